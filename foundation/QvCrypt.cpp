@@ -1,0 +1,8 @@
+#include "foundation/QvCrypt.h"
+
+namespace zq {
+
+void InitQvCrypt() {}
+void DoneQvCrypt() {}
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zq {
+
+void InitQvCrypt();
+void DoneQvCrypt();
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#include "foundation/QvUtils.h"
+
+namespace zq {
+
+void InitQvUtils() {}
+void DoneQvUtils() {}
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zq {
+
+void InitQvUtils();
+void DoneQvUtils();
+
+}  // namespace zq

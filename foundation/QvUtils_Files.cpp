@@ -1,0 +1,5 @@
+#include "foundation/QvUtils.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "foundation/ZQFnBufFile.h"
+
+namespace zq {
+
+}  // namespace zq

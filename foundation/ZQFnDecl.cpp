@@ -1,0 +1,8 @@
+#include "foundation/ZQFnDecl.h"
+
+namespace zq {
+
+void InitDeclarations() {}
+void DoneDeclarations() {}
+
+}  // namespace zq

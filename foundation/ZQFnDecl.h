@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zq {
+
+void InitDeclarations();
+void DoneDeclarations();
+
+}  // namespace zq

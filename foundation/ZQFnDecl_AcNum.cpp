@@ -1,0 +1,5 @@
+#include "foundation/ZQFnDecl_AcNum.h"
+
+namespace zq {
+
+}  // namespace zq

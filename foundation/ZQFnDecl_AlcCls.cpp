@@ -1,0 +1,5 @@
+#include "foundation/ZQFnDecl_AlcCls.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "foundation/ZQFnDecl_Config.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "foundation/ZQFnDecl_Lists.h"
+
+namespace zq {
+
+}  // namespace zq

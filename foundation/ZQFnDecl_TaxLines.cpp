@@ -1,0 +1,5 @@
+#include "foundation/ZQFnDecl_TaxLines.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "foundation/ZQFnDecl_YearValues.h"
+
+namespace zq {
+
+}  // namespace zq

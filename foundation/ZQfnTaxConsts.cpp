@@ -1,0 +1,8 @@
+#include "foundation/ZQfnTaxConsts.h"
+
+namespace zq {
+
+void InitTaxConsts() {}
+void DoneTaxConsts() {}
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zq {
+
+void InitTaxConsts();
+void DoneTaxConsts();
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "foundation/md5.h"
+
+namespace zq {
+
+}  // namespace zq

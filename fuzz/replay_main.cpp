@@ -1,0 +1,30 @@
+// Replays every saved input of a fuzz target's corpus folder through LLVMFuzzerTestOneInput, so the
+// saved inputs run in the normal test build (under the sanitizers) without libFuzzer.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tool/ZQLibraryInit.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+    return 2;
+  }
+  zq::LibraryInit library;
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(argv[1])) {
+    if (!e.is_regular_file()) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::vector<char> buf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(buf.data()), buf.size());
+    ++n;
+  }
+  std::printf("replayed %d inputs\n", n);
+  return n > 0 ? 0 : 1;
+}

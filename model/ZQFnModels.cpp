@@ -1,0 +1,5 @@
+#include "model/ZQFnModels.h"
+
+namespace zq {
+
+}  // namespace zq

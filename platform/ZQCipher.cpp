@@ -1,0 +1,5 @@
+#include "platform/ZQCipher.h"
+
+namespace zq {
+
+}  // namespace zq

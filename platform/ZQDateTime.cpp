@@ -1,0 +1,123 @@
+#include "platform/ZQDateTime.h"
+
+#include <cmath>
+
+#include "platform/ZQException.h"
+
+namespace zq {
+
+namespace {
+
+// Days from 1 January 1970 of a proleptic Gregorian date (the civil-calendar algorithm).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  year = static_cast<int>(y + (month <= 2));
+}
+
+const std::int64_t kEpochOffset = DaysFromCivil(1899, 12, 30);  // day 0
+
+}  // namespace
+
+bool IsLeapYear(int year) { return (year % 4 == 0) && (year % 100 != 0 || year % 400 == 0); }
+
+int DaysInAMonth(int year, int month) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
+  return kDays[month - 1] + ((month == 2 && IsLeapYear(year)) ? 1 : 0);
+}
+
+bool TryEncodeDate(int year, int month, int day, TDateTime& date) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
+    return false;
+  date = static_cast<double>(DaysFromCivil(year, unsigned(month), unsigned(day)) - kEpochOffset);
+  return true;
+}
+
+TDateTime EncodeDate(int year, int month, int day) {
+  TDateTime d;
+  if (!TryEncodeDate(year, month, day, d)) throw EConvertError("Invalid argument to date encode");
+  return d;
+}
+
+void DecodeDate(TDateTime date, int& year, int& month, int& day) {
+  CivilFromDays(static_cast<std::int64_t>(std::trunc(date)) + kEpochOffset, year, month, day);
+}
+
+TDateTime EncodeTime(int hour, int min, int sec, int msec) {
+  if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
+    throw EConvertError("Invalid argument to time encode");
+  return (((hour * 60.0 + min) * 60.0 + sec) * 1000.0 + msec) / 86400000.0;
+}
+
+void DecodeTime(TDateTime date, int& hour, int& min, int& sec, int& msec) {
+  double frac = std::fabs(date - std::trunc(date));
+  auto ms = static_cast<std::int64_t>(std::llround(frac * 86400000.0));
+  if (ms >= 86400000) ms = 86399999;
+  msec = int(ms % 1000);
+  ms /= 1000;
+  sec = int(ms % 60);
+  ms /= 60;
+  min = int(ms % 60);
+  hour = int(ms / 60);
+}
+
+int YearOf(TDateTime date) {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  return y;
+}
+
+int MonthOf(TDateTime date) {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  return m;
+}
+
+int DayOf(TDateTime date) {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  return d;
+}
+
+TDateTime DateOf(TDateTime date) { return std::trunc(date); }
+
+int DayOfWeek(TDateTime date) {
+  std::int64_t days = static_cast<std::int64_t>(std::trunc(date));
+  // Day 0 (30 December 1899) was a Saturday.
+  std::int64_t w = ((days % 7) + 7 + 6) % 7;  // 0 = Sunday
+  return int(w) + 1;
+}
+
+TDateTime IncMonth(TDateTime date, int months) {
+  int y, m, d;
+  DecodeDate(date, y, m, d);
+  std::int64_t total = std::int64_t(y) * 12 + (m - 1) + months;
+  int ny = int(total >= 0 ? total / 12 : (total - 11) / 12);
+  int nm = int(total - std::int64_t(ny) * 12) + 1;
+  int nd = d;
+  if (nd > DaysInAMonth(ny, nm)) nd = DaysInAMonth(ny, nm);
+  TDateTime result = EncodeDate(ny, nm, nd);
+  double frac = date - std::trunc(date);
+  return result + (result < 0 ? -std::fabs(frac) : std::fabs(frac));
+}
+
+TDateTime IncYear(TDateTime date, int years) { return IncMonth(date, years * 12); }
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "platform/ZQFiles.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "platform/ZQRegistry.h"
+
+namespace zq {
+
+}  // namespace zq

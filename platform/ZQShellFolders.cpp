@@ -1,0 +1,5 @@
+#include "platform/ZQShellFolders.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#include "portfolio/ZQPTTools.h"
+
+namespace zq {
+
+void InitPTTools() {}
+void DonePTTools() {}
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zq {
+
+void InitPTTools();
+void DonePTTools();
+
+}  // namespace zq

@@ -1,0 +1,29 @@
+#pragma once
+// Helpers shared by the tests: temporary folders and whole-file reads and writes.
+#include <filesystem>
+#include <string>
+
+namespace zqtest {
+
+// A fresh folder under the system's temporary folder, removed with everything in it on destruction.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& Path() const { return fPath; }
+  // The folder as a library path text (UTF-8 path bytes; the tests use ASCII names).
+  std::string Str() const { return fPath.string(); }
+
+private:
+  std::filesystem::path fPath;
+};
+
+std::string ReadFileBytes(const std::filesystem::path& p);
+void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
+
+// Folder of the source tree (for saved fixtures).
+std::filesystem::path SourceDir();
+
+}  // namespace zqtest

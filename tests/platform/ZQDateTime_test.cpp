@@ -1,0 +1,43 @@
+#include "platform/ZQDateTime.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ZQException.h"
+
+TEST(DateTime, DayNumbers) {
+  struct Case {
+    int y, m, d;
+    double day;
+  } cases[] = {
+      {1899, 12, 30, 0}, {1900, 1, 1, 2}, {2024, 5, 13, 45425}, {2024, 6, 25, 45468},
+      {2000, 1, 1, 36526}, {1899, 12, 29, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.day);
+    EXPECT_EQ(zq::EncodeDate(c.y, c.m, c.d), c.day);
+    int y, m, d;
+    zq::DecodeDate(c.day, y, m, d);
+    EXPECT_EQ(y, c.y);
+    EXPECT_EQ(m, c.m);
+    EXPECT_EQ(d, c.d);
+  }
+  EXPECT_THROW(zq::EncodeDate(2023, 2, 29), zq::EConvertError);
+  EXPECT_THROW(zq::EncodeDate(2023, 13, 1), zq::EConvertError);
+}
+
+TEST(DateTime, IncMonthClampsTheDay) {
+  EXPECT_EQ(zq::IncMonth(zq::EncodeDate(2024, 1, 31), 1), zq::EncodeDate(2024, 2, 29));
+  EXPECT_EQ(zq::IncMonth(zq::EncodeDate(2024, 3, 31), -13), zq::EncodeDate(2023, 2, 28));
+  EXPECT_EQ(zq::IncMonth(zq::EncodeDate(2024, 12, 15) + 0.5, 1), zq::EncodeDate(2025, 1, 15) + 0.5);
+}
+
+TEST(DateTime, TimeAndWeekday) {
+  double t = zq::EncodeTime(13, 45, 30, 250);
+  int h, mi, s, ms;
+  zq::DecodeTime(45425 + t, h, mi, s, ms);
+  EXPECT_EQ(h, 13);
+  EXPECT_EQ(mi, 45);
+  EXPECT_EQ(s, 30);
+  EXPECT_EQ(ms, 250);
+  EXPECT_EQ(zq::DayOfWeek(zq::EncodeDate(2024, 5, 13)), 2);  // a Monday
+}

@@ -1,0 +1,25 @@
+#include "tool/ZQLibraryInit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+TEST(LibraryInit, UnitsStartInTheDocumentedOrder) {
+  int count = 0;
+  const char* const* names = zq::LibraryInit::UnitNames(count);
+  std::vector<std::string> got(names, names + count);
+  // Utilities, identifiers, encrypted strings, shared declarations, tax constants, ..., portfolio
+  // unit, ..., tags: the relative order must hold whatever units are added between them.
+  const std::vector<std::string> order = {"QvUtils", "QvCrypt", "ZQfnCryptUtils2", "ZQFnDecl",
+                                          "ZQfnTaxConsts", "ZQPTTools", "ZQYJTools"};
+  std::size_t at = 0;
+  for (const auto& n : got)
+    if (at < order.size() && n == order[at]) ++at;
+  EXPECT_EQ(at, order.size());
+}
+
+TEST(LibraryInit, SecondLifetimeRestartsCleanly) {
+  // The test main holds one; a nested one runs every init again and every done in reverse.
+  EXPECT_NO_THROW({ zq::LibraryInit again; });
+}

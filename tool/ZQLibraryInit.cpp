@@ -1,0 +1,59 @@
+#include "tool/ZQLibraryInit.h"
+
+#include "foundation/QvCrypt.h"
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQfnCryptUtils2.h"
+#include "foundation/ZQfnTaxConsts.h"
+#include "portfolio/ZQPTTools.h"
+#include "tool/ZQYJTools.h"
+
+namespace zq {
+
+namespace {
+
+struct Unit {
+  const char* name;
+  void (*init)();
+  void (*done)();
+};
+
+// The start-up order: utilities, identifiers, encrypted strings, shared declarations, tax
+// constants, chart of entries, parties, portfolio unit, image module, look, tags.
+const Unit kUnits[] = {
+    {"QvUtils", InitQvUtils, DoneQvUtils},
+    {"QvCrypt", InitQvCrypt, DoneQvCrypt},
+    {"ZQfnCryptUtils2", InitCryptUtils2, DoneCryptUtils2},
+    {"ZQFnDecl", InitDeclarations, DoneDeclarations},
+    {"ZQfnTaxConsts", InitTaxConsts, DoneTaxConsts},
+    {"ZQPTTools", InitPTTools, DonePTTools},
+    {"ZQYJTools", InitYJTools, DoneYJTools},
+};
+
+const char* const kNames[] = {"QvUtils", "QvCrypt", "ZQfnCryptUtils2", "ZQFnDecl", "ZQfnTaxConsts",
+                              "ZQPTTools", "ZQYJTools"};
+
+constexpr int kUnitCount = int(sizeof(kUnits) / sizeof(kUnits[0]));
+static_assert(kUnitCount == int(sizeof(kNames) / sizeof(kNames[0])));
+
+}  // namespace
+
+LibraryInit::LibraryInit() {
+  try {
+    for (; fStarted < kUnitCount; ++fStarted) kUnits[fStarted].init();
+  } catch (...) {
+    while (fStarted > 0) kUnits[--fStarted].done();
+    throw;
+  }
+}
+
+LibraryInit::~LibraryInit() {
+  while (fStarted > 0) kUnits[--fStarted].done();
+}
+
+const char* const* LibraryInit::UnitNames(int& count) {
+  count = kUnitCount;
+  return kNames;
+}
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "tool/ZQProjHdr.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#include "tool/ZQYJTools.h"
+
+namespace zq {
+
+void InitYJTools() {}
+void DoneYJTools() {}
+
+}  // namespace zq

@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zq {
+
+void InitYJTools();
+void DoneYJTools();
+
+}  // namespace zq

@@ -2,4 +2,7 @@
 
 namespace zq {
 
+void InitAcNumNames() {}
+void DoneAcNumNames() {}
+
 }  // namespace zq

@@ -2,4 +2,8 @@
 
 namespace zq {
 
+// Called by InitDeclarations / the declarations finalization.
+void InitAcNumNames();
+void DoneAcNumNames();
+
 }  // namespace zq

@@ -2,4 +2,7 @@
 
 namespace zq {
 
+void InitAlcClasses() {}
+void DoneAlcClasses() {}
+
 }  // namespace zq

@@ -2,4 +2,7 @@
 
 namespace zq {
 
+void InitDeclConfig() {}
+void DoneDeclConfig() {}
+
 }  // namespace zq

@@ -1,0 +1,5 @@
+#include "items/core/ZQFnFIUtils.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "tool/ZQSectionTemplate.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace zq {
+
+// Called by InitDeclarations / the declarations finalization.
+void InitLifeValues();
+void DoneLifeValues();
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "platform/ZQFormat.h"
+
+namespace zq {
+
+}  // namespace zq

@@ -23,6 +23,9 @@ private:
 std::string ReadFileBytes(const std::filesystem::path& p);
 void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
 
+// Runs a shell command (standard error joined to standard output); returns its exit status.
+int RunCommand(const std::string& cmd, std::string* out = nullptr);
+
 // Folder of the source tree (for saved fixtures).
 std::filesystem::path SourceDir();
 

@@ -3,6 +3,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnEntries.h"
 #include "foundation/ZQfnCryptUtils2.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "portfolio/ZQPTTools.h"
@@ -26,12 +27,13 @@ const Unit kUnits[] = {
     {"ZQfnCryptUtils2", InitCryptUtils2, DoneCryptUtils2},
     {"ZQFnDecl", InitDeclarations, DoneDeclarations},
     {"ZQfnTaxConsts", InitTaxConsts, DoneTaxConsts},
+    {"ZQFnEntries", InitEntries, DoneEntries},
     {"ZQPTTools", InitPTTools, DonePTTools},
     {"ZQYJTools", InitYJTools, DoneYJTools},
 };
 
 const char* const kNames[] = {"QvUtils", "QvCrypt", "ZQfnCryptUtils2", "ZQFnDecl", "ZQfnTaxConsts",
-                              "ZQPTTools", "ZQYJTools"};
+                              "ZQFnEntries", "ZQPTTools", "ZQYJTools"};
 
 constexpr int kUnitCount = int(sizeof(kUnits) / sizeof(kUnits[0]));
 static_assert(kUnitCount == int(sizeof(kNames) / sizeof(kNames[0])));

@@ -1,0 +1,8 @@
+#include "foundation/ZQFnEntries.h"
+
+namespace zq {
+
+void InitEntries() {}
+void DoneEntries() {}
+
+}  // namespace zq

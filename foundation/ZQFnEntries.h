@@ -1,0 +1,8 @@
+#pragma once
+
+namespace zq {
+
+void InitEntries();
+void DoneEntries();
+
+}  // namespace zq

@@ -1,0 +1,5 @@
+#include "foundation/ZQFnParty.h"
+
+namespace zq {
+
+}  // namespace zq

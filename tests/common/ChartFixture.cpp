@@ -1,0 +1,5 @@
+#include "tests/common/ChartFixture.h"
+
+namespace zqtest {
+
+}  // namespace zqtest

@@ -1,1 +1,529 @@
+// The registry store: a .reg file written by hand, round trips of every value kind, deletion and
+// listing, and damaged stores (each gives its line and leaves the file byte for byte as it was).
+#include "platform/ZQRegistry.h"
+
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ZQFiles.h"
+#include "platform/ZQText.h"
+#include "tests/common/TestUtil.h"
+
+namespace fs = std::filesystem;
+using namespace zq;
+using namespace zq::literals;
+
+namespace {
+
+// Sets an environment variable for the life of the object and restores the old value afterwards.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const std::string& value) : fName(name) {
+    if (const char* old = std::getenv(name)) fOld = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (fOld) setenv(fName, fOld->c_str(), 1);
+    else unsetenv(fName);
+  }
+
+private:
+  const char* fName;
+  std::optional<std::string> fOld;
+};
+
+const std::string kKx = "SOFTWARE\\Quorvel Systems Corp.\\Kestova\\1.0";
+
+// Every test gets its own configuration folder, so its own store.
+class RegistryTest : public ::testing::Test {
+protected:
+  RegistryTest() : fEnv("XDG_CONFIG_HOME", fDir.Str()) {}
+
+  fs::path StoreFile() const { return fDir.Path() / "Quorvel Systems Corp" / "registry.reg"; }
+  void WriteStore(const std::string& text) {
+    fs::create_directories(StoreFile().parent_path());
+    zqtest::WriteFileBytes(StoreFile(), text);
+  }
+  std::string ReadStore() const { return zqtest::ReadFileBytes(StoreFile()); }
+  // Names of the entries of the store's folder (to see that no temporary file is left).
+  std::vector<std::string> FolderEntries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(StoreFile().parent_path())) names.push_back(e.path().filename());
+    return names;
+  }
+
+  zqtest::TempDir fDir;
+  ScopedEnv fEnv;
+};
+
+TEST_F(RegistryTest, StorePathFollowsXdgConfigHome) {
+  EXPECT_EQ(RegistryStorePath(), fDir.Str() + "/Quorvel Systems Corp/registry.reg");
+  zqtest::TempDir home;
+  ScopedEnv h("HOME", home.Str());
+  {
+    ScopedEnv unset("XDG_CONFIG_HOME", "");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(RegistryStorePath(), home.Str() + "/.config/Quorvel Systems Corp/registry.reg");
+  }
+  {
+    ScopedEnv relative("XDG_CONFIG_HOME", "relative/dir");  // XDG ignores a relative folder
+    EXPECT_EQ(RegistryStorePath(), home.Str() + "/.config/Quorvel Systems Corp/registry.reg");
+  }
+}
+
+TEST_F(RegistryTest, MissingStoreIsEmptyAndIsNotCreatedByReading) {
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists(kKx));
+  EXPECT_FALSE(reg.OpenKeyReadOnly(kKx));
+  EXPECT_FALSE(reg.OpenKey(kKx, false));
+  EXPECT_FALSE(reg.ValueExists("DataDir"));
+  EXPECT_EQ(reg.ReadString("DataDir"), "");
+  EXPECT_FALSE(fs::exists(StoreFile()));
+}
+
+// A store as a person (or regedit) writes it: CRLF and LF line ends, a comment, escapes, a
+// continued hex value, a default value, UTF-8 text, and key names in another letter case.
+TEST_F(RegistryTest, ReadsHandWrittenStore) {
+  WriteStore(
+      "Windows Registry Editor Version 5.00\r\n"
+      "\r\n"
+      "; written by hand\n"
+      "[HKEY_CURRENT_USER\\Software\\Quorvel Systems Corp.\\Kestova\\1.0]\r\n"
+      "\"DataDir\"=\"%CSIDL_PERSONAL%\\\\Kestova\\\\\"\r\n"
+      "\"Quote\"=\"say \\\"hi\\\"\"\n"
+      "\"City\"=\"Qu\xC3\xA9" "bec \xE2\x82\xAC\"\n"
+      "\"Count\"=dword:0000002a\n"
+      "\"Minus\"=dword:ffffffff\n"
+      "\"Blob\"=hex:00,01,7f,80,\\\n"
+      "  fe,ff\n"
+      "\"Empty\"=hex:\n"
+      "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00\n"
+      "@=\"the default\"\n"
+      "   \"Spaced\" = \"blanks around\"   \n"
+      "\n"
+      "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvel Systems Corp.\\Kestova\\1.0\\ColorSet]\n"
+      "\"PC_20\"=dword:00123456\n");
+
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\" + kKx));  // a leading "\" is allowed
+  EXPECT_EQ(reg.CurrentPath(), kKx);
+  EXPECT_EQ(reg.ReadString("DataDir"), "%CSIDL_PERSONAL%\\Kestova\\");
+  EXPECT_EQ(reg.ReadString("quote"), "say \"hi\"");  // value names ignore the letter case
+  EXPECT_EQ(reg.ReadString("City"), std::string("Québec €"_cp));
+  EXPECT_EQ(reg.ReadInteger("Count"), 42);
+  EXPECT_EQ(reg.ReadInteger("Minus"), -1);
+  EXPECT_EQ(reg.ReadBinaryData("Blob"), std::string("\x00\x01\x7f\x80\xfe\xff", 6));
+  EXPECT_TRUE(reg.ValueExists("Empty"));
+  EXPECT_EQ(reg.ReadBinaryData("Empty"), "");
+  EXPECT_EQ(reg.GetDataType("Path"), TRegDataType::rdExpandString);
+  EXPECT_EQ(reg.ReadString("Path"), "%HOME%");
+  EXPECT_EQ(reg.ReadString(""), "the default");
+  EXPECT_EQ(reg.ReadString("Spaced"), "blanks around");
+
+  TStringList names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"DataDir", "Quote", "City", "Count", "Minus", "Blob",
+                                                        "Empty", "Path", "", "Spaced"}));
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names.ToVector(), std::vector<std::string>{"ColorSet"});
+
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\software\\QUORVEL SYSTEMS CORP.\\kestova\\1.0\\colorset"));
+  EXPECT_EQ(reg.ReadInteger("PC_20"), 0x123456);
+  // Parents of a key exist even without a line of their own.
+  EXPECT_TRUE(reg.KeyExists("\\SOFTWARE\\Quorvel Systems Corp."));
+}
+
+// The library opens REGROOT + "\ColorSet", REGROOT + "\DefVals" and the "\Rpt" subkey.
+TEST_F(RegistryTest, OpensTheKeysThePartsUse) {
+  {
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey(kKx + "\\DefVals", true));
+    w.WriteString("PORTFEEBRACKETS", "0-100000=1.5");
+    w.WriteInteger("PORTFEEFLAT", 0);
+    ASSERT_TRUE(w.OpenKey("\\" + kKx + "\\Rpt", true));
+    w.WriteString("SETTINGS", "a|b");
+  }
+  TRegistry r;
+  EXPECT_TRUE(r.OpenKeyReadOnly(kKx + "\\DefVals"));
+  EXPECT_EQ(r.ReadString("PORTFEEBRACKETS"), "0-100000=1.5");
+  EXPECT_FALSE(r.ReadBool("PORTFEEFLAT"));
+  EXPECT_FALSE(r.ValueExists("PORTFEEAPPLYALL"));
+  r.CloseKey();
+  EXPECT_FALSE(r.OpenKeyReadOnly(kKx + "\\ColorSet"));
+  EXPECT_TRUE(r.OpenKeyReadOnly(kKx + "\\Rpt"));
+  EXPECT_EQ(r.ReadString("SETTINGS"), "a|b");
+}
+
+struct RoundTripCase {
+  std::string name;
+  enum Kind { Text, Expand, Integer, Bool, Binary } kind;
+  std::string text;  // Text, Expand, Binary
+  int number;        // Integer, Bool
+};
+
+TEST_F(RegistryTest, RoundTripsEveryValueKind) {
+  std::string allBytes;
+  for (int b = 0; b < 256; ++b) allBytes += char(b);
+  const RoundTripCase cases[] = {
+      {"Plain", RoundTripCase::Text, "C:\\Data\\Kestova", 0},
+      {"Quotes", RoundTripCase::Text, "\"quoted\" and \\ back\\slashes\\", 0},
+      {"Accents", RoundTripCase::Text, std::string("Québec, Zürich, Œuvre, € 5, ÿ"_cp), 0},
+      {"Undefined bytes", RoundTripCase::Text, "\x81\x8d\x8f\x90\x9d", 0},
+      {"Line breaks", RoundTripCase::Text, "one\r\ntwo\nthree\ttab", 0},
+      {"Empty text", RoundTripCase::Text, "", 0},
+      {"", RoundTripCase::Text, "default value", 0},
+      {"Name \"with\" quotes\\", RoundTripCase::Text, "x", 0},
+      {std::string("Accented näme"_cp), RoundTripCase::Text, "y", 0},
+      {"Expand", RoundTripCase::Expand, "%HOME%\\Kestova", 0},
+      {"Expand accents", RoundTripCase::Expand, std::string("%APPDATA%\\Données"_cp), 0},
+      {"Zero", RoundTripCase::Integer, "", 0},
+      {"Answer", RoundTripCase::Integer, "", 42},
+      {"Minus one", RoundTripCase::Integer, "", -1},
+      {"Min", RoundTripCase::Integer, "", INT_MIN},
+      {"Max", RoundTripCase::Integer, "", INT_MAX},
+      {"True", RoundTripCase::Bool, "", 1},
+      {"False", RoundTripCase::Bool, "", 0},
+      {"Every byte", RoundTripCase::Binary, allBytes, 0},
+      {"No bytes", RoundTripCase::Binary, "", 0},
+  };
+  {
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey(kKx, true));
+    for (const auto& c : cases) {
+      switch (c.kind) {
+        case RoundTripCase::Text: w.WriteString(c.name, c.text); break;
+        case RoundTripCase::Expand: w.WriteExpandString(c.name, c.text); break;
+        case RoundTripCase::Integer: w.WriteInteger(c.name, c.number); break;
+        case RoundTripCase::Bool: w.WriteBool(c.name, c.number != 0); break;
+        case RoundTripCase::Binary: w.WriteBinaryData(c.name, c.text); break;
+      }
+    }
+  }
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    TRegistry r;
+    ASSERT_TRUE(r.OpenKeyReadOnly(kKx));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_TRUE(r.ValueExists(c.name));
+      switch (c.kind) {
+        case RoundTripCase::Text:
+          EXPECT_EQ(r.GetDataType(c.name), TRegDataType::rdString);
+          EXPECT_EQ(r.ReadString(c.name), c.text);
+          break;
+        case RoundTripCase::Expand:
+          EXPECT_EQ(r.GetDataType(c.name), TRegDataType::rdExpandString);
+          EXPECT_EQ(r.ReadString(c.name), c.text);
+          break;
+        case RoundTripCase::Integer:
+          EXPECT_EQ(r.GetDataType(c.name), TRegDataType::rdInteger);
+          EXPECT_EQ(r.ReadInteger(c.name), c.number);
+          break;
+        case RoundTripCase::Bool: EXPECT_EQ(r.ReadBool(c.name), c.number != 0); break;
+        case RoundTripCase::Binary:
+          EXPECT_EQ(r.GetDataType(c.name), TRegDataType::rdBinary);
+          EXPECT_EQ(r.ReadBinaryData(c.name), c.text);
+          break;
+      }
+    }
+  };
+  check("from the written store");
+  // A change to the file makes the store read it again: the values come from the text itself.
+  std::string text = ReadStore();
+  zqtest::WriteFileBytes(StoreFile(), text + "; touched\n");
+  check("after reading the file again");
+
+  // The file is the regedit text form, UTF-8.
+  EXPECT_EQ(text.rfind("Windows Registry Editor Version 5.00\n\n", 0), 0u);
+  EXPECT_NE(text.find("[HKEY_CURRENT_USER\\SOFTWARE\\Quorvel Systems Corp.\\Kestova\\1.0]\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Plain\"=\"C:\\\\Data\\\\Kestova\"\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Accents\"=\"Qu\xC3\xA9" "bec"), std::string::npos);
+  EXPECT_NE(text.find("\"Answer\"=dword:0000002a\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Minus one\"=dword:ffffffff\n"), std::string::npos);
+  EXPECT_NE(text.find("\"Expand\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,5c,00"), std::string::npos);
+  EXPECT_NE(text.find("\"Line breaks\"=hex(1):6f,00,6e,00,65,00,0d,00,0a,00"), std::string::npos);
+  EXPECT_NE(text.find("@=\"default value\"\n"), std::string::npos);
+  EXPECT_NE(text.find("\"No bytes\"=hex:\n"), std::string::npos);
+  // Long hex values are continued within 80 columns.
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    EXPECT_LE(end - start, 80u) << text.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+TEST_F(RegistryTest, WritingReplacesAValueOfAnyKind) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kKx, true));
+  reg.WriteInteger("X", 5);
+  reg.WriteString("x", "now text");  // the same value: names ignore the letter case
+  EXPECT_EQ(reg.ReadString("X"), "now text");
+  TStringList names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.ToVector(), std::vector<std::string>{"X"});  // keeps its first spelling
+}
+
+TEST_F(RegistryTest, ReadErrorsFollowThePlatform) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kKx, true));
+  reg.WriteString("Text", "12");
+  reg.WriteInteger("Number", 12);
+  struct Case {
+    const char* what;
+    std::function<void()> call;
+    const char* message;
+  } cases[] = {
+      {"integer missing", [&] { reg.ReadInteger("Nothing"); }, "Failed to get data for 'Nothing'"},
+      {"integer of a text", [&] { reg.ReadInteger("Text"); }, "Invalid data type for 'Text'"},
+      {"bool of a text", [&] { reg.ReadBool("Text"); }, "Invalid data type for 'Text'"},
+      {"text of an integer", [&] { reg.ReadString("Number"); }, "Invalid data type for 'Number'"},
+      {"binary of an integer", [&] { reg.ReadBinaryData("Number"); }, "Invalid data type for 'Number'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      c.call();
+      ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+      EXPECT_EQ(e.Message(), c.message);
+    }
+  }
+  EXPECT_EQ(reg.ReadString("Nothing"), "");
+  EXPECT_EQ(reg.ReadBinaryData("Nothing"), "");
+}
+
+TEST_F(RegistryTest, ReadOnlyKeyAndNoKeyRefuseWrites) {
+  {
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey(kKx, true));
+    w.WriteString("A", "1");
+  }
+  const std::string before = ReadStore();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly(kKx));
+  EXPECT_THROW(reg.WriteString("A", "2"), ERegistryException);
+  EXPECT_THROW(reg.WriteInteger("B", 2), ERegistryException);
+  EXPECT_FALSE(reg.DeleteValue("A"));
+  reg.CloseKey();
+  EXPECT_EQ(reg.CurrentPath(), "");
+  EXPECT_THROW(reg.WriteString("A", "2"), ERegistryException);
+  EXPECT_FALSE(reg.ValueExists("A"));
+  EXPECT_EQ(ReadStore(), before);
+}
+
+TEST_F(RegistryTest, RelativeKeysFollowTheOpenKey) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("SOFTWARE\\Quorvel Systems Corp.", true));
+  ASSERT_TRUE(reg.OpenKey("Kestova\\1.0", true));  // relative to the open key
+  EXPECT_EQ(reg.CurrentPath(), kKx);
+  EXPECT_TRUE(reg.KeyExists("\\" + kKx));
+  EXPECT_FALSE(reg.KeyExists("Kestova"));  // relative: ...\1.0\Kestova
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE", false));
+  EXPECT_EQ(reg.CurrentPath(), "SOFTWARE");
+  reg.CloseKey();
+  EXPECT_TRUE(reg.KeyExists(kKx));  // no key open: relative to the root
+}
+
+TEST_F(RegistryTest, DeletesValuesAndKeysAndListsNames) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kKx, true));
+  reg.WriteString("DataDir", "/data");
+  reg.WriteString("CoreDir", "/core");
+  reg.WriteInteger("PC_1", 1);
+  ASSERT_TRUE(reg.OpenKey("\\" + kKx + "\\Rpt\\Deep", true));  // "\\": not relative to the open key
+  reg.WriteString("V", "v");
+  ASSERT_TRUE(reg.OpenKey("\\" + kKx + "\\ColorSet", true));
+  ASSERT_TRUE(reg.OpenKey("\\" + kKx + "\\apple", true));
+
+  ASSERT_TRUE(reg.OpenKey("\\" + kKx, false));
+  TStringList names;
+  names.Add("stale");  // the lists are emptied first
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"apple", "ColorSet", "Rpt"}));
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"DataDir", "CoreDir", "PC_1"}));
+
+  EXPECT_TRUE(reg.DeleteValue("coredir"));
+  EXPECT_FALSE(reg.DeleteValue("CoreDir"));
+  EXPECT_FALSE(reg.ValueExists("CoreDir"));
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"DataDir", "PC_1"}));
+
+  EXPECT_TRUE(reg.DeleteKey("RPT"));  // relative to the open key, with its subkeys
+  EXPECT_FALSE(reg.KeyExists("\\" + kKx + "\\Rpt\\Deep"));
+  EXPECT_FALSE(reg.DeleteKey("Rpt"));
+  EXPECT_FALSE(reg.DeleteKey("\\"));  // the root stays
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"apple", "ColorSet"}));
+
+  // A second object (a fresh read of the file) sees the same.
+  TRegistry other;
+  ASSERT_TRUE(other.OpenKeyReadOnly(kKx));
+  other.GetKeyNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"apple", "ColorSet"}));
+  EXPECT_EQ(other.ReadString("DataDir"), "/data");
+  EXPECT_EQ(ReadStore().find("Rpt"), std::string::npos);
+
+  // Deleting the open key: reads find nothing and writes fail.
+  EXPECT_TRUE(other.DeleteKey("\\" + kKx));
+  EXPECT_FALSE(reg.ValueExists("DataDir"));
+  EXPECT_THROW(reg.WriteString("DataDir", "x"), ERegistryException);
+  EXPECT_TRUE(other.KeyExists("\\SOFTWARE\\Quorvel Systems Corp."));
+}
+
+TEST_F(RegistryTest, SeesTheFileChangedByHand) {
+  WriteStore("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"one\"\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("A"));
+  EXPECT_EQ(reg.ReadString("V"), "one");
+  // Same size, written at once: the store compares the bytes, not only the time.
+  WriteStore("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"two\"\n");
+  EXPECT_EQ(reg.ReadString("V"), "two");
+  fs::remove(StoreFile());
+  EXPECT_FALSE(reg.ValueExists("V"));
+  EXPECT_FALSE(reg.KeyExists("\\A"));
+}
+
+TEST_F(RegistryTest, FailedWriteLeavesFileAndValuesAsTheyWere) {
+  {
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey(kKx, true));
+    w.WriteString("A", "old");
+  }
+  const std::string before = ReadStore();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(kKx, false));
+  for (int stage : {1, 2}) {
+    SCOPED_TRACE(stage);
+    detail::SetAtomicWriteFaultForTests(stage);
+    try {
+      reg.WriteString("A", "new");
+      ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(e.Message().find("registry.reg"), std::string::npos) << e.Message();
+    }
+    detail::SetAtomicWriteFaultForTests(0);
+    EXPECT_EQ(ReadStore(), before);
+    EXPECT_EQ(reg.ReadString("A"), "old");  // the change in memory is gone too
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  }
+}
+
+TEST_F(RegistryTest, StoreFolderThatCannotBeMadeGivesAnError) {
+  zqtest::WriteFileBytes(fDir.Path() / "Quorvel Systems Corp", "a file where the folder should be");
+  TRegistry reg;
+  EXPECT_THROW(reg.OpenKey(kKx, true), ERegistryException);
+  EXPECT_FALSE(reg.KeyExists(kKx));
+}
+
+struct DamagedCase {
+  const char* what;
+  std::string text;
+  int line;
+  const char* reason;  // a part of the message
+};
+
+// Each damaged store names the file and the line, refuses reads and writes alike, and stays byte for
+// byte as it was, with no temporary file beside it.
+TEST_F(RegistryTest, DamagedStoreGivesItsLineAndIsNeverOverwritten) {
+  const std::string head = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\SOFTWARE\\K]\n";
+  const DamagedCase cases[] = {
+      {"empty file", "", 1, "empty"},
+      {"no header", "[HKEY_CURRENT_USER\\A]\n", 1, "Windows Registry Editor Version 5.00"},
+      {"truncated header", "Windows Registry Ed", 1, "first line"},
+      {"truncated in a key line", head + "\"A\"=\"1\"\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Quor", 6, "closing \"]\""},
+      {"truncated in a text", head + "\"A\"=\"1\"\n\"B\"=\"abc", 5, "closing quote"},
+      {"truncated in a name", head + "\"Data", 4, "closing quote"},
+      {"truncated in a dword", head + "\"N\"=dword:0000", 4, "8 hexadecimal digits"},
+      {"truncated in a hex byte", head + "\"B\"=hex:01,02,0", 4, "two hexadecimal digits"},
+      {"truncated after a continuation", head + "\"B\"=hex:01,02,\\\n", 4, "truncated"},
+      {"truncated after a value name", head + "\"B\"", 4, "\"=\""},
+      {"garbled line", head + "\"A\"=\"1\"\nthis is no registry line\n", 5, "not a key"},
+      {"garbled value", head + "\"A\"=banana\n", 4, "none of"},
+      {"bad dword digits", head + "\"N\"=dword:0000zz2a\n", 4, "8 hexadecimal digits"},
+      {"text after a value", head + "\"A\"=\"1\" junk\n", 4, "text follows"},
+      {"unknown escape", head + "\"A\"=\"a\\n\"\n", 4, "unknown escape"},
+      {"value before a key", "Windows Registry Editor Version 5.00\n\"A\"=\"1\"\n", 2, "before any key"},
+      {"another root", "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n", 2,
+       "HKEY_CURRENT_USER"},
+      {"empty key part", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A\\\\B]\n", 2, "empty part"},
+      {"key deletion", "Windows Registry Editor Version 5.00\n[-HKEY_CURRENT_USER\\A]\n", 2, "deletion"},
+      {"value deletion", head + "\"A\"=-\n", 4, "deletion"},
+      {"not UTF-8", head + "\"A\"=\"caf\xE9\"\n", 4, "not UTF-8"},
+      {"odd text bytes", head + "\"A\"=hex(2):41,00,42\n", 4, "odd"},
+      {"bad hex type", head + "\"A\"=hex(zz):00\n", 4, "hex(...)"},
+      {"nul bytes", std::string("Windows Registry Editor Version 5.00\n\0\0\0\0", 41), 2, "not a key"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStore(c.text);
+    const std::string expected = "Damaged registry store \"" + StoreFile().string() + "\", line " +
+                                 std::to_string(c.line) + ": ";
+    auto expectDamage = [&](const std::function<void()>& call) {
+      try {
+        call();
+        ADD_FAILURE() << "no exception";
+      } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message().rfind(expected, 0), 0u) << e.Message();
+        EXPECT_NE(e.Message().find(c.reason), std::string::npos) << e.Message();
+      }
+    };
+    TRegistry reg;
+    expectDamage([&] { reg.OpenKeyReadOnly("SOFTWARE\\K"); });
+    expectDamage([&] { reg.KeyExists("SOFTWARE\\K"); });
+    expectDamage([&] { reg.OpenKey("SOFTWARE\\New", true); });
+    expectDamage([&] { reg.DeleteKey("SOFTWARE"); });
+    expectDamage([&] { reg.WriteString("X", "y"); });
+    EXPECT_EQ(ReadStore(), c.text);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  }
+  // Once repaired by hand, the store works again.
+  WriteStore(head + "\"A\"=\"1\"\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("SOFTWARE\\K", false));
+  EXPECT_EQ(reg.ReadString("A"), "1");
+}
+
+TEST_F(RegistryTest, ReadsRegeditsOwnUtf16Export) {
+  std::string utf8 =
+      "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\K]\r\n\"City\"=\"Montr\xC3\xA9" "al\"\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (unsigned char c : zq::Utf8ToCp1252(utf8)) {  // all code points here are below 0x100
+    utf16 += char(c);
+    utf16 += '\0';
+  }
+  WriteStore(utf16);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("SOFTWARE\\K"));
+  EXPECT_EQ(reg.ReadString("City"), std::string("Montréal"_cp));
+  // Writing turns the store into UTF-8.
+  ASSERT_TRUE(reg.OpenKey("\\SOFTWARE\\K", false));
+  reg.WriteInteger("N", 1);
+  EXPECT_EQ(ReadStore().rfind("Windows Registry Editor Version 5.00\n", 0), 0u);
+  EXPECT_EQ(reg.ReadString("City"), std::string("Montréal"_cp));
+}
+
+TEST_F(RegistryTest, KeepsHandWrittenTextOutsideWindows1252) {
+  // "Ω" has no Windows-1252 byte: the library reads "?", but a rewrite keeps the character.
+  WriteStore("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n\"Greek\"=\"\xCE\xA9\"\n"
+             "\"Kind\"=hex(7):41,00,00,00,00,00\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", false));
+  EXPECT_EQ(reg.ReadString("Greek"), "?");
+  EXPECT_EQ(reg.GetDataType("Kind"), TRegDataType::rdUnknown);
+  EXPECT_EQ(reg.ReadBinaryData("Kind"), std::string("A\0\0\0\0\0", 6));
+  reg.WriteString("Other", "x");
+  const std::string text = ReadStore();
+  EXPECT_NE(text.find("\"Greek\"=\"\xCE\xA9\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"Kind\"=hex(7):41,00,00,00,00,00\n"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -117,7 +117,7 @@ TEST(ZQCipher, Pbkdf2HmacSha256Vectors) {
 }
 
 TEST(ZQCipher, Aes256GcmStandardVectorsAndTampering) {
-  // The AES-256 cases of the GCM specification with a zero key and a zero nonce.
+  // The AES-256 cases of the published GCM test vectors with a zero key and a zero nonce.
   const std::string key(32, '\0'), nonce(12, '\0');
   struct Case {
     std::string plain;

@@ -10,5 +10,13 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=ON -DZQ_BUILD_BENCH=ON
 cmake --build build/test -j "$jobs"
+
+# A locale with a "," decimal separator, compiled into the build folder, so the tests can show that
+# number texts never follow the process locale.
+mkdir -p build/test/locale
+if [ ! -d build/test/locale/de_DE.UTF-8 ]; then
+  localedef -i de_DE -f UTF-8 build/test/locale/de_DE.UTF-8 || echo "note: could not build the de_DE.UTF-8 locale"
+fi
+export LOCPATH="$PWD/build/test/locale"
 cd build/test
 ctest --output-on-failure -j "$jobs"

@@ -1,0 +1,477 @@
+// Corporations, trusts, joint ventures and persons of the corporate product: their property
+// rows, fiscal years, wind-up, trust classification and the date rules of a graduated rate
+// estate; and the sorting of a party list by kind.
+#include <algorithm>
+#include <cmath>
+#include <typeinfo>
+
+#include "foundation/ZQFnParty.h"
+#include "foundation/ZQFnParty_Rows.h"
+
+namespace zq {
+
+using namespace partyrows;
+
+// ---------------------------------------------------------------------------------------------
+// Shareholder agreement
+
+std::string TCrpShAgr::Encode() const {
+  std::string r;
+  for (int v : {int(Agr), int(RdmTypeL), int(RdmWaitL), int(RdmTypeDis), int(RdmWaitDis),
+                int(RdmTypeCI), int(RdmWaitCI)}) {
+    r += ",";
+    r += IntToStr(v);
+  }
+  return r;
+}
+
+void TCrpShAgr::Decode(const std::string& Str) {
+  std::string s = Str;
+  std::string d = OpenDelimited(s);
+  auto next = [&]() { return StrToIntDef(ExtractToken(s, d), 0); };
+  Agr = next() != 0;
+  RdmTypeL = static_cast<TShAgrPurType>(next());
+  RdmWaitL = next();
+  RdmTypeDis = static_cast<TShAgrPurType>(next());
+  RdmWaitDis = next();
+  RdmTypeCI = static_cast<TShAgrPurType>(next());
+  RdmWaitCI = next();
+}
+
+std::unique_ptr<TCrpShAgr> TCrpShAgr::Clone() const {
+  auto p = std::make_unique<TCrpShAgr>();
+  p->Decode(Encode());
+  return p;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCorporation
+
+TCorporation::TCorporation() { SetTaxVal(TAX_ASSETWDAUTO, 1); }
+TCorporation::~TCorporation() = default;
+
+std::unique_ptr<TParticipant> TCorporation::NewInstance() const {
+  return std::make_unique<TCorporation>();
+}
+
+void TCorporation::EncodeProps(TStrArray2& AProps) const {
+  if (AProps.size() < 3) AProps.resize(3);
+  TParticipant::EncodeProps(AProps);
+  std::vector<std::string>& r = Row(AProps, 1, 30);
+  r[0] = IntToStr62(CorpFlags.ToBits() & 0x7F, 0);
+  r[1] = IntToStr(fNumEmpl);
+  r[2] = Mission;
+  r[3] = FloatToStrDot(Deficit);
+  r[4] = FloatToStrDot(Surplus);
+  r[5] = ShAgr.Encode();
+  r[6] = IntToStr(int(DivFrequency));
+  r[7] = Bool01(AutoWD);
+  r[8] = CapTabNote;
+  r[9] = Bool01(fHolding);
+  r[10] = Bool01(RedEqByPrfSh);
+  r[11] = FloatToStrDot(PromNoteOutst);
+  r[12] = "";
+  r[13] = Bool01(RDTOH2019);
+  r[14] = Bool01(UseNonCapLossesToReduceTaxableDividends);
+  r[15] = Bool01(UseFarmLossesToReduceTaxableDividends);
+  r[16] = Bool01(WindUp);
+  r[17] = IntToStr(WindUpYear1);
+  r[18] = "";
+  r[19] = "";
+  r[20] = Bool01(WindUpRedeemShares);
+  r[21] = Bool01(WindUpTransLifeIns);
+  r[22] = Bool01(WindUpSebsec164);
+  r[23] = IntToStr(int(WindUpMethod));
+  r[24] = Bool01(WindUpStopLossRule);
+  r[25] = FloatToStrDot(PromNoteRate);
+  r[26] = FloatToStrDot(RdmPromNoteOutst);
+  r[27] = IntToStr(AutoRedemYearFrom);
+  r[28] = IntToStr(AutoRedemYearTo);
+  r[29] = AutoRedeemSharesList;
+}
+
+void TCorporation::DecodeProps(const TStrArray2& AProps) {
+  TParticipant::DecodeProps(AProps);
+  OutputUntil = LifeExpYear();
+  if (AProps.size() < 2) return;
+  auto e = [&](std::size_t i) -> const std::string& { return Entry(AProps, 1, i); };
+  CorpFlags = TCorpFlagSet::FromBits(static_cast<std::uint8_t>(StrToInt62(e(0)) & 0x7F));
+  fNumEmpl = ReadInt(e(1), 0);
+  Mission = e(2);
+  Deficit = ReadFloat(e(3), 0);
+  Surplus = ReadFloat(e(4), 0);
+  ShAgr.Decode(e(5));
+  DivFrequency = static_cast<TDivFreqType>(ReadInt(e(6), FREG_Monthly));
+  AutoWD = ReadBool(e(7), false);
+  CapTabNote = e(8);
+  fHolding = ReadBool(e(9), false);
+  RedEqByPrfSh = ReadBool(e(10), false);
+  PromNoteOutst = ReadFloat(e(11), 0);
+  RDTOH2019 = ReadBool(e(13), false);
+  UseNonCapLossesToReduceTaxableDividends = ReadBool(e(14), false);
+  UseFarmLossesToReduceTaxableDividends = ReadBool(e(15), false);
+  WindUp = ReadBool(e(16), false);
+  WindUpYear1 = ReadInt(e(17), 0);
+  WindUpRedeemShares = ReadBool(e(20), false);
+  WindUpTransLifeIns = ReadBool(e(21), false);
+  WindUpSebsec164 = ReadBool(e(22), false);
+  WindUpMethod = static_cast<TWindUpMethod>(ReadInt(e(23), WD_None));
+  WindUpStopLossRule = ReadBool(e(24), false);
+  PromNoteRate = ReadFloat(e(25), 0);
+  RdmPromNoteOutst = ReadFloat(e(26), 0);
+  AutoRedemYearFrom = ReadInt(e(27), 0);
+  AutoRedemYearTo = ReadInt(e(28), LifeExpYear());
+  AutoRedeemSharesList = e(29);
+  if (WindUp && WindUpMethod == WD_None) WindUpMethod = WD_Sec84_2;
+}
+
+int TCorporation::GetCurrentYear() const {
+  int y = YearOf(CurDate);
+  if (YearEndDate(y, fFinYearEndMonth, fFinYearEndDay) < CurDate) ++y;
+  fCurrentYear = y;
+  return y;
+}
+
+int TCorporation::NewRulesStartYear() const {
+  if (fFinYearEndMonth == 12 && fFinYearEndDay == 31) return TParticipant::NewRulesStartYear();
+  return 2020;
+}
+
+int TCorporation::WindUpYear() const {
+  int y = WindUpYear1;
+  if (WindUp && WindUpYear1 > 0 && WindUpMethod == WD_Sec84_2) ++y;
+  return y;
+}
+
+TDateTime TCorporation::WindUpLifeExp() const { return EncodeDate(WindUpYear(), 12, 31); }
+
+bool TCorporation::WindUpPayOutDividendsYear(int Year) const {
+  return WindUp && Year == WindUpYear();
+}
+
+TDateTime TCorporation::ToFinDate(TDateTime dt) const {
+  const int y = YearOf(dt);
+  return ConvertToFinDate(dt, FinYearEndMonth(y), FinYearEndDay(y));
+}
+
+TDateTime TCorporation::ConvertToFinDate(TDateTime dt, int endM, int endD) {
+  if (endM == 12 && endD == 31) return dt;
+  const int y = YearOf(dt);
+  const TDateTime e = YearEndDate(y, endM, endD);
+  return dt + (EncodeDate(y, 12, 31) - e);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTrust: life cycle and property row 2
+
+TTrust::TTrust() { SetTaxVal(TAX_ASSETWDAUTO, 1); }
+TTrust::~TTrust() = default;
+
+std::unique_ptr<TParticipant> TTrust::NewInstance() const { return std::make_unique<TTrust>(); }
+
+void TTrust::EncodeProps(TStrArray2& AProps) const {
+  TCorporation::EncodeProps(AProps);
+  std::vector<std::string>& r = Row(AProps, 2, 13);
+  r[0] = IntToStr(int(fTrClass));
+  r[1] = IntToStr(int(fTrType));
+  r[2] = IntToStr(PercentageInterest);
+  r[3] = FloatToStrDot(fDeemDisp);
+  r[4] = FloatToStrDot(fDivTime);
+  r[5] = EncodePartyListText(Trustees);
+  r[6] = IntToStr62(KXFileNum, 0);
+  r[7] = IntToStr62(KXSolNum, 0);
+  r[8] = Bool01(UserDeemDisp);
+  r[9] = Bool01(fBenefPayTax);
+  r[10] = Bool01(fTrustPayTax);
+  r[11] = Bool01(DistributeTaxableCapitalGains);
+  r[12] = ilDivisionDateT3OverTime.GetAsString();
+}
+
+void TTrust::DecodeProps(const TStrArray2& AProps) {
+  TCorporation::DecodeProps(AProps);
+  if (AProps.size() < 3) return;
+  auto e = [&](std::size_t i) -> const std::string& { return Entry(AProps, 2, i); };
+  fTrClass = static_cast<TTrustClass>(ReadInt(e(0), 0));
+  fTrType = static_cast<TTrustType>(ReadInt(e(1), 0));
+  PercentageInterest = ReadInt(e(2), 0);
+  fDeemDisp = ReadFloat(e(3), 0);
+  fDivTime = ReadFloat(e(4), 0);
+  Trustees.Clear();
+  DecodePartyListText(e(5), Trustees, this);
+  KXFileNum = ReadUID(e(6));
+  KXSolNum = ReadUID(e(7));
+  UserDeemDisp = ReadBool(e(8), false);
+  fBenefPayTax = ReadBool(e(9), false);
+  fTrustPayTax = ReadBool(e(10), false);
+  DistributeTaxableCapitalGains = ReadBool(e(11), true);
+  ilDivisionDateT3OverTime.SetAsString(e(12));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTrust: classification
+
+namespace {
+bool IsTypeIn(TTrustType t, std::initializer_list<TTrustType> set) {
+  return std::find(set.begin(), set.end(), t) != set.end();
+}
+}  // namespace
+
+bool TTrust::IsLifeInterest() const {
+  if (fTrClass == TRCLS_TESTAMENTARY)
+    return IsTypeIn(fTrType, {TRTYPE_SPOUSAL, TRTYPE_COMMONLAWPARTNER});
+  if (fTrClass == TRCLS_INTERVIVOSIRREVOCABLE)
+    return IsTypeIn(fTrType, {TRTYPE_SPOUSAL, TRTYPE_COMMONLAWPARTNER, TRTYPE_JOINTSPOUSAL,
+                              TRTYPE_JOINTCOMMONLAWPARTNER, TRTYPE_ALTEREGO});
+  return false;
+}
+
+bool TTrust::SubjectToSettlorPayTaxes() const {
+  return fTrClass == TRCLS_INTERVIVOSIRREVOCABLE &&
+         IsTypeIn(fTrType, {TRTYPE_SPOUSAL, TRTYPE_COMMONLAWPARTNER, TRTYPE_JOINTSPOUSAL,
+                            TRTYPE_JOINTCOMMONLAWPARTNER, TRTYPE_ALTEREGO});
+}
+
+bool TTrust::PaymentsToBeneficiariesOnly() const { return SubjectToSettlorPayTaxes(); }
+bool TTrust::BusinessIncomePoolApplied() const { return SubjectToSettlorPayTaxes(); }
+
+bool TTrust::IncomeAllocatedToSettlor() const {
+  return fTrClass == TRCLS_INTERVIVOSIRREVOCABLE &&
+         IsTypeIn(fTrType, {TRTYPE_JOINTSPOUSAL, TRTYPE_JOINTCOMMONLAWPARTNER});
+}
+
+bool TTrust::DistributeAssetsOnlyOption() const {
+  return IsTypeIn(fTrType, {TRTYPE_SPOUSAL, TRTYPE_COMMONLAWPARTNER, TRTYPE_CHARITABLEREM,
+                            TRTYPE_JOINTSPOUSAL, TRTYPE_JOINTCOMMONLAWPARTNER, TRTYPE_ALTEREGO});
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTrust: graduated rate estate
+
+TDateTime TTrust::GraduatedRatePeriodEnd() const {
+  return LastMoment(EncodeDate(YearOf(IncMonth(fBirthday, 36)), 12, 31));
+}
+
+bool TTrust::IsGraduatedRate() const {
+  return fTrClass == TRCLS_TESTAMENTARY && CurDate <= IncMonth(fBirthday, 36);
+}
+
+bool TTrust::IsGraduatedRateEstate() const { return IsGraduatedRate() && MonthOf(fBirthday) != 1; }
+
+bool TTrust::IsGraduatedRateEstateRuleDate(TDateTime dt) const {
+  return IsGraduatedRate() && dt <= GraduatedRatePeriodEnd();
+}
+
+bool TTrust::IsPartlyGraduatedRateEstateRuleDate(TDateTime dt) const {
+  if (!IsGraduatedRateEstateRuleDate(dt)) return false;
+  const TDateTime m35 = IncMonth(fBirthday, 35);
+  return dt > EndOfMonth(YearOf(m35), MonthOf(m35));
+}
+
+bool TTrust::HasJustGraduatedTaxRates(TDateTime dt) const {
+  return IsGraduatedRateEstateRuleDate(dt) && !IsPartlyGraduatedRateEstateRuleDate(dt);
+}
+
+bool TTrust::HasGraduatedTaxRates(TDateTime dt) const {
+  return HasDisabledBenefs || HasJustGraduatedTaxRates(dt);
+}
+
+TDateTime TTrust::ToTaxDate(TDateTime BDate) const {
+  if (BDate >= GraduatedRatePeriodEnd()) return BDate;
+  return IncMonth(BDate, 13 - MonthOf(fBirthday));
+}
+
+int TTrust::GetTaxableCurrentYear() const {
+  const int y = YearOf(CurDate);
+  if (IsGraduatedRateEstateRuleDate(CurDate) && CurDate > EncodeDate(y, MonthOf(fBirthday), 1))
+    return y + 1;
+  return y;
+}
+
+int TTrust::GetCurrentYear() const {
+  if (fTrClass != TRCLS_INTERVIVOSIRREVOCABLE && CalcByTaxableYears) return GetTaxableCurrentYear();
+  return YearOf(CurDate);
+}
+
+std::uint8_t TTrust::FinYearEndMonth(int Year) const {
+  if (CalcByTaxableYears && IsGraduatedRateEstate() && HasGraduatedTaxRates(EndOfCalcYear))
+    return static_cast<std::uint8_t>(MonthOf(fBirthday));
+  return TCorporation::FinYearEndMonth(Year);
+}
+
+std::uint8_t TTrust::FinYearEndDay(int Year) const {
+  if (CalcByTaxableYears && IsGraduatedRateEstate() && HasGraduatedTaxRates(EndOfCalcYear))
+    return static_cast<std::uint8_t>(DaysInAMonth(Year, MonthOf(fBirthday)));
+  return TCorporation::FinYearEndDay(Year);
+}
+
+void TTrust::GetStartAndEndOfTheTaxableYear(TDateTime dt, bool TaxableYear, TDateTime& dtStart,
+                                            TDateTime& dtEnd) const {
+  const int y = YearOf(dt);
+  const int startMonth = MonthOf(fBirthday);
+  dtStart = EncodeDate(y, 1, 31);
+  const bool ruleDate = IsGraduatedRateEstateRuleDate(dt);
+  if (TaxableYear && ruleDate)
+    dtStart = EndOfMonth(MonthOf(dt) < startMonth ? y - 1 : y, startMonth);
+  dtEnd = EncodeDate(y, 12, 31);
+  if (ruleDate && !IsPartlyGraduatedRateEstateRuleDate(dt) && TaxableYear) {
+    const TDateTime m = IncMonth(dtStart, 11);
+    dtEnd = EndOfMonth(YearOf(m), MonthOf(m));
+  }
+}
+
+namespace {
+// The last moment of the month before the month of d.
+TDateTime EndOfPreviousMonth(TDateTime d) {
+  int y, m, day;
+  DecodeDate(d, y, m, day);
+  return LastMoment(EncodeDate(y, m, 1) - 1);
+}
+}  // namespace
+
+TDateTime TTrust::GetPreviousYearEnd(TDateTime dt) const {
+  if (IsPartlyGraduatedRateEstateRuleDate(dt))
+    return EndOfPreviousMonth(EncodeDate(YearOf(dt), MonthOf(fBirthday), 1));
+  return IncMonth(dt, -12);
+}
+
+void TTrust::GetYearsList(TIntrList& ss, bool TaxableYears) const {
+  ss.Clear();
+  TDateTime b = EndOfPreviousMonth(fBirthday);
+  if (TaxableYears && IsGraduatedRateEstate())
+    b = IncMonth(b, 12);
+  else
+    b = LastMoment(EncodeDate(YearOf(b), 12, 31));
+  const TDateTime last = LastMoment(EncodeDate(LifeExpYear(), 12, 31));
+  while (b <= last) {
+    if (b >= CurDate) ss.Add(static_cast<std::int32_t>(std::trunc(b)));
+    const TDateTime yearEnd = LastMoment(EncodeDate(YearOf(b), 12, 31));
+    // A year end already on 31 December moves on a year, so that the list always advances.
+    if (TaxableYears && IsPartlyGraduatedRateEstateRuleDate(b + 1) && yearEnd > b)
+      b = yearEnd;
+    else
+      b = IncMonth(b, 12);
+  }
+}
+
+void TTrust::GetStringYearsList(TStringList& ss) const {
+  ss.Clear();
+  TIntrList days;
+  GetYearsList(days, true);
+  for (std::int32_t d : days) {
+    const int y = YearOf(d);
+    std::string line = IntToStr(y) + "|" + IntToStr(IsPartlyGraduatedRateEstateRuleDate(d) ? y + 1 : y) +
+                       "|" + (IsGraduatedRateEstateRuleDate(d) ? "1" : "0") + "|" +
+                       FloatToStrDot(d);
+    ss.Add(line);
+  }
+}
+
+TDateTime TTrust::GetFirstCalcYear() const {
+  const int y = YearOf(CurDate);
+  TDateTime r = EncodeDate(y, 1, 1);
+  if (IsGraduatedRateEstate()) {
+    const int startMonth = MonthOf(fBirthday);
+    r = EncodeDate(MonthOf(CurDate) < startMonth ? y - 1 : y, startMonth, 1);
+  }
+  return std::max(r, fBirthday);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TJointVenture
+
+std::unique_ptr<TParticipant> TJointVenture::NewInstance() const {
+  return std::make_unique<TJointVenture>();
+}
+
+void TJointVenture::DecodeProps(const TStrArray2& AProps) {
+  TParticipant::DecodeProps(AProps);
+  OutputUntil = (fRelStatus == 161) ? LifeExpYear() : 0;
+}
+
+int TJointVenture::GetCurrentYear() const {
+  int y = YearOf(CurDate);
+  if (YearEndDate(y, FinYearEndMonth(y), FinYearEndDay(y)) < CurDate) ++y;
+  return y;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCorpParticipant
+
+std::unique_ptr<TParticipant> TCorpParticipant::NewInstance() const {
+  return std::make_unique<TCorpParticipant>();
+}
+
+bool TCorpParticipant::EmployedBy(std::uint32_t CorpUID) const {
+  return std::find(Employers.begin(), Employers.end(), CorpUID) != Employers.end();
+}
+
+void TCorpParticipant::AddEmployer(std::uint32_t CorpUID) {
+  if (!EmployedBy(CorpUID)) Employers.push_back(CorpUID);
+}
+
+void TCorpParticipant::RemEmployer(std::uint32_t CorpUID) {
+  Employers.erase(std::remove(Employers.begin(), Employers.end(), CorpUID), Employers.end());
+}
+
+void TCorpParticipant::EncodeProps(TStrArray2& AProps) const {
+  if (AProps.size() < 2) AProps.resize(2);
+  TParticipant::EncodeProps(AProps);
+  std::vector<std::string>& r = Row(AProps, 1, 3);
+  r[0] = IntToStr(SIN);
+  std::string emp = "|" + IntToStr62(static_cast<std::uint32_t>(Employers.size()), 0);
+  for (std::uint32_t uid : Employers) emp += "|" + IntToStr62(uid, 0);
+  r[1] = emp;
+}
+
+void TCorpParticipant::DecodeProps(const TStrArray2& AProps) {
+  TParticipant::DecodeProps(AProps);
+  if (AProps.size() < 2) return;
+  SIN = ReadInt(Entry(AProps, 1, 0), 0);
+  std::string s = Entry(AProps, 1, 1);
+  std::string d = OpenDelimited(s);
+  const std::int64_t count = StrToInt62(ExtractToken(s, d));
+  std::vector<std::uint32_t> uids;
+  while (!s.empty()) uids.push_back(ReadUID(ExtractToken(s, d)));
+  // The stored count decides the length; a count that no written text can hold (negative, or
+  // beyond any text length) is damage, and then the UIDs present are kept.
+  const std::int64_t limit = std::max<std::int64_t>(1048576, std::int64_t(Entry(AProps, 1, 1).size()));
+  if (count >= 0 && count <= limit) uids.resize(std::size_t(count), 0);
+  Employers = std::move(uids);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sorting a party list by kind
+
+void TPartyList::SortPartiesByType() {
+  struct Keyed {
+    std::string Key;
+    Slot S;
+  };
+  auto pos = [](int p) { return FormatFloat("0000", p); };
+  std::vector<Keyed> keyed;
+  keyed.reserve(fItems.size());
+  for (int i = 0; i < Count(); ++i) {
+    TParty* p = fItems[std::size_t(i)].Ref;
+    std::string key;
+    if (p == nullptr || p->ID == PARTY_ID_NONPARTY || p->ID == PARTY_ID_ESTATE) {
+      key = "59999";
+    } else if (dynamic_cast<TCorporation*>(p) != nullptr) {
+      key = "2" + pos(i);
+    } else if (typeid(*p) == typeid(TParty) || typeid(*p) == typeid(TCorpParticipant)) {
+      key = "3" + pos(i);
+    } else if (auto* pp = dynamic_cast<TParticipant*>(p); pp != nullptr && pp->Status() == 20) {
+      key = "6" + pos(i);
+    } else if (pp != nullptr && pp->Status() == 10) {
+      key = "7" + FormatFloat("0000", pp->ID);
+    } else {
+      key = "5" + pos(i);
+    }
+    keyed.push_back(Keyed{std::move(key), std::move(fItems[std::size_t(i)])});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) { return a.Key < b.Key; });
+  fItems.clear();
+  for (Keyed& k : keyed) fItems.push_back(std::move(k.S));
+}
+
+}  // namespace zq

@@ -1,5 +1,288 @@
 #include "tests/common/ChartFixture.h"
 
+#include "foundation/ZQFnBufFile.h"
+#include "platform/ZQText.h"
+#include "tests/common/TestUtil.h"
+
 namespace zqtest {
+
+using namespace zq::literals;
+
+namespace {
+
+std::uint32_t ModeBits(std::initializer_list<zq::TFormMode> modes) {
+  std::uint32_t bits = 0;
+  for (auto m : modes) bits |= 1u << unsigned(m);
+  return bits;
+}
+
+FxEntry Entry(std::int32_t id, std::int32_t cls, std::int32_t it, std::string name,
+              std::string hint, std::string accounts) {
+  FxEntry e;
+  e.EntryID = id;
+  e.ItemClassNo = cls;
+  e.I_T = it;
+  e.Name = std::move(name);
+  e.Hint = std::move(hint);
+  e.Accounts = std::move(accounts);
+  e.Show = ModeBits({zq::mdEntries});
+  return e;
+}
+
+void WriteNode(zq::TBufWriteFile& w, const FxNode& n) {
+  w.WriteInt(n.Pos);
+  w.WriteByte(static_cast<std::uint8_t>(n.Children.size()));
+  for (const auto& c : n.Children) WriteNode(w, c);
+}
+
+void WriteForest(zq::TBufWriteFile& w, const std::vector<FxNode>& roots) {
+  w.WriteInt(static_cast<std::int32_t>(roots.size()));
+  for (const auto& r : roots) WriteNode(w, r);
+}
+
+}  // namespace
+
+ChartSpec FixtureChart() {
+  ChartSpec c;
+  c.Personal = true;
+  c.Version = zq::ProdConsts[zq::PROD_KX].DBVERSION;
+  //            ID          Name         Name1              NextLvl Plus Minus Color   Chart SummChart Multi Order   Props
+  c.Accounts = {
+      {"A1", "Assets", "All assets", "", "", "", "", "", "", "", "0100", ""},
+      {"A1_HM", "Home", "Home residence", "", "", "", "clRed", "", "", "", "", "HM,x"},
+      {"A1_VH", "Vehicles", "All vehicles", "", "", "", "255", "", "", "", "0120", "VH"},
+      {"A1_RRSP", "RRSP", "Registered savings", "", "", "", "16711680", "", "", "", "0130", "RRSP"},
+      {"A1_RRSP_SP", "Spousal", "Spousal RRSP", "", "", "", "65280", "", "", "", "", "RRSP"},
+      {"A1_OA", "Other/Assets", "Other/Assets full", "", "", "", "", "", "", "", "", ""},
+      {"E1", "Expenses", "All expenses", "", "", "", "", "", "", "", "0500", ""},
+      {"E1_Xn_T", "Pattern", "Pattern full", "NL", "PL", "MI", "clBlue", "CH", "SC", "1", "0510", ""},
+      {"E1_PT", "Open portfolio", "Open portfolio full", "", "", "", "", "", "", "", "", ""},
+      {"E1_LV", "Living", "Living expenses", "", "", "", "", "", "", "", "", "EXX"},
+      {"E1_INT", "Interest", "Interest paid", "", "", "", "", "", "", "", "", ""},
+      {"E1_VH", "Vehicle costs", "Vehicle costs", "", "", "", "", "", "", "", "", ""},
+      {"I1", "Income", "All income", "", "", "", "", "", "", "", "0300", ""},
+      {"I1_EMP", "Employment", "Employment income", "", "", "", "", "", "", "", "", "IXX"},
+      {"I1_RP_NI", "Rental", "Rental net income", "", "", "", "", "", "", "", "", ""},
+      {"I1_PP", "Pers. prop.", "Personal property", "", "", "", "", "", "", "", "", ""},
+      {"L_MRG", "Mortgage", "Mortgages", "", "", "", "4214783", "", "", "", "0700", "LXX"},
+      {"TI_CG", "Capital gains", "Taxable capital gains", "", "", "", "", "", "", "", "", ""},
+      {"TI1_GE", "Employment", "Gross employment income", "", "", "", "", "", "", "", "", ""},
+  };
+  c.Types = {{0, "Asset", 1, true}, {1, "Liability", 2, false}};
+
+  FxEntry assets = Entry(10, 0, 10, "Assets", "What you own", "A1");
+  FxEntry home = Entry(11, 2, 250, "Residence", "Principal residence", "A1_HM,*TI_CG:0.5");
+  home.SpecProps = {"EGRP=HOME,GIFT,BOGUS", "Label=Main"};
+  home.Image = 3;
+  home.Panel = 4;
+  home.Help = 1101;
+  home.PPHelp = 1102;
+  home.TRVHelp = 1103;
+  home.Version = 0x05;
+  home.PayType = 2;
+  home.FPay = zq::FP_NULEND;
+  home.DefPays = true;
+  home.PayStart = 2025;
+  home.Val = 350000.5;
+  home.AudioHelp = "home.wav";
+  home.Parties = "1,2";
+  home.CM[0] = 1;
+  home.CM[1] = 2;
+  home.CM[2] = 3;
+  home.CM[3] = 4;
+  FxEntry vehicle = Entry(12, 9, 250, "Vehicle", "Cars and trucks", "A1_VH,@E1_VH");
+  vehicle.SpecProps = {"EGRP=VEHICLE"};
+  FxEntry rrsp = Entry(13, 17, 60, "RRSP", "Registered retirement savings", "A1_RRSP,*TI_CG:TaxProc");
+  rrsp.Type = 0;
+  rrsp.SpecProps = {"ComplexExportToZOLT=1"};
+  FxEntry spousal = Entry(14, 18, 61, "Spousal RRSP", "Contributed by the spouse", "E1_Xn_T");
+  FxEntry liab = Entry(20, 0, 30, "Liabilities", "What you owe", "L");
+  FxEntry mortgage = Entry(21, 25, 31, "Mortgage", "A loan on a property", "L_MRG,-E1_INT:-30");
+  mortgage.Type = 1;
+  FxEntry loan = Entry(22, 26, 32, "Loan", "A personal loan", "L_LN");
+  FxEntry income = Entry(30, 0, 40, "Income", "What you earn", "I1");
+  income.Show = ModeBits({zq::mdFinEntries, zq::mdWill});
+  FxEntry emp = Entry(31, 40, 41, "Employment", "Salary and wages", "I1_EMP,^TI1_GE");
+  FxEntry rental = Entry(32, 41, 42, "Rental", "Rental property income", "I1_RP_NI,=E1_RP_C_1");
+  FxEntry expenses = Entry(40, 0, 50, "Expenses", "What you spend", "E1");
+  FxEntry living = Entry(41, 50, 51, "Living", "Living expenses", "E1_LV,~E1_PT");
+  FxEntry pension = Entry(42, 60, 52, "Pension plan", "Employer plan", "#E1_PEN:2,+E1_Xn_T:5");
+  FxEntry other = Entry(43, 70, 209, "Other", "Other expenses", "/E1_OTH:0.25");
+  c.Entries = {assets, home, vehicle, rrsp, spousal, liab, mortgage, loan,
+               income, emp, rental, expenses, living, pension, other};
+  // Positions: 0:10 1:11 2:12 3:13 4:14 5:20 6:21 7:22 8:30 9:31 10:32 11:40 12:41 13:42 14:43
+  c.Forest1 = {{0, {{1, {}}, {2, {}}, {3, {{4, {}}}}}}, {5, {{6, {}}, {7, {}}}}};
+  c.Forest2 = {{8, {{9, {}}, {10, {}}}}, {11, {{12, {}}, {13, {}}, {14, {}}}}};
+  c.Values = {{1, "Family", "3,12,40", "12", 5}, {2, "Other", "112,120", "", 0}};
+  c.TaxLabels = {"T1=Line one", "T2=Line two", "T3=Line three"};
+  return c;
+}
+
+ChartLayout WriteChartFile(const ChartSpec& spec, const std::string& path) {
+  ChartLayout layout;
+  layout.Path = path;
+  zq::TBufWriteFile w(path);
+  auto mark = [&] { layout.Sections.push_back(w.Position()); };
+  mark();
+  w.WriteInt(static_cast<std::int32_t>(spec.Accounts.size()));
+  for (const auto& a : spec.Accounts) {
+    for (const std::string* s : {&a.ID, &a.Name, &a.Name1, &a.NextLvl, &a.Plus, &a.Minus, &a.Color,
+                                 &a.Chart, &a.SummChart, &a.Multi, &a.Order})
+      w.WriteShortStr(*s);
+    w.WriteStr(a.Props);
+  }
+  mark();
+  w.WriteInt(static_cast<std::int32_t>(spec.Types.size()));
+  for (const auto& t : spec.Types) {
+    w.WriteByte(t.ID);
+    w.WriteShortStr(t.Name);
+    w.WriteByte(t.StoreType);
+    w.WriteBoolean(t.Multi);
+  }
+  mark();
+  w.WriteInt(static_cast<std::int32_t>(spec.Entries.size()));
+  for (const auto& e : spec.Entries) {
+    for (std::int32_t v : {e.ItemClassNo, e.EntryID, e.I_T, e.I_A, e.I_B, e.I_M}) w.WriteInt(v);
+    w.WriteByte(e.Image);
+    w.WriteByte(e.Panel);
+    for (std::int32_t v : {e.Help, e.PPHelp, e.TRVHelp}) w.WriteInt(v);
+    w.WriteLongWord(e.Show);
+    w.WriteByte(e.Version);
+    w.WriteInt(e.PayType);
+    w.WriteByte(e.FPay);
+    w.WriteBoolean(e.DefPays);
+    w.WriteInt(e.PayStart);
+    w.WriteDouble(e.Val);
+    w.WriteByte(e.Type);
+    w.WriteShortStr(e.Name);
+    w.WriteShortStr(e.Hint);
+    w.WriteStrX(e.Accounts);
+    w.WriteShortStr(e.AudioHelp);
+    w.WriteShortStr(e.Parties);
+    if (spec.Personal)
+      for (std::int32_t v : e.CM) w.WriteInt(v);
+    w.WriteInt(static_cast<std::int32_t>(e.SpecProps.size()));
+    for (const auto& s : e.SpecProps) w.WriteShortStr(s);
+  }
+  mark();
+  if (spec.Forest1Raw.empty()) WriteForest(w, spec.Forest1);
+  else w.WriteData(spec.Forest1Raw.data(), spec.Forest1Raw.size());
+  mark();
+  WriteForest(w, spec.Forest2);
+  mark();
+  w.WriteInt(static_cast<std::int32_t>(spec.Values.size()));
+  for (const auto& v : spec.Values) {
+    w.WriteByte(v.ID);
+    w.WriteShortStr(v.Name);
+    w.WriteShortStr(v.Entries);
+    w.WriteShortStr(v.Attitudes);
+    w.WriteInt(v.DefValues);
+  }
+  mark();
+  w.WriteInt(static_cast<std::int32_t>(spec.TaxLabels.size()));
+  for (const auto& s : spec.TaxLabels) w.WriteShortStr(s);
+  mark();
+  if (spec.HasVersion) w.WriteInt(spec.Version);
+  mark();
+  w.Close();
+  return layout;
+}
+
+std::string WriteFixtureChart(const std::string& folder, const std::string& name) {
+  return WriteChartFile(FixtureChart(), folder + "/" + name).Path;
+}
+
+std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder, zq::TProduct product,
+                                               bool showError) {
+  ChartSpec spec = FixtureChart();
+  spec.Personal = product == zq::PROD_KX || product == zq::PROD_KXUS;
+  spec.Version = zq::ProdConsts[product].DBVERSION;
+  const std::string path = WriteChartFile(spec, folder + "/Entries.dat").Path;
+  auto chart = std::make_unique<zq::TEntries>(product, path);
+  chart->Load(showError);
+  return chart;
+}
+
+std::vector<std::string> FixtureFrenchLines() {
+  std::vector<std::string> l;
+  l.push_back("French texts of the fixture chart");
+  // entries
+  l.push_back(std::string("11|  "_cp) + std::string("Résidence~principale"_cp) + "| " +
+              std::string("Maison où vous vivez"_cp) + " ");
+  l.push_back("12|   |Indice du vehicule");
+  l.push_back("13|REER|");
+  l.push_back("999|Inconnu|Inconnu");
+  l.push_back("bad|Mauvais|Mauvais");
+  l.push_back("-");
+  // tax labels
+  l.push_back("T1=Ligne un");
+  l.push_back("T3=Ligne trois");
+  l.push_back("-");
+  // accounts
+  l.push_back("A1_HM|Maison");
+  l.push_back("E1_PT| Portefeuille ouvert");
+  l.push_back("ZZZ|Rien");
+  l.push_back("-");
+  // life values
+  for (int k = 1; k <= 20; ++k)
+    l.push_back("Valeur " + std::to_string(k) + "|Description " + std::to_string(k));
+  for (int k = 0; k < 5; ++k) l.push_back("spare");
+  l.push_back("-");
+  // attitudes
+  for (int k = 1; k <= 27; ++k) l.push_back(std::string("Énoncé "_cp) + std::to_string(k));
+  for (int k = 0; k < 5; ++k) l.push_back("spare");
+  l.push_back("-");
+  // French names
+  l.push_back(std::string("Partnership=Société de personnes"_cp));
+  l.push_back("John=Jean");
+  l.push_back("-");
+  // spare list
+  l.push_back("spare line");
+  l.push_back("-");
+  // allocation names
+  l.push_back("Geo2=" + std::string("États-Unis"_cp));
+  l.push_back("Geo1=Canada");
+  l.push_back("Geo2=" + std::string("États-Unis"_cp));
+  l.push_back("-");
+  // attitude groups
+  for (int k = 1; k <= 9; ++k)
+    l.push_back("Groupe " + std::to_string(k) + "|Description du groupe " + std::to_string(k));
+  l.push_back("-");
+  // spare sorted list
+  l.push_back("b");
+  l.push_back("a");
+  l.push_back("-");
+  // item settings
+  l.push_back("11|Label|" + std::string("Étiquette"_cp));
+  l.push_back("31|Caption|Titre");
+  return l;
+}
+
+std::string WriteFrenchFile(const std::string& folder, const std::vector<std::string>& lines,
+                            FrenchEncoding encoding) {
+  std::string text;
+  for (const auto& s : lines) text += s + "\r\n";
+  std::string bytes;
+  switch (encoding) {
+    case FrenchEncoding::Ansi:
+      bytes = text;
+      break;
+    case FrenchEncoding::Utf8Bom:
+      bytes = "\xEF\xBB\xBF" + zq::Cp1252ToUtf8(text);
+      break;
+    case FrenchEncoding::Utf16LeBom: {
+      bytes = "\xFF\xFE";
+      for (unsigned char b : text) {
+        const char32_t cp = zq::Cp1252ToCodePoint(b);
+        bytes += static_cast<char>(cp & 0xFF);
+        bytes += static_cast<char>((cp >> 8) & 0xFF);
+      }
+      break;
+    }
+  }
+  const std::string path = folder + "/French.dat";
+  WriteFileBytes(path, bytes);
+  return path;
+}
 
 }  // namespace zqtest

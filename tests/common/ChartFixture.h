@@ -1,6 +1,115 @@
 #pragma once
 // A small chart of entries written with the library's own writer, shared by the tests.
+//
+// ChartSpec describes an entries file field by field; WriteChartFile lays it out exactly as
+// TEntries::Load reads it. FixtureChart() is one small personal-product chart (15 entries in two
+// forests, with item class numbers, hints, account expressions, account groups, entry values and
+// tax labels); WriteFixtureChart / LoadFixtureChart put it into a folder and load it.
+//
+// The fixture chart (EntryID: name, item class, accounts):
+//   first forest   10 Assets (I_T 10)
+//                    11 Residence       2  A1_HM,*TI_CG:0.5          EGRP=HOME,GIFT,BOGUS
+//                    12 Vehicle         9  A1_VH,@E1_VH              EGRP=VEHICLE
+//                    13 RRSP           17  A1_RRSP,*TI_CG:TaxProc    type 0
+//                      14 Spousal RRSP 18  E1_Xn_T
+//                  20 Liabilities (I_T 30)
+//                    21 Mortgage       25  L_MRG,-E1_INT:-30         type 1
+//                    22 Loan           26  L_LN
+//   second forest  30 Income (I_T 40)
+//                    31 Employment     40  I1_EMP,^TI1_GE
+//                    32 Rental         41  I1_RP_NI,=E1_RP_C_1
+//                  40 Expenses (I_T 50)
+//                    41 Living         50  E1_LV,~E1_PT
+//                    42 Pension plan   60  #E1_PEN:2,+E1_Xn_T:5
+//                    43 Other          70  /E1_OTH:0.25
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnEntries.h"
 
 namespace zqtest {
+
+struct FxAccount {
+  std::string ID, Name, Name1, NextLvl, Plus, Minus, Color, Chart, SummChart, Multi, Order, Props;
+};
+
+struct FxType {
+  std::uint8_t ID = 0;
+  std::string Name;
+  std::uint8_t StoreType = 0;
+  bool Multi = false;
+};
+
+struct FxEntry {
+  std::int32_t ItemClassNo = 0, EntryID = 0, I_T = -1, I_A = -1, I_B = -1, I_M = -1;
+  std::uint8_t Image = 0, Panel = 0;
+  std::int32_t Help = 0, PPHelp = 0, TRVHelp = 0;
+  std::uint32_t Show = 0;  // bit n = TFormMode ordinal n
+  std::uint8_t Version = 0;
+  std::int32_t PayType = 0;
+  std::uint8_t FPay = 0;
+  bool DefPays = false;
+  std::int32_t PayStart = 0;
+  double Val = 0;
+  std::uint8_t Type = 255;  // position in the entry types; 255 none
+  std::string Name, Hint, Accounts, AudioHelp, Parties;
+  std::int32_t CM[4] = {0, 0, 0, 0};  // written for the personal products only
+  std::vector<std::string> SpecProps;
+};
+
+struct FxNode {
+  std::int32_t Pos = 0;  // position of the entry in ChartSpec::Entries
+  std::vector<FxNode> Children;
+};
+
+struct FxEntryVal {
+  std::uint8_t ID = 0;
+  std::string Name, Entries, Attitudes;
+  std::int32_t DefValues = 0;
+};
+
+struct ChartSpec {
+  bool Personal = true;  // the entries carry the four CM levels
+  std::vector<FxAccount> Accounts;
+  std::vector<FxType> Types;
+  std::vector<FxEntry> Entries;
+  std::vector<FxNode> Forest1, Forest2;
+  // When not empty, written as the first forest's bytes in place of Forest1 (for shapes that
+  // nested FxNode values cannot hold, such as a chain thousands of entries deep).
+  std::string Forest1Raw;
+  std::vector<FxEntryVal> Values;
+  std::vector<std::string> TaxLabels;
+  bool HasVersion = true;
+  std::int32_t Version = 0;
+};
+
+// Offsets at which the sections of a written file start: accounts, entry types, entries, first
+// forest, second forest, entry values, tax labels, version, and the file's size.
+struct ChartLayout {
+  std::string Path;
+  std::vector<std::int64_t> Sections;
+};
+
+// The fixture chart, with the data version of the personal product.
+ChartSpec FixtureChart();
+// Writes an entries file with the library's TBufWriteFile.
+ChartLayout WriteChartFile(const ChartSpec& spec, const std::string& path);
+// Writes the fixture chart as Folder/Name; returns its path.
+std::string WriteFixtureChart(const std::string& folder, const std::string& name = "Entries.dat");
+// Writes the fixture chart into Folder and loads it (without French.dat unless the folder has one).
+std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder,
+                                               zq::TProduct product = zq::PROD_KX,
+                                               bool showError = true);
+
+// The lines of a complete "French.dat" for the fixture chart (Windows-1252 text).
+std::vector<std::string> FixtureFrenchLines();
+// Joins the lines with CR LF and writes Folder/French.dat, as Windows-1252 or with a byte-order
+// mark as UTF-8 or UTF-16LE.
+enum class FrenchEncoding { Ansi, Utf8Bom, Utf16LeBom };
+std::string WriteFrenchFile(const std::string& folder, const std::vector<std::string>& lines,
+                            FrenchEncoding encoding = FrenchEncoding::Ansi);
 
 }  // namespace zqtest

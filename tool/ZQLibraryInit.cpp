@@ -1,5 +1,8 @@
 #include "tool/ZQLibraryInit.h"
 
+#include <string>
+#include <vector>
+
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -7,7 +10,9 @@
 #include "foundation/ZQfnCryptUtils2.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "portfolio/ZQPTTools.h"
+#include "tool/ZQFnGuiUtils.h"
 #include "tool/ZQYJTools.h"
+#include "tool/ZQdmImg.h"
 
 namespace zq {
 
@@ -29,14 +34,12 @@ const Unit kUnits[] = {
     {"ZQfnTaxConsts", InitTaxConsts, DoneTaxConsts},
     {"ZQFnEntries", InitEntries, DoneEntries},
     {"ZQPTTools", InitPTTools, DonePTTools},
+    {"ZQdmImg", InitImgModule, DoneImgModule},
+    {"ZQFnGuiUtils", InitGuiUtils, DoneGuiUtils},
     {"ZQYJTools", InitYJTools, DoneYJTools},
 };
 
-const char* const kNames[] = {"QvUtils", "QvCrypt", "ZQfnCryptUtils2", "ZQFnDecl", "ZQfnTaxConsts",
-                              "ZQFnEntries", "ZQPTTools", "ZQYJTools"};
-
 constexpr int kUnitCount = int(sizeof(kUnits) / sizeof(kUnits[0]));
-static_assert(kUnitCount == int(sizeof(kNames) / sizeof(kNames[0])));
 
 }  // namespace
 
@@ -53,9 +56,10 @@ LibraryInit::~LibraryInit() {
   while (fStarted > 0) kUnits[--fStarted].done();
 }
 
-const char* const* LibraryInit::UnitNames(int& count) {
-  count = kUnitCount;
-  return kNames;
+std::vector<std::string> LibraryInit::UnitNames() {
+  std::vector<std::string> names;
+  for (const Unit& u : kUnits) names.push_back(u.name);
+  return names;
 }
 
 }  // namespace zq

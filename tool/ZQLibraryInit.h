@@ -4,6 +4,9 @@
 // created and the done routines in reverse when it is destroyed. The program's main and the test
 // runner's main each hold one LibraryInit for their whole run.
 
+#include <string>
+#include <vector>
+
 namespace zq {
 
 class LibraryInit {
@@ -14,7 +17,7 @@ public:
   LibraryInit& operator=(const LibraryInit&) = delete;
 
   // Names of the units in start-up order (for the documentation test and diagnostics).
-  static const char* const* UnitNames(int& count);
+  static std::vector<std::string> UnitNames();
 
 private:
   int fStarted = 0;  // how many units have started, so a failing start-up undoes only those

@@ -1,17 +1,28 @@
-// The desktop program. Until the main window is built, it starts the library, reports what it
-// does not do yet and ends.
+// The desktop program: starts the library's units, then the application object and the main
+// window, and runs the message loop until the window closes; the units are shut down afterwards.
+#include <QApplication>
+
 #include <cstdio>
 #include <exception>
 
 #include "tool/ZQLibraryInit.h"
+#include "tool/gui/fmMainWindow.h"
 
-int main() {
+int main(int argc, char** argv) {
   try {
     zq::LibraryInit library;
-    std::puts("Parcelwick: the library started. The main window is not built yet; nothing to collect.");
-    return 0;
+    int rc = 0;
+    {
+      QApplication app(argc, argv);
+      QApplication::setApplicationName("Parcelwick");
+      QApplication::setOrganizationName("Quorvel Systems Corp");
+      zqgui::TfmMainWindow window;
+      window.show();
+      rc = app.exec();
+    }
+    return rc;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "Parcelwick: start-up failed: %s\n", e.what());
+    std::fprintf(stderr, "Parcelwick: %s\n", e.what());
     return 1;
   }
 }

@@ -6,13 +6,12 @@
 #include <vector>
 
 TEST(LibraryInit, UnitsStartInTheDocumentedOrder) {
-  int count = 0;
-  const char* const* names = zq::LibraryInit::UnitNames(count);
-  std::vector<std::string> got(names, names + count);
+  const std::vector<std::string> got = zq::LibraryInit::UnitNames();
   // Utilities, identifiers, encrypted strings, shared declarations, tax constants, ..., portfolio
   // unit, ..., tags: the relative order must hold whatever units are added between them.
   const std::vector<std::string> order = {"QvUtils", "QvCrypt", "ZQfnCryptUtils2", "ZQFnDecl",
-                                          "ZQfnTaxConsts", "ZQPTTools", "ZQYJTools"};
+                                          "ZQfnTaxConsts", "ZQFnEntries", "ZQPTTools", "ZQdmImg",
+                                          "ZQFnGuiUtils", "ZQYJTools"};
   std::size_t at = 0;
   for (const auto& n : got)
     if (at < order.size() && n == order[at]) ++at;

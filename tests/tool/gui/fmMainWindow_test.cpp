@@ -1,0 +1,440 @@
+#include "tool/gui/fmMainWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+
+#include <algorithm>
+#include <deque>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/ZQClock.h"
+#include "platform/ZQFiles.h"
+#include "tests/common/TestUtil.h"
+#include "tests/tool/CollectFixture.h"
+#include "tests/tool/gui/QtTestApp.h"
+#include "tool/ZQFnGuiUtils.h"
+#include "tool/gui/ZQControls.h"
+
+using namespace zq;
+using namespace zqgui;
+using namespace collecttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Dialogs answered by the test.
+class TTestDialogs : public TMainDialogs {
+public:
+  std::deque<std::string> OpenAnswers;  // empty text: cancel
+  bool SaveAnswer = true;
+  std::string SaveName;
+  std::string ProposedName;
+  int SaveCalls = 0;
+  int PasswordRequests = 0;
+  std::string PasswordAnswer;
+  std::vector<std::string> Messages, Errors;
+  bool BusyAtSave = false;
+
+  bool OpenSectionTemplate(std::string& FileName) override {
+    if (OpenAnswers.empty()) return false;
+    FileName = OpenAnswers.front();
+    OpenAnswers.pop_front();
+    return !FileName.empty();
+  }
+  bool SaveArchive(const std::string& Proposed, std::string& FileName) override {
+    ++SaveCalls;
+    ProposedName = Proposed;
+    BusyAtSave = QApplication::overrideCursor() != nullptr;
+    FileName = SaveName;
+    return SaveAnswer;
+  }
+  bool RequestPassword(std::string& PasswordUtf8) override {
+    ++PasswordRequests;
+    PasswordUtf8 = PasswordAnswer;
+    return true;
+  }
+  bool SelectFolder(const std::string&, std::string& Folder) override {
+    Folder = "/chosen";
+    return true;
+  }
+  void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
+  void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+};
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string Q(const fs::path& p) { return "'" + p.string() + "'"; }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    setenv("LC_ALL", "C", 1);
+    ClearProductKeys();
+    fs::remove_all(LocalAppData() / "Quorvel Systems Corp");
+    data = tmp.Path() / "data";
+    backup = tmp.Path() / "backup";
+    fs::create_directories(data);
+    fs::create_directories(backup);
+    SetString(kKestovaKey, "DataDir", data.string() + "/");
+    fScale = Cnf->ScaleKoef;
+    SetFixedNow(45425.5);
+  }
+  void TearDown() override {
+    SetNowSource(nullptr);
+    window.reset();
+    Cnf->ScaleKoef = fScale;
+    ClearProductKeys();
+    fs::remove_all(LocalAppData() / "Quorvel Systems Corp");
+  }
+
+  TfmMainWindow& Show() {
+    window = std::make_unique<TfmMainWindow>(&dialogs);
+    window->show();
+    return *window;
+  }
+  template <class T>
+  T* Child(const char* name) {
+    return window->findChild<T*>(name);
+  }
+  std::string Staging() const { return (data / "XJCollectedData").string() + "/"; }
+
+  zqtest::TempDir tmp;
+  fs::path data, backup;
+  TTestDialogs dialogs;
+  std::unique_ptr<TfmMainWindow> window;
+  double fScale = 1.25;
+};
+
+TEST_F(MainWindowTest, ControlsLookAndEmptyGrids) {
+  TfmMainWindow& w = Show();
+  EXPECT_EQ(w.windowTitle(), "Parcelwick");
+  EXPECT_DOUBLE_EQ(Cnf->ScaleKoef, 1.5);
+  EXPECT_EQ(Cnf->ColorSchemeNewID, 0);
+  EXPECT_EQ(w.size(), QSize(861, 741));  // 574 by 494, scaled by 1.5
+  for (const char* name : {"btnAll", "btnNone", "btnAllTmpl", "btnNoneTmpl", "btnAddSecTemplate", "AdvGlowButton1",
+                           "AdvGlowButton2", "btnSend"})
+    EXPECT_NE(Child<TAdvRepeatButton>(name), nullptr) << name;
+  for (const char* name : {"cbKXR", "cbRJR", "cbGQR", "cbPABasic", "cbPASMA", "cbPALib", "cbPALibRA", "cbPADtl",
+                           "cbTQRptStn", "cbTQTags"}) {
+    auto* cb = Child<QCheckBox>(name);
+    ASSERT_NE(cb, nullptr) << name;
+    EXPECT_EQ(cb->isChecked(), std::string(name) == "cbKXR") << name;
+  }
+  EXPECT_EQ(TagOf(w.btnSend), -1000);
+  EXPECT_EQ(w.btnSend->text(), "Save Archive File");
+  EXPECT_EQ(w.btnSend->Color, 0x804000);
+  EXPECT_EQ(w.btnSend->FontColor, 0xFFFFFF);
+  EXPECT_TRUE(w.btnSend->font().bold());
+  EXPECT_EQ(Child<TAdvRepeatButton>("btnAll")->Color, 0xDCDCDC);
+  EXPECT_EQ(w.edPassword->echoMode(), QLineEdit::Password);
+  EXPECT_FALSE(w.ImgLogo->isVisible());
+  ASSERT_EQ(w.pcMain->count(), 4);
+  EXPECT_EQ(w.pcMain->tabText(0), "  Files  ");
+  EXPECT_EQ(w.pcMain->tabText(1), "  Report Settings  ");
+  EXPECT_EQ(w.pcMain->tabText(2), "  Tarnwell  ");
+  EXPECT_EQ(w.pcMain->tabText(3), " Solvanta ");
+  EXPECT_EQ(w.pcMain->currentIndex(), 0);
+  EXPECT_EQ(w.Logic().PRODREGROOT(), kKestovaKey);
+  EXPECT_EQ(w.Logic().DirPref(), "kx_");
+
+  // No product installed: header rows only; "Select All" changes nothing.
+  for (auto* g : {w.grdFiles, w.grdTemplates, w.grdSecTemplates}) EXPECT_EQ(g->RowCount(), 1);
+  EXPECT_EQ(w.grdFiles->Cells(2, 0), "File Name");
+  EXPECT_EQ(w.grdFiles->Cells(4, 0), "File Location");
+  EXPECT_EQ(w.grdFiles->columnWidth(1), 104);
+  QTest::mouseClick(Child<TAdvRepeatButton>("btnAll"), Qt::LeftButton);
+  EXPECT_EQ(w.grdFiles->RowCount(), 1);
+
+  // Editing and alignment rules of the grids.
+  EXPECT_TRUE(Tfm_Main::grdFilesCanEditCell(1, 0));
+  EXPECT_FALSE(Tfm_Main::grdFilesCanEditCell(0, 0));
+  EXPECT_FALSE(Tfm_Main::grdFilesCanEditCell(1, 2));
+  EXPECT_EQ(Tfm_Main::grdFilesGetAlignment(3, 0), TCellAlignment::taCenter);
+  EXPECT_EQ(Tfm_Main::grdFilesGetAlignment(3, 1), TCellAlignment::taLeftJustify);
+
+  std::string edit = "/start";
+  w.Logic().edKXDataDirButtonClick(edit);
+  EXPECT_EQ(edit, "/chosen");
+}
+
+TEST_F(MainWindowTest, FilesGridRowsKeepTheirPlansAfterSorting) {
+  WritePlan(data, "kx_db1", "Zeta plan");
+  WritePlan(data, "kx_dbA", "Alpha plan");
+  zqtest::WriteFileBytes(data / "kx_dbx", "not a folder");
+  fs::create_directories(data / "kx_dbBad");
+  zqtest::WriteFileBytes(data / "kx_dbBad" / "Models.dat", std::string("\x7F", 1));
+  const fs::path rj = tmp.Path() / "rjdata";
+  fs::create_directories(rj);
+  SetString(kRenholtKey, "DataDir", rj.string() + "/");
+  WritePlan(rj, "rj_db1", "Corp plan", PROD_RJ);
+
+  TfmMainWindow& w = Show();
+  TCheckGrid& g = *w.grdFiles;
+  ASSERT_EQ(g.RowCount(), 5);
+  // Sorted by the plans' user file names.
+  EXPECT_EQ(g.Cells(2, 1), "Alpha plan");
+  EXPECT_EQ(g.Cells(2, 2), "Corp plan");
+  EXPECT_EQ(g.Cells(2, 3), "Error on read file name");
+  EXPECT_EQ(g.Cells(2, 4), "Zeta plan");
+  EXPECT_EQ(g.Cells(1, 2), "Renholt");
+  EXPECT_EQ(g.Cells(3, 3), "1899-12-30");
+  EXPECT_EQ(g.Cells(3, 1), FormatDateTime("yyyy-mm-dd", FileAge((data / "kx_dbA" / "Models.dat").string())));
+  for (int r = 1; r < 5; ++r) EXPECT_EQ(g.Cells(0, r), "N");
+
+  // Sort by location and then by product through the headers: every row still names its record.
+  for (int col : {4, 1, 1}) {
+    QHeaderView* h = g.horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(col) + 5, h->height() / 2));
+    for (int r = 1; r < g.RowCount(); ++r) {
+      const TDB& db = *w.Logic().DBList[std::size_t(g.RowObject(r) - 1)];
+      EXPECT_EQ(g.Cells(2, r), db.UserName) << "column " << col << " row " << r;
+      EXPECT_EQ(g.Cells(4, r), FromOsPath(ToOsPath(db.Dir)));
+    }
+  }
+  // The check box of the "Zeta plan" row, clicked, collects that row's own folder.
+  int zeta = 0;
+  for (int r = 1; r < g.RowCount(); ++r)
+    if (g.Cells(2, r) == "Zeta plan") zeta = r;
+  ASSERT_GT(zeta, 0);
+  const QRect cell = g.visualRect(g.model()->index(zeta - 1, 0));
+  QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(g.Cells(0, zeta), "Y");
+  w.findChild<QCheckBox*>("cbKXR")->setChecked(false);
+  w.edPassword->setText("pw");
+  dialogs.SaveName = (backup / "one.zip").string();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
+  std::string names;
+  ASSERT_EQ(zqtest::RunCommand("unzip -Z1 " + Q(backup / "one.zip"), &names), 0);
+  EXPECT_EQ(Lines(names), std::vector<std::string>{"Zeta plan.kxb"});
+  std::string content;
+  ASSERT_EQ(zqtest::RunCommand("unzip -P pw -p " + Q(backup / "one.zip") + " 'Zeta plan.kxb' > " +
+                                   Q(tmp.Path() / "z.kxb") + " && unzip -p " + Q(tmp.Path() / "z.kxb") +
+                                   " Main1/FinItems.dat",
+                               &content),
+            0);
+  EXPECT_EQ(content.rfind("model of kx_db1", 0), 0u);
+}
+
+TEST_F(MainWindowTest, TemplateListingsAndAddFile) {
+  for (const char* f : {"RptTxt.dat", "RptTxtDef.dat", "RptTxtClient.dat"}) zqtest::WriteFileBytes(data / f, "t");
+  zqtest::WriteFileBytes(data / "mine.kxr", "s");  // no "RptDir": section templates from the data folder
+  TfmMainWindow& w = Show();
+  TCheckGrid& t = *w.grdTemplates;
+  ASSERT_EQ(t.RowCount(), 3);
+  EXPECT_EQ(t.Cells(2, 1), "Default");  // "RptTxt.dat" comes before "RptTxtClient.dat"
+  EXPECT_EQ(t.Cells(2, 2), "Client");
+  EXPECT_EQ(t.Cells(1, 1), "Kestova");
+  TCheckGrid& s = *w.grdSecTemplates;
+  ASSERT_EQ(s.RowCount(), 2);
+  EXPECT_EQ(s.Cells(2, 1), "mine.kxr");
+
+  dialogs.OpenAnswers = {"", (tmp.Path() / "Upper.KXR").string(), (tmp.Path() / "corp.rjr").string()};
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);  // cancelled
+  EXPECT_EQ(s.RowCount(), 2);
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);
+  ASSERT_EQ(s.RowCount(), 4);
+  EXPECT_EQ(s.Cells(1, 2), "Gavrell");  // the upper-case extension is not ".kxr"
+  EXPECT_EQ(s.Cells(2, 2), "Upper.KXR");
+  EXPECT_EQ(s.Cells(0, 2), "Y");
+  EXPECT_EQ(s.Cells(1, 3), "Renholt");
+  EXPECT_EQ(s.currentRow() + 1, 3);
+  EXPECT_EQ(w.Logic().SecTemplList.size(), 3u);
+
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("AdvGlowButton2"), Qt::LeftButton);
+  for (int r = 1; r < s.RowCount(); ++r) EXPECT_EQ(s.Cells(0, r), "N");
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAllTmpl"), Qt::LeftButton);
+  for (int r = 1; r < t.RowCount(); ++r) EXPECT_EQ(t.Cells(0, r), "Y");
+}
+
+TEST_F(MainWindowTest, WholeRunWithPassword) {
+  WritePlan(data, "kx_db1", "Smith");
+  WritePlan(data, "kx_db2", "Jones");
+  zqtest::WriteFileBytes(data / "kx_db1" / "Main1" / "Old.zip", "PK\x05\x06" + std::string(18, '\0'));
+  zqtest::WriteFileBytes(data / "RptTxtClient.dat", "text template");
+  const fs::path rpt = tmp.Path() / "rpt";
+  fs::create_directories(rpt);
+  zqtest::WriteFileBytes(rpt / "Sections.kxr", "section template");
+  SetString(kKestovaKey, "RptDir", rpt.string());
+  SetString(kKestovaKey, "BackupDir", backup.string());
+  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "0010");
+  SetString(kKestovaKey + std::string("\\Rpt"), "PLANTTL", "My Plan");
+  const fs::path port = LocalAppData() / "Quorvel Systems Corp" / "Portfolios";
+  const fs::path pres = LocalAppData() / "Quorvel Systems Corp" / "Solvanta";
+  fs::create_directories(port);
+  fs::create_directories(pres);
+  for (const char* f : {"PortfolioBasic.dat", "PortfolioSMA.dat", "PortfolioLibrary.dat", "PortfolioReturns.dat",
+                        "PortfolioDetailed.dat"})
+    zqtest::WriteFileBytes(port / f, std::string("portfolio ") + f);
+  zqtest::WriteFileBytes(pres / "TagsList.dat", "tags");
+  zqtest::WriteFileBytes(pres / "LogoTop.bmp", std::string("BM\xE9\x01\x02", 5));
+
+  TfmMainWindow& w = Show();
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAll"), Qt::LeftButton);
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAllTmpl"), Qt::LeftButton);
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("AdvGlowButton1"), Qt::LeftButton);
+  for (const char* cb : {"cbPABasic", "cbPASMA", "cbPALib", "cbPALibRA", "cbPADtl", "cbTQRptStn", "cbTQTags"})
+    w.findChild<QCheckBox*>(cb)->setChecked(true);
+  QTest::keyClicks(w.edPassword, "pw");
+  dialogs.SaveName = (backup / "collected").string();  // ".zip" is appended
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+
+  ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
+  EXPECT_EQ(dialogs.PasswordRequests, 0);
+  EXPECT_EQ(ToOsPath(dialogs.ProposedName), backup / "XJCollectedData45425.5.zip");
+  EXPECT_FALSE(dialogs.BusyAtSave);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  const fs::path archive = backup / "collected.zip";
+  ASSERT_TRUE(fs::exists(archive));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("collected.zip"), std::string::npos);
+  EXPECT_EQ(dialogs.Messages[0].find("incomplete"), std::string::npos);
+  // The archive left the staging folder once its copy was checked.
+  EXPECT_FALSE(fs::exists(fs::path(Staging()) / "XJCollectedData45425.5.zip"));
+
+  const std::vector<std::string> expected = {"BasicPortfolioAllocations.xjb",
+                                             "DetailedReturnAssumptions.xjd",
+                                             "Jones.kxb",
+                                             "LibraryPortfolioAllocations.xja",
+                                             "LibraryReturnAssumptions.xjsr",
+                                             "ReportSettings.xjr",
+                                             "SMAPortfolioAllocations.xjsm",
+                                             "SectionTemplate.kxr",
+                                             "Sections.kxr",
+                                             "Smith.kxb",
+                                             "TagsList.xjtg",
+                                             "Client.kxt"};
+  std::vector<std::string> sortedExpected = expected;
+  std::sort(sortedExpected.begin(), sortedExpected.end());
+
+  // Info-ZIP: listing, test with the password, refusal with a wrong one.
+  std::string out;
+  ASSERT_EQ(zqtest::RunCommand("unzip -Z1 " + Q(archive), &out), 0);
+  EXPECT_EQ(Lines(out), sortedExpected);
+  EXPECT_EQ(zqtest::RunCommand("unzip -P pw -tq " + Q(archive), &out), 0) << out;
+  EXPECT_NE(zqtest::RunCommand("unzip -P wrong -tq " + Q(archive), &out), 0);
+
+  // Python's zipfile: every entry encrypted, readable with the password, refused without it.
+  const std::string py =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert all(i.flag_bits & 1 for i in z.infolist()), 'an entry is not encrypted'\n"
+      "z.setpassword(sys.argv[2].encode())\n"
+      "for n in z.namelist(): z.read(n)\n"
+      "print('\\n'.join(z.namelist()))\n";
+  zqtest::WriteFileBytes(tmp.Path() / "check.py", py);
+  ASSERT_EQ(zqtest::RunCommand("python3 " + Q(tmp.Path() / "check.py") + " " + Q(archive) + " pw", &out), 0) << out;
+  EXPECT_EQ(Lines(out), sortedExpected);
+  EXPECT_NE(zqtest::RunCommand("python3 " + Q(tmp.Path() / "check.py") + " " + Q(archive) + " wrong", &out), 0);
+
+  // 7-Zip.
+  EXPECT_EQ(zqtest::RunCommand("7z t -ppw " + Q(archive), &out), 0) << out;
+  EXPECT_NE(zqtest::RunCommand("7z t -pwrong " + Q(archive), &out), 0);
+
+  // The inner plan ZIPs open without a password, with folder-relative paths.
+  const fs::path ex = tmp.Path() / "extracted";
+  fs::create_directories(ex);
+  ASSERT_EQ(zqtest::RunCommand("cd " + Q(ex) + " && unzip -q -P pw " + Q(archive), &out), 0) << out;
+  ASSERT_EQ(zqtest::RunCommand("unzip -Z1 " + Q(ex / "Smith.kxb"), &out), 0);
+  EXPECT_EQ(Lines(out), (std::vector<std::string>{"Main1/FinItems.dat", "Main1/Old.zip", "Models.dat"}));
+  EXPECT_EQ(zqtest::RunCommand("unzip -tq " + Q(ex / "Smith.kxb"), &out), 0) << out;
+  EXPECT_EQ(zqtest::ReadFileBytes(ex / "Client.kxt"), "text template");
+  EXPECT_EQ(zqtest::ReadFileBytes(ex / "LibraryReturnAssumptions.xjsr"), "portfolio PortfolioReturns.dat");
+  const std::string settings = zqtest::ReadFileBytes(ex / "ReportSettings.xjr");
+  EXPECT_NE(settings.find("#3My Plan#3"), std::string::npos);
+  EXPECT_NE(settings.find("#2" + ImageToBase64(std::string("BM\xE9\x01\x02", 5))), std::string::npos);
+}
+
+TEST_F(MainWindowTest, EmptyPasswordIsAskedForOnceAndWritesNothing) {
+  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "0");
+  TfmMainWindow& w = Show();
+  dialogs.PasswordAnswer = "";
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.PasswordRequests, 1);
+  EXPECT_EQ(dialogs.SaveCalls, 0);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("No archive was written"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Staging()));
+
+  // Answered, the request gives the archive its password.
+  dialogs.PasswordAnswer = "asked";
+  dialogs.SaveName = (backup / "a.zip").string();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.PasswordRequests, 2);
+  std::string out;
+  EXPECT_EQ(zqtest::RunCommand("unzip -P asked -tq " + Q(backup / "a.zip"), &out), 0) << out;
+}
+
+TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
+  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "0");
+  zqtest::WriteFileBytes(data / "RptTxtGone.dat", "t");
+  TfmMainWindow& w = Show();
+  w.edPassword->setText("pw");
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAllTmpl"), Qt::LeftButton);
+  fs::remove(data / "RptTxtGone.dat");
+
+  dialogs.SaveAnswer = false;
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  const fs::path staged = fs::path(Staging()) / "XJCollectedData45425.5.zip";
+  EXPECT_TRUE(fs::exists(staged));
+  // The failed template is reported even though nothing was saved.
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("RptTxtGone.dat"), std::string::npos);
+
+  dialogs.SaveAnswer = true;
+  dialogs.SaveName = (tmp.Path() / "no-such-folder" / "x.zip").string();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_NE(dialogs.Errors[0].find("could not be saved"), std::string::npos);
+  EXPECT_NE(dialogs.Errors[0].find("incomplete"), std::string::npos);
+  EXPECT_TRUE(fs::exists(staged));
+
+  // A run without a Kestova data folder stops with a message and leaves no staging folder behind.
+  DeleteKey(kKestovaKey);
+  dialogs.Errors.clear();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_NE(dialogs.Errors[0].find("Kestova data folder"), std::string::npos);
+  EXPECT_FALSE(fs::exists("XJCollectedData"));
+}
+
+// Renders the window with a few plans. With ZQ_SCREENSHOT set (a file name) it saves a picture of
+// the screen there; run under a virtual display with QT_QPA_PLATFORM=xcb for the documentation.
+TEST_F(MainWindowTest, Screenshot) {
+  WritePlan(data, "kx_db1", "Martin Family");
+  WritePlan(data, "kx_db2", "Okafor Retirement");
+  const fs::path rj = tmp.Path() / "rjdata";
+  fs::create_directories(rj);
+  SetString(kRenholtKey, "DataDir", rj.string() + "/");
+  WritePlan(rj, "rj_db1", "Larsen Holdings Inc.", PROD_RJ);
+  TfmMainWindow& w = Show();
+  w.grdFiles->SetCells(0, 1, "Y");
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QApplication::processEvents();
+  const QPixmap pm = w.grab();
+  EXPECT_FALSE(pm.isNull());
+  if (const char* file = std::getenv("ZQ_SCREENSHOT")) {
+    QTest::qWait(300);
+    QPixmap shot = w.screen()->grabWindow(0, w.frameGeometry().x(), w.frameGeometry().y(), w.frameGeometry().width(),
+                                          w.frameGeometry().height());
+    if (shot.isNull() || QGuiApplication::platformName() == "offscreen") shot = w.grab();
+    EXPECT_TRUE(shot.save(file));
+  }
+}
+
+}  // namespace

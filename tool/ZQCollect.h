@@ -1,0 +1,167 @@
+#pragma once
+// What the collection tool lists and collects: the listed items (TDB), the three planning
+// products' folders from the registry, the listings of plan databases, report text templates and
+// section templates, and the collection run that copies the chosen items into the staging folder
+// and writes the password-protected archive. Everything here runs without a window; the main
+// window's logic (tool/fmMain.h) drives it.
+//
+// Paths are library paths (Windows-1252, "\" or "/" delimiters), converted at the operating system.
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
+
+namespace zq {
+
+// ---- listed items ----
+
+// One item listed by the main window: a plan database, a report text template or a section
+// template.
+class TDB {
+public:
+  std::string UserName;  // plan: the header's user file name; templates: the template's name
+  std::string ProdName;  // "Kestova", "Renholt" or "Gavrell"
+  std::string Dir;       // plan: the database folder; templates: the template file
+  TDateTime LastDate = 0;  // plan: modification time of its header file; templates: 0
+  bool isTextTemplate = false;
+
+  // ".kxb", ".rjb", ".gqb" by ProdName (exact); empty for any other name.
+  std::string GetExt() const;
+  // Empty unless isTextTemplate; then ".kxt", ".rjt", ".gqt" by ProdName, empty for another name.
+  std::string GetTmplExt() const;
+};
+// A list that owns its records; emptying it discards them.
+using TDBList = std::vector<std::unique_ptr<TDB>>;
+
+// The text that stands for the name of a plan whose header cannot be read.
+inline constexpr const char* kErrorOnReadFileName = "Error on read file name";
+
+// One of the planning products the tool lists, always in the order of CollectProducts.
+struct TCollectProduct {
+  const char* ProdName;    // "Kestova"
+  TProduct Product;        // PROD_KX
+  const char* RegKey;      // "SOFTWARE\Quorvel Systems Corp.\Kestova\1.0"
+  const char* DirPref;     // database folder prefix "kx_"
+  const char* SecTmplExt;  // section template extension "kxr"
+};
+extern const std::array<TCollectProduct, 3> CollectProducts;
+inline constexpr const char* kKestovaKey = "SOFTWARE\\Quorvel Systems Corp.\\Kestova\\1.0";
+
+// ---- product folders ----
+
+// "DataDir" of the key (else "CoreDir"), its leading "%"-delimited shell-folder name expanded; used
+// as stored (no delimiter added). Empty when the key does not open. Raises the registry's error for
+// a damaged store.
+std::string GetProductDataDir(const std::string& Key);
+// The folder of a named value ("RptDir", "BackupDir"), expanded; GetProductDataDir of the key when
+// the value is missing or empty or the key does not open.
+std::string GetProductDirValue(const std::string& Key, const std::string& ValueName);
+
+// ---- listings ----
+
+// Appends the plan databases of one product: the folders of its data folder (a delimiter added)
+// named prefix + "db*" that contain "_db", last name first, each with its header's user file name
+// and the header file's date (kErrorOnReadFileName and date 0 when the header cannot be read).
+// RootDir receives the data folder read. A product without data folder adds nothing.
+void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::string& RootDir);
+// Appends the report text templates "RptTxt*.dat" of the product's data folder (used as stored), in
+// name order: "RptTxt.dat" is "Default", "RptTxtDef.dat" is skipped.
+void AddTextTemplates(TDBList& List, const TCollectProduct& Product);
+// Appends the section templates "*.kxr" ("rjr", "gqr") of the product's "RptDir" folder (else its
+// data folder), a delimiter added, in name order.
+void AddSectionTemplates(TDBList& List, const TCollectProduct& Product);
+// The template name of a file name "RptTxt<name>.dat": the text after "RptTxt" up to the first ".";
+// "Default" when that is empty.
+std::string TextTemplateName(const std::string& FileName);
+// The product of a section template file added by hand, by its extension compared exactly: ".kxr"
+// Kestova, ".rjr" Renholt, anything else Gavrell.
+std::string SectionTemplateProduct(const std::string& FileName);
+// A new section-template record for a file added by hand.
+std::unique_ptr<TDB> NewSectionTemplate(const std::string& FileName);
+
+// ---- names of the collection run ----
+
+// The archive stamp: Now as a day number in the general number format (15 significant digits) with
+// DecimalSeparator, its first "," removed.
+std::string ArchiveStamp(TDateTime Now, char DecimalSeparator);
+// The decimal separator of the user's locale (LC_NUMERIC of the environment); "." when unknown.
+char UserDecimalSeparator();
+// Kestova data folder (as stored) + "XJCollectedData\".
+std::string StagingFolderOf(const std::string& KestovaDataDir);
+// Staging folder + "XJCollectedData" + stamp + ".zip".
+std::string ArchiveNameOf(const std::string& Staging, const std::string& Stamp);
+// The save name: ".zip" appended unless the chosen name contains ".zip" (exact case) anywhere.
+std::string SaveArchiveName(const std::string& Chosen);
+// A name that stands for one file inside the staging folder, whatever text it came from: the
+// characters \ / : * ? " < > | and control characters become "_", trailing dots and blanks go, an
+// empty name or one of dots only becomes "_", a device name of the platform the archive is opened on
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also followed by an extension) gets "_" in front, and the name
+// is cut to 200 characters.
+std::string SafeFileName(const std::string& Name);
+
+// The portfolio files the run can copy, in the order of their check boxes.
+struct TPortfolioCopy {
+  const char* CheckBox;     // "cbPABasic"
+  const char* Caption;      // "Basic Portfolio Allocations"
+  const char* StagingName;  // "BasicPortfolioAllocations.xjb"
+};
+extern const std::array<TPortfolioCopy, 5> PortfolioCopies;
+inline constexpr const char* kReportSettingsName = "ReportSettings.xjr";
+inline constexpr const char* kTagsListCopyName = "TagsList.xjtg";
+
+// ---- the collection run ----
+
+// The run cannot go on (no Kestova data folder, a staging folder that cannot be prepared, an archive
+// that cannot be written, no password); nothing the user owns was changed.
+class ECollectError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+struct TCollectRequest {
+  std::vector<const TDB*> Databases;         // checked plan databases
+  std::vector<const TDB*> TextTemplates;     // checked text templates
+  std::vector<const TDB*> SectionTemplates;  // checked section templates
+  std::array<bool, 3> SectionSettings{};     // "KX", "RJ", "GQ"
+  std::array<bool, 5> Portfolios{};          // in the order of PortfolioCopies
+  bool ReportSettings = false;               // "Report Settings"
+  bool TagsList = false;                     // "PowerPoint / Word Tags List"
+  std::string Password;                      // library text; must not be empty
+  TDateTime Now = 0;                         // for the stamp
+  char DecimalSeparator = '.';               // for the stamp
+  // Turns an existing logo picture file into its Base64 text; PictureFileToBase64 when not given.
+  std::function<std::string(const std::string&)> LogoToBase64;
+};
+
+struct TCollectResult {
+  std::string RootDir;   // the Kestova data folder
+  std::string Staging;   // the staging folder
+  std::string Archive;   // the archive inside it
+  std::vector<std::string> Entries;  // names written into the staging folder, in order
+  std::vector<std::string> Failed;   // one line per item (or file of an item) that is missing
+  bool Complete() const { return Failed.empty(); }
+};
+
+// Builds the staging folder anew and writes the archive. Items are collected in this order: plan
+// databases (a ZIP of each folder's contents, no password), text templates, section templates,
+// the products' report section settings, portfolio files, presentation report settings, tag list;
+// then the staging folder's files are zipped with the password into the archive (the archive itself
+// left out, inner ZIP files stored, every entry encrypted). Every name written is unique in the
+// folder (case-insensitively): a second item of the same name gets " (2)" before its extension.
+// An item that cannot be collected is listed in Failed and the run goes on. Raises ECollectError
+// when the run cannot go on, and the error of the report section settings export or of the
+// buffered writer, which end the run.
+TCollectResult CollectAndZip(const TCollectRequest& Request);
+
+// Copies the archive to Target through a temporary file beside it, checks the copy byte for byte,
+// puts it in place (replacing an existing file) and only then deletes the archive. On failure the
+// archive stays where it is, any earlier Target is untouched, and Error says what failed. A Target
+// that is the archive itself is left as it is.
+bool SaveArchiveCopy(const std::string& Archive, const std::string& Target, std::string& Error);
+
+}  // namespace zq

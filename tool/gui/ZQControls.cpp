@@ -1,0 +1,325 @@
+#include "tool/gui/ZQControls.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+
+#include "platform/ZQText.h"
+#include "tool/ZQFnGuiUtils.h"
+
+namespace zqgui {
+
+namespace {
+
+QString FromLib(const std::string& s) { return QString::fromStdString(zq::Cp1252ToUtf8(s)); }
+std::string ToLib(const QString& s) { return zq::Utf8ToCp1252(s.toStdString()); }
+
+constexpr int kRowObjectRole = Qt::UserRole + 1;
+
+}  // namespace
+
+int TagOf(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
+void SetTag(QObject* o, int tag) { o->setProperty("Tag", tag); }
+
+QColor ToQColor(TColor c) {
+  if (zq::IsSystemColor(c)) {
+    const QPalette pal = QApplication::palette();
+    switch (static_cast<unsigned>(c) & 0xFFu) {
+      case 5: return pal.color(QPalette::Base);        // clWindow
+      case 15: return pal.color(QPalette::Button);     // clBtnFace
+      case 16: return pal.color(QPalette::Dark);       // clBtnShadow
+      default: return pal.color(QPalette::Window);
+    }
+  }
+  return QColor(zq::ColorRed(c), zq::ColorGreen(c), zq::ColorBlue(c));
+}
+
+QString CssColor(TColor c) { return ToQColor(c).name(QColor::HexRgb); }
+
+// ---- TAdvRepeatButton ----
+
+TAdvRepeatButton::TAdvRepeatButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+  SetTag(this, 0);
+  UpdateLook();
+}
+
+void TAdvRepeatButton::UpdateLook() {
+  auto face = [&](TColor from, TColor to) {
+    return from == to || Shaded == false
+               ? QString("background-color: %1;").arg(CssColor(from))
+               : QString("background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2);")
+                     .arg(CssColor(from), CssColor(to));
+  };
+  const QString radius = Rounded ? "3px" : "0px";
+  setStyleSheet(QString("QPushButton { %1 border: 1px solid %2; border-radius: %3; color: %4; padding: 0px 8px; }"
+                        "QPushButton:hover { %5 border-color: %6; }"
+                        "QPushButton:pressed { %7 border-color: %8; }"
+                        "QPushButton:disabled { color: #a0a0a0; }")
+                    .arg(face(Color, ColorTo), CssColor(BorderColor), radius, CssColor(FontColor),
+                         face(ColorHot, ColorHotTo), CssColor(BorderHotColor), face(ColorDown, ColorDownTo),
+                         CssColor(BorderDownColor)));
+  setAutoRepeat(RepeatPause > 0);
+  if (RepeatPause > 0) {
+    setAutoRepeatInterval(RepeatPause);
+    setAutoRepeatDelay(InitRepeatPause);
+  }
+  if (!Glyph.isNull()) {
+    QIcon icon;
+    icon.addPixmap(Glyph, QIcon::Normal);
+    if (!GlyphHot.isNull()) icon.addPixmap(GlyphHot, QIcon::Active);
+    if (!GlyphDown.isNull()) icon.addPixmap(GlyphDown, QIcon::Selected);
+    if (!GlyphDisabled.isNull()) icon.addPixmap(GlyphDisabled, QIcon::Disabled);
+    setIcon(icon);
+  } else {
+    setIcon(QIcon());
+  }
+}
+
+// ---- TCheckGrid ----
+
+// Draws column 0 as a centred check box (the grid's glyphs when it has them), the current cell in
+// bold, and no focus rectangle when the grid hides it.
+class TCheckGridDelegate : public QStyledItemDelegate {
+public:
+  explicit TCheckGridDelegate(TCheckGrid* grid) : QStyledItemDelegate(grid), fGrid(grid) {}
+
+  QRect CheckRect(const QStyleOptionViewItem& option) const {
+    const QSize sz = fGrid->CheckedGlyph.isNull() ? QSize(13, 13) : fGrid->CheckedGlyph.size();
+    return QStyle::alignedRect(option.direction, Qt::AlignCenter, sz, option.rect);
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    if (fGrid->HideFocusRect) opt.state &= ~QStyle::State_HasFocus;
+    if (index == fGrid->currentIndex()) opt.font.setBold(true);
+    if (index.column() != 0) {
+      QStyledItemDelegate::paint(painter, opt, index);
+      return;
+    }
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+    opt.text.clear();
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    const QRect r = CheckRect(option);
+    const QPixmap& glyph = checked ? fGrid->CheckedGlyph : fGrid->UnCheckedGlyph;
+    if (!glyph.isNull()) {
+      painter->drawPixmap(r.topLeft(), glyph);
+      return;
+    }
+    QStyleOptionViewItem check(opt);
+    check.rect = r;
+    check.state = (opt.state & QStyle::State_Enabled) | (checked ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
+  }
+
+  bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+    if (index.column() != 0 || !(index.flags() & Qt::ItemIsUserCheckable)) return false;
+    bool toggle = false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+      auto* me = static_cast<QMouseEvent*>(event);
+      toggle = me->button() == Qt::LeftButton && option.rect.contains(me->position().toPoint());
+    } else if (event->type() == QEvent::MouseButtonDblClick) {
+      return true;  // a double click is two toggles, not an edit
+    } else if (event->type() == QEvent::KeyPress) {
+      auto* ke = static_cast<QKeyEvent*>(event);
+      toggle = ke->key() == Qt::Key_Space || ke->key() == Qt::Key_Select;
+    }
+    if (!toggle) return false;
+    const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+  }
+
+private:
+  TCheckGrid* fGrid;
+};
+
+TCheckGrid::TCheckGrid(QWidget* parent) : QTableWidget(parent), fDelegate(new TCheckGridDelegate(this)) {
+  SetTag(this, 0);
+  setItemDelegate(fDelegate);
+  verticalHeader()->hide();
+  verticalHeader()->setDefaultSectionSize(20);
+  verticalHeader()->setMinimumSectionSize(8);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setStretchLastSection(true);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  horizontalHeader()->setFixedHeight(22);
+  horizontalHeader()->setMinimumSectionSize(8);
+  setSelectionMode(QAbstractItemView::ContiguousSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setWordWrap(false);
+  connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+    if (item->column() == 0) emit CheckChanged(item->row() + 1);
+  });
+  connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
+    if (!fHeaderSorting) return;
+    fOrder = (col == fSortCol && fOrder == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
+    fSortCol = col;
+    sortItems(col, fOrder);
+    horizontalHeader()->setSortIndicator(col, fOrder);
+  });
+  UpdateLook();
+}
+
+int TCheckGrid::RowCount() const { return rowCount() + 1; }
+
+void TCheckGrid::SetRowCount(int Count) {
+  const int old = rowCount();
+  setRowCount(std::max(Count, 1) - 1);
+  for (int r = old; r < rowCount(); ++r) ItemAt(0, r + 1);
+}
+
+QTableWidgetItem* TCheckGrid::ItemAt(int col, int row) {
+  QTableWidgetItem* it = item(row - 1, col);
+  if (it) return it;
+  it = new QTableWidgetItem();
+  // Only the check box of a data row can be changed.
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (zq::Tfm_Main::grdFilesCanEditCell(row, col)) flags |= Qt::ItemIsUserCheckable;
+  it->setFlags(flags);
+  const bool centred = zq::Tfm_Main::grdFilesGetAlignment(row, col) == zq::TCellAlignment::taCenter;
+  it->setTextAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+  if (col == 0) it->setData(Qt::CheckStateRole, Qt::Unchecked);
+  const QSignalBlocker block(this);
+  setItem(row - 1, col, it);
+  return it;
+}
+
+std::string TCheckGrid::Cells(int Col, int Row) const {
+  if (Col < 0 || Col >= columnCount() || Row < 0 || Row > rowCount()) return {};
+  if (Row == 0) {
+    const QTableWidgetItem* h = horizontalHeaderItem(Col);
+    return h ? ToLib(h->text()) : std::string();
+  }
+  const QTableWidgetItem* it = item(Row - 1, Col);
+  if (Col == 0) return it && it->data(Qt::CheckStateRole).toInt() == Qt::Checked ? "Y" : "N";
+  return it ? ToLib(it->text()) : std::string();
+}
+
+void TCheckGrid::SetCells(int Col, int Row, const std::string& Text) {
+  if (Col < 0 || Col >= columnCount() || Row < 0 || Row > rowCount()) return;
+  if (Row == 0) {
+    setHorizontalHeaderItem(Col, new QTableWidgetItem(FromLib(Text)));
+    return;
+  }
+  QTableWidgetItem* it = ItemAt(Col, Row);
+  if (Col == 0)
+    it->setData(Qt::CheckStateRole, Text == "Y" ? Qt::Checked : Qt::Unchecked);
+  else
+    it->setText(FromLib(Text));
+}
+
+int TCheckGrid::RowObject(int Row) const {
+  if (Row < 1 || Row > rowCount() || columnCount() < 2) return 0;
+  const QTableWidgetItem* it = item(Row - 1, 1);
+  return it ? it->data(kRowObjectRole).toInt() : 0;
+}
+
+void TCheckGrid::SetRowObject(int Row, int Object) {
+  if (Row < 1 || Row > rowCount() || columnCount() < 2) return;
+  ItemAt(1, Row)->setData(kRowObjectRole, Object);
+}
+
+void TCheckGrid::SortByColumn(int Col) {
+  fSortCol = Col;
+  fOrder = Qt::AscendingOrder;
+  sortItems(Col, fOrder);
+  if (fHeaderSorting) horizontalHeader()->setSortIndicator(Col, fOrder);
+}
+
+void TCheckGrid::SetCurrentRow(int Row) {
+  if (Row >= 1 && Row <= rowCount()) setCurrentCell(Row - 1, std::min(1, columnCount() - 1));
+}
+
+void TCheckGrid::SetHeaderSorting(bool on) {
+  fHeaderSorting = on;
+  horizontalHeader()->setSortIndicatorShown(on);
+  horizontalHeader()->setSectionsClickable(on);
+}
+
+void TCheckGrid::SetColumns(const QStringList& headers, const QList<int>& widths) {
+  setColumnCount(int(headers.size()));
+  setHorizontalHeaderLabels(headers);
+  for (int i = 0; i < widths.size() && i < columnCount(); ++i) setColumnWidth(i, widths[i]);
+}
+
+void TCheckGrid::UpdateLook() {
+  setShowGrid(VertLines);
+  const QString selBack = ShowSelection ? CssColor(SelectionColor) : QString("transparent");
+  const QString selText = ShowSelection ? CssColor(SelectionTextColor) : CssColor(FontColor);
+  const QString itemLines =
+      VertLines ? QString() : QString("QTableView::item { border-bottom: 1px solid %1; }").arg(CssColor(GridLineColor));
+  const QString headerRight =
+      FixedVertLine ? QString("border-right: 1px solid %1;").arg(CssColor(GridFixedLineColor)) : QString();
+  setStyleSheet(
+      QString("QTableView { background-color: #ffffff; border: 1px solid %1; gridline-color: %2; color: %3;"
+              " selection-background-color: %4; selection-color: %5; }"
+              "%6"
+              "QHeaderView::section { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %7, stop:1 %8);"
+              " color: %9; border: 0px; border-bottom: 1px solid %10; %11 padding-left: 3px; }")
+          .arg(CssColor(BorderColor), CssColor(GridLineColor), CssColor(FontColor), selBack, selText, itemLines,
+               CssColor(FixedGradientFrom), CssColor(FixedGradientTo), CssColor(FixedFontColor))
+          .arg(CssColor(GridFixedLineColor), headerRight));
+  viewport()->update();
+}
+
+// ---- TPageControl ----
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
+  SetTag(this, 0);
+  UpdateLook();
+}
+
+void TPageControl::UpdateLook() {
+  const QString radius = SquareCorners ? "0px" : "4px";
+  const QString bold = BoldCurrentTab ? "bold" : "normal";
+  setStyleSheet(QString("QTabWidget::pane { background-color: %1; border: 1px solid %2; top: -1px; }"
+                        "QTabWidget { background-color: %3; }"
+                        "QTabBar::tab { background-color: %4; color: %5; border: 1px solid %2;"
+                        " border-top-left-radius: %6; border-top-right-radius: %6; padding: 3px 6px; margin-right: 1px; }"
+                        "QTabBar::tab:selected { background-color: %1; color: %7; font-weight: %8;"
+                        " border-bottom-color: %1; }"
+                        "QTabBar::tab:!selected { margin-top: 2px; border-bottom-color: %9; }")
+                    .arg(CssColor(Color), CssColor(FlatColor), CssColor(BackgroundColor), CssColor(TabUnselectedColor),
+                         CssColor(TextUnselectedColor), radius, CssColor(TextSelectedColor), bold,
+                         CssColor(TabShadowColor)));
+  if (SheetColor != -1) {
+    for (int i = 0; i < count(); ++i) {
+      QWidget* sheet = widget(i);
+      QPalette pal = sheet->palette();
+      pal.setColor(QPalette::Window, ToQColor(SheetColor));
+      sheet->setPalette(pal);
+      sheet->setAutoFillBackground(true);
+    }
+  }
+}
+
+// ---- TOfficeImage ----
+
+TOfficeImage::TOfficeImage(QWidget* parent) : QLabel(parent) { SetTag(this, 0); }
+
+bool TOfficeImage::LoadFromFile(const QString& fileName) {
+  fBytes.clear();
+  QFile f(fileName);
+  if (!f.open(QIODevice::ReadOnly)) {
+    clear();
+    return false;
+  }
+  const QByteArray data = f.readAll();
+  fBytes.assign(data.constData(), std::size_t(data.size()));
+  QPixmap pm;
+  pm.loadFromData(data);
+  setPixmap(pm);
+  return true;
+}
+
+}  // namespace zqgui

@@ -1,0 +1,132 @@
+#pragma once
+// The window's components on Qt Widgets: a tool button with the colours the look sets by its Tag,
+// a string grid whose column 0 is a check box that reads and writes "Y"/"N", a page control with
+// the look's tab colours, and an image control that keeps the bytes of the picture it loaded.
+// Every component carries its Tag as the dynamic property "Tag".
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <string>
+
+#include "foundation/QvUtils.h"  // TColor
+#include "tool/fmMain.h"          // TGridView
+
+namespace zqgui {
+
+using zq::TColor;
+
+// The Tag of a component (the dynamic property "Tag"; 0 when it has none).
+int TagOf(const QObject* o);
+void SetTag(QObject* o, int tag);
+
+// A palette colour as Qt shows it: a plain colour $00BBGGRR, or one of the platform's system
+// colours ($FF000000 + index) through the application's palette.
+QColor ToQColor(TColor c);
+// "#rrggbb" for a style sheet.
+QString CssColor(TColor c);
+
+// A tool button with the nine colours of its faces and borders, its caption colour, and glyphs for
+// the normal, hot and pressed states.
+class TAdvRepeatButton : public QPushButton {
+  Q_OBJECT
+public:
+  explicit TAdvRepeatButton(const QString& caption = {}, QWidget* parent = nullptr);
+
+  TColor BorderColor = 0x808080, BorderDownColor = 0x808080, BorderHotColor = 0x808080;
+  TColor Color = 0xF0F0F0, ColorTo = 0xF0F0F0, ColorHot = 0xF0F0F0, ColorHotTo = 0xF0F0F0;
+  TColor ColorDown = 0xF0F0F0, ColorDownTo = 0xF0F0F0;
+  TColor FontColor = 0x000000;
+  bool Rounded = true;
+  bool Shaded = true;
+  int RepeatPause = 100;
+  int InitRepeatPause = 400;
+  bool ShowCaption = true;
+  QPixmap Glyph, GlyphHot, GlyphDown, GlyphDisabled;
+
+  // Makes the button show its colours, glyphs and repeat pauses.
+  void UpdateLook();
+};
+
+class TCheckGridDelegate;
+
+// A string grid: one fixed header row, no fixed column, column 0 of every data row a check box.
+class TCheckGrid : public QTableWidget, public zq::TGridView {
+  Q_OBJECT
+public:
+  explicit TCheckGrid(QWidget* parent = nullptr);
+
+  // TGridView
+  int RowCount() const override;
+  void SetRowCount(int Count) override;
+  std::string Cells(int Col, int Row) const override;
+  void SetCells(int Col, int Row, const std::string& Text) override;
+  int RowObject(int Row) const override;
+  void SetRowObject(int Row, int Object) override;
+  void SortByColumn(int Col) override;
+  void SetCurrentRow(int Row) override;
+
+  // Clicking a header sorts on that column (again: the other way), with the sort glyph shown.
+  void SetHeaderSorting(bool on);
+  // The column headers (column 0 empty) and their widths; the last column fills the width.
+  void SetColumns(const QStringList& headers, const QList<int>& widths);
+
+  // The look.
+  TColor GridLineColor = 0xC0C0C0, GridFixedLineColor = 0xC0C0C0, BorderColor = 0x808080;
+  TColor SelectionColor = 0xD77800, SelectionTextColor = 0xFFFFFF;
+  TColor FixedGradientFrom = 0xF0F0F0, FixedGradientTo = 0xF0F0F0;
+  TColor FontColor = 0x000000, FixedFontColor = 0x000000;
+  bool HideFocusRect = false;
+  bool ShowSelection = true;
+  bool VertLines = true;
+  bool FixedVertLine = true;
+  QPixmap CheckedGlyph, UnCheckedGlyph;
+  void UpdateLook();
+
+signals:
+  void CheckChanged(int row);
+
+private:
+  QTableWidgetItem* ItemAt(int col, int row);
+  Qt::SortOrder fOrder = Qt::AscendingOrder;
+  int fSortCol = -1;
+  bool fHeaderSorting = false;
+  TCheckGridDelegate* fDelegate;
+};
+
+// A page control with the look's colours of its background, frame, tabs and tab texts.
+class TPageControl : public QTabWidget {
+  Q_OBJECT
+public:
+  explicit TPageControl(QWidget* parent = nullptr);
+  TColor BackgroundColor = 0xFFFFFF, Color = 0xF0F0F0, FlatColor = 0xA0A0A0;
+  TColor TabShadowColor = 0xFFFFFF, TabUnselectedColor = 0xF0F0F0;
+  TColor TextSelectedColor = 0x000000, TextUnselectedColor = 0x000000;
+  TColor FontColor = 0x000000;
+  bool SquareCorners = false;
+  bool BoldCurrentTab = true;
+  bool UseColoredTabs = false;
+  // The colour of the tab sheets; -1 leaves them as they are.
+  TColor SheetColor = -1;
+  void UpdateLook();
+};
+
+// An image control; keeps the stored bytes of the picture it loaded.
+class TOfficeImage : public QLabel {
+  Q_OBJECT
+public:
+  explicit TOfficeImage(QWidget* parent = nullptr);
+  // Loads the picture file; false when it cannot be read (the bytes are then empty).
+  bool LoadFromFile(const QString& fileName);
+  const std::string& PictureBytes() const { return fBytes; }
+  bool Stretch() const { return hasScaledContents(); }
+  void SetStretch(bool on) { setScaledContents(on); }
+
+private:
+  std::string fBytes;
+};
+
+}  // namespace zqgui

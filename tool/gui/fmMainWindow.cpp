@@ -1,0 +1,333 @@
+#include "tool/gui/fmMainWindow.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+#include "platform/ZQException.h"
+#include "platform/ZQFiles.h"
+#include "platform/ZQText.h"
+#include "tool/ZQFnGuiUtils.h"
+#include "tool/gui/ZQControls.h"
+#include "tool/gui/ZQFnGuiUtils_Theme.h"
+
+namespace zqgui {
+
+namespace {
+
+QString FromLib(const std::string& s) { return QString::fromStdString(zq::Cp1252ToUtf8(s)); }
+// A library path as the platform shows it.
+QString OsPath(const std::string& libPath) { return QString::fromStdString(zq::ToOsPath(libPath).string()); }
+std::string LibPath(const QString& osPath) {
+  return zq::FromOsPath(std::filesystem::path(osPath.toStdString()));
+}
+
+Qt::CursorShape ShapeOf(int cursor) {
+  switch (cursor) {
+    case zq::crHourGlass: return Qt::WaitCursor;
+    case zq::crHandPoint: return Qt::PointingHandCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+}  // namespace
+
+// ---- TQtDialogs ----
+
+bool TQtDialogs::OpenSectionTemplate(std::string& FileName) {
+  QFileDialog dlg(fParent);
+  dlg.setObjectName("odSecTempl");
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setNameFilter("Report Template Files (kxr, rjr, gqr) (*.kxr *.rjr *.gqr)");
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  FileName = LibPath(dlg.selectedFiles().first());
+  return true;
+}
+
+bool TQtDialogs::SaveArchive(const std::string& Proposed, std::string& FileName) {
+  QFileDialog dlg(fParent);
+  dlg.setObjectName("sdSaveArch");
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setNameFilter("Quorvel Systems Collected Data Archive Files (.zip) (*.zip)");
+  const QString proposed = OsPath(Proposed);
+  dlg.setDirectory(QFileInfo(proposed).absolutePath());
+  dlg.selectFile(QFileInfo(proposed).fileName());
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  FileName = LibPath(dlg.selectedFiles().first());
+  return true;
+}
+
+bool TQtDialogs::RequestPassword(std::string& PasswordUtf8) {
+  bool ok = false;
+  const QString pw = QInputDialog::getText(fParent, "Password", "Enter the password of the archive:",
+                                           QLineEdit::Password, QString(), &ok);
+  if (!ok) return false;
+  PasswordUtf8 = pw.toStdString();
+  return true;
+}
+
+bool TQtDialogs::SelectFolder(const std::string& Title, std::string& Folder) {
+  const QString dir = QFileDialog::getExistingDirectory(fParent, FromLib(Title), OsPath(Folder));
+  if (dir.isEmpty()) return false;
+  Folder = LibPath(dir);
+  return true;
+}
+
+void TQtDialogs::ShowMessage(const std::string& Text) { QMessageBox::information(fParent, "Parcelwick", FromLib(Text)); }
+
+void TQtDialogs::ShowError(const std::string& Text) { QMessageBox::critical(fParent, "Parcelwick", FromLib(Text)); }
+
+// ---- TfmMainWindow ----
+
+TfmMainWindow::TfmMainWindow(zq::TMainDialogs* Dialogs, QWidget* parent) : QWidget(parent) {
+  setObjectName("fm_Main");
+  if (!Dialogs) {
+    fOwnDialogs = std::make_unique<TQtDialogs>(this);
+    Dialogs = fOwnDialogs.get();
+  }
+  fLogic = std::make_unique<zq::Tfm_Main>(*this, *Dialogs);
+  Build();
+  fLogic->FormCreate();
+}
+
+TfmMainWindow::~TfmMainWindow() {
+  fLogic->FormDestroy();
+  if (fOverride) QApplication::restoreOverrideCursor();
+}
+
+TAdvRepeatButton* TfmMainWindow::Button(const char* name, const char* caption, int tag) {
+  auto* b = new TAdvRepeatButton(caption, this);
+  b->setObjectName(name);
+  SetTag(b, tag);
+  b->setMinimumWidth(75);
+  return b;
+}
+
+QCheckBox* TfmMainWindow::CheckBox(const char* name, const char* caption, bool checked) {
+  auto* c = new QCheckBox(caption, this);
+  c->setObjectName(name);
+  SetTag(c, 0);
+  c->setChecked(checked);
+  return c;
+}
+
+void TfmMainWindow::Build() {
+  setWindowTitle("Parcelwick");
+  QFont f("MS Sans Serif");
+  f.setPointSizeF(8);
+  setFont(f);
+  QPalette pal = palette();
+  pal.setColor(QPalette::Window, Qt::white);
+  setPalette(pal);
+  setAutoFillBackground(true);
+
+  auto label = [this](const char* name, const char* text, bool bold = false) {
+    auto* l = new QLabel(text, this);
+    l->setObjectName(name);
+    SetTag(l, 0);
+    if (bold) {
+      QFont bf = l->font();
+      bf.setBold(true);
+      l->setFont(bf);
+    }
+    return l;
+  };
+  auto row = [](QVBoxLayout* parent) {
+    auto* h = new QHBoxLayout();
+    h->setSpacing(6);
+    h->setContentsMargins(0, 0, 0, 0);
+    parent->addLayout(h);
+    return h;
+  };
+  auto grid = [this](const char* name, const QStringList& headers, const QList<int>& widths) {
+    auto* g = new TCheckGrid(this);
+    g->setObjectName(name);
+    QFont gf("Tahoma");
+    gf.setPointSizeF(8);
+    g->setFont(gf);
+    g->SetColumns(headers, widths);
+    return g;
+  };
+
+  auto* main = new QVBoxLayout(this);
+  main->setContentsMargins(10, 8, 10, 8);
+  main->setSpacing(6);
+
+  // Step 1
+  auto* step1 = row(main);
+  step1->addWidget(label("lblStep1", "Step 1", true));
+  auto* step1Text = label("lblStep1Text", "Select data you want to send to Quorvel Systems Corp.");
+  step1Text->setWordWrap(true);
+  step1->addWidget(step1Text, 1);
+
+  pcMain = new TPageControl(this);
+  pcMain->setObjectName("pcMain");
+  main->addWidget(pcMain, 1);
+
+  // Tab 1: plan databases
+  auto* tsFiles = new QWidget();
+  tsFiles->setObjectName("tsFiles");
+  auto* vFiles = new QVBoxLayout(tsFiles);
+  vFiles->setContentsMargins(6, 6, 6, 6);
+  vFiles->setSpacing(6);
+  grdFiles = grid("grdFiles", {"", "Product", "File Name", "Edit Date", "File Location"}, {23, 69, 163, 74, 212});
+  grdFiles->SetHeaderSorting(true);
+  vFiles->addWidget(grdFiles, 1);
+  auto* filesButtons = row(vFiles);
+  auto* btnAll = Button("btnAll", "Select All");
+  auto* btnNone = Button("btnNone", "Clear All");
+  filesButtons->addWidget(btnAll);
+  filesButtons->addWidget(btnNone);
+  filesButtons->addStretch(1);
+  pcMain->addTab(tsFiles, "  Files  ");
+
+  // Tab 2: report settings
+  auto* tsRpt = new QWidget();
+  tsRpt->setObjectName("tsReportSettings");
+  auto* vRpt = new QVBoxLayout(tsRpt);
+  vRpt->setContentsMargins(6, 6, 6, 6);
+  vRpt->setSpacing(4);
+  vRpt->addWidget(label("lblTextTemplates", "Text Templates", true));
+  grdTemplates = grid("grdTemplates", {"", "Product", "Template Name"}, {23, 69, 449});
+  vRpt->addWidget(grdTemplates, 1);
+  auto* tmplButtons = row(vRpt);
+  auto* btnAllTmpl = Button("btnAllTmpl", "Select All");
+  auto* btnNoneTmpl = Button("btnNoneTmpl", "Clear All");
+  tmplButtons->addWidget(btnAllTmpl);
+  tmplButtons->addWidget(btnNoneTmpl);
+  tmplButtons->addStretch(1);
+  vRpt->addWidget(label("lblSecTemplates", "Section Templates", true));
+  grdSecTemplates = grid("grdSecTemplates", {"", "Product", "Template Name"}, {23, 69, 449});
+  vRpt->addWidget(grdSecTemplates, 1);
+  auto* secButtons = row(vRpt);
+  auto* btnAddSecTemplate = Button("btnAddSecTemplate", "Add File");
+  auto* glow1 = Button("AdvGlowButton1", "Select All");
+  auto* glow2 = Button("AdvGlowButton2", "Clear All");
+  secButtons->addWidget(btnAddSecTemplate);
+  secButtons->addWidget(glow1);
+  secButtons->addWidget(glow2);
+  secButtons->addStretch(1);
+  vRpt->addWidget(label("lblCurSecTemplate", "Current Section Template", true));
+  auto* curSec = row(vRpt);
+  curSec->addWidget(CheckBox("cbKXR", "KX", true));
+  curSec->addWidget(CheckBox("cbRJR", "RJ"));
+  curSec->addWidget(CheckBox("cbGQR", "GQ"));
+  curSec->addStretch(1);
+  pcMain->addTab(tsRpt, "  Report Settings  ");
+
+  // Tab 3: portfolio files
+  auto* tsPort = new QWidget();
+  tsPort->setObjectName("tsTarnwell");
+  auto* vPort = new QVBoxLayout(tsPort);
+  vPort->setContentsMargins(12, 12, 12, 12);
+  vPort->setSpacing(8);
+  for (const auto& pc : zq::PortfolioCopies) vPort->addWidget(CheckBox(pc.CheckBox, pc.Caption));
+  vPort->addStretch(1);
+  pcMain->addTab(tsPort, "  Tarnwell  ");
+
+  // Tab 4: presentation settings
+  auto* tsTQ = new QWidget();
+  tsTQ->setObjectName("tsSolvanta");
+  auto* vTQ = new QVBoxLayout(tsTQ);
+  vTQ->setContentsMargins(12, 12, 12, 12);
+  vTQ->setSpacing(8);
+  vTQ->addWidget(CheckBox("cbTQRptStn", "Report Settings"));
+  vTQ->addWidget(CheckBox("cbTQTags", "PowerPoint / Word Tags List"));
+  vTQ->addStretch(1);
+  pcMain->addTab(tsTQ, " Solvanta ");
+  pcMain->setCurrentIndex(0);
+
+  // Step 2
+  auto* step2 = row(main);
+  step2->addWidget(label("lblStep2", "Step 2", true));
+  step2->addWidget(label("lblPassword", "Enter Password"));
+  edPassword = new QLineEdit(this);
+  edPassword->setObjectName("edPassword");
+  SetTag(edPassword, 0);
+  edPassword->setEchoMode(QLineEdit::Password);
+  edPassword->setMinimumWidth(160);
+  step2->addWidget(edPassword);
+  step2->addStretch(1);
+
+  // Step 3
+  auto* step3 = row(main);
+  step3->addWidget(label("lblStep3", "Step 3", true));
+  auto* step3Text = label("lblStep3Text", "Save collected data to an archive file and send it to Quorvel Systems Corp.");
+  step3Text->setWordWrap(true);
+  step3->addWidget(step3Text, 1);
+  btnSend = Button("btnSend", "Save Archive File", -1000);
+  btnSend->setMinimumWidth(110);
+  step3->addWidget(btnSend);
+
+  // Not visible: the image control that loads the logos.
+  ImgLogo = new TOfficeImage(this);
+  ImgLogo->setObjectName("ImgLogo");
+  ImgLogo->hide();
+
+  connect(btnAll, &QPushButton::clicked, this, [this] { fLogic->btnAllClick(); });
+  connect(btnNone, &QPushButton::clicked, this, [this] { fLogic->btnNoneClick(); });
+  connect(btnAllTmpl, &QPushButton::clicked, this, [this] { fLogic->btnAllTmplClick(); });
+  connect(btnNoneTmpl, &QPushButton::clicked, this, [this] { fLogic->btnNoneTmplClick(); });
+  connect(btnAddSecTemplate, &QPushButton::clicked, this, [this] { fLogic->btnAddSecTemplateClick(); });
+  connect(glow1, &QPushButton::clicked, this, [this] { fLogic->AdvGlowButton1Click(); });
+  connect(glow2, &QPushButton::clicked, this, [this] { fLogic->AdvGlowButton2Click(); });
+  connect(btnSend, &QPushButton::clicked, this, [this] { fLogic->btnSendClick(); });
+
+  resize(574, 494);
+}
+
+void TfmMainWindow::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (fShown) return;
+  fShown = true;
+  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  fLogic->FormShow();
+}
+
+zq::TGridView& TfmMainWindow::Grid(const std::string& Name) {
+  if (Name == "grdFiles") return *grdFiles;
+  if (Name == "grdTemplates") return *grdTemplates;
+  if (Name == "grdSecTemplates") return *grdSecTemplates;
+  throw zq::Exception("No grid named " + Name);
+}
+
+bool TfmMainWindow::Checked(const std::string& CheckBoxName) const {
+  const auto* c = findChild<QCheckBox*>(QString::fromStdString(CheckBoxName));
+  return c && c->isChecked();
+}
+
+std::string TfmMainWindow::PasswordUtf8() const { return edPassword->text().toStdString(); }
+
+void TfmMainWindow::SetCursor(int Cursor) {
+  if (fOverride) QApplication::restoreOverrideCursor();
+  fOverride = false;
+  const int shown = zq::ScreenCursor(Cursor);
+  if (shown != zq::crDefault) {
+    QApplication::setOverrideCursor(ShapeOf(shown));
+    fOverride = true;
+  }
+  fCursor = Cursor;
+}
+
+void TfmMainWindow::ApplyVclStyle(int Scheme) { zqgui::ApplyVclStyle(Scheme); }
+
+void TfmMainWindow::ScaleAndThemeForm() { zqgui::ScaleAndThemeForm(this); }
+
+std::string TfmMainWindow::LoadLogoAsBase64(const std::string& FileName) {
+  if (!ImgLogo->LoadFromFile(OsPath(FileName))) throw zq::EFileError("Cannot read the picture \"" + FileName + "\"");
+  return zq::ImageToBase64(ImgLogo->PictureBytes());
+}
+
+}  // namespace zqgui

@@ -1,5 +1,7 @@
 #include "tool/ZQYJTools.h"
 
+#include "tool/ZQFnGuiUtils.h"
+
 #include <algorithm>
 
 #include "foundation/QvUtils.h"
@@ -564,14 +566,7 @@ std::string GetPlanTitle(TProduct Product, int Kind) {
 std::string PictureFileToBase64(const std::string& FileName) {
   std::string bytes;
   if (!ReadFileToString(FileName, bytes)) throw EFileError("Cannot read file \"" + FileName + "\"");
-  const std::string b64 = Base64Encode(Cp1252ToUtf8(bytes));
-  std::string out;
-  out.reserve(b64.size() + b64.size() / 38 + 2);
-  for (std::size_t i = 0; i < b64.size(); i += 76) {
-    out.append(b64, i, 76);
-    if (i + 76 <= b64.size()) out += "\r\n";
-  }
-  return out;
+  return ImageToBase64(bytes);
 }
 
 std::string BuildPresentationReportSettings(

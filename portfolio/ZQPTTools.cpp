@@ -2,6 +2,10 @@
 
 namespace zq {
 
+namespace {
+bool gStarted = false;
+}  // namespace
+
 void CreateAllocationLists() {
   BasicAllocList = std::make_unique<TPortAllocList>();
   SMAManagerList = std::make_unique<TPortAllocList>();
@@ -14,9 +18,13 @@ void CreateAllocationLists() {
   LibSubClassList = std::make_unique<TStringList>(true);
   SubClassHdrList = std::make_unique<TAssetSubClassHdrList>();
   DtlSubClassList = std::make_unique<TStringList>(true);
+  DefCGRateOverTime = std::make_unique<TIndDblList>();
+  DefCGRateOverTimeOn = false;
+  ResetUserPortfoliosBinding();
 }
 
 void FreeAllocationLists() {
+  ClearUserAllocLists();
   UserPortfolioList.reset();
   UserClassList.reset();
   BasicAllocList.reset();
@@ -28,10 +36,25 @@ void FreeAllocationLists() {
   SubClassHdrList.reset();
   LibSubClassList.reset();
   SMAClassList.reset();
+  DefCGRateOverTime.reset();
+  DefCGRateOverTimeOn = false;
 }
 
-void InitPTTools() { CreateAllocationLists(); }
+void InitPTTools() {
+  if (gStarted) return;
+  gStarted = true;
+  UPFileVersion = 44293;  // 7 April 2021
+  CreateAllocationLists();
+  InitReturnKindNames();
+}
 
-void DonePTTools() { FreeAllocationLists(); }
+void DonePTTools() {
+  if (!gStarted) return;
+  gStarted = false;
+  FreeAllocationLists();
+  ResetUserPortfoliosBinding();
+  PendingAllocUses.clear();
+  for (std::string& name : ReturnKindNames) name.clear();
+}
 
 }  // namespace zq

@@ -28,54 +28,14 @@ std::unique_ptr<TStringList> UserClassList;
 
 namespace {
 
-// A detailed record "UID:share,more fields".
-struct DtlRec {
-  std::string uidText;
-  std::string rest;
-  std::uint32_t Uid() const { return ptt::Uid62(uidText); }
-  double Share() const { return Num(GetNthToken(rest, ",", 1)); }
-};
-
-std::vector<DtlRec> DtlRecs(const std::string& sAlloc) {
-  std::vector<DtlRec> recs;
-  for (const std::string& r : Split(sAlloc, "|")) {
-    auto [uid, rest] = ptt::SplitFirst(r, ":");
-    recs.push_back({uid, rest});
-  }
-  return recs;
-}
-
-// A library entry "Ind:share".
-struct LibEntry {
-  std::string text;
-  std::string indText;
-  std::string shareText;
-  int Ind() const { return StrToIntDef(indText, 0); }
-  double Share() const { return Num(shareText); }
-};
-
-std::vector<LibEntry> LibEntries(const std::string& field1) {
-  std::vector<LibEntry> entries;
-  for (const std::string& e : Split(field1, "~")) {
-    auto [ind, share] = ptt::SplitFirst(e, ":");
-    entries.push_back({e, ind, share});
-  }
-  return entries;
-}
-
-std::string LibField(const std::string& sAlloc, int n) { return GetNthToken(sAlloc, "|", n); }
+using ptt::DtlRec;
+using ptt::DtlRecs;
+using ptt::LibEntries;
+using ptt::LibEntry;
+using ptt::LibField;
+using ptt::SMAEntries;
 
 std::string LibEntryText(int ind, double share) { return IntToStr(ind) + ":" + Fmt(share) + "~"; }
-
-// The SMA class entries "UID:share" after the first "|".
-std::vector<std::pair<std::string, double>> SMAEntries(const std::string& sAlloc) {
-  std::vector<std::pair<std::string, double>> entries;
-  for (const std::string& e : Split(ptt::SplitFirst(sAlloc, "|").second, ",")) {
-    auto [uid, share] = ptt::SplitFirst(e, ":");
-    entries.emplace_back(uid, Num(share));
-  }
-  return entries;
-}
 
 TPortAllocList* ListOfKind(TPortAllocType kind) {
   switch (kind) {

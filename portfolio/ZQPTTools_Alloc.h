@@ -22,12 +22,32 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/ZQFnDecl_Lists.h"
+#include "portfolio/ZQPTTools_Breakdown.h"
 #include "portfolio/ZQPTTools_Classes.h"
 
 namespace zq {
 
 // "", "Basic", "SMA", "Library", "Detailed", "Banking", "SMA Manager".
 extern const std::array<std::string_view, kPortAllocTypeCount> AllocTypeCaptions;
+
+// The return kinds of the unit.
+enum TReturnType : std::uint8_t {
+  RTN_NONE, RTN_INT, RTN_INT_FT, RTN_INT_MTE, RTN_INT_STE, RTN_INT_TB, RTN_INT_TN, RTN_INT_TBO,
+  RTN_DIV, RTN_DIV_QL, RTN_DIV_ORD, RTN_FDiv, RTN_CG, RTN_CG_ST, RTN_CG_STTR, RTN_CG_LT,
+  RTN_CG_LTTR, RTN_NAV, RTN_TURNR, RTN_OptPrem, RTN_ROC, RTN_TTL, RTN_FEES, RTN_NET, RTN_STD
+};
+
+// The fund classes, whose capital gains are realised gains beside their NAV growth: the library
+// class indexes of mutual funds, corporate-class shares and ETFs, and the detailed ones.
+inline constexpr TByteSet LibFundClasses{3, 4, 5};
+inline constexpr TByteSet DtlFundClasses{4, 5, 6};
+
+// Regional helpers. Index := the region of the largest value (the first of equal values; 0 for
+// all zeros); IsUS := Index is the U.S.
+void GetMainRegion(const TGeoVals& values, std::uint8_t& Index, bool& IsUS);
+void ClearRegionValues(TGeoVals& values);
+void AddRegionValues(TGeoVals& values, const TGeoVals& add);
 
 class TPortAllocation : public TObject {
 public:
@@ -48,14 +68,102 @@ public:
   // Caption of the kind + ": " + (for SMA the manager's name + ", " when it is found) + Name.
   std::string GetFullName() const;
 
-  // Returns, regional returns and regional split of the allocation for a year; the regional
-  // arrays hold at least four elements.
+  // ---- returns, fees and geography (percent a year of the portfolio value) ----
+  //
+  // A regional array holds at least four elements, indexed by TGeo (ERangeError otherwise). Kinds
+  // without figures (PAT_NONE, PAT_Bnk, PAT_SMAMG and above) leave the outputs of GetReturns,
+  // GetGeoReturns and CalcGeoAlloc untouched and give 0 from the other operations. The dividend
+  // rate of a sub-class in Year is its Dvd grown by DvdGR percent a year after CurYear.
+
+  // The return components of a year. Basic and SMA texts give their figures (the capital-gains
+  // figure is NAV growth); library and detailed allocations sum their sub-classes. In a stochastic
+  // run NAV growth (basic, SMA) or the realised gains (library, detailed, mode 0) are drawn with
+  // RunStD.
   virtual void GetReturns(double& IntR, double& DivR, double& FDivR, double& CGR, double& NAVR,
                           double& Fees, double& StD, double& ROC, int Year);
+  // The components split by region; the caller clears the arrays first (basic writes element 0,
+  // SMA writes all four, library and detailed add). GeoDivR holds all dividends, GeoFDivR the
+  // foreign part again.
   virtual void GetGeoReturns(std::span<double> GeoIntR, std::span<double> GeoDivR,
                              std::span<double> GeoFDivR, std::span<double> GeoCGR,
                              std::span<double> GeoNAVR, std::span<double> GeoROCR, int Year);
+  // The regional split: basic 100 on Canada (percent), SMA fractions, library percent, detailed
+  // fractions.
   virtual void CalcGeoAlloc(std::span<double> GeoAlloc);
+
+  // Library and detailed returns. The Calc forms are those of GetReturns; the Show forms report
+  // every sub-class's gains as CGR and its NAV growth as NAVR, and return of capital only for
+  // T-class holdings.
+  void GetCalcLibReturns(double& IntR, double& DivR, double& FDivR, double& CGR, double& OptPrem,
+                         double& NAVR, double& Fees, double& StD, double& ROC, int Year) const;
+  void GetShowLibReturns(double& IntR, double& DivR, double& FDivR, double& CGR, double& OptPrem,
+                         double& NAVR, double& Fees, double& StD, double& ROC, int Year) const;
+  void GetCalcDtlReturns(double& IntR, double& DivR, double& FDivR, double& CGR, double& OptPrem,
+                         double& NAVR, double& Fees, double& StD, double& ROC, int Year) const;
+  void GetShowDtlReturns(double& IntR, double& DivR, double& FDivR, double& CGR, double& OptPrem,
+                         double& NAVR, double& Fees, double& StD, double& ROC, int Year) const;
+  // Regional returns of a library allocation (added to the arrays).
+  void CalcLibGeoReturns(std::span<double> GeoIntR, std::span<double> GeoDivR, std::span<double> GeoFDivR,
+                         std::span<double> GeoCGR, std::span<double> GeoNAVR, std::span<double> GeoROCR,
+                         int Year) const;
+  // Regional splits by kind (each clears the array first).
+  static void CalcSMAGeoAlloc(const std::string& sAlloc, std::span<double> GeoAlloc);
+  void CalcLibGeoAlloc(std::span<double> GeoAlloc) const;
+  void CalcDtlGeoAlloc(std::span<double> GeoAlloc) const;
+
+  double GetFees() const;
+  double GetDtlFees() const;
+  // Interest, dividends, foreign dividends, gains, NAV growth, option premium and return of
+  // capital of CurYear; fees are not subtracted.
+  double GetTtlReturn();
+  double GetLibTtlReturn() const;
+  double GetTotalStDev();
+
+  // U.S. parts as fractions (1 = all of it).
+  double GetUSCurrencyPercent() const;
+  double GetUSForEstatePercent() const;
+  double GetUSGeoEstatePercent() const;
+  double GetUSGeoPercent() const;
+  double GetSMAUSCurrencyPercent() const;
+  double GetLibUSCurrencyPercent() const;
+  double GetDtlUSCurrencyPercent() const;
+  double GetLibUSForEstatePercent() const;
+  double GetDtlUSForEstatePercent() const;
+  double GetLibUSGeoEstatePercent() const;
+  double GetDtlUSGeoEstatePercent() const;
+
+  // The capital-gains rate of the T-class holdings by region (the four elements are set).
+  void GetTClassGeoCGRate(std::span<double> GeoAlloc) const;
+  void GetLibTClassGeoCGRate(std::span<double> GeoAlloc) const;
+  void GetDtlTClassGeoCGRate(std::span<double> GeoAlloc) const;
+
+  // ---- breakdowns ----
+
+  // Empties lst and adds the rows of the breakdown by class (isByClass) or by region. By class: a
+  // library preset gives the five asset kinds in display order (every row, also when 0), an SMA
+  // portfolio one row per SMA class it holds, a detailed portfolio one row per header it holds;
+  // basic and banking allocations give none. By region: four rows.
+  void GetAllocBy(std::vector<std::unique_ptr<TAllocBy>>& lst, bool isByClass) const;
+  // The class fractions of the allocation of a reference: SMA by class UID, library by asset kind
+  // (TAlCls), detailed by header index; other kinds leave the dictionary empty.
+  static void CalcByClassAlloc(const std::string& sAlloc, TFeesAssetClassesPr& dcClassesAlloc);
+  // Class UID -> share / 100 of every class entry of an SMA text with a share above 0; a class
+  // named twice raises the dictionary's duplicate error.
+  static void CalcSMAByClassAlloc(const std::string& sAlloc, TFeesAssetClassesPr& dcSMAClassesAlloc);
+  // Header index -> the summed share / 100 of the records with a share above 0.
+  void CalcDtlByClassAlloc(TFeesAssetClassesPr& dcClassesAlloc) const;
+  // The percent of the allocation in each asset kind (five elements at least).
+  void CalcLibClsAlloc(std::span<double> ClsAlloc) const;
+  // Library allocations: the weighted deviation by library class index (seven elements at least).
+  void AllocStDByAssetClass(std::span<double> ClsAlloc) const;
+  // Detailed allocations: sector number (a row of SectorRows) -> percent of the allocation.
+  void PopulateSectorsList(TIndDblList& SectorsList) const;
+
+  // Position 14 of the first part of an SMA text.
+  double GetSMATurnOverRate() const;
+  // The library turnover text weighted by the shares of the sub-classes and headers it names,
+  // rounded to 2 decimals.
+  double GetLibAverageTurnoverRate() const;
 
   double RunStD() const { return fRunStD; }
   void SetRunStD(double value) { fRunStD = value; }
@@ -130,8 +238,14 @@ public:
   bool Active = false;
   bool Third = false;   // a copy kept in the user-portfolio list
   bool Custom = false;  // made by the user
+  // On a user copy: the plan's user portfolios file that the copy was read from or last saved to;
+  // empty for a copy that no file holds yet. Not part of the text form.
+  std::string UserFile;
 
 private:
+  // 100 for RTN_CG_STTR, 1 for every other kind.
+  double GetReturn(TReturnType kind) const;
+
   double fRunStD = 0;
 };
 

@@ -5,7 +5,6 @@
 // investment account. The records live in the unit's global class lists, which own them; an object
 // taken from a list is borrowed.
 #include <array>
-#include <bitset>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -40,17 +39,19 @@ inline constexpr int kPortAllocTypeCount = 7;
 // A set of byte values (class indexes, header indexes). A value outside 0..255 is never in a set.
 class TByteSet {
 public:
-  TByteSet() = default;
-  TByteSet(std::initializer_list<int> values) {
+  constexpr TByteSet() = default;
+  constexpr TByteSet(std::initializer_list<int> values) {
     for (int v : values) Include(v);
   }
-  void Include(int v) {
-    if (v >= 0 && v < 256) fBits.set(std::size_t(v));
+  constexpr void Include(int v) {
+    if (v >= 0 && v < 256) fBits[std::size_t(v) / 64] |= std::uint64_t(1) << (v % 64);
   }
-  bool Contains(int v) const { return v >= 0 && v < 256 && fBits.test(std::size_t(v)); }
+  constexpr bool Contains(int v) const {
+    return v >= 0 && v < 256 && (fBits[std::size_t(v) / 64] >> (v % 64) & 1) != 0;
+  }
 
 private:
-  std::bitset<256> fBits;
+  std::array<std::uint64_t, 4> fBits{};
 };
 
 // Whether Value equals one element.
@@ -109,6 +110,9 @@ public:
   // PAT_SMA or the detailed kind on user copies and the classes added from them; 0 otherwise.
   TPortAllocType AllocType = PAT_NONE;
   TPAClass* ReplacedWith = nullptr;  // borrowed
+  // On a user copy: the plan's user portfolios file that the copy was read from or last saved to;
+  // empty for a copy that no file holds yet. Not part of any text form.
+  std::string UserFile;
 };
 
 // A managed-account class. Text form: Order, UID (base 62), Name, Color, Geo, AddType joined by ",".

@@ -2,6 +2,7 @@
 // Small text helpers shared by the sources of the portfolio unit (not part of its interface).
 // Tokens follow the library's rule: a text is cut by repeated ExtractToken while something is
 // left, so an empty text has no token and a delimiter at the very end adds none.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -45,6 +46,59 @@ inline std::uint32_t Uid62(std::string_view text) { return std::uint32_t(StrToIn
 inline int Ordinal(std::string_view text, int count, int defaultValue) {
   int v = StrToIntDef(text, defaultValue);
   return (v >= 0 && v < count) ? v : defaultValue;
+}
+
+// One record of a detailed allocation text: "UID:share,more fields".
+struct DtlRec {
+  std::string uidText;
+  std::string rest;
+  std::uint32_t Uid() const { return Uid62(uidText); }
+  double Share() const { return Num(GetNthToken(rest, ",", 1)); }
+};
+
+inline std::vector<DtlRec> DtlRecs(const std::string& sAlloc) {
+  std::vector<DtlRec> recs;
+  for (const std::string& r : Split(sAlloc, "|")) {
+    auto [uid, rest] = SplitFirst(r, ":");
+    recs.push_back({uid, rest});
+  }
+  return recs;
+}
+
+// One entry "Ind:share" of the first field of a library allocation text.
+struct LibEntry {
+  std::string text;
+  std::string indText;
+  std::string shareText;
+  int Ind() const { return StrToIntDef(indText, 0); }
+  double Share() const { return Num(shareText); }
+};
+
+inline std::vector<LibEntry> LibEntries(const std::string& field1) {
+  std::vector<LibEntry> entries;
+  for (const std::string& e : Split(field1, "~")) {
+    auto [ind, share] = SplitFirst(e, ":");
+    entries.push_back({e, ind, share});
+  }
+  return entries;
+}
+
+// Field n (from 1) of a library allocation text (fields joined by "|").
+inline std::string LibField(const std::string& sAlloc, int n) { return GetNthToken(sAlloc, "|", n); }
+
+// The SMA class entries "UID:share" after the first "|" of an SMA allocation text.
+inline std::vector<std::pair<std::string, double>> SMAEntries(const std::string& sAlloc) {
+  std::vector<std::pair<std::string, double>> entries;
+  for (const std::string& e : Split(SplitFirst(sAlloc, "|").second, ",")) {
+    auto [uid, share] = SplitFirst(e, ":");
+    entries.emplace_back(uid, Num(share));
+  }
+  return entries;
+}
+
+// Position n (from 1) of the first part (before the first "|") of an SMA allocation text.
+inline double SMAFigure(const std::string& sAlloc, int n) {
+  return Num(GetNthToken(SplitFirst(sAlloc, "|").first, ",", n));
 }
 
 }  // namespace zq::ptt

@@ -434,4 +434,20 @@ void TBufReadFile::SetPosition(std::int64_t Pos) {
   fBufPntr = Pos;
 }
 
+void WriteWholeBufFile(const std::string& FileName, const std::function<void(TBufWriteFile&)>& Body) {
+  TBufWriteFile W(FileName);
+  try {
+    Body(W);
+    W.Close();
+  } catch (...) {
+    try {
+      W.Close();
+    } catch (...) {
+      // The first error is the one to report.
+    }
+    DeleteFile(FileName);
+    throw;
+  }
+}
+
 }  // namespace zq

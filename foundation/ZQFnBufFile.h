@@ -20,6 +20,7 @@
 // which only a file's own reader can tell).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -225,5 +226,10 @@ private:
   std::string fBuf;
   std::int64_t fBufPntr = 0;
 };
+
+// Writes a whole file through a TBufWriteFile: Body writes the content, then the file is closed. When
+// Body or the close fails, the file is closed quietly, removed, and the first error is raised again,
+// so no half-written file is left behind.
+void WriteWholeBufFile(const std::string& FileName, const std::function<void(TBufWriteFile&)>& Body);
 
 }  // namespace zq

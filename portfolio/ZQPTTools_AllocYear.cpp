@@ -1,5 +1,7 @@
 #include "portfolio/ZQPTTools_AllocYear.h"
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -203,21 +205,27 @@ void TLibAllocYear::Decode(const std::string& sProps) {
     p += 3;
     return DecodeShare(c);
   };
-  for (int c = 0; c < ClsCount(); ++c) {
-    if (p + 1 < sProps.size()) {
-      aCls[c] = code();
-    } else {
-      aCls[c] = 0;
+  FillShares([&](bool isClass) {
+    // A class share past the end of a short text reads as 0.
+    if (isClass && p + 1 >= sProps.size()) {
       p += 3;
+      return 0.0;
     }
+    return code();
+  });
+}
+
+void TLibAllocYear::FillShares(const std::function<double(bool isClass)>& next) {
+  for (int c = 0; c < ClsCount(); ++c) {
+    aCls[c] = next(true);
     for (int s = 0; s < SubCount(c); ++s) {
       if (aSubClsN2[c][s] == 0) {
-        aSubCls[c][s] = code();
+        aSubCls[c][s] = next(false);
         continue;
       }
       double sum = 0;
       for (int k = 0; k < aSubClsN2[c][s]; ++k) {
-        const double v = code();
+        const double v = next(false);
         List(c).Add(v);
         OldList(c).Add(0);
         sum += v;
@@ -251,24 +259,7 @@ std::string TLibAllocYear::Encode() const {
 void TLibAllocYear::DecodeCSV(const std::string& sProps) {
   ClearLists();
   std::string rest = sProps;
-  auto next = [&]() { return Num(ExtractToken(rest, ",")) / 100; };
-  for (int c = 0; c < ClsCount(); ++c) {
-    aCls[c] = next();
-    for (int s = 0; s < SubCount(c); ++s) {
-      if (aSubClsN2[c][s] == 0) {
-        aSubCls[c][s] = next();
-        continue;
-      }
-      double sum = 0;
-      for (int k = 0; k < aSubClsN2[c][s]; ++k) {
-        const double v = next();
-        List(c).Add(v);
-        OldList(c).Add(0);
-        sum += v;
-      }
-      aSubCls[c][s] = sum;
-    }
-  }
+  FillShares([&](bool) { return Num(ExtractToken(rest, ",")) / 100; });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -184,6 +185,8 @@ private:
   // categories held in the list.
   bool IsPlace(int cls, int subcls, int subcls2) const;
   void ClearLists();
+  // Fills the class, sub-class and category shares in text order from a reader of the next share.
+  void FillShares(const std::function<double(bool isClass)>& next);
   // Pads every list (and its remembered list) to the categories of the classes it serves.
   void EnsureListLengths();
   void ZeroShares();

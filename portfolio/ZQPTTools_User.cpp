@@ -402,26 +402,14 @@ void SaveUserPortfolios(const std::string& FileName) {
   };
 
   const std::string tmpName = ExtractFilePath(FileName) + "~" + ExtractFileName(FileName);
-  {
-    TBufWriteFile W(tmpName);
-    try {
-      W.WriteInt(UPFileVersion);
-      W.WriteInt(std::int32_t(portfolios.size()));
-      for (int i : portfolios) W.WriteStr(record(*UserPortfolioList, i));
-      W.WriteInt(std::int32_t(classes.size()));
-      for (int i : classes) W.WriteStr(record(*UserClassList, i));
-      W.WriteStr(PendingOf(key));
-      W.Close();
-    } catch (...) {
-      try {
-        W.Close();
-      } catch (...) {
-        // The first error is the one to report.
-      }
-      DeleteFile(tmpName);
-      throw;
-    }
-  }
+  WriteWholeBufFile(tmpName, [&](TBufWriteFile& W) {
+    W.WriteInt(UPFileVersion);
+    W.WriteInt(std::int32_t(portfolios.size()));
+    for (int i : portfolios) W.WriteStr(record(*UserPortfolioList, i));
+    W.WriteInt(std::int32_t(classes.size()));
+    for (int i : classes) W.WriteStr(record(*UserClassList, i));
+    W.WriteStr(PendingOf(key));
+  });
   if (!RenameFile(tmpName, FileName)) {
     DeleteFile(tmpName);
     throw EFileError("Cannot put the new user portfolios file in place of \"" + FileName + "\"");

@@ -417,34 +417,21 @@ void TProjHdr::Save(TModels& AMainModels, TModels& ANeedsModels, const TEnValAr&
   add(IntToStr(FreezeDate));
 
   const std::string tmpName = FRootDir + FDbDir + "~" + FFileName;
-  {
-    TBufWriteFile W(tmpName);
-    try {
-      W.WriteShortStr(StoredText(UserFileName.substr(0, USER_FILE_NAME_MAX)) + FIELD_SEP +
-                      IntToStr224(Uid, 0));
-      W.WriteStr(rec2);
-      AMainModels.SaveData(W);
-      ANeedsModels.SaveData(W);
-      W.WriteByte(TEXT_PAIR_COUNT);
-      for (const auto& row : AEnVal) {
-        W.WriteShortStr(row[0]);
-        W.WriteShortStr(row[1]);
-      }
-      W.WriteInt(ARptTxt.Count());
-      for (int i = 0; i < ARptTxt.Count(); ++i) W.WriteStr(ARptTxt[i]);
-      for (auto field : kFileFields) W.WriteStr(AFileRpt.*field);
-      W.WriteStr("");
-      W.Close();
-    } catch (...) {
-      try {
-        W.Close();
-      } catch (...) {
-        // The first error is the one to report.
-      }
-      DeleteFile(tmpName);
-      throw;
+  WriteWholeBufFile(tmpName, [&](TBufWriteFile& W) {
+    W.WriteShortStr(StoredText(UserFileName.substr(0, USER_FILE_NAME_MAX)) + FIELD_SEP + IntToStr224(Uid, 0));
+    W.WriteStr(rec2);
+    AMainModels.SaveData(W);
+    ANeedsModels.SaveData(W);
+    W.WriteByte(TEXT_PAIR_COUNT);
+    for (const auto& row : AEnVal) {
+      W.WriteShortStr(row[0]);
+      W.WriteShortStr(row[1]);
     }
-  }
+    W.WriteInt(ARptTxt.Count());
+    for (int i = 0; i < ARptTxt.Count(); ++i) W.WriteStr(ARptTxt[i]);
+    for (auto field : kFileFields) W.WriteStr(AFileRpt.*field);
+    W.WriteStr("");
+  });
 
   FPswCheck = pswCheck;
   FPswVerified = pswVerified;

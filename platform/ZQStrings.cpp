@@ -98,34 +98,27 @@ TStringList& TStringList::operator=(const TStringList& other) {
   return *this;
 }
 
-TStringList::TStringList(TStringList&& other) noexcept
-    : Delimiter(other.Delimiter),
-      QuoteChar(other.QuoteChar),
-      NameValueSeparator(other.NameValueSeparator),
-      StrictDelimiter(other.StrictDelimiter),
-      CaseSensitive(other.CaseSensitive),
-      Duplicates(other.Duplicates),
-      fItems(std::move(other.fItems)),
-      fSorted(other.fSorted),
-      fOwnsObjects(other.fOwnsObjects) {
-  other.fItems.clear();
-}
+TStringList::TStringList(TStringList&& other) noexcept { *this = std::move(other); }
 
 TStringList& TStringList::operator=(TStringList&& other) noexcept {
   if (this != &other) {
     Clear();
-    Delimiter = other.Delimiter;
-    QuoteChar = other.QuoteChar;
-    NameValueSeparator = other.NameValueSeparator;
-    StrictDelimiter = other.StrictDelimiter;
-    CaseSensitive = other.CaseSensitive;
-    Duplicates = other.Duplicates;
+    CopySettings(other);
     fItems = std::move(other.fItems);
     other.fItems.clear();
     fSorted = other.fSorted;
     fOwnsObjects = other.fOwnsObjects;
   }
   return *this;
+}
+
+void TStringList::CopySettings(const TStringList& other) {
+  Delimiter = other.Delimiter;
+  QuoteChar = other.QuoteChar;
+  NameValueSeparator = other.NameValueSeparator;
+  StrictDelimiter = other.StrictDelimiter;
+  CaseSensitive = other.CaseSensitive;
+  Duplicates = other.Duplicates;
 }
 
 TStringList::~TStringList() { Clear(); }
@@ -235,12 +228,7 @@ void TStringList::AddStrings(const TStringList& other) {
 void TStringList::Assign(const TStringList& other) {
   if (this == &other) return;
   Clear();
-  Delimiter = other.Delimiter;
-  QuoteChar = other.QuoteChar;
-  NameValueSeparator = other.NameValueSeparator;
-  StrictDelimiter = other.StrictDelimiter;
-  CaseSensitive = other.CaseSensitive;
-  Duplicates = other.Duplicates;
+  CopySettings(other);
   fSorted = other.fSorted;
   fOwnsObjects = false;
   fItems = other.fItems;

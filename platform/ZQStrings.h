@@ -106,6 +106,7 @@ private:
     TObject* obj = nullptr;
   };
   int CompareStrings(std::string_view a, std::string_view b) const;
+  void CopySettings(const TStringList& other);
   void FreeObject(TObject* obj);
   void CheckIndex(int i) const;
   void InsertItem(int i, const std::string& s, TObject* obj);

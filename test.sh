@@ -18,5 +18,6 @@ if [ ! -d build/test/locale/de_DE.UTF-8 ]; then
   localedef -i de_DE -f UTF-8 build/test/locale/de_DE.UTF-8 || echo "note: could not build the de_DE.UTF-8 locale"
 fi
 export LOCPATH="$PWD/build/test/locale"
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd build/test
 ctest --output-on-failure -j "$jobs"

@@ -170,23 +170,25 @@ std::unique_ptr<TRptSettingsRec> TRptSettingsRec::Clone() const {
 // ---------------------------------------------------------------------------------------------
 // Palette
 
-TColor clrSchemeAccent = 0xB4A297;
-TColor clrSchemeBar = 0xF2EFEA;
-TColor clrButtonDown = 0x856B5B;
-TColor clrSchemeDark = 0x51332D;
-TColor clrSchemeBarShade = 0x9A632C;
-TColor clrText = 0x51332D;
-TColor clrButtonText = clBtnShadowSys;
-TColor clrWindow = clWindowSys;
-TColor clrDisabled = 0xD2C8BE;
-TColor clrPlainButton = 0xE1D5CF;
-TColor clrLightText = 0xFFFFFF;
-TColor clrPanel = 0xF5F5F5;
-TColor clrReadOnly = 0xD2C8BE;
-TColor clrSecondaryButton = 0xE7E1DC;
-TColor clrLine = clBtnFaceSys;
-TColor clrGridFixed = clBtnFaceSys;
-std::string ThemeFontName = "Calibri";
+// The palette before any colour scheme is applied; ResetPalette gives every variable its value at
+// start-up (InitDeclConfig), so the values are written once, there.
+TColor clrSchemeAccent = 0;
+TColor clrSchemeBar = 0;
+TColor clrButtonDown = 0;
+TColor clrSchemeDark = 0;
+TColor clrSchemeBarShade = 0;
+TColor clrText = 0;
+TColor clrButtonText = 0;
+TColor clrWindow = 0;
+TColor clrDisabled = 0;
+TColor clrPlainButton = 0;
+TColor clrLightText = 0;
+TColor clrPanel = 0;
+TColor clrReadOnly = 0;
+TColor clrSecondaryButton = 0;
+TColor clrLine = 0;
+TColor clrGridFixed = 0;
+std::string ThemeFontName;
 TColor clrValuesBar = 0;
 TColor clrToolBarButton = 0;
 TColor clrButton = 0;

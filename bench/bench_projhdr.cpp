@@ -8,7 +8,7 @@
 
 #include "platform/ZQFiles.h"
 #include "platform/ZQRegistry.h"
-#include "tool/ZQProjHdr.h"
+#include "model/ZQProjHdr.h"
 
 namespace {
 

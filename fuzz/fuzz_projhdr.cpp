@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/ZQFnBufFile.h"
-#include "tool/ZQProjHdr.h"
+#include "model/ZQProjHdr.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zq;

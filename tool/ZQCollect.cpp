@@ -17,9 +17,9 @@
 #include "platform/ZQFormat.h"
 #include "platform/ZQRegistry.h"
 #include "platform/ZQZip.h"
-#include "tool/ZQProjHdr.h"
-#include "tool/ZQSectionTemplate.h"
-#include "tool/ZQYJTools.h"
+#include "model/ZQProjHdr.h"
+#include "model/ZQSectionTemplate.h"
+#include "model/ZQYJTools.h"
 
 namespace zq {
 

@@ -129,17 +129,6 @@ TColor ReadValuesBarColor() {
   return kDefaultValuesBarColor;
 }
 
-std::string ImageToBase64(std::string_view PictureBytes) {
-  const std::string b64 = Base64Encode(Cp1252ToUtf8(PictureBytes));
-  std::string out;
-  out.reserve(b64.size() + (b64.size() / 76 + 1) * 2);
-  for (std::size_t i = 0; i < b64.size(); i += 76) {
-    out.append(b64, i, 76);
-    if (i + 76 <= b64.size()) out += "\r\n";
-  }
-  return out;
-}
-
 int ScreenCursor(int Number) {
   if (Number <= 0) return Number;
   if (gCursorsInstalled && Number < static_cast<int>(gCursors.size())) return gCursors[static_cast<std::size_t>(Number)];

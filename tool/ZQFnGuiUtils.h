@@ -49,13 +49,6 @@ inline constexpr int ColorGreen(TColor c) { return (c >> 8) & 0xFF; }
 inline constexpr int ColorBlue(TColor c) { return (c >> 16) & 0xFF; }
 inline constexpr TColor RgbColor(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
 
-// ---- pictures ----
-
-// The text of a picture for the presentation report settings: the picture's stored bytes taken as
-// Windows-1252 text, turned into UTF-8 and encoded in Base64 (standard alphabet, "=" padding) with
-// CR LF after every 76th output character, also when it is the last one.
-std::string ImageToBase64(std::string_view PictureBytes);
-
 // ---- cursors and hint pauses ----
 
 // The look's own cursor numbers in the screen cursor table.

@@ -11,7 +11,7 @@
 #include "foundation/ZQfnTaxConsts.h"
 #include "portfolio/ZQPTTools.h"
 #include "tool/ZQFnGuiUtils.h"
-#include "tool/ZQYJTools.h"
+#include "model/ZQYJTools.h"
 #include "tool/ZQdmImg.h"
 
 namespace zq {

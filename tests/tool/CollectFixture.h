@@ -12,7 +12,7 @@
 #include "platform/ZQRegistry.h"
 #include "tests/common/TestUtil.h"
 #include "tool/ZQCollect.h"
-#include "tool/ZQProjHdr.h"
+#include "model/ZQProjHdr.h"
 
 namespace collecttest {
 

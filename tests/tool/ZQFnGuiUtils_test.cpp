@@ -150,21 +150,6 @@ TEST_F(GuiUtilsTest, ValuesBarColourFromTheRegistry) {
   EXPECT_FALSE(reg.KeyExists(ProdConsts[PROD_KX].REGROOT + "\\ColorSet"));
 }
 
-TEST(GuiUtilsImage, Base64OfPictureBytes) {
-  // 0xE9 of Windows-1252 is U+00E9, two bytes C3 A9 in UTF-8, before the Base64.
-  EXPECT_EQ(ImageToBase64("\xE9"), Base64Encode("\xC3\xA9"));
-  // 57 bytes give exactly 76 characters, followed by CR LF.
-  const std::string pic57(57, 'A');
-  const std::string t = ImageToBase64(pic57);
-  ASSERT_EQ(t.size(), 78u);
-  EXPECT_EQ(t.substr(76), "\r\n");
-  // 58 bytes: a second, short line without a line break after it.
-  const std::string t58 = ImageToBase64(std::string(58, 'A'));
-  EXPECT_EQ(t58.substr(76, 2), "\r\n");
-  EXPECT_EQ(t58.find("\r\n", 78), std::string::npos);
-  EXPECT_EQ(ImageToBase64(""), "");
-}
-
 TEST(GuiUtilsStartUp, CursorsHintPausesAndButtonNames) {
   // The library's start-up ran the unit: no cursor image was loaded, so the look's numbers show the
   // default cursor; the busy cursor is the hourglass.

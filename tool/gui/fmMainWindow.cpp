@@ -18,6 +18,7 @@
 #include "platform/ZQFiles.h"
 #include "platform/ZQText.h"
 #include "tool/ZQFnGuiUtils.h"
+#include "model/ZQYJTools.h"
 #include "tool/gui/ZQControls.h"
 #include "tool/gui/ZQFnGuiUtils_Theme.h"
 

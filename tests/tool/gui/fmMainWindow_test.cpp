@@ -20,6 +20,7 @@
 #include "tests/tool/CollectFixture.h"
 #include "tests/tool/gui/QtTestApp.h"
 #include "tool/ZQFnGuiUtils.h"
+#include "model/ZQYJTools.h"
 #include "tool/gui/ZQControls.h"
 
 using namespace zq;

@@ -1,4 +1,4 @@
-#include "tool/ZQSectionTemplate.h"
+#include "model/ZQSectionTemplate.h"
 
 #include <string_view>
 

@@ -1,6 +1,4 @@
-#include "tool/ZQYJTools.h"
-
-#include "tool/ZQFnGuiUtils.h"
+#include "model/ZQYJTools.h"
 
 #include <algorithm>
 
@@ -561,6 +559,17 @@ std::string GetPlanTitle(TProduct Product, int Kind) {
   std::string title = reg.ReadString("PLANTTLREA");
   if (title.empty() || title == "Retirement and Estate\rAssessment") title = "Retirement and Estate Plan";
   return title;
+}
+
+std::string ImageToBase64(std::string_view PictureBytes) {
+  const std::string b64 = Base64Encode(Cp1252ToUtf8(PictureBytes));
+  std::string out;
+  out.reserve(b64.size() + (b64.size() / 76 + 1) * 2);
+  for (std::size_t i = 0; i < b64.size(); i += 76) {
+    out.append(b64, i, 76);
+    if (i + 76 <= b64.size()) out += "\r\n";
+  }
+  return out;
 }
 
 std::string PictureFileToBase64(const std::string& FileName) {

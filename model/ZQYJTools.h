@@ -14,6 +14,12 @@
 
 namespace zq {
 
+// The text of a picture for the presentation report settings: the picture's stored bytes taken as
+// Windows-1252 text, turned into UTF-8 and encoded in Base64 (standard alphabet, "=" padding) with
+// CR LF after every 76th output character, also when it is the last one.
+std::string ImageToBase64(std::string_view PictureBytes);
+
+
 enum TTagType : std::int32_t { TT_Name = 0, TT_GraphTbl = 1, TT_Map = 2, TT_Rpt = 3, TT_Grph = 4, TT_SolName = 5 };
 
 enum TTagMapType : std::int32_t {

@@ -1,4 +1,4 @@
-#include "tool/ZQProjHdr.h"
+#include "model/ZQProjHdr.h"
 
 #include <fstream>
 #include <utility>

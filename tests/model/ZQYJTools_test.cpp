@@ -1,4 +1,4 @@
-#include "tool/ZQYJTools.h"
+#include "model/ZQYJTools.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +325,21 @@ TEST_F(PresentationTest, ReportSettingsText) {
             "props#2#2[Logo1.bmp]#2#2#2#2#2#2[LogoTopGQ.bmp]"
             "#3KX plan#3Retirement Plan#3Retirement and Estate Plan#3#3GQ plan");
   EXPECT_EQ(BuildPresentationReportSettings().substr(0, 15), "props#2#2b25l#2");
+}
+
+TEST(PresentationLogo, Base64OfPictureBytes) {
+  // 0xE9 of Windows-1252 is U+00E9, two bytes C3 A9 in UTF-8, before the Base64.
+  EXPECT_EQ(ImageToBase64("\xE9"), Base64Encode("\xC3\xA9"));
+  // 57 bytes give exactly 76 characters, followed by CR LF.
+  const std::string pic57(57, 'A');
+  const std::string t = ImageToBase64(pic57);
+  ASSERT_EQ(t.size(), 78u);
+  EXPECT_EQ(t.substr(76), "\r\n");
+  // 58 bytes: a second, short line without a line break after it.
+  const std::string t58 = ImageToBase64(std::string(58, 'A'));
+  EXPECT_EQ(t58.substr(76, 2), "\r\n");
+  EXPECT_EQ(t58.find("\r\n", 78), std::string::npos);
+  EXPECT_EQ(ImageToBase64(""), "");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include "foundation/ZQFnBufFile.h"
 #include "foundation/ZQFnEntries.h"
 #include "platform/ZQFiles.h"
-#include "tool/ZQLibraryInit.h"
+#include "foundation/ZQLibraryInit.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace zq;
   // The replay main starts the library; libFuzzer's own main does not.
   static std::unique_ptr<LibraryInit> library;
-  if (!AccPatternT67 && !library) library = std::make_unique<LibraryInit>();
+  if (!AccPatternT67 && !library) library = std::make_unique<LibraryInit>(ProgramUnits());
   if (size == 0) return 0;
   FuzzFolder& folder = Folder();
   if (folder.path.empty()) return 0;

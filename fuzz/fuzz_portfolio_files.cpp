@@ -11,7 +11,7 @@
 #include "foundation/ZQFnBufFile.h"
 #include "foundation/ZQFnDecl.h"
 #include "portfolio/ZQPTTools.h"
-#include "tool/ZQLibraryInit.h"
+#include "foundation/ZQLibraryInit.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void Walk(zq::TPortAllocList& list) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zq;
   static std::unique_ptr<LibraryInit> library;
-  if (!BasicAllocList && !library) library = std::make_unique<LibraryInit>();
+  if (!BasicAllocList && !library) library = std::make_unique<LibraryInit>(ProgramUnits());
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   auto read = [&](const char* name, void (*reader)(TBufReadFile&)) {
     auto f = TBufReadFile::FromBytes(bytes, name);

@@ -9,12 +9,12 @@
 
 #include "foundation/ZQFnBufFile.h"
 #include "portfolio/ZQPTTools.h"
-#include "tool/ZQLibraryInit.h"
+#include "foundation/ZQLibraryInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace zq;
   static std::unique_ptr<LibraryInit> library;
-  if (!BasicAllocList && !library) library = std::make_unique<LibraryInit>();
+  if (!BasicAllocList && !library) library = std::make_unique<LibraryInit>(ProgramUnits());
   // The built-in library (no portfolio files in a folder that does not exist), loaded once.
   static const bool loaded = [] {
     LoadPortfolioFiles("/nonexistent-zq-fuzz-portfolios/", true);

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <vector>
 
-#include "tool/ZQLibraryInit.h"
+#include "foundation/ZQLibraryInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
     return 2;
   }
-  zq::LibraryInit library;
+  zq::LibraryInit library(zq::ProgramUnits());
   int n = 0;
   for (const auto& e : std::filesystem::directory_iterator(argv[1])) {
     if (!e.is_regular_file()) continue;

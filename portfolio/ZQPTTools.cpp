@@ -57,4 +57,13 @@ void DonePTTools() {
   for (std::string& name : ReturnKindNames) name.clear();
 }
 
+namespace {
+const TInitUnit kPortfolioUnits[] = {
+    {"ZQPTTools", InitPTTools, DonePTTools, "ZQFnDecl"},
+};
+const TUnitList kPortfolioList = {"zq_portfolio", kPortfolioUnits, int(std::size(kPortfolioUnits))};
+}  // namespace
+
+const TUnitList& PortfolioUnits() { return kPortfolioList; }
+
 }  // namespace zq

@@ -15,6 +15,7 @@
 //
 // Every global list of the unit exists from the unit's start-up to its finalization, empty until
 // the portfolio files are loaded; every list owns its objects.
+#include "foundation/ZQLibraryInit.h"
 #include "portfolio/ZQPTTools_Alloc.h"
 #include "portfolio/ZQPTTools_AllocYear.h"
 #include "portfolio/ZQPTTools_Breakdown.h"
@@ -34,5 +35,8 @@ void FreeAllocationLists();
 // kind names) and finalization (the lists, the pending uses and the names).
 void InitPTTools();
 void DonePTTools();
+
+// The units of the portfolio library.
+const TUnitList& PortfolioUnits();
 
 }  // namespace zq

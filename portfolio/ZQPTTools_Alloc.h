@@ -46,6 +46,8 @@ inline constexpr TByteSet DtlFundClasses{4, 5, 6};
 // Regional helpers. Index := the region of the largest value (the first of equal values; 0 for
 // all zeros); IsUS := Index is the U.S.
 void GetMainRegion(const TGeoVals& values, std::uint8_t& Index, bool& IsUS);
+// Whether the main region of the geographic values is the United States.
+bool MainRegionIsUS(const TGeoVals& values);
 void ClearRegionValues(TGeoVals& values);
 void AddRegionValues(TGeoVals& values, const TGeoVals& add);
 

@@ -61,13 +61,6 @@ void RegionRows(std::vector<std::unique_ptr<TAllocBy>>& lst, const TGeoVals& pro
     lst.push_back(Row(RegionName(r), GeoColors[std::size_t(r)], proc[std::size_t(r)], usRow && r == GEO_US ? 100 : 0));
 }
 
-bool MainRegionIsUS(const TGeoVals& g) {
-  std::uint8_t index = 0;
-  bool isUS = false;
-  GetMainRegion(g, index, isUS);
-  return isUS;
-}
-
 template <typename Fn>
 void ForEachLibSubClass(Fn&& fn) {
   if (!LibSubClassList) return;

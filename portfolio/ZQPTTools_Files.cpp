@@ -119,7 +119,7 @@ void RequireLists() {
 // Runs one read of a portfolio file and turns the reader's end-of-content errors into the file's
 // own error, which says which record is damaged.
 template <typename Fn>
-void InRecord(const TBufReadFile& F, const std::string& what, Fn&& fn) {
+void InPortfolioRecord(const TBufReadFile& F, const std::string& what, Fn&& fn) {
   try {
     fn();
   } catch (const EBufReadError& e) {
@@ -158,8 +158,8 @@ private:
 std::optional<std::int32_t> ReadHead(TBufReadFile& F, TReadGuard& guard) {
   std::optional<std::int32_t> version;
   guard.Run([&] {
-    InRecord(F, "header", [&] { F.ReadStr(); });
-    InRecord(F, "version", [&] { version = F.ReadInt(); });
+    InPortfolioRecord(F, "header", [&] { F.ReadStr(); });
+    InPortfolioRecord(F, "version", [&] { version = F.ReadInt(); });
   });
   return version;
 }
@@ -206,10 +206,10 @@ std::unique_ptr<TPASMAClass> SMAClassFromRow(int j) {
 
 void ReadAllocationList(TBufReadFile& File, TPortAllocList& List, TPortAllocType Kind) {
   std::int32_t count = 0;
-  InRecord(File, "allocation count", [&] { count = File.ReadInt(); });
+  InPortfolioRecord(File, "allocation count", [&] { count = File.ReadInt(); });
   for (std::int32_t i = 0; i < count; ++i) {
     std::string rec;
-    InRecord(File, OfCount("allocation", i, count), [&] { rec = File.ReadStr(); });
+    InPortfolioRecord(File, OfCount("allocation", i, count), [&] { rec = File.ReadStr(); });
     auto a = std::make_unique<TPortAllocation>();
     a->SetAsString(rec);
     a->AllocType = Kind;
@@ -246,9 +246,9 @@ void ReadBasicPortfolios(TBufReadFile& F) {
     if (*version >= kBasicRatesVersion) {
       std::int32_t flag = 0;
       std::string rates;
-      InRecord(F, "capital-gains rate flag", [&] { flag = F.ReadInt(); });
+      InPortfolioRecord(F, "capital-gains rate flag", [&] { flag = F.ReadInt(); });
       DefCGRateOverTimeOn = flag == 1;
-      InRecord(F, "capital-gains rates", [&] { rates = F.ReadStr(); });
+      InPortfolioRecord(F, "capital-gains rates", [&] { rates = F.ReadStr(); });
       DefCGRateOverTime->SetAsString(rates);
     }
     ReadAllocationList(F, *BasicAllocList, PAT_Basic);
@@ -324,10 +324,10 @@ void ReadSMAPortfolios(TBufReadFile& F) {
     ReadAllocationList(F, *SMAManagerList, PAT_NONE);
     ReadAllocationList(F, *SMAPortfolioList, PAT_SMA);
     std::int32_t n = 0;
-    InRecord(F, "SMA class count", [&] { n = F.ReadInt(); });
+    InPortfolioRecord(F, "SMA class count", [&] { n = F.ReadInt(); });
     for (std::int32_t i = 0; i < n; ++i) {
       std::string rec;
-      InRecord(F, OfCount("SMA class", i, n), [&] { rec = F.ReadStr(); });
+      InPortfolioRecord(F, OfCount("SMA class", i, n), [&] { rec = F.ReadStr(); });
       auto c = std::make_unique<TPASMAClass>();
       c->SetAsString(rec);
       AddClass(*SMAClassList, std::move(c));
@@ -443,10 +443,10 @@ void ReadLibraryReturns(TBufReadFile& F) {
   const auto version = ReadHead(F, guard);
   guard.Run([&] {
     std::int32_t n = 0;
-    InRecord(F, "sub-class count", [&] { n = F.ReadInt(); });
+    InPortfolioRecord(F, "sub-class count", [&] { n = F.ReadInt(); });
     for (std::int32_t i = 0; i < n; ++i) {
       std::string rec;
-      InRecord(F, OfCount("sub-class", i, n), [&] { rec = F.ReadStr(); });
+      InPortfolioRecord(F, OfCount("sub-class", i, n), [&] { rec = F.ReadStr(); });
       const int ind = StrToIntDef(ExtractToken(rec, ","), -1);
       if (TLibAssetSubClass* s = FindLibSubClassByInd(ind)) s->SetEdiredAsString(rec);
     }
@@ -454,7 +454,7 @@ void ReadLibraryReturns(TBufReadFile& F) {
     LibStDPeriod.fill(0);
     for (auto* periods : {&LibNAVPeriod, &LibStDPeriod}) {
       for (std::size_t i = 0; i < periods->size() && !F.Eof(); ++i) {
-        InRecord(F, periods == &LibNAVPeriod ? "NAV periods" : "deviation periods",
+        InPortfolioRecord(F, periods == &LibNAVPeriod ? "NAV periods" : "deviation periods",
                  [&] { (*periods)[i] = std::uint8_t(F.ReadInt() & 0xFF); });
       }
     }
@@ -545,14 +545,14 @@ void ReadDetailedPortfolios(TBufReadFile& F) {
   TReadGuard guard;
   ReadHead(F, guard);
   guard.Run([&] {
-    InRecord(F, "header names", [&] { names = F.ReadStr(); });
-    InRecord(F, "header colours", [&] { colors = F.ReadStr(); });
+    InPortfolioRecord(F, "header names", [&] { names = F.ReadStr(); });
+    InPortfolioRecord(F, "header colours", [&] { colors = F.ReadStr(); });
     ReadAllocationList(F, *DtlAllocList, PAT_Dtl);
     std::int32_t n = 0;
-    InRecord(F, "sub-class count", [&] { n = F.ReadInt(); });
+    InPortfolioRecord(F, "sub-class count", [&] { n = F.ReadInt(); });
     for (std::int32_t i = 0; i < n; ++i) {
       std::string rec;
-      InRecord(F, OfCount("sub-class", i, n), [&] { rec = F.ReadStr(); });
+      InPortfolioRecord(F, OfCount("sub-class", i, n), [&] { rec = F.ReadStr(); });
       auto s = std::make_unique<TAssetSubClass>();
       s->SetAsString(rec);
       if (s->SubClassInd == -1) s->SubClassInd = FindHeaderRowOfClass(s->ClassInd);

@@ -57,13 +57,6 @@ TPASMAClass* SMAClass(const std::string& uid) {
   return SMAClassList ? dynamic_cast<TPASMAClass*>(FindSubClassByUID(uid, *SMAClassList)) : nullptr;
 }
 
-bool MainRegionIsUS(const TGeoVals& g) {
-  std::uint8_t index = 0;
-  bool isUS = false;
-  GetMainRegion(g, index, isUS);
-  return isUS;
-}
-
 // Spreads a drawn NAV growth over the regions: in proportion to the regional NAV growth, or by the
 // allocation's regional split (fractions) when there is none.
 void DrawRegionalNAV(std::span<double> GeoNAVR, double runStD, const TGeoVals& split) {
@@ -86,6 +79,13 @@ void GetMainRegion(const TGeoVals& values, std::uint8_t& Index, bool& IsUS) {
   for (int r = 1; r < kGeoCount; ++r)
     if (values[std::size_t(r)] > values[Index]) Index = std::uint8_t(r);
   IsUS = Index == GEO_US;
+}
+
+bool MainRegionIsUS(const TGeoVals& g) {
+  std::uint8_t index = 0;
+  bool isUS = false;
+  GetMainRegion(g, index, isUS);
+  return isUS;
 }
 
 void ClearRegionValues(TGeoVals& values) { values.fill(0); }

@@ -267,7 +267,7 @@ void ResetUserPortfoliosBinding() {
 namespace {
 
 template <typename Fn>
-void InRecord(const TBufReadFile& F, const std::string& what, Fn&& fn) {
+void InUserPortfoliosRecord(const TBufReadFile& F, const std::string& what, Fn&& fn) {
   try {
     fn();
   } catch (const EBufReadError& e) {
@@ -279,7 +279,7 @@ void InRecord(const TBufReadFile& F, const std::string& what, Fn&& fn) {
 std::int32_t ReadCount(TBufReadFile& F, const char* what) {
   std::int32_t n = 0;
   const std::int64_t at = F.Position();
-  InRecord(F, std::string(what) + " count", [&] { n = F.ReadInt(); });
+  InUserPortfoliosRecord(F, std::string(what) + " count", [&] { n = F.ReadInt(); });
   if (n < 0)
     throw EUserPortfoliosError("Damaged user portfolios file \"" + F.FileName() + "\" (" + what + " count): " +
                                    std::to_string(n) + " records announced at offset " + std::to_string(at),
@@ -321,11 +321,11 @@ void ReadUserRecords(TBufReadFile& F, const std::string& key) {
   const std::string ownFile = key == gCurrentFile ? std::string() : key;
   std::string& pending = PendingOf(key);
   try {
-    InRecord(F, "version", [&] { F.ReadInt(); });
+    InUserPortfoliosRecord(F, "version", [&] { F.ReadInt(); });
     const std::int32_t n = ReadCount(F, "user portfolio");
     for (std::int32_t i = 0; i < n; ++i) {
       std::string rec;
-      InRecord(F, "user portfolio " + std::to_string(i + 1) + " of " + std::to_string(n), [&] { rec = F.ReadStr(); });
+      InUserPortfoliosRecord(F, "user portfolio " + std::to_string(i + 1) + " of " + std::to_string(n), [&] { rec = F.ReadStr(); });
       TUserRecord r = SplitUserRecord(std::move(rec));
       auto a = std::make_unique<TPortAllocation>();
       a->SetAsString(r.text);
@@ -341,7 +341,7 @@ void ReadUserRecords(TBufReadFile& F, const std::string& key) {
     const std::int32_t m = ReadCount(F, "user class");
     for (std::int32_t i = 0; i < m; ++i) {
       std::string rec;
-      InRecord(F, "user class " + std::to_string(i + 1) + " of " + std::to_string(m), [&] { rec = F.ReadStr(); });
+      InUserPortfoliosRecord(F, "user class " + std::to_string(i + 1) + " of " + std::to_string(m), [&] { rec = F.ReadStr(); });
       TUserRecord r = SplitUserRecord(std::move(rec));
       auto c = NewClassOfKind(r.kind);
       c->SetAsString(r.text);
@@ -350,7 +350,7 @@ void ReadUserRecords(TBufReadFile& F, const std::string& key) {
       if (FindPlanClassIndex(r.kind, c->UID, key) == -1) UserClassList->AddObject(r.uses, c.release());
     }
     std::string text;
-    if (!F.Eof()) InRecord(F, "pending uses", [&] { text = F.ReadStr(); });
+    if (!F.Eof()) InUserPortfoliosRecord(F, "pending uses", [&] { text = F.ReadStr(); });
     pending = text;
   } catch (const EUserPortfoliosError&) {
     // The pending uses of a damaged file cannot be trusted.

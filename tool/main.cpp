@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <exception>
 
-#include "tool/ZQLibraryInit.h"
+#include "foundation/ZQLibraryInit.h"
 #include "tool/gui/fmMainWindow.h"
 
 int main(int argc, char** argv) {
   try {
-    zq::LibraryInit library;
+    zq::LibraryInit library(zq::ProgramUnits());
     int rc = 0;
     {
       QApplication app(argc, argv);

@@ -1,14 +1,23 @@
 // Test runner: points every per-user folder (configuration, data, documents, home) at a fresh
-// temporary folder so that no test touches the user's own files, starts the library once, and
-// runs the tests.
+// temporary folder so that no test touches the user's own files, starts the program's units once,
+// and runs the tests.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
+#include <optional>
 
+#include "foundation/ZQLibraryInit.h"
 #include "tests/common/TestUtil.h"
-#include "tool/ZQLibraryInit.h"
+
+namespace {
+std::optional<zq::LibraryInit> gLibrary;
+}
+
+void zqtest::StopLibrary() { gLibrary.reset(); }
+void zqtest::StartLibrary() {
+  if (!gLibrary) gLibrary.emplace(zq::ProgramUnits());
+}
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
@@ -24,10 +33,8 @@ int main(int argc, char** argv) {
   setenv("XDG_CACHE_HOME", sub(".cache").c_str(), 1);
   setenv("XDG_DOCUMENTS_DIR", sub("Documents").c_str(), 1);
   setenv("XDG_DESKTOP_DIR", sub("Desktop").c_str(), 1);
-  int rc;
-  {
-    zq::LibraryInit library;
-    rc = RUN_ALL_TESTS();
-  }
+  zqtest::StartLibrary();
+  const int rc = RUN_ALL_TESTS();
+  zqtest::StopLibrary();
   return rc;
 }

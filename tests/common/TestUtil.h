@@ -29,4 +29,10 @@ int RunCommand(const std::string& cmd, std::string* out = nullptr);
 // Folder of the source tree (for saved fixtures).
 std::filesystem::path SourceDir();
 
+// The test runner holds the program's units started for the whole run. StopLibrary runs their done
+// routines (in reverse), StartLibrary starts them again: a test of the library's lifetime uses
+// both and leaves the units started.
+void StopLibrary();
+void StartLibrary();
+
 }  // namespace zqtest

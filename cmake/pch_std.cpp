@@ -1,0 +1,1 @@
+// Carrier of the standard library's precompiled header, which the libraries reuse.

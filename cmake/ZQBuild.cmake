@@ -4,7 +4,7 @@
 # once per batch instead of once per source. The batch stays small so that a change to one source
 # rebuilds only its batch. Every library reuses one precompiled header of the standard library.
 
-set(ZQ_UNITY_BATCH 6)
+set(ZQ_UNITY_BATCH 8)
 
 # The standard headers nearly every source of the library includes.
 set(ZQ_PCH_STD
@@ -18,6 +18,15 @@ target_precompile_headers(zq_pch_std PRIVATE ${ZQ_PCH_STD})
 function(zq_library target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZQ_UNITY_BATCH})
   target_precompile_headers(${target} REUSE_FROM zq_pch_std)
+endfunction()
+
+# zq_qt_library(<target>): the unity build for a Qt library, with a precompiled header of its own
+# (Qt's compile settings differ from the other libraries').
+set(ZQ_PCH_QT <QtCore/QObject> <QtCore/QString> <QtGui/QPainter> <QtGui/QPixmap>
+  <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QLabel> <QtWidgets/QTableWidget>)
+function(zq_qt_library target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZQ_UNITY_BATCH})
+  target_precompile_headers(${target} PRIVATE ${ZQ_PCH_STD} ${ZQ_PCH_QT})
 endfunction()
 
 # zq_program_units(<target> <list>...): defines zq::ProgramUnits() for a program from the unit

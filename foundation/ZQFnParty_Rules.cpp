@@ -35,7 +35,7 @@ void TParticipant::SetTaxVal(TTaxVals Index, double Value) {
 
 namespace {
 
-int HexDigitValue(char c) {
+int HexDigitOrZero(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -53,7 +53,7 @@ void PutDigit(std::string& Text, int Index, char Digit) {
 
 int TParticipant::GetLifeVal(int Index) const {
   if (Index < 0 || Index >= int(LifeVals.size())) return 0;
-  return HexDigitValue(LifeVals[std::size_t(Index)]);
+  return HexDigitOrZero(LifeVals[std::size_t(Index)]);
 }
 
 void TParticipant::SetLifeVal(int Index, int Value) {

@@ -69,34 +69,50 @@ int B64Value(char c) {
 std::string CipherMD5(std::string_view data) { return OneShotDigest(THashKind::MD5, data); }
 std::string CipherSHA256(std::string_view data) { return OneShotDigest(THashKind::SHA256, data); }
 
-struct THashStream::Impl {
-  THashKind kind;
-  EVP_MD_CTX* ctx = nullptr;
-  explicit Impl(THashKind k) : kind(k), ctx(EVP_MD_CTX_new()) {
-    if (!ctx) throw ECipherError("Digest context could not be created");
-    Restart();
-  }
-  ~Impl() { EVP_MD_CTX_free(ctx); }
-  void Restart() {
-    if (EVP_DigestInit_ex(ctx, DigestOf(kind), nullptr) != 1) throw ECipherError("Digest failed");
-  }
-};
+namespace {
+EVP_MD_CTX* Ctx(void* p) { return static_cast<EVP_MD_CTX*>(p); }
+}  // namespace
 
-THashStream::THashStream(THashKind kind) : fImpl(std::make_unique<Impl>(kind)) {}
-THashStream::~THashStream() = default;
-THashStream::THashStream(THashStream&&) noexcept = default;
-THashStream& THashStream::operator=(THashStream&&) noexcept = default;
+THashStream::THashStream(THashKind kind) : fKind(kind), fCtx(EVP_MD_CTX_new()) {
+  if (!fCtx) throw ECipherError("Digest context could not be created");
+  try {
+    Restart();
+  } catch (...) {
+    EVP_MD_CTX_free(Ctx(fCtx));
+    throw;
+  }
+}
+
+THashStream::~THashStream() { EVP_MD_CTX_free(Ctx(fCtx)); }
+
+THashStream::THashStream(THashStream&& other) noexcept : fKind(other.fKind), fCtx(other.fCtx) {
+  other.fCtx = nullptr;
+}
+
+THashStream& THashStream::operator=(THashStream&& other) noexcept {
+  if (this != &other) {
+    EVP_MD_CTX_free(Ctx(fCtx));
+    fKind = other.fKind;
+    fCtx = other.fCtx;
+    other.fCtx = nullptr;
+  }
+  return *this;
+}
+
+void THashStream::Restart() {
+  if (EVP_DigestInit_ex(Ctx(fCtx), DigestOf(fKind), nullptr) != 1) throw ECipherError("Digest failed");
+}
 
 void THashStream::Update(const void* data, std::size_t size) {
   if (size == 0) return;
-  if (EVP_DigestUpdate(fImpl->ctx, data, size) != 1) throw ECipherError("Digest failed");
+  if (EVP_DigestUpdate(Ctx(fCtx), data, size) != 1) throw ECipherError("Digest failed");
 }
 
 std::string THashStream::Final() {
   unsigned char out[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
-  if (EVP_DigestFinal_ex(fImpl->ctx, out, &len) != 1) throw ECipherError("Digest failed");
-  fImpl->Restart();
+  if (EVP_DigestFinal_ex(Ctx(fCtx), out, &len) != 1) throw ECipherError("Digest failed");
+  Restart();
   return std::string(reinterpret_cast<const char*>(out), len);
 }
 

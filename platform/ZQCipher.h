@@ -3,7 +3,6 @@
 // PBKDF2-HMAC-SHA256 and AES-256-GCM. Byte strings are held in std::string.
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,8 +48,9 @@ public:
   std::string Final();
 
 private:
-  struct Impl;
-  std::unique_ptr<Impl> fImpl;
+  void Restart();
+  THashKind fKind;
+  void* fCtx = nullptr;  // the digest context of the cipher library, freed with the stream
 };
 
 // Bytes from the system's cryptographic random source.

@@ -9,10 +9,10 @@ namespace zq {
 
 namespace {
 
-std::function<TDateTime()>& NowSource() {
-  static std::function<TDateTime()> source;
-  return source;
-}
+// The fixed clock of the tests: a source, or a fixed value when the source is FixedNow.
+TDateTime (*gNowSource)() = nullptr;
+TDateTime gFixedNow = 0;
+TDateTime FixedNow() { return gFixedNow; }
 
 std::mt19937& Generator() {
   static std::mt19937 gen(5489u);
@@ -33,17 +33,17 @@ TDateTime SystemNow() {
 }  // namespace
 
 TDateTime Now() {
-  auto& source = NowSource();
-  return source ? source() : SystemNow();
+  return gNowSource ? gNowSource() : SystemNow();
 }
 
 TDateTime Date() { return std::trunc(Now()); }
 
 void SetFixedNow(TDateTime value) {
-  NowSource() = [value] { return value; };
+  gFixedNow = value;
+  gNowSource = FixedNow;
 }
 
-void SetNowSource(std::function<TDateTime()> source) { NowSource() = std::move(source); }
+void SetNowSource(TDateTime (*source)()) { gNowSource = source; }
 
 int Random(int range) {
   if (range <= 0) return 0;

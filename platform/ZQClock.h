@@ -1,7 +1,6 @@
 #pragma once
 // The clock and the random generator of the library. Tests fix both; the program uses the system's.
 #include <cstdint>
-#include <functional>
 
 #include "platform/ZQDateTime.h"
 
@@ -13,7 +12,7 @@ TDateTime Now();
 TDateTime Date();
 // Fixes the clock to a constant value (tests); SetNowSource(nullptr) returns to the system clock.
 void SetFixedNow(TDateTime value);
-void SetNowSource(std::function<TDateTime()> source);
+void SetNowSource(TDateTime (*source)());
 
 // A random whole number 0 <= r < range (range > 0), or 0 when range <= 0.
 int Random(int range);

@@ -47,13 +47,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 
 // ---------------------------------------------------------------- integers
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = UpperAscii(c);
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Reads the integer grammar of TryStrToInt into a magnitude and sign. maxHexDigits bounds the
 // hexadecimal form (its bits are taken as they stand); decimal magnitudes are checked by the caller.
 bool ParseInteger(std::string_view text, int maxHexDigits, bool& negative, std::uint64_t& magnitude,
@@ -81,7 +74,7 @@ bool ParseInteger(std::string_view text, int maxHexDigits, bool& negative, std::
   if (hex) {
     int digits = 0;
     for (; i < text.size(); ++i) {
-      int d = HexDigit(text[i]);
+      int d = HexDigitValue(text[i]);
       if (d < 0) return false;
       if (magnitude != 0 || d != 0) ++digits;
       if (digits > maxHexDigits) return false;
@@ -182,6 +175,13 @@ std::string NonFiniteText(double value) {
 }
 
 }  // namespace
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
 
 std::string IntToStr(std::int64_t value) {
   char buf[32];

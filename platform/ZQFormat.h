@@ -65,6 +65,8 @@ extern TFormatSettings FormatSettings;
 std::string IntToStr(std::int64_t value);
 // Upper-case hexadecimal of the value's bits, at least `digits` digits (zeros in front). A negative
 // 32-bit value gives its 8 two's-complement digits, a negative 64-bit value its 16.
+// The value of a hexadecimal digit (either case), or -1.
+int HexDigitValue(char c);
 std::string IntToHex(std::int32_t value, int digits);
 std::string IntToHex(std::uint32_t value, int digits);
 std::string IntToHex(std::int64_t value, int digits);

@@ -9,6 +9,7 @@
 
 #include "platform/ZQFiles.h"
 #include "platform/ZQShellFolders.h"
+#include "platform/ZQFormat.h"
 #include "platform/ZQText.h"
 
 namespace zq {
@@ -206,13 +207,6 @@ struct ParseError {
   std::string why;
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
@@ -328,10 +322,10 @@ private:
       v.type = REG_SZ;
     } else if (data.rfind("dword:", 0) == 0) {
       std::string_view digits = data.substr(6);
-      if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigit(c) >= 0; }))
+      if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; }))
         throw ParseError{startLine, "a dword value needs exactly 8 hexadecimal digits"};
       std::uint32_t n = 0;
-      for (char c : digits) n = (n << 4) | std::uint32_t(HexDigit(c));
+      for (char c : digits) n = (n << 4) | std::uint32_t(HexDigitValue(c));
       v.type = REG_DWORD;
       for (int b = 0; b < 4; ++b) v.data += char((n >> (8 * b)) & 0xFF);
     } else if (data.rfind("hex", 0) == 0) {
@@ -343,7 +337,7 @@ private:
           throw ParseError{startLine, "a hex(...) value type is not a hexadecimal number"};
         std::uint32_t type = 0;
         for (std::size_t k = j + 1; k < close; ++k) {
-          int d = HexDigit(data[k]);
+          int d = HexDigitValue(data[k]);
           if (d < 0) throw ParseError{startLine, "a hex(...) value type is not a hexadecimal number"};
           type = (type << 4) | std::uint32_t(d);
         }
@@ -385,9 +379,9 @@ private:
       std::size_t end = list.find(',', start);
       if (end == std::string::npos) end = list.size();
       std::string_view tok = TrimBlanks(std::string_view(list).substr(start, end - start));
-      if (tok.size() != 2 || HexDigit(tok[0]) < 0 || HexDigit(tok[1]) < 0)
+      if (tok.size() != 2 || HexDigitValue(tok[0]) < 0 || HexDigitValue(tok[1]) < 0)
         throw ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"};
-      bytes += char(HexDigit(tok[0]) * 16 + HexDigit(tok[1]));
+      bytes += char(HexDigitValue(tok[0]) * 16 + HexDigitValue(tok[1]));
       if (end == list.size()) break;
       start = end + 1;
     }

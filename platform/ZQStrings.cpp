@@ -435,7 +435,7 @@ void TStringList::Sort() {
                    [this](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
 }
 
-void TStringList::CustomSort(const std::function<int(const TStringList&, int, int)>& compare) {
+void TStringList::CustomSort(TCompare compare) {
   // Sort a permutation with the caller's comparison of positions, then apply it.
   std::vector<int> order(fItems.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);

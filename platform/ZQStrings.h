@@ -2,8 +2,6 @@
 // String lists as the library uses them: ordered lists of Windows-1252 texts, each with an optional
 // object; Name=Value lines with case-insensitive names; sorted lists with duplicate rules; comma and
 // delimited text.
-#include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,7 +91,9 @@ public:
   // Binary search of a sorted list: true when found; Index gets the position or the insertion point.
   bool Find(std::string_view s, int& index) const;
   void Sort();
-  void CustomSort(const std::function<int(const TStringList&, int, int)>& compare);
+  // Orders the lines by the caller's comparison of two positions (< 0, 0 or > 0); stable.
+  using TCompare = int (*)(const TStringList& List, int Index1, int Index2);
+  void CustomSort(TCompare compare);
 
   bool OwnsObjects() const { return fOwnsObjects; }
   void SetOwnsObjects(bool owns) { fOwnsObjects = owns; }

@@ -13,10 +13,10 @@
 
 namespace zqgui {
 
-namespace {
-
 QString FromLib(const std::string& s) { return QString::fromStdString(zq::Cp1252ToUtf8(s)); }
 std::string ToLib(const QString& s) { return zq::Utf8ToCp1252(s.toStdString()); }
+
+namespace {
 
 constexpr int kRowObjectRole = Qt::UserRole + 1;
 

@@ -19,6 +19,10 @@ namespace zqgui {
 
 using zq::TColor;
 
+// Library text (Windows-1252) as Qt text, and back.
+QString FromLib(const std::string& s);
+std::string ToLib(const QString& s);
+
 // The Tag of a component (the dynamic property "Tag"; 0 when it has none).
 int TagOf(const QObject* o);
 void SetTag(QObject* o, int tag);

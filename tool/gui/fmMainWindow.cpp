@@ -26,7 +26,6 @@ namespace zqgui {
 
 namespace {
 
-QString FromLib(const std::string& s) { return QString::fromStdString(zq::Cp1252ToUtf8(s)); }
 // A library path as the platform shows it.
 QString OsPath(const std::string& libPath) { return QString::fromStdString(zq::ToOsPath(libPath).string()); }
 std::string LibPath(const QString& osPath) {

@@ -1,7 +1,18 @@
 #pragma once
-// Utility routines of the financial-item core shared with the rest of the library.
+// Utility routines of the financial-item core shared with the rest of the library: unique
+// identifiers, rounding to the steps of the tax rules, the estimation aid of the iterative searches,
+// proration of yearly amounts to months and quarters, two-tier and bracket sums, the fixed
+// life-expectancy table and a few date helpers. None of them keeps state.
+//
+// Dates are day numbers (TDateTime); "month" is the calendar month of the decoded date.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+
+#include "foundation/ZQFnDecl_YearValues.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQStrings.h"
 
 namespace zq {
 
@@ -9,5 +20,122 @@ namespace zq {
 // value of the signed result is at least 1000 (small numbers are reserved for fixed identifiers).
 // Never fails.
 std::int32_t NewUniqueID(const std::string& text);
+
+// ---- rounding ----
+// X is first taken as |X| rounded to a whole number (halves to even): the sign is dropped. Then the
+// nearest multiple of the step is taken, an exact half step rounding down: RoundTo50(1225) = 1200,
+// RoundTo50(1226) = 1250, RoundTo1000(2500.6) = 3000 (2501 after the first rounding).
+
+double RoundTo50(double X);
+double RoundTo500(double X);
+double RoundTo1000(double X);
+// The smallest integer not below X (CeilToInt(-1.5) = -1); clamped to the 32-bit range, NaN gives 0.
+int CeilToInt(double X);
+
+// ---- estimation of the next trial of an iterative search ----
+// A trial list holds lines "x=y" in ascending x, numbers written with FloatToStrDot (a text that is
+// no number reads as 0): x a tried input, y the output it gave. The caller loops: try x, record it
+// with SetXYPoint, ask EstimateXForY for the next x.
+
+// The next x to try for the output Target: 0 for an empty list; with one line, Target + x - y (as
+// if y moved one for one with x); the last x when the last three outputs are equal; otherwise a
+// secant step over the two trials around Target, refined by a polynomial through all trials (at
+// most kPolyMaxPoints of them; with more the secant step stands).
+double EstimateXForY(const TStringList& Trials, double Target);
+// Records the trial (X, Y): replaces the line whose x equals X, else inserts the line before the
+// first line with a greater x, else appends it.
+void SetXYPoint(TStringList& Trials, double X, double Y);
+// The x of the line whose y lies nearest Y (the first of equal distances). An empty list raises
+// EListError.
+double NearestXForY(const TStringList& Trials, double Y);
+
+// Coefficients of a polynomial in the power basis, constant term first.
+using TPolyCoefs = std::array<double, 51>;
+constexpr int kPolyMaxPoints = 50;
+
+// Fits the polynomial of degree N - 1 through the N points (X[i], Y[i]) and evaluates it at the
+// points XE into YE. Err: 0 success; 1 a point whose x repeats an earlier one was left out of the
+// fit (the rest is still computed); 2 nothing computed because there is no point, more than
+// kPolyMaxPoints points, or Y or YE is shorter than X or XE.
+void PolyInterpolate(std::span<const double> X, std::span<const double> Y, std::span<const double> XE,
+                     std::span<double> YE, TPolyCoefs& Coef, int& Err);
+
+// ---- proration and fractions of a year ----
+
+// Value x month(Date) / 12.
+double ProrateToMonth(TDateTime Date, double Value);
+// Value x (13 - month(Date)) / 12: the months from Date's month to December.
+double ProrateFromMonth(TDateTime Date, double Value);
+// Value x 12 / (13 - month(Date)): the yearly amount of what is paid from Date's month on.
+double AnnualizeFromMonth(TDateTime Date, double Value);
+// The part of a yearly Value paid from FromDate's month to ToDate's month, both counted (a ToDate
+// month before FromDate's wraps over the year end; the years count only in mode 0). Mode 1
+// quarterly: the whole quarters of the months (a part quarter counts with RoundUp) x Value / 4.
+// Mode 2 monthly: months x Value / 12. Mode 0 yearly: Value when ToDate lies in a later year than
+// FromDate, or in the same year in a month not before FromDate's; else 0. Any other mode: Value
+// when ToDate lies in a later year or its month is not before FromDate's; else 0.
+double ProrateByFrequency(int Mode, bool RoundUp, TDateTime FromDate, TDateTime ToDate, double Value);
+// The inverse for a Value paid over the months from FromDate to ToDate (wrapping as above): mode 1
+// Value x 4 / the quarters begun, mode 2 Value x 12 / the months. Any other mode: Value when ToDate
+// lies in a later year or its month is not before FromDate's; else 0.
+double AnnualizeByFrequency(int Mode, TDateTime FromDate, TDateTime ToDate, double Value);
+// The parts of the first and the last year covered from Start to End, in months / 12. In one year
+// both are the months from Start's to End's month; over several years First counts from Start's
+// month to December, Last from January to End's month (without it when End falls before the 5th).
+// Both stay 1 when Start lies in a later year than End.
+void GetYearFractions(double& First, double& Last, TDateTime Start, TDateTime End);
+// The part of Year covered from Start to End, in days / 365; 0 when End <= Start or Year lies
+// outside their years, 1 for a year strictly between them.
+double YearFractionInYear(int Year, TDateTime Start, TDateTime End);
+// The same in months / 12, months counted in quarter-month steps (2 to 6 days a quarter, 7 to 14
+// a half, 15 to 20 three quarters, 21 or more a whole month); the first year of a period spanning
+// several years counts whole months begun.
+double MonthFractionInYear(int Year, TDateTime Start, TDateTime End);
+// Value times / divided by the number of payments in Year of a series paid at Freq (0 once a year:
+// Value unchanged; 1 quarterly; 2 monthly). In the first year (Year = StartYear) the payments run
+// from StartDate's month to EndMonth (over the year end when StartDate lies in an earlier year),
+// a part quarter counting as a payment; in later years 4 or 12. A first year without payments
+// (EndMonth before the start month) gives 0 from both routines. Any other Freq leaves Value
+// unchanged.
+double ScaleToPaymentsInYear(int Year, int StartYear, int EndMonth, TDateTime StartDate, int Freq,
+                             double Value);
+double DivideByPaymentsInYear(int Year, int StartYear, int EndMonth, TDateTime StartDate, int Freq,
+                              double Value);
+// The end (23:59:59.999) of the last day of Date's calendar quarter.
+TDateTime EndOfQuarter(TDateTime Date);
+// The end of 30 June for months 1 to 6, of 31 December otherwise.
+TDateTime EndOfHalfYear(TDateTime Date);
+
+// ---- tiers, brackets, life expectancy ----
+
+// 0 when Amount <= 0; else the part of Amount up to the year's maximum pensionable earnings
+// (GetCPPMaxEarnings(Year, Series)) at RateLow plus the part above it at RateHigh.
+double CalcTwoTierValue(int Year, const TValueOverTime* Series, double Amount, double RateLow,
+                        double RateHigh);
+// The sum over the brackets that Amount reaches: bracket i runs from Limits[i] to Limits[i + 1]
+// (the last one has no upper end) at Rates[i]. Limits ascend; 0 when Amount <= Limits[0]. Only the
+// brackets that have both a limit and a rate count.
+double CalcBracketSum(std::span<const double> Limits, std::span<const double> Rates, double Amount);
+// CalcBracketSum on limits first inflated by Series from FromYear to ToYear (each year by 1 plus
+// the series' value of the year before). Every limit but the last two is inflated; the second-last
+// with InflateSecondLast; the last only with both InflateLast and InflateSecondLast. Without
+// Series the limits stay as they are.
+double CalcInflatedBracketSum(std::span<const double> Limits, std::span<const double> Rates,
+                              double Amount, int FromYear, int ToYear, const TValueOverTime* Series,
+                              bool InflateLast, bool InflateSecondLast);
+// When Date < Stored: Stored := Date and the result is Value; else 0.
+double ReplaceIfEarlier(TDateTime& Stored, TDateTime Date, double Value);
+
+// The life-expectancy table: 21 rows, one per five years of age from 0 to 100. Byte 0 of a row is
+// its lowest age; bytes 1 to 8 the expected age at death for male, male smoker, male disabled,
+// male smoker and disabled, then the same four for female.
+using TLifeExpectancyRow = std::array<std::uint8_t, 9>;
+extern const std::array<TLifeExpectancyRow, 21> LifeExpectancyTable;
+
+// The expected age at death. QuickPlan (the open plan database's quick-plan flag): fixed ages, 91
+// (male) or 96 (female) for non-smokers, 85 or 88 for smokers. Otherwise 0 for a negative Age, else
+// the cell of the last row not above Age (the row of 100 above it) in the column of the sex and
+// flags.
+int LookupLifeExpectancyAge(int Age, bool Male, bool Disabled, bool Smoker, bool QuickPlan);
 
 }  // namespace zq

@@ -668,8 +668,12 @@ TGraphObject* TSimpleGraph::ObjectWithStoredID(int StartIndex, std::uint32_t Old
 }
 
 std::uint32_t TSimpleGraph::NextFreeID(std::uint32_t Base, const TGraphObject* Except) const {
+  // The hint skips the run of taken IDs from 1, unless the object left out has one of them.
+  const bool useHint = !Except || !fObjects.Contains(Except) || Except->fID < 1 ||
+                       Except->fID >= fFreeHint;
   std::uint32_t id = Base;
   for (std::size_t tries = 0; tries <= fByID.size() + 1; ++tries) {
+    if (useHint && id >= 1 && id < fFreeHint) id = fFreeHint;
     auto it = fByID.find(id);
     const bool taken = it != fByID.end() &&
                        std::any_of(it->second.begin(), it->second.end(),
@@ -681,19 +685,25 @@ std::uint32_t TSimpleGraph::NextFreeID(std::uint32_t Base, const TGraphObject* E
 }
 
 void TSimpleGraph::IndexID(TGraphObject* Object, bool Add) {
-  auto& v = fByID[Object->fID];
+  const std::uint32_t id = Object->fID;
+  auto& v = fByID[id];
   if (Add) {
     if (std::find(v.begin(), v.end(), Object) == v.end()) v.push_back(Object);
+    if (id == fFreeHint)
+      while (fByID.count(fFreeHint) && fFreeHint != UINT32_MAX) ++fFreeHint;
   } else {
     v.erase(std::remove(v.begin(), v.end(), Object), v.end());
-    if (v.empty()) fByID.erase(Object->fID);
+    if (v.empty()) {
+      fByID.erase(id);
+      if (id >= 1 && id < fFreeHint) fFreeHint = id;
+    }
   }
 }
 
-void TSimpleGraph::ChangeID(TGraphObject* Object, std::uint32_t NewID) {
+void TSimpleGraph::ReassignID(TGraphObject* Object, std::uint32_t Base) {
   const bool listed = fObjects.Contains(Object);
   if (listed) IndexID(Object, false);
-  Object->fID = NewID;
+  Object->fID = NextFreeID(Base);
   if (listed) IndexID(Object, true);
 }
 

@@ -692,12 +692,15 @@ private:
   std::string ConfidentialKeyText() const;
   // The ID index of the objects in Objects.
   void IndexID(TGraphObject* Object, bool Add);
-  void ChangeID(TGraphObject* Object, std::uint32_t NewID);
+  // Gives a listed object NextFreeID(Base) with its own ID left out of the search.
+  void ReassignID(TGraphObject* Object, std::uint32_t Base);
 
   TGraphObjectList fObjects;
   TGraphObjectList fSelectedObjects;
   std::unordered_map<TGraphObject*, std::unique_ptr<TGraphObject>> fOwned;
   std::unordered_map<std::uint32_t, std::vector<TGraphObject*>> fByID;
+  // Every ID from 1 up to (not including) this one is taken.
+  std::uint32_t fFreeHint = 1;
   // While a set of objects is read: stored ID -> the last node read with it, for the objects from
   // fStoredIDStart on.
   const std::unordered_map<std::uint32_t, TGraphObject*>* fStoredIDs = nullptr;

@@ -375,7 +375,7 @@ void TGraphObject::LoadFromStream(TCompReader& R) {
   }
   if (!R.EndOfList()) throw EReadError(kInvalidStreamFormat, std::int64_t(R.Position()));
   fOldID = id;
-  fOwner.ChangeID(this, fOwner.NextFreeID(id, this));
+  fOwner.ReassignID(this, id);
   fPartyID = partyID;
   fShowDOB = showDOB;
   fItemID = itemID;

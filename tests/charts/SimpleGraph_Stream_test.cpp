@@ -244,6 +244,22 @@ TEST_F(GraphTest, DuplicateStoredIdsAttachToTheLastNode) {
   EXPECT_EQ(link->ID(), 1u);
 }
 
+TEST_F(GraphTest, IdsBeyondThe32BitSignedRange) {
+  g->LoadFromStream(File({Record("TRectangularNode", NodeComp(3000000000LL)),
+                          Record("TRectangularNode", NodeComp(4294967295LL)),
+                          Record("TRectangularNode", NodeComp(4294967295LL)),
+                          Record("TGraphLink", LinkComp(1, 3000000000LL, 4294967295LL))}));
+  ASSERT_EQ(g->ObjectsCount(), 4);
+  EXPECT_EQ(g->Objects()[0]->ID(), 3000000000u);
+  EXPECT_EQ(g->Objects()[1]->ID(), 4294967295u);
+  EXPECT_EQ(g->Objects()[2]->ID(), 0u);  // the next free value after the largest wraps to 0
+  EXPECT_EQ(static_cast<TGraphLink*>(g->Objects()[3])->ToNode(), g->Objects()[2]);
+  const std::string saved = Save(*g);
+  TSimpleGraph h;
+  h.LoadFromStream(saved);
+  EXPECT_EQ(Save(h), saved);
+}
+
 TEST_F(GraphTest, ConfidentialTexts) {
   g->KeepConfidential = true;
   g->KeepConfidentialPsw = "secret";

@@ -48,6 +48,28 @@ TEST_F(GraphTest, IdsTakeTheSmallestFreeValue) {
   EXPECT_EQ(g->ObjectWithID(3, TGraphLink::ClassInfo()), nullptr);
 }
 
+TEST_F(GraphTest, FreeIdSearchMatchesAScanOfTheObjects) {
+  auto scan = [&](std::uint32_t base) {
+    for (std::uint32_t id = base;; ++id) {
+      bool taken = false;
+      for (TGraphObject* o : g->Objects()) taken = taken || o->ID() == id;
+      if (!taken) return id;
+    }
+  };
+  std::vector<TGraphNode*> nodes;
+  for (int i = 0; i < 20; ++i) nodes.push_back(Node(i * 50, 0, 40, 40));
+  for (int victim : {3, 0, 19, 10, 11}) {
+    nodes[std::size_t(victim)]->Free();
+    for (std::uint32_t base : {0u, 1u, 2u, 4u, 11u, 12u, 25u}) {
+      SCOPED_TRACE(std::to_string(victim) + "/" + std::to_string(base));
+      EXPECT_EQ(g->NextFreeID(base), scan(base));
+    }
+  }
+  EXPECT_EQ(Node(0, 100, 40, 40)->ID(), 1u);
+  EXPECT_EQ(Node(0, 100, 40, 40)->ID(), 4u);
+  EXPECT_EQ(Node(0, 100, 40, 40)->ID(), 11u);
+}
+
 TEST_F(GraphTest, ZOrderOutsideTheListMeansLast) {
   TGraphNode* a = Node(0, 0, 50, 50);
   TGraphNode* b = Node(100, 0, 50, 50);

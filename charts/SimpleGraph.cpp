@@ -125,6 +125,17 @@ void TGraphObjectList::Clear() {
   while (Count() > 0) Delete(Count() - 1);
 }
 
+std::vector<TGraphObject*> TGraphObjectList::TakeAll() {
+  fMembers.clear();
+  return std::exchange(fItems, {});
+}
+
+void TGraphObjectList::PutAll(std::vector<TGraphObject*> Items) {
+  fItems = std::move(Items);
+  fMembers.clear();
+  fMembers.insert(fItems.begin(), fItems.end());
+}
+
 int TGraphObjectList::PutInPlace(TGraphObject* Old, TGraphObject* New) {
   const int i = IndexOf(Old);
   if (i < 0) return -1;

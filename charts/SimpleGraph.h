@@ -191,6 +191,11 @@ public:
 
 private:
   void CheckIndex(int Index) const;
+  // Takes every entry out, or puts a taken set back, without notifications (a load that must be
+  // able to undo itself).
+  std::vector<TGraphObject*> TakeAll();
+  void PutAll(std::vector<TGraphObject*> Items);
+  friend class TSimpleGraph;
   void Notify(TGraphObject* Item, TGraphObjectListAction Action);
 
   std::vector<TGraphObject*> fItems;
@@ -597,8 +602,9 @@ public:
   // ---- file and clipboard
   // The signature, then every object; clears Modified.
   void SaveToStream(std::string& Out);
-  // Clears the graph and reads a whole diagram. On any failure the graph is left empty; Modified
-  // is False afterwards in every case.
+  // Replaces the graph's objects by a whole diagram read from Data; Modified is False afterwards.
+  // When the data is damaged the error is raised and the graph keeps the objects, selection and
+  // Modified flag it had before.
   void LoadFromStream(std::string_view Data);
   void SaveToFile(const std::string& FileName);
   void LoadFromFile(const std::string& FileName);

@@ -11,7 +11,7 @@
 //
 // Reading never goes past the loaded bytes: the object count is checked against the bytes left
 // before anything is reserved, each class-name length and every length inside a component stream
-// likewise. A failed load leaves the graph empty; a failed paste leaves it as it was.
+// likewise. A failed load or paste leaves the graph as it was.
 #include <cerrno>
 #include <cstring>
 
@@ -491,15 +491,28 @@ void TSimpleGraph::LoadObjectSet(TBufReadFile& Stream) {
 }
 
 void TSimpleGraph::LoadFromStream(std::string_view Data) {
-  BeginUpdate();
-  struct Guard {
-    TSimpleGraph& g;
-    ~Guard() {
-      g.EndUpdate();
-      g.fModified = false;
+  // The objects held now are set aside untouched (out of both lists and the ID index) while the
+  // new ones are read into the empty graph. On success they are destroyed, as clearing would; on
+  // failure the new objects go and the old ones come back as they were.
+  struct TAside {
+    std::vector<TGraphObject*> objects, selected;
+    std::unordered_map<std::uint32_t, std::vector<TGraphObject*>> byID;
+    std::uint32_t freeHint;
+    bool modified;
+  } aside{fObjects.TakeAll(), fSelectedObjects.TakeAll(), std::move(fByID), fFreeHint, fModified};
+  fByID.clear();
+  fFreeHint = 1;
+  auto dropAside = [&] {
+    for (auto it = aside.objects.rbegin(); it != aside.objects.rend(); ++it) {
+      TGraphObject* o = *it;
+      o->fSelected = false;
+      o->fState = osDestroying;  // no longer listed: nothing to tell anyone
+      fOwned.erase(o);
     }
-  } guard{*this};
-  Clear();
+    aside.objects.clear();
+  };
+
+  BeginUpdate();
   try {
     if (Data.size() < kGraphSignature.size() || Data.substr(0, kGraphSignature.size()) != kGraphSignature)
       throw EGraphStreamError(0);
@@ -508,8 +521,23 @@ void TSimpleGraph::LoadFromStream(std::string_view Data) {
     LoadObjectSet(*f);
   } catch (...) {
     Clear();
+    fObjects.PutAll(std::move(aside.objects));
+    fSelectedObjects.PutAll(std::move(aside.selected));
+    fByID = std::move(aside.byID);
+    fFreeHint = aside.freeHint;
+    GraphModified = false;
+    EndUpdate();
+    fModified = aside.modified;
     throw;
   }
+  if (!aside.objects.empty()) {
+    GraphModified = true;
+    fState = gsNone;
+    fCommandMode = cmEdit;
+  }
+  dropAside();
+  EndUpdate();
+  fModified = false;
 }
 
 void TSimpleGraph::SaveToFile(const std::string& FileName) {

@@ -292,7 +292,8 @@ TEST_F(GraphTest, ConfidentialTexts) {
   } catch (const EInvalidData& e) {
     EXPECT_EQ(e.Message(), "Invalid data");
   }
-  EXPECT_EQ(same.ObjectsCount(), 0);
+  ASSERT_EQ(same.ObjectsCount(), 3);  // the diagram held before stays
+  EXPECT_EQ(same.Objects()[0]->Text(), "Alice Martin");
 }
 
 TEST_F(GraphTest, DamagedDiagramsGiveClearErrors) {
@@ -354,18 +355,36 @@ TEST_F(GraphTest, DamagedDiagramsGiveClearErrors) {
                                                  }))}),
        "Invalid stream content"},
   };
+  // A failed load leaves the diagram held before as it was, unsaved changes included.
+  TGraphNode* kept = Node(0, 0, 40, 40, "kept");
+  TGraphNode* other = Node(100, 0, 40, 40, "other");
+  TGraphLink* link = Link(kept, other);
+  kept->SetSelected(true);
+  ASSERT_TRUE(g->Modified());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Node(0, 0, 40, 40, "kept?");
     try {
       g->LoadFromStream(c.bytes);
       ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.message);
     }
-    EXPECT_EQ(g->ObjectsCount(), 0);  // a failed load leaves the graph empty
-    EXPECT_FALSE(g->Modified());
+    ASSERT_EQ(g->ObjectsCount(), 3);
+    EXPECT_EQ(g->Objects()[0], kept);
+    EXPECT_EQ(kept->Text(), "kept");
+    EXPECT_EQ(g->ObjectWithID(kept->ID()), kept);
+    EXPECT_EQ(g->SelectedObjectsCount(), 1);
+    EXPECT_TRUE(kept->Selected());
+    EXPECT_EQ(link->FromNode(), kept);
+    EXPECT_EQ(kept->QueryLinkTo(other), qlrLinkedOut);
+    EXPECT_TRUE(g->Modified());
   }
+  EXPECT_EQ(g->NextFreeID(1), 4u);
+  // A good diagram then replaces it.
+  g->LoadFromStream(File({Record("TRectangularNode", NodeComp(1))}));
+  EXPECT_EQ(g->ObjectsCount(), 1);
+  EXPECT_EQ(g->SelectedObjectsCount(), 0);
+  EXPECT_FALSE(g->Modified());
 }
 
 TEST_F(GraphTest, ClipboardCopyAndPaste) {

@@ -21,11 +21,10 @@ bool TFinItem::FindPayByYearX(std::int32_t Year, int H, int& Ind) const {
     if (lPays->Get(mid)->Year() < Year) {
       lo = mid + 1;
     } else {
+      // Keep searching to the left of an equal year, so that Ind ends at the first pay of the
+      // year (the insertion point before any pay of that year).
       H = mid - 1;
-      if (lPays->Get(mid)->Year() == Year) {
-        found = true;
-        lo = mid;
-      }
+      if (lPays->Get(mid)->Year() == Year) found = true;
     }
   }
   Ind = lo;

@@ -68,6 +68,15 @@ PlanFixture::~PlanFixture() {
   Model.reset();
 }
 
+void PlanFixture::RemoveBodies() {
+  for (TParticipant* p : {static_cast<TParticipant*>(Corp), static_cast<TParticipant*>(Trust),
+                          static_cast<TParticipant*>(JV)})
+    if (p) Model->Participants.Delete(Model->Participants.IndexOf(p));
+  Corp = nullptr;
+  Trust = nullptr;
+  JV = nullptr;
+}
+
 TEntryType* PlanFixture::Type(int storeType) const { return Chart->lEntryTypes.Get(storeType); }
 
 TEntry* PlanFixture::AddEntry(std::int32_t EntryID, std::int32_t ItemClassNo, int storeType,

@@ -48,6 +48,9 @@ public:
   zq::TFinItem* NewItem(std::int32_t EntryID, zq::TFinItem* Parent = nullptr) {
     return NewItem(Entry(EntryID), Parent);
   }
+  // Removes the corporation, the trust and the joint venture (principals of status 1 too), for
+  // tests that count the principal persons.
+  void RemoveBodies();
   // Adds a pay of the year with that nominal value and payers (party, share).
   zq::TPay* AddPay(zq::TFinItem* item, std::int32_t year, double nomVal,
                    std::initializer_list<std::pair<zq::TParty*, double>> payers = {});

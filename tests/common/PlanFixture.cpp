@@ -30,7 +30,7 @@ T* AddParticipant(TModelData& md, std::int32_t id, std::uint8_t status, std::uin
 }  // namespace
 
 PlanFixture::PlanFixture(TProduct product)
-    : fDate(std::int32_t(EncodeDate(2024, 1, 1))), fCurrent(nullptr), fEntries(nullptr) {
+    : fDate(std::int32_t(EncodeDate(2024, 1, 1))), fCurrent(nullptr), fEntries(nullptr), fFrench(false) {
   Chart = std::make_unique<TEntries>(product, "");
   for (int st = 0; st <= 2; ++st) {
     auto t = std::make_unique<TEntryType>();

@@ -2,8 +2,8 @@
 // A small plan model shared by the tests of the plan engine.
 //
 // PlanFixture holds a chart of entries built in memory, a personal-product model with
-// participants of every kind and the current date 1 January 2024 (both restored when the fixture
-// goes). Participants (ID: who):
+// participants of every kind, the current date 1 January 2024 and the English language (the
+// current model, chart, date and language are restored when the fixture goes). Participants (ID: who):
 //   1 "Non party" (status 10)       2 Paul, principal, male, born 1970, dies 2060
 //   3 Mary, principal, female, born 1972, dies 2065
 //   4 Kid, child (status 2, relation 4), born 2010, dies 2090
@@ -69,6 +69,7 @@ private:
   zq::TCurDateGuard fDate;
   zq::TCurrentModelGuard fCurrent;
   zq::TCurEntriesGuard fEntries;
+  zq::TFrenchLanguageGuard fFrench;
 };
 
 }  // namespace zqtest

@@ -77,6 +77,23 @@ void PlanFixture::RemoveBodies() {
   JV = nullptr;
 }
 
+void PlanFixture::AddSampleItems() {
+  Account = NewItem(100);
+  Account->SetdtStart(EncodeDate(2024, 1, 1));
+  Account->SetdtEnd(EncodeDate(2026, 12, 31));
+  for (int y = 2024; y <= 2026; ++y) AddPay(Account, y, 1000, {{Paul, 60}, {Mary, 40}});
+  Financed = NewItem(101);
+  Financed->ItemOwners = std::make_unique<TSharesList>();
+  Financed->ItemOwners->AddShare(Paul, 2);
+  Account2 = NewItem(100, Financed);
+  AddPay(Account2, 2024, 500, {{Paul, 100}});
+  Header = NewItem(102);
+  Header->ItemOwners = std::make_unique<TSharesList>();
+  Header->ItemOwners->AddShare(Paul, 4);
+  Header->ItemOwners->AddShare(Mary, 4);
+  HeaderAsset = NewItem(103, Header);
+}
+
 TEntryType* PlanFixture::Type(int storeType) const { return Chart->lEntryTypes.Get(storeType); }
 
 TEntry* PlanFixture::AddEntry(std::int32_t EntryID, std::int32_t ItemClassNo, int storeType,

@@ -13,6 +13,12 @@
 //   102 asset header (row 3, stores owners)     103 asset (row 1, a placeholder, stores pays)
 //   104 default child of 100 (I_T 20, stores nothing)
 // Items are made through the registry (NewItem); AddPay gives an item a pay with payers.
+// AddSampleItems puts items of the core classes into the model:
+//   Account   plain item (100), pays 2024 to 2026 of 1000 paid 60/40 by Paul and Mary
+//   Financed  financed item (101) owned by Paul (owner flag 2), with a child Account2 (100)
+//             holding one pay of 2024 paid by Paul
+//   Header    asset header (102) owned jointly (flag 4) by both principals, with an asset (103,
+//             a placeholder row) as its child
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -55,6 +61,8 @@ public:
   zq::TPay* AddPay(zq::TFinItem* item, std::int32_t year, double nomVal,
                    std::initializer_list<std::pair<zq::TParty*, double>> payers = {});
 
+  void AddSampleItems();
+
   std::unique_ptr<zq::TEntries> Chart;
   std::unique_ptr<zq::TModelData> Model;
   zq::TParticipant* NonParty = nullptr;
@@ -64,6 +72,11 @@ public:
   zq::TCorporation* Corp = nullptr;
   zq::TTrust* Trust = nullptr;
   zq::TJointVenture* JV = nullptr;
+  zq::TFinItem* Account = nullptr;
+  zq::TFinItem* Financed = nullptr;
+  zq::TFinItem* Account2 = nullptr;
+  zq::TFinItem* Header = nullptr;
+  zq::TFinItem* HeaderAsset = nullptr;
 
 private:
   zq::TCurDateGuard fDate;

@@ -72,6 +72,20 @@ TEST(ModelDataCore, LookupsInTreeOrder) {
   EXPECT_EQ(order, (std::vector<TFinItem*>{a, b, c}));
 }
 
+TEST(ModelDataCore, SampleItemsInTheIndexesAndTheTree) {
+  PlanFixture fx;
+  fx.AddSampleItems();
+  EXPECT_EQ(fx.Model->Count(), 3);
+  EXPECT_EQ(fx.Model->GetFinItemListByEntryID(100)->Count(), 2);
+  EXPECT_EQ(fx.Model->GetFinItemListByClass(ItemClassByName("TAsset"))->Get(0), fx.HeaderAsset);
+  EXPECT_EQ(fx.Account2->GetPartyId(), 2);      // the parent's owner
+  EXPECT_EQ(fx.HeaderAsset->GetPartyId(), -1);  // owned jointly
+  EXPECT_EQ(fx.Model->FindByID(fx.HeaderAsset->ItemID()), fx.HeaderAsset);
+  fx.Model->Clear();
+  EXPECT_EQ(fx.Model->Count(), 0);
+  EXPECT_EQ(fx.Model->GetFinItemListByEntryID(100)->Count(), 0);
+}
+
 TEST(ModelDataCore, DeleteNilPayersAndFinancing) {
   PlanFixture fx;
   TFinItem* item = fx.NewItem(100);

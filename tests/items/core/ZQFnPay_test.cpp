@@ -249,6 +249,42 @@ TEST(PayAmounts, ArithmeticKeepsTheOtherPayersAmounts) {
   EXPECT_FALSE(make()->AllPayersAliveInYear(2060));
 }
 
+TEST(PayAmounts, AddPayMergesValuesAndPayers) {
+  PlanFixture fx;
+  TFinItem* item = fx.NewItem(100);
+  TPay* a = fx.AddPay(item, 2024, 100, {{fx.Paul, 100}});
+  TPay b(2024);
+  b.SetNomVal(50);
+  b.AddShare(fx.Paul, 50);
+  b.AddShare(fx.Mary, 50);
+  a->AddPay(&b);
+  EXPECT_NEAR(a->Val(), 150, 1);
+  ASSERT_EQ(a->Count(), 2);
+  EXPECT_DOUBLE_EQ(a->ShareVal(fx.Paul), 150);  // shares are added as they are
+  EXPECT_DOUBLE_EQ(a->ShareVal(fx.Mary), 50);
+  a->AddPay(nullptr);
+  EXPECT_EQ(a->Count(), 2);
+}
+
+TEST(PayGrowth, OwnRuleOverTheYears) {
+  PlanFixture fx;  // plan inflation 2 percent, today in 2024
+  TFinItem* item = fx.NewItem(100);
+  TPay* p = fx.AddPay(item, 2026, 100);
+  p->SetRuleNo(2);
+  p->SetRuleVal(1);
+  EXPECT_NEAR(p->InflVal(), 103, 1e-9);
+  EXPECT_NEAR(p->InflToYearVal(), 100 * 1.03 * 1.03, 1e-9);
+  TPay* now = fx.AddPay(item, 2024, 100);
+  now->SetRuleNo(2);
+  EXPECT_DOUBLE_EQ(now->InflToYearVal(), 100);
+  // Without an item nothing grows.
+  TPay loose(2030);
+  loose.SetNomVal(100);
+  loose.SetRuleNo(1);
+  loose.SetRuleVal(5);
+  EXPECT_DOUBLE_EQ(loose.InflToYearVal(), 100);
+}
+
 TEST(PayFixPayers, DeadPayersPassTheirShares) {
   PlanFixture fx;
   // The only payer died, no beneficiaries, no item: false and no payers left.

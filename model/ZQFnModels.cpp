@@ -29,25 +29,25 @@ static_assert(OFS_DATA + MODEL_DATA_SIZE + 2 == MODEL_ENTRY_SIZE);
 constexpr char TOKEN_SEP = '\x01';
 constexpr std::string_view TOKEN_SEP_TEXT = "\x01";
 
-using TEntry = std::array<std::uint8_t, MODEL_ENTRY_SIZE>;
+using TModelRecord = std::array<std::uint8_t, MODEL_ENTRY_SIZE>;
 
-void PutU32(TEntry& e, int ofs, std::uint32_t v) {
+void PutU32(TModelRecord& e, int ofs, std::uint32_t v) {
   for (int k = 0; k < 4; ++k) e[std::size_t(ofs + k)] = std::uint8_t(v >> (8 * k));
 }
 
-std::uint32_t GetU32(const TEntry& e, int ofs) {
+std::uint32_t GetU32(const TModelRecord& e, int ofs) {
   std::uint32_t v = 0;
   for (int k = 0; k < 4; ++k) v |= std::uint32_t(e[std::size_t(ofs + k)]) << (8 * k);
   return v;
 }
 
-void PutDouble(TEntry& e, int ofs, double d) {
+void PutDouble(TModelRecord& e, int ofs, double d) {
   std::uint64_t bits;
   std::memcpy(&bits, &d, sizeof bits);
   for (int k = 0; k < 8; ++k) e[std::size_t(ofs + k)] = std::uint8_t(bits >> (8 * k));
 }
 
-double GetDouble(const TEntry& e, int ofs) {
+double GetDouble(const TModelRecord& e, int ofs) {
   std::uint64_t bits = 0;
   for (int k = 0; k < 8; ++k) bits |= std::uint64_t(e[std::size_t(ofs + k)]) << (8 * k);
   double d;
@@ -56,12 +56,12 @@ double GetDouble(const TEntry& e, int ofs) {
 }
 
 // A length byte and the text bytes (the caller keeps the text within the field).
-void PutShortText(TEntry& e, int ofs, const std::string& s) {
+void PutShortText(TModelRecord& e, int ofs, const std::string& s) {
   e[std::size_t(ofs)] = std::uint8_t(s.size());
   std::memcpy(e.data() + ofs + 1, s.data(), s.size());
 }
 
-std::string GetShortText(const TEntry& e, int ofs, std::size_t len) {
+std::string GetShortText(const TModelRecord& e, int ofs, std::size_t len) {
   return std::string(reinterpret_cast<const char*>(e.data()) + ofs + 1, len);
 }
 
@@ -185,7 +185,7 @@ void TModels::ReadData(TBufReadFile& F, TProduct aProduct) {
 
   const std::string key =
       isKeepConfidentialEncrypted ? MakeModelsConfidentialKey(KeepConfidentialPsw) : std::string();
-  TEntry e;
+  TModelRecord e;
   for (std::int32_t i = 0; i < count; ++i) {
     const std::int64_t at = F.Position();
     auto fail = [&](const std::string& why) {
@@ -247,10 +247,10 @@ void TModels::SaveData(TBufWriteFile& F) const {
   // byte of the section is written.
   const std::string key =
       isKeepConfidential ? MakeModelsConfidentialKey(KeepConfidentialPsw) : std::string();
-  std::vector<TEntry> entries(FItems.size());
+  std::vector<TModelRecord> entries(FItems.size());
   for (std::size_t i = 0; i < FItems.size(); ++i) {
     const TModelInfoRec& r = *FItems[i];
-    TEntry& e = entries[i];
+    TModelRecord& e = entries[i];
     e.fill(0);
     const std::string& name =
         (isKeepConfidential && !r.SavedName.empty()) ? r.SavedName : r.Name;
@@ -292,7 +292,7 @@ void TModels::SaveData(TBufWriteFile& F) const {
   F.WriteInt(-1);
   F.WriteInt(IVIndex);
   F.WriteInt(Count());
-  for (const TEntry& e : entries) F.WriteData(e.data(), e.size());
+  for (const TModelRecord& e : entries) F.WriteData(e.data(), e.size());
 }
 
 }  // namespace zq

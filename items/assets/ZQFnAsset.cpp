@@ -1,0 +1,7 @@
+#include "items/assets/ZQFnAsset.h"
+
+namespace zq {
+
+TItemClass TAsset::ClassInfo() { return ItemClassOf(icl::TAsset); }
+
+}  // namespace zq

@@ -1,0 +1,517 @@
+#pragma once
+// The financial item base TFinItem: every item of a plan (an account, an asset, a debt, an income,
+// an expense, a header grouping others) is an object of this class or of a family class derived
+// from it, made from an entry of the chart of entries through the item-class registry
+// (items/core/ZQFnItemClasses.h) and owned by its plan model or by its parent item.
+//
+// An item has its entry, a model-local ItemID and a stable UID, start and end dates, a value, a
+// status set, a name, owners and payers, beneficiaries, one pay per year (items/core/ZQFnPay.h),
+// child items, links to other cases and its settings text of Name=Value lines, through which every
+// class persists its own fields (EncodeSpecProps / DecodeSpecProps).
+//
+// Items are made only through the registry: TItemClassInfo::Create constructs the object and then
+// runs its AfterCreate step, the part of construction that needs the finished object (registering
+// the item in its model's indexes; a family adds its own steps there). Constructors therefore take
+// a TItemCreateKey that only the registry can make.
+//
+// Ownership: an item owns its children, its pays, its beneficiary and disposition records, its
+// settings text, its owner and payer lists, its UID links and its contribution list; it borrows
+// its entry, its parent, its model, its fixed owner and its Ownership child (one of its own
+// children). TFinItemList, TPaysList and TBenefList are views that free nothing.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnDecl_Lists.h"
+#include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnPay.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQStrings.h"
+
+namespace zq {
+
+class TModelData;
+class TFinItem;
+class TMortgage;
+
+// ---------------------------------------------------------------------------------------------
+// Enumerations
+
+enum TItemStatus : std::uint8_t { isChanged, isDirty, isToDo, isWebChanged, isBeingDeleted };
+using TItemStatusSet = TSmallSet<TItemStatus, std::uint8_t>;
+
+enum TSpecialExcludedState : std::uint8_t { SSUndefined, SSNotExcluded, SSExcluded };
+enum TInflApplied : std::uint8_t { IA_None, IA_No, IA_Yes };
+enum TNewBenef : std::uint8_t { nbNever, nbAlways, nbIfNone, nbFirstDead };
+
+// Called for every pay added to an item.
+using TOnNewPayHandler = std::function<void(TFinItem* FinItem, TPay* Pay)>;
+
+// One expense that a loan may finance.
+struct TFinExpRec {
+  std::string Hash;
+  bool IsPrimary = false;
+  TDateTime Date = 0;
+  double NomVal = 0;
+  double Value = 0;
+  std::int32_t RuleNo = 0;
+  double RuleVal = 0;
+};
+using TFinExpAr = std::vector<TFinExpRec>;
+
+// ---------------------------------------------------------------------------------------------
+// Views
+
+// A list of items; frees nothing.
+class TFinItemList {
+public:
+  int Count() const { return static_cast<int>(fItems.size()); }
+  bool Empty() const { return fItems.empty(); }
+  TFinItem* Get(int Index) const;
+  TFinItem* operator[](int Index) const { return Get(Index); }
+  void Put(int Index, TFinItem* Item);
+  int Add(TFinItem* Item);
+  void Insert(int Index, TFinItem* Item);
+  void Delete(int Index);
+  // Removes the first occurrence; its position or -1.
+  int Remove(const TFinItem* Item);
+  int IndexOf(const TFinItem* Item) const;
+  void Move(int From, int To);
+  void Clear() { fItems.clear(); }
+  std::vector<TFinItem*>::const_iterator begin() const { return fItems.begin(); }
+  std::vector<TFinItem*>::const_iterator end() const { return fItems.end(); }
+
+private:
+  std::size_t Check(int Index) const;
+  std::vector<TFinItem*> fItems;
+};
+
+// A list of beneficiary records; frees nothing (the item that holds it frees the records).
+class TBenefList {
+public:
+  explicit TBenefList(TFinItem* finItem = nullptr) : FinItem(finItem) {}
+  virtual ~TBenefList() = default;
+  TBenefList(const TBenefList&) = delete;
+  TBenefList& operator=(const TBenefList&) = delete;
+
+  TFinItem* FinItem = nullptr;
+
+  int Count() const { return static_cast<int>(fItems.size()); }
+  TBenef* Get(int Index) const;
+  TBenef* operator[](int Index) const { return Get(Index); }
+  int Add(TBenef* Item);
+  void Delete(int Index);
+  void Clear() { fItems.clear(); }
+  // The first record of that participant; nil when none.
+  TBenef* FindByParticipant(const TParty* Party) const;
+
+private:
+  std::vector<TBenef*> fItems;
+};
+
+// The disposition records of an item.
+class TDSPBenefList : public TBenefList {
+public:
+  using TBenefList::TBenefList;
+};
+
+// The settings text of an item: Name=Value lines, names compared without regard to case.
+class TFinItemSplecProps : public TStringList {
+public:
+  std::int32_t i = 0;
+  TFinItem* FinItem = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The item base
+
+class TFinItem {
+public:
+  // Construction step 6 of the virtual constructor (slot 6): the fields as the item base starts
+  // them. Only the registry can make the key; AfterCreate then finishes the item.
+  TFinItem(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md);
+  virtual ~TFinItem();
+  TFinItem(const TFinItem&) = delete;
+  TFinItem& operator=(const TFinItem&) = delete;
+
+  // The descriptor of TFinItem.
+  static TItemClass ClassInfo();
+  // The descriptor the registry made this object for (for a placeholder row: the row's class,
+  // though the object is of the nearest built base).
+  TItemClass ItemClass() const { return fClass; }
+
+  // ---- fields, in declared order ----
+  bool fInflFromStart = false;
+  bool fIns_EndDateModified = false;
+  bool FIns_IsInsMode = false;
+  TDateTime fdtEnd = 0;
+  TDateTime fdtStart = 0;
+  std::string fAccounts;
+  std::unique_ptr<TDSPBenefList> fDSPBenefList;
+  TSpecialExcludedState fIsSpecialExcluded = SSUndefined;
+  bool StoreManualValues = false;
+  TInflApplied fInflApplied = IA_None;
+  std::int32_t FItemID = 0;
+  std::uint32_t FUID = 0;
+  TEntry* oEntry = nullptr;
+  TFinItem* FParent = nullptr;
+  bool FUseParentOwners = false;
+  bool FSandboxed = false;
+  bool FisExclude = false;
+  TParticipant* FFixedOwner = nullptr;
+  double fValue = 0;
+  TItemStatusSet fStatus;
+  std::string FName;
+  std::unique_ptr<TBenefList> lBenefs;
+  std::unique_ptr<TBenefList> lBenefsAct;
+  std::unique_ptr<TPaysList> lPays;
+  std::unique_ptr<TFinItemSplecProps> lSpecProps;
+  TDateTime dtUserStart = 0;
+  TDateTime dtUserEnd = 0;
+  bool StartLocked = false;
+  bool Endlocked = false;
+  TFPay FPay = FP_ENTRY;
+  bool UseGovInflRate = false;
+  bool UseMaxRate = false;
+  double MaxRate = 0;
+  TDateTime dtMaxEnd = 0;
+  TFinItemList Children;            // owned: the item frees its children
+  TFinItem* Ownership = nullptr;    // borrowed: one of the children
+  TOnNewPayHandler fOnNewPayHandler;
+  TDateTime dtfYearEnd = 0;
+  TModelData* md = nullptr;
+  bool JustImported = false;
+  bool AlreadyExported = false;
+  std::unique_ptr<TSharesList> ItemOwners;
+  std::unique_ptr<TSharesList> ItemPayers;
+  std::unique_ptr<TUIDLinkList> UidLinks;
+  std::string AUTOWDORD;
+  bool ReaddToBalance = false;
+  bool AddedToReport = false;
+  bool ItemASSETAUTOWD = false;
+  bool ItemRETAUTOWD = false;
+  std::int32_t WDSTART = 0;
+  std::unique_ptr<TIndDblList> AdditionalDoubleList;
+  std::unique_ptr<TIndDblList> fContribPercentByYear;
+  bool ToBeDeletedAfterWebImport = false;
+
+  // ---- properties ----
+  std::int32_t ItemID() const { return FItemID; }
+  void SetItemID(std::int32_t v) { FItemID = v; }
+  std::uint32_t UID() const { return FUID; }
+  void SetUID(std::uint32_t v) { FUID = v; }
+  TEntry* Entry() const { return oEntry; }
+  TFinItem* Parent() const { return FParent; }
+  std::string Name() const { return GetName(); }
+  TPaysList* Pays() const { return lPays.get(); }
+  TFinItemSplecProps& SpecProps() const { return *lSpecProps; }
+  bool UseParentOwners() const { return FUseParentOwners; }
+  void SetUseParentOwners(bool v) { FUseParentOwners = v; }
+  // The item or one of its ancestors is sandboxed.
+  bool Sandboxed() const;
+  // The item or one of its ancestors is excluded from the projection.
+  bool isExclude() const;
+  void SetisExclude(bool v) { FisExclude = v; }
+  TParticipant* FixedOwner() const { return FFixedOwner; }
+  double Value() const { return fValue; }
+  void SetValue(double v) { fValue = v; }
+  std::int32_t PartyId() { return GetPartyId(); }
+  bool Ins_IsInsMode() const { return FIns_IsInsMode; }
+  void SetIns_IsInsMode(bool v) { FIns_IsInsMode = v; }
+  TBenefList* BenefsAct() { return GetBenefsAct(); }
+  bool ComplexExportToZOLT() const { return oEntry && oEntry->ComplexExportToZOLT(); }
+  TFinItem* AutoPayDownEntry() const { return GetAutoPayDownEntry(); }
+  bool AddToBalance() const { return GetAddToBalance(); }
+  bool OnlyLastYearPayment() const;
+  bool ShowActTdyGraph() const;
+  int EnabledPaysCount() const;
+  TItemStatusSet Status() const { return fStatus; }
+  // Stores the set; a default child that is never stored carries its isChanged bit into its
+  // parent's setting "<EntryID>_CHANGED".
+  void SetStatus(TItemStatusSet Value);
+  std::uint32_t ExternalItemUID() const;
+  void SetExternalItemUID(std::uint32_t Value);
+  TDateTime dtEnd() const { return fdtEnd; }
+  void SetdtEnd(TDateTime v) { fdtEnd = v; }
+  TDateTime dtStart() const { return fdtStart; }
+  void SetdtStart(TDateTime v) { fdtStart = v; }
+  const std::string& Accounts() const { return fAccounts; }
+  void SetAccounts(const std::string& v) { fAccounts = v; }
+  // Whether some pay grows its value (worked out on first read).
+  TInflApplied InflApplied();
+
+  // ---- the 74 virtual operations, in slot order ----
+  // A derived class that overrides one calls the base first unless its own rules say otherwise.
+
+  // 1. Read BenefsAct: builds the active beneficiaries on first use; an override keeps the list
+  //    owned by the item and returns the same list until what it derives from changes.
+  virtual TBenefList* GetBenefsAct();
+  // 2. Read Name: FName with the French vehicle labels and the confidential forms; an override
+  //    keeps the confidential forms (no personal text in a confidential model).
+  virtual std::string GetName() const;
+  // 3. Read AddToBalance: true; an override answers false only for items the balance must skip.
+  virtual bool GetAddToBalance() const;
+  // 4. Read AutoPayDownEntry: nil; an override returns a child it owns or nil.
+  virtual TFinItem* GetAutoPayDownEntry() const;
+  // 5. Whether a party's contributions are ticked ("ContribChecked<ID>"); -1 asks for any payer
+  //    of ItemPayers. An override keeps the -1 form.
+  virtual bool ContribChecked(std::int32_t PID) const;
+  // 6. Create, second half: registers the item in its model's indexes. An override calls the
+  //    base first; it runs once, right after the constructors, before anyone sees the item.
+  virtual void AfterCreate();
+  // 7. Copies another item (settings text, dates, value, name, accounts, status, beneficiaries,
+  //    pays, owners), then DecodeSpecProps. An override calls the base first and copies only
+  //    fields that do not live in the settings text.
+  virtual void Assign(const TFinItem* fiSrc);
+  // 8. Told after Clone attached the cloned children; base does nothing.
+  virtual void AfterChildrenAssigned();
+  // 9. A deep copy through the registry into mdTo (nil: the own model); the clone carries the
+  //    UID and "ClonedFromItemID". An override must still return a registry-made item.
+  virtual std::unique_ptr<TFinItem> Clone(TModelData* mdTo, bool CopyIDs);
+  // 10. Reads the fields from the settings text; never raises (bad numbers read as defaults).
+  virtual void DecodeSpecProps();
+  // 11. Writes the fields into the settings text; a key keeps its line position once it exists.
+  virtual void EncodeSpecProps();
+  // 12. Renames the item, also in the report names.
+  virtual void SetName(const std::string& Value);
+  // 13. The last hook before the model frees the item.
+  virtual void BeforeDelete();
+  // 14. Tells the parent (AfterChildEdit) that the item changed.
+  virtual void NotifyEdit();
+  // 15. Ends an edit; result false when the edit must be refused.
+  virtual bool FinishEdit();
+  // 16. Forwards to every child.
+  virtual void AfterMonthChanged();
+  // 17. Whether a child of that entry may be created; base true.
+  virtual bool CanCreateChild(TEntry* Entry);
+  // 18. Told after a child was created; base does nothing.
+  virtual void AfterChildCreated(TFinItem* FinItem);
+  // 19. A child changed: NotifyEdit when this item has a parent (a top-level item absorbs it).
+  virtual void AfterChildEdit(TFinItem* FinItem);
+  // 20. A child was deleted: removes it from Children, AfterLoaded, NotifyEdit.
+  virtual void AfterChildDelete(TFinItem* FinItem);
+  // 21. After decoding (and after creation): the French settings when French is on. An override
+  //     calls the base first and re-binds its role children here.
+  virtual void AfterLoaded();
+  // 22. A new item with its owners, after it is attached to its parent.
+  virtual void AfterNewCreated(TSharesList* slOwners);
+  // 23. After the item was included or excluded.
+  virtual void AfterIncludeExclude();
+  // 24. Whether the item has its own details panel; base false.
+  virtual bool CustomDetails();
+  // 25. Whether the details panel shows for a year; base CustomDetails.
+  virtual bool ShowCustomDetailsForYear(std::int32_t Year);
+  // 26. The registered-plan classes that use this item (personal plans only).
+  virtual TItemClassAr UsedByClasses();
+  // 27. The display filter of a screen mode; later rules override earlier ones.
+  virtual bool ShowForMode(TFormMode aMode);
+  // 28. Moves the item's dates.
+  virtual void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode);
+  // 29. Moves the item's dates by years.
+  virtual void ShiftDate(std::int32_t AYearStart, std::int32_t AYearEnd, TFinItem* CausedBy,
+                         bool SoftMode);
+  // 30. Moves the user dates.
+  virtual void ShiftUserDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode);
+  // 31. Field PropNo (from 1; -1 the whole text) of the year's pay Props as a number; 0 without.
+  virtual double PropValByYear(std::int32_t Year, int PropNo);
+  // 32. The year's pay Props; empty without a pay.
+  virtual std::string PropByYear(std::int32_t Year);
+  // 33. A parent's chance to make a child's default pays; true when it did. Base false.
+  virtual bool CreateChildDefPays(TFinItem* Child, std::int32_t FirstYear);
+  // 34. Told after ClonePay; base passes it on to the parent.
+  virtual void OnPaysCloned(TFinItem* FinItem, TPaysList* ClonedPays);
+  // 35. Value grown from the current year to Year by the rules of the pays in between;
+  //     TPay::Val calls it. An override keeps Value unchanged when nothing grows.
+  virtual double InflPayValX(std::int32_t Year, double Value);
+  // 36. The owning party: the single principal owner, -1 for a joint item, else the first
+  //     owner's ID; 0 without owners.
+  virtual std::int32_t GetPartyId();
+  // 37. Whether the party receives the item by will or transfer.
+  virtual bool OwnedByWillOrTransfer(std::int32_t PartyID);
+  // 38. Whether the party owns the item in a year.
+  virtual bool OwnedByInYear(std::int32_t Year, std::int32_t PartyID);
+  // 39. Moves the item to new owners: ChangeItemOwners.
+  virtual void MoveTo(TSharesList* slOwners);
+  // 40. Replaces the item's owners.
+  virtual void ChangeItemOwners(TSharesList* slOwners);
+  // 41. Whether the item may move to other owners.
+  virtual bool CanMoveTo();
+  // 42. Whether the owners pass on to the children; base false.
+  virtual bool OwnersToChildren(TFinItem* ForcedChild);
+  // 43. Sets the default beneficiaries.
+  virtual void SetDefBenef(bool Reset);
+  // 44. May change a default beneficiary record or drop it (Benef becomes nil); base nothing.
+  virtual void FilterBenef(std::unique_ptr<TBenef>& Benef);
+  // 45. The latest end date allowed.
+  virtual TDateTime MaxDtEnd();
+  // 46. The value today: "CV" while the ownership child covers today, else 0.
+  virtual double GetNowValue(bool Refresh);
+  // 47. The expenses a loan may finance.
+  virtual TFinExpAr ListFinancedExpenses(bool isLOF, bool ReduceBySell, bool FinAsset,
+                                         bool FinAdds, const std::string& FinAddsHashes);
+  // 48. Gives a financing loan its terms.
+  virtual void SetMortgageProps(TMortgage* Mortgage);
+  // 49. CanBeCreated(md, PartyID) is a class function: see TFinItem::CanBeCreated below and
+  //     TItemClassInfo::CanBeCreated; a family gives its descriptor its own function.
+  // 50. Clears the automatic pay-down.
+  virtual void ClearAutoPayDown();
+  // 51. Clears the automatic pay-down of a year.
+  virtual void ClearAutoPayDownForYear(std::int32_t Year);
+  // 52. Applies an automatic pay-down; base uses nothing (UsedValue 0) and returns Value.
+  virtual double SetAutoPayDown(double Value, std::int32_t Year, TParty* Party, double& UsedValue);
+  // 53. Whether the item may be excluded or included.
+  virtual bool CanBeExcludeInclude();
+  // 54. True when a child's entry shows in the will mode.
+  virtual bool IsWillAsset();
+  // 55. Whether the item uses a portfolio allocation; base false.
+  virtual bool UsedPA(std::uint32_t paUID);
+  // 56. Forwards to the parent.
+  virtual void PrepareToShow();
+  // 57. Whether the item shows in a mode.
+  virtual bool Visible(TFormMode Mode);
+  // 58. Whether the item is a source of automatic withdrawals.
+  virtual bool IsAutoWDItem(bool RetOnly);
+  // 59. The age at which automatic withdrawals start.
+  virtual std::int32_t GetAutoWDStartAge();
+  // 60. Told before automatic pays of a child are cleared; base nothing.
+  virtual void BeforeClearAutoWD();
+  // 61. The trust tax year of a year for an entry based on its end date; base Year.
+  virtual std::int32_t GQTaxYearForBasedOnEndDateEntry(std::int32_t Year, TParticipant* Party);
+  // 62. The same for an entry based on its start date; base Year.
+  virtual std::int32_t GQTaxYearForBasedOnStartDateEntry(std::int32_t Year, TParticipant* Party);
+  // 63. The name in the account views.
+  virtual std::string NameForCM();
+  // 64. The second-level name in the account views.
+  virtual std::string NameForCML2();
+  // 65. Whether the item may be copied to another plan.
+  virtual bool CanCopyTo();
+  // 66. Whether the item may be copied within the plan; base false.
+  virtual bool CanCopyToSameSolution();
+  // 67. Whether the item takes part in the exported report levels.
+  virtual bool CanPowerBILevels();
+  // 68. The entry name of the terms item; base empty.
+  virtual std::string GetTermsFinItemEntryName();
+  // 69. The first child whose entry's panel is 80, else nil.
+  virtual TFinItem* GetBeneficiariesFinItem();
+  // 70. Applies the manual owner changes.
+  virtual void ApplyManualOwners();
+  // 71. The largest of DefValue and each owner's age in the current year.
+  virtual std::int32_t CalcWDStartDefValue(TSharesList* slOwners, std::int32_t DefValue);
+  // 72. The item's value in a year.
+  virtual double ValueInYear(std::int32_t Year);
+  // 73. The item whose panel shows for an account.
+  virtual TFinItem* FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
+                                           TFinItem*& FinItemToShow);
+  // 74. Adds each pay's FullVal into cf at the pay's year; base leaves add and
+  //     aInitialPaymentVal alone. IRR calls it.
+  virtual void PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add,
+                                double& aInitialPaymentVal, bool aForIRR);
+
+  // Slot 49, the class function: an objection text against creating an item of this class for a
+  // party, empty for none.
+  static std::string CanBeCreated(TModelData* md, std::int32_t PartyID);
+
+  // ---- parent link ----
+  // Moves the item under a new parent (removed from the old parent's Children, appended to the
+  // new one's). Ownership of the object moves with it: the caller hands an item that it or the
+  // old parent held to the new parent, which frees it.
+  void SetParent(TFinItem* Value);
+  // Hands a free item to this one as its last child (SetParent on an item nobody owns).
+  TFinItem* AdoptChild(std::unique_ptr<TFinItem> Child);
+  // Removes a child from Children and hands it to the caller.
+  std::unique_ptr<TFinItem> ExtractChild(TFinItem* Child);
+
+  // ---- pays (items/core/ZQFnFinItem_Pays.cpp) ----
+  bool FindPayByYearX(std::int32_t Year, int H, int& Ind) const;
+  TPay* PayByYear(std::int32_t Year) const;
+  TPay* PayByYearEx(std::int32_t Year);
+  bool PayByYearExists(std::int32_t Year) const { return PayByYear(Year) != nullptr; }
+  TPay* GetFirstEnabledPay() const;
+  std::int32_t GetLastPayYear() const;
+  std::int32_t GetLastNonZiroPayYear() const;
+  double NomValByYear(std::int32_t Year) const;
+  double FullValByYear(std::int32_t Year) const;
+  // Takes the pay; returns its index. Without a pays list the pay is freed and -1 returned.
+  int AddPay(std::unique_ptr<TPay> Pay);
+  void DeletePay(int Index);
+  void DeletePayByYear(std::int32_t Year);
+  void ClearPays(int From = 0);
+  void ClearPayProps(int From = 0);
+  void ZeroPays(int From, bool ClearPayers);
+  void ClearPaysFromYear(std::int32_t FromYear);
+  void ClearPaysFromYearToYear(std::int32_t FromYear, std::int32_t ToYear);
+  void CreateDefPays(std::int32_t FirstYear);
+  void ClonePay(int Ind, int Times, int Freq, bool CloneNode, bool Clear);
+
+  bool FullEndYear() const;
+  bool ProrateEndYear() const;
+  double AccountValue(const std::string& AccountName, bool SoftCompare) const;
+  double IRR();
+
+  // ---- fiscal calendar ----
+  TDateTime ToFinDate(TDateTime dt);
+  TDateTime FromFinDate(TDateTime dt);
+  TDateTime FromFinDateX(TDateTime dt);
+  void InitFinYearEnd();
+  static TDateTime EncodeFinYearEnd(int FinYearEndMonth, int FinYearEndDay);
+  static TDateTime ConvertToFinDate(TDateTime dt, int endM, int endD);
+  static TDateTime ConvertFromFinDate(TDateTime dt, int endM, int endD);
+  static TDateTime ConvertFromFinDateX(TDateTime dt, int endM, int endD);
+  static TDateTime ConvertToFinDateGQ(TDateTime dt, int endM);
+
+  // ---- class functions for the model ----
+  static bool IsMulti(const TEntry* Entry, const TSharesList* slOwners);
+  static void SumItems(const TFinItem* fi1, const TFinItem* fi2, TFinItem* fiSum);
+
+  // ---- settings text (items/core/ZQFnFinItem_Settings.cpp) ----
+  // Fills the settings from the entry's default lines ("_" lines without their first character).
+  void InitSpecProps();
+  // Whether the entry marks the key read-only (a default line "_<key>=").
+  bool SpecPropReadOnly(const std::string& s) const;
+  // A key, replaced by its French variant "FR_<key>" while French is on and that is not empty.
+  std::string GetSpecProp(const std::string& SpecPropName) const;
+  // Writes the French values of the item's entry under "FR_<key>".
+  void LoadFrenchSpecProps();
+
+  // ---- contributions ----
+  double ContribPercent(std::int32_t PartyID) const;
+  void SetContribPercent(std::int32_t PartyID, double Value);
+  void SetContribChecked(std::int32_t PartyID, bool Value);
+  void RemoveContribChecked();
+
+  // ---- owners ----
+  // Walking up from the item, the first non-empty ItemOwners; the top item's list (nil or empty)
+  // when none.
+  static TSharesList* FindItemOwners(const TFinItem* Item);
+
+protected:
+  // Cached fiscal year end month and day (from dtfYearEnd, worked out first when 0).
+  void FinYearEnd(int& endM, int& endD);
+
+private:
+  friend class TItemClassInfo;
+  friend class TPay;
+  TItemClass fClass = nullptr;
+
+  void FreeBenefRecords(TBenefList* list);
+  static std::unique_ptr<TBenefList> CopyBenefList(const TBenefList* src, TFinItem* owner,
+                                                   bool sameModel, TModelData* md);
+};
+
+// The object as a family class, or nil (a placeholder object of the nearest built base is not
+// one). Class tests go through the descriptors; this is for calling the class's members.
+template <class T>
+T* ItemAs(TFinItem* Item) {
+  return dynamic_cast<T*>(Item);
+}
+template <class T>
+const T* ItemAs(const TFinItem* Item) {
+  return dynamic_cast<const T*>(Item);
+}
+
+}  // namespace zq

@@ -1,0 +1,143 @@
+// The settings text of an item: the entry defaults, the keys the item base reads and writes, and
+// the French variants.
+#include <cmath>
+
+#include "foundation/QvCrypt.h"
+#include "foundation/QvUtils.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnFinItem.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+
+namespace zq {
+
+namespace {
+
+int ReadInt(const TStringList& s, const char* key, int def) {
+  double v = StrToFloatDefDot(s.Values(key), def);
+  if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return def;
+  return int(v);
+}
+
+}  // namespace
+
+void TFinItem::InitSpecProps() {
+  lSpecProps->Clear();
+  if (!oEntry) return;
+  for (int i = 0; i < oEntry->SpecProps.Count(); ++i) {
+    const std::string& line = oEntry->SpecProps[i];
+    lSpecProps->Add(!line.empty() && line[0] == '_' ? line.substr(1) : line);
+  }
+}
+
+bool TFinItem::SpecPropReadOnly(const std::string& s) const {
+  if (!oEntry) return false;
+  const std::string pat = "_" + s + "=";
+  for (int i = 0; i < oEntry->SpecProps.Count(); ++i)
+    if (oEntry->SpecProps[i].find(pat) != std::string::npos) return true;
+  return false;
+}
+
+std::string TFinItem::GetSpecProp(const std::string& SpecPropName) const {
+  if (FrenchLanguage) {
+    std::string fr = lSpecProps->Values("FR_" + SpecPropName);
+    if (!fr.empty()) return fr;
+  }
+  return lSpecProps->Values(SpecPropName);
+}
+
+void TFinItem::LoadFrenchSpecProps() {
+  if (!oEntry || !FrenchSpecProps) return;
+  for (int i = 0; i < FrenchSpecProps->Count(); ++i) {
+    const std::string& line = (*FrenchSpecProps)[i];
+    if (int(StrToFloatDefDot(GetNthToken(line, "|", 1), 0)) != oEntry->EntryID) continue;
+    lSpecProps->SetValue("FR_" + GetNthToken(line, "|", 2), GetNthToken(line, "|", 3));
+  }
+}
+
+void TFinItem::DecodeSpecProps() {
+  TFinItemSplecProps& s = *lSpecProps;
+  // UID: a missing or zero UID is drawn once and written back, so that the item keeps it through
+  // later decodes and copies; an item that already has one keeps it.
+  std::uint32_t uid = static_cast<std::uint32_t>(StrToInt62(s.Values("UID")));
+  if (uid == 0) uid = FUID;
+  if (uid == 0) uid = static_cast<std::uint32_t>(NewUniqueID(std::to_string(FItemID)));
+  if (s.Values("UID") != IntToStr62(uid, 0)) s.SetValue("UID", IntToStr62(uid, 0));
+  FUID = uid;
+  fInflFromStart = s.Values("INFLSTART") == "1";
+  FUseParentOwners = ReadInt(s, "UPO", 0) != 0;
+  const int fixed = ReadInt(s, "FIXEDOWNER", 0);
+  FFixedOwner = fixed != 0 && md ? md->GetParticipantByID(fixed) : nullptr;
+  const int fpay = ReadInt(s, "FPAY", FP_ENTRY);
+  FPay = fpay >= 0 && fpay <= FP_DIV_QUARTER ? static_cast<TFPay>(fpay) : FP_ENTRY;
+  UseGovInflRate = false;
+  if (oEntry) UseGovInflRate = oEntry->SpecProps.Values("UseGovInflRate") == "1";
+  UseMaxRate = s.Values("UseMaxRate") == "1";
+  MaxRate = StrToFloatDefDot(s.Values("MaxRate"), 0);
+  dtUserStart = StrToFloatDefDot(s.Values("dtUserStart"), 0);
+  dtUserEnd = StrToFloatDefDot(s.Values("dtUserEnd"), 0);
+  FisExclude = ReadInt(s, "isExclude", 0) != 0;
+  ItemASSETAUTOWD = false;
+  ItemRETAUTOWD = false;
+  WDSTART = 0;
+  fContribPercentByYear->SetAsString(s.Values("ContribPercentByYear"));
+  const std::string payers = s.Values("ITEMPAYERS");
+  if (!payers.empty() && md) {
+    ItemPayers = std::make_unique<TSharesList>();
+    ItemPayers->SetAsString(payers, md->Participants);
+  }
+  UidLinks->Clear();
+  std::string uil = s.Values("UIL");
+  if (!uil.empty()) {
+    const std::string d(1, uil[0]);
+    ExtractToken(uil, d);
+    while (!uil.empty()) {
+      std::string piece = ExtractToken(uil, d);
+      if (piece.empty()) continue;
+      auto link = std::make_unique<TUIDLink>();
+      link->Decode(piece);
+      UidLinks->Add(std::move(link));
+    }
+  }
+  JustImported = false;
+  StoreManualValues = oEntry && oEntry->SpecProps.Values("StoreManualValues") == "1";
+  if (StoreManualValues && lPays) {
+    std::string mv = s.Values("ManualValues");
+    while (!mv.empty()) {
+      std::string piece = ExtractToken(mv, ";");
+      const int year = int(StrToFloatDefDot(GetNthToken(piece, ":", 1), 0));
+      const double val = std::trunc(StrToFloatDefDot(GetNthToken(piece, ":", 2), 0));
+      if (TPay* p = PayByYear(year)) p->ManualVal = std::isfinite(val) ? val : 0;
+    }
+  }
+}
+
+void TFinItem::EncodeSpecProps() {
+  TFinItemSplecProps& s = *lSpecProps;
+  s.SetValue("UID", IntToStr62(FUID, 0));
+  s.SetValue("UPO", FUseParentOwners ? "1" : "0");
+  s.SetValue("FIXEDOWNER", FFixedOwner ? std::to_string(FFixedOwner->ID) : "");
+  s.SetValue("FPAY", std::to_string(int(FPay)));
+  s.SetValue("dtUserStart", FloatToStrDot(dtUserStart));
+  s.SetValue("dtUserEnd", FloatToStrDot(dtUserEnd));
+  if (ItemPayers) s.SetValue("ITEMPAYERS", ItemPayers->AsString());
+  s.SetValue("isExclude", FisExclude ? "1" : "0");
+  s.SetValue("ContribPercentByYear", fContribPercentByYear->AsString());
+  std::string uil;
+  for (int i = 0; i < UidLinks->Count(); ++i) uil += ";" + UidLinks->Get(i)->Encode('|');
+  s.SetValue("UIL", uil);
+  if (fDSPBenefList) ZQ_PENDING("TFinItem::EncodeSpecProps (dispositions)");
+  if (StoreManualValues) {
+    s.SetValue("ManualValues", "");
+    if (lPays) {
+      std::string mv;
+      for (const TPay* p : *lPays)
+        mv += std::to_string(p->Year()) + ":" + FloatToStrDot(std::trunc(p->ManualVal)) + ";";
+      s.SetValue("ManualValues", mv);
+    }
+  }
+  s.SetValue("UseMaxRate", UseMaxRate ? "1" : "0");
+  s.SetValue("MaxRate", FloatToStrDot(MaxRate));
+}
+
+}  // namespace zq

@@ -1,0 +1,367 @@
+#include "items/core/ZQFnItemClasses.h"
+
+#include "foundation/ZQFnEntries.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnOwned.h"
+
+namespace zq {
+
+namespace {
+
+// Every class of the item tree with its parent and the factory of its nearest built class.
+// Parents of classes whose family is not built yet follow the family descriptions; a family
+// corrects its own rows when it lands.
+constexpr TItemClassInfo kClasses[] = {
+  {"TFinItem", -1, &NewItem<TFinItem>, true},  // 
+  {"TAsset", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TClassAsset", icl::TBaseClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
+  {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TMortgage", icl::TOwned, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusiness", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAddition", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TGroup", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEducation", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEstate", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEligCap", icl::TClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TFranch", icl::TClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TLineOfCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBankAccount", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPCDebt", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TPCShares", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRentProp", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
+  {"TBusBuild", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInvMort", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TRetPlan", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRESP", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDPSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAnnuity", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TDBP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TOAS_CPP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIPP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDCP", icl::TLRIF, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRSP", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGIS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRevMortgage", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TStockOption", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TESPP", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsuranceGT", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
+  {"TTaxShelter", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TMortgage100", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioX", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAssetAppr", icl::TAssetPreciable, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAssetDepr", icl::TAssetPreciable, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAdoptExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCNIL", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDependantInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJEligCap", icl::TEligCap, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJFranch", icl::TRJClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCCShares", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TSBD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRDTOH", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDonPropList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TFilmCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResAB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResBC", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResMB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResNB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResNL", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResNS", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResON", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResPE", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResQC", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResSK", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResNT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResNU", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCDiv", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCrdUse", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJVAsset", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJVRentProp", icl::TRentProp, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJWCB", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDCP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJIPPContrib", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsBenefits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJQShares", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJSERP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJSERPBenefits", icl::TSERP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TSERP", icl::TDBP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TLoanFromCorp", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TCCDebt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQDebt", icl::TCCDebt, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpShare", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TTFSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTFSALoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJQJVAsset", icl::TJVAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQLIInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrSettlor", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInstallments", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGQInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TGQTrustInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TSpousalMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TStudentMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TStudentLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TPortTransIn", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEducationExpense", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TREIT", icl::TStockOption, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TStockUnits", icl::TStockOption, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TIPPImp", icl::TIPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBeneficiaryImp", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrAutoWD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTaxableDisabilityUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAlimonyUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TMedicalUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIncomeUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TPortfolioITF", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRDSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TInterCorpLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLoanToBenef", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanESPP", icl::TESPP, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJointPortfolio", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnershipPaid", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsSBLoan", icl::TInsBLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TUSSocialSecurity", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TALDA", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLoanToPartnership", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TFHSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEPSPPlan", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TVariableAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TAssetPreciable", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TBaseClassAsset", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TBldLnd", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsuranceDeductible", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
+  {"TPortfolioBase", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJGrpExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrustDistributionsToBeneficiary", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+};
+static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == icl::Count);
+
+// The registry rows by ItemClassNo.
+constexpr icl::TItemClassId kRows[kItemClassRows] = {
+    icl::TFinItem, icl::TAsset, icl::TClassAsset, icl::TAssetHeader, icl::TPortfolio, icl::TMortgage,
+    icl::TInsurance, icl::TChildCare, icl::TBusiness, icl::TAddition, icl::TGroup, icl::TEducation,
+    icl::TResidence, icl::TEstate, icl::TChildCare1, icl::TEmployee, icl::TBuyLease, icl::TEligCap,
+    icl::TFranch, icl::TLineOfCredit, icl::TBankAccount, icl::TCreditCard, icl::TPCDebt, icl::TPCShares,
+    icl::TRentProp, icl::TFinanced, icl::TBusBuild, icl::TInvMort, icl::TRetPlan, icl::TInsurance100,
+    icl::TRESP, icl::TInsuranceWL, icl::TInsuranceUL, icl::TCIInsurance, icl::TLTCInsurance, icl::TDInsurance,
+    icl::TPartnership, icl::TRRIF, icl::TLRIF, icl::TDPSP, icl::TAnnuity, icl::TCustomDetailsItem,
+    icl::TInsBLoan, icl::TInsPLoan, icl::TScholarship, icl::TInsuranceULPlus, icl::TDBP, icl::TOAS_CPP,
+    icl::TIPP, icl::TDCP, icl::TRRSP, icl::TRRSPTaxInfo, icl::TLLP, icl::THBP,
+    icl::TGIS, icl::TRevMortgage, icl::TJointLSExp, icl::TArrears, icl::TStockOption, icl::TLSExp,
+    icl::TESPP, icl::TDonShares, icl::TInsuranceGT, icl::TMaxInflItem, icl::TTaxShelter, icl::TQuitOnBirthday,
+    icl::TMortgage100, icl::TPMF, icl::TEducationSimple, icl::TPortfolioX, icl::TCIInsuranceOwnership, icl::TAssetAppr,
+    icl::TAssetDepr, icl::TAdoptExp, icl::TCNIL, icl::TCasualEmpInc, icl::TDependantInc, icl::THInsurance,
+    icl::TNonCapLoss, icl::TNonCapLoss, icl::TFarmLoss, icl::TRJClassAsset, icl::TRJEligCap, icl::TRJFranch,
+    icl::TCCShares, icl::TCorpValue, icl::TJVOwnership, icl::TSBD, icl::TRDTOH, icl::TDonPropList,
+    icl::TFilmCredit, icl::TRJResAB, icl::TRJResBC, icl::TRJResMB, icl::TRJResNB, icl::TRJResNL,
+    icl::TRJResNS, icl::TRJResON, icl::TRJResPE, icl::TRJResQC, icl::TRJResSK, icl::TRJResNT,
+    icl::TRJResNU, icl::TRJResYT, icl::TCDiv, icl::TCrdUse, icl::TITCCfwd, icl::TRJResidence,
+    icl::TRJPartInt, icl::TJVAsset, icl::TJVRentProp, icl::TRJEmpSal, icl::TRJCPP, icl::TRJEmplIns,
+    icl::TRJWCB, icl::TRJDCP, icl::TRJKeyEmplExp, icl::TRJDBP, icl::TRJDBPContrib, icl::TRJIPPContrib,
+    icl::TRJRCAContrib, icl::TRJDPSP, icl::TRetPlanOwnership, icl::TInsBenefits, icl::TRetPlanCon, icl::TJQShares,
+    icl::TRJRRSP, icl::TRJSERP, icl::TRJSERPBenefits, icl::TRJSERPHdr, icl::TSERP, icl::TRJEPSP,
+    icl::TJQPartInt, icl::TEPSP, icl::TJQJVInt, icl::TRJLoanToShareholder, icl::TLoanFromCorp, icl::TCCDebt,
+    icl::TJQDebt, icl::TCorpDebt, icl::TCorpShare, icl::TCorpDInsurance, icl::TCorpCIInsurance, icl::TRJEmpLossExp,
+    icl::TCorpBODInsurance, icl::TJQDInsurance, icl::TJQCIInsurance, icl::TTFSA, icl::TTFSALoan, icl::TInsuranceOT,
+    icl::TBalanceSheetDetails, icl::TPartnershipAddCapital, icl::TRJEmplSW, icl::TRJEmplInsGeneral, icl::TRJCPPGE, icl::TJQJVAsset,
+    icl::TJQJVRentProp, icl::TJQLIInsurance, icl::TABILs, icl::TPortfolioSeg, icl::TOtherDed, icl::TIncomeTrBenef,
+    icl::TCapitalTrBenef, icl::TTrSettlor, icl::TInstallments, icl::TTrBenefAllocation, icl::TGQInsurance, icl::TGQTrustInt,
+    icl::TGMWP, icl::TGQPartInt, icl::TSpousalMortgage, icl::TStudentMortgage, icl::TGMWPDeposits, icl::TTaxIncDedLoss,
+    icl::TStudentLoan, icl::TPortTransIn, icl::TEducationExpense, icl::TREIT, icl::TSARs, icl::TStockUnits,
+    icl::TIPPImp, icl::TTrBeneficiaryImp, icl::TShDirectorFees, icl::TTrAutoWD, icl::TTaxableDisabilityUS, icl::TAlimonyUS,
+    icl::TMedicalUS, icl::TIncomeUS, icl::TAdoptExpUS, icl::TRJExpensesHeader, icl::TRJLifeAnnuity, icl::TPortfolioITF,
+    icl::TDBPCommute, icl::TRDSP, icl::TInvInterCorpLoan, icl::TInterCorpLoan, icl::TPortfolioFees, icl::TInventory,
+    icl::TAlterEgoTrustTax, icl::TAccruedTaxes, icl::TLoanToBenef, icl::TReceiveHelp, icl::TRetPlanESPP, icl::TJointPortfolio,
+    icl::TRJLoanFromShareholderForCDADeclared, icl::TLoanToCorp, icl::TInternationalTaxes, icl::TIncomeExpenses, icl::TPlanningFees, icl::TBusinessExpenses,
+    icl::TGQIPPContrib, icl::TRRSPDeduction, icl::TPartnershipPaid, icl::TPortfolioFundEmployeeIncome, icl::TInsSBLoan, icl::TInsShareholderBLoan,
+    icl::TUSSocialSecurity, icl::TALDA, icl::TFinItem, icl::TRetPlanConWithRatedHandler, icl::TFinItem, icl::TTrustDistributions,
+    icl::TLoanToPartnership, icl::TFinItem, icl::TFHSA, icl::TFinItem, icl::TFinItem, icl::TFinItem,
+    icl::TFinItem, icl::TFinItem, icl::TFHSADeduction, icl::TEPSPPlan, icl::TRedemptionsList, icl::TFinItem,
+    icl::TFinItem, icl::TRJKeyEmplExpRRSP, icl::TFinItem, icl::TFinItem, icl::TFinItem, icl::TFinItem,
+    icl::TFinItem, icl::TFinItem, icl::TFinItem, icl::TAggregatedFees, icl::TImpRJInsurance, icl::TAgriInvestProgram,
+    icl::TAgriInvestProgramCon, icl::TVariableAnnuity
+};
+
+}  // namespace
+
+TItemClass ItemClassOf(icl::TItemClassId Id) {
+  if (Id < 0 || Id >= icl::Count) return nullptr;
+  return &kClasses[Id];
+}
+
+TItemClass ItemClassByName(std::string_view Name) {
+  for (const TItemClassInfo& c : kClasses)
+    if (Name == c.fName) return &c;
+  return nullptr;
+}
+
+TItemClass TItemClassInfo::ClassParent() const {
+  return fParent < 0 ? nullptr : &kClasses[fParent];
+}
+
+TItemClass TItemClassInfo::BuiltClass() const {
+  TItemClass c = this;
+  while (c && !c->fBuilt) c = c->ClassParent();
+  return c;
+}
+
+bool TItemClassInfo::InheritsFrom(TItemClass Cls) const {
+  if (!Cls) return false;
+  for (TItemClass c = this; c; c = c->ClassParent())
+    if (c == Cls) return true;
+  return false;
+}
+
+std::string TItemClassInfo::CanBeCreated(TModelData* md, std::int32_t PartyID) const {
+  // The class function is inherited: the nearest class up the tree that has its own answers.
+  for (TItemClass c = this; c; c = c->ClassParent())
+    if (c->fCanBeCreated) return c->fCanBeCreated(md, PartyID);
+  return TFinItem::CanBeCreated(md, PartyID);
+}
+
+std::unique_ptr<TFinItem> TItemClassInfo::Create(TEntry* Entry, std::int32_t ItemID,
+                                                 TModelData* md) const {
+  std::unique_ptr<TFinItem> item = fFactory(TItemCreateKey(), Entry, ItemID, md);
+  item->fClass = this;
+  item->AfterCreate();
+  return item;
+}
+
+TItemClass ItemClassRow(int Row) {
+  if (Row < 0 || Row >= kItemClassRows) Row = 0;
+  return &kClasses[kRows[Row]];
+}
+
+TItemClass ItemClassForEntry(const TEntry* Entry) {
+  int no = Entry ? Entry->ItemClassNo : 0;
+  return ItemClassRow(no >= 1 && no < kItemClassRows ? no : 0);
+}
+
+int ItemClassIndex(TItemClass Cls) {
+  for (int i = 0; i < kItemClassRows; ++i)
+    if (&kClasses[kRows[i]] == Cls) return i;
+  return -1;
+}
+
+}  // namespace zq

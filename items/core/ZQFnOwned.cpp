@@ -1,0 +1,10 @@
+#include "items/core/ZQFnOwned.h"
+
+namespace zq {
+
+TItemClass TOwned::ClassInfo() { return ItemClassOf(icl::TOwned); }
+TItemClass TFinanced::ClassInfo() { return ItemClassOf(icl::TFinanced); }
+TItemClass TAssetHeader::ClassInfo() { return ItemClassOf(icl::TAssetHeader); }
+TItemClass TMaxInflItem::ClassInfo() { return ItemClassOf(icl::TMaxInflItem); }
+
+}  // namespace zq

@@ -1,0 +1,176 @@
+#pragma once
+// The yearly payment record of a financial item (TPay) and the list of an item's pays (TPaysList).
+//
+// A pay is one year of an item: its nominal value, the growth rule that carries the value into
+// later years, the parties that pay or own it (the pay is a share list of payers) and a free
+// property text. Val prorates the nominal value to the part of the year the item covers and grows
+// it by the item's inflation; SetVal and SetValTd invert those rules.
+//
+// Property texts come in two forms that item families choose between: a comma list of numbers
+// (PropsVal), or spec records "kind:itemID:field3:...|" (GetPropsValueSpec and friends). A spec
+// record is always written with the ID of its item and closed by "|", so that the same item finds
+// it again; records written without an ID by older versions (an empty field 2) still match any
+// item and take the item's ID on their next write.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnParty.h"
+
+namespace zq {
+
+class TFinItem;
+class TPay;
+class TBenefList;
+
+// The sixteen pay flags; only PAY_NODE and PAY_ENABLED mean something, the others are copied.
+enum TPayFlag : std::uint8_t {
+  PAY_NODE, PAY_01, PAY_02, PAY_03, PAY_04, PAY_05, PAY_06, PAY_07,
+  PAY_ENABLED, PAY_09, PAY_10, PAY_11, PAY_12, PAY_13, PAY_14, PAY_15
+};
+using TPayFlagSet = TSmallSet<TPayFlag, std::uint16_t>;
+
+// Replaces a pay's own proration: (FromNow, Pay) -> rated value.
+using TPayValRatedHandler = std::function<double(bool FromNow, TPay* Pay)>;
+
+class TPay : public TSharesList {
+public:
+  // A pay of that year: NomVal 0, enabled, no payers, no item.
+  explicit TPay(std::int32_t Year = 0);
+  ~TPay() override = default;
+
+  std::int32_t iYear = 0;
+  double fNomVal = 0;
+  std::string fProps;
+  std::int32_t fRuleNo = 0;
+  double fRuleVal = 0;
+  std::int32_t GraphType = 0;
+  TPayFlagSet Flags;
+  TPayValRatedHandler fValRatedHandler;
+  TFinItem* FinItem = nullptr;  // borrowed back link, set when the pay is added to an item
+  double ManualVal = 0;
+  std::string ManualProps;
+
+  // ---- properties ----
+  std::int32_t Year() const { return iYear; }
+  // Sets the year and moves the pay within its item's list so that the list stays in year order.
+  void SetYear(std::int32_t Value);
+  double NomVal() const { return fNomVal; }
+  void SetNomVal(double Value) { fNomVal = Value; }
+  const std::string& Props() const { return fProps; }
+  void SetProps(const std::string& Value) { fProps = Value; }
+  std::int32_t RuleNo() const { return fRuleNo; }
+  void SetRuleNo(std::int32_t Value);  // resets the item's InflApplied
+  double RuleVal() const { return fRuleVal; }
+  void SetRuleVal(double Value);       // resets the item's InflApplied
+  bool Node() const { return Flags.Contains(PAY_NODE); }
+  void SetNode(bool Value);
+  bool Enabled() const { return Flags.Contains(PAY_ENABLED); }
+  // Also copies the value into Enabled of every payer.
+  void SetEnabled(bool Value);
+  const TPayValRatedHandler& ValRatedHandler() const { return fValRatedHandler; }
+  void SetValRatedHandler(TPayValRatedHandler h) { fValRatedHandler = std::move(h); }
+
+  // The rated value from now, grown by the item's inflation (rule 5 pays are not grown).
+  double Val() const;
+  // The rated value of the whole year, grown by the item's inflation.
+  double FullVal() const;
+  // The rated value from now, not grown.
+  double ValTd() const;
+
+  // ---- construction and copying ----
+  std::unique_ptr<TPay> Clone() const;
+  // Payers, NomVal, Year (through its setter), RuleNo, RuleVal, Node, GraphType, Props, Flags.
+  void Assign(const TPay* Pay);
+  // As Assign without the year and the payers.
+  void AssignProperties(const TPay* Pay);
+
+  // ---- values ----
+  // NomVal prorated to the part of the year the item covers, by the item's proration mode.
+  double GetValRated(bool FromNow) const;
+  // Sets NomVal so that Val comes within the tolerance of Value (secant search, at most 20 trials;
+  // the last trial stays).
+  void SetVal(double Value);
+  // Sets NomVal from a value meant from now on, undoing the first- and last-year proration.
+  void SetValTd(double Value);
+  double InflVal() const;
+  double InflToYearVal() const;
+  // One year of growth of AValue by this pay's rule with the plan's inflation of InflYear - 1.
+  double CalcInflVal(double AValue, std::int32_t InflYear) const;
+  // The growth rule: RuleVal and AMaxRate in percent, InflRate a fraction.
+  static double CalcInflVal(double AValue, std::int32_t RuleNo, double RuleVal, double InflRate,
+                            bool AApplyMaxRate, double AMaxRate);
+
+  // ---- payers and amounts (an amount is NomVal x share / 100) ----
+  double PartyNomVal(std::int32_t PartyID) const;
+  double PrincPartyNomVal() const;
+  bool AllPayersAliveInYear(std::int32_t FutureYear) const;
+  // Same number of payers and the same (party ID, share) pairs in any order.
+  bool ComparePayers(const TPay* Pay) const;
+  // Val becomes the sum of both pays' Val; Pay's payers are merged in.
+  void AddPay(const TPay* Pay);
+  TPayer* AddShare(TParty* Party, double Share) override;
+  using TSharesList::AddShare;
+  void AddAbsNomVal(TParty* Party, double AVal);
+  void SetAbsNomVal(TParty* Party, double AVal);
+  void AddPartyAbsNomVal(TParty* Party, bool Replace, double AVal);
+  void AddOrSetPartyNomVal(TParty* Party, double AVal);
+  void SetPayerVal(int iPayer, double AVal);
+  void DelPayerNomVal(const TParty* Party);
+  void DeductPayNomVal(const TPay* Pay, double ChNomVal, bool UseChNomVal);
+  void AddPayNomVal(const TPay* Pay);
+  void AddNomValAdjusted(double AddVal, const TPay* Pay);
+  // Removes payers dead by the pay's year, passing their shares to the beneficiaries of their
+  // records in ABenefs; a pay left without payers takes FinItem's owners. True when nobody died.
+  bool FixPayers(const TBenefList* ABenefs, const TFinItem* FinItem, bool YearEnd);
+  void FixJointPayers();
+
+  // ---- property text ----
+  // Field PropNo (from 1) of the comma list Props as a number; 0 when missing or not a number.
+  double PropsVal(int PropNo) const;
+  std::string GetPropsValueSpec(const std::string& SpecStr, int Num, const std::string& ItemID) const;
+  void SetPropsValueSpec(const std::string& SpecStr, int Num, const std::string& Value,
+                         const std::string& ItemID);
+  void DeletePropsValueSpec(const std::string& SpecStr, const std::string& ItemIDStr);
+
+private:
+  double RatedBase(bool FromNow) const;
+  double GrownByItem(double v) const;
+};
+
+// An item's pays in ascending year. The list does not free its pays: the item that holds the
+// list does (TFinItem::DeletePay, ClearPays and its destructor).
+class TPaysList {
+public:
+  TPaysList() = default;
+  TPaysList(const TPaysList&) = delete;
+  TPaysList& operator=(const TPaysList&) = delete;
+
+  std::int32_t ItemID = 0;
+
+  int Count() const { return static_cast<int>(fItems.size()); }
+  bool Empty() const { return fItems.empty(); }
+  TPay* Get(int Index) const;
+  TPay* operator[](int Index) const { return Get(Index); }
+  void Put(int Index, TPay* Item);
+  int Add(TPay* Item);
+  void Insert(int Index, TPay* Item);
+  // Removes the entry (the pay is not freed).
+  void Delete(int Index);
+  void Move(int From, int To);
+  int IndexOf(const TPay* Item) const;
+  void Clear() { fItems.clear(); }
+  TPay* Last() const { return fItems.empty() ? nullptr : fItems.back(); }
+
+  std::vector<TPay*>::const_iterator begin() const { return fItems.begin(); }
+  std::vector<TPay*>::const_iterator end() const { return fItems.end(); }
+
+private:
+  std::size_t Check(int Index) const;
+  std::vector<TPay*> fItems;
+};
+
+}  // namespace zq

@@ -1,0 +1,204 @@
+#include "model/ZQFnModelData.h"
+
+#include "model/ZQFnModels.h"
+
+namespace zq {
+
+TModelData::TModelData(TProduct Product, TModelInfoRec* PModelInfo, TModels* Models,
+                       TModels* MainModels, TModels* NeedsModels, const std::string& FileName,
+                       TEntries* Entries)
+    : FProduct(Product),
+      FFileName(FileName),
+      FPModelInfo(PModelInfo),
+      FEntries(Entries),
+      FModels(Models),
+      FMainModels(MainModels),
+      FNeedsModels(NeedsModels) {
+  if (MainModels) isKeepConfidential = MainModels->isKeepConfidential;
+  ClearAllDoing();
+}
+
+TModelData::~TModelData() {
+  // The items leave the indexes as they are freed, so they go while the indexes still exist.
+  try {
+    Clear();
+  } catch (...) {
+  }
+}
+
+TFinItem* TModelData::Get(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fItems[std::size_t(Index)].get();
+}
+
+TFinItem* TModelData::Add(std::unique_ptr<TFinItem> Item) {
+  TFinItem* p = Item.get();
+  fItems.push_back(std::move(Item));
+  return p;
+}
+
+void TModelData::Delete(int Index) {
+  Get(Index);
+  std::unique_ptr<TFinItem> p = std::move(fItems[std::size_t(Index)]);
+  fItems.erase(fItems.begin() + Index);
+  p.reset();
+}
+
+std::unique_ptr<TFinItem> TModelData::Extract(TFinItem* Item) {
+  int i = IndexOf(Item);
+  if (i < 0) return nullptr;
+  std::unique_ptr<TFinItem> p = std::move(fItems[std::size_t(i)]);
+  fItems.erase(fItems.begin() + i);
+  return p;
+}
+
+int TModelData::IndexOf(const TFinItem* Item) const {
+  for (int i = 0; i < Count(); ++i)
+    if (fItems[std::size_t(i)].get() == Item) return i;
+  return -1;
+}
+
+void TModelData::Clear() {
+  SearchResult.Clear();
+  while (!fItems.empty()) {
+    std::unique_ptr<TFinItem> p = std::move(fItems.back());
+    fItems.pop_back();
+    p.reset();
+  }
+}
+
+void TModelData::AddToFinItemsLists(TFinItem* Item) {
+  if (!Item || !Item->Entry()) return;
+  auto& byClass = fFinItemsByClass[ItemClassForEntry(Item->Entry())];
+  if (!byClass) byClass = std::make_unique<TFinItemList>();
+  byClass->Add(Item);
+  auto& byEntry = fFinItemsByEntryID[Item->Entry()->EntryID];
+  if (!byEntry) byEntry = std::make_unique<TFinItemList>();
+  byEntry->Add(Item);
+}
+
+void TModelData::DeleteFromFinItemsLists(TFinItem* Item) {
+  if (!Item || !Item->Entry()) return;
+  auto c = fFinItemsByClass.find(ItemClassForEntry(Item->Entry()));
+  if (c != fFinItemsByClass.end()) c->second->Remove(Item);
+  auto e = fFinItemsByEntryID.find(Item->Entry()->EntryID);
+  if (e != fFinItemsByEntryID.end()) e->second->Remove(Item);
+  SearchResult.Remove(Item);
+}
+
+TFinItemList* TModelData::GetFinItemListByEntryID(std::int32_t EntryID) const {
+  auto e = fFinItemsByEntryID.find(EntryID);
+  return e == fFinItemsByEntryID.end() ? nullptr : e->second.get();
+}
+
+TFinItemList* TModelData::GetFinItemListByClass(TItemClass ItemClass) const {
+  auto c = fFinItemsByClass.find(ItemClass);
+  return c == fFinItemsByClass.end() ? nullptr : c->second.get();
+}
+
+namespace {
+
+void VisitTree(TFinItem* item, const std::function<void(TFinItem*)>& fn) {
+  fn(item);
+  for (TFinItem* c : item->Children) VisitTree(c, fn);
+}
+
+TFinItem* FindInTree(TFinItem* item, bool includeExcluded,
+                     const std::function<bool(const TFinItem*)>& match) {
+  if ((includeExcluded || !item->isExclude()) && match(item)) return item;
+  for (TFinItem* c : item->Children)
+    if (TFinItem* f = FindInTree(c, includeExcluded, match)) return f;
+  return nullptr;
+}
+
+}  // namespace
+
+void TModelData::ForEachItem(const std::function<void(TFinItem*)>& fn) const {
+  for (const auto& p : fItems) VisitTree(p.get(), fn);
+}
+
+TFinItem* TModelData::FindByID(std::int32_t ItemID, bool IncludeExcluded) const {
+  for (const auto& p : fItems)
+    if (TFinItem* f = FindInTree(p.get(), IncludeExcluded,
+                                 [&](const TFinItem* i) { return i->ItemID() == ItemID; }))
+      return f;
+  return nullptr;
+}
+
+TFinItem* TModelData::FindByUID(std::uint32_t ItemUID, bool IncludeExcluded) const {
+  for (const auto& p : fItems)
+    if (TFinItem* f = FindInTree(p.get(), IncludeExcluded,
+                                 [&](const TFinItem* i) { return i->UID() == ItemUID; }))
+      return f;
+  return nullptr;
+}
+
+TParticipant* TModelData::GetParticipantByID(std::int32_t ID) const {
+  return Participants.FindByID(ID);
+}
+
+bool TModelData::IsFinancing(const TFinItem* FinItem) {
+  if (!FinItem || !FinItem->Entry()) return false;
+  TItemClass c = ItemClassForEntry(FinItem->Entry());
+  auto is = [&](icl::TItemClassId id) { return c->InheritsFrom(ItemClassOf(id)); };
+  return (is(icl::TMortgage) && !is(icl::TAnnuity)) || is(icl::TRevMortgage) ||
+         is(icl::TLineOfCredit) || is(icl::TInsBLoan);
+}
+
+int TModelData::PrincipalCount() const {
+  int n = 0;
+  for (int i = 0; i < Participants.Count(); ++i) {
+    const TParticipant* p = Participants.Get(i);
+    if (p && p->fStatus == PEOPLE_PRT && (p->ID <= -1000 || p->ID >= 2)) ++n;
+  }
+  return n;
+}
+
+std::int32_t TModelData::GetPartyNewID() const {
+  if (Participants.Count() == 0) return -1;
+  std::int32_t best = 0;
+  bool any = false;
+  for (int i = 0; i < Participants.Count(); ++i) {
+    const TParticipant* p = Participants.Get(i);
+    if (p && p->ID < 100 && (!any || p->ID > best)) {
+      best = p->ID;
+      any = true;
+    }
+  }
+  return any ? best + 1 : 1;
+}
+
+void TModelData::DeleteNilPayers() {
+  ForEachItem([](TFinItem* item) {
+    if (!item->Pays()) return;
+    for (TPay* pay : *item->Pays())
+      for (int i = pay->Count() - 1; i >= 0; --i)
+        if (!pay->Get(i)->Party) pay->Delete(i);
+  });
+}
+
+void TModelData::CleareDoing(TDoingRec& Rec) {
+  Rec.Act = false;
+  Rec.PartyID = 0;
+  Rec.Year = 0;
+  Rec.ProvID = 0;
+}
+
+std::array<TDoingRec*, 25> TModelData::DoingRecords() {
+  return {&DoingAutoWD, &DoingAutoAS, &DoingAutoGE, &DoingLifeExp, &DoingXNeeds,
+          &DoingLifeNeeds, &DoingBalanceCalc, &DoingBalanceBuilder, &DoingRetPlanTransfer,
+          &DoingBalanceCalcForRDSP, &DoingRptPrint, &DoingUpdate, &DoingSplitOptimaze,
+          &DoingSwitchCurrentYear, &DoingChangeDTNOW, &DoingDeferredTaxesCalc,
+          &DoingChangeProvince, &DoingSplitChange, &DoingBalanceImpFromRJ,
+          &DoingItemsRecalcOnAutoWD, &DoingAutoWDFromLinkedSolution, &DoingAutoRRIFMeltdown,
+          &DoingRecalUsedAlloc, &DoingEstateWealth, &DoingAutoWDForHoldingCompany};
+}
+
+void TModelData::ClearAllDoing() {
+  for (TDoingRec* r : DoingRecords()) CleareDoing(*r);
+  DoingBalanceCalcAfterAutoWD = false;
+  DoingEstateOverTimeCalcYear = -1;
+}
+
+}  // namespace zq

@@ -1,0 +1,88 @@
+#pragma once
+// A small plan model shared by the tests of the plan engine.
+//
+// PlanFixture holds a chart of entries built in memory, a personal-product model with
+// participants of every kind, the current date 1 January 2024 and the English language (the
+// current model, chart, date and language are restored when the fixture goes). Participants (ID: who):
+//   1 "Non party" (status 10)       2 Paul, principal, male, born 1970, dies 2060
+//   3 Mary, principal, female, born 1972, dies 2065
+//   4 Kid, child (status 2, relation 4), born 2010, dies 2090
+//   300 Corp1 (corporation)   301 Trust1 (trust)   302 JV1 (joint venture)
+// Entries of the chart (EntryID: item class row, entry type):
+//   100 plain item (row 0, stores pays)        101 financed item (row 25, stores pays)
+//   102 asset header (row 3, stores owners)     103 asset (row 1, a placeholder, stores pays)
+//   104 default child of 100 (I_T 20, stores nothing)
+// Items are made through the registry (NewItem); AddPay gives an item a pay with payers.
+// AddSampleItems puts items of the core classes into the model:
+//   Account   plain item (100), pays 2024 to 2026 of 1000 paid 60/40 by Paul and Mary
+//   Financed  financed item (101) owned by Paul (owner flag 2), with a child Account2 (100)
+//             holding one pay of 2024 paid by Paul
+//   Header    asset header (102) owned jointly (flag 4) by both principals, with an asset (103,
+//             a placeholder row) as its child
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnFinItem.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+
+namespace zqtest {
+
+class PlanFixture {
+public:
+  explicit PlanFixture(zq::TProduct product = zq::PROD_KX);
+  ~PlanFixture();
+  PlanFixture(const PlanFixture&) = delete;
+  PlanFixture& operator=(const PlanFixture&) = delete;
+
+  // An entry type of the chart by what it stores (0 nothing, 1 owners, 2 pays).
+  zq::TEntryType* Type(int storeType) const;
+  // Adds an entry to the chart (as a root, or as a child of Parent).
+  zq::TEntry* AddEntry(std::int32_t EntryID, std::int32_t ItemClassNo, int storeType,
+                       zq::TFPay fpay = zq::FP_ALL, zq::TEntry* Parent = nullptr);
+  zq::TEntry* Entry(std::int32_t EntryID) const { return Chart->GetEntryByID(EntryID); }
+
+  // An item of the entry made through the registry with the model's next item ID: a top-level
+  // item of Model, or the last child of Parent.
+  zq::TFinItem* NewItem(zq::TEntry* entry, zq::TFinItem* Parent = nullptr);
+  zq::TFinItem* NewItem(std::int32_t EntryID, zq::TFinItem* Parent = nullptr) {
+    return NewItem(Entry(EntryID), Parent);
+  }
+  // Removes the corporation, the trust and the joint venture (principals of status 1 too), for
+  // tests that count the principal persons.
+  void RemoveBodies();
+  // Adds a pay of the year with that nominal value and payers (party, share).
+  zq::TPay* AddPay(zq::TFinItem* item, std::int32_t year, double nomVal,
+                   std::initializer_list<std::pair<zq::TParty*, double>> payers = {});
+
+  void AddSampleItems();
+
+  std::unique_ptr<zq::TEntries> Chart;
+  std::unique_ptr<zq::TModelData> Model;
+  zq::TParticipant* NonParty = nullptr;
+  zq::TParticipant* Paul = nullptr;
+  zq::TParticipant* Mary = nullptr;
+  zq::TParticipant* Kid = nullptr;
+  zq::TCorporation* Corp = nullptr;
+  zq::TTrust* Trust = nullptr;
+  zq::TJointVenture* JV = nullptr;
+  zq::TFinItem* Account = nullptr;
+  zq::TFinItem* Financed = nullptr;
+  zq::TFinItem* Account2 = nullptr;
+  zq::TFinItem* Header = nullptr;
+  zq::TFinItem* HeaderAsset = nullptr;
+
+private:
+  zq::TCurDateGuard fDate;
+  zq::TCurrentModelGuard fCurrent;
+  zq::TCurEntriesGuard fEntries;
+  zq::TFrenchLanguageGuard fFrench;
+};
+
+}  // namespace zqtest

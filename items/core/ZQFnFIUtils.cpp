@@ -10,6 +10,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnFinItem.h"
 
 namespace zq {
 
@@ -348,6 +349,23 @@ double MonthFractionInYear(int Year, TDateTime Start, TDateTime End) {
   if (Year == ys) return std::ceil(MonthDifference(Start, EncodeDate(Year, 12, 31))) / 12;
   if (Year == ye) return MonthDifference(EncodeDate(Year, 1, 1), End) / 12;
   return 1;
+}
+
+double ItemCurrentYearFraction(const TFinItem& Item, TDateTime Date) {
+  const TFinItem& t = Item.Ownership ? *Item.Ownership : Item;
+  const TDateTime today = TDateTime(CurDate);
+  if (!(t.dtStart() < today && today < t.dtEnd())) return 0;
+  double first = 0, last = 0;
+  if (YearOf(t.dtStart()) == CurYear) {
+    GetYearFractions(first, last, std::min(t.dtStart(), Date), std::min(t.dtEnd(), Date));
+    return first;
+  }
+  if (YearOf(t.dtEnd()) == CurYear) {
+    GetYearFractions(first, last, std::min(t.dtStart(), Date), std::min(t.dtEnd(), Date));
+    return last;
+  }
+  GetYearFractions(first, last, EncodeDate(YearOf(Date), 1, 1), Date);
+  return first;
 }
 
 double ScaleToPaymentsInYear(int Year, int StartYear, int EndMonth, TDateTime StartDate, int Freq,

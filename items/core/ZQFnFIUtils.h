@@ -16,6 +16,8 @@
 
 namespace zq {
 
+class TFinItem;
+
 // A unique 32-bit identifier made from Text: MakeUniqueID of Text, drawn again until the absolute
 // value of the signed result is at least 1000 (small numbers are reserved for fixed identifiers).
 // Never fails.
@@ -91,6 +93,10 @@ double YearFractionInYear(int Year, TDateTime Start, TDateTime End);
 // a half, 15 to 20 three quarters, 21 or more a whole month); the first year of a period spanning
 // several years counts whole months begun.
 double MonthFractionInYear(int Year, TDateTime Start, TDateTime End);
+// The part of the current year (the year of CurDate) for an item running today: 0 unless the item
+// (its ownership child when it has one) started before CurDate and ends after it; the months of
+// its first or last year up to Date when it starts or ends this year, else month(Date) / 12.
+double ItemCurrentYearFraction(const TFinItem& Item, TDateTime Date);
 // Value times / divided by the number of payments in Year of a series paid at Freq (0 once a year:
 // Value unchanged; 1 quarterly; 2 monthly). In the first year (Year = StartYear) the payments run
 // from StartDate's month to EndMonth (over the year end when StartDate lies in an earlier year),

@@ -12,6 +12,9 @@
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnFinItem.h"
+#include "tests/common/PlanFixture.h"
 
 namespace {
 
@@ -396,3 +399,36 @@ TEST(LookupLifeExpectancyAge, RowByAgeColumnBySexAndFlags) {
 }
 
 }  // namespace
+
+TEST(ItemCurrentYearFraction, RunningItemsByTheirFirstLastOrWholeYear) {
+  zqtest::PlanFixture fx;
+  const TCurDateGuard today(std::int32_t(D(2026, 6, 15)));
+  struct Case {
+    const char* what;
+    TDateTime start, end, date;
+    double fraction;
+  } cases[] = {
+      {"starts this year: March to September", D(2026, 3, 1), D(2030, 1, 1), D(2026, 9, 15), 7.0 / 12},
+      {"ends this year: January to July, August not begun by the 5th", D(2020, 1, 1), D(2026, 11, 10),
+       D(2026, 8, 3), 7.0 / 12},
+      {"runs through the year: January to August", D(2020, 1, 1), D(2030, 1, 1), D(2026, 8, 3), 8.0 / 12},
+      {"not started yet", D(2026, 7, 1), D(2030, 1, 1), D(2026, 8, 3), 0},
+      {"already ended", D(2020, 1, 1), D(2026, 6, 15), D(2026, 8, 3), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFinItem* item = fx.NewItem(100);
+    item->SetdtStart(c.start);
+    item->SetdtEnd(c.end);
+    EXPECT_DOUBLE_EQ(ItemCurrentYearFraction(*item, c.date), c.fraction);
+  }
+  // An item with an ownership child is judged by the child's dates.
+  TFinItem* parent = fx.NewItem(100);
+  parent->SetdtStart(D(2020, 1, 1));
+  parent->SetdtEnd(D(2030, 1, 1));
+  TFinItem* child = fx.NewItem(100, parent);
+  child->SetdtStart(D(2026, 3, 1));
+  child->SetdtEnd(D(2030, 1, 1));
+  parent->Ownership = child;
+  EXPECT_DOUBLE_EQ(ItemCurrentYearFraction(*parent, D(2026, 9, 15)), 7.0 / 12);
+}

@@ -54,3 +54,18 @@ std::vector<const zq::TUnitList*> zq::ProgramUnits() { return {${lists}}; }
 ")
   target_sources(${target} PRIVATE ${out})
 endfunction()
+
+# zq_link_program(<target> [LIBS <libs...>] [UNITS <unit lists...>]): links a fuzz target or a
+# benchmark with the libraries it exercises (default zq_foundation) and starts their unit lists
+# (default Foundation).
+function(zq_link_program target)
+  cmake_parse_arguments(P "" "" "LIBS;UNITS" ${ARGN})
+  if(NOT P_LIBS)
+    set(P_LIBS zq_foundation)
+  endif()
+  if(NOT P_UNITS)
+    set(P_UNITS Foundation)
+  endif()
+  target_link_libraries(${target} PRIVATE ${P_LIBS})
+  zq_program_units(${target} ${P_UNITS})
+endfunction()

@@ -221,32 +221,6 @@ std::uint32_t TUIDLink::LinkedPartyUID(const List& Links, std::uint32_t MdUid) {
   return i < 0 ? 0 : Links.Get(i)->Data[1];
 }
 
-namespace {
-[[noreturn]] void ListIndexError(int index) {
-  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-}  // namespace
-
-TUIDLink* TUIDLink::List::Get(int index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return fItems[std::size_t(index)].get();
-}
-
-void TUIDLink::List::Put(int index, std::unique_ptr<TUIDLink> item) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems[std::size_t(index)] = std::move(item);
-}
-
-int TUIDLink::List::Add(std::unique_ptr<TUIDLink> item) {
-  fItems.push_back(std::move(item));
-  return Count() - 1;
-}
-
-void TUIDLink::List::Delete(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems.erase(fItems.begin() + index);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Relation records and import data
 
@@ -266,26 +240,6 @@ void TRelToParty::Decode(const std::string& aStr) {
   if (!t.empty()) PartyUID = ReadUID(t);
   t = ExtractToken(s, d);
   if (!t.empty()) RelStat = static_cast<std::uint8_t>(StrToIntDef(t, 0));
-}
-
-TRelToParty* TRelList::Get(int index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return fItems[std::size_t(index)].get();
-}
-
-void TRelList::Put(int index, std::unique_ptr<TRelToParty> item) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems[std::size_t(index)] = std::move(item);
-}
-
-int TRelList::Add(std::unique_ptr<TRelToParty> item) {
-  fItems.push_back(std::move(item));
-  return Count() - 1;
-}
-
-void TRelList::Delete(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems.erase(fItems.begin() + index);
 }
 
 std::uint8_t TRelList::FindRel(std::uint32_t PartyUID) const {

@@ -200,6 +200,14 @@ private:
   void RestoreSubCls2Shares(int cls, int subcls);
   static void MapFrom(TLibAllocYear& S, TLibAllocYear& D, const TAlcClsAr& T);
   void DecodeOld(const std::string& sProps, const TAlcClsAr& readTree, const TAlcClsAr& mapActive);
+  // The one walk of the three SumRates: the rate texts (replaced by the scenario's in a stochastic
+  // run) over the places of the allocation in tree order. Each fund category held gets
+  // fund(category, weight, its ","-fields of sRates2); each first-level sub-class without
+  // categories gets direct(sub-class, weight, its "|"-fields of sRates, income), where income
+  // points at the income rate grown to Year, or is null when the token gives no income rate.
+  template <class Fund, class Direct>
+  void WalkRates(std::string sRates, std::string sRates2, const std::string& sGrowRates, int Year, Fund&& fund,
+                 Direct&& direct) const;
 };
 
 // A normally distributed random number by the polar method from the platform's generator.

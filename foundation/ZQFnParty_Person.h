@@ -269,7 +269,9 @@ public:
   bool ShowMultigenegationItems() const;
   bool CanBeRequiresCaregiver() const;
   bool CanBeEligibleDependant(int Year) const;
-  // Under 18 in provinces 885, 887, 892, 893, 894 and 895, under 19 elsewhere.
+  // Younger than the age of majority of the province with that ID (foundation/data/provinces.txt:
+  // 18 in Alberta, Manitoba, Ontario, Prince Edward Island, Quebec and Saskatchewan), 19 for an ID
+  // of no province.
   bool IsMinor(int aYear, std::int32_t ProvID) const;
   bool RDSPAllowed(int aYear, std::int32_t ProvID) const;
   bool ApplyInternationalTaxesForYear(int Year) const;

@@ -37,7 +37,6 @@
 // lower-case "n" in one of its "_"-parts (E1_Xn42_T from the pattern account E1_Xn_T).
 #include <cstdint>
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -272,16 +271,15 @@ using TPItemAccRec = TItemAccRec*;
 // The nine operators an expression may start with.
 inline constexpr std::string_view kAccOperators = "*+=/-^@#~";
 
-// Compiles an account pattern (ECMAScript syntax, case-sensitive) with a matcher whose stack use
-// does not grow with the length of the text; back-references are not supported. An invalid
-// pattern raises ERegularExpression. Patterns passed to RemoveAccounts should come from here.
-std::regex CompileAccPattern(const std::string& RegExStr);
+// A compiled account pattern (a std::regex), defined with CompileAccPattern in
+// foundation/ZQFnEntries_Pattern.h, so that this header does not pull in <regex>.
+class TAccPattern;
 
 // Shared account patterns, compiled by InitEntries: "^[TB][67]s\w+$", "^[TB]125s\d{4}$" and
 // "^[TB][67]As\w+$". Null outside the unit's start-up and finalization.
-extern std::unique_ptr<std::regex> AccPatternT67;
-extern std::unique_ptr<std::regex> AccPatternT125;
-extern std::unique_ptr<std::regex> AccPatternT67A;
+extern std::unique_ptr<TAccPattern> AccPatternT67;
+extern std::unique_ptr<TAccPattern> AccPatternT125;
+extern std::unique_ptr<TAccPattern> AccPatternT67A;
 
 // ---------------------------------------------------------------------------------------------
 // The chart
@@ -346,7 +344,7 @@ public:
   // the account text). The text overload compiles with CompileAccPattern, so an invalid pattern
   // text raises ERegularExpression.
   static std::string RemoveAccounts(std::string_view Accounts, const std::string& RegExStr);
-  static std::string RemoveAccounts(std::string_view Accounts, const std::regex& RegExpr);
+  static std::string RemoveAccounts(std::string_view Accounts, const TAccPattern& RegExpr);
   static void DecodeAccKoefs(TProduct Prod, std::string_view Account, std::string_view Accounts,
                              TItemAccRec& Rec, double CGInclRate);
   static void DecodeAccCGRateKoef(TItemAccRec& Rec, double CGInclRate);

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnDecl_Config.h"
 #include "platform/ZQException.h"
 #include "platform/ZQText.h"
+#include "ZQFnDecl_ProvinceRows_Gen.h"
 #include "ZQFnDecl_Provinces_Gen.h"
 
 namespace zq {

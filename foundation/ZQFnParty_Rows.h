@@ -1,7 +1,6 @@
 #pragma once
 // Private helpers of the party unit's sources: reading and writing the entries of property rows
 // and the pieces of the one-line text forms. Not for use outside foundation/ZQFnParty*.cpp.
-#include <cmath>
 #include <cstdint>
 #include <string>
 

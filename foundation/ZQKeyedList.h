@@ -16,9 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/ZQOwnedList.h"  // ThrowListIndexError
-
 namespace zq {
+
+// Raises EListError "List index out of bounds (index)" (foundation/ZQOwnedList.cpp; declared here
+// too, so that this header needs neither <memory> nor the exceptions).
+[[noreturn]] void ThrowListIndexError(int index);
 
 template <class Rec>
 class TKeyedList {

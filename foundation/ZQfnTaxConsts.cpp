@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "foundation/ZQFnDecl.h"  // TProvinceRec, for the provinces table
 #include "ZQFnDecl_Provinces_Gen.h"
 
 namespace zq {

@@ -1,6 +1,5 @@
 #include "portfolio/ZQPTTools_AllocYear.h"
 
-#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -215,7 +214,8 @@ void TLibAllocYear::Decode(const std::string& sProps) {
   });
 }
 
-void TLibAllocYear::FillShares(const std::function<double(bool isClass)>& next) {
+template <class Next>
+void TLibAllocYear::FillShares(Next&& next) {
   for (int c = 0; c < ClsCount(); ++c) {
     aCls[c] = next(true);
     for (int s = 0; s < SubCount(c); ++s) {

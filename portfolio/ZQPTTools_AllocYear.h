@@ -19,7 +19,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -185,8 +184,10 @@ private:
   // categories held in the list.
   bool IsPlace(int cls, int subcls, int subcls2) const;
   void ClearLists();
-  // Fills the class, sub-class and category shares in text order from a reader of the next share.
-  void FillShares(const std::function<double(bool isClass)>& next);
+  // Fills the class, sub-class and category shares in text order from a reader of the next share,
+  // next(isClass) -> double.
+  template <class Next>
+  void FillShares(Next&& next);
   // Pads every list (and its remembered list) to the categories of the classes it serves.
   void EnsureListLengths();
   void ZeroShares();

@@ -565,16 +565,6 @@ namespace {
 
 // The codecs of the participant's list entries. Each reader replaces the list's content.
 
-// Advisers: ";" and each party's Encode with "|"; the parties read are owned by the list and
-// advise the participant.
-struct PropAdvisers {
-  static std::string Encode(const TPartyList& v) { return EncodeParties(v); }
-  static void Decode(TPartyList& v, const std::string& entry, const TPropValue&, TParticipant& rec) {
-    v.Clear();
-    DecodeParties(entry, v, &rec);
-  }
-};
-
 // Links: ";" and each link's Encode with "|"; a link read is a participant link until its text
 // names its kind.
 struct PropUIDLinks {

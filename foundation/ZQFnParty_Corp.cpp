@@ -3,6 +3,7 @@
 // estate; and the sorting of a party list by kind.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <typeinfo>
 
 #include "foundation/ZQFnParty.h"
@@ -169,42 +170,41 @@ TTrust::~TTrust() = default;
 
 std::unique_ptr<TParticipant> TTrust::NewInstance() const { return std::make_unique<TTrust>(); }
 
+namespace {
+
+using FT = TPropFields<TTrust>;
+
+// Property row 2 of a trust: 13 entries.
+constexpr TPropField<TTrust> kTrustRow2[] = {
+    FT::Field<&TTrust::fTrClass, PropInt>(0, 0),
+    FT::Field<&TTrust::fTrType, PropInt>(1, 0),
+    FT::Field<&TTrust::PercentageInterest, PropInt>(2, 0),
+    FT::Field<&TTrust::fDeemDisp, PropFloat>(3, 0),
+    FT::Field<&TTrust::fDivTime, PropFloat>(4, 0),
+    FT::Field<&TTrust::Trustees, PropAdvisers>(5),
+    FT::Field<&TTrust::KXFileNum, PropInt62>(6),
+    FT::Field<&TTrust::KXSolNum, PropInt62>(7),
+    FT::Field<&TTrust::UserDeemDisp, PropBool01>(8),
+    FT::Field<&TTrust::fBenefPayTax, PropBool01>(9),
+    FT::Field<&TTrust::fTrustPayTax, PropBool01>(10),
+    FT::Field<&TTrust::DistributeTaxableCapitalGains, PropBool01>(11, 1),
+    FT::Field<&TTrust::ilDivisionDateT3OverTime, PropAsString>(12),
+};
+static_assert(std::size(kTrustRow2) == 13 && PropIndexesDistinct(kTrustRow2) &&
+                  PropRowLength<TTrust>(kTrustRow2) == 13,
+              "row 2 of a trust names each of its 13 entries once");
+
+}  // namespace
+
 void TTrust::EncodeProps(TStrArray2& AProps) const {
   TCorporation::EncodeProps(AProps);
-  std::vector<std::string>& r = Row(AProps, 2, 13);
-  r[0] = IntToStr(int(fTrClass));
-  r[1] = IntToStr(int(fTrType));
-  r[2] = IntToStr(PercentageInterest);
-  r[3] = FloatToStrDot(fDeemDisp);
-  r[4] = FloatToStrDot(fDivTime);
-  r[5] = EncodePartyListText(Trustees);
-  r[6] = IntToStr62(KXFileNum, 0);
-  r[7] = IntToStr62(KXSolNum, 0);
-  r[8] = Bool01(UserDeemDisp);
-  r[9] = Bool01(fBenefPayTax);
-  r[10] = Bool01(fTrustPayTax);
-  r[11] = Bool01(DistributeTaxableCapitalGains);
-  r[12] = ilDivisionDateT3OverTime.GetAsString();
+  EncodePropRow<TTrust>(kTrustRow2, *this, AProps[2]);
 }
 
 void TTrust::DecodeProps(const TStrArray2& AProps) {
   TCorporation::DecodeProps(AProps);
   if (AProps.size() < 3) return;
-  auto e = [&](std::size_t i) -> const std::string& { return Entry(AProps, 2, i); };
-  fTrClass = static_cast<TTrustClass>(ReadInt(e(0), 0));
-  fTrType = static_cast<TTrustType>(ReadInt(e(1), 0));
-  PercentageInterest = ReadInt(e(2), 0);
-  fDeemDisp = ReadFloat(e(3), 0);
-  fDivTime = ReadFloat(e(4), 0);
-  Trustees.Clear();
-  DecodePartyListText(e(5), Trustees, this);
-  KXFileNum = ReadUID(e(6));
-  KXSolNum = ReadUID(e(7));
-  UserDeemDisp = ReadBool(e(8), false);
-  fBenefPayTax = ReadBool(e(9), false);
-  fTrustPayTax = ReadBool(e(10), false);
-  DistributeTaxableCapitalGains = ReadBool(e(11), true);
-  ilDivisionDateT3OverTime.SetAsString(e(12));
+  DecodePropRow<TTrust>(kTrustRow2, *this, AProps[2]);
 }
 
 // ---------------------------------------------------------------------------------------------

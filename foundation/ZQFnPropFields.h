@@ -82,8 +82,20 @@ struct TPropFields {
                                           TPropDefault<Rec> def = {}) {
     return TPropField<Rec>{index, encode, decode, def};
   }
+  // An entry the writer leaves empty and the reader ignores (a retired setting).
+  static constexpr TPropField<Rec> Blank(std::size_t index) {
+    return TPropField<Rec>{index, &WriteBlank, &ReadNothing, {}};
+  }
+  // An entry of the row that the record neither writes nor reads: the writer keeps what the row
+  // holds there (the row is still lengthened to include it).
+  static constexpr TPropField<Rec> Kept(std::size_t index) {
+    return TPropField<Rec>{index, &KeepEntry, &ReadNothing, {}};
+  }
 
 private:
+  static void WriteBlank(const Rec&, std::string& entry) { entry.clear(); }
+  static void KeepEntry(const Rec&, std::string&) {}
+  static void ReadNothing(Rec&, const std::string&, const TPropValue&) {}
   template <auto Member, class Codec>
   static void EncodeMember(const Rec& rec, std::string& entry) {
     entry = Codec::Encode(rec.*Member);

@@ -119,4 +119,19 @@ TEST(TPropFields, FlagsReadAnyNonZeroNumberAsTrue) {
   }
 }
 
+TEST(TPropFields, BlankEntriesAreEmptiedAndKeptOnesLeftAsTheyAre) {
+  constexpr TPropField<TRec> kRetired[] = {F::Field<&TRec::Name, PropText>(0), F::Blank(1), F::Kept(3)};
+  static_assert(PropRowLength<TRec>(kRetired) == 4);
+  TRec r;
+  r.Name = "x";
+  std::vector<std::string> row{"", "old", "other"};
+  EncodePropRow<TRec>(kRetired, r, row);
+  EXPECT_EQ(row, (std::vector<std::string>{"x", "", "other", ""}));
+  row = {"y", "read by nobody", "", "kept"};
+  EncodePropRow<TRec>(kRetired, r, row);
+  EXPECT_EQ(row, (std::vector<std::string>{"x", "", "", "kept"}));
+  DecodePropRow<TRec>(kRetired, r, {"z", "1", "2", "3"});
+  EXPECT_EQ(r.Name, "z");
+}
+
 }  // namespace

@@ -7,7 +7,6 @@
 // Inside the texts a carriage return ("\r") breaks a description into display lines.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 

@@ -10,6 +10,8 @@
 #include "foundation/ZQFnDecl_Config.h"
 #include "platform/ZQException.h"
 #include "platform/ZQText.h"
+#include "ZQFnDecl_ProvinceRows_Gen.h"
+#include "ZQFnDecl_Provinces_Gen.h"
 
 namespace zq {
 
@@ -44,21 +46,9 @@ std::string MainBankInvestmentAccountName = "Main Bank / Investment Account";
 // ---------------------------------------------------------------------------------------------
 // Constant tables
 
-const std::array<TProvinceRec, kProvinceCount> Provinces = {{
-    {"Alberta", "AB", "885", "0", "4.04", "0"},
-    {"British Columbia", "BC", "886", "0.07", "6.32", "1"},
-    {"Manitoba", "MB", "887", "0.07", "4.75", "3"},
-    {"New Brunswick", "NB", "888", "0.08", "4.71", "4"},
-    {"Newfoundland/Labrador", "NL", "889", "0.08", "4.20", "10"},
-    {"Nova Scotia", "NS", "890", "0.08", "5.27", "5"},
-    {"Ontario", "ON", "892", "0.08", "6.56", "7"},
-    {"Prince Edward Island", "PE", "893", "0.1", "5.53", "2"},
-    {"Québec"_cp, "QC", "894", "0.075", "5.66", "8"},
-    {"Saskatchewan", "SK", "895", "0.07", "4.34", "9"},
-    {"Northwest Territories", "NT", "5613", "0", "3.38", "11"},
-    {"Nunavut", "NU", "5614", "0", "3", "6"},
-    {"Yukon", "YT", "5615", "0", "4.54", "12"},
-}};
+// The provinces table comes from foundation/data/provinces.txt.
+static_assert(provincesdata::kCount == kProvinceCount);
+const std::array<TProvinceRec, kProvinceCount> Provinces = provincesdata::kRows;
 
 const std::array<TTrustIncomeKindRec, kTrustIncomeTypeCount> TrustIncomeKinds = {{
     {"Eligible Dividends", "ELIGD_P", "SETTLOR_ELIGD_"},

@@ -113,26 +113,6 @@ std::string TAttitude::Name() const {
   return IsFrenchLanguage && !fFrenchName.empty() ? fFrenchName : fName;
 }
 
-TAttitude* TAttitudeList::Get(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return fItems[static_cast<std::size_t>(index)].get();
-}
-
-int TAttitudeList::Add(std::unique_ptr<TAttitude> item) {
-  fItems.push_back(std::move(item));
-  return Count() - 1;
-}
-
-void TAttitudeList::Delete(int index) {
-  Get(index);
-  fItems.erase(fItems.begin() + index);
-}
-
-void TAttitudeList::Clear() {
-  while (!fItems.empty()) fItems.pop_back();
-}
-
 void FillAttitudeList(TAttitudeList& list) {
   list.Clear();
   for (const auto& row : AttitudeTexts) {

@@ -7,10 +7,10 @@
 // Inside the texts a carriage return ("\r") breaks a description into display lines.
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "foundation/ZQOwnedList.h"
 #include "platform/ZQStrings.h"  // TObject
 
 namespace zq {
@@ -60,28 +60,9 @@ public:
   std::string Name() const;
 };
 
-// A list of attitude statements that owns them.
-class TAttitudeList {
-public:
-  TAttitudeList() = default;
-  TAttitudeList(const TAttitudeList&) = delete;
-  TAttitudeList& operator=(const TAttitudeList&) = delete;
-  ~TAttitudeList() { Clear(); }
-
-  int Count() const { return static_cast<int>(fItems.size()); }
-  // EListError "List index out of bounds (%d)" outside 0..Count-1.
-  TAttitude* Get(int index) const;
-  TAttitude* operator[](int index) const { return Get(index); }
-  // Takes ownership; returns the position.
-  int Add(std::unique_ptr<TAttitude> item);
-  // Frees the statement at the position; EListError outside.
-  void Delete(int index);
-  // Frees every statement, from the last to the first.
-  void Clear();
-
-private:
-  std::vector<std::unique_ptr<TAttitude>> fItems;
-};
+// A list of attitude statements that owns them (the owned list: Get raises EListError "List index
+// out of bounds (%d)" outside 0..Count-1; Clear frees from the last to the first).
+class TAttitudeList : public TOwnedList<TAttitude> {};
 
 // Frees what the list holds, then appends one new attitude per statement in questionnaire order:
 // the English and French statements, the group and inverse flag read from their texts (0 when a

@@ -11,9 +11,7 @@ namespace zq {
 
 namespace {
 
-[[noreturn]] void ListIndexError(int index) {
-  throw EListError("List index out of bounds (" + IntToStr(index) + ")");
-}
+[[noreturn]] void ListIndexError(int index) { ThrowListIndexError(index); }
 
 // The key text of a text-form pair as an integer; false when it is not one.
 bool ParseKey(const std::string& text, std::int32_t& key) {
@@ -23,122 +21,10 @@ bool ParseKey(const std::string& text, std::int32_t& key) {
   return true;
 }
 
-// Binary search over positions 0..high of a key-ordered vector. When the key is found, index is its
-// position; otherwise index is the position at which it would be inserted.
-template <class Vec>
-bool SearchKeys(const Vec& items, std::int32_t ind, int high, int& index) {
-  int low = 0;
-  bool found = false;
-  while (high >= low) {
-    const int middle = (low + high) / 2;
-    const std::int32_t key = items[static_cast<std::size_t>(middle)].Ind;
-    if (key < ind) {
-      low = middle + 1;
-    } else {
-      high = middle - 1;
-      if (key == ind) {
-        low = middle;
-        found = true;
-      }
-    }
-  }
-  index = low;
-  return found;
-}
-
-// The entry of the key, appending or inserting a new one when absent. Keys that arrive in ascending
-// order are appended after a single comparison with the last entry.
-template <class Vec>
-typename Vec::value_type* FindOrAddKey(Vec& items, std::int32_t ind) {
-  if (items.empty() || items.back().Ind < ind) {
-    items.emplace_back();
-    items.back().Ind = ind;
-    return &items.back();
-  }
-  if (items.back().Ind == ind) return &items.back();
-  int index = 0;
-  if (SearchKeys(items, ind, static_cast<int>(items.size()) - 2, index))
-    return &items[static_cast<std::size_t>(index)];
-  auto it = items.emplace(items.begin() + index);
-  it->Ind = ind;
-  return &*it;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TIndDblList
-
-bool TIndDblList::Search(std::int32_t ind, int high, int& index) const {
-  return SearchKeys(fItems, ind, high, index);
-}
-
-TIndDblObjRec* TIndDblList::Items(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-const TIndDblObjRec* TIndDblList::Items(int index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-double TIndDblList::GetVal(std::int32_t ind) const {
-  const TIndDblObjRec* rec = Find(ind);
-  return rec ? rec->Val : 0.0;
-}
-
-void TIndDblList::PutVal(std::int32_t ind, double val) { FindOrAdd(ind)->Val = val; }
-
-TIndDblObjRec* TIndDblList::FindOrAdd(std::int32_t ind) { return FindOrAddKey(fItems, ind); }
-
-TIndDblObjRec* TIndDblList::Find(std::int32_t ind) {
-  int index = 0;
-  return Find(ind, index);
-}
-
-const TIndDblObjRec* TIndDblList::Find(std::int32_t ind) const {
-  int index = 0;
-  return Find(ind, index);
-}
-
-TIndDblObjRec* TIndDblList::Find(std::int32_t ind, int& index) {
-  if (!Search(ind, Count() - 1, index)) return nullptr;
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-const TIndDblObjRec* TIndDblList::Find(std::int32_t ind, int& index) const {
-  if (!Search(ind, Count() - 1, index)) return nullptr;
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-bool TIndDblList::ValueExists(std::int32_t ind) const { return Find(ind) != nullptr; }
-
-void TIndDblList::DelInd(std::int32_t ind) {
-  int index = 0;
-  if (Find(ind, index)) fItems.erase(fItems.begin() + index);
-}
-
-void TIndDblList::Delete(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems.erase(fItems.begin() + index);
-}
-
-void TIndDblList::Clear() { fItems.clear(); }
-
-TObject* TIndDblList::GetObject(std::int32_t ind) const {
-  int index = 0;
-  const TIndDblObjRec* rec = Find(ind, index);
-  if (!rec) ListIndexError(index);
-  return rec->Obj;
-}
-
-void TIndDblList::PutObject(std::int32_t ind, TObject* obj) {
-  int index = 0;
-  TIndDblObjRec* rec = Find(ind, index);
-  if (!rec) ListIndexError(index);
-  rec->Obj = obj;
-}
 
 double TIndDblList::Total() const {
   double sum = 0;
@@ -171,16 +57,6 @@ void TIndDblList::AddVals(const TIndDblList* other, int factor) {
 void TIndDblList::ValsIfPlus() {
   for (auto& rec : fItems)
     if (rec.Val < 0) rec.Val = 0;
-}
-
-std::int32_t TIndDblList::FirstInd() const { return fItems.empty() ? -1 : fItems.front().Ind; }
-
-std::int32_t TIndDblList::LastInd() const { return fItems.empty() ? -1 : fItems.back().Ind; }
-
-std::int32_t TIndDblList::IndOfNearest(std::int32_t ind) const {
-  int index = 0;
-  if (Search(ind, Count() - 1, index)) return ind;
-  return index > 0 ? fItems[static_cast<std::size_t>(index - 1)].Ind : -1;
 }
 
 int TIndDblList::IndexOfMin() const {
@@ -243,75 +119,6 @@ void TIndDblListSmc::SetAsString(const std::string& text) { DecodePairs(text, "|
 // ---------------------------------------------------------------------------------------------
 // TIndStrList
 
-bool TIndStrList::Search(std::int32_t ind, int high, int& index) const {
-  return SearchKeys(fItems, ind, high, index);
-}
-
-TIndStrObjRec* TIndStrList::Items(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-const TIndStrObjRec* TIndStrList::Items(int index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-std::string TIndStrList::GetVal(std::int32_t ind) const {
-  const TIndStrObjRec* rec = Find(ind);
-  return rec ? rec->Val : std::string();
-}
-
-void TIndStrList::PutVal(std::int32_t ind, const std::string& val) { FindOrAdd(ind)->Val = val; }
-
-TIndStrObjRec* TIndStrList::FindOrAdd(std::int32_t ind) { return FindOrAddKey(fItems, ind); }
-
-TIndStrObjRec* TIndStrList::Find(std::int32_t ind) {
-  int index = 0;
-  return Find(ind, index);
-}
-
-const TIndStrObjRec* TIndStrList::Find(std::int32_t ind) const {
-  int index = 0;
-  return Find(ind, index);
-}
-
-TIndStrObjRec* TIndStrList::Find(std::int32_t ind, int& index) {
-  if (!Search(ind, Count() - 1, index)) return nullptr;
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-const TIndStrObjRec* TIndStrList::Find(std::int32_t ind, int& index) const {
-  if (!Search(ind, Count() - 1, index)) return nullptr;
-  return &fItems[static_cast<std::size_t>(index)];
-}
-
-void TIndStrList::DelInd(std::int32_t ind) {
-  int index = 0;
-  if (Find(ind, index)) fItems.erase(fItems.begin() + index);
-}
-
-void TIndStrList::Delete(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems.erase(fItems.begin() + index);
-}
-
-void TIndStrList::Clear() { fItems.clear(); }
-
-TObject* TIndStrList::GetObject(std::int32_t ind) const {
-  int index = 0;
-  const TIndStrObjRec* rec = Find(ind, index);
-  if (!rec) ListIndexError(index);
-  return rec->Obj;
-}
-
-void TIndStrList::PutObject(std::int32_t ind, TObject* obj) {
-  int index = 0;
-  TIndStrObjRec* rec = Find(ind, index);
-  if (!rec) ListIndexError(index);
-  rec->Obj = obj;
-}
-
 void TIndStrList::Assign(const TIndStrList* other) {
   if (other == this) return;  // assigning a list to itself keeps its content
   Clear();
@@ -328,10 +135,6 @@ void TIndStrList::AddVals(const TIndStrList* other) {
     rec->Val = std::move(joined);
   }
 }
-
-std::int32_t TIndStrList::FirstInd() const { return fItems.empty() ? -1 : fItems.front().Ind; }
-
-std::int32_t TIndStrList::LastInd() const { return fItems.empty() ? -1 : fItems.back().Ind; }
 
 std::string TIndStrList::GetAsString() const {
   std::string s;

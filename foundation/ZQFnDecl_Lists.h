@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/ZQKeyedList.h"
 #include "platform/ZQStrings.h"  // TObject
 
 namespace zq {
@@ -29,12 +30,12 @@ struct TIndDblObjRec {
   TObject* Obj = nullptr;  // not owned
 };
 
-// Values keyed by an integer, kept in strictly ascending key order with at most one entry per key and
-// searched by halving. Building the list in ascending key order (the common case of values by year)
-// costs one comparison per append.
-//
-// A pointer returned by Find/FindOrAdd/Items stays valid until the next insertion or deletion.
-class TIndDblList {
+// Values keyed by an integer, kept in strictly ascending key order with at most one entry per key
+// (the keyed list of foundation/ZQKeyedList.h: Count, Items, Find, FindOrAdd, GetVal, PutVal,
+// GetObject, PutObject, DelInd, Delete, Clear, FirstInd, LastInd, IndOfNearest). Reading a missing
+// key gives 0 and adds nothing; GetObject/PutObject of a missing key raise EListError "List index
+// out of bounds (%d)" with the position at which the key would stand.
+class TIndDblList : public TKeyedList<TIndDblObjRec> {
 public:
   TIndDblList() = default;
   TIndDblList(const TIndDblList&) = default;
@@ -43,35 +44,7 @@ public:
   TIndDblList& operator=(TIndDblList&&) noexcept = default;
   virtual ~TIndDblList() = default;
 
-  int Count() const { return static_cast<int>(fItems.size()); }
-  // The entry at a list position (0-based); EListError "List index out of bounds (%d)" outside.
-  TIndDblObjRec* Items(int index);
-  const TIndDblObjRec* Items(int index) const;
-
-  // The value of the key; 0 when the key is absent (nothing is added).
-  double GetVal(std::int32_t ind) const;
-  // Sets the value of the key, adding the entry when it is absent.
-  void PutVal(std::int32_t ind, double val);
-  // The entry of the key; when absent a new entry (key, 0, no object) is inserted at its place.
-  TIndDblObjRec* FindOrAdd(std::int32_t ind);
-  // The entry of the key, or nullptr.
-  TIndDblObjRec* Find(std::int32_t ind);
-  const TIndDblObjRec* Find(std::int32_t ind) const;
-  // The entry and its position; when absent, nullptr and the position at which the key would be
-  // inserted.
-  TIndDblObjRec* Find(std::int32_t ind, int& index);
-  const TIndDblObjRec* Find(std::int32_t ind, int& index) const;
-  bool ValueExists(std::int32_t ind) const;
-  // Removes the key's entry when present.
-  void DelInd(std::int32_t ind);
-  // Removes the entry at a list position; EListError outside.
-  void Delete(int index);
-  void Clear();
-
-  // The object of the key's entry; a missing key raises EListError "List index out of bounds (%d)"
-  // with the position at which the key would stand.
-  TObject* GetObject(std::int32_t ind) const;
-  void PutObject(std::int32_t ind, TObject* obj);
+  bool ValueExists(std::int32_t ind) const { return Contains(ind); }
 
   // Sum of all values; 0 for an empty list.
   double Total() const;
@@ -84,11 +57,6 @@ public:
   void AddVals(const TIndDblList* other, int factor);
   // Every negative value becomes 0.
   void ValsIfPlus();
-  // Smallest and largest key; -1 for an empty list.
-  std::int32_t FirstInd() const;
-  std::int32_t LastInd() const;
-  // The largest key not above the given key; -1 when there is none.
-  std::int32_t IndOfNearest(std::int32_t ind) const;
   // Position of the smallest / largest value (the first of equal values); -1 for an empty list.
   int IndexOfMin() const;
   int IndexOfMax() const;
@@ -101,19 +69,9 @@ public:
   virtual void SetAsString(const std::string& text);
   std::string AsString() const { return GetAsString(); }
 
-  std::vector<TIndDblObjRec>::const_iterator begin() const { return fItems.begin(); }
-  std::vector<TIndDblObjRec>::const_iterator end() const { return fItems.end(); }
-
 protected:
   std::string EncodePairs(const char* delimiter) const;
   void DecodePairs(const std::string& text, const char* delimiter);
-
-private:
-  // Binary search over the positions 0..high: true when found; index gets the position, which is
-  // also the insertion position when the key is absent.
-  bool Search(std::int32_t ind, int high, int& index) const;
-
-  std::vector<TIndDblObjRec> fItems;
 };
 
 // A TIndDblList whose text form separates the pairs by "|".
@@ -130,8 +88,9 @@ struct TIndStrObjRec {
   TObject* Obj = nullptr;  // not owned
 };
 
-// Texts keyed by an integer, ascending, one entry per key.
-class TIndStrList {
+// Texts keyed by an integer, ascending, one entry per key (the keyed list, as TIndDblList). Reading
+// a missing key gives the empty text and adds nothing.
+class TIndStrList : public TKeyedList<TIndStrObjRec> {
 public:
   TIndStrList() = default;
   TIndStrList(const TIndStrList&) = default;
@@ -140,41 +99,14 @@ public:
   TIndStrList& operator=(TIndStrList&&) noexcept = default;
   virtual ~TIndStrList() = default;
 
-  int Count() const { return static_cast<int>(fItems.size()); }
-  TIndStrObjRec* Items(int index);
-  const TIndStrObjRec* Items(int index) const;
-
-  // The text of the key; empty when absent (nothing is added).
-  std::string GetVal(std::int32_t ind) const;
-  void PutVal(std::int32_t ind, const std::string& val);
-  TIndStrObjRec* FindOrAdd(std::int32_t ind);
-  TIndStrObjRec* Find(std::int32_t ind);
-  const TIndStrObjRec* Find(std::int32_t ind) const;
-  TIndStrObjRec* Find(std::int32_t ind, int& index);
-  const TIndStrObjRec* Find(std::int32_t ind, int& index) const;
-  void DelInd(std::int32_t ind);
-  void Delete(int index);
-  void Clear();
-  TObject* GetObject(std::int32_t ind) const;
-  void PutObject(std::int32_t ind, TObject* obj);
   void Assign(const TIndStrList* other);
   // For each entry of the other list: own text := the other list's text followed by the own text.
   void AddVals(const TIndStrList* other);
-  std::int32_t FirstInd() const;
-  std::int32_t LastInd() const;
 
   // Text form: "key^text" pairs joined by "|"; a "^" inside a text survives, a "|" does not.
   virtual std::string GetAsString() const;
   virtual void SetAsString(const std::string& text);
   std::string AsString() const { return GetAsString(); }
-
-  std::vector<TIndStrObjRec>::const_iterator begin() const { return fItems.begin(); }
-  std::vector<TIndStrObjRec>::const_iterator end() const { return fItems.end(); }
-
-private:
-  bool Search(std::int32_t ind, int high, int& index) const;
-
-  std::vector<TIndStrObjRec> fItems;
 };
 
 // One entry of a TDoubleList.

@@ -37,13 +37,13 @@
 // lower-case "n" in one of its "_"-parts (E1_Xn42_T from the pattern account E1_Xn_T).
 #include <cstdint>
 #include <memory>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/QvUtils.h"  // TColor
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQOwnedList.h"
 #include "platform/ZQException.h"
 #include "platform/ZQStrings.h"
 
@@ -68,55 +68,9 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Owned lists
 
-// A list that owns its elements, with the typed access of the platform's object lists. Positions
-// outside 0..Count-1 raise EListError "List index out of bounds (%d)".
+// The chart's lists own their elements: the owned list of foundation/ZQOwnedList.h.
 template <typename T>
-class TOwnedPtrList {
-public:
-  TOwnedPtrList() = default;
-  TOwnedPtrList(const TOwnedPtrList&) = delete;
-  TOwnedPtrList& operator=(const TOwnedPtrList&) = delete;
-  TOwnedPtrList(TOwnedPtrList&&) noexcept = default;
-  TOwnedPtrList& operator=(TOwnedPtrList&&) noexcept = default;
-  virtual ~TOwnedPtrList() { Clear(); }
-
-  int Count() const { return static_cast<int>(fItems.size()); }
-  bool Empty() const { return fItems.empty(); }
-  T* Get(int index) const { return fItems[Check(index)].get(); }
-  T* operator[](int index) const { return Get(index); }
-  // Replaces (and frees) the element at the position.
-  void Put(int index, std::unique_ptr<T> item) { fItems[Check(index)] = std::move(item); }
-  // Takes ownership; returns the position.
-  int Add(std::unique_ptr<T> item) {
-    fItems.push_back(std::move(item));
-    return Count() - 1;
-  }
-  // Frees the element at the position.
-  void Delete(int index) { fItems.erase(fItems.begin() + static_cast<std::ptrdiff_t>(Check(index))); }
-  // Hands the element at the position to the caller and removes it from the list.
-  std::unique_ptr<T> Extract(int index) {
-    std::unique_ptr<T> p = std::move(fItems[Check(index)]);
-    fItems.erase(fItems.begin() + index);
-    return p;
-  }
-  // Frees every element, from the last to the first.
-  virtual void Clear() {
-    while (!fItems.empty()) fItems.pop_back();
-  }
-  int IndexOf(const T* item) const {
-    for (int i = 0; i < Count(); ++i)
-      if (fItems[static_cast<std::size_t>(i)].get() == item) return i;
-    return -1;
-  }
-
-private:
-  std::size_t Check(int index) const {
-    if (index < 0 || index >= Count())
-      throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    return static_cast<std::size_t>(index);
-  }
-  std::vector<std::unique_ptr<T>> fItems;
-};
+using TOwnedPtrList = TOwnedList<T>;
 
 // ---------------------------------------------------------------------------------------------
 // Entries
@@ -317,16 +271,15 @@ using TPItemAccRec = TItemAccRec*;
 // The nine operators an expression may start with.
 inline constexpr std::string_view kAccOperators = "*+=/-^@#~";
 
-// Compiles an account pattern (ECMAScript syntax, case-sensitive) with a matcher whose stack use
-// does not grow with the length of the text; back-references are not supported. An invalid
-// pattern raises ERegularExpression. Patterns passed to RemoveAccounts should come from here.
-std::regex CompileAccPattern(const std::string& RegExStr);
+// A compiled account pattern (a std::regex), defined with CompileAccPattern in
+// foundation/ZQFnEntries_Pattern.h, so that this header does not pull in <regex>.
+class TAccPattern;
 
 // Shared account patterns, compiled by InitEntries: "^[TB][67]s\w+$", "^[TB]125s\d{4}$" and
 // "^[TB][67]As\w+$". Null outside the unit's start-up and finalization.
-extern std::unique_ptr<std::regex> AccPatternT67;
-extern std::unique_ptr<std::regex> AccPatternT125;
-extern std::unique_ptr<std::regex> AccPatternT67A;
+extern std::unique_ptr<TAccPattern> AccPatternT67;
+extern std::unique_ptr<TAccPattern> AccPatternT125;
+extern std::unique_ptr<TAccPattern> AccPatternT67A;
 
 // ---------------------------------------------------------------------------------------------
 // The chart
@@ -391,7 +344,7 @@ public:
   // the account text). The text overload compiles with CompileAccPattern, so an invalid pattern
   // text raises ERegularExpression.
   static std::string RemoveAccounts(std::string_view Accounts, const std::string& RegExStr);
-  static std::string RemoveAccounts(std::string_view Accounts, const std::regex& RegExpr);
+  static std::string RemoveAccounts(std::string_view Accounts, const TAccPattern& RegExpr);
   static void DecodeAccKoefs(TProduct Prod, std::string_view Account, std::string_view Accounts,
                              TItemAccRec& Rec, double CGInclRate);
   static void DecodeAccCGRateKoef(TItemAccRec& Rec, double CGInclRate);

@@ -13,13 +13,14 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnEntries_Pattern.h"
 #include "platform/ZQFormat.h"
 
 namespace zq {
 
-std::unique_ptr<std::regex> AccPatternT67;
-std::unique_ptr<std::regex> AccPatternT125;
-std::unique_ptr<std::regex> AccPatternT67A;
+std::unique_ptr<TAccPattern> AccPatternT67;
+std::unique_ptr<TAccPattern> AccPatternT125;
+std::unique_ptr<TAccPattern> AccPatternT67A;
 
 namespace {
 
@@ -35,9 +36,9 @@ constexpr std::regex::flag_type kPatternFlags = std::regex::ECMAScript;
 
 }  // namespace
 
-std::regex CompileAccPattern(const std::string& RegExStr) {
+TAccPattern CompileAccPattern(const std::string& RegExStr) {
   try {
-    return std::regex(RegExStr, kPatternFlags);
+    return TAccPattern(RegExStr, kPatternFlags);
   } catch (const std::regex_error& e) {
     throw ERegularExpression("Invalid account pattern \"" + RegExStr + "\": " + e.what());
   }
@@ -46,9 +47,9 @@ std::regex CompileAccPattern(const std::string& RegExStr) {
 void InitEntries() {
   CurEntries = nullptr;
   QuickPlanOn = false;
-  AccPatternT67 = std::make_unique<std::regex>(CompileAccPattern(R"(^[TB][67]s\w+$)"));
-  AccPatternT125 = std::make_unique<std::regex>(CompileAccPattern(R"(^[TB]125s\d{4}$)"));
-  AccPatternT67A = std::make_unique<std::regex>(CompileAccPattern(R"(^[TB][67]As\w+$)"));
+  AccPatternT67 = std::make_unique<TAccPattern>(CompileAccPattern(R"(^[TB][67]s\w+$)"));
+  AccPatternT125 = std::make_unique<TAccPattern>(CompileAccPattern(R"(^[TB]125s\d{4}$)"));
+  AccPatternT67A = std::make_unique<TAccPattern>(CompileAccPattern(R"(^[TB][67]As\w+$)"));
 }
 
 void DoneEntries() {
@@ -139,7 +140,7 @@ bool TEntries::AccountIn(std::string_view Account, std::string_view Accounts) {
   return !Account.empty() && !GetAccToken(Account, Accounts).empty();
 }
 
-std::string TEntries::RemoveAccounts(std::string_view Accounts, const std::regex& RegExpr) {
+std::string TEntries::RemoveAccounts(std::string_view Accounts, const TAccPattern& RegExpr) {
   std::string result;
   for (const std::string& e : SplitExpressions(Accounts))
     if (!std::regex_search(ExtractAccount(e), RegExpr)) AppendToken(result, ",", e);

@@ -3,12 +3,14 @@
 #include "foundation/ZQFnParty.h"
 
 #include <cmath>
+#include <iterator>
 #include <typeinfo>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_Config.h"
 #include "foundation/ZQFnParty_Rows.h"
+#include "foundation/ZQFnPropFields.h"
 #include "platform/ZQFormat.h"
 #include "platform/ZQText.h"
 
@@ -221,32 +223,6 @@ std::uint32_t TUIDLink::LinkedPartyUID(const List& Links, std::uint32_t MdUid) {
   return i < 0 ? 0 : Links.Get(i)->Data[1];
 }
 
-namespace {
-[[noreturn]] void ListIndexError(int index) {
-  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-}  // namespace
-
-TUIDLink* TUIDLink::List::Get(int index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return fItems[std::size_t(index)].get();
-}
-
-void TUIDLink::List::Put(int index, std::unique_ptr<TUIDLink> item) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems[std::size_t(index)] = std::move(item);
-}
-
-int TUIDLink::List::Add(std::unique_ptr<TUIDLink> item) {
-  fItems.push_back(std::move(item));
-  return Count() - 1;
-}
-
-void TUIDLink::List::Delete(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems.erase(fItems.begin() + index);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Relation records and import data
 
@@ -266,26 +242,6 @@ void TRelToParty::Decode(const std::string& aStr) {
   if (!t.empty()) PartyUID = ReadUID(t);
   t = ExtractToken(s, d);
   if (!t.empty()) RelStat = static_cast<std::uint8_t>(StrToIntDef(t, 0));
-}
-
-TRelToParty* TRelList::Get(int index) const {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  return fItems[std::size_t(index)].get();
-}
-
-void TRelList::Put(int index, std::unique_ptr<TRelToParty> item) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems[std::size_t(index)] = std::move(item);
-}
-
-int TRelList::Add(std::unique_ptr<TRelToParty> item) {
-  fItems.push_back(std::move(item));
-  return Count() - 1;
-}
-
-void TRelList::Delete(int index) {
-  if (index < 0 || index >= Count()) ListIndexError(index);
-  fItems.erase(fItems.begin() + index);
 }
 
 std::uint8_t TRelList::FindRel(std::uint32_t PartyUID) const {
@@ -605,165 +561,129 @@ void partyrows::DecodePartyListText(const std::string& text, TPartyList& list,
   DecodeParties(text, list, parent);
 }
 
+namespace {
+
+// The codecs of the participant's list entries. Each reader replaces the list's content.
+
+// Links: ";" and each link's Encode with "|"; a link read is a participant link until its text
+// names its kind.
+struct PropUIDLinks {
+  static std::string Encode(const TUIDLinkList& v) {
+    std::string links;
+    for (int i = 0; i < v.Count(); ++i) links += ";" + v.Get(i)->Encode('|');
+    return links;
+  }
+  static void Decode(TUIDLinkList& v, const std::string& entry, const TPropValue&, TParticipant&) {
+    v.Clear();
+    for (const std::string& t : DelimitedTokens(entry)) {
+      auto link = std::make_unique<TUIDLink>(UIDLINK_Participant);
+      link->Decode(t);
+      v.Add(std::move(link));
+    }
+  }
+};
+
+// Relation records: ";" and each record's Encode with "|".
+struct PropRelations {
+  static std::string Encode(const TRelList& v) {
+    std::string rels;
+    for (int i = 0; i < v.Count(); ++i) rels += ";" + v.Get(i)->Encode("|");
+    return rels;
+  }
+  static void Decode(TRelList& v, const std::string& entry, const TPropValue&, TParticipant&) {
+    v.Clear();
+    for (const std::string& t : DelimitedTokens(entry)) {
+      auto rec = std::make_unique<TRelToParty>();
+      rec->Decode(t);
+      v.Add(std::move(rec));
+    }
+  }
+};
+
+// Defaults that depend on the person or on the current year.
+double DefaultLifeExpYear(const TParticipant& p) { return p.LifeExpYear(); }
+double DefaultCurYear(const TParticipant&) { return CurYear; }
+
+using F = TPropFields<TParticipant>;
+using P = TParticipant;
+
+// Property row 0 of every participant: 60 entries.
+constexpr TPropField<TParticipant> kParticipantRow0[] = {
+    F::Field<&P::UID, PropInt62>(0),
+    F::Field<&P::Company, PropText>(1),
+    F::Field<&P::Addr1, PropText>(2),
+    F::Field<&P::Addr2, PropText>(3),
+    F::Field<&P::City, PropText>(4),
+    F::Field<&P::Phone, PropText>(5),
+    F::Field<&P::Fax, PropText>(6),
+    F::Field<&P::Email, PropText>(7),
+    F::Field<&P::LifeVals, PropText>(8),
+    F::Field<&P::Accountants, PropAdvisers>(9),
+    F::Field<&P::Lawyers, PropAdvisers>(10),
+    F::Field<&P::UidLinks, PropUIDLinks>(11),
+    F::Field<&P::fFinYearEndMonth, PropInt62>(12, 12),  // 0 reads as December
+    F::Field<&P::fFinYearEndDay, PropInt62>(13, 31),    // 0 reads as the 31st
+    F::Field<&P::IsDead, PropBoolM1>(14),
+    F::Field<&P::IncomeVals, PropAsString>(15),
+    F::Field<&P::RelList, PropRelations>(16),
+    F::Field<&P::OutputUntil, PropInt>(17, &DefaultLifeExpYear),
+    F::Field<&P::NonResident, PropBoolM1>(18),
+    F::Field<&P::ImpData, PropAsString>(19),
+    F::Field<&P::EducationPayers, PropText>(20),
+    F::Field<&P::KXColor, PropInt>(21, 16777215),
+    F::Field<&P::WebPartyID, PropInt>(22, -1),
+    F::Field<&P::LivingTogether, PropBoolM1>(23),
+    F::Field<&P::YearSpouseDied, PropInt>(24, -1),
+    F::Field<&P::Blind, PropBoolM1>(25),
+    F::Field<&P::Citizenship, PropInt>(26, 0),
+    F::Field<&P::ImpFromFDFProps, PropText>(27),
+    F::Field<&P::RetAge, PropInt>(28, 0),
+    F::Field<&P::UseRRSPLimit, PropText>(29),
+    F::Field<&P::ExpensProcByYear, PropText>(30),
+    F::Field<&P::fRequiresCaregiver, PropBool01>(31),
+    F::Field<&P::SecondTaxStatus, PropInt>(32, 0),
+    F::Field<&P::OtherPartySpouseID, PropInt>(33, 0),
+    F::Field<&P::TaxBracketIndex, PropInt>(34, 1),
+    F::Field<&P::NetIncomeVals, PropAsString>(35),
+    F::Field<&P::ApplyTOSI24, PropBoolM1>(36),
+    F::Field<&P::ApplyTOSI, PropBoolM1>(37),
+    F::Field<&P::ImpKeepConfidential, PropBoolM1>(38),
+    F::Field<&P::ApplyTOSI65, PropBoolM1>(39),
+    F::Field<&P::SpouseIDinRJ, PropInt>(40, -1),
+    F::Field<&P::InternationalTaxRatesFed, PropAsString>(41),
+    F::Field<&P::InternationalTaxRatesProv, PropAsString>(42),
+    F::Field<&P::DoNotApplyIncomeTaxes, PropBoolM1>(43),
+    F::Field<&P::ApplyInternationalTaxes, PropBoolM1>(44),
+    F::Field<&P::FinPlaners, PropAdvisers>(45),
+    F::Field<&P::ApplyInternationalTaxesFrom, PropInt>(46, &DefaultCurYear),
+    F::Field<&P::ApplyInternationalTaxesUntil, PropInt>(47, 0),
+    F::Field<&P::TaxBracketIndexApplyFrom, PropInt>(48, &DefaultCurYear),
+    F::Field<&P::TaxBracketIndexApplyTo, PropInt>(49, &DefaultLifeExpYear),
+    F::Field<&P::RRIFMeltdownFirstYear, PropInt>(50, -1),
+    F::Field<&P::RRIFMeltdownLastYear, PropInt>(51, -1),
+    F::Field<&P::ImportRJPN, PropBoolM1>(52),
+    F::Field<&P::ImportGQPN, PropBoolM1>(53),
+    F::Field<&P::LastYearSalaryVal, PropFloat>(54, 0),
+    F::Field<&P::LastYearBonusVal, PropFloat>(55, 0),
+    F::Field<&P::RRIFOverWDTaxBracketIndex, PropInt>(56, 0),
+    F::Field<&P::RRIFOverWDFirstYear, PropInt>(57, &DefaultCurYear),
+    F::Field<&P::RRIFOverWDLastYear, PropInt>(58, &DefaultLifeExpYear),
+    F::Field<&P::fDeceasedSpouseDOB, PropFloat>(59, 0),
+};
+static_assert(std::size(kParticipantRow0) == 60 && PropIndexesDistinct(kParticipantRow0) &&
+                  PropRowLength<TParticipant>(kParticipantRow0) == 60,
+              "row 0 of a participant names each of its 60 entries once");
+
+}  // namespace
+
 void TParticipant::EncodeProps(TStrArray2& AProps) const {
   if (AProps.size() < 3) AProps.resize(3);
-  std::vector<std::string>& r = Row(AProps, 0, 60);
-  r[0] = IntToStr62(UID, 0);
-  r[1] = Company;
-  r[2] = Addr1;
-  r[3] = Addr2;
-  r[4] = City;
-  r[5] = Phone;
-  r[6] = Fax;
-  r[7] = Email;
-  r[8] = LifeVals;
-  r[9] = EncodeParties(Accountants);
-  r[10] = EncodeParties(Lawyers);
-  r[45] = EncodeParties(FinPlaners);
-  std::string links;
-  for (int i = 0; i < UidLinks.Count(); ++i) links += ";" + UidLinks.Get(i)->Encode('|');
-  r[11] = links;
-  r[12] = IntToStr62(fFinYearEndMonth, 0);
-  r[13] = IntToStr62(fFinYearEndDay, 0);
-  r[14] = BoolM1(IsDead);
-  r[18] = BoolM1(NonResident);
-  r[23] = BoolM1(LivingTogether);
-  r[25] = BoolM1(Blind);
-  r[36] = BoolM1(ApplyTOSI24);
-  r[37] = BoolM1(ApplyTOSI);
-  r[38] = BoolM1(ImpKeepConfidential);
-  r[39] = BoolM1(ApplyTOSI65);
-  r[43] = BoolM1(DoNotApplyIncomeTaxes);
-  r[44] = BoolM1(ApplyInternationalTaxes);
-  r[52] = BoolM1(ImportRJPN);
-  r[53] = BoolM1(ImportGQPN);
-  r[15] = IncomeVals.GetAsString();
-  r[35] = NetIncomeVals.GetAsString();
-  r[41] = InternationalTaxRatesFed.GetAsString();
-  r[42] = InternationalTaxRatesProv.GetAsString();
-  std::string rels;
-  for (int i = 0; i < RelList.Count(); ++i) rels += ";" + RelList.Get(i)->Encode("|");
-  r[16] = rels;
-  r[17] = IntToStr(OutputUntil);
-  r[21] = IntToStr(KXColor);
-  r[22] = IntToStr(WebPartyID);
-  r[24] = IntToStr(YearSpouseDied);
-  r[26] = IntToStr(int(Citizenship));
-  r[28] = IntToStr(RetAge);
-  r[32] = IntToStr(SecondTaxStatus);
-  r[33] = IntToStr(OtherPartySpouseID);
-  r[34] = IntToStr(TaxBracketIndex);
-  r[40] = IntToStr(SpouseIDinRJ);
-  r[46] = IntToStr(ApplyInternationalTaxesFrom);
-  r[47] = IntToStr(ApplyInternationalTaxesUntil);
-  r[48] = IntToStr(TaxBracketIndexApplyFrom);
-  r[49] = IntToStr(TaxBracketIndexApplyTo);
-  r[50] = IntToStr(RRIFMeltdownFirstYear);
-  r[51] = IntToStr(RRIFMeltdownLastYear);
-  r[56] = IntToStr(RRIFOverWDTaxBracketIndex);
-  r[57] = IntToStr(RRIFOverWDFirstYear);
-  r[58] = IntToStr(RRIFOverWDLastYear);
-  r[19] = ImpData.AsString();
-  r[20] = EducationPayers;
-  r[27] = ImpFromFDFProps;
-  r[29] = UseRRSPLimit;
-  r[30] = ExpensProcByYear;
-  r[31] = Bool01(fRequiresCaregiver);
-  r[54] = FloatToStrDot(LastYearSalaryVal);
-  r[55] = FloatToStrDot(LastYearBonusVal);
-  r[59] = FloatToStrDot(fDeceasedSpouseDOB);
+  EncodePropRow<TParticipant>(kParticipantRow0, *this, AProps[0]);
 }
 
 void TParticipant::DecodeProps(const TStrArray2& AProps) {
   if (AProps.empty()) return;
-  auto e = [&](std::size_t i) -> const std::string& { return Entry(AProps, 0, i); };
-
-  // 1. Identity and contact texts, life values.
-  UID = ReadUID(e(0));
-  Company = e(1);
-  Addr1 = e(2);
-  Addr2 = e(3);
-  City = e(4);
-  Phone = e(5);
-  Fax = e(6);
-  Email = e(7);
-  LifeVals = e(8);
-
-  // 2. Financial year end and two flags.
-  fFinYearEndMonth = static_cast<std::uint8_t>(StrToInt62(e(12)));
-  IsDead = ReadBool(e(14), false);
-  NonResident = ReadBool(e(18), false);
-  if (fFinYearEndMonth == 0) fFinYearEndMonth = 12;
-  fFinYearEndDay = static_cast<std::uint8_t>(StrToInt62(e(13)));
-  if (fFinYearEndDay == 0) fFinYearEndDay = 31;
-
-  // 3. Import data.
-  ImpData.SetAsString(e(19));
-
-  // 4. Advisers and links.
-  ClearSpecProps();
-  DecodeParties(e(9), Accountants, this);
-  DecodeParties(e(10), Lawyers, this);
-  DecodeParties(e(45), FinPlaners, this);
-  for (const std::string& t : DelimitedTokens(e(11))) {
-    auto link = std::make_unique<TUIDLink>(UIDLINK_Participant);
-    link->Decode(t);
-    UidLinks.Add(std::move(link));
-  }
-
-  // 5. Relation records.
-  RelList.Clear();
-  for (const std::string& t : DelimitedTokens(e(16))) {
-    auto rec = std::make_unique<TRelToParty>();
-    rec->Decode(t);
-    RelList.Add(std::move(rec));
-  }
-
-  // 6. Income lists.
-  IncomeVals.SetAsString(e(15));
-  NetIncomeVals.SetAsString(e(35));
-
-  // 7. The rest, with their defaults.
-  const int lifeExpYear = LifeExpYear();
-  OutputUntil = ReadInt(e(17), lifeExpYear);
-  EducationPayers = e(20);
-  KXColor = ReadInt(e(21), 16777215);
-  WebPartyID = ReadInt(e(22), -1);
-  RetAge = ReadInt(e(28), 0);
-  fRequiresCaregiver = ReadBool(e(31), false);
-  UseRRSPLimit = e(29);
-  ExpensProcByYear = e(30);
-  SecondTaxStatus = static_cast<std::uint8_t>(ReadInt(e(32), 0));
-  OtherPartySpouseID = ReadInt(e(33), 0);
-  LastYearSalaryVal = ReadFloat(e(54), 0);
-  LastYearBonusVal = ReadFloat(e(55), 0);
-  LivingTogether = ReadBool(e(23), false);
-  YearSpouseDied = ReadInt(e(24), -1);
-  Blind = ReadBool(e(25), false);
-  Citizenship = static_cast<TPartyCitizenship>(ReadInt(e(26), 0));
-  ImpFromFDFProps = e(27);
-  TaxBracketIndex = ReadInt(e(34), 1);
-  TaxBracketIndexApplyFrom = ReadInt(e(48), CurYear);
-  TaxBracketIndexApplyTo = ReadInt(e(49), lifeExpYear);
-  RRIFMeltdownFirstYear = ReadInt(e(50), -1);
-  RRIFMeltdownLastYear = ReadInt(e(51), -1);
-  ApplyTOSI24 = ReadBool(e(36), false);
-  ApplyTOSI = ReadBool(e(37), false);
-  ApplyTOSI65 = ReadBool(e(39), false);
-  ImpKeepConfidential = ReadBool(e(38), false);
-  SpouseIDinRJ = ReadInt(e(40), -1);
-  InternationalTaxRatesFed.SetAsString(e(41));
-  InternationalTaxRatesProv.SetAsString(e(42));
-  DoNotApplyIncomeTaxes = ReadBool(e(43), false);
-  ApplyInternationalTaxes = ReadBool(e(44), false);
-  ApplyInternationalTaxesFrom = ReadInt(e(46), CurYear);
-  ApplyInternationalTaxesUntil = ReadInt(e(47), 0);
-  ImportRJPN = ReadBool(e(52), false);
-  ImportGQPN = ReadBool(e(53), false);
-  RRIFOverWDTaxBracketIndex = ReadInt(e(56), 0);
-  RRIFOverWDFirstYear = ReadInt(e(57), CurYear);
-  RRIFOverWDLastYear = ReadInt(e(58), lifeExpYear);
-  fDeceasedSpouseDOB = ReadFloat(e(59), 0);
+  DecodePropRow<TParticipant>(kParticipantRow0, *this, AProps[0]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // estate; and the sorting of a party list by kind.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <typeinfo>
 
 #include "foundation/ZQFnParty.h"
@@ -54,74 +55,79 @@ std::unique_ptr<TParticipant> TCorporation::NewInstance() const {
   return std::make_unique<TCorporation>();
 }
 
+namespace {
+
+// The corporation flags: the seven flag bits in base 62.
+struct PropCorpFlags {
+  static std::string Encode(const TCorpFlagSet& v) { return IntToStr62(v.ToBits() & 0x7F, 0); }
+  static void Decode(TCorpFlagSet& v, const std::string& entry, const TPropValue&, TCorporation&) {
+    v = TCorpFlagSet::FromBits(static_cast<std::uint8_t>(StrToInt62(entry) & 0x7F));
+  }
+};
+
+// The shareholder agreement in its own text form.
+struct PropShAgr {
+  static std::string Encode(const TCrpShAgr& v) { return v.Encode(); }
+  static void Decode(TCrpShAgr& v, const std::string& entry, const TPropValue&, TCorporation&) {
+    v.Decode(entry);
+  }
+};
+
+double CorpLifeExpYear(const TCorporation& c) { return c.LifeExpYear(); }
+
+using FC = TPropFields<TCorporation>;
+using C = TCorporation;
+
+// Property row 1 of a corporation: 30 entries.
+constexpr TPropField<TCorporation> kCorpRow1[] = {
+    FC::Field<&C::CorpFlags, PropCorpFlags>(0),
+    FC::Field<&C::fNumEmpl, PropInt>(1, 0),
+    FC::Field<&C::Mission, PropText>(2),
+    FC::Field<&C::Deficit, PropFloat>(3, 0),
+    FC::Field<&C::Surplus, PropFloat>(4, 0),
+    FC::Field<&C::ShAgr, PropShAgr>(5),
+    FC::Field<&C::DivFrequency, PropInt>(6, FREG_Monthly),
+    FC::Field<&C::AutoWD, PropBool01>(7),
+    FC::Field<&C::CapTabNote, PropText>(8),
+    FC::Field<&C::fHolding, PropBool01>(9),
+    FC::Field<&C::RedEqByPrfSh, PropBool01>(10),
+    FC::Field<&C::PromNoteOutst, PropFloat>(11, 0),
+    FC::Blank(12),
+    FC::Field<&C::RDTOH2019, PropBool01>(13),
+    FC::Field<&C::UseNonCapLossesToReduceTaxableDividends, PropBool01>(14),
+    FC::Field<&C::UseFarmLossesToReduceTaxableDividends, PropBool01>(15),
+    FC::Field<&C::WindUp, PropBool01>(16),
+    FC::Field<&C::WindUpYear1, PropInt>(17, 0),
+    FC::Blank(18),
+    FC::Blank(19),
+    FC::Field<&C::WindUpRedeemShares, PropBool01>(20),
+    FC::Field<&C::WindUpTransLifeIns, PropBool01>(21),
+    FC::Field<&C::WindUpSebsec164, PropBool01>(22),
+    FC::Field<&C::WindUpMethod, PropInt>(23, WD_None),
+    FC::Field<&C::WindUpStopLossRule, PropBool01>(24),
+    FC::Field<&C::PromNoteRate, PropFloat>(25, 0),
+    FC::Field<&C::RdmPromNoteOutst, PropFloat>(26, 0),
+    FC::Field<&C::AutoRedemYearFrom, PropInt>(27, 0),
+    FC::Field<&C::AutoRedemYearTo, PropInt>(28, &CorpLifeExpYear),
+    FC::Field<&C::AutoRedeemSharesList, PropText>(29),
+};
+static_assert(std::size(kCorpRow1) == 30 && PropIndexesDistinct(kCorpRow1) &&
+                  PropRowLength<TCorporation>(kCorpRow1) == 30,
+              "row 1 of a corporation names each of its 30 entries once");
+
+}  // namespace
+
 void TCorporation::EncodeProps(TStrArray2& AProps) const {
   if (AProps.size() < 3) AProps.resize(3);
   TParticipant::EncodeProps(AProps);
-  std::vector<std::string>& r = Row(AProps, 1, 30);
-  r[0] = IntToStr62(CorpFlags.ToBits() & 0x7F, 0);
-  r[1] = IntToStr(fNumEmpl);
-  r[2] = Mission;
-  r[3] = FloatToStrDot(Deficit);
-  r[4] = FloatToStrDot(Surplus);
-  r[5] = ShAgr.Encode();
-  r[6] = IntToStr(int(DivFrequency));
-  r[7] = Bool01(AutoWD);
-  r[8] = CapTabNote;
-  r[9] = Bool01(fHolding);
-  r[10] = Bool01(RedEqByPrfSh);
-  r[11] = FloatToStrDot(PromNoteOutst);
-  r[12] = "";
-  r[13] = Bool01(RDTOH2019);
-  r[14] = Bool01(UseNonCapLossesToReduceTaxableDividends);
-  r[15] = Bool01(UseFarmLossesToReduceTaxableDividends);
-  r[16] = Bool01(WindUp);
-  r[17] = IntToStr(WindUpYear1);
-  r[18] = "";
-  r[19] = "";
-  r[20] = Bool01(WindUpRedeemShares);
-  r[21] = Bool01(WindUpTransLifeIns);
-  r[22] = Bool01(WindUpSebsec164);
-  r[23] = IntToStr(int(WindUpMethod));
-  r[24] = Bool01(WindUpStopLossRule);
-  r[25] = FloatToStrDot(PromNoteRate);
-  r[26] = FloatToStrDot(RdmPromNoteOutst);
-  r[27] = IntToStr(AutoRedemYearFrom);
-  r[28] = IntToStr(AutoRedemYearTo);
-  r[29] = AutoRedeemSharesList;
+  EncodePropRow<TCorporation>(kCorpRow1, *this, AProps[1]);
 }
 
 void TCorporation::DecodeProps(const TStrArray2& AProps) {
   TParticipant::DecodeProps(AProps);
   OutputUntil = LifeExpYear();
   if (AProps.size() < 2) return;
-  auto e = [&](std::size_t i) -> const std::string& { return Entry(AProps, 1, i); };
-  CorpFlags = TCorpFlagSet::FromBits(static_cast<std::uint8_t>(StrToInt62(e(0)) & 0x7F));
-  fNumEmpl = ReadInt(e(1), 0);
-  Mission = e(2);
-  Deficit = ReadFloat(e(3), 0);
-  Surplus = ReadFloat(e(4), 0);
-  ShAgr.Decode(e(5));
-  DivFrequency = static_cast<TDivFreqType>(ReadInt(e(6), FREG_Monthly));
-  AutoWD = ReadBool(e(7), false);
-  CapTabNote = e(8);
-  fHolding = ReadBool(e(9), false);
-  RedEqByPrfSh = ReadBool(e(10), false);
-  PromNoteOutst = ReadFloat(e(11), 0);
-  RDTOH2019 = ReadBool(e(13), false);
-  UseNonCapLossesToReduceTaxableDividends = ReadBool(e(14), false);
-  UseFarmLossesToReduceTaxableDividends = ReadBool(e(15), false);
-  WindUp = ReadBool(e(16), false);
-  WindUpYear1 = ReadInt(e(17), 0);
-  WindUpRedeemShares = ReadBool(e(20), false);
-  WindUpTransLifeIns = ReadBool(e(21), false);
-  WindUpSebsec164 = ReadBool(e(22), false);
-  WindUpMethod = static_cast<TWindUpMethod>(ReadInt(e(23), WD_None));
-  WindUpStopLossRule = ReadBool(e(24), false);
-  PromNoteRate = ReadFloat(e(25), 0);
-  RdmPromNoteOutst = ReadFloat(e(26), 0);
-  AutoRedemYearFrom = ReadInt(e(27), 0);
-  AutoRedemYearTo = ReadInt(e(28), LifeExpYear());
-  AutoRedeemSharesList = e(29);
+  DecodePropRow<TCorporation>(kCorpRow1, *this, AProps[1]);
   if (WindUp && WindUpMethod == WD_None) WindUpMethod = WD_Sec84_2;
 }
 
@@ -169,42 +175,41 @@ TTrust::~TTrust() = default;
 
 std::unique_ptr<TParticipant> TTrust::NewInstance() const { return std::make_unique<TTrust>(); }
 
+namespace {
+
+using FT = TPropFields<TTrust>;
+
+// Property row 2 of a trust: 13 entries.
+constexpr TPropField<TTrust> kTrustRow2[] = {
+    FT::Field<&TTrust::fTrClass, PropInt>(0, 0),
+    FT::Field<&TTrust::fTrType, PropInt>(1, 0),
+    FT::Field<&TTrust::PercentageInterest, PropInt>(2, 0),
+    FT::Field<&TTrust::fDeemDisp, PropFloat>(3, 0),
+    FT::Field<&TTrust::fDivTime, PropFloat>(4, 0),
+    FT::Field<&TTrust::Trustees, PropAdvisers>(5),
+    FT::Field<&TTrust::KXFileNum, PropInt62>(6),
+    FT::Field<&TTrust::KXSolNum, PropInt62>(7),
+    FT::Field<&TTrust::UserDeemDisp, PropBool01>(8),
+    FT::Field<&TTrust::fBenefPayTax, PropBool01>(9),
+    FT::Field<&TTrust::fTrustPayTax, PropBool01>(10),
+    FT::Field<&TTrust::DistributeTaxableCapitalGains, PropBool01>(11, 1),
+    FT::Field<&TTrust::ilDivisionDateT3OverTime, PropAsString>(12),
+};
+static_assert(std::size(kTrustRow2) == 13 && PropIndexesDistinct(kTrustRow2) &&
+                  PropRowLength<TTrust>(kTrustRow2) == 13,
+              "row 2 of a trust names each of its 13 entries once");
+
+}  // namespace
+
 void TTrust::EncodeProps(TStrArray2& AProps) const {
   TCorporation::EncodeProps(AProps);
-  std::vector<std::string>& r = Row(AProps, 2, 13);
-  r[0] = IntToStr(int(fTrClass));
-  r[1] = IntToStr(int(fTrType));
-  r[2] = IntToStr(PercentageInterest);
-  r[3] = FloatToStrDot(fDeemDisp);
-  r[4] = FloatToStrDot(fDivTime);
-  r[5] = EncodePartyListText(Trustees);
-  r[6] = IntToStr62(KXFileNum, 0);
-  r[7] = IntToStr62(KXSolNum, 0);
-  r[8] = Bool01(UserDeemDisp);
-  r[9] = Bool01(fBenefPayTax);
-  r[10] = Bool01(fTrustPayTax);
-  r[11] = Bool01(DistributeTaxableCapitalGains);
-  r[12] = ilDivisionDateT3OverTime.GetAsString();
+  EncodePropRow<TTrust>(kTrustRow2, *this, AProps[2]);
 }
 
 void TTrust::DecodeProps(const TStrArray2& AProps) {
   TCorporation::DecodeProps(AProps);
   if (AProps.size() < 3) return;
-  auto e = [&](std::size_t i) -> const std::string& { return Entry(AProps, 2, i); };
-  fTrClass = static_cast<TTrustClass>(ReadInt(e(0), 0));
-  fTrType = static_cast<TTrustType>(ReadInt(e(1), 0));
-  PercentageInterest = ReadInt(e(2), 0);
-  fDeemDisp = ReadFloat(e(3), 0);
-  fDivTime = ReadFloat(e(4), 0);
-  Trustees.Clear();
-  DecodePartyListText(e(5), Trustees, this);
-  KXFileNum = ReadUID(e(6));
-  KXSolNum = ReadUID(e(7));
-  UserDeemDisp = ReadBool(e(8), false);
-  fBenefPayTax = ReadBool(e(9), false);
-  fTrustPayTax = ReadBool(e(10), false);
-  DistributeTaxableCapitalGains = ReadBool(e(11), true);
-  ilDivisionDateT3OverTime.SetAsString(e(12));
+  DecodePropRow<TTrust>(kTrustRow2, *this, AProps[2]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -413,30 +418,52 @@ void TCorpParticipant::RemEmployer(std::uint32_t CorpUID) {
   Employers.erase(std::remove(Employers.begin(), Employers.end(), CorpUID), Employers.end());
 }
 
+namespace {
+
+// The employers: the delimiter "|", their count and each corporation UID, in base 62. The stored
+// count decides the length; a count that no written text can hold (negative, or beyond any text
+// length) is damage, and then the UIDs present are kept.
+struct PropEmployers {
+  static std::string Encode(const std::vector<std::uint32_t>& v) {
+    std::string emp = "|" + IntToStr62(static_cast<std::uint32_t>(v.size()), 0);
+    for (std::uint32_t uid : v) emp += "|" + IntToStr62(uid, 0);
+    return emp;
+  }
+  static void Decode(std::vector<std::uint32_t>& v, const std::string& entry, const TPropValue&,
+                     TCorpParticipant&) {
+    std::string s = entry;
+    std::string d = OpenDelimited(s);
+    const std::int64_t count = StrToInt62(ExtractToken(s, d));
+    std::vector<std::uint32_t> uids;
+    while (!s.empty()) uids.push_back(ReadUID(ExtractToken(s, d)));
+    const std::int64_t limit = std::max<std::int64_t>(1048576, std::int64_t(entry.size()));
+    if (count >= 0 && count <= limit) uids.resize(std::size_t(count), 0);
+    v = std::move(uids);
+  }
+};
+
+using FP = TPropFields<TCorpParticipant>;
+
+// Property row 1 of a person of the corporate product: 3 entries (the last one unused).
+constexpr TPropField<TCorpParticipant> kCorpPersonRow1[] = {
+    FP::Field<&TCorpParticipant::SIN, PropInt>(0, 0),
+    FP::Field<&TCorpParticipant::Employers, PropEmployers>(1),
+    FP::Kept(2),
+};
+static_assert(PropIndexesDistinct(kCorpPersonRow1) && PropRowLength<TCorpParticipant>(kCorpPersonRow1) == 3);
+
+}  // namespace
+
 void TCorpParticipant::EncodeProps(TStrArray2& AProps) const {
   if (AProps.size() < 2) AProps.resize(2);
   TParticipant::EncodeProps(AProps);
-  std::vector<std::string>& r = Row(AProps, 1, 3);
-  r[0] = IntToStr(SIN);
-  std::string emp = "|" + IntToStr62(static_cast<std::uint32_t>(Employers.size()), 0);
-  for (std::uint32_t uid : Employers) emp += "|" + IntToStr62(uid, 0);
-  r[1] = emp;
+  EncodePropRow<TCorpParticipant>(kCorpPersonRow1, *this, AProps[1]);
 }
 
 void TCorpParticipant::DecodeProps(const TStrArray2& AProps) {
   TParticipant::DecodeProps(AProps);
   if (AProps.size() < 2) return;
-  SIN = ReadInt(Entry(AProps, 1, 0), 0);
-  std::string s = Entry(AProps, 1, 1);
-  std::string d = OpenDelimited(s);
-  const std::int64_t count = StrToInt62(ExtractToken(s, d));
-  std::vector<std::uint32_t> uids;
-  while (!s.empty()) uids.push_back(ReadUID(ExtractToken(s, d)));
-  // The stored count decides the length; a count that no written text can hold (negative, or
-  // beyond any text length) is damage, and then the UIDs present are kept.
-  const std::int64_t limit = std::max<std::int64_t>(1048576, std::int64_t(Entry(AProps, 1, 1).size()));
-  if (count >= 0 && count <= limit) uids.resize(std::size_t(count), 0);
-  Employers = std::move(uids);
+  DecodePropRow<TCorpParticipant>(kCorpPersonRow1, *this, AProps[1]);
 }
 
 // ---------------------------------------------------------------------------------------------

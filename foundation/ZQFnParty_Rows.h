@@ -1,13 +1,13 @@
 #pragma once
 // Private helpers of the party unit's sources: reading and writing the entries of property rows
 // and the pieces of the one-line text forms. Not for use outside foundation/ZQFnParty*.cpp.
-#include <cmath>
 #include <cstdint>
 #include <string>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty.h"
+#include "foundation/ZQFnPropFields.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
 
@@ -73,5 +73,17 @@ inline TDateTime YearEndDate(int y, int m, int d) {
 // reader, which appends a new TParty (Parent set to parent) per non-empty token.
 std::string EncodePartyListText(const TPartyList& list);
 void DecodePartyListText(const std::string& text, TPartyList& list, TParticipant* parent);
+
+// The field-table codec of an adviser or trustee list entry (foundation/ZQFnPropFields.h): the list
+// text above; the parties read replace the list's content, are owned by it and have the record as
+// their Parent.
+struct PropAdvisers {
+  static std::string Encode(const TPartyList& v) { return EncodePartyListText(v); }
+  template <class Rec>
+  static void Decode(TPartyList& v, const std::string& entry, const TPropValue&, Rec& rec) {
+    v.Clear();
+    DecodePartyListText(entry, v, &rec);
+  }
+};
 
 }  // namespace zq::partyrows

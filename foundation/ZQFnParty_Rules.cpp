@@ -6,6 +6,7 @@
 #include "foundation/ZQFnDecl_Attitudes.h"
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQFnParty_Rows.h"
+#include "ZQFnDecl_Provinces_Gen.h"
 
 namespace zq {
 
@@ -151,7 +152,8 @@ bool TParticipant::CanBeEligibleDependant(int Year) const {
 }
 
 bool TParticipant::IsMinor(int aYear, std::int32_t ProvID) const {
-  const int majority = In(ProvID, {885, 887, 892, 893, 894, 895}) ? 18 : 19;
+  const int row = ProvinceIndexOfEntry(ProvID);
+  const int majority = row >= 0 ? provincesdata::kMajorityAge[std::size_t(row)] : 19;
   return AgeInYear(aYear) < majority;
 }
 

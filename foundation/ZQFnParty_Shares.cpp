@@ -15,10 +15,6 @@ bool IsPrincipal(const TPayer& p) {
   return pp != nullptr && pp->Status() == 1;
 }
 
-[[noreturn]] void IndexError(int index) {
-  throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-}
-
 // A new temporary party with the ID and first name of src.
 std::unique_ptr<TParty> CopyTempParty(const TParty& src) {
   auto p = std::make_unique<TParty>();
@@ -60,33 +56,6 @@ bool TPayer::HasTempParty() const {
 
 TSharesList::~TSharesList() = default;
 
-std::size_t TSharesList::Check(int Index) const {
-  if (Index < 0 || Index >= Count()) IndexError(Index);
-  return std::size_t(Index);
-}
-
-TPayer* TSharesList::Get(int Index) const { return fItems[Check(Index)].get(); }
-
-void TSharesList::Put(int Index, std::unique_ptr<TPayer> Item) { fItems[Check(Index)] = std::move(Item); }
-
-int TSharesList::Add(std::unique_ptr<TPayer> Item) {
-  fItems.push_back(std::move(Item));
-  return Count() - 1;
-}
-
-void TSharesList::Insert(int Index, std::unique_ptr<TPayer> Item) {
-  if (Index < 0 || Index > Count()) IndexError(Index);
-  fItems.insert(fItems.begin() + Index, std::move(Item));
-}
-
-int TSharesList::IndexOf(const TPayer* Item) const {
-  for (int i = 0; i < Count(); ++i)
-    if (fItems[std::size_t(i)].get() == Item) return i;
-  return -1;
-}
-
-void TSharesList::Exchange(int i, int j) { std::swap(fItems[Check(i)], fItems[Check(j)]); }
-
 void TSharesList::Clear() { fItems.clear(); }
 
 TPayer* TSharesList::AddShare(TParty* Party, double Share) {
@@ -111,8 +80,6 @@ TPayer* TSharesList::AddShare(std::unique_ptr<TParty> Party, double Share) {
   fItems.push_back(std::move(p));
   return r;
 }
-
-void TSharesList::Delete(int Index) { fItems.erase(fItems.begin() + Check(Index)); }
 
 void TSharesList::DeleteParty(const TParty* Party) {
   for (int i = 0; i < Count(); ++i)
@@ -432,75 +399,34 @@ void TIntHashSharesList::FreeVal(TSharesList* val) {
   if (DestroyVals) std::unique_ptr<TSharesList> drop(val);
 }
 
-std::int32_t TIntHashSharesList::Key(int Index) const {
-  if (Index < 0 || Index >= Count()) IndexError(Index);
-  return fItems[std::size_t(Index)].Key;
-}
+std::int32_t TIntHashSharesList::Key(int Index) const { return fItems.Items(Index)->Ind; }
 
-TSharesList* TIntHashSharesList::ValAt(int Index) const {
-  if (Index < 0 || Index >= Count()) IndexError(Index);
-  return fItems[std::size_t(Index)].Val;
-}
+TSharesList* TIntHashSharesList::ValAt(int Index) const { return fItems.Items(Index)->Val; }
 
-bool TIntHashSharesList::Search(std::int32_t Key, int High, int& Index) const {
-  int lo = 0, hi = High;
-  bool found = false;
-  while (lo <= hi) {
-    const int mid = (lo + hi) / 2;
-    if (fItems[std::size_t(mid)].Key < Key) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-      if (fItems[std::size_t(mid)].Key == Key) {
-        found = true;
-        Index = mid;
-      }
-    }
-  }
-  if (!found) Index = lo;
-  return found;
-}
-
-TSharesList* TIntHashSharesList::GetVal(std::int32_t Key) const {
-  int i;
-  return Search(Key, Count() - 1, i) ? fItems[std::size_t(i)].Val : nullptr;
-}
+TSharesList* TIntHashSharesList::GetVal(std::int32_t Key) const { return fItems.GetVal(Key); }
 
 TSharesList* TIntHashSharesList::PutVal(std::int32_t Key, TSharesList* Val) {
-  TSharesList* old = nullptr;
-  if (fItems.empty() || Key > fItems.back().Key) {
-    fItems.push_back(Rec{Key, Val});
-  } else if (Key == fItems.back().Key) {
-    old = fItems.back().Val;
-    fItems.back().Val = Val;
-  } else {
-    int i;
-    if (Search(Key, Count() - 2, i)) {
-      old = fItems[std::size_t(i)].Val;
-      fItems[std::size_t(i)].Val = Val;
-    } else {
-      fItems.insert(fItems.begin() + i, Rec{Key, Val});
-    }
-  }
+  Rec* rec = fItems.FindOrAdd(Key);
+  TSharesList* old = rec->Val;
+  rec->Val = Val;
   return old == Val ? nullptr : old;
 }
 
 void TIntHashSharesList::Clear() {
-  std::vector<Rec> items;
-  items.swap(fItems);
-  for (Rec& r : items) FreeVal(r.Val);
+  TKeyedList<Rec> items;
+  std::swap(items, fItems);
+  for (const Rec& r : items) FreeVal(r.Val);
 }
 
 void TIntHashSharesList::DelInd(int Index) {
-  if (Index < 0 || Index >= Count()) IndexError(Index);
-  TSharesList* val = fItems[std::size_t(Index)].Val;
-  fItems.erase(fItems.begin() + Index);
+  TSharesList* val = fItems.Items(Index)->Val;
+  fItems.Delete(Index);
   FreeVal(val);
 }
 
 void TIntHashSharesList::DelKey(std::int32_t Key) {
   int i;
-  if (Search(Key, Count() - 1, i)) DelInd(i);
+  if (fItems.Find(Key, i)) DelInd(i);
 }
 
 // ---------------------------------------------------------------------------------------------

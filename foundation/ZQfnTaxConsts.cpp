@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "ZQFnDecl_Provinces_Gen.h"
+
 namespace zq {
 
 double RefundDividendFactor = 0;
@@ -145,49 +147,32 @@ double BracketRate(const TTaxBrackets& Brackets, int Index, int Year) {
   return RateAt(&Brackets.fRates[static_cast<std::size_t>(row)], static_cast<std::size_t>(Index));
 }
 
+namespace {
+
+// The schedules of the province with that ID; nullptr for any other ID.
+const TProvinceSchedules* SchedulesOf(int ProvinceID) {
+  for (const TProvinceSchedules& p : ProvinceSchedules)
+    if (p.ProvinceID == ProvinceID) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
 const TTaxBrackets& GetBracketsByTaxCode(int ProvinceID) {
-  switch (ProvinceID) {
-    case 885: return ABBrackets;
-    case 886: return BCBrackets;
-    case 887: return MBBrackets;
-    case 888: return NBBrackets;
-    case 889: return NLBrackets;
-    case 890: return NSBrackets;
-    case 892: return ONBrackets;
-    case 893: return PEBrackets;
-    case 894: return QCBrackets;
-    case 895: return SKBrackets;
-    case 5613: return NTBrackets;
-    case 5614: return NUBrackets;
-    case 5615: return YTBrackets;
-    default: return FedBrackets;
-  }
+  const TProvinceSchedules* p = SchedulesOf(ProvinceID);
+  return p ? *p->Own : FedBrackets;
 }
 
 const TTaxBrackets& GetCombinedBracketsByTaxCode(int ProvinceID) {
-  switch (ProvinceID) {
-    case 885: return ABCombinedBrackets;
-    case 886: return BCCombinedBrackets;
-    case 887: return MBCombinedBrackets;
-    case 888: return NBCombinedBrackets;
-    case 889: return NLCombinedBrackets;
-    case 890: return NSCombinedBrackets;
-    case 892: return ONCombinedBrackets;
-    case 893: return PECombinedBrackets;
-    case 894: return QCCombinedBrackets;
-    case 895: return SKCombinedBrackets;
-    case 5613: return NTCombinedBrackets;
-    case 5614: return NUCombinedBrackets;
-    case 5615: return YTCombinedBrackets;
-    default: return FedBrackets;
-  }
+  const TProvinceSchedules* p = SchedulesOf(ProvinceID);
+  return p ? *p->Combined : FedBrackets;
 }
 
 double GetFirstRateByTaxCode(int ProvinceID, int Year) {
   // Saskatchewan values its credits at a fixed rate, not at the first rate of its schedule; the
   // Quebec return has its own credit rules, so Quebec takes the federal rate here.
-  if (ProvinceID == 895) return SKLowestRateFixed;
-  if (ProvinceID == 894) return BracketRate(FedBrackets, 0, Year);
+  if (ProvinceID == provincesdata::kSK) return SKLowestRateFixed;
+  if (ProvinceID == provincesdata::kQC) return BracketRate(FedBrackets, 0, Year);
   return BracketRate(GetBracketsByTaxCode(ProvinceID), 0, Year);
 }
 

@@ -106,14 +106,15 @@ double BracketThreshold(const TTaxBrackets& Brackets, int Index, int Year,
 // Rate Index of the rate row of Year; 0 when the row has no such rate.
 double BracketRate(const TTaxBrackets& Brackets, int Index, int Year);
 
-// The jurisdiction's own schedule of a province ID (885 Alberta ... 5615 Yukon, 894 Quebec), and its
-// combined federal and provincial marginal-rate schedule; the federal schedule for any other ID.
+// The jurisdiction's own schedule of a province ID (the residence-entry identifiers of
+// foundation/data/provinces.txt), and its combined federal and provincial marginal-rate schedule;
+// the federal schedule for any other ID.
 const TTaxBrackets& GetBracketsByTaxCode(int ProvinceID);
 const TTaxBrackets& GetCombinedBracketsByTaxCode(int ProvinceID);
 
 // The lowest rate of the province's own schedule for the year, at which the provincial returns
-// value their credits. Saskatchewan (895) gives SKLowestRateFixed in every year; Quebec and any
-// other ID give the federal lowest rate.
+// value their credits. Saskatchewan gives SKLowestRateFixed in every year; Quebec and any other ID
+// give the federal lowest rate.
 double GetFirstRateByTaxCode(int ProvinceID, int Year);
 
 // The maximum pensionable earnings of the year: the YMPE run indexed by Series (as both series),

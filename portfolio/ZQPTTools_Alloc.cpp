@@ -352,51 +352,6 @@ std::string TPortAllocation::GetLibTurnOverRate() const {
 }
 
 // ---------------------------------------------------------------------------------------------
-// TPortAllocList
-
-void TPortAllocList::CheckIndex(int Index) const {
-  if (Index < 0 || Index >= Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-}
-
-TPortAllocation* TPortAllocList::Get(int Index) const {
-  CheckIndex(Index);
-  return fItems[std::size_t(Index)].get();
-}
-
-void TPortAllocList::Put(int Index, std::unique_ptr<TPortAllocation> Item) {
-  CheckIndex(Index);
-  fItems[std::size_t(Index)] = std::move(Item);
-}
-
-int TPortAllocList::Add(std::unique_ptr<TPortAllocation> Item) {
-  fItems.push_back(std::move(Item));
-  return Count() - 1;
-}
-
-void TPortAllocList::Insert(int Index, std::unique_ptr<TPortAllocation> Item) {
-  if (Index < 0 || Index > Count()) throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-  fItems.insert(fItems.begin() + Index, std::move(Item));
-}
-
-void TPortAllocList::Delete(int Index) {
-  CheckIndex(Index);
-  fItems.erase(fItems.begin() + Index);
-}
-
-std::unique_ptr<TPortAllocation> TPortAllocList::Extract(int Index) {
-  CheckIndex(Index);
-  auto item = std::move(fItems[std::size_t(Index)]);
-  fItems.erase(fItems.begin() + Index);
-  return item;
-}
-
-int TPortAllocList::IndexOf(const TPortAllocation* Item) const {
-  for (int i = 0; i < Count(); ++i)
-    if (fItems[std::size_t(i)].get() == Item) return i;
-  return -1;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Lookups
 
 TPortAllocation* FindPortAllocation(TPortAllocType kind, std::uint32_t UID, bool UseUser) {

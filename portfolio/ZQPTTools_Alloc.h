@@ -251,27 +251,9 @@ private:
   double fRunStD = 0;
 };
 
-// An owned list of allocations with typed access. Positions outside the list raise EListError
-// "List index out of bounds (%d)".
-class TPortAllocList {
-public:
-  int Count() const { return static_cast<int>(fItems.size()); }
-  TPortAllocation* Get(int Index) const;
-  TPortAllocation* operator[](int Index) const { return Get(Index); }
-  // Replaces (and frees) the allocation at Index.
-  void Put(int Index, std::unique_ptr<TPortAllocation> Item);
-  int Add(std::unique_ptr<TPortAllocation> Item);
-  void Insert(int Index, std::unique_ptr<TPortAllocation> Item);
-  void Delete(int Index);
-  // Takes the allocation at Index out of the list and gives it to the caller.
-  std::unique_ptr<TPortAllocation> Extract(int Index);
-  void Clear() { fItems.clear(); }
-  int IndexOf(const TPortAllocation* Item) const;
-
-private:
-  void CheckIndex(int Index) const;
-  std::vector<std::unique_ptr<TPortAllocation>> fItems;
-};
+// An owned list of allocations with typed access (the owned list of foundation/ZQOwnedList.h).
+// Positions outside the list raise EListError "List index out of bounds (%d)".
+class TPortAllocList : public TOwnedList<TPortAllocation> {};
 
 // ---------------------------------------------------------------------------------------------
 // Global allocation lists (created by CreateAllocationLists, freed by FreeAllocationLists)

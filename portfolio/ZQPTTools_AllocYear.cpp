@@ -1,6 +1,5 @@
 #include "portfolio/ZQPTTools_AllocYear.h"
 
-#include <functional>
 
 #include <algorithm>
 #include <cmath>
@@ -215,7 +214,8 @@ void TLibAllocYear::Decode(const std::string& sProps) {
   });
 }
 
-void TLibAllocYear::FillShares(const std::function<double(bool isClass)>& next) {
+template <class Next>
+void TLibAllocYear::FillShares(Next&& next) {
   for (int c = 0; c < ClsCount(); ++c) {
     aCls[c] = next(true);
     for (int s = 0; s < SubCount(c); ++s) {
@@ -927,13 +927,12 @@ void TLibAllocYear::CalcStDAlloc(const std::string& sRates, const std::string& s
 // ---------------------------------------------------------------------------------------------
 // Returns
 
-void TLibAllocYear::SumRates(std::string sRates, std::string sRates2, const std::string& sGrowRates, int Year,
-                             double& CRate, double& IRate, double& DRate, double& NRate) const {
+template <class Fund, class Direct>
+void TLibAllocYear::WalkRates(std::string sRates, std::string sRates2, const std::string& sGrowRates, int Year,
+                              Fund&& fund, Direct&& direct) const {
   if (StochasticRun) GetRandRatesForYear(Year, sRates, sRates2);
-  CRate = IRate = DRate = NRate = 0;
   const TRates1 r1(sRates), grow(sGrowRates);
   const TRates2 r2(sRates2);
-  const double ovInt = aOverrideVals[0], ovDiv = aOverrideVals[1], ovCG = aOverrideVals[2];
   for (int c = 0; c < ClsCount(); ++c)
     for (int s = 0; s < SubCount(c); ++s) {
       if (aSubClsN2[c][s] > 0) {
@@ -941,101 +940,102 @@ void TLibAllocYear::SumRates(std::string sRates, std::string sRates2, const std:
         for (int k = 0; k < aSubClsN2[c][s]; ++k) {
           const TAlcSubCls2* sub2 = TreeSub2(c, s, k);
           if (!sub2) continue;
-          const double w = aCls[c] * EntryOr0(c, off + k);
-          const auto t = r2.Fields(c, s, k);
-          const double e = sub2->Geo[GEO_CA];
-          IRate += w * Num(Field(t, 1));
-          if (bOverride) {
-            DRate += w * ovDiv;
-            IRate += w * ovInt;
-            NRate += w * ovCG;
-          } else {
-            DRate += w * Num(Field(t, 2)) * e / 100;
-            IRate += w * Num(Field(t, 2)) * (100 - e) / 100;
-            CRate += w * Num(Field(t, 3));
-            NRate += w * Num(Field(t, 4));
-          }
+          fund(*sub2, aCls[c] * EntryOr0(c, off + k), r2.Fields(c, s, k));
         }
         continue;
       }
-      const TAlcSubCls* sub = TreeSub(c, s);
-      const double w = aCls[c] * aSubCls[c][s];
       const auto f = r1.Fields(c, s);
-      if (!Field(f, 1).empty()) {
-        const double r = GrowByRate(CurYear + 1, Year, Num(Field(f, 1)), Num(Field(grow.Fields(c, s), 1)) / 100);
-        const double d = sub->IncType == ALCINC_DIV ? sub->Geo[GEO_CA] : 0;
+      double income = 0;
+      const bool hasIncome = !Field(f, 1).empty();
+      if (hasIncome)
+        income = GrowByRate(CurYear + 1, Year, Num(Field(f, 1)), Num(Field(grow.Fields(c, s), 1)) / 100);
+      direct(TreeSub(c, s), aCls[c] * aSubCls[c][s], f, hasIncome ? &income : nullptr);
+    }
+}
+
+void TLibAllocYear::SumRates(std::string sRates, std::string sRates2, const std::string& sGrowRates, int Year,
+                             double& CRate, double& IRate, double& DRate, double& NRate) const {
+  CRate = IRate = DRate = NRate = 0;
+  const double ovInt = aOverrideVals[0], ovDiv = aOverrideVals[1], ovCG = aOverrideVals[2];
+  WalkRates(
+      std::move(sRates), std::move(sRates2), sGrowRates, Year,
+      [&](const TAlcSubCls2& sub2, double w, const std::vector<std::string>& t) {
+        const double e = sub2.Geo[GEO_CA];
+        IRate += w * Num(Field(t, 1));
         if (bOverride) {
           DRate += w * ovDiv;
           IRate += w * ovInt;
+          NRate += w * ovCG;
         } else {
-          DRate += w * r * d / 100;
-          IRate += w * r * (100 - d) / 100;
+          DRate += w * Num(Field(t, 2)) * e / 100;
+          IRate += w * Num(Field(t, 2)) * (100 - e) / 100;
+          CRate += w * Num(Field(t, 3));
+          NRate += w * Num(Field(t, 4));
         }
-      }
-      if (!Field(f, 2).empty()) NRate += w * (bOverride ? ovCG : Num(Field(f, 2)));
-    }
+      },
+      [&](const TAlcSubCls* sub, double w, const std::vector<std::string>& f, const double* income) {
+        if (income) {
+          const double r = *income;
+          const double d = sub->IncType == ALCINC_DIV ? sub->Geo[GEO_CA] : 0;
+          if (bOverride) {
+            DRate += w * ovDiv;
+            IRate += w * ovInt;
+          } else {
+            DRate += w * r * d / 100;
+            IRate += w * r * (100 - d) / 100;
+          }
+        }
+        if (!Field(f, 2).empty()) NRate += w * (bOverride ? ovCG : Num(Field(f, 2)));
+      });
 }
 
 void TLibAllocYear::SumRates(std::string sRates, std::string sRates2, const std::string& sGrowRates, int Year,
                              double& CRate, double& IRate, double& DRate, double& FDRate, double& NRate,
                              double& NStD) const {
-  if (StochasticRun) GetRandRatesForYear(Year, sRates, sRates2);
   CRate = IRate = DRate = FDRate = NRate = NStD = 0;
-  const TRates1 r1(sRates), grow(sGrowRates);
-  const TRates2 r2(sRates2);
   const double ovInt = aOverrideVals[0], ovDiv = aOverrideVals[1], ovCG = aOverrideVals[2];
-  for (int c = 0; c < ClsCount(); ++c)
-    for (int s = 0; s < SubCount(c); ++s) {
-      if (aSubClsN2[c][s] > 0) {
-        const int off = Offset(c, s);
-        for (int k = 0; k < aSubClsN2[c][s]; ++k) {
-          const TAlcSubCls2* sub2 = TreeSub2(c, s, k);
-          if (!sub2) continue;
-          const double w = aCls[c] * EntryOr0(c, off + k);
-          const auto t = r2.Fields(c, s, k);
-          const double e = sub2->Geo[GEO_CA];
-          const double kf = sub2->Name == "North American Equity" ? 0.5 : 1;
-          const double t2 = Num(Field(t, 2));
-          IRate += w * Num(Field(t, 1));
-          if (bOverride) {
-            (sub2->ForeignDividend ? FDRate : DRate) += w * ovDiv;
-            IRate += w * ovInt;
-            NRate += w * ovCG;
+  WalkRates(
+      std::move(sRates), std::move(sRates2), sGrowRates, Year,
+      [&](const TAlcSubCls2& sub2, double w, const std::vector<std::string>& t) {
+        const double e = sub2.Geo[GEO_CA];
+        const double kf = sub2.Name == "North American Equity" ? 0.5 : 1;
+        const double t2 = Num(Field(t, 2));
+        IRate += w * Num(Field(t, 1));
+        if (bOverride) {
+          (sub2.ForeignDividend ? FDRate : DRate) += w * ovDiv;
+          IRate += w * ovInt;
+          NRate += w * ovCG;
+        } else {
+          // A foreign dividend is counted once, as a foreign dividend; otherwise the Canadian
+          // part is a dividend and the rest is taken as interest.
+          if (sub2.ForeignDividend) {
+            FDRate += w * t2 * kf;
           } else {
-            // A foreign dividend is counted once, as a foreign dividend; otherwise the Canadian
-            // part is a dividend and the rest is taken as interest.
-            if (sub2->ForeignDividend) {
-              FDRate += w * t2 * kf;
-            } else {
-              DRate += w * t2 * e / 100;
-              IRate += w * t2 * (100 - e) / 100;
-            }
-            CRate += w * Num(Field(t, 3));
-            NRate += w * Num(Field(t, 4));
-            NStD += w * Num(Field(t, 5));
+            DRate += w * t2 * e / 100;
+            IRate += w * t2 * (100 - e) / 100;
+          }
+          CRate += w * Num(Field(t, 3));
+          NRate += w * Num(Field(t, 4));
+          NStD += w * Num(Field(t, 5));
+        }
+      },
+      [&](const TAlcSubCls* sub, double w, const std::vector<std::string>& f, const double* income) {
+        if (income) {
+          const double r = *income;
+          const double d = sub->IncType == ALCINC_DIV ? sub->Geo[GEO_CA] : 0;
+          if (bOverride) {
+            (sub->ForeignDividend ? FDRate : DRate) += w * ovDiv;
+            IRate += w * ovInt;
+          } else if (sub->ForeignDividend) {
+            FDRate += w * r;
+          } else {
+            DRate += w * r * d / 100;
+            IRate += w * r * (100 - d) / 100;
           }
         }
-        continue;
-      }
-      const TAlcSubCls* sub = TreeSub(c, s);
-      const double w = aCls[c] * aSubCls[c][s];
-      const auto f = r1.Fields(c, s);
-      if (!Field(f, 1).empty()) {
-        const double r = GrowByRate(CurYear + 1, Year, Num(Field(f, 1)), Num(Field(grow.Fields(c, s), 1)) / 100);
-        const double d = sub->IncType == ALCINC_DIV ? sub->Geo[GEO_CA] : 0;
-        if (bOverride) {
-          (sub->ForeignDividend ? FDRate : DRate) += w * ovDiv;
-          IRate += w * ovInt;
-        } else if (sub->ForeignDividend) {
-          FDRate += w * r;
-        } else {
-          DRate += w * r * d / 100;
-          IRate += w * r * (100 - d) / 100;
-        }
-      }
-      if (!Field(f, 2).empty()) CRate += w * (bOverride ? ovCG : Num(Field(f, 2)));
-      if (!Field(f, 3).empty()) NStD += w * Num(Field(f, 3));
-    }
+        if (!Field(f, 2).empty()) CRate += w * (bOverride ? ovCG : Num(Field(f, 2)));
+        if (!Field(f, 3).empty()) NStD += w * Num(Field(f, 3));
+      });
 }
 
 void TLibAllocYear::SumRates(std::string sRates, std::string sRates2, const std::string& sGrowRates, int Year,
@@ -1045,46 +1045,32 @@ void TLibAllocYear::SumRates(std::string sRates, std::string sRates2, const std:
     CheckSpan(a, kGeoCount);
     Zero(a);
   }
-  if (StochasticRun) GetRandRatesForYear(Year, sRates, sRates2);
-  const TRates1 r1(sRates), grow(sGrowRates);
-  const TRates2 r2(sRates2);
-  for (int c = 0; c < ClsCount(); ++c)
-    for (int s = 0; s < SubCount(c); ++s) {
-      if (aSubClsN2[c][s] > 0) {
-        const int off = Offset(c, s);
-        for (int k = 0; k < aSubClsN2[c][s]; ++k) {
-          const TAlcSubCls2* sub2 = TreeSub2(c, s, k);
-          if (!sub2) continue;
-          const double w = aCls[c] * EntryOr0(c, off + k);
-          const auto t = r2.Fields(c, s, k);
-          const double kf = sub2->Name == "North American Equity" ? 0.5 : 1;
+  WalkRates(
+      std::move(sRates), std::move(sRates2), sGrowRates, Year,
+      [&](const TAlcSubCls2& sub2, double w, const std::vector<std::string>& t) {
+        const double kf = sub2.Name == "North American Equity" ? 0.5 : 1;
+        for (int g = 0; g < kGeoCount; ++g) {
+          const double geo = sub2.Geo[std::size_t(g)] / 100;
+          GeoIRates[std::size_t(g)] += w * Num(Field(t, 1)) * geo;
+          GeoDRates[std::size_t(g)] += w * Num(Field(t, 2)) * geo;
+          if (sub2.ForeignDividend) GeoFDRates[std::size_t(g)] += w * Num(Field(t, 2)) * kf * geo;
+          if (!bOverride) GeoCRates[std::size_t(g)] += w * Num(Field(t, 3)) * geo;
+          GeoNRates[std::size_t(g)] += w * Num(Field(t, 4)) * geo;
+        }
+      },
+      [&](const TAlcSubCls* sub, double w, const std::vector<std::string>& f, const double* income) {
+        if (income) {
+          const double o = w * *income;
           for (int g = 0; g < kGeoCount; ++g) {
-            const double geo = sub2->Geo[std::size_t(g)] / 100;
-            GeoIRates[std::size_t(g)] += w * Num(Field(t, 1)) * geo;
-            GeoDRates[std::size_t(g)] += w * Num(Field(t, 2)) * geo;
-            if (sub2->ForeignDividend) GeoFDRates[std::size_t(g)] += w * Num(Field(t, 2)) * kf * geo;
-            if (!bOverride) GeoCRates[std::size_t(g)] += w * Num(Field(t, 3)) * geo;
-            GeoNRates[std::size_t(g)] += w * Num(Field(t, 4)) * geo;
+            const double geo = sub->Geo[std::size_t(g)] / 100;
+            (sub->IncType == ALCINC_DIV ? GeoDRates : GeoIRates)[std::size_t(g)] += o * geo;
+            if (sub->ForeignDividend) GeoFDRates[std::size_t(g)] += o * geo;
           }
         }
-        continue;
-      }
-      const TAlcSubCls* sub = TreeSub(c, s);
-      const double w = aCls[c] * aSubCls[c][s];
-      const auto f = r1.Fields(c, s);
-      if (!Field(f, 1).empty()) {
-        const double o =
-            w * GrowByRate(CurYear + 1, Year, Num(Field(f, 1)), Num(Field(grow.Fields(c, s), 1)) / 100);
-        for (int g = 0; g < kGeoCount; ++g) {
-          const double geo = sub->Geo[std::size_t(g)] / 100;
-          (sub->IncType == ALCINC_DIV ? GeoDRates : GeoIRates)[std::size_t(g)] += o * geo;
-          if (sub->ForeignDividend) GeoFDRates[std::size_t(g)] += o * geo;
-        }
-      }
-      if (!Field(f, 2).empty())
-        for (int g = 0; g < kGeoCount; ++g)
-          GeoNRates[std::size_t(g)] += w * Num(Field(f, 2)) * sub->Geo[std::size_t(g)] / 100;
-    }
+        if (!Field(f, 2).empty())
+          for (int g = 0; g < kGeoCount; ++g)
+            GeoNRates[std::size_t(g)] += w * Num(Field(f, 2)) * sub->Geo[std::size_t(g)] / 100;
+      });
 }
 
 std::string TLibAllocYear::GetRandRates(const std::string& sRates, const std::string& sRates2) const {

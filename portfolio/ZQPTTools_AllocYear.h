@@ -19,7 +19,6 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -185,8 +184,10 @@ private:
   // categories held in the list.
   bool IsPlace(int cls, int subcls, int subcls2) const;
   void ClearLists();
-  // Fills the class, sub-class and category shares in text order from a reader of the next share.
-  void FillShares(const std::function<double(bool isClass)>& next);
+  // Fills the class, sub-class and category shares in text order from a reader of the next share,
+  // next(isClass) -> double.
+  template <class Next>
+  void FillShares(Next&& next);
   // Pads every list (and its remembered list) to the categories of the classes it serves.
   void EnsureListLengths();
   void ZeroShares();
@@ -200,6 +201,14 @@ private:
   void RestoreSubCls2Shares(int cls, int subcls);
   static void MapFrom(TLibAllocYear& S, TLibAllocYear& D, const TAlcClsAr& T);
   void DecodeOld(const std::string& sProps, const TAlcClsAr& readTree, const TAlcClsAr& mapActive);
+  // The one walk of the three SumRates: the rate texts (replaced by the scenario's in a stochastic
+  // run) over the places of the allocation in tree order. Each fund category held gets
+  // fund(category, weight, its ","-fields of sRates2); each first-level sub-class without
+  // categories gets direct(sub-class, weight, its "|"-fields of sRates, income), where income
+  // points at the income rate grown to Year, or is null when the token gives no income rate.
+  template <class Fund, class Direct>
+  void WalkRates(std::string sRates, std::string sRates2, const std::string& sGrowRates, int Year, Fund&& fund,
+                 Direct&& direct) const;
 };
 
 // A normally distributed random number by the polar method from the platform's generator.

@@ -229,23 +229,6 @@ std::string TAssetSubClassHdr::GetFullName() const {
   return cls + ">" + Name;
 }
 
-TAssetSubClassHdr* TAssetSubClassHdrList::Get(int index) const {
-  if (index < 0 || index >= Count())
-    throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-  return fItems[std::size_t(index)].get();
-}
-
-int TAssetSubClassHdrList::Add(std::unique_ptr<TAssetSubClassHdr> hdr) {
-  fItems.push_back(std::move(hdr));
-  return Count() - 1;
-}
-
-int TAssetSubClassHdrList::IndexOf(const TAssetSubClassHdr* hdr) const {
-  for (int i = 0; i < Count(); ++i)
-    if (fItems[std::size_t(i)].get() == hdr) return i;
-  return -1;
-}
-
 // ---------------------------------------------------------------------------------------------
 // TAssetSubClass
 

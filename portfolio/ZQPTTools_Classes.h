@@ -16,6 +16,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_AlcCls.h"
 #include "foundation/ZQFnDecl_Lists.h"
+#include "foundation/ZQOwnedList.h"
 #include "platform/ZQStrings.h"
 
 namespace zq {
@@ -158,19 +159,9 @@ public:
   bool ForeignDividend = false;
 };
 
-// The owned list of headers; a header's position is its index.
-class TAssetSubClassHdrList {
-public:
-  int Count() const { return static_cast<int>(fItems.size()); }
-  // EListError "List index out of bounds (%d)" outside the list.
-  TAssetSubClassHdr* Get(int index) const;
-  int Add(std::unique_ptr<TAssetSubClassHdr> hdr);
-  void Clear() { fItems.clear(); }
-  int IndexOf(const TAssetSubClassHdr* hdr) const;
-
-private:
-  std::vector<std::unique_ptr<TAssetSubClassHdr>> fItems;
-};
+// The owned list of headers; a header's position is its index. Get raises EListError "List index
+// out of bounds (%d)" outside the list.
+class TAssetSubClassHdrList : public TOwnedList<TAssetSubClassHdr> {};
 
 // The kinds of return of the library sub-classes.
 enum TAssetClassReturnType : std::uint8_t {

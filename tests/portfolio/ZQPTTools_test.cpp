@@ -680,42 +680,55 @@ TEST_F(PortfolioLists, LibraryShares) {
 }
 
 TEST_F(PortfolioLists, LibraryValues) {
-  double pv = 1000;
-  EXPECT_EQ(TPortAllocation::ClSetLibSubClsValue("1:50~2:50|1.2", 1, 700, pv),
-            "1:" + FloatToStrDot(700.0 / 1200 * 100) + "~2:" + FloatToStrDot(1000 * 50.0 / 100 / 1200 * 100) +
-                "~|1.2");
-  EXPECT_DOUBLE_EQ(pv, 1200);
-
-  // A value that takes the portfolio to nothing leaves no entry.
-  pv = 1000;
-  EXPECT_EQ(TPortAllocation::ClSetLibSubClsValue("1:50~2:50|1.2", 2, -800, pv), "|1.2");
-  EXPECT_DOUBLE_EQ(pv, 0);
-  pv = 1000;
-  EXPECT_EQ(TPortAllocation::ClSetLibSubClsValue("1:100|1.2", 1, 0, pv), "|1.2");
-  EXPECT_DOUBLE_EQ(pv, 0);
-
-  // A sub-class without an entry is appended; an entry that ends at 0 is dropped.
-  pv = 1000;
-  EXPECT_EQ(TPortAllocation::ClSetLibSubClsValue("1:100|", 3, 1000, pv), "1:50~3:50~|");
-  EXPECT_DOUBLE_EQ(pv, 2000);
-  pv = 2000;
-  EXPECT_EQ(TPortAllocation::ClSetLibSubClsValue("1:50~3:50|", 3, 0, pv), "1:100~|");
-  EXPECT_DOUBLE_EQ(pv, 1000);
-
-  // Adding keeps the sub-class's money and adds to it.
-  pv = 1000;
-  EXPECT_EQ(TPortAllocation::ClAddLibSubClsValue("1:50~2:50|1.2", 1, 1000, pv), "1:75~2:25~|1.2");
-  EXPECT_DOUBLE_EQ(pv, 2000);
-  pv = 1000;
-  EXPECT_EQ(TPortAllocation::ClAddLibSubClsValue("1:50~2:50|1.2", 1, -2000, pv), "|1.2");
-  EXPECT_DOUBLE_EQ(pv, 0);
-
-  TPortAllocation a;
-  a.Alloc = "1:50~2:50|1.2|x";
-  pv = 1000;
-  a.SetLibSubClsValue(2, 500, pv);
-  EXPECT_EQ(a.Alloc, "1:50~2:50~|1.2");
-  EXPECT_DOUBLE_EQ(pv, 1000);
+  // Set: the sub-class gets the money value, the others keep their money; Add: the value is added
+  // to the sub-class's money; the member form works on the allocation's own text.
+  enum Op { kSet, kAdd, kMember };
+  const struct {
+    const char* what;
+    Op op;
+    const char* alloc;
+    int subcls;
+    double value;
+    double pv;
+    std::string expected;
+    double pvAfter;
+  } cases[] = {
+      {"set: the others keep their money", kSet, "1:50~2:50|1.2", 1, 700, 1000,
+       "1:" + FloatToStrDot(700.0 / 1200 * 100) + "~2:" + FloatToStrDot(1000 * 50.0 / 100 / 1200 * 100) + "~|1.2",
+       1200},
+      {"set: a value that takes the portfolio to nothing leaves no entry", kSet, "1:50~2:50|1.2", 2, -800, 1000,
+       "|1.2", 0},
+      {"set: the only entry to 0", kSet, "1:100|1.2", 1, 0, 1000, "|1.2", 0},
+      {"set: a sub-class without an entry is appended", kSet, "1:100|", 3, 1000, 1000, "1:50~3:50~|", 2000},
+      {"set: an entry that ends at 0 is dropped", kSet, "1:50~3:50|", 3, 0, 2000, "1:100~|", 1000},
+      {"add: the sub-class keeps its money and adds to it", kAdd, "1:50~2:50|1.2", 1, 1000, 1000,
+       "1:75~2:25~|1.2", 2000},
+      {"add: below nothing leaves no entry", kAdd, "1:50~2:50|1.2", 1, -2000, 1000, "|1.2", 0},
+      {"member: the same value rewrites the text without the turnover field", kMember, "1:50~2:50|1.2|x", 2,
+       500, 1000, "1:50~2:50~|1.2", 1000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    double pv = c.pv;
+    std::string result;
+    switch (c.op) {
+      case kSet:
+        result = TPortAllocation::ClSetLibSubClsValue(c.alloc, c.subcls, c.value, pv);
+        break;
+      case kAdd:
+        result = TPortAllocation::ClAddLibSubClsValue(c.alloc, c.subcls, c.value, pv);
+        break;
+      case kMember: {
+        TPortAllocation a;
+        a.Alloc = c.alloc;
+        a.SetLibSubClsValue(c.subcls, c.value, pv);
+        result = a.Alloc;
+        break;
+      }
+    }
+    EXPECT_EQ(result, c.expected);
+    EXPECT_DOUBLE_EQ(pv, c.pvAfter);
+  }
 }
 
 TEST_F(PortfolioLists, LibraryClassScaling) {

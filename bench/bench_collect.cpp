@@ -163,7 +163,7 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
     if (e.is_regular_file()) dataBytes += e.file_size();
   {
     zq::TRegistry reg;
-    reg.OpenKey(zq::kKestovaKey, true);
+    reg.OpenKey(zq::KestovaKey(), true);
     reg.WriteString("DataDir", zq::FromOsPath(root / "data") + "/");
   }
   zq::TCollectRequest req;

@@ -1,13 +1,23 @@
 #include "platform/ZQZip.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "platform/ZQFiles.h"
 #include "platform/ZQText.h"
@@ -79,6 +89,160 @@ void OnProgress(zip_t*, double fraction, void* ud) {
 
 int OnCancel(zip_t*, void* ud) { return static_cast<TProgressState*>(ud)->Cancelled ? 1 : 0; }
 
+// ---- deflating files at once ----
+
+// A file deflated ahead of the archive writer: raw deflate data in a temporary file, with what the
+// archive's directory needs to know of it. libzip copies such data as it is (no second deflate).
+struct TDeflated {
+  fs::path Source, Temp;
+  std::uint64_t Size = 0, CompSize = 0;
+  std::uint32_t Crc = 0;
+  std::time_t Mtime = 0;
+  std::string Error;  // empty when the file was deflated
+  bool Done = false;
+  int Fd = -1;
+  zip_error_t Err;
+};
+
+// Deflates one file into its temporary file; Progress counts the bytes read.
+void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, const std::atomic<bool>& cancel) {
+  const int in = ::open(d.Source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    d.Error = std::strerror(errno);
+    return;
+  }
+  struct stat st {};
+  if (::fstat(in, &st) == 0) d.Mtime = st.st_mtime;
+  const int out = ::open(d.Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) {
+    d.Error = std::strerror(errno);
+    ::close(in);
+    return;
+  }
+  z_stream zs{};
+  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    d.Error = "cannot start deflating";
+    ::close(in);
+    ::close(out);
+    return;
+  }
+  constexpr std::size_t kChunk = 256 * 1024;
+  std::vector<unsigned char> ib(kChunk), ob(kChunk);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  bool ok = true;
+  for (bool last = false; ok && !last;) {
+    if (cancel) {
+      d.Error = "cancelled";
+      ok = false;
+      break;
+    }
+    ssize_t n;
+    do n = ::read(in, ib.data(), ib.size());
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      d.Error = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    last = n == 0;
+    crc = crc32(crc, ib.data(), uInt(n));
+    d.Size += std::uint64_t(n);
+    progress += std::uint64_t(n);
+    zs.next_in = ib.data();
+    zs.avail_in = uInt(n);
+    do {
+      zs.next_out = ob.data();
+      zs.avail_out = uInt(ob.size());
+      deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+      const std::size_t have = ob.size() - zs.avail_out;
+      std::size_t put = 0;
+      while (put < have) {
+        const ssize_t w = ::write(out, ob.data() + put, have - put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+          d.Error = std::strerror(errno);
+          ok = false;
+          break;
+        }
+        put += std::size_t(w);
+      }
+      d.CompSize += have;
+    } while (ok && zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  ::close(in);
+  if (::close(out) != 0 && ok) {
+    d.Error = std::strerror(errno);
+    ok = false;
+  }
+  d.Crc = std::uint32_t(crc);
+  d.Done = ok;
+}
+
+zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* d = static_cast<TDeflated*>(ud);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      d->Fd = ::open(d->Temp.c_str(), O_RDONLY | O_CLOEXEC);
+      if (d->Fd < 0) {
+        zip_error_set(&d->Err, ZIP_ER_OPEN, errno);
+        return -1;
+      }
+      return 0;
+    case ZIP_SOURCE_READ: {
+      ssize_t n;
+      do n = ::read(d->Fd, data, len);
+      while (n < 0 && errno == EINTR);
+      if (n < 0) {
+        zip_error_set(&d->Err, ZIP_ER_READ, errno);
+        return -1;
+      }
+      return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+      if (d->Fd >= 0) ::close(d->Fd);
+      d->Fd = -1;
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_MTIME |
+                  ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = d->Size;
+      st->comp_size = d->CompSize;
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->encryption_method = ZIP_EM_NONE;
+      st->crc = d->Crc;
+      st->mtime = d->Mtime;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&d->Err, data, len);
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&d->Err, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+// Removes the temporary files however the archive ends.
+struct TDeflatedFiles {
+  std::vector<std::unique_ptr<TDeflated>> Items;
+  ~TDeflatedFiles() {
+    for (const auto& d : Items) {
+      if (d->Fd >= 0) ::close(d->Fd);
+      ::unlink(d->Temp.c_str());
+      zip_error_fini(&d->Err);
+    }
+  }
+};
+
+constexpr std::uint64_t kParallelMinSize = 256 * 1024;  // smaller files are not worth a thread
+
 }  // namespace
 
 TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entries, const TZipOptions& options) {
@@ -99,6 +263,13 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
 
   std::set<std::string> names;
   std::uint64_t total = 0;
+  struct TAdd {
+    const TZipEntry* Entry;
+    std::uint64_t Size;
+    bool Store;
+    TDeflated* Deflated = nullptr;
+  };
+  std::vector<TAdd> adds;
   for (const auto& e : entries) {
     if (!SafeEntryName(e.Name)) {
       result.Failed.push_back({e.Name, "the name would lead outside the archive's folder"});
@@ -123,7 +294,66 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
         continue;
       }
     }
-    zip_source_t* src = zip_source_file(za.get(), e.Source.c_str(), 0, -1);
+    adds.push_back({&e, size, Stored(e.Name, options.StoreExtensions)});
+    total += size;
+  }
+
+  // The larger files to deflate are deflated at once by several threads.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = options.Threads > 0 ? unsigned(options.Threads) : cores;
+  const int level = std::clamp(options.CompressionLevel, 1, 9);
+  TDeflatedFiles deflated;
+  std::atomic<std::uint64_t> deflatedBytes{0};
+  if (threads > 1) {
+    std::vector<TDeflated*> work;
+    for (auto& a : adds) {
+      if (a.Store || a.Size < kParallelMinSize) continue;
+      auto d = std::make_unique<TDeflated>();
+      d->Source = a.Entry->Source;
+      d->Temp = archive.parent_path() /
+                ("." + archive.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
+                 std::to_string(deflated.Items.size()) + ".deflate");
+      zip_error_init(&d->Err);
+      a.Deflated = d.get();
+      work.push_back(d.get());
+      deflated.Items.push_back(std::move(d));
+    }
+    if (work.size() > 1) {
+      std::atomic<std::size_t> next{0};
+      std::atomic<bool> cancel{false};
+      std::atomic<unsigned> running{0};
+      auto run = [&] {
+        for (std::size_t i = next++; i < work.size(); i = next++) DeflateFile(*work[i], level, deflatedBytes, cancel);
+        --running;
+      };
+      const unsigned n = std::min<unsigned>(threads, unsigned(work.size()));
+      std::vector<std::thread> pool;
+      running = n;
+      for (unsigned t = 0; t < n; ++t) pool.emplace_back(run);
+      while (running > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (options.Progress && !cancel && !options.Progress(deflatedBytes.load(), total)) cancel = true;
+      }
+      for (auto& t : pool) t.join();
+      if (cancel) throw EZipCancelled("The archive was cancelled.");
+    } else {
+      for (auto& a : adds) a.Deflated = nullptr;  // one file: the archive writer deflates it itself
+    }
+  }
+
+  for (const auto& a : adds) {
+    const TZipEntry& e = *a.Entry;
+    zip_source_t* src = nullptr;
+    if (a.Deflated) {
+      if (!a.Deflated->Done) {
+        total -= a.Size;
+        result.Failed.push_back({e.Name, a.Deflated->Error});
+        continue;
+      }
+      src = zip_source_function(za.get(), DeflatedSource, a.Deflated);
+    } else {
+      src = zip_source_file(za.get(), e.Source.c_str(), 0, -1);
+    }
     if (!src) {
       result.Failed.push_back({e.Name, ZipError(za.get())});
       continue;
@@ -135,14 +365,14 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       result.Failed.push_back({e.Name, ZipError(za.get())});
       continue;
     }
-    const bool store = Stored(e.Name, options.StoreExtensions);
-    if (zip_set_file_compression(za.get(), zip_uint64_t(idx), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 store ? 0 : zip_uint32_t(std::clamp(options.CompressionLevel, 1, 9))) < 0)
+    // Data deflated ahead keeps the default method, so that the writer copies it as it is.
+    if (!a.Deflated &&
+        zip_set_file_compression(za.get(), zip_uint64_t(idx), a.Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 a.Store ? 0 : zip_uint32_t(level)) < 0)
       throw EFileError("Cannot set the compression of " + e.Name + ": " + ZipError(za.get()));
     if (!options.Password.empty() &&
         zip_file_set_encryption(za.get(), zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, options.Password.c_str()) < 0)
       throw EFileError("Cannot encrypt " + e.Name + ": " + ZipError(za.get()));
-    total += size;
     ++result.Added;
   }
 

@@ -21,6 +21,10 @@ struct TZipOptions {
   std::vector<std::string> StoreExtensions;
   // Deflate level 1 (fastest) to 9 (smallest).
   int CompressionLevel = 6;
+  // Files deflated at once, each by its own thread, before the archive is put together (0: as many
+  // as the machine has cores; 1: one after the other inside the archive writer). The deflated data
+  // waits in hidden temporary files beside the archive, which go when it is written.
+  int Threads = 0;
   // Files left out by ZipFolder (compared by their absolute path).
   std::vector<std::filesystem::path> Exclude;
   // Called while the archive is written with the bytes read so far and the bytes to read in all;

@@ -60,7 +60,8 @@ class TCheckGridDelegate;
 class TCheckGrid : public QTableWidget, public zq::TGridView {
   Q_OBJECT
 public:
-  explicit TCheckGrid(zq::TGridCellRules rules = {}, QWidget* parent = nullptr);
+  explicit TCheckGrid(zq::TGridCellRules rules, QWidget* parent = nullptr);
+  explicit TCheckGrid(QWidget* parent = nullptr) : TCheckGrid(zq::TGridCellRules{}, parent) {}
 
   // TGridView
   int RowCount() const override;

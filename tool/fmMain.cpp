@@ -80,7 +80,7 @@ void Tfm_Main::FormDestroy() {
 void Tfm_Main::Init() {
   if (ShProduct == PROD_KX) {
     FPRODREGROOT = KestovaKey();
-    FDirPref = "kx_";
+    FDirPref = CollectProducts[0].DirPref;
   }
 }
 

@@ -53,7 +53,14 @@ bool TQtDialogs::OpenSectionTemplate(std::string& FileName) {
   dlg.setObjectName("odSecTempl");
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(QFileDialog::ExistingFile);
-  dlg.setNameFilter("Report Template Files (kxr, rjr, gqr) (*.kxr *.rjr *.gqr)");
+  // "Report Template Files (kxr, rjr, gqr)", the patterns from the products table.
+  QString exts, patterns;
+  for (const auto& p : zq::CollectProducts) {
+    const QString ext = QString::fromStdString(p.SecTmplExt());
+    exts += (exts.isEmpty() ? "" : ", ") + ext;
+    patterns += (patterns.isEmpty() ? "*." : " *.") + ext;
+  }
+  dlg.setNameFilter("Report Template Files (" + exts + ") (" + patterns + ")");
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   FileName = LibPath(dlg.selectedFiles().first());
   return true;

@@ -133,12 +133,20 @@ double PeakRssMb() {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
+// CPU seconds (user + system) used so far by this process (all threads) or by its waited-for children.
+double CpuSeconds(int who) {
+  rusage ru{};
+  getrusage(who, &ru);
+  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
 // The same two stages with Info-ZIP: each plan folder into its own ZIP at our level, then the
 // staging folder into the encrypted archive with the plan ZIPs stored.
-double InfoZipSeconds(const TPlanData& d, const fs::path& staging, std::uintmax_t& archiveBytes) {
+double InfoZipSeconds(const TPlanData& d, const fs::path& staging, std::uintmax_t& archiveBytes, double& cpu) {
   fs::remove_all(staging);
   fs::create_directories(staging);
   const auto t0 = Clock::now();
+  const double c0 = CpuSeconds(RUSAGE_CHILDREN);
   for (const auto& db : d.Plans) {
     const std::string cmd = "cd '" + zq::ToOsPath(db->Dir).string() + "' && zip -q -r -4 '" +
                             (staging / (db->UserName + ".kxb")).string() + "' .";
@@ -148,6 +156,7 @@ double InfoZipSeconds(const TPlanData& d, const fs::path& staging, std::uintmax_
                           (staging / "XJCollectedData.zip").string() + "' .";
   if (std::system(cmd.c_str()) != 0) return -1;
   const double s = Seconds(t0, Clock::now());
+  cpu = CpuSeconds(RUSAGE_CHILDREN) - c0;
   archiveBytes = fs::file_size(staging / "XJCollectedData.zip");
   return s;
 }
@@ -186,28 +195,31 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
   req.Now = 45425.5;
   const std::string dataDir = zq::FromOsPath(root / "data") + "/";
 
-  std::vector<double> ours, zip, ratios;
+  std::vector<double> ours, zip, ratios, oursCpu, zipCpu;
   std::uintmax_t ourBytes = 0, zipBytes = 0;
   auto runOurs = [&]() {
     std::string why;
     zq::ClearFilesOfSubFolder(dataDir, zq::kStagingName, why);  // untimed, as zip's staging is
     const auto t0 = Clock::now();
+    const double c0 = CpuSeconds(RUSAGE_SELF);
     const zq::TCollectResult r = zq::CollectAndZip(req);
     const double s = Seconds(t0, Clock::now());
+    oursCpu.push_back(CpuSeconds(RUSAGE_SELF) - c0);
     if (!r.Complete()) state.SkipWithError("incomplete collection");
     ourBytes = fs::file_size(zq::ToOsPath(r.Archive));
     return s;
   };
   for (auto _ : state) {
     for (int i = 0; i < kPairs; ++i) {
-      double a, b;
+      double a, b, zc = 0;
       if (i % 2 == 0) {
         a = runOurs();
-        b = InfoZipSeconds(d, root / "zipstaging", zipBytes);
+        b = InfoZipSeconds(d, root / "zipstaging", zipBytes, zc);
       } else {
-        b = InfoZipSeconds(d, root / "zipstaging", zipBytes);
+        b = InfoZipSeconds(d, root / "zipstaging", zipBytes, zc);
         a = runOurs();
       }
+      zipCpu.push_back(zc);
       if (b < 0) state.SkipWithError("zip failed");
       ours.push_back(a);
       zip.push_back(b);
@@ -219,6 +231,8 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
   state.counters["ours_s"] = Median(ours);
   state.counters["zip_s"] = Median(zip);
   state.counters["ratio"] = Median(ratios);
+  state.counters["ours_cpu_s"] = Median(oursCpu);
+  state.counters["zip_cpu_s"] = Median(zipCpu);
   state.counters["archive_MB"] = double(ourBytes) / (1024.0 * 1024.0);
   state.counters["zip_archive_MB"] = double(zipBytes) / (1024.0 * 1024.0);
   state.counters["size_ratio"] = zipBytes ? double(ourBytes) / double(zipBytes) : 0;

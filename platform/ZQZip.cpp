@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -91,6 +92,8 @@ int OnCancel(zip_t*, void* ud) { return static_cast<TProgressState*>(ud)->Cancel
 
 // ---- deflating files at once ----
 
+constexpr int kFastDeflateMaxLevel = 5;  // levels up to this one deflate with ISA-L
+
 // A file deflated ahead of the archive writer: raw deflate data in a temporary file, with what the
 // archive's directory needs to know of it. libzip copies such data as it is (no second deflate).
 struct TDeflated {
@@ -119,8 +122,20 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
     ::close(in);
     return;
   }
+  // Levels up to 5 use ISA-L's deflate (several times faster than zlib at a ratio within about
+  // 2 % of zlib's level 4 on model files); higher levels use zlib for its smaller output.
+  const bool fast = level <= kFastDeflateMaxLevel;
   z_stream zs{};
-  if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+  isal_zstream is{};
+  std::vector<std::uint8_t> levelBuf;
+  if (fast) {
+    isal_deflate_init(&is);
+    is.level = level <= 2 ? 1 : 2;
+    levelBuf.resize(is.level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT);
+    is.level_buf = levelBuf.data();
+    is.level_buf_size = std::uint32_t(levelBuf.size());
+    is.flush = NO_FLUSH;
+  } else if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     d.Error = "cannot start deflating";
     ::close(in);
     ::close(out);
@@ -130,6 +145,20 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
   std::vector<unsigned char> ib(kChunk), ob(kChunk);
   uLong crc = crc32(0L, Z_NULL, 0);
   bool ok = true;
+  auto emit = [&](std::size_t have) {
+    std::size_t put = 0;
+    while (put < have) {
+      const ssize_t w = ::write(out, ob.data() + put, have - put);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) {
+        d.Error = std::strerror(errno);
+        ok = false;
+        return;
+      }
+      put += std::size_t(w);
+    }
+    d.CompSize += have;
+  };
   for (bool last = false; ok && !last;) {
     if (cancel) {
       d.Error = "cancelled";
@@ -148,28 +177,32 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
     crc = crc32(crc, ib.data(), uInt(n));
     d.Size += std::uint64_t(n);
     progress += std::uint64_t(n);
+    if (fast) {
+      is.next_in = ib.data();
+      is.avail_in = std::uint32_t(n);
+      is.end_of_stream = last ? 1 : 0;
+      do {
+        is.next_out = ob.data();
+        is.avail_out = std::uint32_t(ob.size());
+        if (isal_deflate(&is) != COMP_OK) {
+          d.Error = "deflate failed";
+          ok = false;
+          break;
+        }
+        emit(ob.size() - is.avail_out);
+      } while (ok && (is.avail_in > 0 || is.avail_out == 0 || (last && is.internal_state.state != ZSTATE_END)));
+      continue;
+    }
     zs.next_in = ib.data();
     zs.avail_in = uInt(n);
     do {
       zs.next_out = ob.data();
       zs.avail_out = uInt(ob.size());
       deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-      const std::size_t have = ob.size() - zs.avail_out;
-      std::size_t put = 0;
-      while (put < have) {
-        const ssize_t w = ::write(out, ob.data() + put, have - put);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-          d.Error = std::strerror(errno);
-          ok = false;
-          break;
-        }
-        put += std::size_t(w);
-      }
-      d.CompSize += have;
+      emit(ob.size() - zs.avail_out);
     } while (ok && zs.avail_out == 0);
   }
-  deflateEnd(&zs);
+  if (!fast) deflateEnd(&zs);
   ::close(in);
   if (::close(out) != 0 && ok) {
     d.Error = std::strerror(errno);
@@ -304,10 +337,13 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
   const int level = std::clamp(options.CompressionLevel, 1, 9);
   TDeflatedFiles deflated;
   std::atomic<std::uint64_t> deflatedBytes{0};
-  if (threads > 1) {
+  const bool fastLevel = level <= kFastDeflateMaxLevel;
+  if (threads > 1 || fastLevel) {
     std::vector<TDeflated*> work;
     for (auto& a : adds) {
-      if (a.Store || a.Size < kParallelMinSize) continue;
+      // At the fast levels every deflated file goes through the fast deflate; otherwise only the
+      // larger ones, and only when there are threads to share them.
+      if (a.Store || (!fastLevel && a.Size < kParallelMinSize)) continue;
       auto d = std::make_unique<TDeflated>();
       d->Source = a.Entry->Source;
       d->Temp = archive.parent_path() /
@@ -318,7 +354,7 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       work.push_back(d.get());
       deflated.Items.push_back(std::move(d));
     }
-    if (work.size() > 1) {
+    if (work.size() > 1 || (fastLevel && !work.empty())) {
       std::atomic<std::size_t> next{0};
       std::atomic<bool> cancel{false};
       std::atomic<unsigned> running{0};
@@ -330,9 +366,10 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       std::vector<std::thread> pool;
       running = n;
       for (unsigned t = 0; t < n; ++t) pool.emplace_back(run);
-      while (running > 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (options.Progress && !cancel && !options.Progress(deflatedBytes.load(), total)) cancel = true;
+      // The calling thread reports progress (and passes on a cancel) while the workers deflate.
+      while (options.Progress && running > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (!cancel && !options.Progress(deflatedBytes.load(), total)) cancel = true;
       }
       for (auto& t : pool) t.join();
       if (cancel) throw EZipCancelled("The archive was cancelled.");

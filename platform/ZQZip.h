@@ -19,7 +19,9 @@ struct TZipOptions {
   // Entries whose name ends in one of these extensions (with the dot, compared without regard to
   // case, e.g. ".zip") are stored rather than deflated: they are archives themselves.
   std::vector<std::string> StoreExtensions;
-  // Deflate level 1 (fastest) to 9 (smallest).
+  // Deflate level 1 (fastest) to 9 (smallest). Levels 1 to 5 use a fast deflate (Intel's ISA-L:
+  // 1-2 its level 1, 3-5 its level 2), several times faster than zlib at a ratio close to zlib's
+  // level 4; levels 6 to 9 use zlib.
   int CompressionLevel = 6;
   // Files deflated at once, each by its own thread, before the archive is put together (0: as many
   // as the machine has cores; 1: one after the other inside the archive writer). The deflated data

@@ -34,8 +34,8 @@ namespace zq {
 namespace fs = std::filesystem;
 
 namespace {
-// Deflate level of the plan databases' ZIPs. On model files level 4 writes about 4 % more than
-// level 6 in a third of the time (bench/bench_collect.cpp), and the plans are most of a collection.
+// Deflate level of the plan databases' ZIPs: a fast level (ISA-L's deflate in the ZIP layer), as
+// the plans are most of a collection; bench/bench_collect.cpp compares time and size with zip -4.
 constexpr int kPlanZipLevel = 4;
 }  // namespace
 
@@ -305,7 +305,8 @@ TStagingPlace StagingPlace() {
     place.Fallback = true;
     return place;
   }
-  place.Parent = dir;
+  // The staging folder goes inside the data folder, also when the stored value lacks its delimiter.
+  place.Parent = AddPathDelimiter(dir);
   if (PathHasNul(dir))
     place.Problem = "The Kestova data folder stored in the registry store (value \"DataDir\" or \"CoreDir\" of " +
                     KestovaKey() + ") holds a NUL character: " + Quoted(dir) +
@@ -351,6 +352,10 @@ struct TPlanJob {
 void ZipPlans(std::vector<std::unique_ptr<TPlanJob>>& jobs, const std::string& staging,
               const std::vector<std::string>& storeExts, const TCollectRequest& req) {
   if (jobs.empty()) return;
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min<std::size_t>(jobs.size(), std::min(hw, 8u));
+  // The cores are shared out: each plan's ZIP deflates its files on its share of them.
+  const int deflateThreads = int(std::max<std::size_t>(1, hw / threads));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> cancel{false};
   std::atomic<std::size_t> finished{0};
@@ -364,6 +369,7 @@ void ZipPlans(std::vector<std::unique_ptr<TPlanJob>>& jobs, const std::string& s
           TZipOptions options;
           options.CompressionLevel = kPlanZipLevel;
           options.StoreExtensions = storeExts;
+          options.Threads = deflateThreads;
           options.Progress = [&](std::uint64_t done, std::uint64_t total) {
             job.Done = done;
             job.Total = total;
@@ -384,8 +390,6 @@ void ZipPlans(std::vector<std::unique_ptr<TPlanJob>>& jobs, const std::string& s
       cv.notify_all();
     }
   };
-  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t threads = std::min<std::size_t>(jobs.size(), std::min(hw, 8u));
   std::vector<std::thread> pool;
   for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
   {

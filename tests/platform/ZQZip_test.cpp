@@ -139,12 +139,14 @@ TEST(Zip, FilesDeflatedAtOnceReadBackWithIndependentReaders) {
   for (int i = 0; text.size() < 700000; ++i) text += "record " + std::to_string(i * 7919 % 100003) + ";";
   for (int i = 0; i < 4; ++i) zqtest::WriteFileBytes(root / "m" / ("f" + std::to_string(i) + ".dat"), text + std::to_string(i));
   zqtest::WriteFileBytes(root / "small.txt", "small");
-  for (const char* pw : {"", "pw"}) {
-    SCOPED_TRACE(pw);
-    const fs::path archive = d.Path() / (std::string("big") + pw + ".zip");
+  // Level 4: the fast deflate for every file; level 6: zlib, the larger files on three threads.
+  for (const auto& [level, pw] : {std::pair{4, ""}, std::pair{4, "pw"}, std::pair{6, ""}, std::pair{6, "pw"}}) {
+    SCOPED_TRACE(std::to_string(level) + pw);
+    const fs::path archive = d.Path() / ("big" + std::to_string(level) + pw + ".zip");
     zq::TZipOptions opt;
     opt.Password = pw;
     opt.Threads = 3;
+    opt.CompressionLevel = level;
     const zq::TZipResult r = zq::ZipFolder(archive, root, opt);
     EXPECT_TRUE(r.Complete());
     EXPECT_EQ(r.Added, 5);
@@ -158,6 +160,7 @@ TEST(Zip, FilesDeflatedAtOnceReadBackWithIndependentReaders) {
         "z.setpassword(sys.argv[3].encode())\n"
         "want = open(sys.argv[2], 'rb').read()\n"
         "assert z.read('m/f2.dat') == want, 'content differs'\n"
+        "assert z.read('small.txt') == b'small'\n"
         "assert z.getinfo('m/f2.dat').compress_type == 8\n";
     zqtest::WriteFileBytes(d.Path() / "big.py", py);
     EXPECT_EQ(zqtest::RunCommand("python3 " + Q(d.Path() / "big.py") + " " + Q(archive) + " " + Q(root / "m" / "f2.dat") +

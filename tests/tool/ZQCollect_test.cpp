@@ -295,6 +295,12 @@ TEST_F(CollectTest, DefaultSelectionGivesTheKestovaSectionSettingsOnly) {
   EXPECT_TRUE(r.Complete());
   EXPECT_EQ(ToOsPath(r.Archive), fs::path(Staging()) / "XJCollectedData45425.25.zip");
   EXPECT_EQ(ListZipEntries(ToOsPath(r.Archive)), std::vector<std::string>{"SectionTemplate.kxr"});
+
+  // A stored data folder without its delimiter still stages inside the data folder, not beside it.
+  SetString(KestovaKey(), "DataDir", data.string());
+  const TCollectResult r2 = CollectAndZip(req);
+  EXPECT_EQ(ToOsPath(r2.Archive), fs::path(Staging()) / "XJCollectedData45425.25.zip");
+  EXPECT_FALSE(fs::exists(tmp.Path() / "dataXJCollectedData"));
 }
 
 TEST_F(CollectTest, PlansOfOneNameAndUnsafeNamesStayApartInsideTheStagingFolder) {

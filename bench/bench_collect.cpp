@@ -1,9 +1,12 @@
 // A collection run over a few hundred megabytes of plan data, beside Info-ZIP doing the same
-// two-stage work on the same files in the same run: zip each plan folder, then "zip -r -e" the
-// staging folder. The data is generated in a temporary folder (model files of binary records with
-// yearly amounts, and pictures that do not compress). Reported per size: our time (the benchmark's
-// time), zip's time, their ratio, and this process's peak resident memory, which must not grow with
-// the data (files are streamed, never loaded whole).
+// two-stage work on the same files: zip each plan folder at our deflate level ("zip -r -4"), then
+// "zip -r -e -n .kxb" the staging folder (the plan ZIPs stored, not deflated again, as we store
+// them). The staging folder is emptied before each side's timed run, untimed on both sides. The
+// runs alternate (ours first, then zip first) over at least five pairs, and the ratio reported is
+// the median of the pairs' ratios. The data is generated in a temporary folder (model files of
+// binary records with yearly amounts, and pictures that do not compress). Reported per case: the
+// median times and ratio, both archives' sizes and their ratio, and this process's peak resident
+// memory, which must not grow with the data (files are streamed, never loaded whole).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -98,12 +101,12 @@ struct TPlanData {
   std::vector<std::unique_ptr<zq::TDB>> Plans;
 };
 
-// Twelve plan databases of several models each; about 85 % model files and 15 % pictures.
-TPlanData MakeData(const fs::path& root, std::size_t totalMb) {
+// Plan databases of four models each; about 85 % model files and 15 % pictures.
+TPlanData MakeData(const fs::path& root, int plans, std::size_t totalMb) {
   TPlanData d;
   d.Root = root;
   std::mt19937_64 rng(20240513);
-  const int plans = 12, models = 4;
+  const int models = 4;
   const std::size_t perModel = totalMb * 1024 * 1024 / (plans * models);
   for (int p = 0; p < plans; ++p) {
     const fs::path dir = root / ("kx_db" + std::to_string(p));
@@ -130,25 +133,45 @@ double PeakRssMb() {
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// The same two stages with Info-ZIP: each plan folder into its own ZIP, then the staging folder
-// into the encrypted archive.
-double InfoZipSeconds(const TPlanData& d, const fs::path& staging) {
+// CPU seconds (user + system) used so far by this process (all threads) or by its waited-for children.
+double CpuSeconds(int who) {
+  rusage ru{};
+  getrusage(who, &ru);
+  return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// The same two stages with Info-ZIP: each plan folder into its own ZIP at our level, then the
+// staging folder into the encrypted archive with the plan ZIPs stored.
+double InfoZipSeconds(const TPlanData& d, const fs::path& staging, std::uintmax_t& archiveBytes, double& cpu) {
   fs::remove_all(staging);
   fs::create_directories(staging);
   const auto t0 = Clock::now();
+  const double c0 = CpuSeconds(RUSAGE_CHILDREN);
   for (const auto& db : d.Plans) {
-    const std::string cmd = "cd '" + zq::ToOsPath(db->Dir).string() + "' && zip -q -r '" +
+    const std::string cmd = "cd '" + zq::ToOsPath(db->Dir).string() + "' && zip -q -r -4 '" +
                             (staging / (db->UserName + ".kxb")).string() + "' .";
     if (std::system(cmd.c_str()) != 0) return -1;
   }
-  const std::string cmd = "cd '" + staging.string() + "' && zip -q -r -e -P pw '" +
+  const std::string cmd = "cd '" + staging.string() + "' && zip -q -r -e -P pw -n .kxb '" +
                           (staging / "XJCollectedData.zip").string() + "' .";
   if (std::system(cmd.c_str()) != 0) return -1;
-  return Seconds(t0, Clock::now());
+  const double s = Seconds(t0, Clock::now());
+  cpu = CpuSeconds(RUSAGE_CHILDREN) - c0;
+  archiveBytes = fs::file_size(staging / "XJCollectedData.zip");
+  return s;
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+// Arguments: number of plans, megabytes in all.
 void BM_CollectAgainstInfoZip(benchmark::State& state) {
-  const std::size_t mb = std::size_t(state.range(0));
+  const int plans = int(state.range(0));
+  const std::size_t mb = std::size_t(state.range(1));
+  constexpr int kPairs = 5;
   const fs::path root = fs::temp_directory_path() / ("zq_bench_collect_" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "data");
@@ -157,37 +180,62 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
   const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
   const std::string savedConfig = oldConfig ? oldConfig : "";
   setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  TPlanData d = MakeData(root / "data", mb);
+  TPlanData d = MakeData(root / "data", plans, mb);
   std::uintmax_t dataBytes = 0;
   for (const auto& e : fs::recursive_directory_iterator(root / "data"))
     if (e.is_regular_file()) dataBytes += e.file_size();
   {
     zq::TRegistry reg;
-    reg.OpenKey(zq::kKestovaKey, true);
+    reg.OpenKey(zq::KestovaKey(), true);
     reg.WriteString("DataDir", zq::FromOsPath(root / "data") + "/");
   }
   zq::TCollectRequest req;
   for (const auto& db : d.Plans) req.Databases.push_back(db.get());
   req.Password = "pw";
   req.Now = 45425.5;
+  const std::string dataDir = zq::FromOsPath(root / "data") + "/";
 
-  double ours = 0, zip = 0;
-  std::uintmax_t archiveBytes = 0;
-  for (auto _ : state) {
+  std::vector<double> ours, zip, ratios, oursCpu, zipCpu;
+  std::uintmax_t ourBytes = 0, zipBytes = 0;
+  auto runOurs = [&]() {
+    std::string why;
+    zq::ClearFilesOfSubFolder(dataDir, zq::kStagingName, why);  // untimed, as zip's staging is
     const auto t0 = Clock::now();
+    const double c0 = CpuSeconds(RUSAGE_SELF);
     const zq::TCollectResult r = zq::CollectAndZip(req);
-    ours = Seconds(t0, Clock::now());
-    state.SetIterationTime(ours);
+    const double s = Seconds(t0, Clock::now());
+    oursCpu.push_back(CpuSeconds(RUSAGE_SELF) - c0);
     if (!r.Complete()) state.SkipWithError("incomplete collection");
-    archiveBytes = fs::file_size(zq::ToOsPath(r.Archive));
-    zip = InfoZipSeconds(d, root / "zipstaging");
-    if (zip < 0) state.SkipWithError("zip failed");
+    ourBytes = fs::file_size(zq::ToOsPath(r.Archive));
+    return s;
+  };
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs; ++i) {
+      double a, b, zc = 0;
+      if (i % 2 == 0) {
+        a = runOurs();
+        b = InfoZipSeconds(d, root / "zipstaging", zipBytes, zc);
+      } else {
+        b = InfoZipSeconds(d, root / "zipstaging", zipBytes, zc);
+        a = runOurs();
+      }
+      zipCpu.push_back(zc);
+      if (b < 0) state.SkipWithError("zip failed");
+      ours.push_back(a);
+      zip.push_back(b);
+      ratios.push_back(b > 0 ? a / b : 0);
+    }
+    state.SetIterationTime(Median(ours));
   }
   state.counters["data_MB"] = double(dataBytes) / (1024.0 * 1024.0);
-  state.counters["zip_s"] = zip;
-  state.counters["ours_s"] = ours;
-  state.counters["ratio"] = zip > 0 ? ours / zip : 0;
-  state.counters["archive_MB"] = double(archiveBytes) / (1024.0 * 1024.0);
+  state.counters["ours_s"] = Median(ours);
+  state.counters["zip_s"] = Median(zip);
+  state.counters["ratio"] = Median(ratios);
+  state.counters["ours_cpu_s"] = Median(oursCpu);
+  state.counters["zip_cpu_s"] = Median(zipCpu);
+  state.counters["archive_MB"] = double(ourBytes) / (1024.0 * 1024.0);
+  state.counters["zip_archive_MB"] = double(zipBytes) / (1024.0 * 1024.0);
+  state.counters["size_ratio"] = zipBytes ? double(ourBytes) / double(zipBytes) : 0;
   state.counters["peak_rss_MB"] = PeakRssMb();
   fs::remove_all(root);
   if (oldConfig)
@@ -195,6 +243,12 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
   else
     unsetenv("XDG_CONFIG_HOME");
 }
-BENCHMARK(BM_CollectAgainstInfoZip)->Arg(100)->Arg(300)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+// Four plans of 75 MB, and one plan of 300 MB.
+BENCHMARK(BM_CollectAgainstInfoZip)
+    ->Args({4, 300})
+    ->Args({1, 300})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace

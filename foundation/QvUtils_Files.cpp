@@ -1,7 +1,6 @@
 // Folders, file lists, colour names, shell folders and the diagnostic log of the utilities.
 
 #include <filesystem>
-#include <set>
 #include <system_error>
 
 #include "foundation/QvUtils.h"
@@ -56,32 +55,17 @@ static_assert(sizeof(kColorNames) / sizeof(kColorNames[0]) == 42);
 
 // ---------------------------------------------------------------- directory search
 
-// The attributes the directory search reports for one entry (see faHidden and the others).
-int EntryAttributes(const fs::directory_entry& entry, const std::string& name) {
-  std::error_code ec;
-  int attr = 0;
-  if (!name.empty() && name[0] == '.') attr |= faHidden;
-  fs::file_status st = entry.status(ec);  // follows links
-  if (ec || !fs::exists(st)) return attr | faSysFile;
-  if (fs::is_directory(st))
-    attr |= faDirectory;
-  else if (fs::is_regular_file(st))
-    attr |= faArchive;
-  else
-    attr |= faSysFile;
-  if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) attr |= faReadOnly;
+// The attributes the directory search reports for one entry (see faHidden and the others); a link
+// counts as what it points to.
+int EntryAttributes(const TFileEntry& e) {
+  int attr = e.Hidden ? faHidden : 0;
+  switch (e.Target) {
+    case TEntryKind::Folder: attr |= faDirectory; break;
+    case TEntryKind::File: attr |= faArchive; break;
+    default: return attr | faSysFile;
+  }
+  if (e.ReadOnly) attr |= faReadOnly;
   return attr;
-}
-
-bool IsLink(const std::string& path) {
-  std::error_code ec;
-  return fs::is_symlink(fs::symlink_status(ToOsPath(path), ec));
-}
-
-// Removes one entry without following a link; failures are ignored.
-void RemoveEntry(const std::string& path) {
-  std::error_code ec;
-  fs::remove(ToOsPath(path), ec);
 }
 
 // Gives the owner write permission (the read-only attribute reset) unless the entry is a link.
@@ -126,48 +110,32 @@ void ListFiles(std::string_view Mask, int Attributes, TStringList& List) {
   const std::string folder = ExtractFilePath(Mask);
   const std::string pattern = ExtractFileName(Mask);
   const int exclude = ~Attributes & (faHidden | faSysFile | faVolumeID | faDirectory);
-  std::error_code ec;
-  fs::directory_iterator it(folder.empty() ? fs::path(".") : ToOsPath(folder),
-                            fs::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::string name = FromOsPath(it->path().filename());
-    if (name == "." || name == ".." || !MatchesMask(name, pattern)) continue;
-    if ((EntryAttributes(*it, name) & exclude) != 0) continue;
-    List.Add(name);
-  }
+  std::vector<TFileEntry> entries;
+  FindEntries(folder, pattern, entries);
+  for (const TFileEntry& e : entries)
+    if ((EntryAttributes(e) & exclude) == 0) List.Add(e.Name);
   List.SetSorted(true);
 }
 
 void ClearFolder(std::string_view Path, bool Recursive) {
-  if (Path.empty()) return;
+  if (Path.empty() || PathHasNul(Path)) return;
   std::string path(Path);
   if (!IsPathDelimiter(path.back())) path.push_back('\\');
-  if (!DirectoryExists(path)) return;
-
-  TStringList files;
-  ListFiles(path + "*.*", faAnyFile & ~faDirectory, files);
-  std::set<std::string> fileNames;
-  for (int i = 0; i < files.Count(); ++i) {
-    fileNames.insert(files[i]);
-    ClearReadOnly(path + files[i]);
-    RemoveEntry(path + files[i]);
-  }
-  if (!Recursive) return;
-
-  TStringList folders;
-  ListFiles(path + "*.*", faDirectory, folders);
-  for (int i = 0; i < folders.Count(); ++i) {
-    const std::string& name = folders[i];
-    if (fileNames.count(name) != 0) continue;  // the directory search also lists plain files
-    const std::string sub = path + name;
-    if (IsLink(sub)) {
-      // A link to a folder goes as a link; what it points at is not ours to clear.
-      RemoveEntry(sub);
+  std::vector<TFileEntry> entries;
+  if (!FindEntries(path, "*", entries)) return;
+  for (const TFileEntry& e : entries) {
+    const std::string sub = path + e.Name;
+    if (e.Kind == TEntryKind::Folder) {
+      // The directory search for folders passes over hidden ones: they stay.
+      if (!Recursive || e.Hidden) continue;
+      ClearFolder(sub, true);
+      RemoveDir(sub);
       continue;
     }
-    if (!DirectoryExists(sub)) continue;
-    ClearFolder(sub, true);
-    RemoveDir(sub);
+    // Files go; a link (also to a folder) goes as a link: what it points at is not ours to clear.
+    if (e.Kind == TEntryKind::Link && e.Target == TEntryKind::Folder && (!Recursive || e.Hidden)) continue;
+    if (e.Kind == TEntryKind::File && e.ReadOnly) ClearReadOnly(sub);
+    DeleteFile(sub);
   }
 }
 

@@ -1,9 +1,5 @@
 #include "foundation/ZQFnBufFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -67,9 +63,9 @@ std::int32_t TruncDay(TDateTime v) {
 
 TBufWriteFile::TBufWriteFile(const std::string& FileName)
     : fFileName(FileName), fBuf(std::make_unique<std::uint8_t[]>(kBufSize)) {
-  const std::filesystem::path p = ToOsPath(FileName);
-  fFd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fFd < 0) ThrowIo("Cannot create file", fFileName, errno);
+  int err = 0;
+  fFd = FileOpen(FileName, TFileOpenMode::Create, err);
+  if (fFd < 0) ThrowIo("Cannot create file", fFileName, err);
 }
 
 TBufWriteFile::~TBufWriteFile() {
@@ -78,7 +74,8 @@ TBufWriteFile::~TBufWriteFile() {
   } catch (const Exception&) {
     // A destructor cannot report; callers that need to know call Close() themselves.
   }
-  if (fFd >= 0) ::close(fFd);
+  int err = 0;
+  if (fFd >= 0) FileClose(fFd, err);
 }
 
 void TBufWriteFile::Close() {
@@ -86,7 +83,8 @@ void TBufWriteFile::Close() {
   Flash();
   int fd = fFd;
   fFd = -1;
-  if (::close(fd) != 0) ThrowIo("Cannot close file", fFileName, errno);
+  int err = 0;
+  if (!FileClose(fd, err)) ThrowIo("Cannot close file", fFileName, err);
 }
 
 void TBufWriteFile::CheckOpen() const {
@@ -94,17 +92,9 @@ void TBufWriteFile::CheckOpen() const {
 }
 
 void TBufWriteFile::WriteToFile(const void* data, std::size_t size) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fFd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("Cannot write file", fFileName, errno);
-    }
-    p += n;
-    size -= static_cast<std::size_t>(n);
-    fFilePos += n;
-  }
+  int err = 0;
+  if (!FileWrite(fFd, data, size, err)) ThrowIo("Cannot write file", fFileName, err);
+  fFilePos += static_cast<std::int64_t>(size);
 }
 
 void TBufWriteFile::Flash() {
@@ -226,8 +216,9 @@ void TBufWriteFile::WriteEncryptStr(std::string_view Val, std::string_view Passw
 void TBufWriteFile::SetPosition(std::int64_t Pos) {
   Flash();
   if (Pos < 0) throw EInOutError("Cannot seek before the start of \"" + fFileName + "\"", EINVAL);
-  off_t r = ::lseek(fFd, static_cast<off_t>(Pos), SEEK_SET);
-  if (r < 0) ThrowIo("Cannot seek in file", fFileName, errno);
+  int err = 0;
+  const std::int64_t r = FileSeek(fFd, Pos, err);
+  if (r < 0) ThrowIo("Cannot seek in file", fFileName, err);
   fFilePos = r;
 }
 
@@ -235,25 +226,26 @@ void TBufWriteFile::SetPosition(std::int64_t Pos) {
 // TBufReadFile
 
 TBufReadFile::TBufReadFile(const std::string& FileName, bool ReadOnly) : fFileName(FileName) {
-  const std::filesystem::path p = ToOsPath(FileName);
-  int fd = ::open(p.c_str(), (ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-  if (fd < 0) ThrowIo("Cannot open file", fFileName, errno);
+  int err = 0;
+  const int fd = FileOpen(FileName, ReadOnly ? TFileOpenMode::Read : TFileOpenMode::ReadWrite, err);
+  if (fd < 0) ThrowIo("Cannot open file", fFileName, err);
   struct FdGuard {
     int fd;
-    ~FdGuard() { ::close(fd); }
+    ~FdGuard() {
+      int e = 0;
+      FileClose(fd, e);
+    }
   } guard{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) ThrowIo("Cannot read the size of file", fFileName, errno);
-  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read file", fFileName, EISDIR);
-  const std::size_t size = static_cast<std::size_t>(st.st_size);
+  bool isFile = false;
+  const std::int64_t fileSize = FileSizeOf(fd, isFile, err);
+  if (fileSize < 0) ThrowIo("Cannot read the size of file", fFileName, err);
+  if (!isFile) ThrowIo("Cannot read file", fFileName, EISDIR);
+  const std::size_t size = static_cast<std::size_t>(fileSize);
   fBuf.resize(size);
   std::size_t got = 0;
   while (got < size) {
-    ssize_t n = ::read(fd, fBuf.data() + got, size - got);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("Cannot read file", fFileName, errno);
-    }
+    const std::int64_t n = FileRead(fd, fBuf.data() + got, size - got, err);
+    if (n < 0) ThrowIo("Cannot read file", fFileName, err);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }

@@ -98,7 +98,24 @@ bool WriteAll(int fd, std::string_view bytes) {
 // ---------------------------------------------------------------------------------------------
 // Paths
 
+bool PathHasNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
+std::string PathForMessage(std::string_view path) {
+  std::string r;
+  r.reserve(path.size());
+  for (char c : path) {
+    if (c == '\0')
+      r += "<NUL>";
+    else
+      r += c == '\\' ? '/' : c;
+  }
+  return r;
+}
+
 fs::path ToOsPath(std::string_view libPath) {
+  if (PathHasNul(libPath))
+    throw EFileError("The path \"" + PathForMessage(libPath) +
+                     "\" holds a NUL character; it names another place at the system and is refused.");
   std::string s(libPath);
   std::replace(s.begin(), s.end(), '\\', '/');
   return fs::path(Cp1252ToUtf8(s));
@@ -161,19 +178,20 @@ std::string ExtractFileNameNoExt(std::string_view path) {
 // Files and folders
 
 bool FileExists(std::string_view path) {
-  if (path.empty()) return false;
+  if (path.empty() || PathHasNul(path)) return false;
   std::error_code ec;
   fs::file_status st = fs::status(ToOsPath(path), ec);
   return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
 bool DirectoryExists(std::string_view path) {
-  if (path.empty()) return false;
+  if (path.empty() || PathHasNul(path)) return false;
   std::error_code ec;
   return fs::is_directory(ToOsPath(path), ec);
 }
 
 bool ForceDirectories(std::string_view path) {
+  if (PathHasNul(path)) return false;
   std::string p = ExcludeTrailingPathDelimiter(path);
   if (p.empty()) return path.empty() ? false : DirectoryExists(path);  // "/" itself
   std::error_code ec;
@@ -183,12 +201,12 @@ bool ForceDirectories(std::string_view path) {
 }
 
 bool CreateDir(std::string_view path) {
-  if (path.empty()) return false;
+  if (path.empty() || PathHasNul(path)) return false;
   return ::mkdir(ToOsPath(path).c_str(), 0777) == 0;
 }
 
 bool DeleteFile(std::string_view path) {
-  if (path.empty()) return false;
+  if (path.empty() || PathHasNul(path)) return false;
   fs::path os = ToOsPath(path);
   std::error_code ec;
   fs::file_status st = fs::symlink_status(os, ec);
@@ -197,13 +215,13 @@ bool DeleteFile(std::string_view path) {
 }
 
 bool RemoveDir(std::string_view path) {
-  if (path.empty()) return false;
+  if (path.empty() || PathHasNul(path)) return false;
   return ::rmdir(ToOsPath(ExcludeTrailingPathDelimiter(path)).c_str()) == 0;
 }
 
 bool RemoveDirTree(std::string_view path) {
   std::string p = ExcludeTrailingPathDelimiter(path);
-  if (p.empty()) return false;  // never the root or the empty path
+  if (p.empty() || PathHasNul(p)) return false;  // never the root or the empty path
   fs::path os = ToOsPath(p);
   std::error_code ec;
   fs::file_status st = fs::symlink_status(os, ec);
@@ -212,29 +230,158 @@ bool RemoveDirTree(std::string_view path) {
   return !ec && !fs::exists(fs::symlink_status(os, ec));
 }
 
-bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists) {
-  if (src.empty() || dst.empty()) return false;
+bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error) {
+  auto fail = [&](const std::string& why) {
+    if (Error) *Error = why;
+    return false;
+  };
+  if (src.empty() || dst.empty()) return fail("no file name");
+  if (PathHasNul(src) || PathHasNul(dst)) return fail("the path holds a NUL character");
   fs::path from = ToOsPath(src), to = ToOsPath(dst);
   std::error_code ec;
-  if (!fs::is_regular_file(from, ec)) return false;
+  fs::file_status st = fs::status(from, ec);
+  if (ec) return fail(ec.message());
+  if (!fs::is_regular_file(st)) return fail(fs::is_directory(st) ? "it is a folder" : "it is not a file");
   if (fs::exists(to, ec)) {
-    if (failIfExists || fs::is_directory(to, ec) || fs::equivalent(from, to, ec)) return false;
+    if (failIfExists) return fail(ErrText(EEXIST));
+    if (fs::is_directory(to, ec)) return fail("the target is a folder");
+    if (fs::equivalent(from, to, ec)) return fail("the target is the file itself");
   }
   const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
-  if (!fs::copy_file(from, to, options, ec) || ec) return false;
+  if (!fs::copy_file(from, to, options, ec) || ec) return fail(ec ? ec.message() : "the copy failed");
   // The copy keeps the source's modification time, as the Windows copy does.
   auto t = fs::last_write_time(from, ec);
   if (!ec) fs::last_write_time(to, t, ec);
   return true;
 }
 
+bool SameFileContent(const fs::path& a, const fs::path& b) {
+  int fa = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fa < 0) return false;
+  int fb = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fb < 0) {
+    ::close(fa);
+    return false;
+  }
+  struct stat sa, sb;
+  bool same = ::fstat(fa, &sa) == 0 && ::fstat(fb, &sb) == 0 && sa.st_size == sb.st_size;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  auto fill = [](int fd, std::vector<char>& buf) -> ssize_t {
+    std::size_t got = 0;
+    while (got < buf.size()) {
+      ssize_t r = ::read(fd, buf.data() + got, buf.size() - got);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return -1;
+      if (r == 0) break;
+      got += std::size_t(r);
+    }
+    return ssize_t(got);
+  };
+  while (same) {
+    const ssize_t na = fill(fa, ba), nb = fill(fb, bb);
+    if (na < 0 || nb < 0 || na != nb || std::memcmp(ba.data(), bb.data(), std::size_t(na)) != 0) same = false;
+    if (na <= 0) break;
+  }
+  ::close(fa);
+  ::close(fb);
+  return same;
+}
+
+bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Error) {
+  if (src.empty() || dst.empty() || PathHasNul(src) || PathHasNul(dst)) {
+    Error = "the path is empty or holds a NUL character";
+    return false;
+  }
+  const fs::path from = ToOsPath(src), to = ToOsPath(dst);
+  std::error_code ec;
+  if (!fs::is_regular_file(from, ec)) {
+    Error = "\"" + PathForMessage(src) + "\" does not exist";
+    return false;
+  }
+  if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) return true;  // already where it should be
+  if (fs::is_directory(to, ec)) {
+    Error = "\"" + PathForMessage(dst) + "\" is a folder";
+    return false;
+  }
+  // A new temporary name beside the target (O_EXCL: never an existing file).
+  static std::atomic<unsigned> counter{0};
+  fs::path tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = to;
+    tmp += ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) {
+      Error = "cannot write in \"" + PathForMessage(ExtractFilePath(dst)) + "\": " + ErrText(errno);
+      return false;
+    }
+  }
+  if (fd < 0) {
+    Error = "no temporary file name is free beside \"" + PathForMessage(dst) + "\"";
+    return false;
+  }
+  ::close(fd);
+  std::string why;
+  const std::string tmpLib = FromOsPath(tmp);
+  auto drop = [&](const std::string& reason) {
+    ::unlink(tmp.c_str());
+    Error = reason;
+    return false;
+  };
+  if (!CopyFile(src, tmpLib, false, &why)) return drop("the copy to \"" + PathForMessage(ExtractFilePath(dst)) + "\" failed: " + why);
+  if (!SameFileContent(from, tmp)) return drop("the copy in \"" + PathForMessage(ExtractFilePath(dst)) + "\" differs from the original");
+  if (::rename(tmp.c_str(), to.c_str()) != 0)
+    return drop("the copy could not be put in place as \"" + PathForMessage(dst) + "\": " + ErrText(errno));
+  return true;
+}
+
+bool ClearFilesOfSubFolder(std::string_view parent, std::string_view name, std::string& Error) {
+  auto refuse = [&](const std::string& why) {
+    Error = why;
+    return false;
+  };
+  if (PathHasNul(parent) || PathHasNul(name)) return refuse("the path holds a NUL character");
+  if (parent.empty()) return refuse("no folder is given");
+  if (name.empty() || name == "." || name == ".." ||
+      std::any_of(name.begin(), name.end(), [](char c) { return IsPathDelimiter(c); }))
+    return refuse("\"" + PathForMessage(name) + "\" is not a plain folder name");
+  const fs::path base = ToOsPath(parent);
+  std::error_code ec;
+  if (!fs::is_directory(base, ec)) return refuse("\"" + PathForMessage(parent) + "\" is not a folder");
+  const fs::path folder = base / ToOsPath(name);
+  const std::string shown = PathForMessage(IncludeTrailingPathDelimiter(parent) + std::string(name));
+  fs::file_status st = fs::symlink_status(folder, ec);
+  if (ec || !fs::exists(st)) return true;  // nothing to clear
+  if (fs::is_symlink(st)) return refuse("\"" + shown + "\" is a link, not a folder of its own");
+  if (!fs::is_directory(st)) return refuse("\"" + shown + "\" is not a folder");
+  // The folder must be a direct child of the parent, and not the parent itself (a parent given
+  // as "x/.." or through a link would otherwise lead elsewhere).
+  const fs::path canonBase = fs::canonical(base, ec);
+  if (ec) return refuse("\"" + PathForMessage(parent) + "\" cannot be resolved: " + ec.message());
+  const fs::path canonFolder = fs::canonical(folder, ec);
+  if (ec) return refuse("\"" + shown + "\" cannot be resolved: " + ec.message());
+  if (canonFolder == canonBase || canonFolder.parent_path() != canonBase ||
+      canonFolder.filename() != folder.filename())
+    return refuse("\"" + shown + "\" is not a folder directly inside \"" + PathForMessage(parent) + "\"");
+  std::vector<TFileEntry> entries;
+  std::string why;
+  if (!FindEntries(FromOsPath(canonFolder), "*", entries, &why)) return refuse("\"" + shown + "\" cannot be read: " + why);
+  for (const TFileEntry& e : entries) {
+    if (e.Kind == TEntryKind::Folder) continue;  // sub-folders stay
+    const fs::path p = canonFolder / ToOsPath(e.Name);
+    if (::unlink(p.c_str()) != 0)
+      return refuse("\"" + shown + "/" + PathForMessage(e.Name) + "\" cannot be deleted: " + ErrText(errno));
+  }
+  return true;
+}
+
 bool RenameFile(std::string_view oldName, std::string_view newName) {
-  if (oldName.empty() || newName.empty()) return false;
+  if (oldName.empty() || newName.empty() || PathHasNul(oldName) || PathHasNul(newName)) return false;
   return ::rename(ToOsPath(oldName).c_str(), ToOsPath(newName).c_str()) == 0;
 }
 
 bool MoveFile(std::string_view src, std::string_view dst) {
-  if (src.empty() || dst.empty()) return false;
+  if (src.empty() || dst.empty() || PathHasNul(src) || PathHasNul(dst)) return false;
   fs::path from = ToOsPath(src), to = ToOsPath(dst);
   std::error_code ec;
   fs::file_status st = fs::symlink_status(from, ec);
@@ -259,7 +406,7 @@ bool MoveFile(std::string_view src, std::string_view dst) {
 }
 
 TDateTime FileAge(std::string_view path) {
-  if (path.empty()) return -1;
+  if (path.empty() || PathHasNul(path)) return -1;
   struct stat st;
   if (::stat(ToOsPath(path).c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return -1;
   std::time_t secs = st.st_mtim.tv_sec;
@@ -292,33 +439,164 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
   return Glob(name, mask);
 }
 
-std::vector<std::string> FindFiles(std::string_view folder, std::string_view mask, TFindKind kind) {
-  std::vector<std::string> names;
-  fs::path dir = folder.empty() ? fs::path(".") : ToOsPath(folder);
+namespace {
+
+TEntryKind KindOf(const fs::file_status& st) {
+  if (fs::is_symlink(st)) return TEntryKind::Link;
+  if (fs::is_directory(st)) return TEntryKind::Folder;
+  if (fs::is_regular_file(st)) return TEntryKind::File;
+  return TEntryKind::Other;
+}
+
+bool LessName(const std::string& a, const std::string& b) {
+  int c = CompareText(a, b);
+  return c != 0 ? c < 0 : a < b;
+}
+
+// Lists one folder with its operating-system names; false with the reason when it cannot be read.
+bool ListOsFolder(const fs::path& dir, std::vector<std::pair<TFileEntry, fs::path>>& out, std::string* Error) {
   std::error_code ec;
-  fs::directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec);
-  if (ec) return names;
+  fs::directory_iterator it(dir, ec);
+  if (ec) {
+    if (Error) *Error = ec.message();
+    return false;
+  }
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    std::string name = FromOsPath(it->path().filename());
-    if (name == "." || name == ".." || !MatchesMask(name, mask)) continue;
+    TFileEntry e;
+    const fs::path& p = it->path();
+    e.Name = FromOsPath(p.filename());
+    if (e.Name == "." || e.Name == "..") continue;
     std::error_code ec2;
-    bool isDir = it->is_directory(ec2);  // follows a link, as the Windows listing sees its target
-    if ((kind == TFindKind::Files && isDir) || (kind == TFindKind::Folders && !isDir)) continue;
-    names.push_back(std::move(name));
+    e.Kind = KindOf(it->symlink_status(ec2));
+    fs::file_status target = it->status(ec2);  // follows a link
+    e.Target = ec2 || !fs::exists(target) ? TEntryKind::Other : KindOf(target);
+    if (e.Kind != TEntryKind::Link) e.Target = e.Kind;
+    e.Hidden = !e.Name.empty() && e.Name[0] == '.';
+    e.ReadOnly = !ec2 && (target.permissions() & fs::perms::owner_write) == fs::perms::none;
+    if (e.Target == TEntryKind::File) {
+      e.Size = it->file_size(ec2);
+      if (ec2) e.Size = 0;
+    }
+    out.emplace_back(std::move(e), p);
   }
-  std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-    int c = CompareText(a, b);
-    return c != 0 ? c < 0 : a < b;
-  });
+  if (ec) {
+    if (Error) *Error = ec.message();
+    out.clear();
+    return false;
+  }
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return LessName(a.first.Name, b.first.Name); });
+  return true;
+}
+
+// True when Path lies below Root (both canonical).
+bool Below(const fs::path& path, const fs::path& root) {
+  auto r = root.begin(), p = path.begin();
+  for (; r != root.end(); ++r, ++p)
+    if (p == path.end() || *p != *r) return false;
+  return p != path.end();
+}
+
+void Walk(const fs::path& dir, const std::string& prefix, const fs::path& canonRoot, TFolderWalk& walk) {
+  std::vector<std::pair<TFileEntry, fs::path>> entries;
+  std::string why;
+  if (!ListOsFolder(dir, entries, &why)) {
+    walk.Skipped.push_back({prefix.empty() ? std::string(".") : prefix.substr(0, prefix.size() - 1),
+                            "the folder cannot be read: " + why});
+    return;
+  }
+  for (const auto& [e, os] : entries) {
+    const std::string name = prefix + e.Name;
+    switch (e.Kind) {
+      case TEntryKind::Folder:
+        Walk(os, name + "/", canonRoot, walk);
+        continue;
+      case TEntryKind::Other:
+        walk.Skipped.push_back({name, "is neither a file nor a folder"});
+        continue;
+      case TEntryKind::Link: {
+        std::error_code ec;
+        const fs::path target = fs::canonical(os, ec);
+        if (ec) {
+          walk.Skipped.push_back({name, ec.value() == ELOOP ? "is a link that leads back to itself"
+                                                             : "is a link to nothing (" + ec.message() + ")"});
+          continue;
+        }
+        if (e.Target == TEntryKind::Folder) {
+          walk.Skipped.push_back({name, "is a link to a folder; it is not followed"});
+          continue;
+        }
+        if (e.Target != TEntryKind::File) {
+          walk.Skipped.push_back({name, "is a link to something that is not a file"});
+          continue;
+        }
+        if (!Below(target, canonRoot)) {
+          walk.Skipped.push_back({name, "is a link to a file outside the folder; it is not followed"});
+          continue;
+        }
+        break;  // a link to a file of the folder: read under its own name
+      }
+      case TEntryKind::File:
+        break;
+    }
+    const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+      walk.Skipped.push_back({name, "cannot be read: " + ErrText(errno)});
+      continue;
+    }
+    ::close(fd);
+    walk.Files.push_back({name, os, e.Size});
+  }
+}
+
+}  // namespace
+
+bool FindEntries(std::string_view folder, std::string_view mask, std::vector<TFileEntry>& Entries, std::string* Error) {
+  Entries.clear();
+  if (PathHasNul(folder)) {
+    if (Error) *Error = "the path holds a NUL character";
+    return false;
+  }
+  std::vector<std::pair<TFileEntry, fs::path>> all;
+  if (!ListOsFolder(folder.empty() ? fs::path(".") : ToOsPath(folder), all, Error)) return false;
+  for (auto& [e, os] : all)
+    if (MatchesMask(e.Name, mask)) Entries.push_back(std::move(e));
+  return true;
+}
+
+std::vector<std::string> FindFiles(std::string_view folder, std::string_view mask, TFindKind kind) {
+  std::vector<std::string> names;
+  std::vector<TFileEntry> entries;
+  FindEntries(folder, mask, entries);
+  for (auto& e : entries) {
+    const bool isDir = e.Target == TEntryKind::Folder;  // a link counts as what it points to
+    if ((kind == TFindKind::Files && isDir) || (kind == TFindKind::Folders && !isDir)) continue;
+    names.push_back(std::move(e.Name));
+  }
   return names;
+}
+
+TFolderWalk WalkFolder(std::string_view root) {
+  if (root.empty()) throw EFileError("No folder is given");
+  const fs::path os = ToOsPath(root);
+  std::error_code ec;
+  const fs::path canonRoot = fs::canonical(os, ec);
+  if (ec) throw EFileError("Cannot read the folder \"" + PathForMessage(root) + "\": " + ec.message());
+  if (!fs::is_directory(canonRoot, ec))
+    throw EFileError("Cannot read the folder \"" + PathForMessage(root) + "\": " + ErrText(ENOTDIR));
+  std::vector<std::pair<TFileEntry, fs::path>> probe;
+  std::string why;
+  if (!ListOsFolder(os, probe, &why)) throw EFileError("Cannot read the folder \"" + PathForMessage(root) + "\": " + why);
+  TFolderWalk walk;
+  Walk(os, "", canonRoot, walk);
+  return walk;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Whole files
 
 bool ReadFileToString(std::string_view path, std::string& bytes) {
-  if (path.empty()) return false;
+  if (path.empty() || PathHasNul(path)) return false;
   int fd = ::open(ToOsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -341,6 +619,64 @@ bool ReadFileToString(std::string_view path, std::string& bytes) {
   }
   ::close(fd);
   bytes = std::move(out);
+  return true;
+}
+
+int FileOpen(std::string_view path, TFileOpenMode mode, int& Error) {
+  if (path.empty() || PathHasNul(path)) {
+    Error = path.empty() ? ENOENT : EINVAL;
+    return -1;
+  }
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case TFileOpenMode::Read: flags |= O_RDONLY; break;
+    case TFileOpenMode::ReadWrite: flags |= O_RDWR; break;
+    case TFileOpenMode::Create: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+  }
+  const int fd = ::open(ToOsPath(path).c_str(), flags, 0666);
+  if (fd < 0) Error = errno;
+  return fd;
+}
+
+std::int64_t FileRead(int handle, void* buffer, std::size_t count, int& Error) {
+  for (;;) {
+    const ssize_t r = ::read(handle, buffer, count);
+    if (r >= 0) return r;
+    if (errno == EINTR) continue;
+    Error = errno;
+    return -1;
+  }
+}
+
+bool FileWrite(int handle, const void* buffer, std::size_t count, int& Error) {
+  if (!WriteAll(handle, std::string_view(static_cast<const char*>(buffer), count))) {
+    Error = errno;
+    return false;
+  }
+  return true;
+}
+
+std::int64_t FileSeek(int handle, std::int64_t offset, int& Error) {
+  const off_t r = ::lseek(handle, static_cast<off_t>(offset), SEEK_SET);
+  if (r < 0) Error = errno;
+  return r;
+}
+
+std::int64_t FileSizeOf(int handle, bool& IsFile, int& Error) {
+  struct stat st {};
+  if (::fstat(handle, &st) != 0) {
+    Error = errno;
+    return -1;
+  }
+  IsFile = S_ISREG(st.st_mode);
+  return st.st_size;
+}
+
+bool FileClose(int handle, int& Error) {
+  if (::close(handle) != 0) {
+    Error = errno;
+    return false;
+  }
   return true;
 }
 

@@ -5,6 +5,11 @@
 // system boundary (ToOsPath / FromOsPath) every "\" becomes "/" and names convert between
 // Windows-1252 and UTF-8 (platform/ZQText.h). File masks match case-insensitively, as on the
 // original platform. The routines that return bool report failure by false and never throw.
+//
+// A path that holds a NUL character is refused everywhere: the operating system would end it at
+// the NUL and so act on another file or folder (a shorter path, often a parent folder). ToOsPath
+// throws EFileError for it; the routines that return bool return false and do nothing.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -14,7 +19,13 @@
 
 namespace zq {
 
+// True when the path holds a NUL character.
+bool PathHasNul(std::string_view path);
+// The path as a message shows it: "/" for every delimiter, a NUL written as "<NUL>".
+std::string PathForMessage(std::string_view path);
+
 // Library path (Windows-1252, "\" or "/" delimiters) to an operating-system path (UTF-8, "/").
+// Throws EFileError for a path holding a NUL character.
 std::filesystem::path ToOsPath(std::string_view libPath);
 // Operating-system path to a library path (Windows-1252, "/" delimiters).
 std::string FromOsPath(const std::filesystem::path& osPath);
@@ -47,7 +58,20 @@ bool DeleteFile(std::string_view path);       // deletes one file (not a folder)
 bool RemoveDir(std::string_view path);        // removes an empty folder
 bool RemoveDirTree(std::string_view path);    // removes a folder and everything in it
 // Copies a file; with failIfExists an existing target makes it fail, otherwise it is replaced.
-bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists);
+// Error, when given, receives the reason of a failure (the system's error text).
+bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error = nullptr);
+// Copies Src to Dst through a temporary file beside Dst, checks the copy byte for byte against Src,
+// then puts it in place (replacing an existing file). On failure Dst is as it was, no temporary
+// file is left and Error gives the reason. Dst that is Src itself is left as it is (true).
+bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Error);
+// True when both files can be read and hold the same bytes.
+bool SameFileContent(const std::filesystem::path& a, const std::filesystem::path& b);
+// Deletes the files and links (never what a link points at) at the top level of Parent + Name and
+// keeps its sub-folders. Name must be one plain folder name (no delimiter, not "." or ".."), and
+// Parent + Name must be a real folder directly inside the existing folder Parent (not a link), so
+// that no other folder, and never Parent itself, is touched. A missing folder is already clear.
+// False with Error when the folder is refused or a file cannot be deleted.
+bool ClearFilesOfSubFolder(std::string_view parent, std::string_view name, std::string& Error);
 // Renames a file or folder; an existing target file is replaced (as MoveFileEx with replace).
 bool RenameFile(std::string_view oldName, std::string_view newName);
 // Moves a file or folder, also across file systems; fails when the target exists.
@@ -70,6 +94,65 @@ enum class TFindKind { Files, Folders, Both };
 // disk that is not valid UTF-8 keeps its bytes as Windows-1252 bytes.
 std::vector<std::string> FindFiles(std::string_view folder, std::string_view mask,
                                    TFindKind kind = TFindKind::Files);
+
+// ---- the file finder ----
+
+enum class TEntryKind { File, Folder, Link, Other };
+struct TFileEntry {
+  std::string Name;                       // library text, no folder
+  TEntryKind Kind = TEntryKind::Other;    // the entry itself (a symbolic link is Link)
+  // What the entry leads to: itself unless it is a link; for a link File, Folder, or Other (a link
+  // to nothing, to itself or to something that is neither file nor folder).
+  TEntryKind Target = TEntryKind::Other;
+  bool Hidden = false;    // the name starts with "."
+  bool ReadOnly = false;  // the owner may not write it
+  std::uintmax_t Size = 0;  // of a file (a link's target)
+};
+// The entries of Folder that match Mask (sorted case-insensitively, "." and ".." never listed).
+// False, with Error when given, when the folder cannot be listed (missing, not a folder, no read
+// permission); the list is then empty.
+bool FindEntries(std::string_view folder, std::string_view mask, std::vector<TFileEntry>& Entries,
+                 std::string* Error = nullptr);
+
+// A recursive walk of a folder: the files below it with names relative to it, and what was left
+// out with the reason.
+struct TWalkFile {
+  std::string Name;                   // relative to the root, "/"-separated, library text
+  std::filesystem::path Source;       // the file to read (for a link, the link itself)
+  std::uintmax_t Size = 0;
+};
+struct TWalkSkip {
+  std::string Name;    // relative to the root, "/"-separated
+  std::string Reason;  // "cannot be read: Permission denied", "is a link to a folder", ...
+};
+struct TFolderWalk {
+  std::vector<TWalkFile> Files;
+  std::vector<TWalkSkip> Skipped;
+};
+// Every regular file below Root in name order, hidden ones too. A name is always the entry's own
+// path below Root (never ".." nor absolute). A link to a file inside Root is read under the link's
+// own name; a link to a file outside Root, to a folder, to itself or to nothing, a folder or file
+// that cannot be read, and any other kind of entry are not followed and are listed in Skipped.
+// Throws EFileError (with the system's reason) when Root itself cannot be listed.
+TFolderWalk WalkFolder(std::string_view root);
+
+// ---- file handles ----
+
+enum class TFileOpenMode { Read, ReadWrite, Create };  // Create: write only, created or truncated
+// Opens the file and returns its handle, or -1 with the system's error code in Error (EINVAL for a
+// path holding a NUL character). The handle is closed with FileClose.
+int FileOpen(std::string_view path, TFileOpenMode mode, int& Error);
+// Reads up to Count bytes (retrying when interrupted); the bytes read, 0 at the end, -1 with
+// Error on failure.
+std::int64_t FileRead(int handle, void* buffer, std::size_t count, int& Error);
+// Writes all Count bytes; false with Error on failure.
+bool FileWrite(int handle, const void* buffer, std::size_t count, int& Error);
+// Moves to an offset from the start; the new offset, or -1 with Error.
+std::int64_t FileSeek(int handle, std::int64_t offset, int& Error);
+// The size of the open file, or -1 with Error; IsFile is false for a folder or a device.
+std::int64_t FileSizeOf(int handle, bool& IsFile, int& Error);
+// Closes the handle; false with Error when the close reports a failure (data not written).
+bool FileClose(int handle, int& Error);
 
 // Reads the whole file; false when it cannot be read.
 bool ReadFileToString(std::string_view path, std::string& bytes);

@@ -1,35 +1,73 @@
 #pragma once
-// ZIP archives of folders (libzip): entries are the folder's files with their paths relative to the
-// folder, "/"-separated; deflated; encrypted with the traditional PKWARE scheme when a password is
-// given. Files are streamed from disk while the archive is written, never loaded whole.
+// ZIP archives (libzip): entries named by their paths relative to a root, "/"-separated; deflated
+// unless their extension is one the caller stores as it is; encrypted with the traditional PKWARE
+// scheme when a password is given. Files are streamed from disk while the archive is written,
+// never loaded whole. No third-party header is visible here.
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/ZQException.h"
 
 namespace zq {
 
 struct TZipOptions {
   // Empty: no encryption.
   std::string Password;
-  // Entries that are themselves ZIP archives are stored rather than deflated a second time.
-  bool StoreZipEntries = true;
-  // Deflate level 1 (fastest) to 9 (smallest).
+  // Entries whose name ends in one of these extensions (with the dot, compared without regard to
+  // case, e.g. ".zip") are stored rather than deflated: they are archives themselves.
+  std::vector<std::string> StoreExtensions;
+  // Deflate level 1 (fastest) to 9 (smallest). Levels 1 to 5 use a fast deflate (Intel's ISA-L:
+  // 1-2 its level 1, 3-5 its level 2), several times faster than zlib at a ratio close to zlib's
+  // level 4; levels 6 to 9 use zlib.
   int CompressionLevel = 6;
-  // Files left out (compared by their absolute path).
+  // Files deflated at once, each by its own thread, before the archive is put together (0: as many
+  // as the machine has cores; 1: one after the other inside the archive writer). The deflated data
+  // waits in hidden temporary files beside the archive, which go when it is written.
+  int Threads = 0;
+  // Files left out by ZipFolder (compared by their absolute path).
   std::vector<std::filesystem::path> Exclude;
+  // Called while the archive is written with the bytes read so far and the bytes to read in all;
+  // returning false cancels: the archive is then not written (any earlier file stays as it was) and
+  // ZipFiles throws EZipCancelled.
+  std::function<bool(std::uint64_t Done, std::uint64_t Total)> Progress;
+};
+
+// One file to add: its name inside the archive (UTF-8, "/"-separated, relative) and where to read it.
+struct TZipEntry {
+  std::string Name;
+  std::filesystem::path Source;
+};
+
+struct TZipFailure {
+  std::string Name;    // the entry's name (or the skipped path below the root)
+  std::string Reason;  // the system's reason, or why it was left out
 };
 
 struct TZipResult {
   int Added = 0;
-  // Files of the folder that could not be read and are missing from the archive (relative paths).
-  std::vector<std::string> Failed;
+  // Files that are missing from the archive, with the reason.
+  std::vector<TZipFailure> Failed;
   bool Complete() const { return Failed.empty(); }
 };
 
-// Writes Archive (replacing an existing file only when the new archive is complete on disk) with every
-// file under Root, recursively. The archive itself is never added, even when it lies inside Root.
-// Throws EFileError when the archive cannot be written at all; files that cannot be read are reported
-// in the result.
+// The archive was cancelled through TZipOptions::Progress.
+class EZipCancelled : public Exception {
+public:
+  using Exception::Exception;
+};
+
+// Writes Archive (replacing an existing file only when the new archive is complete on disk) with the
+// given entries in their order. An entry whose name is empty, absolute or holds a ".." part, or
+// that repeats an earlier entry's name, is refused and listed in Failed: no entry replaces another.
+// The archive itself is never added. Throws EFileError when the archive cannot be written at all.
+TZipResult ZipFiles(const std::filesystem::path& archive, const std::vector<TZipEntry>& entries,
+                    const TZipOptions& options = {});
+
+// ZipFiles of every file below Root, found by the files layer's walk (WalkFolder, platform/ZQFiles.h):
+// what the walk leaves out (links leading out of Root, unreadable folders, ...) is listed in Failed.
 TZipResult ZipFolder(const std::filesystem::path& archive, const std::filesystem::path& root,
                      const TZipOptions& options = {});
 

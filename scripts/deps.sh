@@ -3,7 +3,7 @@
 ZQ_PACKAGES=(
   g++ cmake ninja-build pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libzip-dev libssl-dev qt6-base-dev
+  zlib1g-dev libzip-dev libisal-dev libssl-dev qt6-base-dev
   zip unzip p7zip-full python3 locales
 )
 

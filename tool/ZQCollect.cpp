@@ -4,10 +4,16 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <thread>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnBufFile.h"
@@ -16,6 +22,8 @@
 #include "platform/ZQFiles.h"
 #include "platform/ZQFormat.h"
 #include "platform/ZQRegistry.h"
+#include "platform/ZQShellFolders.h"
+#include "platform/ZQText.h"
 #include "platform/ZQZip.h"
 #include "model/ZQProjHdr.h"
 #include "model/ZQSectionTemplate.h"
@@ -26,16 +34,24 @@ namespace zq {
 namespace fs = std::filesystem;
 
 namespace {
-// Deflate level of the plan databases' ZIPs. On model files level 4 writes about 4 % more than
-// level 6 in a third of the time (bench/bench_collect.cpp), and the plans are most of a collection.
+// Deflate level of the plan databases' ZIPs: a fast level (ISA-L's deflate in the ZIP layer), as
+// the plans are most of a collection; bench/bench_collect.cpp compares time and size with zip -4.
 constexpr int kPlanZipLevel = 4;
 }  // namespace
 
 const std::array<TCollectProduct, 3> CollectProducts = {{
-    {"Kestova", PROD_KX, "SOFTWARE\\Quorvel Systems Corp.\\Kestova\\1.0", "kx_", "kxr"},
-    {"Renholt", PROD_RJ, "SOFTWARE\\Quorvel Systems Corp.\\Renholt\\1.0", "rj_", "rjr"},
-    {"Gavrell", PROD_GQ, "SOFTWARE\\Quorvel Systems Corp.\\Gavrell\\1.0", "gq_", "gqr"},
+    {PROD_KX, "kx_"},
+    {PROD_RJ, "rj_"},
+    {PROD_GQ, "gq_"},
 }};
+
+const TCollectProduct* CollectProductNamed(const std::string& ProdName) {
+  for (const auto& p : CollectProducts)
+    if (!ProdName.empty() && p.ProdName() == ProdName) return &p;
+  return nullptr;
+}
+
+const std::string& KestovaKey() { return ProdConsts[PROD_KX].REGROOT; }
 
 const std::array<TPortfolioCopy, 5> PortfolioCopies = {{
     {"cbPABasic", "Basic Portfolio Allocations", "BasicPortfolioAllocations.xjb"},
@@ -48,18 +64,14 @@ const std::array<TPortfolioCopy, 5> PortfolioCopies = {{
 // ---- TDB ----
 
 std::string TDB::GetExt() const {
-  if (ProdName == "Kestova") return ".kxb";
-  if (ProdName == "Renholt") return ".rjb";
-  if (ProdName == "Gavrell") return ".gqb";
-  return {};
+  const TCollectProduct* p = CollectProductNamed(ProdName);
+  return p ? "." + ProdConsts[p->Product].EXT_BCKUP : std::string();
 }
 
 std::string TDB::GetTmplExt() const {
   if (!isTextTemplate) return {};
-  if (ProdName == "Kestova") return ".kxt";
-  if (ProdName == "Renholt") return ".rjt";
-  if (ProdName == "Gavrell") return ".gqt";
-  return {};
+  const TCollectProduct* p = CollectProductNamed(ProdName);
+  return p ? "." + ProdConsts[p->Product].EXT_REPTEXTTEMPL : std::string();
 }
 
 // ---- product folders ----
@@ -85,7 +97,7 @@ std::string GetProductDirValue(const std::string& Key, const std::string& ValueN
 // ---- listings ----
 
 void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::string& RootDir) {
-  RootDir = GetProductDataDir(Product.RegKey);
+  RootDir = GetProductDataDir(Product.RegKey());
   if (RootDir.empty()) return;
   RootDir = AddPathDelimiter(RootDir);
   TStringList names;
@@ -94,7 +106,7 @@ void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::str
     const std::string& name = names[i];
     if (name.find("_db") == std::string::npos || !DirectoryExists(RootDir + name)) continue;
     auto db = std::make_unique<TDB>();
-    db->ProdName = Product.ProdName;
+    db->ProdName = Product.ProdName();
     db->Dir = RootDir + name;
     try {
       TProjHdr hdr(Product.Product, RootDir, name + "\\", "Models.dat");
@@ -118,7 +130,7 @@ std::string TextTemplateName(const std::string& FileName) {
 }
 
 void AddTextTemplates(TDBList& List, const TCollectProduct& Product) {
-  const std::string folder = GetProductDataDir(Product.RegKey);
+  const std::string folder = GetProductDataDir(Product.RegKey());
   if (folder.empty()) return;
   TStringList names;
   // Only files: a folder of that name is no template and could not be copied.
@@ -127,7 +139,7 @@ void AddTextTemplates(TDBList& List, const TCollectProduct& Product) {
     const std::string name = TextTemplateName(names[i]);
     if (name == "Def") continue;
     auto db = std::make_unique<TDB>();
-    db->ProdName = Product.ProdName;
+    db->ProdName = Product.ProdName();
     db->Dir = folder + names[i];
     db->UserName = name;
     db->isTextTemplate = true;
@@ -136,14 +148,14 @@ void AddTextTemplates(TDBList& List, const TCollectProduct& Product) {
 }
 
 void AddSectionTemplates(TDBList& List, const TCollectProduct& Product) {
-  std::string folder = GetProductDirValue(Product.RegKey, "RptDir");
+  std::string folder = GetProductDirValue(Product.RegKey(), "RptDir");
   if (folder.empty()) return;
   folder = AddPathDelimiter(folder);
   TStringList names;
-  ListFiles(folder + "*." + Product.SecTmplExt, faAnyFile & ~faDirectory, names);
+  ListFiles(folder + "*." + Product.SecTmplExt(), faAnyFile & ~faDirectory, names);
   for (int i = 0; i < names.Count(); ++i) {
     auto db = std::make_unique<TDB>();
-    db->ProdName = Product.ProdName;
+    db->ProdName = Product.ProdName();
     db->Dir = folder + names[i];
     db->UserName = names[i];
     List.push_back(std::move(db));
@@ -152,9 +164,9 @@ void AddSectionTemplates(TDBList& List, const TCollectProduct& Product) {
 
 std::string SectionTemplateProduct(const std::string& FileName) {
   const std::string ext = ExtractFileExt(FileName);
-  if (ext == ".kxr") return "Kestova";
-  if (ext == ".rjr") return "Renholt";
-  return "Gavrell";
+  for (const TProduct p : {PROD_KX, PROD_RJ})
+    if (ext == "." + ProdConsts[p].EXT_REPTMPL) return ProdConsts[p].NAME;
+  return ProdConsts[PROD_GQ].NAME;
 }
 
 std::unique_ptr<TDB> NewSectionTemplate(const std::string& FileName) {
@@ -187,7 +199,9 @@ char UserDecimalSeparator() {
   return sep;
 }
 
-std::string StagingFolderOf(const std::string& KestovaDataDir) { return KestovaDataDir + "XJCollectedData\\"; }
+std::string StagingFolderOf(const std::string& KestovaDataDir) { return KestovaDataDir + kStagingName + "\\"; }
+
+std::string FallbackStagingParent() { return IncludeTrailingPathDelimiter(XdgCacheHome()) + "Parcelwick/"; }
 
 std::string ArchiveNameOf(const std::string& Staging, const std::string& Stamp) {
   return Staging + "XJCollectedData" + Stamp + ".zip";
@@ -244,25 +258,8 @@ private:
   std::set<std::string> fUsed;
 };
 
-bool SameFileContent(const fs::path& a, const fs::path& b) {
-  std::error_code ec;
-  const auto sa = fs::file_size(a, ec);
-  if (ec) return false;
-  const auto sb = fs::file_size(b, ec);
-  if (ec || sa != sb) return false;
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-  if (!fa || !fb) return false;
-  std::vector<char> ba(1 << 16), bb(1 << 16);
-  while (fa && fb) {
-    fa.read(ba.data(), std::streamsize(ba.size()));
-    fb.read(bb.data(), std::streamsize(bb.size()));
-    if (fa.gcount() != fb.gcount()) return false;
-    if (!std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin())) return false;
-  }
-  return fa.eof() && fb.eof();
-}
-
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+// A path or name between quotes, as messages show it ("/" delimiters, a NUL made visible).
+std::string Quoted(const std::string& s) { return "\"" + PathForMessage(s) + "\""; }
 
 }  // namespace
 
@@ -283,58 +280,224 @@ std::string SafeFileName(const std::string& Name) {
 
 // ---- the collection run ----
 
+bool AnythingChosen(const TCollectRequest& Request) {
+  const auto any = [](const auto& flags) { return std::find(flags.begin(), flags.end(), true) != flags.end(); };
+  return !Request.Databases.empty() || !Request.TextTemplates.empty() || !Request.SectionTemplates.empty() ||
+         any(Request.SectionSettings) || any(Request.Portfolios) || Request.ReportSettings || Request.TagsList;
+}
+
+namespace {
+
+constexpr const char* kNothingChosen = "Nothing was chosen: tick the items to collect in Step 1, then save again.";
+
+// The Kestova data folder, or why it cannot hold the staging folder; empty Dir when it is not set.
+struct TStagingPlace {
+  std::string Parent;  // the folder the staging folder is made in
+  bool Fallback = false;
+  std::string Problem;
+};
+
+TStagingPlace StagingPlace() {
+  TStagingPlace place;
+  const std::string dir = GetProductDataDir(KestovaKey());
+  if (dir.empty()) {
+    place.Parent = FallbackStagingParent();
+    place.Fallback = true;
+    return place;
+  }
+  // The staging folder goes inside the data folder, also when the stored value lacks its delimiter.
+  place.Parent = AddPathDelimiter(dir);
+  if (PathHasNul(dir))
+    place.Problem = "The Kestova data folder stored in the registry store (value \"DataDir\" or \"CoreDir\" of " +
+                    KestovaKey() + ") holds a NUL character: " + Quoted(dir) +
+                    ". It names another folder at the system, so nothing was staged. Correct the stored folder.";
+  else if (!DirectoryExists(dir))
+    place.Problem = "The Kestova data folder " + Quoted(dir) + " does not exist, so there is no place for the collected data.";
+  return place;
+}
+
+// The files one run has put into the staging folder; unless the run is kept, they go again.
+class TStagedFiles {
+public:
+  explicit TStagedFiles(std::string staging) : fStaging(std::move(staging)) {}
+  ~TStagedFiles() {
+    if (fKeep) return;
+    for (const auto& n : fNames) DeleteFile(fStaging + n);
+    if (!fArchive.empty()) DeleteFile(fArchive);
+    RemoveDir(fStaging);  // only when the run left it empty
+  }
+  TStagedFiles(const TStagedFiles&) = delete;
+  TStagedFiles& operator=(const TStagedFiles&) = delete;
+  void Add(const std::string& name) { fNames.push_back(name); }
+  void SetArchive(const std::string& archive) { fArchive = archive; }
+  void Keep() { fKeep = true; }
+
+private:
+  std::string fStaging, fArchive;
+  std::vector<std::string> fNames;
+  bool fKeep = false;
+};
+
+// Several plan databases are zipped at once, each in its own ZIP file; the calling thread meanwhile
+// reports progress and passes on a cancel.
+struct TPlanJob {
+  const TDB* Db = nullptr;
+  std::string Name;  // in the staging folder
+  std::atomic<std::uint64_t> Done{0}, Total{0};
+  bool Written = false;
+  TZipResult Result;
+  std::string Error;
+};
+
+void ZipPlans(std::vector<std::unique_ptr<TPlanJob>>& jobs, const std::string& staging,
+              const std::vector<std::string>& storeExts, const TCollectRequest& req) {
+  if (jobs.empty()) return;
+  const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t threads = std::min<std::size_t>(jobs.size(), std::min(hw, 8u));
+  // The cores are shared out: each plan's ZIP deflates its files on its share of them.
+  const int deflateThreads = int(std::max<std::size_t>(1, hw / threads));
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> cancel{false};
+  std::atomic<std::size_t> finished{0};
+  std::mutex m;
+  std::condition_variable cv;
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      TPlanJob& job = *jobs[i];
+      if (!cancel) {
+        try {
+          TZipOptions options;
+          options.CompressionLevel = kPlanZipLevel;
+          options.StoreExtensions = storeExts;
+          options.Threads = deflateThreads;
+          options.Progress = [&](std::uint64_t done, std::uint64_t total) {
+            job.Done = done;
+            job.Total = total;
+            return !cancel.load();
+          };
+          job.Result = ZipFolder(ToOsPath(staging + job.Name), ToOsPath(job.Db->Dir), options);
+          job.Written = true;
+        } catch (const EZipCancelled&) {
+          cancel = true;
+        } catch (const std::exception& e) {
+          job.Error = e.what();
+        }
+      }
+      {
+        std::lock_guard<std::mutex> lock(m);
+        ++finished;
+      }
+      cv.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 0; t < threads; ++t) pool.emplace_back(work);
+  {
+    std::unique_lock<std::mutex> lock(m);
+    while (finished < jobs.size()) {
+      cv.wait_for(lock, std::chrono::milliseconds(100), [&] { return finished >= jobs.size(); });
+      if (req.Progress && !cancel) {
+        TCollectProgress p;
+        for (const auto& j : jobs) {
+          p.Done += j->Done;
+          p.Total += j->Total;
+          if (p.Item.empty() && j->Done < j->Total) p.Item = "Plan " + Quoted(j->Db->UserName);
+        }
+        if (p.Item.empty()) p.Item = "Plan databases";
+        lock.unlock();
+        if (!req.Progress(p)) cancel = true;
+        lock.lock();
+      }
+    }
+  }
+  for (auto& t : pool) t.join();
+  if (cancel) throw ECollectCancelled("The collection was cancelled; no archive was written.");
+}
+
+}  // namespace
+
+std::string CollectPrecondition(const TCollectRequest& Request) {
+  if (!AnythingChosen(Request)) return kNothingChosen;
+  return StagingPlace().Problem;
+}
+
 TCollectResult CollectAndZip(const TCollectRequest& Request) {
+  if (!AnythingChosen(Request)) throw ECollectError(kNothingChosen);
+  const TStagingPlace place = StagingPlace();
+  if (!place.Problem.empty()) throw ECollectError(place.Problem);
   if (Request.Password.empty())
     throw ECollectError("No password was given: the archive is written only with a password.");
 
-  TCollectResult res;
-  res.RootDir = GetProductDataDir(kKestovaKey);
-  if (res.RootDir.empty())
-    throw ECollectError("The Kestova data folder is not set (registry values \"DataDir\" and \"CoreDir\" of " +
-                        std::string(kKestovaKey) + "), so there is no place for the collected data.");
-  if (!DirectoryExists(res.RootDir))
-    throw ECollectError("The Kestova data folder " + Quoted(res.RootDir) + " does not exist.");
+  auto progress = [&](const std::string& item) {
+    if (Request.Progress && !Request.Progress(TCollectProgress{item, 0, 0}))
+      throw ECollectCancelled("The collection was cancelled; no archive was written.");
+  };
 
+  TCollectResult res;
+  res.Fallback = place.Fallback;
+  res.RootDir = place.Parent;
+  if (res.Fallback && !ForceDirectories(res.RootDir))
+    throw ECollectError("The folder " + Quoted(res.RootDir) + " for the collected data could not be created.");
   res.Staging = StagingFolderOf(res.RootDir);
   res.Archive = ArchiveNameOf(res.Staging, ArchiveStamp(Request.Now, Request.DecimalSeparator));
   const std::string staging = res.Staging;
 
-  // The staging folder starts empty: what an earlier run left there must not reach this archive.
-  if (DirectoryExists(staging) || FileExists(ExcludeTrailingPathDelimiter(staging))) {
-    RemoveDirTree(staging);
-    if (DirectoryExists(staging) || FileExists(ExcludeTrailingPathDelimiter(staging)))
-      throw ECollectError("The staging folder " + Quoted(staging) + " could not be cleared.");
-  }
-  if (!ForceDirectories(staging))
-    throw ECollectError("The staging folder " + Quoted(staging) + " could not be created.");
+  // The staging folder keeps its sub-folders; the files an earlier run left go, and only what this
+  // run stages reaches the archive.
+  std::string why;
+  if (!ClearFilesOfSubFolder(res.RootDir, kStagingName, why))
+    throw ECollectError("The staging folder " + Quoted(staging) + " could not be cleared: " + why);
+  if (!DirectoryExists(staging) && !CreateDir(ExcludeTrailingPathDelimiter(staging)))
+    throw ECollectError("The staging folder " + Quoted(staging) + " could not be created: " + std::strerror(errno));
+  TStagedFiles staged(staging);
 
   TStagingNames names;
+  for (const auto& left : FindFiles(staging, "*", TFindKind::Both)) names.Reserve(left);  // the user's sub-folders
   names.Reserve(ExtractFileName(res.Archive));
   for (const TProduct p : {PROD_KX, PROD_RJ, PROD_GQ}) names.Reserve(SectionTemplateFileName(p));
   for (const auto& pc : PortfolioCopies) names.Reserve(pc.StagingName);
   names.Reserve(kReportSettingsName);
   names.Reserve(kTagsListCopyName);
 
+  auto staged1 = [&](const std::string& name) {
+    res.Entries.push_back(name);
+    staged.Add(name);
+  };
   auto copyInto = [&](const std::string& src, const std::string& name, const std::string& what) {
-    if (CopyFile(src, staging + name, false))
-      res.Entries.push_back(name);
+    progress(what + " " + Quoted(src));
+    std::string error;
+    if (CopyFile(src, staging + name, false, &error))
+      staged1(name);
     else
-      res.Failed.push_back(what + " " + Quoted(src) + " could not be copied.");
+      res.Failed.push_back(what + " " + Quoted(src) + " could not be copied: " + error + ".");
   };
 
   // Plan databases: a ZIP of each folder's contents with paths relative to the folder.
+  std::vector<std::string> storeExts{".zip"};
+  for (const auto& p : CollectProducts) storeExts.push_back("." + ProdConsts[p.Product].EXT_BCKUP);
+  std::vector<std::unique_ptr<TPlanJob>> jobs;
   for (const TDB* db : Request.Databases) {
-    const std::string name = names.Take(SafeFileName(db->UserName) + db->GetExt());
-    const std::string what = "Plan " + Quoted(db->UserName) + " (" + db->Dir + ")";
-    try {
-      TZipOptions planOptions;
-      planOptions.CompressionLevel = kPlanZipLevel;
-      TZipResult zr = ZipFolder(ToOsPath(staging + name), ToOsPath(db->Dir), planOptions);
-      res.Entries.push_back(name);
-      for (const auto& f : zr.Failed) res.Failed.push_back(what + ": the file " + Quoted(f) + " could not be read.");
-    } catch (const std::exception& e) {
-      res.Failed.push_back(what + " could not be zipped: " + e.what());
+    auto job = std::make_unique<TPlanJob>();
+    job->Db = db;
+    job->Name = names.Take(SafeFileName(db->UserName) + db->GetExt());
+    jobs.push_back(std::move(job));
+  }
+  try {
+    ZipPlans(jobs, staging, storeExts, Request);
+  } catch (...) {
+    for (const auto& j : jobs)
+      if (j->Written) staged.Add(j->Name);
+    throw;
+  }
+  for (const auto& j : jobs) {
+    const std::string what = "Plan " + Quoted(j->Db->UserName) + " (" + PathForMessage(j->Db->Dir) + ")";
+    if (!j->Written) {
+      res.Failed.push_back(what + " could not be zipped: " + j->Error);
+      continue;
     }
+    staged1(j->Name);
+    for (const auto& f : j->Result.Failed)
+      res.Failed.push_back(what + ": " + Quoted(Utf8ToCp1252(f.Name)) + " was not collected: " + f.Reason + ".");
   }
 
   // Templates: copies under their names and the product's template extension.
@@ -347,85 +510,93 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   const TProduct sectionProducts[] = {PROD_KX, PROD_RJ, PROD_GQ};
   for (int i = 0; i < 3; ++i) {
     if (!Request.SectionSettings[static_cast<std::size_t>(i)]) continue;
-    if (WriteSectionTemplateSettings(sectionProducts[i], staging))
-      res.Entries.push_back(SectionTemplateFileName(sectionProducts[i]));
+    const TProduct p = sectionProducts[i];
+    progress("The " + ProdConsts[p].NAME + " report section settings");
+    if (WriteSectionTemplateSettings(p, staging))
+      staged1(SectionTemplateFileName(p));
+    else
+      res.Failed.push_back("The " + ProdConsts[p].NAME + " report section settings were chosen, but the registry key " +
+                           ProdConsts[p].REGROOT + "\\Rpt that holds them does not exist.");
   }
 
   // Portfolio files under their fixed names.
   std::array<std::string, 5> sources;
   GetPortfolioFileNames("", sources[0], sources[1], sources[2], sources[3], sources[4]);
-  for (std::size_t i = 0; i < PortfolioCopies.size(); ++i)
-    if (Request.Portfolios[i] && FileExists(sources[i]))
+  for (std::size_t i = 0; i < PortfolioCopies.size(); ++i) {
+    if (!Request.Portfolios[i]) continue;
+    if (FileExists(sources[i]))
       copyInto(sources[i], PortfolioCopies[i].StagingName, PortfolioCopies[i].Caption);
+    else
+      res.Failed.push_back(std::string(PortfolioCopies[i].Caption) + " were chosen, but the file " + Quoted(sources[i]) +
+                           " does not exist.");
+  }
 
   // Presentation report settings.
   if (Request.ReportSettings) {
+    progress("Report Settings");
     const std::string text = BuildPresentationReportSettings(Request.LogoToBase64);
-    TBufWriteFile f(staging + kReportSettingsName);
-    f.WriteStr(text);
-    f.Close();
+    staged.Add(kReportSettingsName);  // removed again should the writer fail
+    WriteWholeBufFile(staging + kReportSettingsName, [&](TBufWriteFile& f) { f.WriteStr(text); });
     res.Entries.push_back(kReportSettingsName);
   }
 
   // Tag list.
-  if (Request.TagsList && FileExists(GetTagsListFileName()))
-    copyInto(GetTagsListFileName(), kTagsListCopyName, "The tag list");
+  if (Request.TagsList) {
+    if (FileExists(GetTagsListFileName()))
+      copyInto(GetTagsListFileName(), kTagsListCopyName, "The tag list");
+    else
+      res.Failed.push_back("The PowerPoint / Word tags list was chosen, but the file " + Quoted(GetTagsListFileName()) +
+                           " does not exist.");
+  }
 
   if (res.Entries.empty())
-    throw ECollectError("Nothing was collected: none of the chosen items exists, so no archive was written.");
+    throw ECollectError("None of the chosen items exists, so no archive was written." +
+                        std::string(res.Failed.empty() ? "" : " These items could not be collected:") +
+                        [&] {
+                          std::string s;
+                          for (const auto& f : res.Failed) s += "\n- " + f;
+                          return s;
+                        }());
 
-  // The archive: the staging folder's files with their relative paths, every entry encrypted.
+  // The archive: exactly the files this run staged, every entry encrypted.
   DeleteFile(res.Archive);
   TZipOptions options;
   options.Password = Request.Password;
+  options.StoreExtensions = storeExts;
+  if (Request.Progress)
+    options.Progress = [&](std::uint64_t done, std::uint64_t total) {
+      return Request.Progress(TCollectProgress{"The archive", done, total});
+    };
+  std::vector<TZipEntry> entries;
+  for (const auto& n : res.Entries) entries.push_back({Cp1252ToUtf8(n), ToOsPath(staging + n)});
+  staged.SetArchive(res.Archive);
   TZipResult zr;
   try {
-    zr = ZipFolder(ToOsPath(res.Archive), ToOsPath(staging), options);
+    zr = ZipFiles(ToOsPath(res.Archive), entries, options);
+  } catch (const EZipCancelled&) {
+    throw ECollectCancelled("The collection was cancelled; no archive was written.");
   } catch (const std::exception& e) {
     throw ECollectError(std::string("The archive could not be written: ") + e.what());
   }
-  for (const auto& f : zr.Failed) res.Failed.push_back("The collected file " + Quoted(f) + " could not be added to the archive.");
+  for (const auto& f : zr.Failed)
+    res.Failed.push_back("The collected file " + Quoted(Utf8ToCp1252(f.Name)) + " could not be added to the archive: " +
+                         f.Reason + ".");
+  staged.Keep();
   return res;
 }
 
 bool SaveArchiveCopy(const std::string& Archive, const std::string& Target, std::string& Error) {
-  const fs::path from = ToOsPath(Archive), to = ToOsPath(Target);
-  std::error_code ec;
-  if (!fs::is_regular_file(from, ec)) {
+  if (!FileExists(Archive)) {
     Error = "The archive " + Quoted(Archive) + " does not exist.";
     return false;
   }
-  if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) return true;  // saved where it already is
-  if (fs::is_directory(to, ec)) {
-    Error = Quoted(Target) + " is a folder.";
+  std::string why;
+  if (!CopyFileChecked(Archive, Target, why)) {
+    Error = "The archive could not be copied to " + Quoted(Target) + ": " + why + ".";
     return false;
   }
-
-  // A temporary copy beside the target, so that a failed copy never leaves a half-written file under
-  // the chosen name nor touches a file that stood there.
-  fs::path tmp;
-  for (int k = 0; k < 1000; ++k) {
-    tmp = to;
-    tmp += ".~" + std::to_string(Random(1000000)) + ".tmp";
-    if (!fs::exists(tmp, ec)) break;
-  }
-  const std::string tmpLib = FromOsPath(tmp);
-  if (!CopyFile(Archive, tmpLib, true)) {
-    DeleteFile(tmpLib);
-    Error = "The archive could not be copied to " + Quoted(ExtractFilePath(Target)) + ".";
-    return false;
-  }
-  if (!SameFileContent(from, tmp)) {
-    DeleteFile(tmpLib);
-    Error = "The copy of the archive in " + Quoted(ExtractFilePath(Target)) + " differs from the archive.";
-    return false;
-  }
-  if (!RenameFile(tmpLib, Target)) {
-    DeleteFile(tmpLib);
-    Error = "The copy of the archive could not be put in place as " + Quoted(Target) + ".";
-    return false;
-  }
-  DeleteFile(Archive);
+  std::error_code ec;
+  if (!fs::equivalent(ToOsPath(Archive), ToOsPath(Target), ec)) DeleteFile(Archive);
   return true;
 }
 

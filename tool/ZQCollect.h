@@ -7,6 +7,7 @@
 //
 // Paths are library paths (Windows-1252, "\" or "/" delimiters), converted at the operating system.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,16 +42,21 @@ using TDBList = std::vector<std::unique_ptr<TDB>>;
 // The text that stands for the name of a plan whose header cannot be read.
 inline constexpr const char* kErrorOnReadFileName = "Error on read file name";
 
-// One of the planning products the tool lists, always in the order of CollectProducts.
+// One of the planning products the tool lists, always in the order of CollectProducts. Names, keys
+// and extensions come from the products table (ProdConsts); only the prefix of the database folders
+// is the tool's own, as the table has no column for it.
 struct TCollectProduct {
-  const char* ProdName;    // "Kestova"
-  TProduct Product;        // PROD_KX
-  const char* RegKey;      // "SOFTWARE\Quorvel Systems Corp.\Kestova\1.0"
-  const char* DirPref;     // database folder prefix "kx_"
-  const char* SecTmplExt;  // section template extension "kxr"
+  TProduct Product;     // PROD_KX
+  const char* DirPref;  // database folder prefix "kx_"
+  const std::string& ProdName() const { return ProdConsts[Product].NAME; }      // "Kestova"
+  const std::string& RegKey() const { return ProdConsts[Product].REGROOT; }     // "SOFTWARE\...\Kestova\1.0"
+  const std::string& SecTmplExt() const { return ProdConsts[Product].EXT_REPTMPL; }  // "kxr"
 };
 extern const std::array<TCollectProduct, 3> CollectProducts;
-inline constexpr const char* kKestovaKey = "SOFTWARE\\Quorvel Systems Corp.\\Kestova\\1.0";
+// The collected product of that name (exact), or null.
+const TCollectProduct* CollectProductNamed(const std::string& ProdName);
+// The Kestova key of the products table, where the staging folder's place is read.
+const std::string& KestovaKey();
 
 // ---- product folders ----
 
@@ -91,8 +97,13 @@ std::unique_ptr<TDB> NewSectionTemplate(const std::string& FileName);
 std::string ArchiveStamp(TDateTime Now, char DecimalSeparator);
 // The decimal separator of the user's locale (LC_NUMERIC of the environment); "." when unknown.
 char UserDecimalSeparator();
+// The staging folder's own name.
+inline constexpr const char* kStagingName = "XJCollectedData";
 // Kestova data folder (as stored) + "XJCollectedData\".
 std::string StagingFolderOf(const std::string& KestovaDataDir);
+// The folder the staging folder is made in when the Kestova data folder is not set: a folder of the
+// program's own under the user's cache folder, with its delimiter.
+std::string FallbackStagingParent();
 // Staging folder + "XJCollectedData" + stamp + ".zip".
 std::string ArchiveNameOf(const std::string& Staging, const std::string& Stamp);
 // The save name: ".zip" appended unless the chosen name contains ".zip" (exact case) anywhere.
@@ -116,11 +127,24 @@ inline constexpr const char* kTagsListCopyName = "TagsList.xjtg";
 
 // ---- the collection run ----
 
-// The run cannot go on (no Kestova data folder, a staging folder that cannot be prepared, an archive
-// that cannot be written, no password); nothing the user owns was changed.
+// The run cannot go on (a Kestova data folder that is missing or unusable, a staging folder that
+// cannot be prepared, an archive that cannot be written, nothing chosen, no password); whatever the
+// run had staged is removed again, and nothing the user owns was changed.
 class ECollectError : public Exception {
 public:
   using Exception::Exception;
+};
+// The user cancelled the run; nothing it staged is left and no archive was written.
+class ECollectCancelled : public ECollectError {
+public:
+  using ECollectError::ECollectError;
+};
+
+// Where a run stands: the item being collected and the bytes read so far of all the run knows of.
+struct TCollectProgress {
+  std::string Item;
+  std::uint64_t Done = 0;
+  std::uint64_t Total = 0;
 };
 
 struct TCollectRequest {
@@ -136,26 +160,40 @@ struct TCollectRequest {
   char DecimalSeparator = '.';               // for the stamp
   // Turns an existing logo picture file into its Base64 text; PictureFileToBase64 when not given.
   std::function<std::string(const std::string&)> LogoToBase64;
+  // Called on the calling thread, often, while the run goes on; returning false cancels the run.
+  std::function<bool(const TCollectProgress&)> Progress;
 };
 
+// True when the request chooses anything at all.
+bool AnythingChosen(const TCollectRequest& Request);
+// What stops a run before it starts, checked without changing anything: nothing chosen, or a
+// Kestova data folder that is set but missing or unusable. Empty when the run can start (the
+// password is checked by the run itself).
+std::string CollectPrecondition(const TCollectRequest& Request);
+
 struct TCollectResult {
-  std::string RootDir;   // the Kestova data folder
+  std::string RootDir;   // the folder the staging folder is in (the Kestova data folder or the fallback)
   std::string Staging;   // the staging folder
   std::string Archive;   // the archive inside it
+  bool Fallback = false; // the Kestova data folder is not set: staged under FallbackStagingParent
   std::vector<std::string> Entries;  // names written into the staging folder, in order
   std::vector<std::string> Failed;   // one line per item (or file of an item) that is missing
   bool Complete() const { return Failed.empty(); }
 };
 
-// Builds the staging folder anew and writes the archive. Items are collected in this order: plan
-// databases (a ZIP of each folder's contents, no password), text templates, section templates,
-// the products' report section settings, portfolio files, presentation report settings, tag list;
-// then the staging folder's files are zipped with the password into the archive (the archive itself
-// left out, inner ZIP files stored, every entry encrypted). Every name written is unique in the
-// folder (case-insensitively): a second item of the same name gets " (2)" before its extension.
-// An item that cannot be collected is listed in Failed and the run goes on. Raises ECollectError
-// when the run cannot go on, and the error of the report section settings export or of the
-// buffered writer, which end the run.
+// Builds the staging folder anew and writes the archive. Clearing the staging folder deletes only
+// its top-level files (its sub-folders stay) and touches only a folder named "XJCollectedData"
+// directly inside the Kestova data folder (or the fallback folder when that is not set). Items are
+// collected in this order: plan databases (a ZIP of each folder's contents, no password, several
+// at once), text templates, section templates, the products' report section settings, portfolio
+// files, presentation report settings, tag list; then exactly the files this run staged are zipped
+// with the password into the archive (inner ZIP files stored, every entry encrypted). Every name
+// written is unique in the folder (case-insensitively): a second item of the same name gets " (2)"
+// before its extension. A chosen item or a file of it that cannot be collected (missing, unreadable,
+// a link that leads out of its folder, ...) is listed in Failed with the reason and the run goes on.
+// Raises ECollectError when the run cannot go on, ECollectCancelled when it is cancelled, and the
+// error of the report section settings export or of the buffered writer, which end the run; in
+// every such case the files the run staged are removed again.
 TCollectResult CollectAndZip(const TCollectRequest& Request);
 
 // Copies the archive to Target through a temporary file beside it, checks the copy byte for byte,

@@ -1,9 +1,12 @@
 #include "tool/fmMain.h"
 
+#include <algorithm>
+
 #include "foundation/ZQFnDecl_Config.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQFiles.h"
 #include "platform/ZQFormat.h"
+#include "platform/ZQRegistry.h"
 #include "platform/ZQText.h"
 #include "tool/ZQFnGuiUtils.h"
 
@@ -24,7 +27,7 @@ private:
   int fSaved;
 };
 
-std::string DisplayPath(const std::string& path) { return FromOsPath(ToOsPath(path)); }
+std::string DisplayPath(const std::string& path) { return PathForMessage(path); }
 
 std::string FailedLines(const TCollectResult& r) {
   std::string s;
@@ -59,6 +62,13 @@ void Tfm_Main::FormShow() {
   FillFilesGrid();
   FillTemplatesGrid();
   FillSecTemplatesGrid();
+  FView.SetListingNote(ListingNote());
+}
+
+std::string Tfm_Main::ListingNote() const {
+  if (!DBList.empty() || !TemplList.empty() || !SecTemplList.empty()) return {};
+  return "No installation of Kestova, Renholt or Gavrell was found in the registry store \"" +
+         DisplayPath(RegistryStorePath()) + "\", so there is nothing to list.";
 }
 
 void Tfm_Main::FormDestroy() {
@@ -69,8 +79,8 @@ void Tfm_Main::FormDestroy() {
 
 void Tfm_Main::Init() {
   if (ShProduct == PROD_KX) {
-    FPRODREGROOT = kKestovaKey;
-    FDirPref = "kx_";
+    FPRODREGROOT = KestovaKey();
+    FDirPref = CollectProducts[0].DirPref;
   }
 }
 
@@ -222,10 +232,28 @@ bool Tfm_Main::TakePassword(std::string& Password) {
         "keep. Use letters, digits and signs of Western European languages.");
     return false;
   }
+  const bool ascii = std::all_of(Password.begin(), Password.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && typed != FWarnedPassword) {
+    // The traditional ZIP encryption has no agreed code page for the password.
+    if (!FDialogs.AskKeep("The password holds characters outside plain ASCII. The archive will open only with tools "
+                          "that read the password in the Windows-1252 code page (such as unzip, 7-Zip and Python "
+                          "given the same bytes). Keep this password?")) {
+      FDialogs.ShowMessage("No archive was written. Change the password in Step 2 and save again.");
+      return false;
+    }
+    FWarnedPassword = typed;
+  }
   return true;
 }
 
 void Tfm_Main::RunCollection() {
+  TCollectRequest req = BuildRequest();
+  // What stops the run is said before the password is asked.
+  const std::string problem = CollectPrecondition(req);
+  if (!problem.empty()) {
+    FDialogs.ShowMessage("No archive was written. " + problem);
+    return;
+  }
   std::string password;
   if (!TakePassword(password)) return;
 
@@ -233,21 +261,32 @@ void Tfm_Main::RunCollection() {
   std::string backupDir;
   {
     TBusyCursor busy(FView);
-    TCollectRequest req = BuildRequest();
+    struct TProgressEnd {
+      TMainFormView& v;
+      ~TProgressEnd() { v.EndProgress(); }
+    } progressEnd{FView};
     req.Password = password;
-    run = CollectAndZip(req);
+    req.Progress = [this](const TCollectProgress& p) { return FView.ShowProgress(p); };
+    try {
+      run = CollectAndZip(req);
+    } catch (const ECollectCancelled& e) {
+      FDialogs.ShowMessage(e.what());
+      return;
+    }
     RootDir = run.RootDir;
-    backupDir = AddPathDelimiter(GetProductDirValue(kKestovaKey, "BackupDir"));
+    backupDir = GetProductDirValue(KestovaKey(), "BackupDir");
+    // Without any Kestova folder the dialog opens where the archive is.
+    backupDir = backupDir.empty() ? ExtractFilePath(run.Archive) : AddPathDelimiter(backupDir);
   }
   LastRun = run;
-  const std::string incomplete =
-      run.Complete() ? std::string()
-                     : "\n\nThe archive is incomplete. These items could not be collected:" + FailedLines(run);
+  std::string notes;
+  if (run.Fallback)
+    notes += "\n\nThe Kestova data folder is not set, so the data was staged in \"" + DisplayPath(run.Staging) + "\".";
+  if (!run.Complete()) notes += "\n\nThe archive is incomplete. These items could not be collected:" + FailedLines(run);
 
   std::string chosen;
   if (!FDialogs.SaveArchive(backupDir + ExtractFileName(run.Archive), chosen) || chosen.empty()) {
-    if (!run.Complete())
-      FDialogs.ShowMessage("The archive was not saved; it stays at \"" + DisplayPath(run.Archive) + "\"." + incomplete);
+    FDialogs.ShowMessage("The archive was not saved; it stays at \"" + DisplayPath(run.Archive) + "\"." + notes);
     return;
   }
   chosen = SaveArchiveName(chosen);
@@ -259,11 +298,11 @@ void Tfm_Main::RunCollection() {
   }
   if (!saved) {
     FDialogs.ShowError("The archive could not be saved: " + error + " It stays at \"" + DisplayPath(run.Archive) +
-                       "\"." + incomplete);
+                       "\"." + notes);
     return;
   }
   LastSavedAs = chosen;
-  FDialogs.ShowMessage("The archive was saved as \"" + DisplayPath(chosen) + "\"." + incomplete);
+  FDialogs.ShowMessage("The archive was saved as \"" + DisplayPath(chosen) + "\"." + notes);
 }
 
 void Tfm_Main::btnSendClick() {

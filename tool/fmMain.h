@@ -12,24 +12,9 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "tool/ZQCollect.h"
+#include "tool/ZQGridView.h"
 
 namespace zq {
-
-// A grid of the window as the logic sees it: row 0 is the header row, data rows follow. Column 0 of
-// a data row is a check box that reads and writes "Y" (checked) or "N". Each data row carries a
-// number (its object) that stays with the row when the grid is sorted.
-class TGridView {
-public:
-  virtual ~TGridView() = default;
-  virtual int RowCount() const = 0;         // the header row included
-  virtual void SetRowCount(int Count) = 0;  // at least 1; new rows are empty
-  virtual std::string Cells(int Col, int Row) const = 0;
-  virtual void SetCells(int Col, int Row, const std::string& Text) = 0;
-  virtual int RowObject(int Row) const = 0;  // 0 when none
-  virtual void SetRowObject(int Row, int Object) = 0;
-  virtual void SortByColumn(int Col) = 0;    // ascending
-  virtual void SetCurrentRow(int Row) = 0;
-};
 
 // The controls of the window by their names ("grdFiles", "cbKXR", "edPassword", ...).
 class TMainFormView {
@@ -46,6 +31,12 @@ public:
   virtual void ScaleAndThemeForm() = 0;
   // "#2"'s picture part of a logo: the file loaded into ImgLogo and turned into Base64.
   virtual std::string LoadLogoAsBase64(const std::string& FileName) = 0;
+  // A line in the window about the listings (empty: none shown).
+  virtual void SetListingNote(const std::string& Text) = 0;
+  // Shows where a collection run stands, keeping the window responsive; false when the user
+  // cancels. EndProgress closes what ShowProgress opened.
+  virtual bool ShowProgress(const TCollectProgress& Progress) = 0;
+  virtual void EndProgress() = 0;
 };
 
 // The dialogs of the window. Each returns false when the user cancels.
@@ -60,11 +51,11 @@ public:
   virtual bool RequestPassword(std::string& PasswordUtf8) = 0;
   // The folder selection dialog with its title, opened on Folder.
   virtual bool SelectFolder(const std::string& Title, std::string& Folder) = 0;
+  // A question with the answers keep (true) and change (false).
+  virtual bool AskKeep(const std::string& Text) = 0;
   virtual void ShowMessage(const std::string& Text) = 0;
   virtual void ShowError(const std::string& Text) = 0;
 };
-
-enum class TCellAlignment { taLeftJustify, taCenter };
 
 class Tfm_Main {
 public:
@@ -101,6 +92,10 @@ public:
   // The can-edit and alignment rules of the three grids.
   static bool grdFilesCanEditCell(int ARow, int ACol);
   static TCellAlignment grdFilesGetAlignment(int ARow, int ACol);
+  static TGridCellRules GridCellRules() { return {grdFilesCanEditCell, grdFilesGetAlignment}; }
+  // The note the window shows about the listings: empty when anything is listed, else that no
+  // installation was found in the registry store and where that store is.
+  std::string ListingNote() const;
 
   // The choices of the window as a collection request (the password not yet set).
   TCollectRequest BuildRequest() const;
@@ -127,6 +122,7 @@ private:
   TMainFormView& FView;
   TMainDialogs& FDialogs;
   std::string FPRODREGROOT;
+  std::string FWarnedPassword;  // the non-ASCII password the user was warned about and kept
   std::string FDirPref;
 };
 

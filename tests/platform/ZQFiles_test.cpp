@@ -455,3 +455,150 @@ TEST(Files, WellKnownFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path with a NUL after the folder: the system would act on the folder itself.
+std::string WithNul(const std::string& folder, const std::string& rest) { return folder + std::string(1, '\0') + rest; }
+
+}  // namespace
+
+TEST_F(FilesTest, PathsHoldingANulAreRefusedEverywhere) {
+  Touch("data/plan.dat", "precious");
+  const std::string data = L("data");
+  EXPECT_TRUE(PathHasNul(WithNul(data, "x")));
+  EXPECT_FALSE(PathHasNul(data));
+  EXPECT_EQ(PathForMessage(WithNul("a\\b", "c")), "a/b<NUL>c");
+  try {
+    ToOsPath(WithNul(data, "XJCollectedData"));
+    FAIL() << "no error";
+  } catch (const EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("NUL"), std::string::npos);
+  }
+  const std::string cut = WithNul(data + "/", "XJCollectedData/");
+  EXPECT_FALSE(RemoveDirTree(cut));
+  EXPECT_FALSE(RemoveDir(cut));
+  EXPECT_FALSE(DeleteFile(WithNul(L("data/plan.dat"), ".bak")));
+  EXPECT_FALSE(DirectoryExists(cut));
+  EXPECT_FALSE(FileExists(WithNul(L("data/plan.dat"), "")));
+  EXPECT_FALSE(ForceDirectories(cut));
+  EXPECT_FALSE(CreateDir(cut));
+  EXPECT_FALSE(RenameFile(L("data/plan.dat"), WithNul(L("data/plan.dat"), "2")));
+  EXPECT_FALSE(MoveFile(WithNul(L("data/plan.dat"), ""), L("moved.dat")));
+  std::string why, bytes;
+  EXPECT_FALSE(CopyFile(L("data/plan.dat"), WithNul(L("data/plan.dat"), "x"), false, &why));
+  EXPECT_NE(why.find("NUL"), std::string::npos);
+  EXPECT_FALSE(ReadFileToString(WithNul(L("data/plan.dat"), ""), bytes));
+  EXPECT_EQ(FileAge(WithNul(L("data/plan.dat"), "")), -1);
+  EXPECT_TRUE(FindFiles(WithNul(data, ""), "*").empty());
+  EXPECT_FALSE(ClearFilesOfSubFolder(WithNul(data + "/", ""), "XJCollectedData", why));
+  EXPECT_FALSE(ClearFilesOfSubFolder(data, WithNul("XJCollectedData", ""), why));
+  int err = 0;
+  EXPECT_EQ(FileOpen(WithNul(L("data/plan.dat"), ""), TFileOpenMode::Create, err), -1);
+  EXPECT_EQ(err, EINVAL);
+  EXPECT_THROW(WriteFileAtomic(WithNul(L("data/plan.dat"), ""), "x"), EFileError);
+  EXPECT_EQ(OsEntries(O("data")), Names{"plan.dat"});
+  EXPECT_EQ(zqtest::ReadFileBytes(O("data/plan.dat")), "precious");
+}
+
+TEST_F(FilesTest, ClearingASubFolderTouchesOnlyThatFolder) {
+  Touch("data/plan.dat", "precious");
+  Touch("data/XJCollectedData/old.zip");
+  Touch("data/XJCollectedData/.hidden");
+  Touch("data/XJCollectedData/Mine/keep.txt", "keep");
+  Touch("elsewhere/target.txt", "target");
+  fs::create_symlink(O("elsewhere/target.txt"), O("data/XJCollectedData/link.txt"));
+  std::string why;
+  ASSERT_TRUE(ClearFilesOfSubFolder(L("data"), "XJCollectedData", why)) << why;
+  EXPECT_EQ(OsEntries(O("data/XJCollectedData")), Names{"Mine"});
+  EXPECT_EQ(zqtest::ReadFileBytes(O("data/XJCollectedData/Mine/keep.txt")), "keep");
+  EXPECT_EQ(zqtest::ReadFileBytes(O("elsewhere/target.txt")), "target");
+  EXPECT_TRUE(ClearFilesOfSubFolder(L("data"), "Missing", why));  // nothing to clear
+
+  // Refused: a name that is no plain folder name, a link in the folder's place, a file there,
+  // a missing parent. Nothing changes.
+  fs::create_directory_symlink(O("elsewhere"), O("data/Linked"));
+  Touch("data/AFile");
+  const struct {
+    std::string parent, name, reason;
+  } refused[] = {{L("data"), "", "plain folder name"},
+                 {L("data"), ".", "plain folder name"},
+                 {L("data"), "..", "plain folder name"},
+                 {L("data"), "a/b", "plain folder name"},
+                 {L("data"), "a\\b", "plain folder name"},
+                 {L("data"), "Linked", "is a link"},
+                 {L("data"), "AFile", "not a folder"},
+                 {L("nowhere"), "XJCollectedData", "not a folder"},
+                 {"", "XJCollectedData", "no folder"}};
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.parent + " | " + r.name);
+    why.clear();
+    EXPECT_FALSE(ClearFilesOfSubFolder(r.parent, r.name, why));
+    EXPECT_NE(why.find(r.reason), std::string::npos) << why;
+  }
+  EXPECT_EQ(OsEntries(O("data")), (Names{"AFile", "Linked", "XJCollectedData", "plan.dat"}));
+  EXPECT_EQ(zqtest::ReadFileBytes(O("elsewhere/target.txt")), "target");
+}
+
+TEST_F(FilesTest, FinderAndWalkTellLinksApart) {
+  Touch("root/a.dat", "a");
+  Touch("root/sub/b.dat", "b");
+  Touch("root/.hidden", "h");
+  Touch("outside/secret.txt", "secret");
+  fs::create_symlink(O("root/a.dat"), O("root/sub/same.dat"));
+  fs::create_symlink(O("outside/secret.txt"), O("root/out.txt"));
+  fs::create_symlink("../outside/secret.txt", O("root/rel.txt"));
+  fs::create_directory_symlink(O("root/sub"), O("root/dirlink"));
+  fs::create_symlink("self", O("root/self"));
+  fs::create_symlink(O("root/nothing"), O("root/dangling"));
+  ASSERT_EQ(::mkfifo(O("root/pipe").c_str(), 0600), 0);
+
+  std::vector<TFileEntry> entries;
+  ASSERT_TRUE(FindEntries(L("root"), "*", entries));
+  auto kindOf = [&](const std::string& n) {
+    for (const auto& e : entries)
+      if (e.Name == n) return std::pair{e.Kind, e.Target};
+    return std::pair{TEntryKind::Other, TEntryKind::Other};
+  };
+  EXPECT_EQ(kindOf("a.dat"), std::pair(TEntryKind::File, TEntryKind::File));
+  EXPECT_EQ(kindOf("sub"), std::pair(TEntryKind::Folder, TEntryKind::Folder));
+  EXPECT_EQ(kindOf("dirlink"), std::pair(TEntryKind::Link, TEntryKind::Folder));
+  EXPECT_EQ(kindOf("out.txt"), std::pair(TEntryKind::Link, TEntryKind::File));
+  EXPECT_EQ(kindOf("dangling"), std::pair(TEntryKind::Link, TEntryKind::Other));
+  EXPECT_EQ(kindOf("pipe"), std::pair(TEntryKind::Other, TEntryKind::Other));
+  std::string why;
+  EXPECT_FALSE(FindEntries(L("missing"), "*", entries, &why));
+  EXPECT_FALSE(why.empty());
+
+  const TFolderWalk walk = WalkFolder(L("root"));
+  Names files, skipped;
+  for (const auto& f : walk.Files) files.push_back(f.Name);
+  for (const auto& s : walk.Skipped) skipped.push_back(s.Name + ": " + s.Reason);
+  EXPECT_EQ(files, (Names{".hidden", "a.dat", "sub/b.dat", "sub/same.dat"}));
+  EXPECT_EQ(skipped, (Names{"dangling: is a link to nothing (No such file or directory)",
+                            "dirlink: is a link to a folder; it is not followed",
+                            "out.txt: is a link to a file outside the folder; it is not followed",
+                            "pipe: is neither a file nor a folder",
+                            "rel.txt: is a link to a file outside the folder; it is not followed",
+                            "self: is a link that leads back to itself"}));
+  EXPECT_THROW(WalkFolder(L("missing")), EFileError);
+  EXPECT_THROW(WalkFolder(L("root/a.dat")), EFileError);
+}
+
+TEST_F(FilesTest, CheckedCopyReplacesOnlyAfterTheCheck) {
+  Touch("src.bin", std::string(200000, 's'));
+  Touch("out/old.bin", "older");
+  std::string why;
+  ASSERT_TRUE(CopyFileChecked(L("src.bin"), L("out/old.bin"), why)) << why;
+  EXPECT_EQ(zqtest::ReadFileBytes(O("out/old.bin")), std::string(200000, 's'));
+  EXPECT_EQ(OsEntries(O("out")), Names{"old.bin"}) << "no temporary file is left";
+  EXPECT_TRUE(CopyFileChecked(L("src.bin"), L("src.bin"), why));  // onto itself: kept
+  EXPECT_FALSE(CopyFileChecked(L("src.bin"), L("nofolder/x.bin"), why));
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+  EXPECT_EQ(why.find('\\'), std::string::npos) << why;
+  EXPECT_FALSE(CopyFileChecked(L("missing.bin"), L("out/x.bin"), why));
+  EXPECT_FALSE(CopyFileChecked(L("src.bin"), L("out"), why));  // a folder
+  EXPECT_TRUE(SameFileContent(O("src.bin"), O("out/old.bin")));
+  Touch("other.bin", std::string(199999, 's') + "t");
+  EXPECT_FALSE(SameFileContent(O("src.bin"), O("other.bin")));
+}

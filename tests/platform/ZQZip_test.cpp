@@ -80,3 +80,96 @@ TEST(Zip, Errors) {
   EXPECT_THROW(zq::ZipFolder(d.Path() / "no-such-folder" / "x.zip", d.Path() / "src"), zq::EFileError);
   EXPECT_THROW(zq::ListZipEntries(d.Path() / "src" / "f"), zq::EFileError);
 }
+
+TEST(Zip, EntriesNeverLeaveTheFolderNorReplaceEachOther) {
+  Tree t;
+  const fs::path archive = t.dir.Path() / "named.zip";
+  const fs::path a = t.root / "a.txt", b = t.root / "sub" / "b.dat";
+  zq::TZipOptions opt;
+  opt.StoreExtensions = {".KXB"};
+  const zq::TZipResult r = zq::ZipFiles(archive,
+                                        {{"a.txt", a},
+                                         {"a.txt", b},  // the same name again
+                                         {"../evil.txt", b},
+                                         {"/abs.txt", b},
+                                         {"x/../y.txt", b},
+                                         {"", b},
+                                         {"gone.txt", t.root / "missing"},
+                                         {"plan.kxb", t.root / "sub" / "deeper" / "c.kxb"}},
+                                        opt);
+  EXPECT_EQ(r.Added, 2);
+  EXPECT_EQ(zq::ListZipEntries(archive), (std::vector<std::string>{"a.txt", "plan.kxb"}));
+  std::vector<std::string> failed;
+  for (const auto& f : r.Failed) failed.push_back(f.Name);
+  EXPECT_EQ(failed, (std::vector<std::string>{"a.txt", "../evil.txt", "/abs.txt", "x/../y.txt", "", "gone.txt"}));
+  // The entry named a.txt holds a.txt's bytes, and the stored extension is stored (method 0).
+  const std::string py =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "assert z.read('a.txt') == b'a' * 5000\n"
+      "assert z.getinfo('plan.kxb').compress_type == 0\n"
+      "assert z.getinfo('a.txt').compress_type == 8\n";
+  zqtest::WriteFileBytes(t.dir.Path() / "named.py", py);
+  std::string out;
+  EXPECT_EQ(zqtest::RunCommand("python3 " + Q(t.dir.Path() / "named.py") + " " + Q(archive), &out), 0) << out;
+}
+
+TEST(Zip, FolderWalkOmissionsAreListedAndCancelWritesNothing) {
+  Tree t;
+  zqtest::WriteFileBytes(t.dir.Path() / "outside.txt", "outside");
+  fs::create_symlink(t.dir.Path() / "outside.txt", t.root / "sub" / "out.txt");
+  const fs::path archive = t.dir.Path() / "walk.zip";
+  zq::TZipResult r = zq::ZipFolder(archive, t.root);
+  EXPECT_EQ(zq::ListZipEntries(archive), (std::vector<std::string>{"a.txt", "sub/b.dat", "sub/deeper/c.kxb"}));
+  ASSERT_EQ(r.Failed.size(), 1u);
+  EXPECT_EQ(r.Failed[0].Name, "sub/out.txt");
+
+  zqtest::WriteFileBytes(archive, "earlier");
+  zq::TZipOptions opt;
+  opt.Progress = [](std::uint64_t, std::uint64_t) { return false; };
+  EXPECT_THROW(zq::ZipFolder(archive, t.root, opt), zq::EZipCancelled);
+  EXPECT_EQ(zqtest::ReadFileBytes(archive), "earlier");
+}
+
+TEST(Zip, FilesDeflatedAtOnceReadBackWithIndependentReaders) {
+  zqtest::TempDir d;
+  const fs::path root = d.Path() / "big";
+  fs::create_directories(root / "m");
+  std::string text;
+  for (int i = 0; text.size() < 700000; ++i) text += "record " + std::to_string(i * 7919 % 100003) + ";";
+  for (int i = 0; i < 4; ++i) zqtest::WriteFileBytes(root / "m" / ("f" + std::to_string(i) + ".dat"), text + std::to_string(i));
+  zqtest::WriteFileBytes(root / "small.txt", "small");
+  // Level 4: the fast deflate for every file; level 6: zlib, the larger files on three threads.
+  for (const auto& [level, pw] : {std::pair{4, ""}, std::pair{4, "pw"}, std::pair{6, ""}, std::pair{6, "pw"}}) {
+    SCOPED_TRACE(std::to_string(level) + pw);
+    const fs::path archive = d.Path() / ("big" + std::to_string(level) + pw + ".zip");
+    zq::TZipOptions opt;
+    opt.Password = pw;
+    opt.Threads = 3;
+    opt.CompressionLevel = level;
+    const zq::TZipResult r = zq::ZipFolder(archive, root, opt);
+    EXPECT_TRUE(r.Complete());
+    EXPECT_EQ(r.Added, 5);
+    EXPECT_LT(fs::file_size(archive), 4 * text.size() / 2) << "the data is deflated";
+    std::string out;
+    EXPECT_EQ(zqtest::RunCommand("unzip -P '" + std::string(pw) + "' -tq " + Q(archive), &out), 0) << out;
+    EXPECT_EQ(zqtest::RunCommand("7z t -p" + std::string(pw) + " " + Q(archive), &out), 0) << out;
+    const std::string py =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "z.setpassword(sys.argv[3].encode())\n"
+        "want = open(sys.argv[2], 'rb').read()\n"
+        "assert z.read('m/f2.dat') == want, 'content differs'\n"
+        "assert z.read('small.txt') == b'small'\n"
+        "assert z.getinfo('m/f2.dat').compress_type == 8\n";
+    zqtest::WriteFileBytes(d.Path() / "big.py", py);
+    EXPECT_EQ(zqtest::RunCommand("python3 " + Q(d.Path() / "big.py") + " " + Q(archive) + " " + Q(root / "m" / "f2.dat") +
+                                     " '" + pw + "'",
+                                 &out),
+              0)
+        << out;
+  }
+  // No temporary file is left beside the archives.
+  for (const auto& e : fs::directory_iterator(d.Path()))
+    EXPECT_EQ(e.path().filename().string().find(".deflate"), std::string::npos) << e.path();
+}

@@ -28,7 +28,7 @@ protected:
     ClearProductKeys();
     data = tmp.Path() / "data";
     fs::create_directories(data);
-    SetString(kKestovaKey, "DataDir", data.string() + "/");
+    SetString(KestovaKey(), "DataDir", data.string() + "/");
   }
   void TearDown() override { ClearProductKeys(); }
 
@@ -119,7 +119,7 @@ TEST_F(CollectTest, PlanDatabasesOfAProduct) {
   fs::create_directories(data / "kx_dbEmpty");
   fs::create_directories(data / "rj_db1");  // another product's prefix
   // Without the trailing delimiter the folder is still listed.
-  SetString(kKestovaKey, "DataDir", data.string());
+  SetString(KestovaKey(), "DataDir", data.string());
 
   TDBList list;
   std::string root;
@@ -163,7 +163,7 @@ TEST_F(CollectTest, TextTemplates) {
   EXPECT_EQ(TextTemplateName("RptTxtAnnual.Report.dat"), "Annual");
 
   // The data folder is used as stored: without its delimiter the templates inside are not found.
-  SetString(kKestovaKey, "DataDir", data.string());
+  SetString(KestovaKey(), "DataDir", data.string());
   list.clear();
   AddTextTemplates(list, CollectProducts[0]);
   EXPECT_TRUE(list.empty());
@@ -184,12 +184,12 @@ TEST_F(CollectTest, SectionTemplates) {
   EXPECT_EQ(list[1]->UserName, "b.kxr");
   EXPECT_EQ(list[0]->GetTmplExt(), "");
 
-  SetString(kKestovaKey, "RptDir", "");
+  SetString(KestovaKey(), "RptDir", "");
   list.clear();
   AddSectionTemplates(list, CollectProducts[0]);
   EXPECT_EQ(list.size(), 2u);
 
-  SetString(kKestovaKey, "RptDir", rpt.string());  // a delimiter is added
+  SetString(KestovaKey(), "RptDir", rpt.string());  // a delimiter is added
   list.clear();
   AddSectionTemplates(list, CollectProducts[0]);
   ASSERT_EQ(list.size(), 1u);
@@ -210,31 +210,83 @@ TEST_F(CollectTest, SectionTemplates) {
 
 TEST_F(CollectTest, RunRefusesWithoutPasswordOrDataFolder) {
   TCollectRequest req;
+  EXPECT_NE(CollectPrecondition(req).find("Nothing was chosen"), std::string::npos);
   req.SectionSettings = {true, false, false};
-  EXPECT_THROW(CollectAndZip(req), ECollectError);
+  EXPECT_EQ(CollectPrecondition(req), "");
+  EXPECT_THROW(CollectAndZip(req), ECollectError);  // no password
   EXPECT_FALSE(fs::exists(Staging()));
 
   req.Password = "pw";
-  DeleteKey(kKestovaKey);
-  EXPECT_THROW(CollectAndZip(req), ECollectError);
-  SetString(kKestovaKey, "DataDir", (tmp.Path() / "missing").string() + "/");
+  SetString(KestovaKey(), "DataDir", (tmp.Path() / "missing").string() + "/");
+  EXPECT_NE(CollectPrecondition(req).find("does not exist"), std::string::npos);
   EXPECT_THROW(CollectAndZip(req), ECollectError);
   EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
   // Nothing in the current folder either.
   EXPECT_FALSE(fs::exists("XJCollectedData"));
 
-  // A present data folder with nothing to collect (no "\Rpt" key for the "KX" box).
-  SetString(kKestovaKey, "DataDir", data.string() + "/");
+  // A present data folder where none of the chosen items exists (no "\Rpt" key for the "KX" box):
+  // another message than nothing chosen, and it names what is missing.
+  SetString(KestovaKey(), "DataDir", data.string() + "/");
   try {
     CollectAndZip(req);
     FAIL() << "no error";
   } catch (const ECollectError& e) {
-    EXPECT_NE(std::string(e.what()).find("Nothing was collected"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("None of the chosen items exists"), std::string::npos);
+    EXPECT_NE(std::string(e.what()).find("Kestova report section settings"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(Staging())) << "an empty staging folder is not left behind";
+}
+
+TEST_F(CollectTest, WithoutAKestovaDataFolderTheRunStagesInTheCacheFolder) {
+  const fs::path rj = tmp.Path() / "rjdata";
+  SetString(kRenholtKey, "DataDir", rj.string() + "/");
+  WritePlan(rj, "rj_db1", "Corp", PROD_RJ);
+  DeleteKey(KestovaKey());
+  TDBList list;
+  std::string root;
+  AddProductDatabases(list, CollectProducts[1], root);
+  ASSERT_EQ(list.size(), 1u);
+  TCollectRequest req;
+  req.Databases = {list[0].get()};
+  req.Password = "pw";
+  EXPECT_EQ(CollectPrecondition(req), "");
+  const TCollectResult r = CollectAndZip(req);
+  EXPECT_TRUE(r.Fallback);
+  EXPECT_TRUE(r.Complete());
+  EXPECT_EQ(ToOsPath(r.Staging), fs::path(std::getenv("XDG_CACHE_HOME")) / "Parcelwick" / "XJCollectedData" / "");
+  EXPECT_EQ(ListZipEntries(ToOsPath(r.Archive)), std::vector<std::string>{"Corp.rjb"});
+  fs::remove_all(fs::path(std::getenv("XDG_CACHE_HOME")) / "Parcelwick");
+}
+
+TEST_F(CollectTest, ProgressIsReportedAndCancelLeavesNothing) {
+  WritePlan(data, "kx_db1", "One");
+  WritePlan(data, "kx_db2", "Two");
+  TDBList list;
+  std::string root;
+  AddProductDatabases(list, CollectProducts[0], root);
+  TCollectRequest req;
+  for (const auto& db : list) req.Databases.push_back(db.get());
+  req.Password = "pw";
+  std::vector<std::string> items;
+  req.Progress = [&](const TCollectProgress& p) {
+    items.push_back(p.Item);
+    return true;
+  };
+  const TCollectResult r = CollectAndZip(req);
+  EXPECT_FALSE(items.empty());
+  EXPECT_TRUE(fs::exists(ToOsPath(r.Archive)));
+
+  for (int stopAt : {1, 3}) {
+    SCOPED_TRACE(stopAt);
+    int calls = 0;
+    req.Progress = [&](const TCollectProgress&) { return ++calls < stopAt; };
+    EXPECT_THROW(CollectAndZip(req), ECollectCancelled);
+    EXPECT_TRUE(!fs::exists(Staging()) || fs::is_empty(Staging())) << "a cancelled run leaves nothing staged";
   }
 }
 
 TEST_F(CollectTest, DefaultSelectionGivesTheKestovaSectionSettingsOnly) {
-  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "001");
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "001");
   TCollectRequest req;
   req.SectionSettings = {true, false, false};
   req.Password = "pw";
@@ -243,6 +295,12 @@ TEST_F(CollectTest, DefaultSelectionGivesTheKestovaSectionSettingsOnly) {
   EXPECT_TRUE(r.Complete());
   EXPECT_EQ(ToOsPath(r.Archive), fs::path(Staging()) / "XJCollectedData45425.25.zip");
   EXPECT_EQ(ListZipEntries(ToOsPath(r.Archive)), std::vector<std::string>{"SectionTemplate.kxr"});
+
+  // A stored data folder without its delimiter still stages inside the data folder, not beside it.
+  SetString(KestovaKey(), "DataDir", data.string());
+  const TCollectResult r2 = CollectAndZip(req);
+  EXPECT_EQ(ToOsPath(r2.Archive), fs::path(Staging()) / "XJCollectedData45425.25.zip");
+  EXPECT_FALSE(fs::exists(tmp.Path() / "dataXJCollectedData"));
 }
 
 TEST_F(CollectTest, PlansOfOneNameAndUnsafeNamesStayApartInsideTheStagingFolder) {
@@ -267,6 +325,9 @@ TEST_F(CollectTest, PlansOfOneNameAndUnsafeNamesStayApartInsideTheStagingFolder)
   const TCollectResult r = CollectAndZip(req);
   EXPECT_TRUE(r.Complete());
   EXPECT_EQ(r.Entries, (std::vector<std::string>{"Same.kxb", "same (2).kxb", ".._.._outside.kxb"}));
+  // The earlier run's file went, its folder stayed, and neither reached the archive.
+  EXPECT_FALSE(fs::exists(fs::path(Staging()) / "stale.kxb"));
+  EXPECT_EQ(zqtest::ReadFileBytes(fs::path(Staging()) / "old" / "deeper" / "stale.txt"), "old");
   EXPECT_EQ(Sorted(ListZipEntries(ToOsPath(r.Archive))), Sorted(r.Entries));
   EXPECT_FALSE(fs::exists(tmp.Path() / "outside.kxb"));
   EXPECT_FALSE(fs::exists(data / "outside.kxb"));
@@ -288,7 +349,7 @@ TEST_F(CollectTest, ItemsThatCannotBeCollectedAreReported) {
   WritePlan(data, "kx_db1", "Plan");
   zqtest::WriteFileBytes(data / "RptTxtGone.dat", "t");
   zqtest::WriteFileBytes(data / "SectionTemplate.kxr", "a template file of that name");
-  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "0");
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
   TDBList plans, texts, sections;
   std::string root;
   AddProductDatabases(plans, CollectProducts[0], root);
@@ -338,7 +399,9 @@ TEST_F(CollectTest, PortfolioFilesTagsAndReportSettings) {
     return std::string("LOGO");
   };
   const TCollectResult r = CollectAndZip(req);
-  EXPECT_TRUE(r.Complete());
+  // The chosen SMA file is missing: said, not passed over.
+  ASSERT_EQ(r.Failed.size(), 1u);
+  EXPECT_NE(r.Failed[0].find("SMA Portfolio Allocations were chosen"), std::string::npos);
   EXPECT_EQ(r.Entries, (std::vector<std::string>{"BasicPortfolioAllocations.xjb", "DetailedReturnAssumptions.xjd",
                                                  "ReportSettings.xjr", "TagsList.xjtg"}));
   EXPECT_EQ(logos, std::vector<std::string>{"Logo1.bmp"});

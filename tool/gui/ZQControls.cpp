@@ -140,14 +140,18 @@ private:
   TCheckGrid* fGrid;
 };
 
-TCheckGrid::TCheckGrid(QWidget* parent) : QTableWidget(parent), fDelegate(new TCheckGridDelegate(this)) {
+TCheckGrid::TCheckGrid(zq::TGridCellRules rules, QWidget* parent)
+    : QTableWidget(parent), fDelegate(new TCheckGridDelegate(this)), fRules(std::move(rules)) {
   SetTag(this, 0);
   setItemDelegate(fDelegate);
   verticalHeader()->hide();
   verticalHeader()->setDefaultSectionSize(20);
   verticalHeader()->setMinimumSectionSize(8);
   horizontalHeader()->setHighlightSections(false);
-  horizontalHeader()->setStretchLastSection(true);
+  // The last column is as wide as its longest text (at least the width given), so that a long path
+  // scrolls the grid sideways instead of being cut.
+  horizontalHeader()->setStretchLastSection(false);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setFixedHeight(22);
   horizontalHeader()->setMinimumSectionSize(8);
@@ -184,9 +188,9 @@ QTableWidgetItem* TCheckGrid::ItemAt(int col, int row) {
   it = new QTableWidgetItem();
   // Only the check box of a data row can be changed.
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  if (zq::Tfm_Main::grdFilesCanEditCell(row, col)) flags |= Qt::ItemIsUserCheckable;
+  if (fRules.CanEditCell && fRules.CanEditCell(row, col)) flags |= Qt::ItemIsUserCheckable;
   it->setFlags(flags);
-  const bool centred = zq::Tfm_Main::grdFilesGetAlignment(row, col) == zq::TCellAlignment::taCenter;
+  const bool centred = fRules.GetAlignment && fRules.GetAlignment(row, col) == zq::TCellAlignment::taCenter;
   it->setTextAlignment((centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
   if (col == 0) it->setData(Qt::CheckStateRole, Qt::Unchecked);
   const QSignalBlocker block(this);
@@ -212,10 +216,16 @@ void TCheckGrid::SetCells(int Col, int Row, const std::string& Text) {
     return;
   }
   QTableWidgetItem* it = ItemAt(Col, Row);
-  if (Col == 0)
+  if (Col == 0) {
     it->setData(Qt::CheckStateRole, Text == "Y" ? Qt::Checked : Qt::Unchecked);
-  else
-    it->setText(FromLib(Text));
+    return;
+  }
+  it->setText(FromLib(Text));
+  it->setToolTip(it->text());
+  if (Col == columnCount() - 1) {
+    const int wanted = fontMetrics().horizontalAdvance(it->text()) + 12;
+    if (wanted > columnWidth(Col)) setColumnWidth(Col, wanted);
+  }
 }
 
 int TCheckGrid::RowObject(int Row) const {
@@ -250,6 +260,17 @@ void TCheckGrid::SetColumns(const QStringList& headers, const QList<int>& widths
   setColumnCount(int(headers.size()));
   setHorizontalHeaderLabels(headers);
   for (int i = 0; i < widths.size() && i < columnCount(); ++i) setColumnWidth(i, widths[i]);
+}
+
+void TCheckGrid::resizeEvent(QResizeEvent* e) {
+  QTableWidget::resizeEvent(e);
+  // The last column fills what the grid leaves free, and grows past it for a long text.
+  const int last = columnCount() - 1;
+  if (last < 0) return;
+  int used = 0;
+  for (int i = 0; i < last; ++i) used += columnWidth(i);
+  const int free = viewport()->width() - used;
+  if (free > columnWidth(last)) setColumnWidth(last, free);
 }
 
 void TCheckGrid::UpdateLook() {

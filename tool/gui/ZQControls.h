@@ -13,7 +13,7 @@
 #include <string>
 
 #include "foundation/QvUtils.h"  // TColor
-#include "tool/fmMain.h"          // TGridView
+#include "tool/ZQGridView.h"      // TGridView, TGridCellRules
 
 namespace zqgui {
 
@@ -58,10 +58,14 @@ public:
 class TCheckGridDelegate;
 
 // A string grid: one fixed header row, no fixed column, column 0 of every data row a check box.
+// Which cells can be changed and how they are aligned are the given rules (all cells read-only and
+// left-aligned when a rule is not given). Every text cell shows its whole text as its tooltip, and a
+// long text scrolls the grid sideways.
 class TCheckGrid : public QTableWidget, public zq::TGridView {
   Q_OBJECT
 public:
-  explicit TCheckGrid(QWidget* parent = nullptr);
+  explicit TCheckGrid(zq::TGridCellRules rules, QWidget* parent = nullptr);
+  explicit TCheckGrid(QWidget* parent = nullptr) : TCheckGrid(zq::TGridCellRules{}, parent) {}
 
   // TGridView
   int RowCount() const override;
@@ -93,12 +97,16 @@ public:
 signals:
   void CheckChanged(int row);
 
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+
 private:
   QTableWidgetItem* ItemAt(int col, int row);
   Qt::SortOrder fOrder = Qt::AscendingOrder;
   int fSortCol = -1;
   bool fHeaderSorting = false;
   TCheckGridDelegate* fDelegate;
+  zq::TGridCellRules fRules;
 };
 
 // A page control with the look's colours of its background, frame, tabs and tab texts.

@@ -7,7 +7,10 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialogButtonBox>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -49,7 +52,14 @@ bool TQtDialogs::OpenSectionTemplate(std::string& FileName) {
   dlg.setObjectName("odSecTempl");
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(QFileDialog::ExistingFile);
-  dlg.setNameFilter("Report Template Files (kxr, rjr, gqr) (*.kxr *.rjr *.gqr)");
+  // "Report Template Files (kxr, rjr, gqr)", the patterns from the products table.
+  QString exts, patterns;
+  for (const auto& p : zq::CollectProducts) {
+    const QString ext = QString::fromStdString(p.SecTmplExt());
+    exts += (exts.isEmpty() ? "" : ", ") + ext;
+    patterns += (patterns.isEmpty() ? "*." : " *.") + ext;
+  }
+  dlg.setNameFilter("Report Template Files (" + exts + ") (" + patterns + ")");
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   FileName = LibPath(dlg.selectedFiles().first());
   return true;
@@ -85,9 +95,48 @@ bool TQtDialogs::SelectFolder(const std::string& Title, std::string& Folder) {
   return true;
 }
 
-void TQtDialogs::ShowMessage(const std::string& Text) { QMessageBox::information(fParent, "Parcelwick", FromLib(Text)); }
+bool TQtDialogs::AskKeep(const std::string& Text) {
+  QMessageBox box(QMessageBox::Warning, "Parcelwick", FromLib(Text), QMessageBox::NoButton, fParent);
+  QPushButton* keep = box.addButton("Keep", QMessageBox::AcceptRole);
+  box.addButton("Change", QMessageBox::RejectRole);
+  box.exec();
+  return box.clickedButton() == keep;
+}
 
-void TQtDialogs::ShowError(const std::string& Text) { QMessageBox::critical(fParent, "Parcelwick", FromLib(Text)); }
+namespace {
+
+// A message; a long one (a list of failures) in a scrollable text area of a dialog that fits the screen.
+void Message(QWidget* parent, const std::string& text, bool error) {
+  const QString t = FromLib(text);
+  if (t.count('\n') < 12) {
+    if (error)
+      QMessageBox::critical(parent, "Parcelwick", t);
+    else
+      QMessageBox::information(parent, "Parcelwick", t);
+    return;
+  }
+  QDialog dlg(parent);
+  dlg.setObjectName("dlgMessage");
+  dlg.setWindowTitle("Parcelwick");
+  auto* v = new QVBoxLayout(&dlg);
+  auto* area = new QPlainTextEdit(t, &dlg);
+  area->setReadOnly(true);
+  area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  v->addWidget(area, 1);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dlg);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  v->addWidget(buttons);
+  QRect avail(0, 0, 800, 600);
+  if (QScreen* s = parent ? parent->screen() : QApplication::primaryScreen()) avail = s->availableGeometry();
+  dlg.resize(std::min(640, avail.width() * 9 / 10), std::min(480, avail.height() * 8 / 10));
+  dlg.exec();
+}
+
+}  // namespace
+
+void TQtDialogs::ShowMessage(const std::string& Text) { Message(fParent, Text, false); }
+
+void TQtDialogs::ShowError(const std::string& Text) { Message(fParent, Text, true); }
 
 // ---- TfmMainWindow ----
 
@@ -152,7 +201,7 @@ void TfmMainWindow::Build() {
     return h;
   };
   auto grid = [this](const char* name, const QStringList& headers, const QList<int>& widths) {
-    auto* g = new TCheckGrid(this);
+    auto* g = new TCheckGrid(zq::Tfm_Main::GridCellRules(), this);
     g->setObjectName(name);
     QFont gf("Tahoma");
     gf.setPointSizeF(8);
@@ -171,6 +220,11 @@ void TfmMainWindow::Build() {
   auto* step1Text = label("lblStep1Text", "Select data you want to send to Quorvel Systems Corp.");
   step1Text->setWordWrap(true);
   step1->addWidget(step1Text, 1);
+
+  lblListingNote = label("lblListingNote", "");
+  lblListingNote->setWordWrap(true);
+  lblListingNote->hide();
+  main->addWidget(lblListingNote);
 
   pcMain = new TPageControl(this);
   pcMain->setObjectName("pcMain");
@@ -324,6 +378,36 @@ void TfmMainWindow::SetCursor(int Cursor) {
 void TfmMainWindow::ApplyVclStyle(int Scheme) { zqgui::ApplyVclStyle(Scheme); }
 
 void TfmMainWindow::ScaleAndThemeForm() { zqgui::ScaleAndThemeForm(this); }
+
+void TfmMainWindow::SetListingNote(const std::string& Text) {
+  lblListingNote->setText(FromLib(Text));
+  lblListingNote->setVisible(!Text.empty());
+}
+
+bool TfmMainWindow::ShowProgress(const zq::TCollectProgress& Progress) {
+  if (!fProgress) {
+    fProgress = new QProgressDialog("Collecting...", "Cancel", 0, 1000, this);
+    fProgress->setObjectName("dlgProgress");
+    fProgress->setWindowModality(Qt::WindowModal);
+    fProgress->setMinimumDuration(500);
+    fProgress->setAutoClose(false);
+    fProgress->setAutoReset(false);
+  }
+  const auto mb = [](std::uint64_t b) { return QString::number(double(b) / (1024.0 * 1024.0), 'f', 1); };
+  QString text = FromLib(Progress.Item);
+  if (Progress.Total > 0) {
+    text += QString("\n%1 of %2 MB").arg(mb(Progress.Done), mb(Progress.Total));
+    fProgress->setValue(int(std::min<std::uint64_t>(1000, Progress.Done * 1000 / Progress.Total)));
+  }
+  fProgress->setLabelText(text);
+  QApplication::processEvents();  // the window stays responsive and the cancel button works
+  return !fProgress->wasCanceled();
+}
+
+void TfmMainWindow::EndProgress() {
+  delete fProgress;
+  fProgress = nullptr;
+}
 
 std::string TfmMainWindow::LoadLogoAsBase64(const std::string& FileName) {
   if (!ImgLogo->LoadFromFile(OsPath(FileName))) throw zq::EFileError("Cannot read the picture \"" + FileName + "\"");

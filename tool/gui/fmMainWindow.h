@@ -11,7 +11,9 @@
 #include "tool/fmMain.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
+class QProgressDialog;
 
 namespace zqgui {
 
@@ -28,6 +30,7 @@ public:
   bool SaveArchive(const std::string& Proposed, std::string& FileName) override;
   bool RequestPassword(std::string& PasswordUtf8) override;
   bool SelectFolder(const std::string& Title, std::string& Folder) override;
+  bool AskKeep(const std::string& Text) override;
   void ShowMessage(const std::string& Text) override;
   void ShowError(const std::string& Text) override;
 
@@ -53,7 +56,11 @@ public:
   void ApplyVclStyle(int Scheme) override;
   void ScaleAndThemeForm() override;
   std::string LoadLogoAsBase64(const std::string& FileName) override;
+  void SetListingNote(const std::string& Text) override;
+  bool ShowProgress(const zq::TCollectProgress& Progress) override;
+  void EndProgress() override;
 
+  QLabel* lblListingNote = nullptr;
   TCheckGrid* grdFiles = nullptr;
   TCheckGrid* grdTemplates = nullptr;
   TCheckGrid* grdSecTemplates = nullptr;
@@ -75,6 +82,7 @@ private:
   bool fShown = false;
   int fCursor = 0;
   bool fOverride = false;
+  QProgressDialog* fProgress = nullptr;
 };
 
 }  // namespace zqgui

@@ -65,8 +65,14 @@ public:
     Folder = "/chosen";
     return true;
   }
+  bool AskKeep(const std::string& Text) override {
+    Questions.push_back(Text);
+    return KeepAnswer;
+  }
   void ShowMessage(const std::string& Text) override { Messages.push_back(Text); }
   void ShowError(const std::string& Text) override { Errors.push_back(Text); }
+  bool KeepAnswer = true;
+  std::vector<std::string> Questions;
 };
 
 std::vector<std::string> Lines(const std::string& s) {
@@ -90,7 +96,7 @@ protected:
     backup = tmp.Path() / "backup";
     fs::create_directories(data);
     fs::create_directories(backup);
-    SetString(kKestovaKey, "DataDir", data.string() + "/");
+    SetString(KestovaKey(), "DataDir", data.string() + "/");
     fScale = Cnf->ScaleKoef;
     SetFixedNow(45425.5);
   }
@@ -149,7 +155,7 @@ TEST_F(MainWindowTest, ControlsLookAndEmptyGrids) {
   EXPECT_EQ(w.pcMain->tabText(2), "  Tarnwell  ");
   EXPECT_EQ(w.pcMain->tabText(3), " Solvanta ");
   EXPECT_EQ(w.pcMain->currentIndex(), 0);
-  EXPECT_EQ(w.Logic().PRODREGROOT(), kKestovaKey);
+  EXPECT_EQ(w.Logic().PRODREGROOT(), KestovaKey());
   EXPECT_EQ(w.Logic().DirPref(), "kx_");
 
   // No product installed: header rows only; "Select All" changes nothing.
@@ -271,10 +277,10 @@ TEST_F(MainWindowTest, WholeRunWithPassword) {
   const fs::path rpt = tmp.Path() / "rpt";
   fs::create_directories(rpt);
   zqtest::WriteFileBytes(rpt / "Sections.kxr", "section template");
-  SetString(kKestovaKey, "RptDir", rpt.string());
-  SetString(kKestovaKey, "BackupDir", backup.string());
-  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "0010");
-  SetString(kKestovaKey + std::string("\\Rpt"), "PLANTTL", "My Plan");
+  SetString(KestovaKey(), "RptDir", rpt.string());
+  SetString(KestovaKey(), "BackupDir", backup.string());
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0010");
+  SetString(KestovaKey() + std::string("\\Rpt"), "PLANTTL", "My Plan");
   const fs::path port = LocalAppData() / "Quorvel Systems Corp" / "Portfolios";
   const fs::path pres = LocalAppData() / "Quorvel Systems Corp" / "Solvanta";
   fs::create_directories(port);
@@ -362,7 +368,7 @@ TEST_F(MainWindowTest, WholeRunWithPassword) {
 }
 
 TEST_F(MainWindowTest, EmptyPasswordIsAskedForOnceAndWritesNothing) {
-  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "0");
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
   TfmMainWindow& w = Show();
   dialogs.PasswordAnswer = "";
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
@@ -382,7 +388,7 @@ TEST_F(MainWindowTest, EmptyPasswordIsAskedForOnceAndWritesNothing) {
 }
 
 TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
-  SetString(kKestovaKey + std::string("\\Rpt"), "SETTINGS", "0");
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
   zqtest::WriteFileBytes(data / "RptTxtGone.dat", "t");
   TfmMainWindow& w = Show();
   w.edPassword->setText("pw");
@@ -405,13 +411,94 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   EXPECT_NE(dialogs.Errors[0].find("incomplete"), std::string::npos);
   EXPECT_TRUE(fs::exists(staged));
 
-  // A run without a Kestova data folder stops with a message and leaves no staging folder behind.
-  DeleteKey(kKestovaKey);
+  // A Kestova data folder that does not exist stops the run before the password is asked.
+  SetString(KestovaKey(), "DataDir", (tmp.Path() / "missing").string() + "/");
+  w.edPassword->clear();
+  dialogs.Messages.clear();
   dialogs.Errors.clear();
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
-  ASSERT_EQ(dialogs.Errors.size(), 1u);
-  EXPECT_NE(dialogs.Errors[0].find("Kestova data folder"), std::string::npos);
+  EXPECT_EQ(dialogs.PasswordRequests, 0);
+  EXPECT_TRUE(dialogs.Errors.empty());
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("does not exist"), std::string::npos);
+  EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
   EXPECT_FALSE(fs::exists("XJCollectedData"));
+
+  // Nothing chosen is said before the password too.
+  SetString(KestovaKey(), "DataDir", data.string() + "/");
+  w.findChild<QCheckBox*>("cbKXR")->setChecked(false);
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnNoneTmpl"), Qt::LeftButton);
+  dialogs.Messages.clear();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.PasswordRequests, 0);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("Nothing was chosen"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, NonAsciiPasswords) {
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
+  TfmMainWindow& w = Show();
+  const fs::path archive = backup / "accent.zip";
+  dialogs.SaveName = archive.string();
+
+  // Inside Windows-1252: warned about once, kept, and the archive opens with those bytes.
+  w.edPassword->setText(QString::fromUtf8("\xC3\xA9t\xC3\xA9"));  // "été"
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
+  ASSERT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_NE(dialogs.Questions[0].find("Windows-1252"), std::string::npos);
+  ASSERT_TRUE(fs::exists(archive));
+  std::string out;
+  EXPECT_EQ(zqtest::RunCommand("unzip -P $(printf '\\351t\\351') -tq " + Q(archive), &out), 0) << out;
+  EXPECT_NE(zqtest::RunCommand("unzip -P ete -tq " + Q(archive), &out), 0);
+  const std::string py =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "z.setpassword('\\u00e9t\\u00e9'.encode('cp1252'))\n"
+      "assert z.read('SectionTemplate.kxr')\n";
+  zqtest::WriteFileBytes(tmp.Path() / "accent.py", py);
+  EXPECT_EQ(zqtest::RunCommand("python3 " + Q(tmp.Path() / "accent.py") + " " + Q(archive), &out), 0) << out;
+
+  // The same password again is not asked about a second time.
+  fs::remove(archive);
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.Questions.size(), 1u);
+  EXPECT_TRUE(fs::exists(archive));
+
+  // Choosing to change it writes nothing.
+  fs::remove(archive);
+  dialogs.KeepAnswer = false;
+  w.edPassword->setText(QString::fromUtf8("\xC3\xBC" "ber"));  // "über"
+  dialogs.Messages.clear();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.Questions.size(), 2u);
+  EXPECT_FALSE(fs::exists(archive));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("Change the password"), std::string::npos);
+
+  // Outside Windows-1252 ("łódź"): refused with its message, nothing written.
+  dialogs.Messages.clear();
+  w.edPassword->setText(QString::fromUtf8("\xC5\x82\xC3\xB3\x64\xC5\xBA"));
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("cannot keep"), std::string::npos);
+  EXPECT_EQ(dialogs.SaveCalls, 2);
+  EXPECT_FALSE(fs::exists(archive));
+}
+
+TEST_F(MainWindowTest, EmptyListingSaysWhereTheRegistryStoreIs) {
+  ClearProductKeys();
+  TfmMainWindow& w = Show();
+  EXPECT_FALSE(w.lblListingNote->isHidden());
+  EXPECT_NE(w.lblListingNote->text().toStdString().find("registry.reg"), std::string::npos);
+  // With a product listed the note is not shown.
+  window.reset();
+  SetString(KestovaKey(), "DataDir", data.string() + "/");
+  WritePlan(data, "kx_db1", "Smith");
+  TfmMainWindow& w2 = Show();
+  EXPECT_TRUE(w2.lblListingNote->isHidden());
+  // The File Location column shows the whole path as its tooltip.
+  EXPECT_EQ(w2.grdFiles->item(0, 4)->toolTip().toStdString(), (data / "kx_db1").string());
 }
 
 // Renders the window with a few plans. With ZQ_SCREENSHOT set (a file name) it saves a picture of

@@ -1,0 +1,311 @@
+// The collection run over faulty installations: every case must leave the data folder and every
+// source byte for byte as it was, write an archive of exactly the expected entries, and list each
+// omission. The run is made as a user who cannot read a folder of mode 000 (when the test runs as
+// root, the run happens in a child process that has dropped to "nobody").
+#include <gtest/gtest.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "platform/ZQFiles.h"
+#include "platform/ZQRegistry.h"
+#include "platform/ZQZip.h"
+#include "tests/common/TestUtil.h"
+#include "tests/tool/CollectFixture.h"
+#include "tool/ZQCollect.h"
+
+using namespace zq;
+using namespace collecttest;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file and link below Root with its bytes (a link: its target text), not following links and
+// leaving out the top-level files of the staging folder (the run's own). Read as root when the test
+// is root, so unreadable folders are included.
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> out;
+  if (!fs::exists(root)) return out;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path rel = it->path().lexically_relative(root);
+    const auto st = it->symlink_status();
+    // The staging folder and its top-level files are the run's own.
+    if (rel == "XJCollectedData" || (rel.parent_path() == "XJCollectedData" && !fs::is_directory(st))) continue;
+    if (fs::is_symlink(st)) {
+      out[rel.string()] = "-> " + fs::read_symlink(it->path()).string();
+      it.disable_recursion_pending();
+    } else if (fs::is_regular_file(st)) {
+      out[rel.string()] = zqtest::ReadFileBytes(it->path());
+    } else if (fs::is_directory(st)) {
+      out[rel.string() + "/"] = "";
+    }
+  }
+  return out;
+}
+
+struct TRunOutcome {
+  bool Threw = false;
+  std::string Error;
+  std::string Archive;
+  std::vector<std::string> Entries, Failed;
+};
+
+// Runs the collection as a user without the right to read mode-000 folders. As root: in a forked
+// child that takes the test's folders over and drops to "nobody"; the child hands its outcome back
+// in a file.
+TRunOutcome RunUnprivileged(const TCollectRequest& req, const std::vector<fs::path>& ownedByRunner) {
+  auto run = [&req]() {
+    TRunOutcome o;
+    try {
+      TCollectResult r = CollectAndZip(req);
+      o.Archive = r.Archive;
+      o.Entries = r.Entries;
+      o.Failed = r.Failed;
+    } catch (const std::exception& e) {
+      o.Threw = true;
+      o.Error = e.what();
+    }
+    return o;
+  };
+  if (::geteuid() != 0) return run();
+
+  const passwd* nobody = ::getpwnam("nobody");
+  if (!nobody) throw std::runtime_error("no user \"nobody\" to run as");
+  const fs::path result = fs::path(std::getenv("HOME")) / "outcome.txt";
+  fs::remove(result);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    int rc = 0;
+    try {
+      for (const auto& p : ownedByRunner) {
+        ::chown(p.c_str(), nobody->pw_uid, nobody->pw_gid);
+        for (auto it = fs::recursive_directory_iterator(p); it != fs::recursive_directory_iterator(); ++it) {
+          ::lchown(it->path().c_str(), nobody->pw_uid, nobody->pw_gid);
+        }
+      }
+      for (fs::path up = ownedByRunner.front().parent_path(); up != up.root_path(); up = up.parent_path())
+        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+      if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
+      if (::geteuid() == 0) ::_exit(4);
+      const TRunOutcome o = run();
+      std::string text = std::string(o.Threw ? "1" : "0") + '\x1e' + o.Error + '\x1e' + o.Archive;
+      auto list = [&](const std::vector<std::string>& v) {
+        text += '\x1e';
+        for (const auto& s : v) text += s + '\x1f';
+      };
+      list(o.Entries);
+      list(o.Failed);
+      zqtest::WriteFileBytes(result, text);
+    } catch (...) {
+      rc = 5;
+    }
+    ::_exit(rc);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the unprivileged run failed with status " + std::to_string(status));
+  const std::string text = zqtest::ReadFileBytes(result);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || text[i] == '\x1e') {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  if (parts.size() != 5) throw std::runtime_error("damaged outcome of the unprivileged run");
+  auto split = [](const std::string& s) {
+    std::vector<std::string> v;
+    std::size_t b = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (s[i] == '\x1f') {
+        v.push_back(s.substr(b, i - b));
+        b = i + 1;
+      }
+    return v;
+  };
+  TRunOutcome o;
+  o.Threw = parts[0] == "1";
+  o.Error = parts[1];
+  o.Archive = parts[2];
+  o.Entries = split(parts[3]);
+  o.Failed = split(parts[4]);
+  return o;
+}
+
+class CollectFaultsTest : public ::testing::Test {
+protected:
+  // A fresh installation for case N: a data folder with one plan of two models, and a folder
+  // outside it.
+  void Prepare(int n) {
+    ClearProductKeys();
+    fs::remove_all(LocalAppData() / "Quorvel Systems Corp");
+    data = tmp.Path() / ("case" + std::to_string(n)) / "data";
+    outside = tmp.Path() / ("case" + std::to_string(n)) / "outside";
+    fs::create_directories(data);
+    fs::create_directories(outside);
+    zqtest::WriteFileBytes(outside / "secret.txt", "not the plan's");
+    SetString(KestovaKey(), "DataDir", data.string() + "/");
+    WritePlan(data, "kx_db1", "Plan");
+    fs::create_directories(data / "kx_db1" / "Main2");
+    zqtest::WriteFileBytes(data / "kx_db1" / "Main2" / "FinItems.dat", "second model");
+  }
+  void TearDown() override {
+    // Give the test's folders back to the owner so that they can be removed.
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(tmp.Path(), ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (fs::is_directory(it->symlink_status(ec))) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    ClearProductKeys();
+    fs::remove_all(LocalAppData() / "Quorvel Systems Corp");
+  }
+
+  zqtest::TempDir tmp;
+  fs::path data, outside;
+};
+
+struct TFaultCase {
+  const char* Name;
+  // Builds the fault; may add chosen items to the request.
+  std::function<void(const fs::path& data, const fs::path& outside, TCollectRequest& req)> Build;
+  std::set<std::string> Archive;                    // outer entries
+  std::set<std::string> Plan;                       // entries of Plan.kxb
+  std::vector<std::vector<std::string>> Omissions;  // each: words of one Failed line
+  const char* Error = nullptr;                      // the run is refused with this text
+};
+
+TEST_F(CollectFaultsTest, FaultyInstallations) {
+  const std::set<std::string> planAll = {"Models.dat", "Main1/FinItems.dat", "Main2/FinItems.dat"};
+  const TFaultCase cases[] = {
+      {"NUL in the stored data folder",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) {
+         SetString(KestovaKey(), "DataDir", d.string() + "/" + std::string(1, '\0'));
+       },
+       // Read up to the NUL the folder is the data folder itself; held whole it is refused.
+       {"Plan.kxb", "SectionTemplate.kxr"}, planAll, {}, "NUL"},
+      {"link out of a plan",
+       [](const fs::path& d, const fs::path& o, TCollectRequest&) {
+         fs::create_symlink(o / "secret.txt", d / "kx_db1" / "Main1" / "Notes.dat");
+         fs::create_symlink(o, d / "kx_db1" / "Shared");
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"}, planAll,
+       {{"Main1/Notes.dat", "outside the folder"}, {"Shared", "link to a folder"}}},
+      {"links inside a plan",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) {
+         fs::create_symlink(d / "kx_db1" / "Models.dat", d / "kx_db1" / "Main2" / "Models.dat");
+         fs::create_symlink("Loop", d / "kx_db1" / "Loop");
+         fs::create_symlink(d / "kx_db1" / "gone.dat", d / "kx_db1" / "Dangling");
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"},
+       {"Models.dat", "Main1/FinItems.dat", "Main2/FinItems.dat", "Main2/Models.dat"},
+       {{"Loop", "itself"}, {"Dangling", "nothing"}}},
+      {"unreadable plan folder",
+       [](const fs::path& d, const fs::path&, TCollectRequest& req) {
+         WritePlan(d, "kx_db2", "Locked");
+         auto* db = new TDB{"Locked", "Kestova", (d / "kx_db2").string()};
+         req.Databases.push_back(db);
+         fs::permissions(d / "kx_db2", fs::perms::none);
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"}, planAll, {{"Locked", "could not be zipped", "Permission denied"}}},
+      {"unreadable model sub-folder",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) { fs::permissions(d / "kx_db1" / "Main2", fs::perms::none); },
+       {"Plan.kxb", "SectionTemplate.kxr"}, {"Models.dat", "Main1/FinItems.dat"},
+       {{"Main2", "cannot be read", "Permission denied"}}},
+      {"chosen items that are absent",
+       [](const fs::path&, const fs::path&, TCollectRequest& req) {
+         req.Portfolios[2] = true;        // no portfolio file
+         req.SectionSettings[1] = true;   // no Renholt "\Rpt" key
+         req.TagsList = true;             // no tag list
+         auto* t = new TDB{"Gone", "Kestova", "/nowhere/RptTxtGone.dat", 0, true};
+         req.TextTemplates.push_back(t);  // listed, then removed
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"}, planAll,
+       {{"Library Portfolio Allocations", "does not exist"},
+        {"Renholt report section settings", "does not exist"},
+        {"tags list", "does not exist"},
+        {"RptTxtGone.dat", "could not be copied"}}},
+      {"a staging sub-folder of the user's",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) {
+         fs::create_directories(d / "XJCollectedData" / "Mine");
+         zqtest::WriteFileBytes(d / "XJCollectedData" / "Mine" / "keep.txt", "the user's own");
+         zqtest::WriteFileBytes(d / "XJCollectedData" / "stale.kxb", "an earlier run's");
+         fs::create_directories(d / "XJCollectedData" / "Plan.kxb");  // the user's folder takes the name
+       },
+       {"Plan (2).kxb", "SectionTemplate.kxr"}, {}, {}},
+  };
+
+  int n = 0;
+  for (const TFaultCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prepare(++n);
+    TDBList plans;
+    std::string root;
+    AddProductDatabases(plans, CollectProducts[0], root);
+    TCollectRequest req;
+    for (const auto& db : plans)
+      if (db->UserName == "Plan") req.Databases.push_back(db.get());
+    ASSERT_EQ(req.Databases.size(), 1u);
+    req.SectionSettings[0] = true;
+    req.Password = "pw";
+    req.Now = 45425.5;
+    c.Build(data, outside, req);
+    SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");  // the "KX" box's settings
+    std::vector<std::unique_ptr<const TDB>> extra;  // the records the case added
+    for (const TDB* db : req.Databases)
+      if (db != req.Databases.front()) extra.emplace_back(db);
+    for (const TDB* db : req.TextTemplates) extra.emplace_back(db);
+
+    const auto dataBefore = Snapshot(data), outsideBefore = Snapshot(outside);
+    const TRunOutcome o = RunUnprivileged(req, {tmp.Path(), fs::path(std::getenv("HOME"))});
+    EXPECT_EQ(Snapshot(data), dataBefore) << "the data folder changed";
+    EXPECT_EQ(Snapshot(outside), outsideBefore);
+
+    if (o.Threw) {
+      ASSERT_NE(c.Error, nullptr) << o.Error;
+      EXPECT_NE(o.Error.find(c.Error), std::string::npos) << o.Error;
+      EXPECT_FALSE(fs::exists(data / "XJCollectedData")) << "a refused run stages nothing";
+      continue;
+    }
+    std::vector<std::string> names = ListZipEntries(ToOsPath(o.Archive));
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.Archive);
+    EXPECT_EQ(names.size(), c.Archive.size());
+    if (!c.Plan.empty()) {
+      const fs::path plan = ToOsPath(ExtractFilePath(o.Archive)) / *c.Archive.begin();
+      std::vector<std::string> inner = ListZipEntries(plan);
+      EXPECT_EQ(std::set<std::string>(inner.begin(), inner.end()), c.Plan);
+      for (const auto& n : inner) EXPECT_EQ(n.find(".."), std::string::npos) << n;
+      // What the plan's ZIP holds is the plan's own bytes.
+      const fs::path ex = tmp.Path() / ("extracted" + std::to_string(n));
+      fs::create_directories(ex);
+      std::string out;
+      ASSERT_EQ(zqtest::RunCommand("cd '" + ex.string() + "' && unzip -q '" + plan.string() + "'", &out), 0) << out;
+      EXPECT_EQ(zqtest::ReadFileBytes(ex / "Main1" / "FinItems.dat"),
+                zqtest::ReadFileBytes(data / "kx_db1" / "Main1" / "FinItems.dat"));
+      if (c.Plan.count("Main2/Models.dat"))
+        EXPECT_EQ(zqtest::ReadFileBytes(ex / "Main2" / "Models.dat"), zqtest::ReadFileBytes(data / "kx_db1" / "Models.dat"));
+    }
+    ASSERT_EQ(o.Failed.size(), c.Omissions.size()) << ::testing::PrintToString(o.Failed);
+    for (std::size_t i = 0; i < c.Omissions.size(); ++i) {
+      const bool found = std::any_of(o.Failed.begin(), o.Failed.end(), [&](const std::string& line) {
+        return std::all_of(c.Omissions[i].begin(), c.Omissions[i].end(),
+                           [&](const std::string& w) { return line.find(w) != std::string::npos; });
+      });
+      EXPECT_TRUE(found) << "no line with " << ::testing::PrintToString(c.Omissions[i]) << " in "
+                         << ::testing::PrintToString(o.Failed);
+    }
+    for (const auto& line : o.Failed)  // registry keys keep their "\\", paths show "/"
+      if (line.find("registry key") == std::string::npos)
+        EXPECT_EQ(line.find('\\'), std::string::npos) << "paths use /: " << line;
+  }
+}
+
+}  // namespace

@@ -791,6 +791,8 @@ struct timespec WallClock() {
 // bytes are compared too.
 constexpr std::time_t kStampSettleSeconds = 2;
 
+int gParses = 0;  // guarded by the store's mutex
+
 std::uint64_t HashBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 class Store {
@@ -873,6 +875,7 @@ private:
     fDamage.clear();
     fRoot = std::make_unique<Key>();
     if (stamp.exists) {
+      ++gParses;
       try {
         fRoot = ParseText(bytes);
       } catch (const ParseError& e) {
@@ -936,6 +939,14 @@ std::string FailedGet(const std::string& name) { return "Failed to get data for 
 std::string InvalidType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 
 }  // namespace
+
+namespace detail {
+int RegistryStoreParsesForTests() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  return gParses;
+}
+}  // namespace detail
 
 std::string RegistryStorePath() { return XdgConfigHome() + "/Quorvel Systems Corp/registry.reg"; }
 

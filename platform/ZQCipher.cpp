@@ -7,8 +7,9 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace zq {
@@ -233,6 +234,81 @@ std::string Pbkdf2HmacSha256(std::string_view password, std::string_view salt,
   }
   OPENSSL_cleanse(key, sizeof key);
   OPENSSL_cleanse(pad, sizeof pad);
+  return out;
+}
+
+namespace {
+
+// HMAC-SHA256 (RFC 2104) with the inner and outer pad states computed once for its key.
+class HmacSha256Key {
+public:
+  explicit HmacSha256Key(std::string_view key) {
+    unsigned char k[SHA256_CBLOCK] = {};
+    if (key.size() > SHA256_CBLOCK) SHA256(U(key), key.size(), k);
+    else if (!key.empty()) std::memcpy(k, key.data(), key.size());
+    unsigned char pad[SHA256_CBLOCK];
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = k[i] ^ 0x36;
+    SHA256_Init(&fInner);
+    SHA256_Update(&fInner, pad, sizeof pad);
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = k[i] ^ 0x5C;
+    SHA256_Init(&fOuter);
+    SHA256_Update(&fOuter, pad, sizeof pad);
+    OPENSSL_cleanse(k, sizeof k);
+    OPENSSL_cleanse(pad, sizeof pad);
+  }
+  ~HmacSha256Key() {
+    OPENSSL_cleanse(&fInner, sizeof fInner);
+    OPENSSL_cleanse(&fOuter, sizeof fOuter);
+  }
+  HmacSha256Key(const HmacSha256Key&) = delete;
+  HmacSha256Key& operator=(const HmacSha256Key&) = delete;
+
+  // The MAC of the pieces, one after the other.
+  void Mac(std::initializer_list<std::string_view> pieces, unsigned char out[SHA256_DIGEST_LENGTH]) const {
+    SHA256_CTX in = fInner;
+    for (std::string_view p : pieces) SHA256_Update(&in, p.data(), p.size());
+    unsigned char ih[SHA256_DIGEST_LENGTH];
+    SHA256_Final(ih, &in);
+    SHA256_CTX o = fOuter;
+    SHA256_Update(&o, ih, sizeof ih);
+    SHA256_Final(out, &o);
+    OPENSSL_cleanse(&in, sizeof in);
+    OPENSSL_cleanse(&o, sizeof o);
+  }
+
+private:
+  SHA256_CTX fInner, fOuter;
+};
+
+std::string_view View(const unsigned char* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
+
+}  // namespace
+
+std::string HmacSha256(std::string_view key, std::string_view data) {
+  unsigned char mac[SHA256_DIGEST_LENGTH];
+  HmacSha256Key(key).Mac({data}, mac);
+  return std::string(View(mac, sizeof mac));
+}
+
+std::string HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view info,
+                       std::size_t outLen) {
+  if (outLen > 255 * std::size_t(SHA256_DIGEST_LENGTH)) throw ERangeError("HKDF output too long");
+  // Extract: PRK = HMAC(salt, IKM); an empty salt stands for 32 zero bytes (the same MAC key).
+  unsigned char prk[SHA256_DIGEST_LENGTH];
+  HmacSha256Key(salt).Mac({ikm}, prk);
+  // Expand: T(i) = HMAC(PRK, T(i-1) | info | i).
+  HmacSha256Key expand(View(prk, sizeof prk));
+  OPENSSL_cleanse(prk, sizeof prk);
+  std::string out;
+  out.reserve(outLen);
+  unsigned char t[SHA256_DIGEST_LENGTH];
+  std::size_t tLen = 0;
+  for (unsigned char i = 1; out.size() < outLen; ++i) {
+    expand.Mac({View(t, tLen), info, View(&i, 1)}, t);
+    tLen = sizeof t;
+    out.append(View(t, std::min(sizeof t, outLen - out.size())));
+  }
+  OPENSSL_cleanse(t, sizeof t);
   return out;
 }
 

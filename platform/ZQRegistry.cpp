@@ -82,8 +82,10 @@ bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   char32_t cp;
-  while (i < s.size())
-    if (!DecodeUtf8(s, i, cp)) return false;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    else if (!DecodeUtf8(s, i, cp)) return false;
+  }
   return true;
 }
 
@@ -202,6 +204,18 @@ bool LessFolded(std::string_view fa, std::string_view fb) {
   return c != 0 ? c < 0 : fa < fb;
 }
 
+// Case-insensitive equality with an ASCII name (no other name folds to one).
+bool SameAsciiName(std::string_view name, std::string_view ascii) {
+  if (name.size() != ascii.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char a = name[i], b = ascii[i];
+    if (a >= 'a' && a <= 'z') a = char(a - 32);
+    if (b >= 'a' && b <= 'z') b = char(b - 32);
+    if (a != b) return false;
+  }
+  return true;
+}
+
 bool HasControlChar(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
@@ -230,6 +244,7 @@ public:
     }
   }
   void Append(T item) {
+    if (items.capacity() == 0) items.reserve(4);  // most keys hold a few values or subkeys
     items.push_back(std::move(item));
     if (items.size() < kIndexFrom) return;
     if (fSlots.empty() || items.size() * 2 > fSlots.size()) Reindex();
@@ -299,17 +314,22 @@ std::uint32_t HashOf(const std::unique_ptr<Key>& k) { return k->hash; }
 
 void EnsureSorted(Key& k) {
   if (k.sorted) return;
-  std::vector<std::pair<std::string, std::unique_ptr<Key>>> byFold;
-  byFold.reserve(k.subkeys.items.size());
-  for (auto& c : k.subkeys.items) {
-    std::string f = Fold(c->name);
-    byFold.emplace_back(std::move(f), std::move(c));
-  }
-  std::stable_sort(byFold.begin(), byFold.end(),
-                   [](const auto& a, const auto& b) { return LessFolded(a.first, b.first); });
-  for (std::size_t i = 0; i < byFold.size(); ++i) k.subkeys.items[i] = std::move(byFold[i].second);
-  k.subkeys.Reindex();
   k.sorted = true;
+  auto& items = k.subkeys.items;
+  std::vector<std::string> folds;
+  folds.reserve(items.size());
+  for (const auto& c : items) folds.push_back(Fold(c->name));
+  bool inOrder = true;  // a store as written here, or by regedit
+  for (std::size_t i = 1; i < folds.size() && inOrder; ++i) inOrder = LessFolded(folds[i - 1], folds[i]);
+  if (inOrder) return;
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return LessFolded(folds[a], folds[b]); });
+  std::vector<std::unique_ptr<Key>> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+  k.subkeys.Reindex();
 }
 
 Key* FindChild(Key& k, std::string_view name) {
@@ -324,12 +344,13 @@ std::unique_ptr<Key> NewKey(std::string_view name, const Folded& f) {
   return child;
 }
 
-// Adds a subkey the parser met; the subkeys are sorted when first listed or written, so a store
-// read in any order costs no insertion in the middle.
-Key* AppendChild(Key& k, std::string_view name) {
+// The subkey the parser met, added at the end when new; the subkeys are sorted when first listed
+// or written, so a store read in any order costs no insertion in the middle.
+Key* FindOrAppendChild(Key& k, std::string_view name) {
   Folded f(name);
-  if (k.sorted && !k.subkeys.items.empty() && !LessFolded(Fold(k.subkeys.items.back()->name), f.text))
-    k.sorted = false;
+  std::size_t i = k.subkeys.Find(f);
+  if (i != k.subkeys.npos) return k.subkeys.items[i].get();
+  k.sorted = false;
   k.subkeys.Append(NewKey(name, f));
   return k.subkeys.items.back().get();
 }
@@ -406,20 +427,21 @@ bool ParseQuoted(std::string_view s, std::size_t& i, std::string& out, std::stri
   out.clear();
   ++i;
   while (i < s.size()) {
-    char c = s[i++];
-    if (c == '"') return true;
-    if (c == '\\') {
-      if (i >= s.size()) break;
-      char e = s[i++];
-      if (e != '\\' && e != '"') {
-        why = std::string("unknown escape \"\\") + e + "\" in a quoted text (only \\\\ and \\\" are allowed)";
-        return false;
-      }
-      out += e;
-    } else {
-      out += c;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != '"' && s[j] != '\\') ++j;
+    out.append(s.substr(i, j - i));
+    if (j == s.size()) break;
+    i = j + 1;
+    if (s[j] == '"') return true;
+    if (i >= s.size()) break;
+    char e = s[i++];
+    if (e != '\\' && e != '"') {
+      why = std::string("unknown escape \"\\") + e + "\" in a quoted text (only \\\\ and \\\" are allowed)";
+      return false;
     }
+    out += e;
   }
+  i = s.size();
   why = "a quoted text has no closing quote";
   return false;
 }
@@ -468,7 +490,7 @@ private:
     if (!path.empty() && path.front() == '-')
       throw ParseError{fLineNo, "key deletion lines \"[-...]\" are not kept in the store"};
     std::string_view rootName = path.substr(0, std::min(path.find('\\'), path.size()));
-    if (Fold(rootName) != kRoot)
+    if (!SameAsciiName(rootName, kRoot))
       throw ParseError{fLineNo, "the key is not under HKEY_CURRENT_USER"};
     path.remove_prefix(rootName.size());
     Key* k = &root;
@@ -487,14 +509,13 @@ private:
       if (part.empty()) throw ParseError{fLineNo, "a key path has an empty part"};
       if (++depth > kMaxKeyDepth)
         throw ParseError{fLineNo, "the key is nested deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
-      if (Utf16Length(part) > kMaxKeyNameChars)
+      if (part.size() > kMaxKeyNameChars && Utf16Length(part) > kMaxKeyNameChars)
         throw ParseError{fLineNo, "a key name is longer than " + std::to_string(kMaxKeyNameChars) + " characters"};
       if (depth <= fChain.size() && fChain[depth - 1].first == part) {
         k = fChain[depth - 1].second;
       } else {
         fChain.resize(depth - 1);
-        Key* child = FindChild(*k, part);
-        k = child ? child : AppendChild(*k, part);
+        k = FindOrAppendChild(*k, part);
         fChain.emplace_back(part, k);
       }
       if (end == path.size()) break;
@@ -514,7 +535,7 @@ private:
     } else if (!ParseQuoted(t, i, v.name, why)) {
       throw ParseError{startLine, why};
     }
-    if (Utf16Length(v.name) > kMaxValueNameChars)
+    if (v.name.size() > kMaxValueNameChars && Utf16Length(v.name) > kMaxValueNameChars)
       throw ParseError{startLine,
                        "a value name is longer than " + std::to_string(kMaxValueNameChars) + " characters"};
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
@@ -569,23 +590,30 @@ private:
 
   // The comma-separated bytes of a hex value; a line ending in "\" continues on the next line.
   std::string HexBytes(std::string_view first, int startLine) {
-    std::string list;
+    std::string joined;
     std::string_view part = TrimBlanks(first);
+    bool continued = false;
     while (!part.empty() && part.back() == '\\') {
       part.remove_suffix(1);
-      list += part;
+      joined += part;
       std::string_view next;
       if (!NextLine(next)) throw ParseError{startLine, "the file ends inside a continued hex value (truncated)"};
       part = TrimBlanks(next);
+      continued = true;
     }
-    list += part;
+    std::string_view list = part;  // the one line itself unless it is continued
+    if (continued) {
+      joined += part;
+      list = joined;
+    }
     std::string bytes;
     if (TrimBlanks(list).empty()) return bytes;
+    bytes.reserve(list.size() / 3 + 1);
     std::size_t start = 0;
     while (true) {
       std::size_t end = list.find(',', start);
       if (end == std::string::npos) end = list.size();
-      std::string_view tok = TrimBlanks(std::string_view(list).substr(start, end - start));
+      std::string_view tok = TrimBlanks(list.substr(start, end - start));
       if (tok.size() != 2 || HexDigit(tok[0]) < 0 || HexDigit(tok[1]) < 0)
         throw ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"};
       bytes += char(HexDigit(tok[0]) * 16 + HexDigit(tok[1]));
@@ -605,37 +633,47 @@ private:
 // ---------------------------------------------------------------------------------------------
 // Writing the store
 
-std::string Quote(std::string_view s) {
-  std::string r = "\"";
-  for (char c : s) {
-    if (c == '\\' || c == '"') r += '\\';
-    r += c;
+void AppendQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' || s[i] == '"') {
+      out.append(s.substr(start, i - start));
+      out += '\\';
+      start = i;
+    }
   }
-  r += '"';
-  return r;
+  out.append(s.substr(start));
+  out += '"';
 }
 
-void AppendHex(std::string& out, std::string prefix, std::string_view bytes) {
+// The prefix ("Name"=hex...:) and the bytes, continued with "\" so that no line passes 79 columns.
+void AppendHex(std::string& out, std::string_view prefix, std::string_view bytes) {
   static const char* digits = "0123456789abcdef";
-  std::string line = std::move(prefix);
+  std::size_t lineStart = out.size();
+  out += prefix;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (line.size() + 3 > 79) {  // regedit keeps its lines within 80 columns
-      out += line;
+    if (out.size() - lineStart + 3 > 79) {  // regedit keeps its lines within 80 columns
       out += "\\\n";
-      line = "  ";
+      lineStart = out.size();
+      out += "  ";
     }
     unsigned char b = static_cast<unsigned char>(bytes[i]);
-    line += digits[b >> 4];
-    line += digits[b & 15];
-    if (i + 1 < bytes.size()) line += ',';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+    if (i + 1 < bytes.size()) out += ',';
   }
-  out += line;
   out += '\n';
 }
 
 void WriteValue(std::string& out, const Value& v) {
-  std::string prefix = v.name.empty() ? "@=" : Quote(v.name) + "=";
-  auto hexType = [](int t) {
+  std::string prefix;
+  if (v.name.empty()) prefix = "@=";
+  else {
+    AppendQuoted(prefix, v.name);
+    prefix += '=';
+  }
+  auto hexPrefix = [&](int t) {
     static const char* digits = "0123456789abcdef";
     std::string s;
     unsigned u = unsigned(t);
@@ -643,23 +681,29 @@ void WriteValue(std::string& out, const Value& v) {
       s.insert(s.begin(), digits[u & 15]);
       u >>= 4;
     } while (u);
-    return s;
+    return prefix + "hex(" + s + "):";
   };
   if (v.type == REG_SZ && !HasControlChar(v.data)) {
-    out += prefix + Quote(v.data) + "\n";
+    out += prefix;
+    AppendQuoted(out, v.data);
+    out += '\n';
   } else if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
     // A text with a line break cannot stand between quotes; regedit's hex(1) form keeps it.
-    AppendHex(out, prefix + "hex(" + hexType(v.type) + "):", Utf8ToUtf16Le(v.data));
+    AppendHex(out, hexPrefix(v.type), Utf8ToUtf16Le(v.data));
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     std::uint32_t n = 0;
     for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(v.data[b]);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", n);
-    out += prefix + "dword:" + buf + "\n";
+    static const char* digits = "0123456789abcdef";
+    char buf[8];
+    for (int d = 7; d >= 0; --d, n >>= 4) buf[d] = digits[n & 15];
+    out += prefix;
+    out += "dword:";
+    out.append(buf, sizeof buf);
+    out += '\n';
   } else if (v.type == REG_BINARY) {
     AppendHex(out, prefix + "hex:", v.data);
   } else {
-    AppendHex(out, prefix + "hex(" + hexType(v.type) + "):", v.data);
+    AppendHex(out, hexPrefix(v.type), v.data);
   }
 }
 
@@ -675,8 +719,10 @@ void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
 // in their sorted order. A key without values of its own that has subkeys gets no line: reading a
 // subkey's line makes it again, and leaving it out keeps a deep store from growing with the square
 // of its depth.
-std::string Serialize(Key& root) {
-  std::string out(kHeader);
+std::string Serialize(Key& root, std::size_t sizeHint) {
+  std::string out;
+  out.reserve(sizeHint + sizeHint / 8 + 4096);
+  out += kHeader;
   out += "\n\n";
   std::string path(kRoot);
   if (!root.values.items.empty()) WriteKeyLines(out, path, root);
@@ -786,10 +832,14 @@ struct timespec WallClock() {
   return t;
 }
 
-// A change of the file within this time of the last look at its bytes may have kept its size and
-// its time stamps (the file system's clock advances in steps); until that time has passed the
-// bytes are compared too.
-constexpr std::time_t kStampSettleSeconds = 2;
+// A change of the file soon after the last look at its bytes may keep its size and its time stamps:
+// the stamps advance in the steps of the kernel's coarse clock (a few milliseconds) or, on a file
+// system that keeps whole seconds only, of a second or two. Until that time has passed since the
+// stamps, the bytes are compared too.
+constexpr std::int64_t kSettleFineNs = 100'000'000;     // stamps with a fraction of a second
+constexpr std::int64_t kSettleCoarseNs = 2'100'000'000;  // stamps of whole seconds
+
+std::int64_t Ns(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
 int gParses = 0;  // guarded by the store's mutex
 
@@ -824,7 +874,7 @@ public:
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
   // call reads the file again, and ERegistryException is raised.
   void Save() {
-    std::string text = Serialize(*fRoot);
+    std::string text = Serialize(*fRoot, std::size_t(fStamp.size));
     struct timespec writtenAt = WallClock();
     try {
       std::string folder = ExtractFilePath(fPath);
@@ -849,9 +899,11 @@ private:
     return ERegistryException("Cannot read the registry store \"" + path + "\": " + std::strerror(err));
   }
 
+  // True when a change of the file since its bytes were last read must have changed its stamp.
   bool Settled() const {
-    return fStamp.ctime.tv_sec + kStampSettleSeconds < fReadAt.tv_sec &&
-           fStamp.mtime.tv_sec + kStampSettleSeconds < fReadAt.tv_sec;
+    const bool coarse = fStamp.mtime.tv_nsec == 0 || fStamp.ctime.tv_nsec == 0;
+    const std::int64_t latest = std::max(Ns(fStamp.mtime), Ns(fStamp.ctime));
+    return latest + (coarse ? kSettleCoarseNs : kSettleFineNs) < Ns(fReadAt);
   }
 
   void Load(const std::string& path) {
@@ -897,7 +949,8 @@ private:
     } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
       text.remove_prefix(3);
     }
-    // Every line must be UTF-8.
+    // Every line must be UTF-8; the line is looked for only when the text is not.
+    if (IsValidUtf8(text)) return Parser(text).Parse();
     int lineNo = 1;
     std::size_t start = 0;
     while (start <= text.size()) {

@@ -29,9 +29,9 @@ KeyNonce DeriveKeyNonce(std::string_view password, std::string_view salt) {
 // same derivation; the first 44 are the same as for one text.
 constexpr std::size_t kFileKeySize = 64;
 
-// The key and nonce of one text of a file key.
-KeyNonce TextKeyNonce(std::string_view fileKey, std::string_view salt) {
-  std::string km = HkdfSha256(fileKey, salt, kPswFileTextInfo, kAesGcmKeySize + kAesGcmNonceSize);
+// The key and nonce of one text of a file key: HKDF-Expand with the text's salt after the context.
+KeyNonce TextKeyNonce(const THkdfSha256& fileKey, std::string_view salt) {
+  std::string km = fileKey.Expand(kPswFileTextInfo, kAesGcmKeySize + kAesGcmNonceSize, salt);
   return {km.substr(0, kAesGcmKeySize), km.substr(kAesGcmKeySize)};
 }
 
@@ -70,36 +70,35 @@ const TPswFileKey* ScopeFor(std::string_view password) {
 
 TPswFileKey::TPswFileKey(std::string_view Password) : FPassword(Password) {
   const std::string salt = RandomBytes(kSaltSize);
-  FKey = Pbkdf2HmacSha256(Password, salt, kPswKdfIterations, kFileKeySize);
+  std::string km = Pbkdf2HmacSha256(Password, salt, kPswKdfIterations, kFileKeySize);
   std::string tag;
-  const std::string cipher = Aes256GcmEncrypt(std::string_view(FKey).substr(0, kAesGcmKeySize),
-                                              std::string_view(FKey).substr(kAesGcmKeySize, kAesGcmNonceSize),
+  const std::string cipher = Aes256GcmEncrypt(std::string_view(km).substr(0, kAesGcmKeySize),
+                                              std::string_view(km).substr(kAesGcmKeySize, kAesGcmNonceSize),
                                               "", tag);
   FCheck = Assemble(salt, cipher, tag);
+  FKey = std::make_unique<THkdfSha256>(km, "");
+  Wipe(km);
 }
 
 TPswFileKey::TPswFileKey(std::string_view CheckText, std::string_view Password) : FPassword(Password) {
   std::string bytes;
   std::string_view salt, cipher, tag;
   if (!Split(CheckText, bytes, salt, cipher, tag)) throw EInvalidData();
-  FKey = Pbkdf2HmacSha256(Password, salt, kPswKdfIterations, kFileKeySize);
+  std::string km = Pbkdf2HmacSha256(Password, salt, kPswKdfIterations, kFileKeySize);
   std::string plain;
-  if (!Aes256GcmDecrypt(std::string_view(FKey).substr(0, kAesGcmKeySize),
-                        std::string_view(FKey).substr(kAesGcmKeySize, kAesGcmNonceSize), cipher, tag, plain)) {
-    Wipe(FKey);
-    throw EInvalidData();
-  }
+  const bool ok = Aes256GcmDecrypt(std::string_view(km).substr(0, kAesGcmKeySize),
+                                   std::string_view(km).substr(kAesGcmKeySize, kAesGcmNonceSize), cipher, tag, plain);
+  if (ok) FKey = std::make_unique<THkdfSha256>(km, "");
+  Wipe(km);
+  if (!ok) throw EInvalidData();
   FCheck = std::string(CheckText);
 }
 
-TPswFileKey::~TPswFileKey() {
-  Wipe(FKey);
-  Wipe(FPassword);
-}
+TPswFileKey::~TPswFileKey() { Wipe(FPassword); }
 
 std::string TPswFileKey::Encrypt(std::string_view Source) const {
   const std::string salt = RandomBytes(kSaltSize);
-  KeyNonce kn = TextKeyNonce(FKey, salt);
+  KeyNonce kn = TextKeyNonce(*FKey, salt);
   std::string tag;
   const std::string cipher = Aes256GcmEncrypt(kn.key, kn.nonce, Source, tag);
   Wipe(kn.key);
@@ -111,7 +110,7 @@ std::string TPswFileKey::Decrypt(std::string_view Value) const {
   std::string_view salt, cipher, tag;
   if (!Split(Value, bytes, salt, cipher, tag)) throw EInvalidData();
   std::string plain;
-  KeyNonce kn = TextKeyNonce(FKey, salt);
+  KeyNonce kn = TextKeyNonce(*FKey, salt);
   const bool ok = Aes256GcmDecrypt(kn.key, kn.nonce, cipher, tag, plain);
   Wipe(kn.key);
   if (ok) return plain;

@@ -15,10 +15,11 @@
 // password and S0 with kPswKdfIterations rounds, is run for 64 bytes: its first 44 are the check's
 // key and nonce (the check is a text of the scheme above, readable by DecryptStrPsw), all 64 are the
 // file key K. Every other text of the file has its own random 16-byte salt S, and its key and nonce
-// are HKDF-SHA256(K, S, kPswFileTextInfo), 44 bytes. Whoever tries a password against such a file
+// are the 44 bytes of HKDF-SHA256 with input key K, no salt, and the context kPswFileTextInfo + S. Whoever tries a password against such a file
 // needs K or the check's key, so pays the full derivation for every password tried, as before; the
 // file's texts no longer pay it once each. Texts made before (one derivation each) still read.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -72,7 +73,7 @@ public:
 
 private:
   std::string FPassword;
-  std::string FKey;  // the 64 bytes of the derivation
+  std::unique_ptr<THkdfSha256> FKey;  // over the 64 bytes of the derivation
   std::string FCheck;
 };
 

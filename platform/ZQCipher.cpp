@@ -38,6 +38,13 @@ struct CipherCtx {
   CipherCtx& operator=(const CipherCtx&) = delete;
 };
 
+// AES-256-GCM fetched once: initialising a context with the built-in cipher object looks the
+// implementation up again on every call, which costs more than enciphering a short text.
+const EVP_CIPHER* Aes256Gcm() {
+  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  return cipher ? cipher : EVP_aes_256_gcm();
+}
+
 void CheckGcmArgs(std::string_view key, std::string_view nonce) {
   if (key.size() != kAesGcmKeySize) throw ERangeError("AES-256-GCM key must be 32 bytes");
   if (nonce.size() != kAesGcmNonceSize) throw ERangeError("AES-256-GCM nonce must be 12 bytes");
@@ -290,21 +297,29 @@ std::string HmacSha256(std::string_view key, std::string_view data) {
   return std::string(View(mac, sizeof mac));
 }
 
-std::string HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view info,
-                       std::size_t outLen) {
-  if (outLen > 255 * std::size_t(SHA256_DIGEST_LENGTH)) throw ERangeError("HKDF output too long");
+struct THkdfSha256::Impl {
+  std::unique_ptr<HmacSha256Key> prk;
+};
+
+THkdfSha256::THkdfSha256(std::string_view ikm, std::string_view salt) : fImpl(std::make_unique<Impl>()) {
   // Extract: PRK = HMAC(salt, IKM); an empty salt stands for 32 zero bytes (the same MAC key).
   unsigned char prk[SHA256_DIGEST_LENGTH];
   HmacSha256Key(salt).Mac({ikm}, prk);
-  // Expand: T(i) = HMAC(PRK, T(i-1) | info | i).
-  HmacSha256Key expand(View(prk, sizeof prk));
+  fImpl->prk = std::make_unique<HmacSha256Key>(View(prk, sizeof prk));
   OPENSSL_cleanse(prk, sizeof prk);
+}
+
+THkdfSha256::~THkdfSha256() = default;
+
+std::string THkdfSha256::Expand(std::string_view info, std::size_t outLen, std::string_view moreInfo) const {
+  if (outLen > 255 * std::size_t(SHA256_DIGEST_LENGTH)) throw ERangeError("HKDF output too long");
+  // T(i) = HMAC(PRK, T(i-1) | info | i).
   std::string out;
   out.reserve(outLen);
   unsigned char t[SHA256_DIGEST_LENGTH];
   std::size_t tLen = 0;
   for (unsigned char i = 1; out.size() < outLen; ++i) {
-    expand.Mac({View(t, tLen), info, View(&i, 1)}, t);
+    fImpl->prk->Mac({View(t, tLen), info, moreInfo, View(&i, 1)}, t);
     tLen = sizeof t;
     out.append(View(t, std::min(sizeof t, outLen - out.size())));
   }
@@ -312,11 +327,16 @@ std::string HkdfSha256(std::string_view ikm, std::string_view salt, std::string_
   return out;
 }
 
+std::string HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view info,
+                       std::size_t outLen) {
+  return THkdfSha256(ikm, salt).Expand(info, outLen);
+}
+
 std::string Aes256GcmEncrypt(std::string_view key, std::string_view nonce, std::string_view plain,
                              std::string& tag) {
   CheckGcmArgs(key, nonce);
   CipherCtx c;
-  if (EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+  if (EVP_EncryptInit_ex(c.ctx, Aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, int(kAesGcmNonceSize), nullptr) != 1 ||
       EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, U(key), U(nonce)) != 1)
     throw ECipherError("Cipher set-up failed");
@@ -343,7 +363,7 @@ bool Aes256GcmDecrypt(std::string_view key, std::string_view nonce, std::string_
   out.clear();
   if (tag.size() != kAesGcmTagSize) return false;
   CipherCtx c;
-  if (EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+  if (EVP_DecryptInit_ex(c.ctx, Aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, int(kAesGcmNonceSize), nullptr) != 1 ||
       EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, U(key), U(nonce)) != 1)
     throw ECipherError("Cipher set-up failed");

@@ -79,6 +79,22 @@ std::string HmacSha256(std::string_view key, std::string_view data);
 std::string HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view info,
                        std::size_t outLen);
 
+// The two steps of HKDF-SHA256 apart, for many keys from one input key: the extract step runs once
+// when the object is made, and each Expand costs a few SHA-256 blocks.
+class THkdfSha256 {
+public:
+  THkdfSha256(std::string_view ikm, std::string_view salt);
+  ~THkdfSha256();
+  THkdfSha256(const THkdfSha256&) = delete;
+  THkdfSha256& operator=(const THkdfSha256&) = delete;
+  // outLen bytes (at most 8160) for the context text info followed by moreInfo.
+  std::string Expand(std::string_view info, std::size_t outLen, std::string_view moreInfo = {}) const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> fImpl;
+};
+
 inline constexpr std::size_t kAesGcmKeySize = 32;
 inline constexpr std::size_t kAesGcmNonceSize = 12;
 inline constexpr std::size_t kAesGcmTagSize = 16;

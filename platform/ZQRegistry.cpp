@@ -43,9 +43,9 @@ constexpr std::size_t kMaxValueNameChars = 16383;
 // outside Windows-1252 survives a rewrite of the store; the library sees Windows-1252.
 struct Value {
   std::string name;  // "" is the default value ("@")
-  int type = REG_SZ;
   std::string data;  // REG_SZ, REG_EXPAND_SZ: the UTF-8 text; others: the raw bytes
   std::uint32_t hash = 0;  // of the case-folded name
+  int type = REG_SZ;
 };
 
 struct Key;
@@ -83,6 +83,14 @@ bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   char32_t cp;
   while (i < s.size()) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
     if (static_cast<unsigned char>(s[i]) < 0x80) ++i;
     else if (!DecodeUtf8(s, i, cp)) return false;
   }
@@ -244,7 +252,6 @@ public:
     }
   }
   void Append(T item) {
-    if (items.capacity() == 0) items.reserve(4);  // most keys hold a few values or subkeys
     items.push_back(std::move(item));
     if (items.size() < kIndexFrom) return;
     if (fSlots.empty() || items.size() * 2 > fSlots.size()) Reindex();
@@ -311,6 +318,13 @@ struct Key {
 
 const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
 std::uint32_t HashOf(const std::unique_ptr<Key>& k) { return k->hash; }
+
+// Gives back what the growth of a key's value list left over, once its lines have been read: a
+// large store holds millions of values.
+void Compact(Key& k) {
+  auto& v = k.values.items;
+  if (v.capacity() > v.size() + v.size() / 4) v.shrink_to_fit();
+}
 
 void EnsureSorted(Key& k) {
   if (k.sorted) return;
@@ -461,6 +475,7 @@ public:
       std::string_view t = TrimBlanks(line);
       if (t.empty() || t.front() == ';') continue;
       if (t.front() == '[') {
+        if (current) Compact(*current);
         current = ParseKeyLine(*root, t);
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
@@ -469,6 +484,7 @@ public:
         throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
       }
     }
+    if (current) Compact(*current);
     return root;
   }
 
@@ -609,16 +625,22 @@ private:
     std::string bytes;
     if (TrimBlanks(list).empty()) return bytes;
     bytes.reserve(list.size() / 3 + 1);
-    std::size_t start = 0;
+    // Items of two hexadecimal digits, separated by "," with blanks allowed around them.
+    auto bad = [&] { return ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"}; };
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t i = 0;
+    const std::size_t n = list.size();
     while (true) {
-      std::size_t end = list.find(',', start);
-      if (end == std::string::npos) end = list.size();
-      std::string_view tok = TrimBlanks(list.substr(start, end - start));
-      if (tok.size() != 2 || HexDigit(tok[0]) < 0 || HexDigit(tok[1]) < 0)
-        throw ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"};
-      bytes += char(HexDigit(tok[0]) * 16 + HexDigit(tok[1]));
-      if (end == list.size()) break;
-      start = end + 1;
+      while (i < n && blank(list[i])) ++i;
+      if (i + 2 > n) throw bad();
+      const int hi = HexDigit(list[i]), lo = HexDigit(list[i + 1]);
+      if (hi < 0 || lo < 0) throw bad();
+      bytes += char(hi * 16 + lo);
+      i += 2;
+      while (i < n && blank(list[i])) ++i;
+      if (i == n) break;
+      if (list[i] != ',') throw bad();
+      ++i;
     }
     return bytes;
   }
@@ -1115,7 +1137,11 @@ void PutValue(Store& s, bool open, bool readOnly, const std::string& path, const
   if (!k) throw ERegistryException(FailedSet(name));
   std::string uname = Cp1252ToUtf8(name);
   if (HasControlChar(uname) || Utf16Length(uname) > kMaxValueNameChars) throw ERegistryException(FailedSet(name));
-  SetValue(*k, Value{uname, type, std::move(data)});
+  Value v;
+  v.name = std::move(uname);
+  v.type = type;
+  v.data = std::move(data);
+  SetValue(*k, std::move(v));
   s.Save();
 }
 

@@ -142,7 +142,8 @@ TEST(ZQfnCryptUtils2, FileKeyTextsKeepTheLayoutAndNeedTheCheck) {
 
 // The stored form, spelled out with the primitives: the file key is the 64-byte PBKDF2 output
 // over the password and the check's salt with the full iteration count (the first 44 bytes being
-// the check's own key and nonce); a text's key and nonce are HKDF-SHA256 of it with the text's salt.
+// the check's own key and nonce); a text's key and nonce are HKDF-SHA256 of it, no salt, with the
+// text's salt after the context text.
 TEST(ZQfnCryptUtils2, FileKeySchemeIsOneFullDerivationThenHkdf) {
   const zq::TPswFileKey key("pw");
   const std::string enc = key.Encrypt("Model name");
@@ -151,7 +152,7 @@ TEST(ZQfnCryptUtils2, FileKeySchemeIsOneFullDerivationThenHkdf) {
   ASSERT_TRUE(zq::Base64Decode(enc, text));
   const std::string fileKey = zq::Pbkdf2HmacSha256("pw", check.substr(0, 16), zq::kPswKdfIterations, 64);
   EXPECT_EQ(fileKey.substr(0, 44), zq::Pbkdf2HmacSha256("pw", check.substr(0, 16), zq::kPswKdfIterations, 44));
-  const std::string kn = zq::HkdfSha256(fileKey, text.substr(0, 16), zq::kPswFileTextInfo, 44);
+  const std::string kn = zq::HkdfSha256(fileKey, "", std::string(zq::kPswFileTextInfo) + text.substr(0, 16), 44);
   std::string plain;
   ASSERT_TRUE(zq::Aes256GcmDecrypt(kn.substr(0, 32), kn.substr(32), text.substr(16, text.size() - 32),
                                    text.substr(text.size() - 16), plain));

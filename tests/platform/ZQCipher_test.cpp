@@ -133,6 +133,10 @@ TEST(ZQCipher, HmacAndHkdfSha256Vectors) {
             "3CB25F25FAACD57A90434F64D0362F2A2D2D0A90CF1A5A4C5DB02D56ECC4C5BF34007208D5B887185865");
   EXPECT_EQ(zq::HexUpper(zq::HkdfSha256(std::string(22, '\x0b'), "", "", 42)),
             "8DA4E775A563C18F715F802A063C5A31B8A11F5C5EE1879EC3454E5F3C738D2D9D201395FAA4B61A96C8");
+  // The two steps apart give the same bytes, the context in two pieces as in one.
+  const zq::THkdfSha256 split(std::string(22, '\x0b'), salt);
+  EXPECT_EQ(split.Expand(info.substr(0, 4), 42, info.substr(4)), zq::HkdfSha256(std::string(22, '\x0b'), salt, info, 42));
+  EXPECT_EQ(split.Expand(info, 42), split.Expand(info, 42));
   EXPECT_EQ(zq::HkdfSha256("k", "s", "i", 8160).size(), 8160u);
   EXPECT_THROW(zq::HkdfSha256("k", "s", "i", 8161), zq::ERangeError);
 }

@@ -319,13 +319,6 @@ struct Key {
 const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
 std::uint32_t HashOf(const std::unique_ptr<Key>& k) { return k->hash; }
 
-// Gives back what the growth of a key's value list left over, once its lines have been read: a
-// large store holds millions of values.
-void Compact(Key& k) {
-  auto& v = k.values.items;
-  if (v.capacity() > v.size() + v.size() / 4) v.shrink_to_fit();
-}
-
 void EnsureSorted(Key& k) {
   if (k.sorted) return;
   k.sorted = true;
@@ -390,17 +383,19 @@ Value* FindValue(Key& k, std::string_view name) {
   return i == k.values.npos ? nullptr : &k.values.items[i];
 }
 
-void SetValue(Key& k, Value v) {
+void SetValue(NamedList<Value>& values, Value v) {
   Folded f(v.name);
-  std::size_t i = k.values.Find(f);
-  if (i != k.values.npos) {
-    k.values.items[i].type = v.type;
-    k.values.items[i].data = std::move(v.data);
+  std::size_t i = values.Find(f);
+  if (i != values.npos) {
+    values.items[i].type = v.type;
+    values.items[i].data = std::move(v.data);
   } else {
     v.hash = f.hash;
-    k.values.Append(std::move(v));
+    values.Append(std::move(v));
   }
 }
+
+void SetValue(Key& k, Value v) { SetValue(k.values, std::move(v)); }
 
 // Splits a key path (UTF-8) at "\"; empty parts (a leading, trailing or doubled "\") are dropped.
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -475,16 +470,16 @@ public:
       std::string_view t = TrimBlanks(line);
       if (t.empty() || t.front() == ';') continue;
       if (t.front() == '[') {
-        if (current) Compact(*current);
+        if (current) Flush(*current);
         current = ParseKeyLine(*root, t);
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
-        ParseValueLine(*current, t);
+        ParseValueLine(fValues, t);
       } else {
         throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
       }
     }
-    if (current) Compact(*current);
+    if (current) Flush(*current);
     return root;
   }
 
@@ -541,7 +536,23 @@ private:
     return k;
   }
 
-  void ParseValueLine(Key& key, std::string_view t) {
+  // The values of a key line are gathered apart and handed to the key in one piece, so that a
+  // store of millions of values costs one list each, of the size it needs.
+  void Flush(Key& key) {
+    auto& gathered = fValues.items;
+    if (gathered.empty()) return;
+    if (key.values.items.empty()) {
+      key.values.items.reserve(gathered.size());
+      for (Value& v : gathered) key.values.items.push_back(std::move(v));
+      key.values.Reindex();
+    } else {
+      for (Value& v : gathered) SetValue(key, std::move(v));  // the key had lines before
+    }
+    gathered.clear();
+    fValues.Reindex();
+  }
+
+  void ParseValueLine(NamedList<Value>& values, std::string_view t) {
     int startLine = fLineNo;
     Value v;
     std::size_t i = 0;
@@ -601,7 +612,7 @@ private:
     } else {
       throw ParseError{startLine, "the value is none of \"text\", dword:, hex: or hex(N):"};
     }
-    SetValue(key, std::move(v));
+    SetValue(values, std::move(v));
   }
 
   // The comma-separated bytes of a hex value; a line ending in "\" continues on the next line.
@@ -650,6 +661,7 @@ private:
   int fLineNo = 0;
   // The parts of the last key line (views into the text) and the keys they named.
   std::vector<std::pair<std::string_view, Key*>> fChain;
+  NamedList<Value> fValues;  // of the current key line, not yet handed to its key
 };
 
 // ---------------------------------------------------------------------------------------------

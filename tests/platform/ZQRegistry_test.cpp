@@ -707,6 +707,23 @@ TEST_F(RegistryTest, TextValuesEndAtTheirFirstNul) {
   EXPECT_EQ(reg.ReadString("DataDir"), "/data");
 }
 
+// A key whose lines stand apart in the file gets the values of all of them; a later line of a
+// value (in any letter case) replaces the earlier one, which keeps its place and spelling.
+TEST_F(RegistryTest, AKeyWrittenTwiceGetsTheValuesOfBoth) {
+  WriteStore(
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n\"A\"=\"1\"\n\"C\"=\"c\"\n"
+      "[HKEY_CURRENT_USER\\K\\Sub]\n\"S\"=\"s\"\n"
+      "[HKEY_CURRENT_USER\\k]\n\"B\"=\"2\"\n\"a\"=\"3\"\n\"b\"=\"4\"\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("K"));
+  TStringList names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"A", "C", "B"}));
+  EXPECT_EQ(reg.ReadString("A"), "3");
+  EXPECT_EQ(reg.ReadString("B"), "4");
+  EXPECT_TRUE(reg.KeyExists("Sub"));
+}
+
 // The store is parsed once and again only when the file changed, by this process or another.
 TEST_F(RegistryTest, ParsesTheFileOnlyWhenItChanged) {
   WriteStore("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"one\"\n");

@@ -93,8 +93,9 @@ void BM_ProjHdrLoadHeader(benchmark::State& state) {
 }
 BENCHMARK(BM_ProjHdrLoadHeader)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-// A confidential plan: every model costs two decryptions on reading and two encryptions on
-// writing, besides the comment, the notes and the password check.
+// A confidential plan: one key derivation for the password check and the file key, then two
+// cheap text keys per model and two for the comment and the notes. Target: under 100 ms each way
+// with 1,000 models in each list.
 void BM_ProjHdrLoadConfidential(benchmark::State& state) {
   THeaderFixture fx(int(state.range(0)), true);
   for (auto _ : state) {
@@ -108,12 +109,28 @@ void BM_ProjHdrLoadConfidential(benchmark::State& state) {
     benchmark::DoNotOptimize(mainModels->Count());
   }
 }
-BENCHMARK(BM_ProjHdrLoadConfidential)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjHdrLoadConfidential)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ProjHdrSaveConfidential(benchmark::State& state) {
   THeaderFixture fx(int(state.range(0)), true);
   for (auto _ : state) fx.Hdr->Save(*fx.Main, *fx.Needs, fx.EnVal, fx.RptTxt, fx.Rpt, true);
 }
-BENCHMARK(BM_ProjHdrSaveConfidential)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjHdrSaveConfidential)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// Trying one password against a confidential header: a header-only load with a wrong password
+// costs one full key derivation, as it did when every text had a derivation of its own.
+void BM_ProjHdrWrongPassword(benchmark::State& state) {
+  THeaderFixture fx(int(state.range(0)), true);
+  for (auto _ : state) {
+    TProjHdr h(PROD_KX, fx.Root, "KXdb_Bench_db", "Models.dat");
+    h.KeepConfidentialPsw = "wrong password";
+    try {
+      h.LoadHeader();
+      std::abort();
+    } catch (const EConfidentialPassword&) {
+    }
+  }
+}
+BENCHMARK(BM_ProjHdrWrongPassword)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,10 +1,18 @@
 // Fuzz target for the registry store reader: the input is the store file's bytes. Every read and
-// write either works or raises the library's error; none may crash or read outside the text.
+// write either works or raises the library's error; none may crash, recurse on the key depth or
+// read outside the text. A store that reads is written back, and what was written must read again.
+//
+// Run with libFuzzer, the defaults below apply unless given on the command line: the format's
+// tokens from fuzz_registry.dict beside this source, and inputs of up to 1 MiB, large enough for
+// deep (thousands of levels), wide (thousands of keys or values) and long-name stores.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/ZQException.h"
 #include "platform/ZQFiles.h"
@@ -25,36 +33,85 @@ const std::string& StorePath() {
   return path;
 }
 
+void WriteStore(const char* data, std::size_t size) {
+  std::ofstream out(zq::ToOsPath(StorePath()), std::ios::binary | std::ios::trunc);
+  out.write(data, std::streamsize(size));
+}
+
+// Visits up to a budget of keys breadth-first from the root, reading every value.
+void ReadAll(zq::TRegistry& reg) {
+  std::deque<std::string> pending{"\\"};
+  zq::TStringList names;
+  for (int budget = 2000; !pending.empty() && budget > 0; --budget) {
+    std::string key = pending.front();
+    pending.pop_front();
+    if (!reg.OpenKeyReadOnly(key)) continue;
+    reg.GetValueNames(names);
+    for (int i = 0; i < names.Count(); ++i) {
+      const std::string& n = names[i];
+      switch (reg.GetDataType(n)) {
+        case zq::TRegDataType::rdInteger: reg.ReadInteger(n); break;
+        case zq::TRegDataType::rdString:
+        case zq::TRegDataType::rdExpandString: reg.ReadString(n); break;
+        default: reg.ReadBinaryData(n); break;
+      }
+    }
+    reg.GetKeyNames(names);
+    const std::string prefix = key == "\\" ? key : key + "\\";
+    for (int i = 0; i < names.Count(); ++i) pending.push_back(prefix + names[i]);
+  }
+  reg.CloseKey();
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(zq::ToOsPath(StorePath()), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<std::string> added;
+  static std::vector<char*> args;
+  bool hasMaxLen = false, hasDict = false;
+  for (int i = 1; i < *argc; ++i) {
+    hasMaxLen |= std::strncmp((*argv)[i], "-max_len=", 9) == 0;
+    hasDict |= std::strncmp((*argv)[i], "-dict=", 6) == 0;
   }
+  if (!hasMaxLen) added.push_back("-max_len=1048576");
+  const auto dict = std::filesystem::path(__FILE__).parent_path() / "fuzz_registry.dict";
+  if (!hasDict && std::filesystem::exists(dict)) added.push_back("-dict=" + dict.string());
+  args.assign(*argv, *argv + *argc);
+  for (auto& a : added) args.push_back(a.data());
+  args.push_back(nullptr);
+  *argc = int(args.size()) - 1;
+  *argv = args.data();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  WriteStore(reinterpret_cast<const char*>(data), size);
+  bool wrote = false;
   try {
     zq::TRegistry reg;
-    zq::TStringList names;
-    if (reg.OpenKeyReadOnly("SOFTWARE")) {
-      reg.GetKeyNames(names);
-      reg.GetValueNames(names);
-      for (int i = 0; i < names.Count(); ++i) {
-        const std::string& n = names[i];
-        switch (reg.GetDataType(n)) {
-          case zq::TRegDataType::rdInteger: reg.ReadInteger(n); break;
-          case zq::TRegDataType::rdBinary: reg.ReadBinaryData(n); break;
-          default: reg.ReadString(n); break;
-        }
-      }
-      reg.CloseKey();
-    }
+    ReadAll(reg);
     if (reg.OpenKey("\\SOFTWARE\\Fuzz", true)) {
       reg.WriteString("Text", "value");
       reg.WriteInteger("Number", 42);
       reg.DeleteValue("Text");
+      wrote = true;
     }
   } catch (const zq::Exception&) {
     // A damaged store is reported; that is the expected outcome for most inputs.
+  }
+  if (wrote) {
+    // The store's own text must read as it was written (a line more makes it read the file).
+    std::string text;
+    if (!zq::ReadFileToString(StorePath(), text)) std::abort();
+    text += "\n";
+    WriteStore(text.data(), text.size());
+    try {
+      zq::TRegistry reg;
+      ReadAll(reg);
+      if (!reg.OpenKeyReadOnly("\\SOFTWARE\\Fuzz") || reg.ReadInteger("Number") != 42) std::abort();
+    } catch (const zq::Exception&) {
+      std::abort();  // the writer made a store its reader refuses
+    }
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "model/ZQProjHdr.h"
 
 #include <fstream>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -70,17 +71,14 @@ std::string StoredText(std::string s) {
 
 std::string Flag(bool b) { return b ? "1" : "0"; }
 
-bool PasswordMatchesCheck(const std::string& check, const std::string& password) {
+// The file key of a password check under password, or null when the password does not open it.
+// This is the one key derivation of a load: every enciphered text of the file reads through it.
+std::unique_ptr<TPswFileKey> OpenFileKey(const std::string& check, const std::string& password) {
   try {
-    DecryptStrPsw(check, MakeModelsConfidentialKey(password));
-    return true;
+    return std::make_unique<TPswFileKey>(check, MakeModelsConfidentialKey(password));
   } catch (const EInvalidData&) {
-    return false;
+    return nullptr;
   }
-}
-
-std::string MakePasswordCheck(const std::string& password) {
-  return EncryptStrPsw("", MakeModelsConfidentialKey(password));
 }
 
 }  // namespace
@@ -102,6 +100,7 @@ struct TProjHdr::TLoaded {
   std::int32_t FreezeDate = -1;
   std::string PswCheck, LegacyPsw;
   bool PswVerified = false, Locked = false;
+  std::unique_ptr<TPswFileKey> FileKey;  // of the password check, when the password opened it
 
   std::unique_ptr<TModels> MainModels, NeedsModels;
   std::vector<std::pair<std::string, std::string>> Pairs;
@@ -175,7 +174,7 @@ void TProjHdr::ReadHeadRecords(TBufReadFile& F, TLoaded& r) const {
 
   if (pswField.compare(0, PSW_CHECK_PREFIX.size(), PSW_CHECK_PREFIX) == 0) {
     r.PswCheck = pswField.substr(PSW_CHECK_PREFIX.size());
-    if (PasswordMatchesCheck(r.PswCheck, KeepConfidentialPsw)) {
+    if ((r.FileKey = OpenFileKey(r.PswCheck, KeepConfidentialPsw))) {
       r.PswVerified = true;
       r.KeepConfidentialPsw = KeepConfidentialPsw;
     } else if (!KeepConfidentialPsw.empty()) {
@@ -199,15 +198,19 @@ void TProjHdr::ReadHeadRecords(TBufReadFile& F, TLoaded& r) const {
       r.Notes.clear();
     } else {
       // A text that does not decipher under a password that passed the check is damaged; the
-      // cipher reports it as "Invalid data".
+      // cipher reports it as "Invalid data". A file of an older writer has no check: each of its
+      // texts has a derivation of its own.
       const std::string key = MakeModelsConfidentialKey(r.KeepConfidentialPsw);
-      r.Comment = DecryptStrPsw(r.Comment, key);
-      r.Notes = DecryptStrPsw(r.Notes, key);
+      r.Comment = r.FileKey ? r.FileKey->Decrypt(r.Comment) : DecryptStrPsw(r.Comment, key);
+      r.Notes = r.FileKey ? r.FileKey->Decrypt(r.Notes) : DecryptStrPsw(r.Notes, key);
     }
   }
 }
 
 void TProjHdr::ReadBodyRecords(TBufReadFile& F, TLoaded& r) const {
+  // The lists decipher their models' texts through the file key of the check.
+  std::optional<TPswFileKeyScope> scope;
+  if (r.FileKey) scope.emplace(*r.FileKey);
   auto readList = [&](const char* prefix, const char* what) {
     auto list = std::make_unique<TModels>(FRootDir, FDbDir, prefix);
     list->isKeepConfidential = r.isKeepConfidential;
@@ -377,10 +380,14 @@ void TProjHdr::Save(TModels& AMainModels, TModels& ANeedsModels, const TEnValAr&
     list->KeepConfidentialPsw = KeepConfidentialPsw;
   }
 
+  // One key derivation for the whole file: a new password check and its file key, under which the
+  // comment, the notes and every model's texts are enciphered.
+  std::unique_ptr<TPswFileKey> fileKey;
   std::string pswCheck;
   bool pswVerified = FPswVerified;
   if (isKeepConfidential || !KeepConfidentialPsw.empty()) {
-    pswCheck = MakePasswordCheck(KeepConfidentialPsw);
+    fileKey = std::make_unique<TPswFileKey>(MakeModelsConfidentialKey(KeepConfidentialPsw));
+    pswCheck = fileKey->CheckText();
     pswVerified = true;
   } else if (!FPswCheck.empty() && !FPswVerified) {
     pswCheck = FPswCheck;  // a password this header was not given stays as it was
@@ -388,9 +395,8 @@ void TProjHdr::Save(TModels& AMainModels, TModels& ANeedsModels, const TEnValAr&
 
   std::string comment = StoredText(Comment), notes = StoredText(Notes);
   if (isKeepConfidential) {
-    const std::string key = MakeModelsConfidentialKey(KeepConfidentialPsw);
-    comment = EncryptStrPsw(Comment, key);
-    notes = EncryptStrPsw(Notes, key);
+    comment = fileKey->Encrypt(Comment);
+    notes = fileKey->Encrypt(Notes);
   }
 
   std::string rec2;
@@ -418,6 +424,8 @@ void TProjHdr::Save(TModels& AMainModels, TModels& ANeedsModels, const TEnValAr&
 
   const std::string tmpName = FRootDir + FDbDir + "~" + FFileName;
   WriteWholeBufFile(tmpName, [&](TBufWriteFile& W) {
+    std::optional<TPswFileKeyScope> scope;
+    if (fileKey) scope.emplace(*fileKey);
     W.WriteShortStr(StoredText(UserFileName.substr(0, USER_FILE_NAME_MAX)) + FIELD_SEP + IntToStr224(Uid, 0));
     W.WriteStr(rec2);
     AMainModels.SaveData(W);
@@ -463,7 +471,7 @@ TDateTime TProjHdr::LastUpdateDate() const {
 }
 
 bool TProjHdr::CheckConfidentialPassword(const std::string& Password) const {
-  if (!FPswCheck.empty()) return PasswordMatchesCheck(FPswCheck, Password);
+  if (!FPswCheck.empty()) return OpenFileKey(FPswCheck, Password) != nullptr;
   return Password == FLegacyPsw;
 }
 

@@ -26,6 +26,10 @@
 // text enciphered under the same key, which tells a right password from a wrong one. A file whose
 // field 14 does not start with 0x02 comes from an older writer that stored the password there as
 // entered; such a file is still read with that password, and the next Save writes the check form.
+// The check is also the file's one key derivation (TPswFileKey in foundation/ZQfnCryptUtils2.h):
+// every other enciphered text of the file takes its key from it, so a load or a save derives the
+// expensive key once, not once per text. Texts of files written when each had its own derivation
+// still read.
 #include <array>
 #include <cstdint>
 #include <memory>

@@ -7,8 +7,9 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 
 namespace zq {
@@ -36,6 +37,13 @@ struct CipherCtx {
   CipherCtx(const CipherCtx&) = delete;
   CipherCtx& operator=(const CipherCtx&) = delete;
 };
+
+// AES-256-GCM fetched once: initialising a context with the built-in cipher object looks the
+// implementation up again on every call, which costs more than enciphering a short text.
+const EVP_CIPHER* Aes256Gcm() {
+  static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+  return cipher ? cipher : EVP_aes_256_gcm();
+}
 
 void CheckGcmArgs(std::string_view key, std::string_view nonce) {
   if (key.size() != kAesGcmKeySize) throw ERangeError("AES-256-GCM key must be 32 bytes");
@@ -252,11 +260,99 @@ std::string Pbkdf2HmacSha256(std::string_view password, std::string_view salt,
   return out;
 }
 
+namespace {
+
+// HMAC-SHA256 (RFC 2104) with the inner and outer pad states computed once for its key.
+class HmacSha256Key {
+public:
+  explicit HmacSha256Key(std::string_view key) {
+    unsigned char k[SHA256_CBLOCK] = {};
+    if (key.size() > SHA256_CBLOCK) SHA256(U(key), key.size(), k);
+    else if (!key.empty()) std::memcpy(k, key.data(), key.size());
+    unsigned char pad[SHA256_CBLOCK];
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = k[i] ^ 0x36;
+    SHA256_Init(&fInner);
+    SHA256_Update(&fInner, pad, sizeof pad);
+    for (int i = 0; i < SHA256_CBLOCK; ++i) pad[i] = k[i] ^ 0x5C;
+    SHA256_Init(&fOuter);
+    SHA256_Update(&fOuter, pad, sizeof pad);
+    OPENSSL_cleanse(k, sizeof k);
+    OPENSSL_cleanse(pad, sizeof pad);
+  }
+  ~HmacSha256Key() {
+    OPENSSL_cleanse(&fInner, sizeof fInner);
+    OPENSSL_cleanse(&fOuter, sizeof fOuter);
+  }
+  HmacSha256Key(const HmacSha256Key&) = delete;
+  HmacSha256Key& operator=(const HmacSha256Key&) = delete;
+
+  // The MAC of the pieces, one after the other.
+  void Mac(std::initializer_list<std::string_view> pieces, unsigned char out[SHA256_DIGEST_LENGTH]) const {
+    SHA256_CTX in = fInner;
+    for (std::string_view p : pieces) SHA256_Update(&in, p.data(), p.size());
+    unsigned char ih[SHA256_DIGEST_LENGTH];
+    SHA256_Final(ih, &in);
+    SHA256_CTX o = fOuter;
+    SHA256_Update(&o, ih, sizeof ih);
+    SHA256_Final(out, &o);
+    OPENSSL_cleanse(&in, sizeof in);
+    OPENSSL_cleanse(&o, sizeof o);
+  }
+
+private:
+  SHA256_CTX fInner, fOuter;
+};
+
+std::string_view View(const unsigned char* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
+
+}  // namespace
+
+std::string HmacSha256(std::string_view key, std::string_view data) {
+  unsigned char mac[SHA256_DIGEST_LENGTH];
+  HmacSha256Key(key).Mac({data}, mac);
+  return std::string(View(mac, sizeof mac));
+}
+
+struct THkdfSha256::Impl {
+  std::unique_ptr<HmacSha256Key> prk;
+};
+
+THkdfSha256::THkdfSha256(std::string_view ikm, std::string_view salt) : fImpl(std::make_unique<Impl>()) {
+  // Extract: PRK = HMAC(salt, IKM); an empty salt stands for 32 zero bytes (the same MAC key).
+  unsigned char prk[SHA256_DIGEST_LENGTH];
+  HmacSha256Key(salt).Mac({ikm}, prk);
+  fImpl->prk = std::make_unique<HmacSha256Key>(View(prk, sizeof prk));
+  OPENSSL_cleanse(prk, sizeof prk);
+}
+
+THkdfSha256::~THkdfSha256() = default;
+
+std::string THkdfSha256::Expand(std::string_view info, std::size_t outLen, std::string_view moreInfo) const {
+  if (outLen > 255 * std::size_t(SHA256_DIGEST_LENGTH)) throw ERangeError("HKDF output too long");
+  // T(i) = HMAC(PRK, T(i-1) | info | i).
+  std::string out;
+  out.reserve(outLen);
+  unsigned char t[SHA256_DIGEST_LENGTH];
+  std::size_t tLen = 0;
+  for (unsigned char i = 1; out.size() < outLen; ++i) {
+    fImpl->prk->Mac({View(t, tLen), info, moreInfo, View(&i, 1)}, t);
+    tLen = sizeof t;
+    out.append(View(t, std::min(sizeof t, outLen - out.size())));
+  }
+  OPENSSL_cleanse(t, sizeof t);
+  return out;
+}
+
+std::string HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view info,
+                       std::size_t outLen) {
+  return THkdfSha256(ikm, salt).Expand(info, outLen);
+}
+
 std::string Aes256GcmEncrypt(std::string_view key, std::string_view nonce, std::string_view plain,
                              std::string& tag) {
   CheckGcmArgs(key, nonce);
   CipherCtx c;
-  if (EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+  if (EVP_EncryptInit_ex(c.ctx, Aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, int(kAesGcmNonceSize), nullptr) != 1 ||
       EVP_EncryptInit_ex(c.ctx, nullptr, nullptr, U(key), U(nonce)) != 1)
     throw ECipherError("Cipher set-up failed");
@@ -283,7 +379,7 @@ bool Aes256GcmDecrypt(std::string_view key, std::string_view nonce, std::string_
   out.clear();
   if (tag.size() != kAesGcmTagSize) return false;
   CipherCtx c;
-  if (EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+  if (EVP_DecryptInit_ex(c.ctx, Aes256Gcm(), nullptr, nullptr, nullptr) != 1 ||
       EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_IVLEN, int(kAesGcmNonceSize), nullptr) != 1 ||
       EVP_DecryptInit_ex(c.ctx, nullptr, nullptr, U(key), U(nonce)) != 1)
     throw ECipherError("Cipher set-up failed");

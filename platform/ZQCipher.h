@@ -1,6 +1,6 @@
 #pragma once
 // Cipher layer over OpenSSL 3 (libcrypto): digests, random bytes, Base64, hexadecimal digits,
-// PBKDF2-HMAC-SHA256 and AES-256-GCM. Byte strings are held in std::string.
+// PBKDF2-HMAC-SHA256, HMAC-SHA256, HKDF-SHA256 and AES-256-GCM. Byte strings are held in std::string.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -69,6 +69,31 @@ bool Base64Decode(std::string_view text, std::string& out);
 // PBKDF2 with HMAC-SHA256 (RFC 8018): outLen bytes from password and salt.
 std::string Pbkdf2HmacSha256(std::string_view password, std::string_view salt,
                              std::uint32_t iterations, std::size_t outLen);
+
+// HMAC-SHA256 (RFC 2104): the 32-byte MAC of data under key.
+std::string HmacSha256(std::string_view key, std::string_view data);
+
+// HKDF with HMAC-SHA256 (RFC 5869), extract then expand: outLen bytes (at most 8160) from the input
+// key material, a salt and a context text. A cheap derivation for keys made from a key that is
+// already strong, never from a password.
+std::string HkdfSha256(std::string_view ikm, std::string_view salt, std::string_view info,
+                       std::size_t outLen);
+
+// The two steps of HKDF-SHA256 apart, for many keys from one input key: the extract step runs once
+// when the object is made, and each Expand costs a few SHA-256 blocks.
+class THkdfSha256 {
+public:
+  THkdfSha256(std::string_view ikm, std::string_view salt);
+  ~THkdfSha256();
+  THkdfSha256(const THkdfSha256&) = delete;
+  THkdfSha256& operator=(const THkdfSha256&) = delete;
+  // outLen bytes (at most 8160) for the context text info followed by moreInfo.
+  std::string Expand(std::string_view info, std::size_t outLen, std::string_view moreInfo = {}) const;
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> fImpl;
+};
 
 inline constexpr std::size_t kAesGcmKeySize = 32;
 inline constexpr std::size_t kAesGcmNonceSize = 12;

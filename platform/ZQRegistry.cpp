@@ -1,8 +1,16 @@
 #include "platform/ZQRegistry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -26,19 +34,26 @@ constexpr int REG_DWORD = 4;
 constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
 constexpr std::string_view kRoot = "HKEY_CURRENT_USER";
 
+// The platform's own limits: keys nest at most 512 levels below the root, a key name has at most
+// 255 characters and a value name at most 16,383 (counted in UTF-16 units, as the platform does).
+constexpr std::size_t kMaxKeyDepth = 512;
+constexpr std::size_t kMaxKeyNameChars = 255;
+constexpr std::size_t kMaxValueNameChars = 16383;
+
 // One value. Names and texts are held as UTF-8, as in the file, so that a hand-written character
 // outside Windows-1252 survives a rewrite of the store; the library sees Windows-1252.
 struct Value {
   std::string name;  // "" is the default value ("@")
-  int type = REG_SZ;
   std::string data;  // REG_SZ, REG_EXPAND_SZ: the UTF-8 text; others: the raw bytes
+  std::uint32_t hash = 0;  // of the case-folded name
+  int type = REG_SZ;
 };
 
-struct Key {
-  std::string name;                         // UTF-8, as first spelled
-  std::vector<Value> values;                // in the order they were made
-  std::vector<std::unique_ptr<Key>> subkeys;  // sorted case-insensitively
-};
+struct Key;
+const std::string& NameOf(const Value& v) { return v.name; }
+std::uint32_t HashOf(const Value& v) { return v.hash; }
+const std::string& NameOf(const std::unique_ptr<Key>& k);
+std::uint32_t HashOf(const std::unique_ptr<Key>& k);
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8 and UTF-16
@@ -68,8 +83,18 @@ bool DecodeUtf8(std::string_view s, std::size_t& i, char32_t& cp) {
 bool IsValidUtf8(std::string_view s) {
   std::size_t i = 0;
   char32_t cp;
-  while (i < s.size())
-    if (!DecodeUtf8(s, i, cp)) return false;
+  while (i < s.size()) {
+    // Runs of ASCII, eight bytes at a time.
+    while (i + 8 <= s.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= s.size()) break;
+    if (static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    else if (!DecodeUtf8(s, i, cp)) return false;
+  }
   return true;
 }
 
@@ -116,15 +141,17 @@ std::string Utf8ToUtf16Le(std::string_view s) {
 
 // UTF-16LE bytes (one terminating zero dropped) to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string Utf16LeToUtf8(std::string_view b) {
-  std::vector<char16_t> u;
-  for (std::size_t i = 0; i + 1 < b.size(); i += 2)
-    u.push_back(char16_t(static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8)));
-  if (!u.empty() && u.back() == 0) u.pop_back();
+  std::size_t units = b.size() / 2;
+  auto unit = [&](std::size_t i) {
+    return char32_t(static_cast<unsigned char>(b[2 * i]) | (static_cast<unsigned char>(b[2 * i + 1]) << 8));
+  };
+  if (units > 0 && unit(units - 1) == 0) --units;
   std::string out;
-  for (std::size_t i = 0; i < u.size(); ++i) {
-    char32_t cp = u[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (u[i + 1] - 0xDC00);
+  out.reserve(units);
+  for (std::size_t i = 0; i < units; ++i) {
+    char32_t cp = unit(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
       cp = 0xFFFD;
@@ -134,57 +161,242 @@ std::string Utf16LeToUtf8(std::string_view b) {
   return out;
 }
 
+// Length of valid UTF-8 text in UTF-16 units, as the platform counts the characters of a name.
+std::size_t Utf16Length(std::string_view utf8) {
+  std::size_t n = 0;
+  for (char ch : utf8) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if ((c & 0xC0) != 0x80) n += c >= 0xF0 ? 2 : 1;
+  }
+  return n;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Names
 
 // The form in which two names compare equal: Windows-1252 upper case when the name is Windows-1252
-// text, else the name itself.
-std::string Fold(std::string_view utf8) {
+// text, else the name itself. Each name is folded once, when it is stored or looked up; stored names
+// keep the hash of their folded form, so a lookup folds only the name it looks for.
+void FoldInto(std::string_view utf8, std::string& out) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    out.assign(utf8);
+    for (char& c : out)
+      if (c >= 'a' && c <= 'z') c = char(c - 32);
+    return;
+  }
   std::string cp = Utf8ToCp1252(utf8);
-  if (Cp1252ToUtf8(cp) != utf8) return std::string(utf8);
-  return AnsiUpperCase(cp);
+  if (Cp1252ToUtf8(cp) != utf8) out.assign(utf8);
+  else out = AnsiUpperCase(cp);
 }
 
-bool SameName(std::string_view a, std::string_view b) { return a == b || Fold(a) == Fold(b); }
+std::string Fold(std::string_view utf8) {
+  std::string f;
+  FoldInto(utf8, f);
+  return f;
+}
 
-bool LessName(std::string_view a, std::string_view b) {
-  std::string fa = Fold(a), fb = Fold(b);
+std::uint32_t HashFolded(std::string_view folded) {
+  std::size_t h = std::hash<std::string_view>{}(folded);
+  return std::uint32_t(h ^ (std::uint64_t(h) >> 32));
+}
+
+// A name to look for, folded once.
+struct Folded {
+  std::string text;
+  std::uint32_t hash;
+  explicit Folded(std::string_view utf8) : text(Fold(utf8)), hash(HashFolded(text)) {}
+};
+
+// The order of subkeys: case-insensitive, then by the folded bytes.
+bool LessFolded(std::string_view fa, std::string_view fb) {
   int c = CompareText(fa, fb);
   return c != 0 ? c < 0 : fa < fb;
+}
+
+// Case-insensitive equality with an ASCII name (no other name folds to one).
+bool SameAsciiName(std::string_view name, std::string_view ascii) {
+  if (name.size() != ascii.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    char a = name[i], b = ascii[i];
+    if (a >= 'a' && a <= 'z') a = char(a - 32);
+    if (b >= 'a' && b <= 'z') b = char(b - 32);
+    if (a != b) return false;
+  }
+  return true;
 }
 
 bool HasControlChar(std::string_view s) {
   return std::any_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
-Key* FindChild(Key& k, std::string_view name) {
-  for (auto& c : k.subkeys)
-    if (SameName(c->name, name)) return c.get();
-  return nullptr;
+// A list of named entries (values in the order they were made, or subkeys) with a hash index on
+// their folded names. Short lists are searched in a line, comparing the stored hashes; from
+// kIndexFrom entries on, an open-addressing table of positions is kept. Any change that moves
+// entries (an insertion in the middle, a deletion, sorting) rebuilds the table.
+template <typename T>
+class NamedList {
+public:
+  static constexpr std::size_t npos = std::size_t(-1);
+  std::vector<T> items;
+
+  std::size_t Find(const Folded& f) const {
+    if (fSlots.empty()) {
+      for (std::size_t i = 0; i < items.size(); ++i)
+        if (Matches(i, f)) return i;
+      return npos;
+    }
+    const std::size_t mask = fSlots.size() - 1;
+    for (std::size_t s = f.hash & mask;; s = (s + 1) & mask) {
+      const std::uint32_t p = fSlots[s];
+      if (p == 0) return npos;
+      if (Matches(p - 1, f)) return p - 1;
+    }
+  }
+  void Append(T item) {
+    items.push_back(std::move(item));
+    if (items.size() < kIndexFrom) return;
+    if (fSlots.empty() || items.size() * 2 > fSlots.size()) Reindex();
+    else Place(items.size() - 1);
+  }
+  void InsertAt(std::size_t pos, T item) {
+    items.insert(items.begin() + std::ptrdiff_t(pos), std::move(item));
+    Reindex();
+  }
+  void EraseAt(std::size_t pos) {
+    items.erase(items.begin() + std::ptrdiff_t(pos));
+    Reindex();
+  }
+  void Reindex() {
+    if (items.size() < kIndexFrom) {
+      std::vector<std::uint32_t>().swap(fSlots);
+      return;
+    }
+    std::size_t cap = 32;
+    while (cap < items.size() * 2) cap <<= 1;
+    fSlots.assign(cap, 0);
+    for (std::size_t i = 0; i < items.size(); ++i) Place(i);
+  }
+
+private:
+  static constexpr std::size_t kIndexFrom = 12;
+
+  bool Matches(std::size_t i, const Folded& f) const {
+    if (HashOf(items[i]) != f.hash) return false;
+    return Fold(NameOf(items[i])) == f.text;
+  }
+  void Place(std::size_t i) {
+    const std::size_t mask = fSlots.size() - 1;
+    std::size_t s = HashOf(items[i]) & mask;
+    while (fSlots[s] != 0) s = (s + 1) & mask;
+    fSlots[s] = std::uint32_t(i + 1);
+  }
+
+  std::vector<std::uint32_t> fSlots;  // position + 1; 0 is a free slot
+};
+
+struct Key {
+  std::string name;  // UTF-8, as first spelled
+  std::uint32_t hash = 0;
+  bool sorted = true;  // subkeys in the order of LessFolded
+  NamedList<Value> values;
+  NamedList<std::unique_ptr<Key>> subkeys;
+
+  Key() = default;
+  Key(const Key&) = delete;
+  Key& operator=(const Key&) = delete;
+  // A chain of nested keys is freed through a list of its own rather than by each destructor
+  // calling the next, so that no depth of nesting can exhaust the stack.
+  ~Key() {
+    std::vector<std::unique_ptr<Key>> pending = std::move(subkeys.items);
+    while (!pending.empty()) {
+      std::unique_ptr<Key> k = std::move(pending.back());
+      pending.pop_back();
+      for (auto& c : k->subkeys.items) pending.push_back(std::move(c));
+      k->subkeys.items.clear();
+    }
+  }
+};
+
+const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
+std::uint32_t HashOf(const std::unique_ptr<Key>& k) { return k->hash; }
+
+void EnsureSorted(Key& k) {
+  if (k.sorted) return;
+  k.sorted = true;
+  auto& items = k.subkeys.items;
+  std::vector<std::string> folds;
+  folds.reserve(items.size());
+  for (const auto& c : items) folds.push_back(Fold(c->name));
+  bool inOrder = true;  // a store as written here, or by regedit
+  for (std::size_t i = 1; i < folds.size() && inOrder; ++i) inOrder = LessFolded(folds[i - 1], folds[i]);
+  if (inOrder) return;
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return LessFolded(folds[a], folds[b]); });
+  std::vector<std::unique_ptr<Key>> sorted;
+  sorted.reserve(items.size());
+  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
+  items = std::move(sorted);
+  k.subkeys.Reindex();
 }
 
-Key* AddChild(Key& k, std::string_view name) {
+Key* FindChild(Key& k, std::string_view name) {
+  std::size_t i = k.subkeys.Find(Folded(name));
+  return i == k.subkeys.npos ? nullptr : k.subkeys.items[i].get();
+}
+
+std::unique_ptr<Key> NewKey(std::string_view name, const Folded& f) {
   auto child = std::make_unique<Key>();
   child->name = std::string(name);
-  auto pos = std::upper_bound(k.subkeys.begin(), k.subkeys.end(), name,
-                              [](std::string_view n, const std::unique_ptr<Key>& c) { return LessName(n, c->name); });
-  return k.subkeys.insert(pos, std::move(child))->get();
+  child->hash = f.hash;
+  return child;
+}
+
+// The subkey the parser met, added at the end when new; the subkeys are sorted when first listed
+// or written, so a store read in any order costs no insertion in the middle.
+Key* FindOrAppendChild(Key& k, std::string_view name) {
+  Folded f(name);
+  std::size_t i = k.subkeys.Find(f);
+  if (i != k.subkeys.npos) return k.subkeys.items[i].get();
+  k.sorted = false;
+  k.subkeys.Append(NewKey(name, f));
+  return k.subkeys.items.back().get();
+}
+
+// Adds a subkey at its place in the sorted order.
+Key* InsertChild(Key& k, std::string_view name) {
+  EnsureSorted(k);
+  Folded f(name);
+  auto& items = k.subkeys.items;
+  std::size_t lo = 0, hi = items.size();
+  while (lo < hi) {
+    std::size_t mid = lo + (hi - lo) / 2;
+    if (LessFolded(f.text, Fold(items[mid]->name))) hi = mid;
+    else lo = mid + 1;
+  }
+  if (lo == items.size()) k.subkeys.Append(NewKey(name, f));
+  else k.subkeys.InsertAt(lo, NewKey(name, f));
+  return items[lo].get();
 }
 
 Value* FindValue(Key& k, std::string_view name) {
-  for (auto& v : k.values)
-    if (SameName(v.name, name)) return &v;
-  return nullptr;
+  std::size_t i = k.values.Find(Folded(name));
+  return i == k.values.npos ? nullptr : &k.values.items[i];
 }
 
-void SetValue(Key& k, Value v) {
-  if (Value* old = FindValue(k, v.name)) {
-    old->type = v.type;
-    old->data = std::move(v.data);
+void SetValue(NamedList<Value>& values, Value v) {
+  Folded f(v.name);
+  std::size_t i = values.Find(f);
+  if (i != values.npos) {
+    values.items[i].type = v.type;
+    values.items[i].data = std::move(v.data);
   } else {
-    k.values.push_back(std::move(v));
+    v.hash = f.hash;
+    values.Append(std::move(v));
   }
 }
+
+void SetValue(Key& k, Value v) { SetValue(k.values, std::move(v)); }
 
 // Splits a key path (UTF-8) at "\"; empty parts (a leading, trailing or doubled "\") are dropped.
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -218,20 +430,21 @@ bool ParseQuoted(std::string_view s, std::size_t& i, std::string& out, std::stri
   out.clear();
   ++i;
   while (i < s.size()) {
-    char c = s[i++];
-    if (c == '"') return true;
-    if (c == '\\') {
-      if (i >= s.size()) break;
-      char e = s[i++];
-      if (e != '\\' && e != '"') {
-        why = std::string("unknown escape \"\\") + e + "\" in a quoted text (only \\\\ and \\\" are allowed)";
-        return false;
-      }
-      out += e;
-    } else {
-      out += c;
+    std::size_t j = i;
+    while (j < s.size() && s[j] != '"' && s[j] != '\\') ++j;
+    out.append(s.substr(i, j - i));
+    if (j == s.size()) break;
+    i = j + 1;
+    if (s[j] == '"') return true;
+    if (i >= s.size()) break;
+    char e = s[i++];
+    if (e != '\\' && e != '"') {
+      why = std::string("unknown escape \"\\") + e + "\" in a quoted text (only \\\\ and \\\" are allowed)";
+      return false;
     }
+    out += e;
   }
+  i = s.size();
   why = "a quoted text has no closing quote";
   return false;
 }
@@ -251,14 +464,16 @@ public:
       std::string_view t = TrimBlanks(line);
       if (t.empty() || t.front() == ';') continue;
       if (t.front() == '[') {
+        if (current) Flush(*current);
         current = ParseKeyLine(*root, t);
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
-        ParseValueLine(*current, t);
+        ParseValueLine(fValues, t);
       } else {
         throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
       }
     }
+    if (current) Flush(*current);
     return root;
   }
 
@@ -280,27 +495,58 @@ private:
     if (!path.empty() && path.front() == '-')
       throw ParseError{fLineNo, "key deletion lines \"[-...]\" are not kept in the store"};
     std::string_view rootName = path.substr(0, std::min(path.find('\\'), path.size()));
-    if (!SameName(rootName, kRoot))
+    if (!SameAsciiName(rootName, kRoot))
       throw ParseError{fLineNo, "the key is not under HKEY_CURRENT_USER"};
     path.remove_prefix(rootName.size());
     Key* k = &root;
-    if (path.empty()) return k;
+    if (path.empty()) {
+      fChain.clear();
+      return k;
+    }
     path.remove_prefix(1);  // the "\" after the root
-    std::size_t start = 0;
+    // Consecutive key lines mostly share their leading parts; those are taken from the line
+    // before, byte for byte, without looking them up again.
+    std::size_t depth = 0, start = 0;
     while (true) {
       std::size_t end = path.find('\\', start);
       if (end == std::string_view::npos) end = path.size();
       std::string_view part = path.substr(start, end - start);
       if (part.empty()) throw ParseError{fLineNo, "a key path has an empty part"};
-      Key* child = FindChild(*k, part);
-      k = child ? child : AddChild(*k, part);
+      if (++depth > kMaxKeyDepth)
+        throw ParseError{fLineNo, "the key is nested deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
+      if (part.size() > kMaxKeyNameChars && Utf16Length(part) > kMaxKeyNameChars)
+        throw ParseError{fLineNo, "a key name is longer than " + std::to_string(kMaxKeyNameChars) + " characters"};
+      if (depth <= fChain.size() && fChain[depth - 1].first == part) {
+        k = fChain[depth - 1].second;
+      } else {
+        fChain.resize(depth - 1);
+        k = FindOrAppendChild(*k, part);
+        fChain.emplace_back(part, k);
+      }
       if (end == path.size()) break;
       start = end + 1;
     }
+    fChain.resize(depth);
     return k;
   }
 
-  void ParseValueLine(Key& key, std::string_view t) {
+  // The values of a key line are gathered apart and handed to the key in one piece, so that a
+  // store of millions of values costs one list each, of the size it needs.
+  void Flush(Key& key) {
+    auto& gathered = fValues.items;
+    if (gathered.empty()) return;
+    if (key.values.items.empty()) {
+      key.values.items.reserve(gathered.size());
+      for (Value& v : gathered) key.values.items.push_back(std::move(v));
+      key.values.Reindex();
+    } else {
+      for (Value& v : gathered) SetValue(key, std::move(v));  // the key had lines before
+    }
+    gathered.clear();
+    fValues.Reindex();
+  }
+
+  void ParseValueLine(NamedList<Value>& values, std::string_view t) {
     int startLine = fLineNo;
     Value v;
     std::size_t i = 0;
@@ -310,6 +556,9 @@ private:
     } else if (!ParseQuoted(t, i, v.name, why)) {
       throw ParseError{startLine, why};
     }
+    if (v.name.size() > kMaxValueNameChars && Utf16Length(v.name) > kMaxValueNameChars)
+      throw ParseError{startLine,
+                       "a value name is longer than " + std::to_string(kMaxValueNameChars) + " characters"};
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
     if (i >= t.size() || t[i] != '=') throw ParseError{startLine, "a value name is not followed by \"=\""};
     ++i;
@@ -357,33 +606,46 @@ private:
     } else {
       throw ParseError{startLine, "the value is none of \"text\", dword:, hex: or hex(N):"};
     }
-    SetValue(key, std::move(v));
+    SetValue(values, std::move(v));
   }
 
   // The comma-separated bytes of a hex value; a line ending in "\" continues on the next line.
   std::string HexBytes(std::string_view first, int startLine) {
-    std::string list;
+    std::string joined;
     std::string_view part = TrimBlanks(first);
+    bool continued = false;
     while (!part.empty() && part.back() == '\\') {
       part.remove_suffix(1);
-      list += part;
+      joined += part;
       std::string_view next;
       if (!NextLine(next)) throw ParseError{startLine, "the file ends inside a continued hex value (truncated)"};
       part = TrimBlanks(next);
+      continued = true;
     }
-    list += part;
+    std::string_view list = part;  // the one line itself unless it is continued
+    if (continued) {
+      joined += part;
+      list = joined;
+    }
     std::string bytes;
     if (TrimBlanks(list).empty()) return bytes;
-    std::size_t start = 0;
+    bytes.reserve(list.size() / 3 + 1);
+    // Items of two hexadecimal digits, separated by "," with blanks allowed around them.
+    auto bad = [&] { return ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"}; };
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    std::size_t i = 0;
+    const std::size_t n = list.size();
     while (true) {
-      std::size_t end = list.find(',', start);
-      if (end == std::string::npos) end = list.size();
-      std::string_view tok = TrimBlanks(std::string_view(list).substr(start, end - start));
-      if (tok.size() != 2 || HexDigitValue(tok[0]) < 0 || HexDigitValue(tok[1]) < 0)
-        throw ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"};
-      bytes += char(HexDigitValue(tok[0]) * 16 + HexDigitValue(tok[1]));
-      if (end == list.size()) break;
-      start = end + 1;
+      while (i < n && blank(list[i])) ++i;
+      if (i + 2 > n) throw bad();
+      const int hi = HexDigitValue(list[i]), lo = HexDigitValue(list[i + 1]);
+      if (hi < 0 || lo < 0) throw bad();
+      bytes += char(hi * 16 + lo);
+      i += 2;
+      while (i < n && blank(list[i])) ++i;
+      if (i == n) break;
+      if (list[i] != ',') throw bad();
+      ++i;
     }
     return bytes;
   }
@@ -391,42 +653,55 @@ private:
   std::string_view fText;
   std::size_t fPos = 0;
   int fLineNo = 0;
+  // The parts of the last key line (views into the text) and the keys they named.
+  std::vector<std::pair<std::string_view, Key*>> fChain;
+  NamedList<Value> fValues;  // of the current key line, not yet handed to its key
 };
 
 // ---------------------------------------------------------------------------------------------
 // Writing the store
 
-std::string Quote(std::string_view s) {
-  std::string r = "\"";
-  for (char c : s) {
-    if (c == '\\' || c == '"') r += '\\';
-    r += c;
+void AppendQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' || s[i] == '"') {
+      out.append(s.substr(start, i - start));
+      out += '\\';
+      start = i;
+    }
   }
-  r += '"';
-  return r;
+  out.append(s.substr(start));
+  out += '"';
 }
 
-void AppendHex(std::string& out, std::string prefix, std::string_view bytes) {
+// The prefix ("Name"=hex...:) and the bytes, continued with "\" so that no line passes 79 columns.
+void AppendHex(std::string& out, std::string_view prefix, std::string_view bytes) {
   static const char* digits = "0123456789abcdef";
-  std::string line = std::move(prefix);
+  std::size_t lineStart = out.size();
+  out += prefix;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (line.size() + 3 > 79) {  // regedit keeps its lines within 80 columns
-      out += line;
+    if (out.size() - lineStart + 3 > 79) {  // regedit keeps its lines within 80 columns
       out += "\\\n";
-      line = "  ";
+      lineStart = out.size();
+      out += "  ";
     }
     unsigned char b = static_cast<unsigned char>(bytes[i]);
-    line += digits[b >> 4];
-    line += digits[b & 15];
-    if (i + 1 < bytes.size()) line += ',';
+    out += digits[b >> 4];
+    out += digits[b & 15];
+    if (i + 1 < bytes.size()) out += ',';
   }
-  out += line;
   out += '\n';
 }
 
 void WriteValue(std::string& out, const Value& v) {
-  std::string prefix = v.name.empty() ? "@=" : Quote(v.name) + "=";
-  auto hexType = [](int t) {
+  std::string prefix;
+  if (v.name.empty()) prefix = "@=";
+  else {
+    AppendQuoted(prefix, v.name);
+    prefix += '=';
+  }
+  auto hexPrefix = [&](int t) {
     static const char* digits = "0123456789abcdef";
     std::string s;
     unsigned u = unsigned(t);
@@ -434,44 +709,169 @@ void WriteValue(std::string& out, const Value& v) {
       s.insert(s.begin(), digits[u & 15]);
       u >>= 4;
     } while (u);
-    return s;
+    return prefix + "hex(" + s + "):";
   };
   if (v.type == REG_SZ && !HasControlChar(v.data)) {
-    out += prefix + Quote(v.data) + "\n";
+    out += prefix;
+    AppendQuoted(out, v.data);
+    out += '\n';
   } else if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
     // A text with a line break cannot stand between quotes; regedit's hex(1) form keeps it.
-    AppendHex(out, prefix + "hex(" + hexType(v.type) + "):", Utf8ToUtf16Le(v.data));
+    AppendHex(out, hexPrefix(v.type), Utf8ToUtf16Le(v.data));
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     std::uint32_t n = 0;
     for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(v.data[b]);
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%08x", n);
-    out += prefix + "dword:" + buf + "\n";
+    static const char* digits = "0123456789abcdef";
+    char buf[8];
+    for (int d = 7; d >= 0; --d, n >>= 4) buf[d] = digits[n & 15];
+    out += prefix;
+    out += "dword:";
+    out.append(buf, sizeof buf);
+    out += '\n';
   } else if (v.type == REG_BINARY) {
     AppendHex(out, prefix + "hex:", v.data);
   } else {
-    AppendHex(out, prefix + "hex(" + hexType(v.type) + "):", v.data);
+    AppendHex(out, hexPrefix(v.type), v.data);
   }
 }
 
-void WriteKey(std::string& out, const Key& k, const std::string& path, bool isRoot) {
-  if (!isRoot || !k.values.empty()) {
-    out += "[" + path + "]\n";
-    for (const Value& v : k.values) WriteValue(out, v);
-    out += "\n";
-  }
-  for (const auto& c : k.subkeys) WriteKey(out, *c, path + "\\" + c->name, false);
+void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
+  out += '[';
+  out += path;
+  out += "]\n";
+  for (const Value& v : k.values.items) WriteValue(out, v);
+  out += '\n';
 }
 
-std::string Serialize(const Key& root) {
-  std::string out(kHeader);
+// The store's text. The tree is walked with a list of its own (no recursion on the depth), subkeys
+// in their sorted order. A key without values of its own that has subkeys gets no line: reading a
+// subkey's line makes it again, and leaving it out keeps a deep store from growing with the square
+// of its depth.
+std::string Serialize(Key& root, std::size_t sizeHint) {
+  std::string out;
+  out.reserve(sizeHint + sizeHint / 8 + 4096);
+  out += kHeader;
   out += "\n\n";
-  WriteKey(out, root, std::string(kRoot), true);
+  std::string path(kRoot);
+  if (!root.values.items.empty()) WriteKeyLines(out, path, root);
+  struct Frame {
+    Key* key;
+    std::size_t next;
+    std::size_t pathLen;
+  };
+  EnsureSorted(root);
+  std::vector<Frame> stack{{&root, 0, path.size()}};
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    if (f.next == f.key->subkeys.items.size()) {
+      stack.pop_back();
+      continue;
+    }
+    Key& c = *f.key->subkeys.items[f.next++];
+    path.resize(f.pathLen);
+    path += '\\';
+    path += c.name;
+    if (!c.values.items.empty() || c.subkeys.items.empty()) WriteKeyLines(out, path, c);
+    EnsureSorted(c);
+    stack.push_back({&c, 0, path.size()});
+  }
   return out;
 }
 
 // ---------------------------------------------------------------------------------------------
-// The store: one per process, re-read whenever the file's bytes differ from those last seen.
+// The store: one per process, parsed once and read again only when the file changed.
+
+// What identifies one state of the store file.
+struct FileStamp {
+  bool exists = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  struct timespec mtime {};
+  struct timespec ctime {};
+
+  bool operator==(const FileStamp& o) const {
+    if (exists != o.exists) return false;
+    if (!exists) return true;
+    return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+  }
+};
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp s;
+  s.exists = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtime = st.st_mtim;
+  s.ctime = st.st_ctim;
+  return s;
+}
+
+// 0 when the file was read (a folder counts as no file), ENOENT when there is none, else the error.
+int ReadStoreFile(const std::string& path, std::string& bytes, FileStamp& stamp) {
+  stamp = FileStamp{};
+  bytes.clear();
+  int fd = ::open(ToOsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EISDIR ? ENOENT : errno;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return ENOENT;
+  }
+  if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return err;
+    }
+    if (r == 0) break;
+    bytes.append(buf, std::size_t(r));
+  }
+  ::close(fd);
+  stamp = StampOf(st);
+  return 0;
+}
+
+// The stamp of the file as it is now; ENOENT as for ReadStoreFile.
+int StatStoreFile(const std::string& path, FileStamp& stamp) {
+  stamp = FileStamp{};
+  struct stat st;
+  if (::stat(ToOsPath(path).c_str(), &st) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? ENOENT : errno;
+  if (S_ISDIR(st.st_mode)) return ENOENT;
+  stamp = StampOf(st);
+  return 0;
+}
+
+struct timespec WallClock() {
+  struct timespec t {};
+  ::clock_gettime(CLOCK_REALTIME, &t);
+  return t;
+}
+
+// A change of the file soon after the last look at its bytes may keep its size and its time stamps:
+// the stamps advance in the steps of the kernel's coarse clock (a few milliseconds) or, on a file
+// system that keeps whole seconds only, of a second or two. Until that time has passed since the
+// stamps, the bytes are compared too.
+constexpr std::int64_t kSettleFineNs = 100'000'000;     // stamps with a fraction of a second
+constexpr std::int64_t kSettleCoarseNs = 2'100'000'000;  // stamps of whole seconds
+
+std::int64_t Ns(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+int gParses = 0;  // guarded by the store's mutex
+
+std::uint64_t HashBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
 
 class Store {
 public:
@@ -480,25 +880,20 @@ public:
   // Brings the tree up to date with the file; throws ERegistryException for a damaged store.
   Key& Root() {
     std::string path = RegistryStorePath();
-    std::string bytes;
-    bool exists = ReadFileToString(path, bytes);
-    if (!exists && FileExists(path))
-      throw ERegistryException("Cannot read the registry store \"" + path + "\"");
-    if (!fLoaded || path != fPath || exists != fExists || bytes != fBytes) {
-      fLoaded = false;
-      fPath = path;
-      fExists = exists;
-      fBytes = std::move(bytes);
-      fDamage.clear();
-      fRoot = std::make_unique<Key>();
-      if (fExists) {
-        try {
-          fRoot = ParseText();
-        } catch (const ParseError& e) {
-          fDamage = "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
-        }
-      }
-      fLoaded = true;
+    FileStamp now;
+    int err = StatStoreFile(path, now);
+    if (err != 0 && err != ENOENT) throw CannotRead(path, err);
+    if (!fLoaded || path != fPath || !(now == fStamp)) {
+      Load(path);
+    } else if (fStamp.exists && !Settled()) {
+      // The stamp alone cannot tell yet: compare the bytes (the tree stays when they are the same).
+      struct timespec readAt = WallClock();
+      std::string bytes;
+      FileStamp stamp;
+      err = ReadStoreFile(path, bytes, stamp);
+      if (err != 0 && err != ENOENT) throw CannotRead(path, err);
+      if (stamp == fStamp && HashBytes(bytes) == fHash) fReadAt = readAt;
+      else Parse(path, std::move(bytes), stamp, readAt);
     }
     if (!fDamage.empty()) throw ERegistryException(fDamage);
     return *fRoot;
@@ -507,7 +902,8 @@ public:
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
   // call reads the file again, and ERegistryException is raised.
   void Save() {
-    std::string text = Serialize(*fRoot);
+    std::string text = Serialize(*fRoot, std::size_t(fStamp.size));
+    struct timespec writtenAt = WallClock();
     try {
       std::string folder = ExtractFilePath(fPath);
       if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
@@ -516,13 +912,62 @@ public:
       fLoaded = false;
       throw ERegistryException("Cannot write the registry store: " + e.Message());
     }
-    fExists = true;
-    fBytes = std::move(text);
+    FileStamp stamp;
+    if (StatStoreFile(fPath, stamp) != 0) {
+      fLoaded = false;  // read it again next time
+      return;
+    }
+    fStamp = stamp;
+    fHash = HashBytes(text);
+    fReadAt = writtenAt;
   }
 
 private:
-  std::unique_ptr<Key> ParseText() {
-    std::string_view text = fBytes;
+  static ERegistryException CannotRead(const std::string& path, int err) {
+    return ERegistryException("Cannot read the registry store \"" + path + "\": " + std::strerror(err));
+  }
+
+  // True when a change of the file since its bytes were last read must have changed its stamp.
+  bool Settled() const {
+    const bool coarse = fStamp.mtime.tv_nsec == 0 || fStamp.ctime.tv_nsec == 0;
+    const std::int64_t latest = std::max(Ns(fStamp.mtime), Ns(fStamp.ctime));
+    return latest + (coarse ? kSettleCoarseNs : kSettleFineNs) < Ns(fReadAt);
+  }
+
+  void Load(const std::string& path) {
+    struct timespec readAt = WallClock();
+    std::string bytes;
+    FileStamp stamp;
+    int err = ReadStoreFile(path, bytes, stamp);
+    if (err != 0 && err != ENOENT) {
+      fLoaded = false;
+      throw CannotRead(path, err);
+    }
+    Parse(path, std::move(bytes), stamp, readAt);
+  }
+
+  void Parse(const std::string& path, std::string bytes, const FileStamp& stamp, struct timespec readAt) {
+    fLoaded = false;
+    fPath = path;
+    fStamp = stamp;
+    fReadAt = readAt;
+    fHash = HashBytes(bytes);
+    fDamage.clear();
+    fRoot = std::make_unique<Key>();
+    if (stamp.exists) {
+      ++gParses;
+      try {
+        fRoot = ParseText(bytes);
+      } catch (const ParseError& e) {
+        fRoot = std::make_unique<Key>();
+        fDamage = "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
+      }
+    }
+    fLoaded = true;
+  }
+
+  static std::unique_ptr<Key> ParseText(const std::string& bytes) {
+    std::string_view text = bytes;
     std::string converted;
     if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
         static_cast<unsigned char>(text[1]) == 0xFE) {
@@ -532,7 +977,8 @@ private:
     } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
       text.remove_prefix(3);
     }
-    // Every line must be UTF-8.
+    // Every line must be UTF-8; the line is looked for only when the text is not.
+    if (IsValidUtf8(text)) return Parser(text).Parse();
     int lineNo = 1;
     std::size_t start = 0;
     while (start <= text.size()) {
@@ -547,8 +993,9 @@ private:
 
   bool fLoaded = false;
   std::string fPath;
-  bool fExists = false;
-  std::string fBytes;
+  FileStamp fStamp;
+  std::uint64_t fHash = 0;      // of the bytes the tree stands for
+  struct timespec fReadAt {};  // when those bytes were last read (or written)
   std::string fDamage;
   std::unique_ptr<Key> fRoot = std::make_unique<Key>();
 };
@@ -573,6 +1020,14 @@ std::string FailedGet(const std::string& name) { return "Failed to get data for 
 std::string InvalidType(const std::string& name) { return "Invalid data type for '" + name + "'"; }
 
 }  // namespace
+
+namespace detail {
+int RegistryStoreParsesForTests() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  return gParses;
+}
+}  // namespace detail
 
 std::string RegistryStorePath() { return XdgConfigHome() + "/Quorvel Systems Corp/registry.reg"; }
 
@@ -611,12 +1066,17 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   Key* k = Walk(root, parts);
   if (!k) {
     if (!canCreate) return false;
+    // The platform's limits hold for what is made here as for what is read.
+    if (parts.size() > kMaxKeyDepth)
+      throw ERegistryException("Invalid key name '" + JoinLib(parts) + "': nested deeper than " +
+                               std::to_string(kMaxKeyDepth) + " levels");
     for (const auto& p : parts)
-      if (HasControlChar(p)) throw ERegistryException("Invalid key name '" + Utf8ToCp1252(p) + "'");
+      if (HasControlChar(p) || Utf16Length(p) > kMaxKeyNameChars)
+        throw ERegistryException("Invalid key name '" + Utf8ToCp1252(p) + "'");
     k = &root;
     for (const auto& p : parts) {
       Key* c = FindChild(*k, p);
-      k = c ? c : AddChild(*k, p);
+      k = c ? c : InsertChild(*k, p);
     }
     s.Save();
   }
@@ -658,10 +1118,9 @@ bool TRegistry::DeleteKey(const std::string& key) {
   parts.pop_back();
   Key* parent = Walk(s.Root(), parts);
   if (!parent) return false;
-  auto it = std::find_if(parent->subkeys.begin(), parent->subkeys.end(),
-                         [&](const std::unique_ptr<Key>& c) { return SameName(c->name, last); });
-  if (it == parent->subkeys.end()) return false;
-  parent->subkeys.erase(it);
+  std::size_t i = parent->subkeys.Find(Folded(last));
+  if (i == parent->subkeys.npos) return false;
+  parent->subkeys.EraseAt(i);
   s.Save();
   return true;
 }
@@ -683,8 +1142,12 @@ void PutValue(Store& s, bool open, bool readOnly, const std::string& path, const
   Key* k = OpenedKey(s, open, path);
   if (!k) throw ERegistryException(FailedSet(name));
   std::string uname = Cp1252ToUtf8(name);
-  if (HasControlChar(uname)) throw ERegistryException(FailedSet(name));
-  SetValue(*k, Value{uname, type, std::move(data)});
+  if (HasControlChar(uname) || Utf16Length(uname) > kMaxValueNameChars) throw ERegistryException(FailedSet(name));
+  Value v;
+  v.name = std::move(uname);
+  v.type = type;
+  v.data = std::move(data);
+  SetValue(*k, std::move(v));
   s.Save();
 }
 
@@ -720,7 +1183,10 @@ std::string TRegistry::ReadString(const std::string& name) {
   const Value* v = GetValue(s, fOpen, fCurrentPath, name);
   if (!v) return {};
   if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) throw ERegistryException(InvalidType(name));
-  return Utf8ToCp1252(v->data);
+  // A text ends at its first NUL, as the platform's string values do: a text stored in hex form
+  // with its terminating zeros (or more than one) must not carry a U+0000 into a path.
+  std::string_view text = v->data;
+  return Utf8ToCp1252(text.substr(0, text.find('\0')));
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
@@ -781,9 +1247,9 @@ bool TRegistry::DeleteValue(const std::string& name) {
   Key* k = OpenedKey(s, fOpen, fCurrentPath);
   if (!k || fReadOnly) return false;
   std::string uname = Cp1252ToUtf8(name);
-  auto it = std::find_if(k->values.begin(), k->values.end(), [&](const Value& v) { return SameName(v.name, uname); });
-  if (it == k->values.end()) return false;
-  k->values.erase(it);
+  std::size_t i = k->values.Find(Folded(uname));
+  if (i == k->values.npos) return false;
+  k->values.EraseAt(i);
   s.Save();
   return true;
 }
@@ -793,15 +1259,17 @@ void TRegistry::GetValueNames(TStringList& names) {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   if (Key* k = OpenedKey(s, fOpen, fCurrentPath))
-    for (const Value& v : k->values) names.Add(Utf8ToCp1252(v.name));
+    for (const Value& v : k->values.items) names.Add(Utf8ToCp1252(v.name));
 }
 
 void TRegistry::GetKeyNames(TStringList& names) {
   names.Clear();
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
-  if (Key* k = OpenedKey(s, fOpen, fCurrentPath))
-    for (const auto& c : k->subkeys) names.Add(Utf8ToCp1252(c->name));
+  if (Key* k = OpenedKey(s, fOpen, fCurrentPath)) {
+    EnsureSorted(*k);
+    for (const auto& c : k->subkeys.items) names.Add(Utf8ToCp1252(c->name));
+  }
 }
 
 }  // namespace zq

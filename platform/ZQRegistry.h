@@ -14,12 +14,16 @@
 // at $XDG_CONFIG_HOME/Quorvel Systems Corp/registry.reg (default ~/.config/...), UTF-8 encoded.
 // Key paths are "\" separated, compared case-insensitively, and may start with "\". Names and values
 // are Windows-1252 library text (the file holds them as UTF-8, so characters outside the code page
-// that a hand edit put there survive a rewrite). Every write replaces the file atomically; the store
-// is re-read when the file changed since it was loaded. A damaged store (a line that is none of the
-// forms above, a text that is not UTF-8) raises ERegistryException naming the file and the line, and
-// is never overwritten. Reading also accepts a UTF-8 byte-order mark, regedit's own UTF-16LE export
+// that a hand edit put there survive a rewrite). Every write replaces the file atomically. The store
+// is parsed once per process and again only when the file changed: its identity, size and time
+// stamps are compared on every call, and for a short while after a change (while the file system's
+// clock may not have moved on) its bytes too. Keys nest at most 512 levels below the root, key names
+// have at most 255 characters and value names at most 16,383, as on the platform. A damaged store (a
+// line that is none of the forms above, a text that is not UTF-8, a key or name past those limits)
+// raises ERegistryException naming the file and the line, and is never overwritten. Reading also accepts a UTF-8 byte-order mark, regedit's own UTF-16LE export
 // and ";" comment lines; a text with a control character (a line break) is written in regedit's
-// hex(1) form, since it cannot stand between quotes. The file is written with "\n" line ends.
+// hex(1) form, since it cannot stand between quotes. The file is written with "\n" line ends; a key
+// with no values of its own gets no line when its subkeys have one (reading those makes it again).
 #include <string>
 #include <string_view>
 
@@ -39,8 +43,9 @@ std::string RegistryStorePath();
 
 enum class TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
-// A view of the store, as the platform's TRegistry: one open key at a time. Every call reads the
-// store anew when the file changed, so two objects (or a hand edit) see each other's writes.
+// A view of the store, as the platform's TRegistry: one open key at a time. Every call sees the
+// file as it is (it is read again when it changed), so two objects, two processes or a hand edit
+// see each other's writes.
 // A damaged store makes every call raise ERegistryException; writes that cannot be stored raise it
 // too (and leave the file as it was). Messages follow the platform's: "Failed to get data for 'X'",
 // "Failed to set data for 'X'", "Invalid data type for 'X'".
@@ -56,7 +61,9 @@ public:
   // empty path is the open key itself (the root when none is open).
   //
   // Opens a key for reading and writing; with canCreate a missing key is made with its parents
-  // (and the store written). False when the key is missing and canCreate is false.
+  // (and the store written). False when the key is missing and canCreate is false. Making a key
+  // deeper than 512 levels or with a name of more than 255 characters raises ERegistryException
+  // and writes nothing.
   bool OpenKey(const std::string& key, bool canCreate);
   // Opens an existing key for reading only (writes then raise "Failed to set data").
   bool OpenKeyReadOnly(const std::string& key);
@@ -69,8 +76,8 @@ public:
   // Without an open key (or when the open key was deleted) reads find nothing and writes raise.
   bool ValueExists(const std::string& name);
   TRegDataType GetDataType(const std::string& name);  // rdUnknown when missing
-  // A text value (REG_SZ or REG_EXPAND_SZ, unexpanded); empty when missing; raises "Invalid data
-  // type" for a value of another kind.
+  // A text value (REG_SZ or REG_EXPAND_SZ, unexpanded) up to its first NUL, as the platform reads
+  // it; empty when missing; raises "Invalid data type" for a value of another kind.
   std::string ReadString(const std::string& name);
   void WriteString(const std::string& name, const std::string& value);
   void WriteExpandString(const std::string& name, const std::string& value);
@@ -101,5 +108,10 @@ private:
   bool fOpen = false;
   bool fReadOnly = false;
 };
+
+namespace detail {
+// How many times this process has parsed the store file (for the tests of the store's cache).
+int RegistryStoreParsesForTests();
+}  // namespace detail
 
 }  // namespace zq

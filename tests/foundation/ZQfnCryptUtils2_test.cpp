@@ -104,6 +104,84 @@ TEST(ZQfnCryptUtils2, EveryChangedCharacterGivesInvalidData) {
   }
 }
 
+// The texts of one file share one key derivation: the password check's. Each keeps the layout of
+// a single text and its own salt; the check itself is a text of the single-text scheme.
+TEST(ZQfnCryptUtils2, FileKeyTextsKeepTheLayoutAndNeedTheCheck) {
+  const zq::TPswFileKey key("file password");
+  EXPECT_EQ(key.CheckText().size(), 44u);
+  EXPECT_EQ(zq::DecryptStrPsw(key.CheckText(), "file password"), "");
+  ExpectInvalidData(key.CheckText(), "other password");
+
+  // Another reader opens the file key from the check alone, as a later load does.
+  const zq::TPswFileKey reopened(key.CheckText(), "file password");
+  for (const std::string& text : {std::string(), std::string("a"), std::string("zero\0byte", 9),
+                                 std::string(200, '\xE9')}) {
+    SCOPED_TRACE(text.size());
+    const std::string enc = key.Encrypt(text);
+    std::string raw;
+    ASSERT_TRUE(zq::Base64Decode(enc, raw));
+    EXPECT_EQ(raw.size(), 32 + text.size());
+    EXPECT_NE(key.Encrypt(text), enc);  // a fresh salt each time
+    EXPECT_EQ(reopened.Decrypt(enc), text);
+    // The text is bound to the file key: neither the password alone nor another file's key
+    // under the same password opens it.
+    ExpectInvalidData(enc, "file password");
+    EXPECT_THROW(zq::TPswFileKey("file password").Decrypt(enc), zq::EInvalidData);
+    for (std::size_t i = 0; i < enc.size(); i += 7) {
+      std::string bad = enc;
+      bad[i] = bad[i] == 'B' ? 'C' : 'B';
+      EXPECT_THROW(reopened.Decrypt(bad), zq::EInvalidData) << i;
+    }
+  }
+  // Texts made one derivation each under the same password (files written before) still read.
+  EXPECT_EQ(reopened.Decrypt(zq::EncryptStrPsw("older text", "file password")), "older text");
+  EXPECT_THROW(reopened.Decrypt(zq::EncryptStrPsw("older text", "else")), zq::EInvalidData);
+  EXPECT_THROW(zq::TPswFileKey(key.CheckText(), "File password"), zq::EInvalidData);
+  EXPECT_THROW(zq::TPswFileKey("not base64!", "file password"), zq::EInvalidData);
+}
+
+// The stored form, spelled out with the primitives: the file key is the 64-byte PBKDF2 output
+// over the password and the check's salt with the full iteration count (the first 44 bytes being
+// the check's own key and nonce); a text's key and nonce are HKDF-SHA256 of it, no salt, with the
+// text's salt after the context text.
+TEST(ZQfnCryptUtils2, FileKeySchemeIsOneFullDerivationThenHkdf) {
+  const zq::TPswFileKey key("pw");
+  const std::string enc = key.Encrypt("Model name");
+  std::string check, text;
+  ASSERT_TRUE(zq::Base64Decode(key.CheckText(), check));
+  ASSERT_TRUE(zq::Base64Decode(enc, text));
+  const std::string fileKey = zq::Pbkdf2HmacSha256("pw", check.substr(0, 16), zq::kPswKdfIterations, 64);
+  EXPECT_EQ(fileKey.substr(0, 44), zq::Pbkdf2HmacSha256("pw", check.substr(0, 16), zq::kPswKdfIterations, 44));
+  const std::string kn = zq::HkdfSha256(fileKey, "", std::string(zq::kPswFileTextInfo) + text.substr(0, 16), 44);
+  std::string plain;
+  ASSERT_TRUE(zq::Aes256GcmDecrypt(kn.substr(0, 32), kn.substr(32), text.substr(16, text.size() - 32),
+                                   text.substr(text.size() - 16), plain));
+  EXPECT_EQ(plain, "Model name");
+}
+
+// Inside a scope, the two text calls of the file key's password take part in the file's scheme;
+// other passwords keep the single-text scheme, and the scope ends with its object.
+TEST(ZQfnCryptUtils2, FileKeyScopeRoutesTheTextCallsOfItsPassword) {
+  const zq::TPswFileKey key("pw");
+  std::string inScope, otherPassword;
+  {
+    zq::TPswFileKeyScope scope(key);
+    inScope = zq::EncryptStrPsw("name", "pw");
+    otherPassword = zq::EncryptStrPsw("name", "other");
+    EXPECT_EQ(zq::DecryptStrPsw(inScope, "pw"), "name");
+    EXPECT_EQ(zq::DecryptStrPsw(zq::EncryptStrPsw("x", "other"), "other"), "x");
+    {
+      const zq::TPswFileKey inner("pw");
+      zq::TPswFileKeyScope nested(inner);
+      EXPECT_THROW(zq::DecryptStrPsw(inScope, "pw"), zq::EInvalidData);
+    }
+    EXPECT_EQ(zq::DecryptStrPsw(inScope, "pw"), "name");
+  }
+  EXPECT_EQ(key.Decrypt(inScope), "name");
+  ExpectInvalidData(inScope, "pw");
+  EXPECT_EQ(zq::DecryptStrPsw(otherPassword, "other"), "name");
+}
+
 TEST(ZQfnCryptUtils2, Sha256HexIsUpperCaseDigestOfTheBytes) {
   const std::pair<std::string, const char*> cases[] = {
       {"", "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855"},

@@ -233,8 +233,16 @@ TEST_F(ProjHdrTest, FileLayoutAndConfidentialTextsOnDisk) {
     if (confidential) {
       EXPECT_EQ(fields[13].substr(0, 6), "\x02PSW1:");
       EXPECT_EQ(fields[13].size(), 6u + 44u);
+      // The check is a text of its own under the password; the comment is one of the file key
+      // the check opens, so alone it does not decipher.
       const std::string key = MakeModelsConfidentialKey("Tr0ub4dor");
-      EXPECT_EQ(DecryptStrPsw(fields[0], key), "Comment with Québec"_cp);
+      const std::string check = fields[13].substr(6);
+      EXPECT_EQ(DecryptStrPsw(check, key), "");
+      TPswFileKey fileKey(check, key);
+      EXPECT_EQ(fileKey.Decrypt(fields[0]), "Comment with Québec"_cp);
+      EXPECT_EQ(fileKey.Decrypt(fields[1]), "Line 1\r\nLine 2");
+      EXPECT_THROW(DecryptStrPsw(fields[0], key), EInvalidData);
+      EXPECT_THROW(TPswFileKey(check, MakeModelsConfidentialKey("tr0ub4dor")), EInvalidData);
       // Neither the password nor the confidential texts stand in the file.
       for (const char* secret : {"Tr0ub4dor", "Comment", "Line 1", "Main plan", "Needs plan",
                                  "Main description"}) {
@@ -556,6 +564,74 @@ TOffsets OffsetsOf(const std::string& bytes) {
   for (int i = 0; i < 11; ++i) f->ReadStr();
   o.last = f->Position();
   return o;
+}
+
+// A confidential header written when every enciphered text had a key derivation of its own (saved
+// with that writer, password "Tr0ub4dor"): it reads, refuses a wrong password, and is written again
+// in the file-key form.
+TEST_F(ProjHdrTest, ConfidentialHeaderOfTheOlderWriterStillReads) {
+  const std::string fixture =
+      zqtest::ReadFileBytes(zqtest::SourceDir() / "tests" / "model" / "data" / "Models_confidential_v1.dat");
+  zqtest::WriteFileBytes(File(), fixture);
+  {
+    // Its texts are single-text ones: the comment opens with the password alone.
+    auto f = TBufReadFile::FromBytes(fixture);
+    f->ReadShortStr();
+    const std::string rec2 = f->ReadStr();
+    EXPECT_EQ(DecryptStrPsw(rec2.substr(0, rec2.find('\x01')), MakeModelsConfidentialKey("Tr0ub4dor")),
+              "Comment of the older scheme");
+  }
+  try {
+    Make("guess").LoadHeader();
+    FAIL() << "no error";
+  } catch (const EConfidentialPassword& e) {
+    EXPECT_EQ(e.Message(), "Invalid data");
+  }
+  auto expectContent = [&](const char* when) {
+    SCOPED_TRACE(when);
+    TProjHdr h = Make("Tr0ub4dor");
+    TBody r;
+    h.Load(true, r.Main, r.Needs, r.EnVal, r.RptTxt, r.Rpt);
+    EXPECT_EQ(h.UserFileName, "Smith Family Plan");
+    EXPECT_EQ(h.Comment, "Comment of the older scheme");
+    EXPECT_EQ(h.Notes, "Line 1\r\nLine 2");
+    EXPECT_TRUE(h.isKeepConfidential);
+    ASSERT_EQ(r.Main->Count(), 3);
+    ASSERT_EQ(r.Needs->Count(), 2);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(r.Main->Get(i)->SavedName, "Main plan " + std::to_string(i));
+      EXPECT_EQ(r.Main->Get(i)->Description, "Main description " + std::to_string(i));
+      EXPECT_EQ(r.Main->Get(i)->Uid, 5000u + unsigned(i));
+    }
+    EXPECT_EQ(r.Needs->Get(1)->SavedName, "Needs plan 1");
+    EXPECT_EQ(r.Needs->Get(1)->Description, "Needs description 1");
+  };
+  expectContent("as written before");
+  {
+    TProjHdr h = Make("Tr0ub4dor");
+    TBody r;
+    h.Load(true, r.Main, r.Needs, r.EnVal, r.RptTxt, r.Rpt);
+    h.Save(*r.Main, *r.Needs, r.EnVal, r.RptTxt, r.Rpt, false);
+  }
+  const std::string saved = zqtest::ReadFileBytes(File());
+  EXPECT_NE(saved, fixture);
+  EXPECT_EQ(saved.size(), fixture.size());  // every text keeps its length
+  expectContent("written again");
+  EXPECT_THROW(Make("guess").LoadHeader(), EConfidentialPassword);
+
+  // A changed character of an enciphered model text is damage, not a wrong password.
+  std::string bad = saved;
+  const std::size_t at = std::size_t(OffsetsOf(saved).mainList) + 16 + 1;  // the first model's text
+  bad[at] = bad[at] == 'B' ? 'C' : 'B';
+  zqtest::WriteFileBytes(File(), bad);
+  TProjHdr h = Make("Tr0ub4dor");
+  TBody r;
+  try {
+    h.Load(true, r.Main, r.Needs, r.EnVal, r.RptTxt, r.Rpt);
+    FAIL() << "no error";
+  } catch (const EProjHdrError& e) {
+    EXPECT_NE(e.Message().find("Invalid data"), std::string::npos) << e.Message();
+  }
 }
 
 TEST_F(ProjHdrTest, DamagedFilesGiveTheirErrorAndChangeNothing) {

@@ -116,6 +116,31 @@ TEST(ZQCipher, Pbkdf2HmacSha256Vectors) {
   EXPECT_THROW(zq::Pbkdf2HmacSha256("p", "s", 0, 32), zq::ERangeError);
 }
 
+TEST(ZQCipher, HmacAndHkdfSha256Vectors) {
+  // RFC 4231, test cases 1, 2 and 6 (a key longer than a block).
+  EXPECT_EQ(zq::HexUpper(zq::HmacSha256(std::string(20, '\x0b'), "Hi There")),
+            "B0344C61D8DB38535CA8AFCEAF0BF12B881DC200C9833DA726E9376C2E32CFF7");
+  EXPECT_EQ(zq::HexUpper(zq::HmacSha256("Jefe", "what do ya want for nothing?")),
+            "5BDCC146BF60754E6A042426089575C75A003F089D2739839DEC58B964EC3843");
+  EXPECT_EQ(zq::HexUpper(zq::HmacSha256(std::string(131, '\xaa'),
+                                        "Test Using Larger Than Block-Size Key - Hash Key First")),
+            "60E431591EE0B67F0D8A26AACBF5B77F8E0BC6213728C5140546040F0EE37F54");
+  // RFC 5869, test cases 1 and 3 (no salt, no info).
+  std::string salt, info;
+  for (int i = 0x00; i <= 0x0c; ++i) salt += char(i);
+  for (int i = 0xf0; i <= 0xf9; ++i) info += char(i);
+  EXPECT_EQ(zq::HexUpper(zq::HkdfSha256(std::string(22, '\x0b'), salt, info, 42)),
+            "3CB25F25FAACD57A90434F64D0362F2A2D2D0A90CF1A5A4C5DB02D56ECC4C5BF34007208D5B887185865");
+  EXPECT_EQ(zq::HexUpper(zq::HkdfSha256(std::string(22, '\x0b'), "", "", 42)),
+            "8DA4E775A563C18F715F802A063C5A31B8A11F5C5EE1879EC3454E5F3C738D2D9D201395FAA4B61A96C8");
+  // The two steps apart give the same bytes, the context in two pieces as in one.
+  const zq::THkdfSha256 split(std::string(22, '\x0b'), salt);
+  EXPECT_EQ(split.Expand(info.substr(0, 4), 42, info.substr(4)), zq::HkdfSha256(std::string(22, '\x0b'), salt, info, 42));
+  EXPECT_EQ(split.Expand(info, 42), split.Expand(info, 42));
+  EXPECT_EQ(zq::HkdfSha256("k", "s", "i", 8160).size(), 8160u);
+  EXPECT_THROW(zq::HkdfSha256("k", "s", "i", 8161), zq::ERangeError);
+}
+
 TEST(ZQCipher, Aes256GcmStandardVectorsAndTampering) {
   // The AES-256 cases of the published GCM test vectors with a zero key and a zero nonce.
   const std::string key(32, '\0'), nonce(12, '\0');

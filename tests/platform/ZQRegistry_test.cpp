@@ -526,4 +526,223 @@ TEST_F(RegistryTest, KeepsHandWrittenTextOutsideWindows1252) {
   EXPECT_NE(text.find("\"Kind\"=hex(7):41,00,00,00,00,00\n"), std::string::npos) << text;
 }
 
+// Stores at the size and depth where a naive reader breaks: each gives its result (read, or damage
+// with its line) under the sanitizers. A store that reads is written once more, and the file must
+// not grow beyond its own size (a deep chain once became a thousand times larger).
+TEST_F(RegistryTest, LargeDeepAndLongNameStores) {
+  const std::string head = "Windows Registry Editor Version 5.00\n\n";
+  auto chain = [](int levels, const std::string& part) {
+    std::string p = "HKEY_CURRENT_USER";
+    for (int i = 0; i < levels; ++i) p += "\\" + part;
+    return p;
+  };
+  auto siblings = [&](int n, bool reverse) {
+    std::string t = head;
+    for (int i = 0; i < n; ++i) t += "[HKEY_CURRENT_USER\\S\\key" + std::to_string(reverse ? n - 1 - i : i) + "]\n";
+    return t;
+  };
+  auto values = [&](int n) {
+    std::string t = head + "[HKEY_CURRENT_USER\\V]\n";
+    for (int i = 0; i < n; ++i) t += "\"value" + std::to_string(i) + "\"=dword:" + "0000000" + std::to_string(i % 10) + "\n";
+    return t;
+  };
+  const std::string e255 = [] {
+    std::string s;
+    for (int i = 0; i < 255; ++i) s += "\xC3\xA9";  // é: two bytes, one character
+    return s;
+  }();
+  struct Case {
+    const char* what;
+    std::string text;
+    int line;            // 0: the store reads
+    const char* reason;  // a part of the damage message
+    std::function<void(TRegistry&)> check;
+  };
+  const Case cases[] = {
+      {"512 levels", head + "[" + chain(512, "k") + "]\n\"Deep\"=\"yes\"\n", 0, "",
+       [&](TRegistry& r) {
+         ASSERT_TRUE(r.OpenKeyReadOnly(chain(512, "K").substr(18)));
+         EXPECT_EQ(r.ReadString("deep"), "yes");
+       }},
+      {"513 levels", head + "[" + chain(513, "k") + "]\n", 3, "deeper than 512 levels", nullptr},
+      {"15,000 nested keys in 30 KB", head + "[" + chain(15000, "a") + "]\n", 3, "deeper than 512 levels", nullptr},
+      {"2,000 levels, each on its line",
+       [&] {
+         std::string t = head;
+         for (int d = 1; d <= 2000; ++d) t += "[" + chain(d, "k") + "]\n";
+         return t;
+       }(),
+       515, "deeper than 512 levels", nullptr},
+      {"20,000 sibling keys", siblings(20000, false), 0, "",
+       [](TRegistry& r) {
+         ASSERT_TRUE(r.OpenKeyReadOnly("s"));
+         TStringList names;
+         r.GetKeyNames(names);
+         ASSERT_EQ(names.Count(), 20000);
+         EXPECT_EQ(names[0], "key0");
+         EXPECT_EQ(names[1], "key1");
+         EXPECT_EQ(names[2], "key10");
+         EXPECT_TRUE(r.KeyExists("KEY19999"));
+         EXPECT_FALSE(r.KeyExists("key20000"));
+       }},
+      {"20,000 sibling keys in reverse order", siblings(20000, true), 0, "",
+       [](TRegistry& r) {
+         ASSERT_TRUE(r.OpenKeyReadOnly("S"));
+         TStringList names;
+         r.GetKeyNames(names);
+         ASSERT_EQ(names.Count(), 20000);
+         EXPECT_EQ(names[0], "key0");
+         EXPECT_EQ(names[19999], "key9999");
+       }},
+      {"20,000 values in one key", values(20000), 0, "",
+       [](TRegistry& r) {
+         ASSERT_TRUE(r.OpenKey("V", false));
+         EXPECT_EQ(r.ReadInteger("VALUE12347"), 7);
+         TStringList names;
+         r.GetValueNames(names);
+         ASSERT_EQ(names.Count(), 20000);
+         EXPECT_EQ(names[0], "value0");
+         // Deleting moves the later values; the index follows them. The value comes back last.
+         EXPECT_TRUE(r.DeleteValue("value5"));
+         EXPECT_FALSE(r.ValueExists("Value5"));
+         EXPECT_EQ(r.ReadInteger("value19999"), 9);
+         r.WriteInteger("value5", 5);
+         r.GetValueNames(names);
+         EXPECT_EQ(names[19999], "value5");
+       }},
+      {"key name of 255 characters", head + "[HKEY_CURRENT_USER\\" + e255 + "]\n\"A\"=\"1\"\n", 0, "",
+       [&](TRegistry& r) { EXPECT_TRUE(r.KeyExists(Utf8ToCp1252(e255))); }},
+      {"key name of 256 characters", head + "[HKEY_CURRENT_USER\\" + e255 + "x]\n", 3, "longer than 255 characters",
+       nullptr},
+      {"key name of a million characters", head + "[HKEY_CURRENT_USER\\A\\" + std::string(1000000, 'n') + "]\n", 3,
+       "longer than 255 characters", nullptr},
+      {"value name of 16,383 characters", head + "[HKEY_CURRENT_USER\\A]\n\"" + std::string(16383, 'v') + "\"=\"1\"\n", 0,
+       "", [](TRegistry& r) {
+         ASSERT_TRUE(r.OpenKeyReadOnly("A"));
+         EXPECT_EQ(r.ReadString(std::string(16383, 'V')), "1");
+       }},
+      {"value name of 16,384 characters",
+       head + "[HKEY_CURRENT_USER\\A]\n\"B\"=\"2\"\n\"" + std::string(16384, 'v') + "\"=\"1\"\n", 5,
+       "longer than 16383 characters", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteStore(c.text);
+    TRegistry reg;
+    if (c.line != 0) {
+      try {
+        reg.KeyExists("A");
+        ADD_FAILURE() << "no exception";
+      } catch (const ERegistryException& e) {
+        EXPECT_EQ(e.Message().rfind("Damaged registry store \"" + StoreFile().string() + "\", line " +
+                                        std::to_string(c.line) + ": ",
+                                    0),
+                  0u)
+            << e.Message().substr(0, 200);
+        EXPECT_NE(e.Message().find(c.reason), std::string::npos) << e.Message().substr(0, 200);
+      }
+      EXPECT_THROW(reg.OpenKey("New", true), ERegistryException);
+      EXPECT_EQ(ReadStore(), c.text);  // nothing written
+      continue;
+    }
+    c.check(reg);
+    ASSERT_TRUE(reg.OpenKey("\\Written", true));
+    reg.WriteInteger("N", 1);
+    EXPECT_LE(ReadStore().size(), c.text.size() * 11 / 10 + 64);
+    TRegistry again;  // what was written reads back the same
+    WriteStore(ReadStore() + "\n");
+    c.check(again);
+  }
+}
+
+// Keys and names the platform would refuse are refused when made, and nothing is written.
+TEST_F(RegistryTest, MakingKeysPastThePlatformLimitsWritesNothing) {
+  std::string deep512, deep513;
+  for (int i = 0; i < 512; ++i) deep512 += "d\\";
+  deep513 = deep512 + "d";
+  TRegistry reg;
+  EXPECT_THROW(reg.OpenKey(deep513, true), ERegistryException);
+  EXPECT_THROW(reg.OpenKey("A\\" + std::string(256, 'n'), true), ERegistryException);
+  EXPECT_FALSE(fs::exists(StoreFile()));
+  ASSERT_TRUE(reg.OpenKey(deep512, true));
+  EXPECT_THROW(reg.OpenKey("d", true), ERegistryException);  // relative: one level more
+  ASSERT_TRUE(reg.OpenKey("\\A\\" + std::string(255, 'n'), true));
+  const std::string before = ReadStore();
+  EXPECT_THROW(reg.WriteString(std::string(16384, 'v'), "x"), ERegistryException);
+  reg.WriteString(std::string(16383, 'v'), "x");
+  EXPECT_EQ(reg.ReadString(std::string(16383, 'v')), "x");
+  // The deep chain is written as its deepest key alone: one line, not 512.
+  EXPECT_EQ(before.find("[HKEY_CURRENT_USER\\d]\n"), std::string::npos) << before.substr(0, 200);
+  EXPECT_LT(before.size(), 2000u);
+  TRegistry other;
+  EXPECT_TRUE(other.KeyExists("\\" + deep512));
+  EXPECT_TRUE(other.KeyExists("\\d\\d"));
+}
+
+// A text value ends at its first NUL, as the platform reads it: a path stored in hex form with its
+// terminating zeros kept (one more than the format's own) must not carry a U+0000.
+TEST_F(RegistryTest, TextValuesEndAtTheirFirstNul) {
+  using namespace std::string_literals;
+  WriteStore(
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n"
+      "\"DataDir\"=hex(1):2f,00,64,00,61,00,74,00,61,00,00,00,00,00\n"
+      "\"Expand\"=hex(2):25,00,48,00,00,00,78,00,00,00\n"
+      "\"Inside\"=\"ab\0cd\"\n"
+      "\"Plain\"=hex(1):2f,00,64,00,00,00\n"s);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("K", false));
+  const struct {
+    const char* name;
+    std::string want;
+  } cases[] = {{"DataDir", "/data"}, {"Expand", "%H"}, {"Inside", "ab"}, {"Plain", "/d"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string got = reg.ReadString(c.name);
+    EXPECT_EQ(got, c.want);
+    EXPECT_EQ(got.find('\0'), std::string::npos);
+  }
+  // The stored bytes themselves stay as they were through a rewrite.
+  reg.WriteInteger("Other", 1);
+  EXPECT_NE(ReadStore().find("\"DataDir\"=hex(1):2f,00,64,00,61,00,74,00,61,00,00,00,00,00\n"), std::string::npos);
+  EXPECT_EQ(reg.ReadString("DataDir"), "/data");
+}
+
+// A key whose lines stand apart in the file gets the values of all of them; a later line of a
+// value (in any letter case) replaces the earlier one, which keeps its place and spelling.
+TEST_F(RegistryTest, AKeyWrittenTwiceGetsTheValuesOfBoth) {
+  WriteStore(
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n\"A\"=\"1\"\n\"C\"=\"c\"\n"
+      "[HKEY_CURRENT_USER\\K\\Sub]\n\"S\"=\"s\"\n"
+      "[HKEY_CURRENT_USER\\k]\n\"B\"=\"2\"\n\"a\"=\"3\"\n\"b\"=\"4\"\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("K"));
+  TStringList names;
+  reg.GetValueNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"A", "C", "B"}));
+  EXPECT_EQ(reg.ReadString("A"), "3");
+  EXPECT_EQ(reg.ReadString("B"), "4");
+  EXPECT_TRUE(reg.KeyExists("Sub"));
+}
+
+// The store is parsed once and again only when the file changed, by this process or another.
+TEST_F(RegistryTest, ParsesTheFileOnlyWhenItChanged) {
+  WriteStore("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"one\"\n");
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey("A", false));
+  const int first = detail::RegistryStoreParsesForTests();
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(reg.ReadString("V"), "one");
+  reg.WriteString("W", "two");  // its own write needs no parse
+  TRegistry other;
+  EXPECT_EQ(other.KeyExists("A"), true);
+  EXPECT_EQ(reg.ReadString("W"), "two");
+  EXPECT_EQ(detail::RegistryStoreParsesForTests(), first);
+  // Another writer replaces the file (as an atomic write does): it is read again, once.
+  std::string text = ReadStore();
+  text.replace(text.find("two"), 3, "six");
+  zq::WriteFileAtomic(StoreFile().string(), text);
+  EXPECT_EQ(reg.ReadString("W"), "six");
+  EXPECT_EQ(reg.ReadString("V"), "one");
+  EXPECT_EQ(detail::RegistryStoreParsesForTests(), first + 1);
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "tests/common/TestUtil.h"
 
+
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -47,5 +49,26 @@ int RunCommand(const std::string& cmd, std::string* out) {
 }
 
 std::filesystem::path SourceDir() { return ZQ_SOURCE_DIR; }
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : fName(name) {
+  if (const char* old = std::getenv(name)) fOld = old;
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (fOld)
+    setenv(fName, fOld->c_str(), 1);
+  else
+    unsetenv(fName);
+}
+
+std::string Int32(std::int32_t v) {
+  std::string s(4, '\0');
+  std::memcpy(s.data(), &v, 4);
+  return s;
+}
 
 }  // namespace zqtest

@@ -1,7 +1,11 @@
 #pragma once
 // Helpers shared by the tests: temporary folders and whole-file reads and writes.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "platform/ZQDateTime.h"
 
 namespace zqtest {
 
@@ -22,6 +26,26 @@ private:
 
 std::string ReadFileBytes(const std::filesystem::path& p);
 void WriteFileBytes(const std::filesystem::path& p, const std::string& bytes);
+
+// Sets (or, with a null value, unsets) an environment variable and restores it afterwards.
+class ScopedEnv {
+public:
+  ScopedEnv(const char* name, const char* value);
+  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+  const char* fName;
+  std::optional<std::string> fOld;
+};
+
+// A date as a day number.
+inline zq::TDateTime D(int y, int m, int d) { return zq::EncodeDate(y, m, d); }
+
+// The four bytes of a 32-bit integer in memory (little-endian) order.
+std::string Int32(std::int32_t v);
 
 // Runs a shell command (standard error joined to standard output); returns its exit status.
 int RunCommand(const std::string& cmd, std::string* out = nullptr);

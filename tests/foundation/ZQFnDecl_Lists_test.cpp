@@ -17,7 +17,7 @@ std::vector<std::int32_t> Keys(const TIndDblList& l) {
   return k;
 }
 
-std::vector<std::int32_t> Ints(const TIntrList& l) { return {l.begin(), l.end()}; }
+std::vector<std::int32_t> IntrValues(const TIntrList& l) { return {l.begin(), l.end()}; }
 
 TEST(TIndDblList, MissingKeyReadsZeroAndAddsNothing) {
   TIndDblList l;
@@ -343,7 +343,7 @@ TEST(TIntrList, ValuesAndTextForms) {
     TIntrList x;
     x.Add(99);
     x.SetAsString(c.text);
-    EXPECT_EQ(Ints(x), c.ints);
+    EXPECT_EQ(IntrValues(x), c.ints);
   }
 }
 

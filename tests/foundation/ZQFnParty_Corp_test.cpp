@@ -1,6 +1,8 @@
 // Corporations, trusts, joint ventures and persons of the corporate product.
 #include <gtest/gtest.h>
 
+#include "tests/common/TestUtil.h"
+
 #include <typeinfo>
 
 #include "foundation/QvCrypt.h"
@@ -19,7 +21,7 @@ public:
   ~TaxableYearsGuard() { CalcByTaxableYears = false; }
 };
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+using zqtest::D;
 TDateTime Last(int y, int m, int d) { return EncodeDate(y, m, d) + EncodeTime(23, 59, 59, 999); }
 
 TEST(TCrpShAgrText, ClearedAndFullRoundTrip) {

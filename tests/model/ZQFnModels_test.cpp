@@ -36,11 +36,7 @@ std::unique_ptr<TModels> ReadBytes(const std::string& bytes, bool confidential =
   return list;
 }
 
-std::string Int32(std::int32_t v) {
-  std::string s(4, '\0');
-  std::memcpy(s.data(), &v, 4);
-  return s;
-}
+using zqtest::Int32;
 
 // A model entry laid out by hand: text field, description and the fixed fields.
 std::string Entry(const std::string& text, const std::string& description = "",

@@ -32,11 +32,7 @@ struct TBody {
   TRptSettingsRec Rpt;
 };
 
-std::string Int32(std::int32_t v) {
-  std::string s(4, '\0');
-  std::memcpy(s.data(), &v, 4);
-  return s;
-}
+using zqtest::Int32;
 
 class ProjHdrTest : public ::testing::Test {
 protected:

@@ -22,22 +22,7 @@ using namespace zq::literals;
 
 namespace {
 
-// Sets an environment variable for the life of the object and restores the old value afterwards.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const std::string& value) : fName(name) {
-    if (const char* old = std::getenv(name)) fOld = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (fOld) setenv(fName, fOld->c_str(), 1);
-    else unsetenv(fName);
-  }
-
-private:
-  const char* fName;
-  std::optional<std::string> fOld;
-};
+using zqtest::ScopedEnv;
 
 const std::string kKx = "SOFTWARE\\Quorvel Systems Corp.\\Kestova\\1.0";
 

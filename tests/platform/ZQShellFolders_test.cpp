@@ -21,24 +21,7 @@ using namespace zq::literals;
 
 namespace {
 
-// Sets (or, with a null value, unsets) an environment variable and restores it afterwards.
-class ScopedEnv {
-public:
-  ScopedEnv(const char* name, const char* value) : fName(name) {
-    if (const char* old = std::getenv(name)) fOld = old;
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
-  ~ScopedEnv() {
-    if (fOld) setenv(fName, fOld->c_str(), 1);
-    else unsetenv(fName);
-  }
-
-private:
-  const char* fName;
-  std::optional<std::string> fOld;
-};
+using zqtest::ScopedEnv;
 
 // The documented table, in its order.
 const char* const kNames[] = {

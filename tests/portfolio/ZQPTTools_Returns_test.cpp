@@ -12,18 +12,18 @@ namespace {
 
 using zqtest::PortfolioTest;
 
-struct Returns {
+struct ReturnFigures {
   double IntR = -1, DivR = -1, FDivR = -1, CGR = -1, NAVR = -1, Fees = -1, StD = -1, ROC = -1, OptPrem = -1;
 };
 
-Returns Get(TPortAllocation& a, int year) {
-  Returns r;
+ReturnFigures Get(TPortAllocation& a, int year) {
+  ReturnFigures r;
   a.GetReturns(r.IntR, r.DivR, r.FDivR, r.CGR, r.NAVR, r.Fees, r.StD, r.ROC, year);
   return r;
 }
 
-Returns Calc(const TPortAllocation& a, int year, bool show) {
-  Returns r;
+ReturnFigures Calc(const TPortAllocation& a, int year, bool show) {
+  ReturnFigures r;
   using Fn = void (TPortAllocation::*)(double&, double&, double&, double&, double&, double&, double&, double&,
                                        double&, int) const;
   Fn fn = a.AllocType == PAT_AA ? (show ? &TPortAllocation::GetShowLibReturns : &TPortAllocation::GetCalcLibReturns)
@@ -57,7 +57,7 @@ protected:
 
 TEST_F(AllocReturns, BasicAndSMAFigures) {
   auto basic = Alloc(PAT_Basic, "1.91,0,0,3.08,0,1.25,0");
-  Returns r = Get(*basic, 2024);
+  ReturnFigures r = Get(*basic, 2024);
   EXPECT_DOUBLE_EQ(r.IntR, 1.91);
   EXPECT_DOUBLE_EQ(r.NAVR, 3.08);  // the capital-gains figure is growth
   EXPECT_EQ(r.CGR, 0);
@@ -86,7 +86,7 @@ TEST_F(AllocReturns, KindsWithoutFiguresLeaveTheOutputsAlone) {
   for (TPortAllocType kind : {PAT_NONE, PAT_Bnk, PAT_SMAMG}) {
     SCOPED_TRACE(int(kind));
     auto a = Alloc(kind, "3.5");
-    Returns r = Get(*a, 2024);
+    ReturnFigures r = Get(*a, 2024);
     EXPECT_EQ(r.IntR, -1);
     EXPECT_EQ(r.Fees, -1);
     TGeoVals g{7, 7, 7, 7};
@@ -131,7 +131,7 @@ TEST_F(AllocReturns, LibraryIncomeTypes) {
     s->Dvd = 3;
     s->ForeignDividend = k.foreign;
     auto a = Alloc(PAT_AA, "15:50~|0.9");
-    Returns r = Get(*a, 2024);
+    ReturnFigures r = Get(*a, 2024);
     EXPECT_DOUBLE_EQ(r.IntR, k.IntR);
     EXPECT_DOUBLE_EQ(r.DivR, k.DivR);
     EXPECT_DOUBLE_EQ(r.FDivR, k.FDivR);
@@ -152,13 +152,13 @@ TEST_F(AllocReturns, LibraryGainsOfFundAndDirectClasses) {
   fund->ROC = 2;
   fund->TClass = true;
   auto a = Alloc(PAT_AA, "15:50~43:50~999:10");  // 999 is no sub-class
-  Returns calc = Calc(*a, 2024, false);
+  ReturnFigures calc = Calc(*a, 2024, false);
   EXPECT_DOUBLE_EQ(calc.CGR, 1);
   EXPECT_DOUBLE_EQ(calc.NAVR, 2 + 1.5);
   EXPECT_DOUBLE_EQ(calc.StD, 13);
   EXPECT_DOUBLE_EQ(calc.ROC, 1.5);
   EXPECT_EQ(calc.OptPrem, 0);
-  Returns show = Calc(*a, 2024, true);
+  ReturnFigures show = Calc(*a, 2024, true);
   EXPECT_DOUBLE_EQ(show.CGR, 2 + 1);     // every sub-class's gains
   EXPECT_DOUBLE_EQ(show.NAVR, 4.5 + 1.5);  // and NAV column
   EXPECT_DOUBLE_EQ(show.ROC, 1);         // T-class holdings only
@@ -255,7 +255,7 @@ TEST_F(AllocReturns, DetailedReturns) {
   dollars->CG = 4;
   dollars->Fees = 1;
   auto a = Alloc(PAT_Dtl, "1:50|2:25,x|3:25|9:10|");
-  Returns calc = Calc(*a, 2024, false);
+  ReturnFigures calc = Calc(*a, 2024, false);
   EXPECT_DOUBLE_EQ(calc.IntR, 0.5 + 0.5);
   EXPECT_DOUBLE_EQ(calc.FDivR, 1);       // U.S. holding under a foreign-dividend header
   EXPECT_DOUBLE_EQ(calc.DivR, 0.75);     // the dollar dividends are left out
@@ -267,11 +267,11 @@ TEST_F(AllocReturns, DetailedReturns) {
   EXPECT_DOUBLE_EQ(calc.ROC, 0.25);
   EXPECT_DOUBLE_EQ(a->GetDtlFees(), 1);
   EXPECT_DOUBLE_EQ(a->GetFees(), 1);
-  Returns show = Calc(*a, 2024, true);
+  ReturnFigures show = Calc(*a, 2024, true);
   EXPECT_DOUBLE_EQ(show.CGR, 3 + 0.5 + 1);  // the equity's gains now count as gains
   EXPECT_DOUBLE_EQ(show.NAVR, 4.5 + 1);
   EXPECT_EQ(show.ROC, 0);  // no T-class holding
-  Returns r = Get(*a, 2024);
+  ReturnFigures r = Get(*a, 2024);
   EXPECT_DOUBLE_EQ(r.CGR, calc.CGR);  // the option premium is dropped
   EXPECT_DOUBLE_EQ(a->GetTtlReturn(), 1 + 0.75 + 1 + 0.5 + 5 + 0.5 + 0.25);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/TestUtil.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -190,7 +192,7 @@ TEST(PolyInterpolate, FitsThroughThePointsAndReportsWhatItCannotFit) {
   EXPECT_NEAR(ye[0], 4, 1e-6);
 }
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+using zqtest::D;
 
 TEST(Proration, MonthsOfAYear) {
   EXPECT_DOUBLE_EQ(ProrateToMonth(D(2024, 3, 31), 120), 30);

@@ -2,6 +2,8 @@
 // years, the fiscal calendar, the value now, account values and the internal rate of return.
 #include <gtest/gtest.h>
 
+#include "tests/common/TestUtil.h"
+
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
@@ -12,7 +14,7 @@ namespace {
 using namespace zq;
 using zqtest::PlanFixture;
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+using zqtest::D;
 
 std::vector<int> Years(const TFinItem* item) {
   std::vector<int> ys;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/TestUtil.h"
+
 #include <cmath>
 
 #include "items/core/ZQFnFinItem.h"
@@ -12,7 +14,7 @@ namespace {
 using namespace zq;
 using zqtest::PlanFixture;
 
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
+using zqtest::D;
 
 // ---- rating a year's value ----
 

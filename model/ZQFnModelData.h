@@ -257,6 +257,42 @@ public:
   // Creates an item of the entry for the party under the right parent (creating and deleting items).
   TFinItem* AddEntry(TFinItem* SelItem, std::int32_t EntryID, std::int32_t PeopleID);
 
+  // ---- members the model services, the needs analysis and the pipeline define ----
+  // The model folder + "F" + the item ID ("*" for -1) + ".jpg"; empty without a model list or
+  // when the model's record is not in it.
+  std::string ItemPicName(std::int32_t ItemID) const;
+  // The model setting "P" + party ID + "_" + Name.
+  std::string PartySpecProp(std::int32_t PartyID, const std::string& Name) const;
+  void SetPartySpecProp(std::int32_t PartyID, const std::string& Name, const std::string& Value);
+  TParticipant* PrincipalParty1();
+  TParticipant* PrincipalParty2();
+  std::int32_t MaxJointYear();
+  void PopulateRealParticipantsS();
+  static TFinItem* ChartItem(TFinItem* FinItem);
+  std::string ItemNameOwned(const TFinItem* Item) const;
+  bool EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int32_t CreateYear);
+  double InflateTD_CG(double Value, bool isFarmFishing, std::int32_t aYear);
+  double TD_CG_MAX(std::int32_t aYear);
+  bool IsEducationCashSource(const TFinItem* Item) const;
+  void SetLanguage();
+  void SetTaxBracket(TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt);
+  void ApplyDis(TModelData* MainModel, TInsNeedHdr* Hdr);
+  void ApplyCI(TModelData* MainModel, TInsNeedHdr* Hdr);
+  void ApplyLTC(TModelData* MainModel, TInsNeedHdr* Hdr);
+  void RJApplyLife(TModelData* MainModel);
+  void RJApplyDis(TModelData* MainModel);
+  void RJApplyCI(TModelData* MainModel);
+  // Rebuilds a needs model from its main plan; an error text when it must be copied afresh.
+  std::string SynchWithMain(TModelData* MainModel);
+  std::string AutoWDSettingsToStr() const;
+  void FindAltBenef(TParticipant* Participant, const TSharesList* lstUsed, TSharesList& lst,
+                    bool AddPrincParty);
+  bool IsAutoWDAsset(const TFinItem* Item) const;
+  bool IsAutoWDRet(const TFinItem* Item) const;
+  void ListAssetAutoWD(TStringList& List, std::int32_t PartyID, bool showAll);
+  void ListRetAutoWD(TStringList& List, std::int32_t PartyID, bool ShowAll);
+  double CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
+
   // ---- fields ----
   double USRate = 0;
   double SBDLIMIT = 0;

@@ -318,6 +318,22 @@ TEST(ModelData, ChangeLog) {
   EXPECT_EQ(rec.DtsSynched(), 0u);
 }
 
+TEST(ModelData, ItemPicNameAndPartySettings) {
+  TModels list("/r", "db", "Main");
+  list.Add("A", -1, NEEDS_NONE, 0);
+  list.Add("B", -1, NEEDS_NONE, 0);
+  list.Get(1)->FileNo = 4;
+  TModelData md(PROD_KX, list.Get(1), &list, nullptr, nullptr, "", nullptr);
+  EXPECT_EQ(md.ItemPicName(5), "/r\\db\\Main4\\F5.jpg");
+  EXPECT_EQ(md.ItemPicName(-1), "/r\\db\\Main4\\F*.jpg");
+  TModelInfoRec stray;
+  TModelData other(PROD_KX, &stray, &list, nullptr, nullptr, "", nullptr);
+  EXPECT_EQ(other.ItemPicName(5), "");
+  md.SetPartySpecProp(2, "RetAge", "65");
+  EXPECT_EQ(md.SpecProps.Values("P2_RetAge"), "65");
+  EXPECT_EQ(md.PartySpecProp(2, "RetAge"), "65");
+}
+
 TEST(ModelData, LogTypeRanges) {
   EXPECT_EQ(int(MDL_PNEW), 25);
   EXPECT_EQ(int(MDL_PDEL), 57);

@@ -168,4 +168,69 @@ TEST(PayRoutines, SumPayMonthlyValuesStopsAtTheEndMonth) {
   EXPECT_DOUBLE_EQ(SumPayMonthlyValues(false, p), 0);
 }
 
+TEST(PayRoutines, CopyAddSplitAndPayersByYear) {
+  PlanFixture f;
+  TFinItem* src = f.NewItem(100);
+  f.AddPay(src, 2024, 100, {{f.Paul, 60}, {f.Mary, 40}});
+  f.AddPay(src, 2025, 200, {{f.Paul, 100}});
+  TFinItem* dst = f.NewItem(100);
+  f.AddPay(dst, 2025, 1);
+  AddScaledPaysTo(src, dst, 0.5);
+  EXPECT_DOUBLE_EQ(dst->PayByYear(2024)->NomVal(), 50);
+  EXPECT_DOUBLE_EQ(dst->PayByYear(2025)->NomVal(), 101);
+  CopyPaysTo(src, dst);
+  EXPECT_EQ(dst->Pays()->Count(), 2);
+  EXPECT_DOUBLE_EQ(dst->PayByYear(2025)->NomVal(), 200);
+
+  // Paul's part goes to the party target under Paul, the others' to the other target.
+  TFinItem* mine = f.NewItem(100);
+  TFinItem* others = f.NewItem(100);
+  SplitPaysForParty(src, nullptr, mine, others, 3, 1);
+  EXPECT_DOUBLE_EQ(mine->PayByYear(2024)->NomVal(), 60);
+  EXPECT_DOUBLE_EQ(mine->PayByYear(2024)->ShareVal(f.Mary), 100);
+  EXPECT_DOUBLE_EQ(others->PayByYear(2024)->ShareVal(f.Paul), 100);
+  // An unknown party books nothing, but both pays are still added.
+  TFinItem* a = f.NewItem(100);
+  TFinItem* b = f.NewItem(100);
+  SplitPaysForParty(src, nullptr, a, b, 55, 1);
+  EXPECT_EQ(a->Pays()->Count(), 2);
+  EXPECT_EQ(b->PayByYear(2024)->NomVal(), 0);
+
+  // Payers by year: a pay that already names the same parties keeps its percentages.
+  TSharesList base;
+  base.AddShare(f.Paul, 50);
+  base.AddShare(f.Mary, 50);
+  TSharesList only;
+  only.AddShare(f.Mary, 100);
+  SetPaysPayersByYear(src, {&only}, base, false, 2024, 0, nullptr, 0);
+  EXPECT_DOUBLE_EQ(src->PayByYear(2024)->ShareVal(f.Paul), 60);
+  EXPECT_DOUBLE_EQ(src->PayByYear(2025)->ShareVal(f.Mary), 100);
+
+  TIndDblList amounts;
+  amounts.PutVal(2, 10);
+  amounts.PutVal(99, 5);  // no such participant
+  TPay* p = AddPayersToYearPay(amounts, src, 2030, 2);
+  EXPECT_EQ(p->Count(), 1);
+  EXPECT_DOUBLE_EQ(p->ShareVal(f.Paul), 20);
+}
+
+TEST(PayRoutines, PortfolioLinkedItemsKeepTheirCache) {
+  PlanFixture f;
+  TFinItem* account = f.NewItem(100);
+  TFinItem* linked = f.NewItem(100);
+  linked->SpecProps().SetValue("PORTFTE", std::to_string(account->ItemID()));
+  TFinItemList items;
+  ListPortfolioLinkedItems(items, account);
+  ASSERT_EQ(items.Count(), 1);
+  EXPECT_EQ(items[0], linked);
+  EXPECT_EQ(account->SpecProps().Values("HasLinkedItems"), "1");
+  account->SpecProps().SetValue("HasLinkedItems", "0");
+  ListPortfolioLinkedItems(items, account);
+  EXPECT_TRUE(items.Empty());
+  linked->SpecProps().SetValue("PORTFTE", "");
+  account->SpecProps().SetValue("HasLinkedItems", "");
+  ListPortfolioLinkedItems(items, account);
+  EXPECT_EQ(account->SpecProps().Values("HasLinkedItems"), "0");
+}
+
 }  // namespace

@@ -1,5 +1,8 @@
 #include "model/ZQFnModelData.h"
 
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnInsNeedHdr.h"
+#include "model/ZQFnMdMsg.h"
 #include "model/ZQFnModels.h"
 
 namespace zq {
@@ -22,8 +25,84 @@ TModelData::~TModelData() {
   // The items leave the indexes as they are freed, so they go while the indexes still exist.
   try {
     Clear();
+    ClearParticipants();
   } catch (...) {
   }
+}
+
+void TModelData::ClearMessages() {
+  while (!Messages.empty()) Messages.pop_back();
+}
+
+void TModelData::ClearToDo() {
+  while (!lToDo.empty()) lToDo.pop_back();
+}
+
+void TModelData::ClearRptComments() {
+  while (!lRptComments.empty()) lRptComments.pop_back();
+}
+
+void TModelData::ClearTaxOutput() {
+  if (TaxSavingsRun) return;
+  while (!lTaxOutput.empty()) lTaxOutput.pop_back();
+}
+
+void TModelData::ClearTaxOutputForYear(std::int32_t Year) {
+  if (TaxSavingsRun) return;
+  for (std::size_t i = lTaxOutput.size(); i-- > 0;)
+    if (lTaxOutput[i] && lTaxOutput[i]->Year == Year) lTaxOutput.erase(lTaxOutput.begin() + std::ptrdiff_t(i));
+}
+
+void TModelData::ClearParticipants() {
+  fPrincipalParty1 = fPrincipalParty2 = nullptr;
+  RealParticipantsS.reset();
+  for (int i = Participants.Count() - 1; i >= 0; --i) Participants.Delete(i);
+}
+
+void TModelData::ClearPortfoliosAggregatedFeeDeduction() {
+  // Every portfolio's ClearAggrFeeDeduction, defined with the investment accounts.
+  ZQ_PENDING("TModelData::ClearPortfoliosAggregatedFeeDeduction");
+}
+
+void TModelData::ClearTaxOptimizationOptionsCalculated() {
+  for (int o = 0; o < kTaxOptimizationOptionCount; ++o)
+    SetTaxOptimizationOptionsCalculated(TTaxOptimizationOptions(o), false);
+}
+
+bool TModelData::GetTaxOptimizationOptionsCalculated(TTaxOptimizationOptions o) const {
+  return fTaxOptimizationOptionsCalculated.at(o);
+}
+void TModelData::SetTaxOptimizationOptionsCalculated(TTaxOptimizationOptions o, bool v) {
+  fTaxOptimizationOptionsCalculated.at(o) = v;
+}
+double TModelData::GetTaxOptimizationOptionsValues(TTaxOptimizationOptions o) const {
+  return fTaxOptimizationOptionsValues.at(o);
+}
+void TModelData::SetTaxOptimizationOptionsValues(TTaxOptimizationOptions o, double v) {
+  fTaxOptimizationOptionsValues.at(o) = v;
+}
+double TModelData::GetTaxOptimizationOptionsPlanValues(TTaxOptimizationOptions o) const {
+  return fTaxOptimizationOptionsPlanValues.at(o);
+}
+void TModelData::SetTaxOptimizationOptionsPlanValues(TTaxOptimizationOptions o, double v) {
+  fTaxOptimizationOptionsPlanValues.at(o) = v;
+}
+
+void TModelData::DeleteParticipant(std::int32_t) { ZQ_PENDING("TModelData::DeleteParticipant"); }
+
+void TModelData::TestUpdate() { ZQ_PENDING("TModelData::TestUpdate"); }
+
+TFinItemList* TModelData::FindByEntryIDOwned(TFinItemList*, const std::vector<std::int32_t>&,
+                                             std::int32_t, bool) {
+  ZQ_PENDING("TModelData::FindByEntryIDOwned");
+}
+
+TFinItemList* TModelData::FindByClassInherits(TFinItemList*, TItemClass, bool) {
+  ZQ_PENDING("TModelData::FindByClassInherits");
+}
+
+TFinItem* TModelData::AddEntry(TFinItem*, std::int32_t, std::int32_t) {
+  ZQ_PENDING("TModelData::AddEntry");
 }
 
 TFinItem* TModelData::Get(int Index) const {
@@ -60,7 +139,14 @@ int TModelData::IndexOf(const TFinItem* Item) const {
 }
 
 void TModelData::Clear() {
+  ClearTaxOutput();
+  ClearToDo();
+  ClearRptComments();
   SearchResult.Clear();
+  SpecProps.Clear();
+  ClearMessages();
+  Log.clear();
+  while (!InsHdrs.empty()) InsHdrs.pop_back();
   while (!fItems.empty()) {
     std::unique_ptr<TFinItem> p = std::move(fItems.back());
     fItems.pop_back();

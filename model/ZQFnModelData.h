@@ -17,6 +17,7 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnDecl_Lists.h"
+#include "foundation/ZQFnDecl_TaxLines.h"
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "foundation/ZQFnEntries.h"
 #include "foundation/ZQFnParty.h"
@@ -28,6 +29,22 @@ namespace zq {
 
 class TModels;
 struct TModelInfoRec;
+class TMdMsg;
+class TRptComment;
+class TInsNeedHdr;
+
+// One record of the change log: what changed (its type), whose (model, party or item UID) and
+// when (seconds since 1 January 2000).
+struct TMdLogRec {
+  TMdLogType LogType = MDL_MNEW;
+  std::uint32_t Uid = 0;
+  std::uint32_t Dts = 0;
+};
+using TMdLogRecAr = std::vector<TMdLogRec>;
+// The change log holds at most this many records; the oldest goes first.
+inline constexpr int kMdLogMax = 1000;
+// The UID of a tactics record that concerns both principals.
+inline constexpr std::uint32_t kMdLogBothPrincipals = 0xFFFFFFFFu;
 
 // Kinds of participant (the bits of TPeopleTypeSet).
 enum TPeopleType : std::uint8_t {
@@ -47,6 +64,11 @@ struct TOptimizeWDCombinedIncome {
   std::int32_t YearTo = 0;
   double Amount = 0;
   bool Inflate = false;
+
+  // Optimize, YearFrom, YearTo, Amount and Inflate joined by "|" (Booleans as "0"/"1").
+  std::string Encode() const;
+  // The five fields in order; missing or unreadable ones take 0, CurYear, 2100, 0 and true.
+  void Decode(const std::string& Text);
 };
 
 // The record of one long operation of the model: whether it runs and for what.
@@ -134,6 +156,143 @@ public:
   // Visits every item in tree order (an item before its children).
   void ForEachItem(const std::function<void(TFinItem*)>& fn) const;
 
+  // ---- clearing ----
+  void ClearMessages();
+  void ClearToDo();
+  void ClearRptComments();
+  // Nothing while TaxSavingsRun is on.
+  void ClearTaxOutput();
+  void ClearTaxOutputForYear(std::int32_t Year);
+  // Frees every participant, last first. References the model keeps to them are dropped first.
+  void ClearParticipants();
+  void ClearPortfoliosAggregatedFeeDeduction();
+  void ClearTaxOptimizationOptionsCalculated();
+
+  // ---- participants ----
+  // Gives every participant its default cleared names ("Party 1", "Child 1", "Corp 1", ...).
+  void SetDefaultClearedNames();
+  // The participant's default colour by its status, relation, gender and how many others share them.
+  void SetDefParticipantColor(TParticipant* Participant);
+  // Creates, numbers (300 to 999) and adds a corporation (aPartyType 0) or a joint venture (1) or
+  // partnership (other). Raises "The limit of participants has been reached" when 300 to 999 are
+  // all taken.
+  TParticipant* CreateCorporation(int aPartyType, bool aSetName);
+  // A new corporate participant (status 40) with its UID as ID; not added.
+  std::unique_ptr<TCorpParticipant> CreateCorpParticipant(std::uint8_t aRelStatus, bool aSetName);
+  // Adds the corporation-value item (entry 189) of a corporation.
+  void CreateCorpValue(TParticipant* Corp);
+  double GetPartyIncomeForYear(std::int32_t PartyID, std::int32_t Year, bool CurrentAsPrevious);
+  // False unless the product is PROD_KXUS and a principal files jointly (tax status 9) in aYear.
+  bool IsJointTaxReturn(std::int32_t aYear) const;
+  // The participant with that UID; nil when none.
+  TParticipant* GetParticipantByUID(std::uint32_t UID) const;
+  // Frees the participant with that ID (defined with the participants of the plan).
+  virtual void DeleteParticipant(std::int32_t ID);
+  virtual void TestUpdate();
+
+  // ---- tax-optimisation options ----
+  bool GetTaxOptimizationOptionsCalculated(TTaxOptimizationOptions o) const;
+  void SetTaxOptimizationOptionsCalculated(TTaxOptimizationOptions o, bool v);
+  double GetTaxOptimizationOptionsValues(TTaxOptimizationOptions o) const;
+  void SetTaxOptimizationOptionsValues(TTaxOptimizationOptions o, double v);
+  double GetTaxOptimizationOptionsPlanValues(TTaxOptimizationOptions o) const;
+  void SetTaxOptimizationOptionsPlanValues(TTaxOptimizationOptions o, double v);
+
+  // ---- plan settings (the typed group of SpecProps) ----
+  // Loads the group from SpecProps with its defaults (after a load).
+  void ReadSpecPropsSettings();
+  // Stores the group into SpecProps (before a save).
+  void WriteSpecPropsSettings();
+  // The three rates over time from SpecProps.
+  void LoadOverTimeLists();
+  // The inclusion rate of the year: the list's entry of the latest year not after Year unless it
+  // is 0 (or there is none), else the plan rate.
+  double GetCGRATE(std::int32_t Year) const;
+  void SetCGRATE(std::int32_t Year, double Value);
+  double CGRATE() const { return fCGRATE; }
+  const TIndDblList& CGRATEOverTime() const { return fCGRATEOverTime; }
+  double InflRateOld() const { return fInflRateOld; }
+  void SetInflRateOld(double v) { fInflRateOld = v; }
+  double GovInflRateOld() const { return fGovInflRateOld; }
+  void SetGovInflRateOld(double v) { fGovInflRateOld = v; }
+  std::string InflRateOverTimeAsString() const { return fInflRateOverTime.AsString(); }
+  void SetInflRateOverTimeAsString(const std::string& v) { fInflRateOverTime.SetAsString(v); }
+  std::string GovInflRateOverTimeAsString() const { return fGovInflRateOverTime.AsString(); }
+  void SetGovInflRateOverTimeAsString(const std::string& v) { fGovInflRateOverTime.SetAsString(v); }
+  void SetInflRateByYear(std::int32_t Year, double Value) { fInflRateOverTime.SetValueByYear(Year, Value); }
+  void SetGovInflRateByYear(std::int32_t Year, double Value) {
+    fGovInflRateOverTime.SetValueByYear(Year, Value);
+  }
+  double PrescribedRate() const { return fPrescribedRate; }
+  void SetPrescribedRate(double v) { fPrescribedRate = v; }
+  bool ClearPersonalDataZOLT() const { return fClearPersonalDataZOLT; }
+  // Recomputes ModelHasRJLinkedItems and ModelHasGQLinkedItems from the linked plans "FROMRJ" and
+  // "FROMGQ"; iFinItem, when given, is an item about to go that does not count.
+  void CheckLinkedItems(TFinItem* iFinItem);
+
+  // ---- change log ----
+  void AddLog(TMdLogType ALogType, std::uint32_t AUid, bool UpdateHeader);
+  void LogUpdateHeader(const TMdLogRec& MdLogRec);
+  void DelLog(TMdLogType ALogType, std::uint32_t AUid);
+  int FindLog(TMdLogType ALogType, std::uint32_t AUid) const;
+  void InitLog();
+
+  // ---- insurance-need headers ----
+  TInsNeedHdr* FindInsNeedHdr(std::uint8_t NeedType, std::uint32_t PartyUID) const;
+  TInsNeedHdr* AddInsNeedHdr(std::uint8_t NeedType, const TParticipant* Party, TDateTime Date);
+  void DelInsNeedHdr(std::uint8_t NeedType, std::uint32_t PartyUID);
+  // The "InsHdrs" and "RptComments" values.
+  std::string InsHdrsAsString() const;
+  void SetInsHdrsAsString(const std::string& Text);
+  std::string RptCommentsAsString() const;
+  void SetRptCommentsAsString(const std::string& Text);
+
+  // ---- lookups of later subsystems ----
+  // Items of the entries IDs owned by PeopleID, in tree order, into lResult (SearchResult when nil).
+  TFinItemList* FindByEntryIDOwned(TFinItemList* lResult, const std::vector<std::int32_t>& IDs,
+                                   std::int32_t PeopleID, bool IncludeExcluded);
+  // Items whose class is ItemClass or inherits from it.
+  TFinItemList* FindByClassInherits(TFinItemList* lResult, TItemClass ItemClass,
+                                    bool IncludeExcluded);
+  // Creates an item of the entry for the party under the right parent (creating and deleting items).
+  TFinItem* AddEntry(TFinItem* SelItem, std::int32_t EntryID, std::int32_t PeopleID);
+
+  // ---- members the model services, the needs analysis and the pipeline define ----
+  // The model folder + "F" + the item ID ("*" for -1) + ".jpg"; empty without a model list or
+  // when the model's record is not in it.
+  std::string ItemPicName(std::int32_t ItemID) const;
+  // The model setting "P" + party ID + "_" + Name.
+  std::string PartySpecProp(std::int32_t PartyID, const std::string& Name) const;
+  void SetPartySpecProp(std::int32_t PartyID, const std::string& Name, const std::string& Value);
+  TParticipant* PrincipalParty1();
+  TParticipant* PrincipalParty2();
+  std::int32_t MaxJointYear();
+  void PopulateRealParticipantsS();
+  static TFinItem* ChartItem(TFinItem* FinItem);
+  std::string ItemNameOwned(const TFinItem* Item) const;
+  bool EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int32_t CreateYear);
+  double InflateTD_CG(double Value, bool isFarmFishing, std::int32_t aYear);
+  double TD_CG_MAX(std::int32_t aYear);
+  bool IsEducationCashSource(const TFinItem* Item) const;
+  void SetLanguage();
+  void SetTaxBracket(TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt);
+  void ApplyDis(TModelData* MainModel, TInsNeedHdr* Hdr);
+  void ApplyCI(TModelData* MainModel, TInsNeedHdr* Hdr);
+  void ApplyLTC(TModelData* MainModel, TInsNeedHdr* Hdr);
+  void RJApplyLife(TModelData* MainModel);
+  void RJApplyDis(TModelData* MainModel);
+  void RJApplyCI(TModelData* MainModel);
+  // Rebuilds a needs model from its main plan; an error text when it must be copied afresh.
+  std::string SynchWithMain(TModelData* MainModel);
+  std::string AutoWDSettingsToStr() const;
+  void FindAltBenef(TParticipant* Participant, const TSharesList* lstUsed, TSharesList& lst,
+                    bool AddPrincParty);
+  bool IsAutoWDAsset(const TFinItem* Item) const;
+  bool IsAutoWDRet(const TFinItem* Item) const;
+  void ListAssetAutoWD(TStringList& List, std::int32_t PartyID, bool showAll);
+  void ListRetAutoWD(TStringList& List, std::int32_t PartyID, bool ShowAll);
+  double CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
+
   // ---- fields ----
   double USRate = 0;
   double SBDLIMIT = 0;
@@ -171,6 +330,16 @@ public:
   bool DeemedDispYear = false;
   TIndDblList EntryIDsExists;
   TOptimizeWDCombinedIncome OptimizeWDCombinedIncome;
+  std::vector<std::unique_ptr<TInsNeedHdr>> InsHdrs;
+  std::unique_ptr<TParticipantList> RealParticipantsS;  // nil when not built
+  TTaxDataList lTaxOutput;
+  std::vector<std::unique_ptr<TObject>> lToDo;  // the to-do records (TToDoData), top level
+  std::vector<std::unique_ptr<TRptComment>> lRptComments;
+  std::vector<std::unique_ptr<TMdMsg>> Messages;
+  TMdLogRecAr Log;
+  // Names a new item; empty by default.
+  std::function<void(TFinItem*, std::string&)> OnName;
+  TFinItemList RedemptionSharesList;
 
 private:
   TProduct FProduct;

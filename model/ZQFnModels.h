@@ -109,6 +109,12 @@ public:
   using Exception::Exception;
 };
 
+// A model folder could not be copied; the folders are as they were before the copy.
+class EModelCopyError : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // The list of one kind of model of a plan database; owns its records.
 class TModels {
 public:
@@ -152,6 +158,36 @@ public:
   // Why the last ReadData stopped before the count of entries it announced; empty when it read
   // the whole section.
   const std::string& ReadFailure() const { return FReadFailure; }
+
+  // ---- model folders ----
+  // Marks the record changed now by the item of EntryID; nothing for a nil record.
+  static void SetModelDirty(TModelInfoRec* PModelInfo, std::int32_t EntryID);
+  // "KX" + Prefix, followed by Index when it is not 0.
+  std::string AliasName() const;
+  // Prefix followed by the record's FileNo when that is not 0 (Main, Main1, ...).
+  std::string DirName(int Ind) const;
+  // RootDir + DbDir + DirName(Ind) + "\".
+  std::string Path(int Ind) const;
+  // Removes the model and its folder. The folder stays when another model of the list names the
+  // same folder (a duplicated FileNo), and a folder that is a link is removed as a link. The
+  // CopiedFrom links of this list and of Copies (the needs list whose links point into this one;
+  // CurrentNeedsModels when this list is CurrentMainModels and Copies is nil) follow the removal:
+  // a link to a later model moves down by one, a link to the removed model becomes -1.
+  void DeleteModel(int Ind, TModels* Copies = nullptr);
+  // Copies the files of a model folder (of FromModels' record FromIndex; the product's empty
+  // model when FromIndex < 0) into the folder of model ToIndex, or into a new folder when ToIndex
+  // is not a model of this list; returns the folder number. The files are first copied beside
+  // the target, so a failure (raised as EModelCopyError) leaves the target as it was and no new
+  // folder behind.
+  std::int32_t CopyModelFile(TModels* FromModels, int FromIndex, int ToIndex);
+  // Adds a copy of FromModels' model FromIndex (the empty model when negative) in a new folder;
+  // returns its index.
+  int CopyModel(TModels* FromModels, int FromIndex, TNeeds Needs, std::int32_t PartyId,
+                const std::string& PartyName);
+  // The default name of the copied model at Index, made unique within the list.
+  std::string DefName(int Index, TModels* MainModels, const std::string& PartyName) const;
+  static std::string NeedsName(TNeeds Needs);
+  static std::string NeedsAgeName(TNeeds Needs);
 
   // The longest description (in bytes) that still fits its place once enciphered.
   static int MaxConfidentialDescriptionLength();

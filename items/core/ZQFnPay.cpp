@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
@@ -15,45 +16,7 @@ namespace {
 
 int YearOfDay(TDateTime d) { return YearOf(d); }
 
-// The next trial of the value search: the line through the two points that bracket the target
-// (or the two last ones), one point moving one for one.
-double NextTrial(const std::vector<std::pair<double, double>>& pts, double target) {
-  if (pts.empty()) return 0;
-  if (pts.size() == 1) return target + pts[0].first - pts[0].second;
-  std::size_t n = pts.size();
-  std::size_t k = n;
-  for (std::size_t i = 0; i < n; ++i)
-    if (!(pts[i].second < target)) {
-      k = i;
-      break;
-    }
-  std::size_t a, b;
-  if (k == n) {
-    a = n - 2;
-    b = n - 1;
-  } else if (k == 0) {
-    a = 0;
-    b = 1;
-  } else {
-    a = k - 1;
-    b = k;
-  }
-  double x1 = pts[a].first, y1 = pts[a].second, x2 = pts[b].first, y2 = pts[b].second;
-  if (x1 == x2 || y1 == y2) return 2 * x1;
-  double slope = (y2 - y1) / (x2 - x1);
-  return (target - (y1 - slope * x1)) / slope;
-}
-
-void AddPoint(std::vector<std::pair<double, double>>& pts, double x, double y) {
-  auto it = std::find_if(pts.begin(), pts.end(), [&](const auto& p) { return !(p.first < x); });
-  if (it == pts.end())
-    pts.emplace_back(x, y);
-  else if (it->first == x)
-    it->second = y;
-  else
-    pts.insert(it, {x, y});
-}
-
+// Whether the value search has come close enough to its target.
 bool CloseTo(double value, double val) {
   if (value == 0) return std::fabs(val) < 0.01;
   if (std::fabs(value) < 100) return std::fabs(value - val) / std::fabs(value) < 0.01;
@@ -234,26 +197,28 @@ double TPay::GetValRated(bool FromNow) const {
 }
 
 void TPay::SetVal(double Value) {
-  std::vector<std::pair<double, double>> pts;
+  // The trials of the search, lines "x=y" of a nominal value and the value it gave.
+  TStringList trials;
   fNomVal = Value;
   double v = Val();
-  AddPoint(pts, fNomVal, v);
-  int trials = 1;
-  while (!CloseTo(Value, v) && trials < 20) {
+  SetXYPoint(trials, fNomVal, v);
+  int evaluated = 1;
+  double firstY = v;
+  bool allEqual = true;
+  while (!CloseTo(Value, v) && evaluated < 20) {
     // A value that does not follow the nominal value (a disabled pay, a handler) gives equal
-    // results for different trials; the search then keeps Value instead of doubling its trial.
-    if (pts.size() >= 2 && std::all_of(pts.begin(), pts.end(), [&](const auto& q) {
-          return q.second == pts[0].second;
-        })) {
+    // results for different trials; the search then keeps Value instead of running off.
+    if (evaluated >= 2 && allEqual) {
       fNomVal = Value;
       return;
     }
-    double x = NextTrial(pts, Value);
+    const double x = EstimateXForY(trials, Value);
     if (!std::isfinite(x)) break;
     fNomVal = x;
     v = Val();
-    AddPoint(pts, x, v);
-    ++trials;
+    if (v != firstY) allEqual = false;
+    SetXYPoint(trials, x, v);
+    ++evaluated;
   }
 }
 

@@ -1,0 +1,69 @@
+// Members of the plan model that the model services, the needs analysis and the recalculation
+// pipeline define; the ones the model core can answer are here, the others wait for their
+// subsystems.
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQException.h"
+
+namespace zq {
+
+std::string TModelData::ItemPicName(std::int32_t ItemID) const {
+  if (!FModels || !FPModelInfo) return {};
+  for (int i = 0; i < FModels->Count(); ++i)
+    if (FModels->Get(i) == FPModelInfo)
+      return FModels->Path(i) + "F" + (ItemID == -1 ? std::string("*") : std::to_string(ItemID)) +
+             ".jpg";
+  return {};
+}
+
+std::string TModelData::PartySpecProp(std::int32_t PartyID, const std::string& Name) const {
+  return SpecProps.Values("P" + std::to_string(PartyID) + "_" + Name);
+}
+
+void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
+                                  const std::string& Value) {
+  SpecProps.SetValue("P" + std::to_string(PartyID) + "_" + Name, Value);
+}
+
+TParticipant* TModelData::PrincipalParty1() { ZQ_PENDING("TModelData::PrincipalParty1"); }
+TParticipant* TModelData::PrincipalParty2() { ZQ_PENDING("TModelData::PrincipalParty2"); }
+std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
+void TModelData::PopulateRealParticipantsS() { ZQ_PENDING("TModelData::PopulateRealParticipantsS"); }
+TFinItem* TModelData::ChartItem(TFinItem*) { ZQ_PENDING("TModelData::ChartItem"); }
+std::string TModelData::ItemNameOwned(const TFinItem*) const { ZQ_PENDING("TModelData::ItemNameOwned"); }
+bool TModelData::EntryCanBelongTo(TEntry*, std::int32_t, std::int32_t) {
+  ZQ_PENDING("TModelData::EntryCanBelongTo");
+}
+double TModelData::InflateTD_CG(double, bool, std::int32_t) { ZQ_PENDING("TModelData::InflateTD_CG"); }
+double TModelData::TD_CG_MAX(std::int32_t) { ZQ_PENDING("TModelData::TD_CG_MAX"); }
+bool TModelData::IsEducationCashSource(const TFinItem*) const {
+  ZQ_PENDING("TModelData::IsEducationCashSource");
+}
+void TModelData::SetLanguage() { ZQ_PENDING("TModelData::SetLanguage"); }
+void TModelData::SetTaxBracket(TParticipant*, std::int32_t, bool) {
+  ZQ_PENDING("TModelData::SetTaxBracket");
+}
+void TModelData::ApplyDis(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyDis"); }
+void TModelData::ApplyCI(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyCI"); }
+void TModelData::ApplyLTC(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyLTC"); }
+void TModelData::RJApplyLife(TModelData*) { ZQ_PENDING("TModelData::RJApplyLife"); }
+void TModelData::RJApplyDis(TModelData*) { ZQ_PENDING("TModelData::RJApplyDis"); }
+void TModelData::RJApplyCI(TModelData*) { ZQ_PENDING("TModelData::RJApplyCI"); }
+std::string TModelData::SynchWithMain(TModelData*) { ZQ_PENDING("TModelData::SynchWithMain"); }
+std::string TModelData::AutoWDSettingsToStr() const { ZQ_PENDING("TModelData::AutoWDSettingsToStr"); }
+void TModelData::FindAltBenef(TParticipant*, const TSharesList*, TSharesList&, bool) {
+  ZQ_PENDING("TModelData::FindAltBenef");
+}
+bool TModelData::IsAutoWDAsset(const TFinItem*) const { ZQ_PENDING("TModelData::IsAutoWDAsset"); }
+bool TModelData::IsAutoWDRet(const TFinItem*) const { ZQ_PENDING("TModelData::IsAutoWDRet"); }
+void TModelData::ListAssetAutoWD(TStringList&, std::int32_t, bool) {
+  ZQ_PENDING("TModelData::ListAssetAutoWD");
+}
+void TModelData::ListRetAutoWD(TStringList&, std::int32_t, bool) {
+  ZQ_PENDING("TModelData::ListRetAutoWD");
+}
+double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>&, std::int32_t) {
+  ZQ_PENDING("TModelData::CalcTotalTaxes");
+}
+
+}  // namespace zq

@@ -13,19 +13,19 @@ namespace {
 
 using namespace zq;
 
-std::string RptKey(TProduct p) { return ProdConsts[p].REGROOT + "\\Rpt"; }
+std::string SectionRptKey(TProduct p) { return ProdConsts[p].REGROOT + "\\Rpt"; }
 
 class SectionTemplateTest : public ::testing::Test {
 protected:
   void SetUp() override { Clean(); }
   void TearDown() override { Clean(); }
   static void Clean() {
-    for (TProduct p : {PROD_KX, PROD_RJ, PROD_GQ}) TRegistry().DeleteKey(RptKey(p));
+    for (TProduct p : {PROD_KX, PROD_RJ, PROD_GQ}) TRegistry().DeleteKey(SectionRptKey(p));
   }
   // Creates the product's "\Rpt" key with these values.
   static void Values(TProduct p, const std::map<std::string, std::string>& values) {
     TRegistry reg;
-    ASSERT_TRUE(reg.OpenKey(RptKey(p), true));
+    ASSERT_TRUE(reg.OpenKey(SectionRptKey(p), true));
     for (const auto& [name, value] : values) reg.WriteString(name, value);
   }
   static std::string Text(TProduct p) {
@@ -105,7 +105,7 @@ TEST_F(SectionTemplateTest, ABadSettingsCharacterNamesKeyAndValue) {
       BuildSectionTemplateSettings(p, text);
       FAIL() << "no error";
     } catch (const ESectionSettingsError& e) {
-      EXPECT_NE(e.Message().find("HKEY_CURRENT_USER\\" + RptKey(p)), std::string::npos);
+      EXPECT_NE(e.Message().find("HKEY_CURRENT_USER\\" + SectionRptKey(p)), std::string::npos);
       EXPECT_NE(e.Message().find("\"SETTINGS\""), std::string::npos);
       EXPECT_NE(e.Message().find("' ' at position 3"), std::string::npos) << e.Message();
     }

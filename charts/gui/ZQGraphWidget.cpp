@@ -155,6 +155,22 @@ void DrawNodeBody(QPainter& P, const TGraphView& G, const TGraphNode& N) {
   }
 }
 
+const char* const kP1 = "<p align=\"center\"><font face=\"Calibri\" size=\"";
+const char* const kP3 = "<p align=\"left\"><font face=\"Calibri\" size=\"";
+
+TRect TableTextBox(const TTableNode& N) {
+  TRect r = N.MeasureTextBox();
+  if (r.IsEmpty()) r = OffsetRect(N.MarginBox(), N.Left(), N.Top());
+  return r;
+}
+
+int LargestValueWidth(const TTableNodeText& Body, const std::string& RowSize, const TGraphFont& Font) {
+  int w = 0;
+  for (const TTableRow& r : Body.Rows)
+    w = std::max(w, MeasureMiniHtml(kP3 + RowSize + ">" + r.Value + "</font>", Font, 10000).Width);
+  return w;
+}
+
 void DrawTableText(QPainter& P, TGraphView& G, const TTableNode& N) {
   const TRect b = N.BoundsRect();
   const std::string& text = N.Text();
@@ -181,8 +197,8 @@ void DrawTableText(QPainter& P, TGraphView& G, const TTableNode& N) {
   for (std::size_t i = 0; i < plain.Rows.size(); ++i) {
     const TTableRow& r = plain.Rows[i];
     font.Color = clBlack;
-    const std::string label = (r.HasValue ? "<p align=\"left\"><font face=\"Calibri\" size=\"" : "<p align=\"center\"><font face=\"Calibri\" size=\"") +
-                              rs + ">" + r.Label + "</font>";
+    const std::string label = (r.HasValue ? kP3 : kP1) + rs + ">" +
+                              WrapCellText(font, r.Label, colX - (b.Left + 10) - 1) + "</font>";
     P.setPen(ToQColor(font.Color));
     DrawMiniHtml(P, label, font, QRect(b.Left + 10, y, colX - b.Left - 10, 500));
     const int lh = MeasureMiniHtml(label, font, colX - b.Left - 10).Height;
@@ -252,6 +268,37 @@ void DrawLinkText(QPainter& P, const TGraphLink& L) {
 }
 
 }  // namespace
+
+std::string WrapCellText(const TGraphFont& Font, const std::string& Text, int MaxWidth) {
+  std::string r;
+  for (char ch : Text) {
+    r += ch;
+    const int w = MeasureMiniHtml("<p align=\"right\"><font face=\"Calibri\" size=10>" + r + "</font>", Font, MaxWidth).Width;
+    if (w > MaxWidth) r.insert(r.size() - 1, "\r");
+  }
+  return r;
+}
+
+int TableNodeHeight(TGraphView& G, const TTableNode& N) {
+  const std::string& text = N.Text();
+  const std::size_t tilde = text.find('~');
+  const std::string footer = tilde == std::string::npos ? std::string() : text.substr(tilde + 1);
+  const TTableNodeText body = TTableNodeText::Parse(text.substr(0, tilde));
+  TRect rect = TableTextBox(N);
+  const std::string sz = std::to_string(G.HeadingTextSize()), rs = std::to_string(G.RowTextSize());
+  int h = MeasureMiniHtml(kP1 + sz + "><b>" + body.Title + "</b></font>", N.Font(), rect.Right - rect.Left).Height;
+  rect.Right -= LargestValueWidth(body, rs, N.Font()) + 15;
+  h += 15;
+  const int w = rect.Right - rect.Left - 1;
+  for (const TTableRow& r : body.Rows)
+    h += MeasureMiniHtml(kP3 + rs + ">" + WrapCellText(N.Font(), r.Label, w) + "</font>", N.Font(), w).Height + 5;
+  if (footer.find_first_not_of(" \t\r\n") != std::string::npos) {
+    const TRect fr = TableTextBox(N);
+    h += MeasureMiniHtml("<p align=\"left\"><font face=\"Calibri\" size=8>" + footer + "</font>", N.Font(),
+                         fr.Right - fr.Left).Height;
+  }
+  return h;
+}
 
 QString GraphClipboardMimeType() {
   return QStringLiteral("application/x-qt-windows-mime;value=\"") + LibText(kClipboardFormatName) + "\"";

@@ -31,6 +31,10 @@ void PaintBackdrop(TGraphCanvas& C, const TGraphView& G, const QRect& Clip, QCol
 void DrawGraph(TGraphCanvas& C, TGraphView& G);
 void PaintObject(TGraphCanvas& C, TGraphView& G, TGraphObject& O, bool WithBody, bool WithText);
 void PaintHandles(TGraphCanvas& C, TGraphView& G, TGraphObject& O);
+// A table label with carriage returns inserted so that each line fits MaxWidth.
+std::string WrapCellText(const TGraphFont& Font, const std::string& Text, int MaxWidth);
+// The height a table node's title, rows and footer need.
+int TableNodeHeight(TGraphView& G, const TTableNode& N);
 // The rubber-band outline of a class for a rectangle (for a link: the line between its corners).
 void PaintOutline(QPainter& P, const TGraphObjectClass* Cls, const TRect& R);
 

@@ -196,6 +196,26 @@ TEST_F(GraphWidgetTest, FamilyRenderShowsFillsBordersAndLinks) {
   EXPECT_EQ(h, 210 + 10 - 20);
 }
 
+TEST_F(GraphWidgetTest, TableNodesWrapLabelsAndGrowWithRows) {
+  const std::string wrapped = WrapCellText(G().Font(), "Registered savings plan", 40);
+  EXPECT_NE(wrapped.find('\r'), std::string::npos);
+  EXPECT_EQ(WrapCellText(G().Font(), "RRSP", 1000), "RRSP");
+  auto* t = static_cast<TTableNode*>(Node(10, 10, 200, 150, TTableNode::ClassInfo()));
+  t->SetText("Assets;House|500,000;Car|(20,000)");
+  const int two = TableNodeHeight(G(), *t);
+  t->SetText("Assets;House|500,000;Car|(20,000);Boat~Values at death");
+  EXPECT_GT(TableNodeHeight(G(), *t), two);
+  const QImage img = w->RenderImage();
+  // The value in brackets is drawn in red somewhere in the table.
+  int red = 0;
+  for (int y = 10; y < 160; ++y)
+    for (int x = 10; x < 210; ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+    }
+  EXPECT_GT(red, 0);
+}
+
 TEST_F(GraphWidgetTest, EmptyDiagramPrintsNothing) {
   QImage img(100, 100, QImage::Format_RGB32);
   img.fill(Qt::white);

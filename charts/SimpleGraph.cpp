@@ -342,6 +342,24 @@ void TGraphLink::SetTryPlain(bool Value) {
   ReportChange(true);
 }
 
+void TGraphLink::RecalcLinkPoints() { fOwner.LayoutLinkPoints(*this); }
+
+void TGraphLink::SetLinkPoints(TPoint Start, TPoint End, long double Angle) {
+  fStartPt = Start;
+  fEndPt = End;
+  fAngle = Angle;
+}
+
+void TGraphLink::SetLabel(TPoint Center, std::string Shown, TRect Region) {
+  TextCenter = Center;
+  TextToShow = std::move(Shown);
+  fTextRegion = Region;
+}
+
+void TGraphLink::RelayoutText(bool Full, int dx, int dy) {
+  if (fState == osNone) fOwner.LayoutLinkText(*this, Full, dx, dy);
+}
+
 void TGraphLink::Reverse() {
   SetNodes(fToNode, fFromNode);
   std::swap(FromNodeID_, ToNodeID_);
@@ -519,6 +537,7 @@ TQueryLinkResult TGraphNode::QueryLinkTo(const TGraphNode* Node) const {
 }
 
 void TGraphNode::AfterResize(int dx, int dy, int dWidth, int dHeight) {
+  fOwner.NodeReshaped(*this, dx, dy, dWidth, dHeight);
   for (TGraphLink* l : std::vector<TGraphLink*>(fLinks))
     if (fOwner.fObjects.Contains(l)) l->RecalcLinkPoints();
   RelayoutText(dWidth != 0 || dHeight != 0, dx, dy);
@@ -538,9 +557,11 @@ void TGraphNode::RelayoutText(bool Full, int dx, int dy) {
   }
 }
 
-TRect TGraphNode::TextBox() const {
+TRect TGraphNode::MarginBox() const {
   return {fMargin, fMargin, Width() - fMargin, Height() - fMargin};
 }
+
+TRect TGraphNode::TextBox() const { return fOwner.NodeTextBox(*this); }
 
 TRect TGraphNode::MeasureTextBox() const {
   if (fText.empty() || !fOwner.TextMetrics) return {};
@@ -619,6 +640,15 @@ TGraphNode* TSimpleGraph::InsertNode(const TRect& Bounds, const TGraphObjectClas
   auto* node = static_cast<TGraphNode*>(CreateObject(Cls));
   if (!node) return nullptr;
   node->SetBoundsRect(Bounds);
+  node->EnterState(osNone);
+  return node;
+}
+
+TGraphNode* TSimpleGraph::InsertNodeUnsized(const TGraphObjectClass* Cls) {
+  if (!Cls) Cls = fDefaultNodeClass;
+  if (!Cls || Cls->IsLink || !Cls->InheritsFrom(TGraphNode::ClassInfo())) return nullptr;
+  auto* node = static_cast<TGraphNode*>(CreateObject(Cls));
+  if (!node) return nullptr;
   node->EnterState(osNone);
   return node;
 }

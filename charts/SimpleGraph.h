@@ -345,8 +345,22 @@ public:
 
   // The rectangle spanned by the end points.
   TRect BoundsRect() const override;
-  // Recomputes the end points from the nodes; the link geometry of the GUI layer.
-  virtual void RecalcLinkPoints() {}
+  // Recomputes the end points, angle and text from the nodes (the graph's link layout hook; the
+  // headless graph has none).
+  virtual void RecalcLinkPoints();
+  // The direction from the from-node's centre to the to-node's centre (radians, y downwards).
+  long double Angle() const { return fAngle; }
+  // The anchor of the text (the middle of the line), the text as it fits, and the rectangle the
+  // text covers (all-zero when no text shows).
+  TPoint GetTextCenter() const { return TextCenter; }
+  const std::string& GetTextToShow() const { return TextToShow; }
+  TRect TextRegion() const { return fTextRegion; }
+  // Set by the layout of the GUI layer.
+  void SetLinkPoints(TPoint Start, TPoint End, long double Angle);
+  void SetLabel(TPoint Center, std::string Shown, TRect Region);
+  void RelayoutText(bool Full, int dx, int dy) override;
+  // A link that settles (made or read) computes its points.
+  void SettleAfterLoad() override { RecalcLinkPoints(); }
 
   void RenumberRefs(int StartIndex) override;
   bool BindRefs() override;
@@ -372,6 +386,7 @@ private:
   bool fTryPlain = true;
   TPoint TextCenter;
   std::string TextToShow;
+  TRect fTextRegion;
   std::uint32_t FromNodeID_ = 0;
   std::uint32_t ToNodeID_ = 0;
 
@@ -422,6 +437,11 @@ public:
   // The text area relative to the node's top-left corner: (Margin, Margin, W - Margin,
   // H - Margin); shaped nodes narrow it.
   virtual TRect TextBox() const;
+  // (Margin, Margin, W - Margin, H - Margin): the text area of a node without a shape of its own.
+  TRect MarginBox() const;
+  // The corners of a polygonal node, kept by the GUI layer's shapes (empty for other nodes).
+  const std::vector<TPoint>& Vertices() const { return fVertices; }
+  void SetVertices(std::vector<TPoint> Value) { fVertices = std::move(Value); }
   // The text rectangle in graph coordinates, measured through the graph's text metrics; the
   // all-zero rectangle for an empty text or when the graph has no metrics.
   TRect MeasureTextBox() const;
@@ -454,6 +474,7 @@ protected:
   int fMargin = 4;
   TGraphPicture fBackground;
   TRect fTextRect;
+  std::vector<TPoint> fVertices;
 
 private:
   // The translated (or masked) text split at its first carriage return.
@@ -549,6 +570,8 @@ public:
   TGraphObject* CreateObject(const TGraphObjectClass* Cls);
   // A node (DefaultNodeClass when Cls is none) with the given bounds, in state osNone.
   TGraphNode* InsertNode(const TRect& Bounds, const TGraphObjectClass* Cls = nullptr);
+  // The same without bounds: the node is 0 by 0 at (0, 0).
+  TGraphNode* InsertNodeUnsized(const TGraphObjectClass* Cls = nullptr);
   // A link (DefaultLinkClass when Cls is none) between two nodes, in state osNone; none when
   // IsValidLink refuses the pair.
   TGraphLink* InsertLink(TGraphNode* From, TGraphNode* To, const TGraphObjectClass* Cls = nullptr);
@@ -681,6 +704,17 @@ protected:
   // Hooks of the GUI layer: scroll ranges and repainting.
   virtual void RecalcScrollRanges() {}
   virtual void Invalidate() {}
+  // Hooks of the GUI layer's geometry: a node's bounds changed (run before its links are
+  // recomputed), the text area of a node relative to its top-left corner, a link's end points
+  // and angle, and a link's text layout (Full: laid out anew; else shifted by dx, dy).
+  virtual void NodeReshaped(TGraphNode& /*Node*/, int /*dx*/, int /*dy*/, int /*dWidth*/, int /*dHeight*/) {}
+  virtual TRect NodeTextBox(const TGraphNode& Node) const { return Node.MarginBox(); }
+  virtual void LayoutLinkPoints(TGraphLink& /*Link*/) {}
+  virtual void LayoutLinkText(TGraphLink& /*Link*/, bool /*Full*/, int /*dx*/, int /*dy*/) {}
+
+  // The mouse state and command mode as the GUI layer's editing sets them.
+  void StoreMouseState(TGraphMouseState Value) { fState = Value; }
+  void StoreCommandMode(TGraphCommandMode Value) { fCommandMode = Value; }
 
   void LoadObjectSet(TBufReadFile& Stream);
   void StoreObjectSet(std::string& Out, bool SelectedOnly);

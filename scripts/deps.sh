@@ -5,6 +5,7 @@ ZQ_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libzip-dev libisal-dev libssl-dev qt6-base-dev
   zip unzip p7zip-full python3 locales
+  qt6-svg-dev qt6-charts-dev libqt6opengl6-dev
 )
 
 zq_install_deps() {

@@ -1,0 +1,175 @@
+#include "charts/gui/ZQGraphView.h"
+
+#include <gtest/gtest.h>
+
+using namespace zq;
+
+namespace {
+
+class GraphViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g.ClientWidth = 400;
+    g.ClientHeight = 300;
+  }
+  TGraphNode* Node(int l, int t, int w, int h, const TGraphObjectClass* cls = nullptr) {
+    return g.TSimpleGraph::InsertNode(TRect{l, t, l + w, t + h}, cls);
+  }
+  TGraphView g;
+};
+
+TEST_F(GraphViewTest, ZoomLimitsStepsAndWheel) {
+  g.SetZoom(5);
+  EXPECT_EQ(g.Zoom, 10);
+  g.SetZoomMax(2000);
+  EXPECT_EQ(g.ZoomMax, 1000);
+  g.SetZoom(300);
+  g.SetZoomMax(200);
+  EXPECT_EQ(g.Zoom, 200);
+  g.SetZoom(30);
+  g.ZoomOut();  // asks for 5
+  EXPECT_EQ(g.Zoom, 10);
+  g.SetZoom(20);
+  g.ZoomOut();  // the step is not below the zoom: straight to ZoomMin
+  EXPECT_EQ(g.Zoom, 10);
+
+  g.SetZoom(100);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(g.MouseWheel(120));
+  EXPECT_EQ(g.Zoom, 175);
+  g.MouseWheel(-60);
+  EXPECT_EQ(g.Zoom, 175);
+  g.MouseWheel(-60);
+  EXPECT_EQ(g.Zoom, 150);
+  EXPECT_FALSE(g.MouseWheel(120, false));
+  EXPECT_EQ(g.Zoom, 150);
+}
+
+TEST_F(GraphViewTest, ZoomRectAndPictureSize) {
+  // No bar shown: the usable client area is 384 by 284.
+  EXPECT_TRUE(g.ZoomRect({0, 0, 768, 500}));
+  EXPECT_EQ(g.Zoom, 50);
+  TGraphNode* n = Node(200, 10, 100, 40);
+  n->SetVisible(false);
+  EXPECT_EQ(g.GetPicWidth(), 310);
+  EXPECT_EQ(g.GetPicHeight(), 60);
+}
+
+TEST_F(GraphViewTest, ScrollRangesFollowNodes) {
+  g.HorzScrollBar.Margin = 20;
+  g.SetZoom(100);
+  Node(10, 10, 50, 50);
+  EXPECT_EQ(g.HorzScrollBar.Range(), 80);
+  EXPECT_FALSE(g.HorzScrollBar.Shown());
+  TGraphNode* n = Node(500, 10, 100, 50);
+  EXPECT_EQ(g.HorzScrollBar.Range(), 620);
+  EXPECT_TRUE(g.HorzScrollBar.Shown());
+  g.SetZoom(200);
+  EXPECT_EQ(g.HorzScrollBar.Range(), 1240);
+  g.SetScrollPosition(g.HorzScrollBar, 40);
+  EXPECT_EQ(g.ClientToGraph(100, 50), (TPoint{70, 25}));
+  g.SetScrollPosition(g.HorzScrollBar, 100000);
+  EXPECT_EQ(g.HorzScrollBar.Position(), g.HorzScrollBar.CalcRange());
+  n->Free();
+  EXPECT_EQ(g.HorzScrollBar.Range(), 160);
+  EXPECT_EQ(g.HorzScrollBar.Position(), 0);
+}
+
+TEST_F(GraphViewTest, LinksFollowTheirNodes) {
+  TGraphNode* a = Node(0, 0, 100, 50);
+  TGraphNode* b = Node(200, 0, 100, 50);
+  TGraphNode* c = Node(0, 200, 100, 50);
+  TGraphLink* ab = g.InsertLink(a, b);
+  TGraphLink* ac = g.InsertLink(a, c);
+  EXPECT_EQ(ab->StartPt(), (TPoint{100, 25}));
+  EXPECT_EQ(ab->EndPt(), (TPoint{200, 25}));
+  EXPECT_EQ(ac->StartPt(), (TPoint{50, 50}));
+  EXPECT_EQ(ac->EndPt(), (TPoint{50, 200}));
+  b->SetTop(200);
+  EXPECT_EQ(ab->StartPt(), (TPoint{75, 50}));
+  EXPECT_EQ(ab->EndPt(), (TPoint{225, 200}));
+  EXPECT_EQ(ac->EndPt(), (TPoint{50, 200}));
+  ab->SetText("Spouse");
+  EXPECT_EQ(ab->GetTextToShow(), "Spouse");
+}
+
+TEST_F(GraphViewTest, PolygonVerticesShiftOnMoveAndRebuildOnResize) {
+  TGraphNode* p = Node(0, 0, 100, 60, TPentagonalNode::ClassInfo());
+  ASSERT_EQ(p->Vertices().size(), 5u);
+  EXPECT_EQ(p->Vertices()[2], (TPoint{75, 60}));
+  p->SetBounds(10, 5, 100, 60);
+  EXPECT_EQ(p->Vertices()[2], (TPoint{85, 65}));
+  p->SetBounds(10, 5, 200, 60);
+  EXPECT_EQ(p->Vertices()[2], (TPoint{160, 65}));
+  EXPECT_EQ(g.NodeCenter(*p), PointsMean(p->Vertices()));
+}
+
+TEST_F(GraphViewTest, HitTestingPrefersSelectedMarkers) {
+  TGraphNode* a = Node(10, 10, 100, 50);
+  TGraphNode* b = Node(60, 30, 100, 50);  // on top of a
+  TGraphObject* o = nullptr;
+  EXPECT_EQ(g.HandleUnderPoint({80, 40}, o), mtMove);
+  EXPECT_EQ(o, b);
+  a->SetSelected(true);
+  EXPECT_EQ(g.HandleUnderPoint({109, 35}, o), mtSizeE);
+  EXPECT_EQ(o, a);
+  EXPECT_EQ(g.FindObjectAt({20, 20}), a);
+  EXPECT_EQ(g.FindObjectAt({500, 500}), nullptr);
+}
+
+TEST_F(GraphViewTest, JoinDotsAndSelectionCycling) {
+  TGraphNode* a = Node(80, 80, 40, 40);
+  TGraphNode* b = Node(280, 80, 40, 40);
+  TGraphNode* c = Node(480, 80, 40, 40);
+  // Centres (100, 100) and (300, 100): the dot's top-left is (196, 96), raised to 16 by 16.
+  TGraphNode* dot = g.LinkSpNodes(a, b);
+  ASSERT_NE(dot, nullptr);
+  EXPECT_EQ(dot->BoundsRect(), (TRect{196, 96, 212, 112}));
+  EXPECT_EQ(dot->Brush().Color, dot->Pen().Color);
+  EXPECT_EQ(dot->Links().size(), 2u);
+  EXPECT_EQ(g.SelectedObjectsCount(), 0);
+  dot->Free();
+
+  for (TGraphNode* n : {a, b, c}) n->SetSelected(true);
+  const int links = g.ObjectsCount(TGraphLink::ClassInfo());
+  EXPECT_TRUE(g.KeyDown(vkInsert, ssCtrl));
+  EXPECT_EQ(g.ObjectsCount(TGraphLink::ClassInfo()), links + 2);
+  ASSERT_EQ(g.SelectedObjectsCount(), 1);
+  auto* last = static_cast<TGraphLink*>(g.SelectedObjects().First());
+  EXPECT_EQ(last->FromNode(), b);
+  EXPECT_EQ(last->ToNode(), c);
+  EXPECT_EQ(last->Kind(), lkUndirected);
+
+  g.ClearSelection();
+  EXPECT_TRUE(g.KeyDown(vkTab, 0));
+  EXPECT_EQ(g.SelectedObjects().First(), a);
+  g.ClearSelection();
+  EXPECT_TRUE(g.KeyDown(vkTab, ssShift));
+  EXPECT_EQ(g.SelectedObjects().First(), c);
+  g.KeyDown(vkTab, ssCtrl);
+  ASSERT_TRUE(g.SelectedObjects().First()->IsLink());
+  TGraphObject* l1 = g.SelectedObjects().First();
+  g.KeyDown(vkTab, ssCtrl);
+  EXPECT_TRUE(g.SelectedObjects().First()->IsLink());
+  EXPECT_NE(g.SelectedObjects().First(), l1);
+  g.KeyDown(vkTab, ssCtrl);
+  EXPECT_EQ(g.SelectedObjects().First(), l1);
+
+  g.SetZoom(25);
+  EXPECT_TRUE(g.KeyDown(vkSubtract, 0));
+  EXPECT_EQ(g.Zoom, g.ZoomMin);
+  g.SetCommandMode(cmViewOnly);
+  EXPECT_TRUE(g.KeyDown(vkAdd, 0));
+  EXPECT_FALSE(g.KeyDown(vkDelete, 0));
+}
+
+TEST_F(GraphViewTest, DeletingTheObjectUnderTheCursorForgetsIt) {
+  TGraphNode* a = Node(10, 10, 50, 50);
+  g.MouseMove(0, 20, 20);
+  EXPECT_EQ(g.ObjectAtCursor, a);
+  a->SetSelected(true);
+  EXPECT_TRUE(g.KeyDown(vkDelete, 0));
+  EXPECT_EQ(g.ObjectAtCursor, nullptr);
+  EXPECT_EQ(g.ObjectsCount(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+// The diagram control driven by scripted Qt events on the offscreen platform, and its renders.
+#include "charts/gui/ZQGraphWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QtTest/QTest>
+
+#include <filesystem>
+
+#include "tests/charts/gui/QtTestApp.h"
+#include "tests/common/TestUtil.h"
+
+using namespace zq;
+
+namespace {
+
+class GraphWidgetTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    w = std::make_unique<TGraphWidget>();
+    w->resize(400, 300);
+    w->show();
+    QApplication::processEvents();
+  }
+  TGraphView& G() { return w->Graph(); }
+  TGraphNode* Node(int l, int t, int wd, int h, const TGraphObjectClass* cls = nullptr) {
+    return G().TSimpleGraph::InsertNode(TRect{l, t, l + wd, t + h}, cls);
+  }
+  void Press(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mousePress(w.get(), Qt::LeftButton, m, p); }
+  void Move(QPoint p, Qt::KeyboardModifiers m = {}) {
+    QTest::mouseEvent(QTest::MouseMove, w.get(), Qt::NoButton, m, p);
+  }
+  void Release(QPoint p, Qt::KeyboardModifiers m = {}) { QTest::mouseRelease(w.get(), Qt::LeftButton, m, p); }
+  std::unique_ptr<TGraphWidget> w;
+};
+
+TEST_F(GraphWidgetTest, DragSnapsToTheGridUnlessCtrl) {
+  struct Case {
+    Qt::KeyboardModifiers mods;
+    TPoint moved;
+  } cases[] = {{Qt::NoModifier, {8, 0}}, {Qt::ControlModifier, {13, 3}}};
+  for (const Case& c : cases) {
+    TGraphNode* n = Node(10, 10, 40, 40);
+    Press({17, 17}, c.mods);
+    Move({30, 20}, c.mods);
+    Release({30, 20}, c.mods);
+    EXPECT_EQ(n->Left() - 10, c.moved.X);
+    EXPECT_EQ(n->Top() - 10, c.moved.Y);
+    n->Free();
+  }
+}
+
+TEST_F(GraphWidgetTest, MoveAlongTheStartRowDoesNothing) {
+  G().SnapToGrid = false;
+  TGraphNode* n = Node(10, 10, 40, 40);
+  Press({20, 20});
+  Move({35, 20});
+  Release({35, 20});
+  EXPECT_EQ(n->Left(), 10);
+}
+
+TEST_F(GraphWidgetTest, ResizeFromTheWestKeepsTheRightEdge) {
+  G().SnapToGrid = false;
+  TGraphNode* n = Node(100, 50, 40, 40);
+  n->SetSelected(true);
+  // The west marker sits at (101, 70).
+  Press({101, 70});
+  Move({131, 71});
+  Release({131, 71});
+  EXPECT_EQ(n->Width(), 16);
+  EXPECT_EQ(n->Left() + n->Width(), 140);
+}
+
+TEST_F(GraphWidgetTest, FreezeTopLeftStopsAtZero) {
+  G().SnapToGrid = false;
+  G().SetFreezeTopLeft(true);
+  TGraphNode* n = Node(20, 20, 40, 40);
+  Press({30, 30});
+  Move({5, 41});
+  Release({5, 41});
+  EXPECT_EQ(n->Left(), 0);
+  EXPECT_EQ(n->Top(), 31);
+}
+
+TEST_F(GraphWidgetTest, InsertModeClicksAndDrags) {
+  G().SetCommandMode(cmInsertNode);
+  QTest::mouseClick(w.get(), Qt::LeftButton, {}, {50, 50});
+  EXPECT_EQ(G().ObjectsCount(), 0);
+  EXPECT_EQ(G().CommandMode(), cmEdit);
+
+  G().SetCommandMode(cmInsertNode);
+  Press({20, 20}, Qt::ShiftModifier);
+  Move({100, 70}, Qt::ShiftModifier);
+  Release({100, 70}, Qt::ShiftModifier);
+  ASSERT_EQ(G().ObjectsCount(), 1);
+  EXPECT_EQ(G().Objects()[0]->BoundsRect(), (TRect{16, 16, 96, 64}));
+  EXPECT_EQ(G().CommandMode(), cmInsertNode);
+}
+
+TEST_F(GraphWidgetTest, KeysReachTheDiagram) {
+  Node(10, 10, 40, 40);
+  Node(100, 10, 40, 40);
+  w->setFocus();
+  QTest::keyClick(w.get(), Qt::Key_Tab);
+  ASSERT_EQ(G().SelectedObjectsCount(), 1);
+  EXPECT_EQ(G().SelectedObjects().First(), G().Objects()[0]);
+  QTest::keyClick(w.get(), Qt::Key_Right);
+  EXPECT_EQ(static_cast<TGraphNode*>(G().Objects()[0])->Left(), 18);
+  G().SetZoom(25);
+  QTest::keyClick(w.get(), Qt::Key_Minus, Qt::KeypadModifier);
+  EXPECT_EQ(G().Zoom, 10);
+  QTest::keyClick(w.get(), Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(w.get(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(G().ObjectsCount(), 3);
+}
+
+TEST_F(GraphWidgetTest, LinkEndDroppedOnAJoinedNodeStays) {
+  TGraphNode* a = Node(0, 0, 50, 50);
+  TGraphNode* b = Node(200, 0, 50, 50);
+  TGraphNode* c = Node(200, 150, 50, 50);
+  G().InsertLink(a, b);
+  TGraphLink* cb = G().InsertLink(c, a);
+  TGraphLink* ab = static_cast<TGraphLink*>(G().Objects()[3]);
+  ab->SetSelected(true);
+  const TPoint end = ab->EndPt();
+  Press({end.X, end.Y});
+  Move({225, 175});
+  Release({225, 175});
+  EXPECT_EQ(ab->ToNode(), b);  // c is already joined to a, the other end
+  ASSERT_NE(cb, nullptr);
+  // Dropped on a free node, the end moves there.
+  TGraphNode* d = Node(0, 150, 50, 50);
+  ab->SetSelected(true);
+  const TPoint e2 = ab->EndPt();
+  Press({e2.X, e2.Y});
+  Move({25, 175});
+  Release({25, 175});
+  EXPECT_EQ(ab->ToNode(), d);
+}
+
+// A small family: two parents joined by a link, a child below.
+void BuildFamily(TGraphView& g) {
+  TGraphNode* a = g.TSimpleGraph::InsertNode(TRect{20, 20, 140, 70});
+  TGraphNode* b = g.TSimpleGraph::InsertNode(TRect{240, 20, 360, 70}, TRoundRectangularNode::ClassInfo());
+  TGraphNode* c = g.TSimpleGraph::InsertNode(TRect{130, 160, 250, 210}, TEllipticNode::ClassInfo());
+  a->SetText("John\r\nFather");
+  b->SetText("Mary");
+  c->SetText("Anne");
+  for (TGraphNode* n : {a, b, c}) {
+    TGraphBrush br = n->Brush();
+    br.Color = 0xE0C0A0;  // light blue
+    n->SetBrush(br);
+    TGraphPen pen = n->Pen();
+    pen.Color = 0x000080;  // dark red
+    n->SetPen(pen);
+  }
+  g.InsertLink(a, b)->SetKind(lkUndirected);
+  g.InsertLink(a, c);
+}
+
+TEST_F(GraphWidgetTest, FamilyRenderShowsFillsBordersAndLinks) {
+  G().ShowGrid = false;
+  BuildFamily(G());
+  const QImage img = w->RenderImage();
+  ASSERT_FALSE(img.isNull());
+  const std::filesystem::path docs = zqtest::SourceDir() / "docs";
+  img.save(QString::fromStdString((docs / "diagram-family.png").string()));
+  // A node's fill (away from its text), its border, a link's line, the white background.
+  const QColor fill = img.pixelColor(30, 60);
+  EXPECT_NEAR(fill.red(), 0xA0, 8);
+  EXPECT_NEAR(fill.green(), 0xC0, 8);
+  EXPECT_NEAR(fill.blue(), 0xE0, 8);
+  const QColor border = img.pixelColor(80, 20);
+  EXPECT_GT(border.red(), 100);
+  EXPECT_LT(border.green(), 40);
+  // The line at y = 45 is anti-aliased over the two pixel rows it straddles.
+  for (int y : {44, 45}) {
+    const QColor line = img.pixelColor(190, y);
+    EXPECT_LT(line.red() + line.green() + line.blue(), 500) << y;
+  }
+  EXPECT_EQ(img.pixelColor(380, 280), QColor(Qt::white));
+
+  // The same diagram saved as SVG, and printed centred into a square.
+  zqtest::TempDir tmp;
+  const std::string svg = (tmp.Path() / "map.svg").string();
+  ASSERT_TRUE(w->SaveAsMetafile(QString::fromStdString(svg)));
+  QFile f(QString::fromStdString(svg));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().contains("<svg"));
+  int h = 0, wd = 0;
+  w->GetAsMetafile(h, wd, true, 5, false);
+  EXPECT_EQ(wd, 360 + 10 - 20);
+  EXPECT_EQ(h, 210 + 10 - 20);
+}
+
+TEST_F(GraphWidgetTest, TableNodesWrapLabelsAndGrowWithRows) {
+  const std::string wrapped = WrapCellText(G().Font(), "Registered savings plan", 40);
+  EXPECT_NE(wrapped.find('\r'), std::string::npos);
+  EXPECT_EQ(WrapCellText(G().Font(), "RRSP", 1000), "RRSP");
+  auto* t = static_cast<TTableNode*>(Node(10, 10, 200, 150, TTableNode::ClassInfo()));
+  t->SetText("Assets;House|500,000;Car|(20,000)");
+  const int two = TableNodeHeight(G(), *t);
+  t->SetText("Assets;House|500,000;Car|(20,000);Boat~Values at death");
+  EXPECT_GT(TableNodeHeight(G(), *t), two);
+  const QImage img = w->RenderImage();
+  // The value in brackets is drawn in red somewhere in the table.
+  int red = 0;
+  for (int y = 10; y < 160; ++y)
+    for (int x = 10; x < 210; ++x) {
+      const QColor c = img.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+    }
+  EXPECT_GT(red, 0);
+}
+
+TEST_F(GraphWidgetTest, EmptyDiagramPrintsNothing) {
+  QImage img(100, 100, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  QPainter p(&img);
+  w->Print(p, {0, 0, 100, 100});
+  p.end();
+  EXPECT_EQ(img.pixelColor(50, 50), QColor(Qt::white));
+  int h = 0, wd = 0;
+  w->GetAsMetafile(h, wd, true, 4, false);
+  EXPECT_EQ(wd, 8);
+  EXPECT_EQ(h, 8);
+}
+
+}  // namespace

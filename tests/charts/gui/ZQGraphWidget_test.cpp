@@ -166,8 +166,8 @@ TEST_F(GraphWidgetTest, FamilyRenderShowsFillsBordersAndLinks) {
   BuildFamily(G());
   const QImage img = w->RenderImage();
   ASSERT_FALSE(img.isNull());
-  const std::filesystem::path docs = zqtest::SourceDir() / "docs";
-  img.save(QString::fromStdString((docs / "diagram-family.png").string()));
+  // Kept beside the test runner for a look; docs/diagram-family.png is a copy of it.
+  img.save("diagram-family.png");
   // A node's fill (away from its text), its border, a link's line, the white background.
   const QColor fill = img.pixelColor(30, 60);
   EXPECT_NEAR(fill.red(), 0xA0, 8);

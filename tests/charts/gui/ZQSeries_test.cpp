@@ -168,7 +168,8 @@ TEST(YearChartView, RenderShowsTheSeries) {
   view.show();
   QApplication::processEvents();
   const QImage img = view.grab().toImage();
-  img.save(QString::fromStdString((zqtest::SourceDir() / "docs" / "year-chart.png").string()));
+  // Kept beside the test runner for a look; docs/year-chart.png is a copy of it.
+  img.save("year-chart.png");
   int entered = 0, points = 0, real = 0;
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {

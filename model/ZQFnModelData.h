@@ -204,6 +204,19 @@ private:
 
 public:
   std::int32_t MaxJointYearCache() const { return fMaxJointYear; }
+
+  // ---- the balance store (items/core/ZQFnBalance.h, model/ZQFnModelData_Balance.cpp) ----
+  // The model's four balances, made with the model and freed before its items.
+public:
+  struct TBalanceDeleter {
+    void operator()(class TBalance* b) const;
+  };
+  using TBalancePtr = std::unique_ptr<TBalance, TBalanceDeleter>;
+  static TBalancePtr NewBalance(TModelData* md);
+  TBalancePtr Balance{NewBalance(this)};
+  TBalancePtr ThisFullYearBalance{NewBalance(this)};
+  TBalancePtr TaxableYearsBalance{NewBalance(this)};
+  TBalancePtr OldBalance{NewBalance(this)};
 };
 
 }  // namespace zq

@@ -209,3 +209,19 @@ TEST_F(BalanceFile, TextDump) {
   EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "t_BalLines.txt"),
             "2030\t1\tI1\t12345.6789\r\n2031\t2\tI1\t-0.5\r\n2030\t3\tE1\t2\r\n");
 }
+
+TEST_F(BalanceFile, SavedFuzzInputLoads) {
+  // The well-formed input of the fuzz corpus, written byte by byte from the layout.
+  TBalance b(fx.Model.get());
+  b.Load((zqtest::SourceDir() / "fuzz/corpus/fuzz_balance/full.bal").string(), fx.Model.get());
+  EXPECT_EQ(b.DataLastEdit(), 46000.5);
+  EXPECT_EQ(b.EntryLastEdit, 7);
+  EXPECT_EQ(b.Portfolios.Count(), 2);
+  EXPECT_EQ(b.Portfolios.Find(1), fx.Account2);  // item ID 3
+  EXPECT_EQ(b.Count(), 4);
+  EXPECT_EQ(b.FindVal("I1", 2029, 1, 0), 10.5);
+  EXPECT_EQ(b.FindAccountDate("-5419", 2031)->FinItemVal(0)->fVal, 2);
+  EXPECT_EQ(b.Find("-5419")->Accounts, ",X,Y");
+  EXPECT_EQ(b.adGEICredit->FindVal(1), 100);
+  EXPECT_EQ(b.FindVal("CGExempB", 2024, 1, 0), 1002024);  // the file's account, prepared anew
+}

@@ -77,7 +77,7 @@ TAccountDate::TAccountDate(TDateTime adtPay) : Year(YearOf(adtPay)), dtPay(adtPa
 TAccountVal* TAccountDate::AccountVal(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-  return fVals[std::size_t(Index)].get();
+  return Data() + Index;
 }
 
 TFinItemVal* TAccountDate::FinItemVal(int Index) const {
@@ -88,13 +88,13 @@ TFinItemVal* TAccountDate::FinItemVal(int Index) const {
 
 double TAccountDate::TotalVal() const {
   double t = 0;
-  for (const auto& v : fVals) t += v->fVal;
+  for (const auto& v : fVals) t += v.fVal;
   return t;
 }
 
 TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
-  fVals.push_back(std::make_unique<TAccountVal>(PeopleID, Val));
-  return fVals.back().get();
+  fVals.emplace_back(PeopleID, Val);
+  return &fVals.back();
 }
 
 TFinItemVal* TAccountDate::AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID,
@@ -117,8 +117,8 @@ double TAccountDate::GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t Fin
 }
 
 TAccountVal* TAccountDate::Find(std::int32_t PeopleID) const {
-  for (const auto& v : fVals)
-    if (v->PeopleID == PeopleID) return v.get();
+  for (TAccountVal* v = Data(), *e = v + fVals.size(); v != e; ++v)
+    if (v->PeopleID == PeopleID) return v;
   return nullptr;
 }
 
@@ -178,7 +178,8 @@ void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
     fVals.clear();
   }
   if (!Src) return;
-  for (const auto& v : Src->fVals) Add(v->PeopleID, v->fVal);
+  fVals.reserve(fVals.size() + Src->fVals.size());
+  for (const auto& v : Src->fVals) Add(v.PeopleID, v.fVal);
   if (!AssignAll) return;
   for (const auto& r : Src->FinItemVals) {
     FinItemVals.push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
@@ -214,9 +215,10 @@ std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) const {
 bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
   int lo = 0, hi = Hi;
   bool found = false;
+  const std::int32_t* keys = fYearKeys.data();
   while (hi >= lo) {
     const int mid = (lo + hi) / 2;
-    const std::int32_t y = fYears[std::size_t(mid)]->Year;
+    const std::int32_t y = keys[mid];
     if (y < Year) {
       lo = mid + 1;
     } else {
@@ -231,38 +233,35 @@ bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
   return found;
 }
 
-TAccountDate* TAccount::Add(std::int32_t Year) {
-  if (fYears.empty() || fYears.back()->Year < Year) {
-    fYears.push_back(NewYear(Year));
-    return fYears.back().get();
-  }
-  if (fYears.back()->Year == Year) throw EListError(kDuplicateYear);
-  int idx = 0;
-  if (FindYearIndex(Year, Count() - 2, idx)) throw EListError(kDuplicateYear);
+TAccountDate* TAccount::InsertYear(int Index, std::int32_t Year) {
   auto y = NewYear(Year);
   TAccountDate* r = y.get();
-  fYears.insert(fYears.begin() + idx, std::move(y));
+  fYears.insert(fYears.begin() + Index, std::move(y));
+  fYearKeys.insert(fYearKeys.begin() + Index, Year);
   return r;
 }
 
-TAccountDate* TAccount::Find(std::int32_t Year) const {
+TAccountDate* TAccount::Add(std::int32_t Year) {
+  if (fYears.empty() || fYearKeys.back() < Year) return InsertYear(Count(), Year);
+  if (fYearKeys.back() == Year) throw EListError(kDuplicateYear);
   int idx = 0;
-  if (!fYears.empty() && fYears.back()->Year == Year) return fYears.back().get();
+  if (FindYearIndex(Year, Count() - 2, idx)) throw EListError(kDuplicateYear);
+  return InsertYear(idx, Year);
+}
+
+TAccountDate* TAccount::Find(std::int32_t Year) const {
+  if (fYears.empty()) return nullptr;
+  if (fYearKeys.back() == Year) return fYears.back().get();
+  int idx = 0;
   return FindYearIndex(Year, Count() - 1, idx) ? fYears[std::size_t(idx)].get() : nullptr;
 }
 
 TAccountDate* TAccount::FindOrAdd(std::int32_t Year) {
-  if (fYears.empty() || fYears.back()->Year < Year) {
-    fYears.push_back(NewYear(Year));
-    return fYears.back().get();
-  }
-  if (fYears.back()->Year == Year) return fYears.back().get();
+  if (fYears.empty() || fYearKeys.back() < Year) return InsertYear(Count(), Year);
+  if (fYearKeys.back() == Year) return fYears.back().get();
   int idx = 0;
   if (FindYearIndex(Year, Count() - 2, idx)) return fYears[std::size_t(idx)].get();
-  auto y = NewYear(Year);
-  TAccountDate* r = y.get();
-  fYears.insert(fYears.begin() + idx, std::move(y));
-  return r;
+  return InsertYear(idx, Year);
 }
 
 double TAccount::FindVal(std::int32_t Year, std::int32_t PeopleID) const {
@@ -277,7 +276,7 @@ double TAccount::FindValX(std::int32_t Year, std::span<const std::int32_t> Peopl
 
 void TAccount::Assign(const TAccount* Src, bool AssignAll, std::int32_t YearTo) {
   Accounts.clear();
-  fYears.clear();
+  Clear();
   if (!Src) return;
   Accounts = Src->Accounts;
   for (const auto& sy : Src->fYears) {

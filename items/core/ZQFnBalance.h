@@ -136,8 +136,27 @@ struct TFinItemVal {
 
 using TFinItemVals = std::vector<std::unique_ptr<TFinItemVal>>;
 
+// Walks values held in place, giving a pointer to each (as a list of owned objects would).
+template <class T>
+class TValPtrIter {
+public:
+  explicit TValPtrIter(T* p) : fP(p) {}
+  T* operator*() const { return fP; }
+  TValPtrIter& operator++() {
+    ++fP;
+    return *this;
+  }
+  bool operator==(const TValPtrIter& o) const { return fP == o.fP; }
+  bool operator!=(const TValPtrIter& o) const { return fP != o.fP; }
+
+private:
+  T* fP;
+};
+
 // One year of one account: person values in insertion order, item values, and item sums (absent
-// until SumFinVals or Assign makes them).
+// until SumFinVals or Assign makes them). The person values are held in place, so that a lookup
+// reads them from one block: a pointer to a person value stays valid until the next value is added
+// to the same year.
 class TAccountDate {
 public:
   // The year is taken from dtPay (an account creates its years for 31 December of the year).
@@ -188,11 +207,12 @@ public:
   // gets the item values and sums too.
   void Assign(const TAccountDate* Src, bool AssignAll);
 
-  std::vector<std::unique_ptr<TAccountVal>>::const_iterator begin() const { return fVals.begin(); }
-  std::vector<std::unique_ptr<TAccountVal>>::const_iterator end() const { return fVals.end(); }
+  TValPtrIter<TAccountVal> begin() const { return TValPtrIter<TAccountVal>(Data()); }
+  TValPtrIter<TAccountVal> end() const { return TValPtrIter<TAccountVal>(Data() + fVals.size()); }
 
 private:
-  std::vector<std::unique_ptr<TAccountVal>> fVals;
+  TAccountVal* Data() const { return const_cast<TAccountVal*>(fVals.data()); }
+  std::vector<TAccountVal> fVals;
 };
 
 // One named account: its years in ascending order, each year at most once.
@@ -228,7 +248,10 @@ public:
   // The account ID used for the online-service export: "IA" for "FA1", else ID.
   static std::string GetZOLTID(const std::string& ID);
   // Frees all years; Accounts remains.
-  void Clear() { fYears.clear(); }
+  void Clear() {
+    fYears.clear();
+    fYearKeys.clear();
+  }
   // Removes that person's values in every year; item values remain.
   void ClearX(std::int32_t PeopleID);
 
@@ -240,7 +263,9 @@ public:
 
 private:
   std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
+  TAccountDate* InsertYear(int Index, std::int32_t Year);
   std::vector<std::unique_ptr<TAccountDate>> fYears;
+  std::vector<std::int32_t> fYearKeys;  // the years of fYears, searched without visiting the records
 };
 
 // ---------------------------------------------------------------------------------------------

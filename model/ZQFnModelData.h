@@ -217,6 +217,23 @@ public:
   TBalancePtr ThisFullYearBalance{NewBalance(this)};
   TBalancePtr TaxableYearsBalance{NewBalance(this)};
   TBalancePtr OldBalance{NewBalance(this)};
+
+  // Corporate share queries (model/ZQFnModelData_Shares.cpp), over the share classes the
+  // corporation owns and the holdings (TCCShares) in them.
+  // Shares held by the party / common shares issued, a fraction; 0 without common shares.
+  double GetProcCommonSharesOwned(std::int32_t CorpID, std::int32_t PartyID);
+  // Percent of the common shares held, by holder party ID; empty without common shares.
+  void GetCommonSharesOwners(std::int32_t CorpID, std::map<std::int32_t, double>& lstOwners);
+  // The holder with the strictly largest percentage (first met among equals); nil and 0 for none.
+  TParticipant* GetCommonSharesMainOwner(std::int32_t CorpID, double& SharesPercent);
+  double GetProcSharesOwned(std::int32_t CorpID, std::int32_t PartyID, std::int32_t Year,
+                            TCrpShrType ShareType, TCrpShrCls ShareClass);
+  double GetCorporationSharesNumber(std::int32_t CorpID, std::int32_t Year, TCrpShrType ShareType,
+                                    TCrpShrCls ShareClass);
+  // The distinct share classes the owner holds in the corporation of that UID.
+  void GetCorpSharesOwnedBy(std::uint32_t CorpUID, std::int32_t OwnerID, TFinItemList& lstCC);
+  // The corporations (trusts included) that hold shares of the corporation of that UID.
+  void GetHoldingCompaniesList(std::uint32_t CorpUID, std::vector<TParticipant*>& lstHoldCoprs);
 };
 
 }  // namespace zq

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
@@ -20,6 +22,9 @@ TShareServices& ShareServices() {
       [](TFinItem*) -> std::uint32_t { ZQ_PENDING("TCCShares::CorpUid"); },
       [](TFinItem*) -> TParticipant* { ZQ_PENDING("TCCShares::FindCorporation"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TCCShares::FindCorpShare"); },
+      [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TCorpShare::ValueInYear"); },
+      [](TFinItem*) -> bool { ZQ_PENDING("TCorpShare::isEstateFreeze"); },
+      [](TFinItem*) -> std::vector<TShareRedeemOp> { ZQ_PENDING("TCorpShare::aRedeem"); },
   };
   return services;
 }
@@ -67,7 +72,85 @@ double CommonSharesIssued(TModelData* md, std::int32_t CorpID) {
   return total;
 }
 
+void PreferredValues(TModelData* md, TCorporation* Corp, TIndDblList& PSValues, bool freeze) {
+  PSValues.Clear();
+  if (!Corp) return;
+  const TShareServices& sv = ShareServices();
+  const std::vector<TFinItem*> classes = OwnedOfClass(md, CorpShareClass(), Corp->ID);
+  for (std::int32_t y = CurYear; y <= Corp->LifeExpYear(); ++y)
+    for (TFinItem* cs : classes) {
+      const TCrpShrTerms* t = sv.CrpShr(cs);
+      if (!t || t->FShareType != SHRTYPE_PREF || sv.IsEstateFreeze(cs) != freeze) continue;
+      PSValues.FindOrAdd(y)->Val += sv.ValueInYear(cs, y);
+    }
+}
+
 }  // namespace
+
+double TModelData::GetCorporationValue(std::int32_t CorpID, std::int32_t Year) {
+  const std::vector<TFinItem*> values = OwnedOfClass(this, ItemClassOf(icl::TCorpValue), CorpID);
+  if (values.empty()) return 0;
+  const TPay* pay = values.front()->PayByYear(Year);
+  return pay ? pay->NomVal() : 0;
+}
+
+double TModelData::GetPreferredSharesValues(TCorporation* Corp, TIndDblList& PSValues) {
+  PreferredValues(this, Corp, PSValues, false);
+  return 0;
+}
+
+double TModelData::GetEstateFreezPreferredSharesValues(TCorporation* Corp, TIndDblList& PSValues) {
+  PreferredValues(this, Corp, PSValues, true);
+  return 0;
+}
+
+double TModelData::GetPreferredSharesRedemptionValueOnWindUpYear(TCorporation* Corp) {
+  if (!Corp || !Corp->WindUp) return 0;
+  const TShareServices& sv = ShareServices();
+  const std::vector<TFinItem*> owned = OwnedOfClass(this, CorpShareClass(), Corp->ID);
+  const int windUpYear = Corp->WindUpYear();
+  double sum = 0;
+  for (TFinItem* cs : Balance->CorpShares) {
+    if (!cs || std::find(owned.begin(), owned.end(), cs) == owned.end()) continue;
+    const TCrpShrTerms* t = sv.CrpShr(cs);
+    if (!t || t->AsCommon) continue;
+    for (const TShareRedeemOp& op : sv.Redemptions(cs))
+      if (YearOf(op.Date) == windUpYear) sum += op.Price * op.Num + op.Com;
+  }
+  return sum;
+}
+
+double TModelData::GetCorpShareValue(TFinItem* CorpShare, std::int32_t CorpID, std::int32_t Year) {
+  return GetCorpShareValue(CorpShare ? ShareServices().CrpShr(CorpShare) : nullptr, CorpID, Year);
+}
+
+double TModelData::GetCorpShareValue(const TCrpShrTerms* CrpShr, std::int32_t CorpID, std::int32_t Year) {
+  if (!CrpShr) return 0;
+  return CrpShr->AsCommon ? GetCorporationValue(CorpID, Year) : CrpShr->Price;
+}
+
+void TModelData::GetCorpSharesList(std::int32_t CorpID, TFinItemList& lCorpShares, bool fParticipatingOnly) {
+  lCorpShares.Clear();
+  const TShareServices& sv = ShareServices();
+  for (TFinItem* cs : OwnedOfClass(this, CorpShareClass(), CorpID)) lCorpShares.Add(cs);
+  // Of several classes of one type and class the first stays (the captions follow the two).
+  auto same = [&](TFinItem* a, TFinItem* b) {
+    const TCrpShrTerms* ta = sv.CrpShr(a);
+    const TCrpShrTerms* tb = sv.CrpShr(b);
+    return ta && tb && ta->FShareType == tb->FShareType && ta->FShareClass == tb->FShareClass;
+  };
+  for (int i = lCorpShares.Count() - 1; i >= 0; --i)
+    for (int k = 0; k < lCorpShares.Count(); ++k)
+      if (k != i && lCorpShares[k]->ItemID() != lCorpShares[i]->ItemID() && same(lCorpShares[k], lCorpShares[i])) {
+        lCorpShares.Delete(i);
+        break;
+      }
+  if (fParticipatingOnly)
+    for (int i = lCorpShares.Count() - 1; i >= 0; --i) {
+      const TCrpShrTerms* t = sv.CrpShr(lCorpShares[i]);
+      if (!t || !t->ParticipatingInDividends) lCorpShares.Delete(i);
+    }
+}
 
 double TModelData::GetProcCommonSharesOwned(std::int32_t CorpID, std::int32_t PartyID) {
   const double total = CommonSharesIssued(this, CorpID);

@@ -9,6 +9,7 @@
 
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "platform/ZQDateTime.h"
 
 namespace zq {
 
@@ -22,6 +23,13 @@ struct TCrpShrTerms {
   double FNum = 0;   // shares issued
   double Price = 0;
   bool AsCommon = false;  // IsAsCommon: the class counts as common shares
+  bool ParticipatingInDividends = false;
+};
+
+// One redemption operation of a share class.
+struct TShareRedeemOp {
+  TDateTime Date = 0;
+  double Num = 0, Price = 0, Com = 0;
 };
 
 struct TShareServices {
@@ -38,6 +46,11 @@ struct TShareServices {
   std::function<TParticipant*(TFinItem* Holding)> FindCorporation;
   // The share class item a holding holds; nil when none.
   std::function<TFinItem*(TFinItem* Holding)> FindCorpShare;
+  // A share class's value in a year (number in the year times the price), whether it is an
+  // estate-freeze class, and its redemption operations.
+  std::function<double(TFinItem* CorpShare, std::int32_t Year)> ValueInYear;
+  std::function<bool(TFinItem* CorpShare)> IsEstateFreeze;
+  std::function<std::vector<TShareRedeemOp>(TFinItem* CorpShare)> Redemptions;
 };
 TShareServices& ShareServices();
 

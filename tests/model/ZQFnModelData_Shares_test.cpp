@@ -61,6 +61,9 @@ protected:
     s.CorpUid = [this](TFinItem*) { return fx.Corp->UID; };
     s.FindCorporation = [this](TFinItem*) -> TParticipant* { return fx.Corp; };
     s.FindCorpShare = [this](TFinItem* fi) { return heldClass[fi]; };
+    s.ValueInYear = [this](TFinItem* fi, std::int32_t y) { return terms[fi].Price * (y - 2000); };
+    s.IsEstateFreeze = [this](TFinItem* fi) { return freeze.count(fi) > 0; };
+    s.Redemptions = [this](TFinItem* fi) { return redeem[fi]; };
     return s;
   }
 
@@ -69,6 +72,8 @@ protected:
   std::map<TFinItem*, std::int32_t> owner;
   std::map<TFinItem*, TFinItem*> heldClass;
   std::map<TFinItem*, double> maxNum;
+  std::map<TFinItem*, bool> freeze;
+  std::map<TFinItem*, std::vector<TShareRedeemOp>> redeem;
   TFinItem* common = nullptr;
   TFinItem* pref = nullptr;
 };
@@ -111,6 +116,56 @@ TEST_F(ShareQueries, SharesOfAClassAndHoldingCompanies) {
   std::vector<TParticipant*> holders;
   md.GetHoldingCompaniesList(fx.Corp->UID, holders);
   EXPECT_EQ(holders, (std::vector<TParticipant*>{fx.Trust}));
+}
+
+TEST_F(ShareQueries, ValuesPreferredSharesAndClassLists) {
+  TShareServicesGuard g(Fakes());
+  TModelData& md = *fx.Model;
+  // Without a value item the corporation and its common shares are worth 0; a preferred share
+  // is worth its price.
+  EXPECT_EQ(md.GetCorporationValue(300, 2030), 0);
+  EXPECT_EQ(md.GetCorpShareValue(common, 300, 2030), 0);
+  EXPECT_EQ(md.GetCorpShareValue(pref, 300, 2030), 10);
+  fx.AddEntry(902, ItemClassIndex(ItemClassOf(icl::TCorpValue)), 2);
+  TFinItem* value = fx.NewItem(902);
+  owner[value] = 300;
+  fx.AddPay(value, 2030, 123456);
+  EXPECT_EQ(md.GetCorporationValue(300, 2030), 123456);
+  EXPECT_EQ(md.GetCorporationValue(300, 2031), 0);
+  EXPECT_EQ(md.GetCorpShareValue(common, 300, 2030), 123456);
+
+  // A second preferred class B (an estate freeze) and a participating class.
+  TFinItem* pref2 = ShareClass(300, {SHRTYPE_PREF, SHRCLS_B, 10, 100, false});
+  freeze[pref2] = true;
+  terms[common].ParticipatingInDividends = true;
+  TIndDblList ps;
+  fx.Corp->LifeExp = EncodeDate(2026, 6, 1);
+  md.GetPreferredSharesValues(fx.Corp, ps);
+  EXPECT_EQ(ps.AsString(), "2024:240,2025:250,2026:260");
+  md.GetEstateFreezPreferredSharesValues(fx.Corp, ps);
+  EXPECT_EQ(ps.AsString(), "2024:2400,2025:2500,2026:2600");
+  fx.Corp->LifeExp = EncodeDate(2020, 6, 1);
+  md.GetPreferredSharesValues(fx.Corp, ps);
+  EXPECT_EQ(ps.Count(), 0);
+
+  TFinItemList list;
+  md.GetCorpSharesList(300, list, false);
+  ASSERT_EQ(list.Count(), 2);  // of the two preferred B classes only the first stays
+  EXPECT_EQ(list[0], common);
+  EXPECT_EQ(list[1], pref);
+  md.GetCorpSharesList(300, list, true);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list[0], common);
+
+  // Redemptions in the wind-up year.
+  redeem[pref] = {{EncodeDate(2030, 3, 1), 10, 5, 2}, {EncodeDate(2031, 3, 1), 1, 1, 1}};
+  redeem[common] = {{EncodeDate(2030, 3, 1), 100, 100, 0}};
+  md.Balance->CorpShares.Add(pref);
+  md.Balance->CorpShares.Add(common);
+  fx.Corp->WindUpYear1 = 2030;
+  EXPECT_EQ(md.GetPreferredSharesRedemptionValueOnWindUpYear(fx.Corp), 0);  // not wound up
+  fx.Corp->WindUp = true;
+  EXPECT_EQ(md.GetPreferredSharesRedemptionValueOnWindUpYear(fx.Corp), 10 * 5 + 2);
 }
 
 TEST(ModelBalances, TheModelOwnsFourBalancesBoundToIt) {

@@ -373,6 +373,50 @@ private:
 
 public:
   std::int32_t MaxJointYearCache() const { return fMaxJointYear; }
+
+  // ---- the balance store (items/core/ZQFnBalance.h, model/ZQFnModelData_Balance.cpp) ----
+  // The model's four balances, made with the model and freed before its items.
+public:
+  struct TBalanceDeleter {
+    void operator()(class TBalance* b) const;
+  };
+  using TBalancePtr = std::unique_ptr<TBalance, TBalanceDeleter>;
+  static TBalancePtr NewBalance(TModelData* md);
+  TBalancePtr Balance{NewBalance(this)};
+  TBalancePtr ThisFullYearBalance{NewBalance(this)};
+  TBalancePtr TaxableYearsBalance{NewBalance(this)};
+  TBalancePtr OldBalance{NewBalance(this)};
+
+  // Corporate share queries (model/ZQFnModelData_Shares.cpp), over the share classes the
+  // corporation owns and the holdings (TCCShares) in them.
+  // The NomVal of the year's pay of the corporation's first value item; 0 without.
+  double GetCorporationValue(std::int32_t CorpID, std::int32_t Year);
+  // PSValues by year from CurYear to the corporation's life-expectancy year: the values of its
+  // preferred classes that are not (resp. are) estate-freeze classes. Result 0.
+  double GetPreferredSharesValues(TCorporation* Corp, TIndDblList& PSValues);
+  double GetEstateFreezPreferredSharesValues(TCorporation* Corp, TIndDblList& PSValues);
+  // Redemptions of the non-common classes (of the balance's CorpShares) in the wind-up year.
+  double GetPreferredSharesRedemptionValueOnWindUpYear(TCorporation* Corp);
+  // A common class: the corporation's value of the year; otherwise the class price.
+  double GetCorpShareValue(TFinItem* CorpShare, std::int32_t CorpID, std::int32_t Year);
+  double GetCorpShareValue(const struct TCrpShrTerms* CrpShr, std::int32_t CorpID, std::int32_t Year);
+  // The corporation's share classes, one per type and class (the first), optionally only those
+  // participating in dividends.
+  void GetCorpSharesList(std::int32_t CorpID, TFinItemList& lCorpShares, bool fParticipatingOnly);
+  // Shares held by the party / common shares issued, a fraction; 0 without common shares.
+  double GetProcCommonSharesOwned(std::int32_t CorpID, std::int32_t PartyID);
+  // Percent of the common shares held, by holder party ID; empty without common shares.
+  void GetCommonSharesOwners(std::int32_t CorpID, std::map<std::int32_t, double>& lstOwners);
+  // The holder with the strictly largest percentage (first met among equals); nil and 0 for none.
+  TParticipant* GetCommonSharesMainOwner(std::int32_t CorpID, double& SharesPercent);
+  double GetProcSharesOwned(std::int32_t CorpID, std::int32_t PartyID, std::int32_t Year,
+                            TCrpShrType ShareType, TCrpShrCls ShareClass);
+  double GetCorporationSharesNumber(std::int32_t CorpID, std::int32_t Year, TCrpShrType ShareType,
+                                    TCrpShrCls ShareClass);
+  // The distinct share classes the owner holds in the corporation of that UID.
+  void GetCorpSharesOwnedBy(std::uint32_t CorpUID, std::int32_t OwnerID, TFinItemList& lstCC);
+  // The corporations (trusts included) that hold shares of the corporation of that UID.
+  void GetHoldingCompaniesList(std::uint32_t CorpUID, std::vector<TParticipant*>& lstHoldCoprs);
 };
 
 }  // namespace zq

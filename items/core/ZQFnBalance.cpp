@@ -1,0 +1,545 @@
+// The balance store: values, years, accounts, the balance's name list and index, copying and
+// posting.
+#include "items/core/ZQFnBalance.h"
+
+#include <algorithm>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnDecl_AlcCls.h"  // StochasticRun
+#include "foundation/ZQFnEntries.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQException.h"
+
+namespace zq {
+
+// ---------------------------------------------------------------------------------------------
+// Services
+
+TBalanceServices& BalanceServices() {
+  static TBalanceServices services{
+      [](TModelData*, std::int32_t) -> double { ZQ_PENDING("TModelData::GetCGRATE"); },
+      [](TModelData*, std::int32_t) -> double { ZQ_PENDING("TModelData::TD_CG_MAX"); },
+      [](TModelData*, double, bool, std::int32_t) -> double {
+        ZQ_PENDING("TModelData::InflateTD_CG");
+      },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TModelData::ChartItem"); },
+      [](TModelData*) -> const TTaxDataList* { ZQ_PENDING("TModelData::lTaxOutput"); },
+  };
+  return services;
+}
+
+TBalanceServicesGuard::TBalanceServicesGuard(TBalanceServices Services) : fSaved(BalanceServices()) {
+  BalanceServices() = std::move(Services);
+}
+
+TBalanceServicesGuard::~TBalanceServicesGuard() { BalanceServices() = std::move(fSaved); }
+
+// ---------------------------------------------------------------------------------------------
+// TPersonItems
+
+const std::string& TPersonItems::Strings(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fLines[std::size_t(Index)].first;
+}
+
+TFinItem* TPersonItems::Objects(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fLines[std::size_t(Index)].second;
+}
+
+int TPersonItems::AddObject(const std::string& S, TFinItem* Item) {
+  fLines.emplace_back(S, Item);
+  return Count() - 1;
+}
+
+TFinItem* TPersonItems::Find(std::int32_t PeopleID) const {
+  const std::string key = std::to_string(PeopleID);
+  for (const auto& l : fLines)
+    if (l.first == key) return l.second;
+  return nullptr;
+}
+
+void TPersonItems::List(std::int32_t PeopleID, TFinItemList& Lst) const {
+  Lst.Clear();
+  const std::string key = std::to_string(PeopleID);
+  for (const auto& l : fLines)
+    if (l.first == key) Lst.Add(l.second);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAccountDate
+
+TAccountDate::TAccountDate(TDateTime adtPay) : Year(YearOf(adtPay)), dtPay(adtPay) {}
+
+TAccountVal* TAccountDate::AccountVal(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return Data() + Index;
+}
+
+TFinItemVal* TAccountDate::FinItemVal(int Index) const {
+  if (Index < 0 || Index >= FICount())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return FinItemVals[std::size_t(Index)].get();
+}
+
+double TAccountDate::TotalVal() const {
+  double t = 0;
+  for (const auto& v : fVals) t += v.fVal;
+  return t;
+}
+
+TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
+  fVals.emplace_back(PeopleID, Val);
+  return &fVals.back();
+}
+
+TFinItemVal* TAccountDate::AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID,
+                                      bool SumVal, std::int32_t OwnerID) {
+  if (StochasticRun) return nullptr;
+  for (const auto& r : FinItemVals)
+    if (r->FinItemID == FinItemID && r->PeopleID == PeopleID) {
+      r->fVal = SumVal ? r->fVal + Val : Val;
+      return r.get();
+    }
+  FinItemVals.push_back(std::make_unique<TFinItemVal>(PeopleID, Val, FinItemID));
+  FinItemVals.back()->OwnerID = OwnerID;
+  return FinItemVals.back().get();
+}
+
+double TAccountDate::GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t FinItemID) const {
+  for (const auto& r : FinItemVals)
+    if (r->PeopleID == PeopleID && r->FinItemID == FinItemID) return r->fVal;
+  return 0;
+}
+
+TAccountVal* TAccountDate::Find(std::int32_t PeopleID) const {
+  for (TAccountVal* v = Data(), *e = v + fVals.size(); v != e; ++v)
+    if (v->PeopleID == PeopleID) return v;
+  return nullptr;
+}
+
+double TAccountDate::FindVal(std::int32_t PeopleID) const {
+  const TAccountVal* v = Find(PeopleID);
+  return v ? v->fVal : 0;
+}
+
+double TAccountDate::FindVal(std::span<const std::int32_t> PeopleIDs) const {
+  double s = 0;
+  for (std::int32_t id : PeopleIDs) s += FindVal(id);
+  return s;
+}
+
+TAccountVal* TAccountDate::SumVal(std::int32_t PeopleID, double Val) {
+  if (TAccountVal* v = Find(PeopleID)) {
+    v->fVal += Val;
+    return v;
+  }
+  return Add(PeopleID, Val);
+}
+
+TAccountVal* TAccountDate::SetVal(std::int32_t PeopleID, double Val) {
+  if (TAccountVal* v = Find(PeopleID)) {
+    v->fVal = Val;
+    return v;
+  }
+  return Add(PeopleID, Val);
+}
+
+void TAccountDate::SumFinVals(std::int32_t PeopleID, TModelData* md) {
+  if (!FinItemSums)
+    FinItemSums = std::make_unique<TFinItemVals>();
+  else
+    FinItemSums->clear();
+  for (const auto& r : FinItemVals) {
+    if (PeopleID != -1) {
+      if (r->PeopleID == PeopleID)
+        FinItemSums->push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
+      continue;
+    }
+    const TParticipant* p = md ? md->GetParticipantByID(r->PeopleID) : nullptr;
+    if (!p || p->Status() != PEOPLE_PRT) continue;
+    auto it = std::find_if(FinItemSums->begin(), FinItemSums->end(),
+                           [&](const auto& s) { return s->FinItemID == r->FinItemID; });
+    if (it != FinItemSums->end())
+      (*it)->fVal += r->fVal;
+    else
+      FinItemSums->push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
+  }
+}
+
+void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
+  if (AssignAll) {
+    FinItemVals.clear();
+    ClearFinItemSums();
+    fVals.clear();
+  }
+  if (!Src) return;
+  fVals.reserve(fVals.size() + Src->fVals.size());
+  for (const auto& v : Src->fVals) Add(v.PeopleID, v.fVal);
+  if (!AssignAll) return;
+  for (const auto& r : Src->FinItemVals) {
+    FinItemVals.push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
+    FinItemVals.back()->OwnerID = r->OwnerID;
+  }
+  if (Src->FinItemSums) {
+    if (!FinItemSums) FinItemSums = std::make_unique<TFinItemVals>();
+    for (const auto& r : *Src->FinItemSums) {
+      FinItemSums->push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
+      FinItemSums->back()->OwnerID = r->OwnerID;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAccount
+
+namespace {
+const char* const kDuplicateYear = "Duplicate Year in TAccount";
+}
+
+TAccountDate* TAccount::AccountDate(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fYears[std::size_t(Index)].get();
+}
+
+std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) const {
+  // EncodeDate raises the platform's date error for a year outside 1..9999.
+  return std::make_unique<TAccountDate>(EncodeDate(Year, 12, 31));
+}
+
+bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
+  int lo = 0, hi = Hi;
+  bool found = false;
+  const std::int32_t* keys = fYearKeys.data();
+  while (hi >= lo) {
+    const int mid = (lo + hi) / 2;
+    const std::int32_t y = keys[mid];
+    if (y < Year) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (y == Year) {
+        found = true;
+        lo = mid;
+      }
+    }
+  }
+  Index = lo;
+  return found;
+}
+
+TAccountDate* TAccount::InsertYear(int Index, std::int32_t Year) {
+  auto y = NewYear(Year);
+  TAccountDate* r = y.get();
+  fYears.insert(fYears.begin() + Index, std::move(y));
+  fYearKeys.insert(fYearKeys.begin() + Index, Year);
+  return r;
+}
+
+TAccountDate* TAccount::Add(std::int32_t Year) {
+  if (fYears.empty() || fYearKeys.back() < Year) return InsertYear(Count(), Year);
+  if (fYearKeys.back() == Year) throw EListError(kDuplicateYear);
+  int idx = 0;
+  if (FindYearIndex(Year, Count() - 2, idx)) throw EListError(kDuplicateYear);
+  return InsertYear(idx, Year);
+}
+
+TAccountDate* TAccount::Find(std::int32_t Year) const {
+  if (fYears.empty()) return nullptr;
+  if (fYearKeys.back() == Year) return fYears.back().get();
+  int idx = 0;
+  return FindYearIndex(Year, Count() - 1, idx) ? fYears[std::size_t(idx)].get() : nullptr;
+}
+
+TAccountDate* TAccount::FindOrAdd(std::int32_t Year) {
+  if (fYears.empty() || fYearKeys.back() < Year) return InsertYear(Count(), Year);
+  if (fYearKeys.back() == Year) return fYears.back().get();
+  int idx = 0;
+  if (FindYearIndex(Year, Count() - 2, idx)) return fYears[std::size_t(idx)].get();
+  return InsertYear(idx, Year);
+}
+
+double TAccount::FindVal(std::int32_t Year, std::int32_t PeopleID) const {
+  const TAccountDate* y = Find(Year);
+  return y ? y->FindVal(PeopleID) : 0;
+}
+
+double TAccount::FindValX(std::int32_t Year, std::span<const std::int32_t> PeopleIDs) const {
+  const TAccountDate* y = Find(Year);
+  return y ? y->FindVal(PeopleIDs) : 0;
+}
+
+void TAccount::Assign(const TAccount* Src, bool AssignAll, std::int32_t YearTo) {
+  Accounts.clear();
+  Clear();
+  if (!Src) return;
+  Accounts = Src->Accounts;
+  for (const auto& sy : Src->fYears) {
+    if (YearTo != -1 && sy->Year > YearTo) continue;
+    Add(sy->Year)->Assign(sy.get(), AssignAll);
+  }
+}
+
+void TAccount::AssignYear(const TAccount* Src, std::int32_t Year) {
+  const TAccountDate* src = Src ? Src->Find(Year) : nullptr;
+  TAccountDate* dst = Find(Year);
+  if (dst) dst->Clear();
+  if (src) {
+    if (!dst) dst = Add(Year);
+    dst->Assign(src, true);
+  }
+}
+
+void TAccount::AddAccounts(const std::string& sAccounts) {
+  std::string rest = sAccounts;
+  while (!rest.empty()) {
+    const std::string token = ExtractToken(rest, ",");
+    if (token.empty()) continue;
+    const std::string probe = "," + Accounts + ",";
+    if (probe.find("," + token + ",") == std::string::npos) Accounts += "," + token;
+  }
+}
+
+TColor TAccount::GetColor() const {
+  std::string rest = Accounts;
+  const TEntries* chart = CurEntries;
+  while (!rest.empty()) {
+    const std::string token = ExtractLastToken(rest, ",");
+    TColor c = 0;
+    if (chart)
+      if (const TAcc* a = chart->lAcc.Find(token)) c = a->GetColor(0);
+    if (c != 0 && CountTokens(token, "_") >= 2) return c;
+  }
+  return 0;
+}
+
+std::string TAccount::GetZOLTID(const std::string& ID) { return ID == "FA1" ? "IA" : ID; }
+
+void TAccount::ClearX(std::int32_t PeopleID) {
+  for (const auto& y : fYears) {
+    // Keep every other person's values in their order.
+    std::vector<std::pair<std::int32_t, double>> keep;
+    for (const auto& v : *y)
+      if (v->PeopleID != PeopleID) keep.emplace_back(v->PeopleID, v->fVal);
+    if (static_cast<int>(keep.size()) == y->Count()) continue;
+    y->Clear();
+    for (const auto& k : keep) y->Add(k.first, k.second);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TBalance
+
+TBalance::TBalance(TModelData* amd)
+    : md(amd),
+      Portfolios(amd),
+      EstateWills(amd),
+      CLGItems(amd),
+      CorpValues(amd),
+      JVOwnerships(amd),
+      adCGCredit(std::make_unique<TAccountDate>(TDateTime(CurDate))),
+      adGEICredit(std::make_unique<TAccountDate>(TDateTime(CurDate))) {
+  for (auto& l : CDivs) l.md = amd;
+  for (auto& l : CrdUses) l.md = amd;
+}
+
+TBalance::~TBalance() { Clear(); }
+
+const std::string& TBalance::Strings(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fLines[std::size_t(Index)].Name;
+}
+
+TAccount* TBalance::GetAccount(int Index) const {
+  if (Index < 0 || Index >= Count())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  return fLines[std::size_t(Index)].Account.get();
+}
+
+void TBalance::Clear() {
+  fAccountDictionary.clear();
+  while (!fLines.empty()) fLines.pop_back();
+}
+
+TAccount* TBalance::Add(const std::string& AccountName, const std::string& Accounts) {
+  auto a = std::make_unique<TAccount>();
+  a->Accounts = Accounts;
+  TAccount* r = a.get();
+  fLines.push_back(Line{AccountName, std::move(a)});
+  fAccountDictionary[AccountName] = r;
+  return r;
+}
+
+TAccount* TBalance::Find(const std::string& AccountName) const {
+  auto it = fAccountDictionary.find(AccountName);
+  return it == fAccountDictionary.end() ? nullptr : it->second;
+}
+
+TAccountDate* TBalance::FindAccountDate(const std::string& AccountName, std::int32_t Year) const {
+  const TAccount* a = Find(AccountName);
+  return a ? a->Find(Year) : nullptr;
+}
+
+TAccount* TBalance::FindOrAdd(const std::string& AccountName) {
+  if (TAccount* a = Find(AccountName)) return a;
+  return Add(AccountName, "");
+}
+
+void TBalance::ClearOrAdd(TAccount*& Account, const std::string& AccountName) {
+  if (Account)
+    Account->Clear();
+  else
+    Account = Add(AccountName, "");
+}
+
+void TBalance::RemoveLine(int Index) {
+  const std::string name = fLines[std::size_t(Index)].Name;
+  TAccount* acc = fLines[std::size_t(Index)].Account.get();
+  fLines.erase(fLines.begin() + Index);
+  auto it = fAccountDictionary.find(name);
+  if (it != fAccountDictionary.end() && it->second == acc) {
+    fAccountDictionary.erase(it);
+    // A name added twice stays reachable through the newest line that still holds it.
+    for (int i = Count() - 1; i >= 0; --i)
+      if (fLines[std::size_t(i)].Name == name) {
+        fAccountDictionary[name] = fLines[std::size_t(i)].Account.get();
+        break;
+      }
+  }
+}
+
+namespace {
+
+void CopyPersonItems(const TPersonItems& src, TPersonItems& dst, TModelData* amd) {
+  for (int i = 0; i < src.Count(); ++i) {
+    const TFinItem* it = src.Objects(i);
+    dst.AddObject(src.Strings(i), it && amd ? amd->FindByID(it->FItemID) : nullptr);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<TBalance> TBalance::Clone(TModelData* amd, bool CloneAll, std::int32_t YearTo) const {
+  auto b = std::make_unique<TBalance>(amd);
+  b->fDataLastEdit = fDataLastEdit;
+  b->EntryLastEdit = EntryLastEdit;
+  CopyPersonItems(Portfolios, b->Portfolios, amd);
+  CopyPersonItems(EstateWills, b->EstateWills, amd);
+  CopyPersonItems(CLGItems, b->CLGItems, amd);
+  CopyPersonItems(CorpValues, b->CorpValues, amd);
+  CopyPersonItems(JVOwnerships, b->JVOwnerships, amd);
+  for (int k = 0; k < kDivTypeCount; ++k) CopyPersonItems(CDivs[std::size_t(k)], b->CDivs[std::size_t(k)], amd);
+  for (int k = 0; k < kCrdUseTypeCount; ++k)
+    CopyPersonItems(CrdUses[std::size_t(k)], b->CrdUses[std::size_t(k)], amd);
+  for (const TFinItem* it : CorpShares) b->CorpShares.Add(it && amd ? amd->FindByID(it->FItemID) : nullptr);
+  for (const auto& l : fLines) {
+    TAccount* a = b->Add(l.Name, l.Account->Accounts);
+    const bool all = CloneAll || l.Name == "-5419" || l.Name == "-8743";
+    a->Assign(l.Account.get(), all, YearTo);
+  }
+  for (const auto& v : *adCGCredit) b->adCGCredit->Add(v->PeopleID, v->fVal);
+  for (const auto& v : *adGEICredit) b->adGEICredit->Add(v->PeopleID, v->fVal);
+  return b;
+}
+
+void TBalance::AssignYear(TBalance* Source, std::int32_t Year) {
+  if (!Source) return;
+  if (Source->Count() < Count())
+    for (const auto& l : fLines)
+      if (!Source->Find(l.Name)) l.Account->Clear();
+  for (const auto& l : Source->fLines) FindOrAdd(l.Name)->AssignYear(l.Account.get(), Year);
+}
+
+void TBalance::AssignYearForAccount(TBalance* Source, const std::string& AccountID, std::int32_t Year) {
+  if (!Source) return;
+  TAccount* src = Source->FindOrAdd(AccountID);
+  FindOrAdd(AccountID)->AssignYear(src, Year);
+}
+
+void TBalance::ResetYearValues(const TBalance* SrBalance, std::int32_t Year) {
+  if (!SrBalance) return;
+  for (const auto& l : SrBalance->fLines) {
+    const TAccount* src = l.Account.get();
+    if (TAccount* dst = Find(l.Name)) {
+      const TAccountDate* sy = src->Find(Year);
+      if (!sy) continue;
+      // The record is replaced: the old one is freed, a new one takes a full copy.
+      if (TAccountDate* old = dst->Find(Year)) {
+        old->FinItemSums.reset();
+        old->Assign(sy, true);
+      } else {
+        dst->Add(Year)->Assign(sy, true);
+      }
+    } else {
+      Add(l.Name, src->Accounts)->Assign(src, true, -1);
+    }
+  }
+  for (int i = Count() - 1; i >= 0; --i)
+    if (!SrBalance->Find(fLines[std::size_t(i)].Name)) RemoveLine(i);
+}
+
+void TBalance::SummOrAdd(const std::string& AccountIDs, std::int32_t Year, std::int32_t PeopleID,
+                         double Val) {
+  std::string rest = AccountIDs;
+  while (!rest.empty()) {
+    const std::string token = ExtractToken(rest, ",");
+    if (token.empty()) continue;
+    if (token[0] == '-')
+      FindOrAdd(token.substr(1, 255))->FindOrAdd(Year)->SumVal(PeopleID, -Val);
+    else
+      FindOrAdd(token)->FindOrAdd(Year)->SumVal(PeopleID, Val);
+  }
+}
+
+TAccountDate* TBalance::SummOrAddDate(std::string_view AccountID, std::int32_t Year,
+                                      std::int32_t PeopleID, double Val) {
+  if (AccountID.empty()) return nullptr;
+  TAccountDate* y;
+  if (AccountID[0] == '-') {
+    y = FindOrAdd(std::string(AccountID.substr(1, 255)))->FindOrAdd(Year);
+    y->SumVal(PeopleID, -Val);
+  } else {
+    y = FindOrAdd(std::string(AccountID))->FindOrAdd(Year);
+    y->SumVal(PeopleID, Val);
+  }
+  return y;
+}
+
+void TBalance::SummAccounts(const TAccount* src, TAccount* dst) {
+  if (!src || !dst) return;
+  for (const auto& sy : *src) {
+    TAccountDate* dy = dst->FindOrAdd(sy->Year);
+    for (const auto& v : *sy) dy->SumVal(v->PeopleID, v->fVal);
+  }
+}
+
+std::vector<std::int32_t> TBalance::PrincipalSet() const {
+  std::vector<std::int32_t> ids;
+  if (!md) return ids;
+  for (int i = 0; i < md->Participants.Count(); ++i) {
+    const TParticipant* p = md->Participants.Get(i);
+    if (p && p->Status() == PEOPLE_PRT) ids.push_back(p->ID);
+  }
+  return ids;
+}
+
+double TBalance::CGRate(std::int32_t Year) const { return BalanceServices().GetCGRATE(md, Year); }
+
+void TBalance::ClearContent() {
+  Clear();
+  for (TPersonItems* l : {&Portfolios, &EstateWills, &CLGItems, &CorpValues, &JVOwnerships}) l->Clear();
+  for (auto& l : CDivs) l.Clear();
+  for (auto& l : CrdUses) l.Clear();
+  CorpShares.Clear();
+  RDSPs.Clear();
+  fDataLastEdit = 0;
+  EntryLastEdit = 0;
+}
+
+}  // namespace zq

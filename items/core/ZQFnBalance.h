@@ -1,0 +1,472 @@
+#pragma once
+// The balance store: where a projection keeps its results. A balance (TBalance) holds named
+// accounts (TAccount); an account holds one record per calendar year (TAccountDate), in ascending
+// year order; a year holds one value per person (TAccountVal) and, beside them, values per
+// financial item and person (TFinItemVal). The balance also keeps per-party capital-gains pools
+// (TCGManager), two credit years per person and the person-item lists that the posting code fills.
+//
+// Ownership: the balance owns its accounts (its name list), an account its years, a year its
+// person values, item values and item sums. The name index holds the same accounts without owning
+// them. The person-item lists and item lists borrow their items from the model.
+//
+// Sources: ZQFnBalance.cpp (the store), ZQFnBalance_Queries.cpp (read-only queries and account
+// breakdowns), ZQFnBalance_CG.cpp (capital-gains pools and credit years), ZQFnBalance_File.cpp
+// (the binary file and the text dump).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "foundation/QvUtils.h"  // TColor
+#include "foundation/ZQFnBufFile.h"
+#include "foundation/ZQFnDecl_Lists.h"
+#include "foundation/ZQFnDecl_TaxLines.h"
+#include "items/core/ZQFnFinItem.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQStrings.h"
+
+namespace zq {
+
+class TModelData;
+class TParticipant;
+class TAccountDate;
+
+// ---------------------------------------------------------------------------------------------
+// Kinds of the per-party item lists
+
+// The dividend kinds of a corporation (stored as the ordinal).
+enum TDivType : std::uint8_t {
+  DIV_CDA, DIV_GRIP, DIV_LRIP, DIV_CASH, DIV_CASH_PN, REDEM_CASH, IREDEM_CASH, DIV_CASH_SH,
+  DIV_CASH_PN_SH, DIV_AUTOWD, REDEM_CASH_PN
+};
+inline constexpr int kDivTypeCount = 11;
+
+// The credits and losses whose use a credit-use item records (stored as the ordinal).
+enum TCrdUseType : std::uint8_t {
+  CRDUSE_REGDON, CRDUSE_CULTDON, CRDUSE_ECODON, CRDUSE_NCAPLOSS, CRDUSE_CAPLOSS, CRDUSE_FRMLOSS,
+  CRDUSE_RFRMLOSS, CRDUSE_PPROPLOSS, CRDUSE_LPLOSS, CRDUSE_P4T_NCAPLOSS, CRDUSE_P4T_FRMLOSS,
+  CRDUSE_DEPPROP, CRDUSE_FSHLOSS, CRDUSE_SHRDON, CRDUSE_PERSDON, CRDUSE_DEPRDON
+};
+inline constexpr int kCrdUseTypeCount = 16;
+
+// Items keyed by person: each line is a person ID as decimal text and carries that person's item
+// (borrowed from the model; nil when a loaded ID named no item). Several lines may share a key.
+class TPersonItems {
+public:
+  explicit TPersonItems(TModelData* amd = nullptr) : md(amd) {}
+  TModelData* md = nullptr;
+
+  int Count() const { return static_cast<int>(fLines.size()); }
+  const std::string& Strings(int Index) const;
+  TFinItem* Objects(int Index) const;
+  int AddObject(const std::string& S, TFinItem* Item);
+  void Clear() { fLines.clear(); }
+  // The item of the first line keyed by that person's ID; nil when none.
+  TFinItem* Find(std::int32_t PeopleID) const;
+  // Empties Lst, then appends every item keyed by that person's ID, in list order.
+  void List(std::int32_t PeopleID, TFinItemList& Lst) const;
+
+private:
+  std::vector<std::pair<std::string, TFinItem*>> fLines;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Services of other subsystems that the balance calls
+
+// What the balance asks of the plan settings, the model services and the tax returns. Each member
+// defaults to a pending call until its subsystem answers it; tests put small fakes in place with
+// TBalanceServicesGuard.
+struct TBalanceServices {
+  // The model's capital-gains inclusion rate of a year (plan settings).
+  std::function<double(TModelData* md, std::int32_t Year)> GetCGRATE;
+  // The capital-gains exemption limit of a year (model services).
+  std::function<double(TModelData* md, std::int32_t Year)> TD_CG_MAX;
+  // An exemption amount inflated to a year, the farm and fishing variant when isFarmFishing.
+  std::function<double(TModelData* md, double Value, bool isFarmFishing, std::int32_t Year)>
+      InflateTD_CG;
+  // The item that represents an item in charts (model services).
+  std::function<TFinItem*(TFinItem* FinItem)> ChartItem;
+  // The model's tax lines (lTaxOutput); nil when it has none.
+  std::function<const TTaxDataList*(TModelData* md)> TaxOutput;
+};
+TBalanceServices& BalanceServices();
+
+// Replaces the balance services for a scope and restores the earlier ones.
+class TBalanceServicesGuard {
+public:
+  explicit TBalanceServicesGuard(TBalanceServices Services);
+  ~TBalanceServicesGuard();
+  TBalanceServicesGuard(const TBalanceServicesGuard&) = delete;
+  TBalanceServicesGuard& operator=(const TBalanceServicesGuard&) = delete;
+
+private:
+  TBalanceServices fSaved;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+// The value of one person in one account year.
+struct TAccountVal {
+  TAccountVal(std::int32_t aPeopleID, double aVal) : fVal(aVal), PeopleID(aPeopleID) {}
+  double fVal = 0;
+  double fBkVal = -1;  // kept, never read by the store
+  std::int32_t PeopleID = 0;
+  double Val() const { return fVal; }
+  void SetVal(double v) { fVal = v; }
+};
+
+// The value of one financial item for one person in one account year.
+struct TFinItemVal {
+  TFinItemVal(std::int32_t aPeopleID, double aVal, std::int32_t aFinItemID)
+      : fVal(aVal), PeopleID(aPeopleID), FinItemID(aFinItemID) {}
+  double fVal = 0;
+  std::int32_t OwnerID = 0;  // as the poster gave it (-1: none); 0 in item sums
+  std::int32_t PeopleID = 0;
+  std::int32_t FinItemID = 0;
+  double Val() const { return fVal; }
+  void SetVal(double v) { fVal = v; }
+};
+
+using TFinItemVals = std::vector<std::unique_ptr<TFinItemVal>>;
+
+// Walks values held in place, giving a pointer to each (as a list of owned objects would).
+template <class T>
+class TValPtrIter {
+public:
+  explicit TValPtrIter(T* p) : fP(p) {}
+  T* operator*() const { return fP; }
+  TValPtrIter& operator++() {
+    ++fP;
+    return *this;
+  }
+  bool operator==(const TValPtrIter& o) const { return fP == o.fP; }
+  bool operator!=(const TValPtrIter& o) const { return fP != o.fP; }
+
+private:
+  T* fP;
+};
+
+// One year of one account: person values in insertion order, item values, and item sums (absent
+// until SumFinVals or Assign makes them). The person values are held in place, so that a lookup
+// reads them from one block: a pointer to a person value stays valid until the next value is added
+// to the same year.
+class TAccountDate {
+public:
+  // The year is taken from dtPay (an account creates its years for 31 December of the year).
+  explicit TAccountDate(TDateTime adtPay);
+  TAccountDate(const TAccountDate&) = delete;
+  TAccountDate& operator=(const TAccountDate&) = delete;
+
+  std::int32_t Year = 0;
+  TDateTime dtPay = 0;
+  TFinItemVals FinItemVals;
+  std::unique_ptr<TFinItemVals> FinItemSums;
+
+  int Count() const { return static_cast<int>(fVals.size()); }
+  TAccountVal* AccountVal(int Index) const;
+  TFinItemVal* FinItemVal(int Index) const;
+  int FICount() const { return static_cast<int>(FinItemVals.size()); }
+  // The sum of the year's person values (0 without values).
+  double TotalVal() const;
+
+  // Appends a person value without looking for one of the same person.
+  TAccountVal* Add(std::int32_t PeopleID, double Val);
+  // Records an item value: an existing (person, item) record takes Val (SumVal: adds it) and keeps
+  // its OwnerID; else a new record is appended. Nil, and nothing recorded, while StochasticRun is on.
+  TFinItemVal* AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID, bool SumVal,
+                          std::int32_t OwnerID);
+  // The value of the first item value with both IDs; 0 when none.
+  double GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t FinItemID) const;
+  // The first person value of that person; nil when none.
+  TAccountVal* Find(std::int32_t PeopleID) const;
+  double FindVal(std::int32_t PeopleID) const;
+  // The sum of the single-person FindVal over the IDs in order (an ID listed twice counts twice).
+  double FindVal(std::span<const std::int32_t> PeopleIDs) const;
+  // Adds Val to the person's value, creating the value when absent.
+  TAccountVal* SumVal(std::int32_t PeopleID, double Val);
+  // Sets the person's value, creating it when absent.
+  TAccountVal* SetVal(std::int32_t PeopleID, double Val);
+  // Frees the person values; item values and sums remain.
+  void Clear() { fVals.clear(); }
+  void ClearFinItemVals() { FinItemVals.clear(); }
+  // An absent sums list stays absent.
+  void ClearFinItemSums() {
+    if (FinItemSums) FinItemSums->clear();
+  }
+  // Rebuilds FinItemSums from the item values: of one person, or with -1 of the model's
+  // principals merged by item.
+  void SumFinVals(std::int32_t PeopleID, TModelData* md);
+  // Copies another year: person values appended; with AssignAll this year is emptied first and
+  // gets the item values and sums too.
+  void Assign(const TAccountDate* Src, bool AssignAll);
+
+  TValPtrIter<TAccountVal> begin() const { return TValPtrIter<TAccountVal>(Data()); }
+  TValPtrIter<TAccountVal> end() const { return TValPtrIter<TAccountVal>(Data() + fVals.size()); }
+
+private:
+  TAccountVal* Data() const { return const_cast<TAccountVal*>(fVals.data()); }
+  std::vector<TAccountVal> fVals;
+};
+
+// One named account: its years in ascending order, each year at most once.
+class TAccount {
+public:
+  TAccount() = default;
+  TAccount(const TAccount&) = delete;
+  TAccount& operator=(const TAccount&) = delete;
+
+  // The comma-separated account expressions into which this account is summed.
+  std::string Accounts;
+
+  int Count() const { return static_cast<int>(fYears.size()); }
+  TAccountDate* AccountDate(int Index) const;
+
+  // Inserts a new year in order; an existing year raises EListError "Duplicate Year in TAccount"
+  // and leaves the account unchanged.
+  TAccountDate* Add(std::int32_t Year);
+  TAccountDate* Find(std::int32_t Year) const;
+  // The year, inserted in order when absent (a year after the last one is appended unsearched).
+  TAccountDate* FindOrAdd(std::int32_t Year);
+  double FindVal(std::int32_t Year, std::int32_t PeopleID) const;
+  double FindValX(std::int32_t Year, std::span<const std::int32_t> PeopleIDs) const;
+  // Replaces this account by a copy of Src's years up to YearTo (every year for -1).
+  void Assign(const TAccount* Src, bool AssignAll, std::int32_t YearTo);
+  // Copies Src's record of Year; a target year whose source year is absent loses its person
+  // values and keeps its item values.
+  void AssignYear(const TAccount* Src, std::int32_t Year);
+  // Appends each non-empty token of sAccounts that Accounts does not hold yet, each after a ",".
+  void AddAccounts(const std::string& sAccounts);
+  // The colour of the last expression (with at least two "_"-parts) that has a colour; 0 without.
+  TColor GetColor() const;
+  // The account ID used for the online-service export: "IA" for "FA1", else ID.
+  static std::string GetZOLTID(const std::string& ID);
+  // Frees all years; Accounts remains.
+  void Clear() {
+    fYears.clear();
+    fYearKeys.clear();
+  }
+  // Removes that person's values in every year; item values remain.
+  void ClearX(std::int32_t PeopleID);
+
+  // Position of the first year not below Year in positions 0..Hi; true when it is Year.
+  bool FindYearIndex(std::int32_t Year, int Hi, int& Index) const;
+
+  std::vector<std::unique_ptr<TAccountDate>>::const_iterator begin() const { return fYears.begin(); }
+  std::vector<std::unique_ptr<TAccountDate>>::const_iterator end() const { return fYears.end(); }
+
+private:
+  std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
+  TAccountDate* InsertYear(int Index, std::int32_t Year);
+  std::vector<std::unique_ptr<TAccountDate>> fYears;
+  std::vector<std::int32_t> fYearKeys;  // the years of fYears, searched without visiting the records
+};
+
+// ---------------------------------------------------------------------------------------------
+// Capital-gains pools
+
+// The kind of a pool record (stored in one byte).
+enum TCGType : std::uint8_t {
+  T_CG, T_CGD, T_CGL, T_CGSH, T_CGSHD, T_CGD50, T_CGLE, T_CGPR, T_CGTW, T_CGTWD, T_CGR, T_CGOTH,
+  T_CGCHSEC
+};
+// A set of kinds in 16 bits (bit n = kind n); the empty set selects every record.
+using TCGTypeSet = TSmallSet<TCGType, std::uint16_t>;
+
+struct TCGRec {
+  TCGType CGType = T_CG;
+  double InitAmount = 0;        // as booked
+  double Amount = 0;            // still in the pool
+  double InclusionRate = 0;
+  double AdditionalAmount = 0;  // counted only by SumAdditions
+};
+
+// The capital-gains pools of one party: the gains booked so far with their inclusion rates and
+// what is left of each, and what is left of the yearly rule amount of 250,000.
+class TCGManager {
+public:
+  static constexpr double kRuleAmount = 250000;
+
+  TCGManager(double aCGRate50, TModelData* amd);
+
+  // Removes every record; the rule amount becomes aReplCGRule250000Amount (250,000 for -1).
+  void Clear(double aReplCGRule250000Amount);
+  void AddCG(std::int32_t aYear, double aCGVal, double aCG50Val, TCGType aCGType,
+             double aAdditionalAmount);
+  void AddSecDonCG(std::int32_t aYear, double aCGVal);
+  void AddSharesCG(std::int32_t aYear, double aCGVal, double aCG50Val, double aCGValNotLCGEDed,
+                   double aLCGEMax50, double aLCGEMax, double aLCGEVal, double aCEIAmount,
+                   TAccountVal* aAVCEICredit, TAccountDate* aADCEILeft, std::int32_t aPartyID);
+  // Draws on the selected pools, latest record first; aReduceAmountMaxBeforeInclRate caps what is
+  // taken before the inclusion rate (-1: no cap).
+  void Reduce(double aReduceAmount, TCGTypeSet aInclTypes, bool aApplyInclRate,
+              double aReduceAmountMaxBeforeInclRate, double& aReducedAmount,
+              double& aReducedInclRateAmount);
+  // Gives back what reductions took, oldest record first.
+  void BackReduction(double aReduceAmount, TCGTypeSet aInclTypes, bool aApplyInclRate,
+                     double& aReducedAmount, double& aReducedInclRateAmount);
+  void ReduceToZero(TCGTypeSet aInclTypes);
+  double Sum(bool aInitial, bool aApplyInclRate, TCGTypeSet aInclTypes, bool aReversRate) const;
+  double SumAdditions(TCGTypeSet aInclTypes) const;
+
+  double CGRule250Amount() const { return fCGRule250000Amount; }
+  const std::vector<TCGRec>& CGarray() const { return fCGarray; }
+
+private:
+  void AddCGRec(TCGType Kind, double Amount, double Rate, double Additional);
+  double YearRate(std::int32_t Year) const;
+
+  TModelData* fmd = nullptr;
+  double fCGRate50 = 0.5;
+  double fCGRule250000Amount = kRuleAmount;
+  std::vector<TCGRec> fCGarray;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The balance
+
+class TBalance {
+public:
+  explicit TBalance(TModelData* amd);
+  ~TBalance();
+  TBalance(const TBalance&) = delete;
+  TBalance& operator=(const TBalance&) = delete;
+
+  TModelData* md = nullptr;
+  std::int32_t EntryLastEdit = 0;
+  TPersonItems Portfolios, EstateWills, CLGItems, CorpValues, JVOwnerships;
+  TFinItemList CorpShares, RDSPs;
+  std::array<TPersonItems, kDivTypeCount> CDivs;
+  std::array<TPersonItems, kCrdUseTypeCount> CrdUses;
+  std::unique_ptr<TAccountDate> adCGCredit, adGEICredit;
+
+  TDateTime DataLastEdit() const { return fDataLastEdit; }
+  void SetDataLastEdit(TDateTime v) { fDataLastEdit = v; }
+
+  // ---- the name list ----
+  int Count() const { return static_cast<int>(fLines.size()); }
+  const std::string& Strings(int Index) const;
+  TAccount* GetAccount(int Index) const;
+  // Frees every account and empties the name list and index; lists, pools and credit years stay.
+  void Clear();
+
+  // A new account appended under the name (also when the name exists: the index then gives the
+  // new one).
+  TAccount* Add(const std::string& AccountName, const std::string& Accounts);
+  TAccount* Find(const std::string& AccountName) const;
+  TAccountDate* FindAccountDate(const std::string& AccountName, std::int32_t Year) const;
+  TAccount* FindOrAdd(const std::string& AccountName);
+  // Frees Account's years when given, else sets it to a new account under AccountName.
+  void ClearOrAdd(TAccount*& Account, const std::string& AccountName);
+
+  // ---- copying ----
+  // A copy bound to amd (the caller owns it): lists with items found again in amd, accounts with
+  // their years up to YearTo, item values only with CloneAll or for "-5419" and "-8743".
+  std::unique_ptr<TBalance> Clone(TModelData* amd, bool CloneAll, std::int32_t YearTo) const;
+  void AssignYear(TBalance* Source, std::int32_t Year);
+  void AssignYearForAccount(TBalance* Source, const std::string& AccountID, std::int32_t Year);
+  // Takes Year from SrBalance, whole accounts this balance lacks, and drops accounts SrBalance
+  // lacks.
+  void ResetYearValues(const TBalance* SrBalance, std::int32_t Year);
+
+  // ---- posting ----
+  // Adds Val to each account of the comma list ("-" before a name: -Val) for the person and year.
+  void SummOrAdd(const std::string& AccountIDs, std::int32_t Year, std::int32_t PeopleID, double Val);
+  TAccountDate* SummOrAddDate(std::string_view AccountID, std::int32_t Year, std::int32_t PeopleID,
+                              double Val);
+  static void SummAccounts(const TAccount* src, TAccount* dst);
+
+  // ---- capital-gains pools and credit years (ZQFnBalance_CG.cpp) ----
+  TCGManager* GetPartyCGManager(std::int32_t PartyID);
+  void InitCGCredit(std::int32_t aYear, std::int32_t iDate);
+  void InitCEICredit(std::int32_t aYear, std::int32_t iDate);
+
+  // ---- the file and the text dump (ZQFnBalance_File.cpp) ----
+  // Writes the balance to fname through "~" + the file name in the same folder, renamed into
+  // place when complete. Throws on failure; the old file is then untouched.
+  void Save(const std::string& fname) const;
+  // Replaces the content by the file's, resolving item IDs against amd. A damaged file raises
+  // EBalanceFileError (or "Duplicate Year in TAccount") and leaves the balance empty.
+  void Load(const std::string& fname, TModelData* amd);
+  // The same over a reader already holding the bytes.
+  void Load(TBufReadFile& f, TModelData* amd);
+  // The text dump: one line per person value, "year<TAB>person<TAB>account<TAB>value" + CR LF.
+  void Print(const std::string& aFileName) const;
+  std::string PrintText() const;
+
+  // ---- queries (ZQFnBalance_Queries.cpp) ----
+  double FindVal(const std::string& AccountName, std::int32_t Year, std::int32_t PeopleID,
+                 double DefVal) const;
+  double FindValX(const std::string& AccountName, std::int32_t Year,
+                  std::span<const std::int32_t> PeopleIDs) const;
+  double FindValXX(const std::string& AccountName, std::int32_t Year) const;
+  double FindValSumm(const std::string& AccountName, std::int32_t PeopleID, double DefVal) const;
+  double FindValSummX(const std::string& AccountName, std::span<const std::int32_t> PeopleIDs,
+                      std::int32_t YearTo) const;
+  double FindValSummFromYear(const std::string& AccountName, std::int32_t PeopleID,
+                             std::int32_t Year, std::int32_t LastYear) const;
+  double AccountTotal(const std::string& AccountID, std::int32_t FromYear, std::int32_t ToYear,
+                      std::int32_t PeopleID) const;
+  double AccountTotalFromYear(const std::string& AccountID, std::int32_t FromYear,
+                              const TParticipant* People) const;
+  double AccountMax(const std::string& AccountID, std::int32_t FromYear, std::int32_t ToYear,
+                    std::int32_t PeopleID) const;
+  void AccountMin(const std::string& AccountID, std::int32_t FromYear, std::int32_t ToYear,
+                  std::int32_t PeopleID, TIndDblObjRec& Result) const;
+  void AccountFAMin(std::int32_t FromYear, std::int32_t ToYear, std::int32_t PeopleID,
+                    TIndDblObjRec& Result) const;
+  void AccountCFMin(std::int32_t FromYear, std::int32_t ToYear, std::int32_t PeopleID,
+                    TIndDblObjRec& Result) const;
+  double GetTaxLineValue(const std::string& TaxLineNo, std::int32_t Year,
+                         std::int32_t PeopleID) const;
+
+  // ---- account breakdowns ----
+  void ListAllE(const std::string& AccountID, std::int32_t Year, TStringList& Result) const;
+  std::string ListPopulatedAccounts(const std::string& MainAcc, std::span<const std::int32_t> PIDs,
+                                    std::int32_t YearFrom, std::int32_t YearTo,
+                                    std::span<const std::string> ExcludeAcc) const;
+  void ExploreAccount(const std::string& AccountID, std::int32_t Year, std::int32_t PeopleID,
+                      TStringList& Result) const;
+  void ExploreEntry(const std::string& AccountID, const std::string& EntryID, std::int32_t Year,
+                    std::int32_t PeopleID, TStringList& Result) const;
+  void ListAccountItems(const std::string& AccountID, std::span<const std::int32_t> ExcludedEntries,
+                        std::int32_t Year, std::int32_t PeopleID, TStringList& Result,
+                        double& Summ) const;
+
+  std::unordered_map<std::int32_t, std::unique_ptr<TCGManager>>& CGManagers() {
+    return fCGManagersList;
+  }
+
+private:
+  struct Line {
+    std::string Name;
+    std::unique_ptr<TAccount> Account;
+  };
+  // The IDs of the model's principals (status PEOPLE_PRT), in participant order.
+  std::vector<std::int32_t> PrincipalSet() const;
+  double CGRate(std::int32_t Year) const;
+  void RemoveLine(int Index);
+  void ListEntryAccounts(const std::string& AccountID, std::int32_t Year, std::int32_t PeopleID,
+                         std::int32_t First, std::int32_t Second, TStringList& Target) const;
+  // Empties the accounts, the lists and the stamps (the state a failed load leaves).
+  void ClearContent();
+
+  std::vector<Line> fLines;
+  std::unordered_map<std::string, TAccount*> fAccountDictionary;
+  std::unordered_map<std::int32_t, std::unique_ptr<TCGManager>> fCGManagersList;
+  TDateTime fDataLastEdit = 0;
+};
+
+// A balance file that ends early or whose counts exceed its data.
+class EBalanceFileError : public Exception {
+public:
+  using Exception::Exception;
+};
+
+}  // namespace zq

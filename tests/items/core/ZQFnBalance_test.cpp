@@ -1,0 +1,457 @@
+// The balance store: years in order, posting, copying between balances, and the queries and
+// account breakdowns.
+#include "items/core/ZQFnBalance.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "foundation/ZQFnDecl_AlcCls.h"
+#include "model/ZQFnCurrent.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/items/core/BalanceTestUtil.h"
+
+using namespace zq;
+
+namespace {
+
+std::vector<std::int32_t> YearsOf(const TAccount& a) {
+  std::vector<std::int32_t> ys;
+  for (const auto& y : a) ys.push_back(y->Year);
+  return ys;
+}
+
+std::string Lines(const TStringList& l) {
+  std::string s;
+  for (int i = 0; i < l.Count(); ++i) s += l[i] + ";";
+  return s;
+}
+
+}  // namespace
+
+TEST(BalanceStore, YearsStayInOrderAndDuplicatesAreRefused) {
+  TAccount a;
+  a.FindOrAdd(2031);
+  a.FindOrAdd(2029);
+  a.FindOrAdd(2030);
+  EXPECT_EQ(YearsOf(a), (std::vector<std::int32_t>{2029, 2030, 2031}));
+  TAccountDate* last = a.Find(2031);
+  EXPECT_EQ(a.FindOrAdd(2031), last);
+  EXPECT_EQ(last->dtPay, EncodeDate(2031, 12, 31));
+  for (std::int32_t y : {2031, 2029, 2030}) {
+    SCOPED_TRACE(y);
+    try {
+      a.Add(y);
+      FAIL() << "no error";
+    } catch (const EListError& e) {
+      EXPECT_STREQ(e.what(), "Duplicate Year in TAccount");
+    }
+  }
+  EXPECT_EQ(a.Count(), 3);
+  a.Add(2020);
+  a.Add(2035);
+  a.Add(2033);
+  EXPECT_EQ(YearsOf(a), (std::vector<std::int32_t>{2020, 2029, 2030, 2031, 2033, 2035}));
+  EXPECT_EQ(a.Find(2032), nullptr);
+  EXPECT_EQ(a.Find(2020)->Year, 2020);
+  EXPECT_THROW(a.Add(10000), Exception);
+}
+
+TEST(BalanceStore, PersonValuesAndItemValues) {
+  TAccountDate y(EncodeDate(2030, 12, 31));
+  y.SumVal(1, 10);
+  y.SumVal(1, 5);
+  EXPECT_EQ(y.FindVal(1), 15);
+  y.SetVal(1, 7);
+  EXPECT_EQ(y.FindVal(1), 7);
+  y.Add(1, 99);  // a second value of the same person
+  EXPECT_EQ(y.Count(), 2);
+  EXPECT_EQ(y.Find(1)->fVal, 7);
+  y.SumVal(2, 3);
+  const std::int32_t ids[] = {1, 2, 2, 9};
+  EXPECT_EQ(y.FindVal(ids), 7 + 3 + 3);
+  EXPECT_EQ(y.TotalVal(), 7 + 99 + 3);
+
+  y.AddFinItem(1, 100, 50, false, 4);
+  y.AddFinItem(1, 30, 50, false, 8);  // replaces, keeps the first owner
+  y.AddFinItem(1, 5, 50, true, 8);
+  EXPECT_EQ(y.FICount(), 1);
+  EXPECT_EQ(y.FinItemVal(0)->fVal, 35);
+  EXPECT_EQ(y.FinItemVal(0)->OwnerID, 4);
+  EXPECT_EQ(y.GetPeopleFinItemVal(1, 50), 35);
+  EXPECT_EQ(y.GetPeopleFinItemVal(2, 50), 0);
+  {
+    TSwitchGuard g(StochasticRun, true);
+    EXPECT_EQ(y.AddFinItem(2, 1, 51, false, -1), nullptr);
+  }
+  EXPECT_EQ(y.FICount(), 1);
+  y.Clear();
+  EXPECT_EQ(y.Count(), 0);
+  EXPECT_EQ(y.FICount(), 1);
+}
+
+TEST(BalanceStore, ItemSumsOfOnePersonAndOfThePrincipals) {
+  zqtest::PlanFixture fx;
+  TAccountDate y(EncodeDate(2030, 12, 31));
+  y.AddFinItem(2, 100, 7, false, -1);  // Paul
+  y.AddFinItem(3, 50, 7, false, -1);   // Mary
+  y.AddFinItem(4, 1000, 7, false, -1); // the child: not a principal
+  y.AddFinItem(3, 20, 8, false, -1);
+  EXPECT_EQ(y.FinItemSums, nullptr);
+  y.SumFinVals(-1, fx.Model.get());
+  ASSERT_EQ(y.FinItemSums->size(), 2u);
+  EXPECT_EQ((*y.FinItemSums)[0]->FinItemID, 7);
+  EXPECT_EQ((*y.FinItemSums)[0]->fVal, 150);
+  EXPECT_EQ((*y.FinItemSums)[0]->PeopleID, 2);
+  EXPECT_EQ((*y.FinItemSums)[1]->fVal, 20);
+  y.SumFinVals(3, fx.Model.get());
+  ASSERT_EQ(y.FinItemSums->size(), 2u);
+  EXPECT_EQ((*y.FinItemSums)[0]->fVal, 50);
+  EXPECT_EQ((*y.FinItemSums)[1]->FinItemID, 8);
+}
+
+TEST(BalanceStore, PostingAndExpressionLists) {
+  zqtest::PlanFixture fx;
+  TBalance b(fx.Model.get());
+  b.SummOrAdd("A1,-B2,,C3", 2030, 1, 100);
+  b.SummOrAdd("A1", 2030, 1, 1);
+  EXPECT_EQ(b.Count(), 3);
+  EXPECT_EQ(b.FindVal("A1", 2030, 1, 0), 101);
+  EXPECT_EQ(b.FindVal("B2", 2030, 1, 0), -100);
+  EXPECT_EQ(b.FindVal("C3", 2030, 1, 0), 100);
+  EXPECT_EQ(b.Find(""), nullptr);
+  EXPECT_EQ(b.SummOrAddDate("", 2030, 1, 5), nullptr);
+  EXPECT_EQ(b.Count(), 3);
+  TAccountDate* y = b.SummOrAddDate("-D4", 2031, 2, 5);
+  ASSERT_NE(y, nullptr);
+  EXPECT_EQ(y->FindVal(2), -5);
+
+  TAccount a;
+  a.AddAccounts("X,Y,X");
+  EXPECT_EQ(a.Accounts, ",X,Y");
+  a.AddAccounts(",Y,,Z");
+  EXPECT_EQ(a.Accounts, ",X,Y,Z");
+  EXPECT_EQ(TAccount::GetZOLTID("FA1"), "IA");
+  EXPECT_EQ(TAccount::GetZOLTID("I1"), "I1");
+
+  // A name added twice keeps two lines; the index gives the newer account.
+  TAccount* first = b.Find("A1");
+  TAccount* second = b.Add("A1", "");
+  EXPECT_EQ(b.Count(), 5);
+  EXPECT_EQ(b.Find("A1"), second);
+  EXPECT_EQ(b.GetAccount(0), first);
+  TAccount* none = nullptr;
+  b.ClearOrAdd(none, "E9");
+  EXPECT_EQ(b.Find("E9"), none);
+  b.ClearOrAdd(first, "ignored");
+  EXPECT_EQ(first->Count(), 0);
+
+  TAccount sum;
+  TBalance::SummAccounts(b.Find("B2"), &sum);
+  TBalance::SummAccounts(b.Find("B2"), &sum);
+  EXPECT_EQ(sum.FindVal(2030, 1), -200);
+}
+
+TEST(BalanceStore, CloneKeepsItemValuesOnlyForTheTwoAccounts) {
+  zqtest::PlanFixture fx;
+  fx.AddSampleItems();
+  TBalance b(fx.Model.get());
+  b.SetDataLastEdit(45000.5);
+  b.EntryLastEdit = 12;
+  b.Portfolios.AddObject("2", fx.Account);
+  b.CorpShares.Add(fx.Header);
+  b.RDSPs.Add(fx.Account2);
+  b.GetPartyCGManager(2);
+  b.adCGCredit->Add(2, 11);
+  for (const char* name : {"-5419", "-8743", "I1"})
+    for (std::int32_t yr : {2029, 2030, 2031}) {
+      TAccountDate* y = b.FindOrAdd(name)->FindOrAdd(yr);
+      y->SumVal(2, yr);
+      y->AddFinItem(2, 1, fx.Account->FItemID, false, 2);
+    }
+  auto c = b.Clone(fx.Model.get(), false, 2030);
+  EXPECT_EQ(c->DataLastEdit(), 45000.5);
+  EXPECT_EQ(c->EntryLastEdit, 12);
+  EXPECT_EQ(c->Portfolios.Find(2), fx.Account);
+  EXPECT_EQ(c->CorpShares.Count(), 1);
+  EXPECT_EQ(c->RDSPs.Count(), 0);
+  EXPECT_TRUE(c->CGManagers().empty());
+  EXPECT_EQ(c->adCGCredit->FindVal(2), 11);
+  for (const char* name : {"-5419", "-8743", "I1"}) {
+    SCOPED_TRACE(name);
+    const TAccount* a = c->Find(name);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(YearsOf(*a), (std::vector<std::int32_t>{2029, 2030}));
+    EXPECT_EQ(a->FindVal(2030, 2), 2030);
+    EXPECT_EQ(a->Find(2030)->FICount(), std::string(name) == "I1" ? 0 : 1);
+  }
+  auto all = b.Clone(fx.Model.get(), true, -1);
+  EXPECT_EQ(all->Find("I1")->Count(), 3);
+  EXPECT_EQ(all->Find("I1")->Find(2031)->FICount(), 1);
+}
+
+TEST(BalanceStore, CopyingYearsBetweenBalances) {
+  zqtest::PlanFixture fx;
+  TBalance src(fx.Model.get()), dst(fx.Model.get());
+  src.SummOrAdd("A,B", 2030, 1, 10);
+  dst.SummOrAdd("A,B,C", 2030, 1, 1);
+  dst.FindAccountDate("A", 2030)->AddFinItem(1, 5, 9, false, -1);
+  // The source has fewer accounts: the ones it lacks lose their years.
+  dst.AssignYear(&src, 2030);
+  EXPECT_EQ(dst.FindVal("A", 2030, 1, 0), 10);
+  EXPECT_EQ(dst.FindAccountDate("A", 2030)->FICount(), 0);
+  EXPECT_EQ(dst.Find("C")->Count(), 0);
+  // A source with more accounts clears nothing.
+  dst.SummOrAdd("C", 2031, 1, 3);
+  src.SummOrAdd("D,E", 2030, 1, 1);
+  dst.AssignYear(&src, 2030);
+  EXPECT_EQ(dst.FindVal("C", 2031, 1, 0), 3);
+  // A target year whose source year is missing keeps its item values only.
+  dst.FindAccountDate("C", 2031)->AddFinItem(1, 5, 9, false, -1);
+  dst.AssignYearForAccount(&src, "C", 2031);
+  EXPECT_NE(src.Find("C"), nullptr);  // created in the source
+  EXPECT_EQ(dst.FindAccountDate("C", 2031)->Count(), 0);
+  EXPECT_EQ(dst.FindAccountDate("C", 2031)->FICount(), 1);
+}
+
+TEST(BalanceStore, ResetYearValuesTakesTheSourceAndDropsTheRest) {
+  zqtest::PlanFixture fx;
+  TBalance src(fx.Model.get()), dst(fx.Model.get());
+  src.SummOrAdd("A,N", 2030, 1, 10);
+  src.SummOrAdd("A", 2031, 1, 20);
+  src.FindAccountDate("A", 2030)->AddFinItem(1, 7, 3, false, -1);
+  dst.SummOrAdd("A,Old", 2030, 1, 1);
+  dst.SummOrAdd("A", 2029, 1, 2);
+  dst.ResetYearValues(&src, 2030);
+  EXPECT_EQ(dst.FindVal("A", 2030, 1, 0), 10);
+  EXPECT_EQ(dst.FindAccountDate("A", 2030)->Count(), 1);
+  EXPECT_EQ(dst.FindAccountDate("A", 2030)->FICount(), 1);
+  EXPECT_EQ(dst.FindVal("A", 2029, 1, 0), 2);     // other years stay
+  EXPECT_EQ(dst.FindAccountDate("A", 2031), nullptr);
+  EXPECT_EQ(dst.FindVal("N", 2030, 1, 0), 10);     // a whole new account
+  EXPECT_EQ(dst.Find("Old"), nullptr);
+  EXPECT_EQ(dst.Count(), 2);
+  for (int i = 0; i < dst.Count(); ++i) EXPECT_NE(dst.Strings(i), "Old");
+}
+
+TEST(BalanceStore, ClearXRemovesOnePerson) {
+  TAccount a;
+  a.FindOrAdd(2030)->SumVal(1, 1);
+  a.FindOrAdd(2030)->SumVal(2, 2);
+  a.FindOrAdd(2030)->AddFinItem(1, 3, 4, false, -1);
+  a.ClearX(1);
+  EXPECT_EQ(a.FindVal(2030, 1), 0);
+  EXPECT_EQ(a.FindVal(2030, 2), 2);
+  EXPECT_EQ(a.Find(2030)->FICount(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+class BalanceQueries : public ::testing::Test {
+protected:
+  BalanceQueries() : services(zqtest::FakeBalanceServices()) {
+    fx.RemoveBodies();  // principals: Paul (2) and Mary (3)
+  }
+  zqtest::PlanFixture fx;
+  zq::TBalanceServicesGuard services;
+  TBalance b{fx.Model.get()};
+};
+
+TEST_F(BalanceQueries, ValuesAndSums) {
+  b.SummOrAdd("X", 2030, 2, 10);
+  b.SummOrAdd("X", 2030, 3, 20);
+  b.SummOrAdd("X", 2023, 2, 1000);  // before the current year 2024
+  b.SummOrAdd("X", 2031, 2, 1);
+  EXPECT_EQ(b.FindVal("X", 2030, -1, 5), 35);
+  EXPECT_EQ(b.FindVal("X", 2030, 2, 5), 10);
+  EXPECT_EQ(b.FindVal("X", 2030, 9, 5), 5);
+  EXPECT_EQ(b.FindVal("X", 2029, -1, 5), 5);
+  EXPECT_EQ(b.FindVal("Nope", 2030, 2, 5), 5);
+  const std::int32_t twice[] = {2, 2, 3};
+  EXPECT_EQ(b.FindValX("X", 2030, twice), 40);
+  EXPECT_EQ(b.FindValX("Nope", 2030, twice), 0);
+  EXPECT_EQ(b.FindValXX("X", 2030), 30);
+  EXPECT_EQ(b.FindValSumm("Nope", 2, 7), 7);
+  EXPECT_EQ(b.FindValSumm("X", 2, 7), 11);
+  EXPECT_EQ(b.FindValSumm("X", 4, 7), 0);
+  EXPECT_EQ(b.FindValSummX("X", twice, -1), 1000 * 2 + 40 + 2);
+  EXPECT_EQ(b.FindValSummX("X", twice, 2030), 1000 * 2 + 40);
+  EXPECT_EQ(b.FindValSummFromYear("X", 2, 2030, 2031), 11);
+  EXPECT_EQ(b.FindValSummFromYear("X", 2, 2031, 2031), 1);
+}
+
+TEST_F(BalanceQueries, TotalsRoundEachEntryWithHalvesTowardZero) {
+  b.SummOrAdd("T", 2030, 2, 1.5);
+  b.SummOrAdd("T", 2031, 2, 2.5);
+  b.SummOrAdd("T", 2031, 3, 0.7);
+  b.SummOrAdd("T", 2031, 4, 100);  // the child
+  EXPECT_EQ(b.AccountTotal("T", 2030, 2031, 2), 3);
+  EXPECT_EQ(b.AccountTotal("T", 2030, 2031, -1), 4);
+  EXPECT_EQ(b.AccountTotal("T", 2031, 2031, 4), 100);
+  EXPECT_EQ(b.AccountTotal("Nope", 2030, 2031, -1), 0);
+
+  // Paul's life-expectancy year is 2060: from 2059 on the years 2058 and 2059 count.
+  for (std::int32_t y = 2057; y <= 2061; ++y) b.SummOrAdd("L", y, 2, y - 2050);
+  EXPECT_EQ(b.AccountTotalFromYear("L", 2059, fx.Paul), 8 + 9);
+  EXPECT_EQ(b.AccountTotalFromYear("L", 2062, fx.Paul), 0);
+  EXPECT_EQ(b.AccountTotalFromYear("L", 2059, nullptr), 0);
+}
+
+TEST_F(BalanceQueries, ExtremesOverYearsAndPersons) {
+  b.SummOrAdd("M", 2030, 2, -5);
+  b.SummOrAdd("M", 2031, 2, -3);
+  b.SummOrAdd("M", 2031, 4, 50);
+  EXPECT_EQ(b.AccountMax("M", 2030, 2031, 2), -3);
+  EXPECT_EQ(b.AccountMax("M", 2030, 2031, -1), -3);
+  EXPECT_EQ(b.AccountMax("M", 2030, 2031, 9), 0);
+  TIndDblObjRec r;
+  b.AccountMin("M", 2030, 2031, 2, r);
+  EXPECT_EQ(r.Ind, 2030);
+  EXPECT_EQ(r.Val, -5);
+  b.AccountMin("M", 2030, 2031, 9, r);
+  EXPECT_EQ(r.Ind, -1);
+  EXPECT_EQ(r.Val, 0);
+
+  // Ties: the earliest year wins.
+  b.SummOrAdd("FA1", 2030, 3, 4);
+  b.SummOrAdd("FA1", 2031, 3, 4);
+  b.AccountFAMin(2030, 2031, 3, r);
+  EXPECT_EQ(r.Ind, 2030);
+  EXPECT_EQ(r.Val, 4);
+
+  // Values beyond the 32-bit integer range still give their real extremes.
+  const double big = 3e9, small = -3e9;
+  b.SummOrAdd("Big", 2030, 2, big);
+  b.SummOrAdd("Big", 2031, 2, big + 1);
+  b.SummOrAdd("Small", 2030, 2, small - 1);
+  b.SummOrAdd("Small", 2031, 2, small);
+  EXPECT_EQ(b.AccountMax("Big", 2030, 2031, 2), big + 1);
+  EXPECT_EQ(b.AccountMax("Small", 2030, 2031, 2), small);
+  b.AccountMin("Big", 2030, 2031, 2, r);
+  EXPECT_EQ(r.Ind, 2030);
+  EXPECT_EQ(r.Val, big);
+  b.AccountMin("Small", 2030, 2031, 2, r);
+  EXPECT_EQ(r.Ind, 2030);
+  EXPECT_EQ(r.Val, small - 1);
+  b.SummOrAdd("Max", 2030, 2, 2147483647.0);
+  EXPECT_EQ(b.AccountMax("Max", 2030, 2030, 2), 2147483647.0);
+  b.AccountMin("Max", 2030, 2030, 2, r);
+  EXPECT_EQ(r.Ind, 2030);
+}
+
+TEST_F(BalanceQueries, SmallestCashFlowAndTaxLines) {
+  b.SummOrAdd("I1", 2030, 2, 100);
+  b.SummOrAdd("E1", 2030, 2, 30);
+  b.SummOrAdd("I1", 2031, 2, 100);
+  b.SummOrAdd("E1", 2031, 2, 90);
+  b.SummOrAdd("E1", 2031, 3, 50);
+  TIndDblObjRec r;
+  b.AccountCFMin(2030, 2031, 2, r);
+  EXPECT_EQ(r.Ind, 2031);
+  EXPECT_EQ(r.Val, 10);
+  b.AccountCFMin(2030, 2031, -1, r);  // all persons' expenses of the year
+  EXPECT_EQ(r.Ind, 2031);
+  EXPECT_EQ(r.Val, -40);
+
+  TTaxDataList lines;
+  lines.push_back(std::make_unique<TTaxData>("L100", 5.5, TTaxStyleSet{}));
+  lines.back()->Year = 2030;
+  lines.back()->PeopleID = 2;
+  lines.push_back(std::make_unique<TTaxData>("L100", 9, TTaxStyleSet{}));
+  lines.back()->Year = 2030;
+  lines.back()->PeopleID = 2;
+  zq::TBalanceServicesGuard g(zqtest::FakeBalanceServices(&lines));
+  EXPECT_EQ(b.GetTaxLineValue("L100", 2030, 2), 5.5);
+  EXPECT_EQ(b.GetTaxLineValue("L10", 2030, 2), 0);
+  EXPECT_EQ(b.GetTaxLineValue("L100", 2031, 2), 0);
+}
+
+TEST_F(BalanceQueries, BreakdownLines) {
+  fx.AddSampleItems();
+  zqtest::AddChartAccount(*fx.Chart, "I1", "Income", "SA");
+  TAcc* subA = zqtest::AddChartAccount(*fx.Chart, "I1_A", "Income A", "");
+  zqtest::AddChartAccount(*fx.Chart, "I1_B", "Income B", "");
+  zqtest::AddChartAccount(*fx.Chart, "E1", "Expenses", "E");
+  zqtest::AddChartAccount(*fx.Chart, "FA1", "Assets", "I");
+  b.SummOrAdd("I1", 2030, 2, 1);
+  b.SummOrAdd("I1_A", 2030, 2, 10);
+  b.SummOrAdd("I1_A", 2030, 3, 5);
+  b.SummOrAdd("I1_B", 2030, 3, 0.01);  // too small for a line
+  b.SummOrAdd("I1_A_X", 2030, 2, 99);  // three parts: not a sub-account
+  TStringList out;
+  b.ExploreAccount("I1", 2030, -1, out);
+  EXPECT_EQ(Lines(out), "A~I1_A~15;");
+  out.Clear();
+  b.ExploreAccount("I1", 2030, 3, out);
+  EXPECT_EQ(Lines(out), "A~I1_A~5;");
+
+  b.FindOrAdd("E1");  // an account is explored only when the balance holds it
+  b.FindOrAdd("FA1");
+  b.Add("X", "E1");
+  b.Add("Y", ",Z,E1");
+  b.SummOrAdd("X", 2030, 2, 12.5);
+  b.SummOrAdd("Y", 2030, 3, 7);
+  out.Clear();
+  b.ExploreAccount("E1", 2030, -1, out);
+  EXPECT_EQ(Lines(out), "E~X~12.5;E~Y~7;");
+  b.ListAllE("E1", 2030, out);
+  EXPECT_EQ(Lines(out), "X;Y;");
+
+  // Items that feed FA1 through the entry account "-100".
+  b.Add("-100", "FA1");
+  TAccountDate* y = b.FindOrAdd("-100")->FindOrAdd(2030);
+  y->SumVal(2, 300);
+  y->AddFinItem(2, 200, fx.Account->FItemID, false, 2);
+  y->AddFinItem(3, 100, fx.Account->FItemID, false, 3);
+  y->AddFinItem(2, 0.005, fx.Account2->FItemID, false, 2);
+  out.Clear();
+  b.ExploreAccount("FA1", 2030, -1, out);
+  EXPECT_EQ(Lines(out), "I~" + std::to_string(fx.Account->FItemID) + "~300;");
+  ASSERT_NE(y->FinItemSums, nullptr);
+  EXPECT_EQ(y->FinItemSums->size(), 2u);
+  // ExploreEntry rebuilds the sums even when it adds no line.
+  out.Clear();
+  b.ExploreEntry("FA1", "-100", 2030, 4, out);
+  EXPECT_EQ(out.Count(), 0);
+  EXPECT_EQ(y->FinItemSums->size(), 0u);
+
+  // Item lines: an "A~" line is replaced once by the breakdown of its sub-account.
+  subA->NextLvl = "I";
+  b.Add("-101", "I1_A");
+  TAccountDate* y2 = b.FindOrAdd("-101")->FindOrAdd(2030);
+  y2->SumVal(2, 40);
+  y2->AddFinItem(2, 40, fx.Account2->FItemID, false, 2);
+  TStringList items;
+  double summ = 1;
+  b.ListAccountItems("I1", {}, 2030, -1, items, summ);
+  EXPECT_EQ(Lines(items), fx.Account2->Name() + "|40;");
+  EXPECT_EQ(summ, 41);
+  items.Clear();
+  b.ListAccountItems("FA1", {}, 2030, -1, items, summ);
+  EXPECT_EQ(Lines(items), fx.Account->Name() + "|300;");
+  EXPECT_EQ(summ, 341);
+  const std::int32_t excluded[] = {100};
+  items.Clear();
+  b.ListAccountItems("FA1", excluded, 2030, -1, items, summ);
+  EXPECT_EQ(items.Count(), 0);
+  EXPECT_EQ(summ, 341);
+}
+
+TEST_F(BalanceQueries, PopulatedSubAccounts) {
+  zqtest::AddChartAccount(*fx.Chart, "E1_A", "Food", "");
+  zqtest::AddChartAccount(*fx.Chart, "E1_B", "Rent", "");
+  zqtest::AddChartAccount(*fx.Chart, "E1_C", "Travel", "");
+  b.SummOrAdd("E1_A", 2030, 2, 1);
+  b.SummOrAdd("E1_A", 2031, 2, 1);
+  b.SummOrAdd("E1_B", 2031, 3, 1);
+  b.SummOrAdd("E1_C", 2030, 2, 1);
+  b.SummOrAdd("E1_B_X", 2030, 2, 1);
+  b.SummOrAdd("E1_Q", 2030, 2, 1);  // not in the chart
+  const std::int32_t pids[] = {2, 3};
+  const std::string excl[] = {"E1_C"};
+  EXPECT_EQ(b.ListPopulatedAccounts("E1", pids, 2030, 2031, excl), "Food, Rent");
+  EXPECT_EQ(b.ListPopulatedAccounts("E1", std::span<const std::int32_t>(pids, 1), 2030, 2030, {}),
+            "Food, Travel");
+}

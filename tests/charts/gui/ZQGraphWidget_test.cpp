@@ -10,7 +10,7 @@
 
 #include <filesystem>
 
-#include "tests/charts/gui/QtTestApp.h"
+#include "tests/common/QtTestApp.h"
 #include "tests/common/TestUtil.h"
 
 using namespace zq;

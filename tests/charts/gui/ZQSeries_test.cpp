@@ -7,7 +7,7 @@
 
 #include "charts/gui/ZQYearChart.h"
 #include "platform/ZQException.h"
-#include "tests/charts/gui/QtTestApp.h"
+#include "tests/common/QtTestApp.h"
 #include "tests/common/TestUtil.h"
 
 using namespace zq;

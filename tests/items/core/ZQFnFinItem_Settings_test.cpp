@@ -7,7 +7,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFinItem.h"
-#include "items/core/ZQFnSpecProps.h"
+#include "items/core/ZQFnItemProps.h"
 #include "model/ZQProjHdr.h"
 #include "tests/common/PlanFixture.h"
 

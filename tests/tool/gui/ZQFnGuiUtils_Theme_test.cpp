@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "foundation/ZQFnDecl_Config.h"
-#include "tests/tool/gui/QtTestApp.h"
+#include "tests/common/QtTestApp.h"
 #include "tool/ZQFnGuiUtils.h"
 #include "tool/ZQdmImg.h"
 #include "tool/gui/ZQControls.h"

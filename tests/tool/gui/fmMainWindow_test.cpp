@@ -18,7 +18,7 @@
 #include "platform/ZQFiles.h"
 #include "tests/common/TestUtil.h"
 #include "tests/tool/CollectFixture.h"
-#include "tests/tool/gui/QtTestApp.h"
+#include "tests/common/QtTestApp.h"
 #include "tool/ZQFnGuiUtils.h"
 #include "model/ZQYJTools.h"
 #include "tool/gui/ZQControls.h"

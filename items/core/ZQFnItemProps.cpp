@@ -1,4 +1,4 @@
-#include "items/core/ZQFnSpecProps.h"
+#include "items/core/ZQFnItemProps.h"
 
 #include "model/ZQFnCurrent.h"
 

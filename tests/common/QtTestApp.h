@@ -15,7 +15,7 @@ public:
   void SetUp() override {
     if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     static int argc = 1;
-    static char name[] = "zq_charts_gui_test";
+    static char name[] = "zq_test";
     static char* argv[] = {name, nullptr};
     fApp = std::make_unique<QApplication>(argc, argv);
   }

@@ -18,7 +18,10 @@ namespace zq {
 
 TBalanceServices& BalanceServices() {
   static TBalanceServices services{
-      [](TModelData*, std::int32_t) -> double { ZQ_PENDING("TModelData::GetCGRATE"); },
+      [](TModelData* md, std::int32_t Year) -> double {
+        if (!md) ZQ_PENDING("TBalance::CGRate without a model");
+        return md->GetCGRATE(Year);
+      },
       [](TModelData*, std::int32_t) -> double { ZQ_PENDING("TModelData::TD_CG_MAX"); },
       [](TModelData*, double, bool, std::int32_t) -> double {
         ZQ_PENDING("TModelData::InflateTD_CG");

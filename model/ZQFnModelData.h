@@ -293,6 +293,18 @@ public:
   void ListRetAutoWD(TStringList& List, std::int32_t PartyID, bool ShowAll);
   double CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
 
+  // ---- the model file ----
+
+  // ---- participants of the plan ----
+
+  // ---- party income and principal parties ----
+
+  // ---- item lookups ----
+
+  // ---- ownership and the editing lifecycle ----
+
+  // ---- creating and deleting items ----
+
   // ---- fields ----
   double USRate = 0;
   double SBDLIMIT = 0;

@@ -144,4 +144,8 @@ extern const std::array<TLifeExpectancyRow, 21> LifeExpectancyTable;
 // flags.
 int LookupLifeExpectancyAge(int Age, bool Male, bool Disabled, bool Smoker, bool QuickPlan);
 
+// ---- owner queries ----
+
+// ---- names, the beneficiary timeline and transfer tax ----
+
 }  // namespace zq

@@ -489,6 +489,16 @@ public:
   // when none.
   static TSharesList* FindItemOwners(const TFinItem* Item);
 
+  // ---- beneficiaries ----
+
+  // ---- ownership, exclusion and dispositions ----
+
+  // ---- the editing lifecycle ----
+
+  // ---- presentation, names and accounts ----
+
+  // ---- yearly values and withdrawal settings ----
+
 protected:
   // Cached fiscal year end month and day (from dtfYearEnd, worked out first when 0).
   void FinYearEnd(int& endM, int& endD);

@@ -388,7 +388,6 @@ bool TFinItem::ContribChecked(std::int32_t PID) const {
   return false;
 }
 
-void TFinItem::SetName(const std::string&) { ZQ_PENDING("TFinItem::SetName"); }
 void TFinItem::BeforeDelete() { ZQ_PENDING("TFinItem::BeforeDelete"); }
 
 void TFinItem::NotifyEdit() {
@@ -490,7 +489,6 @@ void TFinItem::PrepareToShow() {
   if (FParent) FParent->PrepareToShow();
 }
 
-bool TFinItem::Visible(TFormMode) { ZQ_PENDING("TFinItem::Visible"); }
 bool TFinItem::IsAutoWDItem(bool) { ZQ_PENDING("TFinItem::IsAutoWDItem"); }
 std::int32_t TFinItem::GetAutoWDStartAge() { ZQ_PENDING("TFinItem::GetAutoWDStartAge"); }
 void TFinItem::BeforeClearAutoWD() {}
@@ -500,11 +498,7 @@ std::int32_t TFinItem::GQTaxYearForBasedOnEndDateEntry(std::int32_t Year, TParti
 std::int32_t TFinItem::GQTaxYearForBasedOnStartDateEntry(std::int32_t Year, TParticipant*) {
   return Year;
 }
-std::string TFinItem::NameForCM() { ZQ_PENDING("TFinItem::NameForCM"); }
-std::string TFinItem::NameForCML2() { ZQ_PENDING("TFinItem::NameForCML2"); }
-bool TFinItem::CanCopyTo() { ZQ_PENDING("TFinItem::CanCopyTo"); }
 bool TFinItem::CanCopyToSameSolution() { return false; }
-bool TFinItem::CanPowerBILevels() { ZQ_PENDING("TFinItem::CanPowerBILevels"); }
 std::string TFinItem::GetTermsFinItemEntryName() { return ""; }
 
 TFinItem* TFinItem::GetBeneficiariesFinItem() {
@@ -524,10 +518,6 @@ std::int32_t TFinItem::CalcWDStartDefValue(TSharesList* slOwners, std::int32_t D
 }
 
 double TFinItem::ValueInYear(std::int32_t) { ZQ_PENDING("TFinItem::ValueInYear"); }
-
-TFinItem* TFinItem::FindFinItemToShowPanel(TFinItem*, const std::string&, TFinItem*&) {
-  ZQ_PENDING("TFinItem::FindFinItemToShowPanel");
-}
 
 // ---------------------------------------------------------------------------------------------
 // Owners and contributions

@@ -496,6 +496,47 @@ public:
   // ---- the editing lifecycle ----
 
   // ---- presentation, names and accounts ----
+  // How a yearly series may be entered in the graph editor: single occasional amounts, a
+  // repeated value, values interpolated between nodes. Class-scoped, so that the enumerators
+  // never meet the chart series kinds of the same names.
+  enum TLPSeriesType : std::uint8_t { stOccasional, stRepeated, stInterpolated };
+  using TLPSeriesTypeSet = TSmallSet<TLPSeriesType, std::uint8_t>;
+
+  // The audio clips that AudioHelp offers in place of the entry's own clip.
+  static constexpr const char kAudioHelpBequests[] = "Bequests.mp3";
+  static constexpr const char kAudioHelpSpousalPlan[] = "SpousalRRSP.mp3";
+  static constexpr const char kAudioHelpClassAssetBuy[] = "ClassAssetBuy.mp3";
+
+  // Removes "Visible", then writes "0" when aVisible is false; aClearPays frees every pay.
+  void SetVisible(bool aVisible, bool aClearPays);
+  // The children whose entry is shown in some form mode.
+  int VisibleChildrenCount() const;
+  // The children whose entry's I_T is above 9 (default and secondary entries).
+  int SecondaryChildrenCount() const;
+  // The user may rename the item: an entry type other than 0 and I_T below 10 or 200 to 209.
+  bool CanEditName() const;
+  // Report texts (settings "RPTTXT_...") of the item and of its whole subtree quote NewName
+  // where they quoted OldName (ignoring case); nothing when the two are equal.
+  void ReplaceRptName(const std::string& OldName, const std::string& NewName);
+  // Puts the account expression into Accounts (in place of the expression of the same account,
+  // else at the end) or takes that account out. Disabling "TI_CG", "TI_CGL" or "TI_CGD" also
+  // disables the same account with "50" behind it.
+  void EnableAccount(const std::string& Account, bool Enable);
+  // EnableAccount with the entry's own expression of the account (Account when it has none).
+  void EnableEntryAccount(const std::string& Account, bool Enable);
+  // The last child whose Accounts text contains sAcc; nil when none (or sAcc is empty).
+  TFinItem* FindChildWithAccount(const std::string& sAcc) const;
+  // The primary bank account of a person or of the couple (the trust product has its own).
+  bool IsPrimaryAccount() const;
+  // The audio clip the item's editor offers; empty for none.
+  std::string AudioHelp();
+  // How the graph editor enters the series of an entry panel. A panel outside the known ones
+  // leaves GraphPayType, CanChangeRange, SeriesTypeSet and MinY as they are; Repeatable is
+  // always set: the series type set is exactly [stOccasional].
+  static void TypeRangeSet(int Panel, TGraphPayType& GraphPayType, bool& CanChangeRange,
+                           TLPSeriesTypeSet& SeriesTypeSet, int& MinY, bool& Repeatable);
+  // The series types alone, for a shorter list of panels; other panels leave the set alone.
+  static void GetSeriesTypeSet(int Panel, TLPSeriesTypeSet& SeriesTypeSet);
 
   // ---- yearly values and withdrawal settings ----
 

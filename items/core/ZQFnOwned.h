@@ -11,6 +11,8 @@ class TOwned : public TFinItem {
 public:
   using TFinItem::TFinItem;
   static TItemClass ClassInfo();
+  // The donation choice of the owner's estate: 4 to 0, -1 for none.
+  std::int32_t IsDonation();
 };
 
 class TFinanced : public TOwned {

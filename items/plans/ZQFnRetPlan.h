@@ -5,10 +5,15 @@
 
 namespace zq {
 
+// The kind of a registered savings plan.
+enum TRRSPType : std::uint8_t { RRSP_RRSP, RRSP_LIRA, RRSP_SPS, RRSP_LIRRSP, RRSP_ESPP };
+
 class TRetPlan : public TPortfolio {
 public:
   using TPortfolio::TPortfolio;
   static TItemClass ClassInfo();
+  TFinItem* YourCon = nullptr;   // borrowed: the member's percentage contributions child
+  TFinItem* YourConD = nullptr;  // borrowed: the member's dollar contributions child
   // Whether the plan's beneficiaries panel shows in a mode.
   bool BeneficiariesPanelShowForMode(TFormMode aMode);
 };
@@ -29,6 +34,7 @@ class TRRSP : public TDCP {
 public:
   using TDCP::TDCP;
   static TItemClass ClassInfo();
+  TRRSPType RRSPType = RRSP_RRSP;
 };
 
 class TTFSA : public TDCP {

@@ -56,6 +56,13 @@ TEST(ItemVisibility, SetVisibleAndQuickPlanEntries) {
     EXPECT_EQ(full->Visible(mdData), !qp);
     EXPECT_FALSE(item->Visible(mdData));
   }
+
+  // The actual-to-date graph is the entry's choice, exactly "1".
+  EXPECT_FALSE(item->ShowActTdyGraph());
+  fx.Entry(100)->SpecProps.SetValue("ShowActTdyGraph", "11");
+  EXPECT_FALSE(item->ShowActTdyGraph());
+  fx.Entry(100)->SpecProps.SetValue("ShowActTdyGraph", "1");
+  EXPECT_TRUE(item->ShowActTdyGraph());
 }
 
 TEST(ItemVisibility, ChildCountsCopyAndReportLevels) {
@@ -176,6 +183,12 @@ TEST(ItemNames, RenameCarriesIntoReportTextsOfTheSubtree) {
   grandchild->ReplaceRptName("hiver", "");
   EXPECT_EQ(grandchild->SpecProps().IndexOfName("RPTTXT_4"), -1);
   EXPECT_EQ(grandchild->SpecProps().Values("RPTTXT_5"), " sun");
+  // An item without a name quotes nothing: naming it leaves the texts alone.
+  TFinItem* unnamed = Named(fx, fx.Entry(100), "");
+  unnamed->SpecProps().SetValue("RPTTXT_1", "abc");
+  unnamed->SetName("X");
+  EXPECT_EQ(unnamed->SpecProps().Values("RPTTXT_1"), "abc");
+  EXPECT_EQ(unnamed->FName, "X");
 }
 
 TEST(ItemNames, AccountViewNames) {

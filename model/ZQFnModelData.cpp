@@ -1,5 +1,7 @@
 #include "model/ZQFnModelData.h"
 
+#include "items/plans/ZQFnPortfolio.h"
+
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnMdMsg.h"
@@ -60,8 +62,11 @@ void TModelData::ClearParticipants() {
 }
 
 void TModelData::ClearPortfoliosAggregatedFeeDeduction() {
-  // Every portfolio's ClearAggrFeeDeduction, defined with the investment accounts.
-  ZQ_PENDING("TModelData::ClearPortfoliosAggregatedFeeDeduction");
+  TFinItemList found;
+  FindByClassInherits(&found, TPortfolio::ClassInfo(), false);
+  // A portfolio row that is still a placeholder of the registry holds no fee deduction.
+  for (int i = 0; i < found.Count(); ++i)
+    if (auto* port = ItemAs<TPortfolio>(found.Get(i))) port->ClearAggrFeeDeduction();
 }
 
 void TModelData::ClearTaxOptimizationOptionsCalculated() {

@@ -7,6 +7,7 @@ namespace zq {
 TItemClass TPortfolioBase::ClassInfo() { return ItemClassOf(icl::TPortfolioBase); }
 TItemClass TPortfolioBaseShares::ClassInfo() { return ItemClassOf(icl::TPortfolioBaseShares); }
 TItemClass TPortfolio::ClassInfo() { return ItemClassOf(icl::TPortfolio); }
+void TPortfolio::ClearAggrFeeDeduction() { ZQ_PENDING("TPortfolio::ClearAggrFeeDeduction"); }
 TItemClass TPortfolioX::ClassInfo() { return ItemClassOf(icl::TPortfolioX); }
 TItemClass TRESP::ClassInfo() { return ItemClassOf(icl::TRESP); }
 bool TRESP::IsContribVisible(std::int32_t) { ZQ_PENDING("TRESP::IsContribVisible"); }

@@ -23,6 +23,8 @@ class TPortfolio : public TPortfolioBaseShares {
 public:
   using TPortfolioBaseShares::TPortfolioBaseShares;
   static TItemClass ClassInfo();
+  // Forgets the fee deduction aggregated over the accounts of the last calculation.
+  void ClearAggrFeeDeduction();
 };
 
 class TPortfolioX : public TPortfolio {

@@ -343,3 +343,25 @@ TEST(ModelData, LogTypeRanges) {
 }
 
 }  // namespace
+
+// Income of a party in a year: its share of the year's pay of every income item it owns; a plan
+// that begins this year stands in for earlier years only when asked to.
+TEST(ModelData, PartyIncomeForYear) {
+  PlanFixture f;
+  f.AddEntry(601, 0, 2);
+  f.AddEntry(105, 0, 2);  // not an income entry
+  zq::TFinItem* salary = f.NewItem(601);
+  f.AddPay(salary, 2024, 1000, {{f.Paul, 60}, {f.Mary, 40}});
+  f.AddPay(salary, 2025, 2000, {{f.Paul, 60}, {f.Mary, 40}});
+  zq::TFinItem* other = f.NewItem(105);
+  f.AddPay(other, 2024, 5000, {{f.Paul, 100}});
+  const double v24 = salary->PayByYear(2024)->Val(), v25 = salary->PayByYear(2025)->Val();
+  ASSERT_GT(v24, 0);
+  zq::TModelData& md = *f.Model;
+  EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Paul->ID, 2024, false), v24 * 0.6);
+  EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Mary->ID, 2025, false), v25 * 0.4);
+  EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Paul->ID, 2023, false), 0);
+  EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Paul->ID, 2023, true), v24 * 0.6);
+  EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Paul->ID, 2030, true), 0);  // only years before now
+  EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Kid->ID, 2024, false), 0);
+}

@@ -45,8 +45,14 @@ inline constexpr TColor clBtnHighlight = TColor(0xFF000014u);
 class TGraphScrollBar {
 public:
   explicit TGraphScrollBar(bool IsHorizontal = true) : Horizontal(IsHorizontal) {}
-  TGraphScrollBar(const TGraphScrollBar&) = default;
-  // Takes the other bar's settings (not its owner, kind, range or position).
+  // A copy takes the settings and position only: it belongs to no graph, and assigning to a
+  // graph's bar keeps that bar's owner, kind and range.
+  TGraphScrollBar(const TGraphScrollBar& Other) : Horizontal(Other.Horizontal) { Assign(Other); }
+  TGraphScrollBar& operator=(const TGraphScrollBar& Other) {
+    if (this != &Other) Assign(Other);
+    return *this;
+  }
+  // Takes the other bar's settings and position (not its owner, kind or range).
   void Assign(const TGraphScrollBar& Other);
   bool Horizontal = true;
   int Increment = 8;

@@ -1,7 +1,10 @@
 #include "charts/gui/ZQGraphView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdlib>
+#include <thread>
 
 namespace zq {
 
@@ -31,7 +34,11 @@ int MarkerCursor(TMarkerType Marker) {
   }
 }
 
-TGraphView::TGraphView() { SetHasParentWindow(true); }
+TGraphView::TGraphView() {
+  SetHasParentWindow(true);
+  HorzScrollBar.fOwner = this;
+  VertScrollBar.fOwner = this;
+}
 
 TGraphView::~TGraphView() {
   fDestroyingView = true;
@@ -264,6 +271,174 @@ void TGraphView::ScrollInView(const TGraphObject* O) {
   if (O) ScrollInView(O->BoundsRect());
 }
 
+// ---------------------------------------------------------------- context menu
+
+TGraphView::TContextPopup TGraphView::ContextPopup(TPoint ClientPoint, bool HasObjectMenu) {
+  bool handled = false;
+  if (SelectedObjects().Count() > 0) {
+    if (OnObjectContextPopup) OnObjectContextPopup(*this, SelectedObjects()[0], ClientPoint, handled);
+    if (!handled && HasObjectMenu) return cpObjectMenu;
+  }
+  if (!handled && OnContextPopup) OnContextPopup(*this, ClientPoint, handled);
+  return handled ? cpHandled : cpControlMenu;
+}
+
+// ---------------------------------------------------------------- scroll bars
+
+void TGraphScrollBar::Assign(const TGraphScrollBar& Other) {
+  Increment = Other.Increment;
+  PageIncrement = Other.PageIncrement;
+  Margin = Other.Margin;
+  Visible = Other.Visible;
+  Smooth = Other.Smooth;
+  Tracking = Other.Tracking;
+  Delay = Other.Delay;
+  LineDiv = Other.LineDiv;
+  PageDiv = Other.PageDiv;
+  fStyle = Other.fStyle;
+  fButtonSize = Other.fButtonSize;
+  fThumbSize = Other.fThumbSize;
+  fSize = Other.fSize;
+  fColor = Other.fColor;
+  fParentColor = Other.fParentColor;
+  fPosition = Other.fPosition;
+  Changed();
+}
+
+void TGraphScrollBar::Changed() {
+  fUpdateNeeded = true;
+  if (fOwner) fOwner->ScrollBarChanged();
+}
+
+void TGraphScrollBar::SetStyle(TScrollBarStyle Value) {
+  if (Value == fStyle) return;
+  fStyle = Value;
+  Changed();
+}
+
+void TGraphScrollBar::SetButtonSize(int Value) {
+  if (Value == fButtonSize) return;
+  fButtonSize = std::max(0, Value);
+  Changed();
+}
+
+void TGraphScrollBar::SetThumbSize(int Value) {
+  if (Value == fThumbSize) return;
+  fThumbSize = std::max(0, Value);
+  Changed();
+}
+
+void TGraphScrollBar::SetSize(int Value) {
+  if (Value == fSize) return;
+  fSize = std::max(0, Value);
+  Changed();
+}
+
+void TGraphScrollBar::SetColor(TColor Value) {
+  fParentColor = false;
+  if (Value == fColor) return;
+  fColor = Value;
+  Changed();
+}
+
+void TGraphScrollBar::SetParentColor(bool Value) {
+  if (Value == fParentColor) return;
+  fParentColor = Value;
+  if (Value) {
+    fColor = clBtnHighlight;
+    Changed();
+  }
+}
+
+void TGraphScrollBar::SetVisible(bool Value) {
+  if (Value == Visible) return;
+  Visible = Value;
+  if (fOwner) fOwner->ScrollBarChanged();
+}
+
+bool TGraphScrollBar::TakeUpdateNeeded() {
+  const bool was = fUpdateNeeded;
+  fUpdateNeeded = false;
+  return was;
+}
+
+void TGraphView::ScrollBarChanged() {
+  RefreshScrollBars();
+  Invalidate();
+}
+
+void TGraphView::SetHorzScrollBar(const TGraphScrollBar& Value) {
+  if (&Value != &HorzScrollBar) HorzScrollBar.Assign(Value);
+}
+
+void TGraphView::SetVertScrollBar(const TGraphScrollBar& Value) {
+  if (&Value != &VertScrollBar) VertScrollBar.Assign(Value);
+}
+
+void TGraphView::SetRightToLeft(bool Value) {
+  if (Value == fRightToLeft) return;
+  fRightToLeft = Value;
+  if (HorzScrollBar.Shown()) SetScrollPosition(HorzScrollBar, Value ? HorzScrollBar.fCalcRange : 0);
+  HorzScrollBar.fUpdateNeeded = VertScrollBar.fUpdateNeeded = true;
+  RefreshScrollBars();
+  Invalidate();
+}
+
+void TGraphView::SmoothScroll(TGraphScrollBar& Bar, int Total, int Steps, int Step) {
+  using Clock = std::chrono::steady_clock;
+  const int sign = Total < 0 ? -1 : 1;
+  Clock::time_point last{};
+  for (int i = 0; i < Steps && Step > 0; ++i) {
+    if (i > 0) {
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last).count();
+      const int wait = Bar.Delay - int(spent);
+      if (wait > 0) {
+        if (OnScrollDelay)
+          OnScrollDelay(wait);
+        else
+          std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+      }
+    }
+    SetScrollPosition(Bar, Bar.fPosition + sign * Step);
+    if (OnRepaintNow) OnRepaintNow();
+    last = Clock::now();
+  }
+  const int rest = std::abs(Total) - Steps * std::max(0, Step);
+  if (rest != 0) SetScrollPosition(Bar, Bar.fPosition + sign * rest);
+}
+
+bool TGraphView::ScrollMessage(TGraphScrollBar& Bar, TScrollCode Code, int Pos) {
+  if (!Bar.Shown()) return false;
+  const int page = ControlSize(Bar, true, false);
+  switch (Code) {
+    case scLineUp:
+    case scLineDown: {
+      const int d = Code == scLineUp ? -Bar.Increment : Bar.Increment;
+      if (Bar.Smooth && Bar.LineDiv > 0)
+        SmoothScroll(Bar, d, Bar.LineDiv, Bar.Increment / Bar.LineDiv);
+      else
+        SetScrollPosition(Bar, Bar.fPosition + d);
+      break;
+    }
+    case scPageUp:
+    case scPageDown: {
+      const int d = Code == scPageUp ? -page : page;
+      if (Bar.Smooth && Bar.PageDiv > 0)
+        SmoothScroll(Bar, d, Bar.PageDiv, Bar.PageIncrement / Bar.PageDiv);
+      else
+        SetScrollPosition(Bar, Bar.fPosition + d);
+      break;
+    }
+    case scTrack:
+      if (!Bar.Tracking) break;
+      [[fallthrough]];
+    case scPosition: SetScrollPosition(Bar, Pos); break;
+    case scTop: SetScrollPosition(Bar, 0); break;
+    case scBottom: SetScrollPosition(Bar, Bar.fCalcRange); break;
+  }
+  return true;
+}
+
 void TGraphView::SetScrollPosition(TGraphScrollBar& Bar, int Value) {
   Value = std::clamp(Value, 0, std::max(0, Bar.fCalcRange));
   if (Value != Bar.fPosition) {
@@ -296,8 +471,8 @@ int TGraphView::ControlSize(const TGraphScrollBar& Bar, bool ControlSB, bool Ass
   int size = Bar.Horizontal ? ClientWidth : ClientHeight;
   if (!ControlSB) {
     const TGraphScrollBar& other = Bar.Horizontal ? VertScrollBar : HorzScrollBar;
-    if (AssumeSB && !other.Shown()) size -= ScrollBarSize;
-    if (!AssumeSB && other.Shown()) size += ScrollBarSize;
+    if (AssumeSB && !other.Shown()) size -= Thickness(other);
+    if (!AssumeSB && other.Shown()) size += Thickness(other);
   }
   return size;
 }

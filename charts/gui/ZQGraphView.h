@@ -31,10 +31,29 @@ enum : int {
   vkInsert = 45, vkDelete = 46, vkAdd = 107, vkSubtract = 109
 };
 
-// One scroll bar's state: range and position in zoomed pixels.
+class TGraphView;
+
+// The look of a scroll bar: the system's own, flat, or flat with the part under the mouse lit.
+enum TScrollBarStyle { ssRegular, ssFlat, ssHotTrack };
+// What a scroll bar asks for: a line or a page either way, a thumb dropped or dragged to a
+// position, either end.
+enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom };
+
+inline constexpr TColor clBtnHighlight = TColor(0xFF000014u);
+
+// One scroll bar's state: range and position in zoomed pixels, and its look.
 class TGraphScrollBar {
 public:
   explicit TGraphScrollBar(bool IsHorizontal = true) : Horizontal(IsHorizontal) {}
+  // A copy takes the settings and position only: it belongs to no graph, and assigning to a
+  // graph's bar keeps that bar's owner, kind and range.
+  TGraphScrollBar(const TGraphScrollBar& Other) : Horizontal(Other.Horizontal) { Assign(Other); }
+  TGraphScrollBar& operator=(const TGraphScrollBar& Other) {
+    if (this != &Other) Assign(Other);
+    return *this;
+  }
+  // Takes the other bar's settings and position (not its owner, kind or range).
+  void Assign(const TGraphScrollBar& Other);
   bool Horizontal = true;
   int Increment = 8;
   int PageIncrement = 80;
@@ -42,6 +61,10 @@ public:
   bool Visible = true;
   bool Smooth = false;
   bool Tracking = false;
+  // A smooth line (page) move goes in LineDiv (PageDiv) steps, Delay milliseconds apart.
+  int Delay = 10;
+  int LineDiv = 4;
+  int PageDiv = 12;
 
   int Position() const { return fPosition; }
   int Range() const { return fRange; }
@@ -50,11 +73,38 @@ public:
   bool Shown() const { return Visible && fCalcRange > 0; }
   int ScrollPos() const { return Visible ? fPosition : 0; }
 
+  // The look. Sizes of 0 mean the system's; a colour of its own clears ParentColor, and
+  // ParentColor brings back the button-highlight colour. Each change updates the bars.
+  TScrollBarStyle Style() const { return fStyle; }
+  int ButtonSize() const { return fButtonSize; }
+  int ThumbSize() const { return fThumbSize; }
+  int Size() const { return fSize; }
+  TColor Color() const { return fColor; }
+  bool ParentColor() const { return fParentColor; }
+  void SetStyle(TScrollBarStyle Value);
+  void SetButtonSize(int Value);
+  void SetThumbSize(int Value);
+  void SetSize(int Value);
+  void SetColor(TColor Value);
+  void SetParentColor(bool Value);
+  void SetVisible(bool Value);
+  // Whether the look changed since the window's bar last took it; clears the flag.
+  bool TakeUpdateNeeded();
+
 private:
   friend class TGraphView;
+  void Changed();
+  TGraphView* fOwner = nullptr;
   int fPosition = 0;
   int fRange = 0;
   int fCalcRange = 0;
+  TScrollBarStyle fStyle = ssRegular;
+  int fButtonSize = 0;
+  int fThumbSize = 0;
+  int fSize = 0;
+  TColor fColor = clBtnHighlight;
+  bool fParentColor = true;
+  bool fUpdateNeeded = true;
 };
 
 class TGraphView : public TSimpleGraph {
@@ -103,8 +153,22 @@ public:
   void ScrollInView(const TRect& R);
   void ScrollInView(const TGraphObject* O);
   void SetScrollPosition(TGraphScrollBar& Bar, int Value);
+  // A request of a shown bar; false (left to the platform) when the bar is not shown.
+  bool ScrollMessage(TGraphScrollBar& Bar, TScrollCode Code, int Pos = 0);
+  void SetHorzScrollBar(const TGraphScrollBar& Value);
+  void SetVertScrollBar(const TGraphScrollBar& Value);
+  // The thickness a bar takes: its own size, or the system's.
+  int Thickness(const TGraphScrollBar& Bar) const { return Bar.fSize > 0 ? Bar.fSize : ScrollBarSize; }
+  // Flat bars need a left-to-right system locale; elsewhere they are drawn regular.
+  bool FlatScrollBars = true;
+  TScrollBarStyle EffectiveStyle(const TGraphScrollBar& Bar) const { return FlatScrollBars ? Bar.fStyle : ssRegular; }
+  // Right-to-left reading: the vertical bar on the left, the horizontal one starting at its end.
+  bool RightToLeft() const { return fRightToLeft; }
+  void SetRightToLeft(bool Value);
   void RecalcScrollRanges() override;
   void RefreshScrollBars();
+  // A bar's settings changed: the bars are updated and the window told.
+  void ScrollBarChanged();
   // The largest right (bottom) edge over all nodes plus 10.
   int GetPicWidth() const;
   int GetPicHeight() const;
@@ -156,6 +220,18 @@ public:
   std::function<std::optional<std::string>()> GetClipboard;
   std::function<void()> OnInvalidate;
   std::function<void(int dx, int dy)> OnScrolled;
+  // A smooth scroll's steps: paint at once, and wait (the milliseconds) before the next step.
+  std::function<void()> OnRepaintNow;
+  std::function<void(int Milliseconds)> OnScrollDelay;
+  // A context-menu request at a client point: the host's answer on the first selected object,
+  // then the objects' menu, then the host's answer on the control. Handled is left false when
+  // the control's own menu is to show.
+  std::function<void(TGraphView&, TGraphObject*, TPoint, bool& Handled)> OnObjectContextPopup;
+  std::function<void(TGraphView&, TPoint, bool& Handled)> OnContextPopup;
+  enum TContextPopup { cpHandled, cpObjectMenu, cpControlMenu };
+  // HasObjectMenu: an objects' menu is set; cpObjectMenu asks the window to show it (which
+  // counts as handled), cpControlMenu to leave the request to the platform.
+  TContextPopup ContextPopup(TPoint ClientPoint, bool HasObjectMenu);
 
 protected:
   void NodeReshaped(TGraphNode& Node, int dx, int dy, int dWidth, int dHeight) override;
@@ -169,12 +245,14 @@ private:
   TPoint SnapUnlessCtrl(TPoint P, unsigned Shift) const;
   int ControlSize(const TGraphScrollBar& Bar, bool ControlSB, bool AssumeSB) const;
   void UpdateScrollBar(TGraphScrollBar& Bar, bool ControlSB, bool AssumeSB);
+  void SmoothScroll(TGraphScrollBar& Bar, int Total, int Steps, int Step);
   void DeleteSelection();
   bool DraggingStartPoint() const { return MarkerAtCursor == mtMoveStrartPt; }
 
   TRect fVisibleBounds;
   bool UpdatingScrollBars = false;
   bool fDestroyingView = false;
+  bool fRightToLeft = false;
 };
 
 }  // namespace zq

@@ -1,6 +1,9 @@
 #include "charts/gui/ZQGraphWidget.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLocale>
+#include <QMenu>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -482,12 +485,83 @@ TGraphWidget::TGraphWidget(QWidget* Parent) : QWidget(Parent), fGraph(std::make_
     const QByteArray b = mime->data(GraphClipboardMimeType());
     return std::string(b.constData(), std::size_t(b.size()));
   };
+  g.OnRepaintNow = [this] { repaint(); };
+  // Flat bars are for left-to-right systems; a right-to-left locale keeps the regular ones.
+  g.FlatScrollBars = QLocale::system().textDirection() == Qt::LeftToRight;
   connect(fHorz, &QScrollBar::valueChanged, this, [this](int v) {
-    if (!fSyncing) fGraph->SetScrollPosition(fGraph->HorzScrollBar, v);
+    if (!fSyncing) fGraph->ScrollMessage(fGraph->HorzScrollBar, scPosition, v);
   });
   connect(fVert, &QScrollBar::valueChanged, this, [this](int v) {
-    if (!fSyncing) fGraph->SetScrollPosition(fGraph->VertScrollBar, v);
+    if (!fSyncing) fGraph->ScrollMessage(fGraph->VertScrollBar, scPosition, v);
   });
+  connect(fHorz, &QScrollBar::actionTriggered, this, [this](int a) { BarAction(*fHorz, fGraph->HorzScrollBar, a); });
+  connect(fVert, &QScrollBar::actionTriggered, this, [this](int a) { BarAction(*fVert, fGraph->VertScrollBar, a); });
+  g.SetRightToLeft(layoutDirection() == Qt::RightToLeft);
+}
+
+// A step of a bar's buttons, track or thumb goes through the diagram's own scrolling (smooth
+// when the bar says so); the slider then shows where that left the diagram.
+void TGraphWidget::BarAction(QScrollBar& Bar, TGraphScrollBar& B, int Action) {
+  TScrollCode code;
+  int pos = 0;
+  switch (Action) {
+    case QAbstractSlider::SliderSingleStepSub: code = scLineUp; break;
+    case QAbstractSlider::SliderSingleStepAdd: code = scLineDown; break;
+    case QAbstractSlider::SliderPageStepSub: code = scPageUp; break;
+    case QAbstractSlider::SliderPageStepAdd: code = scPageDown; break;
+    case QAbstractSlider::SliderToMinimum: code = scTop; break;
+    case QAbstractSlider::SliderToMaximum: code = scBottom; break;
+    case QAbstractSlider::SliderMove:
+      code = scTrack;
+      pos = Bar.sliderPosition();
+      break;
+    default: return;
+  }
+  if (code == scTrack && !B.Tracking) return;  // the drop (valueChanged) moves the diagram
+  fGraph->ScrollMessage(B, code, pos);
+  Bar.setSliderPosition(B.Position());
+}
+
+void TGraphWidget::ApplyBarLook(QScrollBar& Bar, const TGraphScrollBar& B) {
+  const QColor bg = ToQColor(B.Color());
+  const TScrollBarStyle style = fGraph->EffectiveStyle(B);
+  const bool horz = B.Horizontal;
+  QPalette pal = Bar.palette();
+  pal.setColor(QPalette::Window, bg);
+  pal.setColor(QPalette::Base, bg);
+  Bar.setPalette(pal);
+  if (style == ssRegular) {
+    Bar.setStyleSheet(QString());
+    return;
+  }
+  // Flat: no bevels, the thumb a shade darker than the track; hot-track lights the thumb and
+  // the buttons under the mouse.
+  const int thick = fGraph->Thickness(B);
+  const int button = B.ButtonSize() > 0 ? B.ButtonSize() : thick;
+  const int thumb = B.ThumbSize() > 0 ? B.ThumbSize() : 8;
+  const QString k = horz ? "horizontal" : "vertical";
+  const QString along = horz ? "width" : "height", across = horz ? "height" : "width";
+  const QString first = horz ? "left" : "top", last = horz ? "right" : "bottom";
+  QString css;
+  css += QString("QScrollBar:%1 { background: %2; border: none; %3: %4px; margin: %5; }")
+             .arg(k, bg.name(), across)
+             .arg(thick)
+             .arg(horz ? QString("0 %1px 0 %1px").arg(button) : QString("%1px 0 %1px 0").arg(button));
+  css += QString("QScrollBar::handle:%1 { background: %2; border: none; min-%3: %4px; }")
+             .arg(k, bg.darker(140).name(), along)
+             .arg(thumb);
+  for (const auto& [part, side] : {std::pair{QString("add-line"), last}, std::pair{QString("sub-line"), first}})
+    css += QString("QScrollBar::%1:%2 { background: %3; border: none; %4: %5px; subcontrol-position: %6;"
+                   " subcontrol-origin: margin; }")
+               .arg(part, k, bg.darker(115).name(), along)
+               .arg(button)
+               .arg(side);
+  css += "QScrollBar::add-page, QScrollBar::sub-page { background: none; }";
+  if (style == ssHotTrack)
+    css += QString("QScrollBar::handle:hover, QScrollBar::add-line:hover, QScrollBar::sub-line:hover"
+                   " { background: %1; }")
+               .arg(ToQColor(TColor(0xFF00000Du)).name());
+  Bar.setStyleSheet(css);
 }
 
 TGraphWidget::~TGraphWidget() {
@@ -499,12 +573,20 @@ void TGraphWidget::SyncScrollBars() {
   if (fSyncing) return;
   fSyncing = true;
   TGraphView& g = *fGraph;
-  const int sb = g.ScrollBarSize;
+  const int hb = g.Thickness(g.HorzScrollBar), vb = g.Thickness(g.VertScrollBar);
   const bool hs = g.HorzScrollBar.Shown(), vs = g.VertScrollBar.Shown();
+  // Right to left the vertical bar stands on the left and the client area starts after it.
+  const bool rtl = g.RightToLeft();
+  fOrigin = QPoint(rtl && vs ? vb : 0, 0);
+  fHorz->setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  if (g.HorzScrollBar.TakeUpdateNeeded()) ApplyBarLook(*fHorz, g.HorzScrollBar);
+  if (g.VertScrollBar.TakeUpdateNeeded()) ApplyBarLook(*fVert, g.VertScrollBar);
   fHorz->setVisible(hs);
   fVert->setVisible(vs);
-  fHorz->setGeometry(0, height() - sb, width() - (vs ? sb : 0), sb);
-  fVert->setGeometry(width() - sb, 0, sb, height() - (hs ? sb : 0));
+  fHorz->setGeometry(fOrigin.x(), height() - hb, width() - (vs ? vb : 0), hb);
+  fVert->setGeometry(rtl ? 0 : width() - vb, 0, vb, height() - (hs ? hb : 0));
+  fHorz->setTracking(g.HorzScrollBar.Tracking);
+  fVert->setTracking(g.VertScrollBar.Tracking);
   fHorz->setRange(0, g.HorzScrollBar.CalcRange());
   fVert->setRange(0, g.VertScrollBar.CalcRange());
   fHorz->setPageStep(g.ClientWidth);
@@ -513,7 +595,7 @@ void TGraphWidget::SyncScrollBars() {
   fVert->setSingleStep(g.VertScrollBar.Increment);
   fHorz->setValue(g.HorzScrollBar.Position());
   fVert->setValue(g.VertScrollBar.Position());
-  const int cw = width() - (vs ? sb : 0), ch = height() - (hs ? sb : 0);
+  const int cw = width() - (vs ? vb : 0), ch = height() - (hs ? hb : 0);
   fSyncing = false;
   if (cw != g.ClientWidth || ch != g.ClientHeight) {
     g.ClientWidth = cw;
@@ -525,17 +607,50 @@ void TGraphWidget::SyncScrollBars() {
 void TGraphWidget::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   TGraphView& g = *fGraph;
-  g.ClientWidth = width() - (g.VertScrollBar.Shown() ? g.ScrollBarSize : 0);
-  g.ClientHeight = height() - (g.HorzScrollBar.Shown() ? g.ScrollBarSize : 0);
+  g.ClientWidth = width() - (g.VertScrollBar.Shown() ? g.Thickness(g.VertScrollBar) : 0);
+  g.ClientHeight = height() - (g.HorzScrollBar.Shown() ? g.Thickness(g.HorzScrollBar) : 0);
   g.RecalcScrollRanges();
   SyncScrollBars();
+}
+
+void TGraphWidget::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::LayoutDirectionChange) {
+    fGraph->SetRightToLeft(layoutDirection() == Qt::RightToLeft);
+    SyncScrollBars();
+    update();
+  }
+}
+
+void TGraphWidget::contextMenuEvent(QContextMenuEvent* e) {
+  const QPoint client = ToClient(e->pos());
+  switch (fGraph->ContextPopup(TPoint{client.x(), client.y()}, ObjectPopupMenu != nullptr)) {
+    case TGraphView::cpHandled: e->accept(); return;
+    case TGraphView::cpObjectMenu:
+      ObjectPopupMenu->popup(e->globalPos());
+      e->accept();
+      return;
+    case TGraphView::cpControlMenu:
+      if (PopupMenu) {
+        PopupMenu->popup(e->globalPos());
+        e->accept();
+      } else {
+        QWidget::contextMenuEvent(e);
+      }
+      return;
+  }
 }
 
 void TGraphWidget::paintEvent(QPaintEvent*) {
   QPainter p(this);
   TGraphView& g = *fGraph;
-  p.setClipRect(0, 0, g.ClientWidth, g.ClientHeight);
-  p.translate(-g.HorzScrollBar.ScrollPos(), -g.VertScrollBar.ScrollPos());
+  if (g.HorzScrollBar.Shown() && g.VertScrollBar.Shown()) {
+    // The corner between the two bars.
+    const int hb = g.Thickness(g.HorzScrollBar), vb = g.Thickness(g.VertScrollBar);
+    p.fillRect(g.RightToLeft() ? 0 : width() - vb, height() - hb, vb, hb, palette().window());
+  }
+  p.setClipRect(fOrigin.x(), fOrigin.y(), g.ClientWidth, g.ClientHeight);
+  p.translate(fOrigin.x() - g.HorzScrollBar.ScrollPos(), fOrigin.y() - g.VertScrollBar.ScrollPos());
   p.scale(g.Zoom / 100.0, g.Zoom / 100.0);
   g.VisibleGraphRect();
   TGraphCanvas c{p, true};
@@ -599,27 +714,27 @@ void TGraphWidget::ApplyCursor() {
 
 void TGraphWidget::mousePressEvent(QMouseEvent* e) {
   if (!hasFocus()) setFocus();
-  const QPoint p = e->position().toPoint();
+  const QPoint p = ToClient(e->position());
   fGraph->MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
   ApplyCursor();
   update();
 }
 
 void TGraphWidget::mouseMoveEvent(QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
+  const QPoint p = ToClient(e->position());
   fGraph->MouseMove(ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
   ApplyCursor();
 }
 
 void TGraphWidget::mouseReleaseEvent(QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
+  const QPoint p = ToClient(e->position());
   fGraph->MouseUp(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()), p.x(), p.y());
   ApplyCursor();
   update();
 }
 
 void TGraphWidget::mouseDoubleClickEvent(QMouseEvent* e) {
-  const QPoint p = e->position().toPoint();
+  const QPoint p = ToClient(e->position());
   fGraph->MouseDown(ButtonOf(e->button()), ShiftOf(e->modifiers(), e->buttons()) | ssDouble, p.x(), p.y());
   fGraph->DoubleClick();
 }
@@ -752,6 +867,6 @@ void TGraphWidget::Print(QPainter& P, const QRect& Rect) {
   P.restore();
 }
 
-QPixmap TGraphWidget::GetCanvasBitMap() { return grab(QRect(0, 0, fGraph->ClientWidth, fGraph->ClientHeight)); }
+QPixmap TGraphWidget::GetCanvasBitMap() { return grab(QRect(fOrigin, QSize(fGraph->ClientWidth, fGraph->ClientHeight))); }
 
 }  // namespace zq

@@ -12,6 +12,7 @@
 #include "charts/gui/ZQGraphView.h"
 #include "charts/gui/ZQMiniHtml.h"
 
+class QMenu;
 class QScrollBar;
 
 namespace zq {
@@ -46,6 +47,14 @@ public:
 
   TGraphView& Graph() { return *fGraph; }
   QColor Background = Qt::white;
+  // The menu shown for a right click with a selection when the host's handler does not take
+  // it, and the control's own menu (neither is owned).
+  QMenu* ObjectPopupMenu = nullptr;
+  QMenu* PopupMenu = nullptr;
+  // Where the diagram's client area starts in the window (after a vertical bar on the left).
+  QPoint ClientOrigin() const { return fOrigin; }
+  QScrollBar& HorzBar() { return *fHorz; }
+  QScrollBar& VertBar() { return *fVert; }
 
   // The diagram as a recorded picture: G = GraphBounds, size (G.Right + 2 IncBorder - G.Left) by
   // (G.Bottom + 2 IncBorder - G.Top); Height and Width are set to it.
@@ -71,9 +80,14 @@ protected:
   bool focusNextPrevChild(bool Next) override;
   void focusInEvent(QFocusEvent* e) override;
   void focusOutEvent(QFocusEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
 private:
   void SyncScrollBars();
+  void ApplyBarLook(QScrollBar& Bar, const TGraphScrollBar& B);
+  void BarAction(QScrollBar& Bar, TGraphScrollBar& B, int Action);
+  QPoint ToClient(QPointF p) const { return p.toPoint() - fOrigin; }
   void ApplyCursor();
   unsigned ShiftOf(Qt::KeyboardModifiers Mods, Qt::MouseButtons Buttons) const;
 
@@ -81,6 +95,7 @@ private:
   TQtTextMetrics fMetrics;
   QScrollBar* fHorz = nullptr;
   QScrollBar* fVert = nullptr;
+  QPoint fOrigin;
   bool fSyncing = false;
 };
 

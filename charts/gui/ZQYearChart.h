@@ -1,8 +1,11 @@
 #pragma once
-// The year chart on Qt Charts with its year grid: the chart draws each year-value series as its
-// entered line (stairs for a repeated series, stems or bars for an occasional one), the real-value
-// curve and the points; the grid lists the points or years beside it.
+// The year chart on Qt Charts with its year grid: Qt Charts draws the axes, each year-value
+// series' entered line (stairs for a repeated series, stems or bars for an occasional one) and
+// its real-value curve; the view draws the rest over it: the year axis again along the top (its
+// labels can be ages), the arrows of occasional points, the index, payer and inflated markers and
+// the point images. The grid lists the points or years beside it.
 #include <QtCharts/QChartView>
+#include <QtCharts/QValueAxis>
 #include <QComboBox>
 #include <QTableWidget>
 
@@ -24,15 +27,22 @@ public:
   TZQSeries& AddSeries();
   // Draws the series again from their points.
   void Rebuild();
-  QColor EnteredColor = QColor(0, 0, 200);
-  QColor RealColor = QColor(0, 150, 0);
-  QColor PointColor = QColor(220, 170, 0);
+  // The space above the plot for the top axis' labels and title.
+  static constexpr int kTopAxisRoom = 44;
 
 protected:
   void mousePressEvent(QMouseEvent* e) override;
+  void drawForeground(QPainter* p, const QRectF& Rect) override;
 
 private:
+  QPointF ToScene(double X, double Y) const;
+  void TakePlotArea(const QRectF& Area);
+  void ApplyBottomTicks();
+  void DrawTopAxis(QPainter& p, const TZQSeries& s);
+  void DrawMarker(QPainter& p, const TZQSeries& s, const TSeriesMarker& m);
+
   TYearChart fChart;
+  QValueAxis* fAxisX = nullptr;
   std::vector<std::unique_ptr<TZQSeries>> fSeries;
   bool fRebuilding = false;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace zq;
 
 namespace {
@@ -72,6 +74,127 @@ TEST_F(GraphViewTest, ScrollRangesFollowNodes) {
   n->Free();
   EXPECT_EQ(g.HorzScrollBar.Range(), 160);
   EXPECT_EQ(g.HorzScrollBar.Position(), 0);
+}
+
+TEST_F(GraphViewTest, ScrollMessagesMoveAShownBar) {
+  Node(0, 0, 2000, 1000);
+  TGraphScrollBar& h = g.HorzScrollBar;
+  ASSERT_TRUE(h.Shown());
+  const int end = h.CalcRange();
+  struct Case {
+    TScrollCode code;
+    int pos;
+    bool tracking;
+    int want;
+  } cases[] = {
+      {scLineDown, 0, false, 108}, {scLineUp, 0, false, 92},     {scPageDown, 0, false, 500},
+      {scPageUp, 0, false, 0},     {scTop, 0, false, 0},         {scBottom, 0, false, end},
+      {scPosition, 250, false, 250}, {scTrack, 250, false, 100}, {scTrack, 250, true, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.code));
+    g.SetScrollPosition(h, 100);
+    h.Tracking = c.tracking;
+    EXPECT_TRUE(g.ScrollMessage(h, c.code, c.pos));
+    EXPECT_EQ(h.Position(), c.want);
+  }
+  // A bar that is not shown leaves the message to the platform.
+  g.VertScrollBar.SetVisible(false);
+  EXPECT_FALSE(g.ScrollMessage(g.VertScrollBar, scLineDown));
+  EXPECT_EQ(g.VertScrollBar.Position(), 0);
+}
+
+TEST_F(GraphViewTest, SmoothScrollingGoesInSteps) {
+  Node(0, 0, 2000, 1000);
+  TGraphScrollBar& h = g.HorzScrollBar;
+  h.Smooth = true;
+  g.RefreshScrollBars();
+  EXPECT_EQ(h.PageIncrement, 360);  // nine tenths of the 400 wide client
+  EXPECT_EQ(h.Increment, 36);
+  std::vector<int> painted, waits;
+  g.OnRepaintNow = [&] { painted.push_back(h.Position()); };
+  g.OnScrollDelay = [&](int ms) { waits.push_back(ms); };
+  g.SetScrollPosition(h, 100);
+  g.ScrollMessage(h, scLineDown);
+  EXPECT_EQ(painted, (std::vector<int>{109, 118, 127, 136}));
+  ASSERT_EQ(waits.size(), 3u);  // between the steps, not before the first
+  for (int w : waits) EXPECT_TRUE(w > 0 && w <= 10) << w;
+  // A page: twelve steps of 30, then the remaining 40 of the client width in one move.
+  painted.clear();
+  g.SetScrollPosition(h, 100);
+  g.ScrollMessage(h, scPageDown);
+  ASSERT_EQ(painted.size(), 12u);
+  EXPECT_EQ(painted.front(), 130);
+  EXPECT_EQ(painted.back(), 460);
+  EXPECT_EQ(h.Position(), 500);
+}
+
+TEST_F(GraphViewTest, ScrollBarLookAndReadingDirection) {
+  TGraphScrollBar& h = g.HorzScrollBar;
+  h.TakeUpdateNeeded();
+  h.SetStyle(ssHotTrack);
+  EXPECT_TRUE(h.TakeUpdateNeeded());
+  EXPECT_FALSE(h.TakeUpdateNeeded());
+  EXPECT_EQ(g.EffectiveStyle(h), ssHotTrack);
+  g.FlatScrollBars = false;  // a right-to-left system locale
+  EXPECT_EQ(g.EffectiveStyle(h), ssRegular);
+  h.SetColor(0x00FF00);
+  EXPECT_FALSE(h.ParentColor());
+  h.SetParentColor(true);
+  EXPECT_EQ(h.Color(), clBtnHighlight);
+  EXPECT_EQ(g.Thickness(h), g.ScrollBarSize);
+  h.SetSize(30);
+  EXPECT_EQ(g.Thickness(h), 30);
+  TGraphScrollBar other;
+  other.SetStyle(ssFlat);
+  other.Margin = 7;
+  g.SetVertScrollBar(other);
+  EXPECT_EQ(g.VertScrollBar.Style(), ssFlat);
+  EXPECT_EQ(g.VertScrollBar.Margin, 7);
+  EXPECT_FALSE(g.VertScrollBar.Horizontal);
+
+  Node(0, 0, 2000, 100);
+  g.SetRightToLeft(true);
+  EXPECT_EQ(h.Position(), h.CalcRange());
+  g.SetRightToLeft(false);
+  EXPECT_EQ(h.Position(), 0);
+}
+
+TEST_F(GraphViewTest, ContextPopupAsksInTurn) {
+  TGraphNode* n = Node(10, 10, 40, 40);
+  struct Case {
+    bool selected, objectHandles, objectMenu, controlHandles;
+    TGraphView::TContextPopup want;
+    bool controlAsked;
+  } cases[] = {
+      {false, false, false, false, TGraphView::cpControlMenu, true},
+      {false, false, true, true, TGraphView::cpHandled, true},
+      {true, true, true, false, TGraphView::cpHandled, false},
+      {true, false, true, false, TGraphView::cpObjectMenu, false},
+      {true, false, false, true, TGraphView::cpHandled, true},
+      {true, false, false, false, TGraphView::cpControlMenu, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    g.ClearSelection();
+    if (c.selected) n->SetSelected(true);
+    bool asked = false;
+    TGraphObject* about = nullptr;
+    TPoint at{};
+    g.OnObjectContextPopup = [&](TGraphView&, TGraphObject* o, TPoint p, bool& h) {
+      about = o;
+      at = p;
+      h = c.objectHandles;
+    };
+    g.OnContextPopup = [&](TGraphView&, TPoint, bool& h) {
+      asked = true;
+      h = c.controlHandles;
+    };
+    EXPECT_EQ(g.ContextPopup({25, 30}, c.objectMenu), c.want);
+    EXPECT_EQ(asked, c.controlAsked);
+    EXPECT_EQ(about, c.selected ? n : nullptr);
+    if (c.selected) EXPECT_EQ(at, (TPoint{25, 30}));
+  }
 }
 
 TEST_F(GraphViewTest, LinksFollowTheirNodes) {

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QImage>
+#include <QMenu>
+#include <QScrollBar>
 #include <QPainter>
 #include <QtTest/QTest>
 
@@ -227,6 +230,82 @@ TEST_F(GraphWidgetTest, EmptyDiagramPrintsNothing) {
   w->GetAsMetafile(h, wd, true, 4, false);
   EXPECT_EQ(wd, 8);
   EXPECT_EQ(h, 8);
+}
+
+TEST_F(GraphWidgetTest, RightClickShowsTheMenus) {
+  QMenu objects, control;
+  objects.addAction("Object");
+  control.addAction("Control");
+  w->ObjectPopupMenu = &objects;
+  w->PopupMenu = &control;
+  TGraphNode* n = Node(10, 10, 40, 40);
+  auto rightClick = [&](QPoint p) {
+    QContextMenuEvent e(QContextMenuEvent::Mouse, p, w->mapToGlobal(p));
+    QApplication::sendEvent(w.get(), &e);
+    return e.isAccepted();
+  };
+  n->SetSelected(true);
+  EXPECT_TRUE(rightClick({20, 20}));
+  EXPECT_TRUE(objects.isVisible());
+  EXPECT_FALSE(control.isVisible());
+  objects.close();
+  // The host's handler takes it: no menu.
+  G().OnObjectContextPopup = [](TGraphView&, TGraphObject*, TPoint, bool& h) { h = true; };
+  EXPECT_TRUE(rightClick({20, 20}));
+  EXPECT_FALSE(objects.isVisible());
+  G().ClearSelection();
+  EXPECT_TRUE(rightClick({200, 200}));
+  EXPECT_TRUE(control.isVisible());
+  control.close();
+}
+
+TEST_F(GraphWidgetTest, ScrollBarsStepStyleAndMirror) {
+  Node(0, 0, 2000, 1000);
+  QApplication::processEvents();
+  QScrollBar& h = w->HorzBar();
+  ASSERT_TRUE(h.isVisible());
+  TGraphScrollBar& gh = G().HorzScrollBar;
+  gh.Smooth = true;
+  G().RefreshScrollBars();
+  int repaints = 0;
+  G().OnScrollDelay = [](int) {};
+  auto paint = G().OnRepaintNow;
+  G().OnRepaintNow = [&] {
+    ++repaints;
+    paint();
+  };
+  h.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(gh.Position(), gh.Increment);
+  EXPECT_EQ(h.value(), gh.Position());
+  EXPECT_EQ(repaints, gh.LineDiv);
+  h.triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(gh.Position(), gh.CalcRange());
+
+  EXPECT_TRUE(h.styleSheet().isEmpty());
+  G().FlatScrollBars = true;
+  gh.SetStyle(ssFlat);
+  EXPECT_TRUE(h.styleSheet().contains("border: none"));
+  G().FlatScrollBars = false;  // a right-to-left system keeps the regular bars
+  gh.SetStyle(ssHotTrack);
+  EXPECT_TRUE(h.styleSheet().isEmpty());
+
+  // Right to left: the vertical bar on the left, the client after it, the horizontal bar at
+  // its end; a click still lands on the graph point under it.
+  w->setLayoutDirection(Qt::RightToLeft);
+  QApplication::processEvents();
+  const int bar = G().Thickness(G().VertScrollBar);
+  EXPECT_EQ(w->VertBar().geometry().left(), 0);
+  EXPECT_EQ(w->ClientOrigin(), QPoint(bar, 0));
+  EXPECT_EQ(gh.Position(), gh.CalcRange());
+  G().SetScrollPosition(gh, 0);
+  G().ClearSelection();
+  Press({bar + 30, 30});
+  Release({bar + 30, 30});
+  EXPECT_EQ(G().SelectedObjectsCount(), 1);
+  w->setLayoutDirection(Qt::LeftToRight);
+  QApplication::processEvents();
+  EXPECT_EQ(w->ClientOrigin(), QPoint(0, 0));
+  EXPECT_EQ(gh.Position(), 0);
 }
 
 }  // namespace

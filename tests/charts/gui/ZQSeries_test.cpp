@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+
+#include <cmath>
 #include <QtCharts/QChart>
 
 #include "charts/gui/ZQYearChart.h"
@@ -93,6 +95,159 @@ TEST(ZQSeries, ClickMissesAtHalfAnImageWidth) {
   EXPECT_EQ(s.Clicked(60, 50), 1);
 }
 
+// A chart 400 x 300 pixels with fixed axes, so that pixels and values convert by hand.
+struct FixedChart {
+  TYearChart chart;
+  FixedChart() {
+    chart.ChartRect = {0, 0, 400, 300};
+    chart.BottomAxis.SetMinMax(2020, 2030);
+    chart.LeftAxis.SetMinMax(0, 300);
+  }
+};
+
+TEST(ZQSeries, NormalizeAndMakeVisibleFitTheAxes) {
+  FixedChart f;
+  TZQSeries s(&f.chart);
+  s.NormalizeX();  // no points: the axis keeps its range
+  EXPECT_DOUBLE_EQ(f.chart.BottomAxis.Minimum, 2020);
+  s.AddXY(2020, 100);
+  s.AddXY(2025, 150);
+  s.AddXY(2030, 120);
+  // Half the 16 pixel image is 8 pixels: 0.2 years on 400 pixels for 10 years.
+  s.NormalizeX();
+  EXPECT_NEAR(f.chart.BottomAxis.Minimum, 2019.8, 1e-9);
+  EXPECT_NEAR(f.chart.BottomAxis.Maximum, 2030.2, 1e-9);
+
+  // The highest real value is that of 2029 (150 grown 9 years), the lowest entry 100.
+  const double hi = 150 * std::pow(1.02, 9), d = 8 * (hi - 100) / 300;
+  s.NormalizeY();
+  EXPECT_NEAR(f.chart.LeftAxis.Minimum, 100 - d, 1e-9);
+  EXPECT_NEAR(f.chart.LeftAxis.Maximum, hi + d, 1e-9);
+
+  f.chart.LeftAxis.SetMinMax(110, 120);
+  s.ActualPen.Visible = false;
+  s.MakeVisible(0);
+  EXPECT_DOUBLE_EQ(f.chart.LeftAxis.Minimum, 100);
+  EXPECT_DOUBLE_EQ(f.chart.LeftAxis.Maximum, 120);
+  s.ActualPen.Visible = true;
+  s.MakeVisible(0);
+  EXPECT_NEAR(f.chart.LeftAxis.Maximum, hi, 1e-9);
+}
+
+TEST(ZQSeries, CurrentPointScrollsFixedAxesOnly) {
+  FixedChart f;
+  f.chart.BottomAxis.SetMinMax(2020, 2024);
+  TZQSeries s(&f.chart);
+  s.AddXY(2022, 350);
+  s.AddXY(2030, 100);
+  s.SetCurrent(1);
+  EXPECT_DOUBLE_EQ(f.chart.BottomAxis.Minimum, 2026);
+  EXPECT_DOUBLE_EQ(f.chart.BottomAxis.Maximum, 2030);
+  s.SetCurrent(0);
+  EXPECT_DOUBLE_EQ(f.chart.BottomAxis.Minimum, 2022);
+  EXPECT_DOUBLE_EQ(f.chart.LeftAxis.Maximum, 350);
+  EXPECT_DOUBLE_EQ(f.chart.LeftAxis.Minimum, 50);
+  TYearChart automatic;
+  TZQSeries t(&automatic);
+  t.AddXY(2022, 350);
+  t.SetCurrent(0);
+  EXPECT_TRUE(automatic.BottomAxis.Automatic);
+  EXPECT_DOUBLE_EQ(automatic.BottomAxis.Maximum, 0);
+}
+
+TEST(ZQSeries, PointImages) {
+  const QImage coin = SeriesResourceImage("COIN1");
+  ASSERT_FALSE(coin.isNull());
+  EXPECT_EQ(coin.size(), QSize(16, 16));
+  EXPECT_EQ(coin.depth(), 24);
+  EXPECT_TRUE(SeriesResourceImage("COIN3").isNull());
+  // Drawn transparent: the colour of the bottom-left pixel goes, the face stays.
+  const QImage t = TransparentImage(coin);
+  EXPECT_EQ(qAlpha(t.pixel(0, 15)), 0);
+  EXPECT_EQ(qAlpha(t.pixel(8, 8)), 255);
+
+  TYearChart chart;
+  TZQSeries s(&chart);
+  EXPECT_EQ(s.PointerHorizSize, 8);  // half the normal image
+  EXPECT_NE(s.ImageNormal(), s.ImageActive());
+  s.SetZQType(stRepeated);
+  s.AddXY(2020, 1);
+  s.AddXY(2025, 2);
+  s.AddXY(2030, 3);
+  s.SetCurrent(1);
+  struct Case {
+    int marked;
+    bool constant;
+    TPointImageKind want[3];
+  } cases[] = {
+      {0, false, {piNormal, piActive, piNormal}},
+      {2025, false, {piNormal, piEventActive, piNormal}},
+      {2020, false, {piEventNormal, piActive, piNormal}},
+      {2030, true, {piNormal, piActive, piConstant}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marked);
+    chart.MarkedYear = c.marked;
+    s.SetImage(piConstant, c.constant ? coin : QImage());
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(s.PointImageKind(i), c.want[i]) << i;
+  }
+  s.SetZQType(stOccasional);  // an occasional series has no constant image
+  EXPECT_EQ(s.PointImageKind(2), piEventNormal);
+  // Without a normal image the pointer sizes make the hit area.
+  s.SetImage(piNormal, QImage());
+  s.PointerHorizSize = 3;
+  EXPECT_EQ(s.HalfWidth(), 3);
+}
+
+TEST(ZQSeries, MarkersAlongTheCurves) {
+  TYearChart chart;
+  TYearGridEditor grid(chart);
+  grid.PayerLetter = 'D';
+  TZQSeries s(&chart);
+  s.SetZQType(stRepeated);
+  s.AddXY(2020, 100);
+  s.AddXY(2023, 160);
+  s.AddXY(2025, 160);
+  s.OnGetIndexChanged = [](int y, bool& c) { c = y == 2022; };
+  s.OnGetPayerChanged = [](int y, bool& c) { c = y == 2021 || y == 2024; };
+  const std::vector<TSeriesMarker> want = {
+      {smIndex, 'I', 2022, s.GetRealValue(2022)},
+      {smPayer, 'D', 2021, 100},
+      {smInflated, 'A', 2025, s.GetRealValue(2025)},
+      {smPayer, 'D', 2024, 160},
+  };
+  EXPECT_EQ(s.Markers(), want);
+  s.SetZQType(stInterpolated);
+  const std::vector<TSeriesMarker> got = s.Markers();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[1].Letter, 'P');
+  EXPECT_DOUBLE_EQ(got[1].Y, 120);  // a third of the way from 100 to 160
+  s.ActualPen.Visible = false;  // no real-value curve: only the payer markers
+  EXPECT_EQ(s.Markers().size(), 2u);
+  s.SetZQType(stOccasional);
+  EXPECT_TRUE(s.Markers().empty());
+  // Letters other than I and R fly a "P".
+  EXPECT_EQ(MarkerLetterStrokes('D'), MarkerLetterStrokes('P'));
+  EXPECT_NE(MarkerLetterStrokes('R'), MarkerLetterStrokes('P'));
+}
+
+TEST(ZQSeries, TopAxisShowsAges) {
+  struct Case {
+    double range;
+    int length;
+    double want;
+  } cases[] = {{11, 400, 2}, {100, 400, 20}, {3, 400, 1}, {0, 400, 1}, {1000, 0, 1}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(AxisIncrement(c.range, c.length, 48), c.want) << c.range;
+
+  TYearChart chart;
+  chart.BottomAxis = {2019.5, 2030.5, false, 5};
+  TZQSeries s(&chart);
+  using Labels = std::vector<std::pair<double, std::string>>;
+  EXPECT_EQ(s.TopAxisLabels(), (Labels{{2020, "2020"}, {2025, "2025"}, {2030, "2030"}}));
+  s.OnAgeFromYear = [](std::string& t) { t = std::to_string(std::stoi(t) - 1960); };
+  EXPECT_EQ(s.TopAxisLabels(), (Labels{{2020, "60"}, {2025, "65"}, {2030, "70"}}));
+}
+
 TEST(YearGrid, RowsYearsAndDropDowns) {
   TYearChart chart;
   chart.MinYear = 2000;
@@ -162,6 +317,8 @@ TEST(YearChartView, RenderShowsTheSeries) {
   s.AddXY(2020, 100);
   s.AddXY(2025, 160);
   s.AddXY(2030, 160);
+  s.OnAgeFromYear = [](std::string& t) { t = std::to_string(std::stoi(t) - 1960); };
+  s.OnGetPayerChanged = [](int y, bool& c) { c = y == 2027; };
   TYearGrid grid(view.Chart());
   grid.Editor().Refresh();
   EXPECT_EQ(grid.rowCount(), 12);
@@ -181,6 +338,14 @@ TEST(YearChartView, RenderShowsTheSeries) {
   EXPECT_GT(entered, 100);
   EXPECT_GT(points, 20);
   EXPECT_GT(real, 50);
+  // The payer flag of 2027 on the entered line: white flag, black shadow on its right.
+  double fx = 0, fy = 0;
+  view.Chart().ValueToScreen(2027, 160, fx, fy);
+  EXPECT_EQ(img.pixelColor(int(fx) + 1, int(fy) - 19), QColor(Qt::white));
+  EXPECT_EQ(img.pixelColor(int(fx) + 10, int(fy) - 15), QColor(Qt::black));
+  // The inflated marker closes the real-value curve in its colour.
+  view.Chart().ValueToScreen(2030, s.GetRealValue(2030), fx, fy);
+  EXPECT_EQ(img.pixelColor(int(fx) - 6, int(fy)), s.ActualPen.Color);
   // Clicking on the middle point makes it the current one.
   double px = 0, py = 0;
   view.Chart().ValueToScreen(2025, 160, px, py);

@@ -30,9 +30,10 @@ function(zq_qt_library target)
 endfunction()
 
 # zq_program_units(<target> <list>...): defines zq::ProgramUnits() for a program from the unit
-# lists of the libraries it links, lowest layer first (Foundation, Portfolio, Charts, Plan, Tool).
+# lists of the libraries it links, lowest layer first (Foundation, Portfolio, Charts, Plan,
+# ChartsGui, Tool).
 function(zq_program_units target)
-  set(known Foundation Portfolio Charts Plan Tool)
+  set(known Foundation Portfolio Charts Plan ChartsGui Tool)
   set(decls "")
   set(lists "")
   foreach(list ${ARGN})

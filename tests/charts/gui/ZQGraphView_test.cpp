@@ -193,7 +193,9 @@ TEST_F(GraphViewTest, ContextPopupAsksInTurn) {
     EXPECT_EQ(g.ContextPopup({25, 30}, c.objectMenu), c.want);
     EXPECT_EQ(asked, c.controlAsked);
     EXPECT_EQ(about, c.selected ? n : nullptr);
-    if (c.selected) EXPECT_EQ(at, (TPoint{25, 30}));
+    if (c.selected) {
+      EXPECT_EQ(at, (TPoint{25, 30}));
+    }
   }
 }
 

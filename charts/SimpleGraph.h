@@ -590,6 +590,7 @@ public:
   bool SwapObject(TGraphObject* Old, const TGraphObjectClass* NewClass);
 
   void BeginUpdate() { ++UpdateCount; }
+  bool Updating() const { return UpdateCount > 0; }
   void EndUpdate();
   // Destroys every object; Modified becomes False.
   void Clear();

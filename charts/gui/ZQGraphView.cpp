@@ -107,7 +107,7 @@ void TGraphView::NotifyObjectDeleted(TGraphObject* Object) {
 }
 
 void TGraphView::Invalidate() {
-  if (!fDestroyingView && OnInvalidate) OnInvalidate();
+  if (!fDestroyingView && !Updating() && OnInvalidate) OnInvalidate();
 }
 
 // ---------------------------------------------------------------- hit testing

@@ -298,3 +298,15 @@ TEST_F(GraphViewTest, DeletingTheObjectUnderTheCursorForgetsIt) {
 }
 
 }  // namespace
+
+// A repaint is asked for only outside an update; the update's end asks for one.
+TEST_F(GraphViewTest, NoRepaintWhileUpdating) {
+  int repaints = 0;
+  g.OnInvalidate = [&] { ++repaints; };
+  g.BeginUpdate();
+  g.SetZoom(150);
+  EXPECT_EQ(repaints, 0);
+  g.EndUpdate();
+  g.SetZoom(200);
+  EXPECT_GE(repaints, 1);
+}

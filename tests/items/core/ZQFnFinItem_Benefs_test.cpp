@@ -384,6 +384,44 @@ TEST(BenefDefaults, WithoutOwnershipChildOrPaysNothingIsBuilt) {
   EXPECT_TRUE(fakes.AltCalls.empty());
 }
 
+// An item whose filter drops the defaults of one participant.
+class TFilteredItem : public TFinItem {
+public:
+  using TFinItem::TFinItem;
+  std::int32_t Dropped = 0;
+  void FilterBenef(std::unique_ptr<TBenef>& Benef) override {
+    if (Benef->Participant && Benef->Participant->ID == Dropped) Benef.reset();
+  }
+};
+
+TEST(BenefDefaults, RecordsTheFilterDropsAreNotAdded) {
+  static const TItemClassInfo kFiltered{"TFilteredItem", std::int16_t(icl::TFinItem),
+                                        &NewItem<TFilteredItem>, true};
+  PlanFixture fx;
+  BenefFakes fakes(fx.Model.get());
+  std::unique_ptr<TFinItem> made = kFiltered.Create(fx.Entry(100), ++fx.Model->LastItemID,
+                                                    fx.Model.get());
+  auto* item = static_cast<TFilteredItem*>(fx.Model->Add(std::move(made)));
+  TFinItem* own = fx.NewItem(100, item);
+  item->Ownership = own;
+  TPay* first = fx.AddPay(own, 2024, 1000, {{fx.Paul, 100}});
+
+  // Paul's record is dropped: no record of his successor follows it.
+  item->Dropped = fx.Paul->ID;
+  item->SetDefBenef(nbAlways);
+  EXPECT_EQ(Records(own->Benefs()), "2=");
+
+  // Mary's second record is dropped; Paul's stays.
+  item->Dropped = fx.Mary->ID;
+  item->SetDefBenef(nbAlways);
+  EXPECT_EQ(Records(own->Benefs()), "2=3:100|4:100; 3=; 4=");
+
+  // Two owners: the dropped one keeps only the record the rebuild gives every payer.
+  first->AddShare(fx.Mary, 0);
+  item->SetDefBenef(nbAlways);
+  EXPECT_EQ(Records(own->Benefs()), "2=3:100|4:100; 3=; 4=");
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dispositions
 

@@ -19,13 +19,14 @@ namespace zq {
 
 namespace {
 
-// Visits Item's subtree in tree order; Fn(item, excluded) returns true to stop the walk.
+// Visits Item's subtree in tree order; Fn(item, excluded) returns true to stop the walk. The
+// visitor must not add or remove items.
 template <class Fn>
 bool LkWalk(TFinItem* Item, bool ParentExcluded, Fn& fn) {
   const bool excluded = ParentExcluded || Item->FisExclude;
   if (fn(Item, excluded)) return true;
-  for (int i = 0; i < Item->Children.Count(); ++i)
-    if (LkWalk(Item->Children.Get(i), excluded, fn)) return true;
+  for (TFinItem* c : Item->Children)
+    if (LkWalk(c, excluded, fn)) return true;
   return false;
 }
 
@@ -521,8 +522,8 @@ template <class Fn>
 bool LkWalkIncluded(TFinItem* item, Fn& fn) {
   if (item->FisExclude) return false;
   if (fn(item)) return true;
-  for (int i = 0; i < item->Children.Count(); ++i)
-    if (LkWalkIncluded(item->Children.Get(i), fn)) return true;
+  for (TFinItem* c : item->Children)
+    if (LkWalkIncluded(c, fn)) return true;
   return false;
 }
 

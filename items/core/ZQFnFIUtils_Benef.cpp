@@ -80,7 +80,7 @@ void MaskParticipantNames(const std::string& Text, TModelData* Model, std::strin
     const std::string first = Trim(p->fFirstName);
     const std::string last = Trim(p->fLastName);
     const std::string shown = p->GetFirstName();
-    if (!last.empty()) ReplaceWholeName(Result, first + " " + last, shown);
+    if (!first.empty() && !last.empty()) ReplaceWholeName(Result, first + " " + last, shown);
     ReplaceWholeName(Result, first, shown);
   }
   for (int k = 0; k < real.Count(); ++k) {

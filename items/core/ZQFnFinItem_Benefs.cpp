@@ -24,7 +24,12 @@ TBenefServices& BenefServices() {
         if (md) md->FindAltBenef(P, used, lst, princ);
       },
       [](TFinItem* Item, std::int32_t Year) { return Item->GetIsJTWROS(Year); },
-      [](TModelData*, std::int32_t) -> TFinItem* { ZQ_PENDING("TModelData::FindByClassOwned"); },
+      [](TModelData* md, std::int32_t PartyID) -> TFinItem* {
+        if (!md) return nullptr;
+        TFinItemList found;
+        md->FindByClassOwned(&found, {ItemClassOf(icl::TEstate)}, PartyID, false);
+        return found.Empty() ? nullptr : found.Get(0);
+      },
       [](TFinItem* Item) { Item->DSPStrToBenefs(); },
       [](TFinItem*) -> bool { ZQ_PENDING("TJQShares::CorpFlags"); },
   };

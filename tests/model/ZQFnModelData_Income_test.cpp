@@ -58,10 +58,11 @@ TEST_F(PartyIncome, PrincipalNames) {
     const char* asString;
     std::int32_t secondToDie;
   } cases[] = {
-      {"shared last name", "Smith", "Smith", true, "Paul & Mary Smith", "Smith Paul, Smith Mary", 2065},
-      {"different last names", "Smith", "Jones", true, "Paul Smith & Mary Jones", "Smith Paul, Jones Mary", 2065},
-      {"one principal", "Smith", "Jones", false, "Paul Smith", "Smith Paul", 2060},
+      {"shared last name", "Smith", "Smith", true, "John & Mary Smith", "Smith John, Smith Mary", 2065},
+      {"different last names", "Smith", "Jones", true, "John Smith & Mary Jones", "Smith John, Jones Mary", 2065},
+      {"one principal", "Smith", "Jones", false, "John Smith", "Smith John", 2060},
   };
+  paul->fFirstName = "John";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     paul->fLastName = c.paulLast;

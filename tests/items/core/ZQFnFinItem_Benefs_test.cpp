@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,12 +17,11 @@ namespace {
 using namespace zq;
 using zqtest::PlanFixture;
 
-// Small stand-ins for the will, joint tenancy, the model's alternative beneficiaries, the estate
-// items and the decoded dispositions.
+// Small stand-ins for the will, joint tenancy, the model's alternative beneficiaries and the
+// decoded dispositions.
 struct BenefFakes {
   std::set<std::int32_t> Wills;
   bool JointTenancy = false;
-  std::map<std::int32_t, TFinItem*> Estates;
   std::vector<std::pair<std::int32_t, bool>> AltCalls;  // (party, principals allowed)
   TModelData* Md = nullptr;
   std::unique_ptr<TBenefServicesGuard> Guard;
@@ -32,10 +30,6 @@ struct BenefFakes {
     TBenefServices s = BenefServices();
     s.HasWill = [this](TModelData*, std::int32_t id) { return Wills.count(id) > 0; };
     s.IsJTWROS = [this](TFinItem*, std::int32_t) { return JointTenancy; };
-    s.FindEstateOwned = [this](TModelData*, std::int32_t id) -> TFinItem* {
-      auto it = Estates.find(id);
-      return it == Estates.end() ? nullptr : it->second;
-    };
     s.DecodeDispositions = [](TFinItem* item) {
       item->fDSPBenefList = std::make_unique<TDSPBenefList>(item);
     };
@@ -208,11 +202,19 @@ TEST(BenefRebuild, OneRecordPerPayerAndNamedSuccessor) {
   other->SpecProps().SetValue("Benef", item->SpecProps().Values("Benef"));
   EXPECT_EQ(Records(other->Benefs()), "");
 
-  // With the defaults, a payer's record comes from its estate item, kept to household members.
-  TFinItem* estate = fx.NewItem(100);
+  // With the defaults, a payer's record comes from the estate item it owns, kept to household
+  // members; an excluded estate item does not count.
+  TEntry* estateEntry = fx.AddEntry(110, ItemClassIndex(ItemClassOf(icl::TEstate)), 2);
+  TFinItem* excluded = fx.NewItem(estateEntry);
+  excluded->ItemOwners = std::make_unique<TSharesList>();
+  excluded->ItemOwners->AddShare(fx.Paul, 2);
+  excluded->SetisExclude(true);
+  excluded->SpecProps().SetValue("Benef", Rec(fx.Paul, {{fx.Kid, 100}}));
+  TFinItem* estate = fx.NewItem(estateEntry);
+  estate->ItemOwners = std::make_unique<TSharesList>();
+  estate->ItemOwners->AddShare(fx.Paul, 2);
   estate->SpecProps().SetValue(
       "Benef", Rec(fx.Paul, {{fx.Mary, 50}, {fx.NonParty, 50}}, {{fx.NonParty, 20}, {fx.Kid, 80}}));
-  fakes.Estates[fx.Paul->ID] = estate;
   item->StrToBenefs(true, true);
   EXPECT_EQ(Records(item->Benefs()), "2=3:100|4:100; 3=; 4=");
 }
@@ -382,6 +384,44 @@ TEST(BenefDefaults, WithoutOwnershipChildOrPaysNothingIsBuilt) {
   EXPECT_EQ(Records(own->Benefs()), "");
   EXPECT_EQ(own->SpecProps().IndexOfName("Benef"), -1);
   EXPECT_TRUE(fakes.AltCalls.empty());
+}
+
+// An item whose filter drops the defaults of one participant.
+class TFilteredItem : public TFinItem {
+public:
+  using TFinItem::TFinItem;
+  std::int32_t Dropped = 0;
+  void FilterBenef(std::unique_ptr<TBenef>& Benef) override {
+    if (Benef->Participant && Benef->Participant->ID == Dropped) Benef.reset();
+  }
+};
+
+TEST(BenefDefaults, RecordsTheFilterDropsAreNotAdded) {
+  static const TItemClassInfo kFiltered{"TFilteredItem", std::int16_t(icl::TFinItem),
+                                        &NewItem<TFilteredItem>, true};
+  PlanFixture fx;
+  BenefFakes fakes(fx.Model.get());
+  std::unique_ptr<TFinItem> made = kFiltered.Create(fx.Entry(100), ++fx.Model->LastItemID,
+                                                    fx.Model.get());
+  auto* item = static_cast<TFilteredItem*>(fx.Model->Add(std::move(made)));
+  TFinItem* own = fx.NewItem(100, item);
+  item->Ownership = own;
+  TPay* first = fx.AddPay(own, 2024, 1000, {{fx.Paul, 100}});
+
+  // Paul's record is dropped: no record of his successor follows it.
+  item->Dropped = fx.Paul->ID;
+  item->SetDefBenef(nbAlways);
+  EXPECT_EQ(Records(own->Benefs()), "2=");
+
+  // Mary's second record is dropped; Paul's stays.
+  item->Dropped = fx.Mary->ID;
+  item->SetDefBenef(nbAlways);
+  EXPECT_EQ(Records(own->Benefs()), "2=3:100|4:100; 3=; 4=");
+
+  // Two owners: the dropped one keeps only the record the rebuild gives every payer.
+  first->AddShare(fx.Mary, 0);
+  item->SetDefBenef(nbAlways);
+  EXPECT_EQ(Records(own->Benefs()), "2=3:100|4:100; 3=; 4=");
 }
 
 // ---------------------------------------------------------------------------------------------

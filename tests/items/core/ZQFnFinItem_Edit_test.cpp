@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -357,4 +358,45 @@ TEST(ItemLifecycle, EarliestBirthdayOfTheOwners) {
   EXPECT_EQ(item->MinCrDate(true), fx.Mary->fBirthday);
   TFinItem* child = fx.NewItem(-11, item);  // owners come from the parent
   EXPECT_EQ(child->MinCrDate(true), fx.Mary->fBirthday);
+}
+
+// An item of another model than the current one makes its unstored children in its own model.
+TEST(ItemLifecycle, UnstoredChildrenOfAnItemOfAnotherModel) {
+  EditFixture fx;
+  TEntry* parentEntry = fx.AddEntry(-22, 0, 1);
+  fx.AddEntry(-23, 0, 0, FP_ALL, parentEntry)->I_T = 20;
+  TModelData other(PROD_KX, nullptr, nullptr, nullptr, nullptr, "", fx.Chart.get());
+  other.LastItemID = 40;
+  TFinItem* item = other.Add(ItemClassForEntry(parentEntry)->Create(parentEntry, 1, &other));
+  const std::int32_t currentBefore = fx.Model->LastItemID;
+  item->CreateStoreType0Children();
+  ASSERT_EQ(item->Children.Count(), 1);
+  EXPECT_EQ(item->Children.Get(0)->ItemID(), -41);
+  EXPECT_EQ(item->Children.Get(0)->md, &other);
+  EXPECT_EQ(fx.Model->LastItemID, currentBefore);
+}
+
+// An item with beneficiaries of its own re-reads them before its pays are fitted: a payer with a
+// will who dies inside the new period passes the pays on to the successor named in "Benef".
+TEST(ItemShiftDate, OwnBeneficiariesTakeOverFromADeadPayer) {
+  EditFixture fx;
+  TBenefServices fakes = BenefServices();
+  fakes.HasWill = [](TModelData*, std::int32_t) { return true; };
+  TBenefServicesGuard guard(fakes);
+  TEntry* e = fx.AddEntry(60, 0, 2);
+  e->PayType = -1;
+  TFinItem* item = fx.NewItem(e);
+  item->SetdtStart(Dt(2058, 1, 1));
+  item->SetdtEnd(Dt(2059, 12, 31));
+  fx.AddPay(item, 2058, 10, {{fx.Paul, 100}});
+  fx.AddPay(item, 2059, 10, {{fx.Paul, 100}});
+  TBenef b;
+  b.Participant = fx.Paul;
+  b.AddShare(fx.Mary, 100);
+  item->SpecProps().SetValue("Benef", b.Encode());
+  item->ShiftDate(Dt(2058, 1, 1), Dt(2062, 12, 31), nullptr, false);
+  EXPECT_EQ(PayYears(item), (std::vector<int>{2058, 2059, 2060, 2061, 2062}));
+  EXPECT_DOUBLE_EQ(item->PayByYear(2059)->ShareVal(fx.Paul), 100);
+  EXPECT_DOUBLE_EQ(item->PayByYear(2061)->ShareVal(fx.Mary), 100);
+  EXPECT_DOUBLE_EQ(item->PayByYear(2061)->ShareVal(fx.Paul), 0);
 }

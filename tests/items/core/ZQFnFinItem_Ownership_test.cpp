@@ -299,6 +299,21 @@ TEST(ItemOwnership, JointTenancyByYear) {
   own->SetIsJTWROS(2024, true);  // the current (and first pay's) year writes the base key
   EXPECT_EQ(own->SpecProps().Values("JTWROS"), "1");
   EXPECT_TRUE(own->GetIsJTWROS(2025));
+  own->SpecProps().SetValue("JTWROS", "256");  // only the low byte counts
+  EXPECT_FALSE(own->GetIsJTWROS(-1));
+}
+
+TEST(ItemOwnership, UidLinkReplacesEveryLinkOfItsKind) {
+  OwnFixture fx;
+  TFinItem* item = fx.NewItem(-40);
+  for (TUIDLinkType t : {UIDLINK_Item, UIDLINK_Case, UIDLINK_Item})
+    item->UidLinks->Add(std::make_unique<TUIDLink>(t));
+  auto link = std::make_unique<TUIDLink>(UIDLINK_Item);
+  link->SetItemUid(77);
+  item->SetUidLink(std::move(link));
+  ASSERT_EQ(item->UidLinks->Count(), 2);
+  EXPECT_EQ(item->UidLinks->Get(0)->LinkType, UIDLINK_Case);
+  EXPECT_EQ(item->ExternalItemUID(), 77u);
 }
 
 TEST(ItemOwnership, USMarkLivesOnTheOwnershipChild) {

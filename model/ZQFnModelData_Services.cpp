@@ -26,7 +26,6 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
 }
 
 std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
-void TModelData::PopulateRealParticipantsS() { ZQ_PENDING("TModelData::PopulateRealParticipantsS"); }
 TFinItem* TModelData::ChartItem(TFinItem*) { ZQ_PENDING("TModelData::ChartItem"); }
 std::string TModelData::ItemNameOwned(const TFinItem*) const { ZQ_PENDING("TModelData::ItemNameOwned"); }
 bool TModelData::EntryCanBelongTo(TEntry*, std::int32_t, std::int32_t) {

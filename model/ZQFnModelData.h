@@ -529,6 +529,22 @@ public:
 
   // ---- creating and deleting items ----
 
+  // ---- default items and participant edits ----
+
+  // ---- default portfolios, trusts and retirement expenses ----
+
+  // ---- quick-plan and plan-level settings ----
+
+  // ---- applying dates, salaries and retirement ages ----
+
+  // ---- applying life expectancy ----
+
+  // ---- applying tax status, province, inflation and other plan changes ----
+
+  // ---- synchronising with the main plan ----
+
+  // ---- import, export and saved values ----
+
   // ---- fields ----
   double USRate = 0;
   double SBDLIMIT = 0;

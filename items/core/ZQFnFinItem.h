@@ -696,6 +696,8 @@ public:
   // The series types alone, for a shorter list of panels; other panels leave the set alone.
   static void GetSeriesTypeSet(int Panel, TLPSeriesTypeSet& SeriesTypeSet);
 
+  // ---- auto pay-down and financing ----
+
   // ---- yearly values and withdrawal settings ----
 
 protected:

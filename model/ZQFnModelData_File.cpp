@@ -178,7 +178,7 @@ private:
         break;
       case MDB_ITEMS:
         W.WriteInt(md.Count());
-        for (int i = 0; i < md.Count(); ++i) WriteFinItemRecord(*md.Get(i));
+        for (int i = 0; i < md.Count(); ++i) WriteFinItemRecord(*md.Get(i), 0);
         break;
       case MDB_TODO:
         if (fExport) {
@@ -186,7 +186,7 @@ private:
           break;
         }
         W.WriteInt(int(md.lToDo.size()));
-        for (const auto& t : md.lToDo) WriteToDoRecord(ToDoOf(t.get()));
+        for (const auto& t : md.lToDo) WriteToDoRecord(ToDoOf(t.get()), 0);
         break;
       case MDB_SPECPROPS:
         md.WriteSpecPropsSettings();
@@ -261,7 +261,15 @@ private:
     }
   }
 
-  void WriteFinItemRecord(TFinItem& fi) {
+  // A tree deeper than a reader accepts would be saved but never read back.
+  static void CheckDepth(int depth, const std::string& name) {
+    if (depth > kMdFileMaxDepth)
+      throw EModelFileError("\"" + name + "\" lies deeper than " + std::to_string(kMdFileMaxDepth) +
+                            " levels, more than a model file can hold");
+  }
+
+  void WriteFinItemRecord(TFinItem& fi, int depth) {
+    CheckDepth(depth, fi.FName);
     TEntry* e = fi.Entry();
     W.WriteInt(e ? e->EntryID : 0);
     W.WriteInt(fi.ItemID());
@@ -314,7 +322,7 @@ private:
     for (TFinItem* c : fi.Children)
       if (StoreTypeOf(c->Entry()) != 0 && c->ItemID() > 0) stored.push_back(c);
     W.WriteInt(int(stored.size()));
-    for (TFinItem* c : stored) WriteFinItemRecord(*c);
+    for (TFinItem* c : stored) WriteFinItemRecord(*c, depth + 1);
   }
 
   void WritePayRecord(const TPay& p) {
@@ -340,7 +348,8 @@ private:
     return *t;
   }
 
-  void WriteToDoRecord(const TToDoData& t) {
+  void WriteToDoRecord(const TToDoData& t, int depth) {
+    CheckDepth(depth, t.Name);
     if (fConfidential)
       W.WriteEncryptStr(t.Name, fKey, false);
     else
@@ -360,7 +369,7 @@ private:
                             std::to_string(details.size()) + " of 255 characters)");
     W.WriteShortStr(details);
     W.WriteInt(int(t.Children.size()));
-    for (const auto& c : t.Children) WriteToDoRecord(*c);
+    for (const auto& c : t.Children) WriteToDoRecord(*c, depth + 1);
   }
 
   void WriteModelMessage(const TMdMsg& m) {

@@ -483,17 +483,69 @@ TEST_F(ModelFile, ExportCopyReadsBack) {
   f.Model->DeleteExportedFile();  // nothing to delete: no error
 }
 
-TEST_F(ModelFile, TooLongToDoDetailsAreRefused) {
-  PlanFixture f(PROD_KX, Path());
-  f.AddFullModel();
-  Saved(*f.Model);
-  const std::string before = ReadFileBytes(Path());
-  auto* t = dynamic_cast<TToDoData*>(f.Model->lToDo[1].get());
-  t->OutLookEntryID = std::string(252, 'x');  // with "0", "0" and three separators: 257
-  EXPECT_THROW((void)f.Model->Save(), EModelFileError);
-  EXPECT_EQ(ReadFileBytes(Path()), before);
-  EXPECT_FALSE(f.Model->Saving);
-  EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
+// Values that the file cannot hold: the save refuses them, and the file and the model stay.
+TEST_F(ModelFile, ValuesTheFileCannotHoldAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(PlanFixture&)> make;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"to-do details over 255 characters",
+       [](PlanFixture& f) {
+         // With "0", "0" and three separators: 257 characters.
+         dynamic_cast<TToDoData*>(f.Model->lToDo[1].get())->OutLookEntryID = std::string(252, 'x');
+       },
+       "too many persons"},
+      {"255 owners",
+       [](PlanFixture& f) {
+         for (int i = 0; i < 255; ++i) f.Header->ItemOwners->AddShare(nullptr, 1)->Party = f.Kid;
+       },
+       "more owners"},
+      {"items nested too deep",
+       [](PlanFixture& f) {
+         TFinItem* p = f.Account;
+         for (int i = 0; i <= kMdFileMaxDepth; ++i) p = f.NewItem(100, p);
+       },
+       "levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanFixture f(PROD_KX, Path());
+    f.AddFullModel();
+    Saved(*f.Model);
+    const std::string before = ReadFileBytes(Path());
+    c.make(f);
+    try {
+      (void)f.Model->Save();
+      ADD_FAILURE() << "no error";
+    } catch (const EModelFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFileBytes(Path()), before);
+    EXPECT_FALSE(f.Model->Saving);
+    EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
+  }
+}
+
+// A child whose entry the chart knows only under the negated ID, below its parent entry.
+TEST_F(ModelFile, ChildTakesTheEntryOfTheNegatedID) {
+  {
+    PlanFixture f(PROD_KX, Path());
+    f.AddEntry(-106, 0, 2);
+    TFinItem* parent = f.NewItem(100);
+    f.NewItem(-106, parent)->FName = "Child";
+    f.NewItem(-106)->FName = "Top";  // no parent: stays unknown
+    Saved(*f.Model);
+  }
+  PlanFixture g(PROD_KX, Path());
+  TEntry* child = g.AddEntry(106, 0, 2, FP_ALL, g.Entry(100));
+  auto md = g.NewModel(Path());
+  md->Load();
+  ASSERT_EQ(md->Count(), 1);
+  ASSERT_EQ(md->Get(0)->Children.Count(), 1);
+  EXPECT_EQ(md->Get(0)->Children[0]->Entry(), child);
+  EXPECT_EQ(md->Get(0)->Children[0]->FName, "Child");
 }
 
 // Damaged files: each gives its error, names the file and leaves the model empty.

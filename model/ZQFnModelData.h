@@ -301,8 +301,7 @@ public:
     Busy,       // CanSave is false or a save of this model runs already: nothing written
     NotLoaded,  // the last load of the model's own file failed: that file is kept as it is
   };
-  // Replaces the model's content by its own file (an export copy with ClearedPersonalData), then
-  // applies the language defaults. A "~" copy left by an interrupted save is renamed into place
+  // Replaces the model's content by its own file (an export copy with ClearedPersonalData). A "~" copy left by an interrupted save is renamed into place
   // when the file itself is missing. A missing file raises the platform's input-output error, a
   // damaged one EModelFileError, a wrong password "Invalid data"; after any failure the model is
   // empty, and while it stays so a save of its own file is refused (NotLoaded).

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -637,8 +639,8 @@ private:
     if (fVersion >= kMdVersionParticipantProps) {
       const std::uint32_t groups = F.ReadNumX();
       CheckCount(groups, 1, "property groups");
-      TStrArray2 props(groups);
-      for (auto& g : props) g = F.ReadStringsX();
+      TStrArray2 props;
+      for (std::uint32_t g = 0; g < groups; ++g) props.push_back(F.ReadStringsX());
       p->DecodeProps(props);
     } else {
       p->LifeVals = F.ReadShortStr();
@@ -719,10 +721,18 @@ private:
   void ReadItemSettings(TStringList& lines) {
     const std::int32_t count = F.ReadInt();
     CheckCount(count, 4, "settings lines");
+    // Items hold a few dozen lines: a scan finds a repeated line sooner than a hash set is built.
+    constexpr std::int32_t kScanLimit = 64;
     std::unordered_set<std::string> seen;
     for (std::int32_t i = 0; i < count; ++i) {
       std::string line = ReadLine();
-      if (seen.insert(line).second) lines.Add(line);
+      bool repeated = false;
+      if (count <= kScanLimit) {
+        for (int k = 0; k < lines.Count() && !repeated; ++k) repeated = lines[k] == line;
+      } else {
+        repeated = !seen.insert(line).second;
+      }
+      if (!repeated) lines.Add(line);
     }
   }
 
@@ -924,8 +934,8 @@ void TModelData::Load(bool ClearedPersonalData) {
   fPrincipalParty1 = nullptr;
   fPrincipalParty2 = nullptr;
   ReadModelFile(FFileName, ClearedPersonalData);
-  // The language defaults of a freshly loaded model (SetLanguage) join here with the model
-  // services.
+  // The language defaults of a freshly loaded model (SetLanguage) are applied here once the model
+  // services define them.
 }
 
 void TModelData::ReadModelFile(const std::string& FileName, bool ClearedPersonalData) {
@@ -1005,8 +1015,9 @@ TModelData::TSaveResult TModelData::Save(const std::string& aToFile, bool aClear
     written = std::move(writer.Written);
   });
   if (!RenameFile(tilde, target)) {
+    const int error = errno;
     DeleteFile(tilde);
-    throw EInOutError("Cannot replace the model file " + Quoted(target), errno);
+    throw EInOutError("Cannot replace the model file " + Quoted(target) + ": " + std::strerror(error), error);
   }
   for (TFinItem* fi : written) fi->fStatus.Exclude(isDirty);
   MessagesDirty = false;

@@ -1007,6 +1007,8 @@ TModelData::TSaveResult TModelData::Save(const std::string& aToFile, bool aClear
     ~TSavingGuard() { v = false; }
   } guard(Saving);
 
+  // The used-by links of the changed items are brought up to date before they are written.
+  ApplyUsedBy();
   const std::string tilde = ExtractFilePath(target) + "~" + ExtractFileName(target);
   std::vector<TFinItem*> written;
   WriteWholeBufFile(tilde, [&](TBufWriteFile& W) {

@@ -215,10 +215,9 @@ TDSPBenefList* TFinItem::lDSPBenefList() {
 
 void TFinItem::ClearAndFreeDSPBenefList() {
   lSpecProps->SetValue("DSP", "");
-  ClearBenefs(fDSPBenefList.get());
+  ClearDSPBenefList();
   fDSPBenefList.reset();
-  // Without "DSP" there is nothing to decode: the list starts anew, empty.
-  fDSPBenefList = std::make_unique<TDSPBenefList>(this);
+  DSPStrToBenefs();
 }
 
 void TFinItem::BenefsToStr() { lSpecProps->SetValue("Benef", BenefsToStrX(Benefs())); }

@@ -296,6 +296,54 @@ public:
   // ---- the model file ----
 
   // ---- participants of the plan ----
+  // (model/ZQFnModelData_Participants.cpp; the sets and TSharesNumErrors in
+  // model/ZQFnParticipants.h)
+  // Lookups: nil (or the empty text) when nothing matches, the first match in list order wins,
+  // and a failure while comparing gives nil too.
+  // The first participant whose first name is exactly Name.
+  TParticipant* GetParticipantByName(const std::string& Name) const;
+  // The first participant with both names.
+  TParticipant* GetParticipantByName(const std::string& FName, const std::string& LName) const;
+  // The first participant whose first name, a space and last name give Name.
+  TParticipant* GetParticipantByConName(const std::string& Name) const;
+  TParticipant* GetParticipantByWebPartyID(std::int32_t ID) const;
+  // The first name of GetParticipantByID; empty when none.
+  std::string GetParticipantNameByID(std::int32_t ID) const;
+  // The first participant with that ID is a principal (status 1).
+  bool PrincPartyID(std::int32_t aPeopleID) const;
+  // A participant other than aPeopleID is a parent (relation 6).
+  bool SecondParentExists(std::int32_t aPeopleID) const;
+  // TBenef::GetPartnerByTaxStatus over the model's participants.
+  TParticipant* GetPartnerByTaxStatus(std::int32_t PartyID, std::int32_t Year,
+                                      const std::vector<std::uint8_t>& TaxStatuses) const;
+  // The person's own life expectancy (resp. last output year) when APeopleID names a person and
+  // it is set; else the latest among the persons above ID 1 whose status is in Status (every
+  // person for an empty set); 0 without one.
+  TDateTime MaxLifeExpX(std::int32_t APeopleID, TSmallSet<std::uint8_t, std::uint64_t> Status) const;
+  std::int32_t MaxOutputUntilX(std::int32_t APeopleID,
+                               TSmallSet<std::uint8_t, std::uint64_t> Status) const;
+  // A principal's own birthday when set; else the earliest birthday of the principals.
+  TDateTime MinCrDate(std::int32_t APeopleID) const;
+  // The party holds shares of the types in ShareTypes of Corp (of any corporation for nil) in
+  // Year (in any year for Year 0 or below); for a year other than -1, a pay without a positive
+  // share still counts when the holding has share operations in that pay's year.
+  bool PartyOwnsCSharesInYear(const TParticipant* Party, const TParticipant* Corp,
+                              std::int32_t Year, TSmallSet<TCrpShrType, std::uint16_t> ShareTypes);
+  // Records in Errors every share kind and year, from CurYear to the corporation's last year, in
+  // which the owners together hold more shares than are issued.
+  void ValidateOwnedShares(TCorporation* Corporation, class TSharesNumErrors& Errors);
+  // Records in Errors (year -> holdings, owned by Errors) every year, from CurYear to the
+  // partnership's last year, in which the partnership's interests add up to more than 100 percent.
+  void ValidatePartInt(TParticipant* Partnership, TIntHashSharesList& Errors);
+  // The joint primary account (6213) for a principal of a personal plan, else the party's own
+  // primary account (948); nil when none.
+  TFinItem* FindPrimaryAccount(const TParticipant* Party);
+  // The owners offered for an item, each text with its participant (nil for the joint owner and
+  // "All Persons"), by the kinds of PeopleSet.
+  void ListItemTreeOwners(TStringList& ssPeople, TSmallSet<TPeopleType, std::uint16_t> PeopleSet,
+                          const std::string& JointName, bool AddPrincParties) const;
+  // Some corporation's shareholder agreement redeems by cross purchase for the need.
+  bool NeedToShowAllPeople(std::uint8_t RdmType) const;
 
   // ---- party income and principal parties ----
 

@@ -189,5 +189,51 @@ int CountLivingOwnersWithFlags(const TSharesList* Owners, int Bits, std::int32_t
 bool SamePayerParties(const TSharesList* Shares, const TPay* Pay);
 
 // ---- names, the beneficiary timeline and transfer tax ----
+// (items/core/ZQFnFIUtils_Benef.cpp)
+class TModelData;
+class TPay;
+class TBenef;
+class TBenefList;
+class TDSPBenefList;
+class TParty;
+class TParticipant;
+class TSharesList;
+
+// Text with the names of the model's real participants hidden: every "first last" and every first
+// name becomes the participant's shown first name (GetFirstName), then every last name becomes
+// "*****". Names match ignoring case and only as whole words: the letters A to z and the accented
+// letters (0xC0 to 0xFF) around a match block it, so "Anna" leaves "Annabelle" alone. Builds the
+// model's list of real participants. Without a model Result is Text.
+void MaskParticipantNames(const std::string& Text, TModelData* Model, std::string& Result);
+
+// The payers at the end of each year FromYear..ToYear (one new list per year appended to Lists),
+// starting from BasePay's payers and following, in date order, the deaths of the beneficiaries
+// (a dying owner's share goes to the successors of its record who outlive it), their dispositions
+// (or those of DspList when it has records; a gift takes effect a year before its date) and the
+// manual owner changes of ManualOwners (decoded over the participants of BasePay's model, else of
+// CurrentModel). No list is appended for a year after ToYear.
+void BuildBenefTimeline(std::vector<std::unique_ptr<TSharesList>>& Lists, const TPay* BasePay,
+                        const TBenefList* Benefs, const TDSPBenefList* DspList,
+                        std::int32_t FromYear, std::int32_t ToYear,
+                        const std::string& ManualOwners);
+// Sets the payers of every pay after the first from the timeline (nothing for fewer than two
+// pays): WholeRange builds it once from the first pay, so a change during a year reaches the pays
+// from the next year; otherwise each pay takes the owners at the end of its previous year, starting
+// from its own payers. Each of those pays is then validated to 100 percent.
+void SetPayersFromBenefs(TFinItem* Item, const TBenefList* Benefs, const TDSPBenefList* DspList,
+                         bool WholeRange);
+// The same with a disposition list that holds OneBenef alone (none for nil).
+void SetPayersFromBenef(TFinItem* Item, const TBenefList* Benefs, TBenef* OneBenef,
+                        bool WholeRange);
+
+// Whether passing Item from From to To in Year is a taxable disposition: true when gains are
+// realised, Percent percent of them when Fixed, else the share the beneficiary's own setting
+// gives; false (Percent 0, Fixed) realises nothing. Spouses, the family farm and the like roll
+// over.
+bool GetTransferTaxShare(const TParticipant* From, const TParty* To, TFinItem* Item,
+                         std::int32_t Year, int& Percent, bool& Fixed);
+// By P's current tax status: 102, 103, 104 and 150 give 0 and not fixed; 100 and 101 give 100
+// and not fixed; any other 100 and fixed.
+void GetParticipantTaxShare(const TParticipant* P, int& Percent, bool& Fixed);
 
 }  // namespace zq

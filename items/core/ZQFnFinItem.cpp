@@ -369,11 +369,6 @@ TItemClassAr TFinItem::UsedByClasses() {
 // ---------------------------------------------------------------------------------------------
 // Virtual operations with a plain base
 
-TBenefList* TFinItem::GetBenefsAct() {
-  // Kept once built; building it belongs to the beneficiaries of an item.
-  if (lBenefsAct) return lBenefsAct.get();
-  ZQ_PENDING("TFinItem::GetBenefsAct");
-}
 bool TFinItem::GetAddToBalance() const { return true; }
 TFinItem* TFinItem::GetAutoPayDownEntry() const { return nullptr; }
 
@@ -456,7 +451,6 @@ void TFinItem::MoveTo(TSharesList* slOwners) { ChangeItemOwners(slOwners); }
 void TFinItem::ChangeItemOwners(TSharesList*) { ZQ_PENDING("TFinItem::ChangeItemOwners"); }
 bool TFinItem::CanMoveTo() { ZQ_PENDING("TFinItem::CanMoveTo"); }
 bool TFinItem::OwnersToChildren(TFinItem*) { return false; }
-void TFinItem::SetDefBenef(bool) { ZQ_PENDING("TFinItem::SetDefBenef"); }
 void TFinItem::FilterBenef(std::unique_ptr<TBenef>&) {}
 TDateTime TFinItem::MaxDtEnd() { ZQ_PENDING("TFinItem::MaxDtEnd"); }
 

@@ -91,7 +91,8 @@ private:
   std::vector<TFinItem*> fItems;
 };
 
-// A list of beneficiary records; frees nothing (the item that holds it frees the records).
+// A list of beneficiary records; frees nothing (the item that holds it frees the records, as a
+// rule through TFinItem::ClearBenefs; whoever fills a temporary list frees its records).
 class TBenefList {
 public:
   explicit TBenefList(TFinItem* finItem = nullptr) : FinItem(finItem) {}
@@ -99,25 +100,44 @@ public:
   TBenefList(const TBenefList&) = delete;
   TBenefList& operator=(const TBenefList&) = delete;
 
+  std::int32_t i = 0;
+  // The item the list belongs to; nil for a temporary list.
   TFinItem* FinItem = nullptr;
 
   int Count() const { return static_cast<int>(fItems.size()); }
   TBenef* Get(int Index) const;
   TBenef* operator[](int Index) const { return Get(Index); }
+  void Put(int Index, TBenef* Item);
   int Add(TBenef* Item);
+  // Removes the entry (the record is not freed).
   void Delete(int Index);
   void Clear() { fItems.clear(); }
-  // The first record of that participant; nil when none.
+  int IndexOf(const TBenef* Item) const;
+  // The first record of that participant (the same object); nil when none.
   TBenef* FindByParticipant(const TParty* Party) const;
+  // The first record whose participant has the ID of Party; records without a participant never
+  // match. Nil when none.
+  TBenef* Find(const TParty* Party) const;
+  std::vector<TBenef*>::const_iterator begin() const { return fItems.begin(); }
+  std::vector<TBenef*>::const_iterator end() const { return fItems.end(); }
 
-private:
+protected:
   std::vector<TBenef*> fItems;
 };
 
-// The disposition records of an item.
+// The disposition records of an item, kept in ascending DspDate. Records of one date keep the
+// order in which they were added, so that "the last disposition" of a date is always the same.
 class TDSPBenefList : public TBenefList {
 public:
   using TBenefList::TBenefList;
+
+  // Appends the record and sorts the list by date; the index at which it was appended.
+  int Add(TBenef* Item);
+  // Frees the records whose year lies in YearFrom..YearTo: the year of the date, one less for a
+  // gift (DSPGIVE), which takes effect in the year before its date. Whether any record went.
+  bool DeleteBenefFromToDate(std::int32_t YearFrom, std::int32_t YearTo);
+  // Frees every record after the first final disposition (any type but DSPNONE and DSPGIVE).
+  void Notify();
 };
 
 // The settings text of an item: Name=Value lines, names compared without regard to case.
@@ -343,8 +363,9 @@ public:
   virtual bool CanMoveTo();
   // 42. Whether the owners pass on to the children; base false.
   virtual bool OwnersToChildren(TFinItem* ForcedChild);
-  // 43. Sets the default beneficiaries.
-  virtual void SetDefBenef(bool Reset);
+  // 43. Builds the default beneficiaries on the ownership child (nbNever builds nothing), then
+  //     writes them and decodes them again from the payers.
+  virtual void SetDefBenef(TNewBenef Reset);
   // 44. May change a default beneficiary record or drop it (Benef becomes nil); base nothing.
   virtual void FilterBenef(std::unique_ptr<TBenef>& Benef);
   // 45. The latest end date allowed.
@@ -490,6 +511,36 @@ public:
   static TSharesList* FindItemOwners(const TFinItem* Item);
 
   // ---- beneficiaries ----
+  // (items/core/ZQFnFinItem_Benefs.cpp) Records live in the settings text: "Benef" the
+  // beneficiaries, "BenefManOwn" the manual owner changes, in the list text form: the records'
+  // TBenef::Encode texts joined by "/".
+
+  // The beneficiaries, decoded from the payers and "Benef" on first read (StrToBenefs(true, false)).
+  TBenefList* Benefs();
+  // The dispositions, decoded on first read.
+  TDSPBenefList* lDSPBenefList();
+  // Rebuilds lBenefs: from "Benef" alone, or (CheckPays) one record per payer participant of the
+  // pays (status 1, 2, 3 or 40) and per successor they name, each with its content from "Benef";
+  // UseDefaults takes a party's records from its estate item. Drops the active beneficiaries.
+  void StrToBenefs(bool CheckPays, bool UseDefaults);
+  // Writes "Benef" from Benefs (an empty list removes the key).
+  void BenefsToStr();
+  // Empties lst (its records freed; a nil lst becomes a new list linked to FinItem), then appends
+  // one record per "/"-piece of str, its participants found by ID in Parties.
+  static void StrToBenefsX(const TParticipantList& Parties, const std::string& str,
+                           std::unique_ptr<TBenefList>& lst);
+  static void StrToBenefsX(const TParticipantList& Parties, const std::string& str, TBenefList& lst);
+  // The list text form of lst; empty for nil or an empty list.
+  static std::string BenefsToStrX(const TBenefList* lst);
+  // Frees every record (from the last) and empties the list; nothing for nil.
+  static void ClearBenefs(TBenefList* lst);
+  // The same; a nil lst becomes a new empty list linked to FinItem.
+  static void ClearBenefs(std::unique_ptr<TBenefList>& lst, TFinItem* FinItem);
+  // Frees lBenefs / lBenefsAct with their records.
+  void ClearBenefsX();
+  void ClearActBenefsX();
+  // Removes "DSP", frees the dispositions and their list, and decodes them anew (an empty list).
+  void ClearAndFreeDSPBenefList();
 
   // ---- ownership, exclusion and dispositions ----
 

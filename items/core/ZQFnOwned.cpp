@@ -8,6 +8,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -19,41 +20,13 @@ namespace zq {
 
 namespace {
 
-// ---- what the owned items ask of their neighbours ----
-// The loans, reverse mortgages, credit lines, businesses and residences are family classes; their
-// behaviour is reached through these few calls.
-
+// Class tests through the registry's descriptors (placeholder rows included).
 bool OwnedIsClass(const TFinItem* Item, icl::TItemClassId Id) {
   return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(Id));
 }
 bool OwnedIsMortgage(const TFinItem* Item) { return OwnedIsClass(Item, icl::TMortgage); }
 bool OwnedIsRevMortgage(const TFinItem* Item) { return OwnedIsClass(Item, icl::TRevMortgage); }
 bool OwnedIsLineOfCredit(const TFinItem* Item) { return OwnedIsClass(Item, icl::TLineOfCredit); }
-
-void MortgageCalcAll(TFinItem*) { ZQ_PENDING("TMortgage::CalcAll"); }
-void RevMortgageApplyRate(TFinItem*) { ZQ_PENDING("TRevMortgage::ApplyRate"); }
-void LineOfCreditCalcAll(TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); }
-TFinItem* MortgageExpense(TFinItem*) { ZQ_PENDING("TMortgage::Expense"); }
-TDateTime BusinessIncomeEndDate(TFinItem*) { ZQ_PENDING("TBusiness::GetIncomeEndDate"); }
-std::int32_t ResidenceOf(TModelData*, std::int32_t, std::int32_t, bool) {
-  ZQ_PENDING("TResidenceList::Find");
-}
-TLoanTypeSet LoanTypesOf(const std::string&) { ZQ_PENDING("TMortgage::StrToLoanTypeSet"); }
-TFinItem* FinancingOf(TFinItem*) { ZQ_PENDING("TFinItem::FindFinancing"); }
-
-// ---- ownership, dispositions, beneficiaries and the timeline ----
-bool OwnedIsJTWROS(TFinItem*, std::int32_t) { ZQ_PENDING("TFinItem::GetIsJTWROS"); }
-void OwnedSetIsJTWROS(TFinItem*, std::int32_t, bool) { ZQ_PENDING("TFinItem::SetIsJTWROS"); }
-bool OwnedUS(TFinItem*) { ZQ_PENDING("TFinItem::US"); }
-void OwnedSaveOwnership(TFinItem*) { ZQ_PENDING("TFinItem::SaveOwnership"); }
-void OwnedDecodeDisp(TFinItem*, TBenef&, std::int32_t) { ZQ_PENDING("TFinItem::DecodeDisp"); }
-void OwnedDecodeDistr(TFinItem*, TBenef&) { ZQ_PENDING("TFinItem::DecodeDistr"); }
-void OwnedSetPayersFromBenef(TFinItem*, TBenefList*, TBenef*, bool) {
-  ZQ_PENDING("SetPayersFromBenef");
-}
-int OwnedTransferTaxShare(TParticipant*, TParticipant*, TFinItem*, std::int32_t) {
-  ZQ_PENDING("GetTransferTaxShare");
-}
 
 // A pay of Year with that amount added to Item; its payers are left to the caller.
 TPay* OwnedNewPay(TFinItem* Item, std::int32_t Year, double NomVal) {
@@ -73,6 +46,33 @@ bool OwnedNoCG(const TFinItem* BuySell) {
 }
 
 }  // namespace
+
+TOwnedServices& OwnedServices() {
+  static TOwnedServices calls{
+      [](TFinItem*) { ZQ_PENDING("TMortgage::CalcAll"); },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TMortgage::Expense"); },
+      [](TFinItem*) { ZQ_PENDING("TRevMortgage::ApplyRate"); },
+      [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); },
+      [](TFinItem*) -> TDateTime { ZQ_PENDING("TBusiness::GetIncomeEndDate"); },
+      [](TModelData*, std::int32_t, std::int32_t, bool) -> std::int32_t {
+        ZQ_PENDING("TResidenceList::Find");
+      },
+      [](const std::string&) -> TLoanTypeSet { ZQ_PENDING("TMortgage::StrToLoanTypeSet"); },
+      [](TFinItem*) -> bool { ZQ_PENDING("TFinItem::US"); },
+      [](TFinItem*, std::int32_t, bool) { ZQ_PENDING("TFinItem::SetIsJTWROS"); },
+      [](TFinItem*) { ZQ_PENDING("TFinItem::SaveOwnership"); },
+      [](TFinItem*, TBenef&, std::int32_t) { ZQ_PENDING("TFinItem::DecodeDisp"); },
+      [](TFinItem*, TBenef&) { ZQ_PENDING("TFinItem::DecodeDistr"); },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TFinItem::FindFinancing"); },
+  };
+  return calls;
+}
+
+TOwnedServicesGuard::TOwnedServicesGuard(TOwnedServices Calls) : fSaved(OwnedServices()) {
+  OwnedServices() = std::move(Calls);
+}
+
+TOwnedServicesGuard::~TOwnedServicesGuard() { OwnedServices() = std::move(fSaved); }
 
 TItemClass TOwned::ClassInfo() { return ItemClassOf(icl::TOwned); }
 TItemClass TFinanced::ClassInfo() { return ItemClassOf(icl::TFinanced); }
@@ -107,7 +107,7 @@ double TMaxInflItem::InflPayValX(std::int32_t Year, double Value) {
 
 void TAssetHeader::AfterChildDelete(TFinItem* FinItem) {
   TFinItem::AfterChildDelete(FinItem);
-  OwnedSaveOwnership(this);
+  OwnedServices().SaveOwnership(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,8 +150,8 @@ void TOwned::AfterNewCreated(TSharesList* slOwners) {
   TFinItem* own = Ownership;
   if (!own) return;
   const TPay* first = HasPays(own) ? own->Pays()->Get(0) : nullptr;
-  OwnedSetIsJTWROS(own, -1, first && first->Count() > 1 && JTWROS);
-  if (!lBenefs || lBenefs->Count() == 0) SetDefBenef(nbIfNone);
+  OwnedServices().SetIsJTWROS(own, -1, first && first->Count() > 1 && JTWROS);
+  SetDefBenef(nbIfNone);
   own->ShiftDate(own->dtStart(), EncodeDate(YearOf(MaxDtEnd()), 12, 31), own, false);
   own->NotifyEdit();
 }
@@ -176,7 +176,7 @@ std::int32_t TOwned::GetProvince() {
   const TPay* first = BuySell && HasPays(BuySell) ? BuySell->Pays()->Get(0) : nullptr;
   if (first && first->Count() > 0 && first->Get(0)->Party) {
     const std::int32_t y = std::max<std::int32_t>(first->Year(), CurYear);
-    fProvince = ResidenceOf(md, first->Get(0)->Party->ID, y, true);
+    fProvince = OwnedServices().ResidenceFind(md, first->Get(0)->Party->ID, y, true);
     return fProvince;
   }
   return -1;
@@ -220,7 +220,7 @@ std::int32_t TOwned::IsDonation() {
 
 void TOwned::ListJTWROSDead(std::vector<TParty*>& List, std::int32_t Year) {
   TFinItem* own = Ownership;
-  if (!own || !OwnedIsJTWROS(own, Year) || !HasPays(own)) return;
+  if (!own || !BenefServices().IsJTWROS(own, Year) || !HasPays(own)) return;
   const TPay* p = Year >= 1 ? own->PayByYear(Year) : nullptr;
   if (!p) p = own->Pays()->Get(0);
   for (int i = 0; i < p->Count(); ++i) List.push_back(p->Get(i)->Party);
@@ -301,11 +301,11 @@ bool TOwned::CalcEstate(TSharesList* CostBases, std::int32_t) {
             if (n) n->AddShare(b->Party, b->Share);
             T += S * b->Share / 100;
             if (!withCost) continue;
-            const int pct =
-                B->Participant
-                    ? OwnedTransferTaxShare(B->Participant, dynamic_cast<TParticipant*>(b->Party),
-                                            this, B->Participant->LifeExpYear())
-                    : 0;
+            int pct = 0;
+            bool fixed = false;
+            if (B->Participant)
+              GetTransferTaxShare(B->Participant, b->Party, this, B->Participant->LifeExpYear(),
+                                  pct, fixed);
             if (pct > 0 && !OwnedNoCG(BuySell)) {
               taxedPct += b->Share;
               moved.AddShare(b->Party, S * b->Share / 100);
@@ -331,7 +331,7 @@ bool TOwned::CalcEstate(TSharesList* CostBases, std::int32_t) {
         result = true;  // nobody recorded receives the owner's part
       }
 
-      us = OwnedUS(this) && !OwnedNoCG(BuySell);
+      us = OwnedServices().IsUS(this) && !OwnedNoCG(BuySell);
       if (withCost) {
         for (int gi = 0; gi < moved.Count(); ++gi)
           CostBases->AddShare(moved.Get(gi)->Party, moved.Get(gi)->Share);
@@ -399,18 +399,18 @@ void TFinanced::SetMortgagePays(TMortgage*) { ZQ_PENDING("TFinanced::SetMortgage
 
 TLoanTypeSet TFinanced::DecodeLoanTypeSet(const TFinItemSplecProps& ss, TLoanTypeSet def) {
   const std::string s = ss.Values("LOANTYPES");
-  return s.empty() ? def : LoanTypesOf(s);
+  return s.empty() ? def : OwnedServices().StrToLoanTypeSet(s);
 }
 
 void TFinanced::NotifyEdit() {
   ApplyRate();
   for (TFinItem* c : Children) {
     if (OwnedIsMortgage(c))
-      MortgageCalcAll(c);
+      OwnedServices().MortgageCalcAll(c);
     else if (OwnedIsRevMortgage(c))
-      RevMortgageApplyRate(c);
+      OwnedServices().RevMortgageApplyRate(c);
     else if (OwnedIsLineOfCredit(c))
-      LineOfCreditCalcAll(c, false);
+      OwnedServices().LineOfCreditCalcAll(c, false);
   }
   TOwned::NotifyEdit();
 }
@@ -426,7 +426,7 @@ void TFinanced::PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add,
 
 void TFinanced::AfterChildDelete(TFinItem* FinItem) {
   TOwned::AfterChildDelete(FinItem);
-  if (!(OwnedIsMortgage(FinItem) || OwnedIsLineOfCredit(FinItem)) || FinancingOf(this)) return;
+  if (!(OwnedIsMortgage(FinItem) || OwnedIsLineOfCredit(FinItem)) || OwnedServices().FindFinancing(this)) return;
   lSpecProps->SetValue("FinAsset", "");
   lSpecProps->SetValue("FinAdds", "");
   if (Additions && Additions->Pays())
@@ -456,7 +456,7 @@ void TFinanced::AfterChildEdit(TFinItem* FinItem) {
       const int endYear = YearOf(Additions->dtEnd());
       TDateTime end = EncodeDate(endYear, 12, 31);
       if (OwnedIsClass(FParent, icl::TBusiness)) {
-        const TDateTime inc = BusinessIncomeEndDate(FParent);
+        const TDateTime inc = OwnedServices().BusinessIncomeEndDate(FParent);
         // 29 February of a business year end falls on the 28th in other years.
         if (!TryEncodeDate(endYear, MonthOf(inc), DayOf(inc), end))
           end = EncodeDate(endYear, MonthOf(inc), 28);
@@ -491,7 +491,7 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
   std::vector<TFinItem*> following;
   for (TFinItem* c : Children) {
     if (c == CausedBy || !OwnedIsMortgage(c)) continue;
-    TFinItem* exp = MortgageExpense(c);
+    TFinItem* exp = OwnedServices().MortgageExpense(c);
     bool follows = true;
     if (exp && exp->Pays())
       for (const TPay* ep : *exp->Pays()) {
@@ -507,17 +507,17 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
   std::unique_ptr<TBenef> disp;
   if (!lSpecProps->Values("DSP").empty()) {
     disp = std::make_unique<TBenef>();
-    OwnedDecodeDisp(this, *disp, -1);
+    OwnedServices().DecodeDisp(this, *disp, -1);
   }
   if (md && md->Product() == PROD_GQ && (!disp || disp->DspType == DSPNONE) &&
       !lSpecProps->Values("GQDISTR").empty()) {
     if (!disp) disp = std::make_unique<TBenef>();
-    OwnedDecodeDistr(this, *disp);
+    OwnedServices().DecodeDistr(this, *disp);
   }
   const std::int32_t cls = oEntry ? oEntry->ItemClassNo : -1;
   if (Ownership)
-    OwnedSetPayersFromBenef(Ownership, Ownership->BenefsAct(), disp.get(),
-                            cls != icl::TFinanced && cls != icl::TAddition);
+    SetPayersFromBenef(Ownership, Ownership->BenefsAct(), disp.get(),
+                       cls != icl::TFinanced && cls != icl::TAddition);
 
   if (YearOf(today) < YearOf(AStart) && !(md && md->DoingLifeExp.Act))
     lSpecProps->SetValue("CurVal", "");
@@ -526,14 +526,14 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
     if (c == CausedBy) continue;
     if (OwnedIsMortgage(c)) {
       if (std::find(following.begin(), following.end(), c) != following.end())
-        if (TFinItem* exp = MortgageExpense(c)) exp->ClearPays(0);
+        if (TFinItem* exp = OwnedServices().MortgageExpense(c)) exp->ClearPays(0);
       c->ShiftDate(AStart, AEnd, CausedBy, SoftMode);
     } else if (OwnedIsRevMortgage(c)) {
       TDateTime dt = AddDateDiff(oldStart, AStart, c->dtStart());
       if (AEnd < dt) dt = AEnd;
       if (AStart >= today && AStart > dt) dt = AStart;
       c->ShiftDate(dt, AEnd, CausedBy, SoftMode);
-      RevMortgageApplyRate(c);
+      OwnedServices().RevMortgageApplyRate(c);
     } else if (OwnedIsLineOfCredit(c) || (c->Entry() && c->Entry()->IsDefault())) {
       c->ShiftDate(AStart, AEnd, CausedBy, SoftMode);
     } else {
@@ -545,7 +545,7 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
 
   ApplyRate();
   for (TFinItem* c : Children)
-    if (c != CausedBy && OwnedIsLineOfCredit(c)) LineOfCreditCalcAll(c, false);
+    if (c != CausedBy && OwnedIsLineOfCredit(c)) OwnedServices().LineOfCreditCalcAll(c, false);
 }
 
 }  // namespace zq

@@ -13,12 +13,53 @@
 // Children list owns; they are bound by AfterLoaded and go stale when a role child is deleted
 // until the next binding.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
 
 namespace zq {
+
+// What owned and financed items ask of their neighbours: the loan, business and residence
+// families, and the ownership, disposition and financing routines of an item. Each member answers
+// through its neighbour or is a pending call until that neighbour is built; tests put small fakes
+// in place with TOwnedServicesGuard.
+struct TOwnedServices {
+  std::function<void(TFinItem* Mortgage)> MortgageCalcAll;
+  // A loan's expense child (the expenses it finances); nil when none.
+  std::function<TFinItem*(TFinItem* Mortgage)> MortgageExpense;
+  std::function<void(TFinItem* RevMortgage)> RevMortgageApplyRate;
+  std::function<void(TFinItem* LineOfCredit, bool Full)> LineOfCreditCalcAll;
+  std::function<TDateTime(TFinItem* Business)> BusinessIncomeEndDate;
+  // The province entry where the party lives in Year.
+  std::function<std::int32_t(TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def)>
+      ResidenceFind;
+  std::function<TLoanTypeSet(const std::string& Text)> StrToLoanTypeSet;
+  // The US mark of the item's owners.
+  std::function<bool(TFinItem* Item)> IsUS;
+  // Marks the item as held in joint tenancy from Year (-1: for all years).
+  std::function<void(TFinItem* Item, std::int32_t Year, bool Value)> SetIsJTWROS;
+  // Rebuilds the item's owner list (from its children for a header).
+  std::function<void(TFinItem* Item)> SaveOwnership;
+  // The disposition in force from YearFrom (-1: the last one), and the trust distribution.
+  std::function<void(TFinItem* Item, TBenef& Benef, std::int32_t YearFrom)> DecodeDisp;
+  std::function<void(TFinItem* Item, TBenef& Benef)> DecodeDistr;
+  // The item's financing loan; nil when none.
+  std::function<TFinItem*(TFinItem* Item)> FindFinancing;
+};
+TOwnedServices& OwnedServices();
+
+class TOwnedServicesGuard {
+public:
+  explicit TOwnedServicesGuard(TOwnedServices Calls);
+  ~TOwnedServicesGuard();
+  TOwnedServicesGuard(const TOwnedServicesGuard&) = delete;
+  TOwnedServicesGuard& operator=(const TOwnedServicesGuard&) = delete;
+
+private:
+  TOwnedServices fSaved;
+};
 
 class TOwned : public TFinItem {
 public:

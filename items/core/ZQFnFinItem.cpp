@@ -144,12 +144,6 @@ bool TFinItem::Sandboxed() const {
   return false;
 }
 
-bool TFinItem::isExclude() const {
-  for (const TFinItem* i = this; i; i = i->FParent)
-    if (i->FisExclude) return true;
-  return false;
-}
-
 bool TFinItem::ShowActTdyGraph() const {
   return oEntry && oEntry->SpecProps.Values("ShowActTdyGraph") == "1";
 }
@@ -383,13 +377,10 @@ bool TFinItem::ContribChecked(std::int32_t PID) const {
   return false;
 }
 
-void TFinItem::BeforeDelete() { ZQ_PENDING("TFinItem::BeforeDelete"); }
 
 void TFinItem::NotifyEdit() {
   if (FParent) FParent->AfterChildEdit(this);
 }
-
-bool TFinItem::FinishEdit() { ZQ_PENDING("TFinItem::FinishEdit"); }
 
 void TFinItem::AfterMonthChanged() {
   for (TFinItem* c : Children) c->AfterMonthChanged();
@@ -402,26 +393,12 @@ void TFinItem::AfterChildEdit(TFinItem*) {
   if (FParent) NotifyEdit();
 }
 
-void TFinItem::AfterChildDelete(TFinItem*) { ZQ_PENDING("TFinItem::AfterChildDelete"); }
-
 void TFinItem::AfterLoaded() {
   if (FrenchLanguage) LoadFrenchSpecProps();
 }
 
-void TFinItem::AfterNewCreated(TSharesList*) { ZQ_PENDING("TFinItem::AfterNewCreated"); }
-void TFinItem::AfterIncludeExclude() { ZQ_PENDING("TFinItem::AfterIncludeExclude"); }
 bool TFinItem::CustomDetails() { return false; }
 bool TFinItem::ShowCustomDetailsForYear(std::int32_t) { return CustomDetails(); }
-
-void TFinItem::ShiftDate(TDateTime, TDateTime, TFinItem*, bool) {
-  ZQ_PENDING("TFinItem::ShiftDate");
-}
-void TFinItem::ShiftDate(std::int32_t, std::int32_t, TFinItem*, bool) {
-  ZQ_PENDING("TFinItem::ShiftDate");
-}
-void TFinItem::ShiftUserDate(TDateTime, TDateTime, TFinItem*, bool) {
-  ZQ_PENDING("TFinItem::ShiftUserDate");
-}
 
 std::int32_t TFinItem::GetPartyId() {
   const TSharesList* owners = FindItemOwners(this);
@@ -443,16 +420,9 @@ std::int32_t TFinItem::GetPartyId() {
   return first ? first->ID : 0;
 }
 
-bool TFinItem::OwnedByWillOrTransfer(std::int32_t) {
-  ZQ_PENDING("TFinItem::OwnedByWillOrTransfer");
-}
-bool TFinItem::OwnedByInYear(std::int32_t, std::int32_t) { ZQ_PENDING("TFinItem::OwnedByInYear"); }
 void TFinItem::MoveTo(TSharesList* slOwners) { ChangeItemOwners(slOwners); }
-void TFinItem::ChangeItemOwners(TSharesList*) { ZQ_PENDING("TFinItem::ChangeItemOwners"); }
-bool TFinItem::CanMoveTo() { ZQ_PENDING("TFinItem::CanMoveTo"); }
 bool TFinItem::OwnersToChildren(TFinItem*) { return false; }
 void TFinItem::FilterBenef(std::unique_ptr<TBenef>&) {}
-TDateTime TFinItem::MaxDtEnd() { ZQ_PENDING("TFinItem::MaxDtEnd"); }
 
 TFinExpAr TFinItem::ListFinancedExpenses(bool, bool, bool, bool, const std::string&) {
   ZQ_PENDING("TFinItem::ListFinancedExpenses");
@@ -468,8 +438,6 @@ double TFinItem::SetAutoPayDown(double Value, std::int32_t, TParty*, double& Use
   UsedValue = 0;
   return Value;
 }
-
-bool TFinItem::CanBeExcludeInclude() { ZQ_PENDING("TFinItem::CanBeExcludeInclude"); }
 
 bool TFinItem::IsWillAsset() {
   for (const TFinItem* c : Children)
@@ -498,8 +466,6 @@ TFinItem* TFinItem::GetBeneficiariesFinItem() {
     if (c->oEntry && c->oEntry->Panel == 80) return c;
   return nullptr;
 }
-
-void TFinItem::ApplyManualOwners() { ZQ_PENDING("TFinItem::ApplyManualOwners"); }
 
 std::int32_t TFinItem::CalcWDStartDefValue(TSharesList* slOwners, std::int32_t DefValue) {
   std::int32_t r = DefValue;

@@ -236,7 +236,8 @@ public:
   bool Sandboxed() const;
   // The item or one of its ancestors is excluded from the projection.
   bool isExclude() const;
-  void SetisExclude(bool v) { FisExclude = v; }
+  // Excludes or includes the item and its children; see TFinItem::SetExcludeTree.
+  void SetisExclude(bool Value);
   TParticipant* FixedOwner() const { return FFixedOwner; }
   double Value() const { return fValue; }
   void SetValue(double v) { fValue = v; }
@@ -543,8 +544,114 @@ public:
   void ClearAndFreeDSPBenefList();
 
   // ---- ownership, exclusion and dispositions ----
+  // Rebuilds ItemOwners, whose shares are owner flags (1 owner only in a later year, 2 owner,
+  // 4 joint principal owner): an asset header gathers its children's owners and "SHOWFOR"; a
+  // top-level item or one directly under a header takes its fixed owner, else the payers of its
+  // ownership child, else slOwners. A result of only the non-party keeps the previous owners.
+  // A header parent then rebuilds its own list.
+  void SaveOwnership(const TSharesList* slOwners);
+  // Runs TPay::FixPayers (YearEnd false) on every pay.
+  void FixPayers(const TBenefList* ABenefs, const TFinItem* FinItem);
+  // A pay of exactly two principals: the one first in the participant order gets the model's
+  // Share1, the other the rest.
+  void SetJointPayers(TPay* Pay);
+  // The first unbroken run of the item's own pays with a payer of PartyID (-1: a principal);
+  // YearFrom and YearTo 0 and PRPartyID -1 when none.
+  void GetYearsOwned(std::int32_t PartyID, std::int32_t& YearFrom, std::int32_t& YearTo,
+                     std::int32_t& PRPartyID);
+  // Some ownership pay from the second one on gives the party exactly 100.
+  bool OwnedOnlyByPartyInAnyYear(std::int32_t PartyID);
+  // Excluded by the special rules (cached; "SpecialInclude" re-includes outside quick plans).
+  bool IsSpecialExcluded();
+  // Writes "SpecialInclude" ("0" to keep the item excluded, "1" to include it) and drops the
+  // cache.
+  void SetIsSpecialExcluded(bool Value);
+  bool CanBeSpecialExcludeIncludeForPostQPlan();
+  void ClearOwnershipBenefs();
+  // Joint tenancy in a year: "JTWROS", overridden by "JTWROS<year>" for the years from the
+  // current year to Year.
+  bool GetIsJTWROS(std::int32_t Year);
+  void SetIsJTWROS(std::int32_t Year, bool Value);
+  // Records a manual change of owners from Year in "BenefManOwn" and applies it.
+  void AddManualOwners(std::int32_t Year, const TSharesList* slNewOwners);
+  // Replaces the links of the same kind by this one.
+  void SetUidLink(std::unique_ptr<TUIDLink> UidLink);
+  // The US mark of the item's owners (kept on the ownership child; under a business on the
+  // business's ownership child, and read-only there).
+  bool US();
+  void SetUS(bool Value);
+  bool USReadonly();
+
+  // Dispositions ("DSP" records and their "DSPSh" shares).
+  // YearFrom -1 drops every disposition, else those of YearFrom to YearTo; then a copy of Benef
+  // (when given) joins the list, and the list is written back.
+  void EncodeDisp(const TBenef* Benef, std::int32_t YearFrom, std::int32_t YearTo);
+  // The disposition in force from YearFrom (a gift counts in the year before its date; -1: the
+  // last one) copied into Benef; Benef is reset when there is none.
+  void DecodeDisp(TBenef* Benef, std::int32_t YearFrom);
+  // The first disposition from YearFrom on (-1: the last one), gifts by their own year.
+  void GetNextDispForYear(TBenef* Benef, std::int32_t YearFrom);
+  // One record's text (without the trailing "|") and its shares' text in sSh.
+  std::string EncodeDispX(const TBenef* Benef, std::string& sSh) const;
+  void DecodeDispX(TBenef* Benef, const std::string& sDSP, const std::string& sDSPSh) const;
+  // Decodes "DSP" and "DSPSh" once; records dated outside the item's period are dropped.
+  void DSPStrToBenefs();
+  // Writes the decoded list back to "DSP" and "DSPSh".
+  void DSPBenefsToStr();
+  // Takes another item's "DSP" and "DSPSh"; the list is decoded again on next use.
+  void CopyDSPBenef(const TFinItem* srcFinItem);
+  // The entry's "DSP" is "x": records without a disposition are written too.
+  bool SaveDSPNone() const;
+  bool DeleteDSPBenefParticipant(std::int32_t ParticipantID);
+  bool DeleteDSPBenefAfterDate(TDateTime Date);
+  void ClearDSPBenefList();
+  // The trust distribution "GQDISTR" (nil Benef removes it).
+  void EncodeDistr(const TBenef* Benef);
+  void DecodeDistr(TBenef* Benef) const;
+
+private:
+  // Flags 4 for each of two or more owners, else 2.
+  static void OwnerFlagsFromShares(const TSharesList* slOwners, TSharesList& Flags);
+  void PushNewOwners(const TSharesList* slOwners);
+  void SetExcludeTree(bool Value);
+  TFinItem* USHolder();
+  void FindDisp(TBenef* Benef, std::int32_t YearFrom, bool GiftYearBefore);
+
+public:
 
   // ---- the editing lifecycle ----
+  // Fits the pays to the item's period by the entry's PayType and PayStart: fills the years
+  // before the first and after the last pay, drops pays outside the period (not in soft mode),
+  // repairs payers after a life-expectancy change, fixes payers and enables the pays in range.
+  void AdjustPays(const TBenefList* ABenefs, bool SoftMode, bool ForceAdjust);
+  // After an editor stored the item's controls: moves the period to the enabled pays, or fits
+  // the pays to the period.
+  void AdjustOnStoreControls(TFinItem* ParentItem);
+  // The latest life expectancy among the active beneficiaries (principals only with PrincOnly).
+  TDateTime MaxLifeExp(bool PrincOnly);
+  // The earliest birthday among the owners (principals only with PrincOnly).
+  TDateTime MinCrDate(bool PrincOnly);
+  // Marks or clears the web-import change; a new mark sets the model's "ChangedOnWebImport".
+  void SetWebChanged(bool Value);
+  // The item or a descendant carries the web-import change.
+  bool ItemWebChanged() const;
+  // Makes the default children of the entry that are never stored and not there yet.
+  void CreateStoreType0Children();
+  // The child that carries the item's terms (made when missing); the item itself without a
+  // terms entry name; nil when no child entry has that name.
+  TFinItem* GetTermsFinItem();
+  // The item or an ancestor has "InsIndependentDate" = "1".
+  bool Ins_IndependentEndDate() const;
+  bool Ins_EndDateModified() const;
+  void SetIns_EndDateModified(bool Value);
+
+private:
+  // "ISCHANGED": "1" sets isChanged, "0" clears it.
+  void DecodeIsChanged();
+  // Sets isChanged (through SetStatus), then lets a stored "ISCHANGED" win.
+  void MarkChanged();
+
+public:
 
   // ---- presentation, names and accounts ----
   // How a yearly series may be entered in the graph editor: single occasional amounts, a

@@ -23,9 +23,14 @@ TBenefServices& BenefServices() {
       [](TModelData* md, TParticipant* P, const TSharesList* used, TSharesList& lst, bool princ) {
         if (md) md->FindAltBenef(P, used, lst, princ);
       },
-      [](TFinItem*, std::int32_t) -> bool { ZQ_PENDING("TFinItem::GetIsJTWROS"); },
-      [](TModelData*, std::int32_t) -> TFinItem* { ZQ_PENDING("TModelData::FindByClassOwned"); },
-      [](TFinItem*) { ZQ_PENDING("TFinItem::DSPStrToBenefs"); },
+      [](TFinItem* Item, std::int32_t Year) { return Item->GetIsJTWROS(Year); },
+      [](TModelData* md, std::int32_t PartyID) -> TFinItem* {
+        if (!md) return nullptr;
+        TFinItemList found;
+        md->FindByClassOwned(&found, {ItemClassOf(icl::TEstate)}, PartyID, false);
+        return found.Empty() ? nullptr : found.Get(0);
+      },
+      [](TFinItem* Item) { Item->DSPStrToBenefs(); },
       [](TFinItem*) -> bool { ZQ_PENDING("TJQShares::CorpFlags"); },
   };
   return services;

@@ -126,7 +126,7 @@ void TFinItem::EncodeSpecProps() {
   std::string uil;
   for (int i = 0; i < UidLinks->Count(); ++i) uil += ";" + UidLinks->Get(i)->Encode('|');
   s.SetValue("UIL", uil);
-  if (fDSPBenefList) ZQ_PENDING("TFinItem::EncodeSpecProps (dispositions)");
+  DSPBenefsToStr();
   if (StoreManualValues) {
     s.SetValue("ManualValues", "");
     if (lPays) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,12 +17,11 @@ namespace {
 using namespace zq;
 using zqtest::PlanFixture;
 
-// Small stand-ins for the will, joint tenancy, the model's alternative beneficiaries, the estate
-// items and the decoded dispositions.
+// Small stand-ins for the will, joint tenancy, the model's alternative beneficiaries and the
+// decoded dispositions.
 struct BenefFakes {
   std::set<std::int32_t> Wills;
   bool JointTenancy = false;
-  std::map<std::int32_t, TFinItem*> Estates;
   std::vector<std::pair<std::int32_t, bool>> AltCalls;  // (party, principals allowed)
   TModelData* Md = nullptr;
   std::unique_ptr<TBenefServicesGuard> Guard;
@@ -32,10 +30,6 @@ struct BenefFakes {
     TBenefServices s = BenefServices();
     s.HasWill = [this](TModelData*, std::int32_t id) { return Wills.count(id) > 0; };
     s.IsJTWROS = [this](TFinItem*, std::int32_t) { return JointTenancy; };
-    s.FindEstateOwned = [this](TModelData*, std::int32_t id) -> TFinItem* {
-      auto it = Estates.find(id);
-      return it == Estates.end() ? nullptr : it->second;
-    };
     s.DecodeDispositions = [](TFinItem* item) {
       item->fDSPBenefList = std::make_unique<TDSPBenefList>(item);
     };
@@ -208,11 +202,19 @@ TEST(BenefRebuild, OneRecordPerPayerAndNamedSuccessor) {
   other->SpecProps().SetValue("Benef", item->SpecProps().Values("Benef"));
   EXPECT_EQ(Records(other->Benefs()), "");
 
-  // With the defaults, a payer's record comes from its estate item, kept to household members.
-  TFinItem* estate = fx.NewItem(100);
+  // With the defaults, a payer's record comes from the estate item it owns, kept to household
+  // members; an excluded estate item does not count.
+  TEntry* estateEntry = fx.AddEntry(110, ItemClassIndex(ItemClassOf(icl::TEstate)), 2);
+  TFinItem* excluded = fx.NewItem(estateEntry);
+  excluded->ItemOwners = std::make_unique<TSharesList>();
+  excluded->ItemOwners->AddShare(fx.Paul, 2);
+  excluded->SetisExclude(true);
+  excluded->SpecProps().SetValue("Benef", Rec(fx.Paul, {{fx.Kid, 100}}));
+  TFinItem* estate = fx.NewItem(estateEntry);
+  estate->ItemOwners = std::make_unique<TSharesList>();
+  estate->ItemOwners->AddShare(fx.Paul, 2);
   estate->SpecProps().SetValue(
       "Benef", Rec(fx.Paul, {{fx.Mary, 50}, {fx.NonParty, 50}}, {{fx.NonParty, 20}, {fx.Kid, 80}}));
-  fakes.Estates[fx.Paul->ID] = estate;
   item->StrToBenefs(true, true);
   EXPECT_EQ(Records(item->Benefs()), "2=3:100|4:100; 3=; 4=");
 }

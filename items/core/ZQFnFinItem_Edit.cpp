@@ -216,12 +216,6 @@ TDateTime TFinItem::MaxDtEnd() {
   return r;
 }
 
-bool TFinItem::CanCopyTo() {
-  if (oEntry && oEntry->Hint() == "Ownership") return false;
-  if (!lPays && VisibleChildren(this) > 0) return false;
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Moving dates
 

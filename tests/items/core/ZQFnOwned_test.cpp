@@ -57,13 +57,11 @@ public:
 const TItemClassInfo kFinancedProbe{"TFinancedProbe", icl::TFinanced, &NewItem<TFinancedProbe>,
                                     true};
 
-// Nobody has a will and no item holds dispositions; an ownership child is a joint tenancy when
-// its "JTWROS" setting is "1".
+// Nobody has a will and no item holds dispositions.
 TBenefServices QuietBenefs() {
   TBenefServices s = BenefServices();
   s.HasWill = [](TModelData*, std::int32_t) { return false; };
   s.DecodeDispositions = [](TFinItem*) {};
-  s.IsJTWROS = [](TFinItem* item, std::int32_t) { return item->SpecProps().Values("JTWROS") == "1"; };
   return s;
 }
 
@@ -321,11 +319,6 @@ protected:
   TFinItem* own = nullptr;
   TParticipant* Estate = nullptr;
   TParticipant* Donee = nullptr;
-  TOwnedServicesGuard usMark{[] {
-    TOwnedServices s = OwnedServices();
-    s.IsUS = [](TFinItem* i) { return i->SpecProps().Values("US") == "1"; };
-    return s;
-  }()};
 };
 
 TEST_F(OwnedEstate, JointTenantsWhoDieBeforeTheLastSurvivor) {
@@ -429,7 +422,7 @@ TEST_F(OwnedEstate, CostBasesPassOnOrRealiseTheGain) {
     Reset();
     AllRoles();
     item->SpecProps().SetValue("CG", c.cg);  // on the buy/sell child, the item itself here
-    item->SpecProps().SetValue("US", "1");
+    own->SpecProps().SetValue("US", "1");  // the owners' US mark
     OwnPay(2060, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
     Benef(fx.Paul, {{fx.Kid, 100}});
     TSharesList costs;

@@ -74,13 +74,6 @@ void EditTypeRangeSet(TFinItem*, bool& Repeated, bool& CanChangeRange) {
   ZQ_PENDING("TypeRangeSet");
 }
 
-int VisibleChildren(const TFinItem* Item) {
-  int n = 0;
-  for (const TFinItem* c : Item->Children)
-    if (c->oEntry && !c->oEntry->Show().Empty()) ++n;
-  return n;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

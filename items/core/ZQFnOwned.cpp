@@ -146,7 +146,11 @@ void TOwned::AfterNewCreated(TSharesList* slOwners) {
   const TPay* first = HasPays(own) ? own->Pays()->Get(0) : nullptr;
   own->SetIsJTWROS(-1, first && first->Count() > 1 && JTWROS);
   SetDefBenef(nbIfNone);
-  own->ShiftDate(own->dtStart(), EncodeDate(YearOf(MaxDtEnd()), 12, 31), own, false);
+  // Without a known last date (no beneficiary to outlive) the ownership keeps its own end rather
+  // than ending before it began.
+  const TDateTime last = MaxDtEnd();
+  own->ShiftDate(own->dtStart(), last > 0 ? EncodeDate(YearOf(last), 12, 31) : own->dtEnd(), own,
+                 false);
   own->NotifyEdit();
 }
 

@@ -57,11 +57,10 @@ public:
 const TItemClassInfo kFinancedProbe{"TFinancedProbe", icl::TFinanced, &NewItem<TFinancedProbe>,
                                     true};
 
-// Nobody has a will and no item holds dispositions.
+// Nobody has a will.
 TBenefServices QuietBenefs() {
   TBenefServices s = BenefServices();
   s.HasWill = [](TModelData*, std::int32_t) { return false; };
-  s.DecodeDispositions = [](TFinItem*) {};
   return s;
 }
 

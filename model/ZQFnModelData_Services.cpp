@@ -5,6 +5,8 @@
 #include "model/ZQFnModels.h"
 #include "platform/ZQException.h"
 
+#include "items/plans/ZQFnPortfolio.h"
+
 namespace zq {
 
 std::string TModelData::ItemPicName(std::int32_t ItemID) const {
@@ -33,8 +35,26 @@ bool TModelData::EntryCanBelongTo(TEntry*, std::int32_t, std::int32_t) {
 }
 double TModelData::InflateTD_CG(double, bool, std::int32_t) { ZQ_PENDING("TModelData::InflateTD_CG"); }
 double TModelData::TD_CG_MAX(std::int32_t) { ZQ_PENDING("TModelData::TD_CG_MAX"); }
-bool TModelData::IsEducationCashSource(const TFinItem*) const {
-  ZQ_PENDING("TModelData::IsEducationCashSource");
+bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
+  if (!Item) return false;
+  TItemClass cls = Item->ItemClass();
+  // An account transferred out of a trust pays the trust's beneficiaries, not education.
+  if (cls && cls->InheritsFrom(TPortfolioX::ClassInfo()) &&
+      Item->SpecProps().Values("TransferFromTrust") == "1")
+    return false;
+  if (cls && cls->InheritsFrom(TPortfolio::ClassInfo())) return true;
+  const TEntry* e = Item->oEntry;
+  if (!e) return false;
+  if (TItemClass ec = ItemClassForEntry(e); ec && ec->InheritsFrom(ItemClassOf(icl::TStudentLoan)))
+    return true;
+  switch (e->EntryID) {
+    case -6395: case 1061: case 601: case 604: case -817: case -7699: case -7698: case -6392:
+    case -6391:
+      return true;
+    default:
+      break;
+  }
+  return e->I_T == 7 && e->I_A == 5 && e->EntryID != 1116 && e->EntryID != 5869;
 }
 void TModelData::SetLanguage() { ZQ_PENDING("TModelData::SetLanguage"); }
 void TModelData::SetTaxBracket(TParticipant*, std::int32_t, bool) {

@@ -85,17 +85,19 @@ void TPersonItems::List(std::int32_t PeopleID, TFinItemList& Lst) const {
 // ---------------------------------------------------------------------------------------------
 // TAccountDate
 
-// The records of account years live in 2 MB blocks of their own rather than among the many small
-// item values posted beside them: a projection's balance holds hundreds of thousands of them, and
-// a lookup by account and year lands on one at random. Packed together (and on huge pages where
-// the kernel grants them) they take far fewer cache lines and address translations than when
-// scattered over the heap. A block goes back to the system when its last record is freed.
+// The records of account years, and the accounts, live in 2 MB blocks of their own rather than
+// among the many small item values posted beside them: a projection's balance holds hundreds of
+// thousands of years, and a lookup by account and year lands on one at random. Packed together
+// (and on huge pages where the kernel grants them) they take far fewer cache lines and address
+// translations than when scattered over the heap. A block goes back to the system when its last
+// object is freed.
 namespace {
 
-class TYearRecordPool {
+template <class T>
+class TBlockPool {
 public:
   static constexpr std::size_t kBlockSize = std::size_t(2) << 20;
-  static constexpr std::size_t kSlotSize = (sizeof(TAccountDate) + 15) / 16 * 16;
+  static constexpr std::size_t kSlotSize = (sizeof(T) + 15) / 16 * 16;
 
   void* Allocate() {
     std::lock_guard<std::mutex> lock(fMutex);
@@ -184,9 +186,10 @@ private:
   std::vector<Block*> fWithRoom;  // blocks other than the current one with free slots
 };
 
-TYearRecordPool& YearRecordPool() {
-  // Never destroyed: records of balances freed during the program's shutdown still return here.
-  static TYearRecordPool* pool = new TYearRecordPool();
+template <class T>
+TBlockPool<T>& BlockPool() {
+  // Never destroyed: objects of balances freed during the program's shutdown still return here.
+  static TBlockPool<T>* pool = new TBlockPool<T>();
   return *pool;
 }
 
@@ -194,13 +197,24 @@ TYearRecordPool& YearRecordPool() {
 
 void* TAccountDate::operator new(std::size_t Size) {
   if (Size != sizeof(TAccountDate)) return ::operator new(Size);
-  return YearRecordPool().Allocate();
+  return BlockPool<TAccountDate>().Allocate();
 }
 
 void TAccountDate::operator delete(void* P, std::size_t Size) noexcept {
   if (!P) return;
   if (Size != sizeof(TAccountDate)) return ::operator delete(P);
-  YearRecordPool().Free(P);
+  BlockPool<TAccountDate>().Free(P);
+}
+
+void* TAccount::operator new(std::size_t Size) {
+  if (Size != sizeof(TAccount)) return ::operator new(Size);
+  return BlockPool<TAccount>().Allocate();
+}
+
+void TAccount::operator delete(void* P, std::size_t Size) noexcept {
+  if (!P) return;
+  if (Size != sizeof(TAccount)) return ::operator delete(P);
+  BlockPool<TAccount>().Free(P);
 }
 
 TAccountDate::TAccountDate(TDateTime adtPay) : Year(YearOf(adtPay)), dtPay(adtPay) {}
@@ -485,16 +499,16 @@ void TAccount::ClearX(std::int32_t PeopleID) {
 
 void TAccountNameIndex::Put(const std::string& Name, TAccount* Account) {
   if ((fCount + 1) * 2 > fSlots.size()) Grow();
-  const std::size_t h = Hash(Name);
+  const TNameKey k = Key(Name);
   const std::size_t mask = fSlots.size() - 1;
-  for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = k.Hash & mask;; i = (i + 1) & mask) {
     Slot& s = fSlots[i];
     if (!s.Account) {
-      s = Slot{h, Account, Name};
+      s = Slot{k, Account, Name};
       ++fCount;
       return;
     }
-    if (s.Hash == h && s.Name == Name) {
+    if (s.Key.Same(k) && s.Name == Name) {
       s.Account = Account;
       return;
     }
@@ -508,7 +522,7 @@ void TAccountNameIndex::Grow() {
   const std::size_t mask = fSlots.size() - 1;
   for (Slot& o : old) {
     if (!o.Account) continue;
-    std::size_t i = o.Hash & mask;
+    std::size_t i = o.Key.Hash & mask;
     while (fSlots[i].Account) i = (i + 1) & mask;
     fSlots[i] = std::move(o);
   }

@@ -248,6 +248,9 @@ public:
   TAccount() = default;
   TAccount(const TAccount&) = delete;
   TAccount& operator=(const TAccount&) = delete;
+  // Accounts are kept in large blocks of their own, as the years are (see ZQFnBalance.cpp).
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P, std::size_t Size) noexcept;
 
   // The comma-separated account expressions into which this account is summed.
   std::string Accounts;
@@ -389,12 +392,12 @@ class TAccountNameIndex {
 public:
   [[gnu::always_inline]] TAccount* Find(std::string_view Name) const {
     if (fSlots.empty()) return nullptr;
-    const std::size_t h = Hash(Name);
+    const TNameKey k = Key(Name);
     const std::size_t mask = fSlots.size() - 1;
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = k.Hash & mask;; i = (i + 1) & mask) {
       const Slot& s = fSlots[i];
       if (!s.Account) return nullptr;
-      if (s.Hash == h && s.Name == Name) return s.Account;
+      if (s.Key.Same(k) && (k.Len <= 16 || s.Name == Name)) return s.Account;
     }
   }
   // Points Name at Account; a name already present takes the new account.
@@ -403,27 +406,46 @@ public:
   void swap(TAccountNameIndex& Other) noexcept;
 
 private:
+  // A name's length, its first 16 bytes (zero-filled) and a hash of all its bytes: a name of up
+  // to 16 bytes is compared by these alone, without reading the stored text.
+  struct TNameKey {
+    std::uint64_t Hash = 0, W0 = 0, W1 = 0;
+    std::size_t Len = 0;
+    bool Same(const TNameKey& o) const {
+      return Hash == o.Hash && W0 == o.W0 && W1 == o.W1 && Len == o.Len;
+    }
+  };
+  static std::uint64_t Word(const char* p, std::size_t n) {
+    std::uint64_t w = 0;
+    if (n >= 8) {
+      std::memcpy(&w, p, 8);
+      return w;
+    }
+    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+    return w;
+  }
+  static std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+  }
+  static TNameKey Key(std::string_view Name) {
+    const char* p = Name.data();
+    const std::size_t n = Name.size();
+    TNameKey k;
+    k.Len = n;
+    k.W0 = Word(p, n);
+    k.W1 = n > 8 ? Word(p + 8, n - 8) : 0;
+    std::uint64_t h = Mix(Mix(0x9E3779B97F4A7C15ull ^ n, k.W0), k.W1);
+    for (std::size_t off = 16; off < n; off += 8) h = Mix(h, Word(p + off, n - off));
+    h *= 0xC4CEB9FE1A85EC53ull;
+    k.Hash = h ^ (h >> 29);
+    return k;
+  }
   struct Slot {
-    std::size_t Hash = 0;
+    TNameKey Key;
     TAccount* Account = nullptr;  // nil: an empty slot
     std::string Name;
   };
-  // A hash of the name taken eight bytes at a time, mixed so that its low bits pick the slot.
-  static std::size_t Hash(std::string_view Name) {
-    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ Name.size();
-    const char* p = Name.data();
-    std::size_t n = Name.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      std::uint64_t w;
-      std::memcpy(&w, p, 8);
-      h = (h ^ w) * 0xFF51AFD7ED558CCDull;
-      h ^= h >> 32;
-    }
-    std::uint64_t w = 0;
-    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
-    h = (h ^ w) * 0xC4CEB9FE1A85EC53ull;
-    return std::size_t(h ^ (h >> 29));
-  }
   void Grow();
   std::vector<Slot> fSlots;  // a power of two of them, or none
   std::size_t fCount = 0;

@@ -504,11 +504,12 @@ void TAccountNameIndex::Put(const std::string& Name, TAccount* Account) {
   for (std::size_t i = k.Hash & mask;; i = (i + 1) & mask) {
     Slot& s = fSlots[i];
     if (!s.Account) {
-      s = Slot{k, Account, Name};
+      s = Slot{k, Account};
+      fNames[i] = Name;
       ++fCount;
       return;
     }
-    if (s.Key.Same(k) && s.Name == Name) {
+    if (s.Key.Same(k) && fNames[i] == Name) {
       s.Account = Account;
       return;
     }
@@ -517,24 +518,31 @@ void TAccountNameIndex::Put(const std::string& Name, TAccount* Account) {
 
 void TAccountNameIndex::Grow() {
   std::vector<Slot> old;
+  std::vector<std::string> oldNames;
   old.swap(fSlots);
-  fSlots.resize(std::max<std::size_t>(16, old.size() * 2));
-  const std::size_t mask = fSlots.size() - 1;
-  for (Slot& o : old) {
-    if (!o.Account) continue;
-    std::size_t i = o.Key.Hash & mask;
+  oldNames.swap(fNames);
+  const std::size_t size = std::max<std::size_t>(16, old.size() * 2);
+  fSlots.resize(size);
+  fNames.resize(size);
+  const std::size_t mask = size - 1;
+  for (std::size_t o = 0; o < old.size(); ++o) {
+    if (!old[o].Account) continue;
+    std::size_t i = old[o].Key.Hash & mask;
     while (fSlots[i].Account) i = (i + 1) & mask;
-    fSlots[i] = std::move(o);
+    fSlots[i] = old[o];
+    fNames[i] = std::move(oldNames[o]);
   }
 }
 
 void TAccountNameIndex::Clear() {
   fSlots.clear();
+  fNames.clear();
   fCount = 0;
 }
 
 void TAccountNameIndex::swap(TAccountNameIndex& Other) noexcept {
   fSlots.swap(Other.fSlots);
+  fNames.swap(Other.fNames);
   std::swap(fCount, Other.fCount);
 }
 

@@ -397,7 +397,7 @@ public:
     for (std::size_t i = k.Hash & mask;; i = (i + 1) & mask) {
       const Slot& s = fSlots[i];
       if (!s.Account) return nullptr;
-      if (s.Key.Same(k) && (k.Len <= 16 || s.Name == Name)) return s.Account;
+      if (s.Key.Same(k) && (k.Len <= 16 || fNames[i] == Name)) return s.Account;
     }
   }
   // Points Name at Account; a name already present takes the new account.
@@ -444,10 +444,10 @@ private:
   struct Slot {
     TNameKey Key;
     TAccount* Account = nullptr;  // nil: an empty slot
-    std::string Name;
   };
   void Grow();
-  std::vector<Slot> fSlots;  // a power of two of them, or none
+  std::vector<Slot> fSlots;          // a power of two of them, or none
+  std::vector<std::string> fNames;   // the name of each slot, beside the slots to keep them small
   std::size_t fCount = 0;
 };
 

@@ -97,7 +97,8 @@ template <class T>
 class TBlockPool {
 public:
   static constexpr std::size_t kBlockSize = std::size_t(2) << 20;
-  static constexpr std::size_t kSlotSize = (sizeof(T) + 15) / 16 * 16;
+  // Slots are whole cache lines, so that an object starts on a line of its own.
+  static constexpr std::size_t kSlotSize = (sizeof(T) + 63) / 64 * 64;
 
   void* Allocate() {
     std::lock_guard<std::mutex> lock(fMutex);

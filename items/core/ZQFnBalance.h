@@ -162,12 +162,13 @@ private:
 // next value is added to the same year.
 class TAccountDate {
   // Person values held inside the record; a plan's accounts rarely have more persons a year.
-  static constexpr std::uint32_t kInlineVals = 6;
-  // First, so that a lookup reads the count and the first values from the record's first line.
+  static constexpr std::uint32_t kInlineVals = 5;
+  // First, and 128 bytes together, so that a lookup of a year held in place reads the record's
+  // first two cache lines only (the records are kept 64-byte aligned).
   std::uint32_t fCount = 0;
-  std::uint32_t fCapacity = kInlineVals;
-  std::unique_ptr<TAccountVal[]> fHeap;  // the values once they outgrow fInline
+  std::uint32_t fCapacity = kInlineVals;  // above kInlineVals: the values are in fHeap
   TAccountVal fInline[kInlineVals];
+  std::unique_ptr<TAccountVal[]> fHeap;  // the values once they outgrow fInline
 
 public:
   // The year is taken from dtPay (an account creates its years for 31 December of the year).
@@ -200,7 +201,7 @@ public:
   double GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t FinItemID) const;
   // The first person value of that person; nil when none.
   TAccountVal* Find(std::int32_t PeopleID) const {
-    if (fHeap) return FindInHeap(PeopleID);
+    if (fCapacity > kInlineVals) return FindInHeap(PeopleID);
     // Every slot held in the record is compared, from the last to the first, without a branch on
     // the comparison or on the count: the slots' addresses do not wait for the record's first
     // line, so all its lines are fetched at once, and where the match lies, being unpredictable,

@@ -19,6 +19,7 @@ bool CalculatingTaxableYearBalance = false;
 bool TaxSavingsRun = false;
 bool PreparingForImport = false;
 std::uint8_t AppModeCode = 7;
+bool AllItemsJoint = false;
 std::int32_t SBDLimitDefault = 500000;
 
 bool OpenPlanDatabaseIsConfidential() { return CurrentProjHdr && CurrentProjHdr->isKeepConfidential; }

@@ -49,6 +49,8 @@ extern bool CalculatingTaxableYearBalance;
 extern bool TaxSavingsRun;
 extern bool PreparingForImport;
 extern std::uint8_t AppModeCode;  // 7 after start-up
+// While on, every owner check for the joint party passes (set by a hosting application).
+extern bool AllItemsJoint;
 // The small-business deduction limit.
 extern std::int32_t SBDLimitDefault;
 
@@ -109,6 +111,9 @@ struct TFrenchTextsGuard : TCurrentGuard<TStringList*> {
 // Sets one of the save switches (StochasticRun, SavingDisabled, ...) for a scope.
 struct TSwitchGuard : TCurrentGuard<bool> {
   TSwitchGuard(bool& sw, bool v) : TCurrentGuard(sw, v) {}
+};
+struct TAllItemsJointGuard : TCurrentGuard<bool> {
+  explicit TAllItemsJointGuard(bool v) : TCurrentGuard(AllItemsJoint, v) {}
 };
 struct TAppModeCodeGuard : TCurrentGuard<std::uint8_t> {
   explicit TAppModeCodeGuard(std::uint8_t v) : TCurrentGuard(AppModeCode, v) {}

@@ -92,15 +92,6 @@ void TModelData::DeleteParticipant(std::int32_t) { ZQ_PENDING("TModelData::Delet
 
 void TModelData::TestUpdate() { ZQ_PENDING("TModelData::TestUpdate"); }
 
-TFinItemList* TModelData::FindByEntryIDOwned(TFinItemList*, const std::vector<std::int32_t>&,
-                                             std::int32_t, bool) {
-  ZQ_PENDING("TModelData::FindByEntryIDOwned");
-}
-
-TFinItemList* TModelData::FindByClassInherits(TFinItemList*, TItemClass, bool) {
-  ZQ_PENDING("TModelData::FindByClassInherits");
-}
-
 TFinItem* TModelData::AddEntry(TFinItem*, std::int32_t, std::int32_t) {
   ZQ_PENDING("TModelData::AddEntry");
 }

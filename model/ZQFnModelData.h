@@ -248,12 +248,6 @@ public:
   void SetRptCommentsAsString(const std::string& Text);
 
   // ---- lookups of later subsystems ----
-  // Items of the entries IDs owned by PeopleID, in tree order, into lResult (SearchResult when nil).
-  TFinItemList* FindByEntryIDOwned(TFinItemList* lResult, const std::vector<std::int32_t>& IDs,
-                                   std::int32_t PeopleID, bool IncludeExcluded);
-  // Items whose class is ItemClass or inherits from it.
-  TFinItemList* FindByClassInherits(TFinItemList* lResult, TItemClass ItemClass,
-                                    bool IncludeExcluded);
   // Creates an item of the entry for the party under the right parent (creating and deleting items).
   TFinItem* AddEntry(TFinItem* SelItem, std::int32_t EntryID, std::int32_t PeopleID);
 
@@ -346,8 +340,190 @@ public:
   bool NeedToShowAllPeople(std::uint8_t RdmType) const;
 
   // ---- party income and principal parties ----
+  // Principal parties are the participants of status 1, in list order. Nothing here changes the
+  // model; sums by year go into a TIndDblList.
+  void GetPrincParties(TParticipant*& Princ1, TParticipant*& Princ2) const;
+  TParticipant* GetFirstPrincParty() const;
+  // The first principal whose ID is not PrincID.
+  TParticipant* GetSecondPrincParty(std::int32_t PrincID) const;
+  // The later life-expectancy year of the two principals (the first's alone without a second);
+  // 0 without principals.
+  std::int32_t SecondToDiePrincipalPartyYear();
+  // "Last First" of the first principal, then ", " and the second's; empty without principals.
+  std::string PrincipalPartiesAsString();
+  // The risk tolerance of the first principal, then " / " and the second's.
+  std::string PrincipalPartiesRiskToleranceAsString();
+  // The principals' names for titles, Dlmtr between them; a shared last name is written once at
+  // the end ("John & Mary Smith"), else after each first name. Double quotes become apostrophes.
+  std::string PrincPartName(const std::string& Dlmtr) const;
+  // The latest of the current year and each given principal's retirement year (RetAge above 0).
+  std::int32_t GetRetYearFrom(const TParticipant* Princ1, const TParticipant* Princ2) const;
+  // The first principal's retirement year (the current year without RetAge), lowered to the
+  // second's when that is earlier; never before the current year.
+  std::int32_t GetSecondRetYear(const TParticipant* Princ1, const TParticipant* Princ2) const;
+  // The first principal's part, in whole percent, of the two pension-split items' nominal values
+  // the year after GetRetYearFrom; 100 without a second principal or when both are 0.
+  std::int32_t GetPensionSplitExpenses(const TParticipant* Princ1, const TParticipant* Princ2);
+  // The party's salary of the year: the party's part of each salary pay of the year, negative
+  // parts counting 0.
+  double PartySalary(std::int32_t PartyID, std::int32_t Year);
+  // The latest year, from the current year on, with a positive salary of the party.
+  std::int32_t PartySalaryLastYear(std::int32_t PartyID);
+  // The latest year, from the year before the current one on, with a positive income.
+  std::int32_t PartyIncomeLastYear(std::int32_t PartyID);
+  // The latest year, from the year before the current one on, with a positive contribution income.
+  std::int32_t GetPartyLastPosibleContribYear(std::int32_t PartyID);
+  // The earlier of the two parties' last income years (Party2 only when given); 0 without Party1.
+  std::int32_t PartiesFirstIncomeLastYear(const TParticipant* Party1, const TParticipant* Party2);
+  // True for nil or a party whose last income year is before the current year.
+  bool IsPartyRetired(const TParticipant* Party);
+  // Income by year of the items of the entries: whole rounded FullVal of each enabled pay without
+  // Parties; else the holders' shares (a joint item counts once for a principal holder).
+  void PartiesIncome(const std::vector<std::int32_t>& EntryIDs, TIndDblList& ylIncome,
+                     const std::vector<TParticipant*>& Parties);
+  // Income by year of the party's items of the entries: each enabled pay's whole rounded FullVal.
+  void PartyIncome(const std::vector<std::int32_t>& EntryIDs, TIndDblList& ylIncome,
+                   std::int32_t PartyID);
+  // As PartyIncome with the party's share, the item's end year scaled to a whole year; negative
+  // amounts count 0.
+  void PartyIncomeFullLastYear(const std::vector<std::int32_t>& EntryIDs, TIndDblList& ylIncome,
+                               std::int32_t PartyID);
+  // PartyIncome over the employment and pension entries, read at Year.
+  double PartyIncomeForYear(std::int32_t PartyID, std::int32_t Year);
+  // Owns a disability savings plan (excluded ones too), or, disabled and under 19, is the
+  // beneficiary of one. False for nil.
+  bool PartyHasRDSP(const TParticipant* Party);
+  // The years of the party's education items (their first enabled pays to their last non-zero
+  // ones); without any, StartYear is the year the party turns 18 and EndYear the year before.
+  void GetStartEducationYear(std::int32_t PartyID, bool& EducExists, std::int32_t& StartYear,
+                             std::int32_t& EndYear);
 
   // ---- item lookups ----
+  // List lookups clear lResult (SearchResult when nil), append their matches in tree order (an
+  // item before its children), each once, and return the list. Excluded items (the item or an
+  // ancestor is excluded) match only with IncludeExcluded; their children are still visited.
+  // While DoingBalanceCalc is active the lookups by entry ID and by class read the item indexes
+  // (construction order) instead of walking the trees. "Owned" forms keep the items owned by the
+  // party (IsItemOwnedByParty; -1 the joint party), "OwnedX" forms those owned by any party given.
+  // A registry class is the class the registry gives for the item's entry.
+  TFinItemList* FindByEntry(TFinItemList* lResult, const std::vector<TEntry*>& Entries,
+                            bool IncludeExcluded);
+  TFinItemList* FindByEntryOwned(TFinItemList* lResult, const std::vector<TEntry*>& Entries,
+                                 std::int32_t PeopleID, bool IncludeExcluded);
+  // With one ID only the trees whose top-level item has the entry's root entry are searched (an
+  // ID the chart lacks finds nothing); with several, every tree.
+  TFinItemList* FindByEntryID(TFinItemList* lResult, const std::vector<std::int32_t>& IDs,
+                              bool IncludeExcluded);
+  TFinItemList* FindByEntryIDOwned(TFinItemList* lResult, const std::vector<std::int32_t>& IDs,
+                                   std::int32_t PeopleID, bool IncludeExcluded);
+  TFinItemList* FindByEntryIDOwnedX(TFinItemList* lResult, const std::vector<std::int32_t>& IDs,
+                                    const std::vector<std::int32_t>& PeopleIDs, bool IncludeExcluded);
+  // The first match, found without touching SearchResult; nil when none.
+  TFinItem* FindByEntryID(const std::vector<std::int32_t>& IDs, bool IncludeExcluded = false);
+  TFinItem* FindByEntryIDOwned(const std::vector<std::int32_t>& IDs, std::int32_t PeopleID,
+                               bool IncludeExcluded = false);
+  TFinItemList* FindByClass(TFinItemList* lResult, const TItemClassAr& Classes, bool IncludeExcluded);
+  TFinItemList* FindByClassOwned(TFinItemList* lResult, const TItemClassAr& Classes,
+                                 std::int32_t PeopleID, bool IncludeExcluded);
+  // The list form into SearchResult; its first item or nil.
+  TFinItem* FindByClassOwned(const TItemClassAr& Classes, std::int32_t PeopleID,
+                             bool IncludeExcluded = false);
+  // Owned by PeopleID or, for a principal, by the joint party too; excluded items always skipped.
+  TFinItemList* FindByClassOwnedAndJoint(TFinItemList* lResult, const TItemClassAr& Classes,
+                                         std::int32_t PeopleID, bool IncludeExcluded = false);
+  TFinItemList* FindByClassOwnedX(TFinItemList* lResult, const TItemClassAr& Classes,
+                                  const std::vector<std::int32_t>& PeopleIDs, bool IncludeExcluded);
+  // Registry class is one of Classes or descends from one (always a tree walk).
+  TFinItemList* FindByClassInherits(TFinItemList* lResult, const TItemClassAr& Classes,
+                                    bool IncludeExcluded);
+  TFinItemList* FindByClassInherits(TFinItemList* lResult, TItemClass ItemClass, bool IncludeExcluded) {
+    return FindByClassInherits(lResult, TItemClassAr{ItemClass}, IncludeExcluded);
+  }
+  TFinItemList* FindByClassOrInherits(TFinItemList* lResult, const TItemClassAr& Classes,
+                                      bool IncludeExcluded);
+  TFinItemList* FindByClassInheritsOwned(TFinItemList* lResult, const TItemClassAr& Classes,
+                                         std::int32_t PeopleID, bool IncludeExcluded);
+  TFinItemList* FindByClassInheritsOwnedX(TFinItemList* lResult, const TItemClassAr& Classes,
+                                          const std::vector<std::int32_t>& PeopleIDs,
+                                          bool IncludeExcluded);
+  // One of Accounts is in the item's own accounts / in its entry's accounts.
+  TFinItemList* FindByAccount(TFinItemList* lResult, const std::vector<std::string>& Accounts,
+                              bool IncludeExcluded);
+  TFinItemList* FindByEntryAccount(TFinItemList* lResult, const std::vector<std::string>& Accounts,
+                                   bool IncludeExcluded);
+  // The entry's hint equals one of Hints exactly.
+  TFinItemList* FindByEntryHint(TFinItemList* lResult, const std::vector<std::string>& Hints,
+                                bool IncludeExcluded);
+  TFinItemList* FindByEntryTypeID(TFinItemList* lResult, const std::vector<std::int32_t>& TypeIDs,
+                                  bool IncludeExcluded);
+  TFinItemList* FindByEntryIT(TFinItemList* lResult, const std::vector<std::int32_t>& ITs,
+                              bool IncludeExcluded);
+  // The first item of ParentItem's subtree (ParentItem first) of that entry ID, excluded ones
+  // too; nil without ParentItem.
+  TFinItem* FindByEntryIDParent(std::int32_t ID, TFinItem* ParentItem) const;
+  // The first item with a UID link to that item UID and model UID; excluded items included.
+  TFinItem* FindByUidLink(std::uint32_t aItemUid, std::uint32_t aMdUid) const;
+  // The counterpart in this model of an item (usually of another model): same entry ID and the
+  // same item ID, or one was copied from the other ("ClonedFromItemID"); for linked corporation
+  // shares, else the first of the same entry ID and name.
+  TFinItem* FindByClonedFromID(const TFinItem* FinItem) const;
+  // The first item transferred from that item ("TRNSFROM"); excluded items included.
+  TFinItem* FindByTransferredFromID(std::int32_t FinItemID) const;
+  // EntryID -1: FindByID, excluded items skipped. ItemID -1: FindByEntryID of the entry into
+  // lResult, result nil. Otherwise FindByEntryItemID of the chart's entry.
+  TFinItem* FindByIDs(TFinItemList* lResult, std::int32_t EntryID, std::int32_t ItemID,
+                      bool IncludeExcluded);
+  // The first item of that item ID in the trees of the entry's root entry; nil for a nil entry.
+  TFinItem* FindByEntryItemID(const TEntry* Entry, std::int32_t ItemID, bool IncludeExcluded) const;
+  // The first item of the entry ID whose "ExportToZOLTItemID" or item ID is ExpItemID, under
+  // ParentItem when given; excluded items included.
+  TFinItem* FindByExpToZOLTItemID(std::int32_t EntryID, std::int32_t ExpItemID,
+                                  const TFinItem* ParentItem) const;
+
+  // The grouped listings of the income ("I"), expense ("E"), asset ("A"), liability ("L") and
+  // will ("W") views: one line per listed item, its text five zero-padded numbers (item type,
+  // account, sub-account x 10, detail, party position) that sort the view.
+  struct TCMLine {
+    std::string Text;
+    TFinItem* Item = nullptr;
+  };
+  using TCMLines = std::vector<TCMLine>;
+  // Appends the lines of FI and its subtree for one view and level; OwnedByID -2 any party.
+  void SearchCM(TFinItem* FI, TCMLines& lResult, const std::string& EntryType, std::int32_t EntryVal,
+                std::int32_t OwnedByID);
+  // Clears lResult, searches every top-level item (OwnedByID -3 reads as -1), sorts.
+  void FindCMEntries(TCMLines& lResult, const std::string& EntryType, std::int32_t EntryVal,
+                     std::int32_t OwnedByID);
+  // Adds the lines of ParentFI's children for any party (lResult is not cleared), sorts.
+  void FindCMEntriesChildren(TCMLines& lResult, TFinItem* ParentFI, const std::string& EntryType,
+                             std::int32_t EntryVal);
+
+  // An item (excluded subtrees skipped) names the participant: as an owner (entry store type 1)
+  // or as a payer of a pay (store type 2).
+  bool HasData(const TParticipant* Participant) const;
+  // An item (excluded subtrees skipped) of store type 1 has the participant as owner or joint owner.
+  bool OwnsItems(const TParticipant* Participant) const;
+
+  // Used-by links: adds the classes (UsedByClasses) and the "USEDBY" entry and item IDs of
+  // FinItem's subtree to the lists (0 and repeats left out).
+  void CollectUsedByIDs(TFinItem* FinItem, TItemClassAr& lClasses, TIntrList& lEntryIDs,
+                        TIntrList& lItemIDs);
+  // Refreshes (AfterChildEdit with no child) every item of the classes, entries or item IDs; the
+  // retirement savings plans last, those of the RRSP, spousal and employee share types before the
+  // locked-in ones.
+  void ApplyUsedByX(const TItemClassAr& lClasses, const TIntrList& lEntryIDs, const TIntrList& lItemIDs);
+  // ApplyUsedByX over the used-by links of the dirty top-level items.
+  void ApplyUsedBy();
+  // Every item, children before their parent, refreshes its current value.
+  void RefreshNowValues();
+  // What the lookups read of plan items of families built elsewhere: the type of a retirement
+  // savings plan (0 RRSP, 1 LIRA, 2 spousal, 3 LIRRSP, 4 employee share plan) and the beneficiary
+  // of a disability savings plan. Each defaults to a pending call until its family answers it.
+  struct TPlanReaders {
+    std::function<int(TFinItem* Plan)> RRSPType;
+    std::function<TParticipant*(TFinItem* Plan)> RDSPBeneficiary;
+  };
+  static TPlanReaders& PlanReaders();
 
   // ---- ownership and the editing lifecycle ----
 

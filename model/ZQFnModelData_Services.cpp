@@ -25,8 +25,6 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
   SpecProps.SetValue("P" + std::to_string(PartyID) + "_" + Name, Value);
 }
 
-TParticipant* TModelData::PrincipalParty1() { ZQ_PENDING("TModelData::PrincipalParty1"); }
-TParticipant* TModelData::PrincipalParty2() { ZQ_PENDING("TModelData::PrincipalParty2"); }
 std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
 void TModelData::PopulateRealParticipantsS() { ZQ_PENDING("TModelData::PopulateRealParticipantsS"); }
 TFinItem* TModelData::ChartItem(TFinItem*) { ZQ_PENDING("TModelData::ChartItem"); }

@@ -17,6 +17,9 @@
 namespace zq {
 
 class TFinItem;
+class TPay;
+class TPayer;
+class TSharesList;
 
 // A unique 32-bit identifier made from Text: MakeUniqueID of Text, drawn again until the absolute
 // value of the signed result is at least 1000 (small numbers are reserved for fixed identifiers).
@@ -145,6 +148,45 @@ extern const std::array<TLifeExpectancyRow, 21> LifeExpectancyTable;
 int LookupLifeExpectancyAge(int Age, bool Male, bool Disabled, bool Smoker, bool QuickPlan);
 
 // ---- owner queries ----
+// The Share of an owner entry is a set of flag bits (the value rounded to a whole number), not a
+// percentage. Party ID -1 stands for the joint party (the principals together), matched by the
+// joint bit.
+inline constexpr int kOwnerFlagLater = 1;  // owns the item only from a later year
+inline constexpr int kOwnerFlagOwner = 2;  // owner
+inline constexpr int kOwnerFlagJoint = 4;  // joint principal owner
+// The flag bits of an owner entry.
+int OwnerFlags(const TPayer& Owner);
+// -2 for a nil or empty list; else, in order, -1 at the first entry with the joint bit or the
+// party ID of the first entry with the owner bit (the joint bit is tested first on each entry);
+// -2 when no entry has either.
+std::int32_t GetOwnerFlagParty(const TSharesList* Owners);
+// An entry of that party (any entry for -1) has a bit of Bits; false for a nil list.
+bool OwnersHaveFlag(const TSharesList* Owners, std::int32_t PartyID, int Bits);
+// Whether the owners let PartyID count as an owner: true for a nil or empty list and for -1 while
+// AllItemsJoint is on. UnderAccount (the item sits in an investment account) with several
+// flagged owners: the joint party needs a principal among them, another party needs its own owner
+// bit and no principal among them. Otherwise the joint party needs an entry with the joint bit,
+// and another party an entry with the owner bit (or the later bit with AllowBit1); that entry
+// counts when Lenient, when the party is a principal, or when no other entry is a principal's.
+bool OwnersAllowParty(const TSharesList* Owners, std::int32_t PartyID, bool Lenient, bool AllowBit1,
+                      bool UnderAccount);
+// The owner test of the plan's owned-item lookups: OwnersAllowParty over the item's owners (up its
+// parents), lenient for entry type 0, asset headers, primary bank accounts (entry 948) and their
+// children or when asked; with CheckPortfolioAccount an item in an investment account is tested
+// as UnderAccount. The item also counts as owned when its party ID is PartyID (not under an
+// account). False for a nil item.
+bool IsItemOwnedByParty(TFinItem* Item, std::int32_t PartyID, bool AllowBit1 = false,
+                        bool Lenient = false, bool CheckPortfolioAccount = false);
+// The party's first entry with the owner or joint bit exists and no entry of another party shares
+// a bit with its flags; false for a nil or empty list.
+bool IsSoleFlaggedOwner(const TSharesList* Owners, std::int32_t PartyID);
+// Entries with a bit of Bits.
+int CountOwnersWithFlags(const TSharesList* Owners, int Bits);
+// Entries with a bit of Bits and a party whose life-expectancy year is not before Year.
+int CountLivingOwnersWithFlags(const TSharesList* Owners, int Bits, std::int32_t Year);
+// Every party of Shares pays in Pay and every payer of Pay is in Shares (by party; shares are not
+// compared). Nil lists count as empty.
+bool SamePayerParties(const TSharesList* Shares, const TPay* Pay);
 
 // ---- names, the beneficiary timeline and transfer tax ----
 

@@ -299,8 +299,6 @@ public:
 private:
   std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
   TAccountDate* InsertYear(int Index, std::int32_t Year);
-  // The position of Year when it lies as many places after the first year as it is years after
-  // it (an account of consecutive years); -1 otherwise.
   // The record of Year when the year cache holds it; nil otherwise.
   TAccountDate* Cached(std::int32_t Year) const {
     const TYearSlot& c = fYearCache[std::uint32_t(Year) % kYearCacheSize];
@@ -387,8 +385,8 @@ private:
 // The balance
 
 // The accounts of a balance by name (exact, case-sensitive): an open-addressed table, at most half
-// full, whose slots hold the name's hash, the name and the account, so that a lookup usually
-// reads one slot.
+// full, whose small slots hold a key of the name (its length, first 16 bytes and hash) and the
+// account, so that a lookup usually reads one slot and, for a name of up to 16 bytes, nothing else.
 class TAccountNameIndex {
 public:
   [[gnu::always_inline]] TAccount* Find(std::string_view Name) const {

@@ -12,6 +12,7 @@
 // Sources: ZQFnBalance.cpp (the store), ZQFnBalance_Queries.cpp (read-only queries and account
 // breakdowns), ZQFnBalance_CG.cpp (capital-gains pools and credit years), ZQFnBalance_File.cpp
 // (the binary file and the text dump).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -405,8 +406,9 @@ public:
   void swap(TAccountNameIndex& Other) noexcept;
 
 private:
-  // A name's length, its first 16 bytes (zero-filled) and a hash of all its bytes: a name of up
-  // to 16 bytes is compared by these alone, without reading the stored text.
+  // A name's length, 16 bytes taken from it that with the length determine a name of up to 16
+  // bytes, and a hash of all its bytes: a name of up to 16 bytes is compared by these alone,
+  // without reading the stored text.
   struct TNameKey {
     std::uint64_t Hash = 0, W0 = 0, W1 = 0;
     std::size_t Len = 0;
@@ -414,13 +416,14 @@ private:
       return Hash == o.Hash && W0 == o.W0 && W1 == o.W1 && Len == o.Len;
     }
   };
-  static std::uint64_t Word(const char* p, std::size_t n) {
-    std::uint64_t w = 0;
-    if (n >= 8) {
-      std::memcpy(&w, p, 8);
-      return w;
-    }
-    for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+  static std::uint64_t Load64(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static std::uint64_t Load32(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
     return w;
   }
   static std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
@@ -432,10 +435,19 @@ private:
     const std::size_t n = Name.size();
     TNameKey k;
     k.Len = n;
-    k.W0 = Word(p, n);
-    k.W1 = n > 8 ? Word(p + 8, n - 8) : 0;
+    // Whole words only, overlapping where the length is not a multiple of the word: the words
+    // still cover every byte of a name of up to 16 bytes.
+    if (n >= 8) {
+      k.W0 = Load64(p);
+      k.W1 = Load64(n >= 16 ? p + 8 : p + n - 8);
+    } else if (n >= 4) {
+      k.W0 = Load32(p) | Load32(p + n - 4) << 32;
+    } else if (n > 0) {
+      k.W0 = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[n / 2])) << 8 |
+             std::uint64_t(std::uint8_t(p[n - 1])) << 16;
+    }
     std::uint64_t h = Mix(Mix(0x9E3779B97F4A7C15ull ^ n, k.W0), k.W1);
-    for (std::size_t off = 16; off < n; off += 8) h = Mix(h, Word(p + off, n - off));
+    for (std::size_t off = 16; off < n; off += 8) h = Mix(h, Load64(p + std::min(off, n - 8)));
     h *= 0xC4CEB9FE1A85EC53ull;
     k.Hash = h ^ (h >> 29);
     return k;

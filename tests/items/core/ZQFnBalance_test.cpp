@@ -289,10 +289,13 @@ TEST(BalanceStore, ManyPersonsAYearAndYearsFarApart) {
   EXPECT_EQ(a.FindVal(2128, 2), 5);
   EXPECT_EQ(a.Find(2000), nullptr);
 
-  // Names differing only in case, the empty name and long names are all kept apart, also while
-  // the index grows.
+  // Names differing only in case or in one byte anywhere, the empty name, a name with a zero
+  // byte and long names are all kept apart, also while the index grows.
   TBalance b(nullptr);
-  std::vector<std::string> names{"a", "A", "", std::string(40, 'x'), std::string(39, 'x') + "y"};
+  std::vector<std::string> names{"a", "A", "", std::string(40, 'x'), std::string(39, 'x') + "y",
+                                 "ab", "ac", "aXb", "aYb", "abcXe", "abcYe", "abcdefgX", "abcdefgY",
+                                 "abcdefgh1", "abcdefgh2", "0123456789abcdeX", "0123456789abcdeY",
+                                 std::string("a\0", 2)};
   for (int i = 0; i < 300; ++i) names.push_back("E1_" + std::to_string(i));
   for (std::size_t i = 0; i < names.size(); ++i) b.Add(names[i], "")->FindOrAdd(2030)->SumVal(1, double(i));
   for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(b.FindVal(names[i], 2030, 1, -5), double(i)) << i;

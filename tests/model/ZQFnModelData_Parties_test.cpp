@@ -245,8 +245,6 @@ TEST(ParticipantShares, ErrorContainerMergesByKindAndYear) {
   EXPECT_THROW(e.ECount(0), EListError);
 }
 
-namespace {
-
 // Share classes, holdings and partnership interests made through the registry; each holding has
 // an ownership child whose pays carry the number held in their properties.
 class HoldingChecks : public ::testing::Test {
@@ -314,8 +312,6 @@ protected:
   std::map<TFinItem*, TFinItem*> heldClass;
   std::map<TFinItem*, std::int32_t> opsYears;
 };
-
-}  // namespace
 
 TEST_F(HoldingChecks, OwnersHoldingMoreSharesThanIssued) {
   TFinItem* common = ShareClass({SHRTYPE_COMMON, SHRCLS_A, 1000, 1, true});

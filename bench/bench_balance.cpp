@@ -56,19 +56,26 @@ void BM_BalancePosting(benchmark::State& state) {
 }
 BENCHMARK(BM_BalancePosting)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_BalanceFindVal(benchmark::State& state) {
-  TBalance b(nullptr);
-  Fill(b);
+struct Probe {
+  const std::string* name;
+  std::int32_t year, person;
+};
+
+// Random account names, years and persons of the store.
+std::vector<Probe> RandomProbes() {
   const auto& names = AccountNames();
-  struct Probe {
-    const std::string* name;
-    std::int32_t year, person;
-  };
   std::vector<Probe> probes(1 << 16);
   std::mt19937 rng(42);
   for (auto& p : probes)
     p = {&names[rng() % kAccounts], std::int32_t(kFirstYear + rng() % kYears),
          std::int32_t(1 + rng() % kPersons)};
+  return probes;
+}
+
+void BM_BalanceFindVal(benchmark::State& state) {
+  TBalance b(nullptr);
+  Fill(b);
+  const std::vector<Probe> probes = RandomProbes();
   std::size_t i = 0;
   double sum = 0;
   for (auto _ : state) {
@@ -79,6 +86,34 @@ void BM_BalanceFindVal(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BalanceFindVal);
+
+// The steps of the random lookup alone: the account by name, then its year record too (the
+// record itself is not read).
+void BM_BalanceFindAccount(benchmark::State& state) {
+  TBalance b(nullptr);
+  Fill(b);
+  const std::vector<Probe> probes = RandomProbes();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Probe& p = probes[i++ & (probes.size() - 1)];
+    benchmark::DoNotOptimize(b.Find(*p.name));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BalanceFindAccount);
+
+void BM_BalanceFindAccountDate(benchmark::State& state) {
+  TBalance b(nullptr);
+  Fill(b);
+  const std::vector<Probe> probes = RandomProbes();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Probe& p = probes[i++ & (probes.size() - 1)];
+    benchmark::DoNotOptimize(b.FindAccountDate(*p.name, p.year));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BalanceFindAccountDate);
 
 // The lookups a projection makes: year by year, every account and person of the year (the year's
 // values are what the year's calculation reads).

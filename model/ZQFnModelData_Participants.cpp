@@ -271,9 +271,11 @@ void TModelData::ValidateOwnedShares(TCorporation* Corporation, TSharesNumErrors
   Errors.Clear();
   if (!Corporation) return;
   const TShareServices& sv = ShareServices();
+  TFinItemList owned;
+  FindByClassOwned(&owned, {ItemClassOf(icl::TCorpShare)}, Corporation->ID, false);
   std::vector<TFinItem*> classes;
-  sv.FindByClassOwned(this, ItemClassOf(icl::TCorpShare), Corporation->ID, classes);
-  std::erase_if(classes, [&](TFinItem* c) { return sv.CrpShr(c) == nullptr; });
+  for (TFinItem* c : owned)
+    if (sv.CrpShr(c)) classes.push_back(c);
   std::vector<TFinItem*> holdings = ItemsOfClass(*this, ItemClassOf(icl::TCCShares));
   std::erase_if(holdings, [&](TFinItem* h) { return sv.CorpUid(h) != Corporation->UID; });
 
@@ -338,16 +340,9 @@ void TModelData::ValidatePartInt(TParticipant* Partnership, TIntHashSharesList& 
 
 TFinItem* TModelData::FindPrimaryAccount(const TParticipant* Party) {
   if (!Party) return nullptr;
-  if (IsPersonal() && Party->fStatus == 1) {
-    TFinItem* joint = nullptr;
-    ForEachItem([&](TFinItem* fi) {
-      if (!joint && fi->Entry() && fi->Entry()->EntryID == 6213 && !fi->isExclude()) joint = fi;
-    });
-    if (joint) return joint;
-  }
-  TFinItemList found;
-  FindByEntryIDOwned(&found, {948}, Party->ID, false);
-  return found.Count() > 0 ? found[0] : nullptr;
+  if (IsPersonal() && Party->fStatus == 1)
+    if (TFinItem* joint = FindByEntryID({6213})) return joint;
+  return FindByEntryIDOwned({948}, Party->ID);
 }
 
 void TModelData::ListItemTreeOwners(TStringList& ssPeople, TPeopleTypeSet PeopleSet,

@@ -2,7 +2,17 @@
 // posting.
 #include "items/core/ZQFnBalance.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <vector>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -75,6 +85,139 @@ void TPersonItems::List(std::int32_t PeopleID, TFinItemList& Lst) const {
 // ---------------------------------------------------------------------------------------------
 // TAccountDate
 
+// The records of account years, and the accounts, live in 2 MB blocks of their own rather than
+// among the many small item values posted beside them: a projection's balance holds hundreds of
+// thousands of years, and a lookup by account and year lands on one at random. Packed together
+// (and on huge pages where the kernel grants them) they take far fewer cache lines and address
+// translations than when scattered over the heap. A block goes back to the system when its last
+// object is freed.
+namespace {
+
+template <class T>
+class TBlockPool {
+public:
+  static constexpr std::size_t kBlockSize = std::size_t(2) << 20;
+  // Slots are whole cache lines, so that an object starts on a line of its own.
+  static constexpr std::size_t kSlotSize = (sizeof(T) + 63) / 64 * 64;
+
+  void* Allocate() {
+    std::lock_guard<std::mutex> lock(fMutex);
+    if (!fCurrent || !HasRoom(fCurrent)) fCurrent = NextBlock();
+    Block* b = fCurrent;
+    void* p;
+    if (b->FreeList) {
+      p = b->FreeList;
+      Unpoison(p, sizeof(void*));
+      b->FreeList = *static_cast<void**>(p);
+    } else {
+      p = reinterpret_cast<char*>(b) + kFirstSlot + b->Bumped * kSlotSize;
+      ++b->Bumped;
+    }
+    ++b->Live;
+    Unpoison(p, kSlotSize);
+    return p;
+  }
+
+  void Free(void* p) {
+    std::lock_guard<std::mutex> lock(fMutex);
+    Block* b = reinterpret_cast<Block*>(reinterpret_cast<std::uintptr_t>(p) & ~(kBlockSize - 1));
+    *static_cast<void**>(p) = b->FreeList;
+    b->FreeList = p;
+    Poison(p, kSlotSize);
+    if (--b->Live == 0 && b != fCurrent) {
+      std::erase(fWithRoom, b);
+      Release(b);
+      return;
+    }
+    if (!b->InWithRoom && b != fCurrent) {
+      b->InWithRoom = true;
+      fWithRoom.push_back(b);
+    }
+  }
+
+private:
+  struct Block {
+    void* FreeList = nullptr;
+    std::size_t Bumped = 0;  // slots handed out from the untouched end so far
+    std::size_t Live = 0;
+    bool InWithRoom = false;
+  };
+  static constexpr std::size_t kFirstSlot = (sizeof(Block) + 63) / 64 * 64;
+  static constexpr std::size_t kSlots = (kBlockSize - kFirstSlot) / kSlotSize;
+
+  static bool HasRoom(const Block* b) { return b->FreeList || b->Bumped < kSlots; }
+
+  Block* NextBlock() {
+    // The block given up keeps its records; it is taken again once some of them are freed.
+    while (!fWithRoom.empty()) {
+      Block* b = fWithRoom.back();
+      fWithRoom.pop_back();
+      b->InWithRoom = false;
+      if (HasRoom(b)) return b;
+    }
+    void* mem = std::aligned_alloc(kBlockSize, kBlockSize);
+    if (!mem) throw std::bad_alloc();
+    madvise(mem, kBlockSize, MADV_HUGEPAGE);  // a hint; without huge pages nothing changes
+    Block* b = new (mem) Block();
+    Poison(reinterpret_cast<char*>(b) + kFirstSlot, kSlots * kSlotSize);
+    return b;
+  }
+
+  static void Release(Block* b) {
+    Unpoison(b, kBlockSize);
+    b->~Block();
+    std::free(b);
+  }
+
+  // Under the address sanitizer a free slot is poisoned, so that a record used after it was
+  // freed is reported as it would be from the heap.
+  static void Poison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(p, n);
+#endif
+  }
+  static void Unpoison([[maybe_unused]] void* p, [[maybe_unused]] std::size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(p, n);
+#endif
+  }
+
+  std::mutex fMutex;
+  Block* fCurrent = nullptr;
+  std::vector<Block*> fWithRoom;  // blocks other than the current one with free slots
+};
+
+template <class T>
+TBlockPool<T>& BlockPool() {
+  // Never destroyed: objects of balances freed during the program's shutdown still return here.
+  static TBlockPool<T>* pool = new TBlockPool<T>();
+  return *pool;
+}
+
+}  // namespace
+
+void* TAccountDate::operator new(std::size_t Size) {
+  if (Size != sizeof(TAccountDate)) return ::operator new(Size);
+  return BlockPool<TAccountDate>().Allocate();
+}
+
+void TAccountDate::operator delete(void* P, std::size_t Size) noexcept {
+  if (!P) return;
+  if (Size != sizeof(TAccountDate)) return ::operator delete(P);
+  BlockPool<TAccountDate>().Free(P);
+}
+
+void* TAccount::operator new(std::size_t Size) {
+  if (Size != sizeof(TAccount)) return ::operator new(Size);
+  return BlockPool<TAccount>().Allocate();
+}
+
+void TAccount::operator delete(void* P, std::size_t Size) noexcept {
+  if (!P) return;
+  if (Size != sizeof(TAccount)) return ::operator delete(P);
+  BlockPool<TAccount>().Free(P);
+}
+
 TAccountDate::TAccountDate(TDateTime adtPay) : Year(YearOf(adtPay)), dtPay(adtPay) {}
 
 TAccountVal* TAccountDate::AccountVal(int Index) const {
@@ -91,13 +234,21 @@ TFinItemVal* TAccountDate::FinItemVal(int Index) const {
 
 double TAccountDate::TotalVal() const {
   double t = 0;
-  for (const auto& v : fVals) t += v.fVal;
+  for (const TAccountVal* v : *this) t += v->fVal;
   return t;
 }
 
 TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
-  fVals.emplace_back(PeopleID, Val);
-  return &fVals.back();
+  if (fCount == fCapacity) {
+    const std::uint32_t cap = fCapacity * 2;
+    auto grown = std::make_unique<TAccountVal[]>(cap);
+    std::copy(Data(), Data() + fCount, grown.get());
+    fHeap = std::move(grown);
+    fCapacity = cap;
+  }
+  TAccountVal* v = Data() + fCount++;
+  *v = TAccountVal(PeopleID, Val);
+  return v;
 }
 
 TFinItemVal* TAccountDate::AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID,
@@ -119,9 +270,10 @@ double TAccountDate::GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t Fin
   return 0;
 }
 
-TAccountVal* TAccountDate::Find(std::int32_t PeopleID) const {
-  for (TAccountVal* v = Data(), *e = v + fVals.size(); v != e; ++v)
-    if (v->PeopleID == PeopleID) return v;
+TAccountVal* TAccountDate::FindInHeap(std::int32_t PeopleID) const {
+  TAccountVal* const v = fHeap.get();
+  for (std::uint32_t i = 0; i < fCount; ++i)
+    if (v[i].PeopleID == PeopleID) return v + i;
   return nullptr;
 }
 
@@ -178,11 +330,15 @@ void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
   if (AssignAll) {
     FinItemVals.clear();
     ClearFinItemSums();
-    fVals.clear();
+    Clear();
   }
   if (!Src) return;
-  fVals.reserve(fVals.size() + Src->fVals.size());
-  for (const auto& v : Src->fVals) Add(v.PeopleID, v.fVal);
+  // By position, each value copied before it is added, so that a year may append its own values.
+  const std::uint32_t n = Src->fCount;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const TAccountVal v = Src->Data()[i];
+    Add(v.PeopleID, v.fVal);
+  }
   if (!AssignAll) return;
   for (const auto& r : Src->FinItemVals) {
     FinItemVals.push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
@@ -218,10 +374,10 @@ std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) const {
 bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
   int lo = 0, hi = Hi;
   bool found = false;
-  const std::int32_t* keys = fYearKeys.data();
+  const TYearSlot* keys = fYearIndex.data();
   while (hi >= lo) {
     const int mid = (lo + hi) / 2;
-    const std::int32_t y = keys[mid];
+    const std::int32_t y = keys[mid].Year;
     if (y < Year) {
       lo = mid + 1;
     } else {
@@ -239,31 +395,35 @@ bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
 TAccountDate* TAccount::InsertYear(int Index, std::int32_t Year) {
   auto y = NewYear(Year);
   TAccountDate* r = y.get();
+  fYearIndex.insert(fYearIndex.begin() + Index, TYearSlot{Year, r});
   fYears.insert(fYears.begin() + Index, std::move(y));
-  fYearKeys.insert(fYearKeys.begin() + Index, Year);
+  if (TYearSlot& c = fYearCache[std::uint32_t(Year) % kYearCacheSize]; !c.Date) c = TYearSlot{Year, r};
   return r;
 }
 
+
+
 TAccountDate* TAccount::Add(std::int32_t Year) {
-  if (fYears.empty() || fYearKeys.back() < Year) return InsertYear(Count(), Year);
-  if (fYearKeys.back() == Year) throw EListError(kDuplicateYear);
+  if (fYears.empty() || fYearIndex.back().Year < Year) return InsertYear(Count(), Year);
+  if (fYearIndex.back().Year == Year) throw EListError(kDuplicateYear);
   int idx = 0;
   if (FindYearIndex(Year, Count() - 2, idx)) throw EListError(kDuplicateYear);
   return InsertYear(idx, Year);
 }
 
-TAccountDate* TAccount::Find(std::int32_t Year) const {
-  if (fYears.empty()) return nullptr;
-  if (fYearKeys.back() == Year) return fYears.back().get();
+TAccountDate* TAccount::FindBySearch(std::int32_t Year) const {
+  if (fYearIndex.empty()) return nullptr;
+  if (fYearIndex.back().Year == Year) return fYearIndex.back().Date;
   int idx = 0;
-  return FindYearIndex(Year, Count() - 1, idx) ? fYears[std::size_t(idx)].get() : nullptr;
+  return FindYearIndex(Year, Count() - 1, idx) ? fYearIndex[std::size_t(idx)].Date : nullptr;
 }
 
 TAccountDate* TAccount::FindOrAdd(std::int32_t Year) {
-  if (fYears.empty() || fYearKeys.back() < Year) return InsertYear(Count(), Year);
-  if (fYearKeys.back() == Year) return fYears.back().get();
+  if (fYearIndex.empty() || fYearIndex.back().Year < Year) return InsertYear(Count(), Year);
+  if (fYearIndex.back().Year == Year) return fYearIndex.back().Date;
+  if (TAccountDate* d = Cached(Year)) return d;
   int idx = 0;
-  if (FindYearIndex(Year, Count() - 2, idx)) return fYears[std::size_t(idx)].get();
+  if (FindYearIndex(Year, Count() - 2, idx)) return fYearIndex[std::size_t(idx)].Date;
   return InsertYear(idx, Year);
 }
 
@@ -338,6 +498,55 @@ void TAccount::ClearX(std::int32_t PeopleID) {
 // ---------------------------------------------------------------------------------------------
 // TBalance
 
+void TAccountNameIndex::Put(const std::string& Name, TAccount* Account) {
+  if ((fCount + 1) * 2 > fSlots.size()) Grow();
+  const TNameKey k = Key(Name);
+  const std::size_t mask = fSlots.size() - 1;
+  for (std::size_t i = k.Hash & mask;; i = (i + 1) & mask) {
+    Slot& s = fSlots[i];
+    if (!s.Account) {
+      s = Slot{k, Account};
+      fNames[i] = Name;
+      ++fCount;
+      return;
+    }
+    if (s.Key.Same(k) && fNames[i] == Name) {
+      s.Account = Account;
+      return;
+    }
+  }
+}
+
+void TAccountNameIndex::Grow() {
+  std::vector<Slot> old;
+  std::vector<std::string> oldNames;
+  old.swap(fSlots);
+  oldNames.swap(fNames);
+  const std::size_t size = std::max<std::size_t>(16, old.size() * 2);
+  fSlots.resize(size);
+  fNames.resize(size);
+  const std::size_t mask = size - 1;
+  for (std::size_t o = 0; o < old.size(); ++o) {
+    if (!old[o].Account) continue;
+    std::size_t i = old[o].Key.Hash & mask;
+    while (fSlots[i].Account) i = (i + 1) & mask;
+    fSlots[i] = old[o];
+    fNames[i] = std::move(oldNames[o]);
+  }
+}
+
+void TAccountNameIndex::Clear() {
+  fSlots.clear();
+  fNames.clear();
+  fCount = 0;
+}
+
+void TAccountNameIndex::swap(TAccountNameIndex& Other) noexcept {
+  fSlots.swap(Other.fSlots);
+  fNames.swap(Other.fNames);
+  std::swap(fCount, Other.fCount);
+}
+
 TBalance::TBalance(TModelData* amd)
     : md(amd),
       Portfolios(amd),
@@ -366,7 +575,7 @@ TAccount* TBalance::GetAccount(int Index) const {
 }
 
 void TBalance::Clear() {
-  fAccountDictionary.clear();
+  fAccountDictionary.Clear();
   while (!fLines.empty()) fLines.pop_back();
 }
 
@@ -375,13 +584,8 @@ TAccount* TBalance::Add(const std::string& AccountName, const std::string& Accou
   a->Accounts = Accounts;
   TAccount* r = a.get();
   fLines.push_back(Line{AccountName, std::move(a)});
-  fAccountDictionary[AccountName] = r;
+  fAccountDictionary.Put(AccountName, r);
   return r;
-}
-
-TAccount* TBalance::Find(const std::string& AccountName) const {
-  auto it = fAccountDictionary.find(AccountName);
-  return it == fAccountDictionary.end() ? nullptr : it->second;
 }
 
 TAccountDate* TBalance::FindAccountDate(const std::string& AccountName, std::int32_t Year) const {
@@ -402,19 +606,11 @@ void TBalance::ClearOrAdd(TAccount*& Account, const std::string& AccountName) {
 }
 
 void TBalance::RemoveLine(int Index) {
-  const std::string name = fLines[std::size_t(Index)].Name;
-  TAccount* acc = fLines[std::size_t(Index)].Account.get();
   fLines.erase(fLines.begin() + Index);
-  auto it = fAccountDictionary.find(name);
-  if (it != fAccountDictionary.end() && it->second == acc) {
-    fAccountDictionary.erase(it);
-    // A name added twice stays reachable through the newest line that still holds it.
-    for (int i = Count() - 1; i >= 0; --i)
-      if (fLines[std::size_t(i)].Name == name) {
-        fAccountDictionary[name] = fLines[std::size_t(i)].Account.get();
-        break;
-      }
-  }
+  // The index is built again from the lines, in order, so that a name added twice stays
+  // reachable through the newest line that still holds it.
+  fAccountDictionary.Clear();
+  for (const Line& l : fLines) fAccountDictionary.Put(l.Name, l.Account.get());
 }
 
 namespace {

@@ -12,8 +12,10 @@
 // Sources: ZQFnBalance.cpp (the store), ZQFnBalance_Queries.cpp (read-only queries and account
 // breakdowns), ZQFnBalance_CG.cpp (capital-gains pools and credit years), ZQFnBalance_File.cpp
 // (the binary file and the text dump).
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -114,6 +116,7 @@ private:
 
 // The value of one person in one account year.
 struct TAccountVal {
+  TAccountVal() = default;
   TAccountVal(std::int32_t aPeopleID, double aVal) : fVal(aVal), PeopleID(aPeopleID) {}
   double fVal = 0;
   double fBkVal = -1;  // kept, never read by the store
@@ -154,14 +157,27 @@ private:
 };
 
 // One year of one account: person values in insertion order, item values, and item sums (absent
-// until SumFinVals or Assign makes them). The person values are held in place, so that a lookup
-// reads them from one block: a pointer to a person value stays valid until the next value is added
-// to the same year.
+// until SumFinVals or Assign makes them). The first person values are held inside the record
+// itself and only a year with more persons moves them to a block of its own, so that a lookup
+// reads a year and its values from one place: a pointer to a person value stays valid until the
+// next value is added to the same year.
 class TAccountDate {
+  // Person values held inside the record; a plan's accounts rarely have more persons a year.
+  static constexpr std::uint32_t kInlineVals = 5;
+  // First, and 128 bytes together, so that a lookup of a year held in place reads the record's
+  // first two cache lines only (the records are kept 64-byte aligned).
+  std::uint32_t fCount = 0;
+  std::uint32_t fCapacity = kInlineVals;  // above kInlineVals: the values are in fHeap
+  TAccountVal fInline[kInlineVals];
+  std::unique_ptr<TAccountVal[]> fHeap;  // the values once they outgrow fInline
+
 public:
   // The year is taken from dtPay (an account creates its years for 31 December of the year).
   explicit TAccountDate(TDateTime adtPay);
   TAccountDate(const TAccountDate&) = delete;
+  // Records are kept in large blocks of their own (see ZQFnBalance.cpp).
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P, std::size_t Size) noexcept;
   TAccountDate& operator=(const TAccountDate&) = delete;
 
   std::int32_t Year = 0;
@@ -169,7 +185,7 @@ public:
   TFinItemVals FinItemVals;
   std::unique_ptr<TFinItemVals> FinItemSums;
 
-  int Count() const { return static_cast<int>(fVals.size()); }
+  int Count() const { return static_cast<int>(fCount); }
   TAccountVal* AccountVal(int Index) const;
   TFinItemVal* FinItemVal(int Index) const;
   int FICount() const { return static_cast<int>(FinItemVals.size()); }
@@ -185,7 +201,18 @@ public:
   // The value of the first item value with both IDs; 0 when none.
   double GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t FinItemID) const;
   // The first person value of that person; nil when none.
-  TAccountVal* Find(std::int32_t PeopleID) const;
+  TAccountVal* Find(std::int32_t PeopleID) const {
+    if (fCapacity > kInlineVals) return FindInHeap(PeopleID);
+    // Every slot held in the record is compared, from the last to the first, without a branch on
+    // the comparison or on the count: the slots' addresses do not wait for the record's first
+    // line, so all its lines are fetched at once, and where the match lies, being unpredictable,
+    // holds back no lookup that follows.
+    TAccountVal* r = nullptr;
+    TAccountVal* const v = const_cast<TAccountVal*>(fInline);
+    const std::uint32_t n = fCount;
+    for (std::uint32_t i = kInlineVals; i-- > 0;) r = i < n && v[i].PeopleID == PeopleID ? v + i : r;
+    return r;
+  }
   double FindVal(std::int32_t PeopleID) const;
   // The sum of the single-person FindVal over the IDs in order (an ID listed twice counts twice).
   double FindVal(std::span<const std::int32_t> PeopleIDs) const;
@@ -194,7 +221,7 @@ public:
   // Sets the person's value, creating it when absent.
   TAccountVal* SetVal(std::int32_t PeopleID, double Val);
   // Frees the person values; item values and sums remain.
-  void Clear() { fVals.clear(); }
+  void Clear() { fCount = 0; }
   void ClearFinItemVals() { FinItemVals.clear(); }
   // An absent sums list stays absent.
   void ClearFinItemSums() {
@@ -208,11 +235,13 @@ public:
   void Assign(const TAccountDate* Src, bool AssignAll);
 
   TValPtrIter<TAccountVal> begin() const { return TValPtrIter<TAccountVal>(Data()); }
-  TValPtrIter<TAccountVal> end() const { return TValPtrIter<TAccountVal>(Data() + fVals.size()); }
+  TValPtrIter<TAccountVal> end() const { return TValPtrIter<TAccountVal>(Data() + fCount); }
 
 private:
-  TAccountVal* Data() const { return const_cast<TAccountVal*>(fVals.data()); }
-  std::vector<TAccountVal> fVals;
+  TAccountVal* FindInHeap(std::int32_t PeopleID) const;
+  TAccountVal* Data() const {
+    return fHeap ? fHeap.get() : const_cast<TAccountVal*>(fInline);
+  }
 };
 
 // One named account: its years in ascending order, each year at most once.
@@ -221,6 +250,9 @@ public:
   TAccount() = default;
   TAccount(const TAccount&) = delete;
   TAccount& operator=(const TAccount&) = delete;
+  // Accounts are kept in large blocks of their own, as the years are (see ZQFnBalance.cpp).
+  static void* operator new(std::size_t Size);
+  static void operator delete(void* P, std::size_t Size) noexcept;
 
   // The comma-separated account expressions into which this account is summed.
   std::string Accounts;
@@ -231,7 +263,10 @@ public:
   // Inserts a new year in order; an existing year raises EListError "Duplicate Year in TAccount"
   // and leaves the account unchanged.
   TAccountDate* Add(std::int32_t Year);
-  TAccountDate* Find(std::int32_t Year) const;
+  [[gnu::always_inline]] TAccountDate* Find(std::int32_t Year) const {
+    if (TAccountDate* d = Cached(Year)) return d;
+    return FindBySearch(Year);
+  }
   // The year, inserted in order when absent (a year after the last one is appended unsearched).
   TAccountDate* FindOrAdd(std::int32_t Year);
   double FindVal(std::int32_t Year, std::int32_t PeopleID) const;
@@ -249,8 +284,9 @@ public:
   static std::string GetZOLTID(const std::string& ID);
   // Frees all years; Accounts remains.
   void Clear() {
+    fYearCache.fill(TYearSlot{});
+    fYearIndex.clear();
     fYears.clear();
-    fYearKeys.clear();
   }
   // Removes that person's values in every year; item values remain.
   void ClearX(std::int32_t PeopleID);
@@ -264,8 +300,26 @@ public:
 private:
   std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
   TAccountDate* InsertYear(int Index, std::int32_t Year);
+  // The record of Year when the year cache holds it; nil otherwise.
+  TAccountDate* Cached(std::int32_t Year) const {
+    const TYearSlot& c = fYearCache[std::uint32_t(Year) % kYearCacheSize];
+    return c.Date && c.Year == Year ? c.Date : nullptr;
+  }
+  // Find for a year that the year cache does not hold.
+  TAccountDate* FindBySearch(std::int32_t Year) const;
+  // A year and its record, so that a lookup finds both in one place without visiting the
+  // records it passes.
+  struct TYearSlot {
+    std::int32_t Year = 0;
+    TAccountDate* Date = nullptr;  // nil: an empty slot
+  };
   std::vector<std::unique_ptr<TAccountDate>> fYears;
-  std::vector<std::int32_t> fYearKeys;  // the years of fYears, searched without visiting the records
+  std::vector<TYearSlot> fYearIndex;  // the years of fYears, in the same order
+  // The years by their remainder of kYearCacheSize, the first one added of each remainder: a
+  // lookup reads its slot straight from the account, without waiting for the index, and an
+  // account of up to kYearCacheSize consecutive years is held whole.
+  static constexpr std::uint32_t kYearCacheSize = 128;
+  std::array<TYearSlot, kYearCacheSize> fYearCache{};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -331,6 +385,83 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The balance
 
+// The accounts of a balance by name (exact, case-sensitive): an open-addressed table, at most half
+// full, whose small slots hold a key of the name (its length, first 16 bytes and hash) and the
+// account, so that a lookup usually reads one slot and, for a name of up to 16 bytes, nothing else.
+class TAccountNameIndex {
+public:
+  [[gnu::always_inline]] TAccount* Find(std::string_view Name) const {
+    if (fSlots.empty()) return nullptr;
+    const TNameKey k = Key(Name);
+    const std::size_t mask = fSlots.size() - 1;
+    for (std::size_t i = k.Hash & mask;; i = (i + 1) & mask) {
+      const Slot& s = fSlots[i];
+      if (!s.Account) return nullptr;
+      if (s.Key.Same(k) && (k.Len <= 16 || fNames[i] == Name)) return s.Account;
+    }
+  }
+  // Points Name at Account; a name already present takes the new account.
+  void Put(const std::string& Name, TAccount* Account);
+  void Clear();
+  void swap(TAccountNameIndex& Other) noexcept;
+
+private:
+  // A name's length, 16 bytes taken from it that with the length determine a name of up to 16
+  // bytes, and a hash of all its bytes: a name of up to 16 bytes is compared by these alone,
+  // without reading the stored text.
+  struct TNameKey {
+    std::uint64_t Hash = 0, W0 = 0, W1 = 0;
+    std::size_t Len = 0;
+    bool Same(const TNameKey& o) const {
+      return Hash == o.Hash && W0 == o.W0 && W1 == o.W1 && Len == o.Len;
+    }
+  };
+  static std::uint64_t Load64(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+  }
+  static std::uint64_t Load32(const char* p) {
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;
+  }
+  static std::uint64_t Mix(std::uint64_t h, std::uint64_t w) {
+    h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+  }
+  static TNameKey Key(std::string_view Name) {
+    const char* p = Name.data();
+    const std::size_t n = Name.size();
+    TNameKey k;
+    k.Len = n;
+    // Whole words only, overlapping where the length is not a multiple of the word: the words
+    // still cover every byte of a name of up to 16 bytes.
+    if (n >= 8) {
+      k.W0 = Load64(p);
+      k.W1 = Load64(n >= 16 ? p + 8 : p + n - 8);
+    } else if (n >= 4) {
+      k.W0 = Load32(p) | Load32(p + n - 4) << 32;
+    } else if (n > 0) {
+      k.W0 = std::uint64_t(std::uint8_t(p[0])) | std::uint64_t(std::uint8_t(p[n / 2])) << 8 |
+             std::uint64_t(std::uint8_t(p[n - 1])) << 16;
+    }
+    std::uint64_t h = Mix(Mix(0x9E3779B97F4A7C15ull ^ n, k.W0), k.W1);
+    for (std::size_t off = 16; off < n; off += 8) h = Mix(h, Load64(p + std::min(off, n - 8)));
+    h *= 0xC4CEB9FE1A85EC53ull;
+    k.Hash = h ^ (h >> 29);
+    return k;
+  }
+  struct Slot {
+    TNameKey Key;
+    TAccount* Account = nullptr;  // nil: an empty slot
+  };
+  void Grow();
+  std::vector<Slot> fSlots;          // a power of two of them, or none
+  std::vector<std::string> fNames;   // the name of each slot, beside the slots to keep them small
+  std::size_t fCount = 0;
+};
+
 class TBalance {
 public:
   explicit TBalance(TModelData* amd);
@@ -359,7 +490,7 @@ public:
   // A new account appended under the name (also when the name exists: the index then gives the
   // new one).
   TAccount* Add(const std::string& AccountName, const std::string& Accounts);
-  TAccount* Find(const std::string& AccountName) const;
+  TAccount* Find(const std::string& AccountName) const { return fAccountDictionary.Find(AccountName); }
   TAccountDate* FindAccountDate(const std::string& AccountName, std::int32_t Year) const;
   TAccount* FindOrAdd(const std::string& AccountName);
   // Frees Account's years when given, else sets it to a new account under AccountName.
@@ -458,7 +589,7 @@ private:
   void ClearContent();
 
   std::vector<Line> fLines;
-  std::unordered_map<std::string, TAccount*> fAccountDictionary;
+  TAccountNameIndex fAccountDictionary;
   std::unordered_map<std::int32_t, std::unique_ptr<TCGManager>> fCGManagersList;
   TDateTime fDataLastEdit = 0;
 };

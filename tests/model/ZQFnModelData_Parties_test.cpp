@@ -169,14 +169,44 @@ TEST(ParticipantOwners, OwnersOfferedForAnItem) {
 }
 
 TEST(ParticipantOwners, PrimaryAccountAndCrossPurchaseNeeds) {
+  struct Case {
+    zq::TProduct product;
+    bool withJoint;
+    int party;  // 0 Paul, 1 Mary, 2 Kid
+    const char* expected;
+  } cases[] = {
+      {PROD_KX, true, 0, "joint"},   {PROD_KX, true, 2, "kid"},     {PROD_KX, false, 0, "paul"},
+      {PROD_KX, false, 1, ""},       {PROD_RJ, true, 0, "paul"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.product)) + " " + std::to_string(c.party));
+    zqtest::PlanFixture fx(c.product);
+    fx.AddEntry(6213, 0, 2);
+    fx.AddEntry(948, 0, 2);
+    std::map<TFinItem*, std::string> names;
+    auto account = [&](std::int32_t entry, TParticipant* owner, const std::string& name) {
+      TFinItem* fi = fx.NewItem(entry);
+      if (owner) {
+        fi->ItemOwners = std::make_unique<TSharesList>();
+        fi->ItemOwners->AddShare(owner, 2);
+      }
+      names[fi] = name;
+      return fi;
+    };
+    account(948, fx.Kid, "kid");
+    account(948, fx.Paul, "paul");
+    if (c.withJoint) {
+      account(6213, nullptr, "excluded")->FisExclude = true;
+      account(6213, nullptr, "joint");
+    }
+    TParticipant* parties[] = {fx.Paul, fx.Mary, fx.Kid};
+    TFinItem* found = fx.Model->FindPrimaryAccount(parties[c.party]);
+    EXPECT_EQ(found ? names[found] : "", c.expected);
+    EXPECT_EQ(fx.Model->FindPrimaryAccount(nullptr), nullptr);
+  }
+
   zqtest::PlanFixture fx;
   TModelData& md = *fx.Model;
-  fx.AddEntry(6213, 0, 2);
-  TFinItem* excluded = fx.NewItem(6213);
-  excluded->FisExclude = true;
-  TFinItem* joint = fx.NewItem(6213);
-  EXPECT_EQ(md.FindPrimaryAccount(fx.Paul), joint);
-  EXPECT_EQ(md.FindPrimaryAccount(nullptr), nullptr);
 
   EXPECT_FALSE(md.NeedToShowAllPeople(NEEDS_RJ_L));
   fx.Corp->ShAgr.RdmTypeDis = SHAGR_CRSPUR;
@@ -215,8 +245,6 @@ TEST(ParticipantShares, ErrorContainerMergesByKindAndYear) {
   EXPECT_THROW(e.ECount(0), EListError);
 }
 
-namespace {
-
 // Share classes, holdings and partnership interests made through the registry; each holding has
 // an ownership child whose pays carry the number held in their properties.
 class HoldingChecks : public ::testing::Test {
@@ -229,8 +257,11 @@ protected:
     fx.JV->LifeExp = EncodeDate(2030, 12, 31);
   }
 
+  // A share class issued by the corporation (its owner).
   TFinItem* ShareClass(TCrpShrTerms t) {
     TFinItem* cs = fx.NewItem(900);
+    cs->ItemOwners = std::make_unique<TSharesList>();
+    cs->ItemOwners->AddShare(fx.Corp, 2);
     terms[cs] = t;
     return cs;
   }
@@ -255,12 +286,6 @@ protected:
 
   TShareServices Shares() {
     TShareServices s = ShareServices();
-    s.FindByClassOwned = [this](TModelData* md, TItemClass cls, std::int32_t party,
-                                std::vector<TFinItem*>& found) {
-      md->ForEachItem([&](TFinItem* fi) {
-        if (fi->ItemClass() == cls && terms.count(fi) && party == fx.Corp->ID) found.push_back(fi);
-      });
-    };
     s.CrpShr = [this](TFinItem* fi) -> const TCrpShrTerms* {
       return terms.count(fi) ? &terms[fi] : nullptr;
     };
@@ -287,8 +312,6 @@ protected:
   std::map<TFinItem*, TFinItem*> heldClass;
   std::map<TFinItem*, std::int32_t> opsYears;
 };
-
-}  // namespace
 
 TEST_F(HoldingChecks, OwnersHoldingMoreSharesThanIssued) {
   TFinItem* common = ShareClass({SHRTYPE_COMMON, SHRCLS_A, 1000, 1, true});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/ZQFnDecl_AlcCls.h"
@@ -244,6 +246,82 @@ TEST(BalanceStore, ClearXRemovesOnePerson) {
   EXPECT_EQ(a.FindVal(2030, 1), 0);
   EXPECT_EQ(a.FindVal(2030, 2), 2);
   EXPECT_EQ(a.Find(2030)->FICount(), 1);
+}
+
+// A year with more persons than its record holds in place, years of one account that share a
+// slot of the year cache, and many accounts by name: the lookups find what the lists hold.
+TEST(BalanceStore, ManyPersonsAYearAndYearsFarApart) {
+  TAccountDate y(EncodeDate(2030, 12, 31));
+  for (std::int32_t p = 1; p <= 9; ++p) y.Add(p, p * 10);
+  y.Add(4, -1);  // a second value of person 4: the first one is found
+  EXPECT_EQ(y.Count(), 10);
+  for (std::int32_t p = 1; p <= 9; ++p) EXPECT_EQ(y.FindVal(p), p * 10) << p;
+  EXPECT_EQ(y.Find(10), nullptr);
+  EXPECT_EQ(y.TotalVal(), 450 - 1);
+  EXPECT_EQ(y.AccountVal(9)->fVal, -1);
+  y.Assign(&y, false);  // a year appends its own values
+  EXPECT_EQ(y.Count(), 20);
+  EXPECT_EQ(y.TotalVal(), 2 * 449);
+  EXPECT_EQ(y.AccountVal(19)->PeopleID, 4);
+  y.Clear();
+  EXPECT_EQ(y.Find(1), nullptr);
+  y.SumVal(7, 3);
+  EXPECT_EQ(y.FindVal(7), 3);
+  EXPECT_EQ(y.Count(), 1);
+
+  TAccount a;
+  const std::int32_t years[] = {2000, 2128, 2256, 1999, 2127, 1872, 2001};
+  for (std::int32_t yr : years) a.FindOrAdd(yr)->SumVal(1, yr);
+  EXPECT_EQ(YearsOf(a), (std::vector<std::int32_t>{1872, 1999, 2000, 2001, 2127, 2128, 2256}));
+  for (std::int32_t yr : years) {
+    SCOPED_TRACE(yr);
+    ASSERT_NE(a.Find(yr), nullptr);
+    EXPECT_EQ(a.Find(yr)->Year, yr);
+    EXPECT_EQ(a.FindVal(yr, 1), yr);
+    EXPECT_EQ(a.FindOrAdd(yr), a.Find(yr));
+  }
+  EXPECT_EQ(a.Find(2384), nullptr);
+  EXPECT_EQ(a.Find(2002), nullptr);
+  EXPECT_EQ(a.Count(), 7);
+  a.Clear();
+  EXPECT_EQ(a.Find(2000), nullptr);
+  a.FindOrAdd(2128)->SumVal(2, 5);
+  EXPECT_EQ(a.FindVal(2128, 2), 5);
+  EXPECT_EQ(a.Find(2000), nullptr);
+
+  // Names differing only in case or in one byte anywhere, the empty name, a name with a zero
+  // byte and long names are all kept apart, also while the index grows.
+  TBalance b(nullptr);
+  std::vector<std::string> names{"a", "A", "", std::string(40, 'x'), std::string(39, 'x') + "y",
+                                 "ab", "ac", "aXb", "aYb", "abcXe", "abcYe", "abcdefgX", "abcdefgY",
+                                 "abcdefgh1", "abcdefgh2", "0123456789abcdeX", "0123456789abcdeY",
+                                 std::string("a\0", 2)};
+  for (int i = 0; i < 300; ++i) names.push_back("E1_" + std::to_string(i));
+  for (std::size_t i = 0; i < names.size(); ++i) b.Add(names[i], "")->FindOrAdd(2030)->SumVal(1, double(i));
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(b.FindVal(names[i], 2030, 1, -5), double(i)) << i;
+  EXPECT_EQ(b.Find("E1_300"), nullptr);
+  EXPECT_EQ(b.FindVal("b", 2030, 1, -5), -5);
+}
+
+// Records of account years of several balances come and go in large numbers, in mixed order.
+TEST(BalanceStore, ManyYearsOfManyBalances) {
+  std::vector<std::unique_ptr<TBalance>> bs;
+  for (int k = 0; k < 4; ++k) {
+    bs.push_back(std::make_unique<TBalance>(nullptr));
+    for (int a = 0; a < 8; ++a)
+      for (std::int32_t yr = 1000; yr < 2000; ++yr) bs.back()->SummOrAdd("A" + std::to_string(a), yr, k, yr + a);
+  }
+  bs[1].reset();
+  bs[2]->GetAccount(3)->Clear();
+  for (std::int32_t yr = 1000; yr < 2000; ++yr) bs[3]->SummOrAdd("B", yr, 9, -yr);
+  bs[0]->Clear();
+  for (std::int32_t yr = 1000; yr < 2000; ++yr) bs[0]->SummOrAdd("A1", yr, 0, 2 * yr);
+  EXPECT_EQ(bs[0]->FindVal("A1", 1500, 0, 0), 3000);
+  EXPECT_EQ(bs[0]->FindVal("A2", 1500, 0, -1), -1);
+  EXPECT_EQ(bs[2]->FindVal("A3", 1500, 2, -1), -1);
+  EXPECT_EQ(bs[2]->FindVal("A4", 1999, 2, 0), 2003);
+  EXPECT_EQ(bs[3]->FindVal("A7", 1000, 3, 0), 1007);
+  EXPECT_EQ(bs[3]->FindVal("B", 1234, 9, 0), -1234);
 }
 
 // ---------------------------------------------------------------------------------------------

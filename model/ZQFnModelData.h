@@ -599,6 +599,7 @@ public:
     std::function<std::int32_t(TModelData*, TParticipant*, std::int32_t Year)> ResidenceRecordEntry;
     std::function<TFinItem*(TModelData*, TParticipant* Princ, bool SetTacticsIfNotNew)>
         CreateNonRegPortForPrimaryAccount;
+    std::function<void(TFinItem* Portfolio, bool IsBankingAccount)> SetBankingAccount;
     std::function<void(TFinItem* SBD, TSharesList&)> SBDShares;
     std::function<void(TFinItem* SBD, const TSharesList&)> SetSBDShares;
     std::function<void(TModelData*, bool isLifeInsurance)> ApplyLifeExp;
@@ -619,6 +620,23 @@ public:
   static TCreateCalls DefaultCreateCalls();
 
   // ---- default items and participant edits ----
+  // (model/ZQFnModelData_Defaults.cpp)
+  // How the host's page of a participant was used.
+  enum TAboutPageMode : std::uint8_t { M_SHOWING, M_INSERTING, M_EDITING };
+  // Deletes the couple's joint living-expense item (entry -2334) when there is one.
+  void DeleteJointEntries();
+  // The default items of a party (-1: the couple) for the product: primary account, default
+  // expenses, government benefits of a principal, the residence of the party's province.
+  void CreateDefItems(std::int32_t PeopleID, bool NewParty, std::int32_t aOldParticipantYear);
+  void OnAddSecondPrincipalParty();
+  // Carry a finished edit of a participant into the model's items (the host calls Part1, then
+  // Part2).
+  void OnParticipantEditingDonePart1(TParticipant* Participant, TAboutPageMode EditMode, bool fFirstParty);
+  void OnParticipantEditingDonePart2(TParticipant* Participant, TAboutPageMode EditMode, bool fSave,
+                                     bool HasData, TDateTime LifeExpOld, TDateTime BirthdayOld,
+                                     bool fTaxStatusChanged, std::int32_t OldRetAge, TDateTime OldCrDate,
+                                     TDateTime OldFinDate, bool pnRetAgeVisible, bool OldInfirm,
+                                     bool OldDisabled, std::int32_t OldProv, bool fLocationChanged);
 
   // ---- default portfolios, trusts and retirement expenses ----
 

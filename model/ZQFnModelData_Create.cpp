@@ -135,6 +135,7 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.CreateNonRegPortForPrimaryAccount = [](TModelData*, TParticipant*, bool) -> TFinItem* {
     ZQ_PENDING("TModelData::CreateNonRegPortForPrimaryAccount");
   };
+  c.SetBankingAccount = [](TFinItem*, bool) { ZQ_PENDING("TPortfolio::IsBankingAccount"); };
   c.SBDShares = [](TFinItem*, TSharesList&) { ZQ_PENDING("TSBD::ListSBD"); };
   c.SetSBDShares = [](TFinItem*, const TSharesList&) { ZQ_PENDING("TSBD::SetSBD"); };
   c.ApplyLifeExp = [](TModelData*, bool) { ZQ_PENDING("TModelData::ApplyLifeExp"); };

@@ -2,6 +2,7 @@
 // chain of parents, the deletion rules and the deletion of a participant.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -337,4 +338,110 @@ TEST(DeleteFinItemX, SubtreeGoesChildrenFirstPicturesHiddenListsBlanked) {
   EXPECT_FALSE(keep->Status().Contains(isDirty));
   md.Clear();
   md.Participants.Clear();
+}
+
+namespace {
+
+// Every party an item still points at: pays, owners, payers, fixed owner, beneficiary records.
+std::set<const TParty*> PartiesReferenced(TModelData& md) {
+  std::set<const TParty*> r;
+  auto list = [&](const TSharesList* l) {
+    if (l)
+      for (int i = 0; i < l->Count(); ++i) r.insert(l->Get(i)->Party);
+  };
+  md.ForEachItem([&](TFinItem* i) {
+    if (i->Pays())
+      for (TPay* p : *i->Pays()) list(p);
+    list(i->ItemOwners.get());
+    list(i->ItemPayers.get());
+    r.insert(i->FixedOwner());
+    for (TBenefList* bl : {i->lBenefs.get(), i->lBenefsAct.get()})
+      if (bl)
+        for (TBenef* b : *bl) {
+          r.insert(b->Participant);
+          r.insert(b->DspParty);
+          list(b);
+          list(b->Contingent.get());
+        }
+  });
+  r.erase(nullptr);
+  return r;
+}
+
+}  // namespace
+
+TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
+  // Each kind of party deleted from the sample model, then every item walked.
+  struct Case {
+    const char* who;
+    TParticipant* PlanFixture::*party;
+  } cases[] = {{"principal", &PlanFixture::Paul}, {"second principal", &PlanFixture::Mary},
+               {"household", &PlanFixture::Kid},  {"non party", &PlanFixture::NonParty}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.who);
+    PlanFixture fx;
+    CreateCallsGuard calls;
+    fx.AddSampleItems();
+    TParticipant* p = fx.*c.party;
+    // A fixed owner, a beneficiary record, a payer share and settings that name the party.
+    fx.Account->FFixedOwner = p;
+    fx.Account->SpecProps().SetValue("FIXEDOWNER", std::to_string(p->ID));
+    fx.Account->SpecProps().SetValue("SURVBENEF", std::to_string(p->ID) + ":50," +
+                                                      std::to_string(fx.Mary == p ? fx.Paul->ID : fx.Mary->ID) + ":50");
+    fx.AddPay(fx.Account2, 2025, 100, {{p, 50}, {fx.Kid == p ? fx.Paul : fx.Kid, 50}});
+    fx.Account2->lBenefs = std::make_unique<TBenefList>(fx.Account2);
+    auto* b = new TBenef;
+    b->Participant = fx.Paul == p ? fx.Mary : fx.Paul;
+    b->AddShare(p, 100);
+    b->DspParty = p;
+    fx.Account2->lBenefs->Add(b);
+    fx.Model->RealParticipantsS = std::make_unique<TParticipantList>();
+    fx.Model->RealParticipantsS->Add(p);
+    ASSERT_TRUE(fx.Model->PrincipalParty1());
+    const std::int32_t id = p->ID;
+
+    fx.Model->DeleteParticipant(id);
+    EXPECT_EQ(fx.Model->GetParticipantByID(id), nullptr);
+    EXPECT_EQ(fx.Model->RealParticipantsS, nullptr);
+    const TParticipant* p1 = fx.Model->PrincipalParty1();
+    EXPECT_TRUE(p1 == nullptr || p1->ID != id);
+    // The addresses of freed parties are never dereferenced: only compared.
+    EXPECT_EQ(PartiesReferenced(*fx.Model).count(p), 0u);
+    fx.Model->ForEachItem([&](TFinItem* i) {
+      EXPECT_NE(i->SpecProps().Values("FIXEDOWNER"), std::to_string(id));
+      const std::string surv = i->SpecProps().Values("SURVBENEF");
+      EXPECT_EQ(surv.find(std::to_string(id) + ":"), std::string::npos) << surv;
+      if (i->Pays())
+        for (TPay* pay : *i->Pays())
+          if (pay->Count() > 0) EXPECT_NEAR(pay->Sum(), 100, 1e-6);
+    });
+  }
+}
+
+TEST(DeleteParticipant, SoleOwnersItemsGoHeaderChildMovesToTheOtherPrincipal) {
+  PlanFixture fx;
+  CreateCallsGuard calls;
+  fx.AddSampleItems();
+  // Paul alone owns the header; its asset is Mary's.
+  fx.Header->ItemOwners->Clear();
+  fx.Header->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+  fx.HeaderAsset->ItemOwners = std::make_unique<TSharesList>();
+  fx.HeaderAsset->ItemOwners->AddShare(fx.Mary, kOwnerFlagOwner);
+  TFinItem* marys = fx.NewItem(101);
+  marys->ItemOwners = std::make_unique<TSharesList>();
+  marys->ItemOwners->AddShare(fx.Mary, kOwnerFlagOwner);
+
+  fx.Model->DeleteParticipant(fx.Paul->ID);
+  std::vector<TFinItem*> tops;
+  for (int i = 0; i < fx.Model->Count(); ++i) tops.push_back(fx.Model->Get(i));
+  // Paul's financed item went with its child; Mary's stays.
+  EXPECT_EQ(std::count(tops.begin(), tops.end(), fx.Financed), 0);
+  EXPECT_EQ(std::count(tops.begin(), tops.end(), marys), 1);
+  // The asset now hangs under a header of Mary's.
+  TFinItem* header = fx.HeaderAsset->Parent();
+  ASSERT_TRUE(header);
+  ASSERT_TRUE(header->ItemOwners);
+  EXPECT_TRUE(header->ItemOwners->Find(fx.Mary));
+  EXPECT_EQ(header->ItemOwners->FindByPartyID(2), nullptr);
+  EXPECT_EQ(std::count(tops.begin(), tops.end(), fx.Header), 0);  // the emptied header went
 }

@@ -594,6 +594,7 @@ public:
     std::function<TParticipant*(TFinItem* CCShares)> CCSharesCorporation;
     std::function<TParticipant*(TFinItem* PartInt)> PartIntPartnership;
     std::function<void(TFinItem*, TParticipant*& Insured, TParticipant*& Owner)> CorpDInsuranceParties;
+    // The ParticipantUID of a settlor or trust-distribution record.
     std::function<std::uint32_t(TFinItem*)> TrustDistributionUID;
     // The entry ID of the party's residence record of the year; 0 or less for none.
     std::function<std::int32_t(TModelData*, TParticipant*, std::int32_t Year)> ResidenceRecordEntry;

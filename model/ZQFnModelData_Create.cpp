@@ -987,9 +987,9 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
     CreateCalls().CorpDInsuranceParties(i, ins, own);
     return ins == P || own == P;
   });
-  deleteWhere(icl::TTrSettlor, [&](TFinItem*) { return true; });
-  deleteWhere(icl::TTrustDistributionsToBeneficiary,
-              [&](TFinItem* i) { return CreateCalls().TrustDistributionUID(i) == P->UID; });
+  // Both kinds of trust record name their participant by UID; only the party's own go.
+  for (icl::TItemClassId cls : {icl::TTrSettlor, icl::TTrustDistributionsToBeneficiary})
+    deleteWhere(cls, [&](TFinItem* i) { return CreateCalls().TrustDistributionUID(i) == P->UID; });
 
   if (principal && JointPrimaryAccountPlan) {
     JointPrimaryAccountPlan = false;

@@ -146,7 +146,6 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   };
   c.FixWDPayers = [](TFinItem*) { ZQ_PENDING("TRDSP::FixWDPayers"); };
   c.CalcDeduction = [](TFinItem*) { ZQ_PENDING("TChildCare::CalcDeduction"); };
-  c.Save = [](TModelData*) { ZQ_PENDING("TModelData::Save"); };
   c.RecalcLandTransferTax = [](TModelData*, std::int32_t) { ZQ_PENDING("TModelData::RecalcLandTransferTax"); };
   c.ApplyProvince = [](TModelData*) { ZQ_PENDING("TModelData::ApplyProvince"); };
   c.ChangeAssetsProvince = [](TModelData*, std::int32_t, std::int32_t) {

@@ -404,23 +404,43 @@ std::set<const TParty*> PartiesReferenced(TModelData& md) {
 }  // namespace
 
 TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
-  // Each kind of party deleted from the sample model, then every item walked.
+  // Each kind of party deleted from the full fixture model, then every item walked.
   struct Case {
     const char* who;
-    TParticipant* PlanFixture::*party;
-  } cases[] = {{"principal", &PlanFixture::Paul}, {"second principal", &PlanFixture::Mary},
-               {"household", &PlanFixture::Kid},  {"non party", &PlanFixture::NonParty}};
+    TParticipant* (*pick)(PlanFixture&);
+  } cases[] = {
+      {"principal", [](PlanFixture& f) { return f.Paul; }},
+      {"second principal", [](PlanFixture& f) { return f.Mary; }},
+      {"household", [](PlanFixture& f) { return f.Kid; }},
+      {"non party", [](PlanFixture& f) { return f.NonParty; }},
+      {"corporation", [](PlanFixture& f) -> TParticipant* { return f.Corp; }},
+      {"trust", [](PlanFixture& f) -> TParticipant* { return f.Trust; }},
+      {"joint venture", [](PlanFixture& f) -> TParticipant* { return f.JV; }},
+      {"corporate participant", [](PlanFixture& f) -> TParticipant* { return f.CorpPart; }},
+      {"other party", [](PlanFixture& f) -> TParticipant* {
+         auto o = std::make_unique<TParticipant>();
+         o->ID = 5;
+         o->UID = 5005;
+         o->fStatus = 3;
+         o->fFirstName = "Friend";
+         o->LifeExp = EncodeDate(2070, 1, 1);
+         TParticipant* raw = o.get();
+         f.Model->Participants.Add(std::move(o));
+         return raw;
+       }},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
     PlanFixture fx;
     CreateCallsGuard calls;
-    fx.AddSampleItems();
-    TParticipant* p = fx.*c.party;
+    fx.AddFullModel();
+    TParticipant* p = c.pick(fx);
     // A fixed owner, a beneficiary record, a payer share and settings that name the party.
-    fx.Account->FFixedOwner = p;
-    fx.Account->SpecProps().SetValue("FIXEDOWNER", std::to_string(p->ID));
-    fx.Account->SpecProps().SetValue("SURVBENEF", std::to_string(p->ID) + ":50," +
-                                                      std::to_string(fx.Mary == p ? fx.Paul->ID : fx.Mary->ID) + ":50");
+    // (The sample's Account has no owners at all, so it goes with any party: these sit elsewhere.)
+    fx.Account2->FFixedOwner = p;
+    fx.Account2->SpecProps().SetValue("FIXEDOWNER", std::to_string(p->ID));
+    fx.Header->SpecProps().SetValue("SURVBENEF", std::to_string(p->ID) + ":50," +
+                                                     std::to_string(fx.Mary == p ? fx.Paul->ID : fx.Mary->ID) + ":50");
     fx.AddPay(fx.Account2, 2025, 100, {{p, 50}, {fx.Kid == p ? fx.Paul : fx.Kid, 50}});
     fx.Account2->lBenefs = std::make_unique<TBenefList>(fx.Account2);
     auto* b = new TBenef;

@@ -466,7 +466,9 @@ TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
       EXPECT_EQ(surv.find(std::to_string(id) + ":"), std::string::npos) << surv;
       if (i->Pays())
         for (TPay* pay : *i->Pays())
-          if (pay->Count() > 0) EXPECT_NEAR(pay->Sum(), 100, 1e-6);
+          if (pay->Count() > 0) {
+            EXPECT_NEAR(pay->Sum(), 100, 1e-6);
+          }
     });
   }
 }

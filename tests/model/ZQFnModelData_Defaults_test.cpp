@@ -1,0 +1,147 @@
+// Default items and participant edits: the couple's joint items follow the number of principals.
+#include <gtest/gtest.h>
+
+#include "items/core/ZQFnFIUtils.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+
+using namespace zq;
+using zqtest::PlanFixture;
+
+namespace {
+
+struct DefaultsCallsGuard {
+  TModelData::TCreateCalls saved = TModelData::CreateCalls();
+  int quickPlan = 0;
+  std::vector<bool> indOrJoint;
+  DefaultsCallsGuard() {
+    auto& c = TModelData::CreateCalls();
+    c.SetQuickPlanSettings = [this](TModelData*, std::int32_t, bool, bool, bool, bool, bool) { ++quickPlan; };
+    c.SetIndOrJointPA = [this](TModelData*, bool v) { indOrJoint.push_back(v); };
+  }
+  ~DefaultsCallsGuard() { TModelData::CreateCalls() = saved; }
+};
+
+}  // namespace
+
+TEST(DefaultItems, JointEntriesGoWithTheSecondPrincipal) {
+  PlanFixture fx;
+  DefaultsCallsGuard calls;
+  fx.AddEntry(-2334, ItemClassIndex(ItemClassOf(icl::TJointLSExp)), 2)->fHint = "Joint living expenses";
+  TFinItem* joint = fx.NewItem(-2334);
+  TFinItem* other = fx.NewItem(100);
+  fx.Model->DeleteJointEntries();
+  ASSERT_EQ(fx.Model->Count(), 1);
+  EXPECT_EQ(fx.Model->Get(0), other);
+  EXPECT_EQ(calls.quickPlan, 1);  // the deletion refreshed the quick-plan settings
+  fx.Model->DeleteJointEntries();  // nothing left to delete
+  EXPECT_EQ(fx.Model->Count(), 1);
+  (void)joint;
+
+  TModelData second(PROD_KX, nullptr, nullptr, nullptr, nullptr, "", fx.Chart.get());
+  TCurrentModelGuard current(&second);
+  second.ShareByVal = true;
+  fx.Model->OnAddSecondPrincipalParty();
+  EXPECT_TRUE(fx.Model->JointPrimaryAccountPlan);
+  EXPECT_FALSE(second.ShareByVal);
+  EXPECT_EQ(calls.indOrJoint, std::vector<bool>{true});
+}
+
+TEST(DefaultItems, OnlyPersonsGetDefaultItems) {
+  PlanFixture fx;
+  DefaultsCallsGuard calls;
+  // A party that does not exist, and one whose status is not a person's: nothing happens.
+  fx.Model->CreateDefItems(77, true, 0);
+  fx.Model->Participants.Get(0)->fStatus = 10;
+  fx.Model->CreateDefItems(1, true, 0);
+  EXPECT_EQ(fx.Model->Count(), 0);
+  EXPECT_EQ(calls.quickPlan, 0);
+}
+
+namespace {
+
+// A chart with the default entries of every product, each of its own entry (948 a portfolio),
+// and items of them already owned by Paul, so that the default items are found, not made.
+struct DefaultsFixture : PlanFixture {
+  explicit DefaultsFixture(TProduct product) : PlanFixture(product) {
+    RemoveBodies();
+    Type(1)->Multi = false;
+    Type(2)->Multi = false;
+    for (std::int32_t id : {948, -2336, 852, -6358, 847, 1443, 1444, 885, 886}) {
+      const int row = id == 948 ? ItemClassIndex(ItemClassOf(icl::TPortfolio)) : 0;
+      AddEntry(id, row, id == 1443 ? 1 : 2)->fHint = "Entry " + std::to_string(id);
+    }
+  }
+  TFinItem* Owned(std::int32_t EntryID, TParticipant* P) {
+    TFinItem* i = NewItem(EntryID);
+    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners->AddShare(P, kOwnerFlagOwner);
+    return i;
+  }
+};
+
+}  // namespace
+
+TEST(DefaultItems, EachProductFindsItsPrincipalsDefaults) {
+  struct Case {
+    TProduct product;
+    std::vector<std::int32_t> defaults;  // the product's principal entries
+    bool newParty;
+    bool portfolioSetUp;  // the primary account is set up again although it was found
+  } cases[] = {{PROD_KX, {948, -2336}, true, false},
+               {PROD_KXUS, {948, -2336}, true, false},
+               {PROD_RJ, {948, 852, -2336, -6358, 847}, true, false},
+               {PROD_GQ, {948, -2336, -6358}, false, false},
+               {PROD_GQ, {948, -2336, -6358}, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.product)) + (c.newParty ? " new" : ""));
+    DefaultsFixture fx(c.product);
+    DefaultsCallsGuard calls;
+    std::vector<std::string> setUp;
+    auto& k = TModelData::CreateCalls();
+    k.ResidenceRecordEntry = [](TModelData*, TParticipant*, std::int32_t) { return 0; };
+    k.CreateNonRegPortForPrimaryAccount = [&](TModelData*, TParticipant* p, bool) -> TFinItem* {
+      setUp.push_back("nonreg " + p->FirstName());
+      return nullptr;
+    };
+    k.SetBankingAccount = [&](TFinItem*, bool v) { setUp.push_back(v ? "banking" : "investment"); };
+    fx.Paul->Province = 1;
+    for (std::int32_t id : c.defaults) fx.Owned(id, fx.Paul);
+    // Paul owned items before and has his pension item: no new government benefits.
+    for (std::int32_t id : {1443, 1444}) fx.Owned(id, fx.Paul);
+    fx.Owned(885, fx.Paul);
+    const int items = fx.Model->LastItemID;
+
+    fx.Model->CreateDefItems(fx.Paul->ID, c.newParty, 0);
+    EXPECT_EQ(fx.Model->LastItemID, items);  // an entry outside the product's list would be made
+    EXPECT_EQ(calls.quickPlan, 1);
+    const std::vector<std::string> expected =
+        c.portfolioSetUp ? std::vector<std::string>{"nonreg Paul", "banking"} : std::vector<std::string>{};
+    EXPECT_EQ(setUp, expected);
+    if (c.product == PROD_RJ || c.product == PROD_GQ) {
+      // Corporate and trust products keep the defaults within the party's lifetime.
+      TFinItem* acc = fx.Model->FindByEntryID(std::vector<std::int32_t>{948});
+      EXPECT_EQ(acc->dtEnd(), fx.Paul->LifeExp);
+    }
+  }
+}
+
+TEST(DefaultItems, AResidenceOfAnotherProvinceIsReplaced) {
+  DefaultsFixture fx(PROD_KX);
+  DefaultsCallsGuard calls;
+  fx.Paul->Province = 1;  // the first province: entry 885
+  for (std::int32_t id : {948, -2336, 1443, 1444}) fx.Owned(id, fx.Paul);
+  TFinItem* other = fx.Owned(886, fx.Paul);
+  fx.AddPay(other, 2024, 0, {{fx.Paul, 100}});
+  TFinItem* home = fx.Owned(885, fx.Paul);
+  fx.AddPay(home, 2030, 0, {{fx.Paul, 100}});
+  TModelData::CreateCalls().ResidenceRecordEntry = [](TModelData*, TParticipant*, std::int32_t year) {
+    return year == 2024 ? 886 : 0;
+  };
+  fx.Model->CreateDefItems(fx.Paul->ID, false, 0);
+  EXPECT_EQ(fx.Model->FindByEntryID(std::vector<std::int32_t>{886}, true), nullptr);
+  ASSERT_EQ(fx.Model->FindByEntryID(std::vector<std::int32_t>{885}), home);
+  EXPECT_EQ(home->dtStart(), EncodeDate(2024, 12, 31));
+  EXPECT_EQ(home->Pays()->Get(0)->Year(), 2024);
+}

@@ -63,7 +63,7 @@ TOwnedServices& OwnedServices() {
       [](TFinItem*) { ZQ_PENDING("TFinItem::SaveOwnership"); },
       [](TFinItem*, TBenef&, std::int32_t) { ZQ_PENDING("TFinItem::DecodeDisp"); },
       [](TFinItem*, TBenef&) { ZQ_PENDING("TFinItem::DecodeDistr"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TFinItem::FindFinancing"); },
+      [](TFinItem* Item) { return Item->FindFinancing(); },
   };
   return calls;
 }
@@ -395,7 +395,6 @@ std::string TFinanced::MORTCAPTION() {
 
 TDateTime TFinanced::GetStartDate() { return fdtStart; }
 void TFinanced::ApplyRate() {}
-void TFinanced::SetMortgagePays(TMortgage*) { ZQ_PENDING("TFinanced::SetMortgagePays"); }
 
 TLoanTypeSet TFinanced::DecodeLoanTypeSet(const TFinItemSplecProps& ss, TLoanTypeSet def) {
   const std::string s = ss.Values("LOANTYPES");

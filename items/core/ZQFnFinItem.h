@@ -704,9 +704,9 @@ public:
   // purchase lists the expenses a loan may finance (its own value, selected additions), creates
   // a financing loan from its entry's child entries and gives the loan its terms and owners.
 
-  // What financing asks of the loan families and of the model's item creation. Each member is a
-  // pending call until its neighbour is built; tests put fakes in place with
-  // TFinancingServicesGuard.
+  // What financing asks of the loan families and of the model's item creation. The loan
+  // members are pending calls until the loan family is built; the model's members call the
+  // model. Tests put fakes in place with TFinancingServicesGuard.
   struct TFinancingServices {
     // The loan's terms of that expense hash; nil when none.
     std::function<struct TLoanProps*(TMortgage* Mortgage, const std::string& Hash)> LoanPropsByHash;

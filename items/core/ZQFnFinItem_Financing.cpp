@@ -163,10 +163,13 @@ TFinItem::TFinancingServices& TFinItem::FinancingServices() {
         ZQ_PENDING("TMortgage::DecodeLoanTypeSet");
       },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TMortgage::Income"); },
-      [](TModelData*, TEntry*, const std::string&, TFinItem*, TSharesList*) -> TFinItem* {
-        ZQ_PENDING("TModelData::CreateFinItem");
+      [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
+         TSharesList* Owners) -> TFinItem* {
+        return md ? md->CreateFinItem(Entry, Name, Parent, Owners) : nullptr;
       },
-      [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::CallItemAfterEdit"); },
+      [](TModelData* md, TFinItem* Item) {
+        if (md) md->CallItemAfterEdit(Item);
+      },
   };
   return calls;
 }

@@ -50,8 +50,9 @@ public:
 };
 const TItemClassInfo kFinPayDownDebt{"TFinPayDownDebt", icl::TFinItem, &NewItem<TFinPayDownDebt>, true};
 
+// The loan family faked; the model's members stay the real ones.
 TFinItem::TFinancingServices FinFakeLoans() {
-  TFinItem::TFinancingServices s;
+  TFinItem::TFinancingServices s = TFinItem::FinancingServices();
   s.LoanPropsByHash = [](TMortgage* m, const std::string& h) -> TLoanProps* {
     for (int i = 0; i < m->Loans.Count(); ++i)
       if (m->Loans.Get(i)->Hash == h) return m->Loans.Get(i);
@@ -75,9 +76,6 @@ TFinItem::TFinancingServices FinFakeLoans() {
     return r;
   };
   s.MortgageIncome = [](TFinItem* m) { return static_cast<TFinFakeLoan*>(m)->Income; };
-  s.CreateFinItem = [](TModelData*, TEntry*, const std::string&, TFinItem*, TSharesList*)
-      -> TFinItem* { return nullptr; };
-  s.CallItemAfterEdit = [](TModelData*, TFinItem*) {};
   return s;
 }
 

@@ -424,15 +424,7 @@ void TFinItem::MoveTo(TSharesList* slOwners) { ChangeItemOwners(slOwners); }
 bool TFinItem::OwnersToChildren(TFinItem*) { return false; }
 void TFinItem::FilterBenef(std::unique_ptr<TBenef>&) {}
 
-TFinExpAr TFinItem::ListFinancedExpenses(bool, bool, bool, bool, const std::string&) {
-  ZQ_PENDING("TFinItem::ListFinancedExpenses");
-}
-void TFinItem::SetMortgageProps(TMortgage*) { ZQ_PENDING("TFinItem::SetMortgageProps"); }
 std::string TFinItem::CanBeCreated(TModelData*, std::int32_t) { return ""; }
-void TFinItem::ClearAutoPayDown() { ZQ_PENDING("TFinItem::ClearAutoPayDown"); }
-void TFinItem::ClearAutoPayDownForYear(std::int32_t) {
-  ZQ_PENDING("TFinItem::ClearAutoPayDownForYear");
-}
 
 double TFinItem::SetAutoPayDown(double Value, std::int32_t, TParty*, double& UsedValue) {
   UsedValue = 0;

@@ -697,6 +697,70 @@ public:
   static void GetSeriesTypeSet(int Panel, TLPSeriesTypeSet& SeriesTypeSet);
 
   // ---- auto pay-down and financing ----
+  // (items/core/ZQFnFinItem_Financing.cpp) Automatic pay-down: the recalculation repays a debt
+  // from a party's surplus cash, party by party in an order; the item keeps the settings
+  // ("AUTOPD" records "ID:flag:order;" in the corporate and trust products, "ContribChecked<ID>"
+  // in the personal ones) and clears the pays it generated (Props "AUTOPD"). Financing: a
+  // purchase lists the expenses a loan may finance (its own value, selected additions), creates
+  // a financing loan from its entry's child entries and gives the loan its terms and owners.
+
+  // What financing asks of the loan families and of the model's item creation. The loan
+  // members are pending calls until the loan family is built; the model's members call the
+  // model. Tests put fakes in place with TFinancingServicesGuard.
+  struct TFinancingServices {
+    // The loan's terms of that expense hash; nil when none.
+    std::function<struct TLoanProps*(TMortgage* Mortgage, const std::string& Hash)> LoanPropsByHash;
+    // Frees every set of terms of the loan.
+    std::function<void(TMortgage* Mortgage)> ClearLoans;
+    // Appends a set of terms; the loan owns it.
+    std::function<void(TMortgage* Mortgage, std::unique_ptr<struct TLoanProps> Props)> AddLoan;
+    // Selects the loan's current set of terms (clamped).
+    std::function<void(TMortgage* Mortgage, int Index)> SetCurrentIndex;
+    // The lowest repayment type (a TRepayType) of the loan's RepayTypes, RepayEQU when none.
+    std::function<std::uint8_t(TMortgage* Mortgage)> DefRepayType;
+    // The loan types a loan entry's settings allow ("LOANTYPE"), Def when it names none.
+    std::function<TLoanTypeSet(const TStringList& SpecProps, TLoanTypeSet Def)> DecodeLoanTypeSet;
+    // The loan's income child; nil when none.
+    std::function<TFinItem*(TFinItem* Mortgage)> MortgageIncome;
+    // The model makes an item of the entry under Parent for the owners; nil when it makes none.
+    std::function<TFinItem*(TModelData* md, TEntry* Entry, const std::string& Name,
+                            TFinItem* Parent, TSharesList* Owners)>
+        CreateFinItem;
+    // The model's end of an edit of the item and its subtree.
+    std::function<void(TModelData* md, TFinItem* Item)> CallItemAfterEdit;
+  };
+  static TFinancingServices& FinancingServices();
+  class TFinancingServicesGuard {
+  public:
+    explicit TFinancingServicesGuard(TFinancingServices Calls);
+    ~TFinancingServicesGuard();
+    TFinancingServicesGuard(const TFinancingServicesGuard&) = delete;
+    TFinancingServicesGuard& operator=(const TFinancingServicesGuard&) = delete;
+
+  private:
+    TFinancingServices fSaved;
+  };
+
+  // Automatic pay-down is on for the party (-1: for any party): in the personal products its
+  // "ContribChecked", else a record of "AUTOPD" with flag "1" whose participant exists and has
+  // TAX_LIABAUTOPD 1.
+  bool GetPartyAutoPayDown(std::int32_t PartyID);
+  // The order of the party's "AUTOPD" record; 99 without one (or without a readable order).
+  std::int32_t GetPartyAutoPayDownOrder(std::int32_t PartyID);
+  // Replaces the party's "AUTOPD" record: the other parties' records keep their order and the
+  // party's new record comes last.
+  void SetPartyAutoPayDown(std::int32_t PartyID, bool AutoPayDown, std::int32_t Order);
+
+  // The first child, in child order, that is a mortgage, a line of credit or a reverse mortgage
+  // and is not excluded; nil when none.
+  TFinItem* FindFinancing();
+  // The loan types of TypesToCheck that the entry's child entries can finance.
+  TLoanTypeSet FindFinancingTypes(TLoanTypeSet TypesToCheck);
+  // Creates a financing loan of that type under the item from a child entry of its entry, owned
+  // as the item's ownership is; nil when no entry fits or the item has no owners to give.
+  TFinItem* CreateFinancing(TLoanType LoanType);
+  // Some child entry of the item's entry has an item class that is (or derives from) aClass.
+  bool HasChildOfClass(TItemClass aClass) const;
 
   // ---- yearly values and withdrawal settings ----
   // A new pay of Year with NomVal Val and the item's "RuleNo" / "RuleVal". Beside other pays it

@@ -66,7 +66,7 @@ TDateTime DateMovedToYear(TDateTime Date, int Year) {
 
 void EditCallItemAfterEdit(TModelData* md, TFinItem* Item) { if (md) md->CallItemAfterEdit(Item); }
 void EditAfterFinItemEdit(TModelData* md, TFinItem* Item) { if (md) md->AfterFinItemEdit(Item); }
-TFinItem* EditFindFinancing(TFinItem*) { ZQ_PENDING("TFinItem::FindFinancing"); }
+TFinItem* EditFindFinancing(TFinItem* Item) { return Item->FindFinancing(); }
 void EditPortfolioApplyRate(TFinItem*) { ZQ_PENDING("TPortfolioX::ApplyRate"); }
 // Whether the graph editor of the item's panel enters a repeated or interpolated series, and
 // whether it may change the item's range.

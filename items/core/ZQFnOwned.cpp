@@ -57,7 +57,7 @@ TOwnedServices& OwnedServices() {
         ZQ_PENDING("TResidenceList::Find");
       },
       [](const std::string&) -> TLoanTypeSet { ZQ_PENDING("TMortgage::StrToLoanTypeSet"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TFinItem::FindFinancing"); },
+      [](TFinItem* Item) { return Item->FindFinancing(); },
   };
   return calls;
 }
@@ -393,7 +393,6 @@ std::string TFinanced::MORTCAPTION() {
 
 TDateTime TFinanced::GetStartDate() { return fdtStart; }
 void TFinanced::ApplyRate() {}
-void TFinanced::SetMortgagePays(TMortgage*) { ZQ_PENDING("TFinanced::SetMortgagePays"); }
 
 TLoanTypeSet TFinanced::DecodeLoanTypeSet(const TFinItemSplecProps& ss, TLoanTypeSet def) {
   const std::string s = ss.Values("LOANTYPES");

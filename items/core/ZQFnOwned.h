@@ -122,6 +122,11 @@ public:
   using TFinItem::ShiftDate;
   // Moves the item's dates and its children with them; the item's own pays stay.
   void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
+  // The item's own value and the selected additions, as a loan may finance them.
+  TFinExpAr ListFinancedExpenses(bool isLOF, bool ReduceBySell, bool FinAsset, bool FinAdds,
+                                 const std::string& FinAddsHashes) override;
+  // Gives a financing loan its terms from the financed expenses.
+  void SetMortgageProps(TMortgage* Mortgage) override;
   // The additions' pays as additions by year, then the cash flows of the financing loans.
   void PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add, double& aInitialPaymentVal,
                         bool aForIRR) override;

@@ -1,0 +1,598 @@
+// Automatic pay-down and financing of an item: the per-party pay-down settings and the clearing
+// of the pays the pay-down generated; the expenses that a loan may finance, the search for and
+// the creation of a financing loan, and the terms, dates and owners a loan takes from the item
+// it finances.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnOwned.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLoans.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
+#include "platform/ZQFormat.h"
+#include "platform/ZQStrings.h"
+
+namespace zq {
+
+namespace {
+
+bool FinIsA(const TItemClassInfo* Cls, icl::TItemClassId Id) {
+  return Cls && Cls->InheritsFrom(ItemClassOf(Id));
+}
+
+// A loan that finances its parent: a mortgage, a line of credit or a reverse mortgage.
+bool FinIsLoan(const TFinItem* Item) {
+  const TItemClassInfo* c = Item ? Item->ItemClass() : nullptr;
+  return FinIsA(c, icl::TMortgage) || FinIsA(c, icl::TLineOfCredit) || FinIsA(c, icl::TRevMortgage);
+}
+
+// The pieces of an "AUTOPD" text: records separated by ";", fields by ":". Empty pieces (the
+// text after the last ";") are no records.
+std::vector<std::string> FinAutoPDRecords(const std::string& Text) {
+  std::vector<std::string> out;
+  std::string rest = Text;
+  while (!rest.empty()) {
+    std::string rec = ExtractTokenA(rest, ";");
+    if (!rec.empty()) out.push_back(rec);
+  }
+  return out;
+}
+
+// The financed additions: the pays whose first Props field is one of the listed hashes (each
+// enclosed in ","). A pay counts when enabled with an amount, or disabled without one.
+bool FinIsListedAddition(const TPay* Pay, const std::string& FinAddsHashes, std::string& Hash) {
+  Hash = GetNthToken(Pay->Props(), ",", 1);
+  return !Hash.empty() && FinAddsHashes.find("," + Hash + ",") != std::string::npos;
+}
+bool FinKeepsAddition(bool Enabled, double NomVal) {
+  return Enabled ? NomVal > 0 : NomVal <= 0;
+}
+
+TDateTime FinFirstOfYear(std::int32_t Year) { return EncodeDateSafe(Year, 1, 1); }
+
+double FinRound(double v) { return RoundToDecimals(v, 0); }
+
+// The first pay of an item, nil when it has none.
+TPay* FinFirstPay(const TFinItem* Item) {
+  return Item && Item->Pays() && Item->Pays()->Count() > 0 ? Item->Pays()->Get(0) : nullptr;
+}
+
+// Takes the payers of Src (with their shares) into Dst; the pays' own amounts stay.
+void FinCopyPayers(TPay* Dst, const TPay* Src) {
+  if (Dst && Src && Dst != Src) static_cast<TSharesList*>(Dst)->Assign(Src);
+}
+
+// A loan's ownership follows the item's: the loan ownership's first pay takes the payers of
+// OwnersPay, the loan ownership takes the beneficiaries text Benef, decodes it and its later
+// pays follow those beneficiaries, with OneBenef as the disposition (nil for none).
+void FinGiveLoanOwners(TFinItem* LoanOwnership, const TPay* OwnersPay, const std::string& Benef,
+                       TBenef* OneBenef) {
+  if (!LoanOwnership) return;
+  if (TPay* first = FinFirstPay(LoanOwnership)) FinCopyPayers(first, OwnersPay);
+  LoanOwnership->SpecProps().SetValue("Benef", Benef);
+  LoanOwnership->StrToBenefs(true, false);
+  SetPayersFromBenef(LoanOwnership, LoanOwnership->Benefs(), OneBenef, false);
+}
+
+// The defaults of a new set of terms.
+void FinDefaultTerms(TMortgage* Mortgage, TLoanProps& p, bool WithTermYears) {
+  p.Freq = Mortgage->DefFreq;
+  p.Amort = Mortgage->DefAmort;
+  p.IntRate = Mortgage->DefIntRate;
+  p.RemIntRate = Mortgage->DefIntRate;
+  p.MRTType = Mortgage->DefMRTType;
+  if (WithTermYears) p.TermYears = Mortgage->DefTermYears;
+  p.RepayType = static_cast<TRepayType>(TFinItem::FinancingServices().DefRepayType(Mortgage));
+  p.RemAmort = Mortgage->DefRemAmort;
+  p.DeferMortgagePayments = false;
+  p.DeferralPeriod = 6;
+  p.RemAmortChanged = false;
+}
+
+// A second expense without terms of its own repays as the one before it.
+void FinTermsFromPrevious(const TLoanProps& Prev, TLoanProps& p) {
+  p.Freq = Prev.Freq;
+  p.Amort = Prev.Amort;
+  p.IntRate = Prev.IntRate;
+  p.MRTType = Prev.MRTType;
+  p.TermYears = Prev.TermYears;
+  p.RepayType = Prev.RepayType;
+  p.RemAmort = Prev.RemAmort;
+  p.RemIntRate = Prev.IntRate;
+}
+
+// The loan settings that choose what it finances.
+struct TFinLoanChoice {
+  bool FinAsset, FinAdds, RedByTradeIn;
+  std::string FinAddsHashes;
+};
+TFinLoanChoice FinLoanChoice(const TMortgage* Mortgage) {
+  const TFinItemSplecProps& ss = Mortgage->SpecProps();
+  return {ss.Values("FinAsset") == "1", ss.Values("FinAdds") == "1",
+          ss.Values("RedByTradeIn") == "1", ss.Values("FinAddsHashes")};
+}
+
+// The loan start of a set of terms that kept its earlier terms, kept within what the expense
+// allows: not before a future expense's date, not before an addition's date, and for the item's
+// own value not before the earliest birthday of the parent's owners.
+void FinClampLoanStart(TFinItem* Item, const TFinExpRec& Rec, TDateTime FinToday, TLoanProps& p) {
+  if (!(FinToday > Rec.Date) && Rec.Date > p.LoanStart) p.LoanStart = Rec.Date;
+  if (!Rec.IsPrimary) {
+    if (Rec.Date > p.LoanStart) p.LoanStart = Rec.Date;
+  } else if (Item->Parent()) {
+    const TDateTime minCr = Item->Parent()->MinCrDate(false);
+    if (minCr > p.LoanStart) p.LoanStart = minCr;
+  }
+}
+
+// Replaces the loan's terms by the new sets, in order, and gives it the item's dates and the
+// first set's loan value.
+void FinPutTerms(TFinItem* Item, TMortgage* Mortgage,
+                 std::vector<std::unique_ptr<TLoanProps>>& Terms) {
+  Mortgage->SetdtEnd(Item->dtEnd());
+  Mortgage->SetdtStart(Item->dtStart());
+  Mortgage->SetValue(Terms.front()->LoanValue);
+  TFinItem::TFinancingServices& svc = TFinItem::FinancingServices();
+  svc.ClearLoans(Mortgage);
+  for (auto& t : Terms) svc.AddLoan(Mortgage, std::move(t));
+  Terms.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Calls into the loan families and the model
+
+TFinItem::TFinancingServices& TFinItem::FinancingServices() {
+  static TFinancingServices calls{
+      [](TMortgage*, const std::string&) -> TLoanProps* { ZQ_PENDING("TMortgage::LoanPropsByHash"); },
+      [](TMortgage*) { ZQ_PENDING("TMortgage::ClearLoans"); },
+      [](TMortgage*, std::unique_ptr<TLoanProps>) { ZQ_PENDING("TMortgage::AddLoan"); },
+      [](TMortgage*, int) { ZQ_PENDING("TMortgage::SetCurrentIndex"); },
+      [](TMortgage*) -> std::uint8_t { ZQ_PENDING("TMortgage::DefRepayType"); },
+      [](const TStringList&, TLoanTypeSet) -> TLoanTypeSet {
+        ZQ_PENDING("TMortgage::DecodeLoanTypeSet");
+      },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TMortgage::Income"); },
+      [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
+         TSharesList* Owners) -> TFinItem* {
+        return md ? md->CreateFinItem(Entry, Name, Parent, Owners) : nullptr;
+      },
+      [](TModelData* md, TFinItem* Item) {
+        if (md) md->CallItemAfterEdit(Item);
+      },
+  };
+  return calls;
+}
+
+TFinItem::TFinancingServicesGuard::TFinancingServicesGuard(TFinancingServices Calls)
+    : fSaved(FinancingServices()) {
+  FinancingServices() = std::move(Calls);
+}
+
+TFinItem::TFinancingServicesGuard::~TFinancingServicesGuard() {
+  FinancingServices() = std::move(fSaved);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Automatic pay-down
+
+bool TFinItem::GetPartyAutoPayDown(std::int32_t PartyID) {
+  const TProduct product = md ? md->Product() : PROD_KX;
+  if (product == PROD_KX || product == PROD_KXUS) return ContribChecked(PartyID);
+  for (const std::string& rec : FinAutoPDRecords(lSpecProps->Values("AUTOPD"))) {
+    const std::string pidText = GetNthToken(rec, ":", 1);
+    const std::int32_t pid = StrToIntDef(pidText, 0);
+    if (pidText.empty() || (pid != PartyID && PartyID != -1)) continue;
+    if (GetNthToken(rec, ":", 2) != "1") continue;
+    const TParticipant* p = md ? md->GetParticipantByID(pid) : nullptr;
+    if (p && p->GetTaxVal(TAX_LIABAUTOPD) == 1) return true;
+  }
+  return false;
+}
+
+std::int32_t TFinItem::GetPartyAutoPayDownOrder(std::int32_t PartyID) {
+  const std::string pid = IntToStr(PartyID);
+  for (const std::string& rec : FinAutoPDRecords(lSpecProps->Values("AUTOPD")))
+    if (GetNthToken(rec, ":", 1) == pid) return StrToIntDef(GetNthToken(rec, ":", 3), 99);
+  return 99;
+}
+
+void TFinItem::SetPartyAutoPayDown(std::int32_t PartyID, bool AutoPayDown, std::int32_t Order) {
+  const std::string pid = IntToStr(PartyID);
+  std::string text;
+  for (const std::string& rec : FinAutoPDRecords(lSpecProps->Values("AUTOPD")))
+    if (GetNthToken(rec, ":", 1) != pid) text += rec + ";";
+  text += pid + ":" + (AutoPayDown ? "1" : "0") + ":" + IntToStr(Order) + ";";
+  lSpecProps->SetValue("AUTOPD", text);
+}
+
+void TFinItem::ClearAutoPayDown() {
+  TFinItem* e = AutoPayDownEntry();
+  if (!e || !e->Pays()) return;
+  if (GetPartyAutoPayDown(-1)) {
+    e->ClearPays(0);
+    return;
+  }
+  for (int i = e->Pays()->Count() - 1; i >= 0; --i)
+    if (e->Pays()->Get(i)->Props() == "AUTOPD") e->DeletePay(i);
+}
+
+void TFinItem::ClearAutoPayDownForYear(std::int32_t Year) {
+  TFinItem* e = AutoPayDownEntry();
+  if (!e || !e->Pays()) return;
+  for (int i = e->Pays()->Count() - 1; i >= 0; --i) {
+    const TPay* p = e->Pays()->Get(i);
+    if (p->Year() == Year && p->Props() == "AUTOPD") e->DeletePay(i);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Finding and creating a financing loan
+
+TFinItem* TFinItem::FindFinancing() {
+  for (TFinItem* c : Children)
+    if (FinIsLoan(c) && !c->isExclude()) return c;
+  return nullptr;
+}
+
+bool TFinItem::HasChildOfClass(TItemClass aClass) const {
+  if (!oEntry || !aClass) return false;
+  for (const auto& ce : oEntry->Children)
+    if (ItemClassForEntry(ce.get())->InheritsFrom(aClass)) return true;
+  return false;
+}
+
+TLoanTypeSet TFinItem::FindFinancingTypes(TLoanTypeSet TypesToCheck) {
+  TLoanTypeSet result;
+  auto add = [&](TLoanType t) {
+    if (!TypesToCheck.Contains(t)) return;
+    result.Include(t);
+    TypesToCheck.Exclude(t);
+  };
+  if (!oEntry) return result;
+  for (const auto& ce : oEntry->Children) {
+    const TItemClassInfo* cls = ItemClassForEntry(ce.get());
+    if (FinIsA(cls, icl::TMortgage)) {
+      add(LN_ANY);
+      int panel = ce->Panel;
+      if (panel == 0)
+        for (const auto& gc : ce->Children)
+          if (gc->EntryType && gc->EntryType->ID == 5) {
+            panel = gc->Panel;
+            break;
+          }
+      if (panel == 72) {
+        add(LN_PERS);
+        add(LN_SEC);
+        add(LN_TERM);
+      } else if (panel == 70) {
+        add(LN_MRG);
+      }
+    }
+    if (FinIsA(cls, icl::TLineOfCredit)) add(LN_LOC);
+    if (FinIsA(cls, icl::TRevMortgage)) add(LN_REVMRG);
+  }
+  return result;
+}
+
+TFinItem* TFinItem::CreateFinancing(TLoanType LoanType) {
+  TFinancingServices& svc = FinancingServices();
+  // Candidate child entries, by the exact class of their items.
+  std::vector<TEntry*> candidates;
+  if (oEntry)
+    for (const auto& ce : oEntry->Children) {
+      const TItemClassInfo* cls = ItemClassForEntry(ce.get());
+      if ((cls == ItemClassOf(icl::TMortgage) && LoanType >= LN_ANY && LoanType <= LN_MRG) ||
+          (cls == ItemClassOf(icl::TLineOfCredit) && (LoanType == LN_ANY || LoanType == LN_LOC)) ||
+          (cls == ItemClassOf(icl::TRevMortgage) && (LoanType == LN_ANY || LoanType == LN_REVMRG)))
+        candidates.push_back(ce.get());
+    }
+  TEntry* entry = nullptr;
+  bool secured = false;
+  if (!candidates.empty()) {
+    if (LoanType < LN_PERS || LoanType > LN_MRG || candidates.size() == 1) {
+      entry = candidates.front();
+    } else {
+      for (TEntry* c : candidates) {
+        const TLoanTypeSet types = svc.DecodeLoanTypeSet(c->SpecProps, TLoanTypeSet{});
+        if (!types.Contains(LoanType)) continue;
+        entry = c;
+        secured = types.Contains(LN_SEC);
+        break;
+      }
+    }
+  }
+  // The loan is owned as the item is (or its parent, for an item without an ownership child).
+  TFinItem* own = Ownership ? Ownership : (FParent ? FParent->Ownership : nullptr);
+  const TPay* ownersPay = FinFirstPay(own);
+  if (!entry || !ownersPay) return nullptr;
+  TSharesList owners;
+  owners.Assign(ownersPay);
+
+  TFinItem* loan = svc.CreateFinItem(md, entry, "", this, &owners);
+  if (!loan) return nullptr;
+  for (const char* key : {"FinAsset", "FinAdds", "FinAddsHashes"})
+    loan->SpecProps().SetValue(key, lSpecProps->Values(key));
+  if (md) md->AddLog(MDL_INEW, loan->UID(), true);
+
+  if (TMortgage* m = secured ? ItemAs<TMortgage>(loan) : nullptr) {
+    // A secured loan repays in equal or blended payments only (a personal one may also pay
+    // interest only).
+    if (LoanType != LN_PERS) m->RepayTypes.Exclude(RepayINT);
+    m->RepayTypes.Exclude(RepayEQU);
+    m->RepayTypes.Exclude(RepayBLND);
+    const TRepayType repay = LoanType == LN_SEC ? RepayEQU : RepayBLND;
+    m->RepayTypes.Include(repay);
+    for (int i = 0; i < m->Loans.Count(); ++i) m->Loans.Get(i)->RepayType = repay;
+  }
+
+  loan->AfterNewCreated(&owners);
+  if (Ownership) Ownership->NotifyEdit();
+  svc.CallItemAfterEdit(md, loan);
+  return loan;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The expenses a loan finances
+
+TFinExpAr TFinItem::ListFinancedExpenses(bool, bool, bool FinAsset, bool FinAdds,
+                                         const std::string& FinAddsHashes) {
+  TFinExpAr result;
+  const double curVal = StrToFloatDefDot(lSpecProps->Values("CurVal"), 0);
+  if (curVal > 0 && FinAsset) {
+    TFinExpRec r;
+    r.Hash = lSpecProps->Values("HASH");
+    r.IsPrimary = true;
+    r.Date = fdtStart;
+    r.NomVal = r.Value = curVal;
+    r.RuleNo = -1;
+    r.RuleVal = -1;
+    result.push_back(r);
+  }
+  if (FinAdds && lPays)
+    for (const TPay* p : *lPays) {
+      std::string hash;
+      if (!FinIsListedAddition(p, FinAddsHashes, hash)) continue;
+      if (!FinKeepsAddition(p->Enabled(), p->NomVal())) continue;
+      TFinExpRec r;
+      r.Hash = hash;
+      r.Date = FinFirstOfYear(p->Year());
+      r.NomVal = p->NomVal();
+      r.Value = p->Val();
+      r.RuleNo = p->RuleNo();
+      r.RuleVal = p->RuleVal();
+      result.push_back(r);
+    }
+  return result;
+}
+
+TFinExpAr TFinanced::ListFinancedExpenses(bool isLOF, bool ReduceBySell, bool FinAsset,
+                                          bool FinAdds, const std::string& FinAddsHashes) {
+  TFinExpAr result;
+  const TDateTime finToday = ToFinDate(CurDate);
+  const std::int32_t todayYear = YearOf(finToday);
+  TFinItem* buySell = BuySell ? BuySell : this;
+  TFinItem* additions = Additions && Additions != this ? Additions : nullptr;
+  const double curVal = StrToFloatDefDot(lSpecProps->Values("CurVal"), 0);
+  const double buy = StrToFloatDefDot(buySell->SpecProps().Values("BUY"), 0);
+
+  const bool primary = (curVal > 0 || buy > 0) && (!additions || FinAsset);
+  const bool homeForLOF = md && md->Product() == PROD_KX && isLOF && oEntry &&
+                          oEntry->Groups.Contains(EGRP_HOME);
+  if (primary && !homeForLOF) {
+    TFinExpRec r;
+    r.Hash = lSpecProps->Values("HASH");
+    r.IsPrimary = true;
+    r.Date = GetStartDate();
+    if (!(finToday < buySell->dtStart())) {
+      r.NomVal = r.Value = std::max(buy, curVal);
+    } else {
+      r.NomVal = buy;
+      r.Value = buySell->Value();
+    }
+    if (r.NomVal == 0) {
+      r.NomVal = oEntry ? oEntry->Val : 0;
+      if (r.NomVal < 1 && additions && additions->Entry()) r.NomVal = additions->Entry()->Val;
+      if (r.NomVal < 1) r.NomVal = curVal;
+      r.Value = r.NomVal;
+    }
+    result.push_back(r);
+  }
+
+  if (!FinAdds || !additions || !additions->Pays()) return result;
+  // A vehicle is financed by the amount of its replacement: the sale pays (reduced by the
+  // trade-in) or the additions of that year, a future one in today's dollars.
+  const bool vehicle = FinIsA(ItemClass(), icl::TAsset) && oEntry &&
+                       (oEntry->Groups.Contains(EGRP_VEHICLE) || oEntry->Groups.Contains(EGRP_GCVEHICLE));
+  for (const TPay* p : *additions->Pays()) {
+    std::string hash;
+    if (!FinIsListedAddition(p, FinAddsHashes, hash)) continue;
+    const std::int32_t y = p->Year();
+    double nomVal = p->NomVal();
+    double value = p->Val();
+    if (vehicle && y >= todayYear) {
+      TFinItem* src = ReduceBySell ? buySell : additions;
+      if (const TPay* q = src->PayByYear(y)) {
+        nomVal = q->NomVal();
+        value = q->Val();
+        if (q->RuleNo() == 0 && md)
+          for (std::int32_t yy = todayYear + 1; yy <= y; ++yy)
+            nomVal /= 1 + md->InflRate().GetItemV(yy - 1);
+      }
+    }
+    if (!FinKeepsAddition(p->Enabled(), nomVal)) continue;
+    TFinExpRec r;
+    r.Hash = hash;
+    r.Date = FinFirstOfYear(y);
+    r.NomVal = nomVal;
+    r.Value = value;
+    result.push_back(r);
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A financing loan's terms and owners
+
+void TFinItem::SetMortgageProps(TMortgage* Mortgage) {
+  if (!Mortgage) return;
+  TFinancingServices& svc = FinancingServices();
+  const TFinLoanChoice choice = FinLoanChoice(Mortgage);
+  const TFinExpAr expenses =
+      ListFinancedExpenses(false, choice.RedByTradeIn, choice.FinAsset, choice.FinAdds,
+                           choice.FinAddsHashes);
+  if (expenses.empty()) return;
+  const TDateTime finToday = ToFinDate(CurDate);
+
+  std::vector<std::unique_ptr<TLoanProps>> terms;
+  const TLoanProps* prev = nullptr;
+  for (const TFinExpRec& rec : expenses) {
+    auto np = std::make_unique<TLoanProps>();
+    np->Hash = rec.Hash;
+    const TLoanProps* old = svc.LoanPropsByHash(Mortgage, rec.Hash);
+    if (old) {
+      np->Assign(*old);
+      np->ConstPay = np->RemConstPay = 0;
+      np->MRTType = 0;
+      np->LoanInflKoef = np->RealAmort = np->PaySum = np->IntSum = 0;
+    }
+    np->ExpDate = rec.Date;
+    np->LoanStartMax = rec.IsPrimary ? fdtEnd : IncMonth(np->ExpDate, 12) - 1;
+    np->ExpValue = FinRound(rec.NomVal);
+    np->ExpInflKoef = rec.NomVal != 0 ? rec.Value / rec.NomVal : 1;
+    if (old) {
+      if (finToday > rec.Date) {
+        np->LoanValue = old->LoanValue;
+        np->LoanStart = old->LoanStart;
+      } else {
+        // A previous amount of 0 gives no ratio to scale by (and no division by zero).
+        const double ratio = old->ExpValue != 0 ? old->LoanValue / old->ExpValue : 0;
+        np->LoanValue = FinRound(rec.NomVal * ratio);
+        np->LoanStart = AddDateDiff(old->ExpDate, np->ExpDate, old->LoanStart);
+      }
+      FinClampLoanStart(this, rec, finToday, *np);
+      np->Freq = old->Freq;
+      np->Amort = old->Amort;
+      np->IntRate = old->IntRate;
+      np->MRTType = old->MRTType;
+      np->RepayType = old->RepayType;
+    } else {
+      np->LoanStart = rec.Date;
+      np->LoanValue = FinRound(rec.NomVal);
+      if (prev)
+        FinTermsFromPrevious(*prev, *np);
+      else
+        FinDefaultTerms(Mortgage, *np, false);
+    }
+    prev = np.get();
+    terms.push_back(std::move(np));
+  }
+  FinPutTerms(this, Mortgage, terms);
+  svc.SetCurrentIndex(Mortgage, 0);
+
+  FinGiveLoanOwners(Mortgage->Ownership, FinFirstPay(this), lSpecProps->Values("Benef"), nullptr);
+}
+
+void TFinanced::SetMortgageProps(TMortgage* Mortgage) {
+  if (!Mortgage) return;
+  TFinancingServices& svc = FinancingServices();
+  const TFinLoanChoice choice = FinLoanChoice(Mortgage);
+  const TFinExpAr expenses =
+      ListFinancedExpenses(false, choice.RedByTradeIn, choice.FinAsset, choice.FinAdds,
+                           choice.FinAddsHashes);
+  if (expenses.empty()) return;
+  const TDateTime finToday = ToFinDate(CurDate);
+  const bool changingToday = md && md->DoingChangeDTNOW.Act;
+
+  std::vector<std::unique_ptr<TLoanProps>> terms;
+  const TLoanProps* prev = nullptr;
+  for (const TFinExpRec& rec : expenses) {
+    auto np = std::make_unique<TLoanProps>();
+    np->Hash = rec.Hash;
+    const TLoanProps* old = svc.LoanPropsByHash(Mortgage, rec.Hash);
+    bool defaults = false;
+    if (MORTASSET) {
+      if (old) {
+        np->Assign(*old);
+        np->ConstPay = np->RemConstPay = 0;
+        np->MRTType = 0;
+        np->LoanInflKoef = np->RealAmort = np->PaySum = np->IntSum = 0;
+      }
+      np->ExpDate = rec.Date;
+      np->LoanStartMax = rec.IsPrimary ? fdtEnd : IncMonth(np->ExpDate, 12) - 1;
+      np->ExpValue = FinRound(rec.NomVal);
+      np->ExpInflKoef = rec.Value != 0 && rec.NomVal != 0 ? rec.Value / rec.NomVal : 1;
+      if (old) {
+        if (finToday > old->LoanStart || changingToday) {
+          np->LoanValue = old->LoanValue;
+          np->LoanStart = old->LoanStart;
+        } else {
+          double ratio = old->ExpValue != 0 ? old->LoanValue / old->ExpValue : 0;
+          if (ratio <= 0 || ratio > 1) ratio = MORTPERCENT;
+          np->LoanValue = choice.RedByTradeIn ? FinRound(rec.NomVal) : FinRound(rec.NomVal * ratio);
+          np->LoanStart = AddDateDiff(old->ExpDate, np->ExpDate, old->LoanStart);
+        }
+        FinClampLoanStart(this, rec, finToday, *np);
+        np->Freq = old->Freq;
+        np->Amort = old->Amort;
+        np->IntRate = old->IntRate;
+        np->MRTType = old->MRTType;
+        np->RepayType = old->RepayType;
+      } else {
+        np->LoanStart = rec.Date;
+        np->LoanValue = FinRound(rec.NomVal * MORTPERCENT);
+        if (prev)
+          FinTermsFromPrevious(*prev, *np);
+        else
+          defaults = true;
+      }
+    } else if (old) {
+      np->Assign(*old);
+    } else {
+      np->ExpDate = 0;
+      np->LoanStartMax = 0;
+      np->ExpValue = 0;
+      np->ExpInflKoef = 1;
+      np->LoanStart = rec.Date;
+      np->LoanValue = FinRound(rec.NomVal * MORTPERCENT);
+      defaults = true;
+    }
+    if (defaults) FinDefaultTerms(Mortgage, *np, true);
+    prev = np.get();
+    terms.push_back(std::move(np));
+  }
+  FinPutTerms(this, Mortgage, terms);
+
+  // The loan is owned and passes on as the item does; a gift of the item takes the loan along.
+  if (!Ownership) return;
+  TBenef disp;
+  DecodeDisp(&disp, -1);
+  FinGiveLoanOwners(Mortgage->Ownership, FinFirstPay(Ownership),
+                    Ownership->SpecProps().Values("Benef"), disp.DspType == DSPGIVE ? &disp : nullptr);
+}
+
+void TFinanced::SetMortgagePays(TMortgage* Mortgage) {
+  if (!Mortgage || !Ownership || !Ownership->Pays()) return;
+  const TPaysList& owners = *Ownership->Pays();
+  if (TFinItem* income = FinancingServices().MortgageIncome(Mortgage))
+    CopyPayersFromPays(income, owners);
+  if (Mortgage->Ownership) CopyPayersFromPays(Mortgage->Ownership, owners);
+  TFinItem* expense = OwnedServices().MortgageExpense(Mortgage);
+  if (!expense || !expense->Pays()) return;
+  for (TPay* p : *expense->Pays()) {
+    p->Validate(-1, 6);
+    if (p->Count() == 0) FinCopyPayers(p, Ownership->PayByYear(p->Year()));
+  }
+}
+
+}  // namespace zq

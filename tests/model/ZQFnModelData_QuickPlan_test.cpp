@@ -407,3 +407,97 @@ TEST_F(QuickPlan, LifeExpectancyOrderAndMessage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuickPlan, ConvertingAFullPlanAndTheRetirementAnalysis) {
+  std::vector<TFinItem*> recalculated;
+  calls.SetDBPSalRates = [&](TFinItem* plan, double b, double e) {
+    EXPECT_EQ(b, 0);
+    EXPECT_EQ(e, 0);
+    recalculated.push_back(plan);
+  };
+  calls.ApplyRate = [&](TFinItem* plan) { recalculated.push_back(plan); };
+  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
+  fx.AddEntry(1200, 0, 2);
+  Expense(-2334, nullptr, {500}, {});
+  TFinItem* dbp = Owned(1200, fx.Paul);
+  dbp->SetisExclude(true);  // pension plans are recalculated even when excluded
+  // Paul's portfolio took contributions through the plan; Mary's did not.
+  TFinItem* pauls = Owned(2232, fx.Paul);
+  TFinItem* marys = Owned(2232, fx.Mary);
+  for (TFinItem* p : {pauls, marys}) {
+    transIn[p] = fx.NewItem(100, p);
+    contrib[p] = fx.NewItem(100, p);
+    fx.AddPay(transIn[p], 2024, 10);
+    p->SpecProps().SetValue("AUTOC", "1");
+    p->SetContribPercent(p->GetPartyId(), 40);
+  }
+  pauls->SetContribChecked(fx.Paul->ID, true);
+  TFinItem* forRA = Owned(9001, fx.Paul);
+  TFinItem* other = Owned(9000, fx.Paul);
+  hdr.QuickPlanType = PT_RA;
+
+  md.SetQuickPlanSettings(-1, false, true, true, false, false);
+  EXPECT_EQ(recalculated, std::vector<TFinItem*>({dbp, dbp}));
+  EXPECT_EQ(contrib[pauls]->Pays()->Count(), 0);
+  EXPECT_EQ(contrib[marys]->Pays()->Count(), 1);  // Mary's transfers kept as contributions
+  for (TFinItem* p : {pauls, marys}) {
+    const std::string id = std::to_string(p->GetPartyId());
+    EXPECT_EQ(p->SpecProps().Values("ContribChecked" + id), "0");
+    EXPECT_EQ(p->SpecProps().Values("ContribPercent" + id), "0");
+    EXPECT_EQ(p->SpecProps().Values("AUTOC"), "");
+    EXPECT_FALSE(autoContrib[transIn[p]]);
+    EXPECT_EQ(transIn[p]->Pays()->Count(), 0);
+  }
+  // Converting from a full plan sets the retirement ages from the last income years.
+  EXPECT_EQ(fx.Paul->RetAge, 56);
+  EXPECT_TRUE(forRA->isExclude());
+  EXPECT_EQ(forRA->SpecProps().Values("ExcludedForRA"), "1");
+  EXPECT_FALSE(other->isExclude());
+}
+
+TEST_F(QuickPlan, EstatesPensionsAndBenefitsOfOtherFamilies) {
+  fx.AddEntry(7000, ItemClassIndex(ItemClassOf(icl::TEstate)), 2);
+  fx.AddEntry(7001, ItemClassIndex(ItemClassOf(icl::TRJIPPContrib)), 2);
+  fx.AddEntry(7002, ItemClassIndex(ItemClassOf(icl::TUSSocialSecurity)), 2);
+  fx.AddEntry(7003, ItemClassIndex(ItemClassOf(icl::TLSExp)), 2);
+  std::vector<std::string> calls_;
+  calls.CreateIntestateBenefs = [&](TFinItem*) { calls_.push_back("intestate"); };
+  calls.ApplyRate = [&](TFinItem*) { calls_.push_back("ipp"); };
+  calls.SetSUSRate = [&](TFinItem*, double r) { calls_.push_back("us " + std::to_string(int(r * 100))); };
+  calls.FirstDoNoSpendAllCashYear = [](TFinItem*) { return 2031; };
+  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
+
+  TFinItem* intestate = Owned(7000, fx.Paul);
+  TFinItem* will = Owned(7000, fx.Mary);
+  will->SpecProps().SetValue("WILL", "1");
+  TBenefList* benefs = will->Benefs();
+  auto record = std::make_unique<TBenef>();
+  record->Participant = fx.Kid;
+  benefs->Add(record.release());
+  Owned(7001, fx.Paul);
+  Owned(7002, fx.Paul);
+  md.USRate = 0.25;
+
+  EXPECT_FALSE(md.isEstateChanged());
+  intestate->fStatus.Include(isChanged);
+  EXPECT_TRUE(md.isEstateChanged());
+
+  md.AdjustEstateBenefs(true);
+  md.AdjustIPPs();
+  md.ChangeUSSSRate();
+  EXPECT_EQ(calls_, std::vector<std::string>({"intestate", "ipp", "us 25"}));
+  // A will whose first beneficiary holds no share leaves it to the non-party participant.
+  TBenefList written;
+  TFinItem::StrToBenefsX(md.Participants, will->SpecProps().Values("Benef"), written);
+  ASSERT_EQ(written.Count(), 1);
+  EXPECT_DOUBLE_EQ(written.Get(0)->ShareVal(fx.NonParty), 100);
+  TFinItem::ClearBenefs(&written);
+
+  EXPECT_EQ(md.FirstDoNoSpendAllCashYear(fx.Paul->ID), 2024);
+  Owned(7003, fx.Paul);
+  EXPECT_EQ(md.FirstDoNoSpendAllCashYear(fx.Paul->ID), 2031);
+}
+
+}  // namespace

@@ -288,6 +288,45 @@ public:
   double CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
 
   // ---- the model file ----
+  // What a save did. Only Saved means that the file was written.
+  enum class TSaveResult : std::uint8_t {
+    Saved,
+    Skipped,    // a save switch is on (or a long calculation of the model runs): nothing written
+    Busy,       // CanSave is false or a save of this model runs already: nothing written
+    NotLoaded,  // the last load of the model's own file failed: that file is kept as it is
+  };
+  // Replaces the model's content by its own file (an export copy with ClearedPersonalData). A "~" copy left by an interrupted save is renamed into place
+  // when the file itself is missing. A missing file raises the platform's input-output error, a
+  // damaged one EModelFileError, a wrong password "Invalid data"; after any failure the model is
+  // empty, and while it stays so a save of its own file is refused (NotLoaded).
+  // (A truncated file raises the bounded reader's EBufReadError, which names file and offset.)
+  void Load(bool ClearedPersonalData = false);
+  // Writes the model: with aToFile empty to its own file through a "~" copy that replaces the
+  // file only once complete, else to aToFile (also through a "~" copy beside it). With
+  // aClearPersonalDataZOLT an export copy: names as identifiers, no to-do list, settings
+  // enciphered under the export password. Write errors raise and leave any existing file as it
+  // was. A model of PROD_UNKNOWN cannot be saved (EModelFileError).
+  [[nodiscard]] TSaveResult Save(const std::string& aToFile = "", bool aClearPersonalDataZOLT = false);
+  // Writes the export copy into the model folder's "WebExport" subfolder; returns its path, or an
+  // empty text when the save did not write it.
+  std::string SaveForExport();
+  // Deletes the export copy when it exists; never raises.
+  void DeleteExportedFile();
+  // The path of the export copy.
+  std::string ExportedFileName() const;
+  // Replaces the model's content by the model file loaded into F (named by F's file name); a
+  // failure leaves the model empty.
+  void ReadModelData(class TBufReadFile& F, bool ClearedPersonalData);
+  // True after a load of the model's own file failed, until a load succeeds.
+  bool LoadFailed() const { return fLoadFailed; }
+
+private:
+  friend class TModelFileReader;
+  friend class TModelFileWriter;
+  void ReadModelFile(const std::string& FileName, bool ClearedPersonalData);
+  bool fLoadFailed = false;
+
+public:
 
   // ---- participants of the plan ----
   // (model/ZQFnModelData_Participants.cpp; the sets and TSharesNumErrors in

@@ -444,8 +444,7 @@ void TModelData::SetIndOrJointPA(bool SetNonReg) {
     TFinItem* joint = FindByEntryID({kQpJointPrimaryAccount}, true);
     if (p1) SetIndividualPAForParty(p1, joint);
     if (p2) SetIndividualPAForParty(p2, joint);
-    // Deleting the joint account waits for the item deletion of the model.
-    if (joint) ZQ_PENDING("TModelData::DeleteFinItemX");
+    if (joint) DeleteFinItemX(joint, true, true);
     if (SetNonReg) DeleteNonRegPortForPrimaryAccount(nullptr);
   }
 }

@@ -382,3 +382,109 @@ TEST_F(DefPorts, RetirementExpensesInTodaysMoney) {
 }
 
 }  // namespace
+
+namespace {
+
+// Item creation and deletion with every party allowed to hold every entry.
+struct DpCreateCalls {
+  TModelData::TCreateCalls saved = TModelData::CreateCalls();
+  DpCreateCalls() {
+    auto& c = TModelData::CreateCalls();
+    c.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
+    c.TransFromID = [](TFinItem*) { return 0; };
+    c.SetQuickPlanSettings = [](TModelData* md, std::int32_t id, bool a, bool b, bool c2, bool d, bool e) {
+      md->SetQuickPlanSettings(id, a, b, c2, d, e);
+    };
+  }
+  ~DpCreateCalls() { TModelData::CreateCalls() = saved; }
+};
+
+TEST(DefPortsCreated, TrustBeneficiaryJoinsTheCurrentModel) {
+  PlanFixture fx;
+  DpCreateCalls create;
+  fx.AddEntry(5869, 0, 2)->fHint = "Income beneficiary";
+  fx.AddEntry(5870, 0, 2)->fHint = "Capital beneficiary";
+  // One item of an entry per party: AddEntry hands back the trust's item.
+  fx.Type(2)->Multi = false;
+  TFinItem* existing = fx.NewItem(5870);
+  existing->ItemOwners = std::make_unique<TSharesList>();
+  existing->ItemOwners->AddShare(fx.Trust, 2);
+  std::vector<std::string> set;
+  auto calls = TModelData::PlanFamilyCalls();
+  calls.SetTrBeneficiary = [&](TFinItem* item, std::uint32_t benef, std::uint32_t trust,
+                               std::uint32_t settlor, std::uint8_t rel, std::int32_t pct) {
+    set.push_back(std::to_string(item->oEntry->EntryID) + ":" + std::to_string(benef) + ":" +
+                  std::to_string(trust) + ":" + std::to_string(settlor) + ":" + std::to_string(rel) +
+                  ":" + std::to_string(pct));
+  };
+  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
+  TModelData& md = *fx.Model;
+  TFinItem* item = md.CreateTrustBeneficiary(fx.Trust, fx.Kid->UID, 1, fx.Paul->UID, 3, 40);
+  EXPECT_EQ(item, existing);
+  EXPECT_EQ(md.CreateTrustBeneficiary(fx.Trust, fx.Kid->UID, 2, fx.Paul->UID, 3, 40), nullptr);
+  EXPECT_EQ(set, std::vector<std::string>({"5870:" + std::to_string(fx.Kid->UID) + ":" +
+                                           std::to_string(fx.Trust->UID) + ":" +
+                                           std::to_string(fx.Paul->UID) + ":3:40"}));
+}
+
+TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
+  struct Case {
+    double paul, mary;
+  } cases[] = {{2500, 1500}, {0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paul);
+    PlanFixture fx;
+    DpCreateCalls create;
+    fx.RemoveBodies();
+    for (std::int32_t id : {948, 2232, 6213}) fx.AddEntry(id, 0, 2)->fHint = "Entry " + std::to_string(id);
+    // One item of an entry per party: AddEntry finds the accounts and portfolios made here.
+    fx.Type(2)->Multi = false;
+    auto make = [&](std::int32_t entryID, std::initializer_list<TParticipant*> owners) {
+      TFinItem* item = fx.NewItem(entryID);
+      item->ItemOwners = std::make_unique<TSharesList>();
+      for (TParticipant* p : owners) item->ItemOwners->AddShare(p, owners.size() > 1 ? 4 : 2);
+      return item;
+    };
+    std::set<const TFinItem*> banking;
+    auto calls = TModelData::PlanFamilyCalls();
+    calls.SetIsBankingAccount = [&](TFinItem* a, bool v) {
+      if (v) banking.insert(a);
+    };
+    calls.InitAllcoation = [](TFinItem*) {};
+    calls.AssignPortfolioProps = [](TFinItem*, TFinItem*) {};
+    TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
+    TModelData& md = *fx.Model;
+    TFinItem* pauls = make(948, {fx.Paul});
+    TFinItem* marys = make(948, {fx.Mary});
+    TFinItem* joint = make(6213, {fx.Paul, fx.Mary});
+    joint->SetName("Entry 6213");
+    TFinItem* jointPort = make(2232, {fx.Paul, fx.Mary});
+    make(2232, {fx.Paul});
+    make(2232, {fx.Mary});
+    pauls->SetValue(c.paul);
+    marys->SetValue(c.mary);
+
+    md.JointPrimaryAccountPlan = true;
+    md.SetIndOrJointPA(true);
+    EXPECT_EQ(md.FindByEntryID({6213}, false), joint);
+    EXPECT_EQ(joint->Name(), "Entry 6213 (Joint)");
+    EXPECT_TRUE(banking.count(joint) && banking.count(pauls) && banking.count(marys));
+    EXPECT_DOUBLE_EQ(joint->Value(), c.paul + c.mary);
+    EXPECT_EQ(joint->SpecProps().Values("CV"), c.paul ? "4000" : "0");
+    EXPECT_DOUBLE_EQ(pauls->Value(), 0);
+    EXPECT_EQ(pauls->SpecProps().Values("Visible"), "0");
+    EXPECT_TRUE(jointPort->ContribChecked(fx.Mary->ID));
+
+    md.JointPrimaryAccountPlan = false;
+    md.SetIndOrJointPA(true);
+    EXPECT_EQ(md.FindByEntryID({6213}, true), nullptr);
+    EXPECT_EQ(pauls->SpecProps().Values("Visible"), "");
+    EXPECT_EQ(marys->Name(), "Entry 948 (Mary)");
+    EXPECT_FALSE(jointPort->ItemASSETAUTOWD);
+    EXPECT_EQ(jointPort->SpecProps().Values("ContribChecked3"), "");
+    // Each principal's own portfolio takes the contributions again.
+    EXPECT_TRUE(md.FindByEntryIDOwned({2232}, fx.Paul->ID, false)->ContribChecked(fx.Paul->ID));
+  }
+}
+
+}  // namespace

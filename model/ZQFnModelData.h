@@ -724,8 +724,8 @@ public:
   // Creates, numbers (300 to 999), names ("Trust<n>" with aSetName) and adds a trust. Raises
   // "The limit of participants has been reached" when no ID of the range is free.
   TTrust* CreateTrust(TTrustClass aTrustClass, TTrustType aTrustType, bool aSetName);
-  // A trust beneficiary item (entry 5869 for aKind 0, 5870 for 1) of the trust in the current
-  // model; nil for another kind.
+  // A trust beneficiary item (entry 5869 for aKind 0, 5870 for 1) of the trust, in this model;
+  // nil for another kind.
   TFinItem* CreateTrustBeneficiary(TTrust* aTrust, std::uint32_t aBenefUID, int aKind,
                                    std::uint32_t aSettlorUID, std::uint8_t aRelToSettlor,
                                    std::int32_t aPercentageInterest);

@@ -230,11 +230,9 @@ TFinItem* TModelData::CreateTrustBeneficiary(TTrust* aTrust, std::uint32_t aBene
                                              std::uint32_t aSettlorUID, std::uint8_t aRelToSettlor,
                                              std::int32_t aPercentageInterest) {
   if (!aTrust || (aKind != 0 && aKind != 1)) return nullptr;
-  // The current model holds the trust beneficiaries; a model that is not current (a copy)
-  // keeps its own.
-  TModelData* target = CurrentModel ? CurrentModel : this;
-  TFinItem* item =
-      target->AddEntry(nullptr, aKind == 0 ? kDpTrustBenefIncome : kDpTrustBenefCapital, aTrust->ID);
+  // The item joins the model the trust belongs to, also when another model is the current one:
+  // an item of one model never names a participant of another.
+  TFinItem* item = AddEntry(nullptr, aKind == 0 ? kDpTrustBenefIncome : kDpTrustBenefCapital, aTrust->ID);
   if (!item) return nullptr;
   PlanFamilyCalls().SetTrBeneficiary(item, aBenefUID, aTrust->UID, aSettlorUID, aRelToSettlor,
                                      aPercentageInterest);

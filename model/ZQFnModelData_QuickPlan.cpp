@@ -225,7 +225,12 @@ void TModelData::SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool
       QpSetAutoContrib(account, true);
       calls.ApplyBankingAllocation(account);
       if (!JointPrimaryAccountPlan) {
-        TFinItem* port = CreateNonRegPortForPrimaryAccount(GetParticipantByID(account->GetPartyId()), false);
+        // The joint account pairs with the joint portfolio; an account without an owner in the
+        // plan pairs with none.
+        const std::int32_t owner = account->GetPartyId();
+        TParticipant* party = owner == -1 ? nullptr : GetParticipantByID(owner);
+        if (owner != -1 && !party) continue;
+        TFinItem* port = CreateNonRegPortForPrimaryAccount(party, false);
         if (port) QpSetAutoContrib(port, false);
       }
     }

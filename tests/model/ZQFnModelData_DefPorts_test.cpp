@@ -419,8 +419,12 @@ TEST(DefPortsCreated, TrustBeneficiaryJoinsTheCurrentModel) {
   };
   TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   TModelData& md = *fx.Model;
+  // Another model being the current one changes nothing: the trust's model holds the item.
+  TModelData other(PROD_KX, nullptr, nullptr, nullptr, nullptr, "", fx.Chart.get());
+  TCurrentModelGuard current(&other);
   TFinItem* item = md.CreateTrustBeneficiary(fx.Trust, fx.Kid->UID, 1, fx.Paul->UID, 3, 40);
   EXPECT_EQ(item, existing);
+  EXPECT_EQ(other.Count(), 0);
   EXPECT_EQ(md.CreateTrustBeneficiary(fx.Trust, fx.Kid->UID, 2, fx.Paul->UID, 3, 40), nullptr);
   EXPECT_EQ(set, std::vector<std::string>({"5870:" + std::to_string(fx.Kid->UID) + ":" +
                                            std::to_string(fx.Trust->UID) + ":" +

@@ -217,13 +217,16 @@ TEST_F(QuickPlan, PrimaryAccountsOfAQuickPlanContributeAutomatically) {
   transIn[account] = fx.NewItem(100, account);
   TFinItem* port = Owned(2232, fx.Paul);
   transIn[port] = fx.NewItem(100, port);
+  TFinItem* ownerless = fx.NewItem(948);  // pairs with no portfolio, not with a joint one
   md.SetQuickPlanSettings(-1, false, true, false, false, false);
+  EXPECT_EQ(md.FindByEntryIDOwned({2232}, -1, false), nullptr);
+  EXPECT_EQ(md.IndexOf(ownerless), 4);
   EXPECT_TRUE(autoContrib[transIn[account]]);
   // An existing portfolio is left as it is.
   EXPECT_FALSE(port->ContribChecked(fx.Paul->ID));
   EXPECT_FALSE(port->ItemASSETAUTOWD);
   EXPECT_EQ(autoContrib.count(transIn[port]), 0u);
-  EXPECT_EQ(md.Count(), 4);
+  EXPECT_EQ(md.Count(), 5);
 }
 
 TEST_F(QuickPlan, RemovingTheSettingsMakesAnOrdinaryPlan) {

@@ -451,8 +451,6 @@ void TFinItem::PrepareToShow() {
   if (FParent) FParent->PrepareToShow();
 }
 
-bool TFinItem::IsAutoWDItem(bool) { ZQ_PENDING("TFinItem::IsAutoWDItem"); }
-std::int32_t TFinItem::GetAutoWDStartAge() { ZQ_PENDING("TFinItem::GetAutoWDStartAge"); }
 void TFinItem::BeforeClearAutoWD() {}
 std::int32_t TFinItem::GQTaxYearForBasedOnEndDateEntry(std::int32_t Year, TParticipant*) {
   return Year;
@@ -476,8 +474,6 @@ std::int32_t TFinItem::CalcWDStartDefValue(TSharesList* slOwners, std::int32_t D
       if (const TParty* p = slOwners->Get(i)->Party) r = std::max(r, p->AgeInYear(CurYear));
   return r;
 }
-
-double TFinItem::ValueInYear(std::int32_t) { ZQ_PENDING("TFinItem::ValueInYear"); }
 
 // ---------------------------------------------------------------------------------------------
 // Owners and contributions

@@ -699,6 +699,60 @@ public:
   // ---- auto pay-down and financing ----
 
   // ---- yearly values and withdrawal settings ----
+  // A new pay of Year with NomVal Val and the item's "RuleNo" / "RuleVal". Beside other pays it
+  // copies rule, rate, Props and payers from its neighbour (the pay before it, or the one after it
+  // when it goes first); as the first pay it takes LastPayProps and is paid by OwnerID at 100, or,
+  // for OwnerID 0 or less, by the model's principals sharing 100 percent.
+  TPay* CreatePay(std::int32_t Year, double Val, std::int32_t OwnerID,
+                  const std::string& LastPayProps);
+  // The pay of Year (made when missing) gets NomVal Value, is enabled and, when the item's
+  // PartyId names a participant, is paid by that participant alone. Nothing without pays list.
+  void SetNomValByYear(std::int32_t Year, double Value);
+  // Adds Value to the NomVal of the pay of Year (made when missing); payers stay as they are.
+  void AddNomValByYear(std::int32_t Year, double Value);
+  void ClearPayValForYear(std::int32_t Year);
+  double SumAllPaysNomVal() const;
+  double SumAllPaysVal() const;
+  // The sum of Props field PropNo (from 1) over all pays.
+  double SumAllPaysProp(int PropNo) const;
+  // Pays of years up to Year (and from FromYear unless it is -1): Val after the current year,
+  // NomVal up to it.
+  double SumPaysValByYear(std::int32_t Year, std::int32_t FromYear) const;
+  // The party's part of the year's FullVal (FullYear) or Val; 0 without a pay of that year.
+  double PayValByYearParty(std::int32_t Year, std::int32_t PartyID, bool FullYear) const;
+  double PayNomValByYearParty(std::int32_t Year, std::int32_t PartyID) const;
+  // Adds PayValByYearParty of every year from YearFrom to YearTo into dbl.
+  void AddPartyValsToDblList(std::int32_t YearFrom, std::int32_t YearTo, std::int32_t PartyID,
+                             TIndDblList& dbl) const;
+  // The Index-th enabled pay (from 0); nil when there are not that many.
+  TPay* GetEnabledPay(int Index) const;
+  // The last enabled pay with NomVal above 0; nil when none.
+  TPay* LastNonZiroPay() const;
+  bool HasNonZeroPays() const;
+  static bool HasPays(const TFinItem* FinItem);
+  // The own pay of each year of Source's pays takes Source's NomVal times k.
+  void CopyPaysVals(const TFinItem* SourceFinItem, double k);
+  // Source's NomVal of Year replaces the leading run of own pays that shared one amount, or
+  // every own pay with fCopyToAll.
+  void CopyPayVal(const TFinItem* SourceFinItem, std::int32_t Year, bool fCopyToAll);
+  // The entry's setting "ClearNewPayProps" is "1".
+  bool ClearNewPayProps() const;
+  // "PaysPattern" keeps year, NomVal, node and rule of every pay from YearFrom on
+  // ("year:nomval:node:rule|" per pay), so that the pays can be given back after the dates moved.
+  void SavePaysPattern(std::int32_t YearFrom);
+  void RestorePaysPattern(std::int32_t YearFrom);
+  // FinItem's pays take the properties of FromFinItem's pay of Year (its last pay for -1) unless
+  // the user changed the amount since the last copy ("SETFROMSOURCEVAL"); without such a pay
+  // FinItem loses its pays.
+  static void SetPaysToTheLastSoursePay(TFinItem* FinItem, const TFinItem* FromFinItem,
+                                        std::int32_t Year);
+  // The yearly return on investment in percent: each year's cash flow over the investment made so
+  // far; years without a positive investment get no entry.
+  void ROI(TIntDblDictionary& iddROI);
+  // "AUTOWDSTART", or the participant's own "AUTOWDSTARTP<ID>" when set.
+  std::int32_t GetRetWDStartAge(const TParticipant* Participant);
+  // The participant's birth year plus its start age; the item's start year without one.
+  std::int32_t GetRetWDStartYear(const TParticipant* Participant);
 
 protected:
   // Cached fiscal year end month and day (from dtfYearEnd, worked out first when 0).

@@ -571,7 +571,7 @@ public:
     SpecAmountBenefs, Expense, TransIn, TransInContrib, Building, Land
   };
   enum class TFamilyDate : std::uint8_t { dtPurchase, OASStartDate, CPPStartDate, WdStartDt, LoanStart };
-  enum class TFamilyFlag : std::uint8_t { IsAuto, DatesFromAdditions };
+  enum class TFamilyFlag : std::uint8_t { IsAuto };
   struct TApplyFamily {
     // A family operation on an item (ClearTransPayVal: Arg is the transfer-in child).
     std::function<void(TFinItem* Item, TFamilyOp Op, TFinItem* Arg)> Run;

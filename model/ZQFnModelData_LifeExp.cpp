@@ -181,7 +181,10 @@ bool TLifeExpRun::EndsFromMaxDtEnd(TFinItem* Item, int& OY, int& NY) {
 
 void TLifeExpRun::ApplyToItem(TFinItem* Item, TFinItem* ParentCopy) {
   // The stripped copy that the item's children make their old defaults under.
+  // The copy takes no item number of the plan: it lives only for this call.
+  const std::int32_t lastItemID = md->LastItemID;
   std::unique_ptr<TFinItem> copy = Item->Clone(nullptr, false);
+  md->LastItemID = lastItemID;
   copy->FItemID = -1;
   copy->ClearPays();
   TFinItem* Copy = copy.get();
@@ -700,14 +703,15 @@ void TModelData::RegenerateDefaultPays(TFinItem* Item, TFinItem* ParentCopy) {
         Item->AddPay(std::move(np));
       }
     }
-    // 11. The item's dates follow the payers' (or owners') ends.
-    TDateTime oldEnd = LePayersEnd(Item, true), newEnd = LePayersEnd(Item, false);
-    if (oldEnd < 0) oldEnd = LeOwnersEnd(Item, true);
-    if (newEnd < 0) newEnd = LeOwnersEnd(Item, false);
-    TDateTime S = Item->dtStart(), E = Item->dtEnd();
-    if (LeRule(LeYear(oldEnd), LeYear(newEnd), S, E) && (S != Item->dtStart() || E != Item->dtEnd()))
-      Item->ShiftDate(S, E, Item, false);
-  } else {
+  }
+  // 11. The item's dates follow the payers' (or owners') ends.
+  TDateTime oldEnd = LePayersEnd(Item, true), newEnd = LePayersEnd(Item, false);
+  if (oldEnd < 0) oldEnd = LeOwnersEnd(Item, true);
+  if (newEnd < 0) newEnd = LeOwnersEnd(Item, false);
+  TDateTime S = Item->dtStart(), E = Item->dtEnd();
+  if (LeRule(LeYear(oldEnd), LeYear(newEnd), S, E) && (S != Item->dtStart() || E != Item->dtEnd()))
+    Item->ShiftDate(S, E, Item, false);
+  if (match) {
     // 12. The user kept the old default: the new default with the user's values and payers.
     copyD2Pays();
     TPaysList* pays = Item->Pays();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
@@ -53,7 +54,17 @@ TFinItem* LeFakeDefault(TModelData* md, TEntry* entry, TFinItem* parent, TShares
   return item;
 }
 
+// Beneficiary records are read from the pays' payers; nobody in these plans has a will.
+TBenefServices LeBenefFakes() {
+  TBenefServices s = BenefServices();
+  s.HasWill = [](TModelData*, std::int32_t) { return false; };
+  s.IsJTWROS = [](TFinItem*, std::int32_t) { return false; };
+  s.FindEstateOwned = [](TModelData*, std::int32_t) -> TFinItem* { return nullptr; };
+  return s;
+}
+
 struct LeFakes {
+  TBenefServicesGuard benefs{LeBenefFakes()};
   TModelData::TApplyFamily saved = TModelData::ApplyFamily();
   std::vector<std::string> calls;
   std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
@@ -234,6 +245,71 @@ TEST_F(LifeExp, RegisteredPlansAreRedatedLockedInFirst) {
   EXPECT_EQ(fakes.calls, (std::vector<std::string>{"LoadTransItems LIRA", "LoadTransItems RRSP",
                                                    "LoadTransItems TFSA", "LoadTransItems DPSP"}));
   TModelData::PlanReaders().RRSPType = savedReader;
+}
+
+TEST_F(LifeExp, ContributionsTiedToTheSalaryTakeItsYears) {
+  TFinItem* plan = Item(304, "RRSP", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  TFinItem* tied = Item(305, "Tied", EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {}, plan);
+  tied->SpecProps().SetValue("TiedToSal", "1");
+  TFinItem* free = Item(305, "Free", EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {}, plan);
+  TFinItem* job = Item(301, "Job", EncodeDate(2026, 1, 1), EncodeDate(2035, 12, 31), {{fx.Paul, 2}});
+  TFinItem* salary = Item(305, "Salary", EncodeDate(2026, 1, 1), EncodeDate(2035, 12, 31), {}, job);
+  for (int y = 2026; y <= 2035; ++y) fx.AddPay(salary, y, 1000, {{fx.Paul, 100}});
+  fakes.children[{plan, Role::EmpCon}] = tied;
+  fakes.children[{plan, Role::YourCon}] = free;
+  fakes.children[{job, Role::Salary}] = salary;
+  TModelData::ApplyFamily().FindContributor = [&](TFinItem*) { return fx.Paul; };
+
+  fx.Model->ApplyLifeExp(false);
+  EXPECT_EQ(tied->dtStart(), EncodeDate(2026, 1, 1));
+  EXPECT_EQ(tied->dtEnd(), EncodeDate(2035, 12, 31));
+  EXPECT_EQ(free->dtEnd(), EncodeDate(2030, 12, 31));
+
+  salary->ClearPays();
+  fx.Paul->LifeExpOld = fx.Paul->LifeExp;
+  fx.Model->ApplyLifeExp(false);
+  EXPECT_EQ(tied->dtStart(), 0);
+  EXPECT_EQ(tied->dtEnd(), 0);
+}
+
+// A life-insurance analysis never lets an owned item outlive the same item of the main plan.
+TEST_F(LifeExp, LifeInsuranceKeepsOwnedItemsWithinTheMainPlan) {
+  struct Case {
+    bool lifeInsurance;
+    TDateTime mainEnd;  // 0: no main plan
+    TDateTime want;
+  };
+  const Case cases[] = {
+      {false, EncodeDate(2042, 12, 31), EncodeDate(2045, 12, 31)},
+      {true, 0, EncodeDate(2045, 12, 31)},
+      {true, EncodeDate(2042, 12, 31), EncodeDate(2042, 12, 31)},
+      {true, EncodeDate(2050, 12, 31), EncodeDate(2045, 12, 31)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lifeInsurance) + " " + std::to_string(c.mainEnd));
+    PlanFixture main;
+    PlanFixture needs;
+    needs.Paul->LifeExpOld = EncodeDate(2040, 6, 1);
+    needs.Paul->LifeExp = EncodeDate(2045, 6, 1);
+    TFinItem* car = needs.NewItem(101);
+    car->SetdtStart(EncodeDate(2024, 1, 1));
+    car->SetdtEnd(EncodeDate(2040, 12, 31));
+    car->ItemOwners = std::make_unique<TSharesList>();
+    car->ItemOwners->AddShare(needs.Paul, 2);
+    TFinItem* own = needs.NewItem(100, car);
+    own->SetdtStart(car->dtStart());
+    own->SetdtEnd(car->dtEnd());
+    for (int y = 2024; y <= 2040; ++y) needs.AddPay(own, y, 10, {{needs.Paul, 100}});
+    car->Ownership = own;
+    TFinItem* mainCar = main.NewItem(101);
+    mainCar->FItemID = car->ItemID();
+    mainCar->SetdtEnd(c.mainEnd);
+    TMainPlanModelGuard mainPlan(c.mainEnd ? main.Model.get() : nullptr);
+
+    needs.Model->ApplyLifeExp(c.lifeInsurance);
+    EXPECT_EQ(car->dtEnd(), c.want);
+    EXPECT_EQ(own->dtEnd(), c.want);
+  }
 }
 
 // The fixture model has no record in a model list: the needs kind is not there to switch off

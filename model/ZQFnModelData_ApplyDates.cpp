@@ -1,5 +1,6 @@
 // Carrying changed participant dates, salaries and retirement ages into the items of a plan.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/QvUtils.h"
@@ -43,10 +44,8 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
       [](TFinItem*, TParty*) -> TFinItem* { ZQ_PENDING("TRetPlan::FindTransItem"); },
       [](TFinItem*, std::int32_t) { ZQ_PENDING("TTFSA::ApplyRetYear"); },
       [](TFinItem*, TDateTime, TDateTime) { ZQ_PENDING("TOAS_CPP::AdjustCndResYear"); },
-      [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::DeleteFinItemX"); },
-      [](TModelData*, TEntry*, const std::string&, TFinItem*, TSharesList*) -> TFinItem* {
-        ZQ_PENDING("TModelData::CreateFinItem");
-      },
+      [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
+         TSharesList* Owners) { return md->CreateFinItem(Entry, Name, Parent, Owners); },
       [](TModelData*, std::int32_t) -> std::vector<TFinItem*> {
         ZQ_PENDING("TModelData::ListRetAutoWD");
       },
@@ -399,7 +398,7 @@ void AdFollowBirthYear(TModelData* md, TParticipant* P, TDateTime OldSt) {
       moveToBirth(before.back());
       before.pop_back();
       for (auto it = before.rbegin(); it != before.rend(); ++it)
-        TModelData::ApplyFamily().DeleteFinItemX(md, *it);
+        md->DeleteFinItemX(*it, true, true);
     }
   } else if (!res.empty() && YearOf(res.front()->dtStart()) > BY) {
     moveToBirth(res.front());

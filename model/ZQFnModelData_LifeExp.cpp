@@ -1,5 +1,6 @@
 // Carrying changed life expectancies into the items of a plan.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>
@@ -76,12 +77,19 @@ private:
   TNeeds saved = NEEDS_NONE;
 };
 
-// Hands an item back from its parent (or from the model's top level) so that it can be freed.
-std::unique_ptr<TFinItem> LeDetach(TModelData* md, TFinItem* Item) {
-  if (!Item) return nullptr;
-  if (Item->Parent()) return Item->Parent()->ExtractChild(Item);
-  if (md->IndexOf(Item) >= 0) return md->Extract(Item);
-  return std::unique_ptr<TFinItem>(Item);
+// A default item of the entry made for comparison only, handed to the caller who frees it. An
+// item the model already had (an asset header is reused rather than made) is never taken: the
+// result is then nil.
+std::unique_ptr<TFinItem> LeMakeDefault(TModelData* md, TEntry* Entry, TFinItem* Parent, TSharesList* Owners) {
+  std::vector<TFinItem*> existing;
+  if (Entry)
+    if (const TFinItemList* l = md->GetFinItemListByEntryID(Entry->EntryID))
+      existing.assign(l->begin(), l->end());
+  TFinItem* made = TModelData::ApplyFamily().CreateFinItem(md, Entry, "def", Parent, Owners);
+  if (!made || std::find(existing.begin(), existing.end(), made) != existing.end()) return nullptr;
+  if (made->Parent()) return made->Parent()->ExtractChild(made);
+  if (md->IndexOf(made) >= 0) return md->Extract(made);
+  return std::unique_ptr<TFinItem>(made);
 }
 
 // The latest LifeExp (or LifeExpOld) among the parties of a share list; -1 for none.
@@ -143,7 +151,7 @@ private:
   bool DeleteIfDead(TFinItem* Item) {
     if (!LeHasOwnerList(Item) || LeHasLivingOwner(Item)) return false;
     Plans.erase(std::remove(Plans.begin(), Plans.end(), Item), Plans.end());
-    TModelData::ApplyFamily().DeleteFinItemX(md, Item);
+    md->DeleteFinItemX(Item, true, true);
     return true;
   }
   // OY and NY from the item's MaxDtEnd in the old and in the new state; false when there is no
@@ -438,7 +446,7 @@ void TLifeExpRun::ApplyToRetPlan(TFinItem* Plan) {
   }
   // A plan is deleted only when it names owners and none of them lives in its first year.
   if (LeHasOwnerList(Plan) && !LeHasLivingOwner(Plan)) {
-    fam.DeleteFinItemX(md, Plan);
+    md->DeleteFinItemX(Plan, true, true);
     return;
   }
   if (LeIs(Plan, "TDCP")) {
@@ -590,7 +598,6 @@ void TModelData::MergeIntoPartnerExpenses(TFinItem* Item) {
 
 void TModelData::RegenerateDefaultPays(TFinItem* Item, TFinItem* ParentCopy) {
   if (!Item->Pays()) return;
-  auto& fam = ApplyFamily();
   TEntry* entry = Item->Entry();
   const bool entry493 = entry && entry->EntryID == 493;
   // 1. The user's pays as they stand.
@@ -615,12 +622,12 @@ void TModelData::RegenerateDefaultPays(TFinItem* Item, TFinItem* ParentCopy) {
     }
     if (shares.Count() > 0) shares.Validate(-1, 2);
     // 4. The old default.
-    TFinItem* D1 = nullptr;
+    std::unique_ptr<TFinItem> d1Owner;
     {
       TNeedsNoneGuard needs(this);
-      D1 = fam.CreateFinItem(this, entry, "def", ParentCopy, &shares);
+      d1Owner = LeMakeDefault(this, entry, ParentCopy, &shares);
     }
-    std::unique_ptr<TFinItem> d1Owner = LeDetach(this, D1);
+    TFinItem* D1 = d1Owner.get();
     if (D1 && entry493 && D1->Pays() && D1->Pays()->Count() > 0 && Item->Pays()->Count() > 0)
       D1->Pays()->Get(0)->SetNomVal(Item->Pays()->Get(0)->NomVal());
     // 5. The item carries the old default.
@@ -653,7 +660,7 @@ void TModelData::RegenerateDefaultPays(TFinItem* Item, TFinItem* ParentCopy) {
     // 8. Back to the new state; D1 goes with d1Owner.
   }
   // 9. The new default.
-  TFinItem* D2 = nullptr;
+  std::unique_ptr<TFinItem> d2Owner;
   {
     TNeedsNoneGuard needs(this);
     TSharesList shares;
@@ -662,9 +669,9 @@ void TModelData::RegenerateDefaultPays(TFinItem* Item, TFinItem* ParentCopy) {
       if (o->Party && (static_cast<int>(std::lround(o->Share)) & 6) != 0) shares.AddShare(o->Party, 50);
     }
     if (shares.Count() > 0) shares.Validate(-1, 2);
-    D2 = fam.CreateFinItem(this, entry, "def", Item->Parent(), &shares);
+    d2Owner = LeMakeDefault(this, entry, Item->Parent(), &shares);
   }
-  std::unique_ptr<TFinItem> d2Owner = LeDetach(this, D2);
+  TFinItem* D2 = d2Owner.get();
   if (D2 && entry493 && !saved.empty() && D2->Pays() && D2->Pays()->Count() > 0) {
     TPay* f = D2->Pays()->Get(0);
     f->SetNomVal(saved.front()->NomVal());

@@ -13,8 +13,10 @@ namespace zq {
 
 TShareServices& ShareServices() {
   static TShareServices services{
-      [](TModelData*, TItemClass, std::int32_t, std::vector<TFinItem*>&) {
-        ZQ_PENDING("TModelData::FindByClassOwned");
+      [](TModelData* md, TItemClass cls, std::int32_t party, std::vector<TFinItem*>& found) {
+        TFinItemList items;
+        md->FindByClassOwned(&items, TItemClassAr{cls}, party, false);
+        found.assign(items.begin(), items.end());
       },
       [](TFinItem*) -> const TCrpShrTerms* { ZQ_PENDING("TCorpShare::CrpShr"); },
       [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TCorpShare::NumInYear"); },

@@ -23,14 +23,6 @@ TBenefServices& BenefServices() {
       [](TModelData* md, TParticipant* P, const TSharesList* used, TSharesList& lst, bool princ) {
         if (md) md->FindAltBenef(P, used, lst, princ);
       },
-      [](TFinItem* Item, std::int32_t Year) { return Item->GetIsJTWROS(Year); },
-      [](TModelData* md, std::int32_t PartyID) -> TFinItem* {
-        if (!md) return nullptr;
-        TFinItemList found;
-        md->FindByClassOwned(&found, {ItemClassOf(icl::TEstate)}, PartyID, false);
-        return found.Empty() ? nullptr : found.Get(0);
-      },
-      [](TFinItem* Item) { Item->DSPStrToBenefs(); },
       [](TFinItem*) -> bool { ZQ_PENDING("TJQShares::CorpFlags"); },
   };
   return services;
@@ -80,6 +72,14 @@ void KeepHouseholdEntries(TSharesList& sl) {
     if (!p || p->fStatus < 1 || p->fStatus > 3) sl.Delete(i);
   }
   sl.Validate(-1, 2);
+}
+
+// The first estate item the party owns, excluded items left out; nil when none.
+TFinItem* EstateOwnedBy(TModelData* md, std::int32_t PartyID) {
+  if (!md) return nullptr;
+  TFinItemList found;
+  md->FindByClassOwned(&found, {ItemClassOf(icl::TEstate)}, PartyID, false);
+  return found.Empty() ? nullptr : found.Get(0);
 }
 
 bool IsHouseholdParticipant(const TParty* party) {
@@ -206,19 +206,15 @@ TBenefList* TFinItem::Benefs() {
 }
 
 TDSPBenefList* TFinItem::lDSPBenefList() {
-  if (!fDSPBenefList) {
-    BenefServices().DecodeDispositions(this);
-    if (!fDSPBenefList) fDSPBenefList = std::make_unique<TDSPBenefList>(this);
-  }
+  if (!fDSPBenefList) DSPStrToBenefs();
   return fDSPBenefList.get();
 }
 
 void TFinItem::ClearAndFreeDSPBenefList() {
   lSpecProps->SetValue("DSP", "");
-  ClearBenefs(fDSPBenefList.get());
+  ClearDSPBenefList();
   fDSPBenefList.reset();
-  // Without "DSP" there is nothing to decode: the list starts anew, empty.
-  fDSPBenefList = std::make_unique<TDSPBenefList>(this);
+  DSPStrToBenefs();
 }
 
 void TFinItem::BenefsToStr() { lSpecProps->SetValue("Benef", BenefsToStrX(Benefs())); }
@@ -262,7 +258,7 @@ void TFinItem::StrToBenefs(bool CheckPays, bool UseDefaults) {
     lBenefs->Add(rec.release());
 
     if (UseDefaults) {
-      if (TFinItem* estate = BenefServices().FindEstateOwned(md, P->ID)) {
+      if (TFinItem* estate = EstateOwnedBy(md, P->ID)) {
         StrToBenefsX(parties, estate->SpecProps().Values("Benef"), *stored.List);
         for (TBenef* b : *stored.List) {
           if (!b) continue;
@@ -306,7 +302,7 @@ TBenefList* TFinItem::GetBenefsAct() {
   // Joint tenancy is asked once, and only when a record needs it.
   int jointTenancy = -1;
   auto isJT = [&] {
-    if (jointTenancy < 0) jointTenancy = BenefServices().IsJTWROS(this, -1) ? 1 : 0;
+    if (jointTenancy < 0) jointTenancy = GetIsJTWROS(-1) ? 1 : 0;
     return jointTenancy == 1;
   };
 

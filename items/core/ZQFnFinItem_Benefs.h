@@ -1,9 +1,8 @@
 #pragma once
-// What the beneficiary routines of the item core ask of their neighbours: whether a party has a
-// will, the alternative beneficiaries the model proposes, joint tenancy, the estate item of a
-// party, the decoding of an item's dispositions and the family-farm mark of linked-corporation
-// shares. Each member answers through its neighbour (or is a pending call until that neighbour is
-// built); tests put small fakes in place with TBenefServicesGuard.
+// What the beneficiary routines of the item core ask of neighbours that are built later: whether a
+// party has a will, the alternative beneficiaries the model proposes and the family-farm mark of
+// linked-corporation shares. Each member answers through its neighbour (or is a pending call until
+// that neighbour is built); tests put small fakes in place with TBenefServicesGuard.
 #include <cstdint>
 #include <functional>
 
@@ -21,13 +20,6 @@ struct TBenefServices {
   std::function<void(TModelData* md, TParticipant* Participant, const TSharesList* lstUsed,
                      TSharesList& lst, bool AddPrincParty)>
       FindAltBenef;
-  // Whether the item is held in joint tenancy with right of survivorship in Year (-1: from the
-  // start).
-  std::function<bool(TFinItem* Item, std::int32_t Year)> IsJTWROS;
-  // The first estate item owned by the party, excluded items left out; nil when none.
-  std::function<TFinItem*(TModelData* md, std::int32_t PartyID)> FindEstateOwned;
-  // Decodes the item's dispositions into its disposition list (which is nil on entry).
-  std::function<void(TFinItem* Item)> DecodeDispositions;
   // Whether shares of a linked corporation carry the family-farm mark.
   std::function<bool(TFinItem* Shares)> IsFamilyFarmShares;
 };

@@ -8,7 +8,6 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -58,11 +57,6 @@ TOwnedServices& OwnedServices() {
         ZQ_PENDING("TResidenceList::Find");
       },
       [](const std::string&) -> TLoanTypeSet { ZQ_PENDING("TMortgage::StrToLoanTypeSet"); },
-      [](TFinItem*) -> bool { ZQ_PENDING("TFinItem::US"); },
-      [](TFinItem*, std::int32_t, bool) { ZQ_PENDING("TFinItem::SetIsJTWROS"); },
-      [](TFinItem*) { ZQ_PENDING("TFinItem::SaveOwnership"); },
-      [](TFinItem*, TBenef&, std::int32_t) { ZQ_PENDING("TFinItem::DecodeDisp"); },
-      [](TFinItem*, TBenef&) { ZQ_PENDING("TFinItem::DecodeDistr"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TFinItem::FindFinancing"); },
   };
   return calls;
@@ -107,7 +101,7 @@ double TMaxInflItem::InflPayValX(std::int32_t Year, double Value) {
 
 void TAssetHeader::AfterChildDelete(TFinItem* FinItem) {
   TFinItem::AfterChildDelete(FinItem);
-  OwnedServices().SaveOwnership(this);
+  SaveOwnership(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,9 +144,13 @@ void TOwned::AfterNewCreated(TSharesList* slOwners) {
   TFinItem* own = Ownership;
   if (!own) return;
   const TPay* first = HasPays(own) ? own->Pays()->Get(0) : nullptr;
-  OwnedServices().SetIsJTWROS(own, -1, first && first->Count() > 1 && JTWROS);
+  own->SetIsJTWROS(-1, first && first->Count() > 1 && JTWROS);
   SetDefBenef(nbIfNone);
-  own->ShiftDate(own->dtStart(), EncodeDate(YearOf(MaxDtEnd()), 12, 31), own, false);
+  // Without a known last date (no beneficiary to outlive) the ownership keeps its own end rather
+  // than ending before it began.
+  const TDateTime last = MaxDtEnd();
+  own->ShiftDate(own->dtStart(), last > 0 ? EncodeDate(YearOf(last), 12, 31) : own->dtEnd(), own,
+                 false);
   own->NotifyEdit();
 }
 
@@ -220,7 +218,7 @@ std::int32_t TOwned::IsDonation() {
 
 void TOwned::ListJTWROSDead(std::vector<TParty*>& List, std::int32_t Year) {
   TFinItem* own = Ownership;
-  if (!own || !BenefServices().IsJTWROS(own, Year) || !HasPays(own)) return;
+  if (!own || !own->GetIsJTWROS(Year) || !HasPays(own)) return;
   const TPay* p = Year >= 1 ? own->PayByYear(Year) : nullptr;
   if (!p) p = own->Pays()->Get(0);
   for (int i = 0; i < p->Count(); ++i) List.push_back(p->Get(i)->Party);
@@ -331,7 +329,7 @@ bool TOwned::CalcEstate(TSharesList* CostBases, std::int32_t) {
         result = true;  // nobody recorded receives the owner's part
       }
 
-      us = OwnedServices().IsUS(this) && !OwnedNoCG(BuySell);
+      us = US() && !OwnedNoCG(BuySell);
       if (withCost) {
         for (int gi = 0; gi < moved.Count(); ++gi)
           CostBases->AddShare(moved.Get(gi)->Party, moved.Get(gi)->Share);
@@ -426,7 +424,8 @@ void TFinanced::PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add,
 
 void TFinanced::AfterChildDelete(TFinItem* FinItem) {
   TOwned::AfterChildDelete(FinItem);
-  if (!(OwnedIsMortgage(FinItem) || OwnedIsLineOfCredit(FinItem)) || OwnedServices().FindFinancing(this)) return;
+  if (!(OwnedIsMortgage(FinItem) || OwnedIsLineOfCredit(FinItem))) return;
+  if (OwnedServices().FindFinancing(this)) return;
   lSpecProps->SetValue("FinAsset", "");
   lSpecProps->SetValue("FinAdds", "");
   if (Additions && Additions->Pays())
@@ -507,12 +506,12 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
   std::unique_ptr<TBenef> disp;
   if (!lSpecProps->Values("DSP").empty()) {
     disp = std::make_unique<TBenef>();
-    OwnedServices().DecodeDisp(this, *disp, -1);
+    DecodeDisp(disp.get(), -1);
   }
   if (md && md->Product() == PROD_GQ && (!disp || disp->DspType == DSPNONE) &&
       !lSpecProps->Values("GQDISTR").empty()) {
     if (!disp) disp = std::make_unique<TBenef>();
-    OwnedServices().DecodeDistr(this, *disp);
+    DecodeDistr(disp.get());
   }
   const std::int32_t cls = oEntry ? oEntry->ItemClassNo : -1;
   if (Ownership)

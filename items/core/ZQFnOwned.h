@@ -22,7 +22,7 @@
 namespace zq {
 
 // What owned and financed items ask of their neighbours: the loan, business and residence
-// families, and the ownership, disposition and financing routines of an item. Each member answers
+// families, and the financing loan of an item. Each member answers
 // through its neighbour or is a pending call until that neighbour is built; tests put small fakes
 // in place with TOwnedServicesGuard.
 struct TOwnedServices {
@@ -36,15 +36,6 @@ struct TOwnedServices {
   std::function<std::int32_t(TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def)>
       ResidenceFind;
   std::function<TLoanTypeSet(const std::string& Text)> StrToLoanTypeSet;
-  // The US mark of the item's owners.
-  std::function<bool(TFinItem* Item)> IsUS;
-  // Marks the item as held in joint tenancy from Year (-1: for all years).
-  std::function<void(TFinItem* Item, std::int32_t Year, bool Value)> SetIsJTWROS;
-  // Rebuilds the item's owner list (from its children for a header).
-  std::function<void(TFinItem* Item)> SaveOwnership;
-  // The disposition in force from YearFrom (-1: the last one), and the trust distribution.
-  std::function<void(TFinItem* Item, TBenef& Benef, std::int32_t YearFrom)> DecodeDisp;
-  std::function<void(TFinItem* Item, TBenef& Benef)> DecodeDistr;
   // The item's financing loan; nil when none.
   std::function<TFinItem*(TFinItem* Item)> FindFinancing;
 };

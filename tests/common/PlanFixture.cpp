@@ -1,7 +1,13 @@
 #include "tests/common/PlanFixture.h"
 
 #include <algorithm>
+#include <functional>
+#include <typeinfo>
+#include <sstream>
 
+#include "foundation/QvUtils.h"
+#include "items/more/ZQFnToDoData.h"
+#include "model/ZQFnMdMsg.h"
 #include "platform/ZQDateTime.h"
 
 namespace zqtest {
@@ -29,8 +35,8 @@ T* AddParticipant(TModelData& md, std::int32_t id, std::uint8_t status, std::uin
 
 }  // namespace
 
-PlanFixture::PlanFixture(TProduct product)
-    : fDate(std::int32_t(EncodeDate(2024, 1, 1))), fCurrent(nullptr), fEntries(nullptr), fFrench(false) {
+PlanFixture::PlanFixture(TProduct product, const std::string& FileName, TModels* MainModels)
+    : fProduct(product), fDate(std::int32_t(EncodeDate(2024, 1, 1))), fCurrent(nullptr), fEntries(nullptr), fFrench(false) {
   Chart = std::make_unique<TEntries>(product, "");
   for (int st = 0; st <= 2; ++st) {
     auto t = std::make_unique<TEntryType>();
@@ -50,7 +56,7 @@ PlanFixture::PlanFixture(TProduct product)
   child->I_T = 20;
   child->fHint = "Default child";
 
-  Model = std::make_unique<TModelData>(product, nullptr, nullptr, nullptr, nullptr, "", Chart.get());
+  Model = std::make_unique<TModelData>(product, nullptr, nullptr, MainModels, nullptr, FileName, Chart.get());
   NonParty = AddParticipant<TParticipant>(*Model, 1, 10, 0, "Non party", UNISEX, 1900, 2200);
   Paul = AddParticipant<TParticipant>(*Model, 2, 1, 1, "Paul", MALE, 1970, 2060);
   Mary = AddParticipant<TParticipant>(*Model, 3, 1, 2, "Mary", FEMALE, 1972, 2065);
@@ -92,6 +98,163 @@ void PlanFixture::AddSampleItems() {
   Header->ItemOwners->AddShare(Paul, 4);
   Header->ItemOwners->AddShare(Mary, 4);
   HeaderAsset = NewItem(103, Header);
+}
+
+std::unique_ptr<TModelData> PlanFixture::NewModel(const std::string& FileName, TModels* MainModels) const {
+  return std::make_unique<TModelData>(fProduct, nullptr, nullptr, MainModels, nullptr, FileName, Chart.get());
+}
+
+void PlanFixture::AddFullModel() {
+  AddSampleItems();
+  auto cp = std::make_unique<TCorpParticipant>();
+  cp->UID = 4242;
+  cp->ID = 4242;
+  cp->fStatus = 40;
+  cp->fRelStatus = 150;
+  cp->fFirstName = "Employee";
+  cp->fLastName = "One";
+  cp->Gender = FEMALE;
+  cp->fBirthday = EncodeDate(1980, 3, 4);
+  cp->LifeExp = EncodeDate(2070, 3, 4);
+  cp->SIN = 123456789;
+  cp->AddEmployer(Corp->UID);
+  CorpPart = cp.get();
+  Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(cp)));
+  Paul->fLastName = "Smith";
+  Paul->Initials = "PS";
+  Paul->TaxVals = "1,2,3";
+  Paul->Smoker = true;
+  Paul->Province = 9;
+  Paul->PC = "H2X 1Y4";
+  Paul->Attitudes = "12345";
+  Paul->SetTaxStatus(1);
+  Mary->fLastName = "Smith";
+  Mary->SetDisabled(true);
+  Mary->SetInFirm(true);
+  Mary->fEqvToSpouse = true;
+  Mary->SetTaxStatus(1);
+
+  // What a loaded corporation and trust derive from their last year.
+  Corp->OutputUntil = Corp->LifeExpYear();
+  Trust->OutputUntil = Trust->LifeExpYear();
+
+  std::uint32_t uid = 90000;
+  Model->ForEachItem([&](TFinItem* fi) { fi->SetUID(++uid); });
+  Account->FName = "Chequing";
+  Account->SetValue(1234.5);
+  Account->SetAccounts("E1_100,E2_100");
+  Account->SpecProps().SetValue("Note", "first line");
+  Account->SpecProps().SetValue("Rate", "0.035");
+  TPay* p = Account->PayByYear(2025);
+  p->SetRuleNo(3);
+  p->SetRuleVal(0.02);
+  p->SetProps("a;b;c");
+  p->Flags.Include(PAY_05);
+  p->Flags.Include(PAY_12);
+  for (TPay* q : *Account->Pays()) q->GraphType = 7;
+  Financed->FName = "Cottage";
+  Financed->SetdtStart(EncodeDate(2020, 5, 1));
+  Financed->SetdtEnd(EncodeDate(2050, 4, 30));
+  Header->SpecProps().SetValue("Kind", "header");
+
+  Model->SetInflRateOld(0.021);
+  Model->USRate = 1.35;
+  Model->Share1 = 55;
+  Model->PortCoefs = "1,2,3";
+  Model->PortSubCoefs = "4;5;6";
+  Model->LastRecalc = EncodeDate(2024, 2, 3) + 0.75;
+  Model->LastOpenDate = EncodeDate(2024, 2, 4) + 0.25;
+  Model->ShareByVal = true;
+  Model->ShareVal1 = 10.5;
+  Model->ShareVal2 = 20.25;
+  Model->SpecProps.SetValue("PlanNote", "for the fixture");
+
+  auto t1 = std::make_unique<TToDoData>();
+  t1->Name = "Review the will";
+  t1->EntryID = 100;
+  t1->ItemID = Account->ItemID();
+  t1->Checked = true;
+  t1->fFDate = EncodeDate(2024, 6, 30) + 0.5;
+  t1->Priority = 2;
+  t1->PartyID = Paul->ID;
+  t1->Val = 2500.75;
+  t1->AddShare(Paul, 50);
+  t1->AddShare(Mary, 50);
+  t1->OutLookEntryID = "OL-17";
+  auto sub = std::make_unique<TToDoData>();
+  sub->Name = "Call the notary";
+  sub->EntryID = -1;
+  sub->Parent = t1.get();
+  t1->Children.push_back(std::move(sub));
+  auto t2 = std::make_unique<TToDoData>();
+  t2->Name = "Open an account";
+  t2->EntryID = -1;
+  Model->lToDo.push_back(std::move(t1));
+  Model->lToDo.push_back(std::move(t2));
+
+  Model->Messages.push_back(std::make_unique<TMdMsgLnkModified>(PROD_RJ, 777, 123456, "", ""));
+  Model->Log.push_back({MDL_MNEW, 11, 1000});
+  Model->Log.push_back({MDL_IEDT, Account->UID(), 2000});
+  Model->Log.push_back({MDL_PEDT, Paul->UID, 3000});
+}
+
+std::string DumpModel(const TModelData& md) {
+  std::ostringstream o;
+  auto num = [](double v) { return FloatToStrDot(v); };
+  o << "block1 " << num(md.InflRateOld()) << " " << num(md.USRate) << " " << num(md.Share1) << " ["
+    << md.PortCoefs << "] [" << md.PortSubCoefs << "] " << num(md.LastRecalc) << " "
+    << num(md.LastOpenDate) << "\n";
+  o << "block9 " << md.ShareByVal << " " << num(md.ShareVal1) << " " << num(md.ShareVal2) << "\n";
+  for (int i = 0; i < md.Participants.Count(); ++i) {
+    const TParticipant* p = md.Participants.Get(i);
+    o << "party " << typeid(*p).name() << " " << p->ID << " " << int(p->fStatus) << " "
+      << int(p->fRelStatus) << " " << int(p->TaxStatus(-1)) << " [" << p->fFirstName << "] ["
+      << p->fLastName << "] [" << p->Initials << "] " << num(p->fBirthday) << " " << int(p->Gender)
+      << " [" << p->TaxVals << "] " << p->Smoker << " " << num(p->LifeExp) << " " << p->fEqvToSpouse
+      << p->fInFirm << p->fDisabled << " " << int(p->Province) << " [" << p->PC << "] ["
+      << p->Attitudes << "] [" << p->LifeVals << "]\n";
+    TStrArray2 props;
+    p->EncodeProps(props);
+    for (const auto& g : props) {
+      o << "  props";
+      for (const auto& s : g) o << " [" << s << "]";
+      o << "\n";
+    }
+  }
+  std::function<void(const TFinItem*, int)> item = [&](const TFinItem* fi, int depth) {
+    const std::string ind(std::size_t(2 * depth), ' ');
+    o << ind << "item " << (fi->Entry() ? fi->Entry()->EntryID : 0) << " " << fi->ItemID() << " ["
+      << fi->FName << "] " << num(fi->dtStart()) << " " << num(fi->dtEnd()) << " " << num(fi->Value())
+      << " " << int(fi->Status().ToBits()) << " [" << fi->Accounts() << "]\n";
+    if (fi->ItemOwners)
+      for (int i = 0; i < fi->ItemOwners->Count(); ++i) {
+        const TPayer* w = fi->ItemOwners->Get(i);
+        o << ind << "  owner " << (w->Party ? w->Party->ID : -999) << " " << num(w->Share) << "\n";
+      }
+    for (int i = 0; i < fi->SpecProps().Count(); ++i) o << ind << "  line " << fi->SpecProps()[i] << "\n";
+    if (fi->Pays())
+      for (const TPay* p : *fi->Pays()) {
+        o << ind << "  pay " << p->Year() << " " << num(p->NomVal()) << " " << p->RuleNo() << " "
+          << num(p->RuleVal()) << " " << p->Flags.ToBits() << " [" << p->Props() << "] " << p->GraphType;
+        for (int i = 0; i < p->Count(); ++i)
+          o << " " << (p->Get(i)->Party ? p->Get(i)->Party->ID : -1) << ":" << num(p->Get(i)->Share);
+        o << "\n";
+      }
+    for (const TFinItem* c : fi->Children) item(c, depth + 1);
+  };
+  for (int i = 0; i < md.Count(); ++i) item(md.Get(i), 0);
+  std::function<void(const TToDoData*, int)> todo = [&](const TToDoData* t, int depth) {
+    o << std::string(std::size_t(2 * depth), ' ') << "todo [" << t->Name << "] " << t->EntryID << " "
+      << t->ItemID << " " << t->Checked << " " << num(t->fFDate) << " " << t->Priority << " "
+      << t->PartyID << " " << num(t->Val) << " [" << t->AsString() << "] [" << t->OutLookEntryID
+      << "] " << (depth > 0 && t->Parent ? "child" : "top") << "\n";
+    for (const auto& c : t->Children) todo(c.get(), depth + 1);
+  };
+  for (const auto& t : md.lToDo) todo(dynamic_cast<const TToDoData*>(t.get()), 0);
+  for (const auto& m : md.Messages) o << "msg " << m->Encode("|") << "\n";
+  for (const auto& r : md.Log) o << "log " << int(r.LogType) << " " << r.Uid << " " << r.Dts << "\n";
+  for (int i = 0; i < md.SpecProps.Count(); ++i) o << "setting " << md.SpecProps[i] << "\n";
+  return o.str();
 }
 
 TEntryType* PlanFixture::Type(int storeType) const { return Chart->lEntryTypes.Get(storeType); }

@@ -19,6 +19,12 @@
 //             holding one pay of 2024 paid by Paul
 //   Header    asset header (102) owned jointly (flag 4) by both principals, with an asset (103,
 //             a placeholder row) as its child
+// AddFullModel fills the model with one of everything a model file holds, on top of the sample
+// items: a corporate participant (CorpPart, status 40, its UID as ID), settings lines on the items
+// and the model, a to-do tree (two top-level tasks, the first with a sub-task), a message, three
+// log records, the portfolio coefficients and the share valuation, and LastRecalc and
+// LastOpenDate with a time of day. DumpModel writes a model out field by field as text, so that
+// two models compare with one EXPECT_EQ and a difference shows where it is.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -36,7 +42,10 @@ namespace zqtest {
 
 class PlanFixture {
 public:
-  explicit PlanFixture(zq::TProduct product = zq::PROD_KX);
+  // FileName is the model's file ("FinItems.dat" in its model folder), empty for none;
+  // MainModels the list whose confidential password the model's file uses.
+  explicit PlanFixture(zq::TProduct product = zq::PROD_KX, const std::string& FileName = "",
+                       zq::TModels* MainModels = nullptr);
   ~PlanFixture();
   PlanFixture(const PlanFixture&) = delete;
   PlanFixture& operator=(const PlanFixture&) = delete;
@@ -62,6 +71,11 @@ public:
                    std::initializer_list<std::pair<zq::TParty*, double>> payers = {});
 
   void AddSampleItems();
+  void AddFullModel();
+
+  // A model over the fixture's chart, for reading a file into.
+  std::unique_ptr<zq::TModelData> NewModel(const std::string& FileName,
+                                           zq::TModels* MainModels = nullptr) const;
 
   std::unique_ptr<zq::TEntries> Chart;
   std::unique_ptr<zq::TModelData> Model;
@@ -77,12 +91,18 @@ public:
   zq::TFinItem* Account2 = nullptr;
   zq::TFinItem* Header = nullptr;
   zq::TFinItem* HeaderAsset = nullptr;
+  zq::TCorpParticipant* CorpPart = nullptr;
 
 private:
+  zq::TProduct fProduct;
   zq::TCurDateGuard fDate;
   zq::TCurrentModelGuard fCurrent;
   zq::TCurEntriesGuard fEntries;
   zq::TFrenchLanguageGuard fFrench;
 };
+
+// The model as text: block fields, participants (with their property groups), the item tree
+// (with owners, settings lines, pays and payers), the to-do tree, messages, log and settings.
+std::string DumpModel(const zq::TModelData& md);
 
 }  // namespace zqtest

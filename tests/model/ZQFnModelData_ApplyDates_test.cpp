@@ -35,11 +35,14 @@ int AdRow(const char* cls) {
 // Fakes for the family services the walks call; the real ones come back at the end.
 struct AdFakes {
   TModelData::TApplyFamily saved = TModelData::ApplyFamily();
+  TModelData::TCreateCalls savedCalls = TModelData::CreateCalls();
   std::vector<std::string> calls;
   std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
   std::map<std::pair<TFinItem*, TModelData::TFamilyDate>, TDateTime> dates;
 
   AdFakes() {
+    // Deleting an item refreshes the quick-plan settings, which are not part of these walks.
+    TModelData::CreateCalls().SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
     auto& f = TModelData::ApplyFamily();
     f.Run = [this](TFinItem* i, Op o, TFinItem*) {
       static const char* const names[] = {"ApplyRate", "CalcAll", "CalcIncome", "CalcDeduction",
@@ -58,17 +61,14 @@ struct AdFakes {
       return true;
     };
     f.SetDate = [this](TFinItem* i, TModelData::TFamilyDate d, TDateTime v) { dates[{i, d}] = v; };
-    f.DeleteFinItemX = [](TModelData* md, TFinItem* item) {
-      if (item->Parent())
-        item->Parent()->ExtractChild(item);
-      else
-        md->Extract(item);
-    };
     f.ApplyRetYear = [this](TFinItem* i, std::int32_t y) {
       calls.push_back("ApplyRetYear " + i->FName + " " + std::to_string(y));
     };
   }
-  ~AdFakes() { TModelData::ApplyFamily() = saved; }
+  ~AdFakes() {
+    TModelData::ApplyFamily() = saved;
+    TModelData::CreateCalls() = savedCalls;
+  }
 };
 
 class ApplyDates : public ::testing::Test {

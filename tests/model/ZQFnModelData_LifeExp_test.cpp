@@ -58,18 +58,19 @@ TFinItem* LeFakeDefault(TModelData* md, TEntry* entry, TFinItem* parent, TShares
 TBenefServices LeBenefFakes() {
   TBenefServices s = BenefServices();
   s.HasWill = [](TModelData*, std::int32_t) { return false; };
-  s.IsJTWROS = [](TFinItem*, std::int32_t) { return false; };
-  s.FindEstateOwned = [](TModelData*, std::int32_t) -> TFinItem* { return nullptr; };
   return s;
 }
 
 struct LeFakes {
   TBenefServicesGuard benefs{LeBenefFakes()};
   TModelData::TApplyFamily saved = TModelData::ApplyFamily();
+  TModelData::TCreateCalls savedCalls = TModelData::CreateCalls();
   std::vector<std::string> calls;
   std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
 
   LeFakes() {
+    // Deleting an item refreshes the quick-plan settings, which are not part of these walks.
+    TModelData::CreateCalls().SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
     auto& f = TModelData::ApplyFamily();
     f.Run = [this](TFinItem* i, Op o, TFinItem*) {
       if (o == Op::LoadTransItems) calls.push_back("LoadTransItems " + i->FName);
@@ -80,17 +81,14 @@ struct LeFakes {
       return it == children.end() ? nullptr : it->second;
     };
     f.FindContributor = [](TFinItem*) -> TParticipant* { return nullptr; };
-    f.DeleteFinItemX = [](TModelData* md, TFinItem* item) {
-      if (item->Parent())
-        item->Parent()->ExtractChild(item);
-      else
-        md->Extract(item);
-    };
     f.CreateFinItem = [](TModelData* md, TEntry* e, const std::string&, TFinItem* parent, TSharesList* owners) {
       return LeFakeDefault(md, e, parent, owners);
     };
   }
-  ~LeFakes() { TModelData::ApplyFamily() = saved; }
+  ~LeFakes() {
+    TModelData::ApplyFamily() = saved;
+    TModelData::CreateCalls() = savedCalls;
+  }
 };
 
 class LifeExp : public ::testing::Test {

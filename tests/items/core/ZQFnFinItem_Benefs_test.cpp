@@ -17,11 +17,9 @@ namespace {
 using namespace zq;
 using zqtest::PlanFixture;
 
-// Small stand-ins for the will, joint tenancy, the model's alternative beneficiaries and the
-// decoded dispositions.
+// Small stand-ins for the will and the model's alternative beneficiaries.
 struct BenefFakes {
   std::set<std::int32_t> Wills;
-  bool JointTenancy = false;
   std::vector<std::pair<std::int32_t, bool>> AltCalls;  // (party, principals allowed)
   TModelData* Md = nullptr;
   std::unique_ptr<TBenefServicesGuard> Guard;
@@ -29,10 +27,6 @@ struct BenefFakes {
   explicit BenefFakes(TModelData* md) : Md(md) {
     TBenefServices s = BenefServices();
     s.HasWill = [this](TModelData*, std::int32_t id) { return Wills.count(id) > 0; };
-    s.IsJTWROS = [this](TFinItem*, std::int32_t) { return JointTenancy; };
-    s.DecodeDispositions = [](TFinItem* item) {
-      item->fDSPBenefList = std::make_unique<TDSPBenefList>(item);
-    };
     // Another principal when allowed, else the first child; never the participant itself or one
     // already used.
     s.FindAltBenef = [this](TModelData*, TParticipant* P, const TSharesList* used, TSharesList& lst,
@@ -256,8 +250,8 @@ TEST(BenefActive, WillsContingentsAndJointTenancy) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fakes.Wills = c.will ? std::set<std::int32_t>{fx.Paul->ID} : std::set<std::int32_t>{};
-    fakes.JointTenancy = c.joint;
     TFinItem* item = fx.NewItem(100);
+    item->SpecProps().SetValue("JTWROS", c.joint ? "1" : "0");
     fx.AddPay(item, 2024, 1000, {{fx.Paul, 100}});
     item->SpecProps().SetValue("Benef", c.benef);
     item->StrToBenefs(false, false);
@@ -492,8 +486,13 @@ TEST(BenefDispositions, NotifyDropsWhatFollowsAFinalDisposition) {
   l.Notify();
   EXPECT_EQ(Tags(l), "123");
 
-  // Clearing drops the setting and the records and leaves an empty list.
-  item->SpecProps().SetValue("DSP", "1,47000,0,0,0,0,0,0|");
+  // The list is decoded from "DSP" on first read; clearing drops the setting and the records and
+  // leaves an empty list.
+  item = fx.NewItem(100);
+  item->SetdtStart(EncodeDate(2024, 1, 1));
+  item->SetdtEnd(EncodeDate(2040, 12, 31));
+  item->SpecProps().SetValue("DSP", "1," + FloatToStrDot(EncodeDate(2030, 1, 1)) + ",0,0,0,0,0,0|");
+  EXPECT_EQ(item->lDSPBenefList()->Count(), 1);
   item->ClearAndFreeDSPBenefList();
   EXPECT_EQ(item->SpecProps().IndexOfName("DSP"), -1);
   ASSERT_NE(item->fDSPBenefList, nullptr);

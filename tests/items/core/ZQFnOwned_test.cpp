@@ -57,13 +57,10 @@ public:
 const TItemClassInfo kFinancedProbe{"TFinancedProbe", icl::TFinanced, &NewItem<TFinancedProbe>,
                                     true};
 
-// Nobody has a will and no item holds dispositions; an ownership child is a joint tenancy when
-// its "JTWROS" setting is "1".
+// Nobody has a will.
 TBenefServices QuietBenefs() {
   TBenefServices s = BenefServices();
   s.HasWill = [](TModelData*, std::int32_t) { return false; };
-  s.DecodeDispositions = [](TFinItem*) {};
-  s.IsJTWROS = [](TFinItem* item, std::int32_t) { return item->SpecProps().Values("JTWROS") == "1"; };
   return s;
 }
 
@@ -136,6 +133,71 @@ TEST_F(OwnedItems, MaxInflItemCapsTheGrownValue) {
     item->SpecProps().SetValue("MAX", c.max);
     item->AfterLoaded();
     EXPECT_NEAR(item->InflPayValX(c.year, c.value), c.expected, 1e-9);
+  }
+}
+
+TEST_F(OwnedItems, MaxInflItemKeepsItsCapInTheSettingsAtTheEndOfAnEdit) {
+  auto* item = Make<TMaxInflItem>(TMaxInflItem::ClassInfo(), fx.Entry(201));
+  item->MaxVal = 500.5;
+  EXPECT_EQ(item->SpecProps().IndexOfName("MAX"), -1);  // the field alone holds it during an edit
+  EXPECT_TRUE(item->FinishEdit());
+  EXPECT_EQ(item->SpecProps().Values("MAX"), "500.5");
+  item->MaxVal = 0;
+  item->AfterLoaded();
+  EXPECT_DOUBLE_EQ(item->MaxVal, 500.5);
+}
+
+TEST_F(OwnedItems, AssetHeaderOwnersFollowTheChildrenLeft) {
+  TFinItem* header = fx.NewItem(102);
+  TFinItem* paulsAsset = fx.NewItem(103, header);
+  paulsAsset->ItemOwners = std::make_unique<TSharesList>();
+  paulsAsset->ItemOwners->AddShare(fx.Paul, 2);
+  TFinItem* marysAsset = fx.NewItem(103, header);
+  marysAsset->ItemOwners = std::make_unique<TSharesList>();
+  marysAsset->ItemOwners->AddShare(fx.Mary, 2);
+  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners->AddShare(fx.Paul, 2);
+  header->ItemOwners->AddShare(fx.Mary, 2);
+  std::unique_ptr<TFinItem> gone = header->ExtractChild(paulsAsset);
+  header->AfterChildDelete(paulsAsset);
+  ASSERT_NE(header->ItemOwners, nullptr);
+  EXPECT_EQ(header->ItemOwners->FindByPartyID(fx.Paul->ID), nullptr);
+  EXPECT_NE(header->ItemOwners->FindByPartyID(fx.Mary->ID), nullptr);
+}
+
+TEST_F(OwnedItems, ProbateAccountsAtTheEndOfAnEdit) {
+  struct Case {
+    const char* name;
+    std::int32_t entryID;  // 1 depends on the province, 200 does not
+    const char* probate;
+    std::string accounts;
+  } cases[] = {
+      {"probate without a province", 200, "1", "WILLxS,APROB,APROB57"},
+      {"no probate without a province", 200, "0", "WILLxS,APROB57"},
+      {"probate in the province", 1, "1", "WILLxS,APROB889"},
+      {"no probate in the province", 1, "", "WILLxS"},
+  };
+  TOwnedServices calls = OwnedServices();
+  calls.ResidenceFind = [](TModelData*, std::int32_t, std::int32_t, bool) { return 889; };
+  TOwnedServicesGuard guard(std::move(calls));
+  TEntry* benefEntry = fx.AddEntry(330, 0, 2);
+  benefEntry->EntryType = benefType;
+  benefEntry->Accounts = "WILLxS";
+  fx.AddEntry(1, 0, 2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TOwned* item = Make<TOwned>(TOwned::ClassInfo(), fx.Entry(c.entryID));
+    TFinItem* own = fx.NewItem(202, item);
+    item->Ownership = own;
+    own->SpecProps().SetValue("PROBATE", c.probate);
+    TFinItem* benef = fx.NewItem(benefEntry, item);
+    benef->SetAccounts("WILLxS,APROB,APROB57");  // left from an earlier edit
+    item->AfterLoaded();
+    fx.AddPay(item, 2024, 1, {{fx.Paul, 100}});  // the buyer whose residence decides
+    EXPECT_TRUE(item->FinishEdit());
+    // Without a province only "APROB" follows the mark; with one the entry's accounts come
+    // back and the province's own account follows it.
+    EXPECT_EQ(benef->Accounts(), c.accounts);
   }
 }
 
@@ -321,11 +383,6 @@ protected:
   TFinItem* own = nullptr;
   TParticipant* Estate = nullptr;
   TParticipant* Donee = nullptr;
-  TOwnedServicesGuard usMark{[] {
-    TOwnedServices s = OwnedServices();
-    s.IsUS = [](TFinItem* i) { return i->SpecProps().Values("US") == "1"; };
-    return s;
-  }()};
 };
 
 TEST_F(OwnedEstate, JointTenantsWhoDieBeforeTheLastSurvivor) {
@@ -429,7 +486,7 @@ TEST_F(OwnedEstate, CostBasesPassOnOrRealiseTheGain) {
     Reset();
     AllRoles();
     item->SpecProps().SetValue("CG", c.cg);  // on the buy/sell child, the item itself here
-    item->SpecProps().SetValue("US", "1");
+    own->SpecProps().SetValue("US", "1");  // the owners' US mark
     OwnPay(2060, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
     Benef(fx.Paul, {{fx.Kid, 100}});
     TSharesList costs;

@@ -1,0 +1,130 @@
+// The model file under a large plan: 2,000 top-level items, each with ten settings lines and 100
+// years of pays paid by two persons (200,000 pays), saved to and loaded from "FinItems.dat". Beside
+// them, in the same run, a plain write and a plain read of as many bytes as the file holds.
+// Target: each of load and save within 5 times the plain read and write of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+#include "model/ZQFnModelData.h"
+#include "platform/ZQFiles.h"
+#include "tests/common/PlanFixture.h"
+
+namespace {
+
+using namespace zq;
+
+constexpr int kItems = 2000;
+constexpr int kYears = 100;
+constexpr int kFirstYear = 2024;
+
+struct BenchModel {
+  std::string folder = GetTempFolder() + "bench_modelfile_" + std::to_string(::getpid()) + "/";
+  std::string path = folder + "FinItems.dat";
+  std::unique_ptr<zqtest::PlanFixture> f;
+
+  BenchModel() {
+    ForceDirectories(folder);
+    f = std::make_unique<zqtest::PlanFixture>(PROD_KX, path);
+    for (int i = 0; i < kItems; ++i) {
+      TFinItem* fi = f->NewItem(100);
+      fi->FName = "Account " + std::to_string(i);
+      fi->SetAccounts("E1_" + std::to_string(100000 + i));
+      for (int k = 0; k < 10; ++k)
+        fi->SpecProps().SetValue("Setting" + std::to_string(k), std::to_string(i * 10 + k));
+      for (int y = 0; y < kYears; ++y)
+        f->AddPay(fi, kFirstYear + y, 1000.0 + i + y, {{f->Paul, 60}, {f->Mary, 40}});
+    }
+    if (f->Model->Save() != TModelData::TSaveResult::Saved) std::abort();
+  }
+  std::int64_t FileSize() const {
+    std::string b;
+    ReadFileToString(path, b);
+    return std::int64_t(b.size());
+  }
+};
+
+// Removes the benchmark's folder at exit; the model itself is left to the end of the process,
+// after the library's units have stopped.
+struct FolderRemover {
+  std::string folder;
+  ~FolderRemover() {
+    if (!folder.empty()) RemoveDirTree(folder);
+  }
+};
+
+BenchModel& Model() {
+  static BenchModel* m = new BenchModel;
+  static FolderRemover remover{m->folder};
+  return *m;
+}
+
+void BM_ModelFileSave(benchmark::State& state) {
+  BenchModel& m = Model();
+  for (auto _ : state)
+    if (m.f->Model->Save() != TModelData::TSaveResult::Saved) state.SkipWithError("not saved");
+  state.SetBytesProcessed(state.iterations() * m.FileSize());
+  state.counters["file_bytes"] = double(m.FileSize());
+}
+BENCHMARK(BM_ModelFileSave)->Unit(benchmark::kMillisecond);
+
+// A load into a fresh model, as a plan is opened; making and freeing the model are not timed.
+void BM_ModelFileLoad(benchmark::State& state) {
+  BenchModel& m = Model();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto md = m.f->NewModel(m.path);
+    state.ResumeTiming();
+    md->Load();
+    state.PauseTiming();
+    if (md->Count() != kItems) state.SkipWithError("not loaded");
+    md.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * m.FileSize());
+}
+BENCHMARK(BM_ModelFileLoad)->Unit(benchmark::kMillisecond);
+
+// A load over a model that holds the same plan already: its items are freed first.
+void BM_ModelFileReload(benchmark::State& state) {
+  BenchModel& m = Model();
+  auto md = m.f->NewModel(m.path);
+  md->Load();
+  for (auto _ : state) md->Load();
+  if (md->Count() != kItems) state.SkipWithError("not loaded");
+  state.SetBytesProcessed(state.iterations() * m.FileSize());
+}
+BENCHMARK(BM_ModelFileReload)->Unit(benchmark::kMillisecond);
+
+// The same number of bytes written to a file of the same folder in one call and closed.
+void BM_PlainWrite(benchmark::State& state) {
+  BenchModel& m = Model();
+  const std::string bytes(std::size_t(m.FileSize()), 'x');
+  const std::string plain = m.folder + "plain.dat";
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(plain.c_str(), "wb");
+    if (!out || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) state.SkipWithError("write");
+    if (out) std::fclose(out);
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+// The model file itself read into memory.
+void BM_PlainRead(benchmark::State& state) {
+  BenchModel& m = Model();
+  for (auto _ : state) {
+    std::string b;
+    ReadFileToString(m.path, b);
+    benchmark::DoNotOptimize(b.data());
+  }
+  state.SetBytesProcessed(state.iterations() * m.FileSize());
+}
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,1058 @@
+// The model file "FinItems.dat": the writer (Save, the export copy) and the reader (Load) of a
+// whole plan model, in the block layout and the older layout without header.
+//
+// Every count, length and offset taken from a file is checked against the bytes left in its
+// block before anything is allocated or followed; records nest at most kMdFileMaxDepth deep.
+// A load that fails leaves the model empty. A save writes a "~" copy beside the target and puts
+// it in place only once it is complete, so a failed save leaves the previous file as it was.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnBufFile.h"
+#include "foundation/ZQfnCryptUtils2.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/more/ZQFnToDoData.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnMdMsg.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModelFile.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQClock.h"
+#include "platform/ZQFiles.h"
+#include "platform/ZQFormat.h"
+
+namespace zq {
+
+namespace {
+
+constexpr char kSeedSeparator = '\x01';    // between PortSubCoefs and the enciphered seed
+constexpr char kSplitMark = '\x01';        // in the names of split settings lines (old layout)
+constexpr char kToDoSeparator = '\x02';    // between the fields of a to-do entry's details
+
+// Smallest sizes of the records, for the checks of counts against the bytes left.
+constexpr std::int64_t kMinEntryValue = 5;
+constexpr std::int64_t kMinParticipant = 28;
+constexpr std::int64_t kMinItem = 37;
+constexpr std::int64_t kMinOwner = 5;
+constexpr std::int64_t kMinLine = 1;
+constexpr std::int64_t kMinPay = 34;
+constexpr std::int64_t kMinPayer = 12;
+constexpr std::int64_t kMinToDo = 23;
+constexpr std::int64_t kMinMessage = 2;
+constexpr std::int64_t kLogRecordSize = 9;
+
+std::string ModelFileKey(const std::string& Password, const std::string& Seed) {
+  const TConfidentialKeySettings& k = ConfidentialKeySettings();
+  return MakeConfidentialKey(k.Prefix, k.Suffix, Password, LowerCase(MD5HexStr(Seed)), k.Mask);
+}
+
+// The per-save seed: the current date-time as text through the unique-identifier hash.
+std::string NewModelFileSeed() { return FloatToStrDot(NewUniqueID(DateTimeToStr(Now()))); }
+
+std::uint8_t StoreTypeOf(const TEntry* e) {
+  return e && e->EntryType ? e->EntryType->StoreType : 0;
+}
+
+void WriteInt64(TBufWriteFile& W, std::int64_t v) {
+  std::uint8_t b[8];
+  for (int i = 0; i < 8; ++i) b[i] = std::uint8_t(std::uint64_t(v) >> (8 * i));
+  W.WriteData(b, 8);
+}
+
+std::int64_t ReadInt64(TBufReadFile& F) {
+  std::uint8_t b[8];
+  F.ReadData(b, 8);
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t(b[i]) << (8 * i);
+  return std::int64_t(v);
+}
+
+std::string Quoted(const std::string& fileName) { return "\"" + PathForMessage(fileName) + "\""; }
+
+}  // namespace
+
+std::int32_t MdFileSignature(TProduct Product) {
+  switch (Product) {
+    case PROD_KX: return 161;
+    case PROD_RJ: return 162;
+    case PROD_GQ: return 163;
+    case PROD_KXUS: return 164;
+    default: return 0;
+  }
+}
+
+TModelFileKeySettings& ModelFileKeySettings() {
+  static TModelFileKeySettings settings;
+  return settings;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+class TModelFileWriter {
+public:
+  TModelFileWriter(TModelData& md, TBufWriteFile& W, bool exportCopy)
+      : md(md), W(W), fExport(exportCopy), fConfidential(md.isKeepConfidential) {}
+
+  void Write() {
+    const std::string seed = NewModelFileSeed();
+    fEncSeed = EncryptStrPsw(seed, ModelFileKeySettings().SeedKey);
+    if (fExport)
+      fKey = ModelFileKey(ModelFileKeySettings().ExportPassword, seed);
+    else if (fConfidential)
+      fKey = ModelFileKey(md.FMainModels ? md.FMainModels->KeepConfidentialPsw : "", seed);
+    // Every layout the writer uses exists from the enciphered-names version on, so a model that
+    // keeps an older version is stamped with that one.
+    const std::int32_t version = md.fSetVersionOnSave
+                                     ? ProdConsts[md.FProduct].DBVERSION
+                                     : std::max(md.FVersion, kMdVersionEncipheredNames);
+    std::array<TMdFileBlock, kMdFileBlockCount> dir{};
+    WriteHeader(version, dir);
+    int n = 0;
+    for (TMdFileBlockId id : kMdFileWriteOrder) {
+      TMdFileBlock& b = dir[std::size_t(n++)];
+      b.BlockType = id;
+      b.StartPos = W.Position();
+      WriteBlock(id);
+      b.Size = W.Position() - b.StartPos;
+    }
+    W.SetPosition(0);
+    WriteHeader(version, dir);
+  }
+
+  // The items written (they lose isDirty once the file is in place).
+  std::vector<TFinItem*> Written;
+
+private:
+  void WriteHeader(std::int32_t version, const std::array<TMdFileBlock, kMdFileBlockCount>& dir) {
+    W.WriteInt(MdFileSignature(md.FProduct));
+    W.WriteInt(version);
+    W.WriteInt(kMdFileBlockCount);
+    const std::uint8_t reserved[16] = {};
+    W.WriteData(reserved, sizeof reserved);
+    for (const TMdFileBlock& b : dir) {
+      W.WriteInt(b.BlockType);
+      WriteInt64(W, b.StartPos);
+      WriteInt64(W, b.Size);
+    }
+  }
+
+  void WriteBlock(TMdFileBlockId id) {
+    switch (id) {
+      case MDB_SETTINGS:
+        W.WriteDouble(md.fInflRateOld);
+        W.WriteDouble(md.USRate);
+        W.WriteDouble(md.Share1);
+        W.WriteShortStr(md.PortCoefs);
+        W.WriteStr(md.PortSubCoefs + kSeedSeparator + fEncSeed);
+        W.WriteDate(md.LastRecalc);
+        W.WriteDate(md.LastOpenDate);
+        break;
+      case MDB_SHARES: {
+        W.WriteDouble(md.ShareByVal ? 1.0 : 0.0);
+        W.WriteDouble(md.ShareVal1);
+        W.WriteDouble(md.ShareVal2);
+        const std::vector<std::uint8_t> reserved(kMdFileBlock9Size - 24, 0);
+        W.WriteData(reserved.data(), reserved.size());
+        break;
+      }
+      case MDB_ENTRYVALS: {
+        const TEntries* ents = md.FEntries;
+        const int count = ents ? ents->lEntryVals.Count() : 0;
+        W.WriteInt(count);
+        for (int i = 0; i < count; ++i) WriteEntryValue(*ents->lEntryVals.Get(i));
+        break;
+      }
+      case MDB_PARTICIPANTS:
+        W.WriteInt(md.Participants.Count());
+        for (int i = 0; i < md.Participants.Count(); ++i) WriteParticipantRecord(*md.Participants.Get(i));
+        break;
+      case MDB_ITEMS:
+        W.WriteInt(md.Count());
+        for (int i = 0; i < md.Count(); ++i) WriteFinItemRecord(*md.Get(i), 0);
+        break;
+      case MDB_TODO:
+        if (fExport) {
+          W.WriteInt(0);
+          break;
+        }
+        W.WriteInt(int(md.lToDo.size()));
+        for (const auto& t : md.lToDo) WriteToDoRecord(ToDoOf(t.get()), 0);
+        break;
+      case MDB_SPECPROPS:
+        md.WriteSpecPropsSettings();
+        WriteLines(md.SpecProps);
+        break;
+      case MDB_MESSAGES:
+        W.WriteNumX(std::uint32_t(md.Messages.size()));
+        for (const auto& m : md.Messages) WriteModelMessage(*m);
+        break;
+      case MDB_LOG: {
+        const std::size_t count = std::min<std::size_t>(md.Log.size(), 0xFFFF);
+        W.WriteWord(std::uint16_t(count));
+        for (std::size_t i = 0; i < count; ++i) WriteLogRecord(md.Log[i]);
+        break;
+      }
+    }
+  }
+
+  void WriteEntryValue(const TEntryVal& v) {
+    W.WriteByte(v.ID);
+    W.WriteInt(std::int32_t(v.Values));
+  }
+
+  void WriteName(const std::string& name) {
+    // Short names are padded before they are enciphered, and the padding is told apart by the
+    // first "|": a name holding "|" would come back cut, so it is refused.
+    if (name.find('|') != std::string::npos)
+      throw EModelFileError("The name \"" + name + "\" of a confidential plan cannot hold \"|\"");
+    W.WriteEncryptStr(name, fKey, true);
+  }
+
+  void WriteParticipantRecord(const TParticipant& p) {
+    W.WriteInt(p.ID);
+    W.WriteByte(p.fStatus);
+    W.WriteByte(p.fRelStatus);
+    W.WriteByte(p.TaxStatus(-1));
+    if (fExport) {
+      W.WriteShortStr(std::to_string(p.ID));
+      W.WriteShortStr(std::to_string(p.ID));
+    } else if (fConfidential) {
+      WriteName(p.fFirstName);
+      WriteName(p.fLastName);
+    } else {
+      W.WriteShortStr(p.fFirstName);
+      W.WriteShortStr(p.fLastName);
+    }
+    W.WriteShortStr(p.Initials);
+    W.WriteDate(p.fBirthday);
+    W.WriteByte(std::uint8_t(p.Gender));
+    W.WriteShortStr(p.TaxVals);
+    W.WriteBoolean(p.Smoker);
+    W.WriteDate(p.LifeExp);
+    W.WriteBoolean(p.fEqvToSpouse);
+    W.WriteBoolean(p.fInFirm);
+    W.WriteBoolean(p.fDisabled);
+    W.WriteByte(p.Province);
+    W.WriteShortStr(p.PC);
+    W.WriteShortStr(p.Attitudes);
+    TStrArray2 props;
+    p.EncodeProps(props);
+    W.WriteNumX(std::uint32_t(props.size()));
+    for (const auto& group : props) W.WriteStringsX(group);
+  }
+
+  void WriteLines(const TStringList& lines) {
+    W.WriteInt(lines.Count());
+    for (int i = 0; i < lines.Count(); ++i) {
+      if (fConfidential || fExport)
+        W.WriteEncryptStr(lines[i], fKey, false);
+      else
+        W.WriteStr(lines[i]);
+    }
+  }
+
+  // A tree deeper than a reader accepts would be saved but never read back.
+  static void CheckDepth(int depth, const std::string& name) {
+    if (depth > kMdFileMaxDepth)
+      throw EModelFileError("\"" + name + "\" lies deeper than " + std::to_string(kMdFileMaxDepth) +
+                            " levels, more than a model file can hold");
+  }
+
+  void WriteFinItemRecord(TFinItem& fi, int depth) {
+    CheckDepth(depth, fi.FName);
+    TEntry* e = fi.Entry();
+    W.WriteInt(e ? e->EntryID : 0);
+    W.WriteInt(fi.ItemID());
+    if (fExport)
+      W.WriteShortStr(std::to_string(fi.ItemID()));
+    else if (fConfidential)
+      W.WriteEncryptStr(fi.FName, fKey, false);
+    else
+      W.WriteShortStr(fi.FName);
+    W.WriteDate(fi.fdtStart);
+    W.WriteDate(fi.fdtEnd);
+    W.WriteDouble(fi.fValue);
+    TItemStatusSet status = fi.fStatus;
+    status.Exclude(isDirty);
+    W.WriteByte(status.ToBits());
+    Written.push_back(&fi);
+    W.WriteStrX(fi.fAccounts);
+    // Owners: shares without a party are dropped from the list first.
+    if (fi.ItemOwners)
+      for (int i = fi.ItemOwners->Count() - 1; i >= 0; --i)
+        if (!fi.ItemOwners->Get(i)->Party) fi.ItemOwners->Delete(i);
+    if (!fi.ItemOwners || StoreTypeOf(e) != 1 || fi.ItemOwners->Count() == 0) {
+      W.WriteByte(255);
+    } else {
+      const int n = fi.ItemOwners->Count();
+      // The count is one byte, and 255 stands for "no owners".
+      if (n >= 255)
+        throw EModelFileError("The item \"" + fi.FName + "\" has more owners than a model file can hold");
+      W.WriteByte(std::uint8_t(n));
+      for (int i = 0; i < n; ++i) {
+        const TPayer* o = fi.ItemOwners->Get(i);
+        W.WriteInt(o->Party->ID);
+        const double s = o->Share;
+        W.WriteByte(s >= 255 ? 255 : s > 0 ? std::uint8_t(s) : 0);
+      }
+    }
+    fi.EncodeSpecProps();
+    WriteLines(*fi.lSpecProps);
+    if (!fi.lPays || StoreTypeOf(e) != 2) {
+      W.WriteInt(-1);
+    } else {
+      const TPaysList& pays = *fi.lPays;
+      W.WriteInt(pays.Count());
+      if (pays.Count() > 0) {
+        W.WriteInt(pays.Get(0)->GraphType);
+        for (const TPay* p : pays) WritePayRecord(*p);
+      }
+    }
+    std::vector<TFinItem*> stored;
+    for (TFinItem* c : fi.Children)
+      if (StoreTypeOf(c->Entry()) != 0 && c->ItemID() > 0) stored.push_back(c);
+    W.WriteInt(int(stored.size()));
+    for (TFinItem* c : stored) WriteFinItemRecord(*c, depth + 1);
+  }
+
+  void WritePayRecord(const TPay& p) {
+    W.WriteDouble(p.fNomVal);
+    W.WriteInt(p.iYear);
+    W.WriteInt(p.fRuleNo);
+    W.WriteDouble(p.fRuleVal);
+    const std::uint16_t flags = p.Flags.ToBits();
+    W.WriteByte(std::uint8_t(flags & 0xFF));
+    W.WriteStr(p.fProps);
+    W.WriteByte(std::uint8_t(flags >> 8));
+    W.WriteInt(p.Count());
+    for (int i = 0; i < p.Count(); ++i) {
+      const TPayer* payer = p.Get(i);
+      W.WriteInt(payer->Party ? payer->Party->ID : -1);
+      W.WriteDouble(payer->Share);
+    }
+  }
+
+  static const TToDoData& ToDoOf(const TObject* o) {
+    const auto* t = dynamic_cast<const TToDoData*>(o);
+    if (!t) throw EModelFileError("The to-do list of the model holds an object that is not a to-do entry");
+    return *t;
+  }
+
+  void WriteToDoRecord(const TToDoData& t, int depth) {
+    CheckDepth(depth, t.Name);
+    if (fConfidential)
+      W.WriteEncryptStr(t.Name, fKey, false);
+    else
+      W.WriteShortStr(t.Name);
+    W.WriteInt(t.EntryID);
+    if (t.EntryID != -1) W.WriteInt(t.ItemID);
+    W.WriteBoolean(t.Checked);
+    W.WriteDateTime(t.fFDate);
+    W.WriteInt(t.Priority);
+    const std::string details = std::to_string(t.PartyID) + kToDoSeparator + FloatToStrDot(t.Val) +
+                                kToDoSeparator + t.AsString() + kToDoSeparator + t.OutLookEntryID;
+    // The details field holds at most 255 characters; a longer text would lose its shares or its
+    // calendar link, so the save is refused instead.
+    if (int(details.size()) > kMaxShortStr)
+      throw EModelFileError("The to-do entry \"" + t.Name +
+                            "\" concerns too many persons to be stored (its details take " +
+                            std::to_string(details.size()) + " of 255 characters)");
+    W.WriteShortStr(details);
+    W.WriteInt(int(t.Children.size()));
+    for (const auto& c : t.Children) WriteToDoRecord(*c, depth + 1);
+  }
+
+  void WriteModelMessage(const TMdMsg& m) {
+    // The message-class table has one kind, 0.
+    if (!dynamic_cast<const TMdMsgLnkModified*>(&m))
+      throw EModelFileError("The model holds a message of a kind that a model file cannot store");
+    W.WriteByte(0);
+    W.WriteStrX(m.Encode("|"));
+  }
+
+  void WriteLogRecord(const TMdLogRec& r) {
+    W.WriteByte(std::uint8_t(r.LogType));
+    W.WriteLongWord(r.Uid);
+    W.WriteLongWord(r.Dts);
+  }
+
+  TModelData& md;
+  TBufWriteFile& W;
+  bool fExport;
+  bool fConfidential;
+  std::string fKey;
+  std::string fEncSeed;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+class TModelFileReader {
+public:
+  TModelFileReader(TModelData& md, TBufReadFile& F, bool cleared) : md(md), F(F), fCleared(cleared) {}
+
+  void Read() {
+    ReadHeader();
+    md.LastRecalc = 0;
+    if (fBlockLayout)
+      ReadBlocks();
+    else
+      ReadOldLayout();
+    md.fPartnershipsCount = -1;
+  }
+
+private:
+  [[noreturn]] void Damaged(const std::string& what) const {
+    throw EModelFileError("The model file " + Quoted(F.FileName()) + " is damaged: " + what +
+                          " (at offset " + std::to_string(F.Position()) + ")");
+  }
+
+  // A count read from the file, refused when its records cannot fit the bytes left of the part.
+  void CheckCount(std::int64_t count, std::int64_t minSize, const char* what) const {
+    if (count < 0 || count > (fLimit - F.Position()) / minSize)
+      Damaged(std::string("the count of ") + what + " (" + std::to_string(count) +
+              ") exceeds the bytes left");
+  }
+
+  void ReadHeader() {
+    const std::int32_t signature = MdFileSignature(md.FProduct);
+    F.SetPosition(0);
+    const std::int32_t first = F.ReadInt();
+    fBlockLayout = signature != 0 && first == signature;
+    if (!fBlockLayout)
+      for (TProduct p : {PROD_KX, PROD_RJ, PROD_GQ, PROD_KXUS})
+        if (first == MdFileSignature(p))
+          throw EModelFileError("The file " + Quoted(F.FileName()) + " is a model file of " +
+                                ProdConsts[p].NAME + ", not of " + ProdConsts[md.FProduct].NAME);
+    if (fBlockLayout) {
+      F.SetPosition(0);
+      F.ReadInt();
+      fVersion = F.ReadInt();
+      const std::int32_t blocks = F.ReadInt();
+      std::uint8_t reserved[16];
+      F.ReadData(reserved, sizeof reserved);
+      fLimit = F.Size();
+      CheckCount(blocks, kMdFileBlockEntrySize, "directory entries");
+      for (std::int32_t i = 0; i < blocks; ++i) {
+        TMdFileBlock b;
+        b.BlockType = F.ReadInt();
+        b.StartPos = ReadInt64(F);
+        b.Size = ReadInt64(F);
+        fDir.push_back(b);
+      }
+    } else {
+      fVersion = first;
+    }
+    const std::int32_t newest = std::max(ProdConsts[md.FProduct].DBVERSION, std::int32_t(DataVersionDate));
+    if (fVersion <= 0 || fVersion > newest)
+      throw EModelFileError("The model file " + Quoted(F.FileName()) + " has the data version " +
+                            std::to_string(fVersion) + ", which this program cannot read");
+    md.FVersion = fVersion;
+    fKeyNeeded = fCleared || (md.isKeepConfidential && fVersion >= kMdVersionEncipheredNames);
+    fNamesEnciphered = !fCleared && md.isKeepConfidential && fVersion >= kMdVersionEncipheredNames;
+    fLimit = F.Size();
+  }
+
+  // Moves to the block and bounds the reads of its records; false when the block is absent.
+  bool SeekBlock(TMdFileBlockId id) {
+    for (const TMdFileBlock& b : fDir) {
+      if (b.BlockType != id) continue;
+      if (b.StartPos < 0) return false;
+      if (b.StartPos > F.Size() || b.Size < 0 || b.Size > F.Size() - b.StartPos) {
+        fLimit = F.Size();
+        Damaged("block " + std::to_string(id) + " lies outside the file (start " +
+                std::to_string(b.StartPos) + ", size " + std::to_string(b.Size) + ")");
+      }
+      F.SetPosition(b.StartPos);
+      fLimit = b.StartPos + b.Size;
+      return true;
+    }
+    return false;
+  }
+
+  void EndBlock(TMdFileBlockId id) {
+    if (F.Position() > fLimit) Damaged("block " + std::to_string(id) + " runs past its end");
+    fLimit = F.Size();
+  }
+
+  bool AtEnd() const { return F.Position() >= F.Size(); }
+
+  void ReadBlocks() {
+    if (SeekBlock(MDB_SETTINGS)) {
+      ReadSettingsBlock(true);
+      EndBlock(MDB_SETTINGS);
+    }
+    if (SeekBlock(MDB_ENTRYVALS)) {
+      ReadEntryValues();
+      EndBlock(MDB_ENTRYVALS);
+    }
+    BuildKey();
+    if (SeekBlock(MDB_PARTICIPANTS)) {
+      ReadParticipants();
+      EndBlock(MDB_PARTICIPANTS);
+    }
+    if (SeekBlock(MDB_ITEMS)) {
+      ReadItems();
+      EndBlock(MDB_ITEMS);
+    }
+    if (SeekBlock(MDB_TODO) && !AtEnd()) {
+      ReadToDoList();
+      EndBlock(MDB_TODO);
+    }
+    if (SeekBlock(MDB_SPECPROPS) && !AtEnd()) {
+      ReadSpecPropsLines();
+      EndBlock(MDB_SPECPROPS);
+    }
+    md.ReadSpecPropsSettings();
+    if (SeekBlock(MDB_MESSAGES) && !AtEnd()) {
+      ReadMessages();
+      EndBlock(MDB_MESSAGES);
+    }
+    if (SeekBlock(MDB_LOG)) {
+      ReadLogBlock();
+      EndBlock(MDB_LOG);
+    }
+    md.Balance->SetDataLastEdit(0);
+    if (SeekBlock(MDB_SHARES)) {
+      const double byVal = F.ReadDouble();
+      md.ShareByVal = byVal == 1.0;
+      md.ShareVal1 = F.ReadDouble();
+      md.ShareVal2 = F.ReadDouble();
+      EndBlock(MDB_SHARES);
+    }
+  }
+
+  void ReadOldLayout() {
+    ReadSettingsBlock(false);
+    ReadEntryValues();
+    BuildKey();
+    ReadParticipants();
+    ReadItems();
+    if (!AtEnd()) md.LastRecalc = F.ReadDate();
+    if (!AtEnd()) ReadToDoList();
+    if (!AtEnd()) ReadSpecPropsLines();
+    md.ReadSpecPropsSettings();
+    if (!AtEnd()) ReadMessages();
+    ReadOldLog();
+    md.Balance->SetDataLastEdit(0);
+  }
+
+  void ReadSettingsBlock(bool withDates) {
+    md.fInflRateOld = F.ReadDouble();
+    md.USRate = F.ReadDouble();
+    md.Share1 = F.ReadDouble();
+    md.PortCoefs = F.ReadShortStr();
+    const std::string s = F.ReadStr();
+    const std::size_t at = s.find(kSeedSeparator);
+    md.PortSubCoefs = s.substr(0, at);
+    fEncSeed = at == std::string::npos ? std::string() : s.substr(at + 1);
+    if (withDates) {
+      md.LastRecalc = F.ReadDate();
+      md.LastOpenDate = fLimit > F.Position() ? F.ReadDate() : 0;
+    }
+  }
+
+  void ReadEntryValues() {
+    const std::int32_t count = F.ReadInt();
+    CheckCount(count, kMinEntryValue, "entry values");
+    for (std::int32_t i = 0; i < count; ++i) {
+      const std::uint8_t id = F.ReadByte();
+      const std::int32_t values = F.ReadInt();
+      if (!md.FEntries) continue;
+      for (int k = 0; k < md.FEntries->lEntryVals.Count(); ++k) {
+        TEntryVal* v = md.FEntries->lEntryVals.Get(k);
+        if (v->ID == id) {
+          v->Values = std::uint32_t(values);
+          break;
+        }
+      }
+    }
+  }
+
+  void BuildKey() {
+    if (!fKeyNeeded) return;
+    // Raises "Invalid data" when the seed was not enciphered with the seed key.
+    const std::string seed = DecryptStrPsw(fEncSeed, ModelFileKeySettings().SeedKey);
+    const std::string password = fCleared ? ModelFileKeySettings().ExportPassword
+                                 : md.FMainModels ? md.FMainModels->KeepConfidentialPsw
+                                                  : std::string();
+    fKey = ModelFileKey(password, seed);
+  }
+
+  std::string ReadLine() { return fKeyNeeded ? F.ReadEncryptStr(fKey, false) : F.ReadStr(); }
+
+  void ReadParticipants() {
+    const std::int32_t count = F.ReadInt();
+    CheckCount(count, kMinParticipant, "participants");
+    for (std::int32_t i = 0; i < count; ++i) ReadParticipantRecord();
+  }
+
+  TParticipant* ReadParticipantRecord() {
+    const std::int32_t id = F.ReadInt();
+    const std::uint8_t status = F.ReadByte();
+    const std::uint8_t relStatus = F.ReadByte();
+    const std::uint8_t taxStatus = F.ReadByte();
+    std::unique_ptr<TParticipant> p;
+    if (status == 40 || (status == 60 && md.FProduct == PROD_GQ))
+      p = std::make_unique<TCorpParticipant>();
+    else if (relStatus == 150)
+      p = std::make_unique<TCorporation>();
+    else if (relStatus == 160 || relStatus == 161)
+      p = std::make_unique<TJointVenture>();
+    else if (relStatus == 170)
+      p = std::make_unique<TTrust>();
+    else
+      p = std::make_unique<TParticipant>();
+    p->ID = id;
+    p->SetStatus(status);
+    p->SetRelStatus(relStatus);
+    p->SetTaxStatus(taxStatus);
+    p->SetFirstName(fNamesEnciphered ? F.ReadEncryptStr(fKey, true) : F.ReadShortStr());
+    p->SetLastName(fNamesEnciphered ? F.ReadEncryptStr(fKey, true) : F.ReadShortStr());
+    p->Initials = F.ReadShortStr();
+    p->SetBirthday(F.ReadDate());
+    const std::uint8_t gender = F.ReadByte();
+    if (gender > UNISEX) Damaged("a participant's gender is " + std::to_string(gender));
+    p->Gender = TGender(gender);
+    p->TaxVals = F.ReadShortStr();
+    p->Smoker = F.ReadBoolean();
+    p->LifeExp = F.ReadDate();
+    p->fEqvToSpouse = F.ReadBoolean();
+    p->SetInFirm(F.ReadBoolean());
+    p->SetDisabled(F.ReadBoolean());
+    p->Province = F.ReadByte();
+    p->PC = F.ReadShortStr();
+    p->Attitudes = F.ReadShortStr();
+    p->KeepConfidential = md.isKeepConfidential;
+    if (fVersion >= kMdVersionParticipantProps) {
+      const std::uint32_t groups = F.ReadNumX();
+      CheckCount(groups, 1, "property groups");
+      TStrArray2 props;
+      for (std::uint32_t g = 0; g < groups; ++g) props.push_back(F.ReadStringsX());
+      p->DecodeProps(props);
+    } else {
+      p->LifeVals = F.ReadShortStr();
+    }
+    TParticipant* raw = p.get();
+    md.Participants.Add(std::move(p));
+    md.SetDefParticipantColor(raw);
+    return raw;
+  }
+
+  void ReadItems() {
+    md.LastItemID = 0;
+    const std::int32_t count = F.ReadInt();
+    CheckCount(count, kMinItem, "items");
+    for (std::int32_t i = 0; i < count; ++i)
+      if (std::unique_ptr<TFinItem> item = ReadFinItemRecord(nullptr, 0)) md.Add(std::move(item));
+  }
+
+  // Reads one item record with its children. A top-level item is handed back; a child is given
+  // to its parent (nil comes back). An item of an entry the chart does not know is read through
+  // and freed with its children.
+  std::unique_ptr<TFinItem> ReadFinItemRecord(TFinItem* parent, int depth) {
+    if (depth > kMdFileMaxDepth) Damaged("items nest deeper than " + std::to_string(kMdFileMaxDepth));
+    const std::int32_t entryID = F.ReadInt();
+    const std::int32_t itemID = F.ReadInt();
+    TEntry* e = md.FEntries ? md.FEntries->GetEntryByID(entryID) : nullptr;
+    if (!e && md.FEntries && parent && entryID != INT32_MIN) {
+      TEntry* n = md.FEntries->GetEntryByID(-entryID);
+      if (n && n->Parent && parent->Entry() == n->Parent) e = n;
+    }
+    std::unique_ptr<TFinItem> item =
+        e ? ItemClassForEntry(e)->Create(e, itemID, &md) : TFinItem::ClassInfo()->Create(nullptr, itemID, &md);
+    const std::int64_t absID = std::llabs(std::int64_t(itemID));
+    if (absID > md.LastItemID) md.LastItemID = std::int32_t(std::min<std::int64_t>(absID, INT32_MAX));
+    item->FName = fNamesEnciphered ? F.ReadEncryptStr(fKey, false) : F.ReadShortStr();
+    item->SetdtStart(F.ReadDate());
+    item->SetdtEnd(F.ReadDate());
+    item->SetValue(F.ReadDouble());
+    item->fStatus = TItemStatusSet::FromBits(F.ReadByte());
+    item->SetAccounts(F.ReadStrX());
+    const std::uint8_t owners = F.ReadByte();
+    if (owners != 255) {
+      CheckCount(owners, kMinOwner, "owners");
+      item->ItemOwners = std::make_unique<TSharesList>();
+      for (int i = 0; i < owners; ++i) {
+        auto o = std::make_unique<TPayer>();
+        o->Party = md.GetParticipantByID(F.ReadInt());
+        o->Share = F.ReadByte();
+        item->ItemOwners->Add(std::move(o));
+      }
+    }
+    item->lSpecProps->Clear();
+    if (fBlockLayout)
+      ReadItemSettings(*item->lSpecProps);
+    else
+      ReadLegacyItemSettings(*item->lSpecProps);
+    const std::int32_t pays = F.ReadInt();
+    if (pays > 0) {
+      CheckCount(pays, kMinPay, "pays");
+      const std::int32_t graphType = F.ReadInt();
+      for (std::int32_t i = 0; i < pays; ++i) item->AddPay(ReadPayRecord(graphType));
+    }
+    item->DecodeSpecProps();
+    const std::int32_t children = F.ReadInt();
+    CheckCount(children, kMinItem, "child items");
+    for (std::int32_t i = 0; i < children; ++i) ReadFinItemRecord(item.get(), depth + 1);
+    if (!e) return nullptr;  // freed here, with the children read into it
+    TFinItem* raw = item.get();
+    if (parent) {
+      parent->AdoptChild(std::move(item));
+      raw->AfterLoaded();
+      return nullptr;
+    }
+    raw->AfterLoaded();
+    return item;
+  }
+
+  void ReadItemSettings(TStringList& lines) {
+    const std::int32_t count = F.ReadInt();
+    CheckCount(count, 4, "settings lines");
+    // Items hold a few dozen lines: a scan finds a repeated line sooner than a hash set is built.
+    constexpr std::int32_t kScanLimit = 64;
+    std::unordered_set<std::string> seen;
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::string line = ReadLine();
+      bool repeated = false;
+      if (count <= kScanLimit) {
+        for (int k = 0; k < lines.Count() && !repeated; ++k) repeated = lines[k] == line;
+      } else {
+        repeated = !seen.insert(line).second;
+      }
+      if (!repeated) lines.Add(line);
+    }
+  }
+
+  // The settings of an item in the old layout: a declared line count, then ShortStr lines for as
+  // long as the next four bytes, read as an Int, are 1,000 or more. Long values were split over
+  // lines named base, #1 and a number; they are joined again.
+  void ReadLegacyItemSettings(TStringList& lines) {
+    const int declared = F.ReadByte();
+    int counted = 0;
+    bool invalid = false;
+    std::unordered_set<std::string> seen;
+    while (!AtEnd() && F.Remaining() >= 4) {
+      const std::int64_t at = F.Position();
+      const std::int32_t next = F.ReadInt();
+      F.SetPosition(at);
+      if (next < kMdOldSettingsEnd) break;
+      std::string line = F.ReadShortStr();
+      if (++counted > kMdOldSettingsMaxLines) {
+        invalid = true;
+        break;
+      }
+      if (seen.insert(line).second) lines.Add(line);
+    }
+    if (invalid || counted != declared) throw Exception("Error in file structure " + F.FileName());
+    const std::string mark(1, kSplitMark);
+    for (int i = 0; i < lines.Count(); ++i) {
+      const std::string name = lines.Names(i);
+      if (name.size() <= 2 || name.compare(name.size() - 2, 2, mark + "1") != 0) continue;
+      const std::string base = name.substr(0, name.size() - 2);
+      std::string value = lines.ValueFromIndex(i);
+      for (int k = 2;; ++k) {
+        const int j = lines.IndexOfName(base + mark + std::to_string(k));
+        if (j < 0) break;
+        value += lines.ValueFromIndex(j);
+      }
+      lines.SetString(i, base + "=" + value);
+    }
+    for (int i = lines.Count() - 1; i >= 0; --i)
+      if (lines.Names(i).find(kSplitMark) != std::string::npos) lines.Delete(i);
+    std::unordered_set<std::string> names;
+    for (int i = 0; i < lines.Count();) {
+      if (names.insert(UpperCase(lines.Names(i))).second)
+        ++i;
+      else
+        lines.Delete(i);
+    }
+  }
+
+  std::unique_ptr<TPay> ReadPayRecord(std::int32_t graphType) {
+    const double nomVal = F.ReadDouble();
+    auto p = std::make_unique<TPay>(F.ReadInt());
+    p->SetNomVal(nomVal);
+    p->SetRuleNo(F.ReadInt());
+    p->SetRuleVal(F.ReadDouble());
+    const std::uint8_t lo = F.ReadByte();
+    p->SetProps(F.ReadStr());
+    const std::uint8_t hi = F.ReadByte();
+    p->Flags = TPayFlagSet::FromBits(std::uint16_t(lo | (hi << 8)));
+    p->GraphType = graphType;
+    const std::int32_t payers = F.ReadInt();
+    CheckCount(payers, kMinPayer, "payers");
+    for (std::int32_t i = 0; i < payers; ++i) {
+      const std::int32_t id = F.ReadInt();
+      auto payer = std::make_unique<TPayer>();
+      payer->Party = id == -1 ? nullptr : md.GetParticipantByID(id);
+      payer->Share = F.ReadDouble();
+      p->Add(std::move(payer));
+    }
+    return p;
+  }
+
+  void ReadToDoList() {
+    const std::int32_t count = F.ReadInt();
+    CheckCount(count, kMinToDo, "to-do entries");
+    for (std::int32_t i = 0; i < count; ++i) md.lToDo.push_back(ReadToDoRecord(nullptr, 0));
+  }
+
+  // Reads one to-do entry with its sub-tasks; a sub-task is appended to its parent's Children and
+  // nil comes back.
+  std::unique_ptr<TToDoData> ReadToDoRecord(TToDoData* parent, int depth) {
+    if (depth > kMdFileMaxDepth)
+      Damaged("to-do entries nest deeper than " + std::to_string(kMdFileMaxDepth));
+    auto t = std::make_unique<TToDoData>();
+    t->Name = fNamesEnciphered ? F.ReadEncryptStr(fKey, false) : F.ReadShortStr();
+    t->EntryID = F.ReadInt();
+    if (t->EntryID != -1) t->ItemID = F.ReadInt();
+    t->Checked = F.ReadBoolean();
+    t->fFDate = F.ReadDateTime();
+    t->Priority = F.ReadInt();
+    std::string details = F.ReadShortStr();
+    std::size_t at = details.find(kToDoSeparator);
+    if (at != std::string::npos) {
+      t->PartyID = std::int32_t(StrToIntDef(details.substr(0, at), 0));
+      details.erase(0, at + 1);
+      at = details.find(kToDoSeparator);
+      if (at != std::string::npos) {
+        t->Val = StrToFloatDefDot(details.substr(0, at), 0);
+        details.erase(0, at + 1);
+      }
+    }
+    at = details.find(kToDoSeparator);
+    t->SetAsString(details.substr(0, at), md.Participants);
+    t->OutLookEntryID = at == std::string::npos ? std::string() : details.substr(at + 1);
+    const std::int32_t children = F.ReadInt();
+    CheckCount(children, kMinToDo, "to-do sub-entries");
+    for (std::int32_t i = 0; i < children; ++i) ReadToDoRecord(t.get(), depth + 1);
+    if (!parent) return t;
+    t->Parent = parent;
+    parent->Children.push_back(std::move(t));
+    return nullptr;
+  }
+
+  void ReadSpecPropsLines() {
+    const std::int32_t count = F.ReadInt();
+    CheckCount(count, 4, "settings lines of the model");
+    for (std::int32_t i = 0; i < count; ++i) md.SpecProps.Add(ReadLine());
+  }
+
+  void ReadMessages() {
+    const std::uint32_t count = F.ReadNumX();
+    CheckCount(count, kMinMessage, "messages");
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const std::uint8_t kind = F.ReadByte();
+      const std::string text = F.ReadStrX();
+      if (kind != 0) Damaged("a message is of the unknown kind " + std::to_string(kind));
+      auto m = std::make_unique<TMdMsgLnkModified>();
+      m->Decode(text);
+      md.Messages.push_back(std::move(m));
+    }
+  }
+
+  // Reads one log record; false for a record of type 100 or more, which ends the log.
+  bool ReadLogRecord(TMdLogRec& r) {
+    const std::uint8_t type = F.ReadByte();
+    r.LogType = TMdLogType(type);
+    r.Uid = F.ReadLongWord();
+    r.Dts = F.ReadLongWord();
+    return type < kMdLogTypeEnd;
+  }
+
+  void ReadLogBlock() {
+    const std::uint16_t count = F.ReadWord();
+    CheckCount(count, kLogRecordSize, "log records");
+    md.Log.clear();
+    md.Log.reserve(count);
+    for (int i = 0; i < count; ++i) {
+      TMdLogRec r;
+      if (!ReadLogRecord(r)) break;
+      md.Log.push_back(r);
+    }
+  }
+
+  // The log of the old layout: a count of at most 1,000 and the records, then a second such list
+  // that is read and dropped. A log that does not read is reset.
+  void ReadOldLog() {
+    bool valid = !AtEnd();
+    try {
+      for (int list = 0; valid && list < 2 && !(list == 1 && AtEnd()); ++list) {
+        const std::uint16_t count = F.ReadWord();
+        if (count > kMdOldLogMax) {
+          valid = false;
+          break;
+        }
+        CheckCount(count, kLogRecordSize, "log records");
+        for (int i = 0; i < count && valid; ++i) {
+          TMdLogRec r;
+          if (!ReadLogRecord(r))
+            valid = false;
+          else if (list == 0)
+            md.Log.push_back(r);
+        }
+      }
+    } catch (const Exception&) {
+      valid = false;
+    }
+    if (valid) return;
+    md.Log.clear();
+    if (md.FPModelInfo) md.FPModelInfo->Data.fill(0);
+    md.InitLog();
+  }
+
+  TModelData& md;
+  TBufReadFile& F;
+  bool fCleared;
+  bool fBlockLayout = false;
+  std::int32_t fVersion = 0;
+  std::vector<TMdFileBlock> fDir;
+  std::int64_t fLimit = 0;  // end of the part being read
+  bool fKeyNeeded = false;
+  bool fNamesEnciphered = false;
+  std::string fEncSeed;
+  std::string fKey;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The model's operations
+
+void TModelData::Load(bool ClearedPersonalData) {
+  fPrincipalParty1 = nullptr;
+  fPrincipalParty2 = nullptr;
+  ReadModelFile(FFileName, ClearedPersonalData);
+  // The language defaults of a freshly loaded model (SetLanguage) are applied here once the model
+  // services define them.
+}
+
+void TModelData::ReadModelFile(const std::string& FileName, bool ClearedPersonalData) {
+  // The remains of an interrupted save: the "~" copy stands in for a missing file.
+  if (!FileExists(FileName)) {
+    const std::string tilde = ExtractFilePath(FileName) + "~" + ExtractFileName(FileName);
+    if (FileExists(tilde)) RenameFile(tilde, FileName);
+  }
+  std::unique_ptr<TBufReadFile> f;
+  try {
+    f = std::make_unique<TBufReadFile>(FileName);
+  } catch (...) {
+    Clear();
+    ClearParticipants();
+    // A file that is there but cannot be read is kept from being overwritten.
+    if (FileName == FFileName && FileExists(FileName)) fLoadFailed = true;
+    throw;
+  }
+  try {
+    ReadModelData(*f, ClearedPersonalData);
+  } catch (...) {
+    if (FileName == FFileName) fLoadFailed = true;
+    throw;
+  }
+  if (FileName == FFileName) fLoadFailed = false;
+}
+
+void TModelData::ReadModelData(TBufReadFile& F, bool ClearedPersonalData) {
+  Clear();
+  ClearParticipants();
+  RealParticipantsS.reset();
+  fInflRateOld = 0;
+  USRate = 0;
+  Share1 = 0;
+  PortCoefs.clear();
+  PortSubCoefs.clear();
+  LastRecalc = 0;
+  LastOpenDate = 0;
+  ShareByVal = false;
+  ShareVal1 = ShareVal2 = 0;
+  LastItemID = 0;
+  try {
+    TModelFileReader(*this, F, ClearedPersonalData).Read();
+  } catch (...) {
+    // Nothing half-read stays behind.
+    Clear();
+    ClearParticipants();
+    LastItemID = 0;
+    throw;
+  }
+}
+
+TModelData::TSaveResult TModelData::Save(const std::string& aToFile, bool aClearPersonalDataZOLT) {
+  if (AppModeCode == 28 || StochasticRun || SavingDisabled || CalculatingTaxableYearBalance ||
+      TaxSavingsRun || PreparingForImport || DoingAutoGE.Act || DoingDeferredTaxesCalc.Act)
+    return TSaveResult::Skipped;
+  // No waiting: a save held back by CanSave, or one that would run inside another save of this
+  // model, is refused and the caller tries again later.
+  if (!CanSave || Saving) return TSaveResult::Busy;
+  const bool ownFile = aToFile.empty();
+  if (ownFile && fLoadFailed) return TSaveResult::NotLoaded;
+  if (MdFileSignature(FProduct) == 0)
+    throw EModelFileError("A model without a product cannot be saved: its file could not be read back");
+  const std::string target = ownFile ? FFileName : aToFile;
+  if (target.empty()) throw EModelFileError("The model has no file name to save to");
+  struct TSavingGuard {
+    bool& v;
+    explicit TSavingGuard(bool& v) : v(v) { v = true; }
+    ~TSavingGuard() { v = false; }
+  } guard(Saving);
+
+  // The used-by links of the changed items are brought up to date before they are written.
+  ApplyUsedBy();
+  const std::string tilde = ExtractFilePath(target) + "~" + ExtractFileName(target);
+  std::vector<TFinItem*> written;
+  WriteWholeBufFile(tilde, [&](TBufWriteFile& W) {
+    TModelFileWriter writer(*this, W, aClearPersonalDataZOLT);
+    writer.Write();
+    written = std::move(writer.Written);
+  });
+  if (!RenameFile(tilde, target)) {
+    const int error = errno;
+    DeleteFile(tilde);
+    throw EInOutError("Cannot replace the model file " + Quoted(target) + ": " + std::strerror(error), error);
+  }
+  for (TFinItem* fi : written) fi->fStatus.Exclude(isDirty);
+  MessagesDirty = false;
+  if (FileExists(FFileName)) {
+    const std::string folder = ExtractFilePath(FFileName);
+    for (const std::string& name : FindFiles(folder, "~*.*")) DeleteFile(folder + name);
+  }
+  return TSaveResult::Saved;
+}
+
+std::string TModelData::ExportedFileName() const {
+  return IncludeTrailingPathDelimiter(ExtractFilePath(FFileName) + kModelExportFolder) + kModelExportFileName;
+}
+
+std::string TModelData::SaveForExport() {
+  const std::string folder = ExtractFilePath(FFileName) + kModelExportFolder;
+  if (!DirectoryExists(folder) && !ForceDirectories(folder))
+    throw EInOutError("Cannot create the folder " + Quoted(folder), errno);
+  const std::string path = ExportedFileName();
+  struct TClearGuard {
+    bool& v;
+    explicit TClearGuard(bool& v) : v(v) { v = true; }
+    ~TClearGuard() { v = false; }
+  } guard(fClearPersonalDataZOLT);
+  return Save(path, true) == TSaveResult::Saved ? path : std::string();
+}
+
+void TModelData::DeleteExportedFile() {
+  try {
+    const std::string path = ExportedFileName();
+    if (FileExists(path)) DeleteFile(path);
+  } catch (...) {
+  }
+}
+
+}  // namespace zq

@@ -1,0 +1,645 @@
+// The model file: round trips of a full model, the block layout, what is dropped or cut, the save
+// switches, the "~" copy, failed loads, the old layout, confidential models, the export copy and
+// a table of damaged files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnBufFile.h"
+#include "foundation/ZQFnDecl_AlcCls.h"
+#include "items/more/ZQFnToDoData.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModelFile.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQCipher.h"
+#include "platform/ZQFiles.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::DumpModel;
+using zqtest::PlanFixture;
+using zqtest::ReadFileBytes;
+using zqtest::TempDir;
+using zqtest::WriteFileBytes;
+using TSaveResult = TModelData::TSaveResult;
+
+std::int32_t IntAt(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(b[at + std::size_t(i)])) << (8 * i);
+  return std::int32_t(v);
+}
+std::int64_t Int64At(const std::string& b, std::size_t at) {
+  std::uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v |= std::uint64_t(std::uint8_t(b[at + std::size_t(i)])) << (8 * i);
+  return std::int64_t(v);
+}
+void PutInt(std::string& b, std::size_t at, std::int32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + std::size_t(i)] = char(std::uint32_t(v) >> (8 * i));
+}
+void PutInt64(std::string& b, std::size_t at, std::int64_t v) {
+  for (int i = 0; i < 8; ++i) b[at + std::size_t(i)] = char(std::uint64_t(v) >> (8 * i));
+}
+
+struct Block {
+  std::int32_t id;
+  std::int64_t start, size;
+};
+std::vector<Block> Directory(const std::string& b) {
+  std::vector<Block> d;
+  for (int i = 0; i < IntAt(b, 8); ++i) {
+    const std::size_t at = 28 + std::size_t(i) * 20;
+    d.push_back({IntAt(b, at), Int64At(b, at + 4), Int64At(b, at + 12)});
+  }
+  return d;
+}
+Block BlockOf(const std::string& b, std::int32_t id) {
+  for (const Block& x : Directory(b))
+    if (x.id == id) return x;
+  return {0, -1, 0};
+}
+
+void Saved(TModelData& md, const std::string& to = "", bool exportCopy = false) {
+  ASSERT_EQ(md.Save(to, exportCopy), TSaveResult::Saved);
+}
+
+// The dump of a model as it reads back: the two dates of block 1 keep only their day.
+std::string DumpAsStored(TModelData& md) {
+  const double recalc = md.LastRecalc, open = md.LastOpenDate;
+  md.LastRecalc = std::trunc(recalc);
+  md.LastOpenDate = std::trunc(open);
+  std::string d = DumpModel(md);
+  md.LastRecalc = recalc;
+  md.LastOpenDate = open;
+  return d;
+}
+
+class ModelFile : public ::testing::Test {
+protected:
+  TempDir dir;
+  std::string Path(const std::string& name = kModelFileName) const { return dir.Str() + "/" + name; }
+};
+
+TEST_F(ModelFile, FullModelSavesAndLoadsEqual) {
+  for (TProduct product : {PROD_KX, PROD_RJ}) {
+    SCOPED_TRACE(int(product));
+    PlanFixture f(product, Path());
+    f.AddFullModel();
+    f.Account->fStatus.Include(isDirty);
+    Saved(*f.Model);
+    EXPECT_FALSE(f.Account->Status().Contains(isDirty));  // saved items are clean
+    // An entry type that stores pays does not store owners.
+    f.Financed->ItemOwners.reset();
+    auto md = f.NewModel(Path());
+    md->Load();
+    EXPECT_EQ(DumpModel(*md), DumpAsStored(*f.Model));
+    EXPECT_EQ(md->Version(), ProdConsts[product].DBVERSION);
+    EXPECT_EQ(md->LastItemID, f.Model->LastItemID);
+    EXPECT_EQ(md->LastRecalc, std::trunc(f.Model->LastRecalc));
+    // The classes come back from the codes: the corporate participant, the trust, the JV.
+    EXPECT_NE(dynamic_cast<TCorpParticipant*>(md->GetParticipantByID(4242)), nullptr);
+    EXPECT_NE(dynamic_cast<TTrust*>(md->GetParticipantByID(301)), nullptr);
+    EXPECT_NE(dynamic_cast<TJointVenture*>(md->GetParticipantByID(302)), nullptr);
+    // Owners, payers and to-do shares point at the loaded model's own participants.
+    EXPECT_EQ(md->Get(2)->ItemOwners->Get(1)->Party, md->GetParticipantByID(3));
+    auto* todo = dynamic_cast<TToDoData*>(md->lToDo[0].get());
+    ASSERT_NE(todo, nullptr);
+    EXPECT_EQ(todo->Get(1)->Party, md->GetParticipantByID(3));
+    EXPECT_EQ(todo->Children[0]->Parent, todo);
+    // No "~" copy stays behind.
+    EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
+  }
+}
+
+TEST_F(ModelFile, HeaderAndDirectoryOfACorporateModel) {
+  PlanFixture f(PROD_RJ, Path());
+  f.AddFullModel();
+  Saved(*f.Model);
+  const std::string b = ReadFileBytes(Path());
+  EXPECT_EQ(IntAt(b, 0), 162);
+  EXPECT_EQ(IntAt(b, 4), 45425);
+  EXPECT_EQ(IntAt(b, 8), 10);
+  EXPECT_EQ(b.substr(12, 16), std::string(16, '\0'));
+  const std::vector<Block> d = Directory(b);
+  const std::vector<std::int32_t> ids = {1, 9, 2, 3, 4, 5, 6, 7, 8, 0};
+  std::int64_t next = 228;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(d[i].id, ids[i]);
+    if (ids[i] == 0) {
+      EXPECT_EQ(d[i].start, 0);
+      EXPECT_EQ(d[i].size, 0);
+      continue;
+    }
+    EXPECT_EQ(d[i].start, next);  // no gaps
+    next += d[i].size;
+  }
+  EXPECT_EQ(next, std::int64_t(b.size()));
+  EXPECT_EQ(BlockOf(b, 9).size, 1048);
+  EXPECT_EQ(IntAt(b, std::size_t(BlockOf(b, 3).start)), 8);  // participants
+}
+
+TEST_F(ModelFile, WhatIsDroppedOrCut) {
+  TModelData::TSaveResult r;
+  {
+    PlanFixture f(PROD_KX, Path());
+    TEntry* unknown = f.AddEntry(105, 0, 2);
+    TFinItem* lost = f.NewItem(unknown);
+    f.NewItem(100, lost);  // goes with its parent
+    TFinItem* after = f.NewItem(100);
+    after->FName = "After";
+    // 300 children, 100 of them with an item ID of 0 or below: those are not stored.
+    TFinItem* parent = f.NewItem(100);
+    for (int i = 0; i < 300; ++i) {
+      TFinItem* c = f.NewItem(100, parent);
+      if (i % 3 == 0) c->SetItemID(i % 2 ? 0 : -i - 1);
+    }
+    f.Paul->fFirstName = std::string(300, 'P');
+    for (std::uint8_t id : {1, 2, 3}) {
+      auto v = std::make_unique<TEntryVal>();
+      v->ID = id;
+      v->Values = 100u + id;
+      f.Chart->lEntryVals.Add(std::move(v));
+    }
+    r = f.Model->Save();
+    ASSERT_EQ(r, TSaveResult::Saved);
+  }
+  // A chart without entry 105 and without entry value 2.
+  PlanFixture g(PROD_KX, Path());
+  for (std::uint8_t id : {1, 3}) {
+    auto v = std::make_unique<TEntryVal>();
+    v->ID = id;
+    g.Chart->lEntryVals.Add(std::move(v));
+  }
+  auto md = g.NewModel(Path());
+  md->Load();
+  ASSERT_EQ(md->Count(), 2);
+  EXPECT_EQ(md->Get(0)->FName, "After");
+  EXPECT_EQ(md->Get(1)->Children.Count(), 200);
+  EXPECT_EQ(md->GetParticipantByID(2)->fFirstName, std::string(255, 'P'));
+  EXPECT_EQ(g.Chart->lEntryVals.Get(0)->Values, 101u);
+  EXPECT_EQ(g.Chart->lEntryVals.Get(1)->Values, 103u);
+  // Nothing of the dropped item stays indexed: "After", the parent and its 200 children.
+  EXPECT_EQ(md->GetFinItemListByEntryID(100)->Count(), 202);
+}
+
+TEST_F(ModelFile, SaveSwitchesWriteNothingAndSaySo) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddSampleItems();
+  Saved(*f.Model);
+  const std::string before = ReadFileBytes(Path());
+  f.Model->SpecProps.SetValue("Changed", "1");
+  struct Case {
+    const char* name;
+    std::function<void()> on, off;
+    TSaveResult expected;
+  };
+  TModelData& md = *f.Model;
+  const std::vector<Case> cases = {
+      {"StochasticRun", [] { StochasticRun = true; }, [] { StochasticRun = false; }, TSaveResult::Skipped},
+      {"SavingDisabled", [] { SavingDisabled = true; }, [] { SavingDisabled = false; }, TSaveResult::Skipped},
+      {"CalculatingTaxableYearBalance", [] { CalculatingTaxableYearBalance = true; },
+       [] { CalculatingTaxableYearBalance = false; }, TSaveResult::Skipped},
+      {"TaxSavingsRun", [] { TaxSavingsRun = true; }, [] { TaxSavingsRun = false; }, TSaveResult::Skipped},
+      {"PreparingForImport", [] { PreparingForImport = true; }, [] { PreparingForImport = false; },
+       TSaveResult::Skipped},
+      {"AppModeCode 28", [] { AppModeCode = 28; }, [] { AppModeCode = 7; }, TSaveResult::Skipped},
+      {"DoingAutoGE", [&] { md.DoingAutoGE.Act = true; }, [&] { md.DoingAutoGE.Act = false; },
+       TSaveResult::Skipped},
+      {"DoingDeferredTaxesCalc", [&] { md.DoingDeferredTaxesCalc.Act = true; },
+       [&] { md.DoingDeferredTaxesCalc.Act = false; }, TSaveResult::Skipped},
+      {"CanSave false", [&] { md.CanSave = false; }, [&] { md.CanSave = true; }, TSaveResult::Busy},
+      {"a save running", [&] { md.Saving = true; }, [&] { md.Saving = false; }, TSaveResult::Busy},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.on();
+    const TSaveResult r = md.Save();
+    c.off();
+    EXPECT_EQ(r, c.expected);
+    EXPECT_EQ(ReadFileBytes(Path()), before);
+  }
+  EXPECT_FALSE(md.Saving);
+  Saved(md);
+  EXPECT_NE(ReadFileBytes(Path()), before);
+}
+
+TEST_F(ModelFile, TildeCopyStandsInForAMissingFile) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddSampleItems();
+  Saved(*f.Model);
+  // Only the copy: it is renamed into place and read.
+  ASSERT_TRUE(RenameFile(Path(), Path("~FinItems.dat")));
+  auto md = f.NewModel(Path());
+  md->Load();
+  EXPECT_EQ(md->Count(), 3);
+  EXPECT_TRUE(FileExists(Path()));
+  EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
+  // Both: the file itself is read, and the next save removes every "~" file of the folder.
+  WriteFileBytes(Path("~FinItems.dat"), "stale");
+  WriteFileBytes(Path("~other.tmp"), "stale");
+  md->Load();
+  EXPECT_EQ(md->Count(), 3);
+  Saved(*md);
+  EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
+  EXPECT_FALSE(FileExists(Path("~other.tmp")));
+}
+
+TEST_F(ModelFile, FailedLoadLeavesTheModelEmptyAndTheFileAlone) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  Saved(*f.Model);
+  std::string b = ReadFileBytes(Path());
+  b.resize(std::size_t(BlockOf(b, 4).start + 40));
+  WriteFileBytes(Path(), b);
+  EXPECT_THROW(f.Model->Load(), Exception);
+  EXPECT_EQ(f.Model->Count(), 0);
+  EXPECT_EQ(f.Model->Participants.Count(), 0);
+  EXPECT_TRUE(f.Model->lToDo.empty());
+  EXPECT_TRUE(f.Model->SpecProps.Empty());
+  EXPECT_TRUE(f.Model->LoadFailed());
+  EXPECT_EQ(f.Model->Save(), TSaveResult::NotLoaded);
+  EXPECT_EQ(ReadFileBytes(Path()), b);
+  // A missing file raises the input-output error; nothing on disk is then at stake.
+  auto md = f.NewModel(Path("missing.dat"));
+  EXPECT_THROW(md->Load(), EInOutError);
+  EXPECT_FALSE(md->LoadFailed());
+}
+
+// Old files without header: the version, then the content part after part.
+struct OldFile {
+  std::int32_t version = 38000;
+  std::vector<std::string> settings = {"Plain=1", std::string("Long") + '\x01' + "1=abc",
+                                       std::string("Long") + '\x01' + "2=def", "Plain=2"};
+  int declaredLines = 4;
+  std::vector<std::int32_t> logCounts = {2, 1};
+  bool log = true;
+
+  std::string Write(const std::string& path) const {
+    {
+      TBufWriteFile w(path);
+      w.WriteInt(version);
+      w.WriteDouble(0.02);
+      w.WriteDouble(1.3);
+      w.WriteDouble(50);
+      w.WriteShortStr("pc");
+      w.WriteStr("psc");
+      w.WriteInt(0);  // entry values
+      w.WriteInt(1);  // participants
+      w.WriteInt(2);
+      w.WriteByte(1);
+      w.WriteByte(1);
+      w.WriteByte(0);
+      w.WriteShortStr("Old");
+      w.WriteShortStr("Timer");
+      w.WriteShortStr("OT");
+      w.WriteDate(20000);
+      w.WriteByte(MALE);
+      w.WriteShortStr("");
+      w.WriteBoolean(false);
+      w.WriteDate(60000);
+      w.WriteBoolean(false);
+      w.WriteBoolean(false);
+      w.WriteBoolean(false);
+      w.WriteByte(3);
+      w.WriteShortStr("");
+      w.WriteShortStr("");
+      w.WriteShortStr("A5");  // life values
+      w.WriteInt(1);          // items
+      w.WriteInt(100);
+      w.WriteInt(7);
+      w.WriteShortStr("Old item");
+      w.WriteDate(40000);
+      w.WriteDate(50000);
+      w.WriteDouble(9);
+      w.WriteByte(0);
+      w.WriteStrX("");
+      w.WriteByte(255);
+      w.WriteByte(std::uint8_t(declaredLines));
+      for (const auto& s : settings) w.WriteShortStr(s);
+      w.WriteInt(1);  // pays
+      w.WriteInt(0);
+      w.WriteDouble(5);
+      w.WriteInt(2024);
+      w.WriteInt(0);
+      w.WriteDouble(0);
+      w.WriteByte(0);
+      w.WriteStr("");
+      w.WriteByte(1);
+      w.WriteInt(0);
+      w.WriteInt(0);  // children
+      w.WriteDate(41000.6);  // LastRecalc
+      w.WriteInt(0);         // to-do
+      w.WriteInt(1);
+      w.WriteStr("Old=setting");
+      w.WriteNumX(0);
+      if (log)
+        for (std::int32_t n : logCounts) {
+          w.WriteWord(std::uint16_t(n));
+          for (int i = 0; i < n && n <= 1000; ++i) {
+            w.WriteByte(MDL_IEDT);
+            w.WriteLongWord(std::uint32_t(i + 1));
+            w.WriteLongWord(500);
+          }
+        }
+      w.Close();
+    }
+    return path;
+  }
+};
+
+TEST_F(ModelFile, OldLayoutReads) {
+  PlanFixture f(PROD_KX, Path());
+  OldFile().Write(Path());
+  f.Model->Load();
+  EXPECT_EQ(f.Model->Version(), 38000);
+  EXPECT_EQ(f.Model->USRate, 1.3);
+  EXPECT_EQ(f.Model->PortSubCoefs, "psc");
+  EXPECT_EQ(f.Model->LastRecalc, 41000);
+  ASSERT_EQ(f.Model->Participants.Count(), 1);
+  EXPECT_EQ(f.Model->Participants.Get(0)->LifeVals, "A5");
+  ASSERT_EQ(f.Model->Count(), 1);
+  const TFinItem* fi = f.Model->Get(0);
+  EXPECT_EQ(fi->FName, "Old item");
+  EXPECT_EQ(fi->SpecProps().Values("Long"), "abcdef");
+  EXPECT_EQ(fi->SpecProps().Values("Plain"), "1");
+  EXPECT_EQ(fi->SpecProps().IndexOfName("Long\x01" "2"), -1);
+  ASSERT_EQ(fi->Pays()->Count(), 1);
+  EXPECT_EQ(f.Model->SpecProps.Values("Old"), "setting");
+  ASSERT_EQ(f.Model->Log.size(), 2u);  // the second list is dropped
+  EXPECT_EQ(f.Model->Log[1].Uid, 2u);
+  // The first save turns the file into the block layout.
+  Saved(*f.Model);
+  EXPECT_EQ(IntAt(ReadFileBytes(Path()), 0), 161);
+  auto md = f.NewModel(Path());
+  md->Load();
+  EXPECT_EQ(md->Get(0)->SpecProps().Values("Long"), "abcdef");
+}
+
+TEST_F(ModelFile, OldLayoutLogThatDoesNotReadIsReset) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> counts;
+    bool log;
+  };
+  for (const Case& c : {Case{"count 1001", {1001}, true}, Case{"second count 1001", {1, 1001}, true},
+                        Case{"no log", {}, false}}) {
+    SCOPED_TRACE(c.name);
+    PlanFixture f(PROD_KX, Path());
+    TModelInfoRec rec;
+    rec.Uid = 99;
+    rec.Data.fill(7);
+    OldFile old;
+    old.logCounts = c.counts;
+    old.log = c.log;
+    old.Write(Path());
+    TModelData md(PROD_KX, &rec, nullptr, nullptr, nullptr, Path(), f.Chart.get());
+    md.Load();
+    ASSERT_EQ(md.Log.size(), 1u);
+    EXPECT_EQ(md.Log[0].LogType, MDL_MNEW);
+    EXPECT_EQ(md.Log[0].Uid, 99u);
+    EXPECT_EQ(rec.Data[20], 0);
+    EXPECT_EQ(rec.DtsNeedSynch(), 0u);
+  }
+}
+
+TEST_F(ModelFile, OldLayoutSettingsThatDoNotAddUpRaise) {
+  for (int declared : {3, 5}) {
+    PlanFixture f(PROD_KX, Path());
+    OldFile old;
+    old.declaredLines = declared;
+    old.Write(Path());
+    try {
+      f.Model->Load();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Error in file structure " + Path());
+    }
+    EXPECT_EQ(f.Model->Count(), 0);
+  }
+}
+
+TEST_F(ModelFile, ConfidentialModelEnciphersNamesAndSettings) {
+  TModels models(dir.Str(), dir.Str(), "M");
+  models.KeepConfidentialPsw = "secret";
+  PlanFixture f(PROD_KX, Path(), &models);
+  f.AddFullModel();
+  f.Model->isKeepConfidential = true;
+  Saved(*f.Model);
+  f.Financed->ItemOwners.reset();  // not stored for an entry type that stores pays
+  const std::string b = ReadFileBytes(Path());
+  for (const char* plain : {"Paul", "Smith", "Chequing", "first line", "for the fixture", "Review the will"})
+    EXPECT_EQ(b.find(plain), std::string::npos) << plain;
+  auto md = f.NewModel(Path(), &models);
+  md->isKeepConfidential = true;
+  md->Load();
+  EXPECT_EQ(DumpModel(*md), DumpAsStored(*f.Model));
+  EXPECT_TRUE(md->GetParticipantByID(2)->KeepConfidential);
+  // Another password of the confidential files.
+  TModels others(dir.Str(), dir.Str(), "M");
+  others.KeepConfidentialPsw = "other";
+  auto wrong = f.NewModel(Path(), &others);
+  wrong->isKeepConfidential = true;
+  try {
+    wrong->Load();
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidData& e) {
+    EXPECT_EQ(std::string(e.what()), "Invalid data");
+  }
+  EXPECT_EQ(wrong->Participants.Count(), 0);
+  // A short name holding "|" would come back cut: the save refuses it and keeps the file.
+  f.Paul->fFirstName = "P|1";
+  EXPECT_THROW((void)f.Model->Save(), EModelFileError);
+  EXPECT_EQ(ReadFileBytes(Path()), b);
+}
+
+TEST_F(ModelFile, ExportCopyReadsBack) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  const std::string path = f.Model->SaveForExport();
+  EXPECT_EQ(path, Path("WebExport/ImpFinItems.dat"));
+  EXPECT_FALSE(f.Model->ClearPersonalDataZOLT());
+  const std::string b = ReadFileBytes(path);
+  EXPECT_EQ(b.find("for the fixture"), std::string::npos);
+  EXPECT_EQ(b.find("Chequing"), std::string::npos);
+  EXPECT_EQ(b.find("Paul"), std::string::npos);
+  auto md = f.NewModel(path);
+  md->Load(true);
+  EXPECT_EQ(md->GetParticipantByID(2)->fFirstName, "2");
+  EXPECT_EQ(md->Get(0)->FName, std::to_string(f.Account->ItemID()));
+  EXPECT_EQ(md->Get(0)->SpecProps().Values("Note"), "first line");
+  EXPECT_EQ(md->SpecProps.Values("PlanNote"), "for the fixture");
+  EXPECT_TRUE(md->lToDo.empty());
+  EXPECT_EQ(md->Get(0)->Pays()->Count(), 3);
+  f.Model->DeleteExportedFile();
+  EXPECT_FALSE(FileExists(path));
+  f.Model->DeleteExportedFile();  // nothing to delete: no error
+}
+
+// Values that the file cannot hold: the save refuses them, and the file and the model stay.
+TEST_F(ModelFile, ValuesTheFileCannotHoldAreRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(PlanFixture&)> make;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"to-do details over 255 characters",
+       [](PlanFixture& f) {
+         // With "0", "0" and three separators: 257 characters.
+         dynamic_cast<TToDoData*>(f.Model->lToDo[1].get())->OutLookEntryID = std::string(252, 'x');
+       },
+       "too many persons"},
+      {"255 owners",
+       [](PlanFixture& f) {
+         for (int i = 0; i < 255; ++i) f.Header->ItemOwners->AddShare(nullptr, 1)->Party = f.Kid;
+       },
+       "more owners"},
+      {"items nested too deep",
+       [](PlanFixture& f) {
+         TFinItem* p = f.Account;
+         for (int i = 0; i <= kMdFileMaxDepth; ++i) p = f.NewItem(100, p);
+       },
+       "levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanFixture f(PROD_KX, Path());
+    f.AddFullModel();
+    Saved(*f.Model);
+    const std::string before = ReadFileBytes(Path());
+    c.make(f);
+    try {
+      (void)f.Model->Save();
+      ADD_FAILURE() << "no error";
+    } catch (const EModelFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFileBytes(Path()), before);
+    EXPECT_FALSE(f.Model->Saving);
+    EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
+  }
+}
+
+// A child whose entry the chart knows only under the negated ID, below its parent entry.
+TEST_F(ModelFile, ChildTakesTheEntryOfTheNegatedID) {
+  {
+    PlanFixture f(PROD_KX, Path());
+    f.AddEntry(-106, 0, 2);
+    TFinItem* parent = f.NewItem(100);
+    f.NewItem(-106, parent)->FName = "Child";
+    f.NewItem(-106)->FName = "Top";  // no parent: stays unknown
+    Saved(*f.Model);
+  }
+  PlanFixture g(PROD_KX, Path());
+  TEntry* child = g.AddEntry(106, 0, 2, FP_ALL, g.Entry(100));
+  auto md = g.NewModel(Path());
+  md->Load();
+  ASSERT_EQ(md->Count(), 1);
+  ASSERT_EQ(md->Get(0)->Children.Count(), 1);
+  EXPECT_EQ(md->Get(0)->Children[0]->Entry(), child);
+  EXPECT_EQ(md->Get(0)->Children[0]->FName, "Child");
+}
+
+// Damaged files: each gives its error, names the file and leaves the model empty.
+TEST_F(ModelFile, DamagedFilesGiveClearErrors) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  Saved(*f.Model);
+  const std::string good = ReadFileBytes(Path());
+  struct Case {
+    std::string name;
+    std::function<void(std::string&)> damage;
+    const char* message;  // a part of the error message
+  };
+  auto at = [&](std::int32_t id) { return std::size_t(BlockOf(good, id).start); };
+  std::vector<Case> cases = {
+      {"empty", [](std::string& b) { b.clear(); }, "past the end"},
+      {"header cut", [](std::string& b) { b.resize(20); }, "past the end"},
+      {"directory cut", [](std::string& b) { b.resize(100); }, "directory entries"},
+      {"block count huge", [](std::string& b) { PutInt(b, 8, 0x7FFFFFFF); }, "directory entries"},
+      {"version 0", [](std::string& b) { PutInt(b, 4, 0); }, "data version 0"},
+      {"version from the future", [](std::string& b) { PutInt(b, 4, 99999); }, "data version 99999"},
+      {"another product", [](std::string& b) { PutInt(b, 0, 162); }, "is a model file of"},
+      {"block start past the end", [](std::string& b) { PutInt64(b, 28 + 4 * 20 + 4, 1 << 30); },
+       "lies outside the file"},
+      {"block size past the end", [](std::string& b) { PutInt64(b, 28 + 4 * 20 + 12, 1LL << 40); },
+       "lies outside the file"},
+      {"item count past the end", [&](std::string& b) { PutInt(b, at(4), 1000000); }, "count of items"},
+      {"participant count negative", [&](std::string& b) { PutInt(b, at(3), -5); }, "count of participants"},
+      {"entry value count past the end", [&](std::string& b) { PutInt(b, at(2), 1 << 28); },
+       "count of entry values"},
+      {"to-do count past the end", [&](std::string& b) { PutInt(b, at(5), 5000); }, "count of to-do"},
+      {"settings count past the end", [&](std::string& b) { PutInt(b, at(6), 1 << 20); },
+       "settings lines of the model"},
+      {"message kind unknown", [&](std::string& b) { b[at(7) + 1] = 5; }, "unknown kind 5"},
+      {"log count past the end", [&](std::string& b) { b[at(8)] = char(0xFF); b[at(8) + 1] = 0x7F; },
+       "count of log records"},
+      {"block runs past its size", [&](std::string& b) { PutInt64(b, 28 + 1 * 20 + 12, 4); },
+       "runs past its end"},
+  };
+  // Truncated inside every block.
+  for (std::int32_t id = 1; id <= 9; ++id) {
+    const Block blk = BlockOf(good, id);
+    const std::size_t cut = std::size_t(blk.start + blk.size / 2);
+    cases.push_back({"truncated in block " + std::to_string(id), [cut](std::string& b) { b.resize(cut); }, ""});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string b = good;
+    c.damage(b);
+    WriteFileBytes(Path(), b);
+    auto md = f.NewModel(Path());
+    try {
+      md->Load();
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      const std::string msg = e.what();
+      EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+      EXPECT_NE(msg.find("FinItems.dat"), std::string::npos) << msg;
+    }
+    EXPECT_EQ(md->Count(), 0);
+    EXPECT_EQ(md->Participants.Count(), 0);
+    EXPECT_TRUE(md->Log.empty());
+    EXPECT_EQ(ReadFileBytes(Path()), b);
+  }
+}
+
+TEST_F(ModelFile, MissingBlocksKeepTheirDefaults) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  Saved(*f.Model);
+  std::string b = ReadFileBytes(Path());
+  PutInt(b, 28 + 1 * 20, 0);  // block 9 leaves the directory
+  PutInt(b, 28 + 5 * 20, 0);  // block 5 too
+  WriteFileBytes(Path(), b);
+  auto md = f.NewModel(Path());
+  md->ShareByVal = true;
+  md->ShareVal1 = 3;
+  md->Load();
+  EXPECT_FALSE(md->ShareByVal);
+  EXPECT_EQ(md->ShareVal1, 0);
+  EXPECT_EQ(md->ShareVal2, 0);
+  EXPECT_TRUE(md->lToDo.empty());
+  EXPECT_EQ(md->Count(), 3);
+}
+
+TEST_F(ModelFile, LogStopsAtTheFirstEndRecord) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  f.Model->Log[1].LogType = TMdLogType(100);
+  Saved(*f.Model);
+  auto md = f.NewModel(Path());
+  md->Load();
+  ASSERT_EQ(md->Log.size(), 1u);  // the records after it are not kept as empty ones
+  EXPECT_EQ(md->Log[0].Uid, 11u);
+}
+
+}  // namespace

@@ -650,7 +650,6 @@ public:
         ApplyCreationDate;
     std::function<void(TFinItem* RDSP)> FixWDPayers;
     std::function<void(TFinItem*)> CalcDeduction;
-    std::function<void(TModelData*)> Save;
     std::function<void(TModelData*, std::int32_t PartyID)> RecalcLandTransferTax;
     std::function<void(TModelData*)> ApplyProvince;
     std::function<void(TModelData*, std::int32_t OldProvince, std::int32_t PartyID)> ChangeAssetsProvince;

@@ -146,7 +146,6 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   };
   c.FixWDPayers = [](TFinItem*) { ZQ_PENDING("TRDSP::FixWDPayers"); };
   c.CalcDeduction = [](TFinItem*) { ZQ_PENDING("TChildCare::CalcDeduction"); };
-  c.Save = [](TModelData*) { ZQ_PENDING("TModelData::Save"); };
   c.RecalcLandTransferTax = [](TModelData*, std::int32_t) { ZQ_PENDING("TModelData::RecalcLandTransferTax"); };
   c.ApplyProvince = [](TModelData*) { ZQ_PENDING("TModelData::ApplyProvince"); };
   c.ChangeAssetsProvince = [](TModelData*, std::int32_t, std::int32_t) {
@@ -981,7 +980,8 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
     const TParticipant* e = CreateCalls().RJEmployee(i);
     return e && e->UID == P->UID;
   });
-  deleteWhere(icl::TCCShares, [&](TFinItem* i) { return i->ItemOwners && i->ItemOwners->Find(P); });
+  // Its owners lost the party a step ago: what they held before tells.
+  deleteWhere(icl::TCCShares, [&](TFinItem* i) { return flagsOf(i) != 0; });
   deleteWhere(icl::TCorpDInsurance, [&](TFinItem* i) {
     TParticipant *ins = nullptr, *own = nullptr;
     CreateCalls().CorpDInsuranceParties(i, ins, own);
@@ -1015,7 +1015,6 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
   });
   fPrincipalParty1 = fPrincipalParty2 = nullptr;
   RealParticipantsS.reset();
-  if (CurrentModel == this && CurPeopleID == pid) CurPeopleID = 0;
 
   // 10.
   const int at = Participants.IndexOf(P);

@@ -243,12 +243,12 @@ void TModelData::OnParticipantEditingDonePart2(TParticipant* Participant, TAbout
     FindByClassOwned(&l, TItemClassAr{ItemClassOf(icl::TEducation)}, P->ID, false);
     for (int i = 0; i < l.Count(); ++i) CreateCalls().CalcDeduction(l.Get(i));
   }
-  if (fSave) CreateCalls().Save(this);
+  if (fSave) (void)Save();
   if (fLocationChanged) {
     CreateCalls().RecalcLandTransferTax(this, 0);
     CreateCalls().ApplyProvince(this);
     CreateCalls().ChangeAssetsProvince(this, OldProv, P->ID);
-    if (fSave) CreateCalls().Save(this);
+    if (fSave) (void)Save();
   }
 }
 

@@ -52,7 +52,9 @@ void FreeDspRecords(TBenefList* List) {
 
 // ---- calls into routines built with other families ----
 
-void OwnDeleteFinItemX(TModelData*, TFinItem*) { ZQ_PENDING("TModelData::DeleteFinItemX"); }
+void OwnDeleteFinItemX(TModelData* md, TFinItem* Item) {
+  if (md) md->DeleteFinItemX(Item, true, true);
+}
 void OwnApplyBldLndManualOwners(TFinItem*, const std::string&) {
   ZQ_PENDING("TBldLnd::Building");
 }

@@ -279,6 +279,32 @@ TEST(CanDeleteItem, Rules) {
   res1->ItemOwners->AddShare(fx.Paul, 2);
   TFinItem* rent = fx.NewItem(162);
   rent->SpecProps().SetValue("ConversedFromID", "7");
+  TFinItem* primary = fx.NewItem(948);
+  fx.AddEntry(163, row(icl::TInsurance), 2);
+  fx.AddEntry(164, row(icl::TAnnuity), 2);
+  fx.AddEntry(165, row(icl::TAsset), 2);
+  fx.AddEntry(166, row(icl::TRJEmpSal), 2);
+  TFinItem* insurance = fx.NewItem(163);
+  TFinItem* annuity = fx.NewItem(164, insurance);
+  TFinItem* freeAnnuity = fx.NewItem(164);
+  // An asset transferred from another: the source's beneficiary hands it over by its ID.
+  TFinItem* source = fx.NewItem(165);
+  TFinItem* target = fx.NewItem(165);
+  TFinItem* ownership = fx.NewItem(100, source);
+  source->Ownership = ownership;
+  ownership->lBenefs = std::make_unique<TBenefList>(ownership);
+  auto* b = new TBenef;
+  b->Participant = fx.Paul;
+  b->DspType = DSPTRANSIND;
+  b->DspParty = fx.Mary;
+  b->DspItemID = target->ItemID();
+  ownership->lBenefs->Add(b);
+  TFinItem* untouched = fx.NewItem(165);
+  TModelData::CreateCalls().TransFromID = [&](TFinItem* i) {
+    return i == target || i == untouched ? source->ItemID() : 0;
+  };
+  TFinItem* salary = fx.NewItem(166);
+  TModelData::CreateCalls().RJEmployee = [&](TFinItem* i) { return i == salary ? fx.Kid : nullptr; };
   struct Case {
     const char* what;
     TFinItem* item;
@@ -287,7 +313,14 @@ TEST(CanDeleteItem, Rules) {
                {"a plain item", plain, true},
                {"a living-expense item below", holder, false},
                {"a person's last residence", res1, false},
-               {"a converted rental", rent, false}};
+               {"a converted rental", rent, false},
+               {"a primary account", primary, false},
+               {"an annuity of an insurance", annuity, false},
+               {"an insurance holding an annuity", insurance, true},
+               {"an annuity of its own", freeAnnuity, true},
+               {"the target of a transfer", target, false},
+               {"an asset the transfer does not name", untouched, true},
+               {"a corporate salary of an employee", salary, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(fx.Model->CanDeleteItem(c.item, false), c.can);
@@ -371,23 +404,43 @@ std::set<const TParty*> PartiesReferenced(TModelData& md) {
 }  // namespace
 
 TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
-  // Each kind of party deleted from the sample model, then every item walked.
+  // Each kind of party deleted from the full fixture model, then every item walked.
   struct Case {
     const char* who;
-    TParticipant* PlanFixture::*party;
-  } cases[] = {{"principal", &PlanFixture::Paul}, {"second principal", &PlanFixture::Mary},
-               {"household", &PlanFixture::Kid},  {"non party", &PlanFixture::NonParty}};
+    TParticipant* (*pick)(PlanFixture&);
+  } cases[] = {
+      {"principal", [](PlanFixture& f) { return f.Paul; }},
+      {"second principal", [](PlanFixture& f) { return f.Mary; }},
+      {"household", [](PlanFixture& f) { return f.Kid; }},
+      {"non party", [](PlanFixture& f) { return f.NonParty; }},
+      {"corporation", [](PlanFixture& f) -> TParticipant* { return f.Corp; }},
+      {"trust", [](PlanFixture& f) -> TParticipant* { return f.Trust; }},
+      {"joint venture", [](PlanFixture& f) -> TParticipant* { return f.JV; }},
+      {"corporate participant", [](PlanFixture& f) -> TParticipant* { return f.CorpPart; }},
+      {"other party", [](PlanFixture& f) -> TParticipant* {
+         auto o = std::make_unique<TParticipant>();
+         o->ID = 5;
+         o->UID = 5005;
+         o->fStatus = 3;
+         o->fFirstName = "Friend";
+         o->LifeExp = EncodeDate(2070, 1, 1);
+         TParticipant* raw = o.get();
+         f.Model->Participants.Add(std::move(o));
+         return raw;
+       }},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
     PlanFixture fx;
     CreateCallsGuard calls;
-    fx.AddSampleItems();
-    TParticipant* p = fx.*c.party;
+    fx.AddFullModel();
+    TParticipant* p = c.pick(fx);
     // A fixed owner, a beneficiary record, a payer share and settings that name the party.
-    fx.Account->FFixedOwner = p;
-    fx.Account->SpecProps().SetValue("FIXEDOWNER", std::to_string(p->ID));
-    fx.Account->SpecProps().SetValue("SURVBENEF", std::to_string(p->ID) + ":50," +
-                                                      std::to_string(fx.Mary == p ? fx.Paul->ID : fx.Mary->ID) + ":50");
+    // (The sample's Account has no owners at all, so it goes with any party: these sit elsewhere.)
+    fx.Account2->FFixedOwner = p;
+    fx.Account2->SpecProps().SetValue("FIXEDOWNER", std::to_string(p->ID));
+    fx.Header->SpecProps().SetValue("SURVBENEF", std::to_string(p->ID) + ":50," +
+                                                     std::to_string(fx.Mary == p ? fx.Paul->ID : fx.Mary->ID) + ":50");
     fx.AddPay(fx.Account2, 2025, 100, {{p, 50}, {fx.Kid == p ? fx.Paul : fx.Kid, 50}});
     fx.Account2->lBenefs = std::make_unique<TBenefList>(fx.Account2);
     auto* b = new TBenef;
@@ -444,4 +497,41 @@ TEST(DeleteParticipant, SoleOwnersItemsGoHeaderChildMovesToTheOtherPrincipal) {
   EXPECT_TRUE(header->ItemOwners->Find(fx.Mary));
   EXPECT_EQ(header->ItemOwners->FindByPartyID(2), nullptr);
   EXPECT_EQ(std::count(tops.begin(), tops.end(), fx.Header), 0);  // the emptied header went
+}
+
+TEST(AfterFinItemEdit, LivingExpensesAndSalaryReachThePlan) {
+  PlanFixture fx;
+  CreateCallsGuard calls;
+  fx.Model->isQuickPlan = true;
+  auto row = [](icl::TItemClassId id) { return ItemClassIndex(ItemClassOf(id)); };
+  fx.AddEntry(-2334, row(icl::TJointLSExp), 2);
+  fx.AddEntry(-2337, row(icl::TLSExp), 2);
+  fx.AddEntry(601, 0, 2);
+  TFinItem* joint = fx.NewItem(-2334);
+  TFinItem* own = fx.NewItem(-2337);
+  TFinItem* salary = fx.NewItem(601);
+  salary->SpecProps().SetValue("FROMRJ", "12");
+  salary->SetdtEnd(EncodeDate(2035, 12, 31));
+  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+  fx.Paul->RetAge = 60;
+  std::vector<TFinItem*> retExp;
+  std::vector<std::string> retAge;
+  auto& c = TModelData::CreateCalls();
+  c.SetRetirementExpenses = [&](TModelData*, TFinItem* i) { retExp.push_back(i); };
+  c.ApplySalaryChanges = [&](TModelData*, TFinItem* i) { retAge.push_back("salary " + std::to_string(i->ItemID())); };
+  c.SetParticipantRetAgePart1 = [&](TModelData*, TParticipant* p, std::int32_t id) {
+    retAge.push_back(std::to_string(p->RetAge) + " by " + std::to_string(id));
+  };
+  c.SetParticipantRetAgePart2 = [&](TModelData*, TParticipant*, bool oas, bool reset) {
+    retAge.push_back(std::string(oas ? "oas" : "-") + (reset ? " reset" : ""));
+  };
+  // With several principals a person's living expenses set the couple's item.
+  fx.Model->AfterFinItemEdit(own);
+  fx.Model->AfterFinItemEdit(joint);
+  EXPECT_EQ(retExp, (std::vector<TFinItem*>{joint, joint}));
+  fx.Model->AfterFinItemEdit(salary);
+  EXPECT_EQ(salary->SpecProps().Values("FROMRJ"), "");
+  const std::string id = std::to_string(salary->ItemID());
+  EXPECT_EQ(retAge, (std::vector<std::string>{"salary " + id, "65 by " + id, "- reset"}));
 }

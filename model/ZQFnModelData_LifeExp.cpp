@@ -528,11 +528,11 @@ void TModelData::ApplyLifeExp(bool isLifeInsurance) {
     TFinItemList estates;
     FindByClass(&estates, {LeCls("TEstate")}, false);
     for (TFinItem* est : std::vector<TFinItem*>(estates.begin(), estates.end())) {
-      TFinItem* spec = LeChild(est, Role::SpecAmountBenefs);
+      TFinItem* special = LeChild(est, Role::SpecAmountBenefs);
       TBenefList* benefs = est->Benefs();
-      if (spec && spec->Pays() && spec->Pays()->Count() > 0 && benefs && benefs->Count() > 0 &&
+      if (special && special->Pays() && special->Pays()->Count() > 0 && benefs && benefs->Count() > 0 &&
           benefs->Get(0)->Participant)
-        spec->Pays()->Get(0)->SetYear(benefs->Get(0)->Participant->LifeExpYear() + 1);
+        special->Pays()->Get(0)->SetYear(benefs->Get(0)->Participant->LifeExpYear() + 1);
       LeRun(est, Op::SaveSpecAmounts);
     }
     for (int i = Count() - 1; i >= 0; --i)

@@ -1,13 +1,17 @@
 // The model file under a large plan: 2,000 top-level items, each with ten settings lines and 100
 // years of pays paid by two persons (200,000 pays), saved to and loaded from "FinItems.dat". Beside
 // them, in the same run, a plain write and a plain read of as many bytes as the file holds.
-// Target: each of load and save within 5 times the plain read and write of the same bytes.
+// Target: each of load and save within 5 times the plain read and write of the same bytes. Run
+// with --benchmark_enable_random_interleaving=true so that the repetitions of the model file's
+// benchmarks and of the plain ones alternate under the same load of the machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -100,6 +104,34 @@ void BM_ModelFileReload(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * m.FileSize());
 }
 BENCHMARK(BM_ModelFileReload)->Unit(benchmark::kMillisecond);
+
+// The pays of the plan alone: 200,000 pays with their two payers each made (as the load makes
+// them, each pay's payers reserved) and kept, no file and no item. Freeing them is not timed.
+// This is the part of the load that the plan's object layout sets, whatever the reader does.
+void BM_PayObjects(benchmark::State& state) {
+  BenchModel& m = Model();
+  std::vector<std::unique_ptr<TPay>> pays;
+  pays.reserve(std::size_t(kItems) * kYears);
+  for (auto _ : state) {
+    for (int i = 0; i < kItems * kYears; ++i) {
+      auto p = std::make_unique<TPay>(kFirstYear + i % kYears);
+      p->SetNomVal(1000.0 + i);
+      p->Reserve(2);
+      for (auto [party, share] : {std::pair<TParty*, double>{m.f->Paul, 60}, {m.f->Mary, 40}}) {
+        std::unique_ptr<TPayer> payer(new TPayer);
+        payer->Party = party;
+        payer->Share = share;
+        p->Add(std::move(payer));
+      }
+      pays.push_back(std::move(p));
+    }
+    state.PauseTiming();
+    pays.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kItems * kYears);
+}
+BENCHMARK(BM_PayObjects)->Unit(benchmark::kMillisecond);
 
 // The same number of bytes written to a file of the same folder in one call and closed.
 void BM_PlainWrite(benchmark::State& state) {

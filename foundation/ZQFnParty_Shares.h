@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/ZQFnParty_Codes.h"
+#include "foundation/ZQFixedPool.h"
 #include "foundation/ZQFnParty_Lists.h"
 #include "foundation/ZQKeyedList.h"
 #include "foundation/ZQOwnedList.h"
@@ -26,6 +27,12 @@ public:
   TPayer() = default;
   TPayer(const TPayer&) = delete;
   TPayer& operator=(const TPayer&) = delete;
+
+  // A plan holds two or three payers for each of its pays: they come from a pool of their own.
+  static void* operator new(std::size_t n) { return TFixedPool<sizeof(TPayer), alignof(TPayer)>::Alloc(n); }
+  static void operator delete(void* p, std::size_t n) noexcept {
+    TFixedPool<sizeof(TPayer), alignof(TPayer)>::Free(p, n);
+  }
 
   std::string Props;
   double Share = 0;          // percent

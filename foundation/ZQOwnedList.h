@@ -39,6 +39,10 @@ public:
 
   int Count() const { return static_cast<int>(fItems.size()); }
   bool Empty() const { return fItems.empty(); }
+  // Makes room for that many elements in all, so that adding up to them allocates nothing more.
+  void Reserve(int count) {
+    if (count > 0) fItems.reserve(static_cast<std::size_t>(count));
+  }
   T* Get(int index) const { return fItems[Check(index)].get(); }
   T* operator[](int index) const { return Get(index); }
   // Replaces (and frees) the element at the position.

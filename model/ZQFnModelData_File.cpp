@@ -593,6 +593,27 @@ private:
 
   std::string ReadLine() { return fKeyNeeded ? F.ReadEncryptStr(fKey, false) : F.ReadStr(); }
 
+  // A Str field taken straight from the loaded bytes into Val, whose room is reused from line to
+  // line. False, with nothing read, for a field that does not lie whole within the content: the
+  // field reader then reports it.
+  bool TakePlainStr(std::string& Val) {
+    const std::int64_t at = F.Position();
+    const std::int64_t left = F.Size() - at;
+    if (left < 4) return false;
+    const char* b = F.Content().data() + at;
+    const std::int32_t n = std::int32_t(LoadLE32(b));
+    if (n <= 0) {
+      Val.clear();
+    } else {
+      if (n > left - 4) return false;
+      // As the field reader: the text ends at its first zero byte.
+      const void* zero = std::memchr(b + 4, 0, std::size_t(n));
+      Val.assign(b + 4, zero ? std::size_t(static_cast<const char*>(zero) - (b + 4)) : std::size_t(n));
+    }
+    F.SetPosition(at + 4 + (n > 0 ? n : 0));
+    return true;
+  }
+
   void ReadParticipants() {
     const std::int32_t count = F.ReadInt();
     CheckCount(count, kMinParticipant, "participants");
@@ -701,7 +722,11 @@ private:
     if (pays > 0) {
       CheckCount(pays, kMinPay, "pays");
       const std::int32_t graphType = F.ReadInt();
-      for (std::int32_t i = 0; i < pays; ++i) item->AddPay(ReadPayRecord(graphType));
+      if (item->Pays()) item->Pays()->Reserve(item->Pays()->Count() + pays);
+      for (std::int32_t i = 0; i < pays; ++i) {
+        std::unique_ptr<TPay> p = DecodePayRecord(graphType);
+        item->AddPay(p ? std::move(p) : ReadPayRecord(graphType));
+      }
     }
     item->DecodeSpecProps();
     const std::int32_t children = F.ReadInt();
@@ -725,7 +750,8 @@ private:
     constexpr std::int32_t kScanLimit = 64;
     std::unordered_set<std::string> seen;
     for (std::int32_t i = 0; i < count; ++i) {
-      std::string line = ReadLine();
+      std::string& line = fLine;
+      if (fKeyNeeded || !TakePlainStr(line)) line = ReadLine();
       bool repeated = false;
       if (count <= kScanLimit) {
         for (int k = 0; k < lines.Count() && !repeated; ++k) repeated = lines[k] == line;
@@ -781,6 +807,76 @@ private:
     }
   }
 
+  // A pay record decoded straight from the loaded bytes, for the hundreds of thousands of pays
+  // of a large plan. Only a record that lies whole within the content and whose payer count fits
+  // the part is decoded here; for any other nil comes back and ReadPayRecord reads it field by
+  // field and reports the damage where it is.
+  std::unique_ptr<TPay> DecodePayRecord(std::int32_t graphType) {
+    constexpr std::int64_t kHead = 8 + 4 + 4 + 8 + 1 + 4;  // NomVal, year, rule, rule value, flags, text length
+    constexpr std::int64_t kPayer = 4 + 8;
+    const std::int64_t start = F.Position();
+    const std::int64_t left = F.Size() - start;
+    if (left < kHead) return nullptr;
+    const char* const b = F.Content().data() + start;
+    const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
+    const std::int64_t text = textLen > 0 ? textLen : 0;
+    if (left - kHead < text + 5) return nullptr;  // the text, the high flags and the payer count
+    const char* const tail = b + kHead + text;
+    const std::int32_t payers = std::int32_t(LoadLE32(tail + 1));
+    const std::int64_t payersAt = start + kHead + text + 5;
+    if (payers < 0 || payers > (fLimit - payersAt) / kMinPayer || payers * kPayer > F.Size() - payersAt)
+      return nullptr;
+
+    auto p = std::make_unique<TPay>(std::int32_t(LoadLE32(b + 8)));
+    p->fNomVal = LoadDouble(b);
+    p->fRuleNo = std::int32_t(LoadLE32(b + 12));
+    p->fRuleVal = LoadDouble(b + 16);
+    if (text > 0) {
+      // As the field reader: the text ends at its first zero byte.
+      const char* t = b + kHead;
+      const void* zero = std::memchr(t, 0, std::size_t(text));
+      p->fProps.assign(t, zero ? std::size_t(static_cast<const char*>(zero) - t) : std::size_t(text));
+    }
+    p->Flags = TPayFlagSet::FromBits(std::uint16_t(std::uint8_t(b[24]) | (std::uint8_t(tail[0]) << 8)));
+    p->GraphType = graphType;
+    p->Reserve(payers);
+    const char* r = tail + 5;
+    for (std::int32_t i = 0; i < payers; ++i, r += kPayer) {
+      const std::int32_t id = std::int32_t(LoadLE32(r));
+      std::unique_ptr<TPayer> payer(new TPayer);
+      payer->Party = id == -1 ? nullptr : ParticipantByID(id);
+      payer->Share = LoadDouble(r + 4);
+      p->Add(std::move(payer));
+    }
+    F.SetPosition(payersAt + payers * kPayer);
+    return p;
+  }
+
+  // The participant of the ID, remembered for the items' payers, which name the same few
+  // participants over and over. The participants are all read before the first item.
+  TParticipant* ParticipantByID(std::int32_t id) {
+    if (fPartyCacheCount != md.Participants.Count()) {
+      fPartyCache.fill(TPartyCacheSlot{});
+      fPartyCacheCount = md.Participants.Count();
+    }
+    TPartyCacheSlot& slot = fPartyCache[std::uint32_t(id) % fPartyCache.size()];
+    if (!slot.Known || slot.ID != id) slot = TPartyCacheSlot{id, md.GetParticipantByID(id), true};
+    return slot.Party;
+  }
+
+  static std::uint32_t LoadLE32(const char* p) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(p[i])) << (8 * i);
+    return v;
+  }
+  static double LoadDouble(const char* p) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+    double d;
+    std::memcpy(&d, &v, sizeof d);
+    return d;
+  }
+
   std::unique_ptr<TPay> ReadPayRecord(std::int32_t graphType) {
     const double nomVal = F.ReadDouble();
     auto p = std::make_unique<TPay>(F.ReadInt());
@@ -794,6 +890,7 @@ private:
     p->GraphType = graphType;
     const std::int32_t payers = F.ReadInt();
     CheckCount(payers, kMinPayer, "payers");
+    p->Reserve(payers);
     for (std::int32_t i = 0; i < payers; ++i) {
       const std::int32_t id = F.ReadInt();
       auto payer = std::make_unique<TPayer>();
@@ -925,6 +1022,14 @@ private:
   bool fNamesEnciphered = false;
   std::string fEncSeed;
   std::string fKey;
+  struct TPartyCacheSlot {
+    std::int32_t ID = 0;
+    TParticipant* Party = nullptr;
+    bool Known = false;
+  };
+  std::array<TPartyCacheSlot, 16> fPartyCache{};
+  std::string fLine;  // the settings line being read
+  int fPartyCacheCount = -1;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ZQFixedPool.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 
@@ -41,6 +42,12 @@ public:
   // A pay of that year: NomVal 0, enabled, no payers, no item.
   explicit TPay(std::int32_t Year = 0);
   ~TPay() override = default;
+
+  // A plan holds a pay for every year of every item: they come from a pool of their own.
+  static void* operator new(std::size_t n) { return TFixedPool<sizeof(TPay), alignof(TPay)>::Alloc(n); }
+  static void operator delete(void* p, std::size_t n) noexcept {
+    TFixedPool<sizeof(TPay), alignof(TPay)>::Free(p, n);
+  }
 
   std::int32_t iYear = 0;
   double fNomVal = 0;
@@ -153,6 +160,10 @@ public:
 
   int Count() const { return static_cast<int>(fItems.size()); }
   bool Empty() const { return fItems.empty(); }
+  // Makes room for that many pays in all, so that adding up to them allocates nothing more.
+  void Reserve(int Count) {
+    if (Count > 0) fItems.reserve(static_cast<std::size_t>(Count));
+  }
   TPay* Get(int Index) const;
   TPay* operator[](int Index) const { return Get(Index); }
   void Put(int Index, TPay* Item);

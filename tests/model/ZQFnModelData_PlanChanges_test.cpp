@@ -4,6 +4,7 @@
 // registered plan at its owner's death.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -206,6 +207,112 @@ TEST(PlanChangeWalks, ProvinceAndLandTransferTax) {
   fx.Model->RecalcLandTransferTax(fx.Mary->ID);
   EXPECT_EQ(fakes.calls, (std::vector<std::string>{"CalculateLTT not deferred", "CalculateLTT deferred 95"}));
 
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splitting shared expenses between the principals
+
+// The shares of each pay of an item, "year:share/share[/share]" in payer order.
+std::string PcShares(const TFinItem* item) {
+  std::string r;
+  for (int i = 0; i < item->Pays()->Count(); ++i) {
+    const TPay* p = item->Pays()->Get(i);
+    r += (r.empty() ? "" : " ") + std::to_string(p->Year()) + ":";
+    for (int k = 0; k < p->Count(); ++k) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", p->Get(k)->Share);
+      r += (k ? "/" : "") + std::string(buf);
+    }
+  }
+  return r;
+}
+
+struct PcSplitPlan : PcPlan {
+  // A jointly owned expense with pays of the years, each with the payers given.
+  TFinItem* Expense(const std::string& name, std::vector<int> years,
+                    std::initializer_list<std::pair<TParty*, double>> payers, TFinItem* parent = nullptr) {
+    TFinItem* i = NewItem(100, parent);
+    i->FName = name;
+    i->SetAccounts("E,A1");
+    Joint(i);
+    for (int y : years) AddPay(i, y, 1000, payers);
+    return i;
+  }
+  TFinItem* JointLiving() {
+    TEntry* e = Entry(-2334) ? Entry(-2334) : AddEntry(-2334, PcRow("TJointLSExp"), 2);
+    TFinItem* j = NewItem(e);
+    j->FName = "joint living";
+    Joint(j);
+    return j;
+  }
+};
+
+TEST(SplitExp, SharedExpensesKeepTheirSumAndOtherPayers) {
+  PcSplitPlan fx;
+  PcFakes fakes;
+  TFinItem* halves = fx.Expense("halves", {2024, 2025}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  TFinItem* three = fx.Expense("three payers", {2024}, {{fx.Paul, 40}, {fx.Mary, 40}, {fx.Kid, 20}});
+  TFinItem* past = fx.Expense("past", {2022, 2023}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  TFinItem* loc = fx.Item("TLineOfCredit", "loc");
+  TFinItem* underLoc = fx.Expense("under a credit line", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}}, loc);
+  TFinItem* paulOnly = fx.Expense("Paul's", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  paulOnly->ItemOwners->Clear();
+  paulOnly->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+  TFinItem* income = fx.Expense("income", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  income->SetAccounts("I,A1");
+  TFinItem* kids = fx.Expense("parent", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  TFinItem* child = fx.Expense("child", {2024, 2025, 2026}, {{fx.Paul, 30}, {fx.Mary, 70}}, kids);
+
+  fx.Model->SplitExp(-1, 60, true, -1, -1);
+  EXPECT_EQ(PcShares(halves), "2024:60/40 2025:60/40");
+  EXPECT_EQ(PcShares(three), "2024:48/32/20");
+  EXPECT_EQ(PcShares(past), "2022:50/50 2023:50/50");
+  EXPECT_EQ(PcShares(underLoc), "2024:50/50");
+  EXPECT_EQ(PcShares(paulOnly), "2024:50/50");
+  EXPECT_EQ(PcShares(income), "2024:50/50");
+  EXPECT_EQ(PcShares(child), "2024:60/40 2025:60/40 2026:60/40");
+
+  // Only the years asked for; without SplitAll the expenses are left alone.
+  fx.Model->SplitExp(-1, 70, true, 2025, 2026);
+  EXPECT_EQ(PcShares(child), "2024:60/40 2025:70/30 2026:70/30");
+  EXPECT_EQ(PcShares(halves), "2024:60/40 2025:70/30");
+  fx.Model->SplitExp(-1, 10, false, -1, -1);
+  EXPECT_EQ(PcShares(halves), "2024:60/40 2025:70/30");
+}
+
+TEST(SplitExp, JointLivingExpensesMoveTheYearsOfTheOldShare) {
+  PcSplitPlan fx;
+  PcFakes fakes;
+  TFinItem* j = fx.JointLiving();
+  fx.AddPay(j, 2024, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
+  fx.AddPay(j, 2025, 1000, {{fx.Paul, 70}, {fx.Mary, 30}});
+  fx.AddPay(j, 2026, 1000, {{fx.Paul, 50}, {fx.Mary, 30}, {fx.Kid, 20}});
+  fx.AddPay(j, 2027, 1000, {{fx.Paul, 50}});
+  TFinItem* halves = fx.Expense("halves", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+
+  fx.Model->SplitExp(50, 62.5, false, -1, -1);
+  // A and 100 - A whatever the others hold; a year without the second principal is kept.
+  EXPECT_EQ(PcShares(j), "2024:62/38 2025:70/30 2026:62/38/20 2027:50");
+  EXPECT_EQ(PcShares(halves), "2024:50/50");
+
+  // The new share as a whole number, a half going to the even neighbour.
+  const std::pair<double, const char*> rounding[] = {
+      {37.5, "38/62"}, {62.5, "62/38"}, {61.5, "62/38"}, {60.4, "60/40"}, {60.6, "61/39"}};
+  for (auto [share, want] : rounding) {
+    SCOPED_TRACE(share);
+    fx.Model->SplitExp(-1, share, false, 2024, 2024);
+    EXPECT_EQ(PcShares(j).substr(0, 10), std::string("2024:") + want);
+  }
+}
+
+TEST(SplitExp, NeedsTwoPrincipals) {
+  PcSplitPlan fx;
+  PcFakes fakes;
+  TFinItem* j = fx.JointLiving();
+  fx.AddPay(j, 2024, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
+  fx.Mary->fStatus = 2;
+  fx.Model->SplitExp(-1, 60, true, -1, -1);
+  EXPECT_EQ(PcShares(j), "2024:50/50");
 }
 
 }  // namespace

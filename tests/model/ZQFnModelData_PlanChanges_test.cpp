@@ -73,6 +73,9 @@ struct PcFakes {
     c.PayablePropertyTaxes = [](TFinItem*) -> TFinItem* { return nullptr; };
     c.PropertyTaxes = [](TFinItem*) -> TFinItem* { return nullptr; };
     c.CalculateLTT = [this](TFinItem* i) { Note("CalculateLTT " + i->FName); };
+    auto& k = TModelData::CreateCalls();
+    k.SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
+    k.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
   }
   ~PcFakes() {
     TModelData::ApplyFamily() = savedFamily;
@@ -313,6 +316,187 @@ TEST(SplitExp, NeedsTwoPrincipals) {
   fx.Mary->fStatus = 2;
   fx.Model->SplitExp(-1, 60, true, -1, -1);
   EXPECT_EQ(PcShares(j), "2024:50/50");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Empty headers
+
+TEST(EmptyHeaders, OnlyChildlessUnclassifiedHeadersGo) {
+  PlanFixture fx;
+  PcFakes fakes;
+  fx.AddEntry(130, 0, 2)->I_B = 5;  // a classified plain entry
+  auto item = [&](std::int32_t entry, const char* name, TFinItem* parent = nullptr) {
+    TFinItem* i = fx.NewItem(entry, parent);
+    i->FName = name;
+    return i;
+  };
+  item(100, "empty plain");
+  item(104, "default child", item(100, "plain with a child"));
+  item(130, "classified");
+  item(102, "empty header");
+  item(103, "asset", item(102, "full header"));
+  item(101, "financed");
+  item(102, "excluded header")->SetisExclude(true);
+  auto names = [&] {
+    std::string r;
+    fx.Model->ForEachItem([&](TFinItem* i) { r += i->FName + ";"; });
+    return r;
+  };
+
+  fx.Model->DeleteEmptyAssetHeaders();
+  EXPECT_EQ(names(), "empty plain;plain with a child;default child;classified;full header;asset;financed;"
+                     "excluded header;");
+  item(102, "second empty header");
+  fx.Model->DeleteEmptyHeaders();
+  EXPECT_EQ(names(), "plain with a child;default child;classified;full header;asset;financed;excluded header;");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items linked to the corporate and trust plans
+
+std::string PcLinkText(const char* first, std::uint32_t mdUid) {
+  TUIDLink l(UIDLINK_Item);
+  l.SetMdUid(mdUid);
+  l.SetItemUid(12345);
+  return std::string(first) + ";" + l.Encode('|');
+}
+
+void PcLink(TFinItem* item, TUIDLinkType kind, std::uint32_t mdUid) {
+  if (!item->UidLinks) item->UidLinks = std::make_unique<TUIDLinkList>();
+  auto l = std::make_unique<TUIDLink>(kind);
+  l->SetMdUid(mdUid);
+  item->UidLinks->Add(std::move(l));
+}
+
+TEST(LinkedItems, ModelUidOfALinkSetting) {
+  const std::pair<std::string, std::uint32_t> cases[] = {
+      {"", 0}, {"RJ", 0}, {"RJ;", 0}, {PcLinkText("RJ", 77), 77}, {PcLinkText("", 4000000), 4000000}};
+  for (const auto& [text, uid] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(TModelData::GetSolutionImportFromModelUID(text), uid);
+  }
+}
+
+TEST(LinkedItems, FlagsFollowTheLinksOfEveryItemButTheOneThatGoes) {
+  PlanFixture fx;
+  TModelData& md = *fx.Model;
+  TFinItem* top = fx.NewItem(100);
+  TFinItem* deep = fx.NewItem(100, fx.NewItem(100, top));
+  TFinItem* other = fx.NewItem(100);
+  PcLink(other, UIDLINK_Item, 99);  // a link to a third model counts for neither
+
+  md.SpecProps.SetValue("FROMRJ", PcLinkText("RJ", 77));
+  md.SpecProps.SetValue("FROMGQ", PcLinkText("GQ", 88));
+  md.CheckLinkedItems(nullptr);
+  EXPECT_FALSE(md.ModelHasRJLinkedItems);
+  EXPECT_FALSE(md.ModelHasGQLinkedItems);
+
+  PcLink(deep, UIDLINK_Participant, 77);  // found depth first under a top-level item
+  PcLink(other, UIDLINK_Item, 88);
+  md.CheckLinkedItems(nullptr);
+  EXPECT_TRUE(md.ModelHasRJLinkedItems);
+  EXPECT_TRUE(md.ModelHasGQLinkedItems);
+
+  // The only item linked to the trust plan is about to go.
+  md.CheckLinkedItems(other);
+  EXPECT_TRUE(md.ModelHasRJLinkedItems);
+  EXPECT_FALSE(md.ModelHasGQLinkedItems);
+
+  // The settings reader recomputes the flags.
+  md.ModelHasRJLinkedItems = false;
+  md.ReadSpecPropsSettings();
+  EXPECT_TRUE(md.ModelHasRJLinkedItems);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The effect of the transfer-tax credits
+
+struct PcTaxPlan {
+  PlanFixture fx;
+  PcFakes fakes;
+  TModelInfoRec rec;
+  TModelData md{PROD_KX, &rec, nullptr, nullptr, nullptr, "", fx.Chart.get()};
+  TParticipant* P1 = Person(2, 2050);
+  TParticipant* P2 = nullptr;
+  std::vector<std::int32_t> recomputedWith;  // TaxOpt at each recalculation
+
+  TParticipant* Person(std::int32_t id, int dies) {
+    auto p = std::make_unique<TParticipant>();
+    p->ID = id;
+    p->fStatus = 1;
+    p->fFirstName = "P" + std::to_string(id);
+    p->fBirthday = EncodeDate(1970, 6, 1);
+    p->LifeExp = EncodeDate(dies, 6, 1);
+    TParticipant* raw = p.get();
+    md.Participants.Add(std::move(p));
+    return raw;
+  }
+  // Financial assets of the projection with the options on (5600) and off (5000), tax 900 and 1000.
+  void SetFA(std::int32_t Year) {
+    const std::vector<std::int32_t> ids{P1->ID};
+    const double want = (rec.TaxOpt & 1) ? 5600 : 5000;
+    md.Balance->SummOrAdd("FA1", Year, P1->ID, want - md.Balance->FindValX("FA1", Year, ids));
+  }
+  PcTaxPlan() {
+    auto& c = TModelData::PlanChangeCalls();
+    c.CalcBalance = [this](TModelData* m, std::int32_t, bool, bool, bool, std::int32_t, bool, bool) {
+      EXPECT_EQ(m->Balance->DataLastEdit(), 0);
+      recomputedWith.push_back(rec.TaxOpt);
+      SetFA(2049);
+    };
+    c.CalcTotalTaxes = [this](TModelData*, const std::vector<std::int32_t>&, std::int32_t) {
+      return (rec.TaxOpt & 1) ? 900.0 : 1000.0;
+    };
+  }
+};
+
+TEST(TransferTaxCredits, LastYearIsTheYearBeforeTheFirstDeath) {
+  PcTaxPlan t;
+  double before = 7, fa = 7, tax = 7, benefit = 7;
+  std::int32_t last = 0;
+  t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last);
+  EXPECT_EQ(last, 2049);
+  t.P2 = t.Person(3, 2045);
+  t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last);
+  EXPECT_EQ(last, 2044);
+  // Without the credits account nothing is measured.
+  EXPECT_EQ(tax, 0);
+  EXPECT_EQ(benefit, 0);
+  EXPECT_EQ(before, 7);
+  EXPECT_TRUE(t.recomputedWith.empty());
+}
+
+TEST(TransferTaxCredits, OptionsSwitchedOffForTheMeasureAndRestored) {
+  PcTaxPlan t;
+  t.md.Balance->SummOrAdd("2136", 2030, t.P1->ID, 10);
+  t.rec.TaxOpt = 1 | 16;
+  t.SetFA(2049);
+  double before = 0, fa = 0, tax = 0, benefit = 0;
+  std::int32_t last = 0;
+  t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last);
+  EXPECT_EQ(t.recomputedWith, (std::vector<std::int32_t>{16, 17}));
+  EXPECT_EQ(t.rec.TaxOpt, 17);
+  EXPECT_EQ(before, 1000);
+  EXPECT_EQ(fa, 5000);
+  EXPECT_EQ(tax, -100);
+  EXPECT_EQ(benefit, -600);
+
+  // Without Init the earlier values are used and nothing is recalculated.
+  before = 950;
+  t.md.CalcTransferTaxCreditsResults(false, before, fa, tax, benefit, last);
+  EXPECT_EQ(t.recomputedWith.size(), 2u);
+  EXPECT_EQ(tax, -50);
+
+  // A failed measurement still restores the options and the projection.
+  t.recomputedWith.clear();
+  TModelData::PlanChangeCalls().CalcTotalTaxes = [](TModelData*, const std::vector<std::int32_t>&,
+                                                    std::int32_t) -> double {
+    throw std::runtime_error("no taxes");
+  };
+  EXPECT_THROW(t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last),
+               std::runtime_error);
+  EXPECT_EQ(t.recomputedWith, (std::vector<std::int32_t>{16, 17}));
+  EXPECT_EQ(t.rec.TaxOpt, 17);
 }
 
 }  // namespace

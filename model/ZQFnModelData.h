@@ -824,7 +824,8 @@ public:
 
   // What the plan-change walks need of the families and the pipeline beyond the operations of
   // ApplyFamily (ApplyRate, CalcAll, Calculate and the role children). Every member starts as
-  // a pending call (CalcTotalTaxes as the model's own); tests put small fakes in.
+  // a pending call (CalcTotalTaxes and AddEntry as the model's own); tests put small fakes
+  // in.
   struct TPlanChangeCalls {
     // An asset's property-tax children; nil when it has none.
     std::function<TFinItem*(TFinItem* Asset)> PayablePropertyTaxes;
@@ -842,6 +843,10 @@ public:
     std::function<double(TModelData* md, const std::vector<std::int32_t>& PartyIDs,
                          std::int32_t YearTo)>
         CalcTotalTaxes;
+    // Finds or makes the receiving plan; the model's own AddEntry (a new item's hooks reach the
+    // model services).
+    std::function<TFinItem*(TModelData* md, std::int32_t EntryID, std::int32_t PartyID, bool& Found)>
+        AddEntry;
   };
   static TPlanChangeCalls& PlanChangeCalls();
 

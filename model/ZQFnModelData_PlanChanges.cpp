@@ -37,6 +37,9 @@ TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
       [](TModelData* md, const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
         return md->CalcTotalTaxes(PartyIDs, YearTo);
       },
+      [](TModelData* md, std::int32_t EntryID, std::int32_t PartyID, bool& Found) {
+        return md->AddEntry(nullptr, EntryID, PartyID, Found, true, false);
+      },
   };
   return calls;
 }
@@ -454,7 +457,7 @@ TFinItem* TModelData::CreateItemToTransferTo(TFinItem* FromFI, std::int32_t Part
   }
 
   bool Found = false;
-  TFinItem* R = AddEntry(nullptr, E, PartyID, Found, true, false);
+  TFinItem* R = PlanChangeCalls().AddEntry(this, E, PartyID, Found);
   if (!R || Found) return R;
 
   R->SpecProps().SetValue("ONDEATH", "1");

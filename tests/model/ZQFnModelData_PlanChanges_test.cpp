@@ -499,4 +499,102 @@ TEST(TransferTaxCredits, OptionsSwitchedOffForTheMeasureAndRestored) {
   EXPECT_EQ(t.rec.TaxOpt, 17);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The plan that receives a registered plan at its owner's death
+
+struct PcTransferPlan : PcPlan {
+  PcFakes fakes;
+  std::map<TFinItem*, int> types;  // RRSPType of the plans
+  std::string transferList = "1307,1239";
+  TFinItem* contrib = nullptr;    // the contributions child every plan answers with
+  TFinItem* From = nullptr;
+  std::vector<std::string> typed;
+
+  PcTransferPlan() {
+    TEntry* rrsp = AddEntry(1239, PcRow("TRRSP"), 2);
+    rrsp->fName = rrsp->fHint = "RRSP";
+    TEntry* rrif = AddEntry(1307, PcRow("TRRIF"), 2);
+    rrif->fName = rrif->fHint = "RRIF";
+    From = NewItem(1239);
+    From->FName = "Paul's plan";
+    From->ItemOwners = std::make_unique<TSharesList>();
+    From->ItemOwners->AddShare(Paul, kOwnerFlagOwner);
+    From->fdtEnd = EncodeDate(2044, 12, 31);  // Mary (born 1972) is 72 then, Kid 34
+    contrib = NewItem(100);
+    contrib->FName = "contributions";
+    AddPay(contrib, 2045, 500);
+    TModelData::PlanReaders().RRSPType = [this](TFinItem* i) { return types[i]; };
+    auto& c = TModelData::PlanChangeCalls();
+    c.GetTransItemsEntryIDs = [this](TFinItem*, bool) { return transferList; };
+    c.SetRRSPType = [this](TFinItem* i, int t) { typed.push_back(i->FName + " " + std::to_string(t)); };
+    c.Holdings = [](TFinItem*) -> TFinItem* { return nullptr; };
+    // The party's item of the entry, or a new one (ImpEntry: no owner check).
+    c.AddEntry = [this](TModelData* md, std::int32_t e, std::int32_t party, bool& found) -> TFinItem* {
+      TFinItem* r = md->FindByEntryIDOwned({e}, party, true);
+      found = r != nullptr;
+      if (found) return r;
+      r = NewItem(e);
+      r->ItemOwners = std::make_unique<TSharesList>();
+      r->ItemOwners->AddShare(md->GetParticipantByID(party), kOwnerFlagOwner);
+      return r;
+    };
+    TModelData::ApplyFamily().Child = [this](TFinItem* i, Role r) -> TFinItem* {
+      return i != From && r == Role::YourCon ? contrib : nullptr;
+    };
+  }
+};
+
+TEST(TransferAtDeath, PlanOfTheRightEntryNamedAfterTheDeceased) {
+  struct Case {
+    const char* what;
+    int type;
+    TParticipant* PcTransferPlan::*party;
+    std::int32_t entry;
+    const char* name;
+    std::vector<std::string> typed;
+  };
+  const Case cases[] = {
+      {"over 71: an income fund", RRSP_RRSP, &PcTransferPlan::Mary, 1307, "RRIF on Paul's death", {}},
+      {"young enough: a savings plan", RRSP_RRSP, &PcTransferPlan::Kid, 1239, "RRSP on Paul's death", {}},
+      {"locked in: stays a locked-in plan", RRSP_LIRA, &PcTransferPlan::Mary, 1239,
+       "LIRA on Paul's death", {"LIRA on Paul's death 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcTransferPlan fx;
+    fx.types[fx.From] = c.type;
+    TParticipant* party = fx.*c.party;
+    TFinItem* R = fx.Model->CreateItemToTransferTo(fx.From, party->ID);
+    ASSERT_TRUE(R);
+    ASSERT_NE(R, fx.From);
+    EXPECT_EQ(R->Entry()->EntryID, c.entry);
+    EXPECT_EQ(R->Name(), c.name);
+    EXPECT_EQ(R->SpecProps().Values("ONDEATH"), "1");
+    EXPECT_EQ(fx.typed, c.typed);
+    EXPECT_EQ(fx.contrib->Pays()->Get(0)->NomVal(), 0) << "contributions cleared";
+    EXPECT_EQ(fx.fakes.calls, std::vector<std::string>{"ApplyRate " + std::string(c.name)});
+
+    // Asked again, the existing plan is returned as it is.
+    fx.fakes.calls.clear();
+    EXPECT_EQ(fx.Model->CreateItemToTransferTo(fx.From, party->ID), R);
+    EXPECT_TRUE(fx.fakes.calls.empty());
+  }
+}
+
+TEST(TransferAtDeath, TransferListAndFrenchPattern) {
+  PcTransferPlan fx;
+  TEntry* other = fx.AddEntry(5098, PcRow("TRRIF"), 2);
+  other->fName = "Fund";
+  // 1307 is not in the list (239 and 11307 are other entries): its first entry is taken.
+  fx.transferList = "5098,239,11307";
+  TStringList french;
+  french.Add("PlanNameOnDeath=<PrN> : <PlN> (<PlN>)");
+  TFrenchTextsGuard texts(&french);
+  TFrenchLanguageGuard lang(true);
+  TFinItem* R = fx.Model->CreateItemToTransferTo(fx.From, fx.Mary->ID);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->Entry()->EntryID, 5098);
+  EXPECT_EQ(R->Name(), "Paul : Fund (<PlN>)");
+}
+
 }  // namespace

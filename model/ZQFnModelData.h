@@ -912,6 +912,83 @@ public:
   static void OrderRetPlansForLifeExp(std::vector<TFinItem*>& Plans);
 
   // ---- applying tax status, province, inflation and other plan changes ----
+  // (model/ZQFnModelData_PlanChanges.cpp)
+  // Every US income item the party owns (excluded ones skipped) recomputes itself (NotifyEdit).
+  void RecalItemsAfterAboutPageChanges(std::int32_t PartyID);
+  // Plan-wide walks after a change of tax status, inflation or capital-gains rate: every
+  // top-level item, last first, recomputes what depends on the change (the first matching class
+  // decides; an item of no listed class passes the step to its children, last first).
+  // DoingLifeExp.Act is raised while a walk runs and cleared on every path; when the walk
+  // completes, the projection is marked out of date.
+  void ApplyTaxStatus();
+  void ApplyInfl();
+  // Only the assets (top-level, no children visited) re-run their yearly projection.
+  void ApplyCGRate();
+  // After a change of province: the assets of entries 1, 95, 57, 184, 242 and 298 (excluded ones
+  // skipped) with tax deferral ("TaxDeferral" "1") re-run their yearly projection.
+  void ApplyProvince();
+  // Moves the principals' split of shared expenses to NewShare percent for the first principal
+  // (rounded to an integer, a half to the even neighbour) in the years FromYear to ToYear (every
+  // year for FromYear -1): the joint living expenses (years whose first principal pays OldShare,
+  // or every year for OldShare -1, become NewShare / 100 - NewShare), and with SplitAll every
+  // jointly owned expense paid by both principals, whose part of the pay keeps its sum and is
+  // divided NewShare / 100 - NewShare; other payers keep their shares. Needs two principals.
+  void SplitExp(double OldShare, double NewShare, bool SplitAll, std::int32_t FromYear,
+                std::int32_t ToYear);
+  // Deletes every asset header (excluded ones skipped) without children.
+  void DeleteEmptyAssetHeaders();
+  // Deletes every plain item or asset header (excluded ones skipped) without children whose
+  // entry is neither a default entry nor classified (I_B -1).
+  void DeleteEmptyHeaders();
+  // The model UID of a linked plan's setting ("FROMRJ", "FROMGQ": a first token, ";", then an
+  // item link's text form); 0 for an empty value or an empty link text.
+  static std::uint32_t GetSolutionImportFromModelUID(const std::string& s);
+  // Every asset (excluded ones included; only the party's when aPartyID is not 0) recomputes
+  // its land transfer tax.
+  void RecalcLandTransferTax(std::int32_t aPartyID);
+  // Up to the year before the first principal's death (LastYear), the couple's taxes and
+  // financial assets ("FA1") with the transfer-tax options as set, against the model with tax
+  // options 1, 2, 4, 8 and 32 switched off: Tax is the extra tax, Benefit the assets lost. With
+  // Init the options are switched off for one projection that gives TaxBefore and FABefore,
+  // then restored and the projection recomputed, also when the measurement fails; without Init
+  // the caller passes those of an earlier call. Nothing is measured unless the balance holds the
+  // credits account "2136" (Tax and Benefit stay 0).
+  void CalcTransferTaxCreditsResults(bool Init, double& TaxBefore, double& FABefore, double& Tax,
+                                     double& Benefit, std::int32_t& LastYear);
+  // Finds or creates in this model the plan of party PartyID that receives FromFI at its owner's
+  // death: a registered retirement plan becomes an income fund after 71 (unless locked in), a
+  // locked-in plan stays one, the transfer list of a plan decides the entry. A new plan is marked
+  // "ONDEATH", named "<plan> on <first name>'s death" and gets the plan's type, start and zero
+  // contributions. Nil when the party may not hold the entry.
+  TFinItem* CreateItemToTransferTo(TFinItem* FromFI, std::int32_t PartyID);
+
+  // What the plan-change walks need of the families and the pipeline beyond the operations of
+  // ApplyFamily (ApplyRate, CalcAll, Calculate and the role children). Every member starts as
+  // a pending call (CalcTotalTaxes and AddEntry as the model's own); tests put small fakes
+  // in.
+  struct TPlanChangeCalls {
+    // An asset's property-tax children; nil when it has none.
+    std::function<TFinItem*(TFinItem* Asset)> PayablePropertyTaxes;
+    std::function<TFinItem*(TFinItem* Asset)> PropertyTaxes;
+    // A registered plan's holdings child; nil when it has none.
+    std::function<TFinItem*(TFinItem* RetPlan)> Holdings;
+    // The entry IDs a registered plan may transfer into, joined by ",".
+    std::function<std::string(TFinItem* RetPlan, bool All)> GetTransItemsEntryIDs;
+    // Sets a retirement savings plan's type (TRRSPType).
+    std::function<void(TFinItem* Plan, int RRSPType)> SetRRSPType;
+    std::function<void(TFinItem* Asset)> CalculateLTT;
+    std::function<void(TModelData* md, std::int32_t LastYear, bool fAdjust, bool fSave,
+                       bool fForceCalc, std::int32_t ExitYear, bool QuickPlanRecalc, bool TrySplit)>
+        CalcBalance;
+    std::function<double(TModelData* md, const std::vector<std::int32_t>& PartyIDs,
+                         std::int32_t YearTo)>
+        CalcTotalTaxes;
+    // Finds or makes the receiving plan; the model's own AddEntry (a new item's hooks reach the
+    // model services).
+    std::function<TFinItem*(TModelData* md, std::int32_t EntryID, std::int32_t PartyID, bool& Found)>
+        AddEntry;
+  };
+  static TPlanChangeCalls& PlanChangeCalls();
 
   // ---- synchronising with the main plan ----
 

@@ -159,6 +159,4 @@ void TModelData::SetCGRATE(std::int32_t Year, double Value) {
   fCGRATEOverTime.PutVal(Year, Value);
 }
 
-void TModelData::CheckLinkedItems(TFinItem*) { ZQ_PENDING("TModelData::CheckLinkedItems"); }
-
 }  // namespace zq

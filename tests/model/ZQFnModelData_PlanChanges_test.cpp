@@ -1,0 +1,600 @@
+// Plan-wide changes carried into the items: the tax-status, inflation and capital-gains walks,
+// the province change, the split of shared expenses between the principals, empty headers,
+// linked-plan detection, the transfer-tax credit measurement and the plan created to receive a
+// registered plan at its owner's death.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnParty_Links.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::PlanFixture;
+using Op = TModelData::TFamilyOp;
+using Role = TModelData::TFamilyChild;
+
+int PcRow(const char* cls) {
+  const int row = ItemClassIndex(ItemClassByName(cls));
+  EXPECT_GE(row, 0) << cls;
+  return row;
+}
+
+const char* PcOpName(Op o) {
+  switch (o) {
+    case Op::ApplyRate: return "ApplyRate";
+    case Op::CalcAll: return "CalcAll";
+    case Op::Calculate: return "Calculate";
+    default: return "other";
+  }
+}
+
+// Records the family calls of a walk (operation and item name) and puts every call table back.
+struct PcFakes {
+  TModelData::TApplyFamily savedFamily = TModelData::ApplyFamily();
+  TModelData::TPlanChangeCalls savedCalls = TModelData::PlanChangeCalls();
+  TModelData::TCreateCalls savedCreate = TModelData::CreateCalls();
+  TModelData::TPlanReaders savedReaders = TModelData::PlanReaders();
+  TOwnedServices savedOwned = OwnedServices();
+  std::vector<std::string> calls;
+  std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
+  TModelData* md = nullptr;  // when set, each call notes whether the walk flag is up
+
+  PcFakes() {
+    auto& f = TModelData::ApplyFamily();
+    f.Run = [this](TFinItem* i, Op o, TFinItem*) { Note(std::string(PcOpName(o)) + " " + i->FName); };
+    f.Child = [this](TFinItem* i, Role r) -> TFinItem* {
+      auto it = children.find({i, r});
+      return it == children.end() ? nullptr : it->second;
+    };
+    auto& o = OwnedServices();
+    // A probe's mortgage child is recalculated when the probe runs NotifyEdit.
+    o.MortgageCalcAll = [this](TFinItem* m) { Note("NotifyEdit " + m->Parent()->FName); };
+    o.LineOfCreditCalcAll = [this](TFinItem* i, bool full) {
+      Note(std::string("CalcAll(") + (full ? "true" : "false") + ") " + i->FName);
+    };
+    auto& c = TModelData::PlanChangeCalls();
+    c.PayablePropertyTaxes = [](TFinItem*) -> TFinItem* { return nullptr; };
+    c.PropertyTaxes = [](TFinItem*) -> TFinItem* { return nullptr; };
+    c.CalculateLTT = [this](TFinItem* i) { Note("CalculateLTT " + i->FName); };
+    auto& k = TModelData::CreateCalls();
+    k.SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
+    k.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
+  }
+  ~PcFakes() {
+    TModelData::ApplyFamily() = savedFamily;
+    TModelData::PlanChangeCalls() = savedCalls;
+    TModelData::CreateCalls() = savedCreate;
+    TModelData::PlanReaders() = savedReaders;
+    OwnedServices() = savedOwned;
+  }
+  void Note(const std::string& s) {
+    calls.push_back(md && !md->DoingLifeExp.Act ? s + " (flag down)" : s);
+  }
+};
+
+// The plan fixture with entries of the classes the walks tell apart.
+struct PcPlan : PlanFixture {
+  PcPlan() {
+    int id = 500;
+    for (const char* cls : {"TBusiness", "TLineOfCredit", "TOAS_CPP", "TJointLSExp",
+                            "TBankAccount", "TCreditCard", "TMortgage", "TPortfolio", "TInsurance",
+                            "TFinanced", "TRJDCP", "TAsset", "TPCShares", "TIncomeUS"})
+      entries[cls] = AddEntry(id++, PcRow(cls), 2);
+  }
+  TFinItem* Item(const char* cls, const std::string& name, TFinItem* parent = nullptr) {
+    TFinItem* i = NewItem(entries.at(cls), parent);
+    i->FName = name;
+    return i;
+  }
+  // An ownership child that shows its NotifyEdit through its mortgage child.
+  TFinItem* Probe(TFinItem* parent, const std::string& name) {
+    TFinItem* p = Item("TFinanced", name, parent);
+    Item("TMortgage", name + " loan", p);
+    return p;
+  }
+  void Joint(TFinItem* i) {
+    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners->AddShare(Paul, kOwnerFlagJoint);
+    i->ItemOwners->AddShare(Mary, kOwnerFlagJoint);
+  }
+  std::map<std::string, TEntry*> entries;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The walks
+
+TEST(PlanChangeWalks, EachClassGetsItsStepLastItemFirst) {
+  PcPlan fx;
+  PcFakes fakes;
+  fx.Item("TAsset", "asset");
+  TFinItem* owned = fx.Item("TMortgage", "owned");
+  owned->Ownership = fx.Probe(owned, "owned.own");
+  TFinItem* business = fx.Item("TBusiness", "business");
+  business->Ownership = fx.Probe(business, "business.own");
+  fakes.children[{business, Role::GrossIncome}] = fx.Probe(business, "business.gross");
+  TFinItem* loc = fx.Item("TLineOfCredit", "loc");
+  loc->Ownership = fx.Probe(loc, "loc.own");
+  fx.Item("TOAS_CPP", "oas");
+  TFinItem* joint = fx.Item("TJointLSExp", "joint");
+  fx.Item("TBankAccount", "joint.bank", joint);  // never reached: the joint expenses end the step
+  TFinItem* group = fx.Item("TIncomeUS", "group");  // of no listed class: its children, last first
+  for (auto [cls, name] : std::vector<std::pair<const char*, const char*>>{
+           {"TAsset", "group.asset"}, {"TBankAccount", "bank"}, {"TCreditCard", "card"},
+           {"TMortgage", "mortgage"}, {"TPortfolio", "portfolio"}, {"TInsurance", "insurance"},
+           {"TRJDCP", "rjpp"}})
+    fx.Item(cls, name, group);
+  fakes.md = fx.Model.get();
+
+  struct Case {
+    const char* walk;
+    void (TModelData::*run)();
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      // Owned items (mortgages, insurance, assets) only notify their ownership child.
+      {"tax status", &TModelData::ApplyTaxStatus,
+       {"CalcAll card", "CalcAll bank", "CalcAll oas", "NotifyEdit loc.own", "CalcAll(false) loc",
+        "NotifyEdit business.gross", "NotifyEdit owned.own"}},
+      {"inflation", &TModelData::ApplyInfl,
+       {"Calculate rjpp", "ApplyRate insurance", "ApplyRate portfolio", "CalcAll mortgage",
+        "CalcAll card", "CalcAll bank", "ApplyRate group.asset", "CalcAll oas", "CalcAll(false) loc",
+        "NotifyEdit business.own", "CalcAll owned", "ApplyRate asset"}},
+      // Top-level assets only.
+      {"capital-gains rate", &TModelData::ApplyCGRate, {"ApplyRate asset"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.walk);
+    fakes.calls.clear();
+    fx.Model->Balance->SetDataLastEdit(99);
+    (fx.Model.get()->*c.run)();
+    EXPECT_EQ(fakes.calls, c.calls);
+    EXPECT_FALSE(fx.Model->DoingLifeExp.Act);
+    EXPECT_EQ(fx.Model->Balance->DataLastEdit(), 0);
+  }
+}
+
+TEST(PlanChangeWalks, AFailedStepLowersTheFlagAndLeavesTheProjectionMarked) {
+  PcPlan fx;
+  PcFakes fakes;
+  fx.Item("TOAS_CPP", "oas");
+  TModelData::ApplyFamily().Run = [](TFinItem*, Op, TFinItem*) { throw std::runtime_error("boom"); };
+  fx.Model->Balance->SetDataLastEdit(99);
+  EXPECT_THROW(fx.Model->ApplyTaxStatus(), std::runtime_error);
+  EXPECT_FALSE(fx.Model->DoingLifeExp.Act);
+  EXPECT_EQ(fx.Model->Balance->DataLastEdit(), 99);
+}
+
+TEST(PlanChangeWalks, ProvinceAndLandTransferTax) {
+  PcPlan fx;
+  PcFakes fakes;
+  TEntry* e1 = fx.AddEntry(1, PcRow("TAsset"), 2);
+  TEntry* e95 = fx.AddEntry(95, PcRow("TAsset"), 2);
+  auto asset = [&](TEntry* e, const char* name, const char* deferral, TParty* owner) {
+    TFinItem* i = fx.NewItem(e);
+    i->FName = name;
+    if (deferral) i->SpecProps().SetValue("TaxDeferral", deferral);
+    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners->AddShare(owner, kOwnerFlagOwner);
+    return i;
+  };
+  asset(e1, "deferred", "1", fx.Paul);
+  asset(e95, "not deferred", "0", fx.Mary);
+  asset(e95, "deferred 95", "1", fx.Mary);
+  asset(e1, "excluded", "1", fx.Paul)->SetisExclude(true);
+
+  fx.Model->ApplyProvince();
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate deferred", "ApplyRate deferred 95"}));
+
+  fakes.calls.clear();
+  fx.Model->RecalcLandTransferTax(0);  // every asset, excluded ones too
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"CalculateLTT deferred", "CalculateLTT not deferred",
+                                                   "CalculateLTT deferred 95", "CalculateLTT excluded"}));
+  fakes.calls.clear();
+  fx.Model->RecalcLandTransferTax(fx.Mary->ID);
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"CalculateLTT not deferred", "CalculateLTT deferred 95"}));
+
+}
+
+// ---------------------------------------------------------------------------------------------
+// Splitting shared expenses between the principals
+
+// The shares of each pay of an item, "year:share/share[/share]" in payer order.
+std::string PcShares(const TFinItem* item) {
+  std::string r;
+  for (int i = 0; i < item->Pays()->Count(); ++i) {
+    const TPay* p = item->Pays()->Get(i);
+    r += (r.empty() ? "" : " ") + std::to_string(p->Year()) + ":";
+    for (int k = 0; k < p->Count(); ++k) {
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%g", p->Get(k)->Share);
+      r += (k ? "/" : "") + std::string(buf);
+    }
+  }
+  return r;
+}
+
+struct PcSplitPlan : PcPlan {
+  // A jointly owned expense with pays of the years, each with the payers given.
+  TFinItem* Expense(const std::string& name, std::vector<int> years,
+                    std::initializer_list<std::pair<TParty*, double>> payers, TFinItem* parent = nullptr) {
+    TFinItem* i = NewItem(100, parent);
+    i->FName = name;
+    i->SetAccounts("E,A1");
+    Joint(i);
+    for (int y : years) AddPay(i, y, 1000, payers);
+    return i;
+  }
+  TFinItem* JointLiving() {
+    TEntry* e = Entry(-2334) ? Entry(-2334) : AddEntry(-2334, PcRow("TJointLSExp"), 2);
+    TFinItem* j = NewItem(e);
+    j->FName = "joint living";
+    Joint(j);
+    return j;
+  }
+};
+
+TEST(SplitExp, SharedExpensesKeepTheirSumAndOtherPayers) {
+  PcSplitPlan fx;
+  PcFakes fakes;
+  TFinItem* halves = fx.Expense("halves", {2024, 2025}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  TFinItem* three = fx.Expense("three payers", {2024}, {{fx.Paul, 40}, {fx.Mary, 40}, {fx.Kid, 20}});
+  TFinItem* past = fx.Expense("past", {2022, 2023}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  TFinItem* loc = fx.Item("TLineOfCredit", "loc");
+  TFinItem* underLoc = fx.Expense("under a credit line", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}}, loc);
+  TFinItem* paulOnly = fx.Expense("Paul's", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  paulOnly->ItemOwners->Clear();
+  paulOnly->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+  TFinItem* income = fx.Expense("income", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  income->SetAccounts("I,A1");
+  TFinItem* kids = fx.Expense("parent", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+  TFinItem* child = fx.Expense("child", {2024, 2025, 2026}, {{fx.Paul, 30}, {fx.Mary, 70}}, kids);
+
+  fx.Model->SplitExp(-1, 60, true, -1, -1);
+  EXPECT_EQ(PcShares(halves), "2024:60/40 2025:60/40");
+  EXPECT_EQ(PcShares(three), "2024:48/32/20");
+  EXPECT_EQ(PcShares(past), "2022:50/50 2023:50/50");
+  EXPECT_EQ(PcShares(underLoc), "2024:50/50");
+  EXPECT_EQ(PcShares(paulOnly), "2024:50/50");
+  EXPECT_EQ(PcShares(income), "2024:50/50");
+  EXPECT_EQ(PcShares(child), "2024:60/40 2025:60/40 2026:60/40");
+
+  // Only the years asked for; without SplitAll the expenses are left alone.
+  fx.Model->SplitExp(-1, 70, true, 2025, 2026);
+  EXPECT_EQ(PcShares(child), "2024:60/40 2025:70/30 2026:70/30");
+  EXPECT_EQ(PcShares(halves), "2024:60/40 2025:70/30");
+  fx.Model->SplitExp(-1, 10, false, -1, -1);
+  EXPECT_EQ(PcShares(halves), "2024:60/40 2025:70/30");
+}
+
+TEST(SplitExp, JointLivingExpensesMoveTheYearsOfTheOldShare) {
+  PcSplitPlan fx;
+  PcFakes fakes;
+  TFinItem* j = fx.JointLiving();
+  fx.AddPay(j, 2024, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
+  fx.AddPay(j, 2025, 1000, {{fx.Paul, 70}, {fx.Mary, 30}});
+  fx.AddPay(j, 2026, 1000, {{fx.Paul, 50}, {fx.Mary, 30}, {fx.Kid, 20}});
+  fx.AddPay(j, 2027, 1000, {{fx.Paul, 50}});
+  TFinItem* halves = fx.Expense("halves", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
+
+  fx.Model->SplitExp(50, 62.5, false, -1, -1);
+  // A and 100 - A whatever the others hold; a year without the second principal is kept.
+  EXPECT_EQ(PcShares(j), "2024:62/38 2025:70/30 2026:62/38/20 2027:50");
+  EXPECT_EQ(PcShares(halves), "2024:50/50");
+
+  // The new share as a whole number, a half going to the even neighbour.
+  const std::pair<double, const char*> rounding[] = {
+      {37.5, "38/62"}, {62.5, "62/38"}, {61.5, "62/38"}, {60.4, "60/40"}, {60.6, "61/39"}};
+  for (auto [share, want] : rounding) {
+    SCOPED_TRACE(share);
+    fx.Model->SplitExp(-1, share, false, 2024, 2024);
+    EXPECT_EQ(PcShares(j).substr(0, 10), std::string("2024:") + want);
+  }
+}
+
+TEST(SplitExp, NeedsTwoPrincipals) {
+  PcSplitPlan fx;
+  PcFakes fakes;
+  TFinItem* j = fx.JointLiving();
+  fx.AddPay(j, 2024, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
+  fx.Mary->fStatus = 2;
+  fx.Model->SplitExp(-1, 60, true, -1, -1);
+  EXPECT_EQ(PcShares(j), "2024:50/50");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Empty headers
+
+TEST(EmptyHeaders, OnlyChildlessUnclassifiedHeadersGo) {
+  PlanFixture fx;
+  PcFakes fakes;
+  fx.AddEntry(130, 0, 2)->I_B = 5;  // a classified plain entry
+  auto item = [&](std::int32_t entry, const char* name, TFinItem* parent = nullptr) {
+    TFinItem* i = fx.NewItem(entry, parent);
+    i->FName = name;
+    return i;
+  };
+  item(100, "empty plain");
+  item(104, "default child", item(100, "plain with a child"));
+  item(130, "classified");
+  item(102, "empty header");
+  item(103, "asset", item(102, "full header"));
+  item(101, "financed");
+  item(102, "excluded header")->SetisExclude(true);
+  auto names = [&] {
+    std::string r;
+    fx.Model->ForEachItem([&](TFinItem* i) { r += i->FName + ";"; });
+    return r;
+  };
+
+  fx.Model->DeleteEmptyAssetHeaders();
+  EXPECT_EQ(names(), "empty plain;plain with a child;default child;classified;full header;asset;financed;"
+                     "excluded header;");
+  item(102, "second empty header");
+  fx.Model->DeleteEmptyHeaders();
+  EXPECT_EQ(names(), "plain with a child;default child;classified;full header;asset;financed;excluded header;");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items linked to the corporate and trust plans
+
+std::string PcLinkText(const char* first, std::uint32_t mdUid) {
+  TUIDLink l(UIDLINK_Item);
+  l.SetMdUid(mdUid);
+  l.SetItemUid(12345);
+  return std::string(first) + ";" + l.Encode('|');
+}
+
+void PcLink(TFinItem* item, TUIDLinkType kind, std::uint32_t mdUid) {
+  if (!item->UidLinks) item->UidLinks = std::make_unique<TUIDLinkList>();
+  auto l = std::make_unique<TUIDLink>(kind);
+  l->SetMdUid(mdUid);
+  item->UidLinks->Add(std::move(l));
+}
+
+TEST(LinkedItems, ModelUidOfALinkSetting) {
+  const std::pair<std::string, std::uint32_t> cases[] = {
+      {"", 0}, {"RJ", 0}, {"RJ;", 0}, {PcLinkText("RJ", 77), 77}, {PcLinkText("", 4000000), 4000000}};
+  for (const auto& [text, uid] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(TModelData::GetSolutionImportFromModelUID(text), uid);
+  }
+}
+
+TEST(LinkedItems, FlagsFollowTheLinksOfEveryItemButTheOneThatGoes) {
+  PlanFixture fx;
+  TModelData& md = *fx.Model;
+  TFinItem* top = fx.NewItem(100);
+  TFinItem* deep = fx.NewItem(100, fx.NewItem(100, top));
+  TFinItem* other = fx.NewItem(100);
+  PcLink(other, UIDLINK_Item, 99);  // a link to a third model counts for neither
+
+  md.SpecProps.SetValue("FROMRJ", PcLinkText("RJ", 77));
+  md.SpecProps.SetValue("FROMGQ", PcLinkText("GQ", 88));
+  md.CheckLinkedItems(nullptr);
+  EXPECT_FALSE(md.ModelHasRJLinkedItems);
+  EXPECT_FALSE(md.ModelHasGQLinkedItems);
+
+  PcLink(deep, UIDLINK_Participant, 77);  // found depth first under a top-level item
+  PcLink(other, UIDLINK_Item, 88);
+  md.CheckLinkedItems(nullptr);
+  EXPECT_TRUE(md.ModelHasRJLinkedItems);
+  EXPECT_TRUE(md.ModelHasGQLinkedItems);
+
+  // The only item linked to the trust plan is about to go.
+  md.CheckLinkedItems(other);
+  EXPECT_TRUE(md.ModelHasRJLinkedItems);
+  EXPECT_FALSE(md.ModelHasGQLinkedItems);
+
+  // The settings reader recomputes the flags.
+  md.ModelHasRJLinkedItems = false;
+  md.ReadSpecPropsSettings();
+  EXPECT_TRUE(md.ModelHasRJLinkedItems);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The effect of the transfer-tax credits
+
+struct PcTaxPlan {
+  PlanFixture fx;
+  PcFakes fakes;
+  TModelInfoRec rec;
+  TModelData md{PROD_KX, &rec, nullptr, nullptr, nullptr, "", fx.Chart.get()};
+  TParticipant* P1 = Person(2, 2050);
+  TParticipant* P2 = nullptr;
+  std::vector<std::int32_t> recomputedWith;  // TaxOpt at each recalculation
+
+  TParticipant* Person(std::int32_t id, int dies) {
+    auto p = std::make_unique<TParticipant>();
+    p->ID = id;
+    p->fStatus = 1;
+    p->fFirstName = "P" + std::to_string(id);
+    p->fBirthday = EncodeDate(1970, 6, 1);
+    p->LifeExp = EncodeDate(dies, 6, 1);
+    TParticipant* raw = p.get();
+    md.Participants.Add(std::move(p));
+    return raw;
+  }
+  // Financial assets of the projection with the options on (5600) and off (5000), tax 900 and 1000.
+  void SetFA(std::int32_t Year) {
+    const std::vector<std::int32_t> ids{P1->ID};
+    const double want = (rec.TaxOpt & 1) ? 5600 : 5000;
+    md.Balance->SummOrAdd("FA1", Year, P1->ID, want - md.Balance->FindValX("FA1", Year, ids));
+  }
+  PcTaxPlan() {
+    auto& c = TModelData::PlanChangeCalls();
+    c.CalcBalance = [this](TModelData* m, std::int32_t, bool, bool, bool, std::int32_t, bool, bool) {
+      EXPECT_EQ(m->Balance->DataLastEdit(), 0);
+      recomputedWith.push_back(rec.TaxOpt);
+      SetFA(2049);
+    };
+    c.CalcTotalTaxes = [this](TModelData*, const std::vector<std::int32_t>&, std::int32_t) {
+      return (rec.TaxOpt & 1) ? 900.0 : 1000.0;
+    };
+  }
+};
+
+TEST(TransferTaxCredits, LastYearIsTheYearBeforeTheFirstDeath) {
+  PcTaxPlan t;
+  double before = 7, fa = 7, tax = 7, benefit = 7;
+  std::int32_t last = 0;
+  t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last);
+  EXPECT_EQ(last, 2049);
+  t.P2 = t.Person(3, 2045);
+  t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last);
+  EXPECT_EQ(last, 2044);
+  // Without the credits account nothing is measured.
+  EXPECT_EQ(tax, 0);
+  EXPECT_EQ(benefit, 0);
+  EXPECT_EQ(before, 7);
+  EXPECT_TRUE(t.recomputedWith.empty());
+}
+
+TEST(TransferTaxCredits, OptionsSwitchedOffForTheMeasureAndRestored) {
+  PcTaxPlan t;
+  t.md.Balance->SummOrAdd("2136", 2030, t.P1->ID, 10);
+  t.rec.TaxOpt = 1 | 16;
+  t.SetFA(2049);
+  double before = 0, fa = 0, tax = 0, benefit = 0;
+  std::int32_t last = 0;
+  t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last);
+  EXPECT_EQ(t.recomputedWith, (std::vector<std::int32_t>{16, 17}));
+  EXPECT_EQ(t.rec.TaxOpt, 17);
+  EXPECT_EQ(before, 1000);
+  EXPECT_EQ(fa, 5000);
+  EXPECT_EQ(tax, -100);
+  EXPECT_EQ(benefit, -600);
+
+  // Without Init the earlier values are used and nothing is recalculated.
+  before = 950;
+  t.md.CalcTransferTaxCreditsResults(false, before, fa, tax, benefit, last);
+  EXPECT_EQ(t.recomputedWith.size(), 2u);
+  EXPECT_EQ(tax, -50);
+
+  // A failed measurement still restores the options and the projection.
+  t.recomputedWith.clear();
+  TModelData::PlanChangeCalls().CalcTotalTaxes = [](TModelData*, const std::vector<std::int32_t>&,
+                                                    std::int32_t) -> double {
+    throw std::runtime_error("no taxes");
+  };
+  EXPECT_THROW(t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last),
+               std::runtime_error);
+  EXPECT_EQ(t.recomputedWith, (std::vector<std::int32_t>{16, 17}));
+  EXPECT_EQ(t.rec.TaxOpt, 17);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The plan that receives a registered plan at its owner's death
+
+struct PcTransferPlan : PcPlan {
+  PcFakes fakes;
+  std::map<TFinItem*, int> types;  // RRSPType of the plans
+  std::string transferList = "1307,1239";
+  TFinItem* contrib = nullptr;    // the contributions child every plan answers with
+  TFinItem* From = nullptr;
+  std::vector<std::string> typed;
+
+  PcTransferPlan() {
+    TEntry* rrsp = AddEntry(1239, PcRow("TRRSP"), 2);
+    rrsp->fName = rrsp->fHint = "RRSP";
+    TEntry* rrif = AddEntry(1307, PcRow("TRRIF"), 2);
+    rrif->fName = rrif->fHint = "RRIF";
+    From = NewItem(1239);
+    From->FName = "Paul's plan";
+    From->ItemOwners = std::make_unique<TSharesList>();
+    From->ItemOwners->AddShare(Paul, kOwnerFlagOwner);
+    From->fdtEnd = EncodeDate(2044, 12, 31);  // Mary (born 1972) is 72 then, Kid 34
+    contrib = NewItem(100);
+    contrib->FName = "contributions";
+    AddPay(contrib, 2045, 500);
+    TModelData::PlanReaders().RRSPType = [this](TFinItem* i) { return types[i]; };
+    auto& c = TModelData::PlanChangeCalls();
+    c.GetTransItemsEntryIDs = [this](TFinItem*, bool) { return transferList; };
+    c.SetRRSPType = [this](TFinItem* i, int t) { typed.push_back(i->FName + " " + std::to_string(t)); };
+    c.Holdings = [](TFinItem*) -> TFinItem* { return nullptr; };
+    // The party's item of the entry, or a new one (ImpEntry: no owner check).
+    c.AddEntry = [this](TModelData* md, std::int32_t e, std::int32_t party, bool& found) -> TFinItem* {
+      TFinItem* r = md->FindByEntryIDOwned({e}, party, true);
+      found = r != nullptr;
+      if (found) return r;
+      r = NewItem(e);
+      r->ItemOwners = std::make_unique<TSharesList>();
+      r->ItemOwners->AddShare(md->GetParticipantByID(party), kOwnerFlagOwner);
+      return r;
+    };
+    TModelData::ApplyFamily().Child = [this](TFinItem* i, Role r) -> TFinItem* {
+      return i != From && r == Role::YourCon ? contrib : nullptr;
+    };
+  }
+};
+
+TEST(TransferAtDeath, PlanOfTheRightEntryNamedAfterTheDeceased) {
+  struct Case {
+    const char* what;
+    int type;
+    TParticipant* PcTransferPlan::*party;
+    std::int32_t entry;
+    const char* name;
+    std::vector<std::string> typed;
+  };
+  const Case cases[] = {
+      {"over 71: an income fund", RRSP_RRSP, &PcTransferPlan::Mary, 1307, "RRIF on Paul's death", {}},
+      {"young enough: a savings plan", RRSP_RRSP, &PcTransferPlan::Kid, 1239, "RRSP on Paul's death", {}},
+      {"locked in: stays a locked-in plan", RRSP_LIRA, &PcTransferPlan::Mary, 1239,
+       "LIRA on Paul's death", {"LIRA on Paul's death 1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PcTransferPlan fx;
+    fx.types[fx.From] = c.type;
+    TParticipant* party = fx.*c.party;
+    TFinItem* R = fx.Model->CreateItemToTransferTo(fx.From, party->ID);
+    ASSERT_TRUE(R);
+    ASSERT_NE(R, fx.From);
+    EXPECT_EQ(R->Entry()->EntryID, c.entry);
+    EXPECT_EQ(R->Name(), c.name);
+    EXPECT_EQ(R->SpecProps().Values("ONDEATH"), "1");
+    EXPECT_EQ(fx.typed, c.typed);
+    EXPECT_EQ(fx.contrib->Pays()->Get(0)->NomVal(), 0) << "contributions cleared";
+    EXPECT_EQ(fx.fakes.calls, std::vector<std::string>{"ApplyRate " + std::string(c.name)});
+
+    // Asked again, the existing plan is returned as it is.
+    fx.fakes.calls.clear();
+    EXPECT_EQ(fx.Model->CreateItemToTransferTo(fx.From, party->ID), R);
+    EXPECT_TRUE(fx.fakes.calls.empty());
+  }
+}
+
+TEST(TransferAtDeath, TransferListAndFrenchPattern) {
+  PcTransferPlan fx;
+  TEntry* other = fx.AddEntry(5098, PcRow("TRRIF"), 2);
+  other->fName = "Fund";
+  // 1307 is not in the list (239 and 11307 are other entries): its first entry is taken.
+  fx.transferList = "5098,239,11307";
+  TStringList french;
+  french.Add("PlanNameOnDeath=<PrN> : <PlN> (<PlN>)");
+  TFrenchTextsGuard texts(&french);
+  TFrenchLanguageGuard lang(true);
+  TFinItem* R = fx.Model->CreateItemToTransferTo(fx.From, fx.Mary->ID);
+  ASSERT_TRUE(R);
+  EXPECT_EQ(R->Entry()->EntryID, 5098);
+  EXPECT_EQ(R->Name(), "Paul : Fund (<PlN>)");
+}
+
+}  // namespace

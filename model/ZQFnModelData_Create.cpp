@@ -102,16 +102,17 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.EntryCanBelongTo = [](TModelData* md, TEntry* e, std::int32_t PeopleID, std::int32_t Year) {
     return md->EntryCanBelongTo(e, PeopleID, Year);
   };
-  c.SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {
-    ZQ_PENDING("TModelData::SetQuickPlanSettings");
+  c.SetQuickPlanSettings = [](TModelData* md, std::int32_t PeopleID, bool SetValue, bool ApplyRA,
+                               bool ConvertFromFP, bool NewFile, bool SetGE) {
+    md->SetQuickPlanSettings(PeopleID, SetValue, ApplyRA, ConvertFromFP, NewFile, SetGE);
   };
-  c.SetRetirementExpenses = [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::SetRetirementExpenses"); };
-  c.ApplySalaryChanges = [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::ApplySalaryChanges"); };
-  c.SetParticipantRetAgePart1 = [](TModelData*, TParticipant*, std::int32_t) {
-    ZQ_PENDING("TModelData::SetParticipantRetAgePart1");
+  c.SetRetirementExpenses = [](TModelData* md, TFinItem* i) { md->SetRetirementExpenses(i); };
+  c.ApplySalaryChanges = [](TModelData* md, TFinItem* i) { md->ApplySalaryChanges(i); };
+  c.SetParticipantRetAgePart1 = [](TModelData* md, TParticipant* p, std::int32_t id) {
+    md->SetParticipantRetAgePart1(p, id);
   };
-  c.SetParticipantRetAgePart2 = [](TModelData*, TParticipant*, bool, bool) {
-    ZQ_PENDING("TModelData::SetParticipantRetAgePart2");
+  c.SetParticipantRetAgePart2 = [](TModelData* md, TParticipant* p, bool oas, bool reset) {
+    md->SetParticipantRetAgePart2(p, oas, reset);
   };
   c.CppChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TOAS_CPP::CPP"); };
   c.CalcDefaultCPPBEN = [](TFinItem*) -> double { ZQ_PENDING("TOAS_CPP::CalcDefaultCPPBEN"); };
@@ -119,7 +120,7 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.TransFromID = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TInsurance::FTransFromID"); };
   c.RJEmployee = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJEmpSal::Employee"); };
   c.LoanStartYears = [](TFinItem*) -> std::vector<std::int32_t> { ZQ_PENDING("TMortgage::LoanStart"); };
-  c.SetIndOrJointPA = [](TModelData*, bool) { ZQ_PENDING("TModelData::SetIndOrJointPA"); };
+  c.SetIndOrJointPA = [](TModelData* md, bool SetNonReg) { md->SetIndOrJointPA(SetNonReg); };
   c.CCSharesCorporation = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TCCShares::FindCorporation"); };
   c.PartIntPartnership = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJPartInt::JV"); };
   c.CorpDInsuranceParties = [](TFinItem*, TParticipant*& Insured, TParticipant*& Owner) {
@@ -132,24 +133,25 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.ResidenceRecordEntry = [](TModelData*, TParticipant*, std::int32_t) -> std::int32_t {
     ZQ_PENDING("TResidenceList::Find");
   };
-  c.CreateNonRegPortForPrimaryAccount = [](TModelData*, TParticipant*, bool) -> TFinItem* {
-    ZQ_PENDING("TModelData::CreateNonRegPortForPrimaryAccount");
+  c.CreateNonRegPortForPrimaryAccount = [](TModelData* md, TParticipant* p, bool t) -> TFinItem* {
+    return md->CreateNonRegPortForPrimaryAccount(p, t);
   };
   c.SetBankingAccount = [](TFinItem*, bool) { ZQ_PENDING("TPortfolio::IsBankingAccount"); };
   c.SBDShares = [](TFinItem*, TSharesList&) { ZQ_PENDING("TSBD::ListSBD"); };
   c.SetSBDShares = [](TFinItem*, const TSharesList&) { ZQ_PENDING("TSBD::SetSBD"); };
-  c.ApplyLifeExp = [](TModelData*, bool) { ZQ_PENDING("TModelData::ApplyLifeExp"); };
-  c.ApplyTaxStatus = [](TModelData*) { ZQ_PENDING("TModelData::ApplyTaxStatus"); };
+  c.ApplyLifeExp = [](TModelData* md, bool isLifeInsurance) { md->ApplyLifeExp(isLifeInsurance); };
+  c.ApplyTaxStatus = [](TModelData* md) { md->ApplyTaxStatus(); };
   c.AdjustCndResYear = [](TFinItem*, TDateTime, TDateTime) { ZQ_PENDING("TOAS_CPP::AdjustCndResYear"); };
-  c.ApplyCreationDate = [](TModelData*, std::int32_t, TDateTime, TDateTime, bool, bool, std::int32_t) {
-    ZQ_PENDING("TModelData::ApplyCreationDate");
+  c.ApplyCreationDate = [](TModelData* md, std::int32_t pid, TDateTime st, TDateTime end, bool stc,
+                            bool endc, std::int32_t oldYear) {
+    md->ApplyCreationDate(pid, st, end, stc, endc, oldYear);
   };
   c.FixWDPayers = [](TFinItem*) { ZQ_PENDING("TRDSP::FixWDPayers"); };
   c.CalcDeduction = [](TFinItem*) { ZQ_PENDING("TChildCare::CalcDeduction"); };
-  c.RecalcLandTransferTax = [](TModelData*, std::int32_t) { ZQ_PENDING("TModelData::RecalcLandTransferTax"); };
-  c.ApplyProvince = [](TModelData*) { ZQ_PENDING("TModelData::ApplyProvince"); };
-  c.ChangeAssetsProvince = [](TModelData*, std::int32_t, std::int32_t) {
-    ZQ_PENDING("TModelData::ChangeAssetsProvince");
+  c.RecalcLandTransferTax = [](TModelData* md, std::int32_t pid) { md->RecalcLandTransferTax(pid); };
+  c.ApplyProvince = [](TModelData* md) { md->ApplyProvince(); };
+  c.ChangeAssetsProvince = [](TModelData* md, std::int32_t oldProv, std::int32_t pid) {
+    md->ChangeAssetsProvince(oldProv, pid);
   };
   return c;
 }

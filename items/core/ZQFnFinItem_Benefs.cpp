@@ -19,7 +19,7 @@ namespace zq {
 
 TBenefServices& BenefServices() {
   static TBenefServices services{
-      [](TModelData*, std::int32_t) -> bool { ZQ_PENDING("TModelData::HasWill"); },
+      [](TModelData* md, std::int32_t PartyID) -> bool { return md && md->HasWill(PartyID); },
       [](TModelData* md, TParticipant* P, const TSharesList* used, TSharesList& lst, bool princ) {
         if (md) md->FindAltBenef(P, used, lst, princ);
       },

@@ -93,13 +93,7 @@ void TModelData::SetTaxOptimizationOptionsPlanValues(TTaxOptimizationOptions o, 
   fTaxOptimizationOptionsPlanValues.at(o) = v;
 }
 
-void TModelData::DeleteParticipant(std::int32_t) { ZQ_PENDING("TModelData::DeleteParticipant"); }
-
 void TModelData::TestUpdate() { ZQ_PENDING("TModelData::TestUpdate"); }
-
-TFinItem* TModelData::AddEntry(TFinItem*, std::int32_t, std::int32_t) {
-  ZQ_PENDING("TModelData::AddEntry");
-}
 
 TFinItem* TModelData::Get(int Index) const {
   if (Index < 0 || Index >= Count())

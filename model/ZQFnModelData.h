@@ -567,8 +567,115 @@ public:
   // ---- ownership and the editing lifecycle ----
 
   // ---- creating and deleting items ----
+  // (model/ZQFnModelData_Create.cpp)
+  // The error a party meets when it may not hold an entry.
+  class EEntryOwner : public Exception {
+  public:
+    using Exception::Exception;
+  };
+  // The residence entries of the provinces and territories, indexed by TParty::Province - 1.
+  static constexpr std::array<std::int32_t, 13> kProvinceEntries{885, 886, 887, 888, 889, 890, 892,
+                                                                 893, 894, 895, 5613, 5614, 5615};
+  // Makes an item of the entry for the owners, named AName (empty or "_...": named by OnName or
+  // after the entry's hint), under ParentItem, with its dates, its first pay and its default
+  // children; an asset header these owners already have is returned instead (only its "SHOWFOR"
+  // changes). Nil when no name can be given. A new item with a parent belongs to the parent; one
+  // without belongs to the caller until it is added (AddCreated). With exactly two owners of an
+  // expense, slOwners' shares become Share1 and 100 - Share1.
+  TFinItem* CreateFinItem(TEntry* Entry, std::string AName, TFinItem* ParentItem, TSharesList* slOwners);
+  // Adds a new top-level item from CreateFinItem to the list unless it has a parent or is listed.
+  TFinItem* AddCreated(TFinItem* Item);
+  // The item of the entry the party (-1: the principals) owns, under SelectedItem's branch when it
+  // lies on the entry's path (Found true); else the entry is made, with the parent items it lacks,
+  // unless the entry allows several items (or ImpAddMulti) in which case it is always made. Raises
+  // EEntryOwner when the party may not hold an entry of the chain (unless ImpEntry, or the
+  // primary account 948 and its children); nil when no item results.
+  TFinItem* AddEntry(TFinItem* SelectedItem, std::int32_t EntryID, std::int32_t PeopleID, bool& Found,
+                     bool ImpEntry = false, bool ImpAddMulti = false);
+  // Whether the item may be deleted: not a default item, a person's last residence, a primary
+  // account, a transfer's target, ...; with AdditionalChecks in a needs model only items that start
+  // after the need year.
+  bool CanDeleteItem(TFinItem* FinItem, bool AdditionalChecks);
+  // Deletes the item with its subtree, children first (children that may not go are freed with
+  // their parent, without their BeforeDelete); blanks them in SearchResult, keeps their pictures
+  // under "~" names and, with DoApplyUsedByX, refreshes the items that use them.
+  void DeleteFinItemX(TFinItem* FinItem, bool DoBeforeDelete, bool DoApplyUsedByX);
+  // NotifyEdit on the item, then FinishEdit over its subtree, children before their parent.
+  void CallItemAfterEdit(TFinItem* FinItem);
+  // What a finished edit of a living-expense, salary or government-pension item changes elsewhere.
+  void AfterFinItemEdit(TFinItem* FinItem);
+  // The need type of the model's record (0 without a record or outside a needs model) and the year
+  // of that need's header for the needs model's participant (0 when either is missing).
+  std::int32_t NeedType() const;
+  std::int32_t NeedYear() const;
+  // Calls of item creation, deletion and the participant edits into operations built with other
+  // families. ProcessMessages is nil by default: nothing lets a user action run while items are
+  // half made; a program may set it. The others default to pending calls until their families
+  // land; tests answer them with fakes.
+  struct TCreateCalls {
+    std::function<void()> ProcessMessages;
+    std::function<bool(TModelData*, TEntry*, std::int32_t PeopleID, std::int32_t CreateYear)> EntryCanBelongTo;
+    std::function<void(TModelData*, std::int32_t PeopleID, bool SetValue, bool ApplyRASettings,
+                       bool ConvertFromFP, bool NewFile, bool SetGE)>
+        SetQuickPlanSettings;
+    std::function<void(TModelData*, TFinItem*)> SetRetirementExpenses;
+    std::function<void(TModelData*, TFinItem*)> ApplySalaryChanges;
+    std::function<void(TModelData*, TParticipant*, std::int32_t CausedByItemID)> SetParticipantRetAgePart1;
+    std::function<void(TModelData*, TParticipant*, bool ChangeOASCPP, bool NeedToResetAge)>
+        SetParticipantRetAgePart2;
+    std::function<TFinItem*(TFinItem* OasCpp)> CppChild;
+    std::function<double(TFinItem* OasCpp)> CalcDefaultCPPBEN;
+    std::function<void(TFinItem* OasCpp)> OasCppCalcAll;
+    std::function<std::int32_t(TFinItem*)> TransFromID;
+    std::function<TParticipant*(TFinItem*)> RJEmployee;
+    std::function<std::vector<std::int32_t>(TFinItem* Mortgage)> LoanStartYears;
+    std::function<void(TModelData*, bool SetNonReg)> SetIndOrJointPA;
+    std::function<TParticipant*(TFinItem* CCShares)> CCSharesCorporation;
+    std::function<TParticipant*(TFinItem* PartInt)> PartIntPartnership;
+    std::function<void(TFinItem*, TParticipant*& Insured, TParticipant*& Owner)> CorpDInsuranceParties;
+    std::function<std::uint32_t(TFinItem*)> TrustDistributionUID;
+    // The entry ID of the party's residence record of the year; 0 or less for none.
+    std::function<std::int32_t(TModelData*, TParticipant*, std::int32_t Year)> ResidenceRecordEntry;
+    std::function<TFinItem*(TModelData*, TParticipant* Princ, bool SetTacticsIfNotNew)>
+        CreateNonRegPortForPrimaryAccount;
+    std::function<void(TFinItem* Portfolio, bool IsBankingAccount)> SetBankingAccount;
+    std::function<void(TFinItem* SBD, TSharesList&)> SBDShares;
+    std::function<void(TFinItem* SBD, const TSharesList&)> SetSBDShares;
+    std::function<void(TModelData*, bool isLifeInsurance)> ApplyLifeExp;
+    std::function<void(TModelData*)> ApplyTaxStatus;
+    std::function<void(TFinItem* OasCpp, TDateTime OldBirthday, TDateTime NewBirthday)> AdjustCndResYear;
+    std::function<void(TModelData*, std::int32_t PID, TDateTime OldSt, TDateTime OldEnd, bool StChange,
+                       bool EndChange, std::int32_t OldYearNow)>
+        ApplyCreationDate;
+    std::function<void(TFinItem* RDSP)> FixWDPayers;
+    std::function<void(TFinItem*)> CalcDeduction;
+    std::function<void(TModelData*)> Save;
+    std::function<void(TModelData*, std::int32_t PartyID)> RecalcLandTransferTax;
+    std::function<void(TModelData*)> ApplyProvince;
+    std::function<void(TModelData*, std::int32_t OldProvince, std::int32_t PartyID)> ChangeAssetsProvince;
+  };
+  static TCreateCalls& CreateCalls();
+  // The calls as they stand before anything answers them.
+  static TCreateCalls DefaultCreateCalls();
 
   // ---- default items and participant edits ----
+  // (model/ZQFnModelData_Defaults.cpp)
+  // How the host's page of a participant was used.
+  enum TAboutPageMode : std::uint8_t { M_SHOWING, M_INSERTING, M_EDITING };
+  // Deletes the couple's joint living-expense item (entry -2334) when there is one.
+  void DeleteJointEntries();
+  // The default items of a party (-1: the couple) for the product: primary account, default
+  // expenses, government benefits of a principal, the residence of the party's province.
+  void CreateDefItems(std::int32_t PeopleID, bool NewParty, std::int32_t aOldParticipantYear);
+  void OnAddSecondPrincipalParty();
+  // Carry a finished edit of a participant into the model's items (the host calls Part1, then
+  // Part2).
+  void OnParticipantEditingDonePart1(TParticipant* Participant, TAboutPageMode EditMode, bool fFirstParty);
+  void OnParticipantEditingDonePart2(TParticipant* Participant, TAboutPageMode EditMode, bool fSave,
+                                     bool HasData, TDateTime LifeExpOld, TDateTime BirthdayOld,
+                                     bool fTaxStatusChanged, std::int32_t OldRetAge, TDateTime OldCrDate,
+                                     TDateTime OldFinDate, bool pnRetAgeVisible, bool OldInfirm,
+                                     bool OldDisabled, std::int32_t OldProv, bool fLocationChanged);
 
   // ---- default portfolios, trusts and retirement expenses ----
 
@@ -628,8 +735,8 @@ public:
   std::vector<std::unique_ptr<TRptComment>> lRptComments;
   std::vector<std::unique_ptr<TMdMsg>> Messages;
   TMdLogRecAr Log;
-  // Names a new item; empty by default.
-  std::function<void(TFinItem*, std::string&)> OnName;
+  // Names a new item (Name comes in empty or beginning with "_"); empty by default.
+  std::function<void(TModelData* Sender, TEntry* Entry, TFinItem* ParentItem, std::string& Name)> OnName;
   TFinItemList RedemptionSharesList;
 
 private:

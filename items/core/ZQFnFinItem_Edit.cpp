@@ -64,8 +64,8 @@ TDateTime DateMovedToYear(TDateTime Date, int Year) {
 
 // ---- calls into routines built with other families ----
 
-void EditCallItemAfterEdit(TModelData*, TFinItem*) { ZQ_PENDING("TModelData::CallItemAfterEdit"); }
-void EditAfterFinItemEdit(TModelData*, TFinItem*) { ZQ_PENDING("TModelData::AfterFinItemEdit"); }
+void EditCallItemAfterEdit(TModelData* md, TFinItem* Item) { if (md) md->CallItemAfterEdit(Item); }
+void EditAfterFinItemEdit(TModelData* md, TFinItem* Item) { if (md) md->AfterFinItemEdit(Item); }
 TFinItem* EditFindFinancing(TFinItem*) { ZQ_PENDING("TFinItem::FindFinancing"); }
 void EditPortfolioApplyRate(TFinItem*) { ZQ_PENDING("TPortfolioX::ApplyRate"); }
 // Whether the graph editor of the item's panel enters a repeated or interpolated series, and

@@ -678,8 +678,148 @@ public:
                                      bool OldDisabled, std::int32_t OldProv, bool fLocationChanged);
 
   // ---- default portfolios, trusts and retirement expenses ----
+  // (model/ZQFnModelData_DefPorts.cpp) A principal's primary account (entry 948) may be paired
+  // with a non-registered portfolio (entry 2232, "AUTOCREATEDBYPRACC" = "1") that takes the
+  // automatic contributions left over by the principal's TFSA and RRSP items and serves as a
+  // source of automatic withdrawals. Excluded items never count unless a member says so.
+  // What these members and the plan-level settings below need of the item families and of the
+  // model services built elsewhere; each defaults to a pending call until its family answers it.
+  struct TPlanFamilyCalls {
+    // Investment accounts: the banking flag of a primary account, its transfer-in children
+    // (nil when none) and the automatic-contribution flag of a transfer-in child.
+    std::function<bool(TFinItem* Account)> IsBankingAccount;
+    std::function<void(TFinItem* Account, bool Value)> SetIsBankingAccount;
+    std::function<TFinItem*(TFinItem* Account)> TransIn;
+    std::function<TFinItem*(TFinItem* Account)> TransInContrib;
+    std::function<bool(TFinItem* TransIn)> IsAutoContrib;
+    std::function<void(TFinItem* TransIn, bool Value)> SetAutoContrib;
+    std::function<void(TFinItem* Account)> ApplyBankingAllocation;
+    std::function<void(TFinItem* Account)> InitAllcoation;
+    std::function<void(TFinItem* Account, TFinItem* Source)> AssignPortfolioProps;
+    // A defined-benefit pension plan's two salary rates (ConBSalRate, ConESalRate).
+    std::function<void(TFinItem* Plan, double ConBSalRate, double ConESalRate)> SetDBPSalRates;
+    // The yearly recalculation of a pension plan or an individual pension plan contribution.
+    std::function<void(TFinItem* Item)> ApplyRate;
+    // Living expenses, estates and US social security.
+    std::function<std::int32_t(TFinItem* LSExp)> FirstDoNoSpendAllCashYear;
+    std::function<void(TFinItem* Estate)> CreateIntestateBenefs;
+    std::function<void(TFinItem* Benefit, double SUSRate)> SetSUSRate;
+    // A trust beneficiary item's fields (ParticipantUID, TrustUID, SettlorUID, RelToSettlor and
+    // PercentageInterest through its setter).
+    std::function<void(TFinItem* Item, std::uint32_t ParticipantUID, std::uint32_t TrustUID,
+                       std::uint32_t SettlorUID, std::uint8_t RelToSettlor,
+                       std::int32_t PercentageInterest)>
+        SetTrBeneficiary;
+    // Excluding an item from the projection and including it again (model services).
+    std::function<void(TModelData* md, TFinItem* Item)> ExcludeFinItem;
+    std::function<void(TModelData* md, TFinItem* Item)> IncludeFinItem;
+  };
+  static TPlanFamilyCalls& PlanFamilyCalls();
+
+  // The portfolio of a primary account: Princ's (nil: the joint account's, "Joint"). Only for a
+  // principal or a parent of a principal. Adds an entry 2232 item when the owner has none (its
+  // name followed by " (<first name>)" in personal plans) and, when it did or SetTacticsIfNotNew,
+  // makes the owner's first portfolio a withdrawal source with the owner's leftover contribution
+  // share (100 less its TFSA and RRSP shares, never negative). The item added now, else nil.
+  TFinItem* CreateNonRegPortForPrimaryAccount(TParticipant* Princ, bool SetTacticsIfNotNew);
+  // Every entry 2232 item of the owner (-1 without Princ), excluded ones too, stops being a
+  // withdrawal source and loses its contribution settings; no item is deleted.
+  void DeleteNonRegPortForPrimaryAccount(TParticipant* Princ);
+  // The principal's primary account; for a banking account the last paired portfolio, else the
+  // first portfolio. Nil when the principal has no primary account.
+  TFinItem* FindDefaultPortfolio(std::int32_t PrincID);
+  // The same, choosing among the portfolios that take part in automatic withdrawals (the last
+  // paired one first); the primary account when none does. Nil without a primary account.
+  TFinItem* FindDefaultPortfolioForQuickPlan(std::int32_t PrincID);
+  // The party's first portfolio that is a withdrawal source with the party's contributions on;
+  // nil while the party's automatic withdrawals from assets are off.
+  TFinItem* FindNonRegPortfolioWithAutoWDAndExcessCashTransfers(TParticipant* Party);
+  // A quick plan whose principal's primary account takes automatic contributions.
+  bool DoCalcAutoContrib(std::int32_t PrincID);
+  // The item ID of the principal's primary account (PrincID -1: the plan's first one whoever
+  // owns it); 0 when none.
+  std::int32_t FindDefaultPortfolioID(std::int32_t PrincID);
+  // Creates, numbers (300 to 999), names ("Trust<n>" with aSetName) and adds a trust. Raises
+  // "The limit of participants has been reached" when no ID of the range is free.
+  TTrust* CreateTrust(TTrustClass aTrustClass, TTrustType aTrustType, bool aSetName);
+  // A trust beneficiary item (entry 5869 for aKind 0, 5870 for 1) of the trust in the current
+  // model; nil for another kind.
+  TFinItem* CreateTrustBeneficiary(TTrust* aTrust, std::uint32_t aBenefUID, int aKind,
+                                   std::uint32_t aSettlorUID, std::uint8_t aRelToSettlor,
+                                   std::int32_t aPercentageInterest);
+  // Some investment account is owned by the joint party.
+  bool HaveJointPortfolios();
+  // Some corporation (trusts included) is already in a tax year after the current year.
+  bool HasNextTaxYearCorps() const;
+  // Every asset (excluded ones too) finishes an edit while the province change of PartyID from
+  // OldProvince (-1: none) is recorded; the record is cleared on every way out.
+  void ChangeAssetsProvince(std::int32_t OldProvince, std::int32_t PartyID);
+  // The household's other retirement expenses (with the government-benefit part when AddGE) /
+  // its retirement living expenses, in the retirement year, annualised in the current year and
+  // brought back to today's money.
+  double GetRetOtherExpTD(TParticipant* Princ1, TParticipant* Princ2, bool AddGE);
+  double GetRetExpTD(TParticipant* Princ1, TParticipant* Princ2);
 
   // ---- quick-plan and plan-level settings ----
+  // (model/ZQFnModelData_QuickPlan.cpp) A quick plan is built from a few answers kept in the open
+  // plan database's header (CurrentProjHdr) and later turned into an ordinary plan. Principals
+  // are the participants of status 1, in list order.
+  // The current year minus 1 in a post-retirement quick plan, else the earliest last income year
+  // of the principals (the largest Integer without principals).
+  std::int32_t GetLastIncYearForQuickPlan();
+  // The solution of another product this model is linked to ("FROMRJ", "FROMGQ", "FROMKX"): its
+  // UID, its plan-database header's UID and its import UID; 0 when not linked.
+  std::uint32_t GetLinkedSolutionUID(TProduct Product) const;
+  void GetLinkedSolutionUIDs(TProduct Product, std::uint32_t& SolitionUID,
+                             std::uint32_t& ProjectHdrUID, std::uint32_t& SolitionIMPORTUID) const;
+  // The first year, from the current one on, in which the party's living expenses do not spend
+  // all cash; the current year without a living-expenses item.
+  std::int32_t FirstDoNoSpendAllCashYear(std::int32_t PartyID);
+  // Applies the header's quick-plan answers to the expense items of PeopleID (-1: every
+  // principal, or the only one): expense categories, retirement-expense pays from the retirement
+  // year on, payers, pension plans and, with ApplyRASettings, the automatic withdrawals and
+  // contributions. Nothing without an open quick-plan header or while an import is prepared.
+  void SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool ApplyRASettings,
+                            bool ConvertFromFP, bool NewFile, bool SetGE);
+  // Whether the first node pay, from the current year on, of the quick-plan expense item (the
+  // joint one for a couple) holding a positive amount holds exactly the header's retirement
+  // expenses; true when no pay or item decides.
+  bool IsQuickPlanGESliderEnabled();
+  // Turns a quick plan into an ordinary plan; the model's own record in its model list is renamed
+  // "Initial Quorvel".
+  void DelQuickPlanSettings();
+  // Every principal's output runs to its life-expectancy year (one less in a retirement-analysis
+  // quick plan).
+  void ChangeQuickPlanSettings();
+  // Every US social-security item takes the model's USRate.
+  void ChangeUSSSRate();
+  // Records FinItem's pay of the retirement year as the header's retirement expenses.
+  void SetRetirementExpenses(TFinItem* FinItem);
+  // Some estate item is changed.
+  bool isEstateChanged();
+  // Estate items: intestacy shares without a will; with reset, default beneficiaries; then the
+  // beneficiaries are written, read back and the item edited.
+  void AdjustEstateBenefs(bool reset);
+  // Every individual pension plan contribution item recalculates.
+  void AdjustIPPs();
+  // Hands the principal's own primary account over to the joint one; its former value (0 without
+  // an account).
+  double SetJointPAForParty(TParticipant* Princ);
+  // Shows the principal's own primary account again, named after the principal, with the joint
+  // account's portfolio properties when JointPA is given.
+  void SetIndividualPAForParty(TParticipant* Princ, TFinItem* JointPA);
+  // 6213 in a plan with one joint primary account, else 948.
+  std::int32_t PrimaryAccountEntryID() const { return JointPrimaryAccountPlan ? 6213 : 948; }
+  // Moves the principals' primary accounts to one joint account or back to one account each, as
+  // JointPrimaryAccountPlan says.
+  void SetIndOrJointPA(bool SetNonReg);
+  // The party's will item says it has a will ("WILL" = 1).
+  bool HasWill(std::int32_t PartyID);
+  // The order in which the principals die changed with the last life-expectancy edit; Party1 and
+  // Party2 are then the first two of the new order, else nil.
+  bool isLifeExpOrderChanged(TParticipant*& Party1, TParticipant*& Party2);
+  // The message that two principals die in the same year; empty when they do not.
+  std::string SameLifeExpMsg() const;
 
   // ---- applying dates, salaries and retirement ages ----
 

@@ -822,8 +822,94 @@ public:
   std::string SameLifeExpMsg() const;
 
   // ---- applying dates, salaries and retirement ages ----
+  // (model/ZQFnModelData_ApplyDates.cpp) A participant's start or end date changed from
+  // aOldStDate / aOldEndDate: residences follow a new birth year, and every item the participant
+  // owns (or, for a principal of a personal plan, owns jointly) moves into its owners' window.
+  // DoingLifeExp.Act is aEndChange while it runs, cleared on every path. OldYearNow is not used.
+  void ApplyCreationDate(std::int32_t aPID, TDateTime aOldStDate, TDateTime aOldEndDate,
+                         bool aStChange, bool aEndChange, std::int32_t OldYearNow);
+  // Trust plans: every graduated-rate estate lives three years; its businesses and their assets
+  // are re-dated and their yearly pays re-based to the estate's fiscal year.
+  void ApplyThreeYearsLifeExpTW();
+  // After a salary edit: every defined-contribution plan refreshes and its contribution children
+  // are extended by copies of their last pay.
+  void ApplySalaryChanges(TFinItem* FinItem);
+  // Quick plans: the party's salary and business income end in its retirement year.
+  void SetParticipantRetAgePart1(TParticipant* Party, std::int32_t CausedByItemID);
+  // Quick plans: government pensions, pension plans, primary-account transfers and savings plans
+  // follow the retirement year; then SetSplitPensionIncomeYear.
+  void SetParticipantRetAgePart2(TParticipant* Party, bool ChangeOASCPP, bool fNeedToResetAge);
+  // Quick plans with pension splitting: the split starts when the last principal retires.
+  void SetSplitPensionIncomeYear();
+  // Every insurance recalculates its rates.
+  void ApplyDatesForInsurance();
+
+  // What the plan-wide date, salary and life-expectancy walks need of the item families, model
+  // services and item creation and deletion that live elsewhere. Every member starts as a
+  // pending call (or reads the family's own field when the object is of the built class) until
+  // its owner answers it; tests put small fakes in.
+  enum class TFamilyOp : std::uint8_t {
+    ApplyRate, CalcAll, CalcIncome, CalcDeduction, Calculate, LifeExpChanged, SaveSpecAmounts,
+    SetDefWDSTART, LoadTransItems, ClearTransPayVal
+  };
+  enum class TFamilyChild : std::uint8_t {
+    GrossIncome, OAS, CPP, EmpCon, EmpConD, YourCon, YourConD, Salary, Withdraw,
+    SpecAmountBenefs, Expense, TransIn, TransInContrib, Building, Land
+  };
+  enum class TFamilyDate : std::uint8_t { dtPurchase, OASStartDate, CPPStartDate, WdStartDt, LoanStart };
+  enum class TFamilyFlag : std::uint8_t { IsAuto };
+  struct TApplyFamily {
+    // A family operation on an item (ClearTransPayVal: Arg is the transfer-in child).
+    std::function<void(TFinItem* Item, TFamilyOp Op, TFinItem* Arg)> Run;
+    // A role child of an item; nil when the item has none.
+    std::function<TFinItem*(TFinItem* Item, TFamilyChild Role)> Child;
+    // A date field of an item; false when the item has no such record (a loan without terms).
+    std::function<bool(TFinItem* Item, TFamilyDate Field, TDateTime& Value)> GetDate;
+    std::function<void(TFinItem* Item, TFamilyDate Field, TDateTime Value)> SetDate;
+    std::function<bool(TFinItem* Item, TFamilyFlag Flag)> Flag;
+    // The UID of the loan an insurance backs; 0 for none.
+    std::function<std::uint32_t(TFinItem* Insurance)> LoanUID;
+    // A savings plan's contributor; nil when none.
+    std::function<TParticipant*(TFinItem* Plan)> FindContributor;
+    // The transfer item of a registered plan for a party; nil when none.
+    std::function<TFinItem*(TFinItem* Plan, TParty* Party)> FindTransItem;
+    // A tax-free savings account follows a retirement year.
+    std::function<void(TFinItem* TFSA, std::int32_t RetYear)> ApplyRetYear;
+    // Government pensions follow a moved birthday.
+    std::function<void(TFinItem* OASCPP, TDateTime OldBirthday, TDateTime NewBirthday)>
+        AdjustCndResYear;
+    // Deletes the item with its children from its model (both flags of the deletion on).
+    std::function<void(TModelData* md, TFinItem* Item)> DeleteFinItemX;
+    // Creates an item of the entry under Parent (top level for nil) for the owners.
+    std::function<TFinItem*(TModelData* md, TEntry* Entry, const std::string& Name,
+                            TFinItem* Parent, TSharesList* Owners)>
+        CreateFinItem;
+    // The withdrawal sources of the party's registered plans (ListRetAutoWD, every source).
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID)> RetAutoWDSources;
+  };
+  static TApplyFamily& ApplyFamily();
 
   // ---- applying life expectancy ----
+  // (model/ZQFnModelData_LifeExp.cpp) Carries changed life expectancies (LifeExpOld holds the
+  // dates before the change, 0 for a participant that did not change) into every item: items end
+  // with their owners, items whose first-year owners are all dead are deleted, default pays are
+  // rebuilt under the new dates with the user's own choices laid over them, registered plans are
+  // re-dated. DoingLifeExp.Act is raised while it runs. On success every LifeExpOld is 0 and the
+  // projection is marked out of date.
+  void ApplyLifeExp(bool isLifeInsurance);
+  // Exchanges LifeExp with LifeExpOld and the birthday with BirthdayOld for every participant (an
+  // empty BirthdayOld first takes the birthday): run once it puts the plan in the old state.
+  void SwapLifeExpectancies();
+  // The living-expense pays of the needs party after its death move into its partner's personal
+  // living expenses, their property fields averaged by value.
+  void MergeIntoPartnerExpenses(TFinItem* Item);
+  // The default pays of the item's entry are rebuilt under the new life expectancies; years the
+  // user changed keep the user's values and payers. ParentCopy is the parent the old default is
+  // made under.
+  void RegenerateDefaultPays(TFinItem* Item, TFinItem* ParentCopy);
+  // The order in which registered plans are re-dated: locked-in plans, the other retirement
+  // savings plans, tax-free accounts, then the rest.
+  static void OrderRetPlansForLifeExp(std::vector<TFinItem*>& Plans);
 
   // ---- applying tax status, province, inflation and other plan changes ----
 

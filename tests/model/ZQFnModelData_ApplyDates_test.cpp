@@ -1,0 +1,398 @@
+// Carrying changed participant dates, salaries and retirement ages into the items: residences
+// after a birthday change, the owners' date window, dropped payers, a corporate business's saved
+// pays, a graduated-rate estate's re-based business pays, contribution plans after a salary edit
+// and the quick-plan retirement year.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnParty_Corp.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::PlanFixture;
+using Op = TModelData::TFamilyOp;
+using Role = TModelData::TFamilyChild;
+
+int AdRow(const char* cls) {
+  const int row = ItemClassIndex(ItemClassByName(cls));
+  EXPECT_GE(row, 0) << cls;
+  return row;
+}
+
+// Fakes for the family services the walks call; the real ones come back at the end.
+struct AdFakes {
+  TModelData::TApplyFamily saved = TModelData::ApplyFamily();
+  std::vector<std::string> calls;
+  std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
+  std::map<std::pair<TFinItem*, TModelData::TFamilyDate>, TDateTime> dates;
+
+  AdFakes() {
+    auto& f = TModelData::ApplyFamily();
+    f.Run = [this](TFinItem* i, Op o, TFinItem*) {
+      static const char* const names[] = {"ApplyRate", "CalcAll", "CalcIncome", "CalcDeduction",
+                                          "Calculate", "LifeExpChanged", "SaveSpecAmounts",
+                                          "SetDefWDSTART", "LoadTransItems", "ClearTransPayVal"};
+      calls.push_back(std::string(names[int(o)]) + " " + i->FName);
+    };
+    f.Child = [this](TFinItem* i, Role r) -> TFinItem* {
+      auto it = children.find({i, r});
+      return it == children.end() ? nullptr : it->second;
+    };
+    f.GetDate = [this](TFinItem* i, TModelData::TFamilyDate d, TDateTime& v) {
+      auto it = dates.find({i, d});
+      if (it == dates.end()) return false;
+      v = it->second;
+      return true;
+    };
+    f.SetDate = [this](TFinItem* i, TModelData::TFamilyDate d, TDateTime v) { dates[{i, d}] = v; };
+    f.DeleteFinItemX = [](TModelData* md, TFinItem* item) {
+      if (item->Parent())
+        item->Parent()->ExtractChild(item);
+      else
+        md->Extract(item);
+    };
+    f.ApplyRetYear = [this](TFinItem* i, std::int32_t y) {
+      calls.push_back("ApplyRetYear " + i->FName + " " + std::to_string(y));
+    };
+  }
+  ~AdFakes() { TModelData::ApplyFamily() = saved; }
+};
+
+class ApplyDates : public ::testing::Test {
+protected:
+  explicit ApplyDates(TProduct product = PROD_KX) : fx(product) {
+    fx.AddEntry(200, AdRow("TResidence"), 2);
+    fx.AddEntry(201, AdRow("TGIS"), 2);
+    fx.AddEntry(202, AdRow("TPortfolio"), 2);
+    fx.AddEntry(203, AdRow("TBusiness"), 1);
+    TEntry* gross = fx.AddEntry(204, 0, 2);
+    gross->PayType = -1;
+    gross->I_B = 1;
+    fx.AddEntry(205, AdRow("TInsurance"), 2);
+    fx.AddEntry(206, AdRow("TInsuranceUL"), 2);
+  }
+  TFinItem* Item(std::int32_t entryID, const std::string& name, TDateTime start, TDateTime end,
+                 std::initializer_list<std::pair<TParty*, double>> owners, TFinItem* parent = nullptr) {
+    TFinItem* item = fx.NewItem(entryID, parent);
+    item->FName = name;
+    item->SetdtStart(start);
+    item->SetdtEnd(end);
+    if (owners.size()) {
+      item->ItemOwners = std::make_unique<TSharesList>();
+      for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
+    }
+    return item;
+  }
+  TFinItem* ByName(const std::string& name) {
+    TFinItem* found = nullptr;
+    fx.Model->ForEachItem([&](TFinItem* i) {
+      if (i->FName == name && !found) found = i;
+    });
+    return found;
+  }
+  PlanFixture fx;
+  AdFakes fakes;
+};
+
+TEST_F(ApplyDates, LaterBirthdayKeepsOnlyTheLatestEarlierResidence) {
+  // Paul was born 1 June 1970 and is now born 1 June 1972.
+  const TDateTime oldBirthday = fx.Paul->fBirthday;
+  Item(200, "R1970", EncodeDate(1970, 6, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}});
+  TFinItem* r71 = Item(200, "R1971", EncodeDate(1971, 3, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}});
+  fx.AddPay(r71, 1971, 10, {{fx.Paul, 100}});
+  fx.AddPay(r71, 1980, 20, {{fx.Paul, 100}});
+  Item(200, "R1974", EncodeDate(1974, 1, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}});
+  fx.Paul->fBirthday = EncodeDate(1972, 6, 1);
+
+  fx.Model->ApplyCreationDate(fx.Paul->ID, oldBirthday, fx.Paul->LifeExp, true, false, 0);
+
+  EXPECT_EQ(ByName("R1970"), nullptr);
+  ASSERT_NE(ByName("R1971"), nullptr);
+  EXPECT_EQ(r71->dtStart(), EncodeDate(1972, 6, 1));
+  EXPECT_EQ(r71->Pays()->Get(0)->Year(), 1972);
+  ASSERT_NE(ByName("R1974"), nullptr);
+  EXPECT_EQ(ByName("R1974")->dtStart(), EncodeDate(1974, 1, 1));
+}
+
+TEST_F(ApplyDates, EarlierBirthdayMovesTheFirstResidenceBack) {
+  const TDateTime oldBirthday = fx.Paul->fBirthday;
+  TFinItem* r = Item(200, "R", EncodeDate(1970, 6, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}});
+  fx.AddPay(r, 1970, 10, {{fx.Paul, 100}});
+  fx.Paul->fBirthday = EncodeDate(1968, 2, 1);
+  fx.Model->ApplyCreationDate(fx.Paul->ID, oldBirthday, fx.Paul->LifeExp, true, false, 0);
+  EXPECT_EQ(r->dtStart(), EncodeDate(1968, 2, 1));
+  EXPECT_EQ(r->Pays()->Get(0)->Year(), 1968);
+}
+
+// The owners' window on items of a personal plan: sole owners (flag 2) bound the item, joint
+// principal owners (flag 4) widen it, only a portfolio may grow past its own dates.
+TEST_F(ApplyDates, OwnerWindowOfPersonalItems) {
+  struct Case {
+    const char* what;
+    std::int32_t entry;
+    bool jointWithMary;
+    TDateTime start, end;
+    TDateTime newBirthday, newLifeExp;  // Paul's new dates (0: unchanged)
+    TDateTime wantStart, wantEnd;
+  };
+  const TDateTime b = EncodeDate(1970, 6, 1), le = EncodeDate(2060, 6, 1);
+  const Case cases[] = {
+      {"later death does not lengthen", 201, false, EncodeDate(2024, 1, 1), le, 0, EncodeDate(2070, 6, 1),
+       EncodeDate(2024, 1, 1), le},
+      {"earlier death cuts a sole item", 201, false, EncodeDate(2024, 1, 1), EncodeDate(2058, 12, 31), 0,
+       EncodeDate(2050, 6, 1), EncodeDate(2024, 1, 1), EncodeDate(2050, 6, 1)},
+      {"earlier death leaves a joint item to the survivor", 201, true, EncodeDate(2024, 1, 1),
+       EncodeDate(2064, 12, 31), 0, EncodeDate(2050, 6, 1), EncodeDate(2024, 1, 1), EncodeDate(2064, 12, 31)},
+      {"later birth moves a sole item", 201, false, EncodeDate(1971, 1, 1), EncodeDate(2050, 12, 31),
+       EncodeDate(1980, 6, 1), 0, EncodeDate(1980, 6, 1), EncodeDate(2050, 12, 31)},
+      {"a joint item starts with the earlier birthday", 201, true, EncodeDate(1971, 1, 1),
+       EncodeDate(2050, 12, 31), EncodeDate(1980, 6, 1), 0, EncodeDate(1972, 6, 1), EncodeDate(2050, 12, 31)},
+      {"an item wholly before the new start collapses onto it", 201, false, EncodeDate(1971, 1, 1),
+       EncodeDate(1975, 12, 31), EncodeDate(1980, 6, 1), 0, EncodeDate(1980, 6, 1), EncodeDate(1980, 6, 1)},
+      {"a portfolio follows a later death", 202, false, EncodeDate(2024, 1, 1), le, 0,
+       EncodeDate(2070, 6, 1), EncodeDate(2024, 1, 1), EncodeDate(2070, 6, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlanFixture f;
+    f.AddEntry(201, AdRow("TGIS"), 2);
+    f.AddEntry(202, AdRow("TPortfolio"), 2);
+    TFinItem* item = f.NewItem(c.entry);
+    item->FName = "X";
+    item->SetdtStart(c.start);
+    item->SetdtEnd(c.end);
+    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners->AddShare(f.Paul, c.jointWithMary ? 4 : 2);
+    if (c.jointWithMary) item->ItemOwners->AddShare(f.Mary, 4);
+    if (c.newBirthday) f.Paul->fBirthday = c.newBirthday;
+    if (c.newLifeExp) f.Paul->LifeExp = c.newLifeExp;
+    fakes.calls.clear();
+    f.Model->ApplyCreationDate(f.Paul->ID, b, le, c.newBirthday != 0, c.newLifeExp != 0, 0);
+    EXPECT_EQ(item->dtStart(), c.wantStart);
+    EXPECT_EQ(item->dtEnd(), c.wantEnd);
+    if (c.entry == 202) EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate X"}));
+  }
+}
+
+TEST_F(ApplyDates, EndChangeIsFlaggedWhileItRunsAndClearedOnFailure) {
+  Item(202, "P", EncodeDate(2024, 1, 1), fx.Paul->LifeExp, {{fx.Paul, 2}});
+  const TDateTime oldEnd = fx.Paul->LifeExp;
+  fx.Paul->LifeExp = EncodeDate(2070, 6, 1);
+  bool actSeen = false;
+  TModelData::ApplyFamily().Run = [&](TFinItem*, Op, TFinItem*) {
+    actSeen = fx.Model->DoingLifeExp.Act;
+    throw std::runtime_error("rate failed");
+  };
+  EXPECT_THROW(fx.Model->ApplyCreationDate(fx.Paul->ID, fx.Paul->fBirthday, oldEnd, false, true, 0),
+               std::runtime_error);
+  EXPECT_TRUE(actSeen);
+  EXPECT_FALSE(fx.Model->DoingLifeExp.Act);
+}
+
+TEST_F(ApplyDates, PayersOutsideTheirLifetimeLeaveItemsTheyDoNotOwn) {
+  fx.Entry(100)->SetShow(TFormModeSet{mdEntries});
+  // Mary's item that Paul helps to pay for.
+  TFinItem* shared = Item(100, "Shared", EncodeDate(2055, 1, 1), EncodeDate(2062, 12, 31), {{fx.Mary, 2}});
+  for (int y = 2055; y <= 2062; ++y) fx.AddPay(shared, y, 100, {{fx.Paul, 50}, {fx.Mary, 50}});
+  const TDateTime oldEnd = fx.Paul->LifeExp;
+  fx.Paul->LifeExp = EncodeDate(2058, 6, 1);
+  fx.Model->ApplyCreationDate(fx.Paul->ID, fx.Paul->fBirthday, oldEnd, false, true, 0);
+  for (const TPay* p : *shared->Pays()) {
+    SCOPED_TRACE(p->Year());
+    if (p->Year() <= 2058) {
+      EXPECT_EQ(p->ShareVal(fx.Paul), 50);
+    } else {
+      EXPECT_EQ(p->FindByPartyID(fx.Paul->ID), nullptr);
+      EXPECT_EQ(p->ShareVal(fx.Mary), 100);
+    }
+  }
+}
+
+class ApplyDatesCorporate : public ApplyDates {
+protected:
+  ApplyDatesCorporate() : ApplyDates(PROD_RJ) {}
+};
+
+TEST_F(ApplyDatesCorporate, BusinessPaysBeyondAnEarlierEndComeBackWhenItMovesOut) {
+  TFinItem* bus = Item(203, "Bus", EncodeDate(2020, 1, 1), EncodeDate(2100, 6, 1), {{fx.Corp, 2}});
+  TFinItem* gross = Item(204, "Gross", EncodeDate(2020, 1, 1), EncodeDate(2100, 6, 1), {}, bus);
+  for (int y = 2020; y <= 2100; ++y) fx.AddPay(gross, y, y, {{fx.Corp, 100}});
+  fakes.children[{bus, Role::GrossIncome}] = gross;
+
+  const TDateTime end2100 = fx.Corp->LifeExp;
+  fx.Corp->LifeExp = EncodeDate(2090, 6, 1);
+  fx.Model->ApplyCreationDate(fx.Corp->ID, fx.Corp->fBirthday, end2100, false, true, 0);
+  EXPECT_EQ(gross->dtEnd(), EncodeDate(2090, 6, 1));
+  EXPECT_EQ(gross->GetLastPayYear(), 2090);
+  EXPECT_NE(std::find(fakes.calls.begin(), fakes.calls.end(), "CalcIncome Bus"), fakes.calls.end());
+
+  // The business's own period follows its income when the business recalculates.
+  bus->SetdtEnd(gross->dtEnd());
+  fx.Corp->LifeExp = end2100;
+  fx.Model->ApplyCreationDate(fx.Corp->ID, fx.Corp->fBirthday, EncodeDate(2090, 6, 1), false, true, 0);
+  EXPECT_EQ(gross->dtEnd(), end2100);
+  ASSERT_EQ(gross->GetLastPayYear(), 2100);
+  for (int y : {2091, 2095, 2100}) EXPECT_EQ(gross->PayByYear(y)->NomVal(), y) << y;
+}
+
+TEST_F(ApplyDatesCorporate, ItemWithoutCorporateOwnersKeepsItsEnd) {
+  // Only corporations, trusts and joint ventures bound items of a corporate plan; a person's item
+  // keeps its own dates instead of collapsing to an empty window.
+  TFinItem* item = Item(201, "Car", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  const TDateTime oldEnd = fx.Paul->LifeExp;
+  fx.Paul->LifeExp = EncodeDate(2050, 6, 1);
+  fx.Model->ApplyCreationDate(fx.Paul->ID, fx.Paul->fBirthday, oldEnd, false, true, 0);
+  EXPECT_EQ(item->dtStart(), EncodeDate(2024, 1, 1));
+  EXPECT_EQ(item->dtEnd(), EncodeDate(2060, 12, 31));
+}
+
+class ApplyDatesTrust : public ApplyDates {
+protected:
+  ApplyDatesTrust() : ApplyDates(PROD_GQ) {}
+};
+
+TEST_F(ApplyDatesTrust, GraduatedRateEstateRebasesBusinessPaysToItsFiscalYear) {
+  // An estate created on 15 March 2022: its fiscal year ends in March (M = 3).
+  fx.Trust->SetTrClass(TRCLS_TESTAMENTARY);
+  fx.Trust->fBirthday = EncodeDate(2022, 3, 15);
+  fx.Trust->SetTaxVal(TAX_LIABAUTOPD, 1);
+  TEntry* income = fx.AddEntry(210, 0, 2);
+  income->Panel = 1;
+  income->FPay = FP_ENTRY;
+  TFinItem* bus = Item(203, "Bus", EncodeDate(2022, 1, 1), EncodeDate(2040, 12, 31), {{fx.Trust, 2}});
+  TFinItem* inc = Item(210, "Inc", EncodeDate(2022, 1, 1), EncodeDate(2040, 12, 31), {}, bus);
+  // 1200 x (year - 2021) for 2022 to 2026; no pay in 2027.
+  for (int y = 2022; y <= 2026; ++y) fx.AddPay(inc, y, 1200.0 * (y - 2021));
+
+  fx.Model->ApplyThreeYearsLifeExpTW();
+
+  EXPECT_EQ(fx.Trust->LifeExp, EncodeDate(2027, 12, 31));
+  EXPECT_EQ(fx.Trust->GetTaxVal(TAX_LIABAUTOPD), 0);
+  EXPECT_EQ(bus->dtStart(), EncodeDate(2022, 12, 15));
+  EXPECT_EQ(bus->dtEnd(), EncodeDate(2026, 6, 15));
+  EXPECT_EQ(inc->dtStart(), bus->dtStart());
+  // Each year: 3/12 of its own value and 9/12 of the year before as it was.
+  const double want[][2] = {{2022, 1200}, {2023, 2400 * 0.25 + 1200 * 0.75}, {2024, 3600 * 0.25 + 2400 * 0.75},
+                            {2025, 4800 * 0.25 + 3600 * 0.75}, {2026, 6000 * 0.25 + 4800 * 0.75},
+                            {2027, 6000 * 0.75}};
+  for (const auto& w : want) {
+    SCOPED_TRACE(w[0]);
+    ASSERT_NE(inc->PayByYear(int(w[0])), nullptr);
+    EXPECT_DOUBLE_EQ(inc->PayByYear(int(w[0]))->NomVal(), w[1]);
+  }
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"CalcIncome Bus"}));
+}
+
+TEST_F(ApplyDates, SalaryEditExtendsContributionChildren) {
+  fx.AddEntry(601, 0, 2);
+  fx.AddEntry(500, AdRow("TDCP"), 1);
+  fx.AddEntry(2333, AdRow("TTFSA"), 1);
+  fx.AddEntry(501, 0, 2);
+  TFinItem* salary = Item(601, "Salary", EncodeDate(2024, 1, 1), EncodeDate(2034, 12, 31), {{fx.Paul, 2}});
+  for (int y = 2024; y <= 2034; ++y) fx.AddPay(salary, y, 50000, {{fx.Paul, 100}});
+
+  TFinItem* dcp = Item(500, "DCP", EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {{fx.Paul, 2}});
+  TFinItem* mine = Item(501, "Mine", EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {}, dcp);
+  TFinItem* employer = Item(501, "Employer", EncodeDate(2024, 1, 1), EncodeDate(2028, 12, 31), {}, dcp);
+  TFinItem* tfsa = Item(2333, "TFSA", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  TFinItem* tfsaMine = Item(501, "TfsaMine", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {}, tfsa);
+  for (TFinItem* k : {mine, employer, tfsaMine})
+    for (int y = 2024; y <= 2026; ++y) fx.AddPay(k, y, 100 * y, {{fx.Paul, 100}})->SetNode(true);
+  fakes.children[{dcp, Role::YourCon}] = mine;
+  fakes.children[{dcp, Role::EmpCon}] = employer;
+  fakes.children[{tfsa, Role::YourCon}] = tfsaMine;
+  TModelData::ApplyFamily().FindContributor = [&](TFinItem* plan) -> TParticipant* {
+    return plan == tfsa ? fx.Paul : nullptr;
+  };
+
+  {
+    TSwitchGuard importing(PreparingForImport, true);
+    fx.Model->ApplySalaryChanges(salary);
+    EXPECT_EQ(mine->GetLastPayYear(), 2026);
+  }
+  fx.Model->ApplySalaryChanges(salary);
+  EXPECT_EQ(mine->GetLastPayYear(), 2030);
+  EXPECT_FALSE(mine->PayByYear(2026)->Node());
+  EXPECT_EQ(mine->PayByYear(2030)->NomVal(), 100 * 2026);
+  EXPECT_EQ(employer->GetLastPayYear(), 2028);
+  // A tax-free account follows the contributor's last income year, once.
+  EXPECT_EQ(tfsaMine->GetLastPayYear(), 2034);
+  EXPECT_EQ(tfsaMine->SpecProps().Values("PrevIncomeLastYear"), "2034");
+  EXPECT_EQ(tfsa->WDSTART, 64);
+  EXPECT_EQ(tfsa->SpecProps().Values("AUTOWDSTART"), "64");
+  tfsaMine->SpecProps().SetValue("PrevIncomeLastYear", "2030");
+  tfsaMine->DeletePayByYear(2034);
+  fx.Model->ApplySalaryChanges(salary);
+  EXPECT_EQ(tfsaMine->GetLastPayYear(), 2033);
+}
+
+TEST_F(ApplyDates, RetirementAgeMovesQuickPlanIncomeButNotTheCausingItem) {
+  fx.AddEntry(601, 0, 2);
+  fx.Paul->RetAge = 60;  // retires in 2030
+  TFinItem* salary = Item(601, "Salary", EncodeDate(2024, 1, 1), EncodeDate(2035, 6, 30), {{fx.Paul, 2}});
+  fx.Model->SetParticipantRetAgePart1(fx.Paul, -1);
+  EXPECT_EQ(salary->dtEnd(), EncodeDate(2035, 6, 30)) << "not a quick plan";
+
+  fx.Model->isQuickPlan = true;
+  fx.Model->SetParticipantRetAgePart1(fx.Paul, salary->ItemID());
+  EXPECT_EQ(salary->dtEnd(), EncodeDate(2035, 6, 30)) << "the item that caused the change";
+  fx.Model->SetParticipantRetAgePart1(fx.Paul, -1);
+  EXPECT_EQ(salary->dtEnd(), EncodeDate(2030, 6, 30));
+}
+
+TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
+  fx.AddEntry(1200, AdRow("TDBP"), 2);
+  fx.AddEntry(2333, AdRow("TTFSA"), 1);
+  fx.Model->isQuickPlan = true;
+  fx.Paul->RetAge = 62;  // 2032
+  fx.Mary->RetAge = 61;  // 2033
+  TFinItem* dbp = Item(1200, "DBP", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  fakes.dates[{dbp, TModelData::TFamilyDate::WdStartDt}] = EncodeDate(2035, 4, 1);
+  Item(2333, "TFSA", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+
+  TModelInfoRec info;
+  info.SplitPensionStartYear = 2025;
+  TModelData md(PROD_KX, &info, nullptr, nullptr, nullptr, "", fx.Chart.get());
+  // The split year is a setting of the model record: the fixture model has none, so nothing moves.
+  fx.Model->SetParticipantRetAgePart2(fx.Paul, false, false);
+  EXPECT_EQ((fakes.dates[{dbp, TModelData::TFamilyDate::WdStartDt}]), EncodeDate(2032, 4, 1));
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate DBP", "ApplyRetYear TFSA 2032"}));
+
+  for (TParticipant* p : {fx.Paul, fx.Mary}) {
+    auto c = std::make_unique<TParticipant>();
+    c->ID = p->ID;
+    c->fStatus = p->fStatus;
+    c->fBirthday = p->fBirthday;
+    c->RetAge = p->RetAge;
+    md.Participants.Add(std::move(c));
+  }
+  md.isQuickPlan = true;
+  md.SetSplitPensionIncomeYear();
+  EXPECT_EQ(info.SplitPensionStartYear, 2033);
+  info.SplitPensionStartYear = 0;
+  md.SetSplitPensionIncomeYear();
+  EXPECT_EQ(info.SplitPensionStartYear, 0) << "no pension splitting";
+}
+
+TEST_F(ApplyDates, InsuranceDatesRecalculateEveryIncludedPolicy) {
+  Item(205, "Life", EncodeDate(2024, 1, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}});
+  Item(206, "UL", EncodeDate(2024, 1, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}});
+  Item(206, "Off", EncodeDate(2024, 1, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}})->SetisExclude(true);
+  fx.Model->ApplyDatesForInsurance();
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate Life", "ApplyRate UL"}));
+}
+
+}  // namespace

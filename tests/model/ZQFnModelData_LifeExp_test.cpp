@@ -1,0 +1,359 @@
+// Carrying changed life expectancies into the items: the end-date rule, deletion of items whose
+// first-year owners are all dead, employments that keep their day of the year, the order in which
+// registered plans are re-dated, rebuilt default pays that keep the user's payers, and the merge
+// of a deceased party's living expenses into the partner's.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::PlanFixture;
+using Op = TModelData::TFamilyOp;
+using Role = TModelData::TFamilyChild;
+
+int LeRow(const char* cls) {
+  const int row = ItemClassIndex(ItemClassByName(cls));
+  EXPECT_GE(row, 0) << cls;
+  return row;
+}
+
+// A default item as the chart would make it: one pay of 100 a year from the current year to the
+// last owner's death, paid by the owners alive in that year in equal shares.
+TFinItem* LeFakeDefault(TModelData* md, TEntry* entry, TFinItem* parent, TSharesList* owners) {
+  auto made = ItemClassForEntry(entry)->Create(entry, ++md->LastItemID, md);
+  TFinItem* item = parent ? parent->AdoptChild(std::move(made)) : md->Add(std::move(made));
+  int last = CurYear;
+  for (int i = 0; owners && i < owners->Count(); ++i)
+    last = std::max(last, owners->Get(i)->Party->LifeExpYear());
+  for (int y = CurYear; y <= last; ++y) {
+    auto pay = std::make_unique<TPay>(y);
+    pay->SetNomVal(100);
+    for (int i = 0; owners && i < owners->Count(); ++i)
+      if (owners->Get(i)->Party->LifeExpYear() >= y) pay->AddShare(owners->Get(i)->Party, 1);
+    if (pay->Count() > 0) pay->SetEqualShares();
+    item->AddPay(std::move(pay));
+  }
+  return item;
+}
+
+struct LeFakes {
+  TModelData::TApplyFamily saved = TModelData::ApplyFamily();
+  std::vector<std::string> calls;
+  std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
+
+  LeFakes() {
+    auto& f = TModelData::ApplyFamily();
+    f.Run = [this](TFinItem* i, Op o, TFinItem*) {
+      if (o == Op::LoadTransItems) calls.push_back("LoadTransItems " + i->FName);
+      if (o == Op::CalcAll) calls.push_back("CalcAll " + i->FName);
+    };
+    f.Child = [this](TFinItem* i, Role r) -> TFinItem* {
+      auto it = children.find({i, r});
+      return it == children.end() ? nullptr : it->second;
+    };
+    f.FindContributor = [](TFinItem*) -> TParticipant* { return nullptr; };
+    f.DeleteFinItemX = [](TModelData* md, TFinItem* item) {
+      if (item->Parent())
+        item->Parent()->ExtractChild(item);
+      else
+        md->Extract(item);
+    };
+    f.CreateFinItem = [](TModelData* md, TEntry* e, const std::string&, TFinItem* parent, TSharesList* owners) {
+      return LeFakeDefault(md, e, parent, owners);
+    };
+  }
+  ~LeFakes() { TModelData::ApplyFamily() = saved; }
+};
+
+class LifeExp : public ::testing::Test {
+protected:
+  LifeExp() {
+    fx.AddEntry(300, LeRow("TGIS"), 2);
+    fx.AddEntry(301, LeRow("TEmployee"), 2);
+    fx.AddEntry(302, LeRow("TDPSP"), 1);
+    fx.AddEntry(303, LeRow("TTFSA"), 1);
+    fx.AddEntry(304, LeRow("TRRSP"), 1);
+    fx.AddEntry(305, 0, 2)->PayType = -1;
+    fx.AddEntry(306, LeRow("TBankAccount"), 2);
+    // Paul's life expectancy was 1 June 2040; Mary's did not change.
+    fx.Paul->LifeExpOld = EncodeDate(2040, 6, 1);
+    fx.Mary->LifeExpOld = fx.Mary->LifeExp;
+  }
+  TFinItem* Item(std::int32_t entryID, const std::string& name, TDateTime start, TDateTime end,
+                 std::initializer_list<std::pair<TParty*, double>> owners, TFinItem* parent = nullptr) {
+    TFinItem* item = fx.NewItem(entryID, parent);
+    item->FName = name;
+    item->SetdtStart(start);
+    item->SetdtEnd(end);
+    if (owners.size()) {
+      item->ItemOwners = std::make_unique<TSharesList>();
+      for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
+    }
+    return item;
+  }
+  bool InModel(const TFinItem* item) {
+    bool found = false;
+    fx.Model->ForEachItem([&](TFinItem* i) { found = found || i == item; });
+    return found;
+  }
+  PlanFixture fx;
+  LeFakes fakes;
+};
+
+TEST_F(LifeExp, EndDateRule) {
+  struct Case {
+    TDateTime start, end;
+    int newDeathYear;
+    TDateTime wantEnd;  // 0: the item is deleted
+  };
+  const Case cases[] = {
+      {EncodeDate(2024, 1, 1), EncodeDate(2040, 12, 31), 2045, EncodeDate(2045, 12, 31)},
+      {EncodeDate(2024, 1, 1), EncodeDate(2040, 12, 31), 2035, EncodeDate(2035, 12, 31)},
+      {EncodeDate(2024, 1, 1), EncodeDate(2038, 6, 30), 2045, EncodeDate(2038, 6, 30)},
+      {EncodeDate(2024, 1, 1), EncodeDate(2038, 6, 30), 2035, EncodeDate(2035, 12, 31)},
+      {EncodeDate(2037, 1, 1), EncodeDate(2040, 12, 31), 2035, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(YearOf(c.start)) + " " + std::to_string(c.end) + " -> " +
+                 std::to_string(c.newDeathYear));
+    LeFakes f;
+    PlanFixture p;
+    p.AddEntry(300, LeRow("TGIS"), 2);
+    p.Paul->LifeExpOld = EncodeDate(2040, 6, 1);
+    p.Paul->LifeExp = EncodeDate(c.newDeathYear, 6, 1);
+    TFinItem* item = p.NewItem(300);
+    item->SetdtStart(c.start);
+    item->SetdtEnd(c.end);
+    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners->AddShare(p.Paul, 2);
+    TFinItem* child = p.NewItem(300, item);
+    child->SetdtStart(c.start);
+    child->SetdtEnd(c.end);
+    TFinItem* other = p.NewItem(300);  // no owners: nothing to measure, its dates stay
+    other->SetdtStart(EncodeDate(2024, 1, 1));
+    other->SetdtEnd(EncodeDate(2040, 12, 31));
+    p.Model->Balance->SetDataLastEdit(100);
+
+    p.Model->ApplyLifeExp(false);
+
+    if (c.wantEnd == 0) {
+      EXPECT_EQ(p.Model->Count(), 1);
+      EXPECT_EQ(p.Model->Get(0), other);
+    } else {
+      ASSERT_EQ(p.Model->Count(), 2);
+      EXPECT_EQ(item->dtStart(), c.start);
+      EXPECT_EQ(item->dtEnd(), c.wantEnd);
+      EXPECT_EQ(child->dtEnd(), c.wantEnd);
+    }
+    EXPECT_EQ(other->dtEnd(), EncodeDate(2040, 12, 31));
+    EXPECT_EQ(p.Paul->LifeExpOld, 0);
+    EXPECT_EQ(p.Model->Balance->DataLastEdit(), 0);
+    EXPECT_FALSE(p.Model->DoingLifeExp.Act);
+  }
+}
+
+TEST_F(LifeExp, RaisedWhileTheWalkRuns) {
+  Item(306, "Bank", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  bool act = false;
+  TModelData::ApplyFamily().Run = [&](TFinItem*, Op, TFinItem*) { act = fx.Model->DoingLifeExp.Act; };
+  fx.Model->ApplyLifeExp(false);
+  EXPECT_TRUE(act);
+  EXPECT_FALSE(fx.Model->DoingLifeExp.Act);
+}
+
+TEST_F(LifeExp, EmploymentKeepsItsDayOfTheYear) {
+  struct Case {
+    TDateTime end;
+    int newDeathYear;
+    TDateTime want;
+  };
+  const Case cases[] = {
+      {EncodeDate(2040, 6, 30), 2045, EncodeDate(2045, 6, 30)},
+      {EncodeDate(2040, 6, 30), 2035, EncodeDate(2035, 6, 30)},
+      {EncodeDate(2040, 2, 29), 2045, EncodeDate(2045, 2, 28)},
+      {EncodeDate(2038, 6, 30), 2045, EncodeDate(2038, 6, 30)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.newDeathYear));
+    PlanFixture p;
+    p.AddEntry(301, LeRow("TEmployee"), 2);
+    p.AddEntry(310, 0, 2);
+    p.Paul->LifeExpOld = EncodeDate(2040, 6, 1);
+    p.Paul->LifeExp = EncodeDate(c.newDeathYear, 6, 1);
+    TFinItem* job = p.NewItem(301);
+    job->SetdtStart(EncodeDate(2024, 1, 1));
+    job->SetdtEnd(c.end);
+    job->ItemOwners = std::make_unique<TSharesList>();
+    job->ItemOwners->AddShare(p.Paul, 2);
+    TFinItem* pay = p.NewItem(310, job);  // ends with the employment
+    pay->SetdtStart(EncodeDate(2024, 1, 1));
+    pay->SetdtEnd(c.end);
+    p.Model->ApplyLifeExp(false);
+    EXPECT_EQ(job->dtEnd(), c.want);
+    EXPECT_EQ(pay->dtEnd(), c.want);
+  }
+}
+
+TEST_F(LifeExp, RegisteredPlansAreRedatedLockedInFirst) {
+  auto savedReader = TModelData::PlanReaders().RRSPType;
+  TFinItem* lira = nullptr;
+  TModelData::PlanReaders().RRSPType = [&](TFinItem* plan) { return int(plan == lira ? RRSP_LIRA : RRSP_RRSP); };
+  const TDateTime s = EncodeDate(2024, 1, 1), e = EncodeDate(2060, 12, 31);
+  Item(302, "DPSP", s, e, {{fx.Paul, 2}});
+  Item(303, "TFSA", s, e, {{fx.Paul, 2}});
+  lira = Item(304, "LIRA", s, e, {{fx.Paul, 2}});
+  Item(304, "RRSP", s, e, {{fx.Paul, 2}});
+
+  // The walk meets the plans from the last to the first.
+  std::vector<TFinItem*> plans;
+  for (int i = fx.Model->Count() - 1; i >= 0; --i) plans.push_back(fx.Model->Get(i));
+  std::vector<TFinItem*> listed = {plans[3], plans[2], plans[1], plans[0]};  // DPSP, TFSA, LIRA, RRSP
+  TModelData::OrderRetPlansForLifeExp(listed);
+  std::vector<std::string> names;
+  for (TFinItem* p : listed) names.push_back(p->FName);
+  EXPECT_EQ(names, (std::vector<std::string>{"LIRA", "RRSP", "TFSA", "DPSP"}));
+
+  fx.Model->ApplyLifeExp(false);
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"LoadTransItems LIRA", "LoadTransItems RRSP",
+                                                   "LoadTransItems TFSA", "LoadTransItems DPSP"}));
+  TModelData::PlanReaders().RRSPType = savedReader;
+}
+
+// The fixture model has no record in a model list: the needs kind is not there to switch off
+// while the defaults are made, and nothing breaks.
+TEST_F(LifeExp, RebuiltDefaultPaysKeepTheUsersPayers) {
+  fx.Paul->LifeExp = EncodeDate(2045, 6, 1);
+  TFinItem* item = Item(305, "Rent", EncodeDate(2024, 1, 1), EncodeDate(2065, 12, 31),
+                        {{fx.Paul, 4}, {fx.Mary, 4}});
+  // The user took the old default (both pay until Paul's death in 2040, then Mary alone), made
+  // Paul the only payer of 2030 and left 2050 without payers.
+  for (int y = 2024; y <= 2065; ++y) {
+    TPay* pay = y <= 2040 ? fx.AddPay(item, y, 100, {{fx.Paul, 50}, {fx.Mary, 50}})
+                          : fx.AddPay(item, y, 100, {{fx.Mary, 100}});
+    if (y == 2030) {
+      pay->Clear();
+      pay->AddShare(fx.Paul, 100);
+    }
+    if (y == 2050) pay->Clear();
+  }
+
+  fx.Model->ApplyLifeExp(false);
+
+  ASSERT_EQ(item->Pays()->Count(), 2065 - 2024 + 1);
+  EXPECT_EQ(item->PayByYear(2030)->ShareVal(fx.Paul), 100);
+  EXPECT_EQ(item->PayByYear(2030)->Count(), 1);
+  for (int y : {2029, 2041, 2045}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(item->PayByYear(y)->ShareVal(fx.Paul), 50);
+    EXPECT_EQ(item->PayByYear(y)->ShareVal(fx.Mary), 50);
+  }
+  EXPECT_EQ(item->PayByYear(2046)->ShareVal(fx.Mary), 100);
+  EXPECT_EQ(item->PayByYear(2050)->Count(), 0);
+  EXPECT_EQ(item->dtEnd(), EncodeDate(2065, 12, 31));
+}
+
+// A needs model of a life-insurance analysis for Paul (2), whose partner Mary (3) files jointly.
+class LifeExpNeeds : public ::testing::Test {
+protected:
+  LifeExpNeeds() {
+    fx.AddEntry(-2337, 0, 2);
+    fx.AddEntry(320, LeRow("TLSExp"), 2)->PayType = -1;
+    info.Needs = NEEDS_KX_L;
+    info.Party = 2;
+    md = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, "", fx.Chart.get());
+    for (auto [id, born, dies] : {std::tuple{2, 1970, 2060}, std::tuple{3, 1972, 2065}}) {
+      auto p = std::make_unique<TParticipant>();
+      p->ID = id;
+      p->UID = 7000 + id;
+      p->fStatus = 1;
+      p->fBirthday = EncodeDate(born, 6, 1);
+      p->LifeExp = EncodeDate(dies, 6, 1);
+      p->SetTaxStatus(1);
+      (id == 2 ? paul : mary) = p.get();
+      md->Participants.Add(std::move(p));
+    }
+  }
+  ~LifeExpNeeds() override { md.reset(); }
+  TFinItem* Item(std::int32_t entryID, TParticipant* owner) {
+    auto made = ItemClassForEntry(fx.Entry(entryID))->Create(fx.Entry(entryID), ++md->LastItemID, md.get());
+    TFinItem* item = md->Add(std::move(made));
+    item->SetdtStart(EncodeDate(2024, 1, 1));
+    item->SetdtEnd(EncodeDate(2065, 12, 31));
+    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners->AddShare(owner, 2);
+    return item;
+  }
+  static void Pay(TFinItem* item, int year, double nomVal, const std::string& props) {
+    auto pay = std::make_unique<TPay>(year);
+    pay->SetNomVal(nomVal);
+    pay->SetProps(props);
+    item->AddPay(std::move(pay));
+  }
+  PlanFixture fx;
+  LeFakes fakes;
+  TModelInfoRec info;
+  std::unique_ptr<TModelData> md;
+  TParticipant* paul = nullptr;
+  TParticipant* mary = nullptr;
+};
+
+TEST_F(LifeExpNeeds, DeceasedExpensesMergeIntoThePartnersWeightedByValue) {
+  TFinItem* own = Item(320, paul);
+  TFinItem* partner = Item(-2337, mary);
+  Pay(own, 2060, 100, "9,9");
+  Pay(own, 2061, 3000, "10,70");
+  Pay(own, 2062, 0, "8,2");
+  Pay(partner, 2060, 500, "1,1");
+  Pay(partner, 2061, 1000, "50,30");
+  Pay(partner, 2062, 0, "4,6");
+
+  md->MergeIntoPartnerExpenses(own);
+
+  EXPECT_EQ(partner->PayByYear(2060)->NomVal(), 500) << "before the death nothing moves";
+  EXPECT_EQ(partner->PayByYear(2060)->Props(), "1,1");
+  EXPECT_EQ(partner->PayByYear(2061)->NomVal(), 4000);
+  EXPECT_EQ(partner->PayByYear(2061)->Props(), "20,60");
+  EXPECT_EQ(partner->PayByYear(2062)->Props(), "6,4");
+
+  info.Party = 3;  // an analysis for Mary: Paul's expenses are not hers to merge
+  md->MergeIntoPartnerExpenses(own);
+  EXPECT_EQ(partner->PayByYear(2061)->NomVal(), 4000);
+}
+
+TEST_F(LifeExpNeeds, FailedDefaultRestoresTheNeedsKindAndTheNewDates) {
+  paul->LifeExpOld = paul->LifeExp;
+  paul->LifeExp = EncodeDate(2055, 6, 1);
+  TFinItem* own = Item(320, paul);
+  Pay(own, 2024, 100, "");
+  TNeeds during = NEEDS_KX_L;
+  TModelData::ApplyFamily().CreateFinItem = [&](TModelData*, TEntry*, const std::string&, TFinItem*,
+                                                TSharesList*) -> TFinItem* {
+    during = info.Needs;
+    throw std::runtime_error("no default");
+  };
+  EXPECT_THROW(md->ApplyLifeExp(false), std::runtime_error);
+  EXPECT_EQ(during, NEEDS_NONE);
+  EXPECT_EQ(info.Needs, NEEDS_KX_L);
+  EXPECT_EQ(paul->LifeExp, EncodeDate(2055, 6, 1));
+  EXPECT_EQ(paul->LifeExpOld, EncodeDate(2060, 6, 1)) << "kept for a second try";
+  EXPECT_FALSE(md->DoingLifeExp.Act);
+}
+
+}  // namespace

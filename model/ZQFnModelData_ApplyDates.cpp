@@ -1,5 +1,6 @@
 // Carrying changed participant dates, salaries and retirement ages into the items of a plan.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "foundation/QvUtils.h"

@@ -1,5 +1,6 @@
 // Carrying changed life expectancies into the items of a plan.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
 #include <vector>

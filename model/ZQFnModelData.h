@@ -932,6 +932,9 @@ public:
     std::function<void(TModelData* R, TModelData* M, std::uint8_t Needs, TInsNeedHdr* Hdr)> ApplyNeed;
     std::function<void(TModelData* R, std::int32_t PeopleID)> CreateDefItems;
     std::function<void(TModelData* R, bool Reset)> AdjustEstateBenefs;
+    // Creates the counterpart of an item in R (AddEntry with Found and no import flags).
+    std::function<TFinItem*(TModelData* R, TFinItem* SelItem, std::int32_t EntryID, std::int32_t PeopleID)>
+        AddEntry;
     std::function<TFinItem*(TFinItem* Item)> ChartItem;
     std::function<std::string(TModelData* md, const TFinItem* Item)> ItemNameOwned;
     std::function<void(TModelData* md, TFinItem* Item)> AfterEdit;  // CallItemAfterEdit

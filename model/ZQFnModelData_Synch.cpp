@@ -185,13 +185,27 @@ void TSynchRun::CreateCounterpart(TFinItem* a) {
   TFinItem* selected = nullptr;
   for (TFinItem* up = a->Parent(); up && !selected; up = up->Parent())
     if (up->UID() != 0) selected = R.FindByUID(up->UID(), false);
-  bool found = false;
-  TFinItem* b = R.AddEntry(selected, a->Entry() ? a->Entry()->EntryID : 0,
-                           GetOwnerFlagParty(TFinItem::FindItemOwners(a)), found, false, false);
+  TFinItem* b = calls.AddEntry(&R, selected, a->Entry() ? a->Entry()->EntryID : 0,
+                               GetOwnerFlagParty(TFinItem::FindItemOwners(a)));
   if (!b) {
     AddLine(ssWarnings, ItemPath(S, a) + " cannot be created");
     return;
   }
+  // The counterpart carries a's UID and item ID (renumbered against R above), and its children
+  // those of a's children, so that later records of S's log, links by item ID and later
+  // synchronisations find it.
+  auto takeIDs = [](TFinItem* from, TFinItem* to) {
+    to->SetUID(from->UID());
+    to->SetItemID(from->ItemID());
+    if (to->Pays()) to->Pays()->ItemID = from->ItemID();
+  };
+  takeIDs(a, b);
+  for (TFinItem* bc : b->Children)
+    for (TFinItem* ac : a->Children)
+      if (ac->Entry() == bc->Entry()) {
+        takeIDs(ac, bc);
+        break;
+      }
   AssignItem(a, b, true);
 }
 
@@ -399,6 +413,10 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   };
   c.CreateDefItems = [](TModelData* R, std::int32_t PeopleID) { R->CreateDefItems(PeopleID, false, 0); };
   c.AdjustEstateBenefs = [](TModelData* R, bool Reset) { R->AdjustEstateBenefs(Reset); };
+  c.AddEntry = [](TModelData* R, TFinItem* Sel, std::int32_t EntryID, std::int32_t PeopleID) {
+    bool found = false;
+    return R->AddEntry(Sel, EntryID, PeopleID, found, false, false);
+  };
   c.ChartItem = [](TFinItem* Item) { return TModelData::ChartItem(Item); };
   c.ItemNameOwned = [](TModelData* md, const TFinItem* Item) { return md->ItemNameOwned(Item); };
   c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };

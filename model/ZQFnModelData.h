@@ -950,8 +950,10 @@ public:
     std::function<void(TFinItem* Mi, TFinItem* Ri)> CopyDisabilityInsurance;
     // The corporate values of M copied into R's common-share holdings.
     std::function<void(TModelData* R, TModelData* M)> CopyCorpValues;
-    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListRetAutoWD;
-    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListAssetAutoWD;
+    // The withdrawal sources of the party's registered plans (ListRetAutoWD) and assets
+    // (ListAssetAutoWD), in list order.
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> RetAutoWDSources;
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> AssetAutoWDSources;
     std::function<std::string(TModelData* md)> AutoWDSettingsToStr;
     // The withdrawal child of a registered plan; nil when none.
     std::function<TFinItem*(TFinItem* RetPlan)> RetWD;
@@ -1000,8 +1002,10 @@ public:
   // the model's own member (pending until its subsystem lands). Tests replace them.
   struct TImportCalls {
     std::function<void(TModelData* md, TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt)> SetTaxBracket;
-    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListRetAutoWD;
-    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListAssetAutoWD;
+    // The withdrawal sources of the party's registered plans (ListRetAutoWD) and assets
+    // (ListAssetAutoWD), in list order.
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> RetAutoWDSources;
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> AssetAutoWDSources;
     // One dividend item of the corporation set up for the automatic withdrawal: annual frequency
     // when Annual; its automatic withdrawal or its rows of the calculation years by its kind.
     std::function<void(TFinItem* Div, bool Annual, std::int32_t AutoWDFromYear, std::int32_t AutoWDToYear,

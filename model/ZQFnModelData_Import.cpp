@@ -75,8 +75,12 @@ void RestoreItem(TModelData& Target, TFinItem* Item) {
   CollectDescendants(clone, tree);
   for (TFinItem* fi : tree) {
     fi->md = &Target;
-    // Items that follow their parent's owners keep doing so.
-    if (fi == clone || (fi->ItemOwners && fi->ItemOwners->Count() > 0)) fi->ChangeItemOwners(&owners);
+    // The clone and the items with owner lists of their own take the matched owners (the copy
+    // mapped the owners by ID, which names other parties here); items that follow their parent's
+    // owners keep doing so.
+    if (fi != clone && !fi->ItemOwners) continue;
+    fi->ItemOwners = std::make_unique<TSharesList>();
+    for (int i = 0; i < owners.Count(); ++i) fi->ItemOwners->AddShare(owners.Get(i)->Party, owners.Get(i)->Share);
   }
 }
 
@@ -90,11 +94,11 @@ TModelData::TImportCalls TModelData::DefaultImportCalls() {
   c.SetTaxBracket = [](TModelData* md, TParticipant* P, std::int32_t Index, bool OASOpt) {
     md->SetTaxBracket(P, Index, OASOpt);
   };
-  c.ListRetAutoWD = [](TModelData* md, TStringList& l, std::int32_t id, bool all) {
-    md->ListRetAutoWD(l, id, all);
+  c.RetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
+    ZQ_PENDING("TModelData::ListRetAutoWD");
   };
-  c.ListAssetAutoWD = [](TModelData* md, TStringList& l, std::int32_t id, bool all) {
-    md->ListAssetAutoWD(l, id, all);
+  c.AssetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
+    ZQ_PENDING("TModelData::ListAssetAutoWD");
   };
   c.PrepareDivForAutoWD = [](TFinItem*, bool, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
     ZQ_PENDING("TCDiv::ClearCDivPaysForYears");
@@ -185,32 +189,30 @@ void TModelData::RestoreFinItemsFromCopySolution(std::int32_t aInd) {
   }
 }
 
+namespace {
+
+// Copies each withdrawal source's setting From into To, the asset sources' "RRSPAUTOWDORD" keys
+// and the registered plans' "AUTOWDORD" keys.
+void CopyAutoWDOrders(TModelData* md, TParticipant* P, bool Save) {
+  auto& calls = TModelData::ImportCalls();
+  for (TFinItem* fi : calls.AssetAutoWDSources(md, P->ID, true))
+    if (fi)
+      fi->SpecProps().SetValue(Save ? "OLD_RRSPAUTOWDORD" : "RRSPAUTOWDORD",
+                               fi->SpecProps().Values(Save ? "RRSPAUTOWDORD" : "OLD_RRSPAUTOWDORD"));
+  for (TFinItem* fi : calls.RetAutoWDSources(md, P->ID, true))
+    if (fi)
+      fi->SpecProps().SetValue(Save ? "OLD_AUTOWDORD" : "AUTOWDORD",
+                               fi->SpecProps().Values(Save ? "AUTOWDORD" : "OLD_AUTOWDORD"));
+}
+
+}  // namespace
+
 void TModelData::SaveOldAutoWithdrawalsOrder(TParticipant* P) {
-  if (!P) return;
-  TStringList list;
-  ImportCalls().ListAssetAutoWD(this, list, P->ID, true);
-  for (int i = 0; i < list.Count(); ++i)
-    if (auto* fi = dynamic_cast<TFinItem*>(list.Objects(i)))
-      fi->SpecProps().SetValue("OLD_RRSPAUTOWDORD", fi->SpecProps().Values("RRSPAUTOWDORD"));
-  list.Clear();
-  ImportCalls().ListRetAutoWD(this, list, P->ID, true);
-  for (int i = 0; i < list.Count(); ++i)
-    if (auto* fi = dynamic_cast<TFinItem*>(list.Objects(i)))
-      fi->SpecProps().SetValue("OLD_AUTOWDORD", fi->SpecProps().Values("AUTOWDORD"));
+  if (P) CopyAutoWDOrders(this, P, true);
 }
 
 void TModelData::RestoreOldAutoWithdrawalsOrder(TParticipant* P) {
-  if (!P) return;
-  TStringList list;
-  ImportCalls().ListAssetAutoWD(this, list, P->ID, true);
-  for (int i = 0; i < list.Count(); ++i)
-    if (auto* fi = dynamic_cast<TFinItem*>(list.Objects(i)))
-      fi->SpecProps().SetValue("RRSPAUTOWDORD", fi->SpecProps().Values("OLD_RRSPAUTOWDORD"));
-  list.Clear();
-  ImportCalls().ListRetAutoWD(this, list, P->ID, true);
-  for (int i = 0; i < list.Count(); ++i)
-    if (auto* fi = dynamic_cast<TFinItem*>(list.Objects(i)))
-      fi->SpecProps().SetValue("AUTOWDORD", fi->SpecProps().Values("OLD_AUTOWDORD"));
+  if (P) CopyAutoWDOrders(this, P, false);
 }
 
 void TModelData::SaveOldCGRates() { SpecProps.SetValue("OldCGRateOverTime", fCGRATEOverTime.AsString()); }

@@ -296,10 +296,7 @@ void TSynchRun::RetirementTactics(TParticipant* K, TParticipant* P) {
   // S: they keep S's values.
   calls.RetirementPensions(&S, &R, K, P);
   P->SetTaxVal(TAX_RETWDAUTO, K->GetTaxVal(TAX_RETWDAUTO));
-  TStringList list;
-  calls.ListRetAutoWD(&S, list, K->ID, false);
-  for (int i = 0; i < list.Count(); ++i) {
-    auto* s = dynamic_cast<TFinItem*>(list.Objects(i));
+  for (TFinItem* s : calls.RetAutoWDSources(&S, K->ID, false)) {
     if (!s || s->UID() == 0 || !IsOfClass(s, icl::TRetPlan)) continue;
     TFinItem* r = R.FindByUID(s->UID(), false);
     if (!r) continue;
@@ -325,10 +322,7 @@ void TSynchRun::AssetsTactics(std::int32_t p, TParticipant* K, TParticipant* P) 
   }
   if (K && P) {
     P->SetTaxVal(TAX_ASSETWDAUTO, K->GetTaxVal(TAX_ASSETWDAUTO));
-    TStringList list;
-    calls.ListAssetAutoWD(&S, list, p, true);
-    for (int i = 0; i < list.Count(); ++i) {
-      auto* s = dynamic_cast<TFinItem*>(list.Objects(i));
+    for (TFinItem* s : calls.AssetAutoWDSources(&S, p, true)) {
       if (!s || s->UID() == 0) continue;
       TFinItem* r = R.FindByUID(s->UID(), false);
       if (!r) continue;
@@ -427,11 +421,11 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   };
   c.CopyDisabilityInsurance = [](TFinItem*, TFinItem*) { ZQ_PENDING("TDInsurance::ApplyRate"); };
   c.CopyCorpValues = [](TModelData*, TModelData*) { ZQ_PENDING("TPCShares::GetCrpShr"); };
-  c.ListRetAutoWD = [](TModelData* md, TStringList& l, std::int32_t id, bool all) {
-    md->ListRetAutoWD(l, id, all);
+  c.RetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
+    ZQ_PENDING("TModelData::ListRetAutoWD");
   };
-  c.ListAssetAutoWD = [](TModelData* md, TStringList& l, std::int32_t id, bool all) {
-    md->ListAssetAutoWD(l, id, all);
+  c.AssetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
+    ZQ_PENDING("TModelData::ListAssetAutoWD");
   };
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
   c.AutoWDSettingsToStr = [](TModelData* md) { return md->AutoWDSettingsToStr(); };

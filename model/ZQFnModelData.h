@@ -276,8 +276,6 @@ public:
   void RJApplyLife(TModelData* MainModel);
   void RJApplyDis(TModelData* MainModel);
   void RJApplyCI(TModelData* MainModel);
-  // Rebuilds a needs model from its main plan; an error text when it must be copied afresh.
-  std::string SynchWithMain(TModelData* MainModel);
   std::string AutoWDSettingsToStr() const;
   void FindAltBenef(TParticipant* Participant, const TSharesList* lstUsed, TSharesList& lst,
                     bool AddPrincParty);
@@ -991,8 +989,109 @@ public:
   static TPlanChangeCalls& PlanChangeCalls();
 
   // ---- synchronising with the main plan ----
+  // Rebuilds this insurance-needs model (S) from a fresh copy of its main plan: the need is applied
+  // again to the copy, S's change log (parties, items, tactics) is replayed onto it and, unless
+  // TestOnly, the copy is saved to S's file and S is reloaded from it. ssWarnings and ssDiff (each
+  // optional, cleared first) receive the warnings and one line per change carried over. The result
+  // is empty on success (and for a model that is not a needs model or has no main plan), else the
+  // reason, on which the caller copies the main plan afresh. A run that does not end with S's file
+  // written (a stop, an unexpected failure, a refused save) leaves S's file and the time stamps of
+  // its model record as they were, and never reports success. A failure loading the main plan's
+  // file raises.
+  std::string SynchWithMain(TStringList* ssWarnings, TStringList* ssDiff, bool TestOnly);
+  // Gives the items the names of the main plan's items with the same item ID and entry, then saves
+  // the model; what the save did (Skipped without a main plan, nothing saved).
+  [[nodiscard]] TSaveResult SetMainNames();
+  // The calls of the synchronisation into families and services built elsewhere; each defaults
+  // to the model's own member (pending until its subsystem lands). Tests replace them.
+  struct TSynchCalls {
+    // Applies the need of the model's record to R (M the main plan, Hdr S's need header).
+    std::function<void(TModelData* R, TModelData* M, std::uint8_t Needs, TInsNeedHdr* Hdr)> ApplyNeed;
+    std::function<void(TModelData* R, std::int32_t PeopleID)> CreateDefItems;
+    std::function<void(TModelData* R, bool Reset)> AdjustEstateBenefs;
+    // Creates the counterpart of an item in R (AddEntry with Found and no import flags).
+    std::function<TFinItem*(TModelData* R, TFinItem* SelItem, std::int32_t EntryID, std::int32_t PeopleID)>
+        AddEntry;
+    std::function<TFinItem*(TFinItem* Item)> ChartItem;
+    std::function<std::string(TModelData* md, const TFinItem* Item)> ItemNameOwned;
+    std::function<void(TModelData* md, TFinItem* Item)> AfterEdit;  // CallItemAfterEdit
+    // The special copies of an edited child a (in S) to b (in R): the buy-sell child of an asset
+    // (before the plain assignment); the income, ownership or holdings child of a portfolio (true
+    // when a was one of them and the copy is made, in place of the plain assignment).
+    std::function<void(TFinItem* a, TFinItem* b)> AssetBuySellCopy;
+    std::function<bool(TFinItem* a, TFinItem* b)> PortfolioCopy;
+    // Rebuilds the payers of B's expenses after its beneficiaries changed (the ownership copy).
+    std::function<void(TFinItem* B, const std::string& OldBenefs, TBenefList* NewBenefs)>
+        ApplyNewOwnersToExpenses;
+    // M's disability insurance Mi recalculated and its main years copied into R's Ri.
+    std::function<void(TFinItem* Mi, TFinItem* Ri)> CopyDisabilityInsurance;
+    // The corporate values of M copied into R's common-share holdings.
+    std::function<void(TModelData* R, TModelData* M)> CopyCorpValues;
+    // The withdrawal sources of the party's registered plans (ListRetAutoWD) and assets
+    // (ListAssetAutoWD), in list order.
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> RetAutoWDSources;
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> AssetAutoWDSources;
+    std::function<std::string(TModelData* md)> AutoWDSettingsToStr;
+    // The withdrawal child of a registered plan; nil when none.
+    std::function<TFinItem*(TFinItem* RetPlan)> RetWD;
+    // The annuity of an insurance; nil when none.
+    std::function<TFinItem*(TFinItem* Insurance)> FindAnnuity;
+    // The seniors tactics of S's party K carried into R's party P.
+    std::function<void(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P)> SeniorsTactics;
+    // The retirement tactics' government pensions of K (in S) carried to P (in R).
+    std::function<void(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P)> RetirementPensions;
+  };
+  static TSynchCalls& SynchCalls();
+  static TSynchCalls DefaultSynchCalls();
+
 
   // ---- import, export and saved values ----
+  // Deletes the simple items a web import replaces and marks the complex-export items for
+  // DeleteAfterItemsImport; PreparingForImport is on meanwhile (and off again on every path).
+  void PrepareForImport();
+  // Deletes the items PrepareForImport marked (top-level items and their direct children).
+  void DeleteAfterItemsImport();
+  // Refreshes the values of today and clears the calculated flags of the tax-optimisation options.
+  void PrepareForMSReports();
+  // Sets up the corporation's dividend items for an automatic-withdrawal calculation.
+  void PrepareTCDivToAutoWD(TCorporation* Corporation, std::int32_t AutoWDFromYear,
+                            std::int32_t AutoWDToYear, std::int32_t CalcFromYear, std::int32_t CalcToYear);
+  // Copies the restorable items of model aInd of CurrentModels into CurrentModel, each with a
+  // fresh item ID of CurrentModel and registered in its indexes, owned by the parties of
+  // CurrentModel with the same web identifiers (items without such an owner are left out).
+  void RestoreFinItemsFromCopySolution(std::int32_t aInd);
+  // The withdrawal orders of P's withdrawal sources saved to / restored from their "OLD_" keys.
+  void SaveOldAutoWithdrawalsOrder(TParticipant* P);
+  void RestoreOldAutoWithdrawalsOrder(TParticipant* P);
+  void SaveOldCGRates();
+  void RestoreOldCGRates();
+  void SaveInflRates();
+  void RestoreInflRates();
+  void SaveGovInflRates();
+  void RestoreGovInflRates();
+  // P's tax-bracket choice ("OLDTAXBR<ID>", only while optimised-income withdrawals are on) and
+  // its OAS option ("OLDOASOPT<ID>", a number written with "." and read with its fraction).
+  void SaveOldTaxBracket(TParticipant* P);
+  void RestoreOldTaxBracket(TParticipant* P);
+  // Takes the cleared names of ClearedNamesList over into the participants.
+  void LoadClearedNames();
+  // The calls of the import family into families and services built elsewhere; each defaults to
+  // the model's own member (pending until its subsystem lands). Tests replace them.
+  struct TImportCalls {
+    std::function<void(TModelData* md, TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt)> SetTaxBracket;
+    // The withdrawal sources of the party's registered plans (ListRetAutoWD) and assets
+    // (ListAssetAutoWD), in list order.
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> RetAutoWDSources;
+    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> AssetAutoWDSources;
+    // One dividend item of the corporation set up for the automatic withdrawal: annual frequency
+    // when Annual; its automatic withdrawal or its rows of the calculation years by its kind.
+    std::function<void(TFinItem* Div, bool Annual, std::int32_t AutoWDFromYear, std::int32_t AutoWDToYear,
+                       std::int32_t CalcFromYear, std::int32_t CalcToYear)>
+        PrepareDivForAutoWD;
+  };
+  static TImportCalls& ImportCalls();
+  static TImportCalls DefaultImportCalls();
+
 
   // ---- fields ----
   double USRate = 0;

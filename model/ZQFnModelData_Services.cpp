@@ -66,7 +66,6 @@ void TModelData::ApplyLTC(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::A
 void TModelData::RJApplyLife(TModelData*) { ZQ_PENDING("TModelData::RJApplyLife"); }
 void TModelData::RJApplyDis(TModelData*) { ZQ_PENDING("TModelData::RJApplyDis"); }
 void TModelData::RJApplyCI(TModelData*) { ZQ_PENDING("TModelData::RJApplyCI"); }
-std::string TModelData::SynchWithMain(TModelData*) { ZQ_PENDING("TModelData::SynchWithMain"); }
 std::string TModelData::AutoWDSettingsToStr() const { ZQ_PENDING("TModelData::AutoWDSettingsToStr"); }
 void TModelData::FindAltBenef(TParticipant*, const TSharesList*, TSharesList&, bool) {
   ZQ_PENDING("TModelData::FindAltBenef");

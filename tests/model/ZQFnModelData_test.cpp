@@ -365,3 +365,21 @@ TEST(ModelData, PartyIncomeForYear) {
   EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Paul->ID, 2030, true), 0);  // only years before now
   EXPECT_DOUBLE_EQ(md.GetPartyIncomeForYear(f.Kid->ID, 2024, false), 0);
 }
+
+// The items that can pay education costs: by entry, by the entry's type codes and by class.
+TEST(ModelData, EducationCashSources) {
+  PlanFixture f;
+  f.AddEntry(601, 0, 2);
+  zq::TEntry* coded = f.AddEntry(150, 0, 2);
+  coded->I_T = 7;
+  coded->I_A = 5;
+  zq::TEntry* excluded = f.AddEntry(1116, 0, 2);
+  excluded->I_T = 7;
+  excluded->I_A = 5;
+  const zq::TModelData& md = *f.Model;
+  EXPECT_TRUE(md.IsEducationCashSource(f.NewItem(601)));
+  EXPECT_TRUE(md.IsEducationCashSource(f.NewItem(150)));
+  EXPECT_FALSE(md.IsEducationCashSource(f.NewItem(1116)));
+  EXPECT_FALSE(md.IsEducationCashSource(f.NewItem(100)));
+  EXPECT_FALSE(md.IsEducationCashSource(nullptr));
+}

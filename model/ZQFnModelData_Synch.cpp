@@ -1,0 +1,565 @@
+// Synchronising an insurance-needs model with its main plan: the needs model (S) is rebuilt from a
+// fresh copy of the main plan (R, with the main plan itself loaded once more as M), the need is
+// applied again and S's change log is replayed onto the copy.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnOwned.h"
+#include "model/ZQFnInsNeedHdr.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQException.h"
+
+namespace zq {
+
+namespace {
+
+// Ends the replay with a message for the caller.
+class ESynchStop : public Exception {
+public:
+  using Exception::Exception;
+};
+
+bool IsOfClass(const TFinItem* Item, icl::TItemClassId Id) {
+  return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(Id));
+}
+
+std::string PartyNames(const TParticipant* P) { return P->FirstName() + " " + P->LastName(); }
+
+void AddLine(TStringList* List, const std::string& Line) {
+  if (List) List->Add(Line);
+}
+
+// The item and all its descendants, an item before its children.
+void CollectTree(TFinItem* Item, std::vector<TFinItem*>& Out) {
+  Out.push_back(Item);
+  for (TFinItem* child : Item->Children) CollectTree(child, Out);
+}
+
+// One run of SynchWithMain: S the needs model, R the rebuilt plan, M the main plan.
+class TSynchRun {
+public:
+  TSynchRun(TModelData& S, TModelData& R, TModelData& M, TStringList* ssWarnings, TStringList* ssDiff,
+            bool TestOnly)
+      : S(S), R(R), M(M), ssWarnings(ssWarnings), ssDiff(ssDiff), TestOnly(TestOnly),
+        calls(TModelData::SynchCalls()) {}
+
+  void Parties();
+  void PartyEdits();
+  void ItemsCreatedAndDeleted();
+  void ItemEdits(const TMdLogRecAr& Sorted);
+  void DisabilityInsurance();
+  void Tactics();
+
+  std::string ItemPath(TModelData& md, TFinItem* Item) const {
+    TFinItem* chart = calls.ChartItem(Item);
+    if (chart == Item || !chart) return calls.ItemNameOwned(&md, Item);
+    return calls.ItemNameOwned(&md, chart) + ">" + Item->Name();
+  }
+
+private:
+  TModelData& S;
+  TModelData& R;
+  TModelData& M;
+  TStringList* ssWarnings;
+  TStringList* ssDiff;
+  bool TestOnly;
+  TModelData::TSynchCalls& calls;
+
+  void AfterParty(TParticipant* P);
+  void ReportChange(TModelData& md, TFinItem* Item, TMdLogType Type);
+  bool Renumber(TFinItem* Item);
+  void CreateCounterpart(TFinItem* a);
+  void AssignItem(TFinItem* a, TFinItem* b, bool WithChildren);
+  bool OwnershipCopy(TFinItem* a, TFinItem* b);
+  void CarryAutoWDSettings(TParticipant* K, TParticipant* P);
+  void RetirementTactics(TParticipant* K, TParticipant* P);
+  void AssetsTactics(std::int32_t p, TParticipant* K, TParticipant* P);
+};
+
+void TSynchRun::AfterParty(TParticipant* P) {
+  calls.CreateDefItems(&R, P->ID);
+  calls.AdjustEstateBenefs(&R, S.FindLog(MDL_PResetBenefs, P->UID) >= 0);
+  const std::uint8_t status = P->TaxStatus();
+  if (status >= 1 && status <= 3) {
+    const double year = P->GetTaxVal(TAX_TAXSTATUSYEAR);
+    for (int i = 0; i < R.Participants.Count(); ++i) {
+      TParticipant* x = R.Participants.Get(i);
+      if (x->fStatus != 1) continue;
+      x->SetTaxVal(TAX_TAXSTATUSYEAR, year);
+      if (status == 3) {
+        x->SetTaxStatus(3);
+        x->Gender = P->Gender;
+      }
+    }
+  }
+  if (R.PrincipalCount() > 1) calls.CreateDefItems(&R, -1);
+}
+
+void TSynchRun::Parties() {
+  for (const TMdLogRec& rec : S.Log) {
+    if (rec.LogType == MDL_PDEL) {
+      TParticipant* P = R.GetParticipantByUID(rec.Uid);
+      if (!P) throw ESynchStop("Could not delete a party");
+      const std::string names = PartyNames(P);
+      R.DeleteParticipant(P->ID);
+      AddLine(ssDiff, "Deleted Party: " + names);
+    } else if (rec.LogType == MDL_PNEW) {
+      TParticipant* K = S.GetParticipantByUID(rec.Uid);
+      if (!K) throw ESynchStop("Could not add a party");
+      if (R.GetParticipantByID(K->ID)) throw ESynchStop("Could not add party " + PartyNames(K));
+      std::unique_ptr<TParticipant> clone = K->CloneParticipant();
+      TParticipant* P = clone.get();
+      R.Participants.Add(std::move(clone));
+      AfterParty(P);
+      AddLine(ssDiff, "Party " + PartyNames(P));
+    }
+  }
+}
+
+void TSynchRun::PartyEdits() {
+  for (const TMdLogRec& rec : S.Log) {
+    if (rec.LogType != MDL_PEDT) continue;
+    TParticipant* K = S.GetParticipantByUID(rec.Uid);
+    TParticipant* P = R.GetParticipantByUID(rec.Uid);
+    if (!K || !P) {
+      if (K) throw ESynchStop("Could not update party " + PartyNames(K));
+      if (P) throw ESynchStop("Could not update party " + PartyNames(P));
+      throw ESynchStop("Could not update a party");
+    }
+    P->Assign(*K);
+    AfterParty(P);
+    AddLine(ssDiff, "Party " + PartyNames(P));
+  }
+}
+
+void TSynchRun::ReportChange(TModelData& md, TFinItem* Item, TMdLogType Type) {
+  if (Item->Parent() && S.FindLog(MDL_INEW, Item->Parent()->UID()) >= 0) return;
+  if (Type != MDL_INEW && S.FindLog(MDL_INEW, Item->UID()) >= 0) return;
+  const char* prefix = "Changed: ";
+  if (Type == MDL_INEW) prefix = "Created: ";
+  else if (Type == MDL_IDEL) prefix = "Deleted: ";
+  else if (Type == MDL_IINC) prefix = "Included: ";
+  else if (Type == MDL_IEXC) prefix = "Excluded: ";
+  AddLine(ssDiff, prefix + ItemPath(md, Item));
+}
+
+bool TSynchRun::Renumber(TFinItem* Item) {
+  std::vector<TFinItem*> tree;
+  CollectTree(Item, tree);
+  bool changed = false;
+  for (TFinItem* fi : tree)
+    if (R.FindByID(fi->ItemID(), false)) {
+      fi->SetItemID(++R.LastItemID);
+      if (fi->Pays()) fi->Pays()->ItemID = fi->ItemID();
+      changed = true;
+    }
+  return changed;
+}
+
+void TSynchRun::AssignItem(TFinItem* a, TFinItem* b, bool WithChildren) {
+  a->EncodeSpecProps();
+  b->Assign(a);
+  if (WithChildren)
+    for (TFinItem* bc : b->Children) {
+      const std::int32_t entry = bc->Entry() ? bc->Entry()->EntryID : 0;
+      for (TFinItem* ac : a->Children)
+        if ((ac->Entry() ? ac->Entry()->EntryID : 0) == entry) {
+          ac->EncodeSpecProps();
+          bc->Assign(ac);
+          break;
+        }
+    }
+  b->AfterChildrenAssigned();
+  b->AfterLoaded();
+  b->NotifyEdit();
+  calls.AfterEdit(&R, b);
+}
+
+void TSynchRun::CreateCounterpart(TFinItem* a) {
+  TFinItem* selected = nullptr;
+  for (TFinItem* up = a->Parent(); up && !selected; up = up->Parent())
+    if (up->UID() != 0) selected = R.FindByUID(up->UID(), false);
+  TFinItem* b = calls.AddEntry(&R, selected, a->Entry() ? a->Entry()->EntryID : 0,
+                               GetOwnerFlagParty(TFinItem::FindItemOwners(a)));
+  if (!b) {
+    AddLine(ssWarnings, ItemPath(S, a) + " cannot be created");
+    return;
+  }
+  // The counterpart carries a's UID and item ID (renumbered against R above), and its children
+  // those of a's children, so that later records of S's log, links by item ID and later
+  // synchronisations find it.
+  auto takeIDs = [](TFinItem* from, TFinItem* to) {
+    to->SetUID(from->UID());
+    to->SetItemID(from->ItemID());
+    if (to->Pays()) to->Pays()->ItemID = from->ItemID();
+  };
+  takeIDs(a, b);
+  for (TFinItem* bc : b->Children)
+    for (TFinItem* ac : a->Children)
+      if (ac->Entry() == bc->Entry()) {
+        takeIDs(ac, bc);
+        break;
+      }
+  AssignItem(a, b, true);
+}
+
+void TSynchRun::ItemsCreatedAndDeleted() {
+  for (const TMdLogRec& rec : S.Log) {
+    if (rec.Uid == 0) continue;
+    if (rec.LogType == MDL_IDEL) {
+      if (TFinItem* item = R.FindByUID(rec.Uid, true)) {
+        ReportChange(R, item, MDL_IDEL);
+        R.DeleteFinItemX(item, true, true);
+      }
+    } else if (rec.LogType == MDL_INEW) {
+      TFinItem* a = S.FindByUID(rec.Uid, true);
+      if (!a) continue;
+      if (Renumber(a))
+        AddLine(ssWarnings, "The entry \"" + ItemPath(S, a) + "\" " + (TestOnly ? "will be" : "was") +
+                                " reset. If other entries link to it, you will have to re-link them.");
+      CreateCounterpart(a);
+      ReportChange(S, a, MDL_INEW);
+    }
+  }
+}
+
+// The edit of an owned item's beneficiaries: B's ownership child takes A's; an asset's expenses
+// follow a change of the active beneficiaries.
+bool TSynchRun::OwnershipCopy(TFinItem* a, TFinItem* b) {
+  auto* A = dynamic_cast<TOwned*>(a->Parent());
+  auto* B = dynamic_cast<TOwned*>(b->Parent());
+  if (!A || !B || IsOfClass(A, icl::TInsurance) || A->Beneficiaries != a) return false;
+  if (!A->Ownership || !B->Ownership) return true;
+  const std::string oldBenefs = TFinItem::BenefsToStrX(B->Ownership->BenefsAct());
+  A->Ownership->EncodeSpecProps();
+  B->Ownership->Assign(A->Ownership);
+  if (IsOfClass(A, icl::TAsset) &&
+      TFinItem::BenefsToStrX(A->Ownership->BenefsAct()) != oldBenefs)
+    calls.ApplyNewOwnersToExpenses(B, oldBenefs, a->BenefsAct());
+  B->Ownership->NotifyEdit();
+  calls.AfterEdit(&R, B);
+  B->FinishEdit();
+  return true;
+}
+
+void TSynchRun::ItemEdits(const TMdLogRecAr& Sorted) {
+  for (const TMdLogRec& rec : Sorted) {
+    if (rec.Uid == 0 || (rec.LogType != MDL_IEDT && rec.LogType != MDL_IINC && rec.LogType != MDL_IEXC))
+      continue;
+    TFinItem* a = S.FindByUID(rec.Uid, true);
+    TFinItem* b = a ? R.FindByUID(rec.Uid, true) : nullptr;
+    if (!a || !b) continue;
+    TFinItem* A = a->Parent();
+    TFinItem* B = b->Parent();
+    if (A && B) {
+      auto* ownedA = dynamic_cast<TOwned*>(A);
+      if (ownedA && IsOfClass(A, icl::TAsset) && ownedA->BuySell == a) {
+        calls.AssetBuySellCopy(a, b);
+        AssignItem(a, b, false);
+        ReportChange(R, b, MDL_IEDT);
+        continue;
+      }
+      if (OwnershipCopy(a, b)) continue;
+      if (IsOfClass(A, icl::TPortfolio) && calls.PortfolioCopy(a, b)) {
+        ReportChange(R, b, MDL_IEDT);
+        continue;
+      }
+    }
+    AssignItem(a, b, false);
+    ReportChange(R, b, rec.LogType);
+  }
+}
+
+void TSynchRun::DisabilityInsurance() {
+  TFinItemList list;
+  M.FindByClassInherits(&list, ItemClassOf(icl::TDInsurance), false);
+  for (int i = 0; i < list.Count(); ++i) {
+    TFinItem* mi = list.Get(i);
+    TFinItem* ri = mi->UID() ? R.FindByUID(mi->UID(), false) : nullptr;
+    if (ri && IsOfClass(ri, icl::TDInsurance)) calls.CopyDisabilityInsurance(mi, ri);
+  }
+}
+
+void TSynchRun::CarryAutoWDSettings(TParticipant* K, TParticipant* P) {
+  R.SpecProps.SetValue("AutoWD", calls.AutoWDSettingsToStr(&R));
+  R.SetPartySpecProp(P->ID, "AUTOWDORD", S.PartySpecProp(K->ID, "AUTOWDORD"));
+}
+
+void TSynchRun::RetirementTactics(TParticipant* K, TParticipant* P) {
+  // The tax options and the pension-splitting year live in the model record, which R shares with
+  // S: they keep S's values.
+  calls.RetirementPensions(&S, &R, K, P);
+  P->SetTaxVal(TAX_RETWDAUTO, K->GetTaxVal(TAX_RETWDAUTO));
+  for (TFinItem* s : calls.RetAutoWDSources(&S, K->ID, false)) {
+    if (!s || s->UID() == 0 || !IsOfClass(s, icl::TRetPlan)) continue;
+    TFinItem* r = R.FindByUID(s->UID(), false);
+    if (!r) continue;
+    r->SpecProps().SetValue("AUTOWDORD", s->SpecProps().Values("AUTOWDORD"));
+    r->ItemRETAUTOWD = s->ItemRETAUTOWD;
+    if (TFinItem* wd = calls.RetWD(r)) wd->SpecProps().SetValue("AUOTOPAYSLAST", "");
+  }
+  CarryAutoWDSettings(K, P);
+  AddLine(ssDiff, "Tactics>Retirement");
+}
+
+void TSynchRun::AssetsTactics(std::int32_t p, TParticipant* K, TParticipant* P) {
+  TFinItemList assets;
+  S.FindByClassInheritsOwned(&assets, TItemClassAr{ItemClassOf(icl::TAsset)}, p, false);
+  for (int i = 0; i < assets.Count(); ++i) {
+    auto* s = dynamic_cast<TOwned*>(assets.Get(i));
+    if (!s || !s->Ownership || StrToIntDef(s->Ownership->SpecProps().Values("ForSale"), 0) == 0) continue;
+    if (s->UID() == 0 || IsOfClass(s, icl::TPCShares)) continue;
+    auto* r = dynamic_cast<TOwned*>(R.FindByUID(s->UID(), false));
+    if (!r || !r->BuySell || !s->BuySell) continue;
+    r->BuySell->ShiftDate(s->BuySell->fdtStart, s->BuySell->fdtEnd, nullptr, false);
+    r->BuySell->NotifyEdit();
+  }
+  if (K && P) {
+    P->SetTaxVal(TAX_ASSETWDAUTO, K->GetTaxVal(TAX_ASSETWDAUTO));
+    for (TFinItem* s : calls.AssetAutoWDSources(&S, p, true)) {
+      if (!s || s->UID() == 0) continue;
+      TFinItem* r = R.FindByUID(s->UID(), false);
+      if (!r) continue;
+      r->SpecProps().SetValue("RRSPAUTOWDORD", s->SpecProps().Values("RRSPAUTOWDORD"));
+      calls.AfterEdit(&R, r);
+    }
+    CarryAutoWDSettings(K, P);
+  }
+  AddLine(ssDiff, "Tactics>Assets");
+}
+
+void TSynchRun::Tactics() {
+  for (const TMdLogRec& rec : S.Log) {
+    if (rec.LogType == MDL_TKX_INS_I) {
+      if (rec.Uid == 0) continue;
+      TFinItem* s = S.FindByUID(rec.Uid, true);
+      if (!IsOfClass(s, icl::TInsurance)) continue;
+      TFinItem* r = R.FindByUID(rec.Uid, false);
+      if (!r) continue;
+      for (const char* key : {"CSV", "CSVAGE", "CANCEL", "ANTYPE"})
+        r->SpecProps().SetValue(key, s->SpecProps().Values(key));
+      r->DecodeSpecProps();
+      r->NotifyEdit();
+      r->FinishEdit();
+      if (!calls.FindAnnuity(s))
+        if (TFinItem* annuity = calls.FindAnnuity(r)) R.DeleteFinItemX(annuity, true, true);
+      AddLine(ssDiff, "Tactics>Insurance>" + ItemPath(R, r));
+      continue;
+    }
+    std::int32_t p = 0;
+    TParticipant* K = nullptr;
+    TParticipant* P = nullptr;
+    if (rec.Uid == kMdLogBothPrincipals) {
+      p = -1;
+    } else {
+      K = S.GetParticipantByUID(rec.Uid);
+      P = K ? R.GetParticipantByUID(rec.Uid) : nullptr;
+      if (K && P) p = K->ID;
+    }
+    if (p == 0) continue;
+    switch (rec.LogType) {
+      case MDL_TKX_RET:
+        if (K && P) RetirementTactics(K, P);
+        break;
+      case MDL_TKX_SEN:
+        if (K && P) {
+          calls.SeniorsTactics(&S, &R, K, P);
+          AddLine(ssDiff, "Tactics>Seniors");
+        }
+        break;
+      case MDL_TKX_TAX:
+        // The tax options live in the shared model record: they keep S's values.
+        AddLine(ssDiff, "Tactics>Taxes");
+        break;
+      case MDL_TKX_EXP:
+        AddLine(ssWarnings, "Tactics>Expenses changes that were made in Insurance Sub-Solutions cannot be preserved");
+        break;
+      case MDL_TKX_ASS:
+        AssetsTactics(p, K && P ? K : nullptr, K && P ? P : nullptr);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
+  TSynchCalls c;
+  c.ApplyNeed = [](TModelData* R, TModelData* M, std::uint8_t Needs, TInsNeedHdr* Hdr) {
+    switch (Needs) {
+      case NEEDS_KX_L: R->ApplyLifeExp(false); break;
+      case NEEDS_KX_D: R->ApplyDis(nullptr, Hdr); break;
+      case NEEDS_KX_CI: R->ApplyCI(nullptr, Hdr); break;
+      case NEEDS_KX_LTC: R->ApplyLTC(nullptr, Hdr); break;
+      case NEEDS_RJ_L: R->RJApplyLife(M); break;
+      case NEEDS_RJ_D: R->RJApplyDis(M); break;
+      case NEEDS_RJ_CI: R->RJApplyCI(M); break;
+      default: break;
+    }
+  };
+  c.CreateDefItems = [](TModelData* R, std::int32_t PeopleID) { R->CreateDefItems(PeopleID, false, 0); };
+  c.AdjustEstateBenefs = [](TModelData* R, bool Reset) { R->AdjustEstateBenefs(Reset); };
+  c.AddEntry = [](TModelData* R, TFinItem* Sel, std::int32_t EntryID, std::int32_t PeopleID) {
+    bool found = false;
+    return R->AddEntry(Sel, EntryID, PeopleID, found, false, false);
+  };
+  c.ChartItem = [](TFinItem* Item) { return TModelData::ChartItem(Item); };
+  c.ItemNameOwned = [](TModelData* md, const TFinItem* Item) { return md->ItemNameOwned(Item); };
+  c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
+  c.AssetBuySellCopy = [](TFinItem*, TFinItem*) { ZQ_PENDING("TAsset::AddDelTransItem"); };
+  c.PortfolioCopy = [](TFinItem*, TFinItem*) -> bool { ZQ_PENDING("TPortfolio::CalcRates"); };
+  c.ApplyNewOwnersToExpenses = [](TFinItem*, const std::string&, TBenefList*) {
+    ZQ_PENDING("TModelData::ApplyNewOwnersToPays");
+  };
+  c.CopyDisabilityInsurance = [](TFinItem*, TFinItem*) { ZQ_PENDING("TDInsurance::ApplyRate"); };
+  c.CopyCorpValues = [](TModelData*, TModelData*) { ZQ_PENDING("TPCShares::GetCrpShr"); };
+  c.RetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
+    ZQ_PENDING("TModelData::ListRetAutoWD");
+  };
+  c.AssetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
+    ZQ_PENDING("TModelData::ListAssetAutoWD");
+  };
+  c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
+  c.AutoWDSettingsToStr = [](TModelData* md) { return md->AutoWDSettingsToStr(); };
+  c.FindAnnuity = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::FindAnnuity"); };
+  c.SeniorsTactics = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
+    ZQ_PENDING("TModelData::KXT_EncodeAndApplyDspProps");
+  };
+  c.RetirementPensions = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
+    ZQ_PENDING("TOAS_CPP::CalcAll");
+  };
+  return c;
+}
+
+TModelData::TSynchCalls& TModelData::SynchCalls() {
+  static TSynchCalls calls = DefaultSynchCalls();
+  return calls;
+}
+
+std::string TModelData::SynchWithMain(TStringList* ssWarnings, TStringList* ssDiff, bool TestOnly) {
+  if (ssWarnings) ssWarnings->Clear();
+  if (ssDiff) ssDiff->Clear();
+  TModelInfoRec* rec = FPModelInfo;
+  if (!rec || rec->Needs == NEEDS_NONE || rec->CopiedFrom == -1) return {};
+  // A needs model whose own file did not load has nothing to replay, and its file is kept.
+  if (fLoadFailed) return "The insurance sub-solution could not be read";
+  if (!FMainModels) return "Unexpected error";
+
+  TMdLogRecAr sorted = Log;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const TMdLogRec& x, const TMdLogRec& y) { return x.Dts < y.Dts; });
+
+  // The time stamps of the shared record come only from S's own log: loading R from the main
+  // file (whose log may be reset as unreadable) must not change them, and a run that does not
+  // write S's file leaves them as they were.
+  const auto savedData = rec->Data;
+  TModelInfoRec* mainRec = FMainModels->Find(rec->CopiedFrom);
+  const auto savedMainData = mainRec->Data;
+  const std::string mainFile = FMainModels->Path(rec->CopiedFrom) + "FinItems.dat";
+
+  auto R = std::make_unique<TModelData>(FProduct, rec, FModels, FMainModels, FNeedsModels, FFileName,
+                                        FEntries);
+  auto M = std::make_unique<TModelData>(FProduct, mainRec, FMainModels, FMainModels, FNeedsModels,
+                                        mainFile, FEntries);
+  {
+    struct TRestore {
+      TModelInfoRec* r;
+      std::array<std::uint8_t, MODEL_DATA_SIZE> d;
+      TModelInfoRec* mr;
+      std::array<std::uint8_t, MODEL_DATA_SIZE> md;
+      ~TRestore() {
+        r->Data = d;
+        mr->Data = md;
+      }
+    } restore{rec, savedData, mainRec, savedMainData};
+    R->ReadModelFile(mainFile, false);
+    M->ReadModelFile(mainFile, false);
+  }
+
+  std::string result;
+  bool saved = false;
+  try {
+    TSynchRun run(*this, *R, *M, ssWarnings, ssDiff, TestOnly);
+    TSynchCalls& calls = SynchCalls();
+    // 3. The need applied again.
+    TParticipant* J = GetParticipantByID(rec->Party);
+    TInsNeedHdr* hdr = J ? FindInsNeedHdr(rec->Needs, J->UID) : nullptr;
+    if (rec->Needs == NEEDS_KX_L) {
+      if (TParticipant* RJ = J ? R->GetParticipantByID(J->ID) : nullptr) {
+        RJ->LifeExpOld = RJ->LifeExp;
+        if (hdr) RJ->LifeExp = hdr->Date;
+      }
+    }
+    calls.ApplyNeed(R.get(), M.get(), rec->Needs, hdr);
+    // 4. S's log replayed into the shared record.
+    R->Log = Log;
+    for (const TMdLogRec& r : R->Log) R->LogUpdateHeader(r);
+    run.Parties();
+    run.PartyEdits();
+    run.ItemsCreatedAndDeleted();
+    run.ItemEdits(sorted);
+    run.DisabilityInsurance();
+    if (FProduct == PROD_RJ || FProduct == PROD_GQ) calls.CopyCorpValues(R.get(), M.get());
+    run.Tactics();
+    R->SpecProps.SetValue("FROMNEEDSRJ", SpecProps.Values("FROMNEEDSRJ"));
+    if (!TestOnly) {
+      R->AddLog(MDL_MSYN, rec->Uid, true);
+      const TSaveResult saveResult = R->Save();
+      if (saveResult == TSaveResult::Saved)
+        saved = true;
+      else
+        result = "The insurance sub-solution could not be saved";
+    }
+  } catch (const ESynchStop& e) {
+    result = e.what();
+  } catch (...) {
+    result = "Unexpected error";
+  }
+  // Only a written file counts: otherwise the record's time stamps are put back.
+  if (!saved) rec->Data = savedData;
+  try {
+    M.reset();
+  } catch (...) {
+  }
+  try {
+    R.reset();
+  } catch (...) {
+  }
+  if (!TestOnly) Load();
+  return result;
+}
+
+TModelData::TSaveResult TModelData::SetMainNames() {
+  TModelInfoRec* rec = FPModelInfo;
+  if (!rec || rec->Needs == NEEDS_NONE || rec->CopiedFrom == -1 || !FMainModels) return TSaveResult::Skipped;
+  TModelInfoRec* mainRec = FMainModels->Find(rec->CopiedFrom);
+  const std::string mainFile = FMainModels->Path(rec->CopiedFrom) + "FinItems.dat";
+  TModelData M(FProduct, mainRec, FMainModels, FMainModels, FNeedsModels, mainFile, FEntries);
+  {
+    const auto savedMainData = mainRec->Data;
+    struct TRestore {
+      TModelInfoRec* r;
+      std::array<std::uint8_t, MODEL_DATA_SIZE> d;
+      ~TRestore() { r->Data = d; }
+    } restore{mainRec, savedMainData};
+    M.ReadModelFile(mainFile, false);
+  }
+  std::function<void(TFinItem*)> rename = [&](TFinItem* item) {
+    TFinItem* m = M.FindByID(item->ItemID(), false);
+    if (!m || !m->Entry() || !item->Entry() || m->Entry()->EntryID != item->Entry()->EntryID) return;
+    item->SetName(m->FName);
+    for (TFinItem* child : item->Children) rename(child);
+  };
+  for (int i = 0; i < Count(); ++i) rename(Get(i));
+  return Save();
+}
+
+}  // namespace zq

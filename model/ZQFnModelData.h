@@ -667,9 +667,10 @@ public:
   void CreateDefItems(std::int32_t PeopleID, bool NewParty, std::int32_t aOldParticipantYear);
   void OnAddSecondPrincipalParty();
   // Carry a finished edit of a participant into the model's items (the host calls Part1, then
-  // Part2).
+  // Part2). Part2 saves the model when fSave is set and tells what became of the save: Saved when
+  // every save it made was written, else the first result that was not (Skipped without fSave).
   void OnParticipantEditingDonePart1(TParticipant* Participant, TAboutPageMode EditMode, bool fFirstParty);
-  void OnParticipantEditingDonePart2(TParticipant* Participant, TAboutPageMode EditMode, bool fSave,
+  [[nodiscard]] TSaveResult OnParticipantEditingDonePart2(TParticipant* Participant, TAboutPageMode EditMode, bool fSave,
                                      bool HasData, TDateTime LifeExpOld, TDateTime BirthdayOld,
                                      bool fTaxStatusChanged, std::int32_t OldRetAge, TDateTime OldCrDate,
                                      TDateTime OldFinDate, bool pnRetAgeVisible, bool OldInfirm,

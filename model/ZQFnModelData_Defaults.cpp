@@ -181,14 +181,14 @@ void TModelData::OnParticipantEditingDonePart1(TParticipant* Participant, TAbout
   }
 }
 
-void TModelData::OnParticipantEditingDonePart2(TParticipant* Participant, TAboutPageMode EditMode,
+TModelData::TSaveResult TModelData::OnParticipantEditingDonePart2(TParticipant* Participant, TAboutPageMode EditMode,
                                                bool fSave, bool HasData, TDateTime LifeExpOld,
                                                TDateTime BirthdayOld, bool fTaxStatusChanged,
                                                std::int32_t OldRetAge, TDateTime OldCrDate,
                                                TDateTime OldFinDate, bool, bool OldInfirm,
                                                bool OldDisabled, std::int32_t OldProv,
                                                bool fLocationChanged) {
-  if (!Participant) return;
+  if (!Participant) return TSaveResult::Skipped;
   TParticipant* P = Participant;
   const bool inserting = EditMode == M_INSERTING;
   if (inserting && P->fRelStatus == 4) P->ApplyTOSI24 = true;
@@ -243,13 +243,23 @@ void TModelData::OnParticipantEditingDonePart2(TParticipant* Participant, TAbout
     FindByClassOwned(&l, TItemClassAr{ItemClassOf(icl::TEducation)}, P->ID, false);
     for (int i = 0; i < l.Count(); ++i) CreateCalls().CalcDeduction(l.Get(i));
   }
-  if (fSave) (void)Save();
+  if (!fSave) {
+    if (fLocationChanged) {
+      CreateCalls().RecalcLandTransferTax(this, 0);
+      CreateCalls().ApplyProvince(this);
+      CreateCalls().ChangeAssetsProvince(this, OldProv, P->ID);
+    }
+    return TSaveResult::Skipped;
+  }
+  TSaveResult result = Save();
   if (fLocationChanged) {
     CreateCalls().RecalcLandTransferTax(this, 0);
     CreateCalls().ApplyProvince(this);
     CreateCalls().ChangeAssetsProvince(this, OldProv, P->ID);
-    if (fSave) (void)Save();
+    const TSaveResult second = Save();
+    if (result == TSaveResult::Saved) result = second;
   }
+  return result;
 }
 
 }  // namespace zq

@@ -383,3 +383,18 @@ TEST(ModelData, EducationCashSources) {
   EXPECT_FALSE(md.IsEducationCashSource(f.NewItem(100)));
   EXPECT_FALSE(md.IsEducationCashSource(nullptr));
 }
+
+// A finished participant edit that asks for a save says what became of it; a save that a
+// switch refused is never reported as written.
+TEST(ModelData, ParticipantEditReportsItsSave) {
+  PlanFixture f;
+  zq::TParticipant* p = f.Kid;
+  auto finish = [&](bool save) {
+    return f.Model->OnParticipantEditingDonePart2(p, zq::TModelData::M_EDITING, save, false, p->LifeExp,
+                                                  p->fBirthday, false, p->RetAge, 0, 0, false,
+                                                  p->fInFirm, p->fDisabled, 0, false);
+  };
+  zq::TSwitchGuard off(zq::SavingDisabled, true);
+  EXPECT_EQ(finish(true), zq::TModelData::TSaveResult::Skipped);
+  EXPECT_EQ(finish(false), zq::TModelData::TSaveResult::Skipped);
+}

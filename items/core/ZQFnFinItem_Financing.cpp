@@ -110,6 +110,15 @@ void FinTermsFromPrevious(const TLoanProps& Prev, TLoanProps& p) {
   p.RemIntRate = Prev.IntRate;
 }
 
+// Old terms kept for a new expense: how the loan repays stays as it was.
+void FinKeepRepayTerms(const TLoanProps& Old, TLoanProps& p) {
+  p.Freq = Old.Freq;
+  p.Amort = Old.Amort;
+  p.IntRate = Old.IntRate;
+  p.MRTType = Old.MRTType;
+  p.RepayType = Old.RepayType;
+}
+
 // The loan settings that choose what it finances.
 struct TFinLoanChoice {
   bool FinAsset, FinAdds, RedByTradeIn;
@@ -481,11 +490,7 @@ void TFinItem::SetMortgageProps(TMortgage* Mortgage) {
         np->LoanStart = AddDateDiff(old->ExpDate, np->ExpDate, old->LoanStart);
       }
       FinClampLoanStart(this, rec, finToday, *np);
-      np->Freq = old->Freq;
-      np->Amort = old->Amort;
-      np->IntRate = old->IntRate;
-      np->MRTType = old->MRTType;
-      np->RepayType = old->RepayType;
+      FinKeepRepayTerms(*old, *np);
     } else {
       np->LoanStart = rec.Date;
       np->LoanValue = FinRound(rec.NomVal);
@@ -543,11 +548,7 @@ void TFinanced::SetMortgageProps(TMortgage* Mortgage) {
           np->LoanStart = AddDateDiff(old->ExpDate, np->ExpDate, old->LoanStart);
         }
         FinClampLoanStart(this, rec, finToday, *np);
-        np->Freq = old->Freq;
-        np->Amort = old->Amort;
-        np->IntRate = old->IntRate;
-        np->MRTType = old->MRTType;
-        np->RepayType = old->RepayType;
+        FinKeepRepayTerms(*old, *np);
       } else {
         np->LoanStart = rec.Date;
         np->LoanValue = FinRound(rec.NomVal * MORTPERCENT);

@@ -1093,6 +1093,11 @@ public:
   static TImportCalls& ImportCalls();
   static TImportCalls DefaultImportCalls();
 
+  // ---- residences, principal parties and entry rules ----
+
+  // ---- the strategy set ----
+
+  // ---- the plan language ----
 
   // ---- fields ----
   double USRate = 0;

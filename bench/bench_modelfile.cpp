@@ -41,6 +41,9 @@ struct BenchModel {
       fi->SetAccounts("E1_" + std::to_string(100000 + i));
       for (int k = 0; k < 10; ++k)
         fi->SpecProps().SetValue("Setting" + std::to_string(k), std::to_string(i * 10 + k));
+      // As the model's own creation of an item, which draws the item's UID: every item of a plan
+      // the program saved holds one, so that a load draws none.
+      fi->DecodeSpecProps();
       for (int y = 0; y < kYears; ++y)
         f->AddPay(fi, kFirstYear + y, 1000.0 + i + y, {{f->Paul, 60}, {f->Mary, 40}});
     }

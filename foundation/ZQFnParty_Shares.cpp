@@ -468,7 +468,9 @@ int TBenef::GetRealizeCG(int Index) const {
 }
 
 void TBenef::SetRealizeCG(int Index, int Value) {
-  SetNthToken(Get(Index)->Props, "*", IntToStr(Value), 1);
+  std::string props = Get(Index)->Props;
+  SetNthToken(props, "*", IntToStr(Value), 1);
+  Get(Index)->Props = std::move(props);
 }
 
 namespace {

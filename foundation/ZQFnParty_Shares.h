@@ -34,9 +34,9 @@ public:
     TFixedPool<sizeof(TPayer), alignof(TPayer)>::Free(p, n);
   }
 
-  std::string Props;
   double Share = 0;          // percent
   TParty* Party = nullptr;   // not owned, except a temporary party the payer was given
+  TSparseStr Props;          // empty for nearly every payer
   bool Enabled = true;
 
   // Makes Party a temporary party that this payer owns.
@@ -51,8 +51,9 @@ private:
 };
 
 // How something is divided among parties in percent. The list owns its payers (the owned list:
-// Count, Get, Put, Add, Insert, Delete, IndexOf, Exchange).
-class TSharesList : public TOwnedList<TPayer> {
+// Count, Get, Put, Add, Insert, Delete, IndexOf, Exchange); most lists have one or two, which it
+// holds without a room of its own on the heap.
+class TSharesList : public TOwnedList<TPayer, 2> {
 public:
   TSharesList() = default;
   TSharesList(const TSharesList&) = delete;

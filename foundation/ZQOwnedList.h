@@ -12,10 +12,18 @@
 // when they are deleted, replaced or cleared, and when the list is destroyed; Clear frees them from
 // the last to the first. Null elements are allowed (Put or Add of an empty pointer).
 //
+// A list that nearly always holds only a few elements keeps up to InPlace of them inside itself
+// (TOwnedList<TPayer, 2>: the share lists, two payers for most pays), so that it needs no
+// allocation of its own for them; it moves to the heap when it grows past them.
+//
 // TRefList below is its companion for lists of borrowed references that own some of their
 // elements (the party lists).
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -25,8 +33,144 @@ namespace zq {
 // their headers need not include the exceptions.
 [[noreturn]] void ThrowListIndexError(int index);
 
-template <class T>
+// A vector that holds up to N elements inside itself and the rest on the heap, as wide as a
+// std::vector: the room of the first N elements shares its bytes with the pointer to the heap.
+// The elements must move without throwing (the owning pointers of the owned lists).
+template <class E, std::size_t N>
+class TInPlaceVec {
+  static_assert(N > 0 && std::is_nothrow_move_constructible_v<E> && std::is_nothrow_move_assignable_v<E>);
+
+public:
+  using value_type = E;
+  using iterator = E*;
+  using const_iterator = const E*;
+
+  TInPlaceVec() noexcept {}
+  TInPlaceVec(const TInPlaceVec&) = delete;
+  TInPlaceVec& operator=(const TInPlaceVec&) = delete;
+  TInPlaceVec(TInPlaceVec&& other) noexcept { Take(other); }
+  TInPlaceVec& operator=(TInPlaceVec&& other) noexcept {
+    if (this != &other) {
+      Release();
+      Take(other);
+    }
+    return *this;
+  }
+  ~TInPlaceVec() { Release(); }
+
+  std::size_t size() const noexcept { return fSize; }
+  bool empty() const noexcept { return fSize == 0; }
+  std::size_t capacity() const noexcept { return fCap; }
+  E* data() noexcept { return OnHeap() ? fHeap : InPlace(); }
+  const E* data() const noexcept { return OnHeap() ? fHeap : InPlace(); }
+  E* begin() noexcept { return data(); }
+  E* end() noexcept { return data() + fSize; }
+  const E* begin() const noexcept { return data(); }
+  const E* end() const noexcept { return data() + fSize; }
+  E& operator[](std::size_t i) noexcept { return data()[i]; }
+  const E& operator[](std::size_t i) const noexcept { return data()[i]; }
+  E& back() noexcept { return data()[fSize - 1]; }
+
+  void reserve(std::size_t n) {
+    if (n > fCap) Grow(n);
+  }
+  void push_back(E&& v) {
+    if (fSize == fCap) [[unlikely]] {
+      PushGrown(std::move(v));
+      return;
+    }
+    ::new (static_cast<void*>(data() + fSize)) E(std::move(v));
+    ++fSize;
+  }
+  E* insert(const E* pos, E&& v) {
+    const std::size_t at = std::size_t(pos - begin());
+    E keep(std::move(v));
+    if (fSize == fCap) Grow(NextCapacity());
+    E* d = data();
+    if (at == fSize) {
+      ::new (static_cast<void*>(d + fSize)) E(std::move(keep));
+    } else {
+      ::new (static_cast<void*>(d + fSize)) E(std::move(d[fSize - 1]));
+      std::move_backward(d + at, d + fSize - 1, d + fSize);
+      d[at] = std::move(keep);
+    }
+    ++fSize;
+    return d + at;
+  }
+  E* erase(const E* pos) {
+    E* d = data();
+    const std::size_t at = std::size_t(pos - d);
+    std::move(d + at + 1, d + fSize, d + at);
+    pop_back();
+    return d + at;
+  }
+  void pop_back() noexcept {
+    --fSize;
+    std::destroy_at(data() + fSize);
+  }
+  // Destroys the elements from the first to the last; the room stays.
+  void clear() noexcept {
+    std::destroy_n(data(), fSize);
+    fSize = 0;
+  }
+
+private:
+  bool OnHeap() const noexcept { return fCap > N; }
+  E* InPlace() noexcept { return std::launder(reinterpret_cast<E*>(fRoom)); }
+  const E* InPlace() const noexcept { return std::launder(reinterpret_cast<const E*>(fRoom)); }
+  std::size_t NextCapacity() const noexcept { return fCap * 2; }
+
+  [[gnu::noinline]] void PushGrown(E&& v) {
+    E keep(std::move(v));  // v may be one of the elements that the growth moves
+    Grow(NextCapacity());
+    ::new (static_cast<void*>(data() + fSize)) E(std::move(keep));
+    ++fSize;
+  }
+  void Grow(std::size_t n) {
+    std::allocator<E> a;
+    E* to = a.allocate(n);
+    E* from = data();
+    std::uninitialized_move_n(from, fSize, to);
+    std::destroy_n(from, fSize);
+    if (OnHeap()) a.deallocate(fHeap, fCap);
+    fHeap = to;
+    fCap = std::uint32_t(n);
+  }
+  void Release() noexcept {
+    clear();
+    if (OnHeap()) std::allocator<E>().deallocate(fHeap, fCap);
+    fCap = N;
+  }
+  // Takes other's elements (its heap room, or a move of each element it holds in place) and
+  // leaves it empty, in place.
+  void Take(TInPlaceVec& other) noexcept {
+    if (other.OnHeap()) {
+      fHeap = other.fHeap;
+      fCap = other.fCap;
+      fSize = other.fSize;
+    } else {
+      std::uninitialized_move_n(other.InPlace(), other.fSize, InPlace());
+      std::destroy_n(other.InPlace(), other.fSize);
+      fCap = N;
+      fSize = other.fSize;
+    }
+    other.fCap = N;
+    other.fSize = 0;
+  }
+
+  union {
+    E* fHeap;
+    alignas(E) unsigned char fRoom[N * sizeof(E)];
+  };
+  std::uint32_t fSize = 0;
+  std::uint32_t fCap = N;
+};
+
+template <class T, std::size_t InPlace = 0>
 class TOwnedList {
+  using Storage = std::conditional_t<InPlace == 0, std::vector<std::unique_ptr<T>>,
+                                     TInPlaceVec<std::unique_ptr<T>, InPlace>>;
+
 public:
   using value_type = T;
 
@@ -78,8 +222,8 @@ public:
   void Exchange(int i, int j) { std::swap(fItems[Check(i)], fItems[Check(j)]); }
 
   // Iteration over the owning pointers, in list order.
-  typename std::vector<std::unique_ptr<T>>::const_iterator begin() const { return fItems.begin(); }
-  typename std::vector<std::unique_ptr<T>>::const_iterator end() const { return fItems.end(); }
+  typename Storage::const_iterator begin() const { return fItems.begin(); }
+  typename Storage::const_iterator end() const { return fItems.end(); }
 
 protected:
   std::size_t Check(int index) const {
@@ -87,7 +231,7 @@ protected:
     return static_cast<std::size_t>(index);
   }
 
-  std::vector<std::unique_ptr<T>> fItems;
+  Storage fItems;
 };
 
 // A list of references to T in order; an element handed over as std::unique_ptr is owned by the

@@ -7,10 +7,12 @@
 // it in place only once it is complete, so a failed save leaves the previous file as it was.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -593,9 +595,8 @@ private:
 
   std::string ReadLine() { return fKeyNeeded ? F.ReadEncryptStr(fKey, false) : F.ReadStr(); }
 
-  // A Str field taken straight from the loaded bytes into Val, whose room is reused from line to
-  // line. False, with nothing read, for a field that does not lie whole within the content: the
-  // field reader then reports it.
+  // A Str field taken straight from the loaded bytes into Val. False, with nothing read, for a
+  // field that does not lie whole within the content: the field reader then reports it.
   bool TakePlainStr(std::string& Val) {
     const std::int64_t at = F.Position();
     const std::int64_t left = F.Size() - at;
@@ -723,10 +724,7 @@ private:
       CheckCount(pays, kMinPay, "pays");
       const std::int32_t graphType = F.ReadInt();
       if (item->Pays()) item->Pays()->Reserve(item->Pays()->Count() + pays);
-      for (std::int32_t i = 0; i < pays; ++i) {
-        std::unique_ptr<TPay> p = DecodePayRecord(graphType);
-        item->AddPay(p ? std::move(p) : ReadPayRecord(graphType));
-      }
+      ReadPays(*item, pays, graphType);
     }
     item->DecodeSpecProps();
     const std::int32_t children = F.ReadInt();
@@ -743,22 +741,34 @@ private:
     return item;
   }
 
+  // The item's settings lines replace those of lines; a line repeated in the file is kept once.
   void ReadItemSettings(TStringList& lines) {
+    lines.Clear();
     const std::int32_t count = F.ReadInt();
     CheckCount(count, 4, "settings lines");
-    // Items hold a few dozen lines: a scan finds a repeated line sooner than a hash set is built.
+    // Items hold a few dozen lines: a scan of the hashes of the lines kept so far finds a
+    // repeated line sooner than a hash set is built; the strings are compared only when two
+    // hashes agree.
     constexpr std::int32_t kScanLimit = 64;
+    std::array<std::size_t, kScanLimit> hashes;
     std::unordered_set<std::string> seen;
+    // Room for the usual few dozen lines at once; a larger count is only trusted as far as the
+    // lines are really there.
+    lines.Reserve(std::min(count, kScanLimit));
     for (std::int32_t i = 0; i < count; ++i) {
-      std::string& line = fLine;
+      // Each line is read into a string of its own and moved into the item's list.
+      std::string line;
       if (fKeyNeeded || !TakePlainStr(line)) line = ReadLine();
       bool repeated = false;
       if (count <= kScanLimit) {
-        for (int k = 0; k < lines.Count() && !repeated; ++k) repeated = lines[k] == line;
+        const std::size_t h = std::hash<std::string>{}(line);
+        const int kept = lines.Count();
+        for (int k = 0; k < kept && !repeated; ++k) repeated = hashes[std::size_t(k)] == h && lines[k] == line;
+        if (!repeated) hashes[std::size_t(kept)] = h;
       } else {
         repeated = !seen.insert(line).second;
       }
-      if (!repeated) lines.Add(line);
+      if (!repeated) lines.Add(std::move(line));
     }
   }
 
@@ -807,14 +817,29 @@ private:
     }
   }
 
-  // A pay record decoded straight from the loaded bytes, for the hundreds of thousands of pays
-  // of a large plan. Only a record that lies whole within the content and whose payer count fits
-  // the part is decoded here; for any other nil comes back and ReadPayRecord reads it field by
-  // field and reports the damage where it is.
-  std::unique_ptr<TPay> DecodePayRecord(std::int32_t graphType) {
+  // The pays of an item. The cursor is kept here while the records are decoded straight from
+  // the loaded bytes, and handed to the field reader for a record that is not.
+  void ReadPays(TFinItem& item, std::int32_t count, std::int32_t graphType) {
+    std::int64_t at = F.Position();
+    for (std::int32_t i = 0; i < count; ++i) {
+      std::unique_ptr<TPay> p = DecodePayRecord(graphType, at);
+      if (!p) {
+        F.SetPosition(at);
+        p = ReadPayRecord(graphType);
+        at = F.Position();
+      }
+      item.AddPay(std::move(p));
+    }
+    F.SetPosition(at);
+  }
+
+  // A pay record decoded straight from the loaded bytes at start, for the hundreds of thousands
+  // of pays of a large plan; start is moved past it. Only a record that lies whole within the
+  // content and whose payer count fits the part is decoded here; for any other nil comes back,
+  // start unchanged, and ReadPayRecord reads it field by field and reports the damage where it is.
+  std::unique_ptr<TPay> DecodePayRecord(std::int32_t graphType, std::int64_t& start) {
     constexpr std::int64_t kHead = 8 + 4 + 4 + 8 + 1 + 4;  // NomVal, year, rule, rule value, flags, text length
     constexpr std::int64_t kPayer = 4 + 8;
-    const std::int64_t start = F.Position();
     const std::int64_t left = F.Size() - start;
     if (left < kHead) return nullptr;
     const char* const b = F.Content().data() + start;
@@ -848,7 +873,7 @@ private:
       payer->Share = LoadDouble(r + 4);
       p->Add(std::move(payer));
     }
-    F.SetPosition(payersAt + payers * kPayer);
+    start = payersAt + payers * kPayer;
     return p;
   }
 
@@ -864,14 +889,17 @@ private:
     return slot.Party;
   }
 
+  // The file's little-endian fields, each read with one load.
   static std::uint32_t LoadLE32(const char* p) {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= std::uint32_t(std::uint8_t(p[i])) << (8 * i);
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
     return v;
   }
   static double LoadDouble(const char* p) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= std::uint64_t(std::uint8_t(p[i])) << (8 * i);
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
     double d;
     std::memcpy(&d, &v, sizeof d);
     return d;
@@ -1028,7 +1056,6 @@ private:
     bool Known = false;
   };
   std::array<TPartyCacheSlot, 16> fPartyCache{};
-  std::string fLine;  // the settings line being read
   int fPartyCacheCount = -1;
 };
 

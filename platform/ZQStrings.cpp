@@ -1,6 +1,7 @@
 #include "platform/ZQStrings.h"
 
 #include <algorithm>
+#include <ostream>
 #include <utility>
 
 #include "platform/ZQException.h"
@@ -91,6 +92,15 @@ std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
 
 // ---------------------------------------------------------------------------------------------
 
+const std::string& TSparseStr::EmptyText() noexcept {
+  static const std::string empty;
+  return empty;
+}
+
+std::ostream& operator<<(std::ostream& out, const TSparseStr& s) { return out << s.str(); }
+
+// ---------------------------------------------------------------------------------------------
+
 TStringList::TStringList(const TStringList& other) { Assign(other); }
 
 TStringList& TStringList::operator=(const TStringList& other) {
@@ -162,6 +172,16 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
 }
 
 int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+
+int TStringList::Add(std::string&& s) {
+  if (fSorted) return AddObject(s, nullptr);
+  fItems.push_back(Item{std::move(s), nullptr});
+  return Count() - 1;
+}
+
+void TStringList::Reserve(int count) {
+  if (count > 0) fItems.reserve(static_cast<std::size_t>(count));
+}
 
 int TStringList::AddObject(const std::string& s, TObject* obj) {
   int index = Count();
@@ -250,11 +270,20 @@ int TStringList::IndexOfObject(const TObject* obj) const {
   return -1;
 }
 
+// A line is named Name when its first separator stands right after the name's length. The
+// line's length and its byte there are looked at first, so that most lines are passed over
+// without a scan.
 int TStringList::IndexOfName(std::string_view name) const {
+  const char sep = NameValueSeparator;
+  const std::size_t n = name.size();
   for (int i = 0; i < Count(); ++i) {
     const std::string& s = fItems[i].s;
-    std::size_t p = s.find(NameValueSeparator);
-    if (p != std::string::npos && CompareStrings(std::string_view(s).substr(0, p), name) == 0) return i;
+    if (s.size() <= n || s[n] != sep) continue;
+    const std::string_view head(s.data(), n);
+    if (head != name && CompareStrings(head, name) != 0) continue;
+    // The line's name ends at an earlier separator when one stands in the part that matched (a
+    // letter as separator, whose case folds).
+    if (head.find(sep) == std::string_view::npos) return i;
   }
   return -1;
 }
@@ -282,7 +311,8 @@ void TStringList::SetValueFromIndex(int i, const std::string& value) {
 
 std::string TStringList::Values(std::string_view name) const {
   int i = IndexOfName(name);
-  return i < 0 ? std::string() : ValueFromIndex(i);
+  // The line's first separator stands at the name's length.
+  return i < 0 ? std::string() : fItems[i].s.substr(name.size() + 1);
 }
 
 void TStringList::SetValue(std::string_view name, const std::string& value) {

@@ -2,6 +2,9 @@
 // String lists as the library uses them: ordered lists of Windows-1252 texts, each with an optional
 // object; Name=Value lines with case-insensitive names; sorted lists with duplicate rules; comma and
 // delimited text.
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,96 @@ std::string Trim(std::string_view s);       // drops blanks and control characte
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
+// A text member that stays empty in nearly every object that carries it (the property texts of
+// the pays and payers, which a plan holds by the hundred thousand): one pointer wide, the string
+// itself made only while the text is not empty. It reads as a const std::string& (or a
+// string_view) wherever one is expected, and takes texts, compares and joins as a string does;
+// Mut() gives the string itself to change in place.
+class TSparseStr {
+public:
+  TSparseStr() noexcept = default;
+  TSparseStr(const std::string& s) { assign(s); }
+  TSparseStr(std::string&& s) { assign(std::move(s)); }
+  TSparseStr(const char* s) { assign(std::string_view(s)); }
+  TSparseStr(const TSparseStr& other) { assign(other.str()); }
+  TSparseStr(TSparseStr&&) noexcept = default;
+  TSparseStr& operator=(const TSparseStr& other) {
+    if (this != &other) assign(other.str());
+    return *this;
+  }
+  TSparseStr& operator=(TSparseStr&&) noexcept = default;
+  TSparseStr& operator=(const std::string& s) { return assign(s); }
+  TSparseStr& operator=(std::string&& s) { return assign(std::move(s)); }
+  TSparseStr& operator=(const char* s) { return assign(std::string_view(s)); }
+  TSparseStr& operator=(std::string_view s) { return assign(s); }
+
+  TSparseStr& assign(std::string_view s) {
+    if (s.empty())
+      fText.reset();
+    else if (fText)
+      fText->assign(s);
+    else
+      fText = std::make_unique<std::string>(s);
+    return *this;
+  }
+  TSparseStr& assign(std::string&& s) {
+    if (s.empty())
+      fText.reset();
+    else if (fText)
+      *fText = std::move(s);
+    else
+      fText = std::make_unique<std::string>(std::move(s));
+    return *this;
+  }
+  TSparseStr& assign(const char* s) { return assign(std::string_view(s)); }
+  TSparseStr& assign(const char* s, std::size_t n) { return assign(std::string_view(s, n)); }
+
+  const std::string& str() const noexcept { return fText ? *fText : EmptyText(); }
+  operator const std::string&() const noexcept { return str(); }
+  operator std::string_view() const noexcept { return str(); }
+  // The string itself, made when there is none, for changing the text in place.
+  std::string& Mut() {
+    if (!fText) fText = std::make_unique<std::string>();
+    return *fText;
+  }
+
+  bool empty() const noexcept { return !fText || fText->empty(); }
+  std::size_t size() const noexcept { return fText ? fText->size() : 0; }
+  std::size_t length() const noexcept { return size(); }
+  const char* c_str() const noexcept { return str().c_str(); }
+  const char* data() const noexcept { return str().data(); }
+  char operator[](std::size_t i) const { return str()[i]; }
+  std::size_t find(std::string_view s, std::size_t pos = 0) const noexcept { return str().find(s, pos); }
+  std::size_t find(char c, std::size_t pos = 0) const noexcept { return str().find(c, pos); }
+  std::string substr(std::size_t pos = 0, std::size_t n = std::string::npos) const { return str().substr(pos, n); }
+  int compare(std::string_view s) const noexcept { return std::string_view(str()).compare(s); }
+  void clear() noexcept { fText.reset(); }
+  TSparseStr& operator+=(std::string_view s) {
+    if (!s.empty()) Mut() += s;
+    return *this;
+  }
+  TSparseStr& operator+=(char c) {
+    Mut() += c;
+    return *this;
+  }
+
+  friend bool operator==(const TSparseStr& a, const TSparseStr& b) noexcept { return a.str() == b.str(); }
+  friend bool operator==(const TSparseStr& a, const std::string& b) noexcept { return a.str() == b; }
+  friend bool operator==(const TSparseStr& a, const char* b) noexcept { return a.str() == b; }
+  friend bool operator==(const TSparseStr& a, std::string_view b) noexcept { return a.str() == b; }
+  friend std::string operator+(const std::string& a, const TSparseStr& b) { return a + b.str(); }
+  friend std::string operator+(std::string&& a, const TSparseStr& b) { return std::move(a) + b.str(); }
+  friend std::string operator+(const char* a, const TSparseStr& b) { return a + b.str(); }
+  friend std::string operator+(const TSparseStr& a, const std::string& b) { return a.str() + b; }
+  friend std::string operator+(const TSparseStr& a, const char* b) { return a.str() + b; }
+
+private:
+  static const std::string& EmptyText() noexcept;
+  std::unique_ptr<std::string> fText;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSparseStr& s);
+
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
 class TStringList {
@@ -47,6 +140,10 @@ public:
   void SetObject(int i, TObject* obj);
 
   int Add(const std::string& s);
+  // As Add; the text is moved into the list.
+  int Add(std::string&& s);
+  // Makes room for that many lines in all, so that adding up to them allocates no more room.
+  void Reserve(int count);
   int AddObject(const std::string& s, TObject* obj);
   void Insert(int i, const std::string& s);
   void InsertObject(int i, const std::string& s, TObject* obj);

@@ -1,6 +1,8 @@
 // The settings text of an item: the entry defaults, the keys the item base reads and writes, and
 // the French variants.
 #include <cmath>
+#include <cstdint>
+#include <string>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
@@ -13,8 +15,25 @@ namespace zq {
 
 namespace {
 
+// The number a settings value reads as. Most values are a few plain digits: those are taken at
+// once (exactly the value the full number reader gives them); any other text goes to it.
+double SettingNumber(const TStringList& s, const char* key, double def) {
+  const std::string text = s.Values(key);
+  const std::size_t sign = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+  const std::size_t digits = text.size() - sign;
+  if (digits == 0 || digits > 15) return StrToFloatDefDot(text, def);
+  std::uint64_t v = 0;
+  for (std::size_t i = sign; i < text.size(); ++i) {
+    const unsigned d = unsigned(static_cast<unsigned char>(text[i])) - unsigned('0');
+    if (d > 9) return StrToFloatDefDot(text, def);
+    v = v * 10 + d;
+  }
+  const double r = double(v);
+  return text[0] == '-' ? -r : r;
+}
+
 int ReadInt(const TStringList& s, const char* key, int def) {
-  double v = StrToFloatDefDot(s.Values(key), def);
+  double v = SettingNumber(s, key, def);
   if (!std::isfinite(v) || v < -2147483648.0 || v > 2147483647.0) return def;
   return int(v);
 }
@@ -73,9 +92,9 @@ void TFinItem::DecodeSpecProps() {
   UseGovInflRate = false;
   if (oEntry) UseGovInflRate = oEntry->SpecProps.Values("UseGovInflRate") == "1";
   UseMaxRate = s.Values("UseMaxRate") == "1";
-  MaxRate = StrToFloatDefDot(s.Values("MaxRate"), 0);
-  dtUserStart = StrToFloatDefDot(s.Values("dtUserStart"), 0);
-  dtUserEnd = StrToFloatDefDot(s.Values("dtUserEnd"), 0);
+  MaxRate = SettingNumber(s, "MaxRate", 0);
+  dtUserStart = SettingNumber(s, "dtUserStart", 0);
+  dtUserEnd = SettingNumber(s, "dtUserEnd", 0);
   FisExclude = ReadInt(s, "isExclude", 0) != 0;
   ItemASSETAUTOWD = false;
   ItemRETAUTOWD = false;

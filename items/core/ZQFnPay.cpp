@@ -75,8 +75,20 @@ void TPay::SetEnabled(bool Value) {
   for (int i = 0; i < Count(); ++i) Get(i)->Enabled = Value;
 }
 
+const TPayValRatedHandler& TPay::ValRatedHandler() const {
+  static const TPayValRatedHandler none;
+  return fValRatedHandler ? *fValRatedHandler : none;
+}
+
+void TPay::SetValRatedHandler(TPayValRatedHandler h) {
+  if (h)
+    fValRatedHandler = std::make_unique<TPayValRatedHandler>(std::move(h));
+  else
+    fValRatedHandler.reset();
+}
+
 double TPay::RatedBase(bool FromNow) const {
-  if (fValRatedHandler) return fValRatedHandler(FromNow, const_cast<TPay*>(this));
+  if (fValRatedHandler) return (*fValRatedHandler)(FromNow, const_cast<TPay*>(this));
   return GetValRated(FromNow);
 }
 

@@ -49,17 +49,19 @@ public:
     TFixedPool<sizeof(TPay), alignof(TPay)>::Free(p, n);
   }
 
+  // A plan holds a pay for every year of its items: the members are laid out without gaps, and
+  // the texts and the handler, empty for nearly every pay, take one pointer each.
   std::int32_t iYear = 0;
-  double fNomVal = 0;
-  std::string fProps;
   std::int32_t fRuleNo = 0;
+  double fNomVal = 0;
   double fRuleVal = 0;
   std::int32_t GraphType = 0;
   TPayFlagSet Flags;
-  TPayValRatedHandler fValRatedHandler;
+  TSparseStr fProps;
   TFinItem* FinItem = nullptr;  // borrowed back link, set when the pay is added to an item
   double ManualVal = 0;
-  std::string ManualProps;
+  TSparseStr ManualProps;
+  std::unique_ptr<TPayValRatedHandler> fValRatedHandler;  // none while the pay prorates itself
 
   // ---- properties ----
   std::int32_t Year() const { return iYear; }
@@ -78,8 +80,9 @@ public:
   bool Enabled() const { return Flags.Contains(PAY_ENABLED); }
   // Also copies the value into Enabled of every payer.
   void SetEnabled(bool Value);
-  const TPayValRatedHandler& ValRatedHandler() const { return fValRatedHandler; }
-  void SetValRatedHandler(TPayValRatedHandler h) { fValRatedHandler = std::move(h); }
+  // The handler; an empty one when none is set.
+  const TPayValRatedHandler& ValRatedHandler() const;
+  void SetValRatedHandler(TPayValRatedHandler h);
 
   // The rated value from now, grown by the item's inflation (rule 5 pays are not grown).
   double Val() const;

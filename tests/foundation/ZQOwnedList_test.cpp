@@ -46,6 +46,51 @@ TEST(TOwnedList, FreesWhatItOwnsAndHandsOverWhatIsExtracted) {
   EXPECT_EQ(kept->Name, "a");
 }
 
+// A list that holds its first elements in place behaves as the plain one across the point where
+// it moves to the heap: the same elements in the same order, freed at the same steps.
+template <class List>
+std::vector<std::string> InPlaceScript(std::vector<std::string>& order) {
+  std::vector<std::string> log;
+  {
+    List l;
+    auto names = [&] {
+      for (int i = 0; i < l.Count(); ++i) order.push_back(l.Get(i)->Name);
+      order.push_back("|");
+    };
+    l.Add(std::make_unique<Logged>("a", log));
+    l.Insert(0, std::make_unique<Logged>("b", log));  // b a: in place
+    names();
+    l.Insert(1, std::make_unique<Logged>("c", log));  // b c a: grows while inserting
+    l.Add(std::make_unique<Logged>("d", log));
+    l.Delete(0);                                      // frees b
+    names();
+    l.Put(2, std::make_unique<Logged>("D", log));     // frees d
+    std::unique_ptr<Logged> out = l.Extract(0);       // c leaves alive
+    l.Exchange(0, 1);
+    names();
+    List moved(std::move(l));  // takes the heap room: nothing freed, the source left empty
+    EXPECT_EQ(l.Count(), 0);
+    l.Add(std::make_unique<Logged>("e", log));  // the source is usable again
+    l.Add(std::move(out));
+    List back(std::move(l));  // two in place: each element moved over
+    names();
+    moved.Clear();  // D a, from the last to the first
+    for (int i = 0; i < back.Count(); ++i) order.push_back(back.Get(i)->Name);
+  }
+  return log;
+}
+
+TEST(TOwnedList, InPlaceElementsBehaveAsThePlainList) {
+  std::vector<std::string> plainOrder, inPlaceOrder;
+  const std::vector<std::string> plain = InPlaceScript<TOwnedList<Logged>>(plainOrder);
+  const std::vector<std::string> inPlace = InPlaceScript<TOwnedList<Logged, 2>>(inPlaceOrder);
+  EXPECT_EQ(plain, (std::vector<std::string>{"b", "d", "a", "D", "c", "e"}));
+  EXPECT_EQ(plainOrder, (std::vector<std::string>{"b", "a", "|", "c", "a", "d", "|", "D", "a", "|",
+                                                  "|", "e", "c"}));
+  EXPECT_EQ(inPlace, plain);
+  EXPECT_EQ(inPlaceOrder, plainOrder);
+}
+
 TEST(TOwnedList, PositionsOutsideTheListRaiseListErrors) {
   TOwnedList<int> l;
   l.Add(std::make_unique<int>(1));

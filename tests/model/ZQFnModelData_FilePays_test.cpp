@@ -99,8 +99,10 @@ TEST_F(ModelFilePays, CutOrOverlongRecordsAreRefused) {
   const std::size_t first = PayRecordAt(good, 1234.5);
   const std::size_t payersAt = first + 29 + 10 + 1;  // the fixed fields, the text, the high flags
   ASSERT_EQ(PayFileInt(good, payersAt), 3);
-  // Cut at every byte of the first record and its payers.
-  for (std::size_t cut = first; cut < payersAt + 4 + 3 * 12; ++cut) {
+  // Cut at every byte of the three records and their payers: also where the records before the
+  // cut were decoded straight from the bytes and the field reader takes over.
+  const std::size_t end = PayRecordAt(good, 3456.5) + 29 + 1 + 4 + 12;
+  for (std::size_t cut = first; cut < end; ++cut) {
     SCOPED_TRACE(cut);
     WriteFileBytes(path, good.substr(0, cut));
     auto md = f.NewModel(path);

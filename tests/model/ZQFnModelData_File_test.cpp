@@ -3,6 +3,7 @@
 // a table of damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -188,6 +189,38 @@ TEST_F(ModelFile, WhatIsDroppedOrCut) {
   EXPECT_EQ(g.Chart->lEntryVals.Get(1)->Values, 103u);
   // Nothing of the dropped item stays indexed: "After", the parent and its 200 children.
   EXPECT_EQ(md->GetFinItemListByEntryID(100)->Count(), 202);
+}
+
+// An item's settings lines that the file repeats are kept once, in the order of their first
+// appearance; lines that differ in a letter's case are not repeats. Items with few lines and with
+// more than the scan of the kept lines is meant for.
+TEST_F(ModelFile, RepeatedSettingsLinesAreKeptOnce) {
+  for (int extra : {0, 80}) {
+    SCOPED_TRACE(extra);
+    std::vector<std::string> want;
+    {
+      PlanFixture f(PROD_KX, Path());
+      TFinItem* fi = f.NewItem(100);
+      // The item's UID drawn and the keys the item base writes put first, as a save writes them.
+      fi->DecodeSpecProps();
+      fi->EncodeSpecProps();
+      TStringList& lines = fi->SpecProps();
+      for (int i = 0; i < extra; ++i) lines.Add("Line" + std::to_string(i) + "=" + std::to_string(i % 7));
+      for (const char* l : {"Same=1", "Same=1", "same=1", "Same=2", "Same=1"}) lines.Add(l);
+      for (int i = 0; i < extra; i += 3) lines.Add("Line" + std::to_string(i) + "=" + std::to_string(i % 7));
+      want = lines.ToVector();
+      std::vector<std::string> once;
+      for (const std::string& l : want)
+        if (std::find(once.begin(), once.end(), l) == once.end()) once.push_back(l);
+      want = once;
+      Saved(*f.Model);
+    }
+    PlanFixture g(PROD_KX, Path());
+    auto md = g.NewModel(Path());
+    md->Load();
+    ASSERT_EQ(md->Count(), 1);
+    EXPECT_EQ(md->Get(0)->SpecProps().ToVector(), want);
+  }
 }
 
 TEST_F(ModelFile, SaveSwitchesWriteNothingAndSaySo) {

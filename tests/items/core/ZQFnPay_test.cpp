@@ -79,6 +79,9 @@ TEST(PayGetValRated, ItemModeOverridesTheEntryAndHandlerReplacesIt) {
   pay->SetValRatedHandler([](bool fromNow, TPay*) { return fromNow ? 7.0 : 8.0; });
   EXPECT_DOUBLE_EQ(pay->ValTd(), 7);
   EXPECT_DOUBLE_EQ(pay->FullVal(), 8);
+  pay->SetValRatedHandler(nullptr);  // an empty handler hands the proration back to the pay
+  EXPECT_FALSE(pay->ValRatedHandler());
+  EXPECT_DOUBLE_EQ(pay->ValTd(), pay->GetValRated(true));
   // A pay without an item rates its own value.
   TPay loose(2024);
   loose.SetNomVal(50);

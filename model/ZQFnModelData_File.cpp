@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -595,10 +594,10 @@ private:
 
   std::string ReadLine() { return fKeyNeeded ? F.ReadEncryptStr(fKey, false) : F.ReadStr(); }
 
-  // A Str field taken straight from the loaded bytes into Val. False, with nothing read, for a
-  // field that does not lie whole within the content: the field reader then reports it.
-  bool TakePlainStr(std::string& Val) {
-    const std::int64_t at = F.Position();
+  // A Str field taken straight from the loaded bytes at at into Val, at moved past it. False,
+  // with nothing read, for a field that does not lie whole within the content: the field reader
+  // then reports it.
+  bool TakePlainStr(std::string& Val, std::int64_t& at) const {
     const std::int64_t left = F.Size() - at;
     if (left < 4) return false;
     const char* b = F.Content().data() + at;
@@ -609,9 +608,9 @@ private:
       if (n > left - 4) return false;
       // As the field reader: the text ends at its first zero byte.
       const void* zero = std::memchr(b + 4, 0, std::size_t(n));
-      Val.assign(b + 4, zero ? std::size_t(static_cast<const char*>(zero) - (b + 4)) : std::size_t(n));
+      Val = std::string(b + 4, zero ? std::size_t(static_cast<const char*>(zero) - (b + 4)) : std::size_t(n));
     }
-    F.SetPosition(at + 4 + (n > 0 ? n : 0));
+    at += 4 + (n > 0 ? n : 0);
     return true;
   }
 
@@ -741,35 +740,57 @@ private:
     return item;
   }
 
+  // A key that equal lines share and most different lines do not: the length and the first
+  // and last eight bytes (settings lines differ mostly in their names or their values).
+  static std::uint64_t LineKey(const std::string& line) {
+    const std::size_t n = line.size();
+    std::uint64_t head = 0, tail = 0;
+    if (n >= 8) {
+      std::memcpy(&head, line.data(), 8);
+      std::memcpy(&tail, line.data() + n - 8, 8);
+    } else {
+      std::memcpy(&head, line.data(), n);
+    }
+    return (head * 0x9E3779B97F4A7C15ull) ^ (tail + n) * 0xC2B2AE3D27D4EB4Full;
+  }
+
   // The item's settings lines replace those of lines; a line repeated in the file is kept once.
   void ReadItemSettings(TStringList& lines) {
     lines.Clear();
     const std::int32_t count = F.ReadInt();
     CheckCount(count, 4, "settings lines");
-    // Items hold a few dozen lines: a scan of the hashes of the lines kept so far finds a
+    // Items hold a few dozen lines: a scan of the keys of the lines kept so far finds a
     // repeated line sooner than a hash set is built; the strings are compared only when two
-    // hashes agree.
+    // keys agree.
     constexpr std::int32_t kScanLimit = 64;
-    std::array<std::size_t, kScanLimit> hashes;
+    std::array<std::uint64_t, kScanLimit> keys;
     std::unordered_set<std::string> seen;
     // Room for the usual few dozen lines at once; a larger count is only trusted as far as the
     // lines are really there.
     lines.Reserve(std::min(count, kScanLimit));
+    // The cursor is kept here while the lines are taken straight from the loaded bytes, and
+    // handed to the field reader for a line that is not.
+    std::int64_t at = F.Position();
     for (std::int32_t i = 0; i < count; ++i) {
       // Each line is read into a string of its own and moved into the item's list.
       std::string line;
-      if (fKeyNeeded || !TakePlainStr(line)) line = ReadLine();
+      if (fKeyNeeded || !TakePlainStr(line, at)) {
+        F.SetPosition(at);
+        line = ReadLine();
+        at = F.Position();
+      }
       bool repeated = false;
       if (count <= kScanLimit) {
-        const std::size_t h = std::hash<std::string>{}(line);
+        const std::uint64_t key = LineKey(line);
         const int kept = lines.Count();
-        for (int k = 0; k < kept && !repeated; ++k) repeated = hashes[std::size_t(k)] == h && lines[k] == line;
-        if (!repeated) hashes[std::size_t(kept)] = h;
+        for (int k = 0; k < kept && !repeated; ++k) repeated = keys[std::size_t(k)] == key && lines[k] == line;
+        if (!repeated) keys[std::size_t(kept)] = key;
       } else {
         repeated = !seen.insert(line).second;
       }
       if (!repeated) lines.Add(std::move(line));
     }
+    F.SetPosition(at);
   }
 
   // The settings of an item in the old layout: a declared line count, then ShortStr lines for as
@@ -820,6 +841,7 @@ private:
   // The pays of an item. The cursor is kept here while the records are decoded straight from
   // the loaded bytes, and handed to the field reader for a record that is not.
   void ReadPays(TFinItem& item, std::int32_t count, std::int32_t graphType) {
+    SyncPartyCache();
     std::int64_t at = F.Position();
     for (std::int32_t i = 0; i < count; ++i) {
       std::unique_ptr<TPay> p = DecodePayRecord(graphType, at);
@@ -877,13 +899,18 @@ private:
     return p;
   }
 
-  // The participant of the ID, remembered for the items' payers, which name the same few
-  // participants over and over. The participants are all read before the first item.
-  TParticipant* ParticipantByID(std::int32_t id) {
+  // Forgets the participants remembered for the payers when the model's participants have
+  // changed since; called before an item's pays are read.
+  void SyncPartyCache() {
     if (fPartyCacheCount != md.Participants.Count()) {
       fPartyCache.fill(TPartyCacheSlot{});
       fPartyCacheCount = md.Participants.Count();
     }
+  }
+
+  // The participant of the ID, remembered for the items' payers, which name the same few
+  // participants over and over. The participants are all read before the first item.
+  TParticipant* ParticipantByID(std::int32_t id) {
     TPartyCacheSlot& slot = fPartyCache[std::uint32_t(id) % fPartyCache.size()];
     if (!slot.Known || slot.ID != id) slot = TPartyCacheSlot{id, md.GetParticipantByID(id), true};
     return slot.Party;

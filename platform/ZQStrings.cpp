@@ -278,7 +278,10 @@ int TStringList::IndexOfName(std::string_view name) const {
   const std::size_t n = name.size();
   for (int i = 0; i < Count(); ++i) {
     const std::string& s = fItems[i].s;
-    if (s.size() <= n || s[n] != sep) continue;
+    // Both tests made at once, without a branch between them: a line as long as the name is
+    // looked at at its end, the terminating zero, which the length test refuses anyway.
+    const std::size_t len = s.size();
+    if (!((len > n) & (s.data()[len > n ? n : len] == sep))) continue;
     const std::string_view head(s.data(), n);
     if (head != name && CompareStrings(head, name) != 0) continue;
     // The line's name ends at an earlier separator when one stands in the part that matched (a

@@ -78,10 +78,11 @@ void TFinItem::DecodeSpecProps() {
   TFinItemSplecProps& s = *lSpecProps;
   // UID: a missing or zero UID is drawn once and written back, so that the item keeps it through
   // later decodes and copies; an item that already has one keeps it.
-  std::uint32_t uid = static_cast<std::uint32_t>(StrToInt62(s.Values("UID")));
+  const std::string uidText = s.Values("UID");
+  std::uint32_t uid = static_cast<std::uint32_t>(StrToInt62(uidText));
   if (uid == 0) uid = FUID;
   if (uid == 0) uid = static_cast<std::uint32_t>(NewUniqueID(std::to_string(FItemID)));
-  if (s.Values("UID") != IntToStr62(uid, 0)) s.SetValue("UID", IntToStr62(uid, 0));
+  if (uidText != IntToStr62(uid, 0)) s.SetValue("UID", IntToStr62(uid, 0));
   FUID = uid;
   fInflFromStart = s.Values("INFLSTART") == "1";
   FUseParentOwners = ReadInt(s, "UPO", 0) != 0;

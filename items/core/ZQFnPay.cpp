@@ -32,8 +32,6 @@ std::vector<std::string> SplitRecords(const std::string& props) {
 
 }  // namespace
 
-TPay::TPay(std::int32_t Year) : iYear(Year) { Flags.Include(PAY_ENABLED); }
-
 // ---- properties ----
 
 void TPay::SetYear(std::int32_t Value) {

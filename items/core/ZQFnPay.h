@@ -40,7 +40,7 @@ using TPayValRatedHandler = std::function<double(bool FromNow, TPay* Pay)>;
 class TPay : public TSharesList {
 public:
   // A pay of that year: NomVal 0, enabled, no payers, no item.
-  explicit TPay(std::int32_t Year = 0);
+  explicit TPay(std::int32_t Year = 0) : iYear(Year) { Flags.Include(PAY_ENABLED); }
   ~TPay() override = default;
 
   // A plan holds a pay for every year of every item: they come from a pool of their own.

@@ -133,6 +133,8 @@ void BM_PayObjects(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * kItems * kYears);
+  state.counters["pay_bytes"] = double(sizeof(TPay));
+  state.counters["payer_bytes"] = double(sizeof(TPayer));
 }
 BENCHMARK(BM_PayObjects)->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 // keys of the item base, manual values, long values and the bank-account holder.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "foundation/QvCrypt.h"
@@ -104,6 +105,32 @@ TEST(ItemSettings, BaseKeysRoundTrip) {
   EXPECT_EQ(bare->FPay, FP_ENTRY);
   EXPECT_FALSE(bare->FUseParentOwners);
   EXPECT_DOUBLE_EQ(bare->MaxRate, 0);
+}
+
+// Numbers of the settings read as the number reader reads them, whether the text is a few plain
+// digits (read at once) or anything else; an integer setting out of range takes its default.
+TEST(ItemSettings, NumbersReadAsTheNumberReaderReadsThem) {
+  PlanFixture fx;
+  TFinItem* item = fx.NewItem(100);
+  const char* texts[] = {"0",    "-0",   "+7",  "42",   "999999999999999", "1234567890123456",
+                         "-12",  "1.5",  " 3",  "3 ",   "",                "-",
+                         "+",    "x1",   "1e2", "0012", "2147483647",      "2147483648",
+                         "-2147483648", "-2147483649"};
+  for (const char* t : texts) {
+    SCOPED_TRACE(std::string("[") + t + "]");
+    TStringList& s = item->SpecProps();
+    s.Clear();
+    s.Add(std::string("MaxRate=") + t);
+    s.Add(std::string("isExclude=") + t);
+    s.Add(std::string("FIXEDOWNER=") + t);
+    item->DecodeSpecProps();
+    const double want = StrToFloatDefDot(t, 0);
+    EXPECT_EQ(item->MaxRate, want);
+    EXPECT_EQ(std::signbit(item->MaxRate), std::signbit(want));
+    const bool inRange = want >= -2147483648.0 && want <= 2147483647.0;
+    EXPECT_EQ(item->FisExclude, inRange && int(want) != 0);
+    EXPECT_EQ(item->FFixedOwner, inRange ? fx.Model->GetParticipantByID(int(want)) : nullptr);
+  }
 }
 
 TEST(ItemSettings, UidLinksText) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "foundation/ZQfnCryptUtils2.h"
 #include "platform/ZQFiles.h"
@@ -241,12 +242,17 @@ TBufReadFile::TBufReadFile(const std::string& FileName, bool ReadOnly) : fFileNa
   if (fileSize < 0) ThrowIo("Cannot read the size of file", fFileName, err);
   if (!isFile) ThrowIo("Cannot read file", fFileName, EISDIR);
   const std::size_t size = static_cast<std::size_t>(fileSize);
-  fBuf.resize(size);
+  // Read through a small buffer and appended, so that the content is written once rather than
+  // cleared first and then overwritten.
+  fBuf.reserve(size);
+  constexpr std::size_t kChunk = 64 * 1024;
+  const std::unique_ptr<char[]> chunk(new char[kChunk]);
   std::size_t got = 0;
   while (got < size) {
-    const std::int64_t n = FileRead(fd, fBuf.data() + got, size - got, err);
+    const std::int64_t n = FileRead(fd, chunk.get(), std::min(kChunk, size - got), err);
     if (n < 0) ThrowIo("Cannot read file", fFileName, err);
     if (n == 0) break;
+    fBuf.append(chunk.get(), static_cast<std::size_t>(n));
     got += static_cast<std::size_t>(n);
   }
   if (got < size)

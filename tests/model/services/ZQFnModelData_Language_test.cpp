@@ -111,11 +111,15 @@ TEST_F(PlanLanguage, EnglishPlanLoadedUnderFrenchAndBack) {
   EXPECT_EQ(fr->SpecProps.Values("FrLanguage"), "1");
   EXPECT_EQ(fr->SpecProps.Values("ResetToDoNames"), "1");
   EXPECT_EQ(rec.Name, kIANameFr + " 2024");
-  // The switched names are what the French plan stores; a second load under French keeps them.
+  // The French plan now says so: a second load under French switches nothing, not even an
+  // English default name typed into it.
+  fr->Get(0)->FName = "General Gifts";
   ASSERT_EQ(fr->Save(), TModelData::TSaveResult::Saved);
   TModelInfoRec again = rec;
   EXPECT_EQ(names(*Load(&again, true)), names(*fr));
   EXPECT_EQ(again.Name, rec.Name);
+  fr->Get(0)->FName = kGiftsFr;
+  ASSERT_EQ(fr->Save(), TModelData::TSaveResult::Saved);
 
   auto en = Load(&rec, false);
   EXPECT_EQ(names(*en), (std::vector<std::string>{"General Gifts", "Main Bank Account",

@@ -1,10 +1,12 @@
 #include "items/loans/ZQFnResidences.h"
 
 #include <array>
+#include <utility>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
@@ -66,13 +68,17 @@ const TResidenceList::TPerson* TResidenceList::FindPerson(std::int32_t PeopleID)
   return nullptr;
 }
 
+TResidenceList::TPerson* TResidenceList::FindPerson(std::int32_t PeopleID) {
+  return const_cast<TPerson*>(std::as_const(*this).FindPerson(PeopleID));
+}
+
 const std::vector<TResidenceRec>* TResidenceList::Records(std::int32_t PeopleID) const {
   const TPerson* p = FindPerson(PeopleID);
   return p ? &p->Recs : nullptr;
 }
 
 void TResidenceList::Add(std::int32_t PeopleID, std::int32_t Year, std::int32_t EntryID) {
-  if (auto* p = const_cast<TPerson*>(FindPerson(PeopleID))) {
+  if (TPerson* p = FindPerson(PeopleID)) {
     for (const TResidenceRec& r : p->Recs)
       if (r.Year == Year) return;
     p->Recs.push_back({EntryID, Year});

@@ -13,14 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "items/core/ZQFnBalance.h"
-#include "items/core/ZQFnItemClasses.h"
-
 namespace zq {
 
 class TModelData;
 class TFinItem;
-class TFinItemList;
 
 // One row of the province table. The rates are kept as the texts the table stores.
 struct TProvinceRow {
@@ -92,6 +88,7 @@ private:
     std::vector<TResidenceRec> Recs;
   };
   const TPerson* FindPerson(std::int32_t PeopleID) const;
+  TPerson* FindPerson(std::int32_t PeopleID);
   std::vector<TPerson> fPeople;
 };
 

@@ -111,8 +111,8 @@ bool TModelData::EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int
   bool result = false;
 
   if (PeopleID == 1) {
-    // The joint pseudo-party owns nothing by these rules; only the primary-account rule below
-    // may give it an entry.
+    // The joint pseudo-party owns nothing by the entry's Parties text; the rules of particular
+    // entries below may still let it in (the couple's primary account).
     result = false;
   } else if (Entry->Parties.empty()) {
     result = true;

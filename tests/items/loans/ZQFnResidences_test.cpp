@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/loans/ZQFnResidences.h"

@@ -410,6 +410,7 @@ public:
       ReadBlocks();
     else
       ReadOldLayout();
+    md.LoadResidences();
     md.fPartnershipsCount = -1;
   }
 
@@ -1117,6 +1118,7 @@ TModelData::TSaveResult TModelData::Save(const std::string& aToFile, bool aClear
     ~TSavingGuard() { v = false; }
   } guard(Saving);
 
+  LoadResidences();
   // The used-by links of the changed items are brought up to date before they are written.
   ApplyUsedBy();
   const std::string tilde = ExtractFilePath(target) + "~" + ExtractFileName(target);

@@ -30,9 +30,6 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
 std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
 TFinItem* TModelData::ChartItem(TFinItem*) { ZQ_PENDING("TModelData::ChartItem"); }
 std::string TModelData::ItemNameOwned(const TFinItem*) const { ZQ_PENDING("TModelData::ItemNameOwned"); }
-bool TModelData::EntryCanBelongTo(TEntry*, std::int32_t, std::int32_t) {
-  ZQ_PENDING("TModelData::EntryCanBelongTo");
-}
 double TModelData::InflateTD_CG(double, bool, std::int32_t) { ZQ_PENDING("TModelData::InflateTD_CG"); }
 double TModelData::TD_CG_MAX(std::int32_t) { ZQ_PENDING("TModelData::TD_CG_MAX"); }
 bool TModelData::IsEducationCashSource(const TFinItem* Item) const {

@@ -1166,6 +1166,23 @@ public:
   TStrategyPtr Strategy{NewStrategy(this)};
 
   // ---- the plan language ----
+  // (model/services/ZQFnModelData_Language.cpp) SetLanguage gives the default item names of a
+  // personal plan the running language when the plan's "FrLanguage" says it was saved under the
+  // other one; it either switches the whole plan or, when it fails part-way, gives every name and
+  // setting it touched back before it raises. What it needs of item families built elsewhere;
+  // each defaults to a pending call until its family answers it.
+  struct TLanguageCalls {
+    // A business's default joint name: the English form (French false) or the French one.
+    std::function<std::string(TFinItem* Business, bool French)> GetDefaultJointName;
+    // Names a joint business's ownership child in the running language.
+    std::function<void(TFinItem* Business)> SetJointOwnershipName;
+    // Names a guaranteed-withdrawal plan's income child by its taxable setting.
+    std::function<void(TFinItem* GMWP)> SetIncomeName;
+    // Gives a registered plan's contribution children their default names in the running language.
+    std::function<void(TFinItem* RetPlan)> SetDefConNames;
+  };
+  static TLanguageCalls& LanguageCalls();
+  static TLanguageCalls DefaultLanguageCalls();
 
   // ---- fields ----
   double USRate = 0;

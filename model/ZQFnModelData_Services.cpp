@@ -53,7 +53,6 @@ bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   }
   return e->I_T == 7 && e->I_A == 5 && e->EntryID != 1116 && e->EntryID != 5869;
 }
-void TModelData::SetLanguage() { ZQ_PENDING("TModelData::SetLanguage"); }
 void TModelData::SetTaxBracket(TParticipant*, std::int32_t, bool) {
   ZQ_PENDING("TModelData::SetTaxBracket");
 }

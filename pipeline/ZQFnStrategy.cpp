@@ -57,22 +57,29 @@ void StAfterDispChange(TFinItem* Item) {
   if (TFinItem* bs = StBuySell(Item)) bs->NotifyEdit();
 }
 
-std::int32_t StParamInt(const TStrategyParam& p) {
+// A parameter as a real; a text that is not a number, or a value that is not finite, is refused.
+double StParamReal(const TStrategyParam& p) {
+  double v = 0;
+  std::string text;
   if (const auto* i = std::get_if<std::int32_t>(&p)) return *i;
-  if (const auto* d = std::get_if<double>(&p)) return static_cast<std::int32_t>(std::nearbyint(*d));
-  const std::string& s = std::get<std::string>(p);
-  const double v = StrToFloatDefDot(s, std::nan(""));
-  if (std::isnan(v)) throw Exception("Invalid strategy parameter: " + s);
-  return static_cast<std::int32_t>(std::nearbyint(v));
+  if (const auto* d = std::get_if<double>(&p)) {
+    v = *d;
+    text = FloatToStrDot(v);
+  } else {
+    text = std::get<std::string>(p);
+    v = StrToFloatDefDot(text, std::nan(""));
+  }
+  if (!std::isfinite(v)) throw Exception("Invalid strategy parameter: " + text);
+  return v;
 }
 
-double StParamReal(const TStrategyParam& p) {
+// A parameter as a whole number (rounded to the nearest, halves to even).
+std::int32_t StParamInt(const TStrategyParam& p) {
   if (const auto* i = std::get_if<std::int32_t>(&p)) return *i;
-  if (const auto* d = std::get_if<double>(&p)) return *d;
-  const std::string& s = std::get<std::string>(p);
-  const double v = StrToFloatDefDot(s, std::nan(""));
-  if (std::isnan(v)) throw Exception("Invalid strategy parameter: " + s);
-  return v;
+  const double v = std::nearbyint(StParamReal(p));
+  if (v < -2147483648.0 || v > 2147483647.0)
+    throw Exception("Invalid strategy parameter: " + FloatToStrDot(v));
+  return static_cast<std::int32_t>(v);
 }
 
 }  // namespace

@@ -200,7 +200,7 @@ public:
   using TAdditionalStrategy::TAdditionalStrategy;
   // On (with an amount and a residence bought before the start year): creates the new residence
   // and sells the old one to it; off: deletes the new residence the strategy made from this one
-  // and undoes the sale.
+  // and undoes its sale (a sale the user set up to another residence stays).
   void ApplyToModel() override;
   // The plan has a principal residence.
   bool GetEnabled() override;

@@ -556,7 +556,11 @@ TEST_F(StrategyDownsize, NoAmountOrAHomeBoughtThatYearChangesNothing) {
     EXPECT_EQ(R->Name(), "Family home");
     st->SetActive(false);
   }
-  EXPECT_THROW(st->SetParams({TStrategyParam(std::string("soon"))}), Exception);
+  // Parameters that are no year or amount are refused; missing ones leave the values alone.
+  for (const TStrategyParam& bad : {TStrategyParam(std::string("soon")), TStrategyParam(1e20)})
+    EXPECT_THROW(st->SetParams({bad}), Exception);
+  st->SetParams({});
+  EXPECT_EQ(st->StartYear(), 2005);
 }
 
 TEST_F(StrategyDownsize, SwitchingOffKeepsWhatTheStrategyDidNotMake) {

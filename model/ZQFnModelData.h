@@ -1156,6 +1156,14 @@ public:
   static TPrincipalCalls DefaultPrincipalCalls();
 
   // ---- the strategy set ----
+  // The plan's additional strategies (pipeline/ZQFnStrategy.h), made with the model; the model
+  // file reads them from and writes them to the setting "strategies".
+  struct TStrategyDeleter {
+    void operator()(class TStrategy* s) const;
+  };
+  using TStrategyPtr = std::unique_ptr<TStrategy, TStrategyDeleter>;
+  static TStrategyPtr NewStrategy(TModelData* md);
+  TStrategyPtr Strategy{NewStrategy(this)};
 
   // ---- the plan language ----
   // (model/services/ZQFnModelData_Language.cpp) SetLanguage gives the default item names of a

@@ -28,6 +28,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelFile.h"
 #include "model/ZQFnModels.h"
+#include "pipeline/ZQFnStrategy.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQFiles.h"
 #include "platform/ZQFormat.h"
@@ -191,6 +192,7 @@ private:
         for (const auto& t : md.lToDo) WriteToDoRecord(ToDoOf(t.get()), 0);
         break;
       case MDB_SPECPROPS:
+        md.Strategy->Save();
         md.WriteSpecPropsSettings();
         WriteLines(md.SpecProps);
         break;
@@ -517,6 +519,7 @@ private:
       EndBlock(MDB_SPECPROPS);
     }
     md.ReadSpecPropsSettings();
+    md.Strategy->Load();
     if (SeekBlock(MDB_MESSAGES) && !AtEnd()) {
       ReadMessages();
       EndBlock(MDB_MESSAGES);
@@ -545,6 +548,7 @@ private:
     if (!AtEnd()) ReadToDoList();
     if (!AtEnd()) ReadSpecPropsLines();
     md.ReadSpecPropsSettings();
+    md.Strategy->Load();
     if (!AtEnd()) ReadMessages();
     ReadOldLog();
     md.Balance->SetDataLastEdit(0);

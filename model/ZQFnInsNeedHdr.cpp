@@ -1,9 +1,12 @@
 #include "model/ZQFnInsNeedHdr.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
+#include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
 
 namespace zq {
@@ -14,23 +17,126 @@ std::string R62(std::int64_t v) { return Int64ToRadixStr(v, 62); }
 std::string F62(double v) { return FloatToRadixStr(v, 62); }
 std::string B62(bool v) { return v ? "1" : "0"; }
 
+// The error of the base-62 reader for a value that does not fit its field.
+[[noreturn]] void InsHdrBadValue(const std::string& Text) {
+  throw EConvertError("For input string: \"" + Text + "\"");
+}
+
 std::int64_t ReadR62(std::string& Text) { return RadixStrToInt64(ExtractToken(Text, ","), 62, true); }
+std::int32_t ReadInt62(std::string& Text) { return RadixStrToInt(ExtractToken(Text, ","), 62, true); }
 double ReadF62(std::string& Text) { return RadixStrToFloat(ExtractToken(Text, ","), 62, true); }
 bool ReadB62(std::string& Text) { return ReadR62(Text) != 0; }
 int ReadDec(std::string& Text, int def) { return StrToIntDef(ExtractToken(Text, ","), def); }
 
-// Reads the header part: need type, party UID and date; Text keeps the body.
-void DecodeHdr(std::string& Text, TNeeds& need, std::uint32_t& uid, TDateTime& date) {
+// Reads the header part: need type, party UID and date; Text keeps what follows the date field.
+void DecodeHdr(std::string& Text, std::int64_t& need, std::uint32_t& uid, TDateTime& date) {
   std::string d = Text.empty() ? std::string(",") : Text.substr(0, 1);
   if (!Text.empty()) Text.erase(0, 1);
-  need = TNeeds(std::uint8_t(RadixStrToInt64(ExtractToken(Text, d), 62, true)));
-  uid = std::uint32_t(RadixStrToInt64(ExtractToken(Text, d), 62, true));
+  need = RadixStrToInt64(ExtractToken(Text, d), 62, true);
+  const std::string uidText = ExtractToken(Text, d);
+  const std::int64_t u = RadixStrToInt64(uidText, 62, true);
+  if (u < 0 || u > std::int64_t(std::numeric_limits<std::uint32_t>::max())) InsHdrBadValue(uidText);
+  uid = std::uint32_t(u);
   // The date is the last field of the header part: it ends at the next delimiter, and the body
   // follows with its own "," fields.
   const std::size_t p = Text.find(d);
   std::string dateField = p == std::string::npos ? Text : Text.substr(0, p);
   Text = p == std::string::npos ? std::string() : Text.substr(p);
   date = TDateTime(RadixStrToInt64(dateField, 62, true));
+  if (!Text.empty() && Text[0] == ',') Text.erase(0, 1);
+}
+
+// ---- the values of a corporation record, joined by ":" ----
+
+class TCorpRecWriter {
+public:
+  TCorpRecWriter& U62(std::uint32_t v) { return Add(IntToStr62(v, 0)); }
+  TCorpRecWriter& F62v(double v) { return Add(F62(v)); }
+  TCorpRecWriter& R62v(std::int32_t v) { return Add(R62(v)); }
+  TCorpRecWriter& FLT(double v) { return Add(FloatToStrDot(v)); }
+  std::string Done(const std::string& MoreValues) {
+    if (!MoreValues.empty()) Add(MoreValues);
+    return fText;
+  }
+
+private:
+  TCorpRecWriter& Add(const std::string& v) {
+    if (fAny) fText += ":";
+    fText += v;
+    fAny = true;
+    return *this;
+  }
+  std::string fText;
+  bool fAny = false;
+};
+
+// Takes the values from the front of one record field; missing values read as 0.
+class TCorpRecReader {
+public:
+  explicit TCorpRecReader(std::string Field) : fField(std::move(Field)) {}
+  std::uint32_t U62() { return std::uint32_t(StrToInt62(Next())); }
+  double F62v() { return RadixStrToFloat(Next(), 62, true); }
+  std::int32_t R62v() { return RadixStrToInt(Next(), 62, true); }
+  double FLT() { return StrToFloatDefDot(Next(), 0); }
+  std::string Rest() { return std::move(fField); }
+
+private:
+  std::string Next() { return ExtractToken(fField, ":"); }
+  std::string fField;
+};
+
+std::string EncodeCorpRec(const TInsNeedHdrRJLCorpRec& r) {
+  TCorpRecWriter w;
+  w.U62(r.CorpUID).F62v(r.CurVal).F62v(r.Need).R62v(r.HireCharge);
+  w.FLT(r.CoverVal).FLT(r.ShNeed).FLT(r.KENeed);
+  return w.Done(r.MoreValues);
+}
+
+void DecodeCorpRec(const std::string& Field, TInsNeedHdrRJLCorpRec& r) {
+  TCorpRecReader f(Field);
+  r.CorpUID = f.U62();
+  r.CurVal = f.F62v();
+  r.Need = f.F62v();
+  r.HireCharge = f.R62v();
+  r.CoverVal = f.FLT();
+  r.ShNeed = f.FLT();
+  r.KENeed = f.FLT();
+  r.MoreValues = f.Rest();
+}
+
+// The disability record; the critical-illness record adds its wage loss after the severance.
+std::string EncodeDisRec(const TInsNeedHdrRJDCorpRec& r, const std::int32_t* WageLoss) {
+  TCorpRecWriter w;
+  w.U62(r.CorpUID).F62v(r.CurVal).F62v(r.Need).R62v(r.HireCharge).R62v(r.Severance);
+  if (WageLoss) w.R62v(*WageLoss);
+  w.FLT(r.ShNeed).FLT(r.KENeed).FLT(r.ShBenNeed).FLT(r.KEBenNeed).FLT(r.ShAddNeed).FLT(r.CoverVal);
+  return w.Done(r.MoreValues);
+}
+
+void DecodeDisRec(const std::string& Field, TInsNeedHdrRJDCorpRec& r, std::int32_t* WageLoss) {
+  TCorpRecReader f(Field);
+  r.CorpUID = f.U62();
+  r.CurVal = f.F62v();
+  r.Need = f.F62v();
+  r.HireCharge = f.R62v();
+  r.Severance = f.R62v();
+  if (WageLoss) *WageLoss = f.R62v();
+  r.ShNeed = f.FLT();
+  r.KENeed = f.FLT();
+  r.ShBenNeed = f.FLT();
+  r.KEBenNeed = f.FLT();
+  r.ShAddNeed = f.FLT();
+  r.CoverVal = f.FLT();
+  r.MoreValues = f.Rest();
+}
+
+std::string EncodeCorpRec(const TInsNeedHdrRJDCorpRec& r) { return EncodeDisRec(r, nullptr); }
+void DecodeCorpRec(const std::string& Field, TInsNeedHdrRJDCorpRec& r) {
+  DecodeDisRec(Field, r, nullptr);
+}
+std::string EncodeCorpRec(const TInsNeedHdrRJCICorpRec& r) { return EncodeDisRec(r, &r.WageLoss); }
+void DecodeCorpRec(const std::string& Field, TInsNeedHdrRJCICorpRec& r) {
+  DecodeDisRec(Field, r, &r.WageLoss);
 }
 
 }  // namespace
@@ -41,16 +147,29 @@ std::string TInsNeedHdr::Encode(char Dlmtr) const {
   s += Dlmtr;
   s += R62(PartyUid);
   s += Dlmtr;
-  s += R62(std::int64_t(std::nearbyint(Date)));
+  s += F62(std::nearbyint(Date));  // halves to even
   EncodeBody(s);
+  if (!fMoreFields.empty()) s += "," + fMoreFields;
   return s;
 }
 
 void TInsNeedHdr::Decode(const std::string& Text) {
   std::string t = Text;
-  DecodeHdr(t, FNeedType, PartyUid, Date);
-  if (!t.empty() && t[0] == ',') t.erase(0, 1);
-  DecodeBody(t);
+  std::int64_t need;
+  std::uint32_t uid;
+  TDateTime date;
+  DecodeHdr(t, need, uid, date);
+  if (need != FNeedType)
+    throw EConvertError("An insurance-need header of need type " + std::to_string(int(FNeedType)) +
+                        " cannot read the text of need type " + std::to_string(need));
+  PartyUid = uid;
+  Date = date;
+  DecodeRest(t);
+}
+
+void TInsNeedHdr::DecodeRest(std::string& Text) {
+  DecodeBody(Text);
+  fMoreFields = Text;
 }
 
 void TInsNeedHdr::EncodeBody(std::string& Text) const {
@@ -79,20 +198,22 @@ std::unique_ptr<TInsNeedHdr> TInsNeedHdr::NewOfType(TNeeds NeedType, std::uint32
 
 std::unique_ptr<TInsNeedHdr> TInsNeedHdr::DecodeNew(const std::string& Text) {
   std::string t = Text;
-  TNeeds need;
+  std::int64_t need;
   std::uint32_t uid;
   TDateTime date;
   DecodeHdr(t, need, uid, date);
-  auto h = NewOfType(need, uid, date);
-  if (!h) return nullptr;
-  if (!t.empty() && t[0] == ',') t.erase(0, 1);
-  h->DecodeBody(t);
+  // The type is tested before it is narrowed: 261 is no header, not a corporate life need.
+  if (need < NEEDS_KX_L || need > NEEDS_RJ_CI) return nullptr;
+  auto h = NewOfType(TNeeds(need), uid, date);
+  h->DecodeRest(t);
   return h;
 }
 
+void TInsNeedHdr::Assign(const TInsNeedHdr& Src) { Decode(Src.Encode(',')); }
+
 std::unique_ptr<TInsNeedHdr> TInsNeedHdr::Clone() const {
   auto h = NewOfType(FNeedType, PartyUid, Date);
-  if (h) h->Decode(Encode(','));
+  if (h) h->Assign(*this);
   return h;
 }
 
@@ -124,7 +245,7 @@ void TInsNeedHdrKXD::EncodeBody(std::string& Text) const {
 }
 void TInsNeedHdrKXD::DecodeBody(std::string& Text) {
   TInsNeedHdr::DecodeBody(Text);
-  MedExp = std::int32_t(ReadR62(Text));
+  MedExp = ReadInt62(Text);
   SellAssets = ReadB62(Text);
   CurValTF = ReadF62(Text);
   BenefEndAge = ReadDec(Text, 65);
@@ -140,7 +261,7 @@ void TInsNeedHdrKXCI::EncodeBody(std::string& Text) const {
 }
 void TInsNeedHdrKXCI::DecodeBody(std::string& Text) {
   TInsNeedHdr::DecodeBody(Text);
-  MedExp = std::int32_t(ReadR62(Text));
+  MedExp = ReadInt62(Text);
   SellAssets = ReadB62(Text);
   IncludeLiabPrepayments = ReadDec(Text, 1) != 0;
 }
@@ -155,23 +276,65 @@ void TInsNeedHdrKXLTC::EncodeBody(std::string& Text) const {
 }
 void TInsNeedHdrKXLTC::DecodeBody(std::string& Text) {
   TInsNeedHdr::DecodeBody(Text);
-  MedExp = std::int32_t(ReadR62(Text));
+  MedExp = ReadInt62(Text);
   Fac = ReadB62(Text);
   SellAssets = ReadB62(Text);
 }
 
-TInsNeedHdrRJ::TInsNeedHdrRJ(TNeeds Need, std::uint32_t PartyUid, TDateTime Date)
+// ---- the corporate kinds ----
+
+template <class TCorpRec>
+TInsNeedHdrRJ<TCorpRec>::TInsNeedHdrRJ(TNeeds Need, std::uint32_t PartyUid, TDateTime Date)
     : TInsNeedHdr(PartyUid, Date) {
   FNeedType = Need;
 }
-void TInsNeedHdrRJ::EncodeBody(std::string& Text) const {
+
+template <class TCorpRec>
+TCorpRec TInsNeedHdrRJ<TCorpRec>::GetCorpRec(std::uint32_t CorpUID) const {
+  for (const TCorpRec& r : CorpRecs)
+    if (r.CorpUID == CorpUID) return r;
+  return TCorpRec{};
+}
+
+template <class TCorpRec>
+void TInsNeedHdrRJ<TCorpRec>::SetCorpRec(const TCorpRec& CorpRec) {
+  for (TCorpRec& r : CorpRecs)
+    if (r.CorpUID == CorpRec.CorpUID) {
+      r = CorpRec;
+      return;
+    }
+  CorpRecs.push_back(CorpRec);
+}
+
+template <class TCorpRec>
+void TInsNeedHdrRJ<TCorpRec>::EncodeBody(std::string& Text) const {
   TInsNeedHdr::EncodeBody(Text);
-  Text += CorpBody;
+  Text += "," + R62(std::int64_t(CorpRecs.size()));
+  for (const TCorpRec& r : CorpRecs) Text += "," + EncodeCorpRec(r);
+  Text += EndSalary ? ",1" : ",0";
 }
-void TInsNeedHdrRJ::DecodeBody(std::string& Text) {
+
+template <class TCorpRec>
+void TInsNeedHdrRJ<TCorpRec>::DecodeBody(std::string& Text) {
   TInsNeedHdr::DecodeBody(Text);
-  CorpBody = Text.empty() ? std::string(",0,0") : "," + Text;
-  Text.clear();
+  const std::string countText = ExtractToken(Text, ",");
+  const std::int32_t count = RadixStrToInt(countText, 62, true);
+  // Each record is one field of the text, so the count cannot exceed the fields that follow; a
+  // larger one is a damaged text, not a reason to make records of nothing.
+  const std::size_t fields =
+      Text.empty() ? 0 : std::size_t(std::count(Text.begin(), Text.end(), ',')) + 1;
+  if (count < 0 || std::size_t(count) > fields)
+    throw EConvertError("The insurance-need header counts " + std::to_string(count) +
+                        " corporation records where its text holds " + std::to_string(fields) +
+                        " fields");
+  std::vector<TCorpRec> recs(static_cast<std::size_t>(count));
+  for (TCorpRec& r : recs) DecodeCorpRec(ExtractToken(Text, ","), r);
+  EndSalary = ReadDec(Text, 0) != 0;
+  CorpRecs = std::move(recs);
 }
+
+template class TInsNeedHdrRJ<TInsNeedHdrRJLCorpRec>;
+template class TInsNeedHdrRJ<TInsNeedHdrRJDCorpRec>;
+template class TInsNeedHdrRJ<TInsNeedHdrRJCICorpRec>;
 
 }  // namespace zq

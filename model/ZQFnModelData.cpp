@@ -132,6 +132,7 @@ void TModelData::Clear() {
   ClearTaxOutput();
   ClearToDo();
   ClearRptComments();
+  ClearResidences();
   SearchResult.Clear();
   SpecProps.Clear();
   ClearMessages();

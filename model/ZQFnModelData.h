@@ -1094,10 +1094,95 @@ public:
   static TImportCalls DefaultImportCalls();
 
   // ---- residences, principal parties and entry rules ----
+  // (items/loans/ZQFnResidences.h, model/services/ZQFnModelData_Principals.cpp) The residence
+  // records of the plan's persons, made with the model and rebuilt after a load and before a save.
+  struct TResidencesDeleter {
+    void operator()(class TResidenceList* r) const;
+  };
+  using TResidencesPtr = std::unique_ptr<TResidenceList, TResidencesDeleter>;
+  static TResidencesPtr NewResidences(TModelData* md);
+  TResidencesPtr Residences{NewResidences(this)};
+  // Rebuilds the records from the residence items (TResidenceList::Load) / empties them.
+  void LoadResidences();
+  void ClearResidences();
+  // Principal parties are the participants of status 1 whose ID lies outside -999..1; a plan has
+  // at most two. GetPrincipalParty1 and GetPrincipalParty2 read PrincipalParty1/PrincipalParty2
+  // (the first participant of status 1 and the last further one).
+  TParticipant* GetPrincipalParty1() { return PrincipalParty1(); }
+  TParticipant* GetPrincipalParty2() { return PrincipalParty2(); }
+  // aList is cleared, then gets the principal parties in participant order (borrowed).
+  void GetPrincipalParties(TParticipantList& aList) const;
+  // Both slots -10000, then the IDs of the first two principal parties in participant order.
+  void GetPrincipalPartiesArr(std::array<std::int32_t, 2>& PArr) const;
+  // 0 or 1: the participant's position among the first two principal parties; -1 otherwise.
+  int CalcPrincNo(const TParticipant* Participant) const;
+  // Participants that are corporations (trusts included) / trusts.
+  int CorporationCount() const;
+  int TrustCount() const;
+  // The participant of the whole list with the latest life-expectancy year (the earlier one on a
+  // tie); nil without participants.
+  TParticipant* GetPrincipalPartyWithLongerLifeExp() const;
+  // Some participant is a partnership (relation 161); counted once, until the next load.
+  bool HasPartnerships();
+  // Whether the entry is offered in this solution: a needs solution hides some groups.
+  bool EntryEnabledForSolution(const TEntry* Entry) const;
+  // A principal or a child may hold a retirement savings plan; a grandchild who is infirm while
+  // fewer than two others are spouses may; anyone else only with a disability savings plan.
+  bool CanHaveRRSP(TParticipant* Participant);
+  // The names of the primary account of a party (-1: the plan's): "Main Bank Account" unless the
+  // account item gives its own; "Main Bank Acc" for a banking account, else "Main Inv. Acc.".
+  std::string GetPrimaryAccountName(std::int32_t PartyID);
+  std::string GetPrimaryAccountShortName(std::int32_t PartyID);
+  // Some asset (excluded ones left out) that the participant owns, or for a principal owns
+  // jointly, is the principal residence in the year / in the date's year with the date not before
+  // the asset's start.
+  bool HasPrincipalResidence(TParticipant* Participant, std::int32_t Year);
+  bool HasPrincipalResidenceInDate(TParticipant* Participant, TDateTime Date);
+  // The asset that first becomes the participant's principal residence (owned by the participant
+  // in that year) in YearFrom..YearTo, the first in item order among equals; nil when none.
+  TFinItem* GetPrincipalResidence(TParticipant* Participant, std::int32_t YearFrom, std::int32_t YearTo);
+  // The number of progress steps of an automatic-withdrawal run.
+  int GetProgressCalcCount();
+  // What these members need of the asset family and the pipeline. Each defaults to its owner's
+  // member (a pending call until that lands); tests put small fakes in.
+  struct TPrincipalCalls {
+    // The asset is the principal residence in the year (EndOfYear false here).
+    std::function<bool(TFinItem* Asset, std::int32_t Year, bool EndOfYear)> PrincipalResidenceInYear;
+    // Adds the party's withdrawal sources of registered plans / of assets to List.
+    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListRetAutoWD;
+    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListAssetAutoWD;
+  };
+  static TPrincipalCalls& PrincipalCalls();
+  static TPrincipalCalls DefaultPrincipalCalls();
 
   // ---- the strategy set ----
+  // The plan's additional strategies (pipeline/ZQFnStrategy.h), made with the model; the model
+  // file reads them from and writes them to the setting "strategies".
+  struct TStrategyDeleter {
+    void operator()(class TStrategy* s) const;
+  };
+  using TStrategyPtr = std::unique_ptr<TStrategy, TStrategyDeleter>;
+  static TStrategyPtr NewStrategy(TModelData* md);
+  TStrategyPtr Strategy{NewStrategy(this)};
 
   // ---- the plan language ----
+  // (model/services/ZQFnModelData_Language.cpp) SetLanguage gives the default item names of a
+  // personal plan the running language when the plan's "FrLanguage" says it was saved under the
+  // other one; it either switches the whole plan or, when it fails part-way, gives every name and
+  // setting it touched back before it raises. What it needs of item families built elsewhere;
+  // each defaults to a pending call until its family answers it.
+  struct TLanguageCalls {
+    // A business's default joint name: the English form (French false) or the French one.
+    std::function<std::string(TFinItem* Business, bool French)> GetDefaultJointName;
+    // Names a joint business's ownership child in the running language.
+    std::function<void(TFinItem* Business)> SetJointOwnershipName;
+    // Names a guaranteed-withdrawal plan's income child by its taxable setting.
+    std::function<void(TFinItem* GMWP)> SetIncomeName;
+    // Gives a registered plan's contribution children their default names in the running language.
+    std::function<void(TFinItem* RetPlan)> SetDefConNames;
+  };
+  static TLanguageCalls& LanguageCalls();
+  static TLanguageCalls DefaultLanguageCalls();
 
   // ---- fields ----
   double USRate = 0;

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
@@ -130,8 +131,8 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.TrustDistributionUID = [](TFinItem*) -> std::uint32_t {
     ZQ_PENDING("TTrustDistributionsToBeneficiary::ParticipantUID");
   };
-  c.ResidenceRecordEntry = [](TModelData*, TParticipant*, std::int32_t) -> std::int32_t {
-    ZQ_PENDING("TResidenceList::Find");
+  c.ResidenceRecordEntry = [](TModelData* md, TParticipant* P, std::int32_t Year) -> std::int32_t {
+    return P && md->Residences ? md->Residences->Find(P->ID, Year, true) : 0;
   };
   c.CreateNonRegPortForPrimaryAccount = [](TModelData* md, TParticipant* p, bool t) -> TFinItem* {
     return md->CreateNonRegPortForPrimaryAccount(p, t);

@@ -29,6 +29,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelFile.h"
 #include "model/ZQFnModels.h"
+#include "pipeline/ZQFnStrategy.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQFiles.h"
 #include "platform/ZQFormat.h"
@@ -192,6 +193,7 @@ private:
         for (const auto& t : md.lToDo) WriteToDoRecord(ToDoOf(t.get()), 0);
         break;
       case MDB_SPECPROPS:
+        md.Strategy->Save();
         md.WriteSpecPropsSettings();
         WriteLines(md.SpecProps);
         break;
@@ -411,6 +413,7 @@ public:
       ReadBlocks();
     else
       ReadOldLayout();
+    md.LoadResidences();
     md.fPartnershipsCount = -1;
   }
 
@@ -517,6 +520,7 @@ private:
       EndBlock(MDB_SPECPROPS);
     }
     md.ReadSpecPropsSettings();
+    md.Strategy->Load();
     if (SeekBlock(MDB_MESSAGES) && !AtEnd()) {
       ReadMessages();
       EndBlock(MDB_MESSAGES);
@@ -545,6 +549,7 @@ private:
     if (!AtEnd()) ReadToDoList();
     if (!AtEnd()) ReadSpecPropsLines();
     md.ReadSpecPropsSettings();
+    md.Strategy->Load();
     if (!AtEnd()) ReadMessages();
     ReadOldLog();
     md.Balance->SetDataLastEdit(0);
@@ -1093,8 +1098,13 @@ void TModelData::Load(bool ClearedPersonalData) {
   fPrincipalParty1 = nullptr;
   fPrincipalParty2 = nullptr;
   ReadModelFile(FFileName, ClearedPersonalData);
-  // The language defaults of a freshly loaded model (SetLanguage) are applied here once the model
-  // services define them.
+  // The default names follow the running language. A switch that needs an item family not built
+  // yet is held back whole (SetLanguage gives back what it began): the plan opens with the names
+  // of the language it was saved in and keeps its "FrLanguage", so a later load switches it.
+  try {
+    SetLanguage();
+  } catch (const EPending&) {
+  }
 }
 
 void TModelData::ReadModelFile(const std::string& FileName, bool ClearedPersonalData) {
@@ -1166,6 +1176,7 @@ TModelData::TSaveResult TModelData::Save(const std::string& aToFile, bool aClear
     ~TSavingGuard() { v = false; }
   } guard(Saving);
 
+  LoadResidences();
   // The used-by links of the changed items are brought up to date before they are written.
   ApplyUsedBy();
   const std::string tilde = ExtractFilePath(target) + "~" + ExtractFileName(target);

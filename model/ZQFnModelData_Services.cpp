@@ -30,9 +30,6 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
 std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
 TFinItem* TModelData::ChartItem(TFinItem*) { ZQ_PENDING("TModelData::ChartItem"); }
 std::string TModelData::ItemNameOwned(const TFinItem*) const { ZQ_PENDING("TModelData::ItemNameOwned"); }
-bool TModelData::EntryCanBelongTo(TEntry*, std::int32_t, std::int32_t) {
-  ZQ_PENDING("TModelData::EntryCanBelongTo");
-}
 double TModelData::InflateTD_CG(double, bool, std::int32_t) { ZQ_PENDING("TModelData::InflateTD_CG"); }
 double TModelData::TD_CG_MAX(std::int32_t) { ZQ_PENDING("TModelData::TD_CG_MAX"); }
 bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
@@ -56,7 +53,6 @@ bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   }
   return e->I_T == 7 && e->I_A == 5 && e->EntryID != 1116 && e->EntryID != 5869;
 }
-void TModelData::SetLanguage() { ZQ_PENDING("TModelData::SetLanguage"); }
 void TModelData::SetTaxBracket(TParticipant*, std::int32_t, bool) {
   ZQ_PENDING("TModelData::SetTaxBracket");
 }

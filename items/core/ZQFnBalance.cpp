@@ -37,7 +37,7 @@ TBalanceServices& BalanceServices() {
         ZQ_PENDING("TModelData::InflateTD_CG");
       },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TModelData::ChartItem"); },
-      [](TModelData*) -> const TTaxDataList* { ZQ_PENDING("TModelData::lTaxOutput"); },
+      [](TModelData* md) -> const TTaxDataList* { return md ? &md->lTaxOutput : nullptr; },
   };
   return services;
 }

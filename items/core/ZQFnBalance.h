@@ -73,6 +73,12 @@ public:
   TFinItem* Find(std::int32_t PeopleID) const;
   // Empties Lst, then appends every item keyed by that person's ID, in list order.
   void List(std::int32_t PeopleID, TFinItemList& Lst) const;
+  // (items/loans/ZQFnResidences.cpp) Appends the item under its first owner's ID, under "-1" when
+  // two or more owners carry the joint flag, under "0" when it has no owner; appends the items of
+  // an entry ID / of exactly an item class (excluded items left out).
+  void AddItem(TFinItem* FinItem);
+  void Load(std::int32_t EntryID);
+  void Load(TItemClass ItemClass);
 
 private:
   std::vector<std::pair<std::string, TFinItem*>> fLines;

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -53,8 +54,8 @@ TOwnedServices& OwnedServices() {
       [](TFinItem*) { ZQ_PENDING("TRevMortgage::ApplyRate"); },
       [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); },
       [](TFinItem*) -> TDateTime { ZQ_PENDING("TBusiness::GetIncomeEndDate"); },
-      [](TModelData*, std::int32_t, std::int32_t, bool) -> std::int32_t {
-        ZQ_PENDING("TResidenceList::Find");
+      [](TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def) -> std::int32_t {
+        return md && md->Residences ? md->Residences->Find(PartyID, Year, Def) : 0;
       },
       [](const std::string&) -> TLoanTypeSet { ZQ_PENDING("TMortgage::StrToLoanTypeSet"); },
       [](TFinItem* Item) { return Item->FindFinancing(); },

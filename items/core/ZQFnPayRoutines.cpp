@@ -1,11 +1,13 @@
 #include "items/core/ZQFnPayRoutines.h"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnOwned.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {
@@ -35,7 +37,65 @@ bool IsClass(const TFinItem* item, icl::TItemClassId id) {
   return item && item->ItemClass()->InheritsFrom(ItemClassOf(id));
 }
 
+// The role children of owned and financed items as the core binds them (nil for other items).
+TFinItem* LinkedBuySell(TFinItem* Item) {
+  TOwned* o = ItemAs<TOwned>(Item);
+  return o ? o->BuySell : nullptr;
+}
+TFinItem* LinkedAdditions(TFinItem* Item) {
+  TFinanced* f = ItemAs<TFinanced>(Item);
+  return f ? f->Additions : nullptr;
+}
+
+bool LinkedInGroup(const TFinItem* Item, TEntryGrp Group) {
+  return Item && Item->Entry() && Item->Entry()->Groups.Contains(Group);
+}
+
+// Gathers the pays of one linked item into the target. A pay is gathered once, however many of
+// the item's roles name it (a financed item's buy/sell and additions roles may be one child).
+class TLinkedPayCollector {
+public:
+  TLinkedPayCollector(TFinItem* Target, const TSharesList& Parties)
+      : fTarget(Target), fParties(Parties) {}
+
+  void Pay(const TPay* P) {
+    if (P && fDone.insert(P).second) CollectPayForParties(P, fTarget, fParties);
+  }
+  void AllPays(const TFinItem* From) {
+    if (From && From->Pays())
+      for (const TPay* p : *From->Pays()) Pay(p);
+  }
+  void FirstPay(const TFinItem* From) {
+    if (HasPays(From)) Pay(From->Pays()->Get(0));
+  }
+  void NextItem() { fDone.clear(); }
+
+private:
+  TFinItem* fTarget;
+  const TSharesList& fParties;
+  std::unordered_set<const TPay*> fDone;
+};
+
 }  // namespace
+
+TPayRoutineServices& PayRoutineServices() {
+  static TPayRoutineServices calls{
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::PayablePropertyTaxes"); },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::OperatingExp"); },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TMortgage::Prepayments"); },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::Expense"); },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::Expense"); },
+      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::CG"); },
+  };
+  return calls;
+}
+
+TPayRoutineServicesGuard::TPayRoutineServicesGuard(TPayRoutineServices Calls)
+    : fSaved(PayRoutineServices()) {
+  PayRoutineServices() = std::move(Calls);
+}
+
+TPayRoutineServicesGuard::~TPayRoutineServicesGuard() { PayRoutineServices() = std::move(fSaved); }
 
 // ---- reading the pay of a year ----
 
@@ -445,22 +505,78 @@ void ListPortfolioLinkedItems(TFinItemList& Items, TFinItem* Account) {
     });
     Account->SpecProps().SetValue("HasLinkedItems", Items.Empty() ? "0" : "1");
   }
+  // The donation item is listed once: a second entry would gather its pays twice.
   const std::string wdiid = Account->SpecProps().Values("WDIID");
   if (md && !wdiid.empty()) {
     TFinItem* don = md->FindByID(StrToIntDef(wdiid, 0));
-    if (don && IsClass(don, icl::TDonShares)) Items.Add(don);
+    if (don && IsClass(don, icl::TDonShares) && Items.IndexOf(don) < 0) Items.Add(don);
+  }
+}
+
+void CollectPayForParties(const TPay* P, TFinItem* Target, const TSharesList& Parties) {
+  if (!P || !Target) return;
+  for (int i = 0; i < Parties.Count(); ++i) {
+    TParty* party = Parties.Get(i)->Party;
+    const TPayer* e = party ? P->Find(party) : nullptr;
+    if (!e || e->Share <= 0) continue;
+    const double amount = P->Val() * e->Share / 100;
+    if (amount <= 0) continue;
+    TPay* t = AddItemNomValByYear(Target, P->Year(), false, 0);
+    if (!t) return;
+    t->AddAbsNomVal(party, amount);
+    t->SetNode(true);
   }
 }
 
 void CollectPortfolioLinkedPays(const TFinItemList& Items, TFinItem* Target,
                                 const TSharesList& Parties, bool AllHomeCosts) {
-  (void)Items;
-  (void)Target;
-  (void)Parties;
-  (void)AllHomeCosts;
-  // The rules read the role children of the home, vehicle, donation, mortgage and insurance
-  // families (BuySell, Additions, OperatingExp, ...), which those families define.
-  ZQ_PENDING("CollectPortfolioLinkedPays");
+  if (!Target) return;
+  // A target outside any account matches no routing setting (an empty text would match every
+  // item that has none).
+  const std::string IDText = Target->Parent() ? std::to_string(Target->Parent()->ItemID()) : "";
+  const auto routed = [&](const TFinItem* item, const char* key) {
+    return !IDText.empty() && item->SpecProps().Values(key) == IDText;
+  };
+  const TPayRoutineServices& calls = PayRoutineServices();
+  TLinkedPayCollector c(Target, Parties);
+  for (int i = 0; i < Items.Count(); ++i) {
+    TFinItem* item = Items.Get(i);
+    if (!item) continue;
+    c.NextItem();
+    TFinItem* buySell = LinkedBuySell(item);
+    if (LinkedInGroup(item, EGRP_HOME)) {
+      const bool TE = routed(item, "PORTFTE");
+      const bool PF = routed(item, "PORTF");
+      if (AllHomeCosts || TE) {
+        c.AllPays(calls.AssetPayablePropertyTaxes(item));
+        c.AllPays(calls.AssetOperatingExp(item));
+      }
+      if (HasPays(buySell) && PF && !AllHomeCosts) c.FirstPay(buySell);
+    } else if (IsClass(item, icl::TAddition) && LinkedInGroup(item->Parent(), EGRP_HOME)) {
+      c.AllPays(LinkedAdditions(item));
+    } else if (LinkedInGroup(item, EGRP_VACATION)) {
+      c.AllPays(item);
+    } else if (LinkedInGroup(item, EGRP_VEHICLE) && HasPays(buySell)) {
+      c.AllPays(buySell);
+    } else if (LinkedInGroup(item, EGRP_PERSPROP) && HasPays(buySell)) {
+      c.FirstPay(buySell);
+      c.AllPays(LinkedAdditions(item));
+    } else if (LinkedInGroup(item, EGRP_EDUCATION) || LinkedInGroup(item, EGRP_GIFT)) {
+      c.AllPays(item);
+    } else if (LinkedInGroup(item, EGRP_OTHERASSET) && HasPays(buySell)) {
+      c.FirstPay(buySell);
+    } else if (IsClass(item, icl::TDonShares)) {
+      c.AllPays(item);
+      if (TFinItem* e = calls.DonSharesExpense(item)) e->ClearPays();
+      if (TFinItem* g = calls.DonSharesCG(item)) g->ClearPays();
+    } else if (IsClass(item, icl::TSpousalMortgage)) {
+      if (TFinItem* pre = calls.MortgagePrepayments(item)) c.AllPays(pre);
+    } else if (IsClass(item, icl::TInsurance)) {
+      if (TFinItem* e = calls.InsuranceExpense(item)) c.AllPays(e);
+    } else if (IsClass(item, icl::TJQDebt)) {
+      c.AllPays(buySell);
+    }
+  }
 }
 
 }  // namespace zq

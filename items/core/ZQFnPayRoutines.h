@@ -7,6 +7,7 @@
 // None of them keeps state. A pay that a routine creates or clones belongs to the item it is added
 // to. Nil items, missing pay lists and missing pays give 0, an empty text, nil or no change.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "foundation/ZQFnDecl_Lists.h"
@@ -16,6 +17,34 @@
 #include "platform/ZQDateTime.h"
 
 namespace zq {
+
+// The role children of item families outside the core that the linked-pay rules read. Each
+// member answers for an item of its family, nil when the item has no such child, and is a pending
+// call until that family is built; tests put small fakes in place with TPayRoutineServicesGuard.
+struct TPayRoutineServices {
+  // A home's payable property-tax child and its operating-expense child (the asset family).
+  std::function<TFinItem*(TFinItem* Asset)> AssetPayablePropertyTaxes;
+  std::function<TFinItem*(TFinItem* Asset)> AssetOperatingExp;
+  // A loan's prepayments child of its current terms (the loan family).
+  std::function<TFinItem*(TFinItem* Mortgage)> MortgagePrepayments;
+  // An insurance policy's expense child (the insurance family).
+  std::function<TFinItem*(TFinItem* Insurance)> InsuranceExpense;
+  // A share donation's expense child and its capital-gain child.
+  std::function<TFinItem*(TFinItem* DonShares)> DonSharesExpense;
+  std::function<TFinItem*(TFinItem* DonShares)> DonSharesCG;
+};
+TPayRoutineServices& PayRoutineServices();
+
+class TPayRoutineServicesGuard {
+public:
+  explicit TPayRoutineServicesGuard(TPayRoutineServices Calls);
+  ~TPayRoutineServicesGuard();
+  TPayRoutineServicesGuard(const TPayRoutineServicesGuard&) = delete;
+  TPayRoutineServicesGuard& operator=(const TPayRoutineServicesGuard&) = delete;
+
+private:
+  TPayRoutineServices fSaved;
+};
 
 // ---- reading the pay of a year ----
 void ItemPayPropsByYear(const TFinItem* Item, std::int32_t Year, std::string& Props);
@@ -95,10 +124,20 @@ void EncodePayChanges(const TFinItem* Item, std::string& Text);
 // The sum of the pay's monthly values (Props as month:value) over the months the pay covers.
 double SumPayMonthlyValues(bool FromNow, const TPay* Pay);
 // The items whose cash flows ("PORTF") or taxes and expenses ("PORTFTE") go through Account, and
-// the share-donation item its "WDIID" names; keeps the "HasLinkedItems" cache.
+// the share-donation item its "WDIID" names (once, also when it is linked by "PORTF" as well);
+// keeps the "HasLinkedItems" cache.
 void ListPortfolioLinkedItems(TFinItemList& Items, TFinItem* Account);
-// Gathers into Target the parties' parts of the pays that the listed items route through
-// Target's account.
+// For each party of Parties that pays a part of P (by party object, share above 0), that part of
+// P's Val is added for the party to Target's pay of P's year (made when missing), whose Node is
+// set. Parts that are not above 0 add nothing.
+void CollectPayForParties(const TPay* P, TFinItem* Target, const TSharesList& Parties);
+// Gathers into Target (a child of the account) the parties' parts of the pays that the listed
+// items (ListPortfolioLinkedItems of the account) route through the account, by the items' entry
+// groups and classes: the running costs of homes (all of them with AllHomeCosts, else those
+// routed by "PORTFTE", and the purchase routed by "PORTF"), home additions, vacations,
+// education and gifts, the purchases of vehicles, personal property and other assets, share
+// donations (whose expense and capital-gain pays are then freed), spousal-loan prepayments,
+// insurance premiums and the buy/sell pays of joint debts.
 void CollectPortfolioLinkedPays(const TFinItemList& Items, TFinItem* Target,
                                 const TSharesList& Parties, bool AllHomeCosts);
 

@@ -195,7 +195,7 @@ TEST(ModelData, InsHdrsAndRptCommentsRoundTrip) {
   EXPECT_EQ(h->FCurVal, 150000);
   EXPECT_EQ(h->Encode(','), life);
 
-  const std::string two = "2;" + life + ";,6,Ju,Bho,0,0,0,2,1:0:0:0:0:0:0:0:0:0:0,1";
+  const std::string two = "2;" + life + ";,6,Ju,Bho,0,0,0,1,1:0:0:0:0:0:0:0:0:0:0,1";
   f.Model->SetInsHdrsAsString(two);
   ASSERT_EQ(f.Model->InsHdrs.size(), 2u);
   EXPECT_EQ(f.Model->InsHdrs[1]->NeedType(), NEEDS_RJ_D);

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+
+#include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnOwned.h"
+#include "platform/ZQException.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -216,6 +222,7 @@ TEST(PayRoutines, CopyAddSplitAndPayersByYear) {
 
 TEST(PayRoutines, PortfolioLinkedItemsKeepTheirCache) {
   PlanFixture f;
+  f.AddEntry(208, ItemClassIndex(ItemClassOf(icl::TDonShares)), 2);
   TFinItem* account = f.NewItem(100);
   TFinItem* linked = f.NewItem(100);
   linked->SpecProps().SetValue("PORTFTE", std::to_string(account->ItemID()));
@@ -231,6 +238,238 @@ TEST(PayRoutines, PortfolioLinkedItemsKeepTheirCache) {
   account->SpecProps().SetValue("HasLinkedItems", "");
   ListPortfolioLinkedItems(items, account);
   EXPECT_EQ(account->SpecProps().Values("HasLinkedItems"), "0");
+
+  // Children are searched too; the donation named by "WDIID" is listed once even when it is
+  // routed through the account as well, and only a share donation counts.
+  TFinItem* nested = f.NewItem(100, linked);
+  nested->SpecProps().SetValue("PORTF", std::to_string(account->ItemID()));
+  TFinItem* don = f.NewItem(208);
+  don->SpecProps().SetValue("PORTF", std::to_string(account->ItemID()));
+  account->SpecProps().SetValue("WDIID", std::to_string(don->ItemID()));
+  account->SpecProps().SetValue("HasLinkedItems", "1");
+  ListPortfolioLinkedItems(items, account);
+  ASSERT_EQ(items.Count(), 2);
+  EXPECT_EQ(items[0], nested);
+  EXPECT_EQ(items[1], don);
+  account->SpecProps().SetValue("HasLinkedItems", "0");
+  ListPortfolioLinkedItems(items, account);
+  ASSERT_EQ(items.Count(), 1);
+  EXPECT_EQ(items[0], don);
+  account->SpecProps().SetValue("WDIID", std::to_string(linked->ItemID()));
+  ListPortfolioLinkedItems(items, account);
+  EXPECT_TRUE(items.Empty());
+}
+
+// The linked items' pays gathered into a child of the account, by entry group and class.
+class LinkedPays : public ::testing::Test {
+public:
+  LinkedPays() {
+    const auto row = [](icl::TItemClassId id) { return ItemClassIndex(ItemClassOf(id)); };
+    const auto grouped = [&](std::int32_t id, int classRow, TEntryGrp g) {
+      f.AddEntry(id, classRow, 2)->Groups = TEntryGrpSet{g};
+    };
+    grouped(200, row(icl::TAsset), EGRP_HOME);
+    grouped(201, 0, EGRP_VACATION);
+    grouped(202, row(icl::TAsset), EGRP_VEHICLE);
+    grouped(203, row(icl::TAsset), EGRP_PERSPROP);
+    grouped(204, 0, EGRP_EDUCATION);
+    grouped(205, 0, EGRP_GIFT);
+    grouped(206, row(icl::TAsset), EGRP_OTHERASSET);
+    f.AddEntry(207, row(icl::TAddition), 2);
+    f.AddEntry(208, row(icl::TDonShares), 2);
+    f.AddEntry(209, row(icl::TSpousalMortgage), 2);
+    f.AddEntry(210, row(icl::TInsurance), 2);
+    f.AddEntry(211, row(icl::TJQDebt), 2);
+    account = f.NewItem(100);
+    target = f.NewItem(100, account);
+    parties.AddShare(f.Paul, 100);
+  }
+
+  // An item of the entry with pays of 2024 and 2025 worth a and b, paid by Paul and Mary.
+  TFinItem* Item(std::int32_t entry, double a, double b, TFinItem* parent = nullptr) {
+    TFinItem* item = f.NewItem(entry, parent);
+    item->SetdtStart(EncodeDate(2020, 1, 1));
+    item->SetdtEnd(EncodeDate(2040, 12, 31));
+    for (auto [year, v] : {std::pair{2024, a}, std::pair{2025, b}})
+      f.AddPay(item, year, v, {{f.Paul, 50}, {f.Mary, 50}})->SetRuleNo(5);  // Val = NomVal
+    return item;
+  }
+  TFinItem* Role(TFinItem* item, double a, double b) { return Item(100, a, b, item); }
+  void BuySell(TFinItem* item, TFinItem* child) { ItemAs<TOwned>(item)->BuySell = child; }
+  void Additions(TFinItem* item, TFinItem* child) { ItemAs<TFinanced>(item)->Additions = child; }
+
+  // The role children of the families outside the core, by item.
+  TPayRoutineServices Fakes() {
+    const auto of = [](std::map<TFinItem*, TFinItem*>& m) {
+      return [&m](TFinItem* i) -> TFinItem* { return m.count(i) ? m[i] : nullptr; };
+    };
+    return {of(taxes), of(opex), of(prepay), of(insExp), of(donExp), of(donCG)};
+  }
+
+  PlanFixture f;
+  TFinItem* account = nullptr;
+  TFinItem* target = nullptr;
+  TSharesList parties;
+  std::map<TFinItem*, TFinItem*> taxes, opex, prepay, insExp, donExp, donCG;
+};
+
+TEST_F(LinkedPays, CollectPayForPartiesTakesTheListedPartiesPositiveParts) {
+  TFinItem* src = Item(100, 1000, -50);
+  parties.AddShare(f.Kid, 100);  // pays no part
+  f.AddPay(target, 2024, 7, {{f.Mary, 100}});
+  CollectPayForParties(src->PayByYear(2024), target, parties);
+  CollectPayForParties(src->PayByYear(2025), target, parties);
+  const TPay* p = target->PayByYear(2024);
+  EXPECT_DOUBLE_EQ(p->NomVal(), 507);
+  EXPECT_DOUBLE_EQ(p->PartyNomVal(f.Paul->ID), 500);
+  EXPECT_DOUBLE_EQ(p->PartyNomVal(f.Mary->ID), 7);
+  EXPECT_TRUE(p->Node());
+  EXPECT_EQ(target->PayByYear(2025), nullptr);  // a negative part adds nothing
+  CollectPayForParties(src->PayByYear(2024), nullptr, parties);
+}
+
+// Each row links one item (with role children worth 1/10/100/... in 2024 and twice as much in
+// 2025) and tells how much of it reaches the target (Paul's half of the gathered pays).
+TEST_F(LinkedPays, RulesByGroupAndClass) {
+  struct Case {
+    const char* what;
+    bool allHomeCosts;
+    std::function<TFinItem*(LinkedPays&)> make;
+    double want2024, want2025;
+  };
+  const std::string id = std::to_string(account->ItemID());
+  const auto home = [id](LinkedPays& t, const char* routing) {
+    TFinItem* h = t.Item(200, 1, 2);
+    h->SpecProps().SetValue(routing, id);
+    t.taxes[h] = t.Role(h, 10, 20);
+    t.opex[h] = t.Role(h, 100, 200);
+    t.BuySell(h, t.Role(h, 1000, 2000));
+    return h;
+  };
+  const auto withBuySell = [](LinkedPays& t, std::int32_t entry) {
+    TFinItem* i = t.Item(entry, 1, 2);
+    t.BuySell(i, t.Role(i, 10, 20));
+    t.Additions(i, t.Role(i, 100, 200));
+    return i;
+  };
+  const Case cases[] = {
+      {"home, costs routed", false, [&](LinkedPays& t) { return home(t, "PORTFTE"); }, 55, 110},
+      {"home, purchase routed", false, [&](LinkedPays& t) { return home(t, "PORTF"); }, 500, 0},
+      {"home, all costs", true, [&](LinkedPays& t) { return home(t, "PORTF"); }, 55, 110},
+      {"home addition", false,
+       [](LinkedPays& t) {
+         TFinItem* a = t.Item(207, 1, 2, t.Item(200, 0, 0));
+         t.Additions(a, t.Role(a, 10, 20));
+         return a;
+       },
+       5, 10},
+      {"addition outside a home", false,
+       [](LinkedPays& t) {
+         TFinItem* a = t.Item(207, 1, 2, t.Item(100, 0, 0));
+         t.Additions(a, t.Role(a, 10, 20));
+         return a;
+       },
+       0, 0},
+      {"vacation", false, [](LinkedPays& t) { return t.Item(201, 10, 20); }, 5, 10},
+      {"vehicle", false, [&](LinkedPays& t) { return withBuySell(t, 202); }, 5, 10},
+      {"vehicle without purchase", false,
+       [](LinkedPays& t) {
+         TFinItem* i = t.Item(202, 1, 2);
+         t.BuySell(i, t.f.NewItem(100, i));  // a purchase child without pays
+         return i;
+       },
+       0, 0},
+      {"personal property", false, [&](LinkedPays& t) { return withBuySell(t, 203); }, 55, 100},
+      {"personal property, one child in both roles", false,
+       [](LinkedPays& t) {
+         TFinItem* i = t.Item(203, 1, 2);
+         TFinItem* c = t.Role(i, 10, 20);
+         t.BuySell(i, c);
+         t.Additions(i, c);
+         return i;
+       },
+       5, 10},
+      {"education", false, [](LinkedPays& t) { return t.Item(204, 10, 20); }, 5, 10},
+      {"gift", false, [](LinkedPays& t) { return t.Item(205, 10, 20); }, 5, 10},
+      {"other asset", false, [&](LinkedPays& t) { return withBuySell(t, 206); }, 5, 0},
+      {"share donation", false,
+       [](LinkedPays& t) {
+         TFinItem* d = t.Item(208, 10, 20);
+         t.donExp[d] = t.Role(d, 1, 1);
+         t.donCG[d] = t.Role(d, 1, 1);
+         return d;
+       },
+       5, 10},
+      {"spousal loan prepayments", false,
+       [](LinkedPays& t) {
+         TFinItem* m = t.Item(209, 1, 2);
+         t.prepay[m] = t.Role(m, 10, 20);
+         return m;
+       },
+       5, 10},
+      {"spousal loan without prepayments", false, [](LinkedPays& t) { return t.Item(209, 1, 2); }, 0, 0},
+      {"insurance premiums", false,
+       [](LinkedPays& t) {
+         TFinItem* i = t.Item(210, 1, 2);
+         t.insExp[i] = t.Role(i, 10, 20);
+         return i;
+       },
+       5, 10},
+      {"joint debt", false,
+       [](LinkedPays& t) {
+         TFinItem* d = t.Item(211, 1, 2);
+         t.BuySell(d, t.Role(d, 10, 20));
+         return d;
+       },
+       5, 10},
+      {"plain item", false, [](LinkedPays& t) { return t.Item(100, 10, 20); }, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    target->ClearPays();
+    TPayRoutineServicesGuard fakes(Fakes());
+    TFinItemList items;
+    items.Add(c.make(*this));
+    CollectPortfolioLinkedPays(items, target, parties, c.allHomeCosts);
+    EXPECT_DOUBLE_EQ(ItemPayNomValByYear(target, 2024), c.want2024);
+    EXPECT_DOUBLE_EQ(ItemPayNomValByYear(target, 2025), c.want2025);
+    EXPECT_DOUBLE_EQ(ItemPayPartyNomValByYear(target, 2024, f.Paul->ID), c.want2024);
+  }
+}
+
+TEST_F(LinkedPays, ShareDonationFreesItsExpenseAndGainPays) {
+  TPayRoutineServicesGuard fakes(Fakes());
+  TFinItem* d = Item(208, 10, 20);
+  TFinItem* e = donExp[d] = Role(d, 1, 1);
+  TFinItem* g = donCG[d] = Role(d, 1, 1);
+  TFinItemList items;
+  items.Add(d);
+  items.Add(Item(201, 2, 4));  // a later item still counts
+  CollectPortfolioLinkedPays(items, target, parties, false);
+  EXPECT_TRUE(e->Pays()->Empty());
+  EXPECT_TRUE(g->Pays()->Empty());
+  EXPECT_DOUBLE_EQ(ItemPayNomValByYear(target, 2025), 12);
+}
+
+TEST_F(LinkedPays, HomeRoutingNeedsATargetInsideTheAccount) {
+  TPayRoutineServicesGuard fakes(Fakes());
+  TFinItem* h = Item(200, 1, 2);
+  taxes[h] = Role(h, 10, 20);
+  TFinItemList items;
+  items.Add(h);
+  TFinItem* loose = f.NewItem(100);  // no account: "PORTFTE" (absent here) matches nothing
+  CollectPortfolioLinkedPays(items, loose, parties, false);
+  EXPECT_TRUE(loose->Pays()->Empty());
+}
+
+TEST_F(LinkedPays, FamilyRolesArePendingUntilBuilt) {
+  TFinItemList items;
+  items.Add(Item(200, 1, 2));
+  EXPECT_THROW(CollectPortfolioLinkedPays(items, target, parties, true), EPending);
+  // Rules that need no family role run as they are.
+  items.Put(0, Item(201, 10, 20));
+  CollectPortfolioLinkedPays(items, target, parties, true);
+  EXPECT_DOUBLE_EQ(ItemPayNomValByYear(target, 2024), 5);
 }
 
 }  // namespace

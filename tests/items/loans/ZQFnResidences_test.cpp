@@ -1,0 +1,232 @@
+// The province table, the residence records of a plan's persons (as the model rebuilds them from
+// its residence items and its file) and the items of a plan by owner.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnResidences.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQFormat.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
+
+using namespace zq;
+using zqtest::PlanFixture;
+
+namespace {
+
+// The residence entries of the chart (they store pays) under a header entry that stores the
+// owners, and the residence items of a person under the person's header.
+struct ResidenceFixture : PlanFixture {
+  explicit ResidenceFixture(const std::string& FileName = "") : PlanFixture(PROD_KX, FileName) {
+    TEntry* header = AddEntry(880, 0, 1);
+    header->fHint = "Residences";
+    const int row = ItemClassIndex(ItemClassOf(icl::TResidence));
+    for (const TProvinceRow& r : ProvinceTable())
+      AddEntry(r.EntryID, row, 2, FP_ALL, header)->fHint = std::string(r.Name);
+  }
+  // A residence item of the person in that province whose first pay is in Year.
+  TFinItem* Residence(TParticipant* Who, std::int32_t EntryID, std::int32_t Year) {
+    TFinItem*& header = headers[Who];
+    if (!header) {
+      header = NewItem(880);
+      header->ItemOwners = std::make_unique<TSharesList>();
+      header->ItemOwners->AddShare(Who, kOwnerFlagOwner);
+    }
+    TFinItem* item = NewItem(EntryID, header);
+    AddPay(item, Year, 0, {{Who, 100}});
+    return item;
+  }
+  std::map<TParticipant*, TFinItem*> headers;
+};
+
+std::string Dump(const TResidenceList& l) {
+  std::string s;
+  for (int i = 0; i < l.Count(); ++i) {
+    s += l.Names(i) + ":";
+    for (const TResidenceRec& r : *l.Records(StrToIntDef(l.Names(i), 0)))
+      s += " " + std::to_string(r.EntryID) + "/" + std::to_string(r.Year);
+    s += ";";
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(ProvinceTable, RatesByEntryAndTheModelsProvinceNumbers) {
+  struct Case {
+    std::int32_t entry;
+    double pst, rest;
+  } cases[] = {{885, 0, 4.04},    {886, 0.07, 6.32}, {889, 0.08, 4.20}, {892, 0.08, 6.56},
+               {893, 0.1, 5.53},  {894, 0.075, 5.66}, {5614, 0, 3},     {5615, 0, 4.54},
+               {891, 0, 0},       {0, 0, 0},          {-885, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_DOUBLE_EQ(TResidenceList::PSTRate(c.entry), c.pst);
+    EXPECT_DOUBLE_EQ(TResidenceList::REstRate(c.entry), c.rest);
+  }
+  // A participant's province number is a row number of the table: the model's province entries
+  // follow the table's order.
+  ASSERT_EQ(ProvinceTable().size(), TModelData::kProvinceEntries.size());
+  for (std::size_t i = 0; i < ProvinceTable().size(); ++i)
+    EXPECT_EQ(ProvinceTable()[i].EntryID, TModelData::kProvinceEntries[i]);
+  EXPECT_EQ(FindProvinceRow(889)->Name, "Newfoundland/Labrador");
+  EXPECT_EQ(FindProvinceRow(894)->Abbreviation, "QC");
+  EXPECT_EQ(FindProvinceRow(891), nullptr);
+}
+
+TEST(ResidenceList, FindTakesTheLatestRecordNotAfterTheYear) {
+  TResidenceList l(nullptr);
+  l.Add(2, 2020, 885);
+  l.Add(2, 2030, 886);
+  l.Add(2, 2030, 892);  // a second record of 2030 is ignored
+  // Records in the order added: the first one answers for years before all of them.
+  l.Add(3, 2030, 886);
+  l.Add(3, 2020, 885);
+  EXPECT_EQ(Dump(l), "2: 885/2020 886/2030;3: 886/2030 885/2020;");
+  struct Case {
+    std::int32_t person, year, entry;
+  } cases[] = {{2, 2025, 885}, {2, 2030, 886}, {2, 2045, 886}, {2, 2015, 885}, {2, 2020, 885},
+               {3, 2025, 885}, {3, 2031, 886}, {3, 2015, 886}, {9, 2025, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.person) + " " + std::to_string(c.year));
+    EXPECT_EQ(l.Find(c.person, c.year, false), c.entry);
+    EXPECT_EQ(l.Find(c.person, c.year, true), c.entry);  // no model: nobody stands in
+  }
+  EXPECT_EQ(l.Records(9), nullptr);
+}
+
+TEST(ResidenceList, APersonWithoutRecordsMayTakeThePrincipalsProvince) {
+  ResidenceFixture fx;
+  fx.RemoveBodies();
+  TResidenceList& l = *fx.Model->Residences;
+  l.Add(fx.Paul->ID, 2020, 885);
+  l.Add(fx.Mary->ID, 2020, 892);
+  // The last principal above ID 1 stands in: Mary.
+  EXPECT_EQ(l.ReplaceByParty(fx.Kid->ID), fx.Mary->ID);
+  EXPECT_EQ(l.Find(fx.Kid->ID, 2025, true), 892);
+  EXPECT_EQ(l.Find(fx.Kid->ID, 2025, false), 0);
+  EXPECT_EQ(l.Find(999, 2025, true), 0);  // no such participant
+  // A principal without records of its own does not take the other's.
+  l.Clear();
+  l.Add(fx.Mary->ID, 2020, 892);
+  EXPECT_EQ(l.Find(fx.Paul->ID, 2025, true), 0);
+  EXPECT_EQ(l.Find(fx.Kid->ID, 2025, true), 892);
+  // Without another principal above ID 1 nobody stands in.
+  fx.Mary->fStatus = 0;
+  fx.Paul->fStatus = 0;
+  EXPECT_EQ(l.ReplaceByParty(fx.Kid->ID), 0);
+  EXPECT_EQ(l.Find(fx.Kid->ID, 2025, true), 0);
+}
+
+TEST(ResidenceList, LoadReadsTheResidenceItemsAndStretchesALateFirstRecord) {
+  ResidenceFixture fx;  // today is 1 January 2024
+  fx.RemoveBodies();
+  TFinItem* paul885 = fx.Residence(fx.Paul, 885, 2020);
+  fx.Residence(fx.Paul, 886, 2030);
+  fx.Residence(fx.Paul, 887, 2030);  // a second record of 2030: ignored
+  TFinItem* mary = fx.Residence(fx.Mary, 892, 2028);
+  fx.Residence(fx.Mary, 893, 2035);
+  fx.Residence(fx.Kid, 894, 2019)->SetisExclude(true);  // excluded: left out
+  fx.NewItem(895, fx.headers[fx.Paul]);  // no pays: left out
+  TResidenceList& l = *fx.Model->Residences;
+  l.Add(77, 2000, 885);  // what was there before goes
+  l.Load();
+  EXPECT_EQ(Dump(l), "2: 885/2020 886/2030;3: 892/2024 893/2035;");
+  EXPECT_TRUE(l.Stretched);
+  EXPECT_EQ(l.FindItem(fx.Paul->ID, 2025), paul885);
+  // The child has no record: the item of the principal who stands in.
+  EXPECT_EQ(l.FindItem(fx.Kid->ID, 2025), mary);
+  EXPECT_EQ(l.FindItem(999, 2025), nullptr);
+  // Paul's 887 item starts in 2030 too but Find answers 886 for it.
+  EXPECT_EQ(l.FindItem(fx.Paul->ID, 2031)->oEntry->EntryID, 886);
+
+  // Nothing to move: Stretched goes back to false.
+  mary->Pays()->Get(0)->SetYear(2024);
+  l.Load();
+  EXPECT_FALSE(l.Stretched);
+
+  // A clone is a copy for the same model that changes apart from the original.
+  auto copy = l.Clone();
+  EXPECT_EQ(copy->md, fx.Model.get());
+  EXPECT_EQ(Dump(*copy), Dump(l));
+  copy->Add(fx.Kid->ID, 2024, 894);
+  EXPECT_EQ(l.Find(fx.Kid->ID, 2024, false), 0);
+
+  // The province lookup of owned items reads the model's residence records.
+  EXPECT_EQ(OwnedServices().ResidenceFind(fx.Model.get(), fx.Paul->ID, 2031, true), 886);
+  EXPECT_EQ(TModelData::DefaultCreateCalls().ResidenceRecordEntry(fx.Model.get(), fx.Mary, 2036), 893);
+}
+
+TEST(ResidenceList, TheModelRebuildsItOnLoadSaveAndClear) {
+  zqtest::TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  {
+    ResidenceFixture fx(file);
+    fx.Residence(fx.Paul, 886, 2020);
+    fx.Residence(fx.Paul, 892, 2026);
+    // The save rebuilds the records from the items before writing.
+    ASSERT_EQ(fx.Model->Save(), TModelData::TSaveResult::Saved);
+    EXPECT_EQ(fx.Model->Residences->Find(fx.Paul->ID, 2027, false), 892);
+    fx.Model->Clear();
+    EXPECT_EQ(fx.Model->Residences->Count(), 0);
+  }
+  ResidenceFixture fx(file);
+  auto md = fx.NewModel(file);
+  md->Load();
+  EXPECT_EQ(md->Residences->md, md.get());
+  EXPECT_EQ(md->Residences->Find(2, 2021, false), 886);
+  EXPECT_EQ(md->Residences->Find(2, 2030, false), 892);
+}
+
+TEST(PersonItems, KeysByOwnerWithJointAndOwnerlessItems) {
+  PlanFixture fx;
+  auto owned = [&](std::initializer_list<std::pair<TParticipant*, int>> owners) {
+    TFinItem* item = fx.NewItem(100);
+    item->ItemOwners = std::make_unique<TSharesList>();
+    for (auto& [p, flag] : owners) item->ItemOwners->AddShare(p, flag);
+    return item;
+  };
+  TFinItem* paul = owned({{fx.Paul, kOwnerFlagOwner}});
+  TFinItem* joint = owned({{fx.Paul, kOwnerFlagJoint}, {fx.Mary, kOwnerFlagJoint}});
+  // One joint flag is not a joint item: the first owner's key.
+  TFinItem* mary = owned({{fx.Mary, kOwnerFlagJoint}, {fx.Paul, kOwnerFlagOwner}});
+  TFinItem* nobody = fx.NewItem(100);
+  TFinItem* child = fx.NewItem(100, paul);  // owners of its parent
+  TFinItem* other = fx.NewItem(101);
+  other->ItemOwners = std::make_unique<TSharesList>();
+  other->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+
+  TPersonItems l(fx.Model.get());
+  l.Load(100);
+  l.Load(777);  // an entry the chart lacks adds nothing
+  std::string keys;
+  for (int i = 0; i < l.Count(); ++i) keys += l.Strings(i) + " ";
+  EXPECT_EQ(keys, "2 2 -1 3 0 ");
+  EXPECT_EQ(l.Objects(0), paul);
+  EXPECT_EQ(l.Objects(1), child);
+  EXPECT_EQ(l.Objects(2), joint);
+  EXPECT_EQ(l.Objects(3), mary);
+  EXPECT_EQ(l.Objects(4), nobody);
+  EXPECT_EQ(l.Find(fx.Paul->ID), paul);
+  EXPECT_EQ(l.Find(-1), joint);
+  EXPECT_EQ(l.Find(fx.Kid->ID), nullptr);
+
+  // By class: exactly the class of entry 101 (the financed item), nothing of entry 100.
+  l.Load(ItemClassForEntry(fx.Entry(101)));
+  TFinItemList lst;
+  lst.Add(joint);  // emptied first
+  l.List(fx.Paul->ID, lst);
+  ASSERT_EQ(lst.Count(), 3);
+  EXPECT_EQ(lst.Get(0), paul);
+  EXPECT_EQ(lst.Get(1), child);
+  EXPECT_EQ(lst.Get(2), other);
+  l.List(fx.Kid->ID, lst);
+  EXPECT_EQ(lst.Count(), 0);
+}

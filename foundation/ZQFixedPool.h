@@ -144,8 +144,9 @@ public:
       if (Node* b = tl.Free) {
         tl.Free = b->Next;
         // The list runs through memory that has long left the cache: fetching the next block
-        // now keeps the following request from waiting on it.
+        // now, its last cache line too, keeps the following request from waiting on it.
         __builtin_prefetch(tl.Free, 1);
+        if constexpr (kBlock > 64) __builtin_prefetch(reinterpret_cast<char*>(tl.Free) + kBlock - 1, 1);
         return b;
       }
       if (tl.Next != tl.End) {

@@ -22,7 +22,7 @@ class TParty;
 class TParticipant;
 
 // One share of a share list: a party and its percentage.
-class TPayer : public TObject {
+class TPayer {
 public:
   TPayer() = default;
   TPayer(const TPayer&) = delete;

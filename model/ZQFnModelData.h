@@ -1164,6 +1164,9 @@ public:
   using TStrategyPtr = std::unique_ptr<TStrategy, TStrategyDeleter>;
   static TStrategyPtr NewStrategy(TModelData* md);
   TStrategyPtr Strategy{NewStrategy(this)};
+  // The strategy set reads its flags from (writes them to) the setting "strategies".
+  void LoadStrategy();
+  void SaveStrategy();
 
   // ---- the plan language ----
   // (model/services/ZQFnModelData_Language.cpp) SetLanguage gives the default item names of a

@@ -29,7 +29,6 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelFile.h"
 #include "model/ZQFnModels.h"
-#include "pipeline/ZQFnStrategy.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQFiles.h"
 #include "platform/ZQFormat.h"
@@ -193,7 +192,7 @@ private:
         for (const auto& t : md.lToDo) WriteToDoRecord(ToDoOf(t.get()), 0);
         break;
       case MDB_SPECPROPS:
-        md.Strategy->Save();
+        md.SaveStrategy();
         md.WriteSpecPropsSettings();
         WriteLines(md.SpecProps);
         break;
@@ -520,7 +519,7 @@ private:
       EndBlock(MDB_SPECPROPS);
     }
     md.ReadSpecPropsSettings();
-    md.Strategy->Load();
+    md.LoadStrategy();
     if (SeekBlock(MDB_MESSAGES) && !AtEnd()) {
       ReadMessages();
       EndBlock(MDB_MESSAGES);
@@ -549,7 +548,7 @@ private:
     if (!AtEnd()) ReadToDoList();
     if (!AtEnd()) ReadSpecPropsLines();
     md.ReadSpecPropsSettings();
-    md.Strategy->Load();
+    md.LoadStrategy();
     if (!AtEnd()) ReadMessages();
     ReadOldLog();
     md.Balance->SetDataLastEdit(0);

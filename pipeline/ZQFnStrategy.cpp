@@ -606,6 +606,14 @@ void TStrategy::UpdateFromModelChanges() {
 // ---------------------------------------------------------------------------------------------
 // The model's strategy set
 
+void TModelData::LoadStrategy() {
+  if (Strategy) Strategy->Load();
+}
+
+void TModelData::SaveStrategy() {
+  if (Strategy) Strategy->Save();
+}
+
 void TModelData::TStrategyDeleter::operator()(TStrategy* s) const { std::default_delete<TStrategy>()(s); }
 
 TModelData::TStrategyPtr TModelData::NewStrategy(TModelData* md) {

@@ -29,13 +29,6 @@ TParticipantShares& ParticipantShares() {
   return services;
 }
 
-TParticipantSharesGuard::TParticipantSharesGuard(TParticipantShares Services)
-    : fSaved(ParticipantShares()) {
-  ParticipantShares() = std::move(Services);
-}
-
-TParticipantSharesGuard::~TParticipantSharesGuard() { ParticipantShares() = std::move(fSaved); }
-
 void TSharesNumErrors::Clear() {
   while (!fErrors.empty()) fErrors.pop_back();
   fShares.clear();

@@ -31,12 +31,6 @@ TShareServices& ShareServices() {
   return services;
 }
 
-TShareServicesGuard::TShareServicesGuard(TShareServices Services) : fSaved(ShareServices()) {
-  ShareServices() = std::move(Services);
-}
-
-TShareServicesGuard::~TShareServicesGuard() { ShareServices() = std::move(fSaved); }
-
 namespace {
 
 TItemClass CorpShareClass() { return ItemClassOf(icl::TCorpShare); }

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "platform/ZQDateTime.h"
+#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -54,15 +55,6 @@ struct TShareServices {
 };
 TShareServices& ShareServices();
 
-class TShareServicesGuard {
-public:
-  explicit TShareServicesGuard(TShareServices Services);
-  ~TShareServicesGuard();
-  TShareServicesGuard(const TShareServicesGuard&) = delete;
-  TShareServicesGuard& operator=(const TShareServicesGuard&) = delete;
-
-private:
-  TShareServices fSaved;
-};
+using TShareServicesGuard = TServicesGuard<TShareServices, &ShareServices>;
 
 }  // namespace zq

@@ -13,6 +13,7 @@
 #include "foundation/ZQFnParty.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
+#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -66,15 +67,6 @@ struct TParticipantShares {
 };
 TParticipantShares& ParticipantShares();
 
-class TParticipantSharesGuard {
-public:
-  explicit TParticipantSharesGuard(TParticipantShares Services);
-  ~TParticipantSharesGuard();
-  TParticipantSharesGuard(const TParticipantSharesGuard&) = delete;
-  TParticipantSharesGuard& operator=(const TParticipantSharesGuard&) = delete;
-
-private:
-  TParticipantShares fSaved;
-};
+using TParticipantSharesGuard = TServicesGuard<TParticipantShares, &ParticipantShares>;
 
 }  // namespace zq

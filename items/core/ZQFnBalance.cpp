@@ -42,12 +42,6 @@ TBalanceServices& BalanceServices() {
   return services;
 }
 
-TBalanceServicesGuard::TBalanceServicesGuard(TBalanceServices Services) : fSaved(BalanceServices()) {
-  BalanceServices() = std::move(Services);
-}
-
-TBalanceServicesGuard::~TBalanceServicesGuard() { BalanceServices() = std::move(fSaved); }
-
 // ---------------------------------------------------------------------------------------------
 // TPersonItems
 

@@ -32,6 +32,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
+#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -106,16 +107,7 @@ struct TBalanceServices {
 TBalanceServices& BalanceServices();
 
 // Replaces the balance services for a scope and restores the earlier ones.
-class TBalanceServicesGuard {
-public:
-  explicit TBalanceServicesGuard(TBalanceServices Services);
-  ~TBalanceServicesGuard();
-  TBalanceServicesGuard(const TBalanceServicesGuard&) = delete;
-  TBalanceServicesGuard& operator=(const TBalanceServicesGuard&) = delete;
-
-private:
-  TBalanceServices fSaved;
-};
+using TBalanceServicesGuard = TServicesGuard<TBalanceServices, &BalanceServices>;
 
 // ---------------------------------------------------------------------------------------------
 // Values

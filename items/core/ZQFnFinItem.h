@@ -32,6 +32,7 @@
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
+#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -730,16 +731,7 @@ public:
     std::function<void(TModelData* md, TFinItem* Item)> CallItemAfterEdit;
   };
   static TFinancingServices& FinancingServices();
-  class TFinancingServicesGuard {
-  public:
-    explicit TFinancingServicesGuard(TFinancingServices Calls);
-    ~TFinancingServicesGuard();
-    TFinancingServicesGuard(const TFinancingServicesGuard&) = delete;
-    TFinancingServicesGuard& operator=(const TFinancingServicesGuard&) = delete;
-
-  private:
-    TFinancingServices fSaved;
-  };
+  using TFinancingServicesGuard = TServicesGuard<TFinancingServices, &FinancingServices>;
 
   // Automatic pay-down is on for the party (-1: for any party): in the personal products its
   // "ContribChecked", else a record of "AUTOPD" with flag "1" whose participant exists and has

@@ -28,12 +28,6 @@ TBenefServices& BenefServices() {
   return services;
 }
 
-TBenefServicesGuard::TBenefServicesGuard(TBenefServices Services) : fSaved(BenefServices()) {
-  BenefServices() = std::move(Services);
-}
-
-TBenefServicesGuard::~TBenefServicesGuard() { BenefServices() = std::move(fSaved); }
-
 namespace {
 
 // The participants of a model; an empty list without a model.

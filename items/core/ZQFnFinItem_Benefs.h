@@ -5,6 +5,7 @@
 // that neighbour is built); tests put small fakes in place with TBenefServicesGuard.
 #include <cstdint>
 #include <functional>
+#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -25,15 +26,6 @@ struct TBenefServices {
 };
 TBenefServices& BenefServices();
 
-class TBenefServicesGuard {
-public:
-  explicit TBenefServicesGuard(TBenefServices Services);
-  ~TBenefServicesGuard();
-  TBenefServicesGuard(const TBenefServicesGuard&) = delete;
-  TBenefServicesGuard& operator=(const TBenefServicesGuard&) = delete;
-
-private:
-  TBenefServices fSaved;
-};
+using TBenefServicesGuard = TServicesGuard<TBenefServices, &BenefServices>;
 
 }  // namespace zq

@@ -183,15 +183,6 @@ TFinItem::TFinancingServices& TFinItem::FinancingServices() {
   return calls;
 }
 
-TFinItem::TFinancingServicesGuard::TFinancingServicesGuard(TFinancingServices Calls)
-    : fSaved(FinancingServices()) {
-  FinancingServices() = std::move(Calls);
-}
-
-TFinItem::TFinancingServicesGuard::~TFinancingServicesGuard() {
-  FinancingServices() = std::move(fSaved);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Automatic pay-down
 

@@ -63,12 +63,6 @@ TOwnedServices& OwnedServices() {
   return calls;
 }
 
-TOwnedServicesGuard::TOwnedServicesGuard(TOwnedServices Calls) : fSaved(OwnedServices()) {
-  OwnedServices() = std::move(Calls);
-}
-
-TOwnedServicesGuard::~TOwnedServicesGuard() { OwnedServices() = std::move(fSaved); }
-
 TItemClass TOwned::ClassInfo() { return ItemClassOf(icl::TOwned); }
 TItemClass TFinanced::ClassInfo() { return ItemClassOf(icl::TFinanced); }
 TItemClass TAssetHeader::ClassInfo() { return ItemClassOf(icl::TAssetHeader); }

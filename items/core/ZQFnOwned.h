@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
+#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -41,16 +42,7 @@ struct TOwnedServices {
 };
 TOwnedServices& OwnedServices();
 
-class TOwnedServicesGuard {
-public:
-  explicit TOwnedServicesGuard(TOwnedServices Calls);
-  ~TOwnedServicesGuard();
-  TOwnedServicesGuard(const TOwnedServicesGuard&) = delete;
-  TOwnedServicesGuard& operator=(const TOwnedServicesGuard&) = delete;
-
-private:
-  TOwnedServices fSaved;
-};
+using TOwnedServicesGuard = TServicesGuard<TOwnedServices, &OwnedServices>;
 
 class TOwned : public TFinItem {
 public:

@@ -90,13 +90,6 @@ TPayRoutineServices& PayRoutineServices() {
   return calls;
 }
 
-TPayRoutineServicesGuard::TPayRoutineServicesGuard(TPayRoutineServices Calls)
-    : fSaved(PayRoutineServices()) {
-  PayRoutineServices() = std::move(Calls);
-}
-
-TPayRoutineServicesGuard::~TPayRoutineServicesGuard() { PayRoutineServices() = std::move(fSaved); }
-
 // ---- reading the pay of a year ----
 
 void ItemPayPropsByYear(const TFinItem* Item, std::int32_t Year, std::string& Props) {

@@ -15,6 +15,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
+#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -35,16 +36,7 @@ struct TPayRoutineServices {
 };
 TPayRoutineServices& PayRoutineServices();
 
-class TPayRoutineServicesGuard {
-public:
-  explicit TPayRoutineServicesGuard(TPayRoutineServices Calls);
-  ~TPayRoutineServicesGuard();
-  TPayRoutineServicesGuard(const TPayRoutineServicesGuard&) = delete;
-  TPayRoutineServicesGuard& operator=(const TPayRoutineServicesGuard&) = delete;
-
-private:
-  TPayRoutineServices fSaved;
-};
+using TPayRoutineServicesGuard = TServicesGuard<TPayRoutineServices, &PayRoutineServices>;
 
 // ---- reading the pay of a year ----
 void ItemPayPropsByYear(const TFinItem* Item, std::int32_t Year, std::string& Props);

@@ -119,6 +119,20 @@ void FinKeepRepayTerms(const TLoanProps& Old, TLoanProps& p) {
   p.RepayType = Old.RepayType;
 }
 
+// The terms of an expense a loan finances: an expense that had terms keeps them, without the
+// payments and sums worked out from them; then the expense's own date, latest loan start and amount.
+void FinExpenseTerms(const TLoanProps* Old, const TFinExpRec& Rec, TDateTime ItemEnd, TLoanProps& p) {
+  if (Old) {
+    p.Assign(*Old);
+    p.ConstPay = p.RemConstPay = 0;
+    p.MRTType = 0;
+    p.LoanInflKoef = p.RealAmort = p.PaySum = p.IntSum = 0;
+  }
+  p.ExpDate = Rec.Date;
+  p.LoanStartMax = Rec.IsPrimary ? ItemEnd : IncMonth(p.ExpDate, 12) - 1;
+  p.ExpValue = FinRound(Rec.NomVal);
+}
+
 // The loan settings that choose what it finances.
 struct TFinLoanChoice {
   bool FinAsset, FinAdds, RedByTradeIn;
@@ -460,15 +474,7 @@ void TFinItem::SetMortgageProps(TMortgage* Mortgage) {
     auto np = std::make_unique<TLoanProps>();
     np->Hash = rec.Hash;
     const TLoanProps* old = svc.LoanPropsByHash(Mortgage, rec.Hash);
-    if (old) {
-      np->Assign(*old);
-      np->ConstPay = np->RemConstPay = 0;
-      np->MRTType = 0;
-      np->LoanInflKoef = np->RealAmort = np->PaySum = np->IntSum = 0;
-    }
-    np->ExpDate = rec.Date;
-    np->LoanStartMax = rec.IsPrimary ? fdtEnd : IncMonth(np->ExpDate, 12) - 1;
-    np->ExpValue = FinRound(rec.NomVal);
+    FinExpenseTerms(old, rec, fdtEnd, *np);
     np->ExpInflKoef = rec.NomVal != 0 ? rec.Value / rec.NomVal : 1;
     if (old) {
       if (finToday > rec.Date) {
@@ -518,15 +524,7 @@ void TFinanced::SetMortgageProps(TMortgage* Mortgage) {
     const TLoanProps* old = svc.LoanPropsByHash(Mortgage, rec.Hash);
     bool defaults = false;
     if (MORTASSET) {
-      if (old) {
-        np->Assign(*old);
-        np->ConstPay = np->RemConstPay = 0;
-        np->MRTType = 0;
-        np->LoanInflKoef = np->RealAmort = np->PaySum = np->IntSum = 0;
-      }
-      np->ExpDate = rec.Date;
-      np->LoanStartMax = rec.IsPrimary ? fdtEnd : IncMonth(np->ExpDate, 12) - 1;
-      np->ExpValue = FinRound(rec.NomVal);
+      FinExpenseTerms(old, rec, fdtEnd, *np);
       np->ExpInflKoef = rec.Value != 0 && rec.NomVal != 0 ? rec.Value / rec.NomVal : 1;
       if (old) {
         if (finToday > old->LoanStart || changingToday) {

@@ -223,12 +223,14 @@ bool TModelData::IsFinancing(const TFinItem* FinItem) {
          is(icl::TLineOfCredit) || is(icl::TInsBLoan);
 }
 
+bool TModelData::IsPrincipalParty(const TParticipant* P) {
+  return P && P->fStatus == PEOPLE_PRT && (P->ID <= -1000 || P->ID >= 2);
+}
+
 int TModelData::PrincipalCount() const {
   int n = 0;
-  for (int i = 0; i < Participants.Count(); ++i) {
-    const TParticipant* p = Participants.Get(i);
-    if (p && p->fStatus == PEOPLE_PRT && (p->ID <= -1000 || p->ID >= 2)) ++n;
-  }
+  for (int i = 0; i < Participants.Count(); ++i)
+    if (IsPrincipalParty(Participants.Get(i))) ++n;
   return n;
 }
 

@@ -1094,6 +1094,8 @@ public:
   static TImportCalls DefaultImportCalls();
 
   // ---- residences, principal parties and entry rules ----
+  // A principal party: status 1 and an ID outside -999..1 (1 is the joint pseudo-party).
+  static bool IsPrincipalParty(const TParticipant* P);
   // (items/loans/ZQFnResidences.h, model/services/ZQFnModelData_Principals.cpp) The residence
   // records of the plan's persons, made with the model and rebuilt after a load and before a save.
   struct TResidencesDeleter {

@@ -30,11 +30,6 @@ constexpr std::int32_t kJointPrimaryAccount = 6213;
 // Entries whose parent item must not be a banking account.
 constexpr std::int32_t kNotUnderBankAccount[] = {1012, 1013, 1014, 1015, 6216, 6217, 6218, 6219};
 
-// A principal party: status 1 and an ID outside -999..1 (1 is the joint pseudo-party).
-bool PrIsPrincipalParty(const TParticipant* P) {
-  return P && P->fStatus == PEOPLE_PRT && (P->ID <= -1000 || P->ID >= 2);
-}
-
 bool PrIsClass(TItemClass Cls, icl::TItemClassId Id) { return Cls && Cls == ItemClassOf(Id); }
 
 // The parts of an entry's Parties text: allowed list, refused list, age rule.
@@ -244,14 +239,14 @@ bool TModelData::CanHaveRRSP(TParticipant* Participant) {
 void TModelData::GetPrincipalParties(TParticipantList& aList) const {
   aList.Clear();
   for (int i = 0; i < Participants.Count(); ++i)
-    if (PrIsPrincipalParty(Participants.Get(i))) aList.Add(Participants.Get(i));
+    if (IsPrincipalParty(Participants.Get(i))) aList.Add(Participants.Get(i));
 }
 
 void TModelData::GetPrincipalPartiesArr(std::array<std::int32_t, 2>& PArr) const {
   PArr = {-10000, -10000};
   std::size_t n = 0;
   for (int i = 0; i < Participants.Count() && n < PArr.size(); ++i)
-    if (const TParticipant* p = Participants.Get(i); PrIsPrincipalParty(p)) PArr[n++] = p->ID;
+    if (const TParticipant* p = Participants.Get(i); IsPrincipalParty(p)) PArr[n++] = p->ID;
 }
 
 int TModelData::CalcPrincNo(const TParticipant* Participant) const {
@@ -259,7 +254,7 @@ int TModelData::CalcPrincNo(const TParticipant* Participant) const {
   int n = 0;
   for (int i = 0; i < Participants.Count() && n < 2; ++i) {
     const TParticipant* p = Participants.Get(i);
-    if (!PrIsPrincipalParty(p)) continue;
+    if (!IsPrincipalParty(p)) continue;
     if (p == Participant) return n;
     ++n;
   }

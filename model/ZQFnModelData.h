@@ -32,6 +32,7 @@ struct TModelInfoRec;
 class TMdMsg;
 class TRptComment;
 class TInsNeedHdr;
+struct TTaxOverTimeValue;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
 // when (seconds since 1 January 2000).
@@ -284,6 +285,22 @@ public:
   void ListAssetAutoWD(TStringList& List, std::int32_t PartyID, bool showAll);
   void ListRetAutoWD(TStringList& List, std::int32_t PartyID, bool ShowAll);
   double CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
+  // Tax values indexed to a year: a constant over time gives its amount for the year, indexed from
+  // its base year by the government or the plan inflation rate; a plain amount comes back as it is.
+  double InflateTaxValue(const TTaxOverTimeValue& Value, std::int32_t aYear);
+  std::int32_t InflateTaxValue(std::int32_t Value, std::int32_t aYear) const { (void)aYear; return Value; }
+  double InflateTaxValue(double Value, std::int32_t aYear) const { (void)aYear; return Value; }
+  // False when the principal-residence periods of the residence items overlap, the changed asset
+  // taking the given dates; true otherwise.
+  bool CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asset);
+  // The expense items linked to an asset.
+  void ListAssetExpenses(TFinItem* Asset, TFinItemList& List);
+  // The party's own non-spousal retirement savings plans plus the spousal plans the spouse owns.
+  void ListRRSPSelfAndSpousal(TFinItemList& List, std::int32_t PartyID, std::int32_t SpouseID);
+  // Whether a plan may go to a participant whose relation status is 4 or 5; true for other plans.
+  bool RRSPCanBeTransferedTo(TFinItem* Plan, TParticipant* Participant);
+  // Recomputes the portfolio-allocation use records of the model's accounts and saves them.
+  void RecalculateEntiesUsedTQAllocations(TFinItem* Item);
 
   // ---- the model file ----
   // What a save did. Only Saved means that the file was written.

@@ -1,0 +1,50 @@
+// Fuzz target of the item families' settings texts: the first byte of the input picks one case of
+// the families' table, the rest is the text that case reads (see fuzz/families/FamilyFuzz.h).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQLibraryInit.h"
+#include "fuzz/families/FamilyFuzz.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqfuzz {
+
+void Fail(const char* What) {
+  std::fprintf(stderr, "item families: %s\n", What);
+  std::abort();
+}
+
+namespace {
+
+const std::vector<TFamilyFuzzCase>& Cases() {
+  static const std::vector<TFamilyFuzzCase> cases = [] {
+    std::vector<TFamilyFuzzCase> c;
+    AddLoanCases(c);
+    AddAssetCases(c);
+    AddAccountCases(c);
+    return c;
+  }();
+  return cases;
+}
+
+}  // namespace
+}  // namespace zqfuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zq;
+  static std::unique_ptr<LibraryInit> library;
+  if (ProdConsts[PROD_KX].NAME.empty() && !library) library = std::make_unique<LibraryInit>(ProgramUnits());
+  const auto& cases = zqfuzz::Cases();
+  if (size == 0 || cases.empty()) return 0;
+  const auto& c = cases[data[0] % cases.size()];
+  zqtest::PlanFixture f(PROD_KX);
+  f.AddFullModel();
+  c.Run(f, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  return 0;
+}

@@ -200,6 +200,14 @@ TZQSeries::TZQSeries(TYearChart* Chart) : fChart(Chart) {
   SetImage(piEventActive, active);
 }
 
+TZQSeries::~TZQSeries() {
+  if (!fChart) return;
+  auto& list = fChart->Series;
+  const bool shown = fChart->Editor && YearGridSeries(*fChart->Editor) == this;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (shown) YearGridRefresh(*fChart->Editor);
+}
+
 void TZQSeries::SetImage(TPointImageKind Kind, const QImage& Image) {
   fImages[Kind] = Image;
   if (Kind == piNormal && !Image.isNull()) {

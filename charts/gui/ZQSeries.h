@@ -148,6 +148,10 @@ QImage TransparentImage(const QImage& Image);
 class TZQSeries {
 public:
   explicit TZQSeries(TYearChart* Chart = nullptr);
+  // Leaves its chart's series list; a grid that showed it shows the chart's next series.
+  ~TZQSeries();
+  TZQSeries(const TZQSeries&) = delete;
+  TZQSeries& operator=(const TZQSeries&) = delete;
 
   TYearChart* ParentChart() const { return fChart; }
   int Count() const { return int(fX.size()); }

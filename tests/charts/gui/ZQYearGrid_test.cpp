@@ -131,6 +131,18 @@ TEST_F(YearGridTest, RowsFollowTheSeriesKind) {
   EXPECT_EQ(Cell(3, 2), FormatChartValue(1500 * 1.02));
 }
 
+// In a form the chart may go before the grid beside it.
+TEST_F(YearGridTest, GridOutlivesItsChart) {
+  Points(stRepeated, {{2020, 10}, {2030, 20}});
+  view.reset();
+  EXPECT_EQ(YearGridSeries(grid->Editor()), nullptr);
+  EXPECT_TRUE(Cell(2, 3).isEmpty());
+  EXPECT_FALSE(grid->EnterValue(3, 5));
+  grid->ChooseYear(3, 2024);
+  ClickCell(1, 2);
+  EXPECT_FALSE(grid->grab().isNull());
+}
+
 TEST_F(YearGridTest, ClickingAPointSelectsAndScrollsToItsYear) {
   Points(stRepeated, {{2020, 100}, {2025, 200}, {2035, 300}, {2045, 300}});
   ASSERT_EQ(grid->Row(), 1);

@@ -253,7 +253,10 @@ void TZQSeries::Clear() {
   fX.clear();
   fY.clear();
   fCurrent = -1;
-  if (fChart && !LockedUpdate) RefreshGrid();
+  if (fChart && !LockedUpdate) {
+    RefreshGrid();
+    fChart->Invalidate();
+  }
 }
 
 void TZQSeries::Delete(int Index) {

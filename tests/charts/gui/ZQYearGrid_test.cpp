@@ -129,6 +129,9 @@ TEST_F(YearGridTest, RowsFollowTheSeriesKind) {
   YearGridRefresh(e);
   EXPECT_EQ(grid->ColCount(), 4);
   EXPECT_EQ(Cell(3, 2), FormatChartValue(1500 * 1.02));
+  s->Clear();  // the grid and the chart both empty
+  EXPECT_EQ(grid->RowCount(), 2);
+  EXPECT_TRUE(view->chart()->series().isEmpty());
 }
 
 // In a form the chart may go before the grid beside it.

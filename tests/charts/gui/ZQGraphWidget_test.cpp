@@ -1,6 +1,7 @@
 // The diagram control driven by scripted Qt events on the offscreen platform, and its renders.
 #include "charts/gui/ZQGraphWidget.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -248,8 +249,8 @@ TEST_F(GraphWidgetTest, FamilyRenderShowsFillsBordersAndLinks) {
   BuildFamily(G());
   const QImage img = w->RenderImage();
   ASSERT_FALSE(img.isNull());
-  // Kept beside the test runner for a look; docs/diagram-family.png is a copy of it.
-  img.save("diagram-family.png");
+  // With ZQ_SCREENSHOT set (a file name) the picture is kept for a look (docs/diagram-family.png).
+  if (const char* file = std::getenv("ZQ_SCREENSHOT")) EXPECT_TRUE(img.save(file));
   // A node's fill (away from its text), its border, a link's line, the white background.
   const QColor fill = img.pixelColor(30, 60);
   EXPECT_NEAR(fill.red(), 0xA0, 8);

@@ -120,7 +120,6 @@ TRecalcCalls DefaultRecalcCalls() {
   c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
   c.DivType = [](TFinItem*) -> TDivType { ZQ_PENDING("TCDiv::DivType"); };
   c.CrdUseType = [](TFinItem*) -> TCrdUseType { ZQ_PENDING("TCrdUse::CrdUseType"); };
-  c.ShareTerms = [](TFinItem*, TCrpShrType&, TCrpShrCls&) { ZQ_PENDING("TCorpShare::CrpShr"); };
   c.SetRedemptionAutoWD = [](TFinItem*, std::int32_t, std::int32_t, double, double) -> bool {
     ZQ_PENDING("TCorpShare::SetRedemptionAutoWD");
   };

@@ -177,12 +177,11 @@ struct TRecalcCalls {
   // The government pension item's OAS start date.
   std::function<TDateTime(TFinItem* OASCPP)> OASStartDate;
 
-  // ---- corporate holdings and further items ----
+  // ---- corporate holdings and further items (the terms of a share class come from the
+  // model's ShareServices) ----
   // The dividend kind of a dividend item (TCDiv) and the credit kind of a credit-use item (TCrdUse).
   std::function<TDivType(TFinItem* CDiv)> DivType;
   std::function<TCrdUseType(TFinItem* CrdUse)> CrdUseType;
-  // The share type and class of a share-class item (TCorpShare) or a holding (TJQShares).
-  std::function<void(TFinItem* Shares, TCrpShrType& ShareType, TCrpShrCls& ShareClass)> ShareTerms;
   // Sets the class's automatic redemption of the year; true when it changed.
   std::function<bool(TFinItem* CorpShare, std::int32_t Year, std::int32_t RJPartyID, double Price,
                      double Value)>

@@ -7,6 +7,7 @@
 
 #include "foundation/QvUtils.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
@@ -146,16 +147,13 @@ void TModelData::SetRedemptionsAutoWDVal(double WDValue, std::int32_t Year, std:
   auto* corp = dynamic_cast<TCorporation*>(GetParticipantByID(CorpID));
   if (!corp || !KXShares || Year < corp->AutoRedemYearFrom || Year > corp->AutoRedemYearTo) return;
   TRecalcCalls& c = RecalcCalls();
-  TCrpShrType type{};
-  TCrpShrCls cls{};
-  c.ShareTerms(KXShares, type, cls);
+  const TCrpShrTerms* terms = ShareServices().CrpShr(KXShares);
+  if (!terms) return;
   TFinItemList shares;
   FindByClassInheritsOwned(&shares, {ItemClassOf(icl::TCorpShare)}, CorpID, false);
   for (TFinItem* cs : shares) {
-    TCrpShrType t{};
-    TCrpShrCls k{};
-    c.ShareTerms(cs, t, k);
-    if (t != type || k != cls) continue;
+    const TCrpShrTerms* t = ShareServices().CrpShr(cs);
+    if (!t || t->FShareType != terms->FShareType || t->FShareClass != terms->FShareClass) continue;
     const double value = std::min(CashVal, WDValue);
     const double price = GetCorpShareValue(cs, CorpID, Year);
     // Any class that changes counts, not only the last one looked at.

@@ -234,6 +234,22 @@ TEST(MaxOutputYear, LatestOfThePrincipalsAndThePartners) {
   EXPECT_EQ(fx.Model->MaxOutputYear(), 2090);
 }
 
+TEST(CareerIncEnd, LastEnabledCareerPayOfTheParty) {
+  PlanFixture fx;
+  TEntry* e = fx.AddEntry(220, 0, 2);
+  (void)e;
+  TFinItem* career = fx.NewItem(220);
+  career->SetAccounts("I1_CA,TI1_GE");
+  career->ItemOwners = std::make_unique<TSharesList>();
+  career->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+  for (int y = 2024; y <= 2031; ++y) fx.AddPay(career, y, 100, {{fx.Paul, 100}});
+  career->Pays()->Get(7)->SetEnabled(false);
+  EXPECT_EQ(fx.Model->CareerIncEnd(fx.Paul), 2030);
+  EXPECT_EQ(fx.Model->CareerIncEnd(fx.Mary), 0);
+  career->SetisExclude(true);
+  EXPECT_EQ(fx.Model->CareerIncEnd(fx.Paul), 0);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The preparatory balance
 
@@ -293,6 +309,26 @@ TEST(CalcPrePfBalance, HomeBaseIsTheRentWithoutHomeExpenses) {
   EXPECT_DOUBLE_EQ(t.b.FindVal("TD_EI", 2025, t.paul, 0), 3000);
   EXPECT_DOUBLE_EQ(t.b.FindVal("TI1_GE", 2025, t.paul, 0), 58800);
   EXPECT_DOUBLE_EQ(t.b.FindVal("TI1_NE", 2025, t.paul, 0), 55800);
+}
+
+TEST(CalcPrePfBalance, VehicleExpensesAtTheirPercentages) {
+  PrePlan t;
+  t.Credits({2025});
+  t.b.SummOrAdd("TI1_GE", 2025, t.paul, 60000);
+  t.b.SummOrAdd("RNT_TI", 2025, t.paul, 8000);
+  t.b.SummOrAdd("BUSVH", 2025, t.paul, 1000);
+  t.b.SummOrAdd("BUSVHCCA", 2025, t.paul, 500);
+  t.b.SummOrAdd("606", 2025, t.paul, 10);
+  t.b.SummOrAdd("TD_VH", 2025, t.paul, 20);
+  t.b.SummOrAdd("TD_VHR", 2025, t.paul, 40);
+  t.fx.Model->CalcPrePfBalance();
+  EXPECT_DOUBLE_EQ(t.b.FindVal("606", 2025, t.paul, 0), 150);
+  EXPECT_DOUBLE_EQ(t.b.FindVal("TD_EI", 2025, t.paul, 0), 150);
+  EXPECT_DOUBLE_EQ(t.b.FindVal("TD_VH", 2025, t.paul, 0), 300);
+  EXPECT_DOUBLE_EQ(t.b.FindVal("TI1_GE", 2025, t.paul, 0), 59700);
+  EXPECT_DOUBLE_EQ(t.b.FindVal("RNT_TI", 2025, t.paul, 0), 7400);
+  EXPECT_DOUBLE_EQ(t.b.FindVal("TD_VHR", 2025, t.paul, 0), 40);
+  EXPECT_DOUBLE_EQ(t.b.FindVal("TI1_NE", 2025, t.paul, 0), 59550);
 }
 
 TEST(CalcPrePfBalance, TFSALimitRoundsToFiveHundred) {

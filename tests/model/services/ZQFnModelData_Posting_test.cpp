@@ -10,7 +10,9 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/RecalcFakes.h"
 
 namespace {
 
@@ -182,6 +184,30 @@ TEST(DelFromBalance, TakesOutWhatTheSamePostingPut) {
     t.md().DelFromBalance(fi, c.lastYear, c.allCurrentYear);
     EXPECT_EQ(Dump(t.b()), before);
   }
+}
+
+TEST(AddToBalance, TrustExpensesUnderAnAssetReachTheSettlors) {
+  PostPlan t(PROD_GQ);
+  TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
+  TTrust* trust = t.fx.Trust;
+  trust->SetTrClass(TRCLS_INTERVIVOSIRREVOCABLE);
+  trust->SetTrType(TRTYPE_JOINTSPOUSAL);
+  TSharesList settlors;
+  settlors.AddShare(t.fx.Paul, 60);
+  settlors.AddShare(t.fx.Mary, 40);
+  TModelData::RecalcCalls().TransferredFrom = [&](TFinItem*) { return &settlors; };
+  t.fx.AddEntry(213, ItemClassIndex(ItemClassByName("TAsset")), 2);
+  TFinItem* asset = t.Item(213, "", 2024, 2062, {}, {{trust, kOwnerFlagOwner}});
+  TFinItem* cost = t.Item(210, "E1", 2059, 2062, {{trust, 100}}, {});
+  asset->AdoptChild(t.md().Extract(cost));
+  t.md().AddToBalance(asset, -1, false);
+  const std::string acc = "SETTLOREXPENSES_" + std::to_string(trust->ID);
+  EXPECT_EQ(t.b().FindVal("E1", 2060, trust->ID, 0), 100);
+  EXPECT_EQ(t.b().FindVal(acc, 2060, t.fx.Paul->ID, 0), 60);
+  EXPECT_EQ(t.b().FindVal(acc, 2060, t.fx.Mary->ID, 0), 40);
+  EXPECT_EQ(t.b().FindVal(acc, 2061, t.fx.Paul->ID, 0), 0);  // Paul dies in 2060
+  EXPECT_EQ(t.b().FindVal(acc, 2061, t.fx.Mary->ID, 0), 40);
+  EXPECT_EQ(t.b().Find("SETTLORINCOME_" + std::to_string(trust->ID)), nullptr);
 }
 
 }  // namespace

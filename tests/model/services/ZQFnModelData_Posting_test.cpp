@@ -8,6 +8,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -184,6 +185,19 @@ TEST(DelFromBalance, TakesOutWhatTheSamePostingPut) {
     t.md().DelFromBalance(fi, c.lastYear, c.allCurrentYear);
     EXPECT_EQ(Dump(t.b()), before);
   }
+}
+
+TEST(AddToBalance, TrustTaxableYearsSplitIntoThisAndTheNextYear) {
+  PostPlan t(PROD_GQ);
+  TSwitchGuard taxableYears(CalcByTaxableYears, true);
+  TFinItem* fi = t.Item(210, "E1", 2023, 2025, {{t.fx.Trust, 100}}, {{t.fx.Trust, kOwnerFlagOwner}});
+  t.md().AddToBalance(fi, -1, false);
+  // The year before the current one posts nothing; the current year keeps its part and passes
+  // the same to the next year; a later year passes it on whole.
+  EXPECT_EQ(t.b().FindVal("E1", 2023, t.fx.Trust->ID, 0), 0);
+  EXPECT_EQ(t.b().FindVal("E1", 2024, t.fx.Trust->ID, 0), 100);
+  EXPECT_EQ(t.b().FindVal("E1", 2025, t.fx.Trust->ID, 0), 100);
+  EXPECT_EQ(t.b().FindVal("E1", 2026, t.fx.Trust->ID, 0), 100);
 }
 
 TEST(AddToBalance, TrustExpensesUnderAnAssetReachTheSettlors) {

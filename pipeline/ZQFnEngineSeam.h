@@ -19,10 +19,10 @@
 // - It may change the balance, the pays of the model's items (automatic values carry the props
 //   "AUTO"), the items' derived children and DoingBalanceCalc.Year. It must leave as it found
 //   them, on every path (an exception included, through scope guards): the plan date (CurDate and
-//   its parts), the library-wide flags (FullYearPass, StopRequested, CalcByTaxableYears,
-//   NoOutput-like switches), the current model, the model's other TDoingRec records and its
-//   participants' settings. It may read FullYearPass to know that the first of the two passes of
-//   a corporate or trust recalculation runs.
+//   its parts), the library-wide values of model/ZQFnCurrent.h (FullYearPass, StopRequested, the
+//   save switches, the current model) and CalcByTaxableYears, the model's other TDoingRec records
+//   and its participants' settings. It reads FullYearPass to know that the first of the two
+//   passes of a corporate or trust recalculation runs, and may read StopRequested to stop early.
 // - An engine may call back into the pipeline (CalcBalance of this or another model, the posting
 //   operations AddToBalance and DelFromBalance, InflateTaxValue); a nested CalcBalance keeps the
 //   outer run's DoingBalanceCalc.Act.

@@ -225,15 +225,15 @@ TItemYears ItemYears(TFinItem* Item) {
 }
 
 // The current and next parts of a value posted by a trust during the taxable-year pass.
-void TrustTaxableSplit(TModelData& md, TFinItem* Item, TTrust* Trust, const TItemAccRec& Rec,
-                       std::int32_t Y, double v, double& cur, double& next) {
+void TrustTaxableSplit(TFinItem* Item, TTrust* Trust, const TItemAccRec& Rec, std::int32_t Y,
+                       double v, double& cur, double& next) {
   TFinItem* parent = Item->Parent();
   TFinItem* asset = AncestorOf(Item, icl::TAsset, true);
   const TFPay mode = Item->Entry() ? Item->Entry()->FPay : FP_ALL;
   const TRecalcCalls& calls = TModelData::RecalcCalls();
+  // Only whether the account's tax year follows the date matters here.
   bool byDate = false;
-  const bool taxable = TEntries::GQTaxableAccount(Rec.AccID, byDate);
-  (void)taxable;
+  TEntries::GQTaxableAccount(Rec.AccID, byDate);
   cur = next = 0;
   auto byTaxYear = [&](std::int32_t taxYear) {
     if (taxYear == Y) cur = v;
@@ -268,7 +268,6 @@ void TrustTaxableSplit(TModelData& md, TFinItem* Item, TTrust* Trust, const TIte
   }
   if (CurYear > Y) cur = next = 0;
   if (Trust->GetTaxableCurrentYear() > Y) cur = 0;
-  (void)md;
 }
 
 // The settlors of the asset an item hangs under, when its trust payer allocates its income to
@@ -391,7 +390,7 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
           auto* trust = dynamic_cast<TTrust*>(payer->Party);
           if (trustPass && value != 0 && trust) {
             double cur = 0, next = 0;
-            TrustTaxableSplit(*this, FinItem, trust, r, postYear, value, cur, next);
+            TrustTaxableSplit(FinItem, trust, r, postYear, value, cur, next);
             const TSharesList* settlors = r.UseSettlor ? SettlorsOf(FinItem, payer->Party) : nullptr;
             if (settlors) {
               if (cur != 0) PostToSettlors(b, *settlors, r.AccID, postYear, cur);

@@ -157,10 +157,12 @@ std::vector<TExpr> DecodeExpressions(TModelData& md, TFinItem* Item, TAccount* E
     const char c = e.Rec.AccID.empty() ? ' ' : e.Rec.AccID[0];
     e.SkipBeforeNow = c == '-' || (c >= '0' && c <= '9') || c == 'A' || c == 'F' || c == 'L' ||
                       c == 'I' || c == 'E';
+    // An account of the item's own (its ID after the "n"): made once in the chart and listed once
+    // among the entry account's expressions, however often the item is posted.
     if (CreateTmp && e.Rec.AccID.find('n') != std::string::npos) {
-      chart->lAcc.CreateTmpAccount(e.Rec.AccID, d->Name());
+      if (!chart->lAcc.Find(e.Rec.AccID)) chart->lAcc.CreateTmpAccount(e.Rec.AccID, d->Name());
       if (EntryAcc && !TEntries::AccountIn(e.Rec.AccID, EntryAcc->Accounts))
-        EntryAcc->Accounts += "," + expr;
+        EntryAcc->Accounts += "," + e.Rec.ItemAcc;
     }
     out.push_back(std::move(e));
   }

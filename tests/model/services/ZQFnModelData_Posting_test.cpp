@@ -131,6 +131,23 @@ TEST(AddToBalance, ModesLifeExpectancyAndLastYear) {
   EXPECT_EQ(t.b().Find("I3")->Count(), 3);
 }
 
+TEST(AddToBalance, AnAccountOfTheItemsOwnIsMadeOnce) {
+  PostPlan t;
+  t.fx.Chart->lAcc.Add(std::make_unique<TAcc>());
+  t.fx.Chart->lAcc.Get(t.fx.Chart->lAcc.Count() - 1)->ID = "E1_X_T";
+  TFinItem* fi = t.Item(210, "E1_Xn_T", 2024, 2025, {{t.fx.Paul, 100}}, {{t.fx.Paul, kOwnerFlagOwner}});
+  const std::string own = "E1_Xn" + std::to_string(fi->ItemID()) + "_T";
+  const int accounts = t.fx.Chart->lAcc.Count();
+  t.md().AddToBalance(fi, -1, false);
+  t.md().AddToBalance(fi, -1, false);
+  EXPECT_EQ(t.fx.Chart->lAcc.Count(), accounts + 1);
+  EXPECT_NE(t.fx.Chart->lAcc.Find(own), nullptr);
+  EXPECT_EQ(t.b().Find("210")->Accounts, "E1_Xn_T," + own);
+  EXPECT_EQ(t.b().FindVal(own, 2025, t.fx.Paul->ID, 0), 200);
+  t.fx.Chart->lAcc.ClearTmpAccounts();
+  EXPECT_EQ(t.fx.Chart->lAcc.Count(), accounts);
+}
+
 TEST(AddToBalance, AnItemPostedTwiceIsListedOnceAndSummedTwice) {
   PostPlan t;
   const int row = ItemClassIndex(ItemClassByName("TPortfolio"));

@@ -31,9 +31,6 @@ TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
       [](TFinItem*, bool) -> std::string { ZQ_PENDING("TRetPlan::GetTransItemsEntryIDs"); },
       [](TFinItem*, int) { ZQ_PENDING("TRRSP::RRSPType"); },
       [](TFinItem*) { ZQ_PENDING("TAsset::CalculateLTT"); },
-      [](TModelData*, std::int32_t, bool, bool, bool, std::int32_t, bool, bool) {
-        ZQ_PENDING("TModelData::CalcBalance");
-      },
       [](TModelData* md, const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
         return md->CalcTotalTaxes(PartyIDs, YearTo);
       },
@@ -399,7 +396,7 @@ void TModelData::CalcTransferTaxCreditsResults(bool Init, double& TaxBefore, dou
   auto& calls = PlanChangeCalls();
   auto recompute = [&] {
     Balance->SetDataLastEdit(0);
-    calls.CalcBalance(this, -1, true, true, false, -1, false, false);
+    CalcBalance(-1, true, true, false, -1, false, false);
   };
   if (Init) {
     // Without the model's record there are no options to switch: the plan is measured as set.

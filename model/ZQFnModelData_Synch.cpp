@@ -13,6 +13,8 @@
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQStrings.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -391,6 +393,83 @@ void TSynchRun::Tactics() {
 
 }  // namespace
 
+namespace {
+
+// The homes whose sale the seniors tactics plan: assets of the home entries whose buy-sell child
+// is not taxed ("CG" = "NO") or that have a conversion date, last first.
+std::vector<TFinItem*> SeniorsHomes(TModelData& md) {
+  TFinItemList found;
+  md.FindByEntryID(&found, {1, 95, 57, 184, 242, 298}, false);
+  std::vector<TFinItem*> homes;
+  TRecalcCalls& rc = TModelData::RecalcCalls();
+  for (TFinItem* fi : found) {
+    TFinItem* bs = rc.BuySell(fi);
+    if ((bs && bs->SpecProps().Values("CG") == "NO") || rc.ConversionDate(fi) > 0) homes.push_back(fi);
+  }
+  std::reverse(homes.begin(), homes.end());
+  return homes;
+}
+
+// The text of the first "RETHOME" record of a home's saved dispositions; empty when none.
+bool RetHomeRecord(const TFinItem* Home, std::string& Text) {
+  std::string saved = Home->SpecProps().Values("UNTILLCHANGED_BUYSELLOWN");
+  while (!saved.empty()) {
+    std::string item = ExtractToken(saved, ";");
+    if (ExtractToken(item, ":") == "RETHOME") {
+      Text = item;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P) {
+  TModelData::TSynchCalls& calls = TModelData::SynchCalls();
+  for (std::int32_t e : {-4822, -4823}) {
+    TFinItem* s = S->FindByEntryIDOwned({e}, K->ID);
+    TFinItem* n = R->FindByEntryIDOwned({e}, P->ID);
+    if (!n) continue;
+    if (s) {
+      n->SetdtStart(s->dtStart());
+      n->SetValue(s->Value());
+      n->SpecProps().SetValue("MED", s->SpecProps().Values("MED"));
+      n->SetAccounts(s->Accounts());
+    }
+    n->ClearPays();
+    if (s && s->Pays())
+      for (const TPay* p : *s->Pays()) n->AddPay(p->Clone());
+    calls.AfterEdit(R, n);
+  }
+  const double h = K->GetTaxVal(TAX_RETHOMESELL);
+  for (int i = 0; i < R->Participants.Count(); ++i)
+    if (TParticipant* q = R->Participants.Get(i); q->fStatus == PEOPLE_PRT) q->SetTaxVal(TAX_RETHOMESELL, h);
+  TRecalcCalls& rc = TModelData::RecalcCalls();
+  if (h != 0) {
+    TDateTime d = 0;
+    const std::vector<TFinItem*> sHomes = SeniorsHomes(*S);
+    std::string text;
+    if (!sHomes.empty() && RetHomeRecord(sHomes.front(), text)) {
+      TBenef tmp;
+      S->KXT_DecodeDspProps(GetNthToken(text, "~", 1), tmp);
+      d = tmp.DspDate();
+    }
+    if (d == 0) return;
+    for (TFinItem* home : SeniorsHomes(*R)) {
+      home->SpecProps().SetValue("UNTILLCHANGED_BUYSELLOWN", "RETHOME:" + R->KXT_EncodeAndApplyDspProps(home, d));
+      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+    }
+  } else {
+    for (TFinItem* home : SeniorsHomes(*R)) {
+      std::string text;
+      if (!RetHomeRecord(home, text)) continue;
+      R->KXT_RestoreDspProps(home, text);
+      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+    }
+  }
+}
+
+}  // namespace
+
 TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   TSynchCalls c;
   c.ApplyNeed = [](TModelData* R, TModelData* M, std::uint8_t Needs, TInsNeedHdr* Hdr) {
@@ -430,9 +509,7 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
   c.AutoWDSettingsToStr = [](TModelData* md) { return md->AutoWDSettingsToStr(); };
   c.FindAnnuity = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::FindAnnuity"); };
-  c.SeniorsTactics = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
-    ZQ_PENDING("TModelData::KXT_EncodeAndApplyDspProps");
-  };
+  c.SeniorsTactics = SynchSeniorsTactics;
   c.RetirementPensions = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
     ZQ_PENDING("TOAS_CPP::CalcAll");
   };

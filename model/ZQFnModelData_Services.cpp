@@ -35,10 +35,6 @@ double TModelData::TD_CG_MAX(std::int32_t) { ZQ_PENDING("TModelData::TD_CG_MAX")
 double TModelData::InflateTaxValue(const TTaxOverTimeValue&, std::int32_t) {
   ZQ_PENDING("TModelData::InflateTaxValue");
 }
-bool TModelData::CheckPrimRes(double&, double&, TFinItem*) { ZQ_PENDING("TModelData::CheckPrimRes"); }
-void TModelData::ListAssetExpenses(TFinItem*, TFinItemList&) {
-  ZQ_PENDING("TModelData::ListAssetExpenses");
-}
 void TModelData::ListRRSPSelfAndSpousal(TFinItemList&, std::int32_t, std::int32_t) {
   ZQ_PENDING("TModelData::ListRRSPSelfAndSpousal");
 }

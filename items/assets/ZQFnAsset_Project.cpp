@@ -326,7 +326,10 @@ void TAsset::ApplyRate() {
             if (!p || p->LifeExpYear() != Y || pay->Get(i)->Share <= 0) continue;
             const TBenef* rec = benefs ? benefs->Find(p) : nullptr;
             if (rec && rec->Count() > 0) continue;
-            if (!(earlier && disp.DspDate() < p->LifeExp)) disp.DspType = DSPSELL;
+            if (!(earlier && disp.DspDate() < p->LifeExp)) {
+              if (!earlier) disp.DspVal = -1;  // a sale at the market value
+              disp.DspType = DSPSELL;
+            }
             disp.SetDspDate(p->LifeExp);
             for (int k = 0; k < pay->Count(); ++k) {
               const auto* o = dynamic_cast<const TParticipant*>(pay->Get(k)->Party);
@@ -341,6 +344,7 @@ void TAsset::ApplyRate() {
               const TBenef* rec = benefs ? benefs->Find(p) : nullptr;
               if (rec && rec->DspType != DSPNONE && YearOf(rec->DspDate()) <= endYear) continue;
               disp.DspType = DSPSELL;
+              disp.DspVal = -1;
               disp.SetDspDate(fdtEnd);
               break;
             }

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "foundation/QvUtils.h"
+#include "tests/items/assets/AssetFixture.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+// Every pay of the asset's children as text, to compare two runs.
+std::string PaysText(const TFinItem* item) {
+  std::string s;
+  for (const TFinItem* c : item->Children) {
+    if (!c->Pays()) continue;
+    for (const TPay* p : *c->Pays())
+      s += c->Entry()->fHint + " " + std::to_string(p->Year()) + " " + FloatToStrDot(p->NomVal()) + " " +
+           p->AsString() + " " + p->Props() + "\n";
+  }
+  return s;
+}
+
+TEST(AssetProjection, WithoutRateOrClassTheValueStaysAndAnUnknownClassDepreciates) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2030, 100000, {{f.Paul, 100}});
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2024), 100000);
+  EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2029), 100000);
+  // The owners outlive the asset's end: it is sold then.
+  EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2030), 0);
+  EXPECT_DOUBLE_EQ(a->Sell->NomValByYear(2030), 100000);
+  a->SpecProps().SetValue("Class", "77");
+  a->ApplyRate();
+  // 0.07 percent a year since the purchase in 2020.
+  EXPECT_NEAR(a->Ownership->NomValByYear(2024), 100000 * std::pow(1 - 0.0007, 5), 1e-6);
+  EXPECT_NEAR(a->Ownership->NomValByYear(2026), 100000 * std::pow(1 - 0.0007, 7), 1e-6);
+}
+
+TEST(AssetProjection, TheCurrentValueSetsTheCurrentYearAndShowsAsCV) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2015, 2040, 300000, {{f.Paul, 50}, {f.Mary, 50}});
+  f.AddPay(a->Rate, 2015, 2);
+  a->SpecProps().SetValue("CurVal", "450000.4");
+  a->ApplyRate();
+  EXPECT_NEAR(a->Ownership->NomValByYear(2024), 450000 * 1.02, 1e-6);
+  EXPECT_NEAR(a->Ownership->NomValByYear(2025), 450000 * 1.02 * 1.02, 1e-6);
+  EXPECT_EQ(a->SpecProps().Values("CV"), "450000.4");
+  // Per owner: the value part and the cost base.
+  const std::string props = a->Ownership->PayByYear(2024)->Props();
+  EXPECT_NE(props.find(":229500:150000"), std::string::npos) << props;
+  EXPECT_EQ(a->Ownership->SpecProps().Values("COSTBASE"), "300000");
+}
+
+TEST(AssetProjection, AnOwnerDyingWithoutBeneficiariesSellsAtTheDeath) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2060, 50000, {{f.Paul, 100}});
+  a->ApplyRate();
+  // Sold in the year of the death: the estimated sale at death holds the proceeds.
+  ASSERT_NE(a->SellEst()->PayByYear(2060), nullptr);
+  EXPECT_DOUBLE_EQ(a->SellEst()->PayByYear(2060)->NomVal(), 50000);
+  EXPECT_EQ(a->Sell->PayByYear(2060), nullptr);
+  EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2060), 0);
+  EXPECT_EQ(a->SpecProps().Values("DSPVAL"), "50000");
+}
+
+TEST(AssetProjection, ASecondRunGivesTheSamePays) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2015, 2060, 300000, {{f.Paul, 100}});
+  f.AddPay(a->Rate, 2015, 3);
+  f.Model->Residences->Add(f.Paul->ID, 2000, 892);
+  a->ApplyRate();
+  const std::string once = PaysText(a);
+  a->ApplyRate();
+  EXPECT_EQ(PaysText(a), once);
+  EXPECT_NE(a->Book->PayByYear(2030), nullptr);
+  EXPECT_NE(a->ACB->PayByYear(2030), nullptr);
+}
+
+TEST(AssetProjection, PropertyTaxDeferralFromAge55InBritishColumbia) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2015, 2040, 300000, {{f.Paul, 100}});
+  a->fProvince = 886;
+  a->BuySell->SpecProps().SetValue("CG", "NO");
+  a->SpecProps().SetValue("TaxDeferral", "1");
+  a->SpecProps().SetValue("AccTaxPayInt", "0");
+  for (int y = 2024; y <= 2028; ++y) f.AddPay(a->PropertyTaxes, y, 1000, {{f.Paul, 100}});
+  a->ApplyRate();
+  // Paul, born 1970, is 55 in 2025: 2024 is paid, then tax plus 1.95 % interest is deferred.
+  EXPECT_DOUBLE_EQ(a->PayablePropertyTaxes->NomValByYear(2024), 1000);
+  EXPECT_DOUBLE_EQ(a->PayablePropertyTaxes->NomValByYear(2025), 0);
+  EXPECT_NEAR(a->PropertyTaxDeferral->NomValByYear(2026), 2 * 1019.5, 1e-6);
+  // A year marked "PayOut" pays the whole balance and ends the deferral.
+  a->PropertyTaxes->PayByYear(2027)->SetProps("PayOut");
+  a->ApplyRate();
+  EXPECT_NEAR(a->PayablePropertyTaxes->NomValByYear(2027), 3 * 1019.5, 1e-6);
+  EXPECT_DOUBLE_EQ(a->PayablePropertyTaxes->NomValByYear(2028), 1000);
+}
+
+}  // namespace

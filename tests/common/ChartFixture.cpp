@@ -1,8 +1,9 @@
 #include "tests/common/ChartFixture.h"
 
+#include <algorithm>
+
 #include "foundation/ZQFnBufFile.h"
 #include "platform/ZQText.h"
-#include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
 namespace zqtest {
@@ -288,18 +289,37 @@ std::string WriteFrenchFile(const std::string& folder, const std::vector<std::st
 
 // ---- capital assets ----
 
-FxAssetChart AddAssetEntries(PlanFixture& F) {
-  auto& types = F.Chart->lEntryTypes;
+FxAssetChart AddAssetEntries(zq::TEntries& Chart) {
+  auto& types = Chart.lEntryTypes;
+  // The type of that ID (0: any type that stores pays), added when the chart has none.
   auto type = [&](std::uint8_t id) {
     for (int i = 0; i < types.Count(); ++i)
-      if (types.Get(i)->ID == id) return types.Get(i);
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2)) return types.Get(i);
     auto t = std::make_unique<zq::TEntryType>();
-    t->ID = id;
-    t->Name = "Type" + std::to_string(id);
+    t->ID = id ? id : 200;
+    t->Name = "Type" + std::to_string(t->ID);
     t->StoreType = 2;
     t->Multi = true;
     types.Add(std::move(t));
     return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(0);
+    e->I_T = 5;
+    e->fName = "Entry " + std::to_string(id);
+    zq::TEntry* raw = e.get();
+    if (parent)
+      parent->AddChild(std::move(e));
+    else
+      Chart.lEntries.Add(std::move(e));
+    auto& byID = Chart.lEntriesByID;
+    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
+                raw);
+    return raw;
   };
   struct Child {
     std::int32_t ID;
@@ -321,12 +341,12 @@ FxAssetChart AddAssetEntries(PlanFixture& F) {
   };
   FxAssetChart r;
   auto asset = [&](std::int32_t id, const char* name, zq::TEntryGrp grp) {
-    zq::TEntry* e = F.AddEntry(id, 1, 2);
+    zq::TEntry* e = add(id, 1, nullptr);
     e->fName = name;
     e->fHint = name;
     e->Groups.Include(grp);
     for (const Child& c : kChildren) {
-      zq::TEntry* ch = F.AddEntry(id * 1000 + c.ID, 0, 2, zq::FP_ALL, e);
+      zq::TEntry* ch = add(id * 1000 + c.ID, 0, e);
       if (c.Type) ch->EntryType = type(c.Type);
       ch->fHint = c.Hint;
       ch->Accounts = c.Accounts;
@@ -337,5 +357,4 @@ FxAssetChart AddAssetEntries(PlanFixture& F) {
   r.PersProp = asset(2, "Personal property", zq::EGRP_PERSPROP);
   return r;
 }
-
 }  // namespace zqtest

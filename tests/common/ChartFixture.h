@@ -32,8 +32,6 @@
 
 namespace zqtest {
 
-class PlanFixture;
-
 struct FxAccount {
   std::string ID, Name, Name1, NextLvl, Plus, Minus, Color, Chart, SummChart, Multi, Order, Props;
 };
@@ -115,7 +113,7 @@ std::string WriteFrenchFile(const std::string& folder, const std::vector<std::st
                             FrenchEncoding encoding = FrenchEncoding::Ansi);
 
 // ---- capital assets ----
-// The entries a capital asset binds its result children to, added to a plan fixture's chart:
+// The entries a capital asset binds its result children to, added to a chart (a plan fixture's):
 // entry types 8 (ownership), 9 (buy-sell), 10 (rate) and 47 (beneficiaries), and two asset
 // entries of row 1 (TAsset) with one child entry per result role:
 //   1 Residence (EGRP_HOME)   2 Personal property (EGRP_PERSPROP)
@@ -127,6 +125,6 @@ struct FxAssetChart {
   zq::TEntry* Home = nullptr;
   zq::TEntry* PersProp = nullptr;
 };
-FxAssetChart AddAssetEntries(PlanFixture& F);
+FxAssetChart AddAssetEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest

@@ -13,7 +13,7 @@ namespace zqtest {
 struct AssetFixture : PlanFixture {
   using Owners = std::initializer_list<std::pair<zq::TParty*, double>>;
   explicit AssetFixture(zq::TProduct product = zq::PROD_KX) : PlanFixture(product) {
-    Entries = AddAssetEntries(*this);
+    Entries = AddAssetEntries(*Chart);
   }
 
   // An asset of the entry with one child per role entry, bought for Price at the start of

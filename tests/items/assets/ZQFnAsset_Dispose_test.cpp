@@ -99,3 +99,48 @@ TEST(AssetDisposition, NoDivisionByAZeroValueOrAZeroShare) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetAtDeath, TheShareGoesToTheBeneficiariesWithItsGainAndTheirCostBase) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2065, 100000, {{f.Paul, 100}});
+  a->Ownership->PayByYear(2060)->SetNomVal(200000);
+  TSharesList bases;
+  bases.AddShare(f.Paul, 100000);
+  TBenef rec;
+  rec.Participant = f.Paul;
+  rec.AddShare(f.Kid, 100);
+  rec.SetRealizeCG(0, 100);
+  a->PassToBenef(&rec, 200000, 200000, &bases);
+  EXPECT_DOUBLE_EQ(a->Beneficiaries->PayByYear(2060)->PartyNomVal(f.Paul->ID), 200000);
+  EXPECT_DOUBLE_EQ(a->Beneficiaries1->PayByYear(2060)->PartyNomVal(f.Kid->ID), 200000);
+  EXPECT_DOUBLE_EQ(a->EstCG->PayByYear(2060)->PartyNomVal(f.Paul->ID), 100000);
+  EXPECT_DOUBLE_EQ(bases.ShareVal(f.Kid), 200000);  // stepped up to the value passed on
+  // A current value of 0 passes nothing on and divides by nothing.
+  TAsset* b = f.NewAsset(f.Entries.PersProp, 2020, 2065, 100000, {{f.Paul, 100}});
+  b->Ownership->PayByYear(2060)->SetNomVal(-3000);
+  b->PassToBenef(&rec, 0, 0, &bases);
+  EXPECT_DOUBLE_EQ(b->Beneficiaries->PayByYear(2060)->PartyNomVal(f.Paul->ID), 0);
+}
+
+TEST(AssetAtDeath, AWillTransferInBritishColumbiaPaysTheTaxOutsideResidenceYears) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2065, 100000, {{f.Paul, 100}});
+  a->fProvince = 886;
+  f.AddPay(a->Beneficiaries, 2060, 1000000, {{f.Paul, 100}});
+  f.AddPay(a->Beneficiaries1, 2060, 1000000, {{f.Kid, 100}});
+  a->CalculateLTTonWill();
+  ASSERT_EQ(a->LandTransferTax->Pays()->Count(), 1);
+  EXPECT_DOUBLE_EQ(a->LandTransferTax->Pays()->Get(0)->NomVal(), 2000 + 16000);
+  EXPECT_DOUBLE_EQ(a->LandTransferTax->Pays()->Get(0)->ShareVal(f.Kid), 100);
+  a->LandTransferTax->ClearPays();
+  a->BuySell->SpecProps().SetValue("CG", "NO");
+  a->CalculateLTTonWill();
+  EXPECT_TRUE(a->LandTransferTax->Pays()->Empty());
+}
+
+}  // namespace

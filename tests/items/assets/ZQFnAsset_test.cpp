@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "tests/items/assets/AssetFixture.h"
 
 namespace {
@@ -163,6 +164,35 @@ TEST(CCAClasses, ImmediateExpensingUsesWhatIsLeftOfTheLimit) {
   EXPECT_DOUBLE_EQ(limit, 0);
   a->SpecProps().SetValue("Class", "1");
   EXPECT_FALSE(a->SubjectToImmediateExpensing());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(NewAsset, DefaultsOfANewResidence) {
+  AssetFixture f;
+  // The default beneficiaries ask the model for an alternative one: none here.
+  TBenefServices benefs = BenefServices();
+  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  TBenefServicesGuard guard(benefs);
+  TAsset* home = f.NewAsset(f.Entries.Home, 2010, 2060, 300000, {{f.Paul, 100}});
+  home->BuySell->SpecProps().SetValue("CG", "NO");
+  TAsset* second = f.NewAsset(f.Entries.Home, 2024, 2060, 250000, {{f.Paul, 100}});
+  second->SpecProps().SetValue("SetupVals", "1000,2500.5,x");
+  TSharesList owners;
+  owners.AddShare(f.Paul, 100);
+  second->AfterNewCreated(&owners);
+  EXPECT_EQ(second->SpecProps().Values("CurVal"), "3500.5");
+  EXPECT_EQ(second->BuySell->SpecProps().Values("BUY"), "250000");
+  EXPECT_TRUE(second->BuySell->UseParentOwners());
+  EXPECT_TRUE(second->PropertyTaxes->UseParentOwners());
+  EXPECT_EQ(second->SpecProps().Values("AccTaxPayInt"), "0");
+  // The first home is the principal residence already: the second one has gains.
+  EXPECT_EQ(second->BuySell->SpecProps().Values("CG"), "YES");
 }
 
 }  // namespace

@@ -253,8 +253,9 @@ void TAsset::ApplyRate() {
         if (prod == PROD_GQ && disp.DspType == DSPNONE && !lSpecProps->Values("GQDISTR").empty())
           DecodeDistr(&disp);
         double giftFrac = 0, transFrac = 0;
-        if ((disp.DspType == DSPGIVE || disp.DspType == DSPGIVEBUSBUILD) && YearOf(disp.DspDate()) == Y)
-          giftFrac = Fraction(EncodeDate(Y, 1, 1), disp.DspDate());
+        const bool giftInY =
+            (disp.DspType == DSPGIVE || disp.DspType == DSPGIVEBUSBUILD) && YearOf(disp.DspDate()) == Y;
+        if (giftInY) giftFrac = Fraction(EncodeDate(Y, 1, 1), disp.DspDate());
         if ((endDisp.DspType == DSPTRANSTRUST || endDisp.DspType == DSPTRANSCORP) &&
             YearOf(endDisp.DspDate()) == Y)
           transFrac = Fraction(EncodeDate(Y, 1, 1), endDisp.DspDate());
@@ -279,7 +280,8 @@ void TAsset::ApplyRate() {
           pct = dpct = -CCAClassTable()[GetRateInd()].Rate / 100;
         // 13.4 The current value.
         if (Y == curFinYear) {
-          lSpecProps->SetValue("CurValC", FloatToStrDot(UseFullYearRate() ? value * (1 + pct * ItemCurrentYearFraction(*this, today) / 100) : value));
+          const double run = UseFullYearRate() ? ItemCurrentYearFraction(*this, today) : 0;
+          lSpecProps->SetValue("CurValC", FloatToStrDot(value * (1 + pct * run / 100)));
           const std::string cur = lSpecProps->Values("CurVal");
           const double cv = cur.empty() ? NAN : StrToFloatDefDot(cur, NAN);
           if (!std::isnan(cv)) value = disposalBase = RoundToDecimals(cv, 0);
@@ -314,7 +316,7 @@ void TAsset::ApplyRate() {
         pay->SetNomVal(value);
         if (bookPay) bookPay->SetNomVal(bookValue);
         // 13.11
-        if (giftFrac > 0) os.SetValue("GIVEASSETVAL", FloatToStrDot(giftValue));
+        if (giftInY) os.SetValue("GIVEASSETVAL", FloatToStrDot(giftValue));
         os.SetValue("TRANSASSETVAL", FloatToStrDot(transValue));
         // 13.12
         double disposalValue = assetVal.ValueExists(Y) ? assetVal.GetVal(Y) : disposalBase;

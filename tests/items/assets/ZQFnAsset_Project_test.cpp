@@ -100,3 +100,45 @@ TEST(AssetProjection, PropertyTaxDeferralFromAge55InBritishColumbia) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetProjection, AFuturePurchaseGrowsItsPriceToThePurchaseDate) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2026, 2040, 100000, {{f.Paul, 100}});
+  f.AddPay(a->Rate, 2026, 10);
+  a->ApplyRate();
+  // From January 2024 to 1 January 2026: the two whole years (a purchase before the 5th of its
+  // month adds nothing of that month).
+  const double start = 100000 * 1.1 * 1.1;
+  EXPECT_NEAR(a->BuySell->Value(), start, 1e-6);
+  EXPECT_NEAR(a->Ownership->NomValByYear(2026), start * 1.1, 1e-6);
+  EXPECT_EQ(a->SpecProps().Values("CV"), "");  // not owned yet
+}
+
+TEST(AssetProjection, AGiftHandsTheAssetAndItsValueAsCostBaseToTheReceiver) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2050, 100000, {{f.Paul, 100}});
+  f.AddPay(a->Rate, 2020, 2);
+  TBenef gift;
+  gift.DspType = DSPGIVE;
+  gift.DspParty = f.Kid;
+  gift.SetDspDate(EncodeDate(2030, 7, 1));
+  a->EncodeDisp(&gift, -1, -1);
+  a->ApplyRate();
+  const TPay* p = a->Ownership->PayByYear(2030);
+  ASSERT_EQ(p->Count(), 1);
+  EXPECT_EQ(p->Get(0)->Party, f.Kid);
+  const double atGift = StrToFloatDefDot(a->Ownership->SpecProps().Values("GIVEASSETVAL"), 0);
+  EXPECT_GT(atGift, 100000);
+  ASSERT_NE(a->CG->PayByYear(2030), nullptr);
+  EXPECT_NEAR(a->CG->PayByYear(2030)->PartyNomVal(f.Paul->ID), atGift - 100000, 1e-6);
+  TSharesList bases;
+  bases.SetAsString(a->Ownership->SpecProps().Values("COSTBASES"), f.Model->Participants);
+  EXPECT_NEAR(bases.ShareVal(f.Kid), atGift, 1e-6);
+}
+
+}  // namespace

@@ -415,12 +415,11 @@ TEST_F(StrategyInsurance, PoliciesLeftToTheEstateAndGivenBack) {
 // ---- Downsize a House ----
 
 // Paul's home (entry 1) since 2010, worth 400,000 a year, with its property taxes (4,000 a year
-// to 2040), operating expenses (2,000) and growth rate (3) as children; every home is the
-// principal residence.
+// to 2040), operating expenses (2,000) and growth rate (3) as children; it is his principal
+// residence (no capital gain).
 class StrategyDownsize : public StrategyPlan {
 protected:
   TCurrentGuard<TStrategyCalls> calls{StrategyCalls(), ChildFakes()};
-  TCurrentGuard<TModelData::TPrincipalCalls> homes{TModelData::PrincipalCalls(), HomeFake()};
   // A new home's default beneficiaries ask the model for an alternative one: none here.
   TBenefServicesGuard benefs{NoAltBenef()};
   TFinItem* R = nullptr;
@@ -429,6 +428,7 @@ protected:
   StrategyDownsize() {
     TEntry* home = fx.AddEntry(1, 1, 2);
     home->fHint = "Home";
+    home->Groups.Include(EGRP_HOME);
     for (int e : {106, 107, 108}) fx.AddEntry(e, 0, 2, FP_ALL, home);
     // The ownership (entry type 8) and buy-sell (type 9) children of a capital asset, made with
     // every new home.
@@ -449,6 +449,7 @@ protected:
     R->SetdtStart(EncodeDate(2010, 1, 1));
     Child(R, 109);
     Child(R, 110)->SpecProps().SetValue("PostalCode", "H2X 1Y4");
+    Child(R, 110)->SpecProps().SetValue("CG", "NO");  // the principal residence
     for (int y = 2024; y <= 2060; ++y) fx.AddPay(Child(R, 109), y, 400000, {{fx.Paul, 100}});
     for (int y = 2024; y <= 2040; ++y) {
       fx.AddPay(Child(R, 106), y, 4000, {{fx.Paul, 100}});
@@ -484,11 +485,6 @@ protected:
     TBenefServices b = BenefServices();
     b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
     return b;
-  }
-  static TModelData::TPrincipalCalls HomeFake() {
-    TModelData::TPrincipalCalls c = TModelData::PrincipalCalls();
-    c.PrincipalResidenceInYear = [](TFinItem* a, std::int32_t, bool) { return a->Entry()->EntryID == 1; };
-    return c;
   }
   int Homes() {
     TFinItemList l;

@@ -56,8 +56,12 @@ void TAsset::EncodeSpecProps() {
   s.SetValue("NSTTLRate", FloatToStrDot(NSTTLRate));
   s.SetValue("ForeignNational", ForeignNational ? "1" : "0");
   s.SetValue("WindUpActionDate", FloatToStrDot(WindUpActionDate));
-  s.SetValue("slTransferredFromList",
-             slTransferredFromList->Count() > 0 ? slTransferredFromList->AsString() : std::string());
+  if (slTransferredFromList->Count() > 0)
+    s.SetValue("slTransferredFromList", slTransferredFromList->AsString());
+  else
+    // No line at all, also where a damaged text held the key twice.
+    for (int i = s.IndexOfName("slTransferredFromList"); i >= 0; i = s.IndexOfName("slTransferredFromList"))
+      s.Delete(i);
 }
 
 double TAsset::AssetClass() const { return StrToFloatDefDot(lSpecProps->Values("Class"), 0); }

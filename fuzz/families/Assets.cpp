@@ -1,5 +1,7 @@
 // Cases of the item families' fuzz target for the assets family: an asset's settings text, and
 // the share-list texts it keeps (transferred-from parties, disposal values by owner, cost bases).
+// The saved inputs (fuzz/corpus/fuzz_item_families/assets_*) start with 4 for the settings case and
+// 5 for the share lists: the table holds the four loan cases before these two.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <string>

@@ -196,3 +196,41 @@ TEST(NewAsset, DefaultsOfANewResidence) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(TrustAsset, TheTaxYearOfTheEndMovesDuringTheTrustsFirstThreeYears) {
+  // Trust1 starts on 1 June 2005: dates up to the end of 2008 move forward by 13 - 6 months.
+  struct Case {
+    int Y, M, D, TaxYear;
+  } cases[] = {{2007, 3, 15, 2007}, {2008, 8, 1, 2009}, {2008, 12, 31, 2009}, {2010, 8, 1, 2010}};
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2006, 2020, 100000, {{f.Trust, 100}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Y * 100 + c.M);
+    a->SetdtEnd(EncodeDate(c.Y, c.M, c.D));
+    EXPECT_EQ(a->GQTaxYearForBasedOnEndDateEntry(c.Y, f.Trust), c.TaxYear);
+  }
+}
+
+TEST(TrustAsset, LiabilitiesArePaidOffUnlessTheTrustOrCorporationTakesThemOver) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2030, 100000, {{f.Paul, 100}});
+  EXPECT_TRUE(a->PayOffLiabilitiesOnEndDate());
+  EXPECT_FALSE(a->IsTransferredToCorpOrTrust());
+  TBenef t;
+  t.DspType = DSPTRANSTRUST;
+  t.DspParty = f.Trust;
+  t.SetDspDate(EncodeDate(2030, 12, 31));
+  a->EncodeDisp(&t, -1, -1);
+  EXPECT_TRUE(a->IsTransferredToCorpOrTrust());
+  EXPECT_TRUE(a->PayOffLiabilitiesOnEndDate());
+  t.DSPTransferLiab = true;
+  a->EncodeDisp(&t, -1, -1);
+  EXPECT_FALSE(a->PayOffLiabilitiesOnEndDate());
+}
+
+}  // namespace

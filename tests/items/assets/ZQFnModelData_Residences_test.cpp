@@ -35,3 +35,29 @@ TEST(PrincipalResidences, TheExpensesOfAnAssetAreItsTaxAndOperatingChildren) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetSynch, AnEditedBuySellCarriesTheValuesAndTheDispositionToTheCopy) {
+  AssetFixture f;
+  TAsset* A = f.NewAsset(f.Entries.Home, 2020, 2040, 300000, {{f.Paul, 100}});
+  TAsset* B = f.NewAsset(f.Entries.Home, 2020, 2040, 300000, {{f.Paul, 100}});
+  A->SpecProps().SetValue("CurVal", "410000");
+  A->SpecProps().SetValue("ASSETVAL", "2030:500000");
+  TBenef sale;
+  sale.DspType = DSPSELL;
+  sale.SetDspDate(EncodeDate(2030, 6, 30));
+  A->EncodeDisp(&sale, -1, -1);
+  TModelData::SynchCalls().AssetBuySellCopy(A->BuySell, B->BuySell);
+  EXPECT_EQ(B->SpecProps().Values("CurVal"), "410000");
+  EXPECT_EQ(B->SpecProps().Values("ASSETVAL"), "2030:500000");
+  EXPECT_EQ(B->SpecProps().Values("DSP"), A->SpecProps().Values("DSP"));
+  TBenef copied;
+  B->DecodeDisp(&copied, -1);
+  EXPECT_EQ(copied.DspType, DSPSELL);
+}
+
+}  // namespace

@@ -732,7 +732,9 @@ void TAsset::AdjustTransItem(TBenef* Benef, double CostBase, double) {
   auto* to = ItemAs<TAsset>(item);
   if (!to) return;
   to->SetName(FName);
-  if (to->BuySell) to->BuySell->ShiftDate(Benef->DspDate(), to->BuySell->dtEnd(), nullptr, false);
+  // The disposal date in the receiver's fiscal calendar.
+  const TDateTime start = to->ToFinDate(FromFinDate(Benef->DspDate()));
+  if (to->BuySell) to->BuySell->ShiftDate(start, to->BuySell->dtEnd(), nullptr, false);
   to->FTransCB = CostBase;
   if (to->Ownership) {
     to->Ownership->SpecProps().SetValue("COSTBASES", FloatToStrDot(CostBase));
@@ -745,6 +747,19 @@ void TAsset::AdjustTransItem(TBenef* Benef, double CostBase, double) {
         to->BuySell->SpecProps().SetValue(k, BuySell->SpecProps().Values(k));
   }
   to->SetUS(US());
+  // A business building given away: its building and land parts belong to the receivers.
+  TFinItem* parent = to->Parent();
+  if (Benef->DspType == DSPGIVEBUSBUILD && parent && Benef->Count() > 0 &&
+      parent->ItemClass()->InheritsFrom(ItemClassOf(icl::TBusBuild))) {
+    if (to->Ownership && Ownership)
+      to->Ownership->SpecProps().SetValue("TRANSASSETVAL_TO", Ownership->SpecProps().Values("TRANSASSETVAL"));
+    for (TFinItem* holder : {parent, parent->Parent()})
+      if (holder && holder->Ownership && holder->Ownership->Pays())
+        for (TPay* p : *holder->Ownership->Pays()) {
+          p->TSharesList::Clear();
+          p->CopySharesFrom(Benef);
+        }
+  }
   if (to->BuySell) to->BuySell->NotifyEdit();
 }
 

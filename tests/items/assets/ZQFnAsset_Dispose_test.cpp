@@ -144,3 +144,34 @@ TEST(AssetAtDeath, AWillTransferInBritishColumbiaPaysTheTaxOutsideResidenceYears
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetTransferItem, ATransferToACorporationMakesAndRemovesTheReceivingAsset) {
+  AssetFixture f(PROD_RJ);
+  TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2040, 300000, {{f.Paul, 100}});
+  TBenef to;
+  to.DspType = DSPTRANSCORP;
+  to.DspParty = f.Corp;
+  to.SetDspDate(EncodeDate(2030, 6, 30));
+  a->AddDelTransItem(&to, nullptr);
+  ASSERT_NE(to.DspItemID, 0);
+  auto* r = ItemAs<TAsset>(f.Model->FindByID(to.DspItemID, true));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->FTransFromID, a->ItemID());
+  // The same receiver again keeps it; no transfer any more deletes it.
+  TBenef again;
+  again.Assign(&to);
+  a->AddDelTransItem(&again, &to);
+  EXPECT_EQ(f.Model->FindByID(to.DspItemID, true), r);
+  TBenef none;
+  const std::int32_t id = to.DspItemID;
+  a->AddDelTransItem(&none, &to);
+  EXPECT_EQ(f.Model->FindByID(id, true), nullptr);
+  EXPECT_EQ(to.DspItemID, 0);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "tests/items/assets/AssetFixture.h"
 
 namespace {
@@ -139,6 +140,28 @@ TEST(AssetProjection, AGiftHandsTheAssetAndItsValueAsCostBaseToTheReceiver) {
   TSharesList bases;
   bases.SetAsString(a->Ownership->SpecProps().Values("COSTBASES"), f.Model->Participants);
   EXPECT_NEAR(bases.ShareVal(f.Kid), atGift, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetProjection, AnOwnerWithABeneficiaryPassesTheAssetOnAtDeath) {
+  AssetFixture f;
+  // Paul's will names his beneficiaries.
+  TBenefServices benefs = BenefServices();
+  benefs.HasWill = [](TModelData*, std::int32_t) { return true; };
+  TBenefServicesGuard guard(benefs);
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2065, 80000, {{f.Paul, 100}});
+  a->Ownership->SpecProps().SetValue("Benef", "2:0,0,0,0,0,-1,0,0,0,0:4,100");
+  a->ApplyRate();
+  EXPECT_EQ(a->SellEst()->PayByYear(2060), nullptr);  // no sale
+  ASSERT_NE(a->Beneficiaries1->PayByYear(2060), nullptr);
+  EXPECT_DOUBLE_EQ(a->Beneficiaries1->PayByYear(2060)->PartyNomVal(f.Kid->ID), 80000);
+  EXPECT_DOUBLE_EQ(a->Beneficiaries->PayByYear(2060)->PartyNomVal(f.Paul->ID), 80000);
 }
 
 }  // namespace

@@ -234,3 +234,25 @@ TEST(TrustAsset, LiabilitiesArePaidOffUnlessTheTrustOrCorporationTakesThemOver) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(Asset, ValuesOfAPartyShare) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2022, 2040, 100000, {{f.Paul, 60}, {f.Mary, 40}});
+  f.AddPay(a->Rate, 2022, 10);
+  // Grown once for each year from the start to the current year: 2022, 2023 and 2024.
+  EXPECT_NEAR(a->GetValueOnNAClass(f.Paul), 133100 * 0.6, 1e-6);
+  EXPECT_DOUBLE_EQ(a->GetValueOnNAClass(f.Kid), 0);
+  // Up to the year before a transfer, the last year that was no principal-residence year.
+  for (int y = 2024; y <= 2027; ++y) a->Ownership->PayByYear(y)->SetNomVal(1000.0 * y);
+  EXPECT_DOUBLE_EQ(a->CalcPrincipalResTransferredCG(2027, 50, 999), 2026 * 1000 * 0.5);
+  a->BuySell->SpecProps().SetValue("CG", "NO");
+  EXPECT_DOUBLE_EQ(a->CalcPrincipalResTransferredCG(2027, 50, 999), 999);
+  EXPECT_DOUBLE_EQ(a->CalcPrincipalResTransferredCG(2024, 50, 999), 999);
+}
+
+}  // namespace

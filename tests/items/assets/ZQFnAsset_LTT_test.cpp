@@ -65,3 +65,27 @@ TEST(LandTransferTax, ThePurchaseIsTaxedWhereTheBuyerLives) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(LandTransferTax, InOntarioAWillPaysOnlyOnThePartOfBeneficiariesWhoDoNotReceiveIt) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2065, 100000, {{f.Paul, 100}});
+  a->fProvince = 892;
+  f.AddPay(a->Beneficiaries, 2060, 500000, {{f.Paul, 100}});
+  f.AddPay(a->Beneficiaries1, 2060, 500000, {{f.Kid, 100}});
+  // Paul has no estate beneficiaries of his own: all of them receive the home, the tax is 0.
+  a->CalculateLTTonWill();
+  ASSERT_EQ(a->LandTransferTax->Pays()->Count(), 1);
+  EXPECT_DOUBLE_EQ(a->LandTransferTax->Pays()->Get(0)->NomVal(), 0);
+  // Without a will-beneficiary pay in the year nothing is charged.
+  a->LandTransferTax->ClearPays();
+  a->Beneficiaries1->ClearPays();
+  a->CalculateLTTonWill();
+  EXPECT_TRUE(a->LandTransferTax->Pays()->Empty());
+}
+
+}  // namespace

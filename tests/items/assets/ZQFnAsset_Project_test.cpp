@@ -165,3 +165,28 @@ TEST(AssetProjection, AnOwnerWithABeneficiaryPassesTheAssetOnAtDeath) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetProjection, EveryProductProjectsItsOwnersAssets) {
+  for (TProduct prod : {PROD_KX, PROD_KXUS, PROD_RJ, PROD_GQ}) {
+    SCOPED_TRACE(int(prod));
+    AssetFixture f(prod);
+    TParty* owner = prod == PROD_RJ ? static_cast<TParty*>(f.Corp)
+                                    : prod == PROD_GQ ? static_cast<TParty*>(f.Trust) : f.Paul;
+    TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2040, 200000, {{owner, 100}});
+    f.AddPay(a->Rate, 2020, 2);
+    TBenef sale;
+    sale.DspType = DSPSELL;
+    sale.SetDspDate(EncodeDate(2035, 6, 30));
+    a->EncodeDisp(&sale, -1, -1);
+    ASSERT_NO_THROW(a->ApplyRate());
+    EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2035), 0);
+    EXPECT_GT(a->Sell->NomValByYear(2035) + a->SellEst()->NomValByYear(2035), 200000);
+  }
+}
+
+}  // namespace

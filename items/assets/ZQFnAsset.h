@@ -77,7 +77,8 @@ public:
   TFinItem* SellEst() const { return GetSellEst(); }
   TFinItem* GetSellEst() const { return fSellEst; }
   void SetSellEst(TFinItem* Value) { fSellEst = Value; }
-  // Conversion between residence and rental: no conversion is set on a plain asset.
+  // Conversion between residence and rental: the date is 0 until a conversion sets it; the
+  // conversion to rent is not set on a plain asset.
   TDateTime ConversionDate() const { return fConversionDate; }
   TDateTime ConversionToRentDate() const { return 0; }
   double ConversionToRentPercent() const { return 0; }

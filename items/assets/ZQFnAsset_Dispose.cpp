@@ -52,6 +52,13 @@ void ReplaceAmountInText(TFinItemSplecProps& Specs, const char* Key, TParty* Par
   Specs.SetValue(Key, l.AsString());
 }
 
+// The party at 100 percent with that amount.
+void SetSoleParty(TPay* Pay, TParty* Party, double Amount) {
+  if (!Pay) return;
+  Pay->AddShare(Party, 100);
+  Pay->SetNomVal(Amount);
+}
+
 bool PersonalProduct(const TModelData* md) {
   return !md || md->Product() == PROD_KX || md->Product() == PROD_KXUS;
 }
@@ -86,8 +93,8 @@ void TAsset::SettleCCAAtDeath(TSharesList* CostBases, TSharesList& List, TParty*
     } else {
       CG2 = (e - m) * b;
       if (classed && b > 0) RC = m - d;
-      if (KG) KG->AddShare(Party, 100), KG->SetNomVal(CG2);
-      if (KR) KR->AddShare(Party, 100), KR->SetNomVal(RC);
+      SetSoleParty(KG, Party, CG2);
+      SetSoleParty(KR, Party, RC);
     }
   }
   TPayer* le = List.FindByPartyID(Party->ID);
@@ -346,8 +353,8 @@ bool TAsset::DoDispose(TBenef* Benef, double CalcValTd, double& AssetDspVal, TSh
           }
           if (G) RC = C0 - U;
           if (!classed && G && RC > 0) CG2 = GetValueOnNAClass(party) - C0;
-          if (KG) KG->AddShare(party, 100), KG->SetNomVal(CG2);
-          if (KR) KR->AddShare(party, 100), KR->SetNomVal(RC);
+          SetSoleParty(KG, party, CG2);
+          SetSoleParty(KR, party, RC);
         }
         lastRC = RC;
         TPayer* le = klist.FindByPartyID(party->ID);
@@ -533,13 +540,21 @@ void TAsset::PassToBenef(TBenef* Benef, double CalcValTd, double AssetDspVal, TS
         if (Beneficiaries1) YearPayEx(Beneficiaries1, Y)->AddAbsNomVal(to, e);
         if (to->TaxStatus(Y) == 107 || to->TaxStatus(Y) == 108) {
           if (Donate) YearPayEx(Donate, Y)->AddAbsNomVal(part, e);
-          if (G && Benef->GetRealizeCG(i) > 0) X = DonCG, m = cgRate(Y);
-        } else if (G && Benef->GetRealizeCG(i) > 0)
-          X = EstCG, m = 1;
+          if (G && Benef->GetRealizeCG(i) > 0) {
+            X = DonCG;
+            m = cgRate(Y);
+          }
+        } else if (G && Benef->GetRealizeCG(i) > 0) {
+          X = EstCG;
+          m = 1;
+        }
       } else if (st == 20) {
         if (Donate) YearPayEx(Donate, Y)->AddAbsNomVal(part, e);
         if (Beneficiaries1) YearPayEx(Beneficiaries1, Y)->AddAbsNomVal(to, e);
-        if (G) X = DonCG, m = cgRate(Y);
+        if (G) {
+          X = DonCG;
+          m = cgRate(Y);
+        }
       } else {
         if (Beneficiaries1) YearPayEx(Beneficiaries1, Y)->AddAbsNomVal(to, e);
         if ((G || lSpecProps->Values("EstCG") == "YES") &&
@@ -690,7 +705,10 @@ void TAsset::AddDelTransItem(TBenef* Benef, TBenef* BenefOld) {
   } else {
     del(O);
     for (TBenef* b : {Benef, BenefOld})
-      if (b) b->DspItem = nullptr, b->DspItemID = 0;
+      if (b) {
+        b->DspItem = nullptr;
+        b->DspItemID = 0;
+      }
   }
 }
 

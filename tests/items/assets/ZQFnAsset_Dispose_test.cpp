@@ -70,7 +70,9 @@ TEST(AssetDisposition, ValuesCommissionAndExemptions) {
     ASSERT_TRUE(f.Sell(b, c.Value, c.Value));
     EXPECT_NEAR(StrToFloatDefDot(f.A->SpecProps().Values("DSPVAL"), -1), c.Proceeds, 1e-6);
     EXPECT_NEAR(f.Gain(f.Paul), c.PaulGain, 1e-6);
-    if (c.Residence || (c.PersProp && c.Value <= 1000)) EXPECT_EQ(f.A->CG->PayByYear(2030), nullptr);
+    if (c.Residence || (c.PersProp && c.Value <= 1000)) {
+      EXPECT_EQ(f.A->CG->PayByYear(2030), nullptr);
+    }
   }
 }
 

@@ -190,3 +190,31 @@ TEST(AssetProjection, EveryProductProjectsItsOwnersAssets) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetProjection, AnAdditionCountsAtItsLimitInTheValueAndTheCostBase) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2040, 100000, {{f.Paul, 100}});
+  TEntry* addition = f.AddEntry(2901, 9, 2, FP_ALL, f.Entries.PersProp);  // row 9: an addition
+  TEntry* spent = f.AddEntry(2902, 0, 2, FP_ALL, addition);
+  TFinItem* add = f.NewItem(addition, a);
+  add->SpecProps().SetValue("AdditionLimit", "50");
+  TFinItem* paid = f.NewItem(spent, add);
+  paid->SetAccounts("E");
+  paid->SetdtStart(EncodeDate(2026, 1, 1));
+  paid->SetdtEnd(EncodeDate(2026, 12, 31));
+  f.AddPay(paid, 2026, 10000, {{f.Paul, 100}});
+  add->AfterLoaded();
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2025), 100000);
+  EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2026), 105000);
+  EXPECT_EQ(a->Ownership->SpecProps().Values("COSTBASE"), "105000");
+  EXPECT_DOUBLE_EQ(a->ACB->PayByYear(2026)->PartyNomVal(f.Paul->ID), 105000);
+  EXPECT_DOUBLE_EQ(a->Book->NomValByYear(2026), 105000);
+}
+
+}  // namespace

@@ -177,3 +177,38 @@ TEST(AssetTransferItem, ATransferToACorporationMakesAndRemovesTheReceivingAsset)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetAtDeath, EachBeneficiaryShareHasItsOwnGainAfterAConversionWithoutItsYearsPay) {
+  AssetFixture f;
+  auto second = std::make_unique<TParticipant>();
+  second->ID = 5;
+  second->fStatus = 2;
+  second->fRelStatus = 4;
+  second->fFirstName = "Sue";
+  second->fBirthday = EncodeDate(2012, 6, 1);
+  second->LifeExp = EncodeDate(2095, 6, 1);
+  TParticipant* sue = second.get();
+  f.Model->Participants.Add(std::move(second));
+  TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2065, 100000, {{f.Paul, 100}});
+  a->SetConversionDate(EncodeDate(2030, 7, 1));
+  a->Ownership->DeletePayByYear(2030);
+  a->Ownership->PayByYear(2060)->SetNomVal(300000);
+  TSharesList bases;
+  bases.AddShare(f.Paul, 100000);
+  TBenef rec;
+  rec.Participant = f.Paul;
+  rec.AddShare(f.Kid, 60);
+  rec.AddShare(sue, 40);
+  rec.SetRealizeCG(0, 100);
+  rec.SetRealizeCG(1, 100);
+  a->PassToBenef(&rec, 300000, 300000, &bases);
+  // The gain of each share: its part of the value less its part of the cost base.
+  EXPECT_DOUBLE_EQ(a->EstCG->PayByYear(2060)->PartyNomVal(f.Paul->ID), (180000 - 60000) + (120000 - 40000));
+}
+
+}  // namespace

@@ -298,6 +298,8 @@ public:
   bool CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asset);
   // The expense items linked to an asset.
   void ListAssetExpenses(TFinItem* Asset, TFinItemList& List);
+  // Fills a share list with the settlors of a trust, each with 100 / count percent.
+  void PopulateAllocateTo(TSharesList& List, std::int32_t TrustID);
   // The party's own non-spousal retirement savings plans plus the spousal plans the spouse owns.
   void ListRRSPSelfAndSpousal(TFinItemList& List, std::int32_t PartyID, std::int32_t SpouseID);
   // Whether a plan may go to a participant whose relation status is 4 or 5; true for other plans.

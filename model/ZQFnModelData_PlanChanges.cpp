@@ -9,6 +9,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Links.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
@@ -25,12 +26,20 @@ namespace zq {
 
 TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
   static TPlanChangeCalls calls{
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::PayablePropertyTaxes"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::PropertyTaxes"); },
+[](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->PayablePropertyTaxes : nullptr;
+      },
+      [](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->PropertyTaxes : nullptr;
+      },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::Holdings"); },
       [](TFinItem*, bool) -> std::string { ZQ_PENDING("TRetPlan::GetTransItemsEntryIDs"); },
       [](TFinItem*, int) { ZQ_PENDING("TRRSP::RRSPType"); },
-      [](TFinItem*) { ZQ_PENDING("TAsset::CalculateLTT"); },
+      [](TFinItem* Asset) {
+        if (auto* a = ItemAs<TAsset>(Asset)) a->CalculateLTT();
+      },
       [](TModelData* md, const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
         return md->CalcTotalTaxes(PartyIDs, YearTo);
       },

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
@@ -468,6 +469,47 @@ void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TPartici
   }
 }
 
+// The edit of an asset's buy-sell child: the receiving asset takes the source's current value,
+// disposal values and gift setting, and its dispositions with their receiving items.
+void SynchAssetBuySell(TFinItem* a, TFinItem* b) {
+  auto* A = ItemAs<TAsset>(a ? a->Parent() : nullptr);
+  auto* B = ItemAs<TAsset>(b ? b->Parent() : nullptr);
+  if (!A || !B) return;
+  for (const char* k : {"CurVal", "ASSETVAL", "TC_CH2"}) B->SpecProps().SetValue(k, A->SpecProps().Values(k));
+  auto local = [B](TParticipant* p) { return p && B->md ? B->md->GetParticipantByID(p->ID) : nullptr; };
+  if (A->Ownership && B->Ownership)
+    if (TBenefList* la = A->Ownership->BenefsAct()) {
+      TBenefList* lb = B->Ownership->BenefsAct();
+      for (TBenef* ba : *la) {
+        TBenef* bb = nullptr;
+        if (lb && ba->Participant)
+          for (TBenef* x : *lb)
+            if (x->Participant && x->Participant->UID == ba->Participant->UID) bb = x;
+        TBenef copy;
+        copy.Assign(ba);
+        copy.DspParty = local(ba->DspParty);
+        copy.Participant = local(ba->Participant);
+        B->AddDelTransItem(&copy, bb);
+        if (bb) {
+          bb->DspType = ba->DspType;
+          bb->SetDspDate(ba->DspDate());
+          bb->DspParty = copy.DspParty;
+          bb->DspComm = ba->DspComm;
+          bb->DspVal = ba->DspVal;
+          bb->DspCG = ba->DspCG;
+          bb->DspItemID = copy.DspItemID;
+        }
+      }
+    }
+  TBenef da, db;
+  if (!A->SpecProps().Values("DSP").empty()) A->DecodeDisp(&da, -1);
+  if (!B->SpecProps().Values("DSP").empty()) B->DecodeDisp(&db, -1);
+  da.DspParty = local(da.DspParty);
+  da.Participant = local(da.Participant);
+  B->AddDelTransItem(&da, &db);
+  B->CopyDSPBenef(A);
+}
+
 }  // namespace
 
 TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
@@ -493,7 +535,7 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.ChartItem = [](TFinItem* Item) { return TModelData::ChartItem(Item); };
   c.ItemNameOwned = [](TModelData* md, const TFinItem* Item) { return md->ItemNameOwned(Item); };
   c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
-  c.AssetBuySellCopy = [](TFinItem*, TFinItem*) { ZQ_PENDING("TAsset::AddDelTransItem"); };
+  c.AssetBuySellCopy = [](TFinItem* a, TFinItem* b) { SynchAssetBuySell(a, b); };
   c.PortfolioCopy = [](TFinItem*, TFinItem*) -> bool { ZQ_PENDING("TPortfolio::CalcRates"); };
   c.ApplyNewOwnersToExpenses = [](TFinItem*, const std::string&, TBenefList*) {
     ZQ_PENDING("TModelData::ApplyNewOwnersToPays");

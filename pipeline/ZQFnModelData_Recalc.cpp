@@ -10,6 +10,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -204,17 +205,6 @@ void TModelData::CalcBaseBalance(std::int32_t LastYear, bool AllCurrentYear) {
   if (LastYear != -1) last = std::min(last, LastYear);
   for (int i = 0; i < Count(); ++i) AddToBalance(Get(i), last, AllCurrentYear);
 }
-
-namespace {
-
-// The TFSA limit rounded to a multiple of 500: a remainder of at most 250 rounds down.
-double RoundTo500(double Limit) {
-  const double a = std::nearbyint(std::fabs(Limit));
-  const double rem = std::fmod(a, 500);
-  return rem <= 250 ? a - rem : a - rem + 500;
-}
-
-}  // namespace
 
 void TModelData::CalcPrePfBalance() {
   if (!Balance) return;

@@ -3,6 +3,7 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/assets/ZQFnAsset.h"
 
 namespace zq {
 
@@ -13,8 +14,8 @@ namespace {
 // corrects its own rows when it lands.
 constexpr TItemClassInfo kClasses[] = {
   {"TFinItem", -1, &NewItem<TFinItem>, true},  // 
-  {"TAsset", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TClassAsset", icl::TBaseClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAsset", icl::TFinanced, &NewItem<TAsset>, true},  // 
+  {"TClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
   {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TMortgage", icl::TOwned, &NewItem<TOwned>, false},  // placeholder: makes TOwned
@@ -29,16 +30,16 @@ constexpr TItemClassInfo kClasses[] = {
   {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEligCap", icl::TClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TFranch", icl::TClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TEligCap", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TFranch", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TLineOfCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBankAccount", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPCDebt", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TPCShares", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRentProp", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TPCDebt", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TPCShares", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRentProp", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
-  {"TBusBuild", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TBusBuild", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TInvMort", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TRetPlan", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
@@ -70,21 +71,21 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRevMortgage", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStockOption", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TStockOption", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TESPP", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceGT", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
-  {"TTaxShelter", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TMortgage100", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioX", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAssetAppr", icl::TAssetPreciable, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TAssetDepr", icl::TAssetPreciable, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TAdoptExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCNIL", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -92,10 +93,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRJEligCap", icl::TEligCap, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRJFranch", icl::TRJClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TCCShares", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRJEligCap", icl::TEligCap, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRJFranch", icl::TRJClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TCCShares", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TSBD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -119,9 +120,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCrdUse", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJVAsset", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJVRentProp", icl::TRentProp, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJVRentProp", icl::TRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -136,20 +137,20 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBenefits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQShares", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQShares", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJSERP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJSERPBenefits", icl::TSERP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TSERP", icl::TDBP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TLoanFromCorp", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TCCDebt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJQDebt", icl::TCCDebt, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCCDebt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpShare", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -166,8 +167,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQJVAsset", icl::TJVAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -178,9 +179,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInstallments", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TGQTrustInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TGQTrustInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TGQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TGQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSpousalMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TStudentMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -188,9 +189,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TStudentLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TPortTransIn", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducationExpense", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TREIT", icl::TStockOption, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStockUnits", icl::TStockOption, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TIPPImp", icl::TIPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrBeneficiaryImp", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -213,7 +214,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToBenef", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRetPlanESPP", icl::TESPP, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -242,9 +243,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TAssetPreciable", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TBaseClassAsset", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TBldLnd", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBaseClassAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceDeductible", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 

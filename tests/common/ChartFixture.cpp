@@ -1,5 +1,7 @@
 #include "tests/common/ChartFixture.h"
 
+#include <algorithm>
+
 #include "foundation/ZQFnBufFile.h"
 #include "platform/ZQText.h"
 #include "tests/common/TestUtil.h"
@@ -285,4 +287,74 @@ std::string WriteFrenchFile(const std::string& folder, const std::vector<std::st
   return path;
 }
 
+// ---- capital assets ----
+
+FxAssetChart AddAssetEntries(zq::TEntries& Chart) {
+  auto& types = Chart.lEntryTypes;
+  // The type of that ID (0: any type that stores pays), added when the chart has none.
+  auto type = [&](std::uint8_t id) {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2)) return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id ? id : 200;
+    t->Name = "Type" + std::to_string(t->ID);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(0);
+    e->I_T = 5;
+    e->fName = "Entry " + std::to_string(id);
+    zq::TEntry* raw = e.get();
+    if (parent)
+      parent->AddChild(std::move(e));
+    else
+      Chart.lEntries.Add(std::move(e));
+    auto& byID = Chart.lEntriesByID;
+    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
+                raw);
+    return raw;
+  };
+  struct Child {
+    std::int32_t ID;
+    std::uint8_t Type;  // 0: the plain pays type
+    const char* Hint;
+    const char* Accounts;
+  };
+  static const Child kChildren[] = {
+      {1, 8, "Ownership", ""},          {2, 9, "Buy sell", ""},
+      {3, 10, "Rate", ""},              {4, 0, "S", "I1_SELL"},
+      {5, 0, "CG", "TI_CG,TI_CGL"},     {6, 0, "CGLoss", ""},
+      {7, 0, "Estimated sale", "SLEST"}, {8, 0, "EstCG", "TI_CG"},
+      {9, 0, "DON", ""},                {10, 0, "DONCG", ""},
+      {11, 0, "BQST", ""},              {12, 0, "BOOK", ""},
+      {13, 0, "ACB", ""},               {14, 0, "Land Transfer Tax", ""},
+      {15, 0, "DeemedCG", ""},          {16, 0, "Property taxes", ""},
+      {17, 0, "Payable property taxes", ""}, {18, 0, "Property tax deferral", ""},
+      {19, 47, "Beneficiaries", ""},    {20, 0, "Will beneficiaries", "WILLxB"},
+  };
+  FxAssetChart r;
+  auto asset = [&](std::int32_t id, const char* name, zq::TEntryGrp grp) {
+    zq::TEntry* e = add(id, 1, nullptr);
+    e->fName = name;
+    e->fHint = name;
+    e->Groups.Include(grp);
+    for (const Child& c : kChildren) {
+      zq::TEntry* ch = add(id * 1000 + c.ID, 0, e);
+      if (c.Type) ch->EntryType = type(c.Type);
+      ch->fHint = c.Hint;
+      ch->Accounts = c.Accounts;
+    }
+    return e;
+  };
+  r.Home = asset(1, "Residence", zq::EGRP_HOME);
+  r.PersProp = asset(2, "Personal property", zq::EGRP_PERSPROP);
+  return r;
+}
 }  // namespace zqtest

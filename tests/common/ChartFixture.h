@@ -112,4 +112,19 @@ enum class FrenchEncoding { Ansi, Utf8Bom, Utf16LeBom };
 std::string WriteFrenchFile(const std::string& folder, const std::vector<std::string>& lines,
                             FrenchEncoding encoding = FrenchEncoding::Ansi);
 
+// ---- capital assets ----
+// The entries a capital asset binds its result children to, added to a chart (a plan fixture's):
+// entry types 8 (ownership), 9 (buy-sell), 10 (rate) and 47 (beneficiaries), and two asset
+// entries of row 1 (TAsset) with one child entry per result role:
+//   1 Residence (EGRP_HOME)   2 Personal property (EGRP_PERSPROP)
+// children: ownership, buy-sell, rate, "S" sale, "CG" gain (TI_CG,TI_CGL), "CGLoss", estimated
+// sale (SLEST), "EstCG" (TI_CG), "DON", "DONCG", "BQST", "BOOK", "ACB", "Land Transfer Tax",
+// "DeemedCG", "Property taxes", "Payable property taxes", "Property tax deferral", the
+// beneficiaries (type 47) and the will beneficiaries (WILLxB).
+struct FxAssetChart {
+  zq::TEntry* Home = nullptr;
+  zq::TEntry* PersProp = nullptr;
+};
+FxAssetChart AddAssetEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -214,8 +214,8 @@ void TPortfolio::EncodeSpecProps() {
   s.SetValue("ChargeInterestPercent", FloatToStrDot(ChargeInterestPercent));
   s.SetValue("UnGain", FloatToStrDot(UnrealizedGains));
   s.SetValue("IsBankingAccount", PfBool(IsBankingAccount));
-  s.SetValue("DEDUCTFEEFROMACC", "");
-  if (DEDUCTFEEFROMACC) s.SetValue("DEDUCTFEEFROMACC", "Yes");
+  // "Yes" only when set; no line at all otherwise. A line that stays keeps its position.
+  s.SetValue("DEDUCTFEEFROMACC", DEDUCTFEEFROMACC ? "Yes" : "");
   s.SetValue("CGOverTime", CGOverTime->AsString());
   s.SetValue("ASSETAUTOWD", PfBool(ItemASSETAUTOWD));
   s.SetValue("RETAUTOWD", PfBool(ItemRETAUTOWD));

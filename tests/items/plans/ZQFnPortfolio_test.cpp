@@ -407,4 +407,48 @@ TEST_F(Portfolio, TransferInPropsArePerPayer) {
   EXPECT_EQ(t->SpecProps().Values("AutoContrib"), "1");
 }
 
+TEST_F(Portfolio, NewAccountStartsTodayWithTheDefaultAllocation) {
+  TPortfolio* a = LoadedAccount(fx, 2232, fx.Paul, {2024, 2025}, "4|1|0|x");
+  a->SetdtStart(EncodeDate(2020, 1, 1));
+  a->SetdtEnd(EncodeDate(2050, 12, 31));
+  a->ConvertOnImport = false;
+  TSharesList owners;
+  owners.AddShare(fx.Paul, 100);
+  a->AfterNewCreated(&owners);
+  EXPECT_DOUBLE_EQ(a->dtStart(), CurDate);
+  EXPECT_DOUBLE_EQ(a->dtEnd(), EncodeDate(2050, 12, 31));
+  EXPECT_TRUE(a->ConvertOnImport);
+  EXPECT_EQ(a->CURHOLD, "1|0|0|0");
+  EXPECT_EQ(a->Ownership->PayByYear(2024)->Props(), "1|0|0|0");
+
+  // A copy takes the allocations of the years both hold.
+  TPortfolio* b = LoadedAccount(fx, 2232, fx.Paul, {2025, 2030}, "");
+  a->EncodeSpecProps();
+  b->Assign(a);
+  EXPECT_EQ(b->CURHOLD, "1|0|0|0");
+  EXPECT_EQ(b->Ownership->PayByYear(2025)->Props(), "1|0|0|0");
+  EXPECT_EQ(b->Ownership->PayByYear(2030)->Props(), "");
+}
+
+TEST_F(Portfolio, PanelsAndIndividualParts) {
+  fx.AddEntry(-7400, -8995, 2, FP_ALL, fx.Entry(2232));
+  TPortfolio* a = LoadedAccount(fx, 2232, fx.Paul);
+  TFinItem* shown = nullptr;
+  EXPECT_EQ(a->FindFinItemToShowPanel(a->Ownership, "", shown), a->Holdings);
+  EXPECT_EQ(shown, a);
+  EXPECT_EQ(a->FindFinItemToShowPanel(a->TotalValue, "", shown), a->Holdings);
+  a->Withdraw->Entry()->Panel = 7;
+  EXPECT_EQ(a->FindFinItemToShowPanel(a->Withdraw, "", shown), a->Withdraw);
+  a->Withdraw->Entry()->Panel = 0;
+  EXPECT_EQ(a->FindFinItemToShowPanel(a->Withdraw, "", shown), a->Holdings);
+
+  ASSERT_NE(a->IndividualParts, nullptr);
+  fx.AddPay(a->IndividualParts, 2026, 5, {{fx.Mary, 100}});
+  a->SetIndividualPartForPartyInYear(2026, fx.Paul, 1200);
+  const TPay* p = a->IndividualParts->PayByYear(2026);
+  EXPECT_DOUBLE_EQ(p->NomVal(), 1200);
+  EXPECT_EQ(p->Count(), 1);
+  EXPECT_DOUBLE_EQ(p->ShareVal(fx.Paul), 100);
+}
+
 }  // namespace

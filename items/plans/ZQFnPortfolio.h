@@ -321,63 +321,65 @@ public:
   TPortTransIn* TransInItem() const;
 
   // ---- new virtual operations, in slot order (after GetOwnership) ----
-  // An override keeps what its line says; each leaves the account's settings alone unless the
-  // line says it writes them.
-  // 4. Sets CURHOLD and every ownership pay's props to the default allocation reference.
+  // Each line says what the account does and what an override must keep.
+  // 4. CURHOLD and every ownership pay's props := the default reference; keeps the pays' values.
   virtual void InitAllcoation();
-  // 5. Sets the value of the account and of its ownership children, then reprojects.
+  // 5. The value of the account and of its ownership children, then CalcRates (true); an override
+  //    ends in a reprojection too.
   virtual void SetValue(double Value);
-  // 6. Reprojects the account; Force asks for it even when nothing changed.
+  // 6. Reprojects through ApplyRate; Force asks for it even when no rate changed.
   virtual void CalcRates(bool Force);
-  // 7. The yearly projection; a second run gives the same pays.
+  // 7. The yearly projection: clears the pays it writes first, so a second run gives the same.
   virtual void ApplyRate();
   // 8. Fills TotalValue for a year (negative: every year); nothing without TotalValue.
   virtual void CalcTotalsForYear(std::int32_t Year);
-  // 9. The value transferred in during a year with its growth and government parts; 0 here.
+  // 9. The transfers in of a year (0 here); the two parts never exceed the result.
   virtual double GetTransferInValue(std::int32_t Year, double& GrowAmount, double& GovAmount);
-  // 10. The value transferred out of a year from what is available; 0 here.
+  // 10. The transfers out of a year from what is available (0 here); never more than available.
   virtual double GetTransferOutValue(std::int32_t Year, double& GrowAmount, double& GovAmount,
                                      double AvailableValue);
-  // 11. Puts a party's automatic contribution of a year into the account; the amount set.
+  // 11. A party's automatic contribution of a year in a quick plan; returns what was put in, 0
+  //     when nothing was.
   virtual double SetAutoContribForParty(std::int32_t Year, TParty* Party, double Amount);
-  // 12. Frees the automatic contributions put in by SetAutoContribForParty.
+  // 12. Frees the automatic contributions (TransIn's pays) and nothing else.
   virtual void ClearAutoContrib();
-  // 13. The additional savings of a year.
+  // 13. The additional savings of a year; 0 without that child.
   virtual double GetContibutionsVal(std::int32_t Year);
-  // 14. The automatic transfer in of a year.
+  // 14. The nominal automatic transfer in of a year; 0 without TransIn or its pay.
   virtual double GetAutoTransValByYear(std::int32_t Year);
-  // 15. Whether the account has an automatic transfer in for the year.
+  // 15. Whether TransIn has a pay for the year; changes nothing.
   virtual bool TransValByYearExists(std::int32_t Year);
   // 16. The part of a transfer-in pay that belongs to the asked half of the year.
   virtual double CheckTranfterInFromSelfKindEntry(TPay* TransPay, TFinItem* TransInItem,
                                                   bool FirstHalf);
-  // 17. The most the account lets a year's optimized income take.
+  // 17. The most a year's optimized income may take: never more than either maximum.
   virtual double GetMaxWithdrawalsForOptimizedIncome(std::int32_t Year, double MaxIncome,
                                                      double MaxWithdrawal);
-  // 18. The withdrawals of the current year.
+  // 18. The withdrawals of the current year (0 here).
   virtual double GetCurrentYearWithdrawals();
-  // 19. The contributions of the current year.
+  // 19. The nominal transfer in of the current calendar year; 0 without TransIn.
   virtual double GetCurrentYearContributions();
-  // 20. Told when the projection caps a withdrawal; must not change the pay's year.
+  // 20. Told when the projection caps a withdrawal; keeps the pay's year and payers.
   virtual void OnAdjustWithdrawal(TPay* WithdrawalPay);
-  // 21. The value the party's estate gets from selling the account in a year.
+  // 21. What the party's estate gets from selling the account in a year (0 here).
   virtual double SellToEstateValue(std::int32_t Year, std::int32_t PartyID);
-  // 22. Splits a withdrawal over the contribution, growth and government pools; the three parts
-  //     never exceed their pools.
+  // 22. Splits a withdrawal over the contribution, growth and government pools (nothing here);
+  //     no part exceeds its pool.
   virtual void DistributeAutoWithdrawals(TPay* WithdrawalPay, double& FromContrib, double& FromGrowth,
                                          double& FromGov, double ContribPool, double GrowthPool,
                                          double GovPool);
-  // 23. What was contributed before the statement date.
+  // 23. What was contributed before the statement date: the whole value here.
   virtual double GetPastContrib();
-  // 24. The principal the government added before the statement date.
+  // 24. The principal the government added before the statement date (0 here).
   virtual double GetPastPrincAddByGov();
-  // 25. What was withdrawn before the statement date.
+  // 25. What was withdrawn before the statement date (0 here).
   virtual double GetPastWithdrawals();
-  // 26. The last year in which the government added principal; -1 for none.
+  // 26. The last year the government added principal; -1 for none.
   virtual std::int32_t LastPrincAddByGovYear();
-  // 27. The fraction of the party's value in the account for the aggregated fee of a year.
+  // 27. The party's fraction of the account's value in a year for the aggregated fee, 0..1.
   virtual double PercentInValueInYearForAggrFee(std::int32_t Year, std::int32_t PartyID);
-  // 28. Who pays the account's fees; an override returns a list the account owns.
+  // 28. Who pays the account's fees: a list the account owns (its owners here), never freed by
+  //     the caller.
   virtual TSharesList* FeePayers();
 
   // ---- account members ----

@@ -256,11 +256,16 @@ void AddAccountEntries(zq::TEntries& Chart) {
     const char* Hint;
   };
   static const Child kChildren[] = {
-      {1, -1, "Ownership", ""},          {2, -3, "Holdings", ""},
-      {3, -4, "Interest", ""},           {4, -13, "Withdrawals", ""},
-      {5, 175, "Transfers In", ""},      {6, -52, "Contributions Transferred", ""},
-      {7, -53, "Additional Fees", ""},   {8, -58, "Deductible Fees", ""},
-      {9, -24, "Total Value", ""},       {10, -9, "Turnover", "Turnover rate"},
+      {1, -1, "Ownership", "Ownership"},
+      {2, -3, "Holdings", "Holdings"},
+      {3, -4, "Interest", "Interest"},
+      {4, -13, "Withdrawals", "Withdrawals"},
+      {5, 175, "Transfers In", "Transfers In"},
+      {6, -52, "Contributions Transferred", "Contributions Transferred"},
+      {7, -53, "Additional Fees", "Additional Fees"},
+      {8, -58, "Deductible Fees", "Deductible Fees"},
+      {9, -24, "Total Value", "Total Value"},
+      {10, -9, "Turnover", "Turnover rate"},
   };
   struct Account {
     std::int32_t ID, Row;

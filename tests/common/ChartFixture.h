@@ -113,7 +113,7 @@ std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder,
 //   6213 "Joint Main Bank Account", row 203 (TJointPortfolio)
 //   children: -1 Ownership, -3 Holdings, -4 Interest, -13 Withdrawals, 175 Transfers In
 //   (TPortTransIn), -52 Contributions Transferred, -53 Additional Fees, -58 Deductible Fees,
-//   -24 Total Value, and the hint "Turnover rate" (class -9)
+//   -24 Total Value (each hinted by its name), and the hint "Turnover rate" (class -9)
 // A contributions child (class -11) is left out: with it the yearly projection runs.
 void AddAccountEntries(zq::TEntries& Chart);
 

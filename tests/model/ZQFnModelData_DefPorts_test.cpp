@@ -496,4 +496,30 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
   }
 }
 
+TEST(DefPortsCreated, PortfolioMadeForAPrimaryAccountIsARealAccount) {
+  PlanFixture fx;
+  DpCreateCalls create;
+  fx.RemoveBodies();
+  zqtest::AddAccountEntries(*fx.Chart);
+  TModelData& md = *fx.Model;
+  TFinItem* added = md.CreateNonRegPortForPrimaryAccount(fx.Paul, false);
+  auto* port = ItemAs<TPortfolio>(added);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->Name(), "Investment Account (Paul)");
+  EXPECT_EQ(port->SpecProps().Values("AUTOCREATEDBYPRACC"), "1");
+  // Made from its entry: its default children bound, the default allocation in place.
+  ASSERT_NE(port->TransInItem(), nullptr);
+  ASSERT_NE(port->Ownership, nullptr);
+  EXPECT_EQ(port->CURHOLD, "1|0|0|0");
+  EXPECT_DOUBLE_EQ(port->dtStart(), CurDate);
+  EXPECT_TRUE(port->ItemASSETAUTOWD);
+  EXPECT_DOUBLE_EQ(port->ContribPercent(fx.Paul->ID), 100);
+  EXPECT_TRUE(port->HaveNonZiroContribYear(fx.Paul->ID));
+  // The portfolio writes its settings and reads them back.
+  port->EncodeSpecProps();
+  EXPECT_EQ(port->SpecProps().Values("ASSETAUTOWD"), "1");
+  EXPECT_EQ(port->SpecProps().Values("CURHOLD"), "1|0|0|0");
+  EXPECT_EQ(md.CreateNonRegPortForPrimaryAccount(fx.Paul, false), nullptr);  // found again
+}
+
 }  // namespace

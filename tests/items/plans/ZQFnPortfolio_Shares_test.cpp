@@ -276,4 +276,25 @@ TEST_F(Shares, UnrealizedGainsAndWeightedQueries) {
   EXPECT_EQ(text, IntToStr62(62, 0) + ":0|" + IntToStr62(0, 0) + ":0|");
 }
 
+TEST_F(Shares, LibraryReallocationSellsWhatShrinksAndBuysWhatGrows) {
+  zqtest::SubClassesGuard subs;
+  subs.Lib(10, 0)->GeoAr = {100, 0, 0, 0};
+  subs.Lib(12, 2)->GeoAr = {0, 100, 0, 0};
+  a->SetLibShares("10:60~12:40", true, 1000);
+  ASSERT_EQ(a->Shares.Count(), 2);
+  EXPECT_DOUBLE_EQ(a->Shares.Get(0)->SharesACB, 600);
+  std::array<double, 4> gains{};
+  a->ReallocShares("3|0|0|10:60~12:40", "3|0|0|10:30~12:70", gains, 2026, 1000);
+  // The first sub-class sells 300 at 3 a share: its whole count, at a loss against its cost.
+  const TPortSubclsShares* shrunk = a->Shares.Get(0);
+  EXPECT_DOUBLE_EQ(shrunk->Share, 0.3);
+  EXPECT_DOUBLE_EQ(shrunk->fSharesNumber, 0);
+  EXPECT_DOUBLE_EQ(gains[0], 300 - 600);
+  EXPECT_DOUBLE_EQ(gains[1], 0);
+  // The second buys; with no last price its tranche holds 1.
+  EXPECT_DOUBLE_EQ(a->Shares.Get(1)->LastPriceAmount(), 1);
+  // Half of the first sub-class's 60 % was turned over.
+  EXPECT_DOUBLE_EQ(a->TurnoverRateByReallocYear->GetVal(2026), 30);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -510,6 +511,48 @@ void SynchAssetBuySell(TFinItem* a, TFinItem* b) {
   B->CopyDSPBenef(A);
 }
 
+// The income, ownership or holdings child a of an account edited in S, copied to b in R: true when
+// a was one of them and the copy is made.
+bool SynchPortfolioCopy(TFinItem* a, TFinItem* b) {
+  auto* A = ItemAs<TPortfolio>(a->Parent());
+  auto* B = ItemAs<TPortfolio>(b->Parent());
+  if (!A || !B) return false;
+  TPaysList* bPays = B->Ownership ? B->Ownership->Pays() : nullptr;
+  if (a == A->Interest || a == A->Ownership) {
+    // The year's allocations: A's of the same year, else the preceding pay's.
+    if (bPays)
+      for (int i = 0; i < bPays->Count(); ++i) {
+        TPay* p = bPays->Get(i);
+        const TPay* src = A->Ownership ? A->Ownership->PayByYear(p->Year()) : nullptr;
+        if (src)
+          p->SetProps(src->Props());
+        else if (i > 0)
+          p->SetProps(bPays->Get(i - 1)->Props());
+      }
+    B->CalcRates(true);
+  } else if (a == A->Holdings) {
+    B->CURHOLD = A->CURHOLD;
+    const TPaysList* aPays = A->Ownership ? A->Ownership->Pays() : nullptr;
+    const TPay* src = A->Ownership ? A->Ownership->PayByYear(CurYear) : nullptr;
+    if (!src && aPays && aPays->Count() > 0) src = aPays->Get(0);
+    if (src && bPays && bPays->Count() > 0) {
+      int first = 0;
+      while (first < bPays->Count() && bPays->Get(first)->Year() < CurYear) ++first;
+      if (first == bPays->Count()) first = 0;
+      const std::string run = bPays->Get(first)->Props();
+      for (int i = first; i < bPays->Count() && bPays->Get(i)->Props() == run; ++i)
+        bPays->Get(i)->SetProps(src->Props());
+    }
+    B->SetValue(A->Value());
+  } else {
+    return false;
+  }
+  b->NotifyEdit();
+  TModelData::SynchCalls().AfterEdit(b->md, B);
+  B->FinishEdit();
+  return true;
+}
+
 }  // namespace
 
 TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
@@ -536,7 +579,7 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.ItemNameOwned = [](TModelData* md, const TFinItem* Item) { return md->ItemNameOwned(Item); };
   c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
   c.AssetBuySellCopy = [](TFinItem* a, TFinItem* b) { SynchAssetBuySell(a, b); };
-  c.PortfolioCopy = [](TFinItem*, TFinItem*) -> bool { ZQ_PENDING("TPortfolio::CalcRates"); };
+  c.PortfolioCopy = [](TFinItem* a, TFinItem* b) -> bool { return SynchPortfolioCopy(a, b); };
   c.ApplyNewOwnersToExpenses = [](TFinItem*, const std::string&, TBenefList*) {
     ZQ_PENDING("TModelData::ApplyNewOwnersToPays");
   };

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/plans/ZQFnPortfolio.h"
 
 namespace zq {
 
@@ -17,7 +18,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAsset", icl::TFinanced, &NewItem<TAsset>, true},  // 
   {"TClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
-  {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TPortfolio>, true},  // 
   {"TMortgage", icl::TOwned, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -41,29 +42,29 @@ constexpr TItemClassInfo kClasses[] = {
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
   {"TBusBuild", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TInvMort", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TRetPlan", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRESP", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TDPSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TAnnuity", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TDBP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOAS_CPP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIPP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TDCP", icl::TLRIF, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRRSP", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIPP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TDCP", icl::TLRIF, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRRSP", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -82,7 +83,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMortgage100", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioX", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
@@ -131,8 +132,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJIPPContrib", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJIPPContrib", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBenefits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -140,9 +141,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQShares", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJSERP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJSERPBenefits", icl::TSERP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJSERPBenefits", icl::TSERP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TSERP", icl::TDBP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TSERP", icl::TDBP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -159,7 +160,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TTFSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTFSALoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -171,7 +172,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -180,19 +181,19 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TGQTrustInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TPortfolioBaseShares>, false},  // placeholder: makes TPortfolioBaseShares
   {"TGQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSpousalMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TStudentMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStudentLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TPortTransIn", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortTransIn", icl::TFinItem, &NewItem<TPortTransIn>, true},  // 
   {"TEducationExpense", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TIPPImp", icl::TIPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIPPImp", icl::TIPP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTrBeneficiaryImp", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrAutoWD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -203,24 +204,24 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TPortfolioITF", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToBenef", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJointPortfolio", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
   {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -233,12 +234,12 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TFHSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TFHSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -249,8 +250,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceDeductible", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
-  {"TPortfolioBase", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 
+  {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 
   {"TRJGrpExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

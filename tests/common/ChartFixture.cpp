@@ -205,6 +205,82 @@ std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder, zq::TP
   return chart;
 }
 
+// ---- investment accounts ----
+
+namespace {
+
+// The chart's first type that stores pays (not the beneficiaries' type 47); one is added when the
+// chart has none.
+zq::TEntryType* AccPaysType(zq::TEntries& Chart) {
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+    if (Chart.lEntryTypes.Get(i)->StoreType == 2 && Chart.lEntryTypes.Get(i)->ID != 47)
+      return Chart.lEntryTypes.Get(i);
+  auto t = std::make_unique<zq::TEntryType>();
+  t->ID = 201;
+  t->Name = "Type201";
+  t->StoreType = 2;
+  t->Multi = true;
+  Chart.lEntryTypes.Add(std::move(t));
+  return Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1);
+}
+
+zq::TEntry* AccEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, std::int32_t Cls,
+                     zq::TEntryType* Type, const std::string& Name, const std::string& Hint) {
+  auto e = std::make_unique<zq::TEntry>();
+  e->EntryID = ID;
+  e->ItemClassNo = Cls;
+  e->EntryType = Type;
+  e->FPay = zq::FP_ALL;
+  e->I_T = Parent ? 20 : 5;
+  e->fName = Name;
+  e->fHint = Hint;
+  zq::TEntry* raw = e.get();
+  if (Parent)
+    Parent->AddChild(std::move(e));
+  else
+    Chart.lEntries.Add(std::move(e));
+  auto& byID = Chart.lEntriesByID;
+  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
+              raw);
+  return raw;
+}
+
+}  // namespace
+
+void AddAccountEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  struct Child {
+    std::int32_t ID, Cls;
+    const char* Name;
+    const char* Hint;
+  };
+  static const Child kChildren[] = {
+      {1, -1, "Ownership", "Ownership"},
+      {2, -3, "Holdings", "Holdings"},
+      {3, -4, "Interest", "Interest"},
+      {4, -13, "Withdrawals", "Withdrawals"},
+      {5, 175, "Transfers In", "Transfers In"},
+      {6, -52, "Contributions Transferred", "Contributions Transferred"},
+      {7, -53, "Additional Fees", "Additional Fees"},
+      {8, -58, "Deductible Fees", "Deductible Fees"},
+      {9, -24, "Total Value", "Total Value"},
+      {10, -9, "Turnover", "Turnover rate"},
+  };
+  struct Account {
+    std::int32_t ID, Row;
+    const char* Name;
+  };
+  static const Account kAccounts[] = {
+      {948, 4, "Main Bank Account"}, {2232, 69, "Investment Account"}, {6213, 203, "Joint Main Bank Account"}};
+  for (const Account& a : kAccounts) {
+    zq::TEntry* acc = AccEntry(Chart, nullptr, a.ID, a.Row, pays, a.Name, a.Name);
+    for (const Child& c : kChildren)
+      AccEntry(Chart, acc, -(a.ID * 100 + c.ID), c.Cls, pays, c.Name, c.Hint);
+  }
+}
+
+
 std::vector<std::string> FixtureFrenchLines() {
   std::vector<std::string> l;
   l.push_back("French texts of the fixture chart");

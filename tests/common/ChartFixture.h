@@ -104,6 +104,20 @@ std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder,
                                                zq::TProduct product = zq::PROD_KX,
                                                bool showError = true);
 
+// ---- investment accounts ----
+// The account entries, added to a chart held in memory (its first entry type that stores pays is
+// used, one added when it has none). Each account has the default children (I_T 20, entry ID
+// minus the account's ID x 100 and the child's number) its roles bind to, by class number:
+//   948  "Main Bank Account", row 4 (TPortfolio): the primary bank account
+//   2232 "Investment Account", row 69 (TPortfolioX, made as an investment account)
+//   6213 "Joint Main Bank Account", row 203 (TJointPortfolio)
+//   children: -1 Ownership, -3 Holdings, -4 Interest, -13 Withdrawals, 175 Transfers In
+//   (TPortTransIn), -52 Contributions Transferred, -53 Additional Fees, -58 Deductible Fees,
+//   -24 Total Value (each hinted by its name), and the hint "Turnover rate" (class -9)
+// A contributions child (class -11) is left out: with it the yearly projection runs.
+void AddAccountEntries(zq::TEntries& Chart);
+
+
 // The lines of a complete "French.dat" for the fixture chart (Windows-1252 text).
 std::vector<std::string> FixtureFrenchLines();
 // Joins the lines with CR LF and writes Folder/French.dat, as Windows-1252 or with a byte-order

@@ -329,7 +329,7 @@ bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Er
     return false;
   };
   if (!CopyFile(src, tmpLib, false, &why)) return drop("the copy to \"" + PathForMessage(ExtractFilePath(dst)) + "\" failed: " + why);
-  if (!SameFileContent(from, tmp)) return drop("the copy in \"" + PathForMessage(ExtractFilePath(dst)) + "\" differs from the original");
+  if (!SameFileContent(from, tmp)) return drop("the copy in \"" + PathForMessage(ExtractFilePath(dst)) + "\" differs from the file copied");
   if (::rename(tmp.c_str(), to.c_str()) != 0)
     return drop("the copy could not be put in place as \"" + PathForMessage(dst) + "\": " + ErrText(errno));
   return true;

@@ -3,8 +3,8 @@
 //
 // Library paths are Windows-1252 text in which both "\" and "/" are path delimiters. At the operating
 // system boundary (ToOsPath / FromOsPath) every "\" becomes "/" and names convert between
-// Windows-1252 and UTF-8 (platform/ZQText.h). File masks match case-insensitively, as on the
-// original platform. The routines that return bool report failure by false and never throw.
+// Windows-1252 and UTF-8 (platform/ZQText.h). File masks match case-insensitively, as on
+// Windows. The routines that return bool report failure by false and never throw.
 //
 // A path that holds a NUL character is refused everywhere: the operating system would end it at
 // the NUL and so act on another file or folder (a shorter path, often a parent folder). ToOsPath
@@ -157,7 +157,7 @@ bool FileClose(int handle, int& Error);
 // Reads the whole file; false when it cannot be read.
 bool ReadFileToString(std::string_view path, std::string& bytes);
 // Writes the whole file through a temporary file in the same folder (flushed, then renamed over the
-// target). Throws EFileError naming the file on failure; the original file is then untouched and
+// target). Throws EFileError naming the file on failure; the file is then as it was and
 // no temporary file is left behind.
 void WriteFileAtomic(std::string_view path, std::string_view bytes);
 

@@ -360,7 +360,7 @@ TEST_F(FilesTest, FileAgeIsTheLocalModificationTime) {
   if (oldTz) setenv("TZ", oldTz->c_str(), 1);
   else unsetenv("TZ");
   tzset();
-  EXPECT_EQ(FileAge(fDir.Str()), -1);  // a folder has none, as on the original platform
+  EXPECT_EQ(FileAge(fDir.Str()), -1);  // a folder has none, as on Windows
 }
 
 TEST_F(FilesTest, ReadAndWriteWholeFiles) {
@@ -393,26 +393,26 @@ struct AtomicFailureCase {
   std::function<void(const fs::path& dir)> undo;
 };
 
-// A failed atomic write names the file, keeps the original untouched and leaves no temporary file.
-TEST_F(FilesTest, AtomicWriteKeepsTheOriginalOnFailure) {
+// A failed atomic write names the file, keeps the file as it was and leaves no temporary file.
+TEST_F(FilesTest, AtomicWriteKeepsTheFileOnFailure) {
   std::vector<AtomicFailureCase> cases = {
       {"missing folder", nullptr, "nofolder/t.txt", 0, nullptr},
       {"folder is a file", [](const fs::path& d) { zqtest::WriteFileBytes(d / "plain", "p"); }, "plain/t.txt", 0,
        nullptr},
       {"target is a folder", [](const fs::path& d) { fs::create_directories(d / "t.txt/inner"); }, "t.txt", 0,
        nullptr},
-      {"writing fails", nullptr, "orig.txt", 1, nullptr},
-      {"renaming fails", nullptr, "orig.txt", 2, nullptr},
+      {"writing fails", nullptr, "kept.txt", 1, nullptr},
+      {"renaming fails", nullptr, "kept.txt", 2, nullptr},
   };
   if (::geteuid() != 0) {
     // An unwritable folder stops only a user that is not root (root writes anywhere).
-    cases.push_back({"unwritable folder", [](const fs::path& d) { ::chmod(d.c_str(), 0555); }, "orig.txt", 0,
+    cases.push_back({"unwritable folder", [](const fs::path& d) { ::chmod(d.c_str(), 0555); }, "kept.txt", 0,
                      [](const fs::path& d) { ::chmod(d.c_str(), 0755); }});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     zqtest::TempDir dir;
-    zqtest::WriteFileBytes(dir.Path() / "orig.txt", "original bytes");
+    zqtest::WriteFileBytes(dir.Path() / "kept.txt", "earlier bytes");
     if (c.prepare) c.prepare(dir.Path());
     const Names before = OsEntries(dir.Path());
     const std::string target = dir.Str() + "\\" + Utf8ToCp1252(c.target);
@@ -425,7 +425,7 @@ TEST_F(FilesTest, AtomicWriteKeepsTheOriginalOnFailure) {
     }
     detail::SetAtomicWriteFaultForTests(0);
     if (c.undo) c.undo(dir.Path());
-    EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "orig.txt"), "original bytes");
+    EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "kept.txt"), "earlier bytes");
     EXPECT_EQ(OsEntries(dir.Path()), before);
     if (fs::is_directory(dir.Path() / "t.txt")) {
       EXPECT_EQ(OsEntries(dir.Path() / "t.txt"), Names{"inner"});

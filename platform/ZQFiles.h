@@ -57,6 +57,15 @@ bool CreateDir(std::string_view path);        // creates one folder; false when 
 bool DeleteFile(std::string_view path);       // deletes one file (not a folder)
 bool RemoveDir(std::string_view path);        // removes an empty folder
 bool RemoveDirTree(std::string_view path);    // removes a folder and everything in it
+bool IsLink(std::string_view path);           // the entry itself is a symbolic link (a trailing delimiter ignored)
+// The place a link leads to, resolved through every link on the way (library text, "/" delimiters);
+// empty when the path is no link or leads to nothing.
+std::string LinkTarget(std::string_view path);
+// Gives the owner write permission of a file (its read-only attribute reset); a link, a folder or a
+// missing file is left as it is (false).
+bool AddOwnerWrite(std::string_view path);
+// True when both paths exist and name the same file or folder (through links, "..", another spelling).
+bool SameFile(std::string_view a, std::string_view b);
 // Copies a file; with failIfExists an existing target makes it fail, otherwise it is replaced.
 // Error, when given, receives the reason of a failure (the system's error text).
 bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error = nullptr);
@@ -107,6 +116,9 @@ struct TFileEntry {
   bool Hidden = false;    // the name starts with "."
   bool ReadOnly = false;  // the owner may not write it
   std::uintmax_t Size = 0;  // of a file (a link's target)
+  // The system's reason when the entry is listed but cannot be looked at (in a folder that can be
+  // listed but not entered: "Permission denied"); Kind is then Other.
+  std::string Error;
 };
 // The entries of Folder that match Mask (sorted case-insensitively, "." and ".." never listed).
 // False, with Error when given, when the folder cannot be listed (missing, not a folder, no read
@@ -118,12 +130,16 @@ bool FindEntries(std::string_view folder, std::string_view mask, std::vector<TFi
 // out with the reason.
 struct TWalkFile {
   std::string Name;                   // relative to the root, "/"-separated, library text
+  // The same name as the system holds it, in UTF-8: a character Windows-1252 lacks (which Name
+  // shows as "?") is kept, a byte that is not UTF-8 is taken as a Windows-1252 character.
+  std::string Utf8Name;
   std::filesystem::path Source;       // the file to read (for a link, the link itself)
   std::uintmax_t Size = 0;
 };
 struct TWalkSkip {
   std::string Name;    // relative to the root, "/"-separated
   std::string Reason;  // "cannot be read: Permission denied", "is a link to a folder", ...
+  std::string Utf8Name;  // as TWalkFile::Utf8Name
 };
 struct TFolderWalk {
   std::vector<TWalkFile> Files;
@@ -132,8 +148,10 @@ struct TFolderWalk {
 // Every regular file below Root in name order, hidden ones too. A name is always the entry's own
 // path below Root (never ".." nor absolute). A link to a file inside Root is read under the link's
 // own name; a link to a file outside Root, to a folder, to itself or to nothing, a folder or file
-// that cannot be read, and any other kind of entry are not followed and are listed in Skipped.
-// Throws EFileError (with the system's reason) when Root itself cannot be listed.
+// that cannot be read, and any other kind of entry are not followed and are listed in Skipped; a
+// folder that can be listed but not entered is skipped once, with the system's reason. Root itself
+// may be a link to a folder (it is walked as that folder). Throws EFileError (with the system's
+// reason) when Root itself cannot be listed or entered.
 TFolderWalk WalkFolder(std::string_view root);
 
 // ---- file handles ----

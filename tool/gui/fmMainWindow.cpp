@@ -15,7 +15,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "platform/ZQException.h"
 #include "platform/ZQFiles.h"
@@ -31,9 +30,7 @@ namespace {
 
 // A library path as the platform shows it.
 QString OsPath(const std::string& libPath) { return QString::fromStdString(zq::ToOsPath(libPath).string()); }
-std::string LibPath(const QString& osPath) {
-  return zq::FromOsPath(std::filesystem::path(osPath.toStdString()));
-}
+std::string LibPath(const QString& osPath) { return zq::Utf8ToCp1252(osPath.toStdString()); }
 
 Qt::CursorShape ShapeOf(int cursor) {
   switch (cursor) {

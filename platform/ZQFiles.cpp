@@ -776,6 +776,12 @@ void SetAtomicWriteFaultForTests(int stage) { gWriteFault = stage; }
 }  // namespace detail
 
 void WriteFileAtomic(std::string_view path, std::string_view bytes) {
+  WriteFileAtomicStream(path, [&](const std::function<void(std::string_view)>& write) { write(bytes); });
+}
+
+void WriteFileAtomicStream(std::string_view path,
+                           const std::function<void(const std::function<void(std::string_view)>&)>& produce,
+                           bool sync) {
   const std::string libPath(path);
   auto fail = [&](const std::string& why) -> void {
     throw EFileError("Cannot write file \"" + libPath + "\": " + why);
@@ -809,8 +815,18 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
 
   if (gWriteFault == 1) abandon(ENOSPC);
-  if (!WriteAll(fd, bytes)) abandon(errno);
-  if (::fsync(fd) != 0) abandon(errno);
+  try {
+    produce([&](std::string_view piece) {
+      if (!WriteAll(fd, piece)) throw std::system_error(errno, std::generic_category());
+    });
+  } catch (const std::system_error& e) {
+    abandon(e.code().value());
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (sync && ::fsync(fd) != 0) abandon(errno);
   int fdCopy = fd;
   fd = -1;
   if (::close(fdCopy) != 0) abandon(errno);
@@ -818,6 +834,7 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (::rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
 
   // Make the rename itself durable (best effort).
+  if (!sync) return;
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

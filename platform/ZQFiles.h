@@ -11,6 +11,7 @@
 // throws EFileError for it; the routines that return bool return false and do nothing.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -178,6 +179,12 @@ bool ReadFileToString(std::string_view path, std::string& bytes);
 // target). Throws EFileError naming the file on failure; the file is then as it was and
 // no temporary file is left behind.
 void WriteFileAtomic(std::string_view path, std::string_view bytes);
+// WriteFileAtomic of bytes that Produce hands to Write piece by piece, so that a large file is never
+// held whole. An exception from Produce leaves the file as it was and is passed on. Without Sync the
+// file is not flushed to disk before the rename (for tests that write thousands of files).
+void WriteFileAtomicStream(std::string_view path,
+                           const std::function<void(const std::function<void(std::string_view)>& Write)>& Produce,
+                           bool Sync = true);
 
 std::string GetCurrentDir();
 // Folder of the running executable (from /proc/self/exe), with the trailing delimiter.

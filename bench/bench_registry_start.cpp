@@ -3,6 +3,7 @@
 //
 //   bench_registry_start make DIR KEYS   writes a store of KEYS keys to DIR/Quorvel Systems Corp/registry.reg
 //   bench_registry_start read DIR KEYS   opens the store's last key there and reads a value of it
+//   bench_registry_start write DIR KEYS  as read, then changes that value (the whole store is written)
 //   bench_registry_start bytes DIR       the plain baseline: reads the same file's bytes and counts its lines
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,11 +32,13 @@ int main(int argc, char** argv) {
       zq::WriteFileAtomic(file, zqbench::MakeRegistryStore(keys));
       return 0;
     }
-    if (mode == "read") {
+    if (mode == "read" || mode == "write") {
       setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
       zq::TRegistry reg;
-      if (!reg.OpenKeyReadOnly(zqbench::LastRegistryKey(keys))) return 1;
-      std::printf("%d\n", reg.ReadInteger("Count"));
+      if (!reg.OpenKey(zqbench::LastRegistryKey(keys), false)) return 1;
+      const int count = reg.ReadInteger("Count");
+      if (mode == "write") reg.WriteInteger("Count", count);
+      std::printf("%d\n", count);
       return 0;
     }
     if (mode == "bytes") {

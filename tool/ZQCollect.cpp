@@ -556,7 +556,10 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
 
   if (res.Entries.empty())
     throw ECollectError("None of the chosen items exists, so no archive was written." +
-                        std::string(res.Failed.empty() ? "" : " These items could not be collected:") +
+                        std::string(res.Failed.empty() ? ""
+                                    : res.Failed.size() == 1 ? " 1 item was not collected:"
+                                                             : " " + IntToStr(int(res.Failed.size())) +
+                                                                   " items were not collected:") +
                         [&] {
                           std::string s;
                           for (const auto& f : res.Failed) s += "\n- " + f;

@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTabBar>
+
+#include <algorithm>
 
 #include "platform/ZQText.h"
 #include "tool/ZQFnGuiUtils.h"
@@ -88,7 +92,7 @@ public:
   explicit TCheckGridDelegate(TCheckGrid* grid) : QStyledItemDelegate(grid), fGrid(grid) {}
 
   QRect CheckRect(const QStyleOptionViewItem& option) const {
-    const QSize sz = fGrid->CheckedGlyph.isNull() ? QSize(13, 13) : fGrid->CheckedGlyph.size();
+    const QSize sz = fGrid->CheckedGlyph.isNull() ? QSize(fGrid->CheckSize, fGrid->CheckSize) : fGrid->CheckedGlyph.size();
     return QStyle::alignedRect(option.direction, Qt::AlignCenter, sz, option.rect);
   }
 
@@ -164,6 +168,11 @@ TCheckGrid::TCheckGrid(zq::TGridCellRules rules, QWidget* parent)
   connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == 0) emit CheckChanged(item->row() + 1);
   });
+  // A click on a header sorts; it does not select the column as well.
+  disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
+  disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
+  // Rows that bring the vertical scroll bar narrow the room of the last column.
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { FitLastColumn(); });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
     if (!fHeaderSorting) return;
     fOrder = (col == fSortCol && fOrder == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -222,10 +231,7 @@ void TCheckGrid::SetCells(int Col, int Row, const std::string& Text) {
   }
   it->setText(FromLib(Text));
   it->setToolTip(it->text());
-  if (Col == columnCount() - 1) {
-    const int wanted = fontMetrics().horizontalAdvance(it->text()) + 12;
-    if (wanted > columnWidth(Col)) setColumnWidth(Col, wanted);
-  }
+  if (Col == columnCount() - 1) FitLastColumn();
 }
 
 int TCheckGrid::RowObject(int Row) const {
@@ -264,13 +270,20 @@ void TCheckGrid::SetColumns(const QStringList& headers, const QList<int>& widths
 
 void TCheckGrid::resizeEvent(QResizeEvent* e) {
   QTableWidget::resizeEvent(e);
-  // The last column fills what the grid leaves free, and grows past it for a long text.
+  FitLastColumn();
+}
+
+void TCheckGrid::FitLastColumn() {
   const int last = columnCount() - 1;
   if (last < 0) return;
   int used = 0;
   for (int i = 0; i < last; ++i) used += columnWidth(i);
-  const int free = viewport()->width() - used;
-  if (free > columnWidth(last)) setColumnWidth(last, free);
+  int wanted = 0;  // of the longest text of the column
+  const QFontMetrics fm = fontMetrics();
+  for (int r = 0; r < rowCount(); ++r)
+    if (const QTableWidgetItem* it = item(r, last)) wanted = std::max(wanted, fm.horizontalAdvance(it->text()) + 12);
+  const int width = std::max({wanted, viewport()->width() - used, horizontalHeader()->minimumSectionSize()});
+  if (width != columnWidth(last)) setColumnWidth(last, width);
 }
 
 void TCheckGrid::UpdateLook() {
@@ -295,8 +308,37 @@ void TCheckGrid::UpdateLook() {
 
 // ---- TPageControl ----
 
+namespace {
+
+// A tab bar whose tabs are always as wide as their text in bold needs, so that the bold current tab
+// is as wide as it was before it became current.
+class TBoldTabBar : public QTabBar {
+public:
+  explicit TBoldTabBar(TPageControl* owner) : QTabBar(owner), fOwner(owner) {}
+
+protected:
+  QSize tabSizeHint(int index) const override {
+    QSize s = QTabBar::tabSizeHint(index);
+    if (!fOwner->BoldCurrentTab || index == currentIndex()) return s;
+    QFont bold = font();
+    bold.setBold(true);
+    const QString text = tabText(index);
+    // Measured as the tab bar and the style sheet measure the two: the bold text's bounding box
+    // against the plain text's size.
+    const int extra = QFontMetrics(bold).boundingRect(QRect(), Qt::TextShowMnemonic, text).width() -
+                      fontMetrics().size(Qt::TextShowMnemonic, text).width();
+    return QSize(s.width() + std::max(0, extra), s.height());
+  }
+
+private:
+  TPageControl* fOwner;
+};
+
+}  // namespace
+
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   SetTag(this, 0);
+  setTabBar(new TBoldTabBar(this));
   UpdateLook();
 }
 

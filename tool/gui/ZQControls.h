@@ -89,10 +89,14 @@ public:
   TColor FontColor = 0x000000, FixedFontColor = 0x000000;
   bool HideFocusRect = false;
   bool ShowSelection = true;
+  int CheckSize = 13;  // of the check boxes of column 0, in pixels (scaled with the form)
   bool VertLines = true;
   bool FixedVertLine = true;
   QPixmap CheckedGlyph, UnCheckedGlyph;
   void UpdateLook();
+  // The last column fills what the other columns leave of the grid's width, and is wider only for a
+  // text that needs it: the grid scrolls sideways only when there is something to scroll to.
+  void FitLastColumn();
 
 signals:
   void CheckChanged(int row);
@@ -109,7 +113,9 @@ private:
   zq::TGridCellRules fRules;
 };
 
-// A page control with the look's colours of its background, frame, tabs and tab texts.
+// A page control with the look's colours of its background, frame, tabs and tab texts. With
+// BoldCurrentTab the current tab's text is bold, and every tab is as wide as its bold text needs, so
+// that the tabs keep their widths when another one becomes current.
 class TPageControl : public QTabWidget {
   Q_OBJECT
 public:

@@ -32,7 +32,7 @@ public:
   bool isTextTemplate = false;
   // Plan: the link in the data folder when the database folder is a link (Dir is then the place it
   // leads to); empty otherwise.
-  std::string LinkName;
+  std::string LinkName{};
 
   // ".kxb", ".rjb", ".gqb" by ProdName (exact); empty for any other name.
   std::string GetExt() const;

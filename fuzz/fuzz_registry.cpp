@@ -48,14 +48,14 @@ void WriteStore(const char* data, std::size_t size) {
 }
 
 // Visits up to a budget of keys breadth-first from the root, reading every value. Every key takes
-// the same paths of the reader, so a few hundred keys reach all of them; each visit walks the key's
-// path from the root, which in a store of deep keys costs the depth: keys below kVisitDepth levels
-// are parsed and written but not visited.
+// the same paths of the reader, so a few dozen keys reach all of them (and each call looks at the
+// file's stamp). Each visit walks the key's path from the root, which in a store of deep keys costs
+// the depth: keys below kVisitDepth levels are parsed and written but not visited.
 constexpr long kVisitDepth = 32;
 void ReadAll(zq::TRegistry& reg) {
   std::deque<std::string> pending{"\\"};
   zq::TStringList names;
-  for (int budget = 256; !pending.empty() && budget > 0; --budget) {
+  for (int budget = 64; !pending.empty() && budget > 0; --budget) {
     std::string key = pending.front();
     pending.pop_front();
     if (!reg.OpenKeyReadOnly(key)) continue;

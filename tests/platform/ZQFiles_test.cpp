@@ -435,6 +435,31 @@ TEST_F(FilesTest, AtomicWriteKeepsTheFileOnFailure) {
   EXPECT_THROW(WriteFileAtomic(L("endsindelim\\"), "x"), EFileError);
 }
 
+// Bytes handed over in pieces make the same file; a producer that fails midway leaves the file as it
+// was, and its error is passed on.
+TEST_F(FilesTest, AtomicWriteInPieces) {
+  zqtest::TempDir dir;
+  const std::string target = dir.Str() + "/pieces.txt";
+  for (const bool sync : {true, false}) {
+    WriteFileAtomicStream(
+        target,
+        [](const std::function<void(std::string_view)>& write) {
+          for (int i = 0; i < 3; ++i) write("piece " + std::to_string(i) + ";");
+        },
+        sync);
+    EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "pieces.txt"), "piece 0;piece 1;piece 2;");
+  }
+  const Names before = OsEntries(dir.Path());
+  EXPECT_THROW(WriteFileAtomicStream(target,
+                                     [](const std::function<void(std::string_view)>& write) {
+                                       write("half of it");
+                                       throw std::runtime_error("the producer failed");
+                                     }),
+               std::runtime_error);
+  EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "pieces.txt"), "piece 0;piece 1;piece 2;");
+  EXPECT_EQ(OsEntries(dir.Path()), before);
+}
+
 TEST(Files, WellKnownFolders) {
   std::string exe = ExeFolder();
   ASSERT_FALSE(exe.empty());
@@ -602,3 +627,37 @@ TEST_F(FilesTest, CheckedCopyReplacesOnlyAfterTheCheck) {
   Touch("other.bin", std::string(199999, 's') + "t");
   EXPECT_FALSE(SameFileContent(O("src.bin"), O("other.bin")));
 }
+
+namespace {
+
+// Links, their targets and two names of one file, as the layers above ask about them.
+TEST_F(FilesTest, LinksTargetsAndSameFiles) {
+  Touch("sub/a.txt");
+  fs::create_symlink(O("sub/a.txt"), O("link"));
+  fs::create_directory_symlink(O("sub"), O("dirlink"));
+  fs::create_symlink(O("gone"), O("dangling"));
+  EXPECT_TRUE(IsLink(L("link")));
+  EXPECT_TRUE(IsLink(L("dirlink\\")));  // the trailing delimiter does not lead into the folder
+  EXPECT_TRUE(IsLink(L("dangling")));
+  EXPECT_FALSE(IsLink(L("sub\\a.txt")));
+  EXPECT_FALSE(IsLink(L("missing")));
+  EXPECT_EQ(LinkTarget(L("dirlink")), FromOsPath(fs::canonical(O("sub"))));
+  EXPECT_EQ(LinkTarget(L("link")), FromOsPath(fs::canonical(O("sub/a.txt"))));
+  EXPECT_EQ(LinkTarget(L("dangling")), "");
+  EXPECT_EQ(LinkTarget(L("sub")), "");  // no link
+
+  EXPECT_TRUE(SameFile(L("link"), L("sub\\a.txt")));
+  EXPECT_TRUE(SameFile(L("dirlink\\..\\sub\\a.txt"), L("sub\\a.txt")));
+  EXPECT_FALSE(SameFile(L("sub\\a.txt"), L("missing")));
+  EXPECT_FALSE(SameFile(L("sub"), L("sub\\a.txt")));
+
+  fs::permissions(O("sub/a.txt"), fs::perms::owner_read);
+  EXPECT_FALSE(AddOwnerWrite(L("link")));  // a link is left as it is, and so what it leads to
+  EXPECT_EQ(fs::status(O("sub/a.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_TRUE(AddOwnerWrite(L("sub\\a.txt")));
+  EXPECT_NE(fs::status(O("sub/a.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(AddOwnerWrite(L("sub")));
+  EXPECT_FALSE(AddOwnerWrite(L("missing")));
+}
+
+}  // namespace

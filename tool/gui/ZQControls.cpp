@@ -187,6 +187,7 @@ int TCheckGrid::RowCount() const { return rowCount() + 1; }
 
 void TCheckGrid::SetRowCount(int Count) {
   const int old = rowCount();
+  if (std::max(Count, 1) - 1 < old) fLastWanted = -1;  // the longest text may go with its row
   setRowCount(std::max(Count, 1) - 1);
   for (int r = old; r < rowCount(); ++r) ItemAt(0, r + 1);
 }
@@ -229,9 +230,23 @@ void TCheckGrid::SetCells(int Col, int Row, const std::string& Text) {
     it->setData(Qt::CheckStateRole, Text == "Y" ? Qt::Checked : Qt::Unchecked);
     return;
   }
-  it->setText(FromLib(Text));
+  const QString text = FromLib(Text);
+  if (Col == columnCount() - 1 && fLastWanted >= 0) {
+    // The longest text is known without measuring every row again, unless it is the one replaced.
+    const int was = TextWidth(it->text()), now = TextWidth(text);
+    if (now >= fLastWanted) fLastWanted = now;
+    else if (was >= fLastWanted) fLastWanted = -1;
+  }
+  it->setText(text);
   it->setToolTip(it->text());
   if (Col == columnCount() - 1) FitLastColumn();
+}
+
+int TCheckGrid::TextWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text) + 12; }
+
+void TCheckGrid::changeEvent(QEvent* e) {
+  QTableWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange) fLastWanted = -1;
 }
 
 int TCheckGrid::RowObject(int Row) const {
@@ -263,6 +278,7 @@ void TCheckGrid::SetHeaderSorting(bool on) {
 }
 
 void TCheckGrid::SetColumns(const QStringList& headers, const QList<int>& widths) {
+  fLastWanted = -1;
   setColumnCount(int(headers.size()));
   setHorizontalHeaderLabels(headers);
   for (int i = 0; i < widths.size() && i < columnCount(); ++i) setColumnWidth(i, widths[i]);
@@ -278,11 +294,12 @@ void TCheckGrid::FitLastColumn() {
   if (last < 0) return;
   int used = 0;
   for (int i = 0; i < last; ++i) used += columnWidth(i);
-  int wanted = 0;  // of the longest text of the column
-  const QFontMetrics fm = fontMetrics();
-  for (int r = 0; r < rowCount(); ++r)
-    if (const QTableWidgetItem* it = item(r, last)) wanted = std::max(wanted, fm.horizontalAdvance(it->text()) + 12);
-  const int width = std::max({wanted, viewport()->width() - used, horizontalHeader()->minimumSectionSize()});
+  if (fLastWanted < 0) {
+    fLastWanted = 0;
+    for (int r = 0; r < rowCount(); ++r)
+      if (const QTableWidgetItem* it = item(r, last)) fLastWanted = std::max(fLastWanted, TextWidth(it->text()));
+  }
+  const int width = std::max({fLastWanted, viewport()->width() - used, horizontalHeader()->minimumSectionSize()});
   if (width != columnWidth(last)) setColumnWidth(last, width);
 }
 

@@ -103,9 +103,12 @@ signals:
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
 private:
   QTableWidgetItem* ItemAt(int col, int row);
+  int TextWidth(const QString& text) const;
+  int fLastWanted = -1;  // the width the last column's longest text needs; -1: to be measured
   Qt::SortOrder fOrder = Qt::AscendingOrder;
   int fSortCol = -1;
   bool fHeaderSorting = false;

@@ -359,6 +359,11 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   UpdateLook();
 }
 
+void TPageControl::changeEvent(QEvent* e) {
+  QTabWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange) tabBar()->setFont(font());
+}
+
 void TPageControl::UpdateLook() {
   const QString radius = SquareCorners ? "0px" : "4px";
   const QString bold = BoldCurrentTab ? "bold" : "normal";

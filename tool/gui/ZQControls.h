@@ -133,6 +133,10 @@ public:
   // The colour of the tab sheets; -1 leaves them as they are.
   TColor SheetColor = -1;
   void UpdateLook();
+
+protected:
+  // The tabs take the page control's font.
+  void changeEvent(QEvent* e) override;
 };
 
 // An image control; keeps the stored bytes of the picture it loaded.

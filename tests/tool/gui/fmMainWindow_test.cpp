@@ -341,6 +341,7 @@ TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
 
   // Tabs keep their widths whichever is current, and each holds its text in bold.
   QTabBar* tabs = w.pcMain->tabBar();
+  EXPECT_EQ(tabs->font(), w.pcMain->font());  // the tabs' texts are scaled with the page control
   auto widths = [&] {
     std::vector<int> v;
     for (int i = 0; i < tabs->count(); ++i) v.push_back(tabs->tabRect(i).width());

@@ -1111,8 +1111,15 @@ public:
   static TImportCalls DefaultImportCalls();
 
   // ---- residences, principal parties and entry rules ----
-  // A principal party: status 1 and an ID outside -999..1 (1 is the joint pseudo-party).
-  static bool IsPrincipalParty(const TParticipant* P);
+  // A principal party: status 1 and an ID outside -999..1 (1 is the joint pseudo-party). In a
+  // personal plan only a person is one: a corporation, trust, joint venture or partnership keeps
+  // its status 1 there but never takes a place in the principal pair. In the corporate and trust
+  // products the bodies of status 1 are the plan's principals.
+  bool IsPrincipalParty(const TParticipant* P) const;
+  // A person of the plan: status 1 to 3, and in a personal plan not a body (see above).
+  bool IsPlanPerson(const TParticipant* P) const;
+  // A corporation (trusts included), joint venture or partnership.
+  static bool IsBodyParty(const TParticipant* P);
   // (items/loans/ZQFnResidences.h, model/services/ZQFnModelData_Principals.cpp) The residence
   // records of the plan's persons, made with the model and rebuilt after a load and before a save.
   struct TResidencesDeleter {

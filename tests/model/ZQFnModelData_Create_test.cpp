@@ -85,7 +85,9 @@ TEST(CreateFinItem, DatesValueAndFirstPay) {
     EXPECT_DOUBLE_EQ(o.Get(0)->Share, 70);
     EXPECT_DOUBLE_EQ(o.Get(1)->Share, 30);
     EXPECT_DOUBLE_EQ(item->Pays()->Get(0)->ShareVal(fx.Mary), 30);
-    EXPECT_EQ(item->dtEnd(), EncodeDate(2065, 12, 31));  // to the end of the later death's year
+    // To the later death (Mary's); the corporation, trust and joint venture of the plan, which
+    // end in 2100, are no principals and do not stretch it.
+    EXPECT_EQ(item->dtEnd(), fx.Mary->LifeExp);
   }
   {
     SCOPED_TRACE("a young household member's expense is paid by the principals");

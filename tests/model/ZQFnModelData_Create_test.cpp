@@ -475,6 +475,26 @@ TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
   }
 }
 
+// A corporation of a couple's personal plan is no principal: deleting it leaves the couple's joint
+// living expense and their joint primary account as they are.
+TEST(DeleteParticipant, ABodyOfACouplesPlanTakesNoJointItemWithIt) {
+  PlanFixture fx;
+  CreateCallsGuard calls;
+  fx.RemoveBodies();
+  fx.AddEntry(-2334, ItemClassIndex(ItemClassOf(icl::TJointLSExp)), 2);
+  TFinItem* joint = fx.NewItem(-2334);
+  joint->ItemOwners = std::make_unique<TSharesList>();
+  joint->ItemOwners->AddShare(fx.Paul, kOwnerFlagJoint);
+  joint->ItemOwners->AddShare(fx.Mary, kOwnerFlagJoint);
+  fx.Model->JointPrimaryAccountPlan = true;
+  const std::int32_t corp = fx.Model->CreateCorporation(0, true)->ID;
+  fx.Model->DeleteParticipant(corp);
+  EXPECT_EQ(fx.Model->GetParticipantByID(corp), nullptr);
+  ASSERT_EQ(fx.Model->Count(), 1);
+  EXPECT_EQ(fx.Model->Get(0), joint);
+  EXPECT_TRUE(fx.Model->JointPrimaryAccountPlan);
+}
+
 TEST(DeleteParticipant, SoleOwnersItemsGoHeaderChildMovesToTheOtherPrincipal) {
   PlanFixture fx;
   CreateCallsGuard calls;

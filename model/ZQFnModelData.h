@@ -311,7 +311,8 @@ public:
     NotLoaded,  // the last load of the model's own file failed: that file is kept as it is
   };
   // Replaces the model's content by its own file (an export copy with ClearedPersonalData). A "~" copy left by an interrupted save is renamed into place
-  // when the file itself is missing. A missing file raises the platform's input-output error, a
+  // when the file itself is missing and the copy was written to its end; a copy the save left
+  // half-written stays as it is, beside the missing file, and the load fails as damaged. A missing file raises the platform's input-output error, a
   // damaged one EModelFileError, a wrong password "Invalid data"; after any failure the model is
   // empty, and while it stays so a save of its own file is refused (NotLoaded).
   // (A truncated file raises the bounded reader's EBufReadError, which names file and offset.)

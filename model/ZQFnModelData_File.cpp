@@ -406,10 +406,9 @@ public:
   TModelFileReader(TModelData& md, TBufReadFile& F, bool cleared) : md(md), F(F), fCleared(cleared) {}
 
   // What a load sets outside the model's lists, back to the values of a model that holds nothing:
-  // the fields of blocks 1 and 9, the data version, the item IDs, the settings group read from the
-  // settings lines and the strategy set (both from the now empty lines). Used before a load and
-  // after one fails, so that a failed load leaves no value of the file, nor of the plan the model
-  // held before.
+  // the fields of blocks 1 and 9, the data version and the item IDs. Used before a load and after
+  // one fails, so that a failed load leaves no value of the file, nor of the plan the model held
+  // before.
   static void ClearFileFields(TModelData& md) {
     md.fInflRateOld = 0;
     md.USRate = 0;
@@ -423,6 +422,8 @@ public:
     md.FVersion = 0;
     md.LastItemID = 0;
   }
+  // The settings group read from the settings lines and the strategy set, both taken anew from
+  // the lines of a model that a failed load has emptied.
   static void ClearSettingsGroup(TModelData& md) {
     md.ReadSpecPropsSettings();
     md.LoadStrategy();

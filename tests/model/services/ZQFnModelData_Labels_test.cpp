@@ -23,10 +23,6 @@ using namespace zq;
 
 int LabelRow(const char* cls) { return ItemClassIndex(ItemClassByName(cls)); }
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Replaces the label calls for a test: no bank records, no property-tax deferral.
 struct LabelCallsScope {
   TModelData::TLabelCalls saved = TModelData::LabelCalls();

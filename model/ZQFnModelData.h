@@ -389,6 +389,18 @@ public:
   // the current one to YearTo (-1: every year); PortValueSum the weights.
   double GetAllYearsTotalPortfoliosWeightedReturn(std::int32_t PartyID, bool IncludeImported,
                                                   std::int32_t YearTo, double& PortValueSum);
+  // The rows of the investment policy statement (model/services/ZQFnModelData_IPS.cpp), "|"
+  // text lines: one account row per account and owner with totals per party, combined and for
+  // the linked solutions (ssIPSItems), and the comparisons of current and recommended allocation
+  // by return kind (ssIPSRA), asset class (ssIPSACls), region (ssIPSGeo) and sector (ssIPSSec).
+  // The lists are cleared first; numbers are written with ".".
+  void PopulateIPS(TStringList& ssIPSItems, TStringList& ssIPSRA, TStringList& ssIPSACls,
+                   TStringList& ssIPSGeo, TStringList& ssIPSSec, TParticipant* Princ1,
+                   TParticipant* Princ2, const std::vector<std::int32_t>& PrincIDs,
+                   const std::vector<std::int32_t>& TtlPrincIDs,
+                   const std::vector<std::int32_t>& PrincRJGQIDs,
+                   const std::vector<std::int32_t>& TtlKXRJGQPrincIDs, std::int32_t ForKXImpPartyID,
+                   std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty);
   // What the ratios and the returns read of investment accounts and assets built elsewhere; each
   // defaults to a pending call until its family answers it, tests put small fakes in.
   struct TAccountCalls {
@@ -401,6 +413,17 @@ public:
     std::function<void(TFinItem* Account, bool Value)> CalcRates;
     // A residence's operating-expense child; nil when none.
     std::function<TFinItem*(TFinItem* Asset)> OperatingExp;
+    // The account's additional fees of a year for a value, its portfolio-fee child (nil when
+    // none), its aggregated fee of a year and its management-fee child (nil when none).
+    std::function<double(TFinItem* Account, std::int32_t Year, double Value)> AddFees;
+    std::function<TFinItem*(TFinItem* Account)> PortFees;
+    std::function<double(TFinItem* Account, std::int32_t Year)> AggrFeeInYear;
+    std::function<TFinItem*(TFinItem* Account)> ManagementFeeChild;
+    // The account's return over all its years for a party.
+    std::function<double(TFinItem* Account, std::int32_t PartyID)> AllYearsWeightedReturn;
+    // The account's US holdings convert on import, at its US-to-Canadian rate (0: the model's).
+    std::function<bool(TFinItem* Account)> ConvertOnImport;
+    std::function<double(TFinItem* Account)> USCNDRate;
   };
   static TAccountCalls& AccountCalls();
   static TAccountCalls DefaultAccountCalls();

@@ -29,6 +29,15 @@ TModelData::TAccountCalls TModelData::DefaultAccountCalls() {
   c.SetCURHOLD = [](TFinItem*, const std::string&) { ZQ_PENDING("TPortfolio::CURHOLD"); };
   c.CalcRates = [](TFinItem*, bool) { ZQ_PENDING("TPortfolio::CalcRates"); };
   c.OperatingExp = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::OperatingExp"); };
+  c.AddFees = [](TFinItem*, std::int32_t, double) -> double { ZQ_PENDING("TPortfolio::GetAddFees"); };
+  c.PortFees = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::PortFees"); };
+  c.AggrFeeInYear = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TPortfolio::GetAggrFeeInYear"); };
+  c.ManagementFeeChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::FindManagementFeeChild"); };
+  c.AllYearsWeightedReturn = [](TFinItem*, std::int32_t) -> double {
+    ZQ_PENDING("TPortfolio::GetAllYearsWeightedReturn");
+  };
+  c.ConvertOnImport = [](TFinItem*) -> bool { ZQ_PENDING("TPortfolioBase::ConvertOnImport"); };
+  c.USCNDRate = [](TFinItem*) -> double { ZQ_PENDING("TPortfolioBase::USCNDRate"); };
   return c;
 }
 

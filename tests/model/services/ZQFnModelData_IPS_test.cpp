@@ -158,4 +158,25 @@ TEST(PopulateIPS, RowsOfALinkedCorporateSolutionJoinTheCombinedTotal) {
   EXPECT_DOUBLE_EQ(canada["U.S."], 24.75);
 }
 
+TEST(PopulateIPS, RowsCarryTheStoredSimulationResults) {
+  IpsPlan t;
+  TIndDblList c10, c50;
+  c10.PutVal(2030, 100);
+  c10.PutVal(2040, 50);
+  c50.PutVal(2030, 300);
+  t.A->SpecProps().SetValue("MCFinalYear", "2050");
+  t.A->SpecProps().SetValue("CurVals10", c10.AsString());
+  t.A->SpecProps().SetValue("CurVals50", c50.AsString());
+  t.fx.Model->SpecProps.SetValue("2MCFinalYear", "2060");  // Paul's total
+  t.Populate({2, 3, -1}, {});
+  const std::string a = t.Row(t.A->ItemID());
+  const std::string tail = "|0|50~300~2024~2050~" + c10.AsString() + "=" + c50.AsString() + "=~==";
+  ASSERT_GE(a.size(), tail.size());
+  EXPECT_EQ(a.substr(a.size() - tail.size()), tail);
+  const std::string b = t.Row(t.B->ItemID());
+  EXPECT_EQ(b.substr(b.size() - 3), "|0|");  // no stored results: only the separator
+  const std::string paul = t.Row(-2);
+  EXPECT_NE(paul.find("~2024~2060~=="), std::string::npos);
+}
+
 }  // namespace

@@ -31,7 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The services of the subsystems the balance calls while it prepares its credit years.
   TBalanceServices fakes;
   fakes.GetCGRATE = [](TModelData*, std::int32_t) { return 0.5; };
-  fakes.ChartItem = [](TFinItem* fi) { return fi; };
   fakes.TaxOutput = [](TModelData*) -> const TTaxDataList* { return nullptr; };
   TBalanceServicesGuard guard(fakes);
 

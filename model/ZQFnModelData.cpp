@@ -93,8 +93,6 @@ void TModelData::SetTaxOptimizationOptionsPlanValues(TTaxOptimizationOptions o, 
   fTaxOptimizationOptionsPlanValues.at(o) = v;
 }
 
-void TModelData::TestUpdate() { ZQ_PENDING("TModelData::TestUpdate"); }
-
 TFinItem* TModelData::Get(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");

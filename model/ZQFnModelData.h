@@ -267,7 +267,9 @@ public:
   std::int32_t MaxJointYear();
   void PopulateRealParticipantsS();
   static TFinItem* ChartItem(TFinItem* FinItem);
-  std::string ItemNameOwned(const TFinItem* Item) const;
+  // The item's name, then " (joint)" or " (" + the owning party's first name + ")" from the first
+  // owner flagged joint (4) or owned by a party (2); empty for nil.
+  static std::string ItemNameOwned(const TFinItem* Item);
   bool EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int32_t CreateYear);
   double InflateTD_CG(double Value, bool isFarmFishing, std::int32_t aYear);
   double TD_CG_MAX(std::int32_t aYear);
@@ -296,8 +298,9 @@ public:
   // False when the principal-residence periods of the residence items overlap, the changed asset
   // taking the given dates; true otherwise.
   bool CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asset);
-  // The expense items linked to an asset.
-  void ListAssetExpenses(TFinItem* Asset, TFinItemList& List);
+  // Appends the asset's expense children (entry types 14 and 37, and type 37 under a child of
+  // type 0) to List; nothing for nil.
+  static void ListAssetExpenses(TFinItem* Asset, TFinItemList& List);
   // Fills a share list with the settlors of a trust, each with 100 / count percent.
   void PopulateAllocateTo(TSharesList& List, std::int32_t TrustID);
   // The party's own non-spousal retirement savings plans plus the spousal plans the spouse owns.
@@ -306,6 +309,144 @@ public:
   bool RRSPCanBeTransferedTo(TFinItem* Plan, TParticipant* Participant);
   // Recomputes the portfolio-allocation use records of the model's accounts and saves them.
   void RecalculateEntiesUsedTQAllocations(TFinItem* Item);
+
+  // ---- item labels, picture and diagram names, chart rows (model/services/ZQFnModelData_Labels.cpp) ----
+  // Full paths in the model folder (the model's record in its model list); empty without a list
+  // or when the record is not in it. An ID of -1 is written "*" in the picture names.
+  std::string PartyPicName(std::int32_t PeopleID) const;
+  std::string RootPicName(std::int32_t ID) const;
+  // ProdInd + "Map" + aP's ID (nothing for nil) + "Total" when IsTotalMap + "." + the personal
+  // product's diagram extension, whatever the model's product.
+  std::string ModelMapName(const TParticipant* aP, const std::string& ProdInd, bool IsTotalMap) const;
+  std::string ModelWillMapName(std::int32_t PartyID) const;
+  // The label of an item in charts and in search results (read through the item only).
+  static std::string ItemChartLbl(TFinItem* FinItem);
+  static std::string ItemSearchLbl(TFinItem* FinItem);
+  // Recalculates the plan (forced, with adjustment and save) and writes its tax lines and its
+  // balance beside the model file as aTestID + "_TaxLines.txt" and aTestID + "_BalLines.txt".
+  // aTestID is a part of a file name only: one holding a path delimiter, a drive or ".." raises
+  // EInvalidTestID before anything is calculated or written.
+  void RunTest(const std::string& aTestID);
+  class EInvalidTestID : public Exception {
+  public:
+    using Exception::Exception;
+  };
+  // What the labels and the chart rows read of item families built elsewhere; each defaults to a
+  // pending call until its family answers it, tests put small fakes in.
+  struct TLabelCalls {
+    // An education plan's or a policy's bank record: false when it has none, else true with the
+    // record's bank name in BankName.
+    std::function<bool(TFinItem* Item, std::string& BankName)> BankRecord;
+    // The trust of an imported trust beneficiary.
+    std::function<std::string(TFinItem* Beneficiary)> GetTrustName;
+    // An asset's property-tax deferral child; nil when it has none.
+    std::function<TFinItem*(TFinItem* Asset)> PropertyTaxDeferral;
+    // A French text of the library by its key.
+    std::function<std::string(const std::string& Key)> FrenchText;
+  };
+  static TLabelCalls& LabelCalls();
+  static TLabelCalls DefaultLabelCalls();
+
+  // ---- owner changes, item lists and debug dumps (model/services/ZQFnModelData_Owners.cpp) ----
+  // The first child of the item with that chart entry; nil when none.
+  static TFinItem* ChildByEntryID(TFinItem* FinItem, std::int32_t EntryID);
+  // Moves FinItem's pays from the shares the old beneficiaries give up to those the new ones take
+  // over (dispositions and deaths read from the Ownership child's pays); nothing unless the item
+  // has pays and both lists have entries. CanAddPayer lets a party that does not pay a pay take
+  // its part as a new payer.
+  static void ApplyNewOwnersToPays(TFinItem* FinItem, TFinItem* Ownership, const TBenefList* OldBenefs,
+                                   const TBenefList* NewBenefs, bool CanAddPayer);
+  virtual void DumpToFile();
+  // Dumps to the diagnostic log (the switch is on for the dump's run only): the tax-output lines
+  // of a year and party, the pays of an item, every balance account's value of a year and party.
+  void PrintTaxLines(std::int32_t Year, std::int32_t PartyID);
+  void PrintEntry(std::int32_t aID);
+  void PrintAccountsForYearParty(std::int32_t Year, std::int32_t PartyID);
+  // Writes every tax-output line ("year<TAB>party<TAB>code<TAB>value") to aFileName through a "~"
+  // file; with AddProvPref the lines from a provincial marker ("*PTX", "*SPTX") to the end of its
+  // year get "PROV_" before their code.
+  void PrintAllTaxLines(const std::string& aFileName, bool AddProvPref);
+
+  // ---- summary ratios and the portfolios' return (model/services/ZQFnModelData_Ratios.cpp) ----
+  // The principals' income tax ("E1_IT") summed from the current year on.
+  double GetTotalPrincipalTaxes();
+  // The value-weighted yearly return of the party's investment accounts (PID 0: the principals
+  // and joint ownership; Year -1: the current year); 0 without accounts.
+  double CalcPortAverageRate(std::int32_t PID, std::int32_t Year);
+  // Gives every non-bank account of the party the basic allocation with PrRate as its capital
+  // gain and marks it "RAManualPortfRet".
+  void SetPortAverageRate(double PrRate, std::int32_t PID);
+  bool IsManualPortfRetUsed();
+  // The six yearly ratios of a personal plan from the current year to the later principal's
+  // life-expectancy year (LastYear); the series are not cleared.
+  void CalcSummaryRatiosKX(TIndDblList& Ratio1, TIndDblList& Ratio2, TIndDblList& Ratio3,
+                           TIndDblList& Ratio4, TIndDblList& Ratio5, TIndDblList& Ratio6,
+                           std::int32_t& LastYear);
+  // The six yearly ratios of one party of a corporate plan; the series are cleared first and stay
+  // empty for a nil party.
+  void CalcSummaryRatiosRJ(TIndDblList& Ratio1, TIndDblList& Ratio2, TIndDblList& Ratio3,
+                           TIndDblList& Ratio4, TIndDblList& Ratio5, TIndDblList& Ratio6,
+                           TParticipant* P, std::int32_t& LastYear);
+  // The value-weighted return of the party's accounts (-1: the principals) over the years from
+  // the current one to YearTo (-1: every year); PortValueSum the weights.
+  double GetAllYearsTotalPortfoliosWeightedReturn(std::int32_t PartyID, bool IncludeImported,
+                                                  std::int32_t YearTo, double& PortValueSum);
+  // The rows of the investment policy statement (model/services/ZQFnModelData_IPS.cpp), "|"
+  // text lines: one account row per account and owner with totals per party, combined and for
+  // the linked solutions (ssIPSItems), and the comparisons of current and recommended allocation
+  // by return kind (ssIPSRA), asset class (ssIPSACls), region (ssIPSGeo) and sector (ssIPSSec).
+  // The lists are cleared first; numbers are written with ".".
+  void PopulateIPS(TStringList& ssIPSItems, TStringList& ssIPSRA, TStringList& ssIPSACls,
+                   TStringList& ssIPSGeo, TStringList& ssIPSSec, TParticipant* Princ1,
+                   TParticipant* Princ2, const std::vector<std::int32_t>& PrincIDs,
+                   const std::vector<std::int32_t>& TtlPrincIDs,
+                   const std::vector<std::int32_t>& PrincRJGQIDs,
+                   const std::vector<std::int32_t>& TtlKXRJGQPrincIDs, std::int32_t ForKXImpPartyID,
+                   std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty);
+  // What the ratios and the returns read of investment accounts and assets built elsewhere; each
+  // defaults to a pending call until its family answers it, tests put small fakes in.
+  struct TAccountCalls {
+    std::function<bool(TFinItem* Account)> IsBankingAccount;
+    // The MarketValue child of the account's guaranteed-withdrawal part; nil without the part.
+    std::function<TFinItem*(TFinItem* Account)> GMWBMarketValue;
+    // The current-holdings allocation reference.
+    std::function<std::string(TFinItem* Account)> CURHOLD;
+    std::function<void(TFinItem* Account, const std::string& Ref)> SetCURHOLD;
+    std::function<void(TFinItem* Account, bool Value)> CalcRates;
+    // A residence's operating-expense child; nil when none.
+    std::function<TFinItem*(TFinItem* Asset)> OperatingExp;
+    // The account's additional fees of a year for a value, its portfolio-fee child (nil when
+    // none), its aggregated fee of a year and its management-fee child (nil when none).
+    std::function<double(TFinItem* Account, std::int32_t Year, double Value)> AddFees;
+    std::function<TFinItem*(TFinItem* Account)> PortFees;
+    std::function<double(TFinItem* Account, std::int32_t Year)> AggrFeeInYear;
+    std::function<TFinItem*(TFinItem* Account)> ManagementFeeChild;
+    // The account's return over all its years for a party.
+    std::function<double(TFinItem* Account, std::int32_t PartyID)> AllYearsWeightedReturn;
+    // The account's US holdings convert on import, at its US-to-Canadian rate (0: the model's).
+    std::function<bool(TFinItem* Account)> ConvertOnImport;
+    std::function<double(TFinItem* Account)> USCNDRate;
+  };
+  static TAccountCalls& AccountCalls();
+  static TAccountCalls DefaultAccountCalls();
+
+  // ---- upgrades of saved needs and allocation texts (model/services/ZQFnModelData_Upgrades.cpp) ----
+  // Creates or fills the four need headers of each principal from the old "Needs" text of the
+  // principal's primary account and the old needs-age block of the plan-database header.
+  void KXUpdate_2008_03_20_S1();
+  // A sub-class coefficient text saved under the release dated Version, in the current layout.
+  std::string UpgradeSubCoefs(const std::string& NewSubCoefs, const std::string& Version);
+  // A marked ("0" first) / bare allocation text of the April 2013 or April 2014 layout, in the
+  // current one; no text for anything else.
+  std::string Realloc_201304(const std::string& OldAllocation);
+  std::string Realloc_201404(const std::string& OldAllocation);
+  std::string Realloc_201304_AllocBin(const std::string& OldAllocation);
+  std::string Realloc_201404_AllocBin(const std::string& OldAllocation);
+  // A mutual-fund allocation text ("###" first) of the April 2014 layout, in the current one.
+  std::string Realloc_201404_AllocMFStr(const std::string& OldAllocation);
+  // The sub-class coefficient text that new sub-classes take their tokens from (the allocation
+  // tables' default); tests set it.
+  static std::function<std::string()>& DefaultSubCoefs();
 
   // ---- the model file ----
   // What a save did. Only Saved means that the file was written.
@@ -1033,17 +1174,12 @@ public:
     // Creates the counterpart of an item in R (AddEntry with Found and no import flags).
     std::function<TFinItem*(TModelData* R, TFinItem* SelItem, std::int32_t EntryID, std::int32_t PeopleID)>
         AddEntry;
-    std::function<TFinItem*(TFinItem* Item)> ChartItem;
-    std::function<std::string(TModelData* md, const TFinItem* Item)> ItemNameOwned;
     std::function<void(TModelData* md, TFinItem* Item)> AfterEdit;  // CallItemAfterEdit
     // The special copies of an edited child a (in S) to b (in R): the buy-sell child of an asset
     // (before the plain assignment); the income, ownership or holdings child of a portfolio (true
     // when a was one of them and the copy is made, in place of the plain assignment).
     std::function<void(TFinItem* a, TFinItem* b)> AssetBuySellCopy;
     std::function<bool(TFinItem* a, TFinItem* b)> PortfolioCopy;
-    // Rebuilds the payers of B's expenses after its beneficiaries changed (the ownership copy).
-    std::function<void(TFinItem* B, const std::string& OldBenefs, TBenefList* NewBenefs)>
-        ApplyNewOwnersToExpenses;
     // M's disability insurance Mi recalculated and its main years copied into R's Ri.
     std::function<void(TFinItem* Mi, TFinItem* Ri)> CopyDisabilityInsurance;
     // The corporate values of M copied into R's common-share holdings.

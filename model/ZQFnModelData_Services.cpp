@@ -28,13 +28,8 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
 }
 
 std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
-TFinItem* TModelData::ChartItem(TFinItem*) { ZQ_PENDING("TModelData::ChartItem"); }
-std::string TModelData::ItemNameOwned(const TFinItem*) const { ZQ_PENDING("TModelData::ItemNameOwned"); }
 void TModelData::ListRRSPSelfAndSpousal(TFinItemList&, std::int32_t, std::int32_t) {
   ZQ_PENDING("TModelData::ListRRSPSelfAndSpousal");
-}
-bool TModelData::RRSPCanBeTransferedTo(TFinItem*, TParticipant*) {
-  ZQ_PENDING("TModelData::RRSPCanBeTransferedTo");
 }
 void TModelData::RecalculateEntiesUsedTQAllocations(TFinItem*) {
   ZQ_PENDING("TModelData::RecalculateEntiesUsedTQAllocations");

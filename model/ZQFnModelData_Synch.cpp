@@ -61,9 +61,10 @@ public:
   void Tactics();
 
   std::string ItemPath(TModelData& md, TFinItem* Item) const {
-    TFinItem* chart = calls.ChartItem(Item);
-    if (chart == Item || !chart) return calls.ItemNameOwned(&md, Item);
-    return calls.ItemNameOwned(&md, chart) + ">" + Item->Name();
+    (void)md;
+    TFinItem* chart = TModelData::ChartItem(Item);
+    if (chart == Item || !chart) return TModelData::ItemNameOwned(Item);
+    return TModelData::ItemNameOwned(chart) + ">" + Item->Name();
   }
 
 private:
@@ -233,6 +234,20 @@ void TSynchRun::ItemsCreatedAndDeleted() {
   }
 }
 
+// The expenses of the asset B take their payers from its new active beneficiaries; OldBenefs the
+// text of those it had before.
+void SynchApplyNewOwnersToExpenses(TOwned* B, const std::string& OldBenefs, TBenefList* NewBenefs) {
+  TBenefList old;
+  TFinItem::StrToBenefsX(B->md->Participants, OldBenefs, old);
+  struct TFree {
+    TBenefList& l;
+    ~TFree() { TFinItem::ClearBenefs(&l); }
+  } freeOld{old};
+  TFinItemList expenses;
+  TModelData::ListAssetExpenses(B, expenses);
+  for (TFinItem* e : expenses) TModelData::ApplyNewOwnersToPays(e, B->Ownership, &old, NewBenefs, true);
+}
+
 // The edit of an owned item's beneficiaries: B's ownership child takes A's; an asset's expenses
 // follow a change of the active beneficiaries.
 bool TSynchRun::OwnershipCopy(TFinItem* a, TFinItem* b) {
@@ -245,7 +260,7 @@ bool TSynchRun::OwnershipCopy(TFinItem* a, TFinItem* b) {
   B->Ownership->Assign(A->Ownership);
   if (IsOfClass(A, icl::TAsset) &&
       TFinItem::BenefsToStrX(A->Ownership->BenefsAct()) != oldBenefs)
-    calls.ApplyNewOwnersToExpenses(B, oldBenefs, a->BenefsAct());
+    SynchApplyNewOwnersToExpenses(B, oldBenefs, a->BenefsAct());
   B->Ownership->NotifyEdit();
   calls.AfterEdit(&R, B);
   B->FinishEdit();
@@ -575,14 +590,9 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
     bool found = false;
     return R->AddEntry(Sel, EntryID, PeopleID, found, false, false);
   };
-  c.ChartItem = [](TFinItem* Item) { return TModelData::ChartItem(Item); };
-  c.ItemNameOwned = [](TModelData* md, const TFinItem* Item) { return md->ItemNameOwned(Item); };
   c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
   c.AssetBuySellCopy = [](TFinItem* a, TFinItem* b) { SynchAssetBuySell(a, b); };
   c.PortfolioCopy = [](TFinItem* a, TFinItem* b) -> bool { return SynchPortfolioCopy(a, b); };
-  c.ApplyNewOwnersToExpenses = [](TFinItem*, const std::string&, TBenefList*) {
-    ZQ_PENDING("TModelData::ApplyNewOwnersToPays");
-  };
   c.CopyDisabilityInsurance = [](TFinItem*, TFinItem*) { ZQ_PENDING("TDInsurance::ApplyRate"); };
   c.CopyCorpValues = [](TModelData*, TModelData*) { ZQ_PENDING("TPCShares::GetCrpShr"); };
   c.RetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {

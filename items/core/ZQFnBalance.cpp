@@ -32,7 +32,6 @@ TBalanceServices& BalanceServices() {
         if (!md) ZQ_PENDING("TBalance::CGRate without a model");
         return md->GetCGRATE(Year);
       },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TModelData::ChartItem"); },
       [](TModelData* md) -> const TTaxDataList* { return md ? &md->lTaxOutput : nullptr; },
   };
   return services;

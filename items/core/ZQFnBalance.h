@@ -94,8 +94,6 @@ private:
 struct TBalanceServices {
   // The model's capital-gains inclusion rate of a year (plan settings).
   std::function<double(TModelData* md, std::int32_t Year)> GetCGRATE;
-  // The item that represents an item in charts (model services).
-  std::function<TFinItem*(TFinItem* FinItem)> ChartItem;
   // The model's tax lines (lTaxOutput); nil when it has none.
   std::function<const TTaxDataList*(TModelData* md)> TaxOutput;
 };

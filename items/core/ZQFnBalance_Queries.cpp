@@ -325,7 +325,7 @@ void TBalance::ListAccountItems(const std::string& AccountID,
     const bool isNum = !idText.empty() && endp && *endp == '\0';
     TFinItem* item = md ? md->FindByID(isNum ? std::int32_t(id) : 0) : nullptr;
     if (!item) continue;
-    TFinItem* shown = BalanceServices().ChartItem(item);
+    TFinItem* shown = TModelData::ChartItem(item);
     if (!shown) continue;
     const std::int32_t entryId = shown->oEntry ? shown->oEntry->EntryID : 0;
     if (IndexOfInt(ExcludedEntries, entryId) >= 0) continue;

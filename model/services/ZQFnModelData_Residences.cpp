@@ -1,5 +1,5 @@
-// Model services of the residences and the assets: whether a residence's principal-residence
-// period overlaps another's, and the expense items that belong to an asset.
+// Model services of the residences: whether a residence's principal-residence period overlaps
+// another's.
 #include <algorithm>
 
 #include "items/assets/ZQFnAsset.h"
@@ -29,17 +29,6 @@ bool TModelData::CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asse
     if (StartDate <= end && a->dtStart() <= EndDate) return false;
   }
   return true;
-}
-
-void TModelData::ListAssetExpenses(TFinItem* Asset, TFinItemList& List) {
-  auto* a = ItemAs<TAsset>(Asset);
-  if (!a) return;
-  for (TFinItem* c : a->Children) {
-    const TEntry* e = c->Entry();
-    const bool expense = (e && e->EntryType && e->EntryType->ID == 14) || c == a->OperatingExp ||
-                         c == a->PropertyTaxes;
-    if (expense && List.IndexOf(c) < 0) List.Add(c);
-  }
 }
 
 void TModelData::PopulateAllocateTo(TSharesList&, std::int32_t) {

@@ -411,7 +411,7 @@ FxAssetChart AddAssetEntries(zq::TEntries& Chart) {
       {9, 0, "DON", ""},                {10, 0, "DONCG", ""},
       {11, 0, "BQST", ""},              {12, 0, "BOOK", ""},
       {13, 0, "ACB", ""},               {14, 0, "Land Transfer Tax", ""},
-      {15, 0, "DeemedCG", ""},          {16, 0, "Property taxes", ""},
+      {15, 0, "DeemedCG", ""},          {16, 14, "Property taxes", ""},  // an expense
       {17, 0, "Payable property taxes", ""}, {18, 0, "Property tax deferral", ""},
       {19, 47, "Beneficiaries", ""},    {20, 0, "Will beneficiaries", "WILLxB"},
   };

@@ -107,11 +107,6 @@ struct SynchFixture {
     c.AdjustEstateBenefs = [this](TModelData*, bool reset) {
       calls.push_back(std::string("estate ") + (reset ? "reset" : "keep"));
     };
-    c.ChartItem = [](TFinItem* item) {
-      while (item->Parent()) item = item->Parent();
-      return item;
-    };
-    c.ItemNameOwned = [](TModelData*, const TFinItem* item) { return item->Name(); };
     c.AfterEdit = [](TModelData*, TFinItem*) {};
     c.AddEntry = [](TModelData* R, TFinItem* sel, std::int32_t entry, std::int32_t) { return MakeItem(R, sel, entry); };
     auto& cc = TModelData::CreateCalls();
@@ -190,7 +185,7 @@ TEST(SynchWithMain, TestRunLeavesEveryFileAndTheModelAsTheyWere) {
   const std::string modelBefore = zqtest::DumpModel(*x.S);
 
   EXPECT_EQ(x.Synch(true), "");
-  EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Changed: Savings", "Excluded: Financed>Loan part"}));
+  EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Changed: Savings", "Excluded: Loan part"}));
   EXPECT_EQ(Lines(x.warnings),
             (std::vector<std::string>{
                 "Tactics>Expenses changes that were made in Insurance Sub-Solutions cannot be preserved"}));
@@ -282,7 +277,7 @@ TEST(SynchWithMain, ItemsCreatedUnderCreatedParentsAndRenumbered) {
   const std::int32_t last = x.f.Model->LastItemID;
 
   EXPECT_EQ(x.Synch(true), "");
-  EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Created: New", "Deleted: Header"}));
+  EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Created: New", "Deleted: Header (joint)"}));
   EXPECT_EQ(Lines(x.warnings),
             (std::vector<std::string>{"The entry \"New\" will be reset. If other entries link to it, you will "
                                       "have to re-link them."}));

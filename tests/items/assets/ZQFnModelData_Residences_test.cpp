@@ -23,7 +23,7 @@ TEST(PrincipalResidences, TwoResidencePeriodsMayNotOverlap) {
   EXPECT_TRUE(f.Model->CheckPrimRes(s, e, cottage));
 }
 
-TEST(PrincipalResidences, TheExpensesOfAnAssetAreItsTaxAndOperatingChildren) {
+TEST(PrincipalResidences, TheExpensesOfAnAssetAreItsExpenseChildren) {
   AssetFixture f;
   TAsset* home = f.NewAsset(f.Entries.Home, 2010, 2030, 300000, {{f.Paul, 100}});
   TFinItemList l;

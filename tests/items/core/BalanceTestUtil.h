@@ -9,12 +9,10 @@
 
 namespace zqtest {
 
-// Fakes: the inclusion rate 0.6667 (0.5 before 2000), ChartItem the item itself, no tax lines
-// unless given.
+// Fakes: the inclusion rate 0.6667 (0.5 before 2000), no tax lines unless given.
 inline zq::TBalanceServices FakeBalanceServices(const zq::TTaxDataList* taxLines = nullptr) {
   zq::TBalanceServices s;
   s.GetCGRATE = [](zq::TModelData*, std::int32_t y) { return y < 2000 ? 0.5 : 0.6667; };
-  s.ChartItem = [](zq::TFinItem* fi) { return fi; };
   s.TaxOutput = [taxLines](zq::TModelData*) { return taxLines; };
   return s;
 }

@@ -3,6 +3,7 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnLoans.h"
 
 namespace zq {
 
@@ -17,7 +18,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TClassAsset", icl::TBaseClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
   {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TMortgage", icl::TOwned, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
   {"TInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBusiness", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -39,7 +40,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRentProp", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
   {"TBusBuild", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TInvMort", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TRESP", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -52,7 +53,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDPSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAnnuity", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TAnnuity", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -78,7 +79,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
   {"TTaxShelter", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TMortgage100", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioX", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -146,8 +147,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TLoanFromCorp", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
+  {"TLoanFromCorp", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TCCDebt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TJQDebt", icl::TCCDebt, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -159,7 +160,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TTFSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTFSALoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -181,11 +182,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TGQTrustInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TSpousalMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TStudentMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TSpousalMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TStudentMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStudentLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TStudentLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortTransIn", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducationExpense", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TREIT", icl::TStockOption, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
@@ -201,17 +202,17 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIncomeUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRDSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TInterCorpLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
+  {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLoanToBenef", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanESPP", icl::TESPP, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -228,10 +229,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TALDA", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TALDA", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLoanToPartnership", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
   {"TFHSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEPSPPlan", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -241,7 +242,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TVariableAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TVariableAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TAssetPreciable", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TBaseClassAsset", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TBldLnd", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced

@@ -567,13 +567,19 @@ void TMortgage::EncodeSpecProps() {
   ss.SetValue("RepayType", repay);
 
   const std::string text = LoansToStr();
-  auto removeFrom = [&ss](int first) {
-    for (int i = first; ss.IndexOfName("LoanProps" + std::to_string(i)) >= 0; ++i)
-      ss.SetValue("LoanProps" + std::to_string(i), "");
+  // Removes every numbered piece from First on (pieces of a longer text written before).
+  auto removeFrom = [&ss](int First) {
+    for (int i = ss.Count() - 1; i >= 0; --i) {
+      const std::string name = ss.Names(i);
+      if (name.size() <= 9 || name.compare(0, 9, "LoanProps") != 0) continue;
+      const std::string num = name.substr(9);
+      if (num.find_first_not_of("0123456789") != std::string::npos || num.size() > 6) continue;
+      if (std::stoi(num) >= First) ss.Delete(i);
+    }
   };
   if (text.size() <= kLoanPropsWhole) {
     ss.SetValue("LoanProps", text);
-    removeFrom(1);  // pieces of a longer text written before
+    removeFrom(1);
     return;
   }
   ss.SetValue("LoanProps", "");

@@ -1,5 +1,7 @@
 #include "tests/common/ChartFixture.h"
 
+#include <algorithm>
+
 #include "foundation/ZQFnBufFile.h"
 #include "platform/ZQText.h"
 #include "tests/common/TestUtil.h"
@@ -283,6 +285,65 @@ std::string WriteFrenchFile(const std::string& folder, const std::vector<std::st
   const std::string path = folder + "/French.dat";
   WriteFileBytes(path, bytes);
   return path;
+}
+
+// ---- loans family ----
+
+namespace {
+
+zq::TEntry* LoanEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, std::int32_t Class,
+                      int StoreType, const std::string& Name, const std::string& Hint) {
+  auto e = std::make_unique<zq::TEntry>();
+  e->EntryID = ID;
+  e->ItemClassNo = Class;
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+    if (Chart.lEntryTypes.Get(i)->StoreType == StoreType) e->EntryType = Chart.lEntryTypes.Get(i);
+  e->FPay = zq::FP_ALL;
+  e->I_T = Parent ? 20 : 5;
+  e->fName = Name;
+  e->fHint = Hint;
+  zq::TEntry* raw = e.get();
+  if (Parent)
+    Parent->AddChild(std::move(e));
+  else
+    Chart.lEntries.Add(std::move(e));
+  auto& byID = Chart.lEntriesByID;
+  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
+              raw);
+  return raw;
+}
+
+}  // namespace
+
+void AddLoanEntries(zq::TEntries& Chart) {
+  const struct {
+    std::int32_t ID, Class;
+    const char* Name;
+  } loanEntries[] = {{loans::kMortgage, 5, "Mortgage"},
+                     {loans::kMortgage100, 66, "Investment loan"},
+                     {loans::kInvMort, 27, "Loan to a person"},
+                     {loans::kLoanToPartnership, 222, "Loan to a partnership"}};
+  const struct {
+    loans::Role Role;
+    std::int32_t Class;
+    const char* Name;
+    const char* Hint;
+  } roles[] = {{loans::kOwnership, -3, "Balance", "Balance"},
+               {loans::kPayments, 0, "Payments", "Mortgage Payments"},
+               {loans::kInterest, 0, "Interest", "Interest"},
+               {loans::kPrepayments, 0, "Prepayments", "Prepayments"},
+               {loans::kInsurance, 0, "Insurance", "Insurance"},
+               {loans::kProceeds, -1, "Proceeds", "Proceeds"},
+               {loans::kPaidByEstate, -2, "Paid by the estate", "Paid by the estate"},
+               {loans::kTransfered, -7, "Transferred", "Transferred to heirs"},
+               {loans::kTaxExp, -13, "Deductible interest", "Deductible interest"},
+               {loans::kBook, 0, "Book value", "BOOK"}};
+  for (const auto& l : loanEntries) {
+    zq::TEntry* loan = LoanEntry(Chart, nullptr, l.ID, l.Class, 2, l.Name, l.Name);
+    loan->Accounts = "L_MRG";
+    for (const auto& r : roles) LoanEntry(Chart, loan, l.ID + r.Role, r.Class, 2, r.Name, r.Hint);
+  }
 }
 
 }  // namespace zqtest

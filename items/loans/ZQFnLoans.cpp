@@ -122,7 +122,6 @@ TMortgage::~TMortgage() = default;
 
 void TMortgage::AfterCreate() {
   TOwned::AfterCreate();
-  FAdjustBenefs = true;
   SetCurrentIndex(0);
 }
 

@@ -305,7 +305,18 @@ void TMortgage::CalcAll() {
   CurLiab = 0;
   const TDateTime today = ToFinDate(CurDate);
   if (Loans.Count() > 1) {
-    // 4. Several sets: one merged pay per year and role.
+    // 4. Several sets: one merged pay per year and role. The current set and the schedule are
+    // given back on every path.
+    struct TSetGuard {
+      TMortgage* Loan;
+      std::int32_t Index;
+      ~TSetGuard() {
+        Loan->ClearPayments();
+        Loan->FPayments.reset();
+        Loan->SetCurrentIndex(Index);
+        if (Loan->fCurrentIndex != Index && Index >= 0 && Index < Loan->Loans.Count()) Loan->fCurrentIndex = Index;
+      }
+    } guard{this, keepIndex};
     ClearPayments();
     std::vector<TFinItem*> roles = {Income == this ? nullptr : Income, Ownership, Expense, Interest,
                                     Insurance, PaidByEstate, Transfered, TaxExp, TaxInc, Book};
@@ -360,9 +371,6 @@ void TMortgage::CalcAll() {
       for (auto& m : merged[r]) roles[r]->AddPay(std::move(m));
     }
     BindPayHandlers();
-    ClearPayments();
-    FPayments.reset();
-    SetCurrentIndex(keepIndex);
   } else {
     // 5.
     CalcPayments();

@@ -416,8 +416,12 @@ void TMortgage::CalcPayments() {
       --left;
       date = next;
     }
-    // f. Entered prepayments after the schedule go.
-    if (Prepayments && Prepayments->Pays()) {
+    // f. Entered prepayments after the schedule go; not while an automatic pay-down ends the
+    // loan early, which the next clearing takes back.
+    bool payDown = false;
+    if (Prepayments && Prepayments->Pays())
+      for (const TPay* p : *Prepayments->Pays()) payDown = payDown || p->Props() == "AUTOPD";
+    if (Prepayments && Prepayments->Pays() && !payDown) {
       for (int i = Prepayments->Pays()->Count() - 1; i >= 0; --i) {
         const TPay* p = Prepayments->Pays()->Get(i);
         if (p->Year() >= R.Y && p->Props() != "auto") Prepayments->DeletePay(i);

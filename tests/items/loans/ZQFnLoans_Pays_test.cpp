@@ -1,0 +1,250 @@
+// The yearly pays of a loan, its liability today, its prepayments children and automatic
+// pay-down, and the investment and lender variants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "foundation/QvUtils.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnLoans.h"
+#include "tests/items/loans/LoanFixture.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::LoanTerms;
+namespace loans = zqtest::loans;
+
+class LoanPays : public zqtest::LoanTest {
+protected:
+  static double Nom(const TFinItem* item, std::int32_t year) {
+    const TPay* p = item ? item->PayByYear(year) : nullptr;
+    return p ? p->NomVal() : -1;
+  }
+  static std::string Props(const TFinItem* item, std::int32_t year) {
+    const TPay* p = item ? item->PayByYear(year) : nullptr;
+    return p ? p->Props() : "(none)";
+  }
+};
+
+TEST_F(LoanPays, APastScheduleKeepsItsAmountsInProps) {
+  // 36,000 over three years from 2020 in equal parts at 12 %: wholly before 2024.
+  auto* loan = NewLoan(LoanTerms(36000, EncodeDate(2020, 1, 1), 3, 12, RepayEQU), EncodeDate(2022, 12, 31));
+  loan->CalcAll();
+  for (std::int32_t y : {2020, 2021, 2022}) {
+    SCOPED_TRACE(y);
+    EXPECT_DOUBLE_EQ(Nom(loan->Expense, y), 0);
+    EXPECT_EQ(Props(loan->Expense, y), "12000");
+    EXPECT_DOUBLE_EQ(Nom(loan->Interest, y), 0);
+    EXPECT_GT(StrToFloatDefDot(Props(loan->Interest, y), 0), 0);
+    EXPECT_DOUBLE_EQ(Nom(loan->TaxExp, y), StrToFloatDefDot(Props(loan->Interest, y), 0));
+  }
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2021), 12000);
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2022), 0);
+  EXPECT_DOUBLE_EQ(Nom(loan->Income, 2020), 0);  // proceeds before today
+  EXPECT_EQ(Props(loan->Income, 2020), "0");
+  EXPECT_DOUBLE_EQ(loan->CurLiab, 0);
+  EXPECT_DOUBLE_EQ(Nom(loan->Book, 2021), 36000);
+  EXPECT_EQ(loan->Book->PayByYear(2022), nullptr);  // no book value in the last year
+}
+
+TEST_F(LoanPays, TheLiabilityTodayIsTheLastBalanceBeforeToday) {
+  struct Case {
+    const char* name;
+    TDateTime start;
+    double liab;
+  } cases[] = {{"running", EncodeDate(2023, 1, 1), 12000 - 13 * 500},
+               {"starting later", EncodeDate(2025, 1, 1), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* loan = NewLoan(LoanTerms(12000, c.start, 2, 0, RepayEQU), 0);
+    loan->CalcAll();
+    EXPECT_DOUBLE_EQ(loan->CurLiab, c.liab);
+    EXPECT_DOUBLE_EQ(loan->GetNowValue(false), c.liab);
+  }
+}
+
+TEST_F(LoanPays, TwoSetsGiveOnePayAYearWithEachSetsText) {
+  auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 3, 1), 2, 0, RepayEQU, MF_M, "A"), 0);
+  AddSet(loan, LoanTerms(6000, EncodeDate(2025, 1, 1), 1, 0, RepayEQU, MF_M, "B"));
+  loan->SetCurrentIndex(1);
+  loan->CalcAll();
+  struct Case {
+    std::int32_t year;
+    double payments;
+    const char* props;
+    double balance;
+    const char* balanceProps;
+  } cases[] = {{2024, 5000, "5000", 7000, "7000"},
+               {2025, 12000, "6000,6000", 1000, "1000,0"},
+               {2026, 1000, "1000", 0, "0"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    EXPECT_DOUBLE_EQ(Nom(loan->Expense, c.year), c.payments);
+    EXPECT_EQ(Props(loan->Expense, c.year), c.props);
+    EXPECT_DOUBLE_EQ(Nom(loan->Ownership, c.year), c.balance);
+    EXPECT_EQ(Props(loan->Ownership, c.year), c.balanceProps);
+  }
+  EXPECT_EQ(loan->Expense->Pays()->Count(), 3);
+  EXPECT_DOUBLE_EQ(Nom(loan->Income, 2024), 12000);
+  EXPECT_DOUBLE_EQ(Nom(loan->Income, 2025), 6000);
+  EXPECT_EQ(loan->CurrentIndex(), 1);  // the current set is given back
+  EXPECT_EQ(loan->FPayments, nullptr);
+}
+
+// A loan whose schedule fails for its second set.
+class TFailingLoan : public TMortgage {
+public:
+  using TMortgage::TMortgage;
+  void CalcPayments() override {
+    if (CurrentIndex() == 1) throw std::runtime_error("schedule");
+    TMortgage::CalcPayments();
+  }
+};
+const TItemClassInfo kFailingLoan{"TFailingLoan", icl::TMortgage, &NewItem<TFailingLoan>, true};
+
+TEST_F(LoanPays, AFailingRecalculationGivesTheCurrentSetBack) {
+  auto made = kFailingLoan.Create(fx.Entry(loans::kMortgage), ++fx.Model->LastItemID, fx.Model.get());
+  TFinItem* raw = fx.Model->Add(std::move(made));
+  auto* loan = ItemAs<TFailingLoan>(raw);
+  ASSERT_NE(loan, nullptr);
+  for (const auto& ce : fx.Entry(loans::kMortgage)->Children) fx.NewItem(ce.get(), loan);
+  loan->Loans.Add(LoanTerms(1000, EncodeDate(2024, 3, 1), 1, 0, RepayEQU, MF_M, "A"));
+  loan->Children.Get(loans::kPrepayments - 1)->SpecProps().SetValue("LOANHASH", "A");
+  loan->AfterLoaded();
+  fx.AddPay(loan->Ownership, 2024, 0, {{fx.Paul, 100}});
+  AddSet(loan, LoanTerms(500, EncodeDate(2025, 1, 1), 1, 0, RepayEQU, MF_M, "B"));
+  loan->SetCurrentIndex(0);
+  EXPECT_THROW(loan->CalcAll(), std::runtime_error);
+  EXPECT_EQ(loan->CurrentIndex(), 0);
+  EXPECT_EQ(loan->FPayments, nullptr);
+  EXPECT_EQ(loan->Prepayments->SpecProps().Values("LOANHASH"), "A");
+}
+
+TEST_F(LoanPays, YearEndPrepaymentsAreNettedOutOfThePayments) {
+  auto* loan = NewLoan(LoanTerms(48000, EncodeDate(2024, 1, 1), 4, 6, RepayEQU), 0);
+  loan->Prepayments->SetValue(10);
+  TPay* manual = fx.AddPay(loan->Prepayments, 2025, 500);
+  loan->CalcAll();
+  const TPay* auto2024 = loan->Prepayments->PayByYear(2024);
+  ASSERT_NE(auto2024, nullptr);
+  EXPECT_EQ(auto2024->Props(), "auto");
+  EXPECT_DOUBLE_EQ(auto2024->NomVal(), 3600);  // 10 % of the 36,000 owed on 31 December
+  EXPECT_DOUBLE_EQ(Nom(loan->Expense, 2024), 12000);  // the regular principal only
+  EXPECT_EQ(Props(loan->Expense, 2024), "15600");
+  EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);  // an entered one stays
+  EXPECT_DOUBLE_EQ(manual->NomVal(), 500);
+  // Running again gives the same pays.
+  loan->CalcAll();
+  EXPECT_DOUBLE_EQ(loan->Prepayments->PayByYear(2024)->NomVal(), 3600);
+  EXPECT_DOUBLE_EQ(Nom(loan->Expense, 2024), 12000);
+}
+
+TEST_F(LoanPays, PayDownPrepaysTheBalanceAndReturnsTheRest) {
+  // 1,000 a month without interest: 30,000 owed at the end of 2024.
+  auto* loan = NewLoan(LoanTerms(42000, EncodeDate(2024, 1, 1), 3.5, 0, RepayEQU), 0);
+  TPay* manual = fx.AddPay(loan->Prepayments, 2025, 700);
+  loan->CalcAll();
+  ASSERT_DOUBLE_EQ(Nom(loan->Ownership, 2024), 30000);
+  double used = -1;
+  EXPECT_DOUBLE_EQ(loan->SetAutoPayDown(50000, 2024, fx.Paul, used), 20000);
+  EXPECT_DOUBLE_EQ(used, 30000);
+  const TPay* pd = loan->Prepayments->PayByYear(2024);
+  ASSERT_NE(pd, nullptr);
+  EXPECT_EQ(pd->Props(), "AUTOPD");
+  EXPECT_DOUBLE_EQ(pd->PartyNomVal(fx.Paul->ID), 30000);
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2024), 0);
+  EXPECT_DOUBLE_EQ(Nom(loan->Expense, 2024), 12000);
+  // The party prepays already in that year: nothing more goes in.
+  EXPECT_DOUBLE_EQ(loan->SetAutoPayDown(100, 2024, fx.Paul, used), 100);
+  EXPECT_DOUBLE_EQ(used, 0);
+
+  // Clearing takes exactly the pay-down out.
+  loan->ClearAutoPayDown();
+  EXPECT_EQ(loan->Prepayments->PayByYear(2024), nullptr);
+  EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2024), 30000);
+  loan->SetAutoPayDown(5000, 2024, fx.Paul, used);
+  EXPECT_DOUBLE_EQ(used, 5000);
+  loan->ClearAutoPayDownForYear(2023);
+  EXPECT_NE(loan->Prepayments->PayByYear(2024), nullptr);
+  loan->ClearAutoPayDownForYear(2024);
+  EXPECT_EQ(loan->Prepayments->PayByYear(2024), nullptr);
+  EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);
+}
+
+TEST_F(LoanPays, EverySetGetsItsOwnPrepaymentsChild) {
+  auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 3, 1), 2, 0, RepayEQU, MF_M, "A"), 0);
+  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners->AddShare(fx.Paul, 2);
+  auto countPrepayments = [&] {
+    int n = 0;
+    for (TFinItem* c : loan->Children)
+      if (c->Entry()->fHint == "Prepayments") ++n;
+    return n;
+  };
+  loan->AddLoan(LoanTerms(6000, EncodeDate(2025, 1, 1), 1, 0, RepayEQU, MF_M, "B"));
+  loan->CalcAll();
+  ASSERT_EQ(countPrepayments(), 2);
+  loan->SetCurrentIndex(1);
+  ASSERT_NE(loan->Prepayments, nullptr);
+  EXPECT_EQ(loan->Prepayments->SpecProps().Values("LOANHASH"), "B");
+  EXPECT_DOUBLE_EQ(loan->Prepayments->Value(), -1);
+  loan->Loans.Delete(0);
+  loan->CalcAll();
+  EXPECT_EQ(countPrepayments(), 1);
+  ASSERT_NE(loan->Prepayments, nullptr);
+  EXPECT_EQ(loan->Prepayments->SpecProps().Values("LOANHASH"), "B");
+}
+
+TEST_F(LoanPays, AnInvestmentLoanDeductsTheInterestOfWhatIsStillInvested) {
+  struct Case {
+    const char* name;
+    double later;   // the investment's value from 2025
+    bool whole;
+  } cases[] = {{"worth less than the unfinanced part", 40000, false},
+               {"invested beyond the balance", 250000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFinItem* parent = fx.NewItem(101);
+    parent->Ownership = fx.NewItem(100, parent);
+    fx.AddPay(parent->Ownership, 2024, 50000, {{fx.Paul, 100}});
+    for (int y = 2025; y <= 2030; ++y) fx.AddPay(parent->Ownership, y, c.later, {{fx.Paul, 100}});
+    auto* loan = NewLoan<TMortgage100>(LoanTerms(100000, EncodeDate(2025, 1, 1), 5, 6),
+                                       EncodeDate(2030, 12, 31), loans::kMortgage100, parent);
+    loan->CalcAll();
+    ASSERT_NE(loan->TaxExp->PayByYear(2026), nullptr);
+    for (std::int32_t y : {2025, 2027}) {
+      SCOPED_TRACE(y);
+      EXPECT_DOUBLE_EQ(Nom(loan->TaxExp, y), c.whole ? Nom(loan->Interest, y) : 0);
+    }
+    EXPECT_GT(Nom(loan->Interest, 2025), 0);
+  }
+}
+
+TEST_F(LoanPays, ALoanForgivenAtTheHoldersDeathEndsThen) {
+  fx.Paul->LifeExp = EncodeDate(2031, 6, 1);
+  for (const char* forgive : {"0", "1"}) {
+    SCOPED_TRACE(forgive);
+    auto* loan = NewLoan<TInvMort>(LoanTerms(12000, EncodeDate(2023, 1, 1), 10, 5, RepayEQU),
+                                   EncodeDate(2040, 12, 31), loans::kInvMort);
+    loan->ItemOwners = std::make_unique<TSharesList>();
+    loan->ItemOwners->AddShare(fx.Paul, 2);
+    loan->SpecProps().SetValue("BenefCopy", "1");  // no estate payment at the death
+    loan->SpecProps().SetValue("ForgiveOnDeath", forgive);
+    fx.AddPay(loan->Prepayments, 2032, 100);
+    loan->CalcAll();
+    const bool forgiven = std::string(forgive) == "1";
+    for (TFinItem* c : {loan->Interest, loan->Expense, loan->Ownership, loan->Prepayments}) {
+      SCOPED_TRACE(c->FName);
+      EXPECT_EQ(c->GetLastPayYear() > 2031, !forgiven);
+    }
+    EXPECT_FALSE(loan->FAdjustBenefs);
+    EXPECT_DOUBLE_EQ(loan->dtStart(), EncodeDate(2023, 1, 1));
+    EXPECT_EQ(loan->SpecProps().Values("CV"), "10800");  // the balance at the end of last year
+  }
+}
+
+}  // namespace

@@ -179,7 +179,36 @@ void TMortgage::AfterNewCreated(TSharesList* slOwners) {
 
 void TMortgage::SetDefBenef(TNewBenef Reset) {
   if (!md || (md->Product() != PROD_KX && md->Product() != PROD_KXUS)) return;
+  if (Reset == nbIfNone && Ownership) {
+    bool shares = false;
+    for (const TBenef* b : *Ownership->Benefs()) shares = shares || (b && b->Count() > 0);
+    Reset = shares ? nbNever : nbAlways;
+  }
   TOwned::SetDefBenef(Reset);
+  if (!FAdjustBenefs || Reset != nbAlways || !Ownership || !HasPays(Ownership)) return;
+  // The beneficiaries follow the owners of the first year.
+  const TPay* first = Ownership->Pays()->Get(0);
+  TBenefList* list = Ownership->Benefs();
+  for (int i = list->Count() - 1; i >= 0; --i) {
+    TBenef* b = list->Get(i);
+    if (!b || !b->Participant || !first->Find(b->Participant)) {
+      std::unique_ptr<TBenef> gone(b);
+      list->Delete(i);
+      continue;
+    }
+    b->Contingent.reset();
+    b->EstDbt = false;
+    for (int k = b->Count() - 1; k >= 0; --k) {
+      TPayer* s = b->Get(k);
+      if (const TPayer* owner = s->Party ? first->Find(s->Party) : nullptr)
+        s->Share = owner->Share;
+      else
+        b->Delete(k);
+    }
+    if (b->Count() > 0) b->Validate(-1, 2);
+  }
+  Ownership->BenefsToStr();
+  Ownership->StrToBenefs(false, false);
 }
 
 double TMortgage::GetNowValue(bool Refresh) {

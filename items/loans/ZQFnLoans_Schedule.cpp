@@ -328,8 +328,8 @@ void TMortgage::CalcPayments() {
         I = 0;
       }
       // 4. Estate payments of the month.
-      const std::string key = LsMonthKey(date);
-      for (int at = estate.IndexOfName(key); at >= 0; at = estate.IndexOfName(key)) {
+      const std::string key = estate.Count() > 0 ? LsMonthKey(date) : std::string();
+      for (int at = key.empty() ? -1 : estate.IndexOfName(key); at >= 0; at = estate.IndexOfName(key)) {
         double p = StrToFloatDefDot(estate.ValueFromIndex(at), 0);
         if (std::fabs(p - 100) <= 0.1) p = 100;
         R.P = R.P * (100 - p) / 100;
@@ -372,8 +372,9 @@ void TMortgage::CalcPayments() {
             BookYearEndPrepayment(R, R.Y);
             R.Y = YearOf(next);
           }
-          const std::string heirKey = "-" + LsMonthKey(rec.PayDate);
-          for (int at = estate.IndexOfName(heirKey); at >= 0; at = estate.IndexOfName(heirKey)) {
+          const std::string heirKey = estate.Count() > 0 ? "-" + LsMonthKey(rec.PayDate) : std::string();
+          for (int at = heirKey.empty() ? -1 : estate.IndexOfName(heirKey); at >= 0;
+               at = estate.IndexOfName(heirKey)) {
             const double p = StrToFloatDefDot(estate.ValueFromIndex(at), 0);
             const auto* party = dynamic_cast<const TParty*>(estate.Objects(at));
             rec.Trans += std::string(rec.Trans.empty() ? "" : ",") + std::to_string(party ? party->ID : 0) +

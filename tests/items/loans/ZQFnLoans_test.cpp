@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
 #include "tests/items/loans/LoanFixture.h"
@@ -291,6 +292,36 @@ TEST_F(LoanSettings, RolesBindByClassNumberAndHint) {
   loan->AfterLoaded();
   EXPECT_EQ(loan->Interest, nullptr);
   EXPECT_EQ(loan->Income, loan);
+}
+
+TEST_F(LoanSettings, BeneficiariesFollowTheOwnersOfTheFirstYear) {
+  auto* loan = NewLoan(LoanTerms(1000, EncodeDate(2024, 1, 1), 5, 4), EncodeDate(2028, 12, 31));
+  loan->Ownership->Pays()->Get(0)->Clear();
+  loan->Ownership->Pays()->Get(0)->AddShare(fx.Paul, 60);
+  loan->Ownership->Pays()->Get(0)->AddShare(fx.Mary, 40);
+  loan->Ownership->SpecProps().SetValue("Benef", "");
+  loan->Ownership->StrToBenefs(true, false);
+  // Each person leaves to the other and to the kid.
+  TBenefServices benefs = BenefServices();
+  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
+  benefs.FindAltBenef = [&](TModelData*, TParticipant* P, const TSharesList*, TSharesList& lst, bool) {
+    lst.AddShare(P == fx.Paul ? fx.Mary : fx.Paul, 50);
+    lst.AddShare(fx.Kid, 50);
+  };
+  TBenefServicesGuard guard(benefs);
+  loan->SetDefBenef(nbAlways);
+  const TPay* first = loan->Ownership->Pays()->Get(0);
+  ASSERT_GT(loan->Ownership->Benefs()->Count(), 0);
+  for (const TBenef* b : *loan->Ownership->Benefs()) {
+    ASSERT_NE(b->Participant, nullptr);
+    SCOPED_TRACE(b->Participant->ID);
+    EXPECT_NE(first->Find(b->Participant), nullptr);
+    EXPECT_FALSE(b->EstDbt);
+    for (int k = 0; k < b->Count(); ++k) EXPECT_NE(first->Find(b->Get(k)->Party), nullptr);
+    if (b->Count() > 0) EXPECT_NEAR(b->Sum(), 100, 0.01);
+  }
+  // A lender's loan keeps its beneficiaries as they are.
+  EXPECT_FALSE(ItemAs<TInvMort>(fx.NewItem(loans::kInvMort))->FAdjustBenefs);
 }
 
 TEST(LoanArithmetic, TermsAsText) {

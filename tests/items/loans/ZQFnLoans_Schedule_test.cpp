@@ -279,4 +279,66 @@ TEST_F(LoanSchedule, AnOwnersEstatePaysItsShareAtDeath) {
   EXPECT_TRUE(paid->EstDbt.empty());
 }
 
+TEST_F(LoanSchedule, AMortgageRenewsAtTheEndOfItsTerm) {
+  auto t = LoanTerms(100000, EncodeDate(2024, 2, 1), 25, 6);
+  t->TermYears = 5;
+  t->RemIntRate = 8;
+  auto* loan = NewLoan(std::move(t), 0);
+  loan->LoanTypes = {LN_MRG};
+  const auto& s = Run(loan);
+  const TLoanProps& T = *loan->GetLoanProps();
+  EXPECT_DOUBLE_EQ(T.RemAmort, 20);
+  const TMortPaymentRec* before = On(s, EncodeDate(2029, 1, 1));
+  const TMortPaymentRec* renewed = On(s, EncodeDate(2029, 2, 1));
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(renewed, nullptr);
+  EXPECT_DOUBLE_EQ(T.RemLoanValue, before->Balance);
+  const double cR = std::pow(1.04, 1.0 / 6) - 1;
+  EXPECT_DOUBLE_EQ(T.RemConstPay, RoundToDecimals(TMortgage::BLNDPay(240, cR, before->Balance), 2));
+  EXPECT_DOUBLE_EQ(renewed->Val, T.RemConstPay);
+  EXPECT_DOUBLE_EQ(renewed->Val - renewed->Princ, RoundToDecimals(before->Balance * cR, 2));
+  EXPECT_GT(T.RemConstPay, before->Val);  // the higher rate costs more
+  EXPECT_EQ(s.Get(s.Count() - 1)->PayDate, EncodeDate(2049, 1, 1));
+  EXPECT_DOUBLE_EQ(s.Get(s.Count() - 1)->Balance, 0);
+}
+
+TEST_F(LoanSchedule, ALinkedPolicyRepaysTheLoanAfterTheInsuredsDeath) {
+  fx.Paul->LifeExp = EncodeDate(2030, 6, 1);
+  TEntry* policyEntry = fx.AddEntry(7000, 6, 2);
+  TFinItem* policy = fx.NewItem(policyEntry);
+  policy->SetUID(777001);
+  auto t = LoanTerms(120000, EncodeDate(2024, 1, 1), 20, 0, RepayEQU);
+  t->InsUID = policy->UID();
+  auto* loan = NewLoan(std::move(t), 0);
+  struct Case {
+    const char* name;
+    double benefit;
+    double applied;
+  } cases[] = {{"a benefit above the balance", 1e6, 120000 - 84 * 500},
+               {"a smaller benefit", 10000, 10000},
+               {"within a dollar of the balance", 120000 - 84 * 500 - 0.5, 120000 - 84 * 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLoanServices calls = LoanServices();
+    calls.PolicyCoverage = [&](TFinItem* p, TDateTime& From, TDateTime& To) {
+      EXPECT_EQ(p, policy);
+      From = EncodeDate(2024, 1, 1);
+      To = EncodeDate(2040, 12, 31);
+      return true;
+    };
+    calls.WhoDies = [&](TFinItem*) -> TParticipant* { return fx.Paul; };
+    calls.GetBenefVal = [&](TFinItem*, std::int32_t Year) {
+      EXPECT_EQ(Year, 2030);
+      return c.benefit;
+    };
+    TLoanServicesGuard guard(calls);
+    const auto& s = Run(loan);
+    const TMortPaymentRec* jan = On(s, EncodeDate(2031, 1, 1));
+    ASSERT_NE(jan, nullptr);
+    EXPECT_NEAR(jan->InsBenef, c.applied, 1e-6);
+    for (int i = 0; i < s.Count(); ++i) EXPECT_TRUE(s.Get(i)->EstDbt.empty());  // no estate payment
+    if (c.applied < 120000 - 84 * 500) EXPECT_GT(s.Get(s.Count() - 1)->PayDate, EncodeDate(2031, 1, 1));
+  }
+}
+
 }  // namespace

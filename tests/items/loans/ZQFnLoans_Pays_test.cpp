@@ -247,4 +247,159 @@ TEST_F(LoanPays, ALoanForgivenAtTheHoldersDeathEndsThen) {
   }
 }
 
+TEST_F(LoanPays, WithSeveralSetsTheLiabilityAddsTheRunningOnes) {
+  auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2023, 1, 1), 2, 0, RepayEQU, MF_M, "A"), 0);
+  AddSet(loan, LoanTerms(6000, EncodeDate(2025, 1, 1), 1, 0, RepayEQU, MF_M, "B"));
+  loan->CalcAll();
+  EXPECT_DOUBLE_EQ(loan->CurLiab, 12000 - 13 * 500);
+}
+
+TEST_F(LoanPays, TheHandlersAnswerWhatIsLeftOfThisYear) {
+  auto* loan = NewLoan(LoanTerms(24000, EncodeDate(2023, 7, 1), 2, 12, RepayEQU), 0);
+  loan->Prepayments->SetValue(-1);
+  loan->CalcAll();
+  TPay* pay = loan->Expense->PayByYear(2024);
+  TPay* interest = loan->Interest->PayByYear(2024);
+  ASSERT_NE(pay, nullptr);
+  ASSERT_NE(interest, nullptr);
+  // All twelve payments of 1,000 of 2024 lie ahead on 1 January.
+  EXPECT_DOUBLE_EQ(loan->PaymentsValRated(true, pay), 12000);
+  double expected = 0;
+  for (int i = 0; i < loan->Payments().Count(); ++i) {
+    const TMortPaymentRec* r = loan->Payments().Get(i);
+    if (YearOf(r->PayDate) == 2024) expected += r->Val - r->Princ;
+  }
+  EXPECT_GT(expected, 0);
+  EXPECT_DOUBLE_EQ(loan->InterestValRated(true, interest), expected);
+  EXPECT_DOUBLE_EQ(loan->PaymentsValRated(false, pay), pay->NomVal());
+  TPay* past = loan->Expense->PayByYear(2023);
+  EXPECT_DOUBLE_EQ(loan->PaymentsValRated(true, past), past->NomVal());
+  // Every pay of the payments and interest children answers through them.
+  EXPECT_TRUE(static_cast<bool>(pay->ValRatedHandler()));
+  EXPECT_TRUE(static_cast<bool>(interest->ValRatedHandler()));
+  // The growth rule goes to both children.
+  loan->SetPaymentsRuleNo(5);
+  EXPECT_EQ(pay->RuleNo(), 5);
+  EXPECT_EQ(interest->RuleNo(), 5);
+}
+
+TEST_F(LoanPays, FinishingAnEditWritesTheSummaryAndTheUsers) {
+  TEntry* policyEntry = fx.AddEntry(7000, 6, 2);
+  TFinItem* policy = fx.NewItem(policyEntry);
+  policy->SetUID(777002);
+  TFinItem* other = fx.NewItem(100);
+  auto t = LoanTerms(12000, EncodeDate(2024, 1, 1), 1, 12, RepayEQU);
+  t->InsUID = policy->UID();
+  auto* loan = NewLoan(std::move(t), 0);
+  TLoanServices calls = LoanServices();
+  calls.PolicyCoverage = [](TFinItem*, TDateTime&, TDateTime&) { return false; };
+  calls.WhoDies = [](TFinItem*) -> TParticipant* { return nullptr; };
+  TLoanServicesGuard guard(calls);
+  loan->CalcAll();
+  loan->SpecProps().SetValue("RPT_C", "kept");
+  loan->SpecProps().SetValue("USEDBY", "plain,100:" + std::to_string(other->ItemID()) + ",100:999999,7000:" +
+                                           std::to_string(other->ItemID()));
+  loan->FinishEdit();
+  const TLoanProps& terms = *loan->GetLoanProps();
+  EXPECT_GT(terms.IntSum, 0);
+  EXPECT_EQ(loan->SpecProps().Values("RPT_R"), "F:0,AA:13,P:1000,IP:0,PS:0,S:" + FloatToStrDot(terms.PaySum) +
+                                                   ",IS:" + FloatToStrDot(terms.IntSum) + ",");
+  EXPECT_EQ(loan->SpecProps().Values("RPT_C"), "kept");
+  EXPECT_EQ(loan->SpecProps().Values("USEDBY"), "plain,100:" + std::to_string(other->ItemID()) + ",7000:" +
+                                                    std::to_string(policy->ItemID()));
+}
+
+TEST_F(LoanPays, TheCashFlowIsTheLoanInAndThePaymentsOut) {
+  auto* loan = NewLoan(LoanTerms(24000, EncodeDate(2024, 1, 1), 2, 0, RepayEQU), 0);
+  TIntDblDictionary cf, add;
+  double initial = 0;
+  loan->PopulateCashFlow(cf, add, initial, false);
+  EXPECT_DOUBLE_EQ(cf.GetVal(2024), 12000);
+  EXPECT_DOUBLE_EQ(cf.GetVal(2025), -12000);
+  EXPECT_DOUBLE_EQ(initial, 0);
+}
+
+TEST_F(LoanPays, ATransferredLoanContinuesTheSourceFromTheTransferDate) {
+  auto* source = NewLoan(LoanTerms(100000, EncodeDate(2020, 1, 1), 25, 5, RepayBLND, MF_M, "S1"), 0);
+  AddSet(source, LoanTerms(1000, EncodeDate(2021, 1, 1), 10, 5, RepayBLND, MF_M, "S2"));
+  source->SpecProps().SetValue("TransferBalance", "50000");
+  auto* loan = NewLoan(LoanTerms(1, EncodeDate(2024, 1, 1), 1, 1, RepayBLND, MF_M, "T1"), 0);
+  const TDateTime D = EncodeDate(2024, 7, 1);
+  loan->SetTransferredFrom(source, D);
+  ASSERT_EQ(loan->Loans.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const TLoanProps& t = *loan->Loans.Get(i);
+    EXPECT_EQ(t.Hash, "T1");
+    EXPECT_EQ(t.LoanStart, D);
+    EXPECT_EQ(t.ExpDate, D);
+    EXPECT_DOUBLE_EQ(t.LoanValue, 50000);
+  }
+  EXPECT_DOUBLE_EQ(loan->Loans.Get(0)->Amort, 25 - 54 / 12.0);
+  EXPECT_DOUBLE_EQ(loan->Value(), 50000);
+  EXPECT_EQ(loan->dtStart(), D);
+  EXPECT_EQ(loan->SpecProps().Values("TransferredFromKX"), "1");
+  // A continued loan books no proceeds.
+  loan->ClearLoans();
+  loan->AddLoan(LoanTerms(50000, D, 20, 5, RepayBLND, MF_M, "T1"));
+  loan->CalcAll();
+  EXPECT_FALSE(TFinItem::HasPays(loan->Income));
+  EXPECT_TRUE(TFinItem::HasPays(loan->Expense));
+}
+
+TEST_F(LoanPays, ALoanTakesTheRemainingTermsOfAnother) {
+  struct Case {
+    double amort;
+    std::int32_t termYears, termMonth;
+  } cases[] = {{20, 5, 3}, {7.5, 1, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.amort);
+    auto s = LoanTerms(80000, EncodeDate(2020, 5, 1), c.amort, 4, RepayEQU, MF_BW, "S");
+    s->TermYears = 5;
+    s->TermMonth = 3;
+    s->RemAmort = 15;
+    s->ConstPay = 321;
+    auto* source = NewLoan(std::move(s), 0);
+    source->IsInsured = true;
+    source->InsPrem = 12;
+    source->SpecProps().SetValue("DeductInt", "1");
+    fx.AddPay(source->Prepayments, 2026, 8000);
+    auto* loan = NewLoan(LoanTerms(1, EncodeDate(2024, 1, 1), 1, 1), 0);
+    loan->FillValuesFrom(source, 9000, EncodeDate(2026, 3, 1));
+    const TLoanProps& t = *loan->GetLoanProps();
+    EXPECT_EQ(t.LoanStart, EncodeDate(2026, 3, 1));
+    EXPECT_DOUBLE_EQ(t.LoanValue, 8000);
+    EXPECT_DOUBLE_EQ(t.ExpValue, 9000);
+    EXPECT_EQ(t.Freq, MF_BW);
+    EXPECT_DOUBLE_EQ(t.IntRate, 4);
+    EXPECT_DOUBLE_EQ(t.ConstPay, 321);
+    EXPECT_DOUBLE_EQ(t.Amort, c.amort - 6);
+    EXPECT_EQ(t.TermYears, c.termYears);
+    EXPECT_EQ(t.TermMonth, c.termMonth);
+    EXPECT_EQ(t.RepayType, RepayEQU);
+    EXPECT_DOUBLE_EQ(t.RemAmort, 15);
+    EXPECT_TRUE(loan->IsInsured);
+    EXPECT_DOUBLE_EQ(loan->InsPrem, 12);
+    EXPECT_EQ(loan->SpecProps().Values("DeductInt"), "1");
+  }
+}
+
+TEST_F(LoanPays, ConvertedCopiesFollowThePayDown) {
+  auto* loan = NewLoan(LoanTerms(42000, EncodeDate(2024, 1, 1), 3.5, 0, RepayEQU), 0);
+  loan->Prepayments->SpecProps().SetValue("RPConv", "1");
+  TFinItem* copy = fx.NewItem(loans::kMortgage + loans::kPrepayments, loan);
+  copy->SpecProps().SetValue("RPConvItemID", std::to_string(loans::kMortgage + loans::kPrepayments));
+  copy->SetdtStart(EncodeDate(2024, 1, 1));
+  copy->SetdtEnd(EncodeDate(2030, 12, 31));
+  loan->AfterLoaded();
+  loan->CalcAll();
+  double used = 0;
+  loan->SetAutoPayDown(1000, 2024, fx.Paul, used);
+  ASSERT_NE(copy->PayByYear(2024), nullptr);
+  EXPECT_DOUBLE_EQ(copy->PayByYear(2024)->NomVal(), 1000);
+  EXPECT_NE(loan->Prepayments, copy);
+  loan->ClearAutoPayDown();
+  EXPECT_EQ(copy->PayByYear(2024), nullptr);
+}
+
 }  // namespace

@@ -699,6 +699,15 @@ bool TMortgage::FinishEdit() {
   if (ss.Values("RPT_C").empty()) ss.SetValue("RPT_C", sum);
   ss.SetValue("RPT_R", sum);
 
+  // A financed parent given away keeps its gift's beneficiary for the loan's owners.
+  TFinItem* p = Parent();
+  if (p && ItemAs<TFinanced>(p) && !p->SpecProps().Values("DSP").empty() && Ownership) {
+    TBenef disp;
+    p->DecodeDisp(&disp, -1);
+    SetPayersFromBenef(Ownership, Ownership->BenefsAct(), disp.DspType == DSPGIVE ? &disp : nullptr, false);
+    SaveOwnership(nullptr);
+  }
+
   // "USEDBY": entry:item tokens of the items that use this loan.
   std::string used;
   for (const std::string& tok : LnSplit(ss.Values("USEDBY"), ',')) {

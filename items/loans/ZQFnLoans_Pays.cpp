@@ -7,6 +7,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnLoans.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 
@@ -268,6 +269,15 @@ void TMortgage::FixChildPayers(TFinItem* Holder, bool PayersRule) {
     Ownership->SpecProps().SetValue("Benef", Holder->Ownership->SpecProps().Values("Benef"));
     Ownership->StrToBenefs(true, false);
   }
+  // A financed parent given away keeps its gift's beneficiary for the loan.
+  TBenef disp;
+  TBenef* gift = nullptr;
+  TFinItem* p = Parent();
+  if (p && !p->SpecProps().Values("DSP").empty()) {
+    p->DecodeDisp(&disp, -1);
+    if (disp.DspType == DSPGIVE) gift = &disp;
+  }
+  SetPayersFromBenef(Ownership, Ownership->BenefsAct(), gift, false);
   for (TFinItem* c : {Expense, Interest, Insurance, Income, PaidByEstate}) {
     if (!c || c == this || c == Ownership || !c->Pays()) continue;
     c->SpecProps().SetValue("Benef", Ownership->SpecProps().Values("Benef"));
@@ -399,12 +409,27 @@ void TMortgage::CalcAll() {
     Interest->EnableAccount("TD_NI", deduct);
     Interest->EnableAccount("TD_NI_I", deduct);
   }
+  // 11. US alimony: the payments split between the current participant and the others.
+  if (AlimonyReceivedUS && AlimonyPayedUS) {
+    AlimonyReceivedUS->ClearPays();
+    AlimonyPayedUS->ClearPays();
+    if (ss.Values("Alimony") == "1" && Expense)
+      SplitPaysForParty(Expense, Interest, AlimonyReceivedUS, AlimonyPayedUS, CurPeopleID, 2);
+  }
   // 12. Portfolio loans paid from cash.
   if (IsPortfolioLoan() && Expense && Interest) {
     for (TFinItem* c : {Interest, Expense, Insurance}) {
       if (!c) continue;
       for (const char* acc : {"E", "E1_DB", "E1_DB_PF"}) c->EnableAccount(acc, PayCash);
     }
+  }
+  // 13. US creditor insurance of a home kept out of the capital gain.
+  if (Insurance && US()) {
+    const auto* home = p && p->ItemClass() && p->ItemClass()->InheritsFrom(ItemClassOf(icl::TAsset)) &&
+                               p->Entry() && p->Entry()->Groups.Contains(EGRP_HOME)
+                           ? ItemAs<TOwned>(p)
+                           : nullptr;
+    Insurance->EnableAccount("TAs8d", home && home->BuySell && home->BuySell->SpecProps().Values("CG") == "NO");
   }
 }
 

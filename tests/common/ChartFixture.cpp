@@ -338,7 +338,10 @@ void AddLoanEntries(zq::TEntries& Chart) {
                {loans::kPaidByEstate, -2, "Paid by the estate", "Paid by the estate"},
                {loans::kTransfered, -7, "Transferred", "Transferred to heirs"},
                {loans::kTaxExp, -13, "Deductible interest", "Deductible interest"},
-               {loans::kBook, 0, "Book value", "BOOK"}};
+               {loans::kBook, 0, "Book value", "BOOK"},
+               {loans::kAlimonyReceived, 0, "Alimony received", "Alimony received"},
+               {loans::kAlimonyPayed, 0, "Alimony payed", "Alimony payed"},
+               {loans::kDeductInterest, 0, "DeductInterest", "Deductible between two dates"}};
   for (const auto& l : loanEntries) {
     zq::TEntry* loan = LoanEntry(Chart, nullptr, l.ID, l.Class, 2, l.Name, l.Name);
     loan->Accounts = "L_MRG";

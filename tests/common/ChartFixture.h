@@ -122,12 +122,14 @@ std::string WriteFrenchFile(const std::string& folder, const std::vector<std::st
 //   +4 "Prepayments"                        +5 "Insurance"           +6 proceeds (class -1)
 //   +7 paid by estate (class -2)            +8 transferred (class -7)
 //   +9 deductible interest (class -13)      +10 "BOOK"
+//   +11 "Alimony received"  +12 "Alimony payed"  +13 interest deductible between two dates,
+//   named "DeductInterest"
 namespace loans {
 constexpr std::int32_t kMortgage = 5000, kMortgage100 = 5020, kInvMort = 5040, kLoanToPartnership = 5060;
 // Offsets of the role children's entries from their loan entry.
 enum Role : std::int32_t {
   kOwnership = 1, kPayments, kInterest, kPrepayments, kInsurance, kProceeds, kPaidByEstate,
-  kTransfered, kTaxExp, kBook
+  kTransfered, kTaxExp, kBook, kAlimonyReceived, kAlimonyPayed, kDeductInterest
 };
 }  // namespace loans
 void AddLoanEntries(zq::TEntries& Chart);

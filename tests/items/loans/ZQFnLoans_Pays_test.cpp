@@ -402,4 +402,25 @@ TEST_F(LoanPays, ConvertedCopiesFollowThePayDown) {
   EXPECT_EQ(copy->PayByYear(2024), nullptr);
 }
 
+TEST_F(LoanPays, InterestOfAPeriodAndAlimonyAreCopiedOut) {
+  auto* loan = NewLoan(LoanTerms(36000, EncodeDate(2024, 1, 1), 3, 12, RepayEQU), 0);
+  ASSERT_NE(loan->DeductInterest, nullptr);
+  loan->DeductInterest->SpecProps().SetValue("FromDate", FloatToStrDot(EncodeDate(2025, 3, 1)));
+  loan->DeductInterest->SpecProps().SetValue("ToDate", FloatToStrDot(EncodeDate(2026, 5, 1)));
+  TCurPeopleIDGuard current(fx.Paul->ID);
+  loan->CalcAll();
+  EXPECT_EQ(loan->DeductInterest->PayByYear(2024), nullptr);
+  ASSERT_NE(loan->DeductInterest->PayByYear(2025), nullptr);
+  EXPECT_DOUBLE_EQ(loan->DeductInterest->PayByYear(2025)->NomVal(), loan->Interest->PayByYear(2025)->NomVal());
+  EXPECT_NE(loan->DeductInterest->PayByYear(2026), nullptr);
+  EXPECT_FALSE(TFinItem::HasPays(loan->AlimonyReceivedUS));
+  EXPECT_FALSE(TFinItem::HasPays(loan->AlimonyPayedUS));
+  loan->SpecProps().SetValue("Alimony", "1");
+  loan->CalcAll();
+  EXPECT_TRUE(TFinItem::HasPays(loan->AlimonyReceivedUS) || TFinItem::HasPays(loan->AlimonyPayedUS));
+  loan->SpecProps().SetValue("Alimony", "0");
+  loan->CalcAll();
+  EXPECT_FALSE(TFinItem::HasPays(loan->AlimonyReceivedUS) || TFinItem::HasPays(loan->AlimonyPayedUS));
+}
+
 }  // namespace

@@ -56,19 +56,26 @@ void TInvMort::EncodeSpecProps() { TMortgage::EncodeSpecProps(); }
 
 void TInvMort::AfterNewCreated(TSharesList* slOwners) {
   TFinItem* p = Parent();
-  if (p && ItemAs<TFinanced>(p)) {
-    p->SetMortgageProps(this);
-  } else if (Ownership) {
+  const bool financed = p && ItemAs<TFinanced>(p);
+  // Money lent is no debt of the lender's estate.
+  auto clearEstateDebts = [this] {
+    if (!Ownership) return;
     for (TBenef* b : *Ownership->Benefs()) b->EstDbt = false;
     Ownership->BenefsToStr();
     Ownership->StrToBenefs(false, false);
-  }
+  };
+  if (financed)
+    p->SetMortgageProps(this);
+  else
+    clearEstateDebts();
   if (Prepayments) {
     Prepayments->SetStatus(Prepayments->Status() + TItemStatusSet{isChanged});
     Prepayments->SetValue(-1);
     CreateDefPrepays();
   }
   TMortgage::AfterNewCreated(slOwners);
+  // The default beneficiaries the inherited step may have made are no estate debts either.
+  if (!financed) clearEstateDebts();
 }
 
 void TInvMort::AfterChildEdit(TFinItem* FinItem) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
 #include "tests/items/loans/LoanFixture.h"
@@ -421,6 +422,27 @@ TEST_F(LoanPays, InterestOfAPeriodAndAlimonyAreCopiedOut) {
   loan->SpecProps().SetValue("Alimony", "0");
   loan->CalcAll();
   EXPECT_FALSE(TFinItem::HasPays(loan->AlimonyReceivedUS) || TFinItem::HasPays(loan->AlimonyPayedUS));
+}
+
+TEST_F(LoanPays, ALenderLoanMadeAloneClearsItsEstateDebtMarks) {
+  auto* loan = NewLoan<TInvMort>(LoanTerms(12000, EncodeDate(2024, 1, 1), 5, 5, RepayEQU), EncodeDate(2030, 12, 31),
+                                 loans::kInvMort);
+  TBenefList* benefs = loan->Ownership->Benefs();
+  ASSERT_GT(benefs->Count(), 0);
+  for (TBenef* b : *benefs) b->EstDbt = true;
+  loan->Ownership->BenefsToStr();
+  loan->Prepayments->SetValue(10);
+  TSharesList owners;
+  owners.AddShare(fx.Paul, 100);
+  TBenefServices services = BenefServices();
+  services.HasWill = [](TModelData*, std::int32_t) { return false; };
+  services.FindAltBenef = [&](TModelData*, TParticipant*, const TSharesList*, TSharesList& lst, bool) {
+    lst.AddShare(fx.Mary, 100);
+  };
+  TBenefServicesGuard guard(services);
+  loan->AfterNewCreated(&owners);
+  for (const TBenef* b : *loan->Ownership->Benefs()) EXPECT_FALSE(b->EstDbt);
+  EXPECT_DOUBLE_EQ(loan->Prepayments->Value(), -1);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ struct TFamilyFuzzCase {
 
 // The settings round trip of one item class, the case most families need: an item of the
 // class made through the registry (from an entry of that item class row) in F takes Text as its
-// settings, then runs DecodeSpecProps, AfterLoaded and EncodeSpecProps twice; the run aborts when
+// settings (each name once: later lines of a name are dropped), then runs DecodeSpecProps,
+// AfterLoaded and EncodeSpecProps twice; the run aborts when
 // the second write differs from the first or an error other than the library's escapes.
 void SettingsRoundTrip(zqtest::PlanFixture& F, int ItemClassRow, const std::string& Text);
 // The case of a class row: Cases.push_back({"TClass", &SettingsRoundTripCase<Row>}).

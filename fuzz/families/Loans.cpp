@@ -14,7 +14,12 @@ void SettingsRoundTrip(zqtest::PlanFixture& F, int ItemClassRow, const std::stri
   if (!entry) entry = F.AddEntry(kEntryID, ItemClassRow, 2);
   try {
     zq::TFinItem* item = F.NewItem(entry);
-    item->SpecProps().SetText(Text);
+    zq::TFinItemSplecProps& ss = item->SpecProps();
+    ss.SetText(Text);
+    // A name is read from its first line only; a later line of the same name would come to light
+    // when an empty value removes the first, so the settings hold each name once.
+    for (int i = ss.Count() - 1; i >= 0; --i)
+      if (ss.IndexOfName(ss.Names(i)) != i) ss.Delete(i);
     item->DecodeSpecProps();
     item->AfterLoaded();
     item->EncodeSpecProps();

@@ -90,6 +90,22 @@ TMortFreq MortFreqFromCode(const std::string& Code) {
 
 const char* RepayTypeCode(TRepayType T) { return T <= RepayPRINC ? kRepayCodes[T] : kRepayCodes[1]; }
 
+TDateTime LastLoanDate() { return EncodeDate(9998, 12, 1); }
+
+TDateTime AddLoanMonths(TDateTime Date, double Months) {
+  const TDateTime first = EncodeDate(1, 1, 1), last = LastLoanDate();
+  if (!std::isfinite(Date) || Date < first) Date = first;
+  if (Date > last) Date = last;
+  if (!std::isfinite(Months)) Months = Months > 0 ? 1e9 : -1e9;
+  const double m = std::round(std::fmax(-12.0 * 10000, std::fmin(12.0 * 10000, Months)));
+  int y, mo, d;
+  DecodeDate(Date, y, mo, d);
+  const double target = (y - 1) * 12.0 + (mo - 1) + m;
+  if (target < 0) return first;
+  if (target > (9998 - 1) * 12.0 + 11) return last;
+  return IncMonth(Date, int(m));
+}
+
 int PaymentsPerYear(TMortFreq F) {
   switch (F) {
     case MF_SM: return 24;
@@ -285,7 +301,7 @@ void TMortgage::GetLoanPropsValues(double& AmortYears, double& IntRate, TDateTim
     IntRate = t->IntRate;
     AmortYears = std::round(t->Amort);
     Amount = t->LoanValue;
-    Maturity = IncMonth(t->LoanStart, int(std::lround(t->Amort * 12)));
+    Maturity = AddLoanMonths(t->LoanStart, t->Amort * 12);
   }
 }
 

@@ -40,6 +40,11 @@ TMortFreq MortFreqFromCode(const std::string& Code);
 const char* RepayTypeCode(TRepayType T);
 // Payments per year of a frequency: 24 semi-monthly, 26 bi-weekly, 52 weekly, else 12.
 int PaymentsPerYear(TMortFreq F);
+// Date plus Months (rounded) with the day clamped to the target month, kept within the years 1
+// to 9998 whatever the terms hold (damaged terms may hold any number).
+TDateTime AddLoanMonths(TDateTime Date, double Months);
+// The last date a schedule runs to: 1 December 9998.
+TDateTime LastLoanDate();
 
 // One set of loan terms. A new set has every field zero and an empty Hash.
 struct TLoanProps {

@@ -203,7 +203,7 @@ void TMortgage::FillValuesFrom(TMortgage* Source, double FinancedValue, TDateTim
     T->TermYears = S->TermYears;
     T->TermMonth = S->TermMonth;
   } else {
-    const std::int32_t months = std::int32_t(std::lround(T->Amort * 12));
+    const std::int32_t months = std::int32_t(std::lround(std::fmin(T->Amort, 10000) * 12));
     T->TermYears = months / 12;
     T->TermMonth = months % 12;
   }

@@ -88,7 +88,7 @@ void TMortgage::BookRegularPayment(TScheduleRun& R, TMortPaymentRec& Rec, double
   }
   const TLoanProps& T = *R.T;
   if (T.DeferMortgagePayments && !(Rec.PayDate < T.DeferralStartDate) &&
-      Rec.PayDate < IncMonth(T.DeferralStartDate, T.DeferralPeriod)) {
+      Rec.PayDate < AddLoanMonths(T.DeferralStartDate, T.DeferralPeriod)) {
     R.A += I;
     pp = 0;
     I = 0;
@@ -151,8 +151,9 @@ void TMortgage::CalcPayments() {
   R.T = T;
   // 3. The term of a loan that is no mortgage runs over the whole amortisation.
   if (!LoanTypes.Contains(LN_MRG) || (T->TermYears == 0 && T->TermMonth == 0)) {
-    T->TermYears = std::int32_t(std::trunc(T->Amort));
-    T->TermMonth = std::int32_t(std::lround((T->Amort - std::trunc(T->Amort)) * 12));
+    const double years = std::fmax(-1e5, std::fmin(1e5, T->Amort));
+    T->TermYears = std::int32_t(std::trunc(years));
+    T->TermMonth = std::int32_t(std::lround((years - std::trunc(years)) * 12));
     T->RemIntRate = T->IntRate;
   }
   // 4.
@@ -242,7 +243,7 @@ void TMortgage::CalcPayments() {
   if (S > R.today) T->CurrBalanceChanged = false;
   // 13.
   const bool ownershipPays = Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 0;
-  if (R.A > 0 && (R.P > 0 || R.RT == RepayINT) && R.rate >= 0 && ownershipPays) {
+  if (R.A > 0 && (R.P > 0 || R.RT == RepayINT) && R.rate >= 0 && ownershipPays && !(S > LastLoanDate())) {
     // a. End date.
     TDateTime payoff = 0;
     for (int i = 0; i < ss.Count(); ++i) {
@@ -258,22 +259,23 @@ void TMortgage::CalcPayments() {
     consider(payoff);
     consider(D0);
     if (BenefPaysOff && death > 0) consider(death + 1);
-    if (R.RT == RepayINT) consider(IncMonth(S, int(std::lround(T->Amort * 12)) - 1));
+    if (R.RT == RepayINT) consider(AddLoanMonths(S, std::round(T->Amort * 12) - 1));
     // Nothing else ends a loan without an end date that repays no principal: it runs for a
     // bounded number of years.
-    if (D == 0) consider(IncMonth(S, 12 * std::max(kScheduleYearsBound, int(std::ceil(T->Amort)) + 1)));
+    if (D == 0) consider(AddLoanMonths(S, 12 * std::fmax(kScheduleYearsBound, std::ceil(T->Amort) + 1)));
+    if (D > LastLoanDate()) D = LastLoanDate();
     if (D < S) D = S;
     // b. Term end.
-    const int termMonths = T->TermYears * 12 + T->TermMonth;
+    const double termMonths = double(T->TermYears) * 12 + T->TermMonth;
     int ty, tm, td;
     DecodeDate(R.today, ty, tm, td);
     const TDateTime monthStart = EncodeDate(ty, tm, 1);
-    const TDateTime termEnd = IncMonth(renew ? std::max(S, monthStart) : S, termMonths);
+    const TDateTime termEnd = AddLoanMonths(renew ? std::max(S, monthStart) : S, termMonths);
     // c. Renewal periods.
-    const int amortMonths = int(std::lround(T->Amort * 12));
+    const double amortMonths = std::round(std::fmax(-12e4, std::fmin(12e4, T->Amort * 12)));
     double NR = 0;
     if (renew) {
-      if (!T->RemAmortChanged) T->RemAmort = LsWholeMonths(termEnd, IncMonth(S, amortMonths)) / 12;
+      if (!T->RemAmortChanged) T->RemAmort = LsWholeMonths(termEnd, AddLoanMonths(S, amortMonths)) / 12;
       const int run = S < R.today ? LsWholeMonths(S, R.today) : 0;
       const double months = T->RemAmortChanged ? std::round(T->RemAmort * 12)
                                                 : std::round(MaxZero(amortMonths - termMonths - run));
@@ -285,7 +287,7 @@ void TMortgage::CalcPayments() {
     // d.
     TDateTime date = S;
     R.Y = YearOf(date);
-    std::int32_t left = std::int32_t(N);
+    std::int32_t left = std::int32_t(std::fmax(-1e9, std::fmin(1e9, N)));
     bool ended = false;
     // e.
     while (R.A - R.paid > 0.1 && !ended) {
@@ -350,7 +352,7 @@ void TMortgage::CalcPayments() {
         if (policy) {
           TParticipant* insured = LoanServices().WhoDies(policy);
           const TDateTime dd = insured ? insured->LifeExp : 0;
-          if (dd > 0 && !(date < EncodeDate(YearOf(dd) + 1, 1, 1)) && benefitPending) {
+          if (dd > 0 && YearOf(dd) < 9999 && !(date < EncodeDate(YearOf(dd) + 1, 1, 1)) && benefitPending) {
             const double owed = R.A - R.paid + R.cap;
             double benefit = std::fmin(LoanServices().GetBenefVal(policy, YearOf(dd)), owed);
             if (std::fabs(benefit - owed) <= 1) benefit = owed;
@@ -441,7 +443,7 @@ void TMortgage::CalcPayments() {
       const TDateTime firstDate = FPayments->Get(0)->PayDate;
       TDateTime before;
       switch (T->Freq) {
-        case MF_M: before = IncMonth(firstDate, -1); break;
+        case MF_M: before = AddLoanMonths(firstDate, -1); break;
         case MF_SM: before = firstDate - 15; break;
         case MF_BW:
         case MF_BWA: before = firstDate - 14; break;

@@ -101,7 +101,8 @@ void TInvMort::CalcAll() {
         for (int i = 0; i < b->Count(); ++i) {
           const TParty* party = b->Get(i)->Party;
           if (!party || !(party->LifeExp > dtEnd())) continue;
-          const TDateTime byAmort = EncodeDate(YearOf(dtStart()) + int(std::ceil(T->Amort)), 12, 31);
+          const int years = int(std::fmin(std::fmax(std::ceil(T->Amort), 0), 9998 - YearOf(dtStart())));
+          const TDateTime byAmort = EncodeDate(std::max(1, YearOf(dtStart()) + years), 12, 31);
           SetdtEnd(std::fmin(byAmort, party->LifeExp));
         }
       }

@@ -244,6 +244,34 @@ TEST_F(LoanSettings, DamagedSettingsReadAsTheDefaultsAndWriteBackStably) {
   }
 }
 
+TEST_F(LoanSettings, TermsBeyondAnyCalendarStillRecalculate) {
+  struct Case {
+    const char* name;
+    void (*damage)(TLoanProps&);
+  } cases[] = {
+      {"endless amortisation", [](TLoanProps& t) { t.Amort = 1e300; }},
+      {"negative amortisation", [](TLoanProps& t) { t.Amort = -1e300; }},
+      {"endless interest only", [](TLoanProps& t) { t.Amort = 1e300; t.RepayType = RepayINT; }},
+      {"endless term", [](TLoanProps& t) { t.TermYears = 2147483647; t.TermMonth = 2147483647; }},
+      {"endless deferral", [](TLoanProps& t) { t.DeferMortgagePayments = true; t.DeferralPeriod = 2147483647; }},
+      {"the last year of the calendar", [](TLoanProps& t) { t.LoanStart = EncodeDate(9999, 6, 1); }},
+      {"the first year of the calendar", [](TLoanProps& t) { t.LoanStart = EncodeDate(1, 1, 1); t.Amort = 1e9; }},
+      {"a huge amount", [](TLoanProps& t) { t.LoanValue = 1e308; }},
+      {"a huge rate", [](TLoanProps& t) { t.IntRate = 1e308; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* loan = NewLoan(LoanTerms(1000, EncodeDate(2024, 1, 1), 5, 4), 0);
+    loan->LoanTypes = {LN_MRG};
+    c.damage(*loan->GetLoanProps());
+    loan->CalcAll();
+    double amort = 0, rate = 0, amount = 0;
+    TDateTime maturity = 0;
+    loan->GetLoanPropsValues(amort, rate, maturity, amount);
+    EXPECT_LE(maturity, EncodeDate(9999, 12, 31));
+  }
+}
+
 TEST_F(LoanSettings, CurrentSetFollowsItsPrepaymentsChild) {
   auto* loan = NewLoan(LoanTerms(1000, EncodeDate(2024, 1, 1), 5, 4, RepayBLND, MF_M, "A"), 0);
   AddSet(loan, LoanTerms(500, EncodeDate(2026, 1, 1), 5, 4, RepayBLND, MF_M, "B"));

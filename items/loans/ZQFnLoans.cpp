@@ -173,13 +173,30 @@ void TMortgage::AfterChildDelete(TFinItem* FinItem) {
   TOwned::AfterChildDelete(FinItem);
 }
 
-void TMortgage::BeforeDelete() {
-  TOwned::BeforeDelete();
-  // Life policies that insure this loan go with it; the policy family removes them through its
-  // own links once it is built (their LoanUID is not read before then).
+namespace {
+
+// The model's life policies that insure the loan (their LoanUID is the loan's UID).
+std::vector<TFinItem*> LnInsuringPolicies(TMortgage* Loan) {
+  std::vector<TFinItem*> found;
+  if (!Loan->md || Loan->UID() == 0) return found;
+  TFinItemList policies;
+  Loan->md->FindByClassInherits(&policies, TInsurance::ClassInfo(), true);
+  for (TFinItem* p : policies)
+    if (p && TModelData::ApplyFamily().LoanUID(p) == Loan->UID()) found.push_back(p);
+  return found;
 }
 
-void TMortgage::AfterIncludeExclude() { TOwned::AfterIncludeExclude(); }
+}  // namespace
+
+void TMortgage::BeforeDelete() {
+  TOwned::BeforeDelete();
+  for (TFinItem* p : LnInsuringPolicies(this)) md->DeleteFinItemX(p, true, false);
+}
+
+void TMortgage::AfterIncludeExclude() {
+  TOwned::AfterIncludeExclude();
+  for (TFinItem* p : LnInsuringPolicies(this)) p->SetisExclude(isExclude());
+}
 
 void TMortgage::AfterNewCreated(TSharesList* slOwners) {
   if (Prepayments) {

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
+#include "model/ZQFnModelData.h"
 #include "tests/items/loans/LoanFixture.h"
 
 namespace {
@@ -443,6 +444,30 @@ TEST_F(LoanPays, ALenderLoanMadeAloneClearsItsEstateDebtMarks) {
   loan->AfterNewCreated(&owners);
   for (const TBenef* b : *loan->Ownership->Benefs()) EXPECT_FALSE(b->EstDbt);
   EXPECT_DOUBLE_EQ(loan->Prepayments->Value(), -1);
+}
+
+TEST_F(LoanPays, ThePoliciesInsuringALoanGoAndFollowItsExclusion) {
+  TEntry* policyEntry = fx.AddEntry(7000, 6, 2);
+  TFinItem* insuring = fx.NewItem(policyEntry);
+  TFinItem* other = fx.NewItem(policyEntry);
+  auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 1, 1), 1, 0, RepayEQU), 0);
+  loan->SetUID(4242);
+  // The policy family answers a policy's loan; the call table is given back at the end.
+  struct TFamilyGuard {
+    TModelData::TApplyFamily saved = TModelData::ApplyFamily();
+    ~TFamilyGuard() { TModelData::ApplyFamily() = saved; }
+  } family;
+  TModelData::ApplyFamily().LoanUID = [&](TFinItem* p) -> std::uint32_t { return p == insuring ? 4242 : 7; };
+  loan->SetisExclude(true);
+  loan->AfterIncludeExclude();
+  EXPECT_TRUE(insuring->isExclude());
+  EXPECT_FALSE(other->isExclude());
+  const std::uint32_t otherUID = 31337;
+  other->SetUID(otherUID);
+  insuring->SetUID(31338);
+  loan->BeforeDelete();
+  EXPECT_EQ(fx.Model->FindByUID(31338, true), nullptr);
+  EXPECT_EQ(fx.Model->FindByUID(otherUID, true), other);
 }
 
 }  // namespace

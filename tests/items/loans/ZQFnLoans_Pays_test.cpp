@@ -470,4 +470,44 @@ TEST_F(LoanPays, ThePoliciesInsuringALoanGoAndFollowItsExclusion) {
   EXPECT_EQ(fx.Model->FindByUID(otherUID, true), other);
 }
 
+TEST_F(LoanPays, SmallAnswersOfTheCurrentSet) {
+  auto* loan = NewLoan(LoanTerms(24000, EncodeDate(2024, 3, 1), 2, 0, RepayEQU, MF_M, "A"), EncodeDate(2030, 12, 31));
+  AddSet(loan, LoanTerms(6000, EncodeDate(2025, 6, 1), 1, 0, RepayEQU, MF_M, "B"));
+  loan->SetCurrentIndex(0);
+  EXPECT_EQ(loan->LoanEndDate(), EncodeDate(2030, 12, 31));
+  loan->IsStopPrev = true;
+  EXPECT_EQ(loan->LoanEndDate(), EncodeDate(2025, 6, 1));  // the next set replaces this one
+  loan->IsStopPrev = false;
+  double amort = 0, rate = -1, amount = 0;
+  TDateTime maturity = 0;
+  loan->GetLoanPropsValues(amort, rate, maturity, amount);
+  EXPECT_DOUBLE_EQ(amort, 2);
+  EXPECT_DOUBLE_EQ(rate, 0);
+  EXPECT_DOUBLE_EQ(amount, 24000);
+  EXPECT_EQ(maturity, EncodeDate(2026, 3, 1));
+  loan->CalcAll();
+  loan->SetCurrentIndex(0);
+  fx.AddPay(loan->Prepayments, 2025, 300)->SetRuleNo(5);
+  for (TPay* p : *loan->Expense->Pays()) p->SetRuleNo(5);
+  const double expense2025 = loan->Expense->PayByYear(2025)->Val();
+  EXPECT_DOUBLE_EQ(loan->GetPrincipalPayments(2025, -1), expense2025 + 300);
+  EXPECT_DOUBLE_EQ(loan->GetPrincipalPayments(2025, 2024), 0);  // the loan's first year is left out
+  EXPECT_DOUBLE_EQ(loan->GetBalanceValOnDate(EncodeDate(2025, 1, 1)), 0);
+  EXPECT_EQ(loan->GetTermsFinItemEntryName(), "Terms");
+
+  loan->SpecProps().SetValue("FinAddsHashes", ",h1,h2,");
+  TPay financed(2025);
+  financed.SetProps("h2,1");
+  TPay other(2025);
+  other.SetProps("h3");
+  EXPECT_TRUE(loan->IsYearFinanced(&financed));
+  EXPECT_FALSE(loan->IsYearFinanced(&other));
+  EXPECT_FALSE(loan->IsYearFinanced(nullptr));
+  EXPECT_FALSE(loan->IsPortfolioLoan());
+  TEntry* entry = fx.Entry(loans::kMortgage);
+  entry->EntryID = 5734;  // a personal product's portfolio loan entry
+  EXPECT_TRUE(loan->IsPortfolioLoan());
+  entry->EntryID = loans::kMortgage;
+}
+
 }  // namespace

@@ -97,6 +97,40 @@ struct TMortPaymentRec {
   double InsBenef = 0;    // insurance benefit applied on that date
 };
 
+// What a payment schedule needs besides its set of terms. CalcPayments fills it from the item;
+// other callers and tests may fill it themselves, without a plan model.
+struct TScheduleInputs {
+  TDateTime Today = 0;               // today in the item's financial calendar
+  TDateTime LoanEnd = 0;             // the item's end, or the next set's start; 0 for none
+  TDateTime FirstDeath = 0;          // earliest life expectancy of the principal owners; 0 none
+  TDateTime PayOff = 0;              // the earliest pay-off date of the settings; 0 none
+  TStringList* Estate = nullptr;     // the estate list (ListEstPaid), consumed; nil for none
+  double Compounds = 12;             // compounding periods a year, of the terms and the renewal
+  double RemCompounds = 12;
+  bool Mortgage = false;             // mortgage terms: the term and its renewal apply
+  bool PrincOnly = false;            // no interest
+  bool BenefPaysOff = false, IsInsured = false, CanCancel = false, CapitalizeInterests = false;
+  bool PayOffOnEndDate = true;       // false: the balance at the end is handed on
+  bool OwnershipHasPays = true;      // without them no schedule is built
+  bool BenefitPending = false;       // creditor insurance or a linked policy may repay the loan
+  TDateTime PolicyDeath = 0;         // death of a linked policy's insured; 0 for none
+  double PolicyBenefit = 0;          // that policy's benefit of the death's year
+  // Year-end prepayments, nil without a prepayments child: the amount asked for a year given
+  // what is owed on 31 December, then the amount booked (at most what is owed).
+  std::function<double(std::int32_t Year, double Owed)> YearEndPrepayment;
+  std::function<void(std::int32_t Year, double Amount)> PrepaymentBooked;
+  // Called before each period; may change the periodic rate and payment. Nil: no change.
+  std::function<void(std::int32_t Year, std::int32_t Left, double& Rate, double& Payment, double Balance)>
+      AdjustPayment;
+};
+struct TScheduleResult {
+  bool Built = false;                // the conditions held and the loop ran
+  double CurrBalCalc = 0;            // the computed balance today
+  bool Transferred = false;          // the balance at the end is handed on ...
+  double TransferBalance = 0;        // ... of this amount
+  std::int32_t LastYear = 0;         // the year the schedule closed in
+};
+
 // What the loans ask of the asset and policy families. Pending until those families are built;
 // tests put fakes in place with TLoanServicesGuard.
 struct TLoanServices {
@@ -260,6 +294,10 @@ public:
   static TDateTime NextPayDate(TMortFreq F, TDateTime Date);
   static double CalcAmortization(TMortFreq F, double Payment, double Rate, double Amount);
   static double CalcInterests(TMortFreq F, double Payment, double Amort, double Amount);
+  // The dated schedule of a set of terms (which it updates: term, payment, renewal, sums) into
+  // Out, which it empties first.
+  static TScheduleResult BuildSchedule(TLoanProps& T, const TScheduleInputs& In,
+                                       TOwnedList<TMortPaymentRec>& Out);
 
   // The text form of the sets of terms (decoded with this item's defaults).
   std::string LoansToStr() const;
@@ -270,10 +308,6 @@ protected:
   void BindPayHandlers();
 
 private:
-  struct TScheduleRun;
-  friend struct TScheduleRun;
-  void BookYearEndPrepayment(TScheduleRun& R, std::int32_t Year);
-  void BookRegularPayment(TScheduleRun& R, TMortPaymentRec& Rec, double I);
   double CurrentBalanceOf(const TLoanProps& T);
   void FixChildPayers(TFinItem* Holder, bool PayersRule);
 };

@@ -45,11 +45,11 @@ std::string LsMonthKey(TDateTime D) {
   return std::to_string(y) + "." + (m < 10 ? "0" : "") + std::to_string(m);
 }
 
-}  // namespace
-
-// The working values of one run of CalcPayments.
-struct TMortgage::TScheduleRun {
+// The working values of one run of BuildSchedule.
+struct TLsRun {
   TLoanProps* T = nullptr;
+  const TScheduleInputs* In = nullptr;
+  TOwnedList<TMortPaymentRec>* Out = nullptr;
   double A = 0;          // loan amount
   double paid = 0;       // principal paid so far
   double cap = 0;        // capitalised interest
@@ -60,25 +60,9 @@ struct TMortgage::TScheduleRun {
   double paySum = 0, intSum = 0;
   double yearEst = 0;    // estate payments of the year
   double B = 0;          // entered current balance (consumed once)
-  TDateTime today = 0;
-  std::int32_t curYear = 0;
-  std::int32_t E = -1;   // critical-illness payout year
 };
 
-TOwnedList<TMortPaymentRec>& TMortgage::Payments() {
-  if (!FPayments) {
-    FPayments = std::make_unique<TOwnedList<TMortPaymentRec>>();
-    CalcPayments();
-  }
-  return *FPayments;
-}
-
-void TMortgage::ClearPayments() {
-  if (!FPayments) FPayments = std::make_unique<TOwnedList<TMortPaymentRec>>();
-  FPayments->Clear();
-}
-
-void TMortgage::BookRegularPayment(TScheduleRun& R, TMortPaymentRec& Rec, double I) {
+void LsBookRegularPayment(TLsRun& R, TMortPaymentRec& Rec, double I) {
   double pp = 0;
   switch (R.RT) {
     case RepayEQU: pp = R.P; break;
@@ -108,17 +92,9 @@ void TMortgage::BookRegularPayment(TScheduleRun& R, TMortPaymentRec& Rec, double
   R.intSum += I;
 }
 
-void TMortgage::BookYearEndPrepayment(TScheduleRun& R, std::int32_t Year) {
-  if (!Prepayments) return;
-  double q = std::fmin(Prepayments->Value(), 25);
-  TPay* pay = Prepayments->PayByYear(Year);
-  if (pay && Year < R.curYear) q = 0;
-  if (Year == R.E && pay && pay->Props() == "CIAUTO") q = 100;
-  double amount;
-  if (pay && pay->Props() != "auto" && Year >= R.curYear && Year != R.E)
-    amount = RoundToDecimals(pay->NomVal(), 2);
-  else
-    amount = RoundToDecimals((R.A - R.paid + R.yearEst + R.cap) * q, 0) / 100;
+void LsBookYearEndPrepayment(TLsRun& R, std::int32_t Year) {
+  if (!R.In->YearEndPrepayment) return;
+  double amount = R.In->YearEndPrepayment(Year, R.A - R.paid + R.yearEst + R.cap);
   if (!(amount > 0)) return;
   if (amount > R.A - R.paid) amount = MaxZero(R.A - R.paid);
   if (!(amount > 0)) return;
@@ -128,19 +104,35 @@ void TMortgage::BookYearEndPrepayment(TScheduleRun& R, std::int32_t Year) {
   R.paid += amount;
   rec->Balance = R.A + R.cap - R.paid;
   R.paySum += amount;
-  FPayments->Add(std::move(rec));
-  if (pay) pay->SetNomVal(amount);
+  R.Out->Add(std::move(rec));
+  if (R.In->PrepaymentBooked) R.In->PrepaymentBooked(Year, amount);
+}
+
+}  // namespace
+
+TOwnedList<TMortPaymentRec>& TMortgage::Payments() {
+  if (!FPayments) {
+    FPayments = std::make_unique<TOwnedList<TMortPaymentRec>>();
+    CalcPayments();
+  }
+  return *FPayments;
+}
+
+void TMortgage::ClearPayments() {
+  if (!FPayments) FPayments = std::make_unique<TOwnedList<TMortPaymentRec>>();
+  FPayments->Clear();
 }
 
 void TMortgage::CalcPayments() {
   TFinItemSplecProps& ss = SpecProps();
-  TScheduleRun R;
-  R.today = ToFinDate(CurDate);
-  R.curYear = YearOf(R.today);
+  TScheduleInputs in;
+  in.Today = ToFinDate(CurDate);
+  const std::int32_t curYear = YearOf(in.Today);
   // 1. Critical-illness payout year.
+  std::int32_t E = -1;
   if (md && md->NeedType() == NEEDS_KX_CI && Prepayments &&
       !Prepayments->SpecProps().Values("EVENTPAYOUT").empty())
-    R.E = StrToIntDef(Prepayments->SpecProps().Values("EVENTPAYOUT"), -1);
+    E = StrToIntDef(Prepayments->SpecProps().Values("EVENTPAYOUT"), -1);
   // 2.
   ClearPayments();
   TLoanProps* T = GetLoanProps();
@@ -148,9 +140,104 @@ void TMortgage::CalcPayments() {
     ss.SetValue("CurrBalCalc", "0");
     return;
   }
-  R.T = T;
+  in.LoanEnd = LoanEndDate();
+  // 5. First death among the principal payers of the ownership.
+  in.OwnershipHasPays = Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 0;
+  if (in.OwnershipHasPays) {
+    const TPay* first = Ownership->Pays()->Get(0);
+    for (int i = 0; i < first->Count(); ++i) {
+      auto* p = dynamic_cast<TParticipant*>(first->Get(i)->Party);
+      if (p && TModelData::IsPrincipalParty(p) && p->LifeExp > 0 && (in.FirstDeath == 0 || p->LifeExp < in.FirstDeath))
+        in.FirstDeath = p->LifeExp;
+    }
+  }
+  // 6. Insurance coverage.
+  TDateTime covFrom = 0, covTo = 0;
+  TFinItem* policy = nullptr;
+  if (IsInsured) {
+    in.BenefitPending = true;
+    covFrom = dtStart();
+    covTo = dtEnd();
+  } else if (T->InsUID != 0 && md) {
+    policy = md->FindByUID(T->InsUID);
+    if (policy && !(policy->ItemClass() && policy->ItemClass()->InheritsFrom(TInsurance::ClassInfo())))
+      policy = nullptr;
+    if (policy) {
+      in.BenefitPending = true;
+      if (!LoanServices().PolicyCoverage(policy, covFrom, covTo)) covFrom = covTo = 0;
+      const TParticipant* insured = LoanServices().WhoDies(policy);
+      in.PolicyDeath = insured ? insured->LifeExp : 0;
+      if (in.PolicyDeath > 0) in.PolicyBenefit = LoanServices().GetBenefVal(policy, YearOf(in.PolicyDeath));
+    }
+  }
+  const TDateTime death = in.FirstDeath;
+  const bool insuredDeath = death > 0 && !(death < covFrom) && !(death > covTo) && in.BenefitPending;
+  // 7. Compounding.
+  in.Compounds = std::round(Compounds(T->MRTType, PaymentsPerYear(T->Freq)));
+  in.RemCompounds = std::round(Compounds(T->MRTType, PaymentsPerYear(T->RemFreq)));
+  in.Mortgage = LoanTypes.Contains(LN_MRG);
+  in.PrincOnly = ss.Values("PrincOnly") == "1";
+  in.BenefPaysOff = BenefPaysOff;
+  in.IsInsured = IsInsured;
+  in.CanCancel = CanCancel;
+  in.CapitalizeInterests = CapitalizeInterests;
+  // 10. Estate payments.
+  TStringList estate;
+  if (!insuredDeath) ListEstPaid(estate);
+  in.Estate = &estate;
+  // 13a. The pay-off dates of the settings.
+  for (int i = 0; i < ss.Count(); ++i) {
+    if (ss.Names(i).compare(0, 6, "PAYOFF") != 0) continue;
+    const double v = StrToFloatDefDot(ss.ValueFromIndex(i), 0);
+    if (std::isfinite(v) && (in.PayOff == 0 || in.PayOff > v)) in.PayOff = v;
+  }
+  in.PayOffOnEndDate = PayOffOnEndDate();
+  // Year-end prepayments of the prepayments child.
+  if (Prepayments) {
+    TFinItem* pre = Prepayments;
+    in.YearEndPrepayment = [pre, curYear, E](std::int32_t Year, double Owed) {
+      double q = std::fmin(pre->Value(), 25);
+      const TPay* pay = pre->PayByYear(Year);
+      if (pay && Year < curYear) q = 0;
+      if (Year == E && pay && pay->Props() == "CIAUTO") q = 100;
+      if (pay && pay->Props() != "auto" && Year >= curYear && Year != E) return RoundToDecimals(pay->NomVal(), 2);
+      return RoundToDecimals(Owed * q, 0) / 100;
+    };
+    in.PrepaymentBooked = [pre](std::int32_t Year, double Amount) {
+      if (TPay* pay = pre->PayByYear(Year)) pay->SetNomVal(Amount);
+    };
+  }
+  in.AdjustPayment = [this](std::int32_t Year, std::int32_t Left, double& Rate, double& Payment, double Balance) {
+    AdjustPayment(Year, Left, Rate, Payment, Balance);
+  };
+
+  const TScheduleResult r = BuildSchedule(*T, in, *FPayments);
+  if (r.Transferred) ss.SetValue("TransferBalance", FloatToStrDot(r.TransferBalance));
+  // 13f. Entered prepayments after the schedule go; not while an automatic pay-down ends the
+  // loan early, which the next clearing takes back.
+  if (r.Built && Prepayments && Prepayments->Pays()) {
+    bool payDown = false;
+    for (const TPay* p : *Prepayments->Pays()) payDown = payDown || p->Props() == "AUTOPD";
+    for (int i = Prepayments->Pays()->Count() - 1; i >= 0 && !payDown; --i) {
+      const TPay* p = Prepayments->Pays()->Get(i);
+      if (p->Year() >= r.LastYear && p->Props() != "auto") Prepayments->DeletePay(i);
+    }
+  }
+  // 14.
+  ss.SetValue("CurrBalCalc", FloatToStrDot(r.CurrBalCalc));
+}
+
+TScheduleResult TMortgage::BuildSchedule(TLoanProps& Terms, const TScheduleInputs& In,
+                                         TOwnedList<TMortPaymentRec>& Out) {
+  Out.Clear();
+  TScheduleResult result;
+  TLsRun R;
+  R.T = &Terms;
+  R.In = &In;
+  R.Out = &Out;
+  TLoanProps* T = &Terms;
   // 3. The term of a loan that is no mortgage runs over the whole amortisation.
-  if (!LoanTypes.Contains(LN_MRG) || (T->TermYears == 0 && T->TermMonth == 0)) {
+  if (!In.Mortgage || (T->TermYears == 0 && T->TermMonth == 0)) {
     const double years = std::fmax(-1e5, std::fmin(1e5, T->Amort));
     T->TermYears = std::int32_t(std::trunc(years));
     T->TermMonth = std::int32_t(std::lround((years - std::trunc(years)) * 12));
@@ -162,42 +249,16 @@ void TMortgage::CalcPayments() {
   R.P = T->ConstPay;
   TMortFreq dateFreq = T->Freq;
   R.RT = T->RepayType;
-  const TDateTime D0 = LoanEndDate();
+  const TDateTime D0 = In.LoanEnd;
   T->PaySum = T->IntSum = 0;
   T->RealAmort = 0;
-  // 5. First death among the principal payers of the ownership.
-  TDateTime death = 0;
-  if (Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 0) {
-    const TPay* first = Ownership->Pays()->Get(0);
-    for (int i = 0; i < first->Count(); ++i) {
-      auto* p = dynamic_cast<TParticipant*>(first->Get(i)->Party);
-      if (p && TModelData::IsPrincipalParty(p) && p->LifeExp > 0 && (death == 0 || p->LifeExp < death))
-        death = p->LifeExp;
-    }
-  }
-  // 6. Insurance coverage.
-  bool benefitPending = false;
-  TDateTime covFrom = 0, covTo = 0, insuredDeath = 0;
-  TFinItem* policy = nullptr;
-  if (IsInsured) {
-    benefitPending = true;
-    covFrom = dtStart();
-    covTo = dtEnd();
-  } else if (T->InsUID != 0 && md) {
-    policy = md->FindByUID(T->InsUID);
-    if (policy && !(policy->ItemClass() && policy->ItemClass()->InheritsFrom(TInsurance::ClassInfo())))
-      policy = nullptr;
-    if (policy) {
-      benefitPending = true;
-      if (!LoanServices().PolicyCoverage(policy, covFrom, covTo)) covFrom = covTo = 0;
-    }
-  }
-  if (death > 0 && !(death < covFrom) && !(death > covTo) && benefitPending) insuredDeath = death;
+  const TDateTime death = In.FirstDeath;
+  bool benefitPending = In.BenefitPending;
   // 7. Periodic rates.
   const int k = PaymentsPerYear(T->Freq);
   const int kR = PaymentsPerYear(T->RemFreq);
-  const double m = std::round(Compounds(T->MRTType, k));
-  const double mR = std::round(Compounds(T->MRTType, kR));
+  const double m = In.Compounds;
+  const double mR = In.RemCompounds;
   auto periodic = [](double mm, int kk, double ratePct) {
     if (mm == 0) return 0.0;
     if (mm == kk) return ratePct / 100 / kk;
@@ -205,7 +266,7 @@ void TMortgage::CalcPayments() {
   };
   R.rate = periodic(m, k, T->IntRate);
   double cR = periodic(mR, kR, T->RemIntRate);
-  const bool princOnly = ss.Values("PrincOnly") == "1";
+  const bool princOnly = In.PrincOnly;
   if (princOnly) R.rate = cR = 0;
   // 8.
   const double N = std::round(k * T->Amort);
@@ -231,34 +292,26 @@ void TMortgage::CalcPayments() {
   }
   if (!std::isfinite(R.P)) R.P = 0;
   T->ConstPay = R.P;
-  // 10. Estate payments.
-  TStringList estate;
-  if (insuredDeath == 0) ListEstPaid(estate);
+  TStringList none;
+  TStringList& estate = In.Estate ? *In.Estate : none;
   // 11.
-  double currBalCalc = (!(S > R.today) && (R.today < D0)) ? R.A : 0;
+  double currBalCalc = (!(S > In.Today) && (In.Today < D0)) ? R.A : 0;
   // 12.
   T->RemLoanValue = 0;
-  const bool renew = T->Amort > T->TermYears + T->TermMonth / 12.0 && LoanTypes.Contains(LN_MRG);
+  const bool renew = T->Amort > T->TermYears + T->TermMonth / 12.0 && In.Mortgage;
   R.B = T->CurrBalance;
-  if (S > R.today) T->CurrBalanceChanged = false;
+  if (S > In.Today) T->CurrBalanceChanged = false;
   // 13.
-  const bool ownershipPays = Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 0;
-  if (R.A > 0 && (R.P > 0 || R.RT == RepayINT) && R.rate >= 0 && ownershipPays && !(S > LastLoanDate())) {
+  if (R.A > 0 && (R.P > 0 || R.RT == RepayINT) && R.rate >= 0 && In.OwnershipHasPays && !(S > LastLoanDate())) {
+    result.Built = true;
     // a. End date.
-    TDateTime payoff = 0;
-    for (int i = 0; i < ss.Count(); ++i) {
-      const std::string name = ss.Names(i);
-      if (name.compare(0, 6, "PAYOFF") != 0) continue;
-      const double v = StrToFloatDefDot(ss.ValueFromIndex(i), 0);
-      if (std::isfinite(v) && (payoff == 0 || payoff > v)) payoff = v;
-    }
     TDateTime D = 0;
     auto consider = [&D](TDateTime v) {
       if (v > 0 && (D == 0 || v < D)) D = v;
     };
-    consider(payoff);
+    consider(In.PayOff);
     consider(D0);
-    if (BenefPaysOff && death > 0) consider(death + 1);
+    if (In.BenefPaysOff && death > 0) consider(death + 1);
     if (R.RT == RepayINT) consider(AddLoanMonths(S, std::round(T->Amort * 12) - 1));
     // Nothing else ends a loan without an end date that repays no principal: it runs for a
     // bounded number of years.
@@ -268,7 +321,7 @@ void TMortgage::CalcPayments() {
     // b. Term end.
     const double termMonths = double(T->TermYears) * 12 + T->TermMonth;
     int ty, tm, td;
-    DecodeDate(R.today, ty, tm, td);
+    DecodeDate(In.Today, ty, tm, td);
     const TDateTime monthStart = EncodeDate(ty, tm, 1);
     const TDateTime termEnd = AddLoanMonths(renew ? std::max(S, monthStart) : S, termMonths);
     // c. Renewal periods.
@@ -276,7 +329,7 @@ void TMortgage::CalcPayments() {
     double NR = 0;
     if (renew) {
       if (!T->RemAmortChanged) T->RemAmort = LsWholeMonths(termEnd, AddLoanMonths(S, amortMonths)) / 12;
-      const int run = S < R.today ? LsWholeMonths(S, R.today) : 0;
+      const int run = S < In.Today ? LsWholeMonths(S, In.Today) : 0;
       const double months = T->RemAmortChanged ? std::round(T->RemAmort * 12)
                                                 : std::round(MaxZero(amortMonths - termMonths - run));
       NR = std::max(1.0, std::round(months * kR / 12));
@@ -291,10 +344,10 @@ void TMortgage::CalcPayments() {
     bool ended = false;
     // e.
     while (R.A - R.paid > 0.1 && !ended) {
-      AdjustPayment(YearOf(date), left, R.rate, R.P, R.A - R.paid);
+      if (In.AdjustPayment) In.AdjustPayment(YearOf(date), left, R.rate, R.P, R.A - R.paid);
       // 2. Renewal.
       if (!(date < termEnd) && T->RemLoanValue == 0 && renew && NR > 0) {
-        T->RemLoanValue = FPayments->Count() > 0 ? FPayments->Get(FPayments->Count() - 1)->Balance
+        T->RemLoanValue = Out.Count() > 0 ? Out.Get(Out.Count() - 1)->Balance
                                                  : R.A - R.paid;
         double rp;
         switch (R.RT) {
@@ -321,11 +374,11 @@ void TMortgage::CalcPayments() {
         dateFreq = T->RemFreq;
       }
       // 3. The record and its interest.
-      FPayments->Add(std::make_unique<TMortPaymentRec>());
-      TMortPaymentRec& rec = *FPayments->Get(FPayments->Count() - 1);
+      Out.Add(std::make_unique<TMortPaymentRec>());
+      TMortPaymentRec& rec = *Out.Get(Out.Count() - 1);
       rec.PayDate = date;
       double I = RoundToDecimals((R.A - R.paid + R.cap) * R.rate, 2);
-      if (CapitalizeInterests) {
+      if (In.CapitalizeInterests) {
         R.cap += I;
         I = 0;
       }
@@ -349,29 +402,26 @@ void TMortgage::CalcPayments() {
       const TDateTime next = NextPayDate(dateFreq, date);
       if (D == 0 || !(D < next)) {
         // 6. The loan goes on.
-        if (policy) {
-          TParticipant* insured = LoanServices().WhoDies(policy);
-          const TDateTime dd = insured ? insured->LifeExp : 0;
-          if (dd > 0 && YearOf(dd) < 9999 && !(date < EncodeDate(YearOf(dd) + 1, 1, 1)) && benefitPending) {
-            const double owed = R.A - R.paid + R.cap;
-            double benefit = std::fmin(LoanServices().GetBenefVal(policy, YearOf(dd)), owed);
-            if (std::fabs(benefit - owed) <= 1) benefit = owed;
-            rec.InsBenef = benefit;
-            R.paid += benefit;
-            benefitPending = false;
-          }
+        if (In.PolicyDeath > 0 && YearOf(In.PolicyDeath) < 9999 &&
+            !(date < EncodeDate(YearOf(In.PolicyDeath) + 1, 1, 1)) && benefitPending) {
+          const double owed = R.A - R.paid + R.cap;
+          double benefit = std::fmin(In.PolicyBenefit, owed);
+          if (std::fabs(benefit - owed) <= 1) benefit = owed;
+          rec.InsBenef = benefit;
+          R.paid += benefit;
+          benefitPending = false;
         }
-        if (IsInsured && death > 0 && !(date < death) && benefitPending) {
+        if (In.IsInsured && death > 0 && !(date < death) && benefitPending) {
           const double owed = R.A - R.paid + R.cap;
           rec.InsBenef = owed;
           R.paid += owed;
           benefitPending = false;
         }
         if (R.A - R.paid > 0.1) {
-          BookRegularPayment(R, rec, I);
+          LsBookRegularPayment(R, rec, I);
           if (YearOf(next) != R.Y) {
             R.yearEst = 0;
-            BookYearEndPrepayment(R, R.Y);
+            LsBookYearEndPrepayment(R, R.Y);
             R.Y = YearOf(next);
           }
           const std::string heirKey = estate.Count() > 0 ? "-" + LsMonthKey(rec.PayDate) : std::string();
@@ -387,60 +437,51 @@ void TMortgage::CalcPayments() {
       } else {
         // 7. The loan ends at D.
         if (YearOf(D) != R.Y) {
-          BookYearEndPrepayment(R, R.Y);
+          LsBookYearEndPrepayment(R, R.Y);
           R.Y = YearOf(D);
         }
         // The year-end prepayment may have been added after the record: book on the record.
-        if (!BenefPaysOff) BookRegularPayment(R, rec, I);
+        if (!In.BenefPaysOff) LsBookRegularPayment(R, rec, I);
         const double owed = R.A - R.paid + R.cap;
-        if (PayOffOnEndDate()) {
+        if (In.PayOffOnEndDate) {
           if (owed > 0.005) {
             auto fin = std::make_unique<TMortPaymentRec>();
             fin->PayDate = D;
             fin->Val = fin->Princ = owed;
             fin->Balance = 0;
             R.paySum += owed;
-            FPayments->Add(std::move(fin));
+            Out.Add(std::move(fin));
           }
         } else {
-          ss.SetValue("TransferBalance", FloatToStrDot(owed));
+          result.Transferred = true;
+          result.TransferBalance = owed;
         }
         R.paid = R.A;
         ended = true;
       }
       // 8. An entered current balance replaces the projected one once.
-      if (T->CurrBalanceChanged && !(next < R.today) && R.B >= 0) {
+      if (T->CurrBalanceChanged && !(next < In.Today) && R.B >= 0) {
         R.A = R.B;
         R.paid = 0;
         R.B = -1;
       }
       // 9.
-      if (!(rec.PayDate > R.today)) currBalCalc = rec.Balance;
+      if (!(rec.PayDate > In.Today)) currBalCalc = rec.Balance;
       --left;
       date = next;
     }
-    // f. Entered prepayments after the schedule go; not while an automatic pay-down ends the
-    // loan early, which the next clearing takes back.
-    bool payDown = false;
-    if (Prepayments && Prepayments->Pays())
-      for (const TPay* p : *Prepayments->Pays()) payDown = payDown || p->Props() == "AUTOPD";
-    if (Prepayments && Prepayments->Pays() && !payDown) {
-      for (int i = Prepayments->Pays()->Count() - 1; i >= 0; --i) {
-        const TPay* p = Prepayments->Pays()->Get(i);
-        if (p->Year() >= R.Y && p->Props() != "auto") Prepayments->DeletePay(i);
-      }
-    }
+    result.LastYear = R.Y;
     // g. Sums.
-    if (FPayments->Count() > 0) {
-      TMortPaymentRec& last = *FPayments->Get(FPayments->Count() - 1);
-      if (D > 0 && CanCancel && D < NextPayDate(dateFreq, last.PayDate)) {
+    if (Out.Count() > 0) {
+      TMortPaymentRec& last = *Out.Get(Out.Count() - 1);
+      if (D > 0 && In.CanCancel && D < NextPayDate(dateFreq, last.PayDate)) {
         R.paySum -= last.Princ;
         last.Princ = 0;
         last.Val = 0;
       }
       T->PaySum = R.paySum;
       T->IntSum = R.intSum;
-      const TDateTime firstDate = FPayments->Get(0)->PayDate;
+      const TDateTime firstDate = Out.Get(0)->PayDate;
       TDateTime before;
       switch (T->Freq) {
         case MF_M: before = AddLoanMonths(firstDate, -1); break;
@@ -451,18 +492,18 @@ void TMortgage::CalcPayments() {
       }
       T->RealAmort = std::int32_t(std::trunc(MonthFractionsBetween(before, last.PayDate))) + 1;
       // h. Capitalised interest at the end.
-      if (CapitalizeInterests && last.Balance > 0) {
+      if (In.CapitalizeInterests && last.Balance > 0) {
         auto rec = std::make_unique<TMortPaymentRec>();
         rec->PayDate = EncodeDate(YearOf(last.PayDate), 12, 31);
         rec->Val = R.cap;
         rec->Princ = 0;
         rec->Balance = R.A - R.paid;
-        FPayments->Add(std::move(rec));
+        Out.Add(std::move(rec));
       }
     }
   }
-  // 14.
-  ss.SetValue("CurrBalCalc", FloatToStrDot(currBalCalc));
+  result.CurrBalCalc = currBalCalc;
+  return result;
 }
 
 void TMortgage::ListEstPaid(TStringList& List) {

@@ -341,4 +341,50 @@ TEST_F(LoanSchedule, ALinkedPolicyRepaysTheLoanAfterTheInsuredsDeath) {
   }
 }
 
+// The schedule from its terms and inputs alone, without an item or a plan.
+TEST(LoanScheduleAlone, BuildsFromTermsTodayDeathAndEstateList) {
+  auto t = LoanTerms(120000, EncodeDate(2024, 1, 1), 10, 0, RepayEQU);
+  TScheduleInputs in;
+  in.Today = EncodeDate(2024, 6, 15);
+  in.LoanEnd = EncodeDate(2040, 12, 31);
+  TParticipant heir;
+  heir.ID = 9;
+  TStringList estate;
+  estate.AddObject("2026.06=50", &heir);  // half the balance paid by an estate in June 2026
+  in.Estate = &estate;
+  std::vector<std::pair<std::int32_t, double>> booked;
+  in.YearEndPrepayment = [](std::int32_t Year, double Owed) { return Year == 2025 ? Owed / 10 : 0; };
+  in.PrepaymentBooked = [&](std::int32_t Year, double Amount) { booked.emplace_back(Year, Amount); };
+  TOwnedList<TMortPaymentRec> out;
+  TScheduleResult r = TMortgage::BuildSchedule(*t, in, out);
+  ASSERT_TRUE(r.Built);
+  EXPECT_DOUBLE_EQ(t->ConstPay, 1000);
+  // The balance on the last payment before today (1 June 2024).
+  EXPECT_DOUBLE_EQ(r.CurrBalCalc, 120000 - 6 * 1000);
+  ASSERT_EQ(booked.size(), 1u);
+  EXPECT_EQ(booked[0].first, 2025);
+  EXPECT_DOUBLE_EQ(booked[0].second, (120000 - 24 * 1000) / 10.0);
+  const TMortPaymentRec* june = nullptr;
+  for (int i = 0; i < out.Count(); ++i)
+    if (out.Get(i)->PayDate == EncodeDate(2026, 6, 1)) june = out.Get(i);
+  ASSERT_NE(june, nullptr);
+  const double owed = 120000 - 24 * 1000 - 9600 - 5 * 1000;
+  EXPECT_EQ(june->EstDbt, "9=" + FloatToStrDot(RoundToDecimals(50 * owed, 0) / 100));
+  EXPECT_DOUBLE_EQ(june->Princ, 500);  // the regular payment is cut by the estate's share
+  EXPECT_EQ(estate.Count(), 0);       // the entry is consumed
+  EXPECT_DOUBLE_EQ(out.Get(out.Count() - 1)->Balance, 0);
+
+  // Without an ownership nothing is built; a balance handed on is reported, not paid off.
+  in.OwnershipHasPays = false;
+  EXPECT_FALSE(TMortgage::BuildSchedule(*t, in, out).Built);
+  EXPECT_EQ(out.Count(), 0);
+  in.OwnershipHasPays = true;
+  in.PayOffOnEndDate = false;
+  in.LoanEnd = EncodeDate(2024, 12, 31);
+  in.YearEndPrepayment = nullptr;
+  r = TMortgage::BuildSchedule(*t, in, out);
+  EXPECT_TRUE(r.Transferred);
+  EXPECT_DOUBLE_EQ(r.TransferBalance, 120000 - 12 * 1000);
+}
+
 }  // namespace

@@ -175,6 +175,12 @@ TEST_F(LoanPays, PayDownPrepaysTheBalanceAndReturnsTheRest) {
   loan->ClearAutoPayDownForYear(2024);
   EXPECT_EQ(loan->Prepayments->PayByYear(2024), nullptr);
   EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);
+  // An owner who pays down automatically has every prepayment made by the pay-down.
+  loan->ItemPayers = std::make_unique<TSharesList>();
+  loan->ItemPayers->AddShare(fx.Paul, 100);
+  loan->SetContribChecked(fx.Paul->ID, true);
+  loan->ClearAutoPayDown();
+  EXPECT_FALSE(TFinItem::HasPays(loan->Prepayments));
 }
 
 TEST_F(LoanPays, EverySetGetsItsOwnPrepaymentsChild) {

@@ -686,18 +686,13 @@ void TMortgage::AfterLoaded() {
     else if (hint == "Alimony received") AlimonyReceivedUS = c;
     else if (hint == "Alimony payed") AlimonyPayedUS = c;
   }
-  // The current set's prepayments child, when the sets are known.
-  if (Loans.Count() > 0) {
-    const std::int32_t keep = fCurrentIndex;
-    SetCurrentIndex(keep < Loans.Count() ? keep : Loans.Count() - 1);
-    if (!Prepayments) {
-      for (TFinItem* c : Children)
-        if (c->Entry() && (c->Entry()->fHint == "Prepayments" || c->Entry()->fHint == "Repayments") &&
-            c->SpecProps().Values("RPConvItemID").empty()) {
-          Prepayments = c;
-          break;
-        }
-    }
+  // Of several prepayments children, the current set's, when the sets are known.
+  if (fCurrentIndex >= 0 && fCurrentIndex < Loans.Count()) {
+    const std::string& hash = Loans.Get(fCurrentIndex)->Hash;
+    for (TFinItem* c : Children)
+      if (c->Entry() && c->Entry()->fHint == "Prepayments" && c->SpecProps().Values("RPConvItemID").empty() &&
+          c->SpecProps().Values("LOANHASH") == hash)
+        Prepayments = c;
   }
   BindPayHandlers();
 }

@@ -8,6 +8,8 @@
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
+#include "model/ZQFnModelData.h"
+#include "tests/common/TestUtil.h"
 #include "tests/items/loans/LoanFixture.h"
 
 namespace {
@@ -350,6 +352,35 @@ TEST_F(LoanSettings, BeneficiariesFollowTheOwnersOfTheFirstYear) {
   }
   // A lender's loan keeps its beneficiaries as they are.
   EXPECT_FALSE(ItemAs<TInvMort>(fx.NewItem(loans::kInvMort))->FAdjustBenefs);
+}
+
+TEST(LoanFile, LongTermsSurviveTheModelFile) {
+  zqtest::TempDir dir;
+  const std::string path = dir.Str() + "/FinItems.dat";
+  zqtest::PlanFixture f(PROD_KX, path);
+  zqtest::AddLoanEntries(*f.Chart);
+  auto* loan = ItemAs<TMortgage>(f.NewItem(loans::kMortgage));
+  ASSERT_NE(loan, nullptr);
+  loan->DecodeSpecProps();
+  loan->ClearLoans();
+  for (int i = 0; i < 6; ++i)
+    loan->AddLoan(LoanTerms(1000 * (i + 1), EncodeDate(2024 + i, 1, 1), 5, 4.5, RepayBLND, MF_SM,
+                            "hash" + std::to_string(i)));
+  loan->LoanTypes = {LN_MRG, LN_PERS};
+  loan->RepayTypes = {RepayBLND, RepayINT};
+  loan->EncodeSpecProps();
+  ASSERT_EQ(loan->SpecProps().IndexOfName("LoanProps"), -1);  // stored in pieces
+  const std::string terms = loan->LoansToStr();
+  ASSERT_EQ(f.Model->Save(), TModelData::TSaveResult::Saved);
+  auto md = f.NewModel(path);
+  md->Load();
+  TMortgage* back = nullptr;
+  for (int i = 0; i < md->Count(); ++i)
+    if (auto* m = ItemAs<TMortgage>(md->Get(i))) back = m;
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->LoansToStr(), terms);
+  EXPECT_EQ(back->LoanTypes, (TLoanTypeSet{LN_MRG, LN_PERS}));
+  EXPECT_EQ(back->RepayTypes, (TRepayTypeSet{RepayBLND, RepayINT}));
 }
 
 TEST(LoanArithmetic, TermsAsText) {

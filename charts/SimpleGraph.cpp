@@ -761,6 +761,13 @@ bool TSimpleGraph::SwapObject(TGraphObject* Old, const TGraphObjectClass* NewCla
     return false;
   }
   made->Assign(*Old);
+  // A change of class is still the same object to the user and the host: it keeps its ID, the
+  // participant and item it stands for, and its birth-date line. The links follow through
+  // SwapRef, which gives them the new object's ID, so a kept ID serves them as well.
+  made->fID = Old->fID;
+  made->fPartyID = Old->fPartyID;
+  made->fShowDOB = Old->fShowDOB;
+  made->fItemID = Old->fItemID;
   // The new object takes the old one's place in both lists without notifications.
   fObjects.PutInPlace(Old, made);
   IndexID(Old, false);

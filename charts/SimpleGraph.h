@@ -586,7 +586,8 @@ public:
   // Base, or the first value after it that no object in Objects has (Except left out).
   std::uint32_t NextFreeID(std::uint32_t Base, const TGraphObject* Except = nullptr) const;
 
-  // Replaces Old by a new object of NewClass (same kind only), keeping its place and references.
+  // Replaces Old by a new object of NewClass (same kind only), keeping its place, references,
+  // ID, PartyID, ItemID and ShowDOB.
   bool SwapObject(TGraphObject* Old, const TGraphObjectClass* NewClass);
 
   void BeginUpdate() { ++UpdateCount; }

@@ -31,8 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The services of the subsystems the balance calls while it prepares its credit years.
   TBalanceServices fakes;
   fakes.GetCGRATE = [](TModelData*, std::int32_t) { return 0.5; };
-  fakes.TD_CG_MAX = [](TModelData*, std::int32_t) { return 1000000.0; };
-  fakes.InflateTD_CG = [](TModelData*, double v, bool, std::int32_t) { return v; };
   fakes.ChartItem = [](TFinItem* fi) { return fi; };
   fakes.TaxOutput = [](TModelData*) -> const TTaxDataList* { return nullptr; };
   TBalanceServicesGuard guard(fakes);

@@ -21,6 +21,8 @@ bool PreparingForImport = false;
 std::uint8_t AppModeCode = 7;
 bool AllItemsJoint = false;
 std::int32_t SBDLimitDefault = 500000;
+bool FullYearPass = false;
+bool StopRequested = false;
 
 bool OpenPlanDatabaseIsConfidential() { return CurrentProjHdr && CurrentProjHdr->isKeepConfidential; }
 

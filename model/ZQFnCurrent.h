@@ -53,6 +53,12 @@ extern std::uint8_t AppModeCode;  // 7 after start-up
 extern bool AllItemsJoint;
 // The small-business deduction limit.
 extern std::int32_t SBDLimitDefault;
+// On while a corporate or trust recalculation runs its first pass with the plan date moved to
+// 1 January of the current year (the corporate and trust engines read it); only the
+// recalculation raises it.
+extern bool FullYearPass;
+// The program-wide stop request: long calculations test it between steps and stop when it is on.
+extern bool StopRequested;
 
 // True while a plan database is open (CurrentProjHdr) and keeps its plans confidential.
 bool OpenPlanDatabaseIsConfidential();
@@ -114,6 +120,12 @@ struct TSwitchGuard : TCurrentGuard<bool> {
 };
 struct TAllItemsJointGuard : TCurrentGuard<bool> {
   explicit TAllItemsJointGuard(bool v) : TCurrentGuard(AllItemsJoint, v) {}
+};
+struct TFullYearPassGuard : TCurrentGuard<bool> {
+  explicit TFullYearPassGuard(bool v) : TCurrentGuard(FullYearPass, v) {}
+};
+struct TStopRequestedGuard : TCurrentGuard<bool> {
+  explicit TStopRequestedGuard(bool v) : TCurrentGuard(StopRequested, v) {}
 };
 struct TAppModeCodeGuard : TCurrentGuard<std::uint8_t> {
   explicit TAppModeCodeGuard(std::uint8_t v) : TCurrentGuard(AppModeCode, v) {}

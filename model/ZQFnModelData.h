@@ -33,6 +33,9 @@ class TMdMsg;
 class TRptComment;
 class TInsNeedHdr;
 struct TTaxOverTimeValue;
+struct TTaxValue;
+struct TEngineCalls;
+struct TRecalcCalls;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
 // when (seconds since 1 January 2000).
@@ -295,6 +298,8 @@ public:
   bool CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asset);
   // The expense items linked to an asset.
   void ListAssetExpenses(TFinItem* Asset, TFinItemList& List);
+  // Fills a share list with the settlors of a trust, each with 100 / count percent.
+  void PopulateAllocateTo(TSharesList& List, std::int32_t TrustID);
   // The party's own non-spousal retirement savings plans plus the spousal plans the spouse owns.
   void ListRRSPSelfAndSpousal(TFinItemList& List, std::int32_t PartyID, std::int32_t SpouseID);
   // Whether a plan may go to a participant whose relation status is 4 or 5; true for other plans.
@@ -992,9 +997,6 @@ public:
     // Sets a retirement savings plan's type (TRRSPType).
     std::function<void(TFinItem* Plan, int RRSPType)> SetRRSPType;
     std::function<void(TFinItem* Asset)> CalculateLTT;
-    std::function<void(TModelData* md, std::int32_t LastYear, bool fAdjust, bool fSave,
-                       bool fForceCalc, std::int32_t ExitYear, bool QuickPlanRecalc, bool TrySplit)>
-        CalcBalance;
     std::function<double(TModelData* md, const std::vector<std::int32_t>& PartyIDs,
                          std::int32_t YearTo)>
         CalcTotalTaxes;
@@ -1172,6 +1174,84 @@ public:
   };
   static TPrincipalCalls& PrincipalCalls();
   static TPrincipalCalls DefaultPrincipalCalls();
+
+  // ---- the recalculation (pipeline/ZQFnModelData_Recalc.cpp) ----
+  // Brings the projection up to date: nothing while StopRequested is on, without a balance, or
+  // while the balance is current unless fForceCalc. LastYear -1 posts every year up to the last
+  // output year + 1 (a larger one stops there too). fAdjust (personal plans) refreshes the
+  // part-year values and runs the automatic-withdrawal solver first; fSave is handed to the
+  // solver; ExitYear goes unchanged to the corporate and trust engines (-1: none).
+  // QuickPlanRecalc and TrySplit are accepted and not read. Corporate and trust plans run the
+  // preparation and the engine twice, first with the plan date on 1 January of the current year
+  // (kept in ThisFullYearBalance). The plan date, FullYearPass and the saved re-entrancy records
+  // are restored on every path; an error leaves the balance unstamped.
+  void CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,
+                   std::int32_t ExitYear = -1, bool QuickPlanRecalc = false, bool TrySplit = false);
+  // The balance stamp differs from the model record's LastEdit or is 0 (no record: always old);
+  // false without a balance.
+  bool BalanceIsOld() const;
+  // Clears the automatic pays and runs the product's engine (no engine for PROD_UNKNOWN).
+  void CalcPfBalance(bool DoSpendAllCash, std::int32_t ExitYear);
+  // Once per calendar month of the plan date: every top-level item's AfterMonthChanged, then
+  // ApplyUsedBy; LastRecalc takes the plan date.
+  void CalcPartYear();
+  // Empties the balance and its lists and posts every top-level item up to LastYear (-1: no limit)
+  // and the last output year + 1.
+  void CalcBaseBalance(std::int32_t LastYear, bool AllCurrentYear);
+  // The employment deductions, net employment income, earned income, RRSP room and TFSA limit of
+  // every participant and year of the credits account "2136".
+  void CalcPrePfBalance();
+  // The year of the party's last enabled career-income pay ("I1_CA" items it owns); 0 when none.
+  std::int32_t CareerIncEnd(const TParticipant* Party) const;
+  // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
+  static TEngineCalls& EngineCalls();
+  static TRecalcCalls& RecalcCalls();
+
+  // ---- posting items into the balance (model/services/ZQFnModelData_Posting.cpp) ----
+  // Posts the item and its children (excluded subtrees skipped) for pays up to LastYear; with
+  // AllCurrentYear the current year of an item prorated by months counts in full.
+  void AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool AllCurrentYear);
+  // Takes out what AddToBalance posted with the same LastYear and AllCurrentYear.
+  void DelFromBalance(TFinItem* FinItem, std::int32_t LastYear, bool AllCurrentYear);
+  // A trust item's income ("I1", "I") or expense ("E1", "E") booked on the settlors' accounts.
+  void AddToSettlorsIncomeExpenses(const std::string& sAccID, std::int32_t Year, TParty* Party,
+                                   TFinItem* FinItem, double CurrentYearVal, double NextYearVal);
+
+  // ---- tax-value inflation (model/services/ZQFnModelData_Inflation.cpp) ----
+  // A tax value indexed to the year: from 2025 on by the government or the plan series, the
+  // base amount before. Year -1 during a recalculation is the year being calculated.
+  double InflateTaxValue(const TTaxValue& Value, std::int32_t aYear);
+  // The capital-gains exemption limit of the year; the trust form gives the same amount.
+  double TD_CG_MAX_GQ(std::int32_t aYear, std::int32_t TrustID, bool UseFarmFishing);
+
+  // ---- default children, current-year switch, retirement-home sale
+  // (model/services/ZQFnModelData_Maintenance.cpp) ----
+  void CreateDefChildren(TFinItem* FinItem, bool CheckExceptions, TItemStatusSet StatusInc,
+                         bool fClearPays);
+  void Update_SetDefSpecProps(const TStringList& slSpecProps);
+  void SwitchCurrentYear();
+  // The latest life-expectancy year of the principals and OutputUntil of the partner parties.
+  std::int32_t MaxOutputYear() const;
+  void KXT_SetDspProps();
+  void KXT_RestoreDspProps(TFinItem* Asset, const std::string& Text);
+  std::string KXT_EncodeDspProps(const TBenef* Benef, TDateTime dt) const;
+  void KXT_DecodeDspProps(const std::string& Text, TBenef& Benef) const;
+  std::string KXT_EncodeAndApplyDspProps(TFinItem* Asset, TDateTime dt);
+
+  // ---- manual values, RRIF meltdown (pipeline/ZQFnModelData_ManualVals.cpp) ----
+  void SetNonRegManualValues();
+  void SetRRSPsManualDedValues();
+  void SetRetWDManualValues();
+  void SetRESPsManualValues();
+  void SetTFSAUnusedConManualValues();
+  void SetTFSATransInAndWDManualValues();
+  void CalcRRSPDeduction();
+  void MeltdownRetPlansForOAS();
+  // Sets the automatic redemptions of the year of every share class of the corporation that
+  // matches KXShares' type and class; Changed when any of them changed.
+  void SetRedemptionsAutoWDVal(double WDValue, std::int32_t Year, std::int32_t CorpID,
+                               TFinItem* KXShares, std::int32_t RJPartyID, double CashVal,
+                               bool& Changed);
 
   // ---- the strategy set ----
   // The plan's additional strategies (pipeline/ZQFnStrategy.h), made with the model; the model

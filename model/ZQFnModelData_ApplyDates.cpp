@@ -5,6 +5,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
@@ -21,7 +22,10 @@ namespace zq {
 
 TModelData::TApplyFamily& TModelData::ApplyFamily() {
   static TApplyFamily family{
-      [](TFinItem*, TFamilyOp Op, TFinItem*) {
+      [](TFinItem* Item, TFamilyOp Op, TFinItem*) {
+        // A capital asset answers its own yearly projection.
+        if (Op == TFamilyOp::ApplyRate)
+          if (auto* asset = ItemAs<TAsset>(Item)) return asset->ApplyRate();
         static const char* const names[] = {
             "TFinItem::ApplyRate",      "TFinItem::CalcAll",         "TBusiness::CalcIncome",
             "TFinItem::CalcDeduction",  "TRJCPP::Calculate",         "TAlterEgoTrustTax::LifeExpChanged",

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
@@ -137,7 +138,9 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.CreateNonRegPortForPrimaryAccount = [](TModelData* md, TParticipant* p, bool t) -> TFinItem* {
     return md->CreateNonRegPortForPrimaryAccount(p, t);
   };
-  c.SetBankingAccount = [](TFinItem*, bool) { ZQ_PENDING("TPortfolio::IsBankingAccount"); };
+  c.SetBankingAccount = [](TFinItem* I, bool v) {
+    if (auto* p = ItemAs<TPortfolio>(I)) p->IsBankingAccount = v;
+  };
   c.SBDShares = [](TFinItem*, TSharesList&) { ZQ_PENDING("TSBD::ListSBD"); };
   c.SetSBDShares = [](TFinItem*, const TSharesList&) { ZQ_PENDING("TSBD::SetSBD"); };
   c.ApplyLifeExp = [](TModelData* md, bool isLifeInsurance) { md->ApplyLifeExp(isLifeInsurance); };

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -43,15 +44,37 @@ TFinItem* DpPrimaryAndPortfolios(TModelData& md, std::int32_t PrincID, TFinItemL
 
 TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
   static TPlanFamilyCalls calls{
-      [](TFinItem*) -> bool { ZQ_PENDING("TPortfolio::IsBankingAccount"); },
-      [](TFinItem*, bool) { ZQ_PENDING("TPortfolio::IsBankingAccount"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::TransIn"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::TransInContrib"); },
-      [](TFinItem*) -> bool { ZQ_PENDING("TPortTransIn::isAutoContrib"); },
-      [](TFinItem*, bool) { ZQ_PENDING("TPortTransIn::isAutoContrib"); },
+      [](TFinItem* a) -> bool {
+        const auto* p = ItemAs<TPortfolio>(a);
+        return p && p->IsBankingAccount;
+      },
+      [](TFinItem* a, bool v) {
+        if (auto* p = ItemAs<TPortfolio>(a)) p->IsBankingAccount = v;
+      },
+      [](TFinItem* a) -> TFinItem* {
+        const auto* p = ItemAs<TPortfolio>(a);
+        return p ? p->TransIn : nullptr;
+      },
+      [](TFinItem* a) -> TFinItem* {
+        const auto* p = ItemAs<TPortfolio>(a);
+        return p ? p->TransInContrib : nullptr;
+      },
+      [](TFinItem* t) -> bool {
+        const auto* p = ItemAs<TPortTransIn>(t);
+        return p && p->isAutoContrib != 0;
+      },
+      [](TFinItem* t, bool v) {
+        if (auto* p = ItemAs<TPortTransIn>(t)) p->isAutoContrib = v ? 1 : 0;
+      },
       [](TFinItem*) { ZQ_PENDING("TPortfolio::ApplyBankingAllocation"); },
-      [](TFinItem*) { ZQ_PENDING("TPortfolio::InitAllcoation"); },
-      [](TFinItem*, TFinItem*) { ZQ_PENDING("TPortfolio::AssignPortfolioProps"); },
+      [](TFinItem* a) {
+        if (auto* p = ItemAs<TPortfolio>(a)) p->InitAllcoation();
+      },
+      [](TFinItem* a, TFinItem* src) {
+        auto* p = ItemAs<TPortfolio>(a);
+        auto* s = ItemAs<TPortfolio>(src);
+        if (p && s) p->AssignPortfolioProps(s);
+      },
       [](TFinItem*, double, double) { ZQ_PENDING("TDBP::ConBSalRate"); },
       [](TFinItem*) { ZQ_PENDING("TDBP::ApplyRate"); },
       [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLSExp::FirstDoNoSpendAllCashYear"); },

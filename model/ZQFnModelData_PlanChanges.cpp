@@ -9,6 +9,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Links.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
@@ -25,14 +26,19 @@ namespace zq {
 
 TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
   static TPlanChangeCalls calls{
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::PayablePropertyTaxes"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::PropertyTaxes"); },
+[](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->PayablePropertyTaxes : nullptr;
+      },
+      [](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->PropertyTaxes : nullptr;
+      },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::Holdings"); },
       [](TFinItem*, bool) -> std::string { ZQ_PENDING("TRetPlan::GetTransItemsEntryIDs"); },
       [](TFinItem*, int) { ZQ_PENDING("TRRSP::RRSPType"); },
-      [](TFinItem*) { ZQ_PENDING("TAsset::CalculateLTT"); },
-      [](TModelData*, std::int32_t, bool, bool, bool, std::int32_t, bool, bool) {
-        ZQ_PENDING("TModelData::CalcBalance");
+      [](TFinItem* Asset) {
+        if (auto* a = ItemAs<TAsset>(Asset)) a->CalculateLTT();
       },
       [](TModelData* md, const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
         return md->CalcTotalTaxes(PartyIDs, YearTo);
@@ -399,7 +405,7 @@ void TModelData::CalcTransferTaxCreditsResults(bool Init, double& TaxBefore, dou
   auto& calls = PlanChangeCalls();
   auto recompute = [&] {
     Balance->SetDataLastEdit(0);
-    calls.CalcBalance(this, -1, true, true, false, -1, false, false);
+    CalcBalance(-1, true, true, false, -1, false, false);
   };
   if (Init) {
     // Without the model's record there are no options to switch: the plan is measured as set.

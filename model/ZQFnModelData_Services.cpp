@@ -30,15 +30,6 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
 std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
 TFinItem* TModelData::ChartItem(TFinItem*) { ZQ_PENDING("TModelData::ChartItem"); }
 std::string TModelData::ItemNameOwned(const TFinItem*) const { ZQ_PENDING("TModelData::ItemNameOwned"); }
-double TModelData::InflateTD_CG(double, bool, std::int32_t) { ZQ_PENDING("TModelData::InflateTD_CG"); }
-double TModelData::TD_CG_MAX(std::int32_t) { ZQ_PENDING("TModelData::TD_CG_MAX"); }
-double TModelData::InflateTaxValue(const TTaxOverTimeValue&, std::int32_t) {
-  ZQ_PENDING("TModelData::InflateTaxValue");
-}
-bool TModelData::CheckPrimRes(double&, double&, TFinItem*) { ZQ_PENDING("TModelData::CheckPrimRes"); }
-void TModelData::ListAssetExpenses(TFinItem*, TFinItemList&) {
-  ZQ_PENDING("TModelData::ListAssetExpenses");
-}
 void TModelData::ListRRSPSelfAndSpousal(TFinItemList&, std::int32_t, std::int32_t) {
   ZQ_PENDING("TModelData::ListRRSPSelfAndSpousal");
 }

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQStrings.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -391,6 +395,166 @@ void TSynchRun::Tactics() {
 
 }  // namespace
 
+namespace {
+
+// The homes whose sale the seniors tactics plan: assets of the home entries whose buy-sell child
+// is not taxed ("CG" = "NO") or that have a conversion date, last first.
+std::vector<TFinItem*> SeniorsHomes(TModelData& md) {
+  TFinItemList found;
+  md.FindByEntryID(&found, {1, 95, 57, 184, 242, 298}, false);
+  std::vector<TFinItem*> homes;
+  TRecalcCalls& rc = TModelData::RecalcCalls();
+  for (TFinItem* fi : found) {
+    TFinItem* bs = rc.BuySell(fi);
+    if ((bs && bs->SpecProps().Values("CG") == "NO") || rc.ConversionDate(fi) > 0) homes.push_back(fi);
+  }
+  std::reverse(homes.begin(), homes.end());
+  return homes;
+}
+
+// The text of the first "RETHOME" record of a home's saved dispositions; empty when none.
+bool RetHomeRecord(const TFinItem* Home, std::string& Text) {
+  std::string saved = Home->SpecProps().Values("UNTILLCHANGED_BUYSELLOWN");
+  while (!saved.empty()) {
+    std::string item = ExtractToken(saved, ";");
+    if (ExtractToken(item, ":") == "RETHOME") {
+      Text = item;
+      return true;
+    }
+  }
+  return false;
+}
+
+void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P) {
+  TModelData::TSynchCalls& calls = TModelData::SynchCalls();
+  for (std::int32_t e : {-4822, -4823}) {
+    TFinItem* s = S->FindByEntryIDOwned({e}, K->ID);
+    TFinItem* n = R->FindByEntryIDOwned({e}, P->ID);
+    if (!n) continue;
+    if (s) {
+      n->SetdtStart(s->dtStart());
+      n->SetValue(s->Value());
+      n->SpecProps().SetValue("MED", s->SpecProps().Values("MED"));
+      n->SetAccounts(s->Accounts());
+    }
+    n->ClearPays();
+    if (s && s->Pays())
+      for (const TPay* p : *s->Pays()) n->AddPay(p->Clone());
+    calls.AfterEdit(R, n);
+  }
+  const double h = K->GetTaxVal(TAX_RETHOMESELL);
+  for (int i = 0; i < R->Participants.Count(); ++i)
+    if (TParticipant* q = R->Participants.Get(i); q->fStatus == PEOPLE_PRT) q->SetTaxVal(TAX_RETHOMESELL, h);
+  TRecalcCalls& rc = TModelData::RecalcCalls();
+  if (h != 0) {
+    TDateTime d = 0;
+    const std::vector<TFinItem*> sHomes = SeniorsHomes(*S);
+    std::string text;
+    if (!sHomes.empty() && RetHomeRecord(sHomes.front(), text)) {
+      TBenef tmp;
+      S->KXT_DecodeDspProps(GetNthToken(text, "~", 1), tmp);
+      d = tmp.DspDate();
+    }
+    if (d == 0) return;
+    for (TFinItem* home : SeniorsHomes(*R)) {
+      home->SpecProps().SetValue("UNTILLCHANGED_BUYSELLOWN", "RETHOME:" + R->KXT_EncodeAndApplyDspProps(home, d));
+      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+    }
+  } else {
+    for (TFinItem* home : SeniorsHomes(*R)) {
+      std::string text;
+      if (!RetHomeRecord(home, text)) continue;
+      R->KXT_RestoreDspProps(home, text);
+      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+    }
+  }
+}
+
+// The edit of an asset's buy-sell child: the receiving asset takes the source's current value,
+// disposal values and gift setting, and its dispositions with their receiving items.
+void SynchAssetBuySell(TFinItem* a, TFinItem* b) {
+  auto* A = ItemAs<TAsset>(a ? a->Parent() : nullptr);
+  auto* B = ItemAs<TAsset>(b ? b->Parent() : nullptr);
+  if (!A || !B) return;
+  for (const char* k : {"CurVal", "ASSETVAL", "TC_CH2"}) B->SpecProps().SetValue(k, A->SpecProps().Values(k));
+  auto local = [B](TParticipant* p) { return p && B->md ? B->md->GetParticipantByID(p->ID) : nullptr; };
+  if (A->Ownership && B->Ownership)
+    if (TBenefList* la = A->Ownership->BenefsAct()) {
+      TBenefList* lb = B->Ownership->BenefsAct();
+      for (TBenef* ba : *la) {
+        TBenef* bb = nullptr;
+        if (lb && ba->Participant)
+          for (TBenef* x : *lb)
+            if (x->Participant && x->Participant->UID == ba->Participant->UID) bb = x;
+        TBenef copy;
+        copy.Assign(ba);
+        copy.DspParty = local(ba->DspParty);
+        copy.Participant = local(ba->Participant);
+        B->AddDelTransItem(&copy, bb);
+        if (bb) {
+          bb->DspType = ba->DspType;
+          bb->SetDspDate(ba->DspDate());
+          bb->DspParty = copy.DspParty;
+          bb->DspComm = ba->DspComm;
+          bb->DspVal = ba->DspVal;
+          bb->DspCG = ba->DspCG;
+          bb->DspItemID = copy.DspItemID;
+        }
+      }
+    }
+  TBenef da, db;
+  if (!A->SpecProps().Values("DSP").empty()) A->DecodeDisp(&da, -1);
+  if (!B->SpecProps().Values("DSP").empty()) B->DecodeDisp(&db, -1);
+  da.DspParty = local(da.DspParty);
+  da.Participant = local(da.Participant);
+  B->AddDelTransItem(&da, &db);
+  B->CopyDSPBenef(A);
+}
+
+// The income, ownership or holdings child a of an account edited in S, copied to b in R: true when
+// a was one of them and the copy is made.
+bool SynchPortfolioCopy(TFinItem* a, TFinItem* b) {
+  auto* A = ItemAs<TPortfolio>(a->Parent());
+  auto* B = ItemAs<TPortfolio>(b->Parent());
+  if (!A || !B) return false;
+  TPaysList* bPays = B->Ownership ? B->Ownership->Pays() : nullptr;
+  if (a == A->Interest || a == A->Ownership) {
+    // The year's allocations: A's of the same year, else the preceding pay's.
+    if (bPays)
+      for (int i = 0; i < bPays->Count(); ++i) {
+        TPay* p = bPays->Get(i);
+        const TPay* src = A->Ownership ? A->Ownership->PayByYear(p->Year()) : nullptr;
+        if (src)
+          p->SetProps(src->Props());
+        else if (i > 0)
+          p->SetProps(bPays->Get(i - 1)->Props());
+      }
+    B->CalcRates(true);
+  } else if (a == A->Holdings) {
+    B->CURHOLD = A->CURHOLD;
+    const TPaysList* aPays = A->Ownership ? A->Ownership->Pays() : nullptr;
+    const TPay* src = A->Ownership ? A->Ownership->PayByYear(CurYear) : nullptr;
+    if (!src && aPays && aPays->Count() > 0) src = aPays->Get(0);
+    if (src && bPays && bPays->Count() > 0) {
+      int first = 0;
+      while (first < bPays->Count() && bPays->Get(first)->Year() < CurYear) ++first;
+      if (first == bPays->Count()) first = 0;
+      const std::string run = bPays->Get(first)->Props();
+      for (int i = first; i < bPays->Count() && bPays->Get(i)->Props() == run; ++i)
+        bPays->Get(i)->SetProps(src->Props());
+    }
+    B->SetValue(A->Value());
+  } else {
+    return false;
+  }
+  b->NotifyEdit();
+  TModelData::SynchCalls().AfterEdit(b->md, B);
+  B->FinishEdit();
+  return true;
+}
+
+}  // namespace
+
 TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   TSynchCalls c;
   c.ApplyNeed = [](TModelData* R, TModelData* M, std::uint8_t Needs, TInsNeedHdr* Hdr) {
@@ -414,8 +578,8 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.ChartItem = [](TFinItem* Item) { return TModelData::ChartItem(Item); };
   c.ItemNameOwned = [](TModelData* md, const TFinItem* Item) { return md->ItemNameOwned(Item); };
   c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
-  c.AssetBuySellCopy = [](TFinItem*, TFinItem*) { ZQ_PENDING("TAsset::AddDelTransItem"); };
-  c.PortfolioCopy = [](TFinItem*, TFinItem*) -> bool { ZQ_PENDING("TPortfolio::CalcRates"); };
+  c.AssetBuySellCopy = [](TFinItem* a, TFinItem* b) { SynchAssetBuySell(a, b); };
+  c.PortfolioCopy = [](TFinItem* a, TFinItem* b) -> bool { return SynchPortfolioCopy(a, b); };
   c.ApplyNewOwnersToExpenses = [](TFinItem*, const std::string&, TBenefList*) {
     ZQ_PENDING("TModelData::ApplyNewOwnersToPays");
   };
@@ -430,9 +594,7 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
   c.AutoWDSettingsToStr = [](TModelData* md) { return md->AutoWDSettingsToStr(); };
   c.FindAnnuity = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::FindAnnuity"); };
-  c.SeniorsTactics = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
-    ZQ_PENDING("TModelData::KXT_EncodeAndApplyDspProps");
-  };
+  c.SeniorsTactics = SynchSeniorsTactics;
   c.RetirementPensions = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
     ZQ_PENDING("TOAS_CPP::CalcAll");
   };

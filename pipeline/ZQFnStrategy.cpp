@@ -5,6 +5,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
@@ -23,8 +24,14 @@ TStrategyCalls& StrategyCalls() {
   static TStrategyCalls calls{
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::Benefits"); },
       [](TFinItem* Asset) { return TModelData::PlanChangeCalls().PropertyTaxes(Asset); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::OperatingExp"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::Rate"); },
+[](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->OperatingExp : nullptr;
+      },
+      [](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->Rate : nullptr;
+      },
       [](TFinItem* Asset, bool Value) { Asset->SpecProps().SetValue("LandTransferTax", Value ? "1" : "0"); },
   };
   return calls;

@@ -321,20 +321,15 @@ long double LinkAngle(TPoint From, TPoint To) {
 }
 
 int PointLineGap(TPoint S, TPoint E, TPoint P) {
-  if (S.X == E.X) return std::abs(P.X - S.X);
-  if (S.Y == E.Y) return std::abs(P.Y - S.Y);
-  const int m = RoundEven((long double)(E.Y - S.Y) / (E.X - S.X));
-  if (m == 0) return std::abs(P.Y - S.Y);
-  int fx, fy;
-  if (m == 1 || m == -1) {
-    fy = RoundEven((m * (long double)(P.X - S.X) + P.Y + S.Y) / 2);
-    fx = RoundEven((long double)(fy - S.Y) / m + S.X);
-  } else {
-    const long double md = m;
-    fx = RoundEven((md * S.X + (P.Y - S.Y) + P.X / md) / (md + 1 / md));
-    fy = RoundEven(md * (fx - S.X) + S.Y);
-  }
-  const long double dx = P.X - fx, dy = P.Y - fy;
+  // The distance to the nearest point of the segment: the foot of the perpendicular when it falls
+  // between the ends, else the nearer end.
+  const long double sx = S.X, sy = S.Y;
+  const long double ex = (long double)E.X - sx, ey = (long double)E.Y - sy;
+  const long double px = (long double)P.X - sx, py = (long double)P.Y - sy;
+  const long double len2 = ex * ex + ey * ey;
+  long double t = len2 > 0 ? (px * ex + py * ey) / len2 : 0;
+  t = std::clamp(t, 0.0L, 1.0L);
+  const long double dx = px - t * ex, dy = py - t * ey;
   return RoundEven(std::sqrt(dx * dx + dy * dy));
 }
 

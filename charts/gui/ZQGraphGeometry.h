@@ -71,7 +71,7 @@ bool LinesCrossing(TPoint P1, long double A1, TPoint P2, long double A2, TPoint&
 // The direction from one centre to the other: atan2 over the differences taken as 32-bit floats,
 // or +-pi/2 when the x coordinates are equal (-pi/2 also for coinciding centres).
 long double LinkAngle(TPoint From, TPoint To);
-// The distance of P from the line through S and E, rounded.
+// The distance of P from the segment from S to E, rounded.
 int PointLineGap(TPoint S, TPoint E, TPoint P);
 // The point d back from P against direction Theta.
 TPoint PointBackAlong(TPoint P, int d, long double Theta);

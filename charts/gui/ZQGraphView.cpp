@@ -576,6 +576,9 @@ void TGraphView::MouseDown(TMouseButton Button, unsigned Shift, int X, int Y) {
   const TPoint p = ClientToGraph(X, Y);
   const bool left = Button == mbLeft, dbl = (Shift & ssDouble) != 0, shift = (Shift & ssShift) != 0;
   Focused = true;
+  fHaveLastMove = true;
+  fLastMovePoint = p;
+  fLastMoveShift = Shift;
   EnterDragState(gsNone);
   switch (CommandMode()) {
     case cmEdit: {
@@ -634,7 +637,12 @@ void TGraphView::MouseDown(TMouseButton Button, unsigned Shift, int X, int Y) {
 
 void TGraphView::MouseMove(unsigned Shift, int X, int Y) {
   const TPoint p = ClientToGraph(X, Y);
-  if (p.X == StartPoint.X || p.Y == StartPoint.Y) return;
+  // A move message that repeats the last one (same point, same keys and buttons) changes
+  // nothing; any other move counts, level and upright ones included.
+  if (fHaveLastMove && p == fLastMovePoint && Shift == fLastMoveShift) return;
+  fHaveLastMove = true;
+  fLastMovePoint = p;
+  fLastMoveShift = Shift;
   const bool dbl = (Shift & ssDouble) != 0;
   switch (MouseState()) {
     case gsMoveResizeNode: {
@@ -840,18 +848,18 @@ bool TGraphView::KeyDown(int Key, unsigned Shift) {
       if (SelectedObjects().Count() == 0) return false;
       DeleteSelection();
       return true;
-    case 67:
-    case 99:
+    case vkC:
+    case vkNumpad3:
       if (!ctrl || SelectedObjects().Count() == 0) return false;
       if (PutClipboard) PutClipboard(CopyToClipboard(true));
       return true;
-    case 86:
-    case 118:
+    case vkV:
+    case vkF7:
       if (!ctrl) return false;
       PasteFromClipboard(GetClipboard ? GetClipboard() : std::nullopt);
       return true;
-    case 88:
-    case 120:
+    case vkX:
+    case vkF9:
       if (!ctrl || SelectedObjects().Count() == 0) return false;
       if (PutClipboard) PutClipboard(CopyToClipboard(true));
       DeleteSelection();

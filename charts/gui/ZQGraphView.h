@@ -25,10 +25,12 @@ enum : int {
 };
 int MarkerCursor(TMarkerType Marker);
 
-// Key codes the control handles.
+// Key codes the control handles. The clipboard keys come in pairs that act alike: the letters
+// C, V, X and the numeric keypad's 3, F7, F9 (copy, paste, cut, each with Ctrl).
 enum : int {
   vkTab = 9, vkReturn = 13, vkEscape = 27, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40,
-  vkInsert = 45, vkDelete = 46, vkAdd = 107, vkSubtract = 109
+  vkInsert = 45, vkDelete = 46, vkC = 67, vkV = 86, vkX = 88, vkNumpad3 = 99, vkAdd = 107,
+  vkSubtract = 109, vkF7 = 118, vkF9 = 120
 };
 
 class TGraphView;
@@ -253,6 +255,10 @@ private:
   bool UpdatingScrollBars = false;
   bool fDestroyingView = false;
   bool fRightToLeft = false;
+  // The last mouse point (graph coordinates) and its keys and buttons, to drop repeated moves.
+  bool fHaveLastMove = false;
+  TPoint fLastMovePoint;
+  unsigned fLastMoveShift = 0;
 };
 
 }  // namespace zq

@@ -158,8 +158,12 @@ void DrawNodeBody(QPainter& P, const TGraphView& G, const TGraphNode& N) {
   }
 }
 
-const char* const kP1 = "<p align=\"center\"><font face=\"Calibri\" size=\"";
-const char* const kP3 = "<p align=\"left\"><font face=\"Calibri\" size=\"";
+// The pieces of a node text's mini-HTML; a size follows as its digits, then ">".
+const std::string kP1 = "<p align=\"center\"><font face=\"Calibri\" size=";
+const std::string kP3 = "<p align=\"left\"><font face=\"Calibri\" size=";
+const std::string kP4 = "<p align=\"right\"><font face=\"Calibri\" size=";
+const std::string kP5 = "<p align=\"right\"><font face=\"Calibri\" size=10>";
+const std::string kP6 = "<p align=\"left\"><font face=\"Calibri\" size=8>";
 
 TRect TableTextBox(const TTableNode& N) {
   TRect r = N.MeasureTextBox();
@@ -174,7 +178,13 @@ int LargestValueWidth(const TTableNodeText& Body, const std::string& RowSize, co
   return w;
 }
 
-void DrawTableText(QPainter& P, TGraphView& G, const TTableNode& N) {
+// Lays a table node's text out and draws it when P is given; Pieces, when given, receives each
+// piece of mini-HTML in the order it is drawn.
+void LayoutTableText(QPainter* P, TGraphView& G, const TTableNode& N, std::vector<std::string>* Pieces) {
+  auto draw = [&](const std::string& Html, const TGraphFont& Font, const QRect& R) {
+    if (Pieces) Pieces->push_back(Html);
+    if (P) DrawMiniHtml(*P, Html, Font, R);
+  };
   const TRect b = N.BoundsRect();
   const std::string& text = N.Text();
   const std::size_t tilde = text.find('~');
@@ -186,13 +196,10 @@ void DrawTableText(QPainter& P, TGraphView& G, const TTableNode& N) {
   rect.Top = b.Top + 3;
   rect.Bottom = b.Bottom;
   const std::string sz = std::to_string(G.HeadingTextSize()), rs = std::to_string(G.RowTextSize());
-  const std::string title = "<p align=\"center\"><font face=\"Calibri\" size=\"" + sz + "><b>" + body.Title + "</b></font>";
-  DrawMiniHtml(P, title, N.Font(), QR(rect));
+  const std::string title = kP1 + sz + "><b>" + body.Title + "</b></font>";
+  draw(title, N.Font(), QR(rect));
   const int th = MeasureMiniHtml(title, N.Font(), rect.Right - rect.Left).Height;
-  int w = 0;
-  for (const TTableRow& r : body.Rows)
-    w = std::max(w, MeasureMiniHtml("<p align=\"left\"><font face=\"Calibri\" size=\"" + rs + ">" + r.Value + "</font>",
-                                    N.Font(), 10000).Width);
+  const int w = LargestValueWidth(body, rs, N.Font());
   const bool hasValue = !body.Rows.empty() && body.Rows.back().HasValue;
   const int colX = b.Right - w - 15, top = b.Top + th + 5;
   int y = top;
@@ -202,25 +209,28 @@ void DrawTableText(QPainter& P, TGraphView& G, const TTableNode& N) {
     font.Color = clBlack;
     const std::string label = (r.HasValue ? kP3 : kP1) + rs + ">" +
                               WrapCellText(font, r.Label, colX - (b.Left + 10) - 1) + "</font>";
-    P.setPen(ToQColor(font.Color));
-    DrawMiniHtml(P, label, font, QRect(b.Left + 10, y, colX - b.Left - 10, 500));
+    if (P) P->setPen(ToQColor(font.Color));
+    draw(label, font, QRect(b.Left + 10, y, colX - b.Left - 10, 500));
     const int lh = MeasureMiniHtml(label, font, colX - b.Left - 10).Height;
-    if (r.Value.find('(') != std::string::npos) P.setPen(QColor(255, 0, 0));
-    const std::string value = "<p align=\"right\"><font face=\"Calibri\" size=\"" + rs + ">" + r.Value + "</font>";
-    DrawMiniHtml(P, value, font, QRect(b.Left + 10, y, b.Right - b.Left - 20, 500));
+    if (P && r.Value.find('(') != std::string::npos) P->setPen(QColor(255, 0, 0));
+    draw(kP4 + rs + ">" + r.Value + "</font>", font, QRect(b.Left + 10, y, b.Right - b.Left - 20, 500));
     y += lh + 5;
-    ApplyPen(P, N.Pen());
-    if (i + 1 < plain.Rows.size()) P.drawLine(b.Left + 10, y, b.Right - 10, y);
+    if (P) {
+      ApplyPen(*P, N.Pen());
+      if (i + 1 < plain.Rows.size()) P->drawLine(b.Left + 10, y, b.Right - 10, y);
+    }
   }
-  if (hasValue) P.drawLine(colX, top + 5, colX, y);
+  if (P && hasValue) P->drawLine(colX, top + 5, colX, y);
   if (footer.find_first_not_of(" \t\r\n") != std::string::npos) {
     TRect fr = rect;
     fr.Top = y;
     fr.Bottom = b.Bottom;
-    P.setPen(ToQColor(N.Font().Color));
-    DrawMiniHtml(P, "<p align=\"left\"><font face=\"Calibri\" size=8>" + footer + "</font>", N.Font(), QR(fr));
+    if (P) P->setPen(ToQColor(N.Font().Color));
+    draw(kP6 + footer + "</font>", N.Font(), QR(fr));
   }
 }
+
+void DrawTableText(QPainter& P, TGraphView& G, const TTableNode& N) { LayoutTableText(&P, G, N, nullptr); }
 
 void DrawLinkBody(QPainter& P, const TGraphView& G, const TGraphLink& L) {
   const QColor fill = ToQColor(L.Brush().Color), line = ToQColor(L.Pen().Color);
@@ -276,10 +286,16 @@ std::string WrapCellText(const TGraphFont& Font, const std::string& Text, int Ma
   std::string r;
   for (char ch : Text) {
     r += ch;
-    const int w = MeasureMiniHtml("<p align=\"right\"><font face=\"Calibri\" size=10>" + r + "</font>", Font, MaxWidth).Width;
+    const int w = MeasureMiniHtml(kP5 + r + "</font>", Font, MaxWidth).Width;
     if (w > MaxWidth) r.insert(r.size() - 1, "\r");
   }
   return r;
+}
+
+std::vector<std::string> TableNodeMarkup(TGraphView& G, const TTableNode& N) {
+  std::vector<std::string> pieces;
+  LayoutTableText(nullptr, G, N, &pieces);
+  return pieces;
 }
 
 int TableNodeHeight(TGraphView& G, const TTableNode& N) {
@@ -297,7 +313,7 @@ int TableNodeHeight(TGraphView& G, const TTableNode& N) {
     h += MeasureMiniHtml(kP3 + rs + ">" + WrapCellText(N.Font(), r.Label, w) + "</font>", N.Font(), w).Height + 5;
   if (footer.find_first_not_of(" \t\r\n") != std::string::npos) {
     const TRect fr = TableTextBox(N);
-    h += MeasureMiniHtml("<p align=\"left\"><font face=\"Calibri\" size=8>" + footer + "</font>", N.Font(),
+    h += MeasureMiniHtml(kP6 + footer + "</font>", N.Font(),
                          fr.Right - fr.Left).Height;
   }
   return h;
@@ -761,9 +777,12 @@ void TGraphWidget::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Down: key = vkDown; break;
     case Qt::Key_Insert: key = vkInsert; break;
     case Qt::Key_Delete: key = vkDelete; break;
-    case Qt::Key_C: key = 67; break;
-    case Qt::Key_V: key = 86; break;
-    case Qt::Key_X: key = 88; break;
+    case Qt::Key_C: key = vkC; break;
+    case Qt::Key_V: key = vkV; break;
+    case Qt::Key_X: key = vkX; break;
+    case Qt::Key_3: key = keypad ? vkNumpad3 : 0; break;
+    case Qt::Key_F7: key = vkF7; break;
+    case Qt::Key_F9: key = vkF9; break;
     case Qt::Key_Plus: key = keypad ? vkAdd : 0; break;
     case Qt::Key_Minus: key = keypad ? vkSubtract : 0; break;
     default: break;
@@ -839,6 +858,8 @@ bool TGraphWidget::SaveAsMetafile(const QString& FileName) {
     svg.setOutputDevice(&file);
     svg.setSize(QSize(w, h));
     svg.setViewBox(QRect(0, 0, w, h));
+    // At the picture's own resolution it replays unscaled, and its fonts keep their size.
+    svg.setResolution(pic.logicalDpiX());
     QPainter p(&svg);
     p.drawPicture(0, 0, pic);
   }
@@ -860,9 +881,16 @@ void TGraphWidget::Print(QPainter& P, const QRect& Rect) {
   int mh = 0, mw = 0;
   const QPicture pic = GetAsMetafile(mh, mw, true, 0, false);
   if (mw <= 0 || mh <= 0) return;
+  // A recorded picture replays scaled by the target's resolution over its own; the scale here
+  // already maps it onto the target's pixels, so that factor is taken out again.
+  double rx = 1, ry = 1;
+  if (const QPaintDevice* d = P.device(); d && d->logicalDpiX() > 0 && d->logicalDpiY() > 0) {
+    rx = double(pic.logicalDpiX()) / d->logicalDpiX();
+    ry = double(pic.logicalDpiY()) / d->logicalDpiY();
+  }
   P.save();
   P.translate(Rect.left() + (rw - gw) / 2, Rect.top() + (rh - gh) / 2);
-  P.scale(double(gw) / mw, double(gh) / mh);
+  P.scale(double(gw) / mw * rx, double(gh) / mh * ry);
   P.drawPicture(0, 0, pic);
   P.restore();
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "charts/gui/ZQGraphView.h"
 #include "charts/gui/ZQMiniHtml.h"
@@ -34,6 +35,9 @@ void PaintObject(TGraphCanvas& C, TGraphView& G, TGraphObject& O, bool WithBody,
 void PaintHandles(TGraphCanvas& C, TGraphView& G, TGraphObject& O);
 // A table label with carriage returns inserted so that each line fits MaxWidth.
 std::string WrapCellText(const TGraphFont& Font, const std::string& Text, int MaxWidth);
+// The mini-HTML pieces a table node draws, in order: its title, each row's label and value, and
+// its footer when it has one.
+std::vector<std::string> TableNodeMarkup(TGraphView& G, const TTableNode& N);
 // The height a table node's title, rows and footer need.
 int TableNodeHeight(TGraphView& G, const TTableNode& N);
 // The rubber-band outline of a class for a rectangle (for a link: the line between its corners).

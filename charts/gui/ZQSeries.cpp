@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include "charts/gui/ZQYearGrid.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -95,6 +96,12 @@ std::vector<double> AxisLabelValues(const TChartAxis& Axis) {
   if (!(inc > 0) || !(Axis.Maximum >= Axis.Minimum) || (Axis.Maximum - Axis.Minimum) / inc > 10000) return out;
   for (double v = std::ceil(Axis.Minimum / inc - 1e-9) * inc; v <= Axis.Maximum + 1e-9 * inc; v += inc) out.push_back(v);
   return out;
+}
+
+TYearChart::~TYearChart() {
+  if (!Editor) return;
+  Editor->Chart = nullptr;
+  if (Editor->Grid) Editor->Grid->RepaintAll();
 }
 
 double TYearChart::CalcXPosValue(double X) const {
@@ -193,6 +200,14 @@ TZQSeries::TZQSeries(TYearChart* Chart) : fChart(Chart) {
   SetImage(piEventActive, active);
 }
 
+TZQSeries::~TZQSeries() {
+  if (!fChart) return;
+  auto& list = fChart->Series;
+  const bool shown = fChart->Editor && YearGridSeries(*fChart->Editor) == this;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  if (shown) YearGridRefresh(*fChart->Editor);
+}
+
 void TZQSeries::SetImage(TPointImageKind Kind, const QImage& Image) {
   fImages[Kind] = Image;
   if (Kind == piNormal && !Image.isNull()) {
@@ -211,11 +226,13 @@ TPointImageKind TZQSeries::PointImageKind(int i) const {
 }
 
 void TZQSeries::RefreshGrid() const {
-  if (fChart && fChart->Editor && fChart->Editor->Series() == this) fChart->Editor->Refresh();
+  if (fChart && fChart->Editor && YearGridSeries(*fChart->Editor) == this) YearGridRefresh(*fChart->Editor);
 }
 
 void TZQSeries::EndUpdate() {
   LockedUpdate = false;
+  // The chart draws what changed while updates were held back.
+  if (fChart) fChart->Invalidate();
   RefreshGrid();
 }
 
@@ -236,7 +253,10 @@ void TZQSeries::Clear() {
   fX.clear();
   fY.clear();
   fCurrent = -1;
-  if (fChart && !LockedUpdate) RefreshGrid();
+  if (fChart && !LockedUpdate) {
+    RefreshGrid();
+    fChart->Invalidate();
+  }
 }
 
 void TZQSeries::Delete(int Index) {
@@ -314,7 +334,7 @@ void TZQSeries::Change(int Index, double NX, double NY, bool Notify) {
       if (fType == stRepeated)
         RefreshGrid();
       else
-        fChart->Editor->RepaintYear(RoundYear(NX));
+        YearGridRepaintYear(*fChart->Editor, RoundYear(NX));
     }
     if (Notify) NotifyChange();
   }
@@ -331,7 +351,7 @@ void TZQSeries::SetCurrent(int Index) {
   } guard{Enter};
   if (Index != fCurrent && OnCurrentChanged) OnCurrentChanged(*this);
   fCurrent = Index;
-  if (!LockedUpdate && fChart) fChart->Invalidate();
+  if (!LockedUpdate && fChart) fChart->Repaint();
   const bool valid = Index >= 0 && Index < Count();
   if (valid) {
     // A fixed axis scrolls so that the point comes into its range (an automatic one holds it).
@@ -339,14 +359,16 @@ void TZQSeries::SetCurrent(int Index) {
       const double x = fX[std::size_t(Index)], y = fY[std::size_t(Index)];
       TChartAxis& bx = fChart->BottomAxis;
       TChartAxis& ly = fChart->LeftAxis;
+      const TChartAxis before[] = {bx, ly};
       if (!bx.Automatic && x > bx.Maximum) bx.Scroll(x - bx.Maximum);
       else if (!bx.Automatic && x < bx.Minimum) bx.Scroll(x - bx.Minimum);
       if (!ly.Automatic && y > ly.Maximum) ly.Scroll(y - ly.Maximum);
       else if (!ly.Automatic && y < ly.Minimum) ly.Scroll(y - ly.Minimum);
+      if (!LockedUpdate && (bx.Minimum != before[0].Minimum || ly.Minimum != before[1].Minimum)) fChart->Invalidate();
     }
-    if (!LockedUpdate && fChart && fChart->Editor) fChart->Editor->SelectYear(RoundYear(fX[std::size_t(Index)]));
+    if (!LockedUpdate && fChart && fChart->Editor) YearGridSelectYear(*fChart->Editor, RoundYear(fX[std::size_t(Index)]));
   } else if (fChart && fChart->Editor) {
-    fChart->Editor->SelectYear(-1);
+    YearGridSelectYear(*fChart->Editor, -1);
   }
 }
 
@@ -439,104 +461,6 @@ std::vector<std::pair<double, std::string>> TZQSeries::TopAxisLabels() const {
     out.emplace_back(v, std::move(text));
   }
   return out;
-}
-
-// ---------------------------------------------------------------- the year grid
-
-TZQSeries* TYearGridEditor::Series() const { return fChart.Series.empty() ? nullptr : fChart.Series.front(); }
-
-int TYearGridEditor::RowOfYear(int a) const {
-  const TZQSeries* s = Series();
-  if (!s || s->Count() == 0) return -1;
-  if (a >= 0 && a < s->Count()) a = RoundYear(s->XValue(a));
-  int row = s->ZQType() == stOccasional ? s->GetIndexFromYear(a) + 1 : a - RoundYear(s->XValue(0)) + 1;
-  return row <= 0 ? -1 : row;
-}
-
-int TYearGridEditor::YearOfRow(int ARow) const {
-  const TZQSeries* s = Series();
-  if (!s || s->Count() == 0) return 0;
-  if (s->ZQType() != stOccasional) return ARow + RoundYear(s->XValue(0)) - 1;
-  return ARow - 1 >= 0 && ARow - 1 < s->Count() ? RoundYear(s->XValue(ARow - 1)) : 0;
-}
-
-void TYearGridEditor::SelectYear(int Year) {
-  const int r = RowOfYear(Year);
-  if (r < 0 || r >= RowCount) return;
-  Row = r;
-  Col = 2;
-  bool can = true;
-  SelectCell(2, r, can);
-  if (r < TopRow)
-    TopRow = r;
-  else if (r >= TopRow + VisibleRowCount)
-    TopRow = r + 2 - VisibleRowCount;
-  TopRow = std::max(TopRow, 1);
-}
-
-void TYearGridEditor::RepaintYear(int Year) {
-  if (OnRepaintRow) OnRepaintRow(RowOfYear(Year));
-}
-
-void TYearGridEditor::Refresh() {
-  if (TZQSeries* s = Series()) {
-    ColCount = FourthColumn ? 4 : 3;
-    if (s->Count() == 0)
-      RowCount = 2;
-    else if (s->ZQType() == stOccasional)
-      RowCount = s->Count() + 1;
-    else
-      RowCount = RoundYear(s->XValue(s->Count() - 1)) - RoundYear(s->XValue(0)) + 2;
-    const int c = s->Current();
-    if (c >= 0 && c < s->Count()) {
-      Row = s->ZQType() == stOccasional ? c + 1 : RoundYear(s->XValue(c)) - RoundYear(s->XValue(0)) + 1;
-      SelectYear(YearOfRow(Row));
-    }
-  }
-  if (OnRepaint) OnRepaint();
-}
-
-bool TYearGridEditor::IsReadOnlyYear(const TYearChart& Chart, int Year) {
-  return Chart.ReadOnly || (Chart.MarkedYear != 0 && Year <= Chart.MarkedYear);
-}
-
-void TYearGridEditor::SelectCell(int ACol, int ARow, bool& CanSelect) {
-  const int year = YearOfRow(ARow);
-  if (year != LastYear) {
-    LastYear = year;
-    if (fChart.OnYearChanged) fChart.OnYearChanged(fChart, year);
-  }
-  CanSelect = ACol == 2;
-  if (ACol == 2) {
-    CanEdit = !IsReadOnlyYear(fChart, year);
-  } else {
-    Row = ARow;
-    Col = 2;
-  }
-  if (ACol != 1) return;
-  TZQSeries* s = Series();
-  DropDown = {};
-  DropDown.Tag = ARow;
-  int from = year, to = year;
-  if (!s || s->ZQType() == stOccasional) {
-    from = ARow <= 1 ? fChart.MinYear : YearOfRow(ARow - 1) + 1;
-    to = ARow >= RowCount - 1 ? fChart.MaxYear : YearOfRow(ARow + 1) - 1;
-  } else {
-    for (int r = ARow - 1; r >= 1; --r)
-      if (s->GetIndexFromYear(YearOfRow(r)) >= 0) {
-        from = YearOfRow(r);
-        break;
-      }
-    for (int r = ARow + 1; r < RowCount; ++r) {
-      if (s->GetIndexFromYear(YearOfRow(r)) >= 0) break;
-      to = YearOfRow(r);
-    }
-  }
-  for (int y = from; y <= to; ++y) {
-    if (y == year) DropDown.Selected = int(DropDown.Years.size());
-    DropDown.Years.push_back(y);
-  }
-  DropDown.Shown = true;
 }
 
 }  // namespace zq

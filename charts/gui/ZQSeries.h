@@ -2,8 +2,8 @@
 // The year-value series: a value that changes over the years, entered as points (year, value) and
 // joined by its kind, with its "real" value (the entered value grown by inflation, 2 % a year
 // unless a handler says otherwise); the year chart that holds it; and the year grid beside the
-// chart that lists its points or years. Plain logic (the point images are QImages, needing no
-// screen): the Qt view (ZQYearChart) draws it.
+// chart that lists its points or years (ZQYearGrid). The point images are QImages, needing no
+// screen; the Qt view (ZQYearChart) draws the series.
 #include <QColor>
 #include <QImage>
 
@@ -63,6 +63,11 @@ struct TChartRect {
 // What the series uses of the chart that holds it.
 class TYearChart {
 public:
+  TYearChart() = default;
+  TYearChart(const TYearChart&) = delete;
+  TYearChart& operator=(const TYearChart&) = delete;
+  // Tells its grid editor that it is gone.
+  ~TYearChart();
   TYearGridEditor* Editor = nullptr;
   std::vector<TZQSeries*> Series;
   int MarkedYear = 0;  // 0: none
@@ -89,6 +94,15 @@ public:
   std::function<void()> OnInvalidate;
   void Invalidate() const {
     if (OnInvalidate) OnInvalidate();
+  }
+  // Set by the view: draws the chart again with the curves as they are (the points' images
+  // change); without it the chart is invalidated.
+  std::function<void()> OnRepaint;
+  void Repaint() const {
+    if (OnRepaint)
+      OnRepaint();
+    else
+      Invalidate();
   }
 };
 
@@ -134,6 +148,10 @@ QImage TransparentImage(const QImage& Image);
 class TZQSeries {
 public:
   explicit TZQSeries(TYearChart* Chart = nullptr);
+  // Leaves its chart's series list; a grid that showed it shows the chart's next series.
+  ~TZQSeries();
+  TZQSeries(const TZQSeries&) = delete;
+  TZQSeries& operator=(const TZQSeries&) = delete;
 
   TYearChart* ParentChart() const { return fChart; }
   int Count() const { return int(fX.size()); }
@@ -216,48 +234,6 @@ private:
   QImage fInflated;
   bool LockedUpdate = false;
   bool Enter = false;
-};
-
-// The year grid's logic: rows of points (occasional series) or of years (the other kinds), the
-// selected cell, the top row and the year drop-down. Row 0 is the header; column 1 the year,
-// column 2 the value.
-class TYearGridEditor {
-public:
-  explicit TYearGridEditor(TYearChart& Chart) : fChart(Chart) { Chart.Editor = this; }
-
-  TYearChart& Chart() const { return fChart; }
-  int ColCount = 3;
-  int RowCount = 2;
-  int Row = 1;
-  int Col = 2;
-  int TopRow = 1;
-  // The rows that fit: the client height over the default row height plus the grid line width.
-  int VisibleRowCount = 10;
-  bool FourthColumn = false;
-  bool CanEdit = true;
-  char PayerLetter = 'R';
-  int LastYear = 0;
-  // The drop-down over the year column.
-  struct TDropDown {
-    bool Shown = false;
-    int Tag = 0;
-    std::vector<int> Years;
-    int Selected = -1;  // index into Years
-  } DropDown;
-  std::function<void(int Row)> OnRepaintRow;
-  std::function<void()> OnRepaint;
-
-  TZQSeries* Series() const;
-  int RowOfYear(int a) const;
-  int YearOfRow(int Row) const;
-  void SelectYear(int Year);
-  void RepaintYear(int Year);
-  void Refresh();
-  void SelectCell(int ACol, int ARow, bool& CanSelect);
-  static bool IsReadOnlyYear(const TYearChart& Chart, int Year);
-
-private:
-  TYearChart& fChart;
 };
 
 }  // namespace zq

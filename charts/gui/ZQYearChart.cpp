@@ -1,6 +1,5 @@
 #include "charts/gui/ZQYearChart.h"
 
-#include <QHeaderView>
 #include <QMouseEvent>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
@@ -9,6 +8,7 @@
 #include <cmath>
 
 #include "charts/gui/ZQMiniHtml.h"
+#include "charts/gui/ZQYearGrid.h"
 
 namespace zq {
 
@@ -17,6 +17,7 @@ TYearChartView::TYearChartView(QWidget* Parent) : QChartView(Parent) {
   chart()->legend()->hide();
   chart()->setMargins(QMargins(8, kTopAxisRoom, 8, 8));
   fChart.OnInvalidate = [this] { Rebuild(); };
+  fChart.OnRepaint = [this] { viewport()->update(); };
   fChart.ValueToScreen = [this](double x, double y, double& px, double& py) {
     if (chart()->series().isEmpty()) {
       px = py = -1e9;
@@ -31,7 +32,7 @@ TYearChartView::TYearChartView(QWidget* Parent) : QChartView(Parent) {
 
 TYearChartView::~TYearChartView() {
   fChart.OnInvalidate = nullptr;
-  fChart.Editor = nullptr;
+  fChart.OnRepaint = nullptr;
 }
 
 TZQSeries& TYearChartView::AddSeries() {
@@ -48,8 +49,10 @@ void TYearChartView::TakePlotArea(const QRectF& Area) {
   const QRect r = mapFromScene(chart()->mapToScene(Area)).boundingRect();
   const TChartRect cr{r.left(), r.top(), r.right(), r.bottom()};
   const bool wider = cr.Width() != fChart.ChartRect.Width();
+  const bool higher = cr.Height() != fChart.ChartRect.Height();
   fChart.ChartRect = cr;
   if (wider) ApplyBottomTicks();
+  if (higher) ApplyLeftTicks();
 }
 
 void TYearChartView::ApplyBottomTicks() {
@@ -63,6 +66,26 @@ void TYearChartView::ApplyBottomTicks() {
   fAxisX->setTickInterval(b.Increment);
 }
 
+void TYearChartView::ApplyLeftTicks() {
+  if (!fAxisY) return;
+  TChartAxis& l = fChart.LeftAxis;
+  const int length = fChart.ChartRect.Height() > 0 ? fChart.ChartRect.Height() : std::max(1, height() - kTopAxisRoom - 40);
+  // Values: round steps (1, 2 or 5 times a power of ten), labels at least 36 pixels apart; an
+  // automatic axis also starts and ends on a step.
+  if (l.Automatic) {
+    const double inc = AxisIncrement(fValueHi - fValueLo, length, 36);
+    l.Minimum = std::floor(fValueLo / inc) * inc;
+    l.Maximum = std::ceil(fValueHi / inc) * inc;
+    if (!(l.Maximum > l.Minimum)) l.Maximum = l.Minimum + inc;
+  }
+  l.Increment = AxisIncrement(l.Maximum - l.Minimum, length, 36);
+  const QStringList old = fAxisY->categoriesLabels();
+  for (const QString& label : old) fAxisY->remove(label);
+  fAxisY->setStartValue(l.Minimum);
+  for (double v : AxisLabelValues(l)) fAxisY->append(FormatChartValue(v), v);
+  fAxisY->setRange(l.Minimum, l.Maximum);
+}
+
 void TYearChartView::Rebuild() {
   if (fRebuilding) return;
   fRebuilding = true;
@@ -74,8 +97,10 @@ void TYearChartView::Rebuild() {
     delete a;
   }
   auto* ax = new QValueAxis;
-  auto* ay = new QValueAxis;
+  auto* ay = new QCategoryAxis;
+  ay->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   fAxisX = ax;
+  fAxisY = ay;
   ax->setLabelFormat("%d");
   c->addAxis(ax, Qt::AlignBottom);
   c->addAxis(ay, Qt::AlignLeft);
@@ -135,18 +160,15 @@ void TYearChartView::Rebuild() {
   const double dy = std::max(1.0, (y1 - y0) * 0.08);
   // An automatic axis takes the values' range; a fixed one keeps what was set.
   TChartAxis& bx = fChart.BottomAxis;
-  TChartAxis& ly = fChart.LeftAxis;
   if (bx.Automatic) {
     bx.Minimum = x0 - 0.5;
     bx.Maximum = x1 + 0.5;
   }
-  if (ly.Automatic) {
-    ly.Minimum = y0;
-    ly.Maximum = y1 + dy;
-  }
+  fValueLo = y0;
+  fValueHi = y1 + dy;
   ax->setRange(bx.Minimum, bx.Maximum);
-  ay->setRange(ly.Minimum, ly.Maximum);
   ApplyBottomTicks();
+  ApplyLeftTicks();
   fRebuilding = false;
   viewport()->update();
 }
@@ -245,57 +267,13 @@ void TYearChartView::drawForeground(QPainter* p, const QRectF& Rect) {
 }
 
 void TYearChartView::mousePressEvent(QMouseEvent* e) {
+  // The chart handles the press first: making a point current may rebuild the chart's items.
+  QChartView::mousePressEvent(e);
   if (!fSeries.empty()) {
     const QPoint p = e->position().toPoint();
     const int i = fSeries.front()->Clicked(p.x(), p.y());
     if (i >= 0) fSeries.front()->SetCurrent(i);
   }
-  QChartView::mousePressEvent(e);
-}
-
-// ---------------------------------------------------------------- the grid
-
-TYearGrid::TYearGrid(TYearChart& Chart, QWidget* Parent) : QTableWidget(Parent), fEditor(Chart) {
-  fDropDown = new QComboBox(viewport());
-  fDropDown->hide();
-  verticalHeader()->hide();
-  horizontalHeader()->hide();
-  fEditor.OnRepaint = [this] { Fill(); };
-  fEditor.OnRepaintRow = [this](int) { Fill(); };
-  connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
-    if (fFilling || row < 0) return;
-    bool can = true;
-    fEditor.SelectCell(col, row, can);
-    if (fEditor.DropDown.Shown) {
-      fDropDown->clear();
-      for (int y : fEditor.DropDown.Years) fDropDown->addItem(QString::number(y));
-      fDropDown->setCurrentIndex(fEditor.DropDown.Selected);
-      fDropDown->setGeometry(visualRect(model()->index(row, 1)).adjusted(-1, -1, 1, 0));
-      fDropDown->show();
-      fDropDown->setFocus();
-    }
-    if (!can && fEditor.Col != col) setCurrentCell(row, fEditor.Col);
-  });
-  Fill();
-}
-
-void TYearGrid::Fill() {
-  fFilling = true;
-  setColumnCount(fEditor.ColCount);
-  setRowCount(fEditor.RowCount);
-  setItem(0, 1, new QTableWidgetItem(tr("Year")));
-  setItem(0, 2, new QTableWidgetItem(tr("Value")));
-  const TZQSeries* s = fEditor.Series();
-  for (int r = 1; r < fEditor.RowCount; ++r) {
-    const int year = fEditor.YearOfRow(r);
-    setItem(r, 1, new QTableWidgetItem(year ? QString::number(year) : QString()));
-    const QString v = s && year ? QString::number(s->GetConstValue(year), 'f', 0) : QString();
-    auto* it = new QTableWidgetItem(v);
-    if (TYearGridEditor::IsReadOnlyYear(fEditor.Chart(), year)) it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-    setItem(r, 2, it);
-  }
-  if (fEditor.Row > 0 && fEditor.Row < rowCount()) setCurrentCell(fEditor.Row, fEditor.Col);
-  fFilling = false;
 }
 
 }  // namespace zq

@@ -3,11 +3,11 @@
 // series' entered line (stairs for a repeated series, stems or bars for an occasional one) and
 // its real-value curve; the view draws the rest over it: the year axis again along the top (its
 // labels can be ages), the arrows of occasional points, the index, payer and inflated markers and
-// the point images. The grid lists the points or years beside it.
+// the point images. The value axis labels round steps with thousands separators. The year grid
+// (ZQYearGrid) lists the points or years beside it.
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
-#include <QComboBox>
-#include <QTableWidget>
 
 #include <memory>
 #include <vector>
@@ -38,27 +38,17 @@ private:
   QPointF ToScene(double X, double Y) const;
   void TakePlotArea(const QRectF& Area);
   void ApplyBottomTicks();
+  void ApplyLeftTicks();
   void DrawTopAxis(QPainter& p, const TZQSeries& s);
   void DrawMarker(QPainter& p, const TZQSeries& s, const TSeriesMarker& m);
 
   TYearChart fChart;
   QValueAxis* fAxisX = nullptr;
+  QCategoryAxis* fAxisY = nullptr;
+  // The values' range of the last rebuild, which an automatic value axis rounds to its steps.
+  double fValueLo = 0, fValueHi = 1;
   std::vector<std::unique_ptr<TZQSeries>> fSeries;
   bool fRebuilding = false;
-};
-
-class TYearGrid : public QTableWidget {
-  Q_OBJECT
-public:
-  TYearGrid(TYearChart& Chart, QWidget* Parent = nullptr);
-  TYearGridEditor& Editor() { return fEditor; }
-  QComboBox& YearDropDown() { return *fDropDown; }
-
-private:
-  void Fill();
-  TYearGridEditor fEditor;
-  QComboBox* fDropDown;
-  bool fFilling = false;
 };
 
 }  // namespace zq

@@ -32,10 +32,6 @@ TBalanceServices& BalanceServices() {
         if (!md) ZQ_PENDING("TBalance::CGRate without a model");
         return md->GetCGRATE(Year);
       },
-      [](TModelData*, std::int32_t) -> double { ZQ_PENDING("TModelData::TD_CG_MAX"); },
-      [](TModelData*, double, bool, std::int32_t) -> double {
-        ZQ_PENDING("TModelData::InflateTD_CG");
-      },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TModelData::ChartItem"); },
       [](TModelData* md) -> const TTaxDataList* { return md ? &md->lTaxOutput : nullptr; },
   };

@@ -94,11 +94,6 @@ private:
 struct TBalanceServices {
   // The model's capital-gains inclusion rate of a year (plan settings).
   std::function<double(TModelData* md, std::int32_t Year)> GetCGRATE;
-  // The capital-gains exemption limit of a year (model services).
-  std::function<double(TModelData* md, std::int32_t Year)> TD_CG_MAX;
-  // An exemption amount inflated to a year, the farm and fishing variant when isFarmFishing.
-  std::function<double(TModelData* md, double Value, bool isFarmFishing, std::int32_t Year)>
-      InflateTD_CG;
   // The item that represents an item in charts (model services).
   std::function<TFinItem*(TFinItem* FinItem)> ChartItem;
   // The model's tax lines (lTaxOutput); nil when it has none.

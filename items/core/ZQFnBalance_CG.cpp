@@ -187,18 +187,18 @@ std::int32_t LinePeopleID(const std::string& s) {
 
 void TBalance::InitCGCredit(std::int32_t aYear, std::int32_t iDate) {
   adCGCredit->Clear();
-  TBalanceServices& sv = BalanceServices();
+  if (!md) throw Exception("The balance belongs to no plan model");
   for (int i = 0; i < Portfolios.Count(); ++i) {
     const std::int32_t pid = LinePeopleID(Portfolios.Strings(i));
     TFinItem* item = CLGItems.Find(pid);
     double value = 0;
     if (iDate == 0) {
-      const double maxVal = sv.TD_CG_MAX(md, aYear);
+      const double maxVal = md->TD_CG_MAX(aYear);
       value = item ? StrToFloatDefDot(item->SpecProps().Values("TD_CG"), maxVal) : maxVal;
     } else {
       value = FindVal("CGExemp", aYear - 1, pid, 0);
       const bool farm = item && LinePeopleID(item->SpecProps().Values("TD_CG_FARM")) != 0;
-      value = sv.InflateTD_CG(md, value, farm, aYear);
+      value = md->InflateTD_CG(value, farm, aYear);
       if (item) {
         const std::string ot = item->SpecProps().Values("TD_CG_OT");
         if (!ot.empty()) {

@@ -366,17 +366,6 @@ TItemClassAr TFinItem::UsedByClasses() {
 bool TFinItem::GetAddToBalance() const { return true; }
 TFinItem* TFinItem::GetAutoPayDownEntry() const { return nullptr; }
 
-bool TFinItem::ContribChecked(std::int32_t PID) const {
-  if (PID != -1)
-    return StrToFloatDefDot(lSpecProps->Values("ContribChecked" + std::to_string(PID)), 0) != 0;
-  if (!ItemPayers) return false;
-  for (int i = 0; i < ItemPayers->Count(); ++i) {
-    const TParty* p = ItemPayers->Get(i)->Party;
-    if (p && ContribChecked(p->ID)) return true;
-  }
-  return false;
-}
-
 
 void TFinItem::NotifyEdit() {
   if (FParent) FParent->AfterChildEdit(this);
@@ -468,7 +457,7 @@ std::int32_t TFinItem::CalcWDStartDefValue(TSharesList* slOwners, std::int32_t D
 }
 
 // ---------------------------------------------------------------------------------------------
-// Owners and contributions
+// Owners
 
 TSharesList* TFinItem::FindItemOwners(const TFinItem* Item) {
   if (!Item) return nullptr;
@@ -477,26 +466,6 @@ TSharesList* TFinItem::FindItemOwners(const TFinItem* Item) {
     if (i->ItemOwners && i->ItemOwners->Count() > 0) return i->ItemOwners.get();
     if (!i->FParent) return i->ItemOwners.get();
     i = i->FParent;
-  }
-}
-
-double TFinItem::ContribPercent(std::int32_t PartyID) const {
-  return StrToFloatDefDot(lSpecProps->Values("ContribPercent" + std::to_string(PartyID)), 0);
-}
-
-void TFinItem::SetContribPercent(std::int32_t PartyID, double Value) {
-  lSpecProps->SetValue("ContribPercent" + std::to_string(PartyID), FloatToStrDot(Value));
-}
-
-void TFinItem::SetContribChecked(std::int32_t PartyID, bool Value) {
-  lSpecProps->SetValue("ContribChecked" + std::to_string(PartyID), Value ? "1" : "0");
-}
-
-void TFinItem::RemoveContribChecked() {
-  for (int i = lSpecProps->Count() - 1; i >= 0; --i) {
-    const std::string n = lSpecProps->Names(i);
-    if (n.rfind("ContribPercent", 0) == 0 || n.rfind("ContribChecked", 0) == 0)
-      lSpecProps->Delete(i);
   }
 }
 

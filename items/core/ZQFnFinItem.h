@@ -280,8 +280,9 @@ public:
   virtual bool GetAddToBalance() const;
   // 4. Read AutoPayDownEntry: nil; an override returns a child it owns or nil.
   virtual TFinItem* GetAutoPayDownEntry() const;
-  // 5. Whether a party's contributions are ticked ("ContribChecked<ID>"); -1 asks for any payer
-  //    of ItemPayers. An override keeps the -1 form.
+  // 5. Whether a party's contributions are ticked ("ContribChecked<ID>"); -1 asks for any party
+  //    of the item's owners (the first non-empty owner list up the parent chain). An override
+  //    keeps the -1 form.
   virtual bool ContribChecked(std::int32_t PID) const;
   // 6. Create, second half: registers the item in its model's indexes. An override calls the
   //    base first; it runs once, right after the constructors, before anyone sees the item.
@@ -502,10 +503,27 @@ public:
   void LoadFrenchSpecProps();
 
   // ---- contributions ----
+  // (items/core/ZQFnFinItem_Contrib.cpp) Whether the item takes a party's automatic contributions
+  // ("ContribChecked<ID>", 0 or 1), the percent of them it takes ("ContribPercent<ID>"), its order
+  // among the items ("ContribOrder<ID>"), and percents of single years that differ from the
+  // general one (fContribPercentByYear, under the key year + party ID x 100000).
   double ContribPercent(std::int32_t PartyID) const;
+  void ContribOrder(std::int32_t PartyID, std::string& Order) const;
+  // 0 while the party is not checked; else the year's own percent when one is stored, else the
+  // general percent.
+  double GetContribPercentByYear(std::int32_t Year, std::int32_t PartyID) const;
+  // Stores the year's percent, or drops it when it equals the general percent.
+  void SetContribPercentByYear(std::int32_t Year, std::int32_t PartyID, double Value);
+  static std::int32_t ContribPercentByYearKey(std::int32_t Year, std::int32_t PartyID) {
+    return Year + PartyID * 100000;
+  }
   void SetContribPercent(std::int32_t PartyID, double Value);
   void SetContribChecked(std::int32_t PartyID, bool Value);
+  void SetContribOrder(std::int32_t PartyID, const std::string& Order);
+  // Deletes every "ContribPercent..." and "ContribChecked..." line; the order lines stay.
   void RemoveContribChecked();
+  // Marks the item changed and records its edit in the model's change log.
+  void SetChanged();
 
   // ---- owners ----
   // Walking up from the item, the first non-empty ItemOwners; the top item's list (nil or empty)

@@ -3,7 +3,9 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnPortfolio.h"
 
 namespace zq {
 
@@ -14,10 +16,10 @@ namespace {
 // corrects its own rows when it lands.
 constexpr TItemClassInfo kClasses[] = {
   {"TFinItem", -1, &NewItem<TFinItem>, true},  // 
-  {"TAsset", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TClassAsset", icl::TBaseClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAsset", icl::TFinanced, &NewItem<TAsset>, true},  // 
+  {"TClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
-  {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TPortfolio>, true},  // 
   {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
   {"TInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -30,40 +32,40 @@ constexpr TItemClassInfo kClasses[] = {
   {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEligCap", icl::TClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TFranch", icl::TClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TEligCap", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TFranch", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TLineOfCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBankAccount", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPCDebt", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TPCShares", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRentProp", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TPCDebt", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TPCShares", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRentProp", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
-  {"TBusBuild", icl::TBldLnd, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TBusBuild", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
-  {"TRetPlan", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRESP", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLRIF", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TDPSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TAnnuity", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TDBP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOAS_CPP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIPP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TDCP", icl::TLRIF, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRRSP", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIPP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TDCP", icl::TLRIF, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRRSP", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -71,21 +73,21 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRevMortgage", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStockOption", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TStockOption", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TESPP", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceGT", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
-  {"TTaxShelter", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioX", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAssetAppr", icl::TAssetPreciable, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TAssetDepr", icl::TAssetPreciable, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TAdoptExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCNIL", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -93,10 +95,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRJEligCap", icl::TEligCap, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRJFranch", icl::TRJClassAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TCCShares", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRJEligCap", icl::TEligCap, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRJFranch", icl::TRJClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TCCShares", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TSBD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -120,9 +122,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCrdUse", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJVAsset", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJVRentProp", icl::TRentProp, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TRJPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJVRentProp", icl::TRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -131,26 +133,26 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJIPPContrib", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJIPPContrib", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBenefits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQShares", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQShares", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJSERP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJSERPBenefits", icl::TSERP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJSERPBenefits", icl::TSERP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TSERP", icl::TDBP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TSERP", icl::TDBP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TLoanFromCorp", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
-  {"TCCDebt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJQDebt", icl::TCCDebt, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCCDebt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpShare", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -159,7 +161,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TTFSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -167,11 +169,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQJVAsset", icl::TJVAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -179,20 +181,20 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInstallments", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TGQTrustInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TGQPartInt", icl::TPCShares, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TGQTrustInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TPortfolioBaseShares>, false},  // placeholder: makes TPortfolioBaseShares
+  {"TGQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSpousalMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TStudentMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStudentLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TPortTransIn", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortTransIn", icl::TFinItem, &NewItem<TPortTransIn>, true},  // 
   {"TEducationExpense", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TREIT", icl::TStockOption, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStockUnits", icl::TStockOption, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TIPPImp", icl::TIPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TIPPImp", icl::TIPP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTrBeneficiaryImp", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrAutoWD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -203,24 +205,24 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TPortfolioITF", icl::TPortfolioX, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDSP", icl::TRetPlan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRetPlanESPP", icl::TESPP, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TJointPortfolio", icl::TPortfolio, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
   {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -233,24 +235,24 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
-  {"TFHSA", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TFHSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TAssetPreciable", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TBaseClassAsset", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TBldLnd", icl::TAsset, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBaseClassAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceDeductible", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
-  {"TPortfolioBase", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 
+  {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 
   {"TRJGrpExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

@@ -1,3 +1,4 @@
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnPayRoutines.h"
 
 #include <cmath>
@@ -81,8 +82,14 @@ private:
 
 TPayRoutineServices& PayRoutineServices() {
   static TPayRoutineServices calls{
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::PayablePropertyTaxes"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::OperatingExp"); },
+[](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->PayablePropertyTaxes : nullptr;
+      },
+      [](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->OperatingExp : nullptr;
+      },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::Expense"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::Expense"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::CG"); },

@@ -7,6 +7,7 @@
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnModelData.h"
@@ -120,7 +121,6 @@ int PaymentsPerYear(TMortFreq F) {
 
 TLoanServices& LoanServices() {
   static TLoanServices calls{
-      [](TFinItem*) -> bool { ZQ_PENDING("TAsset::PayOffLiabilitiesOnEndDate"); },
       [](TFinItem*) -> TParticipant* { ZQ_PENDING("TInsurance::WhoDies"); },
       [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TInsurance::GetBenefVal"); },
       [](TFinItem*, TDateTime&, TDateTime&) -> bool { ZQ_PENDING("TInsurance::Premiums"); },
@@ -343,10 +343,8 @@ TDateTime TMortgage::LoanEndDate() {
 }
 
 bool TMortgage::PayOffOnEndDate() {
-  TFinItem* p = Parent();
-  if (p && p->ItemClass() && p->ItemClass()->InheritsFrom(ItemClassOf(icl::TAsset)))
-    return LoanServices().PayOffLiabilitiesOnEndDate(p);
-  return true;
+  auto* asset = ItemAs<TAsset>(Parent());
+  return !asset || asset->PayOffLiabilitiesOnEndDate();
 }
 
 bool TMortgage::IsPortfolioLoan() const {

@@ -131,11 +131,9 @@ struct TScheduleResult {
   std::int32_t LastYear = 0;         // the year the schedule closed in
 };
 
-// What the loans ask of the asset and policy families. Pending until those families are built;
-// tests put fakes in place with TLoanServicesGuard.
+// What the loans ask of the policy family. Pending until that family is built; tests put fakes
+// in place with TLoanServicesGuard.
 struct TLoanServices {
-  // False only when the asset's end-year transfer takes over its liabilities.
-  std::function<bool(TFinItem* Asset)> PayOffLiabilitiesOnEndDate;
   // The insured person of the policy whose death pays; nil when none.
   std::function<TParticipant*(TFinItem* Policy)> WhoDies;
   // The policy's benefit of a year.

@@ -9,6 +9,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
@@ -82,8 +83,9 @@ TModelData::TPrincipalCalls& TModelData::PrincipalCalls() {
 
 TModelData::TPrincipalCalls TModelData::DefaultPrincipalCalls() {
   TPrincipalCalls c;
-  c.PrincipalResidenceInYear = [](TFinItem*, std::int32_t, bool) -> bool {
-    ZQ_PENDING("TAsset::PrincipalResidenceInYear");
+  c.PrincipalResidenceInYear = [](TFinItem* Item, std::int32_t Year, bool EndOfYear) -> bool {
+    auto* a = ItemAs<TAsset>(Item);
+    return a && a->PrincipalResidenceInYear(Year, EndOfYear);
   };
   c.ListRetAutoWD = [](TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll) {
     md->ListRetAutoWD(List, PartyID, ShowAll);

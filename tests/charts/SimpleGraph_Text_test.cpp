@@ -48,6 +48,32 @@ TEST_F(NodeTextTest, ComposeNodeMarkupOfATwoLineNode) {
             "<p align=\"center\"><font face=\"Calibri\" size=12>Solo</font></p>");
 }
 
+TEST_F(NodeTextTest, ChangingTheShapeKeepsThePerson) {
+  g->PartiesBirthday->Add("12|29221|1");
+  TGraphNode* n = Person(12, "John Smith");
+  n->SetItemID(40);
+  TGraphNode* child = Node(0, 200, 120, 60, "Anne");
+  TGraphLink* l = Link(n, child);
+  const std::uint32_t id = n->ID();
+  const std::string full = n->GetFullText(n->Text());
+  ASSERT_EQ(full, "John Smith\r\n01/01/1980\r\nAge 46");
+  for (const TGraphObjectClass* cls : {TEllipticNode::ClassInfo(), TRhomboidalNode::ClassInfo()}) {
+    SCOPED_TRACE(std::string(cls->Name));
+    ASSERT_TRUE(g->Objects()[0]->ConvertTo(cls));
+    auto* m = static_cast<TGraphNode*>(g->Objects()[0]);
+    EXPECT_EQ(m->ClassType(), cls);
+    EXPECT_EQ(m->PartyID(), 12);
+    EXPECT_TRUE(m->ShowDOB());
+    EXPECT_EQ(m->ItemID(), 40);
+    EXPECT_EQ(m->ID(), id);
+    EXPECT_EQ(m->GetFullText(m->Text()), full);
+    EXPECT_EQ(l->FromNode(), m);
+    EXPECT_EQ(l->FromNodeID(), id);
+  }
+  // The kept ID stays unique: the next node gets another.
+  EXPECT_NE(Node(300, 0, 50, 50)->ID(), id);
+}
+
 TEST_F(NodeTextTest, BirthDateLines) {
   struct Case {
     const char* what;

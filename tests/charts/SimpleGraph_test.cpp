@@ -219,6 +219,7 @@ TEST_F(GraphTest, ConvertToKeepsPlaceAndLinks) {
   TGraphLink* ab = Link(a, b);
   a->SetSelected(true);
   a->SetPartyID(7);
+  const std::uint32_t id = a->ID();
   ASSERT_TRUE(a->ConvertTo(TEllipticNode::ClassInfo()));
   auto* e = dynamic_cast<TEllipticNode*>(g->Objects()[0]);
   ASSERT_NE(e, nullptr);
@@ -226,7 +227,9 @@ TEST_F(GraphTest, ConvertToKeepsPlaceAndLinks) {
   EXPECT_EQ(e->BoundsRect(), (TRect{0, 0, 50, 50}));
   EXPECT_TRUE(e->Selected());
   EXPECT_EQ(g->SelectedObjects()[0], e);
-  EXPECT_EQ(e->PartyID(), 0);  // not one of the copied properties
+  EXPECT_EQ(e->PartyID(), 7);
+  EXPECT_EQ(e->ID(), id);
+  EXPECT_EQ(g->ObjectWithID(id), e);
   EXPECT_EQ(ab->FromNode(), e);
   EXPECT_EQ(ab->FromNodeID(), e->ID());
   EXPECT_EQ(g->ObjectsCount(), 3);

@@ -205,6 +205,82 @@ std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder, zq::TP
   return chart;
 }
 
+// ---- investment accounts ----
+
+namespace {
+
+// The chart's first type that stores pays (not the beneficiaries' type 47); one is added when the
+// chart has none.
+zq::TEntryType* AccPaysType(zq::TEntries& Chart) {
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+    if (Chart.lEntryTypes.Get(i)->StoreType == 2 && Chart.lEntryTypes.Get(i)->ID != 47)
+      return Chart.lEntryTypes.Get(i);
+  auto t = std::make_unique<zq::TEntryType>();
+  t->ID = 201;
+  t->Name = "Type201";
+  t->StoreType = 2;
+  t->Multi = true;
+  Chart.lEntryTypes.Add(std::move(t));
+  return Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1);
+}
+
+zq::TEntry* AccEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, std::int32_t Cls,
+                     zq::TEntryType* Type, const std::string& Name, const std::string& Hint) {
+  auto e = std::make_unique<zq::TEntry>();
+  e->EntryID = ID;
+  e->ItemClassNo = Cls;
+  e->EntryType = Type;
+  e->FPay = zq::FP_ALL;
+  e->I_T = Parent ? 20 : 5;
+  e->fName = Name;
+  e->fHint = Hint;
+  zq::TEntry* raw = e.get();
+  if (Parent)
+    Parent->AddChild(std::move(e));
+  else
+    Chart.lEntries.Add(std::move(e));
+  auto& byID = Chart.lEntriesByID;
+  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
+              raw);
+  return raw;
+}
+
+}  // namespace
+
+void AddAccountEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  struct Child {
+    std::int32_t ID, Cls;
+    const char* Name;
+    const char* Hint;
+  };
+  static const Child kChildren[] = {
+      {1, -1, "Ownership", "Ownership"},
+      {2, -3, "Holdings", "Holdings"},
+      {3, -4, "Interest", "Interest"},
+      {4, -13, "Withdrawals", "Withdrawals"},
+      {5, 175, "Transfers In", "Transfers In"},
+      {6, -52, "Contributions Transferred", "Contributions Transferred"},
+      {7, -53, "Additional Fees", "Additional Fees"},
+      {8, -58, "Deductible Fees", "Deductible Fees"},
+      {9, -24, "Total Value", "Total Value"},
+      {10, -9, "Turnover", "Turnover rate"},
+  };
+  struct Account {
+    std::int32_t ID, Row;
+    const char* Name;
+  };
+  static const Account kAccounts[] = {
+      {948, 4, "Main Bank Account"}, {2232, 69, "Investment Account"}, {6213, 203, "Joint Main Bank Account"}};
+  for (const Account& a : kAccounts) {
+    zq::TEntry* acc = AccEntry(Chart, nullptr, a.ID, a.Row, pays, a.Name, a.Name);
+    for (const Child& c : kChildren)
+      AccEntry(Chart, acc, -(a.ID * 100 + c.ID), c.Cls, pays, c.Name, c.Hint);
+  }
+}
+
+
 std::vector<std::string> FixtureFrenchLines() {
   std::vector<std::string> l;
   l.push_back("French texts of the fixture chart");
@@ -287,6 +363,77 @@ std::string WriteFrenchFile(const std::string& folder, const std::vector<std::st
   return path;
 }
 
+// ---- capital assets ----
+
+FxAssetChart AddAssetEntries(zq::TEntries& Chart) {
+  auto& types = Chart.lEntryTypes;
+  // The type of that ID (0: any type that stores pays), added when the chart has none.
+  auto type = [&](std::uint8_t id) {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2)) return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id ? id : 200;
+    t->Name = "Type" + std::to_string(t->ID);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(0);
+    e->I_T = 5;
+    e->fName = "Entry " + std::to_string(id);
+    zq::TEntry* raw = e.get();
+    if (parent)
+      parent->AddChild(std::move(e));
+    else
+      Chart.lEntries.Add(std::move(e));
+    auto& byID = Chart.lEntriesByID;
+    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
+                raw);
+    return raw;
+  };
+  struct Child {
+    std::int32_t ID;
+    std::uint8_t Type;  // 0: the plain pays type
+    const char* Hint;
+    const char* Accounts;
+  };
+  static const Child kChildren[] = {
+      {1, 8, "Ownership", ""},          {2, 9, "Buy sell", ""},
+      {3, 10, "Rate", ""},              {4, 0, "S", "I1_SELL"},
+      {5, 0, "CG", "TI_CG,TI_CGL"},     {6, 0, "CGLoss", ""},
+      {7, 0, "Estimated sale", "SLEST"}, {8, 0, "EstCG", "TI_CG"},
+      {9, 0, "DON", ""},                {10, 0, "DONCG", ""},
+      {11, 0, "BQST", ""},              {12, 0, "BOOK", ""},
+      {13, 0, "ACB", ""},               {14, 0, "Land Transfer Tax", ""},
+      {15, 0, "DeemedCG", ""},          {16, 0, "Property taxes", ""},
+      {17, 0, "Payable property taxes", ""}, {18, 0, "Property tax deferral", ""},
+      {19, 47, "Beneficiaries", ""},    {20, 0, "Will beneficiaries", "WILLxB"},
+  };
+  FxAssetChart r;
+  auto asset = [&](std::int32_t id, const char* name, zq::TEntryGrp grp) {
+    zq::TEntry* e = add(id, 1, nullptr);
+    e->fName = name;
+    e->fHint = name;
+    e->Groups.Include(grp);
+    for (const Child& c : kChildren) {
+      zq::TEntry* ch = add(id * 1000 + c.ID, 0, e);
+      if (c.Type) ch->EntryType = type(c.Type);
+      ch->fHint = c.Hint;
+      ch->Accounts = c.Accounts;
+    }
+    return e;
+  };
+  r.Home = asset(1, "Residence", zq::EGRP_HOME);
+  r.PersProp = asset(2, "Personal property", zq::EGRP_PERSPROP);
+  return r;
+}
+
 // ---- loans family ----
 
 namespace {
@@ -296,8 +443,10 @@ zq::TEntry* LoanEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, 
   auto e = std::make_unique<zq::TEntry>();
   e->EntryID = ID;
   e->ItemClassNo = Class;
-  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
-    if (Chart.lEntryTypes.Get(i)->StoreType == StoreType) e->EntryType = Chart.lEntryTypes.Get(i);
+  // The first type that stores what is asked (not the beneficiaries' type 47).
+  for (int i = 0; i < Chart.lEntryTypes.Count() && !e->EntryType; ++i)
+    if (Chart.lEntryTypes.Get(i)->StoreType == StoreType && Chart.lEntryTypes.Get(i)->ID != 47)
+      e->EntryType = Chart.lEntryTypes.Get(i);
   e->FPay = zq::FP_ALL;
   e->I_T = Parent ? 20 : 5;
   e->fName = Name;

@@ -104,6 +104,20 @@ std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder,
                                                zq::TProduct product = zq::PROD_KX,
                                                bool showError = true);
 
+// ---- investment accounts ----
+// The account entries, added to a chart held in memory (its first entry type that stores pays is
+// used, one added when it has none). Each account has the default children (I_T 20, entry ID
+// minus the account's ID x 100 and the child's number) its roles bind to, by class number:
+//   948  "Main Bank Account", row 4 (TPortfolio): the primary bank account
+//   2232 "Investment Account", row 69 (TPortfolioX, made as an investment account)
+//   6213 "Joint Main Bank Account", row 203 (TJointPortfolio)
+//   children: -1 Ownership, -3 Holdings, -4 Interest, -13 Withdrawals, 175 Transfers In
+//   (TPortTransIn), -52 Contributions Transferred, -53 Additional Fees, -58 Deductible Fees,
+//   -24 Total Value (each hinted by its name), and the hint "Turnover rate" (class -9)
+// A contributions child (class -11) is left out: with it the yearly projection runs.
+void AddAccountEntries(zq::TEntries& Chart);
+
+
 // The lines of a complete "French.dat" for the fixture chart (Windows-1252 text).
 std::vector<std::string> FixtureFrenchLines();
 // Joins the lines with CR LF and writes Folder/French.dat, as Windows-1252 or with a byte-order
@@ -111,6 +125,21 @@ std::vector<std::string> FixtureFrenchLines();
 enum class FrenchEncoding { Ansi, Utf8Bom, Utf16LeBom };
 std::string WriteFrenchFile(const std::string& folder, const std::vector<std::string>& lines,
                             FrenchEncoding encoding = FrenchEncoding::Ansi);
+
+// ---- capital assets ----
+// The entries a capital asset binds its result children to, added to a chart (a plan fixture's):
+// entry types 8 (ownership), 9 (buy-sell), 10 (rate) and 47 (beneficiaries), and two asset
+// entries of row 1 (TAsset) with one child entry per result role:
+//   1 Residence (EGRP_HOME)   2 Personal property (EGRP_PERSPROP)
+// children: ownership, buy-sell, rate, "S" sale, "CG" gain (TI_CG,TI_CGL), "CGLoss", estimated
+// sale (SLEST), "EstCG" (TI_CG), "DON", "DONCG", "BQST", "BOOK", "ACB", "Land Transfer Tax",
+// "DeemedCG", "Property taxes", "Payable property taxes", "Property tax deferral", the
+// beneficiaries (type 47) and the will beneficiaries (WILLxB).
+struct FxAssetChart {
+  zq::TEntry* Home = nullptr;
+  zq::TEntry* PersProp = nullptr;
+};
+FxAssetChart AddAssetEntries(zq::TEntries& Chart);
 
 // ---- loans family ----
 // The loan entries the loan tests bind their roles to, added to a chart whose entry types store

@@ -35,7 +35,8 @@ T* AddParticipant(TModelData& md, std::int32_t id, std::uint8_t status, std::uin
 
 }  // namespace
 
-PlanFixture::PlanFixture(TProduct product, const std::string& FileName, TModels* MainModels)
+PlanFixture::PlanFixture(TProduct product, const std::string& FileName, TModels* MainModels,
+                         TModelInfoRec* ModelInfo)
     : fProduct(product), fDate(std::int32_t(EncodeDate(2024, 1, 1))), fCurrent(nullptr), fEntries(nullptr), fFrench(false) {
   Chart = std::make_unique<TEntries>(product, "");
   for (int st = 0; st <= 2; ++st) {
@@ -56,7 +57,7 @@ PlanFixture::PlanFixture(TProduct product, const std::string& FileName, TModels*
   child->I_T = 20;
   child->fHint = "Default child";
 
-  Model = std::make_unique<TModelData>(product, nullptr, nullptr, MainModels, nullptr, FileName, Chart.get());
+  Model = std::make_unique<TModelData>(product, ModelInfo, nullptr, MainModels, nullptr, FileName, Chart.get());
   NonParty = AddParticipant<TParticipant>(*Model, 1, 10, 0, "Non party", UNISEX, 1900, 2200);
   Paul = AddParticipant<TParticipant>(*Model, 2, 1, 1, "Paul", MALE, 1970, 2060);
   Mary = AddParticipant<TParticipant>(*Model, 3, 1, 2, "Mary", FEMALE, 1972, 2065);

@@ -44,8 +44,9 @@ class PlanFixture {
 public:
   // FileName is the model's file ("FinItems.dat" in its model folder), empty for none;
   // MainModels the list whose confidential password the model's file uses.
+  // ModelInfo, when given, is the model's record (its LastEdit stamps the projection).
   explicit PlanFixture(zq::TProduct product = zq::PROD_KX, const std::string& FileName = "",
-                       zq::TModels* MainModels = nullptr);
+                       zq::TModels* MainModels = nullptr, zq::TModelInfoRec* ModelInfo = nullptr);
   ~PlanFixture();
   PlanFixture(const PlanFixture&) = delete;
   PlanFixture& operator=(const PlanFixture&) = delete;

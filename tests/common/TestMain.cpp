@@ -14,6 +14,11 @@ namespace {
 std::optional<zq::LibraryInit> gLibrary;
 }
 
+// Under a real display Qt's platform plugin loads the D-Bus library, which keeps an allocation for
+// the life of the process; the leak checker of a sanitized runner leaves it out, however the runner
+// is started.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 void zqtest::StopLibrary() { gLibrary.reset(); }
 void zqtest::StartLibrary() {
   if (!gLibrary) gLibrary.emplace(zq::ProgramUnits());

@@ -11,9 +11,11 @@
 
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -42,12 +44,10 @@ const TItemClassInfo kDpItemClass{"TDpTestItem", icl::TFinItem, &NewItem<DpItem>
 class DefPorts : public ::testing::Test {
 protected:
   DefPorts() {
-    fx.AddEntry(948, DpRow(icl::TPortfolio), 2);
-    fx.AddEntry(2232, DpRow(icl::TPortfolioX), 2);
+    zqtest::AddAccountEntries(*fx.Chart);
     fx.AddEntry(6100, DpRow(icl::TTFSA), 2);
     fx.AddEntry(6101, DpRow(icl::TRRSP), 2);
     fx.AddEntry(5000, DpRow(icl::TAsset), 2);
-    calls.IsBankingAccount = [this](TFinItem* a) { return banking.count(a) > 0; };
   }
   TFinItem* Make(std::int32_t entryID, std::initializer_list<std::pair<TParty*, double>> owners) {
     auto made = kDpItemClass.Create(fx.Entry(entryID), ++md.LastItemID, &md);
@@ -56,6 +56,14 @@ protected:
     for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
     return item;
   }
+  // A real account of the entry, made through the registry.
+  TPortfolio* Account(std::int32_t entryID, TParticipant* owner, bool banking = false) {
+    TPortfolio* a = ItemAs<TPortfolio>(fx.NewItem(entryID));
+    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners->AddShare(owner, 2);
+    a->IsBankingAccount = banking;
+    return a;
+  }
   TFinItem* Paired(TFinItem* port) {
     port->SpecProps().SetValue("AUTOCREATEDBYPRACC", "1");
     return port;
@@ -63,8 +71,6 @@ protected:
 
   PlanFixture fx;
   TModelData& md = *fx.Model;
-  std::set<const TFinItem*> banking;
-  TModelData::TPlanFamilyCalls calls = TModelData::PlanFamilyCalls();
 };
 
 TEST_F(DefPorts, ExistingPortfolioBecomesWithdrawalSourceWithLeftoverContributions) {
@@ -135,7 +141,6 @@ TEST_F(DefPorts, ReleasingResetsEveryPortfolioOfTheOwnerAndDeletesNone) {
 }
 
 TEST_F(DefPorts, DefaultPortfolioOfAPrincipal) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   struct Case {
     const char* name;
     bool banking;
@@ -152,12 +157,10 @@ TEST_F(DefPorts, DefaultPortfolioOfAPrincipal) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     md.Clear();
-    banking.clear();
-    Make(2232, {{fx.Mary, 2}});  // someone else's portfolio never counts
-    TFinItem* account = Make(948, {{fx.Paul, 2}});
-    if (c.banking) banking.insert(account);
+    Account(2232, fx.Mary);  // someone else's portfolio never counts
+    TFinItem* account = Account(948, fx.Paul, c.banking);
     std::vector<TFinItem*> ports;
-    for (int i = 0; i < c.ports; ++i) ports.push_back(Make(2232, {{fx.Paul, 2}}));
+    for (int i = 0; i < c.ports; ++i) ports.push_back(Account(2232, fx.Paul));
     if (c.mark1) Paired(ports[0]);
     if (c.mark2) Paired(ports[1]);
     TFinItem* expected = c.expected == 0 ? account : ports[std::size_t(c.expected - 1)];
@@ -169,11 +172,9 @@ TEST_F(DefPorts, DefaultPortfolioOfAPrincipal) {
 }
 
 TEST_F(DefPorts, QuickPlanDefaultTakesAPortfolioThatWithdraws) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   std::set<const TFinItem*> autoWD;
   DpItem::AutoWD = &autoWD;
-  TFinItem* account = Make(948, {{fx.Paul, 2}});
-  banking.insert(account);
+  TFinItem* account = Account(948, fx.Paul, true);
   TFinItem* p1 = Paired(Make(2232, {{fx.Paul, 2}}));
   TFinItem* p2 = Make(2232, {{fx.Paul, 2}});
   TFinItem* p3 = Make(2232, {{fx.Paul, 2}});
@@ -204,17 +205,18 @@ TEST_F(DefPorts, PortfolioForExcessCashAndPrimaryAccountID) {
 }
 
 TEST_F(DefPorts, AutomaticContributionsOnlyInAQuickPlan) {
-  TFinItem* account = Make(948, {{fx.Paul, 2}});
-  TFinItem* transIn = fx.NewItem(100, account);
-  bool autoContrib = true;
-  calls.TransIn = [&](TFinItem* a) { return a == account ? transIn : nullptr; };
-  calls.IsAutoContrib = [&](TFinItem* t) { return t == transIn && autoContrib; };
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
+  TPortfolio* account = Account(948, fx.Paul);
+  TPortfolio* marys = Account(948, fx.Mary);  // without a transfer-in child
+  auto* transIn = ItemAs<TPortTransIn>(fx.NewItem(fx.Entry(948)->Children.Get(4), account));
+  ASSERT_NE(transIn, nullptr);
+  for (TPortfolio* a : {account, marys}) a->AfterLoaded();
+  ASSERT_EQ(account->TransIn, transIn);
+  transIn->isAutoContrib = 1;
   EXPECT_FALSE(md.DoCalcAutoContrib(fx.Paul->ID));
   md.isQuickPlan = true;
   EXPECT_TRUE(md.DoCalcAutoContrib(fx.Paul->ID));
   EXPECT_FALSE(md.DoCalcAutoContrib(fx.Mary->ID));
-  autoContrib = false;
+  transIn->isAutoContrib = 0;
   EXPECT_FALSE(md.DoCalcAutoContrib(fx.Paul->ID));
 }
 
@@ -440,39 +442,39 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
     PlanFixture fx;
     DpCreateCalls create;
     fx.RemoveBodies();
-    for (std::int32_t id : {948, 2232, 6213}) fx.AddEntry(id, 0, 2)->fHint = "Entry " + std::to_string(id);
+    zqtest::AddAccountEntries(*fx.Chart);
     // One item of an entry per party: AddEntry finds the accounts and portfolios made here.
     fx.Type(2)->Multi = false;
+    // A real account with its default children, as a plan file loads it.
     auto make = [&](std::int32_t entryID, std::initializer_list<TParticipant*> owners) {
       TFinItem* item = fx.NewItem(entryID);
       item->ItemOwners = std::make_unique<TSharesList>();
       for (TParticipant* p : owners) item->ItemOwners->AddShare(p, owners.size() > 1 ? 4 : 2);
-      return item;
+      for (int i = 0; i < item->Entry()->Children.Count(); ++i)
+        fx.NewItem(item->Entry()->Children.Get(i), item);
+      item->DecodeSpecProps();
+      item->AfterLoaded();
+      return ItemAs<TPortfolio>(item);
     };
-    std::set<const TFinItem*> banking;
-    auto calls = TModelData::PlanFamilyCalls();
-    calls.SetIsBankingAccount = [&](TFinItem* a, bool v) {
-      if (v) banking.insert(a);
-    };
-    calls.InitAllcoation = [](TFinItem*) {};
-    calls.AssignPortfolioProps = [](TFinItem*, TFinItem*) {};
-    TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
     TModelData& md = *fx.Model;
-    TFinItem* pauls = make(948, {fx.Paul});
-    TFinItem* marys = make(948, {fx.Mary});
-    TFinItem* joint = make(6213, {fx.Paul, fx.Mary});
-    joint->SetName("Entry 6213");
+    TPortfolio* pauls = make(948, {fx.Paul});
+    TPortfolio* marys = make(948, {fx.Mary});
+    TPortfolio* joint = make(6213, {fx.Paul, fx.Mary});
+    ASSERT_NE(ItemAs<TJointPortfolio>(joint), nullptr);
     TFinItem* jointPort = make(2232, {fx.Paul, fx.Mary});
     make(2232, {fx.Paul});
     make(2232, {fx.Mary});
-    pauls->SetValue(c.paul);
-    marys->SetValue(c.mary);
+    pauls->fValue = c.paul;
+    marys->fValue = c.mary;
 
     md.JointPrimaryAccountPlan = true;
     md.SetIndOrJointPA(true);
     EXPECT_EQ(md.FindByEntryID({6213}, false), joint);
-    EXPECT_EQ(joint->Name(), "Entry 6213 (Joint)");
-    EXPECT_TRUE(banking.count(joint) && banking.count(pauls) && banking.count(marys));
+    EXPECT_EQ(joint->Name(), "Joint Main Bank Account (Joint)");
+    // Renaming the joint account renames the principals' own.
+    EXPECT_EQ(pauls->Name(), "Joint Main Bank Account (Joint)");
+    EXPECT_TRUE(joint->IsBankingAccount && pauls->IsBankingAccount && marys->IsBankingAccount);
+    EXPECT_EQ(pauls->CURHOLD, "5|0|0|");
     EXPECT_DOUBLE_EQ(joint->Value(), c.paul + c.mary);
     EXPECT_EQ(joint->SpecProps().Values("CV"), c.paul ? "4000" : "0");
     EXPECT_DOUBLE_EQ(pauls->Value(), 0);
@@ -483,12 +485,41 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
     md.SetIndOrJointPA(true);
     EXPECT_EQ(md.FindByEntryID({6213}, true), nullptr);
     EXPECT_EQ(pauls->SpecProps().Values("Visible"), "");
-    EXPECT_EQ(marys->Name(), "Entry 948 (Mary)");
+    EXPECT_EQ(marys->Name(), "Main Bank Account (Mary)");
+    // Each principal's own account takes back its part of the joint one.
+    EXPECT_DOUBLE_EQ(pauls->Value(), c.paul);
+    EXPECT_DOUBLE_EQ(marys->Value(), c.mary);
     EXPECT_FALSE(jointPort->ItemASSETAUTOWD);
     EXPECT_EQ(jointPort->SpecProps().Values("ContribChecked3"), "");
     // Each principal's own portfolio takes the contributions again.
     EXPECT_TRUE(md.FindByEntryIDOwned({2232}, fx.Paul->ID, false)->ContribChecked(fx.Paul->ID));
   }
+}
+
+TEST(DefPortsCreated, PortfolioMadeForAPrimaryAccountIsARealAccount) {
+  PlanFixture fx;
+  DpCreateCalls create;
+  fx.RemoveBodies();
+  zqtest::AddAccountEntries(*fx.Chart);
+  TModelData& md = *fx.Model;
+  TFinItem* added = md.CreateNonRegPortForPrimaryAccount(fx.Paul, false);
+  auto* port = ItemAs<TPortfolio>(added);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(port->Name(), "Investment Account (Paul)");
+  EXPECT_EQ(port->SpecProps().Values("AUTOCREATEDBYPRACC"), "1");
+  // Made from its entry: its default children bound, the default allocation in place.
+  ASSERT_NE(port->TransInItem(), nullptr);
+  ASSERT_NE(port->Ownership, nullptr);
+  EXPECT_EQ(port->CURHOLD, "1|0|0|0");
+  EXPECT_DOUBLE_EQ(port->dtStart(), CurDate);
+  EXPECT_TRUE(port->ItemASSETAUTOWD);
+  EXPECT_DOUBLE_EQ(port->ContribPercent(fx.Paul->ID), 100);
+  EXPECT_TRUE(port->HaveNonZiroContribYear(fx.Paul->ID));
+  // The portfolio writes its settings and reads them back.
+  port->EncodeSpecProps();
+  EXPECT_EQ(port->SpecProps().Values("ASSETAUTOWD"), "1");
+  EXPECT_EQ(port->SpecProps().Values("CURHOLD"), "1|0|0|0");
+  EXPECT_EQ(md.CreateNonRegPortForPrimaryAccount(fx.Paul, false), nullptr);  // found again
 }
 
 }  // namespace

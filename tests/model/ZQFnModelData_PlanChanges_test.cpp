@@ -23,6 +23,7 @@
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/RecalcFakes.h"
 
 namespace {
 
@@ -455,13 +456,20 @@ struct PcTaxPlan {
     const double want = (rec.TaxOpt & 1) ? 5600 : 5000;
     md.Balance->SummOrAdd("FA1", Year, P1->ID, want - md.Balance->FindValX("FA1", Year, ids));
   }
-  PcTaxPlan() {
-    auto& c = TModelData::PlanChangeCalls();
-    c.CalcBalance = [this](TModelData* m, std::int32_t, bool, bool, bool, std::int32_t, bool, bool) {
+  // The projection is the plan's own recalculation; its engine gives the assets of the options.
+  zqtest::FakeEngine engine;
+  TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
+  TEngineCallsGuard engineGuard{[this] {
+    engine.Run = [this](TModelData* m, const std::string&) {
       EXPECT_EQ(m->Balance->DataLastEdit(), 0);
       recomputedWith.push_back(rec.TaxOpt);
+      m->Balance->SummOrAdd("2136", 2030, P1->ID, 10);
       SetFA(2049);
     };
+    return engine.Table();
+  }()};
+  PcTaxPlan() {
+    auto& c = TModelData::PlanChangeCalls();
     c.CalcTotalTaxes = [this](TModelData*, const std::vector<std::int32_t>&, std::int32_t) {
       return (rec.TaxOpt & 1) ? 900.0 : 1000.0;
     };

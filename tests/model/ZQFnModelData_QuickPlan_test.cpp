@@ -10,11 +10,13 @@
 
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQProjHdr.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -25,24 +27,16 @@ using zqtest::PlanFixture;
 class QuickPlan : public ::testing::Test {
 protected:
   QuickPlan() : hdr(PROD_KX, "", "", "plan.hdr"), hdrGuard(&hdr) {
-    for (std::int32_t id : {-2337, -2336, -2334, 601, 948, 2232, 6213, 9000, 9001, -2483})
+    for (std::int32_t id : {-2337, -2336, -2334, 601, 9000, 9001, -2483})
       fx.AddEntry(id, 0, 2)->fHint = "Hint " + std::to_string(id);
+    zqtest::AddAccountEntries(*fx.Chart);
     fx.Entry(9001)->I_T = 9;
     fx.RemoveBodies();  // Paul (2) and Mary (3) are the principals
     hdr.isQuickPlan = true;
     hdr.RetirementExpenses = 1000;
     Salary();
     fx.Paul->RetAge = 60;
-    calls.TransIn = [this](TFinItem* a) { return transIn.count(a) ? transIn[a] : nullptr; };
-    calls.TransInContrib = [this](TFinItem* a) { return contrib.count(a) ? contrib[a] : nullptr; };
-    calls.SetAutoContrib = [this](TFinItem* t, bool v) { autoContrib[t] = v; };
-    calls.IsBankingAccount = [this](TFinItem* a) { return banking.count(a) > 0; };
-    calls.SetIsBankingAccount = [this](TFinItem* a, bool v) {
-      if (v) banking.insert(a);
-      else banking.erase(a);
-    };
     calls.ApplyBankingAllocation = [](TFinItem*) {};
-    calls.InitAllcoation = [](TFinItem*) {};
     calls.IncludeFinItem = [](TModelData*, TFinItem* item) { item->SetisExclude(false); };
     calls.ExcludeFinItem = [](TModelData*, TFinItem* item) { item->SetisExclude(true); };
   }
@@ -64,6 +58,20 @@ protected:
     }
     return item;
   }
+  // A real account with its default children, as a plan file loads it; its transfer-in and
+  // contributions-transferred children are remembered.
+  TPortfolio* Acc(std::int32_t entryID, TParticipant* owner) {
+    TFinItem* item = Owned(entryID, owner);
+    for (int i = 0; i < item->Entry()->Children.Count(); ++i) fx.NewItem(item->Entry()->Children.Get(i), item);
+    item->DecodeSpecProps();
+    item->AfterLoaded();
+    auto* a = ItemAs<TPortfolio>(item);
+    transIn[item] = a->TransIn;
+    contrib[item] = a->TransInContrib;
+    return a;
+  }
+  static bool AutoContrib(TFinItem* transIn) { return ItemAs<TPortTransIn>(transIn)->isAutoContrib != 0; }
+  static void SetAutoContrib(TFinItem* transIn) { ItemAs<TPortTransIn>(transIn)->isAutoContrib = 1; }
   // An expense item with pays from 2024 on: the values and node flags given.
   TFinItem* Expense(std::int32_t entryID, TParticipant* owner, const std::vector<double>& vals,
                     const std::set<int>& nodes) {
@@ -91,8 +99,6 @@ protected:
   TProjHdr hdr;
   TCurrentProjHdrGuard hdrGuard;
   std::map<TFinItem*, TFinItem*> transIn, contrib;
-  std::map<TFinItem*, bool> autoContrib;
-  std::set<TFinItem*> banking;
   TModelData::TPlanFamilyCalls calls = TModelData::PlanFamilyCalls();
 };
 
@@ -213,38 +219,34 @@ TEST_F(QuickPlan, NewQuickPlanFileIsNamed) {
 TEST_F(QuickPlan, PrimaryAccountsOfAQuickPlanContributeAutomatically) {
   TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   Expense(-2334, nullptr, {500}, {});
-  TFinItem* account = Owned(948, fx.Paul);
-  transIn[account] = fx.NewItem(100, account);
-  TFinItem* port = Owned(2232, fx.Paul);
-  transIn[port] = fx.NewItem(100, port);
+  TFinItem* account = Acc(948, fx.Paul);
+  TFinItem* port = Acc(2232, fx.Paul);
   TFinItem* ownerless = fx.NewItem(948);  // pairs with no portfolio, not with a joint one
   md.SetQuickPlanSettings(-1, false, true, false, false, false);
   EXPECT_EQ(md.FindByEntryIDOwned({2232}, -1, false), nullptr);
   EXPECT_EQ(md.IndexOf(ownerless), 4);
-  EXPECT_TRUE(autoContrib[transIn[account]]);
+  EXPECT_TRUE(AutoContrib(transIn[account]));
   // An existing portfolio is left as it is.
   EXPECT_FALSE(port->ContribChecked(fx.Paul->ID));
   EXPECT_FALSE(port->ItemASSETAUTOWD);
-  EXPECT_EQ(autoContrib.count(transIn[port]), 0u);
+  EXPECT_FALSE(AutoContrib(transIn[port]));
   EXPECT_EQ(md.Count(), 5);
 }
 
 TEST_F(QuickPlan, RemovingTheSettingsMakesAnOrdinaryPlan) {
   TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   TFinItem* exp = Expense(-2337, fx.Paul, {500, 500}, {});
-  TFinItem* bank = Owned(948, fx.Paul);
-  banking.insert(bank);
-  TFinItem* invest = Owned(948, fx.Mary);
-  TFinItem* port = Owned(2232, fx.Mary);
-  TFinItem* paired = Owned(2232, fx.Paul);
+  TPortfolio* bank = Acc(948, fx.Paul);
+  bank->IsBankingAccount = true;
+  TPortfolio* invest = Acc(948, fx.Mary);
+  TPortfolio* port = Acc(2232, fx.Mary);
+  TPortfolio* paired = Acc(2232, fx.Paul);
   paired->SpecProps().SetValue("AUTOCREATEDBYPRACC", "1");
-  for (TFinItem* a : {bank, invest, port, paired}) {
-    transIn[a] = fx.NewItem(100, a);
-    contrib[a] = fx.NewItem(100, a);
+  for (TPortfolio* a : {bank, invest, port, paired}) {
     fx.AddPay(transIn[a], 2024, 10);
     fx.AddPay(contrib[a], 2025, 20);
     fx.AddPay(contrib[a], 2026, 30);
-    autoContrib[transIn[a]] = true;
+    SetAutoContrib(transIn[a]);
   }
   TFinItem* forRA = Owned(9001, fx.Paul);
   forRA->SetisExclude(true);
@@ -265,8 +267,8 @@ TEST_F(QuickPlan, RemovingTheSettingsMakesAnOrdinaryPlan) {
   EXPECT_EQ(exp->PayByYear(2025)->Props(), "10,30,30,30,0,0,0,0");
   EXPECT_EQ(bank->Name(), "Main Bank Account");
   EXPECT_EQ(invest->Name(), "Main Bank / Investment Account");
-  for (TFinItem* a : {bank, invest, port, paired}) {
-    EXPECT_FALSE(autoContrib[transIn[a]]);
+  for (TPortfolio* a : {bank, invest, port, paired}) {
+    EXPECT_FALSE(AutoContrib(transIn[a]));
     EXPECT_EQ(contrib[a]->Pays()->Count(), 0);
   }
   // Mary's own portfolio takes its contributions from her primary account.
@@ -292,31 +294,29 @@ TEST_F(QuickPlan, RemovingTheSettingsMakesAnOrdinaryPlan) {
 
 TEST_F(QuickPlan, PrimaryAccountHandedToTheJointOneAndBack) {
   TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
-  TFinItem* account = Owned(948, fx.Paul);
-  account->SetValue(2500);
-  TFinItem* port = Owned(2232, fx.Paul);
+  TPortfolio* account = Acc(948, fx.Paul);
+  account->fValue = 2500;
+  TFinItem* port = Acc(2232, fx.Paul);
   port->ItemASSETAUTOWD = true;
   port->SetContribChecked(fx.Paul->ID, true);
   EXPECT_DOUBLE_EQ(md.SetJointPAForParty(fx.Paul), 2500);
   EXPECT_DOUBLE_EQ(account->Value(), 0);
   EXPECT_EQ(account->SpecProps().Values("Visible"), "0");
-  EXPECT_TRUE(banking.count(account));
+  EXPECT_TRUE(account->IsBankingAccount);
+  EXPECT_EQ(account->CURHOLD, "5|0|0|");
   EXPECT_FALSE(port->ItemASSETAUTOWD);
   EXPECT_EQ(port->SpecProps().Values("ContribChecked2"), "");
   EXPECT_DOUBLE_EQ(md.SetJointPAForParty(fx.Mary), 0);  // no account of her own
 
-  // Back to one account each: shown, named after the principal, the portfolio takes its role.
-  TFinItem* jointSource = nullptr;
-  calls.AssignPortfolioProps = [&](TFinItem* a, TFinItem* src) {
-    if (a == account) jointSource = src;
-  };
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard2(TModelData::PlanFamilyCalls(), calls);
+  // Back to one account each: shown, named after the principal, the portfolio takes its role;
+  // without a joint account nothing is copied.
+  account->SpecProps().SetValue("Kept", "1");
   md.JointPrimaryAccountPlan = false;
   fx.Paul->ExpensProcByYear = "x";
   md.SetIndOrJointPA(false);
   EXPECT_EQ(account->SpecProps().Values("Visible"), "");
-  EXPECT_EQ(account->Name(), "Hint 948 (Paul)");
-  EXPECT_EQ(jointSource, nullptr);
+  EXPECT_EQ(account->Name(), "Main Bank Account (Paul)");
+  EXPECT_EQ(account->SpecProps().Values("Kept"), "1");
   EXPECT_TRUE(port->ItemASSETAUTOWD);
   EXPECT_TRUE(port->ContribChecked(fx.Paul->ID));
   EXPECT_EQ(fx.Paul->ExpensProcByYear, "");
@@ -427,12 +427,11 @@ TEST_F(QuickPlan, ConvertingAFullPlanAndTheRetirementAnalysis) {
   TFinItem* dbp = Owned(1200, fx.Paul);
   dbp->SetisExclude(true);  // pension plans are recalculated even when excluded
   // Paul's portfolio took contributions through the plan; Mary's did not.
-  TFinItem* pauls = Owned(2232, fx.Paul);
-  TFinItem* marys = Owned(2232, fx.Mary);
+  TFinItem* pauls = Acc(2232, fx.Paul);
+  TFinItem* marys = Acc(2232, fx.Mary);
   for (TFinItem* p : {pauls, marys}) {
-    transIn[p] = fx.NewItem(100, p);
-    contrib[p] = fx.NewItem(100, p);
     fx.AddPay(transIn[p], 2024, 10);
+    SetAutoContrib(transIn[p]);
     p->SpecProps().SetValue("AUTOC", "1");
     p->SetContribPercent(p->GetPartyId(), 40);
   }
@@ -450,7 +449,7 @@ TEST_F(QuickPlan, ConvertingAFullPlanAndTheRetirementAnalysis) {
     EXPECT_EQ(p->SpecProps().Values("ContribChecked" + id), "0");
     EXPECT_EQ(p->SpecProps().Values("ContribPercent" + id), "0");
     EXPECT_EQ(p->SpecProps().Values("AUTOC"), "");
-    EXPECT_FALSE(autoContrib[transIn[p]]);
+    EXPECT_FALSE(AutoContrib(transIn[p]));
     EXPECT_EQ(transIn[p]->Pays()->Count(), 0);
   }
   // Converting from a full plan sets the retirement ages from the last income years.

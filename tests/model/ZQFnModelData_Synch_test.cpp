@@ -17,6 +17,7 @@
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFiles.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
 
 using namespace zq;
@@ -310,6 +311,18 @@ TEST(SynchWithMain, TacticsForBothPrincipals) {
   EXPECT_EQ(Lines(x.warnings),
             (std::vector<std::string>{
                 "Tactics>Expenses changes that were made in Insurance Sub-Solutions cannot be preserved"}));
+}
+
+TEST(SynchWithMain, SeniorsTacticsCarryTheHomeSaleOptionToEveryPrincipal) {
+  SynchFixture x;
+  TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
+  TParticipant* K = x.S->GetParticipantByID(2);
+  K->SetTaxVal(TAX_RETHOMESELL, 1);
+  x.S->Log.push_back({MDL_TKX_SEN, K->UID, x.NowSecs()});
+  EXPECT_EQ(x.Synch(false), "");
+  EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Tactics>Seniors"}));
+  EXPECT_EQ(x.S->GetParticipantByID(2)->GetTaxVal(TAX_RETHOMESELL), 1);
+  EXPECT_EQ(x.S->GetParticipantByID(3)->GetTaxVal(TAX_RETHOMESELL), 1);
 }
 
 TEST(SetMainNames, TakesTheMainNamesAndSaysWhatTheSaveDid) {

@@ -415,12 +415,11 @@ TEST_F(StrategyInsurance, PoliciesLeftToTheEstateAndGivenBack) {
 // ---- Downsize a House ----
 
 // Paul's home (entry 1) since 2010, worth 400,000 a year, with its property taxes (4,000 a year
-// to 2040), operating expenses (2,000) and growth rate (3) as children; every home is the
-// principal residence.
+// to 2040), operating expenses (2,000) and growth rate (3) as children; it is his principal
+// residence (no capital gain).
 class StrategyDownsize : public StrategyPlan {
 protected:
   TCurrentGuard<TStrategyCalls> calls{StrategyCalls(), ChildFakes()};
-  TCurrentGuard<TModelData::TPrincipalCalls> homes{TModelData::PrincipalCalls(), HomeFake()};
   // A new home's default beneficiaries ask the model for an alternative one: none here.
   TBenefServicesGuard benefs{NoAltBenef()};
   TFinItem* R = nullptr;
@@ -429,18 +428,35 @@ protected:
   StrategyDownsize() {
     TEntry* home = fx.AddEntry(1, 1, 2);
     home->fHint = "Home";
+    home->Groups.Include(EGRP_HOME);
     for (int e : {106, 107, 108}) fx.AddEntry(e, 0, 2, FP_ALL, home);
+    // The ownership (entry type 8) and buy-sell (type 9) children of a capital asset, made with
+    // every new home.
+    for (std::uint8_t type : {8, 9}) {
+      auto t = std::make_unique<TEntryType>();
+      t->ID = type;
+      t->StoreType = 2;
+      t->Multi = true;
+      TEntryType* raw = t.get();
+      fx.Chart->lEntryTypes.Add(std::move(t));
+      TEntry* e = fx.AddEntry(101 + type, 0, 2, FP_ALL, home);
+      e->EntryType = raw;
+      e->I_T = 20;  // a default child: every new home gets one
+      e->fHint = type == 8 ? "Ownership" : "Buy and sell";
+    }
     R = Owned(1, {fx.Paul}, 2060);
     R->FName = "Family home";
     R->SetdtStart(EncodeDate(2010, 1, 1));
-    R->SpecProps().SetValue("PostalCode", "H2X 1Y4");
-    for (int y = 2024; y <= 2060; ++y) fx.AddPay(R, y, 400000, {{fx.Paul, 100}});
+    Child(R, 109);
+    Child(R, 110)->SpecProps().SetValue("PostalCode", "H2X 1Y4");
+    Child(R, 110)->SpecProps().SetValue("CG", "NO");  // the principal residence
+    for (int y = 2024; y <= 2060; ++y) fx.AddPay(Child(R, 109), y, 400000, {{fx.Paul, 100}});
     for (int y = 2024; y <= 2040; ++y) {
       fx.AddPay(Child(R, 106), y, 4000, {{fx.Paul, 100}});
       fx.AddPay(Child(R, 107), y, 2000, {{fx.Paul, 100}});
     }
     for (int y = 2024; y <= 2060; ++y) fx.AddPay(Child(R, 108), y, 3);
-    R->AfterLoaded();  // binds the buy-sell and ownership roles (the item itself here)
+    R->AfterLoaded();  // binds the buy-sell and ownership roles
     st = dynamic_cast<TAdditionalStrategyDownsizeHouse*>(ByID(S(), 4));
   }
   // The asset's child of that entry, made when missing.
@@ -470,11 +486,6 @@ protected:
     b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
     return b;
   }
-  static TModelData::TPrincipalCalls HomeFake() {
-    TModelData::TPrincipalCalls c = TModelData::PrincipalCalls();
-    c.PrincipalResidenceInYear = [](TFinItem* a, std::int32_t, bool) { return a->Entry()->EntryID == 1; };
-    return c;
-  }
   int Homes() {
     TFinItemList l;
     fx.Model->FindByEntryID(&l, {1}, true);
@@ -488,6 +499,8 @@ TEST_F(StrategyDownsize, SellsTheHomeForASmallerOneAndUndoesIt) {
   st->SetParams({TStrategyParam(std::int32_t(2030)), TStrategyParam(300000.0)});
   EXPECT_EQ(st->StartYear(), 2030);
   EXPECT_EQ(st->Value1(), 300000);
+  // The home's value in the year of the sale, before the sale zeroes it.
+  const double sold = ItemPayValByYear(R->Ownership, 2030);
   st->SetActive(true);
 
   TFinItem* N = st->DownsizedResidence();
@@ -505,7 +518,7 @@ TEST_F(StrategyDownsize, SellsTheHomeForASmallerOneAndUndoesIt) {
   EXPECT_EQ(nBuySell->SpecProps().Values("CG"), "NO");
   EXPECT_EQ(nBuySell->SpecProps().Values("PostalCode"), "H2X 1Y4");
   // The carrying costs follow the smaller home: the taxes by the ratio of the two values.
-  const double k = 300000 / ItemPayValByYear(R, 2030);
+  const double k = 300000 / sold;
   EXPECT_DOUBLE_EQ(Child(N, 106)->NomValByYear(2035), 4000 * k);
   EXPECT_DOUBLE_EQ(Child(N, 107)->NomValByYear(2035), 2000);
   EXPECT_DOUBLE_EQ(Child(N, 108)->NomValByYear(2031), 3);
@@ -597,7 +610,7 @@ TEST_F(StrategyDownsize, AnEntryOfOneItemPerOwnerBuysNothing) {
 TEST_F(StrategyDownsize, AdditionalValuesOfTheHome) {
   double value = -1, expenses = -1;
   st->GetAdditionalValues(2030, value, expenses);
-  EXPECT_DOUBLE_EQ(value, ItemPayValByYear(R, 2030));
+  EXPECT_DOUBLE_EQ(value, ItemPayValByYear(R->Ownership, 2030));
   // Taxes and expenses of 2031 to 2040 (the second death is in 2065).
   double sum = 0;
   for (TFinItem* c : {Child(R, 106), Child(R, 107)})

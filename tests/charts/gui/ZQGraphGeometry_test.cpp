@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <utility>
 
 using namespace zq;
 
@@ -100,6 +102,34 @@ TEST(GraphGeometry, LinesAndGaps) {
   EXPECT_FALSE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 52));
   EXPECT_FALSE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 45));
   EXPECT_TRUE(LinkContains({0, 50}, {100, 50}, {40, 0, 60, 10}, 1, 3, 45, 5));
+}
+
+TEST(GraphGeometry, LinksOfAnySlopeAreHitAlongTheirWholeLength) {
+  // Pen width 1 and marker size 3: a tolerance of 4.
+  EXPECT_TRUE(LinkContains({20, 14}, {200, 86}, {}, 1, 3, 110, 50));
+  EXPECT_EQ(PointLineGap({20, 14}, {200, 86}, {110, 50}), 0);
+  // Beyond an end the gap is to that end.
+  EXPECT_EQ(PointLineGap({0, 0}, {100, 0}, {106, 8}), 10);
+  EXPECT_EQ(PointLineGap({0, 0}, {30, 40}, {-6, -8}), 10);
+  // A 300-long link at each slope (both directions, and falling as well as rising): each of 101
+  // points along it hits; each point 7 to either side of it misses.
+  const long double slopes[] = {0, 0.2L, 0.4L, 0.67L, 1, 1.4L, 2.5L, 4, -0.4L, -2.5L, 1e9L};
+  for (long double m : slopes) {
+    SCOPED_TRACE(double(m));
+    const long double a = std::atan(m), c = std::cos(a), sn = std::sin(a);
+    const TPoint s{100, 400}, e{100 + RoundEven(300 * c), 400 + RoundEven(300 * sn)};
+    for (const auto& [from, to] : {std::pair{s, e}, std::pair{e, s}}) {
+      int hits = 0, far = 0;
+      for (int i = 0; i <= 100; ++i) {
+        const long double x = from.X + (to.X - from.X) * i / 100.0L, y = from.Y + (to.Y - from.Y) * i / 100.0L;
+        hits += LinkContains(from, to, {}, 1, 3, RoundEven(x), RoundEven(y));
+        for (int side : {-7, 7})
+          far += LinkContains(from, to, {}, 1, 3, RoundEven(x - side * sn), RoundEven(y + side * c));
+      }
+      EXPECT_EQ(hits, 101);
+      EXPECT_EQ(far, 0);
+    }
+  }
 }
 
 TEST(GraphGeometry, LinkAngleAndArrowhead) {

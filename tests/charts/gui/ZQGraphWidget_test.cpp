@@ -1,13 +1,17 @@
 // The diagram control driven by scripted Qt events on the offscreen platform, and its renders.
 #include "charts/gui/ZQGraphWidget.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QMenu>
+#include <QClipboard>
+#include <QMimeData>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QPainter>
 #include <QtTest/QTest>
 
@@ -56,13 +60,56 @@ TEST_F(GraphWidgetTest, DragSnapsToTheGridUnlessCtrl) {
   }
 }
 
-TEST_F(GraphWidgetTest, MoveAlongTheStartRowDoesNothing) {
-  G().SnapToGrid = false;
-  TGraphNode* n = Node(10, 10, 40, 40);
-  Press({20, 20});
-  Move({35, 20});
-  Release({35, 20});
-  EXPECT_EQ(n->Left(), 10);
+TEST_F(GraphWidgetTest, DragsMoveByWhatThePointerMoved) {
+  // Level, upright and slanting drags, with snapping off and with Ctrl held over a snapping grid;
+  // the second move message repeats the first and changes nothing.
+  struct Case {
+    const char* what;
+    QPoint to;
+    bool snap;
+    Qt::KeyboardModifiers mods;
+  } cases[] = {
+      {"level", {60, 20}, false, {}},         {"upright", {20, 60}, false, {}},
+      {"slanting", {60, 44}, false, {}},      {"level with Ctrl", {60, 20}, true, Qt::ControlModifier},
+      {"upright with Ctrl", {20, 7}, true, Qt::ControlModifier},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    G().SnapToGrid = c.snap;
+    TGraphNode* n = Node(10, 10, 40, 40);
+    Press({20, 20}, c.mods);
+    Move(c.to, c.mods);
+    Move(c.to, c.mods);
+    Release(c.to, c.mods);
+    EXPECT_EQ(n->Left(), 10 + c.to.x() - 20);
+    EXPECT_EQ(n->Top(), 10 + c.to.y() - 20);
+    n->Free();
+  }
+}
+
+TEST_F(GraphWidgetTest, ClickOnASlantingLinkSelectsIt) {
+  // Parent to child, a shallow slope and a steep one; the click lands on the drawn line.
+  struct Case {
+    TRect child;
+  } cases[] = {{{300, 100, 340, 140}}, {{60, 250, 100, 290}}, {{240, 40, 280, 80}}};
+  for (const Case& c : cases) {
+    TGraphNode* parent = Node(0, 0, 40, 40);
+    TGraphNode* child = Node(c.child.Left, c.child.Top, 40, 40);
+    TGraphLink* l = G().InsertLink(parent, child);
+    G().ClearSelection();
+    for (int quarter = 1; quarter <= 3; ++quarter) {
+      const TPoint s = l->StartPt(), e = l->EndPt();
+      const QPoint at(s.X + (e.X - s.X) * quarter / 4, s.Y + (e.Y - s.Y) * quarter / 4);
+      SCOPED_TRACE(testing::Message() << c.child.Left << "," << c.child.Top << " at " << at.x() << "," << at.y());
+      Press(at);
+      Release(at);
+      ASSERT_EQ(G().SelectedObjectsCount(), 1);
+      EXPECT_EQ(G().SelectedObjects().First(), l);
+      G().ClearSelection();
+    }
+    parent->Free();
+    child->Free();
+  }
 }
 
 TEST_F(GraphWidgetTest, ResizeFromTheWestKeepsTheRightEdge) {
@@ -120,6 +167,39 @@ TEST_F(GraphWidgetTest, KeysReachTheDiagram) {
   EXPECT_EQ(G().ObjectsCount(), 3);
 }
 
+TEST_F(GraphWidgetTest, KeypadThreeF7AndF9CopyPasteAndCut) {
+  TGraphNode* n = Node(10, 10, 40, 40);
+  n->SetText("Paul");
+  w->setFocus();
+  QGuiApplication::clipboard()->clear();
+  auto held = [] {
+    const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+    return m && m->hasFormat(GraphClipboardMimeType());
+  };
+  // Without Ctrl the keys do nothing.
+  n->SetSelected(true);
+  for (Qt::Key k : {Qt::Key_F7, Qt::Key_F9}) QTest::keyClick(w.get(), k);
+  QTest::keyClick(w.get(), Qt::Key_3, Qt::KeypadModifier);
+  EXPECT_EQ(G().ObjectsCount(), 1);
+  EXPECT_FALSE(held());
+  // The digit 3 above the letters is not the keypad's.
+  QTest::keyClick(w.get(), Qt::Key_3, Qt::ControlModifier);
+  EXPECT_FALSE(held());
+
+  QTest::keyClick(w.get(), Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_TRUE(held());
+  QTest::keyClick(w.get(), Qt::Key_F7, Qt::ControlModifier);
+  ASSERT_EQ(G().ObjectsCount(), 2);
+  TGraphObject* pasted = G().Objects()[1];
+  EXPECT_EQ(pasted->Text(), "Paul");
+  EXPECT_EQ(G().SelectedObjects().First(), pasted);
+  QTest::keyClick(w.get(), Qt::Key_F9, Qt::ControlModifier);
+  EXPECT_EQ(G().ObjectsCount(), 1);
+  EXPECT_EQ(G().Objects()[0], n);
+  QTest::keyClick(w.get(), Qt::Key_F7, Qt::ControlModifier);
+  EXPECT_EQ(G().ObjectsCount(), 2);
+}
+
 TEST_F(GraphWidgetTest, LinkEndDroppedOnAJoinedNodeStays) {
   TGraphNode* a = Node(0, 0, 50, 50);
   TGraphNode* b = Node(200, 0, 50, 50);
@@ -169,8 +249,8 @@ TEST_F(GraphWidgetTest, FamilyRenderShowsFillsBordersAndLinks) {
   BuildFamily(G());
   const QImage img = w->RenderImage();
   ASSERT_FALSE(img.isNull());
-  // Kept beside the test runner for a look; docs/diagram-family.png is a copy of it.
-  img.save("diagram-family.png");
+  // With ZQ_SCREENSHOT set (a file name) the picture is kept for a look (docs/diagram-family.png).
+  if (const char* file = std::getenv("ZQ_SCREENSHOT")) EXPECT_TRUE(img.save(file));
   // A node's fill (away from its text), its border, a link's line, the white background.
   const QColor fill = img.pixelColor(30, 60);
   EXPECT_NEAR(fill.red(), 0xA0, 8);
@@ -186,17 +266,75 @@ TEST_F(GraphWidgetTest, FamilyRenderShowsFillsBordersAndLinks) {
   }
   EXPECT_EQ(img.pixelColor(380, 280), QColor(Qt::white));
 
-  // The same diagram saved as SVG, and printed centred into a square.
-  zqtest::TempDir tmp;
-  const std::string svg = (tmp.Path() / "map.svg").string();
-  ASSERT_TRUE(w->SaveAsMetafile(QString::fromStdString(svg)));
-  QFile f(QString::fromStdString(svg));
-  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(f.readAll().contains("<svg"));
   int h = 0, wd = 0;
   w->GetAsMetafile(h, wd, true, 5, false);
   EXPECT_EQ(wd, 360 + 10 - 20);
   EXPECT_EQ(h, 210 + 10 - 20);
+}
+
+// The extent of the dark pixels (text, borders) of an image within a rectangle.
+QRect DarkExtent(const QImage& Img, const QRect& Within) {
+  QRect r;
+  for (int y = Within.top(); y <= Within.bottom(); ++y)
+    for (int x = Within.left(); x <= Within.right(); ++x) {
+      const QColor c = Img.pixelColor(x, y);
+      if (c.red() + c.green() + c.blue() < 300) r |= QRect(x, y, 1, 1);
+    }
+  return r;
+}
+
+TEST_F(GraphWidgetTest, SvgExportFillsItsViewBoxAndReadsAsOnScreen) {
+  G().ShowGrid = false;
+  BuildFamily(G());
+  G().Objects()[0]->SetText("Robert Tremblay");
+  const QImage screen = w->RenderImage();
+  zqtest::TempDir tmp;
+  const QString file = QString::fromStdString((tmp.Path() / "map.svg").string());
+  ASSERT_TRUE(w->SaveAsMetafile(file));
+  QSvgRenderer svg(file);
+  ASSERT_TRUE(svg.isValid());
+  // The diagram spans (20, 20) to (360, 210); the file's view box is that, from (0, 0).
+  ASSERT_EQ(svg.viewBox(), QRect(0, 0, 340, 190));
+  QImage img(340, 190, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    svg.render(&p, QRectF(0, 0, 340, 190));
+  }
+  const QPoint shift(-20, -20);
+  // Fills near the far corners of the drawing land where the screen shows them: the right
+  // node's fill by its right edge, the child ellipse's fill low on its left.
+  for (QPoint at : {QPoint(30, 60), QPoint(350, 60), QPoint(150, 190), QPoint(190, 100)}) {
+    SCOPED_TRACE(testing::Message() << at.x() << "," << at.y());
+    const QColor a = screen.pixelColor(at), b = img.pixelColor(at + shift);
+    EXPECT_NEAR(a.red(), b.red(), 12);
+    EXPECT_NEAR(a.green(), b.green(), 12);
+    EXPECT_NEAR(a.blue(), b.blue(), 12);
+  }
+  EXPECT_NEAR(img.pixelColor(QPoint(350, 60) + shift).blue(), 0xE0, 12);
+  // The two words of the first node sit as on screen, one space apart: the text's extent is
+  // the screen's, moved.
+  const QRect band(24, 24, 112, 26);
+  const QRect onScreen = DarkExtent(screen, band), inFile = DarkExtent(img, band.translated(shift));
+  ASSERT_FALSE(onScreen.isEmpty());
+  EXPECT_NEAR(inFile.left() - shift.x(), onScreen.left(), 2);
+  EXPECT_NEAR(inFile.right() - shift.x(), onScreen.right(), 2);
+  EXPECT_NEAR(inFile.height(), onScreen.height(), 2);
+}
+
+TEST_F(GraphWidgetTest, TableNodeMarkupIsTheNodeTextPieces) {
+  auto* t = static_cast<TTableNode*>(Node(10, 10, 240, 150, TTableNode::ClassInfo()));
+  t->SetText("Assets;House|500,000;Boat~Values at death");
+  const std::string hs = std::to_string(G().HeadingTextSize()), rs = std::to_string(G().RowTextSize());
+  const std::vector<std::string> want = {
+      "<p align=\"center\"><font face=\"Calibri\" size=" + hs + "><b>Assets</b></font>",
+      "<p align=\"left\"><font face=\"Calibri\" size=" + rs + ">House</font>",
+      "<p align=\"right\"><font face=\"Calibri\" size=" + rs + ">500,000</font>",
+      "<p align=\"center\"><font face=\"Calibri\" size=" + rs + ">Boat</font>",
+      "<p align=\"right\"><font face=\"Calibri\" size=" + rs + "></font>",
+      "<p align=\"left\"><font face=\"Calibri\" size=8>Values at death</font>",
+  };
+  EXPECT_EQ(TableNodeMarkup(G(), *t), want);
 }
 
 TEST_F(GraphWidgetTest, TableNodesWrapLabelsAndGrowWithRows) {
@@ -217,6 +355,35 @@ TEST_F(GraphWidgetTest, TableNodesWrapLabelsAndGrowWithRows) {
       if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
     }
   EXPECT_GT(red, 0);
+}
+
+TEST_F(GraphWidgetTest, PrintCentresTheDiagramWhateverTheTargetResolution) {
+  // Twice as wide as high, printed into a square at (20, 20): the full width, centred upright.
+  TGraphNode* n = Node(0, 0, 200, 100);
+  TGraphBrush br = n->Brush();
+  br.Color = 0xFF0000;  // blue
+  n->SetBrush(br);
+  for (int dotsPerMeter : {3780, 11811}) {  // 96 and 300 dots an inch
+    SCOPED_TRACE(dotsPerMeter);
+    QImage img(200, 200, QImage::Format_RGB32);
+    img.setDotsPerMeterX(dotsPerMeter);
+    img.setDotsPerMeterY(dotsPerMeter);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      w->Print(p, {20, 20, 100, 100});
+    }
+    auto blue = [&](int x, int y) {
+      const QColor c = img.pixelColor(x, y);
+      return c.blue() > 200 && c.red() < 60 && c.green() < 60;
+    };
+    EXPECT_TRUE(blue(70, 70));
+    EXPECT_TRUE(blue(24, 70));
+    EXPECT_TRUE(blue(115, 70));
+    EXPECT_FALSE(blue(70, 40));
+    EXPECT_FALSE(blue(70, 100));
+    EXPECT_FALSE(blue(130, 70));
+  }
 }
 
 TEST_F(GraphWidgetTest, EmptyDiagramPrintsNothing) {

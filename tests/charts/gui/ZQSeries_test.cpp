@@ -5,9 +5,11 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdlib>
 #include <QtCharts/QChart>
 
 #include "charts/gui/ZQYearChart.h"
+#include "charts/gui/ZQYearGrid.h"
 #include "platform/ZQException.h"
 #include "tests/common/QtTestApp.h"
 #include "tests/common/TestUtil.h"
@@ -248,67 +250,6 @@ TEST(ZQSeries, TopAxisShowsAges) {
   EXPECT_EQ(s.TopAxisLabels(), (Labels{{2020, "60"}, {2025, "65"}, {2030, "70"}}));
 }
 
-TEST(YearGrid, RowsYearsAndDropDowns) {
-  TYearChart chart;
-  chart.MinYear = 2000;
-  chart.MaxYear = 2100;
-  TYearGridEditor grid(chart);
-  TZQSeries s(&chart);
-  grid.Refresh();
-  EXPECT_EQ(grid.RowCount, 2);
-  grid.SelectYear(2020);
-  EXPECT_EQ(grid.Row, 1);
-  EXPECT_EQ(grid.RowOfYear(2020), -1);
-
-  s.AddXY(2020, 1);
-  s.AddXY(2025, 2);
-  s.AddXY(2030, 3);
-  EXPECT_EQ(grid.RowCount, 4);  // occasional: one row per point
-  EXPECT_EQ(grid.RowOfYear(2025), 2);
-  EXPECT_EQ(grid.RowOfYear(1), 2);  // a point index
-  EXPECT_EQ(grid.YearOfRow(3), 2030);
-  EXPECT_EQ(grid.YearOfRow(4), 0);
-  bool can = false;
-  grid.SelectCell(1, 1, can);
-  EXPECT_FALSE(can);
-  ASSERT_TRUE(grid.DropDown.Shown);
-  EXPECT_EQ(grid.DropDown.Years.front(), 2000);
-  EXPECT_EQ(grid.DropDown.Years.back(), 2024);
-  EXPECT_EQ(grid.DropDown.Years[std::size_t(grid.DropDown.Selected)], 2020);
-  EXPECT_EQ(grid.Col, 2);
-
-  s.SetZQType(stRepeated);
-  EXPECT_EQ(grid.RowCount, 12);  // one row per year, 2020 to 2030
-  EXPECT_EQ(grid.RowOfYear(2023), 4);
-  EXPECT_EQ(grid.YearOfRow(4), 2023);
-  grid.SelectCell(1, 4, can);
-  EXPECT_EQ(grid.DropDown.Years.front(), 2020);
-  EXPECT_EQ(grid.DropDown.Years.back(), 2024);
-
-  int reported = 0;
-  chart.OnYearChanged = [&](TYearChart&, int y) { reported = y; };
-  chart.MarkedYear = 2023;
-  grid.SelectCell(2, 4, can);
-  EXPECT_TRUE(can);
-  EXPECT_FALSE(grid.CanEdit);
-  grid.SelectCell(2, 5, can);
-  EXPECT_TRUE(grid.CanEdit);
-  EXPECT_EQ(reported, 2024);
-  EXPECT_TRUE(TYearGridEditor::IsReadOnlyYear(chart, 2023));
-  EXPECT_FALSE(TYearGridEditor::IsReadOnlyYear(chart, 2024));
-  chart.ReadOnly = true;
-  EXPECT_TRUE(TYearGridEditor::IsReadOnlyYear(chart, 2099));
-
-  // A row below the visible rows becomes row + 2 - the rows that fit.
-  grid.VisibleRowCount = 4;
-  grid.TopRow = 1;
-  grid.SelectYear(2029);
-  EXPECT_EQ(grid.TopRow, 10 + 2 - 4);
-  s.SetCurrent(0);
-  EXPECT_EQ(grid.Row, 1);
-  EXPECT_EQ(grid.TopRow, 1);
-}
-
 TEST(YearChartView, RenderShowsTheSeries) {
   TYearChartView view;
   view.resize(480, 320);
@@ -320,13 +261,12 @@ TEST(YearChartView, RenderShowsTheSeries) {
   s.OnAgeFromYear = [](std::string& t) { t = std::to_string(std::stoi(t) - 1960); };
   s.OnGetPayerChanged = [](int y, bool& c) { c = y == 2027; };
   TYearGrid grid(view.Chart());
-  grid.Editor().Refresh();
-  EXPECT_EQ(grid.rowCount(), 12);
+  EXPECT_EQ(grid.RowCount(), 12);
   view.show();
   QApplication::processEvents();
   const QImage img = view.grab().toImage();
-  // Kept beside the test runner for a look; docs/year-chart.png is a copy of it.
-  img.save("year-chart.png");
+  // docs/year-chart.png comes from here (docs/GUI.md).
+  if (const char* file = std::getenv("ZQ_SCREENSHOT")) EXPECT_TRUE(img.save(file));
   int entered = 0, points = 0, real = 0;
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {

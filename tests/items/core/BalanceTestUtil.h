@@ -9,15 +9,11 @@
 
 namespace zqtest {
 
-// Fakes: the inclusion rate 0.6667 (0.5 before 2000), TD_CG_MAX 1,000,000 + year, inflation adds
-// 1,000 (2,000 for farms), ChartItem the item itself, no tax lines unless given.
+// Fakes: the inclusion rate 0.6667 (0.5 before 2000), ChartItem the item itself, no tax lines
+// unless given.
 inline zq::TBalanceServices FakeBalanceServices(const zq::TTaxDataList* taxLines = nullptr) {
   zq::TBalanceServices s;
   s.GetCGRATE = [](zq::TModelData*, std::int32_t y) { return y < 2000 ? 0.5 : 0.6667; };
-  s.TD_CG_MAX = [](zq::TModelData*, std::int32_t y) { return 1000000.0 + y; };
-  s.InflateTD_CG = [](zq::TModelData*, double v, bool farm, std::int32_t) {
-    return v + (farm ? 2000 : 1000);
-  };
   s.ChartItem = [](zq::TFinItem* fi) { return fi; };
   s.TaxOutput = [taxLines](zq::TModelData*) { return taxLines; };
   return s;

@@ -161,16 +161,19 @@ TEST_F(CGPools, CreditYears) {
     EXPECT_EQ(b.adGEICredit->Count(), 2);
     EXPECT_EQ(b.adGEICredit->FindVal(2), r.paul);
   }
+  // The exemption limit is the plan's: 1,250,000 indexed by the government series from 2026.
+  for (std::int32_t y = 2025; y <= 2029; ++y) fx.Model->SetGovInflRateByYear(y, 0.02);
+  const double limit2030 = 1250000 * 1.02 * 1.02 * 1.02 * 1.02 * 1.02;
   b.InitCGCredit(2030, 0);
-  EXPECT_EQ(b.adCGCredit->FindVal(2), 1002030);  // no CLG item: TD_CG_MAX of the year
+  EXPECT_DOUBLE_EQ(b.adCGCredit->FindVal(2), limit2030);  // no CLG item: the limit of the year
   EXPECT_EQ(b.adCGCredit->FindVal(3), 5000);
-  EXPECT_EQ(b.FindVal("CGExempB", 2030, 2, 0), 1002030);
+  EXPECT_DOUBLE_EQ(b.FindVal("CGExempB", 2030, 2, 0), limit2030);
   EXPECT_EQ(b.FindVal("CGExempB", 2030, 3, 0), 5000);
-  // With a date: last year's value inflated, replaced by the item's yearly override.
+  // With a date: last year's value indexed one year, replaced by the item's yearly override.
   fx.Account2->SpecProps().SetValue("TD_CG_FARM", "1");
   b.InitCGCredit(2030, 1);
-  EXPECT_EQ(b.adCGCredit->FindVal(3), 2007);
-  EXPECT_EQ(b.adCGCredit->FindVal(2), 1000);
+  EXPECT_DOUBLE_EQ(b.adCGCredit->FindVal(3), 7 * 1.02);
+  EXPECT_EQ(b.adCGCredit->FindVal(2), 0);
   fx.Account2->SpecProps().SetValue("TD_CG_OT", "2029:1,2030:42");
   b.InitCGCredit(2030, 1);
   EXPECT_EQ(b.adCGCredit->FindVal(3), 42);

@@ -90,7 +90,7 @@ TEST_F(BalanceFile, SavesAndLoadsEqualAndKeepsOneCGExempB) {
   EXPECT_TRUE(r.CGManagers().empty());
   // The credit years are prepared from the file's accounts.
   EXPECT_EQ(r.adGEICredit->FindVal(2), 10);
-  EXPECT_EQ(r.adCGCredit->FindVal(2), 1002024);
+  EXPECT_EQ(r.adCGCredit->FindVal(2), 1250000);  // the exemption limit of 2024
   const TAccountDate* y = r.FindAccountDate("-5419", 2030);
   ASSERT_NE(y, nullptr);
   EXPECT_EQ(y->FinItemVal(0)->OwnerID, -1);
@@ -109,8 +109,8 @@ TEST_F(BalanceFile, SavesAndLoadsEqualAndKeepsOneCGExempB) {
   EXPECT_EQ(Summary(r2), Summary(r));
   // The loaded balance is the saved one, with the owners of item values unknown (-1) and the
   // exemption credit the preparation writes into "CGExempB".
-  b.FindOrAdd("CGExempB")->FindOrAdd(2024)->SetVal(2, 1002024);
-  b.FindOrAdd("CGExempB")->FindOrAdd(2024)->SetVal(3, 1002024);
+  b.FindOrAdd("CGExempB")->FindOrAdd(2024)->SetVal(2, 1250000);
+  b.FindOrAdd("CGExempB")->FindOrAdd(2024)->SetVal(3, 1250000);
   for (const auto& yy : *b.Find("-5419"))
     for (const auto& it : yy->FinItemVals) it->OwnerID = -1;
   EXPECT_EQ(Summary(r), Summary(b));
@@ -223,5 +223,5 @@ TEST_F(BalanceFile, SavedFuzzInputLoads) {
   EXPECT_EQ(b.FindAccountDate("-5419", 2031)->FinItemVal(0)->fVal, 2);
   EXPECT_EQ(b.Find("-5419")->Accounts, ",X,Y");
   EXPECT_EQ(b.adGEICredit->FindVal(1), 100);
-  EXPECT_EQ(b.FindVal("CGExempB", 2024, 1, 0), 1002024);  // the file's account, prepared anew
+  EXPECT_EQ(b.FindVal("CGExempB", 2024, 1, 0), 1250000);  // the file's account, prepared anew
 }

@@ -325,9 +325,9 @@ TEST(FinItemContrib, ContributionSettings) {
   EXPECT_DOUBLE_EQ(item->ContribPercent(2), 12.5);
   EXPECT_TRUE(item->ContribChecked(3));
   EXPECT_FALSE(item->ContribChecked(2));
-  EXPECT_FALSE(item->ContribChecked(-1));  // no payer list
-  item->ItemPayers = std::make_unique<TSharesList>();
-  item->ItemPayers->AddShare(fx.Mary, 100);
+  EXPECT_FALSE(item->ContribChecked(-1));  // no owners
+  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners->AddShare(fx.Mary, 2);
   EXPECT_TRUE(item->ContribChecked(-1));
   item->RemoveContribChecked();
   EXPECT_EQ(item->SpecProps().IndexOfName("ContribPercent2"), -1);

@@ -139,15 +139,18 @@ TEST(ItemClassRegistry, ParentsOfKnownClasses) {
 
 TEST(ItemClassRegistry, PlaceholderMakesNearestBuiltBaseWithItsOwnDescriptor) {
   zqtest::PlanFixture fx;
-  // Entry 103 has row 1, TAsset, whose family is not built: the object is a TFinanced that
-  // answers the TAsset descriptor, so both class tests hold for it.
-  TFinItem* asset = fx.NewItem(103);
-  EXPECT_TRUE(TAsset::ClassInfo()->IsPlaceholder());
-  EXPECT_EQ(asset->ItemClass(), TAsset::ClassInfo());
-  EXPECT_TRUE(asset->ItemClass()->InheritsFrom(TFinanced::ClassInfo()));
-  EXPECT_NE(ItemAs<TFinanced>(asset), nullptr);
-  EXPECT_EQ(ItemAs<TAsset>(asset), nullptr);
+  // Row 23, TPCShares, is a placeholder under TAsset: the object is a TAsset that answers the
+  // TPCShares descriptor, so both class tests hold for it.
+  fx.AddEntry(190, 23, 2);
+  TFinItem* shares = fx.NewItem(190);
+  EXPECT_TRUE(ItemClassByName("TPCShares")->IsPlaceholder());
+  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TPCShares"));
+  EXPECT_TRUE(shares->ItemClass()->InheritsFrom(TAsset::ClassInfo()));
+  EXPECT_NE(ItemAs<TAsset>(shares), nullptr);
   // A built row makes its own class.
+  TFinItem* asset = fx.NewItem(103);
+  EXPECT_FALSE(TAsset::ClassInfo()->IsPlaceholder());
+  EXPECT_NE(ItemAs<TAsset>(asset), nullptr);
   TFinItem* fin = fx.NewItem(101);
   EXPECT_EQ(fin->ItemClass(), TFinanced::ClassInfo());
   EXPECT_FALSE(fin->ItemClass()->InheritsFrom(TAsset::ClassInfo()));

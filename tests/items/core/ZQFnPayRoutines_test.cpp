@@ -463,10 +463,11 @@ TEST_F(LinkedPays, HomeRoutingNeedsATargetInsideTheAccount) {
   EXPECT_TRUE(loose->Pays()->Empty());
 }
 
-TEST_F(LinkedPays, FamilyRolesArePendingUntilBuilt) {
+TEST_F(LinkedPays, RealItemsAnswerTheirOwnRoles) {
   TFinItemList items;
+  // A real home without property-tax children links none of its pays.
   items.Add(Item(200, 1, 2));
-  EXPECT_THROW(CollectPortfolioLinkedPays(items, target, parties, true), EPending);
+  EXPECT_NO_THROW(CollectPortfolioLinkedPays(items, target, parties, true));
   // Rules that need no family role run as they are.
   items.Put(0, Item(201, 10, 20));
   CollectPortfolioLinkedPays(items, target, parties, true);

@@ -176,8 +176,8 @@ TEST_F(LoanPays, PayDownPrepaysTheBalanceAndReturnsTheRest) {
   EXPECT_EQ(loan->Prepayments->PayByYear(2024), nullptr);
   EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);
   // An owner who pays down automatically has every prepayment made by the pay-down.
-  loan->ItemPayers = std::make_unique<TSharesList>();
-  loan->ItemPayers->AddShare(fx.Paul, 100);
+  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners->AddShare(fx.Paul, 2);
   loan->SetContribChecked(fx.Paul->ID, true);
   loan->ClearAutoPayDown();
   EXPECT_FALSE(TFinItem::HasPays(loan->Prepayments));

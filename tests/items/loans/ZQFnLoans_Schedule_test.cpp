@@ -181,16 +181,20 @@ TEST_F(LoanSchedule, ALoanEndingEarlyIsPaidOffCancelledOrHandedOn) {
   const auto& c = Run(loan);
   EXPECT_DOUBLE_EQ(c.Get(c.Count() - 1)->Val, 0);
 
-  // Under an asset whose end-year transfer takes over its liabilities the balance is handed on.
+  // Under an asset whose end-year transfer to a corporation takes over its liabilities the
+  // balance is handed on.
   TFinItem* asset = fx.NewItem(103);
+  asset->SetdtStart(EncodeDate(2020, 1, 1));
+  asset->SetdtEnd(EncodeDate(2025, 6, 30));
+  TBenef transfer;
+  transfer.Participant = fx.Paul;
+  transfer.DspType = DSPTRANSCORP;
+  transfer.SetDspDate(EncodeDate(2025, 6, 30));
+  transfer.DSPTransferLiab = true;
+  asset->EncodeDisp(&transfer, -1, -1);
   auto* held = NewLoan(LoanTerms(12000, EncodeDate(2024, 1, 15), 10, 0), EncodeDate(2025, 6, 30),
                        loans::kMortgage, asset);
-  TLoanServices calls = LoanServices();
-  calls.PayOffLiabilitiesOnEndDate = [&](TFinItem* a) {
-    EXPECT_EQ(a, asset);
-    return false;
-  };
-  TLoanServicesGuard guard(calls);
+  ASSERT_FALSE(held->PayOffOnEndDate());
   const auto& h = Run(held);
   EXPECT_EQ(h.Get(h.Count() - 1)->PayDate, EncodeDate(2025, 6, 15));
   EXPECT_NEAR(StrToFloatDefDot(held->SpecProps().Values("TransferBalance"), 0), 12000 - 18 * 100, 1e-6);

@@ -1,0 +1,134 @@
+// The engine seam and the pipeline's other neighbour calls as they stand before their owners
+// answer them.
+#include "pipeline/ZQFnEngineSeam.h"
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnOwned.h"
+#include "platform/ZQException.h"
+
+namespace zq {
+
+TEngineCalls DefaultEngineCalls() {
+  TEngineCalls c;
+  c.KXCalcPfBalance = [](TModelData*, bool, std::int32_t, std::int32_t, bool, bool) {
+    ZQ_PENDING("TModelData::KXCalcPfBalance");
+  };
+  c.KXUSCalcPfBalance = [](TModelData*, bool, std::int32_t, std::int32_t, bool, bool) {
+    ZQ_PENDING("TModelData::KXUSCalcPfBalance");
+  };
+  c.RJCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::RJCalcPfBalance"); };
+  c.GQCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::GQCalcPfBalance"); };
+  c.DoSharesAutoWithdrawalsCalc = [](TModelData*, bool, TStringList*, TModelData*, TModelData*,
+                                     std::int32_t, std::int32_t, TParticipant*, TFinItem*, double,
+                                     bool, bool, double, double&, double&, bool&) {
+    ZQ_PENDING("TModelData::DoSharesAutoWithdrawalsCalc");
+  };
+  c.DoSharesAutoWithdrawalsCalcForOperatincCo = [](TModelData*, std::int32_t, std::int32_t,
+                                                   std::int32_t, double, bool&) {
+    ZQ_PENDING("TModelData::DoSharesAutoWithdrawalsCalcForOperatincCo");
+  };
+  c.GetCashOnHand = [](TModelData*, TIndDblList&, std::int32_t, bool, bool, bool) {
+    ZQ_PENDING("TModelData::GetCashOnHand");
+  };
+  c.GetDeductedVehicleExpenses = [](TModelData* md, std::int32_t PartyID, std::int32_t Year) {
+    const TBalance& b = *md->Balance;
+    return (b.FindVal("BUSVHCCA", Year, PartyID, 0) + b.FindVal("BUSVH", Year, PartyID, 0)) *
+           b.FindVal("TD_VH", Year, PartyID, 0) / 100;
+  };
+  c.GetToPartyByUID = [](TModelData*, TParticipant*) -> TParticipant* {
+    ZQ_PENDING("TModelData::GetToPartyByUID");
+  };
+  c.SetDebtAutoWDPrepayments = [](TModelData*, std::int32_t, TFinItem*, double, std::int32_t,
+                                  bool& fChanged) { fChanged = false; };
+  c.SetCDALoanAutoWDPrepayments = [](TModelData*, std::int32_t, TFinItem*, double, std::int32_t,
+                                     bool& fChanged) { fChanged = false; };
+  c.SetKESalaryAutoWDVal = [](TModelData*, double, std::int32_t, std::int32_t, TParticipant*, bool,
+                              bool& Changed) { Changed = false; };
+  c.SortWDForEstateWealth = [](TModelData*, TStringList&) {
+    ZQ_PENDING("TModelData::SortWDForEstateWealth");
+  };
+  c.ExtraUpdate = [](TModelData*) {};
+  c.GetPartyTrustBenefCapitalPercent = [](TModelData*, std::uint32_t, std::int32_t) -> std::int32_t {
+    ZQ_PENDING("TModelData::GetPartyTrustBenefCapitalPercent");
+  };
+  c.GetPartyTrustBenefIncomePercentForYear = [](TModelData*, TFinItem*, std::int32_t) -> double {
+    ZQ_PENDING("TModelData::GetPartyTrustBenefIncomePercentForYear");
+  };
+  c.GQSaveDistributionsManualVals = [](TModelData*) {
+    ZQ_PENDING("TModelData::GQSaveDistributionsManualVals");
+  };
+  c.GQTrustGetAlloc = [](TModelData*, TParticipant*) -> TFinItem* {
+    ZQ_PENDING("TModelData::GQTrustGetAlloc");
+  };
+  return c;
+}
+
+TEngineCalls& TModelData::EngineCalls() {
+  static TEngineCalls calls = DefaultEngineCalls();
+  return calls;
+}
+
+TRecalcCalls DefaultRecalcCalls() {
+  TRecalcCalls c;
+  c.ProcessMessages = [] {};
+  c.ClearAutoPays = [](TModelData*, bool, bool) { ZQ_PENDING("TModelData::ClearAutoPays"); };
+  c.ClearOpenPortfolioContributions = [](TModelData*) {
+    ZQ_PENDING("TModelData::ClearOpenPortfolioContributions");
+  };
+  c.ClearEducationCashSourceAndUse = [](TModelData*) {
+    ZQ_PENDING("TModelData::ClearEducationCashSourceAndUse");
+  };
+  c.CalcRetPlanAutoWD = [](TModelData*, std::int32_t, bool) { ZQ_PENDING("TModelData::CalcRetPlanAutoWD"); };
+  c.RecalculateEntiesUsedTQAllocations = [](TModelData* md) { md->RecalculateEntiesUsedTQAllocations(nullptr); };
+  c.CalculateAllPortfoliosFees = [](TModelData*) { ZQ_PENDING("TModelData::CalculateAllPortfoliosFees"); };
+  c.ReCalculateRJAssetClasses = [](TModelData*) { ZQ_PENDING("TModelData::ReCalculateRJAssetClasses"); };
+  c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
+  c.IsPartyUSEstateOwner = [](TModelData*, TParticipant*) -> bool {
+    ZQ_PENDING("TModelData::IsPartyUSEstateOwner");
+  };
+  c.GQCalcTaxableYearBalanace = [](TModelData*, std::int32_t) {
+    ZQ_PENDING("TModelData::GQCalcTaxableYearBalanace");
+  };
+  c.BuySell = [](TFinItem* Asset) -> TFinItem* {
+    auto* o = dynamic_cast<TOwned*>(Asset);
+    return o ? o->BuySell : nullptr;
+  };
+  c.IsSellOrCGChild = [](TFinItem*, TFinItem*) -> bool { ZQ_PENDING("TAsset::Sell"); };
+  c.ConversionDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TAsset::GetConversionDate"); };
+  c.TransferredFrom = [](TFinItem*) -> const TSharesList* { ZQ_PENDING("TAsset::slTransferredFromList"); };
+  c.DecodeDisp = [](TFinItem*, TBenef&) { ZQ_PENDING("TAsset::DecodeDisp"); };
+  c.EncodeDisp = [](TFinItem*, const TBenef&) { ZQ_PENDING("TAsset::EncodeDisp"); };
+  c.SetTransferOutToTrustManualValues = [](TFinItem*) {
+    ZQ_PENDING("TPortfolio::SetTransferOutToTrustManualValues");
+  };
+  c.SetWithdrawalsManualValues = [](TFinItem*) { ZQ_PENDING("TPortfolio::SetWithdrawalsManualValues"); };
+  c.EditDed = [](TFinItem*) -> bool { ZQ_PENDING("TRRSPDeduction::EDITDED"); };
+  c.CalculateDeduction = [](TFinItem*) { ZQ_PENDING("TRRSPDeduction::Calculate"); };
+  c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
+  c.SaveManualValues = [](TFinItem*) { ZQ_PENDING("TRESP::SaveManualValues"); };
+  c.SetUnusedConManualValues = [](TFinItem*) { ZQ_PENDING("TTFSA::SetUnusedConManualValues"); };
+  c.TransIn = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::TransIn"); };
+  c.DCPWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::DCPWD"); };
+  c.GetMeltdown = [](TFinItem*) -> TRecalcCalls::TMeltdown { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
+  c.SetMeltdown = [](TFinItem*, const TRecalcCalls::TMeltdown&) { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
+  c.SaveWDValues = [](TFinItem*) { ZQ_PENDING("TRetPlan::SaveWDValues"); };
+  c.RestoreWDValues = [](TFinItem*) { ZQ_PENDING("TRetPlan::RestoreWDValues"); };
+  c.ClearMeltdown = [](TFinItem*) { ZQ_PENDING("TRetPlan::ClearMeltdown"); };
+  c.GetFirstMeltdownYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRetPlan::GetFirstMeltdownYear"); };
+  c.MeltdownToZero = [](TFinItem*, std::int32_t, std::int32_t) { ZQ_PENDING("TRetPlan::MeltdownToZero"); };
+  c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TRetPlan::ApplyRate"); };
+  c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
+  c.DivType = [](TFinItem*) -> TDivType { ZQ_PENDING("TCDiv::DivType"); };
+  c.CrdUseType = [](TFinItem*) -> TCrdUseType { ZQ_PENDING("TCrdUse::CrdUseType"); };
+  c.SetRedemptionAutoWD = [](TFinItem*, std::int32_t, std::int32_t, double, double) -> bool {
+    ZQ_PENDING("TCorpShare::SetRedemptionAutoWD");
+  };
+  return c;
+}
+
+TRecalcCalls& TModelData::RecalcCalls() {
+  static TRecalcCalls calls = DefaultRecalcCalls();
+  return calls;
+}
+
+}  // namespace zq

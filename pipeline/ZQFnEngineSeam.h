@@ -1,0 +1,194 @@
+#pragma once
+// The engine seam: the one table through which the recalculation reaches the product engines
+// (the personal projection of the Canadian and the US edition, the corporate projection, the
+// trust projection) and the helpers of those engines that the pipeline and the model services
+// call. The engines' units fill the table at start-up; until then every engine is a pending call.
+// Tests put a scripted fake engine in place with TEngineCallsGuard.
+//
+// Contract of an engine (KXCalcPfBalance, KXUSCalcPfBalance, RJCalcPfBalance, GQCalcPfBalance):
+// - It runs on the model md it is given, whose Balance holds the base and preparatory balance
+//   (CalcBaseBalance, CalcPrePfBalance) when the recalculation calls it, and projects into that
+//   Balance year by year. It writes DoingBalanceCalc.Year as it moves from year to year.
+// - AutoWDCalcYear -1 is a full projection over the years. The automatic-withdrawal solver passes
+//   instead the distance of the year it works on from the current year (0 = the current year) and
+//   relies on the run recalculating that year from the balance as it stands.
+// - ExitYear -1 runs to the end; otherwise the run stops after ExitYear (that year is still
+//   projected). The US edition is always called with ExitYear -1.
+// - DoSpendAllCash spends the participants' cash surplus of each year; NeedEducCalc and
+//   NeedLiabCalc switch the automatic education payments and liability pay-downs of the run on.
+// - It may change the balance, the pays of the model's items (automatic values carry the props
+//   "AUTO"), the items' derived children and DoingBalanceCalc.Year. It must leave as it found
+//   them, on every path (an exception included, through scope guards): the plan date (CurDate and
+//   its parts), the library-wide values of model/ZQFnCurrent.h (FullYearPass, StopRequested, the
+//   save switches, the current model) and CalcByTaxableYears, the model's other TDoingRec records
+//   and its participants' settings. It reads FullYearPass to know that the first of the two
+//   passes of a corporate or trust recalculation runs, and may read StopRequested to stop early.
+// - An engine may call back into the pipeline (CalcBalance of this or another model, the posting
+//   operations AddToBalance and DelFromBalance, InflateTaxValue); a nested CalcBalance keeps the
+//   outer run's DoingBalanceCalc.Act.
+// - It reports failure by raising; the recalculation then leaves the balance unstamped.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "foundation/ZQFnDecl_Lists.h"
+#include "foundation/ZQServicesGuard.h"
+#include "items/core/ZQFnBalance.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQStrings.h"
+
+namespace zq {
+
+class TJQShares;
+
+struct TEngineCalls {
+  // ---- the engines ----
+  std::function<void(TModelData* md, bool DoSpendAllCash, std::int32_t AutoWDCalcYear,
+                     std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc)>
+      KXCalcPfBalance;
+  std::function<void(TModelData* md, bool DoSpendAllCash, std::int32_t AutoWDCalcYear,
+                     std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc)>
+      KXUSCalcPfBalance;
+  std::function<void(TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear)> RJCalcPfBalance;
+  std::function<void(TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear)> GQCalcPfBalance;
+
+  // ---- helpers of the corporate projection ----
+  // One step of the share redemption or dividend withdrawals of a linked corporation for the
+  // year; updates the caller's optimisation room (PFVal), cash need (OptimizedIncomeVal) and the
+  // linked corporation's recalculated flag.
+  std::function<void(TModelData* md, bool CalcDiv, TStringList* PrincPartyLinks, TModelData* ImpMd,
+                     TModelData* ImpMainMd, std::int32_t ImpPartyID, std::int32_t Year,
+                     TParticipant* Participant, TFinItem* SharesAutoWD, double aValAsset,
+                     bool DoOptimizationForShares, bool DoOptimizationFromTaxableFirst,
+                     double DoubleValue, double& PFVal, double& OptimizedIncomeVal,
+                     bool& RJBalanceCalculatedForYear)>
+      DoSharesAutoWithdrawalsCalc;
+  // Draws dividends of the operating corporation for the holding corporation; fChaged tells
+  // whether anything changed.
+  std::function<void(TModelData* md, std::int32_t aOperatingCorpID, std::int32_t aHoldingCoprID,
+                     std::int32_t aYear, double aSumDiv, bool& fChaged)>
+      DoSharesAutoWithdrawalsCalcForOperatincCo;
+  // Fills List with the cash, by year, the party could draw from its automatic-withdrawal assets.
+  std::function<void(TModelData* md, TIndDblList& List, std::int32_t PartyID, bool FullCurrentYear,
+                     bool BeforePayDownCash, bool OneYear)>
+      GetCashOnHand;
+  // The deductible vehicle expenses of a party in a year: (vehicle expenses "BUSVH" + vehicle
+  // capital cost allowance "BUSVHCCA") x the deductible percentage "TD_VH" / 100, read from the
+  // balance.
+  std::function<double(TModelData* md, std::int32_t PartyID, std::int32_t Year)> GetDeductedVehicleExpenses;
+  // The participant linked to a party by a UID link of kind 1, looking both ways; nil when none.
+  std::function<TParticipant*(TModelData* md, TParticipant* Party)> GetToPartyByUID;
+  // Prepayments of debts and capital-dividend-account loans: nothing changes (fChanged false).
+  std::function<void(TModelData* md, std::int32_t CorpID, TFinItem* JQDebt, double Val,
+                     std::int32_t Year, bool& fChanged)>
+      SetDebtAutoWDPrepayments;
+  std::function<void(TModelData* md, std::int32_t CorpID, TFinItem* CDALoan, double Val,
+                     std::int32_t Year, bool& fChanged)>
+      SetCDALoanAutoWDPrepayments;
+  // Only clears Changed; the linked plan is left unchanged.
+  std::function<void(TModelData* md, double WDValue, std::int32_t Year, std::int32_t CorpID,
+                     TParticipant* KXParty, bool fLimitToMaxRRSPCon, bool& Changed)>
+      SetKESalaryAutoWDVal;
+  // Reorders withdrawal sources by the class order of the running estate/wealth trial
+  // (DoingEstateWealth.WDOrder).
+  std::function<void(TModelData* md, TStringList& Sources)> SortWDForEstateWealth;
+  // Nothing.
+  std::function<void(TModelData* md)> ExtraUpdate;
+
+  // ---- helpers of the trust projection ----
+  // The party's capital-beneficiary percentage in the trust.
+  std::function<std::int32_t(TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID)>
+      GetPartyTrustBenefCapitalPercent;
+  // The percentage (0 to 100) of the pool a beneficiary's allocation receives in a year.
+  std::function<double(TModelData* md, TFinItem* Allocation, std::int32_t Year)>
+      GetPartyTrustBenefIncomePercentForYear;
+  // Copies every trust-beneficiary allocation's calculated distributions into its manual values.
+  std::function<void(TModelData* md)> GQSaveDistributionsManualVals;
+  // The trust-distributions item of a trust; nil when none.
+  std::function<TFinItem*(TModelData* md, TParticipant* Trust)> GQTrustGetAlloc;
+};
+
+// The table as it stands before any engine fills it.
+TEngineCalls DefaultEngineCalls();
+
+// Replaces the engine seam for a scope and restores the previous table.
+using TEngineCallsGuard = TServicesGuard<TEngineCalls, &TModelData::EngineCalls>;
+
+// What the recalculation needs of the later parts of the pipeline, of the model services built
+// elsewhere and of the item families. Each member defaults to a pending call (or, where the
+// owner is built, to the owner's member) until its owner answers it; tests put fakes in place
+// with TRecalcCallsGuard.
+struct TRecalcCalls {
+  // Lets the window handle pending messages between the steps of a long run (nothing by default).
+  std::function<void()> ProcessMessages;
+  // ---- later parts of the pipeline and of the model services ----
+  std::function<void(TModelData* md, bool ClearAutoContrib, bool ClearAutoWD)> ClearAutoPays;
+  std::function<void(TModelData* md)> ClearOpenPortfolioContributions;
+  std::function<void(TModelData* md)> ClearEducationCashSourceAndUse;
+  // The automatic-withdrawal solver over the years up to LastYear (the further arguments of the
+  // solver are false, 0 or nil here); saves the model when fSave.
+  std::function<void(TModelData* md, std::int32_t LastYear, bool fSave)> CalcRetPlanAutoWD;
+  std::function<void(TModelData* md)> RecalculateEntiesUsedTQAllocations;
+  std::function<void(TModelData* md)> CalculateAllPortfoliosFees;
+  std::function<void(TModelData* md)> ReCalculateRJAssetClasses;
+  std::function<void(TModelData* md)> FillShareRedemptionList;
+  std::function<bool(TModelData* md, TParticipant* P)> IsPartyUSEstateOwner;
+  std::function<void(TModelData* md, std::int32_t ExitYear)> GQCalcTaxableYearBalanace;
+
+  // ---- the asset family ----
+  // An asset's role children; nil when it has none.
+  std::function<TFinItem*(TFinItem* Asset)> BuySell;
+  // The child is the asset's Sell, CG or DonCG child (TaxYearByEnd) / its BuySell child.
+  std::function<bool(TFinItem* Asset, TFinItem* Child)> IsSellOrCGChild;
+  // The asset's conversion date (0: none).
+  std::function<TDateTime(TFinItem* Asset)> ConversionDate;
+  // The settlors an asset was transferred from (the asset's slTransferredFromList); nil when none.
+  std::function<const TSharesList*(TFinItem* Asset)> TransferredFrom;
+  // The asset's own disposition ("DSP") read into Benef / written from Benef (DecodeDisp,
+  // EncodeDisp).
+  std::function<void(TFinItem* Asset, TBenef& Benef)> DecodeDisp;
+  std::function<void(TFinItem* Asset, const TBenef& Benef)> EncodeDisp;
+
+  // ---- investment accounts and registered plans ----
+  std::function<void(TFinItem* Portfolio)> SetTransferOutToTrustManualValues;
+  std::function<void(TFinItem* Portfolio)> SetWithdrawalsManualValues;
+  std::function<bool(TFinItem* Deduction)> EditDed;  // TRRSPDeduction.EDITDED
+  std::function<void(TFinItem* Deduction)> CalculateDeduction;
+  std::function<TFinItem*(TFinItem* Plan)> RetWD;
+  std::function<void(TFinItem* RESP)> SaveManualValues;
+  std::function<void(TFinItem* TFSA)> SetUnusedConManualValues;
+  std::function<TFinItem*(TFinItem* TFSA)> TransIn;
+  std::function<TFinItem*(TFinItem* TFSA)> DCPWD;
+  // The meltdown fields of a registered plan (TRetPlan) and its steps.
+  struct TMeltdown {
+    bool OldSubjectToMeltdown = false;
+    bool SubjectToMeltdown = false;
+    std::int32_t SubjectToMeltdownLastYear = -1;
+    std::int32_t SubjectToMeltdownFirstYear = -1;
+  };
+  std::function<TMeltdown(TFinItem* Plan)> GetMeltdown;
+  std::function<void(TFinItem* Plan, const TMeltdown& Fields)> SetMeltdown;
+  std::function<void(TFinItem* Plan)> SaveWDValues;
+  std::function<void(TFinItem* Plan)> RestoreWDValues;
+  std::function<void(TFinItem* Plan)> ClearMeltdown;
+  std::function<std::int32_t(TFinItem* Plan)> GetFirstMeltdownYear;
+  std::function<void(TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear)> MeltdownToZero;
+  std::function<void(TFinItem* Item)> ApplyRate;
+  // The government pension item's OAS start date.
+  std::function<TDateTime(TFinItem* OASCPP)> OASStartDate;
+
+  // ---- corporate holdings and further items (the terms of a share class come from the
+  // model's ShareServices) ----
+  // The dividend kind of a dividend item (TCDiv) and the credit kind of a credit-use item (TCrdUse).
+  std::function<TDivType(TFinItem* CDiv)> DivType;
+  std::function<TCrdUseType(TFinItem* CrdUse)> CrdUseType;
+  // Sets the class's automatic redemption of the year; true when it changed.
+  std::function<bool(TFinItem* CorpShare, std::int32_t Year, std::int32_t RJPartyID, double Price,
+                     double Value)>
+      SetRedemptionAutoWD;
+};
+
+TRecalcCalls DefaultRecalcCalls();
+using TRecalcCallsGuard = TServicesGuard<TRecalcCalls, &TModelData::RecalcCalls>;
+
+}  // namespace zq

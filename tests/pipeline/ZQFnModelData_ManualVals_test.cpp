@@ -1,0 +1,210 @@
+// Manual values kept before a recalculation, the RRIF meltdown and the automatic share
+// redemptions; the dispositions of the seniors' home sale.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModelData_Shares.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/RecalcFakes.h"
+
+namespace {
+
+using namespace zq;
+
+int Row(const char* cls) { return ItemClassIndex(ItemClassByName(cls)); }
+
+struct PlanItems {
+  zqtest::PlanFixture fx;
+  TRecalcCallsGuard guard{zqtest::QuietRecalcCalls()};
+  TRecalcCalls& calls = TModelData::RecalcCalls();
+  TModelData& md = *fx.Model;
+  TFinItem* Owned(std::int32_t entry, TParticipant* owner) {
+    TFinItem* fi = fx.NewItem(entry);
+    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners->AddShare(owner, kOwnerFlagOwner);
+    return fi;
+  }
+};
+
+TEST(ManualValues, RRSPDeductionsKeepTheirTypedValuesByTheFirstProperty) {
+  PlanItems t;
+  t.fx.AddEntry(1200, Row("TRRSPDeduction"), 2);
+  TFinItem* edited = t.Owned(1200, t.fx.Paul);
+  TFinItem* computed = t.Owned(1200, t.fx.Paul);
+  struct Case {
+    const char* props;
+    double manual;
+  } cases[] = {{"1,250", 500}, {"0,250", -1}, {"x,250", -1}, {"", -1}};
+  int year = 2024;
+  for (const Case& c : cases) {
+    t.fx.AddPay(edited, year, 500)->SetProps(c.props);
+    t.fx.AddPay(computed, year, 500)->SetProps(c.props);
+    ++year;
+  }
+  for (TPay* p : *computed->Pays()) p->ManualVal = 42;
+  t.calls.EditDed = [&](TFinItem* fi) { return fi == edited; };
+  t.md.SetRRSPsManualDedValues();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].props);
+    EXPECT_EQ(edited->Pays()->Get(int(i))->ManualVal, cases[i].manual);
+    EXPECT_EQ(computed->Pays()->Get(int(i))->ManualVal, 42);  // not user-edited: left alone
+  }
+}
+
+TEST(ManualValues, RegisteredPlansKeepTheirTypedWithdrawals) {
+  PlanItems t;
+  t.fx.AddEntry(1307, Row("TRRIF"), 2);
+  TFinItem* plan = t.Owned(1307, t.fx.Paul);
+  TFinItem* wd = t.fx.NewItem(100, plan);
+  t.fx.AddPay(wd, 2024, 700);
+  t.fx.AddPay(wd, 2025, 800);
+  TFinItem* noWD = t.Owned(1307, t.fx.Mary);
+  t.calls.RetWD = [&](TFinItem* fi) { return fi == plan ? wd : nullptr; };
+  t.md.SetRetWDManualValues();
+  EXPECT_EQ(wd->Pays()->Get(0)->ManualVal, 700);
+  EXPECT_EQ(wd->Pays()->Get(1)->ManualVal, 800);
+  (void)noWD;
+}
+
+// Registered plans of the meltdown with their fields kept by the test.
+struct MeltPlan : PlanItems {
+  std::map<TFinItem*, TRecalcCalls::TMeltdown> fields;
+  std::map<TFinItem*, std::int32_t> firstYear;
+  std::map<TFinItem*, TFinItem*> wd;
+  std::vector<std::string> log;
+  MeltPlan() {
+    fx.AddEntry(1239, Row("TRRSP"), 2);
+    fx.AddEntry(1444, Row("TOAS_CPP"), 2);
+    calls.GetMeltdown = [this](TFinItem* p) { return fields[p]; };
+    calls.SetMeltdown = [this](TFinItem* p, const TRecalcCalls::TMeltdown& m) { fields[p] = m; };
+    calls.GetFirstMeltdownYear = [this](TFinItem* p) { return firstYear[p]; };
+    calls.RetWD = [this](TFinItem* p) { return wd.count(p) ? wd[p] : nullptr; };
+    calls.SaveWDValues = [this](TFinItem* p) { log.push_back("save " + p->FName); };
+    calls.RestoreWDValues = [this](TFinItem* p) { log.push_back("restore " + p->FName); };
+    calls.ClearMeltdown = [](TFinItem*) {};
+    calls.ApplyRate = [this](TFinItem* p) { log.push_back("apply " + p->FName); };
+    calls.MeltdownToZero = [this](TFinItem* p, std::int32_t a, std::int32_t b) {
+      log.push_back("melt " + p->FName + " " + std::to_string(a) + "-" + std::to_string(b));
+    };
+    calls.OASStartDate = [](TFinItem*) { return EncodeDate(2035, 7, 1); };
+  }
+  TFinItem* Plan(TParticipant* owner, const std::string& name, std::int32_t first) {
+    TFinItem* p = Owned(1239, owner);
+    p->FName = name;
+    firstYear[p] = first;
+    wd[p] = fx.NewItem(100, p);
+    fx.AddPay(wd[p], 2024, 900);
+    return p;
+  }
+};
+
+TEST(Meltdown, PlansOfParticipantsWhoAskForItMeltToZero) {
+  MeltPlan t;
+  t.fx.Paul->SetTaxVal(TAX_OPTRRSPMELTDOWN, 1);
+  t.fx.Paul->RRIFMeltdownLastYear = -1;
+  t.fx.Paul->RRIFMeltdownFirstYear = 2024;
+  TFinItem* early = t.Plan(t.fx.Paul, "early", 2020);
+  TFinItem* late = t.Plan(t.fx.Paul, "late", 2030);
+  TFinItem* marys = t.Plan(t.fx.Mary, "marys", 2020);
+  t.fields[marys].SubjectToMeltdown = true;  // Mary switched the meltdown off since
+  t.md.MeltdownRetPlansForOAS();
+  // Without a government pension item the last meltdown year is the current year, kept.
+  EXPECT_EQ(t.fx.Paul->RRIFMeltdownLastYear, 2024);
+  EXPECT_TRUE(t.fields[early].SubjectToMeltdown);
+  EXPECT_FALSE(t.fields[late].SubjectToMeltdown);
+  EXPECT_EQ(t.wd[early]->Pays()->Get(0)->NomVal(), 0);
+  EXPECT_EQ(t.wd[late]->Pays()->Get(0)->NomVal(), 900);
+  EXPECT_EQ(t.log, (std::vector<std::string>{"save early", "save late", "apply early",
+                                             "melt early 2024-2024", "restore marys"}));
+  EXPECT_FALSE(t.md.DoingAutoRRIFMeltdown.Act);
+
+  // With a government pension the last year is the year before its OAS start.
+  MeltPlan u;
+  u.fx.Mary->SetTaxVal(TAX_OPTRRSPMELTDOWN, 1);
+  u.fx.Mary->RRIFMeltdownLastYear = -1;
+  u.Owned(1444, u.fx.Mary);
+  u.md.MeltdownRetPlansForOAS();
+  EXPECT_EQ(u.fx.Mary->RRIFMeltdownLastYear, 2034);
+}
+
+TEST(Redemptions, AnyMatchingShareClassThatChangesCounts) {
+  PlanItems t;
+  t.fx.AddEntry(1500, Row("TCorpShare"), 2);
+  t.fx.Corp->AutoRedemYearFrom = 2025;
+  t.fx.Corp->AutoRedemYearTo = 2030;
+  TFinItem* first = t.Owned(1500, t.fx.Corp);
+  TFinItem* other = t.Owned(1500, t.fx.Corp);
+  TFinItem* last = t.Owned(1500, t.fx.Corp);
+  TFinItem* held = t.fx.NewItem(100);
+  std::map<TFinItem*, TCrpShrTerms> terms{{first, {SHRTYPE_PREF, SHRCLS_A}},
+                                          {other, {SHRTYPE_PREF, SHRCLS_B}},
+                                          {last, {SHRTYPE_PREF, SHRCLS_A}},
+                                          {held, {SHRTYPE_PREF, SHRCLS_A}}};
+  TShareServices shares = ShareServices();
+  shares.CrpShr = [&](TFinItem* fi) -> const TCrpShrTerms* { return &terms[fi]; };
+  TShareServicesGuard sharesGuard(shares);
+  std::vector<std::string> set;
+  t.calls.SetRedemptionAutoWD = [&](TFinItem* fi, std::int32_t year, std::int32_t party, double, double value) {
+    set.push_back(std::to_string(fi == first) + " " + std::to_string(year) + " " + std::to_string(party) + " " +
+                  std::to_string(int(value)));
+    return fi == first;  // only the first class changes
+  };
+  bool changed = false;
+  t.md.SetRedemptionsAutoWDVal(5000, 2026, t.fx.Corp->ID, held, 2, 3000, changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(set, (std::vector<std::string>{"1 2026 2 3000", "0 2026 2 3000"}));
+  set.clear();
+  t.md.SetRedemptionsAutoWDVal(5000, 2031, t.fx.Corp->ID, held, 2, 3000, changed);
+  EXPECT_FALSE(changed);
+  t.md.SetRedemptionsAutoWDVal(5000, 2026, t.fx.Paul->ID, held, 2, 3000, changed);
+  EXPECT_FALSE(changed);
+  EXPECT_TRUE(set.empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dispositions of the seniors' home sale
+
+TEST(HomeSale, EncodeAndApplyKeepsAnEarlierOwnSaleElseSellsAtTheDate) {
+  PlanItems t;
+  TFinItem* home = t.fx.NewItem(100);
+  std::map<TFinItem*, TBenef*> own;
+  TBenef stored;
+  t.calls.DecodeDisp = [&](TFinItem*, TBenef& b) {
+    b.DspType = stored.DspType;
+    b.SetDspDate(stored.DspDate());
+    b.DspParty = stored.DspParty;
+  };
+  t.calls.EncodeDisp = [&](TFinItem* fi, const TBenef& b) {
+    stored.DspType = b.DspType;
+    stored.SetDspDate(b.DspDate());
+    fi->SpecProps().SetValue("DSP", "set");
+  };
+  const TDateTime dt = EncodeDate(2040, 12, 31);
+  // No own disposition: a sale at the date, whatever the beneficiaries hold.
+  EXPECT_EQ(t.md.KXT_EncodeAndApplyDspProps(home, dt), "");
+  EXPECT_EQ(stored.DspType, DSPSELL);
+  EXPECT_EQ(stored.DspDate(), dt);
+  // An own sale dated before the date stays, and its text is the answer.
+  stored.SetDspDate(EncodeDate(2030, 5, 1));
+  stored.DspParty = t.fx.Mary;
+  const std::string text = t.md.KXT_EncodeAndApplyDspProps(home, dt);
+  EXPECT_EQ(stored.DspDate(), EncodeDate(2030, 5, 1));
+  EXPECT_EQ(text, "-1,1," + FloatToStrDot(EncodeDate(2030, 5, 1)) + ",3,0,-1,0");
+  TBenef back;
+  t.md.KXT_DecodeDspProps(text, back);
+  EXPECT_EQ(back.Participant, nullptr);
+  EXPECT_EQ(back.DspParty, t.fx.Mary);
+  EXPECT_EQ(back.DspDate(), EncodeDate(2030, 5, 1));
+  EXPECT_EQ(back.DspVal, -1);
+  (void)own;
+}
+
+}  // namespace

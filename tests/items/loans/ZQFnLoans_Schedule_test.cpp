@@ -283,6 +283,27 @@ TEST_F(LoanSchedule, AnOwnersEstatePaysItsShareAtDeath) {
   EXPECT_TRUE(paid->EstDbt.empty());
 }
 
+TEST_F(LoanSchedule, CapitalisedInterestGrowsTheBalanceAndIsPaidAtTheEnd) {
+  auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 1, 1), 1, 12, RepayEQU), 0);
+  loan->CapitalizeInterests = true;
+  const auto& s = Run(loan);
+  // Equal parts of 1,000; the interest of each month is added to what is owed instead of paid.
+  EXPECT_DOUBLE_EQ(s.Get(0)->Val, 1000);
+  EXPECT_DOUBLE_EQ(s.Get(0)->Balance, 11000 + 120);
+  EXPECT_DOUBLE_EQ(s.Get(1)->Balance, 10000 + 120 + RoundToDecimals(11120 * 0.01, 2));
+  EXPECT_DOUBLE_EQ(loan->GetLoanProps()->IntSum, 0);
+  double cap = 0, owed = 12000;
+  for (int i = 0; i < 12; ++i) {
+    cap += RoundToDecimals((owed + cap) * 0.01, 2);
+    owed -= 1000;
+  }
+  // The capitalised interest is repaid on 31 December of the last payment's year.
+  const TMortPaymentRec* last = s.Get(s.Count() - 1);
+  EXPECT_EQ(last->PayDate, EncodeDate(2024, 12, 31));
+  EXPECT_NEAR(last->Val, cap, 1e-6);
+  EXPECT_DOUBLE_EQ(last->Princ, 0);
+}
+
 TEST_F(LoanSchedule, AMortgageRenewsAtTheEndOfItsTerm) {
   auto t = LoanTerms(100000, EncodeDate(2024, 2, 1), 25, 6);
   t->TermYears = 5;

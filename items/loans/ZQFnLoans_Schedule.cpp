@@ -541,6 +541,30 @@ void TMortgage::ListEstPaid(TStringList& List) {
       List.AddObject(key + "=" + FloatToStrDot(share), person);
     }
   }
+  // A joint tenant who dies first leaves its part to the heirs of its beneficiary record, not to
+  // its estate.
+  auto* asset = ItemAs<TOwned>(holder);
+  if (!asset || !(holder->ItemClass() && holder->ItemClass()->InheritsFrom(ItemClassOf(icl::TAsset)))) return;
+  std::vector<TParty*> dead;
+  asset->ListJTWROSDead(dead, -1);
+  for (TParty* owner : dead) {
+    if (!owner) continue;
+    const TBenef* record = nullptr;
+    for (const TBenef* b : *benefs)
+      if (b && b->Participant == owner) record = b;
+    if (!record || record->Count() == 0) continue;
+    for (int i = List.Count() - 1; i >= 0; --i) {
+      if (List.Objects(i) != owner || List.Names(i).compare(0, 1, "-") == 0) continue;
+      const std::string month = List.Names(i);
+      const double value = StrToFloatDefDot(List.ValueFromIndex(i), 0);
+      List.Delete(i);
+      for (int k = 0; k < record->Count(); ++k) {
+        const TPayer* heir = record->Get(k);
+        if (heir->Party) List.AddObject("-" + month + "=" + FloatToStrDot(value * heir->Share / 100), heir->Party);
+      }
+      break;
+    }
+  }
 }
 
 }  // namespace zq

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/loans/ZQFnLoans.h"
 #include "tests/items/loans/LoanFixture.h"
 
@@ -364,6 +365,46 @@ TEST_F(LoanSchedule, ALinkedPolicyRepaysTheLoanAfterTheInsuredsDeath) {
     for (int i = 0; i < s.Count(); ++i) EXPECT_TRUE(s.Get(i)->EstDbt.empty());  // no estate payment
     if (c.applied < 120000 - 84 * 500) EXPECT_GT(s.Get(s.Count() - 1)->PayDate, EncodeDate(2031, 1, 1));
   }
+}
+
+TEST_F(LoanSchedule, AJointTenantsPartPassesToTheSurvivor) {
+  fx.Paul->LifeExp = EncodeDate(2030, 6, 10);
+  TFinItem* home = fx.NewItem(103);
+  home->SetdtStart(EncodeDate(2024, 1, 1));
+  home->SetdtEnd(EncodeDate(2060, 12, 31));
+  home->Ownership = fx.NewItem(100, home);
+  for (int y = 2024; y <= 2060; ++y) fx.AddPay(home->Ownership, y, 0, {{fx.Paul, 50}, {fx.Mary, 50}});
+  home->Ownership->SpecProps().SetValue("JTWROS", "1");
+  auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 1, 1), 10, 0, RepayEQU), EncodeDate(2040, 12, 31),
+                       loans::kMortgage, home);
+  TBenefServices services = BenefServices();
+  services.HasWill = [](TModelData*, std::int32_t) { return false; };
+  TBenefServicesGuard guard(services);
+  for (TBenef* b : *home->Ownership->Benefs())
+    if (b->Participant == fx.Paul) {
+      b->Clear();
+      b->AddShare(fx.Mary, 100);
+      b->EstDbt = true;  // an estate debt: without the joint tenancy Paul's estate would pay
+    }
+  home->Ownership->BenefsToStr();
+  home->Ownership->StrToBenefs(false, false);
+  TStringList estate;
+  loan->ListEstPaid(estate);
+  ASSERT_GE(estate.Count(), 1);
+  EXPECT_EQ(estate.Names(0), "-2030.06");
+  EXPECT_DOUBLE_EQ(StrToFloatDefDot(estate.ValueFromIndex(0), 0), 50);
+  EXPECT_EQ(estate.Objects(0), fx.Mary);
+  const auto& s = Run(loan);
+  const TMortPaymentRec* june = On(s, EncodeDate(2030, 6, 1));
+  ASSERT_NE(june, nullptr);
+  EXPECT_TRUE(june->EstDbt.empty());
+  EXPECT_EQ(june->Trans.substr(0, 2), "3=");
+  // Owned in common, Paul's estate pays his half.
+  home->Ownership->SpecProps().SetValue("JTWROS", "0");
+  loan->ListEstPaid(estate);
+  ASSERT_EQ(estate.Count(), 1);
+  EXPECT_EQ(estate.Names(0), "2030.06");
+  EXPECT_EQ(estate.Objects(0), fx.Paul);
 }
 
 // The schedule from its terms and inputs alone, without an item or a plan.

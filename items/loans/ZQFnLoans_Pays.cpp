@@ -436,30 +436,63 @@ void TMortgage::CalcAll() {
 // ---------------------------------------------------------------------------------------------
 // Value handlers and sums
 
+namespace {
+
+// The part of this year a value handler answers for: from today (the first day of today's
+// financial month in the corporate and trust products) to 31 December; for the copy a
+// rental-property conversion keeps, within the copy's own dates of this year. Converted is set
+// for such a copy.
+struct TLpWindow {
+  TDateTime From = 0, To = 0;
+  std::int32_t Year = 0;
+  bool Converted = false;
+};
+
+TLpWindow LpWindow(TMortgage* Loan, const TPay* Pay, TModelData* md) {
+  TLpWindow w;
+  w.From = Loan->ToFinDate(CurDate);
+  w.Year = YearOf(w.From);
+  if (md && (md->Product() == PROD_RJ || md->Product() == PROD_GQ)) {
+    int y, m, d;
+    DecodeDate(w.From, y, m, d);
+    w.From = EncodeDate(y, m, 1);
+  }
+  w.To = EncodeDate(w.Year, 12, 31);
+  const TFinItem* child = Pay ? Pay->FinItem : nullptr;
+  const TFinItem* parent = Loan->Parent();
+  if (child && parent && parent->ItemClass() && parent->ItemClass()->InheritsFrom(ItemClassOf(icl::TRentProp)) &&
+      !child->SpecProps().Values("RPConvItemID").empty()) {
+    w.Converted = true;
+    if (YearOf(child->dtStart()) == w.Year && child->dtStart() > w.From) w.From = child->dtStart();
+    if (child->dtEnd() > 0 && YearOf(child->dtEnd()) == w.Year && child->dtEnd() < w.To) w.To = child->dtEnd();
+  }
+  return w;
+}
+
+}  // namespace
+
 double TMortgage::PaymentsValRated(bool FromNow, TPay* Pay) {
   if (!Pay) return 0;
-  const TDateTime today = ToFinDate(CurDate);
-  if (!FromNow || Pay->Year() != YearOf(today)) return Pay->NomVal();
+  const TLpWindow w = LpWindow(this, Pay, md);
+  if (!FromNow || Pay->Year() != w.Year) return w.Converted ? Pay->GetValRated(FromNow) : Pay->NomVal();
   if (!FPayments || FPayments->Count() == 0) return Pay->GetValRated(FromNow);
   double sum = 0;
-  const TDateTime yearEnd = EncodeDate(YearOf(today), 12, 31);
   for (int i = 0; i < FPayments->Count(); ++i) {
     const TMortPaymentRec* r = FPayments->Get(i);
-    if (!(r->PayDate < today) && !(r->PayDate > yearEnd)) sum += r->Princ;
+    if (!(r->PayDate < w.From) && !(r->PayDate > w.To)) sum += r->Princ;
   }
   return sum - ItemPayNomValByYear(Prepayments, Pay->Year());
 }
 
 double TMortgage::InterestValRated(bool FromNow, TPay* Pay) {
   if (!Pay) return 0;
-  const TDateTime today = ToFinDate(CurDate);
-  if (!FromNow || Pay->Year() != YearOf(today)) return Pay->NomVal();
+  const TLpWindow w = LpWindow(this, Pay, md);
+  if (!FromNow || Pay->Year() != w.Year) return w.Converted ? Pay->GetValRated(FromNow) : Pay->NomVal();
   if (!FPayments || FPayments->Count() == 0) return 0;
   double sum = 0;
-  const TDateTime yearEnd = EncodeDate(YearOf(today), 12, 31);
   for (int i = 0; i < FPayments->Count(); ++i) {
     const TMortPaymentRec* r = FPayments->Get(i);
-    if (!(r->PayDate < today) && !(r->PayDate > yearEnd)) sum += MaxZero(r->Val - r->Princ);
+    if (!(r->PayDate < w.From) && !(r->PayDate > w.To)) sum += MaxZero(r->Val - r->Princ);
   }
   return sum;
 }

@@ -291,6 +291,20 @@ TEST_F(LoanPays, TheHandlersAnswerWhatIsLeftOfThisYear) {
   EXPECT_EQ(interest->RuleNo(), 5);
 }
 
+TEST_F(LoanPays, AConvertedCopyAnswersForItsOwnMonths) {
+  TFinItem* rental = fx.NewItem(fx.AddEntry(7100, 24, 2));  // a rental property
+  auto* loan = NewLoan(LoanTerms(24000, EncodeDate(2023, 1, 1), 2, 0, RepayEQU), 0, loans::kMortgage, rental);
+  TFinItem* copy = fx.NewItem(loans::kMortgage + loans::kPayments, loan);
+  copy->SpecProps().SetValue("RPConvItemID", "77");
+  copy->SetdtStart(EncodeDate(2024, 4, 1));
+  copy->SetdtEnd(EncodeDate(2024, 8, 31));
+  TPay* pay = fx.AddPay(copy, 2024, 0);
+  loan->CalcAll();
+  ASSERT_EQ(pay->FinItem, copy);
+  EXPECT_DOUBLE_EQ(loan->PaymentsValRated(true, pay), 5000);  // April to August
+  EXPECT_DOUBLE_EQ(loan->PaymentsValRated(true, loan->Expense->PayByYear(2024)), 12000);
+}
+
 TEST_F(LoanPays, FinishingAnEditWritesTheSummaryAndTheUsers) {
   TEntry* policyEntry = fx.AddEntry(7000, 6, 2);
   TFinItem* policy = fx.NewItem(policyEntry);

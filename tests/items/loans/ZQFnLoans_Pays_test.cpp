@@ -490,6 +490,20 @@ TEST_F(LoanPays, ThePoliciesInsuringALoanGoAndFollowItsExclusion) {
   EXPECT_EQ(fx.Model->FindByUID(otherUID, true), other);
 }
 
+TEST_F(LoanPays, ThePlanWalksReachTheLoansThemselves) {
+  auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 3, 1), 1, 0, RepayEQU), 0);
+  auto& family = TModelData::ApplyFamily();
+  family.Run(loan, TModelData::TFamilyOp::CalcAll, nullptr);
+  EXPECT_TRUE(TFinItem::HasPays(loan->Expense));
+  TDateTime start = 0;
+  ASSERT_TRUE(family.GetDate(loan, TModelData::TFamilyDate::LoanStart, start));
+  EXPECT_EQ(start, EncodeDate(2024, 3, 1));
+  family.SetDate(loan, TModelData::TFamilyDate::LoanStart, EncodeDate(2024, 5, 1));
+  EXPECT_EQ(loan->GetLoanProps()->LoanStart, EncodeDate(2024, 5, 1));
+  loan->ClearLoans();
+  EXPECT_FALSE(family.GetDate(loan, TModelData::TFamilyDate::LoanStart, start));  // no terms
+}
+
 TEST_F(LoanPays, SmallAnswersOfTheCurrentSet) {
   auto* loan = NewLoan(LoanTerms(24000, EncodeDate(2024, 3, 1), 2, 0, RepayEQU, MF_M, "A"), EncodeDate(2030, 12, 31));
   AddSet(loan, LoanTerms(6000, EncodeDate(2025, 6, 1), 1, 0, RepayEQU, MF_M, "B"));

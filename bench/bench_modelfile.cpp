@@ -3,11 +3,13 @@
 // them, in the same run, a plain write and a plain read of as many bytes as the file holds.
 // Target: each of load and save within 5 times the plain read and write of the same bytes. Run
 // with --benchmark_enable_random_interleaving=true so that the repetitions of the model file's
-// benchmarks and of the plain ones alternate under the same load of the machine.
+// benchmarks and of the plain ones alternate under the same load of the machine. The load and the
+// plain read both start from a warm page cache: each reads the whole file once before it is timed.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -54,6 +56,11 @@ struct BenchModel {
     ReadFileToString(path, b);
     return std::int64_t(b.size());
   }
+  // Brings the file's pages into the page cache, so that no timed read waits on the disk.
+  void WarmPageCache() const {
+    std::string b;
+    if (!ReadFileToString(path, b) || b.empty()) std::abort();
+  }
 };
 
 // Removes the benchmark's folder at exit; the model itself is left to the end of the process,
@@ -83,6 +90,7 @@ BENCHMARK(BM_ModelFileSave)->Unit(benchmark::kMillisecond);
 // A load into a fresh model, as a plan is opened; making and freeing the model are not timed.
 void BM_ModelFileLoad(benchmark::State& state) {
   BenchModel& m = Model();
+  m.WarmPageCache();
   for (auto _ : state) {
     state.PauseTiming();
     auto md = m.f->NewModel(m.path);
@@ -155,6 +163,7 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 // The model file itself read into memory.
 void BM_PlainRead(benchmark::State& state) {
   BenchModel& m = Model();
+  m.WarmPageCache();
   for (auto _ : state) {
     std::string b;
     ReadFileToString(m.path, b);

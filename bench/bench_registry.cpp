@@ -1,4 +1,5 @@
-// Reading and writing a large registry store: 20,000 keys with 5 values each (about 1.6 MB).
+// Reading and writing a large registry store: 20,000 keys with 5 values each (4.9 MB of text).
+// bench_registry_start.cpp times a first read as a whole process, start-up included.
 //
 // Read: the first call after the store changed parses the whole file. Each round points the
 // configuration folder at the other of two folders holding the same store, so every round parses
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/RegistryStoreText.h"
 #include "platform/ZQFiles.h"
 #include "platform/ZQRegistry.h"
 
@@ -22,24 +24,7 @@ using namespace zq;
 constexpr int kKeys = 20000;
 constexpr int kValuesPerKey = 5;
 
-// 200 product keys with 100 subkeys each, every key with a text, two dwords, an expand string and
-// a short binary value, as regedit writes them.
-std::string MakeStore() {
-  std::string t = "Windows Registry Editor Version 5.00\n\n";
-  char buf[160];
-  for (int i = 0; i < kKeys; ++i) {
-    std::snprintf(buf, sizeof buf, "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvel Systems Corp.\\Product %03d\\Set %05d]\n",
-                  i / 100, i);
-    t += buf;
-    std::snprintf(buf, sizeof buf, "\"DataDir\"=\"C:\\\\Data\\\\Plans\\\\%05d\"\n", i);
-    t += buf;
-    std::snprintf(buf, sizeof buf, "\"Count\"=dword:%08x\n\"Flags\"=dword:00000001\n", i);
-    t += buf;
-    t += "\"Path\"=hex(2):25,00,48,00,4f,00,4d,00,45,00,25,00,00,00\n";
-    t += "\"Blob\"=hex:01,02,03,04,05,06,07,08\n\n";
-  }
-  return t;
-}
+std::string MakeStore() { return zqbench::MakeRegistryStore(kKeys); }
 
 struct TStoreFolders {
   std::string Root;

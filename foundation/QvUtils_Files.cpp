@@ -1,6 +1,5 @@
 // Folders, file lists, colour names, shell folders and the diagnostic log of the utilities.
 
-#include <filesystem>
 #include <system_error>
 
 #include "foundation/QvUtils.h"
@@ -8,7 +7,6 @@
 #include "platform/ZQFiles.h"
 #include "platform/ZQShellFolders.h"
 
-namespace fs = std::filesystem;
 
 namespace zq {
 
@@ -69,13 +67,7 @@ int EntryAttributes(const TFileEntry& e) {
 }
 
 // Gives the owner write permission (the read-only attribute reset) unless the entry is a link.
-void ClearReadOnly(const std::string& path) {
-  std::error_code ec;
-  fs::path p = ToOsPath(path);
-  fs::file_status st = fs::symlink_status(p, ec);
-  if (ec || !fs::is_regular_file(st)) return;
-  fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
-}
+void ClearReadOnly(const std::string& path) { AddOwnerWrite(path); }
 
 }  // namespace
 

@@ -242,27 +242,29 @@ TBufReadFile::TBufReadFile(const std::string& FileName, bool ReadOnly) : fFileNa
   if (fileSize < 0) ThrowIo("Cannot read the size of file", fFileName, err);
   if (!isFile) ThrowIo("Cannot read file", fFileName, EISDIR);
   const std::size_t size = static_cast<std::size_t>(fileSize);
-  // Read through a small buffer and appended, so that the content is written once rather than
-  // cleared first and then overwritten.
-  fBuf.reserve(size);
-  constexpr std::size_t kChunk = 64 * 1024;
-  const std::unique_ptr<char[]> chunk(new char[kChunk]);
+  // Read straight into room that is not cleared first, so that the content is written once and
+  // not copied again from a small buffer.
+  fRead.reset(new char[size > 0 ? size : 1]);
   std::size_t got = 0;
   while (got < size) {
-    const std::int64_t n = FileRead(fd, chunk.get(), std::min(kChunk, size - got), err);
+    const std::int64_t n = FileRead(fd, fRead.get() + got, size - got, err);
     if (n < 0) ThrowIo("Cannot read file", fFileName, err);
     if (n == 0) break;
-    fBuf.append(chunk.get(), static_cast<std::size_t>(n));
     got += static_cast<std::size_t>(n);
   }
   if (got < size)
     throw EInOutError("Cannot read file \"" + fFileName + "\": only " + std::to_string(got) +
                           " of " + std::to_string(size) + " bytes could be read",
                       EIO);
+  fData = fRead.get();
+  fSize = static_cast<std::int64_t>(size);
 }
 
 TBufReadFile::TBufReadFile(std::string bytes, std::string name, int)
-    : fFileName(std::move(name)), fBuf(std::move(bytes)) {}
+    : fFileName(std::move(name)), fGiven(std::move(bytes)) {
+  fData = fGiven.data();
+  fSize = static_cast<std::int64_t>(fGiven.size());
+}
 
 std::unique_ptr<TBufReadFile> TBufReadFile::FromBytes(std::string Bytes, std::string Name) {
   return std::unique_ptr<TBufReadFile>(new TBufReadFile(std::move(Bytes), std::move(Name), 0));
@@ -282,7 +284,7 @@ const char* TBufReadFile::Take(std::int64_t n, const char* what) {
                         fFileName, fBufPntr);
   }
   if (n > Remaining()) ThrowPastEnd(fBufPntr, n, what);
-  const char* p = fBuf.data() + fBufPntr;
+  const char* p = fData + fBufPntr;
   fBufPntr += n;
   return p;
 }

@@ -207,12 +207,12 @@ public:
   std::int64_t GetPosition() const { return Position(); }
   // Moves the cursor; an offset below 0 or beyond Size() throws EBufReadError.
   void SetPosition(std::int64_t Pos);
-  std::int64_t Size() const { return static_cast<std::int64_t>(fBuf.size()); }
+  std::int64_t Size() const { return fSize; }
   // Bytes between the cursor and the end of the content.
   std::int64_t Remaining() const { return Size() - fBufPntr; }
   const std::string& FileName() const { return fFileName; }
   // The whole loaded content.
-  std::string_view Content() const { return fBuf; }
+  std::string_view Content() const { return std::string_view(fData, static_cast<std::size_t>(fSize)); }
 
 private:
   TBufReadFile(std::string bytes, std::string name, int);
@@ -223,7 +223,12 @@ private:
   std::string TakeText(std::int64_t n, std::int64_t lengthOffset, const char* what);
 
   std::string fFileName;
-  std::string fBuf;
+  // The content: a file's bytes read straight into fRead (never cleared first), or the bytes a
+  // reader in memory was given, in fGiven.
+  std::unique_ptr<char[]> fRead;
+  std::string fGiven;
+  const char* fData = "";
+  std::int64_t fSize = 0;
   std::int64_t fBufPntr = 0;
 };
 

@@ -1,6 +1,7 @@
 // Fuzz target of the model file reader: the whole input as a model file, read into a model that
-// already holds participants, items, to-do entries, messages and a log. Every failure must be one
-// of the library's own errors and leave the model empty; nothing may be read outside the input.
+// already holds participants, items, to-do entries, messages, a log and the plan-level fields.
+// Every failure must be one of the library's own errors and leave the model empty, fields
+// included; nothing may be read outside the input.
 // A model that reads is saved and read again, which must give as many participants and items.
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +22,14 @@ namespace {
 
 void Fail() { std::abort(); }
 
+// Nothing of the plan the model held nor of the input: no records, none of the fields of the
+// first and the share-valuation blocks, no data version.
 bool Empty(const zq::TModelData& md) {
   return md.Count() == 0 && md.Participants.Count() == 0 && md.lToDo.empty() && md.Messages.empty() &&
-         md.Log.empty() && md.SpecProps.Empty();
+         md.Log.empty() && md.SpecProps.Empty() && md.InflRateOld() == 0 && md.USRate == 0 &&
+         md.Share1 == 0 && md.PortCoefs.empty() && md.PortSubCoefs.empty() && md.LastRecalc == 0 &&
+         md.LastOpenDate == 0 && !md.ShareByVal && md.ShareVal1 == 0 && md.ShareVal2 == 0 &&
+         md.Version() == 0 && md.LastItemID == 0;
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 // write either works or raises the library's error; none may crash, recurse on the key depth or
 // read outside the text. A store that reads is written back, and what was written must read again.
 //
+// The store runs in its test mode: its writes are not flushed to disk and it compares no bytes in
+// the settling time after a change; the target tells it of each change it makes to the file itself.
+// So one input costs a few file operations in the page cache, and thousands run a second.
+//
 // Run with libFuzzer, the defaults below apply unless given on the command line: the format's
 // tokens from fuzz_registry.dict beside this source, and inputs of up to 1 MiB, large enough for
 // deep (thousands of levels), wide (thousands of keys or values) and long-name stores.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +31,7 @@ const std::string& StorePath() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "zqfuzz-reg-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
+    zq::detail::SetRegistryFastTestMode(true);
     std::string p = zq::RegistryStorePath();
     std::filesystem::create_directories(zq::ToOsPath(p).parent_path());
     return p;
@@ -34,15 +40,22 @@ const std::string& StorePath() {
 }
 
 void WriteStore(const char* data, std::size_t size) {
-  std::ofstream out(zq::ToOsPath(StorePath()), std::ios::binary | std::ios::trunc);
-  out.write(data, std::streamsize(size));
+  {
+    std::ofstream out(zq::ToOsPath(StorePath()), std::ios::binary | std::ios::trunc);
+    out.write(data, std::streamsize(size));
+  }
+  zq::detail::ForgetRegistryStoreForTests();
 }
 
-// Visits up to a budget of keys breadth-first from the root, reading every value.
+// Visits up to a budget of keys breadth-first from the root, reading every value. Every key takes
+// the same paths of the reader, so a few dozen keys reach all of them (and each call looks at the
+// file's stamp). Each visit walks the key's path from the root, which in a store of deep keys costs
+// the depth: keys below kVisitDepth levels are parsed and written but not visited.
+constexpr long kVisitDepth = 32;
 void ReadAll(zq::TRegistry& reg) {
   std::deque<std::string> pending{"\\"};
   zq::TStringList names;
-  for (int budget = 2000; !pending.empty() && budget > 0; --budget) {
+  for (int budget = 64; !pending.empty() && budget > 0; --budget) {
     std::string key = pending.front();
     pending.pop_front();
     if (!reg.OpenKeyReadOnly(key)) continue;
@@ -58,6 +71,7 @@ void ReadAll(zq::TRegistry& reg) {
     }
     reg.GetKeyNames(names);
     const std::string prefix = key == "\\" ? key : key + "\\";
+    if (std::count(key.begin(), key.end(), '\\') > kVisitDepth) continue;
     for (int i = 0; i < names.Count(); ++i) pending.push_back(prefix + names[i]);
   }
   reg.CloseKey();
@@ -113,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::abort();  // the writer made a store its reader refuses
     }
   }
+  zq::detail::ForgetRegistryStoreForTests();  // what one input made is freed with it
   return 0;
 }

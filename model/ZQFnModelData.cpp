@@ -223,8 +223,17 @@ bool TModelData::IsFinancing(const TFinItem* FinItem) {
          is(icl::TLineOfCredit) || is(icl::TInsBLoan);
 }
 
-bool TModelData::IsPrincipalParty(const TParticipant* P) {
-  return P && P->fStatus == PEOPLE_PRT && (P->ID <= -1000 || P->ID >= 2);
+bool TModelData::IsBodyParty(const TParticipant* P) {
+  return dynamic_cast<const TCorporation*>(P) || dynamic_cast<const TJointVenture*>(P);
+}
+
+bool TModelData::IsPrincipalParty(const TParticipant* P) const {
+  return P && P->fStatus == PEOPLE_PRT && (P->ID <= -1000 || P->ID >= 2) &&
+         !(IsPersonal() && IsBodyParty(P));
+}
+
+bool TModelData::IsPlanPerson(const TParticipant* P) const {
+  return P && P->fStatus >= 1 && P->fStatus <= 3 && !(IsPersonal() && IsBodyParty(P));
 }
 
 int TModelData::PrincipalCount() const {

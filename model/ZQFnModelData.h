@@ -316,7 +316,8 @@ public:
     NotLoaded,  // the last load of the model's own file failed: that file is kept as it is
   };
   // Replaces the model's content by its own file (an export copy with ClearedPersonalData). A "~" copy left by an interrupted save is renamed into place
-  // when the file itself is missing. A missing file raises the platform's input-output error, a
+  // when the file itself is missing and the copy was written to its end; a copy the save left
+  // half-written stays as it is, beside the missing file, and the load fails as damaged. A missing file raises the platform's input-output error, a
   // damaged one EModelFileError, a wrong password "Invalid data"; after any failure the model is
   // empty, and while it stays so a save of its own file is refused (NotLoaded).
   // (A truncated file raises the bounded reader's EBufReadError, which names file and offset.)
@@ -1112,8 +1113,15 @@ public:
   static TImportCalls DefaultImportCalls();
 
   // ---- residences, principal parties and entry rules ----
-  // A principal party: status 1 and an ID outside -999..1 (1 is the joint pseudo-party).
-  static bool IsPrincipalParty(const TParticipant* P);
+  // A principal party: status 1 and an ID outside -999..1 (1 is the joint pseudo-party). In a
+  // personal plan only a person is one: a corporation, trust, joint venture or partnership keeps
+  // its status 1 there but never takes a place in the principal pair. In the corporate and trust
+  // products the bodies of status 1 are the plan's principals.
+  bool IsPrincipalParty(const TParticipant* P) const;
+  // A person of the plan: status 1 to 3, and in a personal plan not a body (see above).
+  bool IsPlanPerson(const TParticipant* P) const;
+  // A corporation (trusts included), joint venture or partnership.
+  static bool IsBodyParty(const TParticipant* P);
   // (items/loans/ZQFnResidences.h, model/services/ZQFnModelData_Principals.cpp) The residence
   // records of the plan's persons, made with the model and rebuilt after a load and before a save.
   struct TResidencesDeleter {

@@ -39,7 +39,6 @@ bool CrtValIsMarker(double Val) { return std::fabs(Val - kNoAncestorValue) <= 1e
 TParticipant* CrtParticipant(const TPayer* Payer) {
   return Payer ? dynamic_cast<TParticipant*>(Payer->Party) : nullptr;
 }
-bool CrtIsPrincipal(const TParticipant* P) { return P && P->fStatus == 1; }
 
 TDateTime CrtJan1(int Year) { return EncodeDate(Year, 1, 1); }
 TDateTime CrtDec31(int Year) { return EncodeDate(Year, 12, 31); }
@@ -251,7 +250,7 @@ TFinItem* TModelData::CreateFinItem(TEntry* Entry, std::string AName, TFinItem* 
     start = ParentItem->dtStart();
 
   if (!A) {
-    if (!CrtIsPrincipal(P))
+    if (!IsPrincipalParty(P))
       LE = MaxLifeExpX(-1, {});
     else if (Entry->PayType == -99)
       LE = maxLE;
@@ -292,7 +291,7 @@ TFinItem* TModelData::CreateFinItem(TEntry* Entry, std::string AName, TFinItem* 
   const bool expense = (std::string(",") + item->Accounts() + ",").find(",E,") != std::string::npos;
   if (slOwners->Count() == 2 && expense &&
       (!ParentItem || ParentItem->SpecProps().Values("Use50Split") != "1") &&
-      CrtIsPrincipal(CrtParticipant(slOwners->Get(0)))) {
+      IsPrincipalParty(CrtParticipant(slOwners->Get(0)))) {
     slOwners->Get(0)->Share = Share1;
     slOwners->Get(1)->Share = 100 - Share1;
   }
@@ -308,7 +307,7 @@ TFinItem* TModelData::CreateFinItem(TEntry* Entry, std::string AName, TFinItem* 
       TDateTime le = CurDate;
       for (int i = 0; i < Participants.Count(); ++i) {
         TParticipant* pp = Participants.Get(i);
-        if (!CrtIsPrincipal(pp)) continue;
+        if (!IsPrincipalParty(pp)) continue;
         L.AddShare(pp, first ? Share1 : 100 - Share1);
         first = false;
         le = std::max(le, pp->LifeExp);
@@ -423,7 +422,7 @@ TFinItem* TModelData::AddEntry(TFinItem* SelectedItem, std::int32_t EntryID, std
   TSharesList owners;
   if (PeopleID == -1) {
     for (int i = 0; i < Participants.Count(); ++i)
-      if (CrtIsPrincipal(Participants.Get(i))) owners.AddShare(Participants.Get(i), 50);
+      if (IsPrincipalParty(Participants.Get(i))) owners.AddShare(Participants.Get(i), 50);
   } else if (TParticipant* p = GetParticipantByID(PeopleID)) {
     owners.AddShare(p, 50);
   }
@@ -753,7 +752,7 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
   TParticipant* P = GetParticipantByID(ID);
   if (!P) return;
   P->BeingDeleted = true;
-  const bool principal = P->fStatus == 1;
+  const bool principal = IsPrincipalParty(P);
   auto del = [&](TFinItem* item) { DeleteFinItemX(item, true, true); };
   // Walks the top-level items in either direction, tolerating deletions by the visit.
   auto eachTop = [&](bool fromLast, const std::function<void(TFinItem*)>& fn) {
@@ -849,7 +848,7 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
           TParticipant* repl = nullptr;
           for (int k = 0; k < Participants.Count() && !repl; ++k) {
             TParticipant* x = Participants.Get(k);
-            if (x != P && x != b->Participant && CrtIsPrincipal(x)) repl = x;
+            if (x != P && x != b->Participant && IsPrincipalParty(x)) repl = x;
           }
           for (int k = 0; k < Participants.Count() && !repl; ++k) {
             TParticipant* x = Participants.Get(k);
@@ -951,7 +950,7 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
       if (child->ItemOwners)
         for (int k = 0; k < child->ItemOwners->Count() && !other; ++k) {
           TParticipant* x = CrtParticipant(child->ItemOwners->Get(k));
-          if (x != P && CrtIsPrincipal(x)) other = x;
+          if (x != P && IsPrincipalParty(x)) other = x;
         }
       if (!other) {
         del(child);
@@ -966,7 +965,7 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
       if (!target) {
         if (other->ID == -1) {
           for (int k = 0; k < Participants.Count(); ++k)
-            if (Participants.Get(k) != P && CrtIsPrincipal(Participants.Get(k)))
+            if (Participants.Get(k) != P && IsPrincipalParty(Participants.Get(k)))
               owners.AddShare(Participants.Get(k), kOwnerFlagOwner);
         } else {
           owners.AddShare(other, kOwnerFlagOwner);

@@ -405,6 +405,59 @@ class TModelFileReader {
 public:
   TModelFileReader(TModelData& md, TBufReadFile& F, bool cleared) : md(md), F(F), fCleared(cleared) {}
 
+  // What a load sets outside the model's lists, back to the values of a model that holds nothing:
+  // the fields of blocks 1 and 9, the data version and the item IDs. Used before a load and after
+  // one fails, so that a failed load leaves no value of the file, nor of the plan the model held
+  // before.
+  static void ClearFileFields(TModelData& md) {
+    md.fInflRateOld = 0;
+    md.USRate = 0;
+    md.Share1 = 0;
+    md.PortCoefs.clear();
+    md.PortSubCoefs.clear();
+    md.LastRecalc = 0;
+    md.LastOpenDate = 0;
+    md.ShareByVal = false;
+    md.ShareVal1 = md.ShareVal2 = 0;
+    md.FVersion = 0;
+    md.LastItemID = 0;
+  }
+  // The settings group read from the settings lines and the strategy set, both taken anew from
+  // the lines of a model that a failed load has emptied.
+  static void ClearSettingsGroup(TModelData& md) {
+    md.ReadSpecPropsSettings();
+    md.LoadStrategy();
+  }
+
+  // Whether the file F, the copy that a save writes before it puts the model file in place, was
+  // written to its end: a header of the product's block layout whose directory holds every block
+  // the writer writes, each lying inside the file. The writer fills the directory last, so a save
+  // that stopped midway leaves it zero.
+  static bool CompleteCopy(TBufReadFile& F, TProduct Product) {
+    const std::int64_t size = F.Size();
+    const std::int32_t signature = MdFileSignature(Product);
+    if (signature == 0 || size < kMdFileHeaderSize) return false;
+    F.SetPosition(0);
+    if (F.ReadInt() != signature) return false;
+    F.ReadInt();  // the version, checked by the load
+    const std::int32_t blocks = F.ReadInt();
+    if (blocks < 1 || blocks > (size - kMdFileHeaderSize) / kMdFileBlockEntrySize) return false;
+    const std::int64_t first = kMdFileHeaderSize + std::int64_t(blocks) * kMdFileBlockEntrySize;
+    std::uint32_t present = 0;
+    F.SetPosition(kMdFileHeaderSize);
+    for (std::int32_t i = 0; i < blocks; ++i) {
+      const std::int32_t id = F.ReadInt();
+      const std::int64_t start = ReadInt64(F);
+      const std::int64_t length = ReadInt64(F);
+      if (id == 0) continue;
+      if (start < first || length < 0 || start > size || length > size - start) return false;
+      if (id > 0 && id < 32) present |= 1u << id;
+    }
+    for (TMdFileBlockId id : kMdFileWriteOrder)
+      if (!(present & (1u << id))) return false;
+    return true;
+  }
+
   void Read() {
     ReadHeader();
     md.LastRecalc = 0;
@@ -1107,17 +1160,54 @@ void TModelData::Load(bool ClearedPersonalData) {
 }
 
 void TModelData::ReadModelFile(const std::string& FileName, bool ClearedPersonalData) {
-  // The remains of an interrupted save: the "~" copy stands in for a missing file.
+  // Empties the model when the file cannot be read at all.
+  auto clearAll = [this] {
+    Clear();
+    ClearParticipants();
+    RealParticipantsS.reset();
+    TModelFileReader::ClearFileFields(*this);
+    try {
+      TModelFileReader::ClearSettingsGroup(*this);
+    } catch (...) {
+    }
+  };
+  // The remains of an interrupted save: the "~" copy stands in for a missing file, but only when
+  // the save wrote it to its end. A copy the save left half-written is not the plan: both files
+  // stay as they are, and the model is kept from being saved over them.
   if (!FileExists(FileName)) {
     const std::string tilde = ExtractFilePath(FileName) + "~" + ExtractFileName(FileName);
-    if (FileExists(tilde)) RenameFile(tilde, FileName);
+    if (FileExists(tilde)) {
+      bool complete = false;
+      try {
+        TBufReadFile copy(tilde);
+        complete = TModelFileReader::CompleteCopy(copy, FProduct);
+      } catch (...) {
+        clearAll();
+        if (FileName == FFileName) fLoadFailed = true;
+        throw;
+      }
+      if (!complete) {
+        clearAll();
+        if (FileName == FFileName) fLoadFailed = true;
+        throw EModelFileError("The model file " + Quoted(FileName) +
+                              " is damaged: it is missing, and the copy " + Quoted(tilde) +
+                              " that an interrupted save left is incomplete; both are left as they are");
+      }
+      if (!RenameFile(tilde, FileName)) {
+        const int error = errno;
+        clearAll();
+        if (FileName == FFileName) fLoadFailed = true;
+        throw EInOutError("Cannot put the copy " + Quoted(tilde) + " in place of the missing model file " +
+                              Quoted(FileName) + ": " + std::strerror(error),
+                          error);
+      }
+    }
   }
   std::unique_ptr<TBufReadFile> f;
   try {
     f = std::make_unique<TBufReadFile>(FileName);
   } catch (...) {
-    Clear();
-    ClearParticipants();
+    clearAll();
     // A file that is there but cannot be read is kept from being overwritten.
     if (FileName == FFileName && FileExists(FileName)) fLoadFailed = true;
     throw;
@@ -1135,23 +1225,19 @@ void TModelData::ReadModelData(TBufReadFile& F, bool ClearedPersonalData) {
   Clear();
   ClearParticipants();
   RealParticipantsS.reset();
-  fInflRateOld = 0;
-  USRate = 0;
-  Share1 = 0;
-  PortCoefs.clear();
-  PortSubCoefs.clear();
-  LastRecalc = 0;
-  LastOpenDate = 0;
-  ShareByVal = false;
-  ShareVal1 = ShareVal2 = 0;
-  LastItemID = 0;
+  TModelFileReader::ClearFileFields(*this);
   try {
     TModelFileReader(*this, F, ClearedPersonalData).Read();
   } catch (...) {
-    // Nothing half-read stays behind.
+    // Nothing half-read stays behind: not the records, nor the fields and settings read so far.
     Clear();
     ClearParticipants();
-    LastItemID = 0;
+    RealParticipantsS.reset();
+    TModelFileReader::ClearFileFields(*this);
+    try {
+      TModelFileReader::ClearSettingsGroup(*this);
+    } catch (...) {
+    }
     throw;
   }
 }

@@ -26,8 +26,6 @@ const std::vector<std::int32_t> kIncomeForYearEntries{601, 602, 608, 613, 614, 8
 constexpr std::int32_t kRDSPEntry = 6180;
 constexpr std::int32_t kPensionSplitEntry = -2337;
 
-bool IcPrincipal(const TParticipant* p) { return p && p->fStatus == 1; }
-
 // The latest year, not before From, of a pay of the items whose party's part of Value is positive.
 template <class Value>
 std::int32_t IcLastYear(const TFinItemList& items, std::int32_t PartyID, std::int32_t From, Value&& value) {
@@ -55,7 +53,7 @@ void TModelData::GetPrincParties(TParticipant*& Princ1, TParticipant*& Princ2) c
   Princ1 = Princ2 = nullptr;
   for (int i = 0; i < Participants.Count(); ++i) {
     TParticipant* p = Participants.Get(i);
-    if (!IcPrincipal(p)) continue;
+    if (!IsPrincipalParty(p)) continue;
     if (!Princ1)
       Princ1 = p;
     else
@@ -84,7 +82,7 @@ TParticipant* TModelData::GetFirstPrincParty() const {
 TParticipant* TModelData::GetSecondPrincParty(std::int32_t PrincID) const {
   for (int i = 0; i < Participants.Count(); ++i) {
     TParticipant* p = Participants.Get(i);
-    if (IcPrincipal(p) && p->ID != PrincID) return p;
+    if (IsPrincipalParty(p) && p->ID != PrincID) return p;
   }
   return nullptr;
 }
@@ -119,7 +117,7 @@ std::string TModelData::PrincipalPartiesRiskToleranceAsString() {
 std::string TModelData::PrincPartName(const std::string& Dlmtr) const {
   std::vector<const TParticipant*> princ;
   for (int i = 0; i < Participants.Count(); ++i)
-    if (IcPrincipal(Participants.Get(i))) princ.push_back(Participants.Get(i));
+    if (IsPrincipalParty(Participants.Get(i))) princ.push_back(Participants.Get(i));
   std::string ref;
   for (const TParticipant* p : princ)
     if (!p->LastName().empty()) {
@@ -223,7 +221,7 @@ void TModelData::PartiesIncome(const std::vector<std::int32_t>& EntryIDs, TIndDb
       }
       for (const TParticipant* holder : Parties) {
         if (!holder) continue;
-        if (IcPrincipal(holder) && joint) {
+        if (IsPrincipalParty(holder) && joint) {
           IcAdd(ylIncome, pay->Year(), v);
           break;
         }

@@ -129,8 +129,7 @@ void LkFromIndex(TFinItemList& r, const std::vector<Key>& Keys, bool IncludeExcl
 }
 
 bool LkPrincipal(const TModelData& md, std::int32_t PeopleID) {
-  const TParticipant* p = md.GetParticipantByID(PeopleID);
-  return p && p->fStatus == 1;
+  return md.IsPrincipalParty(md.GetParticipantByID(PeopleID));
 }
 
 // The level at which an entry is listed in a view; 0 for the will view, which has no levels.

@@ -82,8 +82,6 @@ TSharesList* TSharesNumErrors::EOwners(int Share, int Error) const {
 
 namespace {
 
-bool IsPerson(const TParticipant* p) { return p->fStatus >= 1 && p->fStatus <= 3; }
-
 bool IsPartnership(const TParticipant* p) { return p->fRelStatus == 160 || p->fRelStatus == 161; }
 
 // A household or other party that is not the non-party participant.
@@ -140,8 +138,7 @@ std::string TModelData::GetParticipantNameByID(std::int32_t ID) const {
 }
 
 bool TModelData::PrincPartyID(std::int32_t aPeopleID) const {
-  const TParticipant* p = GetParticipantByID(aPeopleID);
-  return p && p->fStatus == 1;
+  return IsPrincipalParty(GetParticipantByID(aPeopleID));
 }
 
 bool TModelData::SecondParentExists(std::int32_t aPeopleID) const {
@@ -163,15 +160,15 @@ namespace {
 // The person's own value when APeopleID names a person and the value is set; else the largest
 // value among the persons above ID 1 whose status is in Status (every person for the empty set).
 template <class T, class F>
-T MaxOverPersons(const TParticipantList& list, std::int32_t APeopleID, TPartyPlanStatusSet Status,
-                 F Value) {
+T MaxOverPersons(const TModelData& md, std::int32_t APeopleID, TPartyPlanStatusSet Status, F Value) {
+  const TParticipantList& list = md.Participants;
   if (APeopleID != -1)
-    if (const TParticipant* p = list.FindByID(APeopleID); p && IsPerson(p))
+    if (const TParticipant* p = list.FindByID(APeopleID); md.IsPlanPerson(p))
       if (const T v = Value(p); v != 0) return v;
   T best = 0;
   for (int i = 0; i < list.Count(); ++i) {
     const TParticipant* p = list.Get(i);
-    if (!p || p->ID <= 1 || !IsPerson(p)) continue;
+    if (!p || p->ID <= 1 || !md.IsPlanPerson(p)) continue;
     if (!Status.Empty() && !Status.Contains(p->fStatus)) continue;
     best = std::max(best, Value(p));
   }
@@ -181,25 +178,25 @@ T MaxOverPersons(const TParticipantList& list, std::int32_t APeopleID, TPartyPla
 }  // namespace
 
 TDateTime TModelData::MaxLifeExpX(std::int32_t APeopleID, TPartyPlanStatusSet Status) const {
-  return MaxOverPersons<TDateTime>(Participants, APeopleID, Status,
+  return MaxOverPersons<TDateTime>(*this, APeopleID, Status,
                                    [](const TParticipant* p) { return p->LifeExp; });
 }
 
 std::int32_t TModelData::MaxOutputUntilX(std::int32_t APeopleID, TPartyPlanStatusSet Status) const {
-  return MaxOverPersons<std::int32_t>(Participants, APeopleID, Status,
+  return MaxOverPersons<std::int32_t>(*this, APeopleID, Status,
                                       [](const TParticipant* p) { return p->OutputUntil; });
 }
 
 TDateTime TModelData::MinCrDate(std::int32_t APeopleID) const {
   if (APeopleID != -1)
-    if (const TParticipant* p = GetParticipantByID(APeopleID); p && p->fStatus == 1 && p->fBirthday != 0)
+    if (const TParticipant* p = GetParticipantByID(APeopleID); IsPrincipalParty(p) && p->fBirthday != 0)
       return p->fBirthday;
   // A principal without a birthday (0) has nothing to give: it must not wipe out the earliest
   // birthday found so far.
   TDateTime r = 0;
   for (int i = 0; i < Participants.Count(); ++i) {
     const TParticipant* p = Participants.Get(i);
-    if (p && p->fStatus == 1 && p->fBirthday != 0 && (r == 0 || p->fBirthday < r)) r = p->fBirthday;
+    if (IsPrincipalParty(p) && p->fBirthday != 0 && (r == 0 || p->fBirthday < r)) r = p->fBirthday;
   }
   return r;
 }
@@ -333,7 +330,7 @@ void TModelData::ValidatePartInt(TParticipant* Partnership, TIntHashSharesList& 
 
 TFinItem* TModelData::FindPrimaryAccount(const TParticipant* Party) {
   if (!Party) return nullptr;
-  if (IsPersonal() && Party->fStatus == 1)
+  if (IsPersonal() && IsPrincipalParty(Party))
     if (TFinItem* joint = FindByEntryID({6213})) return joint;
   return FindByEntryIDOwned({948}, Party->ID);
 }
@@ -366,7 +363,7 @@ void TModelData::ListItemTreeOwners(TStringList& ssPeople, TPeopleTypeSet People
     int lastPrincipalYear = 0;
     bool anyPrincipal = false;
     for (int i = 0; i < Participants.Count(); ++i)
-      if (const TParticipant* p = Participants.Get(i); p && p->fStatus == 1 && !IsPartnership(p)) {
+      if (const TParticipant* p = Participants.Get(i); IsPrincipalParty(p) && !IsPartnership(p)) {
         lastPrincipalYear = anyPrincipal ? std::max(lastPrincipalYear, p->LifeExpYear()) : p->LifeExpYear();
         anyPrincipal = true;
       }

@@ -212,7 +212,7 @@ bool TModelData::IsJointTaxReturn(std::int32_t aYear) const {
   if (FProduct != PROD_KXUS) return false;
   for (int i = 0; i < Participants.Count(); ++i) {
     const TParticipant* p = Participants.Get(i);
-    if (p && p->fStatus == 1 && p->TaxStatus(aYear) == 9) return true;
+    if (IsPrincipalParty(p) && p->TaxStatus(aYear) == 9) return true;
   }
   return false;
 }

@@ -310,7 +310,7 @@ void TModelData::SplitExp(double OldShare, double NewShare, bool SplitAll, std::
   TParticipant* P2 = nullptr;
   for (int i = 0; i < Participants.Count() && !P2; ++i) {
     TParticipant* p = Participants.Get(i);
-    if (p->fStatus != 1) continue;
+    if (!IsPrincipalParty(p)) continue;
     if (!P1)
       P1 = p;
     else

@@ -37,7 +37,7 @@ constexpr std::size_t kQpModelNameMax = 80;
 std::vector<TParticipant*> QpPrincipals(const TModelData& md) {
   std::vector<TParticipant*> r;
   for (int i = 0; i < md.Participants.Count(); ++i)
-    if (TParticipant* p = md.Participants.Get(i); p && p->fStatus == 1) r.push_back(p);
+    if (TParticipant* p = md.Participants.Get(i); md.IsPrincipalParty(p)) r.push_back(p);
   return r;
 }
 

@@ -94,7 +94,7 @@ void TSynchRun::AfterParty(TParticipant* P) {
     const double year = P->GetTaxVal(TAX_TAXSTATUSYEAR);
     for (int i = 0; i < R.Participants.Count(); ++i) {
       TParticipant* x = R.Participants.Get(i);
-      if (x->fStatus != 1) continue;
+      if (!R.IsPrincipalParty(x)) continue;
       x->SetTaxVal(TAX_TAXSTATUSYEAR, year);
       if (status == 3) {
         x->SetTaxStatus(3);

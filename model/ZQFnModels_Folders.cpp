@@ -1,7 +1,5 @@
 // The model folders of a plan database: naming, copying and deleting them, the names of copied
 // models and the texts of the need types.
-#include <filesystem>
-
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnCurrent.h"
@@ -14,11 +12,6 @@
 namespace zq {
 
 namespace {
-
-bool IsLink(const std::string& libPath) {
-  std::error_code ec;
-  return std::filesystem::is_symlink(ToOsPath(ExcludeTrailingPathDelimiter(libPath)), ec);
-}
 
 // The CopiedFrom links of a list after the model at Ind of the list they point into went.
 void FollowRemoval(TModels& list, int Ind) {

@@ -75,6 +75,45 @@ bool Glob(std::string_view name, std::string_view mask) {
 
 std::string ErrText(int err) { return std::generic_category().message(err); }
 
+// Length of the valid UTF-8 sequence at s[i], or 0 when the byte there starts none.
+std::size_t Utf8SequenceAt(std::string_view s, std::size_t i) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t extra;
+  char32_t cp;
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) { extra = 1; cp = c & 0x1F; }
+  else if (c >= 0xE0 && c <= 0xEF) { extra = 2; cp = c & 0x0F; }
+  else if (c >= 0xF0 && c <= 0xF4) { extra = 3; cp = c & 0x07; }
+  else return 0;
+  if (i + extra >= s.size()) return 0;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const auto d = static_cast<unsigned char>(s[i + k]);
+    if ((d & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (d & 0x3F);
+  }
+  if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return extra + 1;
+}
+
+// A name as the system holds it, in UTF-8: valid UTF-8 stays, any other byte is a Windows-1252
+// character (as FromOsPath reads it).
+std::string OsNameToUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t n = Utf8SequenceAt(s, i);
+    if (n == 0) {
+      out += Cp1252ToUtf8(s.substr(i, 1));
+      ++i;
+    } else {
+      out.append(s.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
 // Test hook of WriteFileAtomic (see detail::SetAtomicWriteFaultForTests).
 std::atomic<int> gWriteFault{0};
 
@@ -230,6 +269,35 @@ bool RemoveDirTree(std::string_view path) {
   return !ec && !fs::exists(fs::symlink_status(os, ec));
 }
 
+bool IsLink(std::string_view path) {
+  const std::string p = ExcludeTrailingPathDelimiter(path);
+  if (p.empty() || PathHasNul(p)) return false;
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(ToOsPath(p), ec));
+}
+
+std::string LinkTarget(std::string_view path) {
+  if (!IsLink(path)) return {};
+  std::error_code ec;
+  const fs::path target = fs::canonical(ToOsPath(ExcludeTrailingPathDelimiter(path)), ec);
+  return ec ? std::string() : FromOsPath(target);
+}
+
+bool AddOwnerWrite(std::string_view path) {
+  if (path.empty() || PathHasNul(path)) return false;
+  const fs::path p = ToOsPath(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(p, ec))) return false;
+  fs::permissions(p, fs::perms::owner_write, fs::perm_options::add, ec);
+  return !ec;
+}
+
+bool SameFile(std::string_view a, std::string_view b) {
+  if (a.empty() || b.empty() || PathHasNul(a) || PathHasNul(b)) return false;
+  std::error_code ec;
+  return fs::equivalent(ToOsPath(a), ToOsPath(b), ec) && !ec;
+}
+
 bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error) {
   auto fail = [&](const std::string& why) {
     if (Error) *Error = why;
@@ -329,7 +397,7 @@ bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Er
     return false;
   };
   if (!CopyFile(src, tmpLib, false, &why)) return drop("the copy to \"" + PathForMessage(ExtractFilePath(dst)) + "\" failed: " + why);
-  if (!SameFileContent(from, tmp)) return drop("the copy in \"" + PathForMessage(ExtractFilePath(dst)) + "\" differs from the original");
+  if (!SameFileContent(from, tmp)) return drop("the copy in \"" + PathForMessage(ExtractFilePath(dst)) + "\" differs from the file copied");
   if (::rename(tmp.c_str(), to.c_str()) != 0)
     return drop("the copy could not be put in place as \"" + PathForMessage(dst) + "\": " + ErrText(errno));
   return true;
@@ -469,6 +537,14 @@ bool ListOsFolder(const fs::path& dir, std::vector<std::pair<TFileEntry, fs::pat
     if (e.Name == "." || e.Name == "..") continue;
     std::error_code ec2;
     e.Kind = KindOf(it->symlink_status(ec2));
+    if (ec2) {
+      // Listed but not to be looked at: the folder can be read but not entered.
+      e.Kind = e.Target = TEntryKind::Other;
+      e.Error = ec2.message();
+      e.Hidden = !e.Name.empty() && e.Name[0] == '.';
+      out.emplace_back(std::move(e), p);
+      continue;
+    }
     fs::file_status target = it->status(ec2);  // follows a link
     e.Target = ec2 || !fs::exists(target) ? TEntryKind::Other : KindOf(target);
     if (e.Kind != TEntryKind::Link) e.Target = e.Kind;
@@ -497,41 +573,55 @@ bool Below(const fs::path& path, const fs::path& root) {
   return p != path.end();
 }
 
-void Walk(const fs::path& dir, const std::string& prefix, const fs::path& canonRoot, TFolderWalk& walk) {
+// The system's reason when the folder cannot be entered (its entries cannot be looked at, though
+// it may be listed); empty when it can.
+std::string CannotEnter(const fs::path& dir) {
+  struct stat st;
+  return ::stat((dir / ".").c_str(), &st) == 0 ? std::string() : ErrText(errno);
+}
+
+void Walk(const fs::path& dir, const std::string& prefix, const std::string& utf8Prefix, const fs::path& canonRoot,
+          TFolderWalk& walk) {
   std::vector<std::pair<TFileEntry, fs::path>> entries;
-  std::string why;
-  if (!ListOsFolder(dir, entries, &why)) {
-    walk.Skipped.push_back({prefix.empty() ? std::string(".") : prefix.substr(0, prefix.size() - 1),
-                            "the folder cannot be read: " + why});
-    return;
-  }
+  auto skipFolder = [&](const std::string& why) {
+    const auto self = [](const std::string& p) { return p.empty() ? std::string(".") : p.substr(0, p.size() - 1); };
+    walk.Skipped.push_back({self(prefix), "the folder cannot be read: " + why, self(utf8Prefix)});
+  };
+  std::string why = CannotEnter(dir);
+  if (!why.empty()) return skipFolder(why);
+  if (!ListOsFolder(dir, entries, &why)) return skipFolder(why);
   for (const auto& [e, os] : entries) {
     const std::string name = prefix + e.Name;
+    const std::string utf8Name = utf8Prefix + OsNameToUtf8(os.filename().native());
+    auto skip = [&](const std::string& reason) { walk.Skipped.push_back({name, reason, utf8Name}); };
+    if (!e.Error.empty()) {
+      skip("cannot be read: " + e.Error);
+      continue;
+    }
     switch (e.Kind) {
       case TEntryKind::Folder:
-        Walk(os, name + "/", canonRoot, walk);
+        Walk(os, name + "/", utf8Name + "/", canonRoot, walk);
         continue;
       case TEntryKind::Other:
-        walk.Skipped.push_back({name, "is neither a file nor a folder"});
+        skip("is neither a file nor a folder");
         continue;
       case TEntryKind::Link: {
         std::error_code ec;
         const fs::path target = fs::canonical(os, ec);
         if (ec) {
-          walk.Skipped.push_back({name, ec.value() == ELOOP ? "is a link that leads back to itself"
-                                                             : "is a link to nothing (" + ec.message() + ")"});
+          skip(ec.value() == ELOOP ? "is a link that leads back to itself" : "is a link to nothing (" + ec.message() + ")");
           continue;
         }
         if (e.Target == TEntryKind::Folder) {
-          walk.Skipped.push_back({name, "is a link to a folder; it is not followed"});
+          skip("is a link to a folder; it is not followed");
           continue;
         }
         if (e.Target != TEntryKind::File) {
-          walk.Skipped.push_back({name, "is a link to something that is not a file"});
+          skip("is a link to something that is not a file");
           continue;
         }
         if (!Below(target, canonRoot)) {
-          walk.Skipped.push_back({name, "is a link to a file outside the folder; it is not followed"});
+          skip("is a link to a file outside the folder; it is not followed");
           continue;
         }
         break;  // a link to a file of the folder: read under its own name
@@ -541,11 +631,11 @@ void Walk(const fs::path& dir, const std::string& prefix, const fs::path& canonR
     }
     const int fd = ::open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-      walk.Skipped.push_back({name, "cannot be read: " + ErrText(errno)});
+      skip("cannot be read: " + ErrText(errno));
       continue;
     }
     ::close(fd);
-    walk.Files.push_back({name, os, e.Size});
+    walk.Files.push_back({name, utf8Name, os, e.Size});
   }
 }
 
@@ -585,10 +675,11 @@ TFolderWalk WalkFolder(std::string_view root) {
   if (!fs::is_directory(canonRoot, ec))
     throw EFileError("Cannot read the folder \"" + PathForMessage(root) + "\": " + ErrText(ENOTDIR));
   std::vector<std::pair<TFileEntry, fs::path>> probe;
-  std::string why;
-  if (!ListOsFolder(os, probe, &why)) throw EFileError("Cannot read the folder \"" + PathForMessage(root) + "\": " + why);
+  std::string why = CannotEnter(os);
+  if (why.empty()) ListOsFolder(os, probe, &why);
+  if (!why.empty()) throw EFileError("Cannot read the folder \"" + PathForMessage(root) + "\": " + why);
   TFolderWalk walk;
-  Walk(os, "", canonRoot, walk);
+  Walk(os, "", "", canonRoot, walk);
   return walk;
 }
 
@@ -685,6 +776,12 @@ void SetAtomicWriteFaultForTests(int stage) { gWriteFault = stage; }
 }  // namespace detail
 
 void WriteFileAtomic(std::string_view path, std::string_view bytes) {
+  WriteFileAtomicStream(path, [&](const std::function<void(std::string_view)>& write) { write(bytes); });
+}
+
+void WriteFileAtomicStream(std::string_view path,
+                           const std::function<void(const std::function<void(std::string_view)>&)>& produce,
+                           bool sync) {
   const std::string libPath(path);
   auto fail = [&](const std::string& why) -> void {
     throw EFileError("Cannot write file \"" + libPath + "\": " + why);
@@ -718,8 +815,18 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
 
   if (gWriteFault == 1) abandon(ENOSPC);
-  if (!WriteAll(fd, bytes)) abandon(errno);
-  if (::fsync(fd) != 0) abandon(errno);
+  try {
+    produce([&](std::string_view piece) {
+      if (!WriteAll(fd, piece)) throw std::system_error(errno, std::generic_category());
+    });
+  } catch (const std::system_error& e) {
+    abandon(e.code().value());
+  } catch (...) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    throw;
+  }
+  if (sync && ::fsync(fd) != 0) abandon(errno);
   int fdCopy = fd;
   fd = -1;
   if (::close(fdCopy) != 0) abandon(errno);
@@ -727,6 +834,7 @@ void WriteFileAtomic(std::string_view path, std::string_view bytes) {
   if (::rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
 
   // Make the rename itself durable (best effort).
+  if (!sync) return;
   int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

@@ -3,14 +3,15 @@
 //
 // Library paths are Windows-1252 text in which both "\" and "/" are path delimiters. At the operating
 // system boundary (ToOsPath / FromOsPath) every "\" becomes "/" and names convert between
-// Windows-1252 and UTF-8 (platform/ZQText.h). File masks match case-insensitively, as on the
-// original platform. The routines that return bool report failure by false and never throw.
+// Windows-1252 and UTF-8 (platform/ZQText.h). File masks match case-insensitively, as on
+// Windows. The routines that return bool report failure by false and never throw.
 //
 // A path that holds a NUL character is refused everywhere: the operating system would end it at
 // the NUL and so act on another file or folder (a shorter path, often a parent folder). ToOsPath
 // throws EFileError for it; the routines that return bool return false and do nothing.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,6 +58,15 @@ bool CreateDir(std::string_view path);        // creates one folder; false when 
 bool DeleteFile(std::string_view path);       // deletes one file (not a folder)
 bool RemoveDir(std::string_view path);        // removes an empty folder
 bool RemoveDirTree(std::string_view path);    // removes a folder and everything in it
+bool IsLink(std::string_view path);           // the entry itself is a symbolic link (a trailing delimiter ignored)
+// The place a link leads to, resolved through every link on the way (library text, "/" delimiters);
+// empty when the path is no link or leads to nothing.
+std::string LinkTarget(std::string_view path);
+// Gives the owner write permission of a file (its read-only attribute reset); a link, a folder or a
+// missing file is left as it is (false).
+bool AddOwnerWrite(std::string_view path);
+// True when both paths exist and name the same file or folder (through links, "..", another spelling).
+bool SameFile(std::string_view a, std::string_view b);
 // Copies a file; with failIfExists an existing target makes it fail, otherwise it is replaced.
 // Error, when given, receives the reason of a failure (the system's error text).
 bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error = nullptr);
@@ -107,6 +117,9 @@ struct TFileEntry {
   bool Hidden = false;    // the name starts with "."
   bool ReadOnly = false;  // the owner may not write it
   std::uintmax_t Size = 0;  // of a file (a link's target)
+  // The system's reason when the entry is listed but cannot be looked at (in a folder that can be
+  // listed but not entered: "Permission denied"); Kind is then Other.
+  std::string Error;
 };
 // The entries of Folder that match Mask (sorted case-insensitively, "." and ".." never listed).
 // False, with Error when given, when the folder cannot be listed (missing, not a folder, no read
@@ -118,12 +131,16 @@ bool FindEntries(std::string_view folder, std::string_view mask, std::vector<TFi
 // out with the reason.
 struct TWalkFile {
   std::string Name;                   // relative to the root, "/"-separated, library text
+  // The same name as the system holds it, in UTF-8: a character Windows-1252 lacks (which Name
+  // shows as "?") is kept, a byte that is not UTF-8 is taken as a Windows-1252 character.
+  std::string Utf8Name;
   std::filesystem::path Source;       // the file to read (for a link, the link itself)
   std::uintmax_t Size = 0;
 };
 struct TWalkSkip {
   std::string Name;    // relative to the root, "/"-separated
   std::string Reason;  // "cannot be read: Permission denied", "is a link to a folder", ...
+  std::string Utf8Name;  // as TWalkFile::Utf8Name
 };
 struct TFolderWalk {
   std::vector<TWalkFile> Files;
@@ -132,8 +149,10 @@ struct TFolderWalk {
 // Every regular file below Root in name order, hidden ones too. A name is always the entry's own
 // path below Root (never ".." nor absolute). A link to a file inside Root is read under the link's
 // own name; a link to a file outside Root, to a folder, to itself or to nothing, a folder or file
-// that cannot be read, and any other kind of entry are not followed and are listed in Skipped.
-// Throws EFileError (with the system's reason) when Root itself cannot be listed.
+// that cannot be read, and any other kind of entry are not followed and are listed in Skipped; a
+// folder that can be listed but not entered is skipped once, with the system's reason. Root itself
+// may be a link to a folder (it is walked as that folder). Throws EFileError (with the system's
+// reason) when Root itself cannot be listed or entered.
 TFolderWalk WalkFolder(std::string_view root);
 
 // ---- file handles ----
@@ -157,9 +176,15 @@ bool FileClose(int handle, int& Error);
 // Reads the whole file; false when it cannot be read.
 bool ReadFileToString(std::string_view path, std::string& bytes);
 // Writes the whole file through a temporary file in the same folder (flushed, then renamed over the
-// target). Throws EFileError naming the file on failure; the original file is then untouched and
+// target). Throws EFileError naming the file on failure; the file is then as it was and
 // no temporary file is left behind.
 void WriteFileAtomic(std::string_view path, std::string_view bytes);
+// WriteFileAtomic of bytes that Produce hands to Write piece by piece, so that a large file is never
+// held whole. An exception from Produce leaves the file as it was and is passed on. Without Sync the
+// file is not flushed to disk before the rename (for tests that write thousands of files).
+void WriteFileAtomicStream(std::string_view path,
+                           const std::function<void(const std::function<void(std::string_view)>& Write)>& Produce,
+                           bool Sync = true);
 
 std::string GetCurrentDir();
 // Folder of the running executable (from /proc/self/exe), with the trailing delimiter.

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <atomic>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/ZQFiles.h"
@@ -40,17 +42,38 @@ constexpr std::size_t kMaxKeyDepth = 512;
 constexpr std::size_t kMaxKeyNameChars = 255;
 constexpr std::size_t kMaxValueNameChars = 16383;
 
+// See detail::SetRegistryFastTestMode.
+std::atomic<int> gFastTestMode{0};
+
 // One value. Names and texts are held as UTF-8, as in the file, so that a hand-written character
 // outside Windows-1252 survives a rewrite of the store; the library sees Windows-1252.
+// A value's name is held once per store, however many keys have a value of that name.
 struct Value {
-  std::string name;  // "" is the default value ("@")
+  const std::string* name = nullptr;  // in the store's name pool; "" is the default value ("@")
   std::string data;  // REG_SZ, REG_EXPAND_SZ: the UTF-8 text; others: the raw bytes
   std::uint32_t hash = 0;  // of the case-folded name
   int type = REG_SZ;
 };
 
+// The value names of one store, each spelling kept once.
+class NamePool {
+public:
+  const std::string* Intern(std::string_view name) {
+    auto it = fNames.find(name);
+    if (it != fNames.end()) return &*it;
+    return &*fNames.emplace(name).first;
+  }
+
+private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_set<std::string, Hash, std::equal_to<>> fNames;
+};
+
 struct Key;
-const std::string& NameOf(const Value& v) { return v.name; }
+const std::string& NameOf(const Value& v) { return *v.name; }
 std::uint32_t HashOf(const Value& v) { return v.hash; }
 const std::string& NameOf(const std::unique_ptr<Key>& k);
 std::uint32_t HashOf(const std::unique_ptr<Key>& k);
@@ -240,12 +263,12 @@ public:
   std::vector<T> items;
 
   std::size_t Find(const Folded& f) const {
-    if (fSlots.empty()) {
+    if (fSlotCount == 0) {
       for (std::size_t i = 0; i < items.size(); ++i)
         if (Matches(i, f)) return i;
       return npos;
     }
-    const std::size_t mask = fSlots.size() - 1;
+    const std::size_t mask = fSlotCount - 1;
     for (std::size_t s = f.hash & mask;; s = (s + 1) & mask) {
       const std::uint32_t p = fSlots[s];
       if (p == 0) return npos;
@@ -255,7 +278,7 @@ public:
   void Append(T item) {
     items.push_back(std::move(item));
     if (items.size() < kIndexFrom) return;
-    if (fSlots.empty() || items.size() * 2 > fSlots.size()) Reindex();
+    if (fSlotCount == 0 || items.size() * 2 > fSlotCount) Reindex();
     else Place(items.size() - 1);
   }
   void InsertAt(std::size_t pos, T item) {
@@ -268,12 +291,14 @@ public:
   }
   void Reindex() {
     if (items.size() < kIndexFrom) {
-      std::vector<std::uint32_t>().swap(fSlots);
+      fSlots.reset();
+      fSlotCount = 0;
       return;
     }
     std::size_t cap = 32;
     while (cap < items.size() * 2) cap <<= 1;
-    fSlots.assign(cap, 0);
+    fSlots = std::make_unique<std::uint32_t[]>(cap);  // zeroed: every slot free
+    fSlotCount = std::uint32_t(cap);
     for (std::size_t i = 0; i < items.size(); ++i) Place(i);
   }
 
@@ -285,13 +310,14 @@ private:
     return Fold(NameOf(items[i])) == f.text;
   }
   void Place(std::size_t i) {
-    const std::size_t mask = fSlots.size() - 1;
+    const std::size_t mask = fSlotCount - 1;
     std::size_t s = HashOf(items[i]) & mask;
     while (fSlots[s] != 0) s = (s + 1) & mask;
     fSlots[s] = std::uint32_t(i + 1);
   }
 
-  std::vector<std::uint32_t> fSlots;  // position + 1; 0 is a free slot
+  std::unique_ptr<std::uint32_t[]> fSlots;  // position + 1; 0 is a free slot
+  std::uint32_t fSlotCount = 0;
 };
 
 struct Key {
@@ -385,7 +411,7 @@ Value* FindValue(Key& k, std::string_view name) {
 }
 
 void SetValue(NamedList<Value>& values, Value v) {
-  Folded f(v.name);
+  Folded f(*v.name);
   std::size_t i = values.Find(f);
   if (i != values.npos) {
     values.items[i].type = v.type;
@@ -449,12 +475,43 @@ bool ParseQuoted(std::string_view s, std::size_t& i, std::string& out, std::stri
   return false;
 }
 
+// The lines of the store's text, each without its "\n"; a line stays valid until the next call.
+class LineSource {
+public:
+  virtual ~LineSource() = default;
+  virtual bool Next(std::string_view& line) = 0;
+};
+
+// The lines of a text in memory.
+class TextLines : public LineSource {
+public:
+  explicit TextLines(std::string_view text) : fText(text) {}
+  bool Next(std::string_view& line) override {
+    if (fPos >= fText.size()) return false;
+    std::size_t end = fText.find('\n', fPos);
+    if (end == std::string_view::npos) end = fText.size();
+    line = fText.substr(fPos, end - fPos);
+    fPos = end + 1;
+    return true;
+  }
+
+private:
+  std::string_view fText;
+  std::size_t fPos = 0;
+};
+
+// A tree and the pool of the value names it uses (the keys go before the names).
+struct Tree {
+  NamePool names;
+  std::unique_ptr<Key> root = std::make_unique<Key>();
+};
+
 class Parser {
 public:
-  explicit Parser(std::string_view text) : fText(text) {}
+  Parser(LineSource& lines, Tree& tree) : fLines(lines), fTree(tree) {}
 
-  std::unique_ptr<Key> Parse() {
-    auto root = std::make_unique<Key>();
+  void Parse() {
+    Key* root = fTree.root.get();
     std::string_view line;
     if (!NextLine(line)) throw ParseError{1, "the file is empty; expected \"" + std::string(kHeader) + "\""};
     if (TrimBlanks(line) != kHeader)
@@ -466,6 +523,7 @@ public:
       if (t.front() == '[') {
         if (current) Flush(*current);
         current = ParseKeyLine(*root, t);
+        fValueIndex = 0;
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
         ParseValueLine(fValues, t);
@@ -474,18 +532,14 @@ public:
       }
     }
     if (current) Flush(*current);
-    return root;
   }
 
 private:
   bool NextLine(std::string_view& line) {
-    if (fPos >= fText.size()) return false;
-    std::size_t end = fText.find('\n', fPos);
-    if (end == std::string_view::npos) end = fText.size();
-    line = fText.substr(fPos, end - fPos);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    fPos = end + 1;
+    if (!fLines.Next(line)) return false;
     ++fLineNo;
+    if (!IsValidUtf8(line)) throw ParseError{fLineNo, "the line is not UTF-8 text"};
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   }
 
@@ -521,7 +575,7 @@ private:
       } else {
         fChain.resize(depth - 1);
         k = FindOrAppendChild(*k, part);
-        fChain.emplace_back(part, k);
+        fChain.emplace_back(std::string(part), k);
       }
       if (end == path.size()) break;
       start = end + 1;
@@ -551,12 +605,22 @@ private:
     Value v;
     std::size_t i = 0;
     std::string why;
+    fName.clear();
     if (t.front() == '@') {
       i = 1;
-    } else if (!ParseQuoted(t, i, v.name, why)) {
+    } else if (!ParseQuoted(t, i, fName, why)) {
       throw ParseError{startLine, why};
     }
-    if (v.name.size() > kMaxValueNameChars && Utf16Length(v.name) > kMaxValueNameChars)
+    // Keys mostly repeat the value names of the key before, in the same order.
+    if (fValueIndex < fLastNames.size() && *fLastNames[fValueIndex] == fName) {
+      v.name = fLastNames[fValueIndex];
+    } else {
+      v.name = fTree.names.Intern(fName);
+      if (fValueIndex < fLastNames.size()) fLastNames[fValueIndex] = v.name;
+      else fLastNames.push_back(v.name);
+    }
+    ++fValueIndex;
+    if (fName.size() > kMaxValueNameChars && Utf16Length(fName) > kMaxValueNameChars)
       throw ParseError{startLine,
                        "a value name is longer than " + std::to_string(kMaxValueNameChars) + " characters"};
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
@@ -650,16 +714,60 @@ private:
     return bytes;
   }
 
-  std::string_view fText;
-  std::size_t fPos = 0;
+  LineSource& fLines;
+  Tree& fTree;
   int fLineNo = 0;
-  // The parts of the last key line (views into the text) and the keys they named.
-  std::vector<std::pair<std::string_view, Key*>> fChain;
+  // The parts of the last key line and the keys they named.
+  std::vector<std::pair<std::string, Key*>> fChain;
+  // The value names of the key lines so far, by their place in the key; the name being read.
+  std::vector<const std::string*> fLastNames;
+  std::size_t fValueIndex = 0;
+  std::string fName;
   NamedList<Value> fValues;  // of the current key line, not yet handed to its key
 };
 
 // ---------------------------------------------------------------------------------------------
 // Writing the store
+
+// The file is read and hashed in blocks of this size.
+constexpr std::size_t kBlock = std::size_t(1) << 20;
+
+// A hash of the store's bytes taken one block of kBlock bytes at a time, so that the file read in
+// blocks and the text written in blocks give the same figure.
+std::uint64_t MixBlock(std::uint64_t h, std::string_view block) {
+  return (h ^ std::hash<std::string_view>{}(block)) * 0x9E3779B97F4A7C15ull + block.size();
+}
+
+// The store's text on its way to the file: handed on in blocks of kBlock bytes (hashed as they go),
+// so that no more than about two blocks of it are held at once.
+class BlockSink {
+public:
+  BlockSink(const std::function<void(std::string_view)>& write, std::size_t sizeHint) : fWrite(write) {
+    out.reserve(std::min(2 * kBlock, sizeHint + sizeHint / 8 + 256));
+  }
+  std::string out;
+  void Check() {
+    if (out.size() >= kBlock) Emit(false);
+  }
+  void Finish() { Emit(true); }
+  std::uint64_t Hash() const { return fHash; }
+
+private:
+  void Emit(bool all) {
+    std::size_t i = 0;
+    auto put = [&](std::size_t n) {
+      const std::string_view piece(out.data() + i, n);
+      fHash = MixBlock(fHash, piece);
+      fWrite(piece);
+      i += n;
+    };
+    while (out.size() - i >= kBlock) put(kBlock);
+    if (all && i < out.size()) put(out.size() - i);
+    out.erase(0, i);
+  }
+  const std::function<void(std::string_view)>& fWrite;
+  std::uint64_t fHash = 0;
+};
 
 void AppendQuoted(std::string& out, std::string_view s) {
   out += '"';
@@ -696,9 +804,9 @@ void AppendHex(std::string& out, std::string_view prefix, std::string_view bytes
 
 void WriteValue(std::string& out, const Value& v) {
   std::string prefix;
-  if (v.name.empty()) prefix = "@=";
+  if (v.name->empty()) prefix = "@=";
   else {
-    AppendQuoted(prefix, v.name);
+    AppendQuoted(prefix, *v.name);
     prefix += '=';
   }
   auto hexPrefix = [&](int t) {
@@ -747,9 +855,8 @@ void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
 // in their sorted order. A key without values of its own that has subkeys gets no line: reading a
 // subkey's line makes it again, and leaving it out keeps a deep store from growing with the square
 // of its depth.
-std::string Serialize(Key& root, std::size_t sizeHint) {
-  std::string out;
-  out.reserve(sizeHint + sizeHint / 8 + 4096);
+void Serialize(Key& root, BlockSink& sink) {
+  std::string& out = sink.out;
   out += kHeader;
   out += "\n\n";
   std::string path(kRoot);
@@ -772,10 +879,11 @@ std::string Serialize(Key& root, std::size_t sizeHint) {
     path += '\\';
     path += c.name;
     if (!c.values.items.empty() || c.subkeys.items.empty()) WriteKeyLines(out, path, c);
+    sink.Check();
     EnsureSorted(c);
     stack.push_back({&c, 0, path.size()});
   }
-  return out;
+  sink.Finish();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -809,41 +917,129 @@ FileStamp StampOf(const struct stat& st) {
   return s;
 }
 
-// 0 when the file was read (a folder counts as no file), ENOENT when there is none, else the error.
-int ReadStoreFile(const std::string& path, std::string& bytes, FileStamp& stamp) {
-  stamp = FileStamp{};
-  bytes.clear();
-  int fd = ::open(ToOsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EISDIR ? ENOENT : errno;
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    return err;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return ENOENT;
-  }
-  if (st.st_size > 0) bytes.reserve(std::size_t(st.st_size));
-  char buf[65536];
-  for (;;) {
-    ssize_t r = ::read(fd, buf, sizeof buf);
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return err;
-    }
+// Reads up to n bytes, fewer only at the end of the file; -1 (errno set) on failure.
+ssize_t ReadFull(int fd, char* p, std::size_t n) {
+  std::size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::read(fd, p + got, n - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
     if (r == 0) break;
-    bytes.append(buf, std::size_t(r));
+    got += std::size_t(r);
   }
-  ::close(fd);
+  return ssize_t(got);
+}
+
+// The file could not be read to its end.
+struct ReadFailure {
+  int err;
+};
+
+// The lines of an open store file, read a block at a time: only the block being parsed (and a line
+// longer than a block) is held, never the whole file. The hash of the bytes is taken when asked for.
+class FileLines : public LineSource {
+public:
+  // SizeHint: the file's size; a smaller file is read in one piece of its own size.
+  FileLines(int fd, bool hash, std::uint64_t sizeHint)
+      : fFd(fd), fHashing(hash), fRead(sizeHint < kBlock ? std::size_t(sizeHint) + 1 : kBlock) {}
+
+  // Reads the first block; true when the file is regedit's UTF-16LE export (its mark is passed
+  // over, as is a UTF-8 byte-order mark).
+  bool Utf16() {
+    Fill();
+    const auto b = [&](std::size_t i) { return fLen > i ? static_cast<unsigned char>(fBuf[i]) : 0u; };
+    if (b(0) == 0xFF && b(1) == 0xFE) {
+      fPos = fScan = 2;
+      return true;
+    }
+    if (b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) fPos = fScan = 3;
+    return false;
+  }
+
+  // The rest of the file in one piece.
+  std::string Rest() {
+    while (!fEof) Fill();
+    return std::string(fBuf.get() + fPos, fLen - fPos);
+  }
+
+  bool Next(std::string_view& line) override {
+    for (;;) {
+      const void* nl = fScan < fLen ? std::memchr(fBuf.get() + fScan, '\n', fLen - fScan) : nullptr;
+      if (nl) {
+        const std::size_t end = std::size_t(static_cast<const char*>(nl) - fBuf.get());
+        line = std::string_view(fBuf.get() + fPos, end - fPos);
+        fPos = fScan = end + 1;
+        return true;
+      }
+      if (fEof) {
+        if (fPos >= fLen) return false;
+        line = std::string_view(fBuf.get() + fPos, fLen - fPos);
+        fPos = fScan = fLen;
+        return true;
+      }
+      fScan = fLen;
+      Fill();
+    }
+  }
+
+  std::uint64_t Hash() const { return fHash; }
+
+private:
+  // Drops the lines handed out and reads one more block behind what is left.
+  void Fill() {
+    if (fEof) return;
+    if (fPos > 0) {
+      std::memmove(fBuf.get(), fBuf.get() + fPos, fLen - fPos);
+      fLen -= fPos;
+      fScan -= fPos;
+      fPos = 0;
+    }
+    if (fCap - fLen < fRead) {
+      std::size_t cap = std::max(fCap * 2, fLen + fRead);
+      auto grown = std::make_unique_for_overwrite<char[]>(cap);
+      if (fLen) std::memcpy(grown.get(), fBuf.get(), fLen);
+      fBuf = std::move(grown);
+      fCap = cap;
+    }
+    const ssize_t n = ReadFull(fFd, fBuf.get() + fLen, fRead);
+    if (n < 0) throw ReadFailure{errno};
+    if (fHashing && n > 0) fHash = MixBlock(fHash, std::string_view(fBuf.get() + fLen, std::size_t(n)));
+    fLen += std::size_t(n);
+    if (std::size_t(n) < fRead) fEof = true;
+    fRead = kBlock;  // a file that grew since its size was taken goes on in whole blocks
+  }
+
+  int fFd;
+  bool fHashing;
+  std::size_t fRead;  // bytes to ask for at a time
+  std::unique_ptr<char[]> fBuf;
+  std::size_t fCap = 0, fLen = 0, fPos = 0, fScan = 0;
+  bool fEof = false;
+  std::uint64_t fHash = 0;
+};
+
+// An open file, closed however its reading ends.
+struct Fd {
+  int fd;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens the store file: 0 with its stamp, ENOENT when there is none (a folder counts as none), else
+// the error.
+int OpenStoreFile(const std::string& path, Fd& file, FileStamp& stamp) {
+  stamp = FileStamp{};
+  file.fd = ::open(ToOsPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (file.fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EISDIR ? ENOENT : errno;
+  struct stat st;
+  if (::fstat(file.fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return ENOENT;
   stamp = StampOf(st);
   return 0;
 }
 
-// The stamp of the file as it is now; ENOENT as for ReadStoreFile.
+// The stamp of the file as it is now; ENOENT as for OpenStoreFile.
 int StatStoreFile(const std::string& path, FileStamp& stamp) {
   stamp = FileStamp{};
   struct stat st;
@@ -869,9 +1065,15 @@ constexpr std::int64_t kSettleCoarseNs = 2'100'000'000;  // stamps of whole seco
 
 std::int64_t Ns(const struct timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
 
-int gParses = 0;  // guarded by the store's mutex
+// True when a change of the file after its bytes were read at readAt must have changed its stamp.
+bool SettledAt(const FileStamp& stamp, const struct timespec& readAt) {
+  if (gFastTestMode) return true;
+  const bool coarse = stamp.mtime.tv_nsec == 0 || stamp.ctime.tv_nsec == 0;
+  const std::int64_t latest = std::max(Ns(stamp.mtime), Ns(stamp.ctime));
+  return latest + (coarse ? kSettleCoarseNs : kSettleFineNs) < Ns(readAt);
+}
 
-std::uint64_t HashBytes(std::string_view bytes) { return std::hash<std::string_view>{}(bytes); }
+int gParses = 0;  // guarded by the store's mutex
 
 class Store {
 public:
@@ -885,29 +1087,39 @@ public:
     if (err != 0 && err != ENOENT) throw CannotRead(path, err);
     if (!fLoaded || path != fPath || !(now == fStamp)) {
       Load(path);
-    } else if (fStamp.exists && !Settled()) {
+    } else if (fStamp.exists && !SettledAt(fStamp, fReadAt)) {
       // The stamp alone cannot tell yet: compare the bytes (the tree stays when they are the same).
       struct timespec readAt = WallClock();
-      std::string bytes;
-      FileStamp stamp;
-      err = ReadStoreFile(path, bytes, stamp);
-      if (err != 0 && err != ENOENT) throw CannotRead(path, err);
-      if (stamp == fStamp && HashBytes(bytes) == fHash) fReadAt = readAt;
-      else Parse(path, std::move(bytes), stamp, readAt);
+      if (SameBytes(path)) fReadAt = readAt;
+      else Load(path);
     }
     if (!fDamage.empty()) throw ERegistryException(fDamage);
-    return *fRoot;
+    return *fTree->root;
+  }
+
+  NamePool& Names() { return fTree->names; }
+  // The tree goes; the next call reads the file again.
+  void Forget() {
+    fLoaded = false;
+    fTree.reset();
   }
 
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
   // call reads the file again, and ERegistryException is raised.
   void Save() {
-    std::string text = Serialize(*fRoot, std::size_t(fStamp.size));
     struct timespec writtenAt = WallClock();
+    std::uint64_t hash = 0;
     try {
       std::string folder = ExtractFilePath(fPath);
       if (!folder.empty() && !DirectoryExists(folder)) ForceDirectories(folder);
-      WriteFileAtomic(fPath, text);
+      WriteFileAtomicStream(
+          fPath,
+          [&](const std::function<void(std::string_view)>& write) {
+            BlockSink sink(write, std::size_t(std::max<off_t>(fStamp.size, 0)));
+            Serialize(*fTree->root, sink);
+            hash = sink.Hash();
+          },
+          gFastTestMode == 0);
     } catch (const Exception& e) {
       fLoaded = false;
       throw ERegistryException("Cannot write the registry store: " + e.Message());
@@ -918,7 +1130,8 @@ public:
       return;
     }
     fStamp = stamp;
-    fHash = HashBytes(text);
+    fHash = hash;
+    fHashed = true;
     fReadAt = writtenAt;
   }
 
@@ -927,82 +1140,91 @@ private:
     return ERegistryException("Cannot read the registry store \"" + path + "\": " + std::strerror(err));
   }
 
-  // True when a change of the file since its bytes were last read must have changed its stamp.
-  bool Settled() const {
-    const bool coarse = fStamp.mtime.tv_nsec == 0 || fStamp.ctime.tv_nsec == 0;
-    const std::int64_t latest = std::max(Ns(fStamp.mtime), Ns(fStamp.ctime));
-    return latest + (coarse ? kSettleCoarseNs : kSettleFineNs) < Ns(fReadAt);
+  // True when the file still has the stamp and the bytes the tree was made of.
+  bool SameBytes(const std::string& path) {
+    if (!fHashed) return false;
+    Fd file{-1};
+    FileStamp stamp;
+    if (OpenStoreFile(path, file, stamp) != 0 || !(stamp == fStamp)) return false;
+    FileLines lines(file.fd, true, std::uint64_t(stamp.size));
+    std::string_view line;
+    try {
+      while (lines.Next(line)) {
+      }
+    } catch (const ReadFailure&) {
+      return false;
+    }
+    return lines.Hash() == fHash;
   }
 
   void Load(const std::string& path) {
-    struct timespec readAt = WallClock();
-    std::string bytes;
+    const struct timespec readAt = WallClock();
+    Fd file{-1};
     FileStamp stamp;
-    int err = ReadStoreFile(path, bytes, stamp);
+    const int err = OpenStoreFile(path, file, stamp);
     if (err != 0 && err != ENOENT) {
       fLoaded = false;
       throw CannotRead(path, err);
     }
-    Parse(path, std::move(bytes), stamp, readAt);
-  }
-
-  void Parse(const std::string& path, std::string bytes, const FileStamp& stamp, struct timespec readAt) {
     fLoaded = false;
     fPath = path;
     fStamp = stamp;
     fReadAt = readAt;
-    fHash = HashBytes(bytes);
     fDamage.clear();
-    fRoot = std::make_unique<Key>();
+    // The bytes are hashed only while a change could still keep the stamp.
+    fHashed = stamp.exists && !SettledAt(stamp, readAt);
+    fHash = 0;
+    fTree.reset();  // the old tree goes before the new one is made
+    fTree = std::make_unique<Tree>();
     if (stamp.exists) {
       ++gParses;
+      FileLines lines(file.fd, fHashed, std::uint64_t(stamp.size));
       try {
-        fRoot = ParseText(bytes);
+        if (lines.Utf16()) {
+          // regedit's own export is UTF-16LE with a byte-order mark; it is read as well.
+          const std::string text = Utf16LeToUtf8(lines.Rest());
+          TextLines converted(text);
+          Parser(converted, *fTree).Parse();
+        } else {
+          Parser(lines, *fTree).Parse();
+        }
       } catch (const ParseError& e) {
-        fRoot = std::make_unique<Key>();
+        fTree = std::make_unique<Tree>();
         fDamage = "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
+      } catch (const ReadFailure& f) {
+        fTree = std::make_unique<Tree>();
+        throw CannotRead(path, f.err);
       }
+      if (!fDamage.empty() && fHashed) {
+        // The hash covers the whole file, also past the damaged line.
+        std::string_view rest;
+        try {
+          while (lines.Next(rest)) {
+          }
+        } catch (const ReadFailure&) {
+          fHashed = false;
+        }
+      }
+      fHash = lines.Hash();
     }
     fLoaded = true;
-  }
-
-  static std::unique_ptr<Key> ParseText(const std::string& bytes) {
-    std::string_view text = bytes;
-    std::string converted;
-    if (text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xFF &&
-        static_cast<unsigned char>(text[1]) == 0xFE) {
-      // regedit's own export is UTF-16LE with a byte-order mark; it is read as well.
-      converted = Utf16LeToUtf8(text.substr(2));
-      text = converted;
-    } else if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") {
-      text.remove_prefix(3);
-    }
-    // Every line must be UTF-8; the line is looked for only when the text is not.
-    if (IsValidUtf8(text)) return Parser(text).Parse();
-    int lineNo = 1;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-      std::size_t end = text.find('\n', start);
-      if (end == std::string_view::npos) end = text.size();
-      if (!IsValidUtf8(text.substr(start, end - start))) throw ParseError{lineNo, "the line is not UTF-8 text"};
-      ++lineNo;
-      start = end + 1;
-    }
-    return Parser(text).Parse();
   }
 
   bool fLoaded = false;
   std::string fPath;
   FileStamp fStamp;
-  std::uint64_t fHash = 0;      // of the bytes the tree stands for
+  std::uint64_t fHash = 0;     // of the bytes the tree stands for, when fHashed
+  bool fHashed = false;
   struct timespec fReadAt {};  // when those bytes were last read (or written)
   std::string fDamage;
-  std::unique_ptr<Key> fRoot = std::make_unique<Key>();
+  std::unique_ptr<Tree> fTree = std::make_unique<Tree>();
 };
 
+// The one store of the process. It is never freed: at the end of the process the system takes its
+// memory back at once, where freeing a large tree key by key would cost as much as reading it.
 Store& TheStore() {
-  static Store store;
-  return store;
+  static Store* store = new Store;
+  return *store;
 }
 
 // The key at the parts of a path, or null.
@@ -1026,6 +1248,12 @@ int RegistryStoreParsesForTests() {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   return gParses;
+}
+void SetRegistryFastTestMode(bool on) { gFastTestMode = on ? 1 : 0; }
+void ForgetRegistryStoreForTests() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.Forget();
 }
 }  // namespace detail
 
@@ -1144,7 +1372,7 @@ void PutValue(Store& s, bool open, bool readOnly, const std::string& path, const
   std::string uname = Cp1252ToUtf8(name);
   if (HasControlChar(uname) || Utf16Length(uname) > kMaxValueNameChars) throw ERegistryException(FailedSet(name));
   Value v;
-  v.name = std::move(uname);
+  v.name = s.Names().Intern(uname);
   v.type = type;
   v.data = std::move(data);
   SetValue(*k, std::move(v));
@@ -1259,7 +1487,7 @@ void TRegistry::GetValueNames(TStringList& names) {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   if (Key* k = OpenedKey(s, fOpen, fCurrentPath))
-    for (const Value& v : k->values.items) names.Add(Utf8ToCp1252(v.name));
+    for (const Value& v : k->values.items) names.Add(Utf8ToCp1252(*v.name));
 }
 
 void TRegistry::GetKeyNames(TStringList& names) {

@@ -112,6 +112,12 @@ private:
 namespace detail {
 // How many times this process has parsed the store file (for the tests of the store's cache).
 int RegistryStoreParsesForTests();
+// A mode of the store for fuzzing: its writes are not flushed to disk, and a change of the file is
+// seen by its stamp alone, without the settling time in which the bytes are compared too. The test
+// then calls ForgetRegistryStoreForTests after each change of the file it makes itself, so that the
+// next call reads the file again; forgetting also frees the tree the store holds.
+void SetRegistryFastTestMode(bool on);
+void ForgetRegistryStoreForTests();
 }  // namespace detail
 
 }  // namespace zq

@@ -1,6 +1,7 @@
 #include "platform/ZQZip.h"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -13,7 +14,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <cwctype>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -57,6 +60,49 @@ bool SafeEntryName(const std::string& name) {
     start = end + 1;
   }
   return true;
+}
+
+// The form in which Windows takes two names for one: each character in upper case (Unicode's simple
+// mapping, from the C.UTF-8 locale; ASCII only should that locale be missing). Bytes that are not
+// UTF-8 stay as they are.
+std::string CaseFolded(const std::string& utf8) {
+  static const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    const std::size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    bool ok = c < 0x80 || (c >= 0xC2 && c <= 0xF4 && i + extra < utf8.size());
+    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1F) : extra == 2 ? (c & 0x0F) : (c & 0x07);
+    for (std::size_t k = 1; ok && k <= extra; ++k) {
+      const auto d = static_cast<unsigned char>(utf8[i + k]);
+      ok = (d & 0xC0) == 0x80;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if (c < 0x80 || !ok || loc == static_cast<locale_t>(nullptr)) {
+      out += c < 0x80 ? char(std::toupper(c)) : char(c);  // byte by byte
+      ++i;
+      continue;
+    }
+    const auto up = char32_t(towupper_l(wint_t(cp), loc));
+    if (up < 0x80) {
+      out += char(up);
+    } else if (up < 0x800) {
+      out += char(0xC0 | (up >> 6));
+      out += char(0x80 | (up & 0x3F));
+    } else if (up < 0x10000) {
+      out += char(0xE0 | (up >> 12));
+      out += char(0x80 | ((up >> 6) & 0x3F));
+      out += char(0x80 | (up & 0x3F));
+    } else {
+      out += char(0xF0 | (up >> 18));
+      out += char(0x80 | ((up >> 12) & 0x3F));
+      out += char(0x80 | ((up >> 6) & 0x3F));
+      out += char(0x80 | (up & 0x3F));
+    }
+    i += extra + 1;
+  }
+  return out;
 }
 
 fs::path Normal(const fs::path& p) {
@@ -295,6 +341,7 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
   }
 
   std::set<std::string> names;
+  std::map<std::string, std::string> folded;  // case-folded name -> the first entry's name
   std::uint64_t total = 0;
   struct TAdd {
     const TZipEntry* Entry;
@@ -310,6 +357,13 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     }
     if (!names.insert(e.Name).second) {
       result.Failed.push_back({e.Name, "another entry has that name already"});
+      continue;
+    }
+    // Unpacked on Windows, two names that differ only in letter case are one file.
+    const auto [first, isNew] = folded.emplace(CaseFolded(e.Name), e.Name);
+    if (!isNew) {
+      result.Failed.push_back({e.Name, "its name differs only in letter case from \"" + first->second +
+                                           "\", which Windows takes for the same file"});
       continue;
     }
     if (Normal(e.Source) == self) continue;  // never the archive itself
@@ -451,10 +505,10 @@ TZipResult ZipFolder(const fs::path& archive, const fs::path& root, const TZipOp
   std::vector<TZipEntry> entries;
   for (const auto& f : walk.Files) {
     if (!excluded.empty() && std::find(excluded.begin(), excluded.end(), Normal(f.Source)) != excluded.end()) continue;
-    entries.push_back({Cp1252ToUtf8(f.Name), f.Source});
+    entries.push_back({f.Utf8Name, f.Source});
   }
   TZipResult r = ZipFiles(archive, entries, options);
-  for (const auto& s : walk.Skipped) r.Failed.push_back({Cp1252ToUtf8(s.Name), s.Reason});
+  for (const auto& s : walk.Skipped) r.Failed.push_back({s.Utf8Name, s.Reason});
   return r;
 }
 

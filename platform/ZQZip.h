@@ -60,14 +60,18 @@ public:
 };
 
 // Writes Archive (replacing an existing file only when the new archive is complete on disk) with the
-// given entries in their order. An entry whose name is empty, absolute or holds a ".." part, or
-// that repeats an earlier entry's name, is refused and listed in Failed: no entry replaces another.
+// given entries in their order. Names are UTF-8; a name that is not plain ASCII carries the ZIP
+// format's language-encoding flag, so that other readers show its characters. An entry whose name is
+// empty, absolute or holds a ".." part, that repeats an earlier entry's name, or that differs from
+// one only in letter case (Windows, where the archive is unpacked, holds the two as one file), is
+// refused and listed in Failed: no entry replaces another.
 // The archive itself is never added. Throws EFileError when the archive cannot be written at all.
 TZipResult ZipFiles(const std::filesystem::path& archive, const std::vector<TZipEntry>& entries,
                     const TZipOptions& options = {});
 
-// ZipFiles of every file below Root, found by the files layer's walk (WalkFolder, platform/ZQFiles.h):
-// what the walk leaves out (links leading out of Root, unreadable folders, ...) is listed in Failed.
+// ZipFiles of every file below Root, found by the files layer's walk (WalkFolder, platform/ZQFiles.h),
+// each under its name as the system holds it: what the walk leaves out (links leading out of Root,
+// unreadable folders, ...) is listed in Failed.
 TZipResult ZipFolder(const std::filesystem::path& archive, const std::filesystem::path& root,
                      const TZipOptions& options = {});
 

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -30,8 +29,6 @@
 #include "model/ZQYJTools.h"
 
 namespace zq {
-
-namespace fs = std::filesystem;
 
 namespace {
 // Deflate level of the plan databases' ZIPs: a fast level (ISA-L's deflate in the ZIP layer), as
@@ -108,6 +105,13 @@ void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::str
     auto db = std::make_unique<TDB>();
     db->ProdName = Product.ProdName();
     db->Dir = RootDir + name;
+    // A plan folder that is a link is listed at the place it leads to, so that the user sees what
+    // would be collected; the collection reads that folder (links inside it are not followed).
+    if (IsLink(db->Dir)) {
+      db->LinkName = db->Dir;
+      db->Dir = LinkTarget(db->Dir);
+      if (db->Dir.empty()) continue;
+    }
     try {
       TProjHdr hdr(Product.Product, RootDir, name + "\\", "Models.dat");
       hdr.LoadHeader();
@@ -497,7 +501,8 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
     }
     staged1(j->Name);
     for (const auto& f : j->Result.Failed)
-      res.Failed.push_back(what + ": " + Quoted(Utf8ToCp1252(f.Name)) + " was not collected: " + f.Reason + ".");
+      res.Failed.push_back(what + ": " + Quoted(Utf8ToCp1252(f.Name)) + " was not collected: " + Utf8ToCp1252(f.Reason) +
+                           ".");
   }
 
   // Templates: copies under their names and the product's template extension.
@@ -551,7 +556,10 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
 
   if (res.Entries.empty())
     throw ECollectError("None of the chosen items exists, so no archive was written." +
-                        std::string(res.Failed.empty() ? "" : " These items could not be collected:") +
+                        std::string(res.Failed.empty() ? ""
+                                    : res.Failed.size() == 1 ? " 1 item was not collected:"
+                                                             : " " + IntToStr(int(res.Failed.size())) +
+                                                                   " items were not collected:") +
                         [&] {
                           std::string s;
                           for (const auto& f : res.Failed) s += "\n- " + f;
@@ -580,7 +588,7 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   }
   for (const auto& f : zr.Failed)
     res.Failed.push_back("The collected file " + Quoted(Utf8ToCp1252(f.Name)) + " could not be added to the archive: " +
-                         f.Reason + ".");
+                         Utf8ToCp1252(f.Reason) + ".");
   staged.Keep();
   return res;
 }
@@ -595,8 +603,7 @@ bool SaveArchiveCopy(const std::string& Archive, const std::string& Target, std:
     Error = "The archive could not be copied to " + Quoted(Target) + ": " + why + ".";
     return false;
   }
-  std::error_code ec;
-  if (!fs::equivalent(ToOsPath(Archive), ToOsPath(Target), ec)) DeleteFile(Archive);
+  if (!SameFile(Archive, Target)) DeleteFile(Archive);
   return true;
 }
 

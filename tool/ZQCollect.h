@@ -30,6 +30,9 @@ public:
   std::string Dir;       // plan: the database folder; templates: the template file
   TDateTime LastDate = 0;  // plan: modification time of its header file; templates: 0
   bool isTextTemplate = false;
+  // Plan: the link in the data folder when the database folder is a link (Dir is then the place it
+  // leads to); empty otherwise.
+  std::string LinkName{};
 
   // ".kxb", ".rjb", ".gqb" by ProdName (exact); empty for any other name.
   std::string GetExt() const;
@@ -72,7 +75,8 @@ std::string GetProductDirValue(const std::string& Key, const std::string& ValueN
 
 // Appends the plan databases of one product: the folders of its data folder (a delimiter added)
 // named prefix + "db*" that contain "_db", last name first, each with its header's user file name
-// and the header file's date (kErrorOnReadFileName and date 0 when the header cannot be read).
+// and the header file's date (kErrorOnReadFileName and date 0 when the header cannot be read). A
+// folder that is a link is listed with the place it leads to as its Dir (LinkName keeps the link).
 // RootDir receives the data folder read. A product without data folder adds nothing.
 void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::string& RootDir);
 // Appends the report text templates "RptTxt*.dat" of the product's data folder (used as stored), in

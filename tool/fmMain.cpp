@@ -29,6 +29,11 @@ private:
 
 std::string DisplayPath(const std::string& path) { return PathForMessage(path); }
 
+// "1 item was not collected:", "3 items were not collected:".
+std::string NotCollectedCount(std::size_t n) {
+  return n == 1 ? std::string("1 item was not collected:") : IntToStr(int(n)) + " items were not collected:";
+}
+
 std::string FailedLines(const TCollectResult& r) {
   std::string s;
   for (const auto& f : r.Failed) s += "\n- " + f;
@@ -282,7 +287,8 @@ void Tfm_Main::RunCollection() {
   std::string notes;
   if (run.Fallback)
     notes += "\n\nThe Kestova data folder is not set, so the data was staged in \"" + DisplayPath(run.Staging) + "\".";
-  if (!run.Complete()) notes += "\n\nThe archive is incomplete. These items could not be collected:" + FailedLines(run);
+  if (!run.Complete())
+    notes += "\n\nThe archive is incomplete: " + NotCollectedCount(run.Failed.size()) + FailedLines(run);
 
   std::string chosen;
   if (!FDialogs.SaveArchive(backupDir + ExtractFileName(run.Archive), chosen) || chosen.empty()) {

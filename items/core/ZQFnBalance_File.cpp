@@ -204,7 +204,10 @@ void TBalance::Load(TBufReadFile& f, TModelData* amd) {
 
 std::string TBalance::PrintText() const {
   std::string out;
-  for (const auto& line : fLines)
+  // The accounts the name index holds, in the order of the name list: of two accounts of one
+  // name only the one a lookup by that name finds is dumped.
+  for (const auto& line : fLines) {
+    if (fAccountDictionary.Find(line.Name) != line.Account.get()) continue;
     for (const auto& y : *line.Account)
       for (const auto& v : *y) {
         out += std::to_string(y->Year);
@@ -216,6 +219,7 @@ std::string TBalance::PrintText() const {
         out += FloatToStrDot(RoundToDecimals(v->fVal, 4));
         out += "\r\n";
       }
+  }
   return out;
 }
 

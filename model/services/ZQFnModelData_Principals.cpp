@@ -151,7 +151,7 @@ bool TModelData::EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int
       if (Entry->EntryID == 2165) {
         if (PeopleID == -1)
           result = false;
-        else if (P->fStatus == PEOPLE_PRT)
+        else if (IsPrincipalParty(P))
           result = true;
         else {
           const TParticipant* first = GetFirstPrincParty();
@@ -182,11 +182,11 @@ bool TModelData::EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int
     };
     if (R && R->RDSPAllowed(CurYear, province(R))) {
       result = true;
-    } else if (PeopleID == -1 || (R && R->fStatus == PEOPLE_PRT)) {
+    } else if (PeopleID == -1 || IsPrincipalParty(R)) {
       result = false;
       for (int i = 0; i < Participants.Count() && !result; ++i) {
         const TParticipant* Q = Participants.Get(i);
-        if (Q && Q->fStatus != PEOPLE_PRT && Q->fDisabled &&
+        if (Q && !IsPrincipalParty(Q) && Q->fDisabled &&
             (Q->fInFirm || Q->IsMinor(CurYear, province(Q))))
           result = true;
       }
@@ -206,7 +206,7 @@ bool TModelData::EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int
   }
 
   if (Entry->EntryID == kPrimaryAccount && personal && JointPrimaryAccountPlan && P)
-    result = P->fStatus != PEOPLE_PRT;
+    result = !IsPrincipalParty(P);
 
   return result;
 }
@@ -221,7 +221,7 @@ bool TModelData::EntryEnabledForSolution(const TEntry* Entry) const {
 
 bool TModelData::CanHaveRRSP(TParticipant* Participant) {
   if (!Participant) return false;
-  if (Participant->fStatus == PEOPLE_PRT || Participant->fRelStatus == 4) return true;
+  if (IsPrincipalParty(Participant) || Participant->fRelStatus == 4) return true;
   int spouses = 0;
   for (int i = 0; i < Participants.Count(); ++i) {
     const TParticipant* Q = Participants.Get(i);
@@ -281,6 +281,8 @@ TParticipant* TModelData::GetPrincipalPartyWithLongerLifeExp() const {
   TParticipant* best = nullptr;
   for (int i = 0; i < Participants.Count(); ++i) {
     TParticipant* p = Participants.Get(i);
+    // A body's end date is no life expectancy: in a personal plan it is passed over.
+    if (IsPersonal() && IsBodyParty(p)) continue;
     if (p && (!best || p->LifeExpYear() > best->LifeExpYear())) best = p;
   }
   return best;
@@ -337,8 +339,8 @@ TFinItemList PrAssets(TModelData& md) {
   return l;
 }
 
-bool PrOwnsAsset(TFinItem* Asset, const TParticipant* P) {
-  return IsItemOwnedByParty(Asset, P->ID) || (P->fStatus == PEOPLE_PRT && IsItemOwnedByParty(Asset, -1));
+bool PrOwnsAsset(const TModelData& md, TFinItem* Asset, const TParticipant* P) {
+  return IsItemOwnedByParty(Asset, P->ID) || (md.IsPrincipalParty(P) && IsItemOwnedByParty(Asset, -1));
 }
 
 }  // namespace
@@ -346,7 +348,7 @@ bool PrOwnsAsset(TFinItem* Asset, const TParticipant* P) {
 bool TModelData::HasPrincipalResidence(TParticipant* Participant, std::int32_t Year) {
   if (!Participant) return false;
   for (TFinItem* a : PrAssets(*this))
-    if (PrOwnsAsset(a, Participant) && PrincipalCalls().PrincipalResidenceInYear(a, Year, false))
+    if (PrOwnsAsset(*this, a, Participant) && PrincipalCalls().PrincipalResidenceInYear(a, Year, false))
       return true;
   return false;
 }
@@ -355,7 +357,7 @@ bool TModelData::HasPrincipalResidenceInDate(TParticipant* Participant, TDateTim
   if (!Participant) return false;
   const std::int32_t year = YearOf(Date);
   for (TFinItem* a : PrAssets(*this))
-    if (Date >= a->dtStart() && PrOwnsAsset(a, Participant) &&
+    if (Date >= a->dtStart() && PrOwnsAsset(*this, a, Participant) &&
         PrincipalCalls().PrincipalResidenceInYear(a, year, false))
       return true;
   return false;
@@ -391,7 +393,7 @@ int TModelData::GetProgressCalcCount() {
   for (int i = 0; i < Participants.Count(); ++i) {
     TParticipant* p = Participants.Get(i);
     if (!p || p->ID <= 1) continue;
-    const int left = (p->fStatus == PEOPLE_PRT ? p->LifeExpYear() : p->OutputUntil) - int(CurYear);
+    const int left = (IsPrincipalParty(p) ? p->LifeExpYear() : p->OutputUntil) - int(CurYear);
     M = std::max(M, left);
     if (p->GetTaxVal(TAX_RETWDAUTO) > 0) PrincipalCalls().ListRetAutoWD(this, sources, p->ID, false);
     S = sources.Count();

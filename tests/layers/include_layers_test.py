@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the include structure of the library against the layer order of docs/ARCHITECTURE.md:
 a library source may include headers of its own layer and of the layers below it, never of a
-layer above it, and never of a folder that has no layer (tests/, fuzz/, bench/).
+layer above it, and never of a folder that has no layer (tests/, fuzz/, bench/). Only the files
+layer of platform/ talks to the operating system's files: no other library source includes
+<filesystem>.
 
 include_layers_test.py <source folder>. First checks itself on a small made-up tree with one
 include running up a layer, then checks the real tree; prints every offending include."""
@@ -11,6 +13,7 @@ import sys
 import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+FILESYSTEM = re.compile(r'^\s*#\s*include\s*<filesystem>', re.M)
 
 
 def layer_table(architecture_text):
@@ -56,6 +59,8 @@ def violations(root, layers):
                 own = layer_of(rel, layers)
                 with open(full, encoding="utf-8", errors="replace") as f:
                     text = f.read()
+                if own[0] != "platform" and FILESYSTEM.search(text):
+                    found.append(f"{rel}: includes <filesystem> outside platform/")
                 for target in INCLUDE.findall(text):
                     if "/" not in target:
                         continue  # a header beside the source or a generated one
@@ -76,13 +81,16 @@ def self_check():
             "low/b.h": '#include "high/c.h"\n',
             "high/c.h": '#include "low/a.h"\n#include "tests/t.h"\n',
             "tests/t.h": "",
+            "high/d.cpp": "#include <filesystem>\n",
+            "platform/e.cpp": "#include <filesystem>\n",
         }.items():
             os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
             with open(os.path.join(tmp, rel), "w") as f:
                 f.write(text)
-        table = layer_table("## Layer order\n| 1 | low |\n| 2 | high |\n")
+        table = layer_table("## Layer order\n| 1 | platform |\n| 1 | low |\n| 2 | high |\n")
         got = violations(tmp, table)
         expected = ["high/c.h: includes tests/t.h, which belongs to no layer",
+                    "high/d.cpp: includes <filesystem> outside platform/",
                     "low/b.h (layer 1, low/): includes high/c.h (layer 2, high/)"]
         if got != expected:
             raise SystemExit(f"the layer check itself is wrong: {got}")

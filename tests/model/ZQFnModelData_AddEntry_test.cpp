@@ -95,6 +95,7 @@ TEST(AddEntryChain, BuildsTheMissingParentsAndThenFindsTheItem) {
 
 TEST(AddEntryChain, ThePrincipalsTogetherOwnTheChainHalfEach) {
   AeFixture fx;
+  fx.Model->CreateCorporation(0, true);  // a body of the couple's plan is no joint owner
   TFinItem* leaf = fx.Add(152, -1);
   ASSERT_NE(leaf, nullptr);
   const TSharesList* owners = TFinItem::FindItemOwners(leaf);

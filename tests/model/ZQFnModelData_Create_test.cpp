@@ -85,7 +85,9 @@ TEST(CreateFinItem, DatesValueAndFirstPay) {
     EXPECT_DOUBLE_EQ(o.Get(0)->Share, 70);
     EXPECT_DOUBLE_EQ(o.Get(1)->Share, 30);
     EXPECT_DOUBLE_EQ(item->Pays()->Get(0)->ShareVal(fx.Mary), 30);
-    EXPECT_EQ(item->dtEnd(), EncodeDate(2065, 12, 31));  // to the end of the later death's year
+    // To the later death (Mary's); the corporation, trust and joint venture of the plan, which
+    // end in 2100, are no principals and do not stretch it.
+    EXPECT_EQ(item->dtEnd(), fx.Mary->LifeExp);
   }
   {
     SCOPED_TRACE("a young household member's expense is paid by the principals");
@@ -471,6 +473,26 @@ TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
           }
     });
   }
+}
+
+// A corporation of a couple's personal plan is no principal: deleting it leaves the couple's joint
+// living expense and their joint primary account as they are.
+TEST(DeleteParticipant, ABodyOfACouplesPlanTakesNoJointItemWithIt) {
+  PlanFixture fx;
+  CreateCallsGuard calls;
+  fx.RemoveBodies();
+  fx.AddEntry(-2334, ItemClassIndex(ItemClassOf(icl::TJointLSExp)), 2);
+  TFinItem* joint = fx.NewItem(-2334);
+  joint->ItemOwners = std::make_unique<TSharesList>();
+  joint->ItemOwners->AddShare(fx.Paul, kOwnerFlagJoint);
+  joint->ItemOwners->AddShare(fx.Mary, kOwnerFlagJoint);
+  fx.Model->JointPrimaryAccountPlan = true;
+  const std::int32_t corp = fx.Model->CreateCorporation(0, true)->ID;
+  fx.Model->DeleteParticipant(corp);
+  EXPECT_EQ(fx.Model->GetParticipantByID(corp), nullptr);
+  ASSERT_EQ(fx.Model->Count(), 1);
+  EXPECT_EQ(fx.Model->Get(0), joint);
+  EXPECT_TRUE(fx.Model->JointPrimaryAccountPlan);
 }
 
 TEST(DeleteParticipant, SoleOwnersItemsGoHeaderChildMovesToTheOtherPrincipal) {

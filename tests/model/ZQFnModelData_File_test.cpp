@@ -82,6 +82,29 @@ std::string DumpAsStored(TModelData& md) {
   return d;
 }
 
+// A model that holds nothing, as a failed load must leave it: no records, and none of the fields of
+// blocks 1 and 9, nor the data version, kept from the file.
+void ExpectEmpty(const TModelData& md) {
+  EXPECT_EQ(md.Count(), 0);
+  EXPECT_EQ(md.Participants.Count(), 0);
+  EXPECT_TRUE(md.lToDo.empty());
+  EXPECT_TRUE(md.Messages.empty());
+  EXPECT_TRUE(md.Log.empty());
+  EXPECT_TRUE(md.SpecProps.Empty());
+  EXPECT_EQ(md.InflRateOld(), 0);
+  EXPECT_EQ(md.USRate, 0);
+  EXPECT_EQ(md.Share1, 0);
+  EXPECT_EQ(md.PortCoefs, "");
+  EXPECT_EQ(md.PortSubCoefs, "");
+  EXPECT_EQ(md.LastRecalc, 0);
+  EXPECT_EQ(md.LastOpenDate, 0);
+  EXPECT_FALSE(md.ShareByVal);
+  EXPECT_EQ(md.ShareVal1, 0);
+  EXPECT_EQ(md.ShareVal2, 0);
+  EXPECT_EQ(md.Version(), 0);
+  EXPECT_EQ(md.LastItemID, 0);
+}
+
 class ModelFile : public ::testing::Test {
 protected:
   TempDir dir;
@@ -285,18 +308,70 @@ TEST_F(ModelFile, TildeCopyStandsInForAMissingFile) {
   EXPECT_FALSE(FileExists(Path("~other.tmp")));
 }
 
+// A "~" copy that a save left half-written is no plan: with the model file missing, the load
+// reports the file damaged, renames nothing and keeps the model from being saved over the copy.
+TEST_F(ModelFile, IncompleteTildeCopyIsLeftAlone) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  Saved(*f.Model);
+  const std::string good = ReadFileBytes(Path());
+  auto original = f.NewModel(Path());
+  original->Load();
+  ASSERT_TRUE(DeleteFile(Path()));
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+  };
+  const Case cases[] = {
+      // The writer fills the directory last: a save stopped midway leaves it zero.
+      {"directory all zero", [](std::string& b) { std::fill(b.begin() + 28, b.begin() + 228, '\0'); }},
+      {"last block past the end", [&](std::string& b) { b.resize(std::size_t(BlockOf(good, 8).start + 1)); }},
+      {"a block missing from the directory", [](std::string& b) { PutInt(b, 28 + 4 * 20, 0); }},
+      {"not the block layout", [](std::string& b) { PutInt(b, 0, 45000); }},
+      {"header cut", [](std::string& b) { b.resize(20); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string b = good;
+    c.damage(b);
+    WriteFileBytes(Path("~FinItems.dat"), b);
+    // The model held a plan: nothing of it, nor of the copy, stays.
+    auto md = f.NewModel(Path());
+    md->USRate = 2;
+    md->SetInflRateOld(0.5);
+    try {
+      md->Load();
+      ADD_FAILURE() << "no error";
+    } catch (const EModelFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("is damaged"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("~FinItems.dat"), std::string::npos) << e.what();
+    }
+    ExpectEmpty(*md);
+    EXPECT_FALSE(FileExists(Path()));
+    EXPECT_EQ(ReadFileBytes(Path("~FinItems.dat")), b);
+    EXPECT_EQ(md->Save(), TSaveResult::NotLoaded);
+    EXPECT_FALSE(FileExists(Path()));
+    EXPECT_EQ(ReadFileBytes(Path("~FinItems.dat")), b);
+  }
+  // The complete copy is put in place and read.
+  WriteFileBytes(Path("~FinItems.dat"), good);
+  auto md = f.NewModel(Path());
+  md->Load();
+  EXPECT_EQ(DumpModel(*md), DumpModel(*original));
+  EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
+}
+
 TEST_F(ModelFile, FailedLoadLeavesTheModelEmptyAndTheFileAlone) {
   PlanFixture f(PROD_KX, Path());
   f.AddFullModel();
+  f.Model->JointPrimaryAccountPlan = true;  // a setting the cut file never reaches
   Saved(*f.Model);
   std::string b = ReadFileBytes(Path());
   b.resize(std::size_t(BlockOf(b, 4).start + 40));
   WriteFileBytes(Path(), b);
   EXPECT_THROW(f.Model->Load(), Exception);
-  EXPECT_EQ(f.Model->Count(), 0);
-  EXPECT_EQ(f.Model->Participants.Count(), 0);
-  EXPECT_TRUE(f.Model->lToDo.empty());
-  EXPECT_TRUE(f.Model->SpecProps.Empty());
+  ExpectEmpty(*f.Model);
+  EXPECT_FALSE(f.Model->JointPrimaryAccountPlan);
   EXPECT_TRUE(f.Model->LoadFailed());
   EXPECT_EQ(f.Model->Save(), TSaveResult::NotLoaded);
   EXPECT_EQ(ReadFileBytes(Path()), b);
@@ -638,9 +713,7 @@ TEST_F(ModelFile, DamagedFilesGiveClearErrors) {
       EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
       EXPECT_NE(msg.find("FinItems.dat"), std::string::npos) << msg;
     }
-    EXPECT_EQ(md->Count(), 0);
-    EXPECT_EQ(md->Participants.Count(), 0);
-    EXPECT_TRUE(md->Log.empty());
+    ExpectEmpty(*md);
     EXPECT_EQ(ReadFileBytes(Path()), b);
   }
 }

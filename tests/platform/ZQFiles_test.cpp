@@ -360,7 +360,7 @@ TEST_F(FilesTest, FileAgeIsTheLocalModificationTime) {
   if (oldTz) setenv("TZ", oldTz->c_str(), 1);
   else unsetenv("TZ");
   tzset();
-  EXPECT_EQ(FileAge(fDir.Str()), -1);  // a folder has none, as on the original platform
+  EXPECT_EQ(FileAge(fDir.Str()), -1);  // a folder has none, as on Windows
 }
 
 TEST_F(FilesTest, ReadAndWriteWholeFiles) {
@@ -393,26 +393,26 @@ struct AtomicFailureCase {
   std::function<void(const fs::path& dir)> undo;
 };
 
-// A failed atomic write names the file, keeps the original untouched and leaves no temporary file.
-TEST_F(FilesTest, AtomicWriteKeepsTheOriginalOnFailure) {
+// A failed atomic write names the file, keeps the file as it was and leaves no temporary file.
+TEST_F(FilesTest, AtomicWriteKeepsTheFileOnFailure) {
   std::vector<AtomicFailureCase> cases = {
       {"missing folder", nullptr, "nofolder/t.txt", 0, nullptr},
       {"folder is a file", [](const fs::path& d) { zqtest::WriteFileBytes(d / "plain", "p"); }, "plain/t.txt", 0,
        nullptr},
       {"target is a folder", [](const fs::path& d) { fs::create_directories(d / "t.txt/inner"); }, "t.txt", 0,
        nullptr},
-      {"writing fails", nullptr, "orig.txt", 1, nullptr},
-      {"renaming fails", nullptr, "orig.txt", 2, nullptr},
+      {"writing fails", nullptr, "kept.txt", 1, nullptr},
+      {"renaming fails", nullptr, "kept.txt", 2, nullptr},
   };
   if (::geteuid() != 0) {
     // An unwritable folder stops only a user that is not root (root writes anywhere).
-    cases.push_back({"unwritable folder", [](const fs::path& d) { ::chmod(d.c_str(), 0555); }, "orig.txt", 0,
+    cases.push_back({"unwritable folder", [](const fs::path& d) { ::chmod(d.c_str(), 0555); }, "kept.txt", 0,
                      [](const fs::path& d) { ::chmod(d.c_str(), 0755); }});
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     zqtest::TempDir dir;
-    zqtest::WriteFileBytes(dir.Path() / "orig.txt", "original bytes");
+    zqtest::WriteFileBytes(dir.Path() / "kept.txt", "earlier bytes");
     if (c.prepare) c.prepare(dir.Path());
     const Names before = OsEntries(dir.Path());
     const std::string target = dir.Str() + "\\" + Utf8ToCp1252(c.target);
@@ -425,7 +425,7 @@ TEST_F(FilesTest, AtomicWriteKeepsTheOriginalOnFailure) {
     }
     detail::SetAtomicWriteFaultForTests(0);
     if (c.undo) c.undo(dir.Path());
-    EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "orig.txt"), "original bytes");
+    EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "kept.txt"), "earlier bytes");
     EXPECT_EQ(OsEntries(dir.Path()), before);
     if (fs::is_directory(dir.Path() / "t.txt")) {
       EXPECT_EQ(OsEntries(dir.Path() / "t.txt"), Names{"inner"});
@@ -433,6 +433,31 @@ TEST_F(FilesTest, AtomicWriteKeepsTheOriginalOnFailure) {
   }
   EXPECT_THROW(WriteFileAtomic("", "x"), EFileError);
   EXPECT_THROW(WriteFileAtomic(L("endsindelim\\"), "x"), EFileError);
+}
+
+// Bytes handed over in pieces make the same file; a producer that fails midway leaves the file as it
+// was, and its error is passed on.
+TEST_F(FilesTest, AtomicWriteInPieces) {
+  zqtest::TempDir dir;
+  const std::string target = dir.Str() + "/pieces.txt";
+  for (const bool sync : {true, false}) {
+    WriteFileAtomicStream(
+        target,
+        [](const std::function<void(std::string_view)>& write) {
+          for (int i = 0; i < 3; ++i) write("piece " + std::to_string(i) + ";");
+        },
+        sync);
+    EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "pieces.txt"), "piece 0;piece 1;piece 2;");
+  }
+  const Names before = OsEntries(dir.Path());
+  EXPECT_THROW(WriteFileAtomicStream(target,
+                                     [](const std::function<void(std::string_view)>& write) {
+                                       write("half of it");
+                                       throw std::runtime_error("the producer failed");
+                                     }),
+               std::runtime_error);
+  EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "pieces.txt"), "piece 0;piece 1;piece 2;");
+  EXPECT_EQ(OsEntries(dir.Path()), before);
 }
 
 TEST(Files, WellKnownFolders) {
@@ -602,3 +627,37 @@ TEST_F(FilesTest, CheckedCopyReplacesOnlyAfterTheCheck) {
   Touch("other.bin", std::string(199999, 's') + "t");
   EXPECT_FALSE(SameFileContent(O("src.bin"), O("other.bin")));
 }
+
+namespace {
+
+// Links, their targets and two names of one file, as the layers above ask about them.
+TEST_F(FilesTest, LinksTargetsAndSameFiles) {
+  Touch("sub/a.txt");
+  fs::create_symlink(O("sub/a.txt"), O("link"));
+  fs::create_directory_symlink(O("sub"), O("dirlink"));
+  fs::create_symlink(O("gone"), O("dangling"));
+  EXPECT_TRUE(IsLink(L("link")));
+  EXPECT_TRUE(IsLink(L("dirlink\\")));  // the trailing delimiter does not lead into the folder
+  EXPECT_TRUE(IsLink(L("dangling")));
+  EXPECT_FALSE(IsLink(L("sub\\a.txt")));
+  EXPECT_FALSE(IsLink(L("missing")));
+  EXPECT_EQ(LinkTarget(L("dirlink")), FromOsPath(fs::canonical(O("sub"))));
+  EXPECT_EQ(LinkTarget(L("link")), FromOsPath(fs::canonical(O("sub/a.txt"))));
+  EXPECT_EQ(LinkTarget(L("dangling")), "");
+  EXPECT_EQ(LinkTarget(L("sub")), "");  // no link
+
+  EXPECT_TRUE(SameFile(L("link"), L("sub\\a.txt")));
+  EXPECT_TRUE(SameFile(L("dirlink\\..\\sub\\a.txt"), L("sub\\a.txt")));
+  EXPECT_FALSE(SameFile(L("sub\\a.txt"), L("missing")));
+  EXPECT_FALSE(SameFile(L("sub"), L("sub\\a.txt")));
+
+  fs::permissions(O("sub/a.txt"), fs::perms::owner_read);
+  EXPECT_FALSE(AddOwnerWrite(L("link")));  // a link is left as it is, and so what it leads to
+  EXPECT_EQ(fs::status(O("sub/a.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_TRUE(AddOwnerWrite(L("sub\\a.txt")));
+  EXPECT_NE(fs::status(O("sub/a.txt")).permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_FALSE(AddOwnerWrite(L("sub")));
+  EXPECT_FALSE(AddOwnerWrite(L("missing")));
+}
+
+}  // namespace

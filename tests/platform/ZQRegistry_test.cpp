@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -728,6 +729,63 @@ TEST_F(RegistryTest, ParsesTheFileOnlyWhenItChanged) {
   EXPECT_EQ(reg.ReadString("W"), "six");
   EXPECT_EQ(reg.ReadString("V"), "one");
   EXPECT_EQ(detail::RegistryStoreParsesForTests(), first + 1);
+}
+
+// A store of several megabytes is read and written in pieces: lines that cross the pieces, a value
+// line longer than a piece, a damaged line far down and a same-size change made at once are all
+// seen as in a small store.
+TEST_F(RegistryTest, StoresOfSeveralMegabytesReadAndWriteAcrossTheirPieces) {
+  std::string text = "Windows Registry Editor Version 5.00\n\n";
+  for (int i = 0; text.size() < 2'500'000; ++i)
+    text += "[HKEY_CURRENT_USER\\Big\\Key " + std::to_string(i) + "]\n\"Name\"=\"text of key " + std::to_string(i) +
+            "\"\n\"Count\"=dword:0000000" + std::to_string(i % 10) + "\n\n";
+  const std::string blob(600'000, '\x5a');  // 1.8 MB of hex on one line, continued lines in the written form
+  std::string hex;
+  for (std::size_t i = 0; i < blob.size(); ++i) hex += i ? ",5a" : "5a";
+  text += "[HKEY_CURRENT_USER\\Big\\Blob]\n\"Data\"=hex:" + hex + "\n\"After\"=\"the long line\"\n";
+  const int keys = int(std::count(text.begin(), text.end(), '[')) - 1;
+
+  auto check = [&](TRegistry& r) {
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\Big\\Blob"));
+    EXPECT_EQ(r.ReadBinaryData("Data"), blob);
+    EXPECT_EQ(r.ReadString("After"), "the long line");
+    for (int k : {0, keys / 2, keys - 1}) {
+      ASSERT_TRUE(r.OpenKeyReadOnly("\\Big\\Key " + std::to_string(k))) << k;
+      EXPECT_EQ(r.ReadString("Name"), "text of key " + std::to_string(k));
+      EXPECT_EQ(r.ReadInteger("Count"), k % 10);
+    }
+  };
+  WriteStore(text);
+  TRegistry reg;
+  check(reg);
+  ASSERT_TRUE(reg.OpenKey("\\Big\\Key 0", false));
+  reg.WriteString("Name", "text of key 0");  // the store written in pieces
+  TRegistry again;
+  WriteStore(ReadStore() + "\n");
+  check(again);
+
+  // The same size, written at once, in the last piece: the bytes are compared, not only the stamps.
+  std::string changed = ReadStore();
+  changed.replace(changed.rfind("the long line"), 13, "the last line");
+  WriteStore(changed);
+  ASSERT_TRUE(again.OpenKeyReadOnly("\\Big\\Blob"));
+  EXPECT_EQ(again.ReadString("After"), "the last line");
+
+  // Damage past the first pieces names its own line.
+  const std::size_t at = text.find("[HKEY_CURRENT_USER\\Big\\Key " + std::to_string(keys * 3 / 4) + "]");
+  ASSERT_NE(at, std::string::npos);
+  std::string damaged = text;
+  damaged.insert(at, "not a line of a store\n");
+  WriteStore(damaged);
+  try {
+    again.KeyExists("\\Big");
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    const int line = int(std::count(damaged.begin(), damaged.begin() + std::ptrdiff_t(at), '\n')) + 1;
+    EXPECT_NE(e.Message().find(", line " + std::to_string(line) + ": "), std::string::npos) << e.Message();
+  }
+  EXPECT_THROW(again.KeyExists("\\Big"), ERegistryException);  // and stays damaged
+  EXPECT_EQ(ReadStore(), damaged);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
 
 #include "platform/ZQException.h"
@@ -172,4 +174,60 @@ TEST(Zip, FilesDeflatedAtOnceReadBackWithIndependentReaders) {
   // No temporary file is left beside the archives.
   for (const auto& e : fs::directory_iterator(d.Path()))
     EXPECT_EQ(e.path().filename().string().find(".deflate"), std::string::npos) << e.path();
+}
+
+// Names on disk keep their own characters: Windows-1252 ones as they are, others (CJK, a raw byte
+// that is not UTF-8) in UTF-8 with the language-encoding flag, so that other readers show them.
+// Names that differ only in letter case are one file on Windows: the second is listed as a clash.
+TEST(Zip, NamesKeepTheirCharactersAndCaseClashesAreListed) {
+  zqtest::TempDir d;
+  const fs::path root = d.Path() / "names";
+  fs::create_directories(root / "Main1");
+  const struct {
+    std::string disk, entry, bytes;
+  } files[] = {{"Main1/\xE4\xB8\xAD.dat", "Main1/\xE4\xB8\xAD.dat", "zhong"},   // 中
+               {"Main1/\xE6\x96\x87.dat", "Main1/\xE6\x96\x87.dat", "wen"},     // 文
+               {"Qu\xC3\xA9" "bec.dat", "Qu\xC3\xA9" "bec.dat", "quebec"},      // Québec
+               {"raw\xE9.dat", "raw\xC3\xA9.dat", "raw"},                         // a Latin-1 byte on disk
+               {"\xC3\x84pfel.dat", "\xC3\x84pfel.dat", "upper"},                 // Äpfel
+               {"NOTES.dat", "NOTES.dat", "upper notes"}};
+  for (const auto& f : files) zqtest::WriteFileBytes(root / f.disk, f.bytes);
+  zqtest::WriteFileBytes(root / "\xC3\xA4pfel.dat", "lower");  // äpfel
+  zqtest::WriteFileBytes(root / "Notes.dat", "lower notes");
+
+  const fs::path archive = d.Path() / "names.zip";
+  const zq::TZipResult r = zq::ZipFolder(archive, root);
+  EXPECT_EQ(r.Added, 6);
+  std::map<std::string, std::string> clashes;
+  for (const auto& f : r.Failed) clashes[f.Name] = f.Reason;
+  EXPECT_EQ(clashes.size(), 2u);
+  EXPECT_NE(clashes["\xC3\xA4pfel.dat"].find("letter case from \"\xC3\x84pfel.dat\""), std::string::npos);
+  EXPECT_NE(clashes["Notes.dat"].find("letter case from \"NOTES.dat\""), std::string::npos);
+
+  std::string py =
+      "import sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1])\n"
+      "want = {\n";
+  for (const auto& f : files) py += "  b'" + [&] {
+      std::string esc;
+      for (unsigned char c : f.entry) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02x", c);
+        esc += buf;
+      }
+      return esc;
+    }() + "'.decode('utf-8'): b'" + f.bytes + "',\n";
+  py += "}\n"
+        "names = {i.filename: i for i in z.infolist()}\n"
+        "assert set(names) == set(want), sorted(names)\n"
+        "for n, data in want.items():\n"
+        "  assert z.read(n) == data, n\n"
+        "  assert bool(names[n].flag_bits & 0x800) == (not n.isascii()), n\n";
+  zqtest::WriteFileBytes(d.Path() / "names.py", py);
+  std::string out;
+  EXPECT_EQ(zqtest::RunCommand("python3 " + Q(d.Path() / "names.py") + " " + Q(archive), &out), 0) << out;
+  EXPECT_EQ(zqtest::RunCommand("LC_ALL=C.UTF-8 unzip -Z1 " + Q(archive), &out), 0) << out;
+  for (const auto& f : files) EXPECT_NE(out.find(f.entry + "\n"), std::string::npos) << f.entry << " in\n" << out;
+  EXPECT_EQ(zqtest::RunCommand("LC_ALL=C.UTF-8 7z l -ba -slt " + Q(archive), &out), 0) << out;
+  for (const auto& f : files) EXPECT_NE(out.find("Path = " + f.entry + "\n"), std::string::npos) << f.entry << " in\n" << out;
 }

@@ -220,6 +220,23 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
        [](const fs::path& d, const fs::path&, TCollectRequest&) { fs::permissions(d / "kx_db1" / "Main2", fs::perms::none); },
        {"Plan.kxb", "SectionTemplate.kxr"}, {"Models.dat", "Main1/FinItems.dat"},
        {{"Main2", "cannot be read", "Permission denied"}}},
+      {"a model folder that can be listed but not entered",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) {
+         fs::permissions(d / "kx_db1" / "Main2", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"}, {"Models.dat", "Main1/FinItems.dat"},
+       {{"Main2", "cannot be read: Permission denied"}}},
+      {"names outside Windows-1252 and names that differ only in letter case",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) {
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xE4\xB8\xAD.dat", "zhong");  // 中
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xE6\x96\x87.dat", "wen");    // 文
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main2" / "NOTES.dat", "upper");
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main2" / "Notes.dat", "lower");
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"},
+       {"Models.dat", "Main1/FinItems.dat", "Main1/\xE4\xB8\xAD.dat", "Main1/\xE6\x96\x87.dat", "Main2/FinItems.dat",
+        "Main2/NOTES.dat"},
+       {{"\"Main2/Notes.dat\" was not collected", "letter case", "\"Main2/NOTES.dat\""}}},
       {"chosen items that are absent",
        [](const fs::path&, const fs::path&, TCollectRequest& req) {
          req.Portfolios[2] = true;        // no portfolio file

@@ -149,6 +149,36 @@ TEST_F(CollectTest, PlanDatabasesOfAProduct) {
   EXPECT_EQ(root, "");
 }
 
+// A plan folder that is a link is listed where it leads, and collecting it reads that folder; links
+// inside it are still not followed.
+TEST_F(CollectTest, APlanFolderThatIsALinkIsListedWhereItLeads) {
+  const fs::path elsewhere = tmp.Path() / "elsewhere";
+  WritePlan(elsewhere, "real", "Linked plan");
+  fs::create_directories(tmp.Path() / "private");
+  zqtest::WriteFileBytes(tmp.Path() / "private" / "secret.txt", "not the plan's");
+  fs::create_directory_symlink(tmp.Path() / "private", elsewhere / "real" / "Main1" / "Private");
+  fs::create_directory_symlink(elsewhere / "real", data / "kx_db2");
+  fs::create_directory_symlink(tmp.Path() / "nowhere", data / "kx_db3");  // leads to nothing: not listed
+
+  TDBList list;
+  std::string root;
+  AddProductDatabases(list, CollectProducts[0], root);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->UserName, "Linked plan");
+  EXPECT_EQ(list[0]->Dir, fs::canonical(elsewhere / "real").string());
+  EXPECT_EQ(list[0]->LinkName, data.string() + "/kx_db2");
+
+  TCollectRequest req;
+  req.Databases = {list[0].get()};
+  req.Password = "pw";
+  const TCollectResult r = CollectAndZip(req);
+  EXPECT_EQ(r.Entries, (std::vector<std::string>{"Linked plan.kxb"}));
+  EXPECT_EQ(Sorted(ListZipEntries(ToOsPath(Staging() + "Linked plan.kxb"))),
+            (std::vector<std::string>{"Main1/FinItems.dat", "Models.dat"}));
+  ASSERT_EQ(r.Failed.size(), 1u);
+  EXPECT_NE(r.Failed[0].find("\"Main1/Private\" was not collected: is a link to a folder"), std::string::npos) << r.Failed[0];
+}
+
 TEST_F(CollectTest, TextTemplates) {
   for (const char* f : {"RptTxt.dat", "RptTxtDef.dat", "RptTxtClient.dat", "RptTxtB.dat.bak", "Other.dat"})
     zqtest::WriteFileBytes(data / f, "t");

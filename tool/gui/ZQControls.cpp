@@ -7,6 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QScrollBar>
+#include <QTabBar>
+
+#include <algorithm>
 
 #include "platform/ZQText.h"
 #include "tool/ZQFnGuiUtils.h"
@@ -88,7 +92,7 @@ public:
   explicit TCheckGridDelegate(TCheckGrid* grid) : QStyledItemDelegate(grid), fGrid(grid) {}
 
   QRect CheckRect(const QStyleOptionViewItem& option) const {
-    const QSize sz = fGrid->CheckedGlyph.isNull() ? QSize(13, 13) : fGrid->CheckedGlyph.size();
+    const QSize sz = fGrid->CheckedGlyph.isNull() ? QSize(fGrid->CheckSize, fGrid->CheckSize) : fGrid->CheckedGlyph.size();
     return QStyle::alignedRect(option.direction, Qt::AlignCenter, sz, option.rect);
   }
 
@@ -164,6 +168,11 @@ TCheckGrid::TCheckGrid(zq::TGridCellRules rules, QWidget* parent)
   connect(this, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
     if (item->column() == 0) emit CheckChanged(item->row() + 1);
   });
+  // A click on a header sorts; it does not select the column as well.
+  disconnect(horizontalHeader(), &QHeaderView::sectionPressed, this, nullptr);
+  disconnect(horizontalHeader(), &QHeaderView::sectionEntered, this, nullptr);
+  // Rows that bring the vertical scroll bar narrow the room of the last column.
+  connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { FitLastColumn(); });
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int col) {
     if (!fHeaderSorting) return;
     fOrder = (col == fSortCol && fOrder == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
@@ -178,6 +187,7 @@ int TCheckGrid::RowCount() const { return rowCount() + 1; }
 
 void TCheckGrid::SetRowCount(int Count) {
   const int old = rowCount();
+  if (std::max(Count, 1) - 1 < old) fLastWanted = -1;  // the longest text may go with its row
   setRowCount(std::max(Count, 1) - 1);
   for (int r = old; r < rowCount(); ++r) ItemAt(0, r + 1);
 }
@@ -220,12 +230,23 @@ void TCheckGrid::SetCells(int Col, int Row, const std::string& Text) {
     it->setData(Qt::CheckStateRole, Text == "Y" ? Qt::Checked : Qt::Unchecked);
     return;
   }
-  it->setText(FromLib(Text));
-  it->setToolTip(it->text());
-  if (Col == columnCount() - 1) {
-    const int wanted = fontMetrics().horizontalAdvance(it->text()) + 12;
-    if (wanted > columnWidth(Col)) setColumnWidth(Col, wanted);
+  const QString text = FromLib(Text);
+  if (Col == columnCount() - 1 && fLastWanted >= 0) {
+    // The longest text is known without measuring every row again, unless it is the one replaced.
+    const int was = TextWidth(it->text()), now = TextWidth(text);
+    if (now >= fLastWanted) fLastWanted = now;
+    else if (was >= fLastWanted) fLastWanted = -1;
   }
+  it->setText(text);
+  it->setToolTip(it->text());
+  if (Col == columnCount() - 1) FitLastColumn();
+}
+
+int TCheckGrid::TextWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text) + 12; }
+
+void TCheckGrid::changeEvent(QEvent* e) {
+  QTableWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange) fLastWanted = -1;
 }
 
 int TCheckGrid::RowObject(int Row) const {
@@ -257,6 +278,7 @@ void TCheckGrid::SetHeaderSorting(bool on) {
 }
 
 void TCheckGrid::SetColumns(const QStringList& headers, const QList<int>& widths) {
+  fLastWanted = -1;
   setColumnCount(int(headers.size()));
   setHorizontalHeaderLabels(headers);
   for (int i = 0; i < widths.size() && i < columnCount(); ++i) setColumnWidth(i, widths[i]);
@@ -264,13 +286,21 @@ void TCheckGrid::SetColumns(const QStringList& headers, const QList<int>& widths
 
 void TCheckGrid::resizeEvent(QResizeEvent* e) {
   QTableWidget::resizeEvent(e);
-  // The last column fills what the grid leaves free, and grows past it for a long text.
+  FitLastColumn();
+}
+
+void TCheckGrid::FitLastColumn() {
   const int last = columnCount() - 1;
   if (last < 0) return;
   int used = 0;
   for (int i = 0; i < last; ++i) used += columnWidth(i);
-  const int free = viewport()->width() - used;
-  if (free > columnWidth(last)) setColumnWidth(last, free);
+  if (fLastWanted < 0) {
+    fLastWanted = 0;
+    for (int r = 0; r < rowCount(); ++r)
+      if (const QTableWidgetItem* it = item(r, last)) fLastWanted = std::max(fLastWanted, TextWidth(it->text()));
+  }
+  const int width = std::max({fLastWanted, viewport()->width() - used, horizontalHeader()->minimumSectionSize()});
+  if (width != columnWidth(last)) setColumnWidth(last, width);
 }
 
 void TCheckGrid::UpdateLook() {
@@ -295,9 +325,43 @@ void TCheckGrid::UpdateLook() {
 
 // ---- TPageControl ----
 
+namespace {
+
+// A tab bar whose tabs are always as wide as their text in bold needs, so that the bold current tab
+// is as wide as it was before it became current.
+class TBoldTabBar : public QTabBar {
+public:
+  explicit TBoldTabBar(TPageControl* owner) : QTabBar(owner), fOwner(owner) {}
+
+protected:
+  QSize tabSizeHint(int index) const override {
+    QSize s = QTabBar::tabSizeHint(index);
+    if (!fOwner->BoldCurrentTab || index == currentIndex()) return s;
+    QFont bold = font();
+    bold.setBold(true);
+    const QString text = tabText(index);
+    // Measured as the tab bar and the style sheet measure the two: the bold text's bounding box
+    // against the plain text's size.
+    const int extra = QFontMetrics(bold).boundingRect(QRect(), Qt::TextShowMnemonic, text).width() -
+                      fontMetrics().size(Qt::TextShowMnemonic, text).width();
+    return QSize(s.width() + std::max(0, extra), s.height());
+  }
+
+private:
+  TPageControl* fOwner;
+};
+
+}  // namespace
+
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
   SetTag(this, 0);
+  setTabBar(new TBoldTabBar(this));
   UpdateLook();
+}
+
+void TPageControl::changeEvent(QEvent* e) {
+  QTabWidget::changeEvent(e);
+  if (e->type() == QEvent::FontChange) tabBar()->setFont(font());
 }
 
 void TPageControl::UpdateLook() {

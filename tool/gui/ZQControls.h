@@ -89,19 +89,26 @@ public:
   TColor FontColor = 0x000000, FixedFontColor = 0x000000;
   bool HideFocusRect = false;
   bool ShowSelection = true;
+  int CheckSize = 13;  // of the check boxes of column 0, in pixels (scaled with the form)
   bool VertLines = true;
   bool FixedVertLine = true;
   QPixmap CheckedGlyph, UnCheckedGlyph;
   void UpdateLook();
+  // The last column fills what the other columns leave of the grid's width, and is wider only for a
+  // text that needs it: the grid scrolls sideways only when there is something to scroll to.
+  void FitLastColumn();
 
 signals:
   void CheckChanged(int row);
 
 protected:
   void resizeEvent(QResizeEvent* e) override;
+  void changeEvent(QEvent* e) override;
 
 private:
   QTableWidgetItem* ItemAt(int col, int row);
+  int TextWidth(const QString& text) const;
+  int fLastWanted = -1;  // the width the last column's longest text needs; -1: to be measured
   Qt::SortOrder fOrder = Qt::AscendingOrder;
   int fSortCol = -1;
   bool fHeaderSorting = false;
@@ -109,7 +116,9 @@ private:
   zq::TGridCellRules fRules;
 };
 
-// A page control with the look's colours of its background, frame, tabs and tab texts.
+// A page control with the look's colours of its background, frame, tabs and tab texts. With
+// BoldCurrentTab the current tab's text is bold, and every tab is as wide as its bold text needs, so
+// that the tabs keep their widths when another one becomes current.
 class TPageControl : public QTabWidget {
   Q_OBJECT
 public:
@@ -124,6 +133,10 @@ public:
   // The colour of the tab sheets; -1 leaves them as they are.
   TColor SheetColor = -1;
   void UpdateLook();
+
+protected:
+  // The tabs take the page control's font.
+  void changeEvent(QEvent* e) override;
 };
 
 // An image control; keeps the stored bytes of the picture it loaded.

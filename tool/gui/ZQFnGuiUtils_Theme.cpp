@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QStyleFactory>
 
 #include <cmath>
@@ -472,6 +473,13 @@ void ScaleForm(QWidget* Form, int Num, int Den) {
     if (auto* g = qobject_cast<TCheckGrid*>(w)) {
       for (int c = 0; c < g->columnCount(); ++c) g->setColumnWidth(c, scaled(g->columnWidth(c)));
       g->verticalHeader()->setDefaultSectionSize(scaled(g->verticalHeader()->defaultSectionSize()));
+      g->CheckSize = scaled(g->CheckSize);
+      g->FitLastColumn();
+    }
+    // The check box's square grows with its text.
+    if (auto* cb = qobject_cast<QCheckBox*>(w)) {
+      const int side = scaled(cb->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, cb));
+      cb->setStyleSheet(QString("QCheckBox::indicator { width: %1px; height: %1px; }").arg(side));
     }
   }
   for (QLayout* l : Form->findChildren<QLayout*>()) {
@@ -481,6 +489,14 @@ void ScaleForm(QWidget* Form, int Num, int Den) {
   }
   if (Form->isWindow()) Form->resize(scaled(Form->width()), scaled(Form->height()));
 }
+
+QFont DialogFont(const QWidget* Parent) {
+  QFont f = Parent ? Parent->window()->font() : QApplication::font();
+  f.setFamily(ThemeFont());
+  return f;
+}
+
+void ThemeDialog(QWidget* Dialog, const QWidget* Parent) { Dialog->setFont(DialogFont(Parent)); }
 
 void ScaleAndThemeForm(QWidget* Form) {
   ThemeFormComponents(Form, false, true);

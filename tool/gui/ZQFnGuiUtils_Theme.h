@@ -8,6 +8,7 @@
 // check boxes QCheckBox, panels plain QFrame and QGroupBox, labels QLabel, combo boxes QComboBox
 // (font combo boxes QFontComboBox), edits, button edits and mask edits QLineEdit, date pickers
 // QDateEdit, menu items QAction, popup menus QMenu, splitters QSplitter.
+#include <QFont>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,11 @@ void StyleGridCheckGlyphs(TCheckGrid* G, bool Show);
 // Proportional scaling by Num / Den: fonts, fixed and minimum sizes, layout margins and spacings,
 // grid column widths and row heights, and the size of a top-level form.
 void ScaleForm(QWidget* Form, int Num, int Den);
+
+// The font of the dialogs a window opens (message boxes, the progress window, file and text
+// dialogs): the window's font, so scaled as the window is, in the theme's font name.
+QFont DialogFont(const QWidget* Parent);
+void ThemeDialog(QWidget* Dialog, const QWidget* Parent);
 
 // The Qt family names that stand in for the design's font names on this platform.
 void InstallFontSubstitutes();

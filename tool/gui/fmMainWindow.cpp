@@ -15,7 +15,6 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <filesystem>
 
 #include "platform/ZQException.h"
 #include "platform/ZQFiles.h"
@@ -31,9 +30,7 @@ namespace {
 
 // A library path as the platform shows it.
 QString OsPath(const std::string& libPath) { return QString::fromStdString(zq::ToOsPath(libPath).string()); }
-std::string LibPath(const QString& osPath) {
-  return zq::FromOsPath(std::filesystem::path(osPath.toStdString()));
-}
+std::string LibPath(const QString& osPath) { return zq::Utf8ToCp1252(osPath.toStdString()); }
 
 Qt::CursorShape ShapeOf(int cursor) {
   switch (cursor) {
@@ -47,8 +44,17 @@ Qt::CursorShape ShapeOf(int cursor) {
 
 // ---- TQtDialogs ----
 
+namespace {
+// The program's own file dialog (not the desktop's), so that it takes the window's scaled font.
+void PrepareFileDialog(QFileDialog& dlg, QWidget* parent) {
+  dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+  ThemeDialog(&dlg, parent);
+}
+}  // namespace
+
 bool TQtDialogs::OpenSectionTemplate(std::string& FileName) {
   QFileDialog dlg(fParent);
+  PrepareFileDialog(dlg, fParent);
   dlg.setObjectName("odSecTempl");
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(QFileDialog::ExistingFile);
@@ -67,6 +73,7 @@ bool TQtDialogs::OpenSectionTemplate(std::string& FileName) {
 
 bool TQtDialogs::SaveArchive(const std::string& Proposed, std::string& FileName) {
   QFileDialog dlg(fParent);
+  PrepareFileDialog(dlg, fParent);
   dlg.setObjectName("sdSaveArch");
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
@@ -80,23 +87,30 @@ bool TQtDialogs::SaveArchive(const std::string& Proposed, std::string& FileName)
 }
 
 bool TQtDialogs::RequestPassword(std::string& PasswordUtf8) {
-  bool ok = false;
-  const QString pw = QInputDialog::getText(fParent, "Password", "Enter the password of the archive:",
-                                           QLineEdit::Password, QString(), &ok);
-  if (!ok) return false;
-  PasswordUtf8 = pw.toStdString();
+  QInputDialog dlg(fParent);
+  ThemeDialog(&dlg, fParent);
+  dlg.setObjectName("dlgPassword");
+  dlg.setWindowTitle("Password");
+  dlg.setLabelText("Enter the password of the archive:");
+  dlg.setTextEchoMode(QLineEdit::Password);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  PasswordUtf8 = dlg.textValue().toStdString();
   return true;
 }
 
 bool TQtDialogs::SelectFolder(const std::string& Title, std::string& Folder) {
-  const QString dir = QFileDialog::getExistingDirectory(fParent, FromLib(Title), OsPath(Folder));
-  if (dir.isEmpty()) return false;
-  Folder = LibPath(dir);
+  QFileDialog dlg(fParent, FromLib(Title), OsPath(Folder));
+  PrepareFileDialog(dlg, fParent);
+  dlg.setFileMode(QFileDialog::Directory);
+  dlg.setOption(QFileDialog::ShowDirsOnly, true);
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+  Folder = LibPath(dlg.selectedFiles().first());
   return true;
 }
 
 bool TQtDialogs::AskKeep(const std::string& Text) {
   QMessageBox box(QMessageBox::Warning, "Parcelwick", FromLib(Text), QMessageBox::NoButton, fParent);
+  ThemeDialog(&box, fParent);
   QPushButton* keep = box.addButton("Keep", QMessageBox::AcceptRole);
   box.addButton("Change", QMessageBox::RejectRole);
   box.exec();
@@ -109,13 +123,13 @@ namespace {
 void Message(QWidget* parent, const std::string& text, bool error) {
   const QString t = FromLib(text);
   if (t.count('\n') < 12) {
-    if (error)
-      QMessageBox::critical(parent, "Parcelwick", t);
-    else
-      QMessageBox::information(parent, "Parcelwick", t);
+    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, "Parcelwick", t, QMessageBox::Ok, parent);
+    ThemeDialog(&box, parent);
+    box.exec();
     return;
   }
   QDialog dlg(parent);
+  ThemeDialog(&dlg, parent);
   dlg.setObjectName("dlgMessage");
   dlg.setWindowTitle("Parcelwick");
   auto* v = new QVBoxLayout(&dlg);
@@ -387,6 +401,7 @@ void TfmMainWindow::SetListingNote(const std::string& Text) {
 bool TfmMainWindow::ShowProgress(const zq::TCollectProgress& Progress) {
   if (!fProgress) {
     fProgress = new QProgressDialog("Collecting...", "Cancel", 0, 1000, this);
+    ThemeDialog(fProgress, this);
     fProgress->setObjectName("dlgProgress");
     fProgress->setWindowModality(Qt::WindowModal);
     fProgress->setMinimumDuration(500);

@@ -208,6 +208,9 @@ TEST_F(BalanceFile, TextDump) {
   b.Print(PathOf("t_BalLines.txt"));
   EXPECT_EQ(zqtest::ReadFileBytes(dir.Path() / "t_BalLines.txt"),
             "2030\t1\tI1\t12345.6789\r\n2031\t2\tI1\t-0.5\r\n2030\t3\tE1\t2\r\n");
+  // A second account of a name takes the name over: the older one is no longer dumped.
+  b.Add("I1", "")->Add(2040)->Add(4, 9);
+  EXPECT_EQ(b.PrintText(), "2030\t3\tE1\t2\r\n2040\t4\tI1\t9\r\n");
 }
 
 TEST_F(BalanceFile, SavedFuzzInputLoads) {

@@ -47,8 +47,9 @@ TEST(ModelDataCore, DoingRecordsAreCleared) {
 
 TEST(ModelDataCore, ParticipantCounters) {
   PlanFixture fx;
-  // Paul, Mary and the three bodies have status 1 and IDs of 2 or above; the non-party does not.
-  EXPECT_EQ(fx.Model->PrincipalCount(), 5);
+  // Paul, Mary and the three bodies have status 1 and IDs of 2 or above, the non-party does not;
+  // in a personal plan the bodies are no principals.
+  EXPECT_EQ(fx.Model->PrincipalCount(), 2);
   EXPECT_EQ(fx.Model->GetPartyNewID(), 5);
   EXPECT_EQ(fx.Model->GetParticipantByID(3), fx.Mary);
   EXPECT_EQ(fx.Model->GetParticipantByID(77), nullptr);

@@ -3,6 +3,7 @@
 // primary account's names, the principal residence and the progress range of a withdrawal run.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <set>
 #include <string>
@@ -315,7 +316,8 @@ TEST(CanHaveRRSP, PrincipalsChildrenInfirmGrandchildrenAndDisabilityPlanHolders)
 // Principal parties and counts
 
 TEST(PrincipalParties, StatusOneOutsideTheReservedIDs) {
-  PlanFixture fx;  // Paul, Mary and the three bodies have status 1
+  // In a corporate plan the bodies of status 1 are principals beside the persons.
+  PlanFixture fx(PROD_RJ);  // Paul, Mary and the three bodies have status 1
   EXPECT_EQ(fx.Model->CorporationCount(), 2);  // the corporation and the trust
   EXPECT_EQ(fx.Model->TrustCount(), 1);
   fx.NonParty->fStatus = 1;  // ID 1 is never a principal party
@@ -328,6 +330,7 @@ TEST(PrincipalParties, StatusOneOutsideTheReservedIDs) {
   fx.Model->GetPrincipalParties(l);
   ASSERT_EQ(l.Count(), 5);
   EXPECT_EQ(l.Get(0), fx.Paul);
+  EXPECT_EQ(l.Get(2), fx.Corp);
   EXPECT_EQ(fx.Model->CalcPrincNo(fx.Paul), 0);
   EXPECT_EQ(fx.Model->CalcPrincNo(fx.Mary), 1);
   EXPECT_EQ(fx.Model->CalcPrincNo(fx.Corp), -1);  // beyond the two a plan has
@@ -346,6 +349,56 @@ TEST(PrincipalParties, StatusOneOutsideTheReservedIDs) {
   EXPECT_EQ(fx.Model->PrincipalCount(), 1);
   EXPECT_EQ(fx.Model->CorporationCount(), 0);
   EXPECT_EQ(fx.Model->TrustCount(), 0);
+}
+
+// A corporation or joint venture created in a couple's personal plan keeps its status 1, but
+// never takes a spouse's place among the principals nor stretches the persons' dates; in the
+// corporate and trust products the bodies stay the principals they are there.
+TEST(PrincipalParties, ABodyInACouplesPlanIsNoPrincipal) {
+  PlanFixture fx;
+  fx.RemoveBodies();
+  fx.Paul->fLastName = "Smith";
+  fx.Mary->fLastName = "Smith";
+  TModelData& md = *fx.Model;
+  TParticipant* corp = md.CreateCorporation(0, true);
+  TParticipant* jv = md.CreateCorporation(1, true);
+  ASSERT_EQ(corp->fStatus, 1);
+  ASSERT_EQ(corp->FirstName(), "Corp1");
+  ASSERT_EQ(corp->LifeExpYear(), 2074);
+  ASSERT_EQ(jv->fStatus, 1);
+  fx.Kid->LifeExp = EncodeDate(2070, 6, 1);  // the bodies end after every person
+  fx.NonParty->LifeExp = EncodeDate(2050, 1, 1);
+
+  EXPECT_EQ(md.PrincPartName(" & "), "Paul & Mary Smith");
+  EXPECT_EQ(md.PrincipalPartiesAsString(), "Smith Paul, Smith Mary");
+  EXPECT_EQ(md.SecondToDiePrincipalPartyYear(), 2065);
+  EXPECT_EQ(md.PrincipalParty2(), fx.Mary);
+  EXPECT_EQ(md.GetSecondPrincParty(fx.Paul->ID), fx.Mary);
+  EXPECT_EQ(md.PrincipalCount(), 2);
+  std::array<std::int32_t, 2> arr{};
+  md.GetPrincipalPartiesArr(arr);
+  EXPECT_EQ(arr, (std::array<std::int32_t, 2>{2, 3}));
+  EXPECT_EQ(md.CalcPrincNo(corp), -1);
+  EXPECT_FALSE(md.PrincPartyID(corp->ID));
+  EXPECT_TRUE(md.PrincPartyID(fx.Mary->ID));
+  // The persons' limits: a body's end date is no life expectancy.
+  EXPECT_EQ(md.MaxLifeExpX(-1, {}), fx.Kid->LifeExp);
+  EXPECT_EQ(md.MaxLifeExpX(-1, {std::uint8_t(1)}), fx.Mary->LifeExp);
+  EXPECT_EQ(md.MaxLifeExpX(corp->ID, {std::uint8_t(1)}), fx.Mary->LifeExp);
+  EXPECT_EQ(md.MinCrDate(jv->ID), fx.Paul->fBirthday);  // not the joint venture's creation
+  EXPECT_EQ(md.GetPrincipalPartyWithLongerLifeExp(), fx.Kid);
+  EXPECT_FALSE(md.CanHaveRRSP(corp));
+
+  // The same bodies in a corporate and a trust plan are principals there.
+  for (TProduct product : {PROD_RJ, PROD_GQ}) {
+    SCOPED_TRACE(int(product));
+    PlanFixture gx(product);
+    gx.Mary->fStatus = 2;
+    EXPECT_EQ(gx.Model->PrincipalCount(), 4);  // Paul, the corporation, the trust and the JV
+    EXPECT_EQ(gx.Model->PrincipalParty2(), gx.JV);
+    EXPECT_TRUE(gx.Model->PrincPartyID(gx.Trust->ID));
+    EXPECT_EQ(gx.Model->MaxLifeExpX(gx.Corp->ID, {}), gx.Corp->LifeExp);
+  }
 }
 
 TEST(PrincipalParties, LongerLifeExpectancyAndPartnerships) {

@@ -8,10 +8,16 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
+#include <QProgressDialog>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QTabBar>
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "platform/ZQClock.h"
@@ -269,6 +275,116 @@ TEST_F(MainWindowTest, TemplateListingsAndAddFile) {
   for (int r = 1; r < t.RowCount(); ++r) EXPECT_EQ(t.Cells(0, r), "Y");
 }
 
+// The font of the dialog that Open shows (closed again at once).
+QFont FontOfDialog(const std::function<void()>& open) {
+  QFont seen;
+  bool found = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      seen = d->font();
+      found = true;
+      d->done(QDialog::Rejected);
+    }
+  });
+  poll.start(10);
+  open();
+  EXPECT_TRUE(found);
+  return seen;
+}
+
+// The window is scaled by 1.5, and so is what it opens and draws: its dialogs take its font, check
+// boxes their squares, the bold current tab keeps the tab widths, the grids scroll sideways only
+// when a text needs it, and a click on a header sorts without selecting the column.
+TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
+  for (int i = 0; i < 30; ++i) zqtest::WriteFileBytes(data / ("RptTxtT" + std::to_string(i) + ".dat"), "t");
+  WritePlan(data, "kx_db1", "Zeta plan");
+  WritePlan(data, "kx_dbA", "Alpha plan");
+  TfmMainWindow& w = Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  const QFont windowFont = w.font();
+  EXPECT_DOUBLE_EQ(windowFont.pointSizeF(), 12);  // 8 points, scaled
+
+  TQtDialogs qt(&w);
+  for (const auto& [what, open] : std::vector<std::pair<const char*, std::function<void()>>>{
+           {"message box", [&] { qt.ShowMessage("Done."); }},
+           {"error box", [&] { qt.ShowError("Failed."); }},
+           {"file dialog", [&] {
+              std::string name;
+              qt.SaveArchive((tmp.Path() / "a.zip").string(), name);
+            }},
+           {"password dialog", [&] {
+              std::string pw;
+              qt.RequestPassword(pw);
+            }}}) {
+    const QFont f = FontOfDialog(open);
+    EXPECT_DOUBLE_EQ(f.pointSizeF(), windowFont.pointSizeF()) << what;
+    EXPECT_EQ(f.family(), "Calibri") << what;
+  }
+  w.ShowProgress(TCollectProgress{"Plan", 1, 2});
+  auto* progress = w.findChild<QProgressDialog*>("dlgProgress");
+  ASSERT_NE(progress, nullptr);
+  EXPECT_DOUBLE_EQ(progress->font().pointSizeF(), windowFont.pointSizeF());
+  w.EndProgress();
+
+  // Check boxes: the square is scaled as the text is.
+  QCheckBox plain("plain");
+  auto indicator = [](QCheckBox* cb) {
+    QStyleOptionButton opt;
+    opt.initFrom(cb);
+    return cb->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, cb).size();
+  };
+  const QSize base = indicator(&plain), scaled = indicator(w.findChild<QCheckBox*>("cbKXR"));
+  EXPECT_NEAR(scaled.height(), base.height() * 1.5, 1.0) << base.height();
+  EXPECT_NEAR(scaled.width(), base.width() * 1.5, 1.0);
+  EXPECT_EQ(w.grdFiles->CheckSize, 20);  // 13, scaled
+
+  // Tabs keep their widths whichever is current, and each holds its text in bold.
+  QTabBar* tabs = w.pcMain->tabBar();
+  EXPECT_EQ(tabs->font(), w.pcMain->font());  // the tabs' texts are scaled with the page control
+  auto widths = [&] {
+    std::vector<int> v;
+    for (int i = 0; i < tabs->count(); ++i) v.push_back(tabs->tabRect(i).width());
+    return v;
+  };
+  const std::vector<int> first = widths();
+  for (int current : {1, 3, 0}) {
+    w.pcMain->setCurrentIndex(current);
+    EXPECT_EQ(widths(), first) << "tab " << current << " current";
+  }
+  QFont bold = tabs->font();
+  bold.setBold(true);
+  for (int i = 0; i < tabs->count(); ++i)
+    EXPECT_GT(tabs->tabRect(i).width(), QFontMetrics(bold).horizontalAdvance(tabs->tabText(i))) << i;
+
+  // Grids: thirty templates bring the vertical scroll bar, and still nothing to scroll sideways.
+  w.pcMain->setCurrentIndex(1);
+  QApplication::processEvents();
+  TCheckGrid& t = *w.grdTemplates;
+  ASSERT_EQ(t.RowCount(), 31);
+  EXPECT_TRUE(t.verticalScrollBar()->isVisible());
+  EXPECT_EQ(t.horizontalScrollBar()->maximum(), 0);
+  EXPECT_EQ(w.grdSecTemplates->horizontalScrollBar()->maximum(), 0);
+  // A text wider than the grid is scrolled to; when it goes, the scroll bar goes too.
+  t.SetCells(2, 1, std::string(400, 'W'));
+  QApplication::processEvents();
+  EXPECT_GT(t.horizontalScrollBar()->maximum(), 0);
+  t.SetCells(2, 1, "Short");
+  QApplication::processEvents();
+  EXPECT_EQ(t.horizontalScrollBar()->maximum(), 0);
+
+  // A header click sorts the plans and selects nothing.
+  w.pcMain->setCurrentIndex(0);
+  QApplication::processEvents();
+  TCheckGrid& g = *w.grdFiles;
+  g.clearSelection();
+  QHeaderView* h = g.horizontalHeader();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(2) + 5, h->height() / 2));
+  EXPECT_EQ(h->sortIndicatorSection(), 2);
+  EXPECT_EQ(g.Cells(2, 1), "Zeta plan");  // the second click on that column: descending
+  EXPECT_TRUE(g.selectionModel()->selectedIndexes().isEmpty());
+}
+
 TEST_F(MainWindowTest, WholeRunWithPassword) {
   WritePlan(data, "kx_db1", "Smith");
   WritePlan(data, "kx_db2", "Jones");
@@ -399,8 +515,10 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   const fs::path staged = fs::path(Staging()) / "XJCollectedData45425.5.zip";
   EXPECT_TRUE(fs::exists(staged));
-  // The failed template is reported even though nothing was saved.
+  // The failed template is reported even though nothing was saved, counted above the list.
   ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].find("The archive is incomplete: 1 item was not collected:\n- "), std::string::npos)
+      << dialogs.Messages[0];
   EXPECT_NE(dialogs.Messages[0].find("RptTxtGone.dat"), std::string::npos);
 
   dialogs.SaveAnswer = true;

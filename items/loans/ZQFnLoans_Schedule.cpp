@@ -147,7 +147,7 @@ void TMortgage::CalcPayments() {
     const TPay* first = Ownership->Pays()->Get(0);
     for (int i = 0; i < first->Count(); ++i) {
       auto* p = dynamic_cast<TParticipant*>(first->Get(i)->Party);
-      if (p && TModelData::IsPrincipalParty(p) && p->LifeExp > 0 && (in.FirstDeath == 0 || p->LifeExp < in.FirstDeath))
+      if (p && md && md->IsPrincipalParty(p) && p->LifeExp > 0 && (in.FirstDeath == 0 || p->LifeExp < in.FirstDeath))
         in.FirstDeath = p->LifeExp;
     }
   }

@@ -790,7 +790,6 @@ public:
     std::function<void(TFinItem* OasCpp)> OasCppCalcAll;
     std::function<std::int32_t(TFinItem*)> TransFromID;
     std::function<TParticipant*(TFinItem*)> RJEmployee;
-    std::function<std::vector<std::int32_t>(TFinItem* Mortgage)> LoanStartYears;
     std::function<void(TModelData*, bool SetNonReg)> SetIndOrJointPA;
     std::function<TParticipant*(TFinItem* CCShares)> CCSharesCorporation;
     std::function<TParticipant*(TFinItem* PartInt)> PartIntPartnership;

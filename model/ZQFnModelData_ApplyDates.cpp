@@ -8,6 +8,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -26,6 +27,9 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A capital asset answers its own yearly projection.
         if (Op == TFamilyOp::ApplyRate)
           if (auto* asset = ItemAs<TAsset>(Item)) return asset->ApplyRate();
+        // A loan answers its own recalculation.
+        if (Op == TFamilyOp::CalcAll)
+          if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
         static const char* const names[] = {
             "TFinItem::ApplyRate",      "TFinItem::CalcAll",         "TBusiness::CalcIncome",
             "TFinItem::CalcDeduction",  "TRJCPP::Calculate",         "TAlterEgoTrustTax::LifeExpChanged",
@@ -40,8 +44,22 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         }
         ZQ_PENDING("TFinItem role child");
       },
-      [](TFinItem*, TFamilyDate, TDateTime&) -> bool { ZQ_PENDING("TFinItem date field"); },
-      [](TFinItem*, TFamilyDate, TDateTime) { ZQ_PENDING("TFinItem date field"); },
+      [](TFinItem* Item, TFamilyDate Field, TDateTime& Value) -> bool {
+        // A loan's start is the start of its current set of terms.
+        if (auto* loan = Field == TFamilyDate::LoanStart ? ItemAs<TMortgage>(Item) : nullptr) {
+          const TLoanProps* t = loan->GetLoanProps();
+          if (t) Value = t->LoanStart;
+          return t != nullptr;
+        }
+        ZQ_PENDING("TFinItem date field");
+      },
+      [](TFinItem* Item, TFamilyDate Field, TDateTime Value) {
+        if (auto* loan = Field == TFamilyDate::LoanStart ? ItemAs<TMortgage>(Item) : nullptr) {
+          if (TLoanProps* t = loan->GetLoanProps()) t->LoanStart = Value;
+          return;
+        }
+        ZQ_PENDING("TFinItem date field");
+      },
       [](TFinItem*, TFamilyFlag) -> bool { ZQ_PENDING("TFinItem family flag"); },
       [](TFinItem*) -> std::uint32_t { ZQ_PENDING("TInsurance::LoanUID"); },
       [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRetPlan::FindContributor"); },

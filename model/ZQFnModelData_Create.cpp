@@ -9,6 +9,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
@@ -120,7 +121,6 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.OasCppCalcAll = [](TFinItem*) { ZQ_PENDING("TOAS_CPP::CalcAll"); };
   c.TransFromID = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TInsurance::FTransFromID"); };
   c.RJEmployee = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJEmpSal::Employee"); };
-  c.LoanStartYears = [](TFinItem*) -> std::vector<std::int32_t> { ZQ_PENDING("TMortgage::LoanStart"); };
   c.SetIndOrJointPA = [](TModelData* md, bool SetNonReg) { md->SetIndOrJointPA(SetNonReg); };
   c.CCSharesCorporation = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TCCShares::FindCorporation"); };
   c.PartIntPartnership = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJPartInt::JV"); };
@@ -567,8 +567,9 @@ bool TModelData::CanDeleteItem(TFinItem* FinItem, bool AdditionalChecks) {
     const std::int32_t N = NeedYear();
     if (N > 0) {
       if (CrtIsA(FinItem, icl::TMortgage)) {
-        for (std::int32_t y : CreateCalls().LoanStartYears(FinItem))
-          if (y <= N) return false;
+        if (auto* loan = ItemAs<TMortgage>(FinItem))
+          for (int i = 0; i < loan->Loans.Count(); ++i)
+            if (YearOf(loan->Loans.Get(i)->LoanStart) <= N) return false;
       } else if (YearOf(FinItem->dtStart()) <= N) {
         return false;
       }

@@ -120,4 +120,21 @@ TDateTime IncMonth(TDateTime date, int months) {
 
 TDateTime IncYear(TDateTime date, int years) { return IncMonth(date, years * 12); }
 
+double MonthFractionsBetween(TDateTime date1, TDateTime date2) {
+  TDateTime from = std::trunc(date1 < date2 ? date1 : date2);
+  TDateTime to = std::trunc(date1 < date2 ? date2 : date1);
+  int y1, m1, d1, y2, m2, d2;
+  DecodeDate(from, y1, m1, d1);
+  DecodeDate(to, y2, m2, d2);
+  int months = (y2 - y1) * 12 + (m2 - m1);
+  if (months > 0 && IncMonth(from, months) > to) --months;
+  const double days = to - IncMonth(from, months);
+  double part = 0;
+  if (days > 20) part = 1;
+  else if (days >= 15) part = 0.75;
+  else if (days >= 7) part = 0.5;
+  else if (days >= 2) part = 0.25;
+  return months + part;
+}
+
 }  // namespace zq

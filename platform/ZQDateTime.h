@@ -28,5 +28,8 @@ int DayOfWeek(TDateTime date);
 // Adds months keeping the time of day; a day beyond the end of the target month becomes its last day.
 TDateTime IncMonth(TDateTime date, int months);
 TDateTime IncYear(TDateTime date, int years);
+// The months between two dates (in either order): the whole months, plus 0.25 for 2 to 6 days
+// left over, 0.5 for 7 to 14, 0.75 for 15 to 20 and 1 for more than 20.
+double MonthFractionsBetween(TDateTime date1, TDateTime date2);
 
 }  // namespace zq

@@ -22,6 +22,18 @@ struct TFamilyFuzzCase {
 // Aborts the run: a promise of the case broke.
 [[noreturn]] void Fail(const char* What);
 
+// The settings round trip of one item class, the case most families need: an item of the
+// class made through the registry (from an entry of that item class row) in F takes Text as its
+// settings (each name once: later lines of a name are dropped), then runs DecodeSpecProps,
+// AfterLoaded and EncodeSpecProps twice; the run aborts when
+// the second write differs from the first or an error other than the library's escapes.
+void SettingsRoundTrip(zqtest::PlanFixture& F, int ItemClassRow, const std::string& Text);
+// The case of a class row: Cases.push_back({"TClass", &SettingsRoundTripCase<Row>}).
+template <int ItemClassRow>
+void SettingsRoundTripCase(zqtest::PlanFixture& F, const std::string& Text) {
+  SettingsRoundTrip(F, ItemClassRow, Text);
+}
+
 void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAssetCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountCases(std::vector<TFamilyFuzzCase>& Cases);

@@ -1,8 +1,45 @@
-// Cases of the item families' fuzz target for the loans family.
+// Cases of the item families' fuzz target for the loans family, and the settings round trip that
+// the families share.
+#include <exception>
+
 #include "fuzz/families/FamilyFuzz.h"
+#include "platform/ZQException.h"
+#include "tests/common/PlanFixture.h"
 
 namespace zqfuzz {
 
-void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases) { (void)Cases; }
+void SettingsRoundTrip(zqtest::PlanFixture& F, int ItemClassRow, const std::string& Text) {
+  constexpr std::int32_t kEntryID = 90000;
+  zq::TEntry* entry = F.Entry(kEntryID);
+  if (!entry) entry = F.AddEntry(kEntryID, ItemClassRow, 2);
+  try {
+    zq::TFinItem* item = F.NewItem(entry);
+    zq::TFinItemSplecProps& ss = item->SpecProps();
+    ss.SetText(Text);
+    // A name is read from its first line only; a later line of the same name would come to light
+    // when an empty value removes the first, so the settings hold each name once.
+    for (int i = ss.Count() - 1; i >= 0; --i)
+      if (ss.IndexOfName(ss.Names(i)) != i) ss.Delete(i);
+    item->DecodeSpecProps();
+    item->AfterLoaded();
+    item->EncodeSpecProps();
+    const std::string once = item->SpecProps().Text();
+    item->DecodeSpecProps();
+    item->AfterLoaded();
+    item->EncodeSpecProps();
+    if (item->SpecProps().Text() != once) Fail("settings read back do not write back equal");
+  } catch (const zq::Exception&) {
+    // a refused text is the library's answer
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases) {
+  Cases.push_back({"TMortgage", &SettingsRoundTripCase<5>});
+  Cases.push_back({"TInvMort", &SettingsRoundTripCase<27>});
+  Cases.push_back({"TMortgage100", &SettingsRoundTripCase<66>});
+  Cases.push_back({"TLoanToPartnership", &SettingsRoundTripCase<222>});
+}
 
 }  // namespace zqfuzz

@@ -723,24 +723,9 @@ public:
   // purchase lists the expenses a loan may finance (its own value, selected additions), creates
   // a financing loan from its entry's child entries and gives the loan its terms and owners.
 
-  // What financing asks of the loan families and of the model's item creation. The loan
-  // members are pending calls until the loan family is built; the model's members call the
-  // model. Tests put fakes in place with TFinancingServicesGuard.
+  // What financing asks of the model's item creation (the loan family's members are called
+  // directly). Tests put fakes in place with TFinancingServicesGuard.
   struct TFinancingServices {
-    // The loan's terms of that expense hash; nil when none.
-    std::function<struct TLoanProps*(TMortgage* Mortgage, const std::string& Hash)> LoanPropsByHash;
-    // Frees every set of terms of the loan.
-    std::function<void(TMortgage* Mortgage)> ClearLoans;
-    // Appends a set of terms; the loan owns it.
-    std::function<void(TMortgage* Mortgage, std::unique_ptr<struct TLoanProps> Props)> AddLoan;
-    // Selects the loan's current set of terms (clamped).
-    std::function<void(TMortgage* Mortgage, int Index)> SetCurrentIndex;
-    // The lowest repayment type (a TRepayType) of the loan's RepayTypes, RepayEQU when none.
-    std::function<std::uint8_t(TMortgage* Mortgage)> DefRepayType;
-    // The loan types a loan entry's settings allow ("LOANTYPE"), Def when it names none.
-    std::function<TLoanTypeSet(const TStringList& SpecProps, TLoanTypeSet Def)> DecodeLoanTypeSet;
-    // The loan's income child; nil when none.
-    std::function<TFinItem*(TFinItem* Mortgage)> MortgageIncome;
     // The model makes an item of the entry under Parent for the owners; nil when it makes none.
     std::function<TFinItem*(TModelData* md, TEntry* Entry, const std::string& Name,
                             TFinItem* Parent, TSharesList* Owners)>

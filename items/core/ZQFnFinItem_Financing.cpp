@@ -91,7 +91,7 @@ void FinDefaultTerms(TMortgage* Mortgage, TLoanProps& p, bool WithTermYears) {
   p.RemIntRate = Mortgage->DefIntRate;
   p.MRTType = Mortgage->DefMRTType;
   if (WithTermYears) p.TermYears = Mortgage->DefTermYears;
-  p.RepayType = static_cast<TRepayType>(TFinItem::FinancingServices().DefRepayType(Mortgage));
+  p.RepayType = Mortgage->DefRepayType();
   p.RemAmort = Mortgage->DefRemAmort;
   p.DeferMortgagePayments = false;
   p.DeferralPeriod = 6;
@@ -164,9 +164,8 @@ void FinPutTerms(TFinItem* Item, TMortgage* Mortgage,
   Mortgage->SetdtEnd(Item->dtEnd());
   Mortgage->SetdtStart(Item->dtStart());
   Mortgage->SetValue(Terms.front()->LoanValue);
-  TFinItem::TFinancingServices& svc = TFinItem::FinancingServices();
-  svc.ClearLoans(Mortgage);
-  for (auto& t : Terms) svc.AddLoan(Mortgage, std::move(t));
+  Mortgage->ClearLoans();
+  for (auto& t : Terms) Mortgage->AddLoan(std::move(t));
   Terms.clear();
 }
 
@@ -177,15 +176,6 @@ void FinPutTerms(TFinItem* Item, TMortgage* Mortgage,
 
 TFinItem::TFinancingServices& TFinItem::FinancingServices() {
   static TFinancingServices calls{
-      [](TMortgage*, const std::string&) -> TLoanProps* { ZQ_PENDING("TMortgage::LoanPropsByHash"); },
-      [](TMortgage*) { ZQ_PENDING("TMortgage::ClearLoans"); },
-      [](TMortgage*, std::unique_ptr<TLoanProps>) { ZQ_PENDING("TMortgage::AddLoan"); },
-      [](TMortgage*, int) { ZQ_PENDING("TMortgage::SetCurrentIndex"); },
-      [](TMortgage*) -> std::uint8_t { ZQ_PENDING("TMortgage::DefRepayType"); },
-      [](const TStringList&, TLoanTypeSet) -> TLoanTypeSet {
-        ZQ_PENDING("TMortgage::DecodeLoanTypeSet");
-      },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TMortgage::Income"); },
       [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
          TSharesList* Owners) -> TFinItem* {
         return md ? md->CreateFinItem(Entry, Name, Parent, Owners) : nullptr;
@@ -318,7 +308,7 @@ TFinItem* TFinItem::CreateFinancing(TLoanType LoanType) {
       entry = candidates.front();
     } else {
       for (TEntry* c : candidates) {
-        const TLoanTypeSet types = svc.DecodeLoanTypeSet(c->SpecProps, TLoanTypeSet{});
+        const TLoanTypeSet types = TMortgage::DecodeLoanTypeSet(c->SpecProps, TLoanTypeSet{});
         if (!types.Contains(LoanType)) continue;
         entry = c;
         secured = types.Contains(LN_SEC);
@@ -460,7 +450,6 @@ TFinExpAr TFinanced::ListFinancedExpenses(bool isLOF, bool ReduceBySell, bool Fi
 
 void TFinItem::SetMortgageProps(TMortgage* Mortgage) {
   if (!Mortgage) return;
-  TFinancingServices& svc = FinancingServices();
   const TFinLoanChoice choice = FinLoanChoice(Mortgage);
   const TFinExpAr expenses =
       ListFinancedExpenses(false, choice.RedByTradeIn, choice.FinAsset, choice.FinAdds,
@@ -473,7 +462,7 @@ void TFinItem::SetMortgageProps(TMortgage* Mortgage) {
   for (const TFinExpRec& rec : expenses) {
     auto np = std::make_unique<TLoanProps>();
     np->Hash = rec.Hash;
-    const TLoanProps* old = svc.LoanPropsByHash(Mortgage, rec.Hash);
+    const TLoanProps* old = Mortgage->LoanPropsByHash(rec.Hash);
     FinExpenseTerms(old, rec, fdtEnd, *np);
     np->ExpInflKoef = rec.NomVal != 0 ? rec.Value / rec.NomVal : 1;
     if (old) {
@@ -500,14 +489,13 @@ void TFinItem::SetMortgageProps(TMortgage* Mortgage) {
     terms.push_back(std::move(np));
   }
   FinPutTerms(this, Mortgage, terms);
-  svc.SetCurrentIndex(Mortgage, 0);
+  Mortgage->SetCurrentIndex(0);
 
   FinGiveLoanOwners(Mortgage->Ownership, FinFirstPay(this), lSpecProps->Values("Benef"), nullptr);
 }
 
 void TFinanced::SetMortgageProps(TMortgage* Mortgage) {
   if (!Mortgage) return;
-  TFinancingServices& svc = FinancingServices();
   const TFinLoanChoice choice = FinLoanChoice(Mortgage);
   const TFinExpAr expenses =
       ListFinancedExpenses(false, choice.RedByTradeIn, choice.FinAsset, choice.FinAdds,
@@ -521,7 +509,7 @@ void TFinanced::SetMortgageProps(TMortgage* Mortgage) {
   for (const TFinExpRec& rec : expenses) {
     auto np = std::make_unique<TLoanProps>();
     np->Hash = rec.Hash;
-    const TLoanProps* old = svc.LoanPropsByHash(Mortgage, rec.Hash);
+    const TLoanProps* old = Mortgage->LoanPropsByHash(rec.Hash);
     bool defaults = false;
     if (MORTASSET) {
       FinExpenseTerms(old, rec, fdtEnd, *np);
@@ -574,10 +562,10 @@ void TFinanced::SetMortgageProps(TMortgage* Mortgage) {
 void TFinanced::SetMortgagePays(TMortgage* Mortgage) {
   if (!Mortgage || !Ownership || !Ownership->Pays()) return;
   const TPaysList& owners = *Ownership->Pays();
-  if (TFinItem* income = FinancingServices().MortgageIncome(Mortgage))
+  if (TFinItem* income = Mortgage->Income)
     CopyPayersFromPays(income, owners);
   if (Mortgage->Ownership) CopyPayersFromPays(Mortgage->Ownership, owners);
-  TFinItem* expense = OwnedServices().MortgageExpense(Mortgage);
+  TFinItem* expense = Mortgage->Expense;
   if (!expense || !expense->Pays()) return;
   for (TPay* p : *expense->Pays()) {
     p->Validate(-1, 6);

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolio.h"
 
 namespace zq {
@@ -19,7 +20,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
   {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TPortfolio>, true},  // 
-  {"TMortgage", icl::TOwned, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
   {"TInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBusiness", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -41,7 +42,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRentProp", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
   {"TBusBuild", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TInvMort", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -54,7 +55,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TAnnuity", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TAnnuity", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -80,7 +81,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
   {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TMortgage100", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -148,8 +149,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TLoanFromCorp", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
+  {"TLoanFromCorp", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TCCDebt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -161,7 +162,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TTFSALoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -183,11 +184,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TGQTrustInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TPortfolioBaseShares>, false},  // placeholder: makes TPortfolioBaseShares
   {"TGQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TSpousalMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TStudentMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TSpousalMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TStudentMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStudentLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TStudentLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortTransIn", icl::TFinItem, &NewItem<TPortTransIn>, true},  // 
   {"TEducationExpense", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
@@ -203,17 +204,17 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIncomeUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TInterCorpLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
+  {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLoanToBenef", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
@@ -230,10 +231,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TALDA", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TALDA", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLoanToPartnership", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
   {"TFHSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -243,7 +244,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TVariableAnnuity", icl::TAnnuity, &NewItem<TOwned>, false},  // placeholder: makes TOwned
+  {"TVariableAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TBaseClassAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -49,15 +50,12 @@ bool OwnedNoCG(const TFinItem* BuySell) {
 
 TOwnedServices& OwnedServices() {
   static TOwnedServices calls{
-      [](TFinItem*) { ZQ_PENDING("TMortgage::CalcAll"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TMortgage::Expense"); },
       [](TFinItem*) { ZQ_PENDING("TRevMortgage::ApplyRate"); },
       [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); },
       [](TFinItem*) -> TDateTime { ZQ_PENDING("TBusiness::GetIncomeEndDate"); },
       [](TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def) -> std::int32_t {
         return md && md->Residences ? md->Residences->Find(PartyID, Year, Def) : 0;
       },
-      [](const std::string&) -> TLoanTypeSet { ZQ_PENDING("TMortgage::StrToLoanTypeSet"); },
       [](TFinItem* Item) { return Item->FindFinancing(); },
   };
   return calls;
@@ -391,14 +389,15 @@ void TFinanced::ApplyRate() {}
 
 TLoanTypeSet TFinanced::DecodeLoanTypeSet(const TFinItemSplecProps& ss, TLoanTypeSet def) {
   const std::string s = ss.Values("LOANTYPES");
-  return s.empty() ? def : OwnedServices().StrToLoanTypeSet(s);
+  return s.empty() ? def : TMortgage::StrToLoanTypeSet(s);
 }
 
 void TFinanced::NotifyEdit() {
   ApplyRate();
   for (TFinItem* c : Children) {
-    if (OwnedIsMortgage(c))
-      OwnedServices().MortgageCalcAll(c);
+    if (OwnedIsMortgage(c)) {
+      if (auto* m = ItemAs<TMortgage>(c)) m->CalcAll();
+    }
     else if (OwnedIsRevMortgage(c))
       OwnedServices().RevMortgageApplyRate(c);
     else if (OwnedIsLineOfCredit(c))
@@ -484,7 +483,8 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
   std::vector<TFinItem*> following;
   for (TFinItem* c : Children) {
     if (c == CausedBy || !OwnedIsMortgage(c)) continue;
-    TFinItem* exp = OwnedServices().MortgageExpense(c);
+    auto* loan = ItemAs<TMortgage>(c);
+    TFinItem* exp = loan ? loan->Expense : nullptr;
     bool follows = true;
     if (exp && exp->Pays())
       for (const TPay* ep : *exp->Pays()) {
@@ -519,7 +519,7 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
     if (c == CausedBy) continue;
     if (OwnedIsMortgage(c)) {
       if (std::find(following.begin(), following.end(), c) != following.end())
-        if (TFinItem* exp = OwnedServices().MortgageExpense(c)) exp->ClearPays(0);
+        if (auto* loan = ItemAs<TMortgage>(c); loan && loan->Expense) loan->Expense->ClearPays(0);
       c->ShiftDate(AStart, AEnd, CausedBy, SoftMode);
     } else if (OwnedIsRevMortgage(c)) {
       TDateTime dt = AddDateDiff(oldStart, AStart, c->dtStart());

@@ -22,21 +22,17 @@
 
 namespace zq {
 
-// What owned and financed items ask of their neighbours: the loan, business and residence
-// families, and the financing loan of an item. Each member answers
+// What owned and financed items ask of their neighbours: the business, residence and credit-line
+// families, and the financing loan of an item (the loans are called directly). Each member answers
 // through its neighbour or is a pending call until that neighbour is built; tests put small fakes
 // in place with TOwnedServicesGuard.
 struct TOwnedServices {
-  std::function<void(TFinItem* Mortgage)> MortgageCalcAll;
-  // A loan's expense child (the expenses it finances); nil when none.
-  std::function<TFinItem*(TFinItem* Mortgage)> MortgageExpense;
   std::function<void(TFinItem* RevMortgage)> RevMortgageApplyRate;
   std::function<void(TFinItem* LineOfCredit, bool Full)> LineOfCreditCalcAll;
   std::function<TDateTime(TFinItem* Business)> BusinessIncomeEndDate;
   // The province entry where the party lives in Year.
   std::function<std::int32_t(TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def)>
       ResidenceFind;
-  std::function<TLoanTypeSet(const std::string& Text)> StrToLoanTypeSet;
   // The item's financing loan; nil when none.
   std::function<TFinItem*(TFinItem* Item)> FindFinancing;
 };

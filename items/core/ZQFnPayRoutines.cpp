@@ -9,6 +9,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {
@@ -89,7 +90,6 @@ TPayRoutineServices& PayRoutineServices() {
         auto* a = ItemAs<TAsset>(Asset);
         return a ? a->OperatingExp : nullptr;
       },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TMortgage::Prepayments"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::Expense"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::Expense"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::CG"); },
@@ -570,7 +570,7 @@ void CollectPortfolioLinkedPays(const TFinItemList& Items, TFinItem* Target,
       if (TFinItem* e = calls.DonSharesExpense(item)) e->ClearPays();
       if (TFinItem* g = calls.DonSharesCG(item)) g->ClearPays();
     } else if (IsClass(item, icl::TSpousalMortgage)) {
-      if (TFinItem* pre = calls.MortgagePrepayments(item)) c.AllPays(pre);
+      if (auto* loan = ItemAs<TMortgage>(item); loan && loan->Prepayments) c.AllPays(loan->Prepayments);
     } else if (IsClass(item, icl::TInsurance)) {
       if (TFinItem* e = calls.InsuranceExpense(item)) c.AllPays(e);
     } else if (IsClass(item, icl::TJQDebt)) {

@@ -26,8 +26,6 @@ struct TPayRoutineServices {
   // A home's payable property-tax child and its operating-expense child (the asset family).
   std::function<TFinItem*(TFinItem* Asset)> AssetPayablePropertyTaxes;
   std::function<TFinItem*(TFinItem* Asset)> AssetOperatingExp;
-  // A loan's prepayments child of its current terms (the loan family).
-  std::function<TFinItem*(TFinItem* Mortgage)> MortgagePrepayments;
   // An insurance policy's expense child (the insurance family).
   std::function<TFinItem*(TFinItem* Insurance)> InsuranceExpense;
   // A share donation's expense child and its capital-gain child.

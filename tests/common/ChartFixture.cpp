@@ -433,4 +433,69 @@ FxAssetChart AddAssetEntries(zq::TEntries& Chart) {
   r.PersProp = asset(2, "Personal property", zq::EGRP_PERSPROP);
   return r;
 }
+
+// ---- loans family ----
+
+namespace {
+
+zq::TEntry* LoanEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, std::int32_t Class,
+                      int StoreType, const std::string& Name, const std::string& Hint) {
+  auto e = std::make_unique<zq::TEntry>();
+  e->EntryID = ID;
+  e->ItemClassNo = Class;
+  // The first type that stores what is asked (not the beneficiaries' type 47).
+  for (int i = 0; i < Chart.lEntryTypes.Count() && !e->EntryType; ++i)
+    if (Chart.lEntryTypes.Get(i)->StoreType == StoreType && Chart.lEntryTypes.Get(i)->ID != 47)
+      e->EntryType = Chart.lEntryTypes.Get(i);
+  e->FPay = zq::FP_ALL;
+  e->I_T = Parent ? 20 : 5;
+  e->fName = Name;
+  e->fHint = Hint;
+  zq::TEntry* raw = e.get();
+  if (Parent)
+    Parent->AddChild(std::move(e));
+  else
+    Chart.lEntries.Add(std::move(e));
+  auto& byID = Chart.lEntriesByID;
+  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
+              raw);
+  return raw;
+}
+
+}  // namespace
+
+void AddLoanEntries(zq::TEntries& Chart) {
+  const struct {
+    std::int32_t ID, Class;
+    const char* Name;
+  } loanEntries[] = {{loans::kMortgage, 5, "Mortgage"},
+                     {loans::kMortgage100, 66, "Investment loan"},
+                     {loans::kInvMort, 27, "Loan to a person"},
+                     {loans::kLoanToPartnership, 222, "Loan to a partnership"}};
+  const struct {
+    loans::Role Role;
+    std::int32_t Class;
+    const char* Name;
+    const char* Hint;
+  } roles[] = {{loans::kOwnership, -3, "Balance", "Balance"},
+               {loans::kPayments, 0, "Payments", "Mortgage Payments"},
+               {loans::kInterest, 0, "Interest", "Interest"},
+               {loans::kPrepayments, 0, "Prepayments", "Prepayments"},
+               {loans::kInsurance, 0, "Insurance", "Insurance"},
+               {loans::kProceeds, -1, "Proceeds", "Proceeds"},
+               {loans::kPaidByEstate, -2, "Paid by the estate", "Paid by the estate"},
+               {loans::kTransfered, -7, "Transferred", "Transferred to heirs"},
+               {loans::kTaxExp, -13, "Deductible interest", "Deductible interest"},
+               {loans::kBook, 0, "Book value", "BOOK"},
+               {loans::kAlimonyReceived, 0, "Alimony received", "Alimony received"},
+               {loans::kAlimonyPayed, 0, "Alimony payed", "Alimony payed"},
+               {loans::kDeductInterest, 0, "DeductInterest", "Deductible between two dates"}};
+  for (const auto& l : loanEntries) {
+    zq::TEntry* loan = LoanEntry(Chart, nullptr, l.ID, l.Class, 2, l.Name, l.Name);
+    loan->Accounts = "L_MRG";
+    for (const auto& r : roles) LoanEntry(Chart, loan, l.ID + r.Role, r.Class, 2, r.Name, r.Hint);
+  }
+}
+
 }  // namespace zqtest

@@ -141,4 +141,26 @@ struct FxAssetChart {
 };
 FxAssetChart AddAssetEntries(zq::TEntries& Chart);
 
+// ---- loans family ----
+// The loan entries the loan tests bind their roles to, added to a chart whose entry types store
+// nothing (store type 0), owners (1) and pays (2), as the plan fixture's chart does. Each loan
+// entry (item class row, name) has the same role children:
+//   5000 Mortgage (5)    5020 Investment loan (66)    5040 Loan to a person (27)
+//   5060 Loan to a partnership (222)
+//   +1 ownership "Balance" (class -3)       +2 "Mortgage Payments"   +3 "Interest"
+//   +4 "Prepayments"                        +5 "Insurance"           +6 proceeds (class -1)
+//   +7 paid by estate (class -2)            +8 transferred (class -7)
+//   +9 deductible interest (class -13)      +10 "BOOK"
+//   +11 "Alimony received"  +12 "Alimony payed"  +13 interest deductible between two dates,
+//   named "DeductInterest"
+namespace loans {
+constexpr std::int32_t kMortgage = 5000, kMortgage100 = 5020, kInvMort = 5040, kLoanToPartnership = 5060;
+// Offsets of the role children's entries from their loan entry.
+enum Role : std::int32_t {
+  kOwnership = 1, kPayments, kInterest, kPrepayments, kInsurance, kProceeds, kPaidByEstate,
+  kTransfered, kTaxExp, kBook, kAlimonyReceived, kAlimonyPayed, kDeductInterest
+};
+}  // namespace loans
+void AddLoanEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

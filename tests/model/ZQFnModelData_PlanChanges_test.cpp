@@ -16,6 +16,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -46,6 +47,18 @@ const char* PcOpName(Op o) {
   }
 }
 
+struct PcFakes;
+
+// A probe's loan: its recalculation, which the probe's NotifyEdit runs, is noted as the probe's.
+class TPcLoan : public TMortgage {
+public:
+  using TMortgage::TMortgage;
+  static PcFakes* Fakes;
+  void CalcAll() override;
+};
+PcFakes* TPcLoan::Fakes = nullptr;
+const TItemClassInfo kPcLoan{"TPcLoan", icl::TMortgage, &NewItem<TPcLoan>, true};
+
 // Records the family calls of a walk (operation and item name) and puts every call table back.
 struct PcFakes {
   TModelData::TApplyFamily savedFamily = TModelData::ApplyFamily();
@@ -65,8 +78,7 @@ struct PcFakes {
       return it == children.end() ? nullptr : it->second;
     };
     auto& o = OwnedServices();
-    // A probe's mortgage child is recalculated when the probe runs NotifyEdit.
-    o.MortgageCalcAll = [this](TFinItem* m) { Note("NotifyEdit " + m->Parent()->FName); };
+    TPcLoan::Fakes = this;
     o.LineOfCreditCalcAll = [this](TFinItem* i, bool full) {
       Note(std::string("CalcAll(") + (full ? "true" : "false") + ") " + i->FName);
     };
@@ -84,11 +96,16 @@ struct PcFakes {
     TModelData::CreateCalls() = savedCreate;
     TModelData::PlanReaders() = savedReaders;
     OwnedServices() = savedOwned;
+    TPcLoan::Fakes = nullptr;
   }
   void Note(const std::string& s) {
     calls.push_back(md && !md->DoingLifeExp.Act ? s + " (flag down)" : s);
   }
 };
+
+void TPcLoan::CalcAll() {
+  if (Fakes) Fakes->Note("NotifyEdit " + Parent()->FName);
+}
 
 // The plan fixture with entries of the classes the walks tell apart.
 struct PcPlan : PlanFixture {
@@ -107,7 +124,8 @@ struct PcPlan : PlanFixture {
   // An ownership child that shows its NotifyEdit through its mortgage child.
   TFinItem* Probe(TFinItem* parent, const std::string& name) {
     TFinItem* p = Item("TFinanced", name, parent);
-    Item("TMortgage", name + " loan", p);
+    p->AdoptChild(kPcLoan.Create(entries.at("TMortgage"), ++Model->LastItemID, Model.get()))->FName =
+        name + " loan";
     return p;
   }
   void Joint(TFinItem* i) {

@@ -31,6 +31,30 @@ TEST(DateTime, IncMonthClampsTheDay) {
   EXPECT_EQ(zq::IncMonth(zq::EncodeDate(2024, 12, 15) + 0.5, 1), zq::EncodeDate(2025, 1, 15) + 0.5);
 }
 
+TEST(DateTime, MonthFractionsCountTheDaysLeftOverInQuarters) {
+  struct Case {
+    int y1, m1, d1, y2, m2, d2;
+    double months;
+  } cases[] = {
+      {2024, 1, 15, 2024, 1, 16, 0},      // one day: nothing
+      {2024, 1, 15, 2024, 1, 17, 0.25},   // 2 days
+      {2024, 1, 1, 2024, 1, 7, 0.25},     // 6 days
+      {2024, 1, 1, 2024, 1, 8, 0.5},      // 7 days
+      {2024, 1, 1, 2024, 1, 15, 0.5},     // 14 days
+      {2024, 1, 1, 2024, 1, 16, 0.75},    // 15 days
+      {2024, 1, 1, 2024, 1, 21, 0.75},    // 20 days
+      {2024, 1, 1, 2024, 1, 22, 1},       // 21 days
+      {2024, 1, 31, 2024, 2, 29, 1},      // a clamped month end is a whole month
+      {2023, 12, 1, 2049, 12, 1, 312},
+      {2024, 3, 10, 2024, 1, 10, 2},      // either order
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.y1) + "-" + std::to_string(c.m1) + "-" + std::to_string(c.d1));
+    EXPECT_DOUBLE_EQ(zq::MonthFractionsBetween(zq::EncodeDate(c.y1, c.m1, c.d1), zq::EncodeDate(c.y2, c.m2, c.d2)),
+                     c.months);
+  }
+}
+
 TEST(DateTime, TimeAndWeekday) {
   double t = zq::EncodeTime(13, 45, 30, 250);
   int h, mi, s, ms;

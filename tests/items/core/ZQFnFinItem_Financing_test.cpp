@@ -21,18 +21,17 @@ namespace {
 using namespace zq;
 using zqtest::PlanFixture;
 
-// ---- small fakes of the loan family and of the model's item creation ----
+// ---- small fakes of the model's item creation ----
 
-// A loan whose terms live in its own list, as the loan family keeps them.
+// A loan of the loan family whose creation and recalculation are not under test: it notes the
+// owners it was handed and counts its recalculations.
 class TFinFakeLoan : public TMortgage {
 public:
   using TMortgage::TMortgage;
-  int CurrentIndex = -1;
-  TFinItem* Income = nullptr;
-  TFinItem* Expense = nullptr;
-  // The owners a new loan was handed (the creation hooks are not under test).
   std::string NewOwners;
+  int Recalculated = 0;
   void AfterNewCreated(TSharesList* slOwners) override { NewOwners = slOwners->AsString(); }
+  void CalcAll() override { ++Recalculated; }
 };
 const TItemClassInfo kFinFakeLoan{"TFinFakeLoan", icl::TMortgage, &NewItem<TFinFakeLoan>, true};
 const TItemClassInfo kFinLineOfCredit{"TFakeLineOfCredit", icl::TLineOfCredit,
@@ -50,35 +49,6 @@ public:
 };
 const TItemClassInfo kFinPayDownDebt{"TFinPayDownDebt", icl::TFinItem, &NewItem<TFinPayDownDebt>, true};
 
-// The loan family faked; the model's members stay the real ones.
-TFinItem::TFinancingServices FinFakeLoans() {
-  TFinItem::TFinancingServices s = TFinItem::FinancingServices();
-  s.LoanPropsByHash = [](TMortgage* m, const std::string& h) -> TLoanProps* {
-    for (int i = 0; i < m->Loans.Count(); ++i)
-      if (m->Loans.Get(i)->Hash == h) return m->Loans.Get(i);
-    return nullptr;
-  };
-  s.ClearLoans = [](TMortgage* m) { m->Loans.Clear(); };
-  s.AddLoan = [](TMortgage* m, std::unique_ptr<TLoanProps> p) { m->Loans.Add(std::move(p)); };
-  s.SetCurrentIndex = [](TMortgage* m, int i) { static_cast<TFinFakeLoan*>(m)->CurrentIndex = i; };
-  s.DefRepayType = [](TMortgage* m) -> std::uint8_t {
-    for (TRepayType t : {RepayEQU, RepayBLND, RepayINT, RepayCAP, RepayPRINC})
-      if (m->RepayTypes.Contains(t)) return t;
-    return RepayEQU;
-  };
-  s.DecodeLoanTypeSet = [](const TStringList& ss, TLoanTypeSet def) {
-    const std::string v = ss.Values("LOANTYPE");
-    if (v.empty()) return def;
-    TLoanTypeSet r;
-    if (v.find('P') != std::string::npos) r.Include(LN_PERS);
-    if (v.find('S') != std::string::npos) r.Include(LN_SEC);
-    if (v.find('M') != std::string::npos) r.Include(LN_MRG);
-    return r;
-  };
-  s.MortgageIncome = [](TFinItem* m) { return static_cast<TFinFakeLoan*>(m)->Income; };
-  return s;
-}
-
 std::unique_ptr<TLoanProps> FinTerms(const std::string& hash, double expValue, TDateTime expDate,
                                   double loanValue, TDateTime loanStart) {
   auto p = std::make_unique<TLoanProps>();
@@ -87,7 +57,7 @@ std::unique_ptr<TLoanProps> FinTerms(const std::string& hash, double expValue, T
   p->ExpDate = expDate;
   p->LoanValue = loanValue;
   p->LoanStart = loanStart;
-  p->Freq = 12;
+  p->Freq = MF_W;
   p->Amort = 25;
   p->IntRate = 0.05;
   p->MRTType = 2;
@@ -126,7 +96,7 @@ protected:
     auto* loan = Make<TFinFakeLoan>(kFinFakeLoan, parent);
     loan->Ownership = fx.NewItem(100, loan);
     fx.AddPay(loan->Ownership, 2024, 0, {{fx.Mary, 100}});
-    loan->DefFreq = 26;
+    loan->DefFreq = MF_BW;
     loan->DefAmort = 20;
     loan->DefIntRate = 0.04;
     loan->DefMRTType = 1;
@@ -144,7 +114,6 @@ protected:
   }
 
   PlanFixture fx;
-  TFinItem::TFinancingServicesGuard loans{FinFakeLoans()};
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -409,7 +378,7 @@ TEST_F(Financing, NewTermsTakeTheDefaultsThenFollowTheFirst) {
   EXPECT_EQ(first->LoanStart, item->dtStart());
   EXPECT_EQ(first->LoanStartMax, item->dtEnd());
   EXPECT_DOUBLE_EQ(first->ExpValue, 10000);
-  EXPECT_EQ(first->Freq, 26);
+  EXPECT_EQ(first->Freq, MF_BW);
   EXPECT_DOUBLE_EQ(first->IntRate, 0.04);
   EXPECT_DOUBLE_EQ(first->RemIntRate, 0.04);
   EXPECT_EQ(first->TermYears, 5);
@@ -422,8 +391,8 @@ TEST_F(Financing, NewTermsTakeTheDefaultsThenFollowTheFirst) {
   EXPECT_EQ(second->LoanStart, EncodeDate(2026, 1, 1));
   EXPECT_EQ(second->LoanStartMax, EncodeDate(2026, 12, 31));
   // The second expense repays as the first.
-  loan->Loans.Get(0)->Freq = 4;  // after the fact: a copy, not a link
-  EXPECT_EQ(second->Freq, 26);
+  loan->Loans.Get(0)->Freq = MF_WA;  // after the fact: a copy, not a link
+  EXPECT_EQ(second->Freq, MF_BW);
   EXPECT_DOUBLE_EQ(second->Amort, 20);
   EXPECT_EQ(second->RepayType, RepayBLND);
 
@@ -474,7 +443,7 @@ TEST_F(Financing, EarlierTermsAreKeptOrRescaled) {
     EXPECT_EQ(t->ExpDate, EncodeDate(2027, 1, 1));
     EXPECT_DOUBLE_EQ(t->ExpValue, 3000);
     // Repayment terms stay; the computed sums are redone by the loan.
-    EXPECT_EQ(t->Freq, 12);
+    EXPECT_EQ(t->Freq, MF_W);
     EXPECT_EQ(t->MRTType, 2);
     EXPECT_EQ(t->RepayType, RepayBLND);
     EXPECT_DOUBLE_EQ(t->ConstPay, 0);
@@ -500,7 +469,7 @@ TEST_F(Financing, TermsOfALoanThatFinancesNoAsset) {
   EXPECT_DOUBLE_EQ(fresh->ExpInflKoef, 1);
   EXPECT_DOUBLE_EQ(fresh->LoanValue, 900);
   EXPECT_EQ(fresh->LoanStart, EncodeDate(2026, 1, 1));
-  EXPECT_EQ(fresh->Freq, 26);  // the defaults, not the previous record
+  EXPECT_EQ(fresh->Freq, MF_BW);  // the defaults, not the previous record
   const TLoanProps* copied = loan->Loans.Get(1);  // a plain copy of the earlier terms
   EXPECT_DOUBLE_EQ(copied->LoanValue, 1000);
   EXPECT_DOUBLE_EQ(copied->ConstPay, 321);
@@ -523,14 +492,14 @@ TEST_F(Financing, PlainItemFinancesWithoutARatioToScaleBy) {
   ASSERT_EQ(loan->Loans.Count(), 1);
   EXPECT_TRUE(std::isfinite(loan->Loans.Get(0)->LoanValue));
   EXPECT_DOUBLE_EQ(loan->Loans.Get(0)->LoanValue, 0);
-  EXPECT_EQ(loan->CurrentIndex, 0);
+  EXPECT_EQ(loan->CurrentIndex(), 0);
 
   // Without earlier terms the whole expense is financed, with the defaults but no term.
   loan->Loans.Clear();
   item->SetMortgageProps(loan);
   EXPECT_DOUBLE_EQ(loan->Loans.Get(0)->LoanValue, 5000);
   EXPECT_EQ(loan->Loans.Get(0)->TermYears, 0);
-  EXPECT_EQ(loan->Loans.Get(0)->Freq, 26);
+  EXPECT_EQ(loan->Loans.Get(0)->Freq, MF_BW);
   EXPECT_DOUBLE_EQ(loan->Value(), 5000);
   EXPECT_EQ(loan->Ownership->Pays()->Get(0)->Get(0)->Party, fx.Mary);
 
@@ -555,7 +524,7 @@ TEST_F(Financing, SecuredLoanFromTheEntryThatAllowsIt) {
   item->SpecProps().SetValue("FinAsset", "1");
   item->SpecProps().SetValue("FinAddsHashes", ",h1,");
 
-  TFinItem::TFinancingServices calls = FinFakeLoans();
+  TFinItem::TFinancingServices calls = TFinItem::FinancingServices();
   TEntry* usedEntry = nullptr;
   std::string owners;
   calls.CreateFinItem = [&](TModelData*, TEntry* e, const std::string& name, TFinItem* p,
@@ -572,10 +541,6 @@ TEST_F(Financing, SecuredLoanFromTheEntryThatAllowsIt) {
   int afterEdit = 0;
   calls.CallItemAfterEdit = [&](TModelData*, TFinItem*) { ++afterEdit; };
   TFinItem::TFinancingServicesGuard guard(calls);
-  TOwnedServices owned = OwnedServices();
-  int recalculated = 0;
-  owned.MortgageCalcAll = [&](TFinItem*) { ++recalculated; };
-  TOwnedServicesGuard ownedGuard(owned);
 
   // No owners to give the loan: nothing is made.
   EXPECT_EQ(item->CreateFinancing(LN_SEC), nullptr);
@@ -598,7 +563,7 @@ TEST_F(Financing, SecuredLoanFromTheEntryThatAllowsIt) {
   EXPECT_EQ(loan->Loans.Get(1)->RepayType, RepayEQU);
   EXPECT_EQ(loan->NewOwners, "2:60,3:40");
   EXPECT_EQ(afterEdit, 1);
-  EXPECT_GT(recalculated, 0);  // the item heard of its ownership's edit and redid its loans
+  EXPECT_GT(loan->Recalculated, 0);  // the item heard of its ownership's edit and redid its loans
 
   // A type no candidate allows gives nothing; the only candidate of a type is taken as it is.
   usedEntry = nullptr;
@@ -624,9 +589,6 @@ TEST_F(Financing, LoanPaysTakeTheItemsOwners) {
   fx.AddPay(loan->Expense, 2025, 10);                        // no payers: the item's of 2025
   fx.AddPay(loan->Expense, 2026, 10, {{fx.Kid, 30}});        // validated to 100
   fx.AddPay(loan->Expense, 2030, 10);                        // no ownership pay that year
-  TOwnedServices owned = OwnedServices();
-  owned.MortgageExpense = [](TFinItem* m) { return static_cast<TFinFakeLoan*>(m)->Expense; };
-  TOwnedServicesGuard ownedGuard(owned);
 
   item->SetMortgagePays(loan);
   EXPECT_EQ(loan->Income->PayByYear(2024)->AsString(), "2:100");

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnLoans.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -37,7 +38,27 @@ public:
     initial += 1;
   }
 };
-const TItemClassInfo kFakeMortgage{"TFakeMortgage", icl::TMortgage, &NewItem<TFakeChild>, true};
+// A loan of the loan family that records its shifts and recalculations instead of running them.
+class TFakeLoan : public TMortgage {
+public:
+  using TMortgage::TMortgage;
+  std::vector<std::pair<TDateTime, TDateTime>> Shifts;
+  static std::vector<std::string>* Log;
+  void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem*, bool) override {
+    Shifts.emplace_back(AStart, AEnd);
+    SetdtStart(AStart);
+    SetdtEnd(AEnd);
+  }
+  void CalcAll() override {
+    if (Log) Log->push_back("mortgage");
+  }
+  void PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary&, double& initial, bool) override {
+    cf.SetVal(2025, cf.GetVal(2025) + 7);
+    initial += 1;
+  }
+};
+std::vector<std::string>* TFakeLoan::Log = nullptr;
+const TItemClassInfo kFakeMortgage{"TFakeMortgage", icl::TMortgage, &NewItem<TFakeLoan>, true};
 const TItemClassInfo kFakeRevMortgage{"TFakeRevMortgage", icl::TRevMortgage, &NewItem<TFakeChild>,
                                       true};
 const TItemClassInfo kFakeLineOfCredit{"TFakeLineOfCredit", icl::TLineOfCredit,
@@ -591,13 +612,8 @@ TEST_F(OwnedItems, FinancedSettingsCaptionAndLoanTypes) {
 
   TLoanTypeSet def{LN_PERS};
   EXPECT_EQ(TFinanced::DecodeLoanTypeSet(item->SpecProps(), def), def);
-  TOwnedServices calls = OwnedServices();
-  calls.StrToLoanTypeSet = [](const std::string& s) {
-    return s == "MRG" ? TLoanTypeSet{LN_MRG} : TLoanTypeSet{};
-  };
-  TOwnedServicesGuard guard(std::move(calls));
-  item->SpecProps().SetValue("LOANTYPES", "MRG");
-  EXPECT_EQ(TFinanced::DecodeLoanTypeSet(item->SpecProps(), def), TLoanTypeSet{LN_MRG});
+  item->SpecProps().SetValue("LOANTYPES", "MS");
+  EXPECT_EQ(TFinanced::DecodeLoanTypeSet(item->SpecProps(), def), (TLoanTypeSet{LN_MRG, LN_SEC}));
 }
 
 TEST_F(OwnedItems, FinancedCashFlowIsItsAdditionsAndItsLoans) {
@@ -628,8 +644,8 @@ TEST_F(OwnedItems, FinancedCashFlowIsItsAdditionsAndItsLoans) {
 
 TEST_F(OwnedItems, FinancedEditRecalculatesItsLoansThenTellsItsParent) {
   std::vector<std::string> log;
+  TCurrentGuard<std::vector<std::string>*> loanLog(TFakeLoan::Log, &log);
   TOwnedServices calls = OwnedServices();
-  calls.MortgageCalcAll = [&](TFinItem*) { log.push_back("mortgage"); };
   calls.RevMortgageApplyRate = [&](TFinItem*) { log.push_back("reverse"); };
   calls.LineOfCreditCalcAll = [&](TFinItem*, bool full) {
     log.push_back(full ? "credit full" : "credit");
@@ -684,7 +700,6 @@ TEST_F(OwnedItems, EditingTheAdditionsMovesTheItemsDates) {
 TEST_F(OwnedItems, UnderABusinessTheYearEndsOnItsIncomeEndDate) {
   TOwnedServices calls = OwnedServices();
   calls.BusinessIncomeEndDate = [](TFinItem*) { return D(2024, 2, 29); };
-  calls.MortgageCalcAll = [](TFinItem*) {};
   TOwnedServicesGuard guard(std::move(calls));
   TEntry* bus = fx.AddEntry(210, ItemClassIndex(ItemClassOf(icl::TBusiness)), 2);
   TFinItem* business = fx.NewItem(bus);
@@ -716,12 +731,11 @@ TEST_F(OwnedItems, ShiftingMovesTheLoansAndChildrenWithTheItem) {
   TOwnedServices calls = OwnedServices();
   calls.RevMortgageApplyRate = [&](TFinItem*) { log.push_back("reverse"); };
   calls.LineOfCreditCalcAll = [&](TFinItem*, bool) { log.push_back("credit"); };
-  TFakeChild* following = Child(item, kFakeMortgage);
-  TFakeChild* ownLoan = Child(item, kFakeMortgage);
-  calls.MortgageExpense = [&](TFinItem* m) { return m == following ? expenseFollowing : expenseOwn; };
+  auto* following = Child<TFakeLoan>(item, kFakeMortgage);
+  auto* ownLoan = Child<TFakeLoan>(item, kFakeMortgage);
   TOwnedServicesGuard guard(std::move(calls));
-  expenseFollowing = fx.NewItem(202, following);
-  expenseOwn = fx.NewItem(202, ownLoan);
+  expenseFollowing = following->Expense = fx.NewItem(202, following);
+  expenseOwn = ownLoan->Expense = fx.NewItem(202, ownLoan);
   fx.AddPay(item, 2030, 1, {{fx.Paul, 100}});
   fx.AddPay(expenseFollowing, 2030, 10, {{fx.Paul, 100}});  // follows the ownership
   fx.AddPay(expenseOwn, 2030, 10, {{fx.Mary, 100}});       // paid by someone else
@@ -745,10 +759,10 @@ TEST_F(OwnedItems, ShiftingMovesTheLoansAndChildrenWithTheItem) {
   EXPECT_EQ(item->SpecProps().IndexOfName("CurVal"), -1);  // starts after this year
   EXPECT_EQ(expenseFollowing->Pays()->Count(), 0);
   EXPECT_EQ(expenseOwn->Pays()->Count(), 1);
-  for (TFakeChild* loan : {following, ownLoan, credit}) {
-    ASSERT_EQ(loan->Shifts.size(), 1u);
-    EXPECT_DOUBLE_EQ(loan->Shifts[0].first, D(2034, 1, 1));
-    EXPECT_DOUBLE_EQ(loan->Shifts[0].second, D(2045, 12, 31));
+  for (const auto* shifts : {&following->Shifts, &ownLoan->Shifts, &credit->Shifts}) {
+    ASSERT_EQ(shifts->size(), 1u);
+    EXPECT_DOUBLE_EQ((*shifts)[0].first, D(2034, 1, 1));
+    EXPECT_DOUBLE_EQ((*shifts)[0].second, D(2045, 12, 31));
   }
   EXPECT_DOUBLE_EQ(rev->dtStart(), D(2036, 4, 1));
   EXPECT_DOUBLE_EQ(rev->dtEnd(), D(2045, 12, 31));

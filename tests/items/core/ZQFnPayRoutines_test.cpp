@@ -7,6 +7,7 @@
 
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnLoans.h"
 #include "platform/ZQException.h"
 #include "tests/common/PlanFixture.h"
 
@@ -298,19 +299,19 @@ public:
   void BuySell(TFinItem* item, TFinItem* child) { ItemAs<TOwned>(item)->BuySell = child; }
   void Additions(TFinItem* item, TFinItem* child) { ItemAs<TFinanced>(item)->Additions = child; }
 
-  // The role children of the families outside the core, by item.
+  // The role children of the families outside the core and the loans, by item.
   TPayRoutineServices Fakes() {
     const auto of = [](std::map<TFinItem*, TFinItem*>& m) {
       return [&m](TFinItem* i) -> TFinItem* { return m.count(i) ? m[i] : nullptr; };
     };
-    return {of(taxes), of(opex), of(prepay), of(insExp), of(donExp), of(donCG)};
+    return {of(taxes), of(opex), of(insExp), of(donExp), of(donCG)};
   }
 
   PlanFixture f;
   TFinItem* account = nullptr;
   TFinItem* target = nullptr;
   TSharesList parties;
-  std::map<TFinItem*, TFinItem*> taxes, opex, prepay, insExp, donExp, donCG;
+  std::map<TFinItem*, TFinItem*> taxes, opex, insExp, donExp, donCG;
 };
 
 TEST_F(LinkedPays, CollectPayForPartiesTakesTheListedPartiesPositiveParts) {
@@ -403,7 +404,7 @@ TEST_F(LinkedPays, RulesByGroupAndClass) {
       {"spousal loan prepayments", false,
        [](LinkedPays& t) {
          TFinItem* m = t.Item(209, 1, 2);
-         t.prepay[m] = t.Role(m, 10, 20);
+         ItemAs<TMortgage>(m)->Prepayments = t.Role(m, 10, 20);
          return m;
        },
        5, 10},

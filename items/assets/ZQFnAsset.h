@@ -101,6 +101,9 @@ public:
   std::int32_t GQTaxYearForBasedOnStartDateEntry(std::int32_t Year, TParticipant* Party) override;
   // The yearly projection: rebuilds every result child from the ownership pays.
   void ApplyRate() override;
+  // After the financed item's payers, dates the mortgage's interest deduction by the asset's
+  // principal-residence period and switches its vehicle business-use account.
+  void SetMortgagePays(TMortgage* Mortgage) override;
 
   // ---- own virtual operations, in slot order ----
   virtual bool LoCCapitalizedInterestsAddedToACB() const;

@@ -34,14 +34,8 @@ bool TModelData::CheckPrimRes(double&, double&, TFinItem*) { ZQ_PENDING("TModelD
 void TModelData::ListAssetExpenses(TFinItem*, TFinItemList&) {
   ZQ_PENDING("TModelData::ListAssetExpenses");
 }
-void TModelData::ListRRSPSelfAndSpousal(TFinItemList&, std::int32_t, std::int32_t) {
-  ZQ_PENDING("TModelData::ListRRSPSelfAndSpousal");
-}
 bool TModelData::RRSPCanBeTransferedTo(TFinItem*, TParticipant*) {
   ZQ_PENDING("TModelData::RRSPCanBeTransferedTo");
-}
-void TModelData::RecalculateEntiesUsedTQAllocations(TFinItem*) {
-  ZQ_PENDING("TModelData::RecalculateEntiesUsedTQAllocations");
 }
 bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   if (!Item) return false;
@@ -73,17 +67,8 @@ void TModelData::ApplyLTC(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::A
 void TModelData::RJApplyLife(TModelData*) { ZQ_PENDING("TModelData::RJApplyLife"); }
 void TModelData::RJApplyDis(TModelData*) { ZQ_PENDING("TModelData::RJApplyDis"); }
 void TModelData::RJApplyCI(TModelData*) { ZQ_PENDING("TModelData::RJApplyCI"); }
-std::string TModelData::AutoWDSettingsToStr() const { ZQ_PENDING("TModelData::AutoWDSettingsToStr"); }
 void TModelData::FindAltBenef(TParticipant*, const TSharesList*, TSharesList&, bool) {
   ZQ_PENDING("TModelData::FindAltBenef");
-}
-bool TModelData::IsAutoWDAsset(const TFinItem*) const { ZQ_PENDING("TModelData::IsAutoWDAsset"); }
-bool TModelData::IsAutoWDRet(const TFinItem*) const { ZQ_PENDING("TModelData::IsAutoWDRet"); }
-void TModelData::ListAssetAutoWD(TStringList&, std::int32_t, bool) {
-  ZQ_PENDING("TModelData::ListAssetAutoWD");
-}
-void TModelData::ListRetAutoWD(TStringList&, std::int32_t, bool) {
-  ZQ_PENDING("TModelData::ListRetAutoWD");
 }
 double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>&, std::int32_t) {
   ZQ_PENDING("TModelData::CalcTotalTaxes");

@@ -86,16 +86,16 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
     SetRetWDManualValues();
     SetRESPsManualValues();
   }
-  if (!DoingBalanceCalcForRDSP.Act) calls.RecalculateEntiesUsedTQAllocations(this);
+  if (!DoingBalanceCalcForRDSP.Act) RecalculateEntiesUsedTQAllocations(nullptr);
   if (FProduct == PROD_KX) CalcRRSPDeduction();
-  calls.CalculateAllPortfoliosFees(this);
-  if (FProduct == PROD_RJ) calls.ReCalculateRJAssetClasses(this);
+  CalculateAllPortfoliosFees();
+  if (FProduct == PROD_RJ) ReCalculateRJAssetClasses();
   if (FProduct == PROD_KX && PrincipalCount() > 1) KXT_SetDspProps();
 
   // A nested run (from a pump or an engine) gives the outer run's flags back when it ends.
   TFlagGuard running(DoingBalanceCalc.Act, true);
   TFlagGuard afterAutoWD(DoingBalanceCalcAfterAutoWD, false);
-  calls.ClearOpenPortfolioContributions(this);
+  ClearOpenPortfolioContributions();
 
   if (fAdjust && personal) {
     for (int i = 0; i < Participants.Count(); ++i) {
@@ -111,10 +111,10 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
       TDoingGuard autoWD(DoingAutoWD);
       DoingBalanceCalc.Year = CurYear;
       Pump();
-      calls.ClearAutoPays(this, true, true);
-      calls.ClearEducationCashSourceAndUse(this);
+      ClearAutoPays(true, true);
+      ClearEducationCashSourceAndUse();
       if (!DoingAutoRRIFMeltdown.Act) calls.CalcRetPlanAutoWD(this, LastYear, fSave);
-      calls.ClearEducationCashSourceAndUse(this);
+      ClearEducationCashSourceAndUse();
     }
   }
 
@@ -137,7 +137,7 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
       Pump();
     }
     CopyBalance(*Balance, *ThisFullYearBalance);
-    calls.ClearAutoPays(this, true, FProduct != PROD_GQ);
+    ClearAutoPays(true, FProduct != PROD_GQ);
     Pump();
     CalcBaseBalance(LastYear, false);
     Pump();
@@ -147,7 +147,7 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
     Pump();
   } else {
     DoingBalanceCalcAfterAutoWD = true;
-    calls.ClearAutoPays(this, false, true);
+    ClearAutoPays(false, true);
     Pump();
     CalcBaseBalance(LastYear, false);
     Pump();
@@ -163,7 +163,7 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
 }
 
 void TModelData::CalcPfBalance(bool DoSpendAllCash, std::int32_t ExitYear) {
-  RecalcCalls().ClearAutoPays(this, true, FProduct != PROD_GQ);
+  ClearAutoPays(true, FProduct != PROD_GQ);
   TEngineCalls& e = EngineCalls();
   switch (FProduct) {
     case PROD_KX: e.KXCalcPfBalance(this, DoSpendAllCash, -1, ExitYear, true, true); break;
@@ -208,7 +208,7 @@ void TModelData::CalcBaseBalance(std::int32_t LastYear, bool AllCurrentYear) {
 namespace {
 
 // The TFSA limit rounded to a multiple of 500: a remainder of at most 250 rounds down.
-double RoundTo500(double Limit) {
+double RoundTFSALimitTo500(double Limit) {
   const double a = std::nearbyint(std::fabs(Limit));
   const double rem = std::fmod(a, 500);
   return rem <= 250 ? a - rem : a - rem + 500;
@@ -286,7 +286,7 @@ void TModelData::CalcPrePfBalance() {
         r = std::max(0.0, r - v("RRSPPA", Y, pid)) - v("PSPA", Y, pid);
       }
       b.Find("RRSPLIMIT")->FindOrAdd(Y)->SumVal(pid, r);
-      const double t = RoundTo500(InflateTaxValue(TFSALimit, Y));
+      const double t = RoundTFSALimitTo500(InflateTaxValue(TFSALimit, Y));
       b.Find("TFSALIMITPROP")->FindOrAdd(Y)->SumVal(pid, t);
       b.Find("TFSALIMIT")->FindOrAdd(Y)->SumVal(pid, t);
     }

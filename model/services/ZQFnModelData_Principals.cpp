@@ -85,12 +85,6 @@ TModelData::TPrincipalCalls TModelData::DefaultPrincipalCalls() {
   c.PrincipalResidenceInYear = [](TFinItem*, std::int32_t, bool) -> bool {
     ZQ_PENDING("TAsset::PrincipalResidenceInYear");
   };
-  c.ListRetAutoWD = [](TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll) {
-    md->ListRetAutoWD(List, PartyID, ShowAll);
-  };
-  c.ListAssetAutoWD = [](TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll) {
-    md->ListAssetAutoWD(List, PartyID, ShowAll);
-  };
   return c;
 }
 
@@ -391,10 +385,10 @@ int TModelData::GetProgressCalcCount() {
     if (!p || p->ID <= 1) continue;
     const int left = (p->fStatus == PEOPLE_PRT ? p->LifeExpYear() : p->OutputUntil) - int(CurYear);
     M = std::max(M, left);
-    if (p->GetTaxVal(TAX_RETWDAUTO) > 0) PrincipalCalls().ListRetAutoWD(this, sources, p->ID, false);
+    if (p->GetTaxVal(TAX_RETWDAUTO) > 0) ListRetAutoWD(sources, p->ID, false);
     S = sources.Count();
     sources.Clear();
-    if (p->GetTaxVal(TAX_ASSETWDAUTO) > 0) PrincipalCalls().ListAssetAutoWD(this, sources, p->ID, false);
+    if (p->GetTaxVal(TAX_ASSETWDAUTO) > 0) ListAssetAutoWD(sources, p->ID, false);
     S += sources.Count();
     if (p->GetTaxVal(TAX_OPTRRSPMELTDOWN) > 0) M *= 2;
   }

@@ -7,6 +7,9 @@ namespace zq {
 
 TAutoPayCalls DefaultAutoPayCalls() {
   TAutoPayCalls c;
+  c.SetAutoPayDown = [](TFinItem* Item, double Value, std::int32_t Year, TParty* Party, double& Used) {
+    return Item->SetAutoPayDown(Value, Year, Party, Used);
+  };
   c.Child = [](TFinItem*, TAutoPayChild) -> TFinItem* { ZQ_PENDING("TFinItem role child"); };
   c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TPortfolio::ApplyRate"); };
   c.CalcAll = [](TFinItem*) { ZQ_PENDING("TBankAccount::CalcAll"); };

@@ -3,8 +3,9 @@
 // taxes, allocation uses and fees) need of the item families: the investment accounts and
 // registered plans, the loans and bank accounts, the capital assets and the corporate holdings.
 // Each member defaults to a pending call until its family answers it; tests put fakes in place
-// with TAutoPayCallsGuard. The members the item base answers (SetAutoPayDown, ClearAutoPayDown,
-// ContribChecked, FinishEdit) are called on the items directly.
+// with TAutoPayCallsGuard. The members the item base answers (ClearAutoPayDown, ContribChecked,
+// FinishEdit) are called on the items directly; the pay-down itself goes through the table, by
+// default to the item's own SetAutoPayDown, so that tests can stand in for the loan family.
 //
 // The minimal withdrawal-source record (TAutoWD) the ordering of sources reads lives here too.
 #include <cstdint>
@@ -46,6 +47,10 @@ enum class TAutoPayChild : std::uint8_t {
 };
 
 struct TAutoPayCalls {
+  // The item's automatic pay-down of up to Value in the year (TFinItem::SetAutoPayDown): the cash
+  // left, the amount used in UsedValue.
+  std::function<double(TFinItem* Item, double Value, std::int32_t Year, TParty* Party, double& UsedValue)>
+      SetAutoPayDown;
   // A role child of an item; nil when the item has none.
   std::function<TFinItem*(TFinItem* Item, TAutoPayChild Role)> Child;
   // The yearly recalculation of an account or plan (ApplyRate) and of a bank account (CalcAll).

@@ -119,7 +119,7 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
       TFinItem* fi = LineItem(liab, i);
       if (!fi->GetPartyAutoPayDown(pid)) continue;
       double used = 0;
-      running = fi->SetAutoPayDown(running, iYear, Participant, used);
+      running = calls.SetAutoPayDown(fi, running, iYear, Participant, used);
     }
 
   // Then the contribution list.
@@ -167,7 +167,7 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
       } else if (Kind(fi, icl::TBankAccount)) {
         used = calls.BankSetAutoContrib(fi, share, iYear);
       } else {
-        fi->SetAutoPayDown(share, iYear, Participant, used);
+        calls.SetAutoPayDown(fi, share, iYear, Participant, used);
       }
       running -= used;
       usedTotal += used;

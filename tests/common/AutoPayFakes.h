@@ -37,7 +37,7 @@ inline zq::TFinItem* OwnedItem(PlanFixture& fx, zq::TEntry* Entry, zq::TParty* O
 }
 
 // The families answered by the test: role children from Children, contributions taking at most
-// Room[item] (everything without an entry), and every call noted in Log.
+// Room[item] (everything without an entry), pay-downs likewise, and every call noted in Log.
 struct FakeFamilies {
   std::map<std::pair<zq::TFinItem*, zq::TAutoPayChild>, zq::TFinItem*> Children;
   std::map<zq::TFinItem*, double> Room;
@@ -76,6 +76,11 @@ struct FakeFamilies {
     c.BankSetAutoContrib = [this, note, take](zq::TFinItem* fi, double v, std::int32_t) {
       note("Contrib " + Name(fi) + " " + std::to_string(int(v)));
       return take(fi, v);
+    };
+    c.SetAutoPayDown = [this, note, take](zq::TFinItem* fi, double v, std::int32_t, zq::TParty*, double& used) {
+      used = take(fi, v);
+      note("PayDown " + Name(fi) + " " + std::to_string(int(v)));
+      return v - used;
     };
     c.RRSPDeductionEntry = [](zq::TFinItem*) -> zq::TFinItem* { return nullptr; };
     c.IsLumpSum = [](zq::TFinItem*) { return false; };

@@ -1,0 +1,164 @@
+// The plan's uses of the user portfolios of its plan database, the recalculation of accounts whose
+// allocations changed, and the retirement savings plans a party may contribute to.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "foundation/QvCrypt.h"
+#include "foundation/ZQFnDecl_AlcCls.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
+#include "portfolio/ZQPTTools.h"
+#include "portfolio/ZQPTTools_User.h"
+#include "tests/common/AutoPayFakes.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::ClassEntry;
+using zqtest::OwnedItem;
+using zqtest::PlanFixture;
+
+std::vector<std::string> Names(const TFinItemList& l) {
+  std::vector<std::string> r;
+  for (TFinItem* fi : l) r.push_back(fi->FName);
+  return r;
+}
+
+TEST(ListRRSPSelfAndSpousal, OwnPlansThenTheSpousesSpousalPlans) {
+  PlanFixture fx;
+  zqtest::PlanTypes types;
+  auto plan = [&](TParty* owner, const char* name, int type) {
+    TFinItem* fi = OwnedItem(fx, ClassEntry(fx, 300, icl::TRRSP), owner);
+    fi->FName = name;
+    types.Types[fi] = type;
+  };
+  plan(fx.Paul, "Paul's", RRSP_RRSP);
+  plan(fx.Mary, "Mary's spousal", RRSP_SPS);
+  plan(fx.Paul, "Paul's spousal", RRSP_SPS);
+  plan(fx.Mary, "Mary's", RRSP_RRSP);
+  plan(fx.Paul, "Paul's locked-in", RRSP_LIRA);
+  TFinItemList l;
+  fx.Model->ListRRSPSelfAndSpousal(l, fx.Paul->ID, -1);
+  EXPECT_EQ(Names(l), (std::vector<std::string>{"Paul's", "Paul's locked-in"}));
+  fx.Model->ListRRSPSelfAndSpousal(l, fx.Paul->ID, fx.Mary->ID);
+  EXPECT_EQ(Names(l), (std::vector<std::string>{"Paul's", "Paul's locked-in", "Mary's spousal"}));
+}
+
+TEST(ClearAllDoing, TheEstateYearGoesBackToMinusOne) {
+  PlanFixture fx;
+  fx.Model->DoingEstateOverTimeCalcYear = 2030;
+  fx.Model->DoingAutoWD.Act = true;
+  fx.Model->ClearAllDoing();
+  EXPECT_EQ(fx.Model->DoingEstateOverTimeCalcYear, -1);
+  EXPECT_FALSE(fx.Model->DoingAutoWD.Act);
+}
+
+std::string ReadAll(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// A plan database with the plan's folder "M3" (holding its model file) and an emptied folder
+// "Gone"; the library has an allocation that the plan's accounts reference.
+struct AllocPlan {
+  zqtest::TempDir dir;
+  std::string db = dir.Str() + "/";
+  bool made = [this] {
+    std::filesystem::create_directories(dir.Path() / "M3");
+    std::filesystem::create_directories(dir.Path() / "Gone");
+    std::ofstream(dir.Path() / "M3" / "FinItems.dat") << "x";
+    FreeAllocationLists();
+    CreateAllocationLists();
+    PendingAllocUses.clear();
+    ResetUserPortfoliosBinding();
+    return true;
+  }();
+  PlanFixture fx{PROD_KX, db + "M3/FinItems.dat"};
+  zqtest::FakeFamilies families;
+  TAutoPayCallsGuard calls{families.Table()};
+  ~AllocPlan() {
+    FreeAllocationLists();
+    CreateAllocationLists();
+    PendingAllocUses.clear();
+    ResetUserPortfoliosBinding();
+  }
+  static std::string Ref(std::uint32_t uid) { return "1|" + IntToStr62(uid) + "|0|"; }
+  TFinItem* Account(std::int32_t id, std::uint32_t uid) {
+    TFinItem* fi = OwnedItem(fx, ClassEntry(fx, 300, icl::TPortfolioX), fx.Paul);
+    fi->SetItemID(id);
+    fi->SpecProps().SetValue("CURHOLD", Ref(uid));
+    return fi;
+  }
+  void LibraryAlloc(std::uint32_t uid, const std::string& name) {
+    auto a = std::make_unique<TPortAllocation>();
+    a->UID = uid;
+    a->Name = name;
+    a->AllocType = PAT_Basic;
+    BasicAllocList->Add(std::move(a));
+  }
+};
+
+TEST(UpdateUsedAllocations, EachUseRecordedOnceAndStaleUsesDropped) {
+  AllocPlan t;
+  t.LibraryAlloc(77, "Growth");
+  // A copy still held for this plan's old item and for a plan whose folder lost its model file.
+  auto old = std::make_unique<TPortAllocation>();
+  old->UID = 88;
+  old->Name = "Old";
+  old->AllocType = PAT_Basic;
+  UserPortfolioList->AddObject("Gone:5,M3:99,", old.release());
+  // Item 170 is handled first: its use must not hide item 17's.
+  t.Account(170, 77);
+  t.Account(17, 77);
+  t.fx.Model->UpdateUsedAllocations();
+  ASSERT_EQ(UserPortfolioList->Count(), 1);
+  EXPECT_EQ(UserPortfolioList->Strings(0), "M3:170,M3:17,");
+  const auto* copy = dynamic_cast<const TPortAllocation*>(UserPortfolioList->Objects(0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->Name, "Growth*");
+  EXPECT_TRUE(copy->Third);
+  EXPECT_EQ(t.fx.Model->SpecProps.Values("UsersAllocAdded"), "M3");
+  EXPECT_TRUE(std::filesystem::exists(t.dir.Path() / "UP.dat"));
+  // Running again changes nothing.
+  t.fx.Model->UpdateUsedAllocations();
+  EXPECT_EQ(UserPortfolioList->Strings(0), "M3:170,M3:17,");
+}
+
+TEST(UpdateUsedAllocations, AFailedWriteKeepsTheOldFileAndIsReported) {
+  AllocPlan t;
+  t.LibraryAlloc(77, "Growth");
+  t.Account(17, 77);
+  std::ofstream(t.dir.Path() / "UP.dat") << "old";
+  // The new file cannot be made beside the old one.
+  std::filesystem::create_directories(t.dir.Path() / "~UP.dat");
+  EXPECT_ANY_THROW(t.fx.Model->UpdateUsedAllocations());
+  EXPECT_EQ(ReadAll(t.dir.Path() / "UP.dat"), "old");
+}
+
+TEST(RecalculateEntiesUsedTQAllocations, RecalculatesAndSavesOnlyWhenAUseWasPending) {
+  AllocPlan t;
+  TFinItem* a = t.Account(17, 77);
+  t.families.Name = [](TFinItem* fi) { return std::to_string(fi->ItemID()); };
+  t.fx.Model->RecalculateEntiesUsedTQAllocations(a);
+  EXPECT_EQ(t.families.Log, (std::vector<std::string>{"ApplyRate 17"}));
+  EXPECT_FALSE(std::filesystem::exists(t.dir.Path() / "UP.dat"));
+  // A drawn-from account keeps its values.
+  a->ItemASSETAUTOWD = true;
+  MarkAllocUses("M3:17,");
+  t.fx.Model->RecalculateEntiesUsedTQAllocations(nullptr);
+  EXPECT_EQ(t.families.Log.size(), 1u);
+  EXPECT_FALSE(IsAllocUseMarked("M3", 17));
+  EXPECT_TRUE(std::filesystem::exists(t.dir.Path() / "UP.dat"));
+  EXPECT_FALSE(t.fx.Model->DoingRecalUsedAlloc.Act);
+}
+
+}  // namespace

@@ -1255,6 +1255,16 @@ public:
   void FreeOldBalance();
   void UnLockOldBalance();
   bool fLockOldBalance = false;
+  // The party's part of the portfolios' fees (its coefficient times PortfoliosVal) corrected for
+  // fees whose payers differ from the accounts' owners; TaxDedFees the same when fees are
+  // deductible, else 0.
+  double GetAdditionalPayesFees(TParticipant* P, const TSharesList& slFeeKoefs, std::int32_t Year,
+                                double PortfoliosVal, double& TaxDedFees);
+  // One line: Tkn three times, then Tkn and the parties' rounded value of sTopAcc + "1" ("L"
+  // itself) for every YearsFilter-th year from FromYear; empty without that account.
+  void ExploreSavingsTopLevel(TStringList& ssSavings, const std::string& sTopAcc, TParticipant* P,
+                              std::int32_t FromYear, std::int32_t YearsNumber, std::int32_t YearsFilter,
+                              const std::string& Tkn);
 
   // ---- the recalculation (pipeline/ZQFnModelData_Recalc.cpp) ----
   // Brings the projection up to date: nothing while StopRequested is on, without a balance, or

@@ -38,6 +38,8 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.JVPaidToPartners = [](TModelData*, TParticipant*, std::int32_t) -> double {
     ZQ_PENDING("TJVOwnership::PaidToPartners");
   };
+  c.ManagementFeeChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::FindManagementFeeChild"); };
+  c.ManualPayers = [](TFinItem*) -> std::string { ZQ_PENDING("TPortfolioFees::ManualPayers"); };
   c.BeforeSellAsset = [](TFinItem*) { ZQ_PENDING("TAsset::BeforeSellAsset"); };
   c.SellAsset = [](TFinItem*, std::int32_t) { ZQ_PENDING("TAsset::SellAsset"); };
   return c;

@@ -44,6 +44,7 @@ enum class TAutoPayChild : std::uint8_t {
   TransferInto,        // TBankAccount
   MarketValue,         // TGMWP
   FirstTransferOut,    // TPortfolio: the first of its transfer-out children
+  TotalValue,          // TPortfolio
 };
 
 struct TAutoPayCalls {
@@ -90,6 +91,10 @@ struct TAutoPayCalls {
   std::function<void(TModelData* md, TParticipant* Child)> CalcEducationPayers;
   // What a joint venture's ownership paid its partners in the year.
   std::function<double(TModelData* md, TParticipant* JV, std::int32_t Year)> JVPaidToPartners;
+  // The fee child of an investment account (TPortfolio.FindManagementFeeChild; nil when none) and
+  // its manual payers text (TPortfolioFees.ManualPayers).
+  std::function<TFinItem*(TFinItem* Portfolio)> ManagementFeeChild;
+  std::function<std::string(TFinItem* Fees)> ManualPayers;
   // The capital assets' sale for the deferred-tax measure (TAsset, TPortfolioX).
   std::function<void(TFinItem* Asset)> BeforeSellAsset;
   std::function<void(TFinItem* Asset, std::int32_t Year)> SellAsset;

@@ -9,6 +9,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQFormat.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 
@@ -180,6 +181,21 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
   if (running != totalCash) {
     const bool rj = FProduct == PROD_RJ;
     ChangeBalanceValues(iYear, liab, true, false, false);
+    // The successors named by a TFSA's payer list take the change of the account with them.
+    for (int i = 0, n = contrib.Count(); i < n; ++i) {
+      TFinItem* fi = LineItem(contrib, i);
+      if (!Kind(fi, icl::TTFSA)) continue;
+      const std::string succ = fi->SpecProps().Values("SUCCPPL");
+      if (succ.empty()) continue;
+      TSharesList payers;
+      payers.SetAsString(succ, Participants);
+      for (int k = 0; k < payers.Count(); ++k) {
+        const std::string props = payers.Get(k)->Props.str();
+        if (GetNthToken(props, "*", 2) != "2") continue;
+        TFinItem* dest = FindByID(StrToIntDef(GetNthToken(props, "*", 4), 0));
+        if (dest && EntryID(dest) != 2333) contrib.AddObject(dest->Name(), ItemObject(dest));
+      }
+    }
     ChangeBalanceValues(iYear, contrib, true, false, rj);
     ChangeBalanceValues(iYear, deductions, true, true, rj);
     ChangeBalanceValues(iYear, tfsaTransfers, true, true, rj);

@@ -738,9 +738,6 @@ public:
                        std::uint32_t SettlorUID, std::uint8_t RelToSettlor,
                        std::int32_t PercentageInterest)>
         SetTrBeneficiary;
-    // Excluding an item from the projection and including it again (model services).
-    std::function<void(TModelData* md, TFinItem* Item)> ExcludeFinItem;
-    std::function<void(TModelData* md, TFinItem* Item)> IncludeFinItem;
   };
   static TPlanFamilyCalls& PlanFamilyCalls();
 

@@ -43,8 +43,6 @@ protected:
     };
     calls.ApplyBankingAllocation = [](TFinItem*) {};
     calls.InitAllcoation = [](TFinItem*) {};
-    calls.IncludeFinItem = [](TModelData*, TFinItem* item) { item->SetisExclude(false); };
-    calls.ExcludeFinItem = [](TModelData*, TFinItem* item) { item->SetisExclude(true); };
   }
   // Paul earns until 2026 (and retires at 60, in 2030).
   void Salary() {

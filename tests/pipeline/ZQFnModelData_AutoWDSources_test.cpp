@@ -143,3 +143,59 @@ TEST(ListEducationCashSource, KeyedByTheirOrderWithNinetyNineForNone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GetTFSALimits, RoomGrowsByTheLimitAndLastYearsWithdrawalsLessContributions) {
+  SourcesPlan t;
+  TIndDblList room;
+  t.md().GetTFSALimits(room, t.fx.Paul, -1);
+  EXPECT_EQ(room.Count(), 0);  // no TFSA
+  TFinItem* tfsa = t.Item(300, icl::TTFSA, t.fx.Paul, "tfsa");
+  auto child = [&](TAutoPayChild role, std::initializer_list<std::pair<std::int32_t, double>> pays) {
+    TFinItem* c = t.fx.NewItem(t.fx.Entry(100), tfsa);
+    for (auto [y, v] : pays) t.fx.AddPay(c, y, v, {{t.fx.Paul, 100}});
+    t.families.Children[{tfsa, role}] = c;
+  };
+  child(TAutoPayChild::TFSALimit, {{2024, 7000}, {2025, 7000}});
+  child(TAutoPayChild::DCPWD, {{2024, 500}});
+  child(TAutoPayChild::YourConD, {{2024, 2000}});
+  child(TAutoPayChild::ContribUnusedLimit, {{2024, 3000}});
+  TModelData::AutoPayCalls().TFSANOAUnusedRoom = [](TParticipant*, TFinItem*) { return 1000.0; };
+  t.md().GetTFSALimits(room, t.fx.Paul, -1);
+  // 2024: 1000 + 7000 - 2000; 2025: what the limit contribution left (3000) + 7000 + the 500
+  // withdrawn in 2024; then nothing more.
+  EXPECT_EQ(room.GetVal(2024), 6000);
+  EXPECT_EQ(room.GetVal(2025), 10500);
+  EXPECT_EQ(room.GetVal(2060), 10500);
+  EXPECT_EQ(room.Count(), 2060 - 2024 + 1);
+  // With a last year the room is what is left after the limit contributions.
+  t.md().GetTFSALimits(room, t.fx.Paul, 2025);
+  EXPECT_EQ(room.Count(), 2);
+  EXPECT_EQ(room.GetVal(2024), 3000);
+  EXPECT_EQ(room.GetVal(2025), 10500);
+}
+
+TEST(ClearEducationCashSourceAndUse, ClearsTheWithdrawalsOfTheChildsMarkedSources) {
+  SourcesPlan t;
+  TFinItem* fund = t.Item(300, icl::TPortfolioX, t.fx.Kid, "fund");
+  fund->SpecProps().SetValue("EDCAUTOPD", "1");
+  TFinItem* wd = t.fx.NewItem(t.fx.Entry(100), fund);
+  t.fx.AddPay(wd, 2030, 4000, {{t.fx.Kid, 100}});
+  t.families.Children[{fund, TAutoPayChild::Withdraw}] = wd;
+  std::vector<std::string> payers;
+  TModelData::AutoPayCalls().CalcEducationPayers = [&](TModelData*, TParticipant* c) { payers.push_back(std::to_string(c->ID)); };
+  t.fx.Kid->SetTaxStatus(5);  // a dependant
+  ASSERT_TRUE(t.fx.Kid->IsEducationChild());
+  // Off for the child: nothing happens.
+  t.md().ClearEducationCashSourceAndUse();
+  EXPECT_EQ(wd->Pays()->Count(), 1);
+  t.fx.Kid->SetTaxVal(TAX_EDUCATIONAUTOPD, 1);
+  t.md().ClearEducationCashSourceAndUse();
+  EXPECT_EQ(wd->Pays()->Count(), 0);
+  EXPECT_EQ(t.families.Log, (std::vector<std::string>{"ApplyRate fund"}));
+  EXPECT_EQ(payers, (std::vector<std::string>{std::to_string(t.fx.Kid->ID)}));
+  EXPECT_FALSE(t.md().ClearingAutoCalculatedPays);
+}
+
+}  // namespace

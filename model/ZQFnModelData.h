@@ -1257,6 +1257,15 @@ public:
   // deductible, else 0.
   double GetAdditionalPayesFees(TParticipant* P, const TSharesList& slFeeKoefs, std::int32_t Year,
                                 double PortfoliosVal, double& TaxDedFees);
+  // Savings rows of the balance ("group,year,party index,account,account's first two parts,first
+  // three parts,amount,kind"), each line's object the item or the account record (AccountObject)
+  // it came from; PartyID -1 every party.
+  void ExploreSavings(TStringList& ssSavings, std::int32_t YearFrom, std::int32_t YearTo,
+                      const std::string& sAccI, const std::string& sAccE, std::int32_t PartyID,
+                      bool Deflate, bool PrincOnly, bool ItemizeHMExp, bool AddTaxRate);
+  // Adds row Ind into the nearest earlier row of the same object and first four fields and deletes
+  // it; nothing without such a row.
+  void SumSavings(TStringList& ssSavings, int Ind);
   // One line: Tkn three times, then Tkn and the parties' rounded value of sTopAcc + "1" ("L"
   // itself) for every YearsFilter-th year from FromYear; empty without that account.
   void ExploreSavingsTopLevel(TStringList& ssSavings, const std::string& sTopAcc, TParticipant* P,

@@ -93,3 +93,42 @@ TEST(LockOldBalance, KeepsACopyOfTheBalance) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExploreSavings, ItemRowsSumOneItemAndAccountRowsTakeThePartysValue) {
+  PlanFixture fx;
+  fx.RemoveBodies();
+  auto acc = [&](const char* id, const char* next) {
+    auto a = std::make_unique<TAcc>();
+    a->ID = id;
+    a->NextLvl = next;
+    fx.Chart->lAcc.Add(std::move(a));
+  };
+  acc("E1", "");
+  acc("E1_LV", "I");
+  TFinItem* living = fx.NewItem(fx.AddEntry(500, 0, 2));
+  fx.AddPay(living, 2024, 120, {{fx.Paul, 100}});
+  TBalance& b = *fx.Model->Balance;
+  // The item's value stands in two entry accounts of the same account code.
+  for (const char* entry : {"500", "501"}) {
+    TAccountDate* d = b.Add(entry, "E1_LV")->FindOrAdd(2024);
+    d->SetVal(fx.Paul->ID, 120);
+    d->AddFinItem(fx.Paul->ID, 120, living->ItemID(), false, -1);
+  }
+  b.SummOrAdd("E1_X", 2024, fx.Paul->ID, 55.4);
+  b.SummOrAdd("E1_X", 2024, fx.Mary->ID, 0.4);  // below 1: no row
+  TStringList rows;
+  fx.Model->ExploreSavings(rows, 2024, 2024, "I", "E", -1, false, true, false, false);
+  ASSERT_EQ(rows.Count(), 2);
+  EXPECT_EQ(rows.Strings(0), "E,2024,0,E1_LV,E1_LV,E1_LV,240,I");
+  EXPECT_EQ(ObjectItem(rows.Objects(0)), living);
+  EXPECT_EQ(rows.Strings(1), "E,2024,0,E1_X,E1_X,E1_X,55,A");
+  // A row merged into an earlier one of the same object and first four fields.
+  rows.AddObject("E,2024,0,E1_LV,E1_LV,E1_LV,10,I", rows.Objects(0));
+  fx.Model->SumSavings(rows, 2);
+  ASSERT_EQ(rows.Count(), 2);
+  EXPECT_EQ(rows.Strings(0), "E,2024,0,E1_LV,E1_LV,E1_LV,250,I");
+}
+
+}  // namespace

@@ -67,15 +67,16 @@ std::string ReadAll(const std::filesystem::path& p) {
   return s.str();
 }
 
-// A plan database with the plan's folder "M3" (holding its model file) and an emptied folder
-// "Gone"; the library has an allocation that the plan's accounts reference.
+// A plan database "M3db" with the plan's folder "M3" and another plan's folder "Other" (each
+// holding its model file) and an emptied folder "Gone".
 struct AllocPlan {
-  zqtest::TempDir dir;
-  std::string db = dir.Str() + "/";
+  zqtest::TempDir tmp;
+  std::filesystem::path dbPath = tmp.Path() / "M3db";
+  std::string db = dbPath.string() + "/";
   bool made = [this] {
-    std::filesystem::create_directories(dir.Path() / "M3");
-    std::filesystem::create_directories(dir.Path() / "Gone");
-    std::ofstream(dir.Path() / "M3" / "FinItems.dat") << "x";
+    for (const char* f : {"M3", "Other", "Gone"}) std::filesystem::create_directories(dbPath / f);
+    std::ofstream(dbPath / "M3" / "FinItems.dat") << "x";
+    std::ofstream(dbPath / "Other" / "FinItems.dat") << "x";
     FreeAllocationLists();
     CreateAllocationLists();
     PendingAllocUses.clear();
@@ -116,32 +117,39 @@ TEST(UpdateUsedAllocations, EachUseRecordedOnceAndStaleUsesDropped) {
   old->Name = "Old";
   old->AllocType = PAT_Basic;
   UserPortfolioList->AddObject("Gone:5,M3:99,", old.release());
+  // Another plan's use stays: its folder holds a model file (the database's own name, which holds
+  // "M3" too, is not touched when the folder is put in).
+  auto other = std::make_unique<TPortAllocation>();
+  other->UID = 99;
+  other->AllocType = PAT_Basic;
+  UserPortfolioList->AddObject("Other:4,", other.release());
   // Item 170 is handled first: its use must not hide item 17's.
   t.Account(170, 77);
   t.Account(17, 77);
   t.fx.Model->UpdateUsedAllocations();
-  ASSERT_EQ(UserPortfolioList->Count(), 1);
-  EXPECT_EQ(UserPortfolioList->Strings(0), "M3:170,M3:17,");
-  const auto* copy = dynamic_cast<const TPortAllocation*>(UserPortfolioList->Objects(0));
+  ASSERT_EQ(UserPortfolioList->Count(), 2);
+  EXPECT_EQ(UserPortfolioList->Strings(0), "Other:4,");
+  EXPECT_EQ(UserPortfolioList->Strings(1), "M3:170,M3:17,");
+  const auto* copy = dynamic_cast<const TPortAllocation*>(UserPortfolioList->Objects(1));
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->Name, "Growth*");
   EXPECT_TRUE(copy->Third);
   EXPECT_EQ(t.fx.Model->SpecProps.Values("UsersAllocAdded"), "M3");
-  EXPECT_TRUE(std::filesystem::exists(t.dir.Path() / "UP.dat"));
+  EXPECT_TRUE(std::filesystem::exists(t.dbPath / "UP.dat"));
   // Running again changes nothing.
   t.fx.Model->UpdateUsedAllocations();
-  EXPECT_EQ(UserPortfolioList->Strings(0), "M3:170,M3:17,");
+  EXPECT_EQ(UserPortfolioList->Strings(1), "M3:170,M3:17,");
 }
 
 TEST(UpdateUsedAllocations, AFailedWriteKeepsTheOldFileAndIsReported) {
   AllocPlan t;
   t.LibraryAlloc(77, "Growth");
   t.Account(17, 77);
-  std::ofstream(t.dir.Path() / "UP.dat") << "old";
+  std::ofstream(t.dbPath / "UP.dat") << "old";
   // The new file cannot be made beside the old one.
-  std::filesystem::create_directories(t.dir.Path() / "~UP.dat");
+  std::filesystem::create_directories(t.dbPath / "~UP.dat");
   EXPECT_ANY_THROW(t.fx.Model->UpdateUsedAllocations());
-  EXPECT_EQ(ReadAll(t.dir.Path() / "UP.dat"), "old");
+  EXPECT_EQ(ReadAll(t.dbPath / "UP.dat"), "old");
 }
 
 TEST(RecalculateEntiesUsedTQAllocations, RecalculatesAndSavesOnlyWhenAUseWasPending) {
@@ -150,14 +158,14 @@ TEST(RecalculateEntiesUsedTQAllocations, RecalculatesAndSavesOnlyWhenAUseWasPend
   t.families.Name = [](TFinItem* fi) { return std::to_string(fi->ItemID()); };
   t.fx.Model->RecalculateEntiesUsedTQAllocations(a);
   EXPECT_EQ(t.families.Log, (std::vector<std::string>{"ApplyRate 17"}));
-  EXPECT_FALSE(std::filesystem::exists(t.dir.Path() / "UP.dat"));
+  EXPECT_FALSE(std::filesystem::exists(t.dbPath / "UP.dat"));
   // A drawn-from account keeps its values.
   a->ItemASSETAUTOWD = true;
   MarkAllocUses("M3:17,");
   t.fx.Model->RecalculateEntiesUsedTQAllocations(nullptr);
   EXPECT_EQ(t.families.Log.size(), 1u);
   EXPECT_FALSE(IsAllocUseMarked("M3", 17));
-  EXPECT_TRUE(std::filesystem::exists(t.dir.Path() / "UP.dat"));
+  EXPECT_TRUE(std::filesystem::exists(t.dbPath / "UP.dat"));
   EXPECT_FALSE(t.fx.Model->DoingRecalUsedAlloc.Act);
 }
 

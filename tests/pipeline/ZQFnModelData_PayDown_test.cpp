@@ -116,3 +116,58 @@ TEST(CalcLiabilitiesAndTFSAAutoPD, PersonalLiabilitiesAndDisallowedParticipantsG
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListAssetAutoWDRJ, ThePrimaryAccountFirstThenByOrderText) {
+  PayDownPlan t(PROD_RJ, 0);
+  t.fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, 1);
+  auto source = [&](std::int32_t entry, icl::TItemClassId cls, const char* name, const char* order) {
+    TFinItem* fi = t.Item(entry, cls, name);
+    fi->ItemASSETAUTOWD = true;
+    fi->AUTOWDORD = order;
+    return fi;
+  };
+  source(300, icl::TPortfolioX, "two", "2");
+  source(301, icl::TBankAccount, "one", "1");
+  source(948, icl::TPortfolioX, "primary", "9");
+  t.Item(300, icl::TPortfolioX, "not a source");
+  TFinItemList l;
+  t.fx.Model->ListAssetAutoWDRJ(l, t.fx.Paul, false, nullptr);
+  std::vector<std::string> names;
+  for (TFinItem* fi : l) names.push_back(fi->FName);
+  EXPECT_EQ(names, (std::vector<std::string>{"primary", "one", "two"}));
+  // Without the switch the party has no corporate sources.
+  t.fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, 0);
+  t.fx.Model->ListAssetAutoWDRJ(l, t.fx.Paul, false, nullptr);
+  EXPECT_EQ(l.Count(), 0);
+}
+
+TEST(ClearOpenPortfolioContributions, ThePrimaryAccountAlsoLosesItsTransfersIn) {
+  struct Case {
+    std::int32_t entry;
+    bool quickPlan;
+    int transIn, contrib, savings;  // pays left
+  } cases[] = {{948, false, 0, 0, 0}, {2232, false, 1, 0, 0}, {948, true, 1, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    PayDownPlan t(PROD_KX, 0);
+    t.fx.Model->isQuickPlan = c.quickPlan;
+    TFinItem* account = t.Item(c.entry, icl::TPortfolioX, "account");
+    auto child = [&](TAutoPayChild role) {
+      TFinItem* ch = t.fx.NewItem(t.fx.Entry(100), account);
+      t.fx.AddPay(ch, 2024, 100, {{t.fx.Paul, 100}});
+      t.families.Children[{account, role}] = ch;
+      return ch;
+    };
+    TFinItem* transIn = child(TAutoPayChild::TransIn);
+    TFinItem* contrib = child(TAutoPayChild::TransInContrib);
+    TFinItem* savings = child(TAutoPayChild::AdditionalSavings);
+    t.fx.Model->ClearOpenPortfolioContributions();
+    EXPECT_EQ(transIn->Pays()->Count(), c.transIn);
+    EXPECT_EQ(contrib->Pays()->Count(), c.contrib);
+    EXPECT_EQ(savings->Pays()->Count(), c.savings);
+  }
+}
+
+}  // namespace

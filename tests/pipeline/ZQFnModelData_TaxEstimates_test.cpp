@@ -135,3 +135,24 @@ TEST(CalcDeferredTaxes, AFailedSaleStillGivesTheAssetsBack) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChangeBalanceValues, ACorporateHashTokenBooksItsPropsTotalLessTheAccount) {
+  PlanFixture fx(PROD_RJ);
+  TEntry* e = fx.AddEntry(400, 0, 2);
+  e->Accounts = "#E:2";
+  TFinItem* fi = fx.NewItem(e);
+  fi->SetAccounts(e->Accounts);
+  fx.AddPay(fi, 2024, 1000, {{fx.Paul, 100}})->SetProps("10,20,30,40");
+  TBalance& b = *fx.Model->Balance;
+  b.SummOrAdd("E", 2024, fx.Paul->ID, 5);
+  TFinItemList changed;
+  changed.Add(fi);
+  fx.Model->ChangeBalanceValues(2024, changed, true);
+  EXPECT_EQ(b.FindVal("400", 2024, fx.Paul->ID, 0), 1000);
+  EXPECT_EQ(b.FindVal("E", 2024, fx.Paul->ID, 0), 20);   // 5 + (20 - 5)
+  EXPECT_EQ(b.FindVal("E1", 2024, fx.Paul->ID, 0), 15);
+}
+
+}  // namespace

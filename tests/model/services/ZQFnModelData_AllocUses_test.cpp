@@ -170,3 +170,33 @@ TEST(RecalculateEntiesUsedTQAllocations, RecalculatesAndSavesOnlyWhenAUseWasPend
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExcludeFinItem, ExcludingAndIncludingAreLogged) {
+  PlanFixture fx;
+  fx.AddSampleItems();
+  TModelData& md = *fx.Model;
+  fx.Account->SetUID(4711);
+  md.ExcludeFinItem(fx.Account);
+  EXPECT_TRUE(fx.Account->isExclude());
+  EXPECT_GE(md.FindLog(MDL_IEXC, 4711), 0);
+  md.IncludeFinItem(fx.Account);
+  EXPECT_FALSE(fx.Account->isExclude());
+  EXPECT_GE(md.FindLog(MDL_IINC, 4711), 0);
+}
+
+TEST(HasAutoContribRRSP, AnyRRSPTickedForAnyParty) {
+  PlanFixture fx;
+  TFinItem* rrsp = OwnedItem(fx, ClassEntry(fx, 300, icl::TRRSP), fx.Paul);
+  rrsp->ItemPayers = std::make_unique<TSharesList>();
+  rrsp->ItemPayers->AddShare(fx.Paul, 50);
+  rrsp->ItemPayers->AddShare(fx.Mary, 50);
+  EXPECT_FALSE(fx.Model->HasAutoContribRRSP());
+  rrsp->SetContribChecked(fx.Mary->ID, true);
+  EXPECT_TRUE(fx.Model->HasAutoContribRRSP());
+  rrsp->SetisExclude(true);
+  EXPECT_FALSE(fx.Model->HasAutoContribRRSP());
+}
+
+}  // namespace

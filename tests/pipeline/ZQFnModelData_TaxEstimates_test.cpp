@@ -156,3 +156,31 @@ TEST(ChangeBalanceValues, ACorporateHashTokenBooksItsPropsTotalLessTheAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChangeJointExpensesItemsBalanceValues, TheJointExpensesAndTheCouplesExpenseItems) {
+  PlanFixture fx;
+  fx.RemoveBodies();
+  auto expense = [&](std::int32_t entry, double v, bool joint) {
+    TEntry* e = fx.Entry(entry) ? fx.Entry(entry) : fx.AddEntry(entry, 0, 2);
+    e->Accounts = "E";
+    TFinItem* fi = fx.NewItem(e);
+    fi->SetAccounts("E");
+    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners->AddShare(fx.Paul, joint ? kOwnerFlagJoint : kOwnerFlagOwner);
+    if (joint) fi->ItemOwners->AddShare(fx.Mary, kOwnerFlagJoint);
+    fx.AddPay(fi, 2024, v, {{fx.Paul, 50}, {fx.Mary, 50}});
+    return fi;
+  };
+  expense(-2337, 1000, false);
+  expense(410, 400, true);
+  expense(411, 9000, false);  // Paul's own expense: not a joint one
+  fx.Model->ChangeJointExpensesItemsBalanceValues(2024);
+  TBalance& b = *fx.Model->Balance;
+  EXPECT_EQ(b.FindVal("E1", 2024, fx.Paul->ID, 0), 700);
+  EXPECT_EQ(b.FindVal("E1", 2024, fx.Mary->ID, 0), 700);
+  EXPECT_EQ(b.Find("411"), nullptr);
+}
+
+}  // namespace

@@ -1266,6 +1266,10 @@ public:
   // Adds row Ind into the nearest earlier row of the same object and first four fields and deletes
   // it; nothing without such a row.
   void SumSavings(TStringList& ssSavings, int Ind);
+  // The search lines ("label|entry ID;item ID;item ID", sorted, each once) of the chart items of
+  // the items with a positive value for the party (-1: the principals) in the balance accounts
+  // summed into AccountID (or into AccountID without its "1"s).
+  void ListFinItemsForAccount(std::int32_t PartyID, const std::string& AccountID, TStringList& ssSearchList);
   // One line: Tkn three times, then Tkn and the parties' rounded value of sTopAcc + "1" ("L"
   // itself) for every YearsFilter-th year from FromYear; empty without that account.
   void ExploreSavingsTopLevel(TStringList& ssSavings, const std::string& sTopAcc, TParticipant* P,

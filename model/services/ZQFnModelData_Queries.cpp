@@ -295,6 +295,40 @@ void TModelData::SumSavings(TStringList& ssSavings, int Ind) {
   }
 }
 
+void TModelData::ListFinItemsForAccount(std::int32_t PartyID, const std::string& AccountID,
+                                        TStringList& ssSearchList) {
+  ssSearchList.Clear();
+  if (!Balance) return;
+  std::vector<std::int32_t> people;
+  if (PartyID != -1) {
+    people.push_back(PartyID);
+  } else {
+    TParticipant *p1 = nullptr, *p2 = nullptr;
+    GetPrincParties(p1, p2);
+    for (TParticipant* p : {p1, p2})
+      if (p) people.push_back(p->ID);
+  }
+  std::string without1;
+  for (char c : AccountID)
+    if (c != '1') without1 += c;
+  TAutoPayCalls& calls = AutoPayCalls();
+  for (int i = 0; i < Balance->Count(); ++i) {
+    const TAccount* a = Balance->GetAccount(i);
+    if (!TEntries::AccountIn(AccountID, a->Accounts) && !TEntries::AccountIn(without1, a->Accounts)) continue;
+    for (const auto& d : *a)
+      for (const auto& v : d->FinItemVals) {
+        if (!(v->Val() > 0) || std::find(people.begin(), people.end(), v->PeopleID) == people.end()) continue;
+        TFinItem* fi = FindByID(v->FinItemID);
+        if (fi) fi = calls.ChartItem(fi);
+        if (!fi) continue;
+        const std::string id = std::to_string(fi->ItemID());
+        const std::string line = calls.ItemSearchLbl(this, fi) + "|" + std::to_string(EntryID(fi)) + ";" + id + ";" + id;
+        if (ssSearchList.IndexOf(line) < 0) ssSearchList.AddObject(line, ItemObject(fi));
+      }
+  }
+  ssSearchList.Sort();
+}
+
 void TModelData::LockOldBalance() {
   fLockOldBalance = true;
   try {

@@ -132,3 +132,35 @@ TEST(ExploreSavings, ItemRowsSumOneItemAndAccountRowsTakeThePartysValue) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ListFinItemsForAccount, TheChartItemsOfThePositiveItemValuesEachOnce) {
+  PlanFixture fx;
+  fx.RemoveBodies();
+  zqtest::FakeFamilies families;
+  TAutoPayCallsGuard calls{families.Table()};
+  TFinItem* header = fx.NewItem(fx.AddEntry(500, 0, 2));
+  header->FName = "House";
+  TFinItem* part = fx.NewItem(fx.AddEntry(501, 0, 2), header);
+  TFinItem* car = fx.NewItem(fx.AddEntry(502, 0, 2));
+  car->FName = "Car";
+  TModelData::AutoPayCalls().ChartItem = [&](TFinItem* fi) { return fi == part ? header : fi; };
+  TModelData::AutoPayCalls().ItemSearchLbl = [](TModelData*, TFinItem* fi) { return fi->FName; };
+  TBalance& b = *fx.Model->Balance;
+  auto value = [&](const char* acc, const char* accounts, TFinItem* fi, TParticipant* p, double v) {
+    TAccount* a = b.Find(acc) ? b.Find(acc) : b.Add(acc, accounts);
+    a->FindOrAdd(2024)->AddFinItem(p->ID, v, fi->ItemID(), false, -1);
+  };
+  value("500", "A1_HM", header, fx.Paul, 100);
+  value("501", "A_HM", part, fx.Mary, 50);     // the account without its "1"
+  value("502", "A1_HM", car, fx.Paul, -10);    // not positive
+  value("503", "A1_VH", car, fx.Paul, 10);     // another account
+  TStringList l;
+  fx.Model->ListFinItemsForAccount(-1, "A1_HM", l);
+  EXPECT_EQ(l.Text(), "House|500;" + std::to_string(header->ItemID()) + ";" + std::to_string(header->ItemID()) + "\r\n");
+  fx.Model->ListFinItemsForAccount(fx.Mary->ID, "A1_VH", l);
+  EXPECT_EQ(l.Count(), 0);
+}
+
+}  // namespace

@@ -36,6 +36,8 @@ struct TTaxOverTimeValue;
 struct TTaxValue;
 struct TEngineCalls;
 struct TRecalcCalls;
+struct TAutoPayCalls;
+class TAutoWD;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
 // when (seconds since 1 January 2000).
@@ -90,6 +92,10 @@ struct TDoingRec {
   TItemClassAr WDOrder;
   double AutoWDValue = 0;
 };
+
+// A string list carries an item as a line's object.
+inline TObject* ItemObject(TFinItem* Item) { return reinterpret_cast<TObject*>(Item); }
+inline TFinItem* ObjectItem(TObject* Obj) { return reinterpret_cast<TFinItem*>(Obj); }
 
 class TModelData {
 public:
@@ -289,6 +295,9 @@ public:
   bool IsAutoWDRet(const TFinItem* Item) const;
   void ListAssetAutoWD(TStringList& List, std::int32_t PartyID, bool showAll);
   void ListRetAutoWD(TStringList& List, std::int32_t PartyID, bool ShowAll);
+  // The items of ListRetAutoWD / ListAssetAutoWD of the party, in list order.
+  std::vector<TFinItem*> RetAutoWDItems(std::int32_t PartyID, bool ShowAll);
+  std::vector<TFinItem*> AssetAutoWDItems(std::int32_t PartyID, bool ShowAll);
   double CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
   // Tax values indexed to a year: a constant over time gives its amount for the year, indexed from
   // its base year by the government or the plan inflation rate; a plain amount comes back as it is.
@@ -872,9 +881,6 @@ public:
                        std::uint32_t SettlorUID, std::uint8_t RelToSettlor,
                        std::int32_t PercentageInterest)>
         SetTrBeneficiary;
-    // Excluding an item from the projection and including it again (model services).
-    std::function<void(TModelData* md, TFinItem* Item)> ExcludeFinItem;
-    std::function<void(TModelData* md, TFinItem* Item)> IncludeFinItem;
   };
   static TPlanFamilyCalls& PlanFamilyCalls();
 
@@ -1046,8 +1052,6 @@ public:
     std::function<TFinItem*(TModelData* md, TEntry* Entry, const std::string& Name,
                             TFinItem* Parent, TSharesList* Owners)>
         CreateFinItem;
-    // The withdrawal sources of the party's registered plans (ListRetAutoWD, every source).
-    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID)> RetAutoWDSources;
   };
   static TApplyFamily& ApplyFamily();
 
@@ -1183,11 +1187,6 @@ public:
     std::function<void(TFinItem* Mi, TFinItem* Ri)> CopyDisabilityInsurance;
     // The corporate values of M copied into R's common-share holdings.
     std::function<void(TModelData* R, TModelData* M)> CopyCorpValues;
-    // The withdrawal sources of the party's registered plans (ListRetAutoWD) and assets
-    // (ListAssetAutoWD), in list order.
-    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> RetAutoWDSources;
-    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> AssetAutoWDSources;
-    std::function<std::string(TModelData* md)> AutoWDSettingsToStr;
     // The withdrawal child of a registered plan; nil when none.
     std::function<TFinItem*(TFinItem* RetPlan)> RetWD;
     // The annuity of an insurance; nil when none.
@@ -1235,10 +1234,6 @@ public:
   // the model's own member (pending until its subsystem lands). Tests replace them.
   struct TImportCalls {
     std::function<void(TModelData* md, TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt)> SetTaxBracket;
-    // The withdrawal sources of the party's registered plans (ListRetAutoWD) and assets
-    // (ListAssetAutoWD), in list order.
-    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> RetAutoWDSources;
-    std::function<std::vector<TFinItem*>(TModelData* md, std::int32_t PartyID, bool ShowAll)> AssetAutoWDSources;
     // One dividend item of the corporation set up for the automatic withdrawal: annual frequency
     // when Annual; its automatic withdrawal or its rows of the calculation years by its kind.
     std::function<void(TFinItem* Div, bool Annual, std::int32_t AutoWDFromYear, std::int32_t AutoWDToYear,
@@ -1312,12 +1307,119 @@ public:
   struct TPrincipalCalls {
     // The asset is the principal residence in the year (EndOfYear false here).
     std::function<bool(TFinItem* Asset, std::int32_t Year, bool EndOfYear)> PrincipalResidenceInYear;
-    // Adds the party's withdrawal sources of registered plans / of assets to List.
-    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListRetAutoWD;
-    std::function<void(TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll)> ListAssetAutoWD;
   };
   static TPrincipalCalls& PrincipalCalls();
   static TPrincipalCalls DefaultPrincipalCalls();
+
+  // ---- automatic pays (pipeline/ZQFnModelData_AutoWDSources.cpp, _Contrib.cpp, _PayDown.cpp,
+  // _TaxEstimates.cpp) ----
+  // Source and contribution lists are string lists whose lines are sort keys and whose objects
+  // are the items (ItemObject / ObjectItem); they sort as text without regard to case.
+  // What these members need of the item families; tests put fakes in (pipeline/ZQFnAutoPayCalls.h).
+  static TAutoPayCalls& AutoPayCalls();
+  // P exists and may have automatic calculations, or has a disability savings plan.
+  bool PartyAutoWDAllowed(const TParticipant* P);
+  // The corporate-side withdrawal sources of the party, in order (List is cleared first).
+  void ListAssetAutoWDRJ(TFinItemList& List, TParticipant* Party, bool IncludeAutoWDShares,
+                         TParticipant* GQSettlor);
+  // The party's liabilities to pay down, keyed by their pay-down order; the X form every one of
+  // them in that order.
+  void ListLiabilitiesAutoPD(TStringList& List, std::int32_t PartyID, bool showAll, bool IsPrincParty);
+  void ListLiabilitiesAutoPDX(TFinItemList& List, std::int32_t PartyID, bool IsPrincParty);
+  // The education cash sources of a child and its education expenses (Year 0: any year).
+  void ListEducationCashSource(TStringList& List, std::int32_t PartyID, bool showAll);
+  void ListEducationCashUse(TStringList& List, std::int32_t PartyID, std::int32_t Year, bool Sort);
+  // Removes the automatic education withdrawals of every education child / of one source.
+  void ClearEducationCashSourceAndUse();
+  void ClearEducationAutoWDValues(TFinItem* FI, TParticipant* Beneficiary);
+  // Year to TFSA room (YearTo -1: up to the party's life expectancy) and to RRSP unused limit.
+  void GetTFSALimits(TIndDblList& TFSALimit, TParticipant* Party, std::int32_t YearTo);
+  void GetRRSPLimits(TIndDblList& RRSPLimit, TParticipant* Party);
+  // Puts the party's sources registered plans first (TaxableFirst) or last.
+  void OrderWDSources(bool TaxableFirst, std::vector<TAutoWD*>& lstWD, std::int32_t PartyID);
+  // The items that take the participant's excess cash in iYear (-1: no year filter), in order;
+  // every line's text ends as the participant's ID.
+  void PopulateContribAutoList(TParticipant* Participant, TStringList& ssContribAuto,
+                               bool PostRetirementYear, std::int32_t iYear, std::int32_t SpousalID,
+                               bool AddTFSAForRRIFOverWD, bool& HasLiab,
+                               std::int32_t& RRIFOverWDTransInInd);
+  // What the items of the list (each counted once) received in the year.
+  double GetAlreadyContributedCash(const TStringList& ssContribAuto, TParticipant* Participant,
+                                   std::int32_t iYear, bool InclMort);
+  double GetAlreadyContributedCashX(TParticipant* Participant, std::int32_t SpousalID,
+                                    std::int32_t iYear, bool InclMort);
+  double GetAvgYMPEfor5Years(std::int32_t Year);
+  // The yearly pay-down of liabilities and the contributions from the participant's spare cash;
+  // the cash used (a contributed RRIF over-withdrawal not counted).
+  double CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t iTime, TParticipant* Participant,
+                                      std::int32_t SpousalID, double ValPF, double EstVal,
+                                      double EstValACB, bool CalcContribCash, bool CalcLiab,
+                                      bool CalcLimitPays, bool ExcludeAlreadyContributed,
+                                      double& AlreadyContributedInThisIteration);
+  void ClearAutoPays(bool ClearAutoContrib, bool ClearAutoWD);
+  void ClearLiabilitiesAutoPaysForYear(std::int32_t Year);
+  void ClearOpenPortfolioContributions();
+  void ClearContribCashCheckBoxs(std::int32_t aInitEntryID, std::int32_t OwnerID);
+  double CalcAverageAnnualSavings(TParticipant* Party, bool& fAllCashUsed);
+  // 1 when the quick plan's "CalcAutoSplit" is "1", else 0.
+  std::int32_t CalcAutoSplitPensionExpenses();
+  void PreListAssetAutoWDRJ(TFinItemList& lst, std::int32_t PartyID);
+  // Books the changes of the items' pays into their entry accounts from aYear on.
+  void ChangeBalanceValues(std::int32_t aYear, TStringList& ss, bool ChangeForFromYear,
+                           bool AddSelfItem, bool JustOneYear);
+  void ChangeBalanceValues(std::int32_t aYear, const TFinItemList& ss, bool JustOneYear);
+  void ChangeJointExpensesItemsBalanceValues(std::int32_t aYear);
+  // The corporation's income tax if its assets were sold in each year, into FinItem's pays. The
+  // sold items' pays and settings are given back on every path, and the balance returns to the
+  // one before the sales; FinItem keeps the years measured.
+  void CalcDeferredTaxes(TCorporation* Corp, TFinItem* FinItem);
+  double EstimateIncTax(double Val, std::int32_t FirstInflYear, std::int32_t Year, std::int32_t ProvinceID);
+  double GetMarginalTaxRate(double Val, std::int32_t Year, std::int32_t ProvinceID);
+
+  // ---- allocation uses and queries (model/services/ZQFnModelData_AllocUses.cpp, _Queries.cpp) ----
+  bool HasAutoContribRRSP();
+  void IncludeFinItem(TFinItem* FinItem);
+  void ExcludeFinItem(TFinItem* FinItem);
+  void RecalcAllPortfolios(std::int32_t PartyID);
+  void UpdateCGRateToNewDefault();
+  // Rebuilds this plan's uses in the user portfolios and classes and writes "UP.dat"; a failed
+  // write raises and keeps the old file.
+  void UpdateUsedAllocations();
+  // The model folder's name ("M3" for ".../M3/FinItems.dat"); empty without a file.
+  std::string ModelFolderName() const;
+  static bool IsFinancingEntry(const TEntry* Entry);
+  bool IsEducationCashUse(const TFinItem* Item) const;
+  void CalculateAllPortfoliosFees();
+  void ReCalcRetPlans();
+  void ReCalculateRJAssetClasses();
+  void GeneralExpRecalc();
+  void LockOldBalance();
+  void FreeOldBalance();
+  void UnLockOldBalance();
+  bool fLockOldBalance = false;
+  // The party's part of the portfolios' fees (its coefficient times PortfoliosVal) corrected for
+  // fees whose payers differ from the accounts' owners; TaxDedFees the same when fees are
+  // deductible, else 0.
+  double GetAdditionalPayesFees(TParticipant* P, const TSharesList& slFeeKoefs, std::int32_t Year,
+                                double PortfoliosVal, double& TaxDedFees);
+  // Savings rows of the balance ("group,year,party index,account,account's first two parts,first
+  // three parts,amount,kind"), each line's object the item or the account record (AccountObject)
+  // it came from; PartyID -1 every party.
+  void ExploreSavings(TStringList& ssSavings, std::int32_t YearFrom, std::int32_t YearTo,
+                      const std::string& sAccI, const std::string& sAccE, std::int32_t PartyID,
+                      bool Deflate, bool PrincOnly, bool ItemizeHMExp, bool AddTaxRate);
+  // Adds row Ind into the nearest earlier row of the same object and first four fields and deletes
+  // it; nothing without such a row.
+  void SumSavings(TStringList& ssSavings, int Ind);
+  // The search lines ("label|entry ID;item ID;item ID", sorted, each once) of the chart items of
+  // the items with a positive value for the party (-1: the principals) in the balance accounts
+  // summed into AccountID (or into AccountID without its "1"s).
+  void ListFinItemsForAccount(std::int32_t PartyID, const std::string& AccountID, TStringList& ssSearchList);
+  // One line: Tkn three times, then Tkn and the parties' rounded value of sTopAcc + "1" ("L"
+  // itself) for every YearsFilter-th year from FromYear; empty without that account.
+  void ExploreSavingsTopLevel(TStringList& ssSavings, const std::string& sTopAcc, TParticipant* P,
+                              std::int32_t FromYear, std::int32_t YearsNumber, std::int32_t YearsFilter,
+                              const std::string& Tkn);
 
   // ---- the recalculation (pipeline/ZQFnModelData_Recalc.cpp) ----
   // Brings the projection up to date: nothing while StopRequested is on, without a balance, or

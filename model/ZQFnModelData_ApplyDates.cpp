@@ -68,9 +68,6 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
       [](TFinItem*, TDateTime, TDateTime) { ZQ_PENDING("TOAS_CPP::AdjustCndResYear"); },
       [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
          TSharesList* Owners) { return md->CreateFinItem(Entry, Name, Parent, Owners); },
-      [](TModelData*, std::int32_t) -> std::vector<TFinItem*> {
-        ZQ_PENDING("TModelData::ListRetAutoWD");
-      },
   };
   return family;
 }
@@ -664,7 +661,7 @@ void TModelData::SetParticipantRetAgePart2(TParticipant* Party, bool ChangeOASCP
   for (TFinItem* i : std::vector<TFinItem*>(l.begin(), l.end())) fam.ApplyRetYear(i, RY);
   // 6. Withdrawals from registered plans start no earlier than retirement.
   if (fNeedToResetAge) {
-    for (TFinItem* item : fam.RetAutoWDSources(this, Party->ID))
+    for (TFinItem* item : RetAutoWDItems(Party->ID, true))
       if (item && item->WDSTART < Party->RetAge) item->WDSTART = Party->RetAge;
   }
   SetSplitPensionIncomeYear();

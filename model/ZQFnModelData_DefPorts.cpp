@@ -83,8 +83,6 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
       [](TFinItem*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t, std::int32_t) {
         ZQ_PENDING("TTrBeneficiary::PercentageInterest");
       },
-      [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::ExcludeFinItem"); },
-      [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::IncludeFinItem"); },
   };
   return calls;
 }

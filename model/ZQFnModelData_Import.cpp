@@ -94,12 +94,6 @@ TModelData::TImportCalls TModelData::DefaultImportCalls() {
   c.SetTaxBracket = [](TModelData* md, TParticipant* P, std::int32_t Index, bool OASOpt) {
     md->SetTaxBracket(P, Index, OASOpt);
   };
-  c.RetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
-    ZQ_PENDING("TModelData::ListRetAutoWD");
-  };
-  c.AssetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
-    ZQ_PENDING("TModelData::ListAssetAutoWD");
-  };
   c.PrepareDivForAutoWD = [](TFinItem*, bool, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
     ZQ_PENDING("TCDiv::ClearCDivPaysForYears");
   };
@@ -194,12 +188,11 @@ namespace {
 // Copies each withdrawal source's setting From into To, the asset sources' "RRSPAUTOWDORD" keys
 // and the registered plans' "AUTOWDORD" keys.
 void CopyAutoWDOrders(TModelData* md, TParticipant* P, bool Save) {
-  auto& calls = TModelData::ImportCalls();
-  for (TFinItem* fi : calls.AssetAutoWDSources(md, P->ID, true))
+  for (TFinItem* fi : md->AssetAutoWDItems(P->ID, true))
     if (fi)
       fi->SpecProps().SetValue(Save ? "OLD_RRSPAUTOWDORD" : "RRSPAUTOWDORD",
                                fi->SpecProps().Values(Save ? "RRSPAUTOWDORD" : "OLD_RRSPAUTOWDORD"));
-  for (TFinItem* fi : calls.RetAutoWDSources(md, P->ID, true))
+  for (TFinItem* fi : md->RetAutoWDItems(P->ID, true))
     if (fi)
       fi->SpecProps().SetValue(Save ? "OLD_AUTOWDORD" : "AUTOWDORD",
                                fi->SpecProps().Values(Save ? "AUTOWDORD" : "OLD_AUTOWDORD"));

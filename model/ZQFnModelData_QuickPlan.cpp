@@ -263,7 +263,7 @@ void TModelData::SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool
     const std::vector<TFinItem*> items(list.begin(), list.end());
     for (TFinItem* item : items) {
       if (item->isExclude()) continue;
-      calls.ExcludeFinItem(this, item);
+      ExcludeFinItem(item);
       item->SpecProps().SetValue("ExcludedForRA", "1");
     }
   }
@@ -329,7 +329,7 @@ void TModelData::DelQuickPlanSettings() {
   FindByEntryIT(&list, {kQpExcludedForRAType}, true);
   for (TFinItem* item : std::vector<TFinItem*>(list.begin(), list.end())) {
     if (!item->isExclude() || item->SpecProps().Values("ExcludedForRA") != "1") continue;
-    calls.IncludeFinItem(this, item);
+    IncludeFinItem(item);
     item->SpecProps().SetValue("ExcludedForRA", "");
   }
   // The model that became an ordinary plan is renamed, whichever place it has in its list.

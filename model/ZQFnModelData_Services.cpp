@@ -28,12 +28,6 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
 }
 
 std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
-void TModelData::ListRRSPSelfAndSpousal(TFinItemList&, std::int32_t, std::int32_t) {
-  ZQ_PENDING("TModelData::ListRRSPSelfAndSpousal");
-}
-void TModelData::RecalculateEntiesUsedTQAllocations(TFinItem*) {
-  ZQ_PENDING("TModelData::RecalculateEntiesUsedTQAllocations");
-}
 bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   if (!Item) return false;
   TItemClass cls = Item->ItemClass();
@@ -64,17 +58,8 @@ void TModelData::ApplyLTC(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::A
 void TModelData::RJApplyLife(TModelData*) { ZQ_PENDING("TModelData::RJApplyLife"); }
 void TModelData::RJApplyDis(TModelData*) { ZQ_PENDING("TModelData::RJApplyDis"); }
 void TModelData::RJApplyCI(TModelData*) { ZQ_PENDING("TModelData::RJApplyCI"); }
-std::string TModelData::AutoWDSettingsToStr() const { ZQ_PENDING("TModelData::AutoWDSettingsToStr"); }
 void TModelData::FindAltBenef(TParticipant*, const TSharesList*, TSharesList&, bool) {
   ZQ_PENDING("TModelData::FindAltBenef");
-}
-bool TModelData::IsAutoWDAsset(const TFinItem*) const { ZQ_PENDING("TModelData::IsAutoWDAsset"); }
-bool TModelData::IsAutoWDRet(const TFinItem*) const { ZQ_PENDING("TModelData::IsAutoWDRet"); }
-void TModelData::ListAssetAutoWD(TStringList&, std::int32_t, bool) {
-  ZQ_PENDING("TModelData::ListAssetAutoWD");
-}
-void TModelData::ListRetAutoWD(TStringList&, std::int32_t, bool) {
-  ZQ_PENDING("TModelData::ListRetAutoWD");
 }
 double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>&, std::int32_t) {
   ZQ_PENDING("TModelData::CalcTotalTaxes");

@@ -306,7 +306,7 @@ void TSynchRun::DisabilityInsurance() {
 }
 
 void TSynchRun::CarryAutoWDSettings(TParticipant* K, TParticipant* P) {
-  R.SpecProps.SetValue("AutoWD", calls.AutoWDSettingsToStr(&R));
+  R.SpecProps.SetValue("AutoWD", R.AutoWDSettingsToStr());
   R.SetPartySpecProp(P->ID, "AUTOWDORD", S.PartySpecProp(K->ID, "AUTOWDORD"));
 }
 
@@ -315,7 +315,7 @@ void TSynchRun::RetirementTactics(TParticipant* K, TParticipant* P) {
   // S: they keep S's values.
   calls.RetirementPensions(&S, &R, K, P);
   P->SetTaxVal(TAX_RETWDAUTO, K->GetTaxVal(TAX_RETWDAUTO));
-  for (TFinItem* s : calls.RetAutoWDSources(&S, K->ID, false)) {
+  for (TFinItem* s : S.RetAutoWDItems(K->ID, false)) {
     if (!s || s->UID() == 0 || !IsOfClass(s, icl::TRetPlan)) continue;
     TFinItem* r = R.FindByUID(s->UID(), false);
     if (!r) continue;
@@ -341,7 +341,7 @@ void TSynchRun::AssetsTactics(std::int32_t p, TParticipant* K, TParticipant* P) 
   }
   if (K && P) {
     P->SetTaxVal(TAX_ASSETWDAUTO, K->GetTaxVal(TAX_ASSETWDAUTO));
-    for (TFinItem* s : calls.AssetAutoWDSources(&S, p, true)) {
+    for (TFinItem* s : S.AssetAutoWDItems(p, true)) {
       if (!s || s->UID() == 0) continue;
       TFinItem* r = R.FindByUID(s->UID(), false);
       if (!r) continue;
@@ -595,14 +595,7 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.PortfolioCopy = [](TFinItem* a, TFinItem* b) -> bool { return SynchPortfolioCopy(a, b); };
   c.CopyDisabilityInsurance = [](TFinItem*, TFinItem*) { ZQ_PENDING("TDInsurance::ApplyRate"); };
   c.CopyCorpValues = [](TModelData*, TModelData*) { ZQ_PENDING("TPCShares::GetCrpShr"); };
-  c.RetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
-    ZQ_PENDING("TModelData::ListRetAutoWD");
-  };
-  c.AssetAutoWDSources = [](TModelData*, std::int32_t, bool) -> std::vector<TFinItem*> {
-    ZQ_PENDING("TModelData::ListAssetAutoWD");
-  };
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
-  c.AutoWDSettingsToStr = [](TModelData* md) { return md->AutoWDSettingsToStr(); };
   c.FindAnnuity = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::FindAnnuity"); };
   c.SeniorsTactics = SynchSeniorsTactics;
   c.RetirementPensions = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {

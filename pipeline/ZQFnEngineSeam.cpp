@@ -71,17 +71,7 @@ TEngineCalls& TModelData::EngineCalls() {
 TRecalcCalls DefaultRecalcCalls() {
   TRecalcCalls c;
   c.ProcessMessages = [] {};
-  c.ClearAutoPays = [](TModelData*, bool, bool) { ZQ_PENDING("TModelData::ClearAutoPays"); };
-  c.ClearOpenPortfolioContributions = [](TModelData*) {
-    ZQ_PENDING("TModelData::ClearOpenPortfolioContributions");
-  };
-  c.ClearEducationCashSourceAndUse = [](TModelData*) {
-    ZQ_PENDING("TModelData::ClearEducationCashSourceAndUse");
-  };
   c.CalcRetPlanAutoWD = [](TModelData*, std::int32_t, bool) { ZQ_PENDING("TModelData::CalcRetPlanAutoWD"); };
-  c.RecalculateEntiesUsedTQAllocations = [](TModelData* md) { md->RecalculateEntiesUsedTQAllocations(nullptr); };
-  c.CalculateAllPortfoliosFees = [](TModelData*) { ZQ_PENDING("TModelData::CalculateAllPortfoliosFees"); };
-  c.ReCalculateRJAssetClasses = [](TModelData*) { ZQ_PENDING("TModelData::ReCalculateRJAssetClasses"); };
   c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
   c.IsPartyUSEstateOwner = [](TModelData*, TParticipant*) -> bool {
     ZQ_PENDING("TModelData::IsPartyUSEstateOwner");

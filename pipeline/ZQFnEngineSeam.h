@@ -122,15 +122,9 @@ struct TRecalcCalls {
   // Lets the window handle pending messages between the steps of a long run (nothing by default).
   std::function<void()> ProcessMessages;
   // ---- later parts of the pipeline and of the model services ----
-  std::function<void(TModelData* md, bool ClearAutoContrib, bool ClearAutoWD)> ClearAutoPays;
-  std::function<void(TModelData* md)> ClearOpenPortfolioContributions;
-  std::function<void(TModelData* md)> ClearEducationCashSourceAndUse;
   // The automatic-withdrawal solver over the years up to LastYear (the further arguments of the
   // solver are false, 0 or nil here); saves the model when fSave.
   std::function<void(TModelData* md, std::int32_t LastYear, bool fSave)> CalcRetPlanAutoWD;
-  std::function<void(TModelData* md)> RecalculateEntiesUsedTQAllocations;
-  std::function<void(TModelData* md)> CalculateAllPortfoliosFees;
-  std::function<void(TModelData* md)> ReCalculateRJAssetClasses;
   std::function<void(TModelData* md)> FillShareRedemptionList;
   std::function<bool(TModelData* md, TParticipant* P)> IsPartyUSEstateOwner;
   std::function<void(TModelData* md, std::int32_t ExitYear)> GQCalcTaxableYearBalanace;

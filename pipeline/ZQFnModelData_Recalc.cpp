@@ -87,16 +87,16 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
     SetRetWDManualValues();
     SetRESPsManualValues();
   }
-  if (!DoingBalanceCalcForRDSP.Act) calls.RecalculateEntiesUsedTQAllocations(this);
+  if (!DoingBalanceCalcForRDSP.Act) RecalculateEntiesUsedTQAllocations(nullptr);
   if (FProduct == PROD_KX) CalcRRSPDeduction();
-  calls.CalculateAllPortfoliosFees(this);
-  if (FProduct == PROD_RJ) calls.ReCalculateRJAssetClasses(this);
+  CalculateAllPortfoliosFees();
+  if (FProduct == PROD_RJ) ReCalculateRJAssetClasses();
   if (FProduct == PROD_KX && PrincipalCount() > 1) KXT_SetDspProps();
 
   // A nested run (from a pump or an engine) gives the outer run's flags back when it ends.
   TFlagGuard running(DoingBalanceCalc.Act, true);
   TFlagGuard afterAutoWD(DoingBalanceCalcAfterAutoWD, false);
-  calls.ClearOpenPortfolioContributions(this);
+  ClearOpenPortfolioContributions();
 
   if (fAdjust && personal) {
     for (int i = 0; i < Participants.Count(); ++i) {
@@ -112,10 +112,10 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
       TDoingGuard autoWD(DoingAutoWD);
       DoingBalanceCalc.Year = CurYear;
       Pump();
-      calls.ClearAutoPays(this, true, true);
-      calls.ClearEducationCashSourceAndUse(this);
+      ClearAutoPays(true, true);
+      ClearEducationCashSourceAndUse();
       if (!DoingAutoRRIFMeltdown.Act) calls.CalcRetPlanAutoWD(this, LastYear, fSave);
-      calls.ClearEducationCashSourceAndUse(this);
+      ClearEducationCashSourceAndUse();
     }
   }
 
@@ -138,7 +138,7 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
       Pump();
     }
     CopyBalance(*Balance, *ThisFullYearBalance);
-    calls.ClearAutoPays(this, true, FProduct != PROD_GQ);
+    ClearAutoPays(true, FProduct != PROD_GQ);
     Pump();
     CalcBaseBalance(LastYear, false);
     Pump();
@@ -148,7 +148,7 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
     Pump();
   } else {
     DoingBalanceCalcAfterAutoWD = true;
-    calls.ClearAutoPays(this, false, true);
+    ClearAutoPays(false, true);
     Pump();
     CalcBaseBalance(LastYear, false);
     Pump();
@@ -164,7 +164,7 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
 }
 
 void TModelData::CalcPfBalance(bool DoSpendAllCash, std::int32_t ExitYear) {
-  RecalcCalls().ClearAutoPays(this, true, FProduct != PROD_GQ);
+  ClearAutoPays(true, FProduct != PROD_GQ);
   TEngineCalls& e = EngineCalls();
   switch (FProduct) {
     case PROD_KX: e.KXCalcPfBalance(this, DoSpendAllCash, -1, ExitYear, true, true); break;

@@ -17,6 +17,7 @@
 #include "foundation/ZQFnDecl_Lists.h"
 #include "foundation/ZQOwnedList.h"
 #include "items/core/ZQFnFinItem.h"
+#include "portfolio/ZQPTTools_AllocYear.h"
 
 namespace zq {
 
@@ -26,9 +27,6 @@ class TSPBankAccount;
 
 // How the additional fee of an account is given.
 enum TFeesType : std::uint8_t { PFT_DLR, PFT_VALPROC, PFT_ASSETCLASS };
-
-// The default share kind of an account.
-enum TAllocDefShare : std::uint8_t { adsNormal, adsSeg };
 
 // One bracket of a fee schedule: from Threshold on, Rate percent.
 struct TFeeBracket {

@@ -87,12 +87,6 @@ TModelData::TPrincipalCalls TModelData::DefaultPrincipalCalls() {
     auto* a = ItemAs<TAsset>(Item);
     return a && a->PrincipalResidenceInYear(Year, EndOfYear);
   };
-  c.ListRetAutoWD = [](TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll) {
-    md->ListRetAutoWD(List, PartyID, ShowAll);
-  };
-  c.ListAssetAutoWD = [](TModelData* md, TStringList& List, std::int32_t PartyID, bool ShowAll) {
-    md->ListAssetAutoWD(List, PartyID, ShowAll);
-  };
   return c;
 }
 
@@ -395,10 +389,10 @@ int TModelData::GetProgressCalcCount() {
     if (!p || p->ID <= 1) continue;
     const int left = (IsPrincipalParty(p) ? p->LifeExpYear() : p->OutputUntil) - int(CurYear);
     M = std::max(M, left);
-    if (p->GetTaxVal(TAX_RETWDAUTO) > 0) PrincipalCalls().ListRetAutoWD(this, sources, p->ID, false);
+    if (p->GetTaxVal(TAX_RETWDAUTO) > 0) ListRetAutoWD(sources, p->ID, false);
     S = sources.Count();
     sources.Clear();
-    if (p->GetTaxVal(TAX_ASSETWDAUTO) > 0) PrincipalCalls().ListAssetAutoWD(this, sources, p->ID, false);
+    if (p->GetTaxVal(TAX_ASSETWDAUTO) > 0) ListAssetAutoWD(sources, p->ID, false);
     S += sources.Count();
     if (p->GetTaxVal(TAX_OPTRRSPMELTDOWN) > 0) M *= 2;
   }

@@ -17,15 +17,7 @@ inline zq::TRecalcCalls QuietRecalcCalls(std::vector<std::string>* Log = nullptr
   auto note = [Log](const char* s) {
     if (Log) Log->push_back(s);
   };
-  c.ClearAutoPays = [note](zq::TModelData*, bool contrib, bool wd) {
-    note(contrib ? (wd ? "ClearAutoPays(1,1)" : "ClearAutoPays(1,0)") : (wd ? "ClearAutoPays(0,1)" : "ClearAutoPays(0,0)"));
-  };
-  c.ClearOpenPortfolioContributions = [note](zq::TModelData*) { note("ClearOpenPortfolioContributions"); };
-  c.ClearEducationCashSourceAndUse = [note](zq::TModelData*) { note("ClearEducationCashSourceAndUse"); };
   c.CalcRetPlanAutoWD = [note](zq::TModelData*, std::int32_t, bool) { note("CalcRetPlanAutoWD"); };
-  c.RecalculateEntiesUsedTQAllocations = [note](zq::TModelData*) { note("RecalculateEntiesUsedTQAllocations"); };
-  c.CalculateAllPortfoliosFees = [note](zq::TModelData*) { note("CalculateAllPortfoliosFees"); };
-  c.ReCalculateRJAssetClasses = [note](zq::TModelData*) { note("ReCalculateRJAssetClasses"); };
   c.FillShareRedemptionList = [note](zq::TModelData*) { note("FillShareRedemptionList"); };
   c.IsPartyUSEstateOwner = [note](zq::TModelData*, zq::TParticipant*) {
     note("IsPartyUSEstateOwner");

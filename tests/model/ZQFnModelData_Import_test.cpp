@@ -11,6 +11,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQFiles.h"
+#include "tests/common/AutoPayFakes.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -26,14 +27,11 @@ struct ImportCallsGuard {
   TModelData::TImportCalls savedImport = TModelData::ImportCalls();
   TModelData::TCreateCalls savedCreate = TModelData::CreateCalls();
   std::vector<std::string> brackets;
-  std::vector<TFinItem*> assetSources, retSources;
   ImportCallsGuard() {
     auto& c = TModelData::ImportCalls();
     c.SetTaxBracket = [this](TModelData*, TParticipant* P, std::int32_t index, bool oas) {
       brackets.push_back(std::to_string(P->ID) + ":" + std::to_string(index) + (oas ? " oas" : ""));
     };
-    c.AssetAutoWDSources = [this](TModelData*, std::int32_t, bool) { return assetSources; };
-    c.RetAutoWDSources = [this](TModelData*, std::int32_t, bool) { return retSources; };
     auto& cc = TModelData::CreateCalls();
     cc.SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
     cc.TransFromID = [](TFinItem*) { return 0; };
@@ -246,18 +244,18 @@ TEST(SavedValues, TaxBracketAndOASOptionWhateverTheLocale) {
 TEST(SavedValues, WithdrawalOrdersOfThePartysSources) {
   PlanFixture f;
   ImportCallsGuard g;
-  f.AddSampleItems();
-  g.assetSources = {f.Account};
-  g.retSources = {f.Financed};
-  f.Account->SpecProps().SetValue("RRSPAUTOWDORD", "1");
-  f.Financed->SpecProps().SetValue("AUTOWDORD", "2");
+  // Paul's investment account is an asset source, his retirement income fund a plan source.
+  TFinItem* account = zqtest::OwnedItem(f, zqtest::ClassEntry(f, 300, icl::TPortfolioX), f.Paul);
+  TFinItem* fund = zqtest::OwnedItem(f, zqtest::ClassEntry(f, 301, icl::TRRIF), f.Paul);
+  account->SpecProps().SetValue("RRSPAUTOWDORD", "1");
+  fund->SpecProps().SetValue("AUTOWDORD", "2");
   f.Model->SaveOldAutoWithdrawalsOrder(f.Paul);
-  f.Account->SpecProps().SetValue("RRSPAUTOWDORD", "5");
-  f.Financed->SpecProps().SetValue("AUTOWDORD", "6");
+  account->SpecProps().SetValue("RRSPAUTOWDORD", "5");
+  fund->SpecProps().SetValue("AUTOWDORD", "6");
   f.Model->RestoreOldAutoWithdrawalsOrder(f.Paul);
-  EXPECT_EQ(f.Account->SpecProps().Values("RRSPAUTOWDORD"), "1");
-  EXPECT_EQ(f.Financed->SpecProps().Values("AUTOWDORD"), "2");
-  EXPECT_EQ(f.Account->SpecProps().Values("OLD_RRSPAUTOWDORD"), "1");
+  EXPECT_EQ(account->SpecProps().Values("RRSPAUTOWDORD"), "1");
+  EXPECT_EQ(fund->SpecProps().Values("AUTOWDORD"), "2");
+  EXPECT_EQ(account->SpecProps().Values("OLD_RRSPAUTOWDORD"), "1");
   f.Model->SaveOldAutoWithdrawalsOrder(nullptr);  // nothing for no party
 }
 

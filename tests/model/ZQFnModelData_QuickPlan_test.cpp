@@ -37,8 +37,6 @@ protected:
     Salary();
     fx.Paul->RetAge = 60;
     calls.ApplyBankingAllocation = [](TFinItem*) {};
-    calls.IncludeFinItem = [](TModelData*, TFinItem* item) { item->SetisExclude(false); };
-    calls.ExcludeFinItem = [](TModelData*, TFinItem* item) { item->SetisExclude(true); };
   }
   // Paul earns until 2026 (and retires at 60, in 2030).
   void Salary() {

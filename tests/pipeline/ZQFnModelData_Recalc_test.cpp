@@ -15,6 +15,7 @@
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/AutoPayFakes.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 
@@ -52,7 +53,19 @@ struct RecalcPlan {
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls(&log)};
   FakeEngine engine;
   TEngineCallsGuard seam{engine.Table()};
+  zqtest::FakeFamilies families;
+  TAutoPayCallsGuard familyCalls{families.Table()};
   TModelData& md() { return *fx.Model; }
+  // Paul's investment account drawn from automatically, with one withdrawal of 2024.
+  TFinItem* AddAutoWDAccount() {
+    TFinItem* account = zqtest::OwnedItem(fx, zqtest::ClassEntry(fx, 300, icl::TPortfolioX), fx.Paul);
+    account->ItemASSETAUTOWD = true;
+    fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, 1);
+    TFinItem* wd = fx.NewItem(fx.AddEntry(301, 0, 2), account);
+    fx.AddPay(wd, 2024, 500, {{fx.Paul, 100}});
+    families.Children[{account, TAutoPayChild::Withdraw}] = wd;
+    return wd;
+  }
   std::int32_t LastPostedYear() const {
     const TAccount* a = fx.Model->Balance->Find("I1");
     return a && a->Count() ? a->AccountDate(a->Count() - 1)->Year : 0;
@@ -122,10 +135,11 @@ TEST(CalcBalance, PersonalPlansRunTheirEngineAfterTheSolver) {
 
 TEST(CalcBalance, UnknownProductBuildsTheBalanceWithoutAnEngine) {
   RecalcPlan t(PROD_UNKNOWN);
+  zqtest::OwnedItem(t.fx, zqtest::ClassEntry(t.fx, 302, icl::TTFSA), t.fx.Paul)->FName = "TFSA";
   t.md().CalcBalance(-1, false, false, false);
   EXPECT_TRUE(t.engine.Calls.empty());
-  EXPECT_TRUE(Has(t.log, "ClearAutoPays(0,1)"));
-  EXPECT_TRUE(Has(t.log, "ClearAutoPays(1,1)"));
+  // The automatic contributions are cleared before the engine would run.
+  EXPECT_TRUE(Has(t.families.Log, "ClearAutoContrib TFSA"));
   EXPECT_EQ(t.md().Balance->FindVal("I1", 2030, t.fx.NonParty->ID, 0), 100);
   EXPECT_FALSE(t.md().BalanceIsOld());
 }
@@ -146,6 +160,7 @@ TEST(CalcBalance, CorporateAndTrustPlansRunAFullYearPassFirst) {
     RecalcPlan t(p);
     TCurDateGuard date(today);
     NoteDate(t.engine);
+    TFinItem* withdrawals = t.AddAutoWDAccount();
     t.md().CalcBalance(-1, false, false, true, 2030);
     const std::string name = p == PROD_RJ ? "RJ 2030,-1" : "GQ 2030,-1";
     EXPECT_EQ(std::count(t.engine.Calls.begin(), t.engine.Calls.end(), name), 2);
@@ -156,8 +171,7 @@ TEST(CalcBalance, CorporateAndTrustPlansRunAFullYearPassFirst) {
     EXPECT_EQ(CurDate, today);
     EXPECT_FALSE(FullYearPass);
     // The trust keeps its automatic withdrawals through both passes; the corporation loses them.
-    for (const std::string& s : t.log)
-      if (s.rfind("ClearAutoPays", 0) == 0) EXPECT_EQ(s.back() == ')' && s[s.size() - 2] == '1', p == PROD_RJ) << s;
+    EXPECT_EQ(withdrawals->Pays()->Count(), p == PROD_RJ ? 0 : 1);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
+#include "tests/common/AutoPayFakes.h"
 #include "tests/common/PlanFixture.h"
 
 using namespace zq;
@@ -523,16 +524,13 @@ TEST(PrincipalResidence, OwnedByTheParticipantOrJointlyByThePrincipals) {
 TEST(ProgressCalcCount, YearsLeftTimesTheSourcesOfTheLastParticipant) {
   PlanFixture fx;  // today is in 2024
   fx.RemoveBodies();
-  PrincipalCallsGuard calls;
-  std::vector<std::string> asked;
-  auto add = [&](const char* kind, int n) {
-    return [&asked, kind, n](TModelData*, TStringList& l, std::int32_t id, bool showAll) {
-      asked.push_back(std::string(kind) + std::to_string(id) + (showAll ? "*" : ""));
-      for (int i = 0; i < n; ++i) l.Add(kind);
-    };
-  };
-  TModelData::PrincipalCalls().ListRetAutoWD = add("R", 2);
-  TModelData::PrincipalCalls().ListAssetAutoWD = add("A", 3);
+  zqtest::PlanTypes types;
+  // Mary's three investment accounts are asset sources; the child's two disability savings plans
+  // are plan sources.
+  for (int i = 0; i < 3; ++i)
+    zqtest::OwnedItem(fx, zqtest::ClassEntry(fx, 300, icl::TPortfolioX), fx.Mary)->ItemASSETAUTOWD = true;
+  for (int i = 0; i < 2; ++i)
+    zqtest::OwnedItem(fx, zqtest::ClassEntry(fx, 301, icl::TRDSP), fx.Kid)->ItemRETAUTOWD = true;
   // Paul: 36 years left, both sources; Mary: 41 years, assets only; the child: ends this year,
   // plans only, and its count takes Mary's asset sources left in the working list.
   fx.Paul->SetTaxVal(TAX_RETWDAUTO, 1);
@@ -541,7 +539,6 @@ TEST(ProgressCalcCount, YearsLeftTimesTheSourcesOfTheLastParticipant) {
   fx.Kid->SetTaxVal(TAX_RETWDAUTO, 1);
   fx.Kid->OutputUntil = 2024;
   EXPECT_EQ(fx.Model->GetProgressCalcCount(), 41 + (3 + 2) * 41);
-  EXPECT_EQ(asked, (std::vector<std::string>{"R2", "A2", "A3", "R4"}));
   // The meltdown option doubles the years counted so far.
   fx.Paul->SetTaxVal(TAX_OPTRRSPMELTDOWN, 1);
   EXPECT_EQ(fx.Model->GetProgressCalcCount(), 72 + 5 * 72);

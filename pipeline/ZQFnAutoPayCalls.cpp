@@ -1,0 +1,55 @@
+// The automatic pays' calls into the item families as they stand before the families answer them.
+#include "pipeline/ZQFnAutoPayCalls.h"
+
+#include "platform/ZQException.h"
+
+namespace zq {
+
+TAutoPayCalls DefaultAutoPayCalls() {
+  TAutoPayCalls c;
+  c.SetAutoPayDown = [](TFinItem* Item, double Value, std::int32_t Year, TParty* Party, double& Used) {
+    return Item->SetAutoPayDown(Value, Year, Party, Used);
+  };
+  c.Child = [](TFinItem*, TAutoPayChild) -> TFinItem* { ZQ_PENDING("TFinItem role child"); };
+  c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TPortfolio::ApplyRate"); };
+  c.CalcAll = [](TFinItem*) { ZQ_PENDING("TBankAccount::CalcAll"); };
+  c.CalcRates = [](TFinItem*) { ZQ_PENDING("TPortfolio::CalcRates"); };
+  c.SetCalcJustSelf = [](TFinItem*, bool) { ZQ_PENDING("TPortfolioX::CalcJustSelf"); };
+  c.CalculateManagementFee = [](TFinItem*) { ZQ_PENDING("TPortfolio::CalculateManagementFee"); };
+  c.HasESPP = [](TFinItem*) -> bool { ZQ_PENDING("TRetPlan::HasESPP"); };
+  c.RetPlanSetAutoContrib = [](TFinItem*, double, std::int32_t, TParticipant*, bool) -> double {
+    ZQ_PENDING("TRetPlan::SetAutoContrib");
+  };
+  c.PortfolioSetAutoContrib = [](TFinItem*, double, double, std::int32_t, TParticipant*, bool, bool,
+                                 bool) -> double { ZQ_PENDING("TPortfolioX::SetAutoContrib"); };
+  c.BankSetAutoContrib = [](TFinItem*, double, std::int32_t) -> double {
+    ZQ_PENDING("TBankAccount::SetAutoContrib");
+  };
+  c.ClearAutoContrib = [](TFinItem*) { ZQ_PENDING("TPortfolio::ClearAutoContrib"); };
+  c.RRSPDeductionEntry = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRRSP::GetRRSPDeductionEntry"); };
+  c.RRSPContributor = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRRSP::FindContributor"); };
+  c.RRSPUnusedLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TRRSP::lstRRSPUnusedLimit"); };
+  c.TFSANOAUnusedRoom = [](TParticipant*, TFinItem*) -> double {
+    ZQ_PENDING("TTFSA::GetNOAUnusedContributionRoom");
+  };
+  c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
+  c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };
+  c.CalcEducationPayers = [](TModelData*, TParticipant*) { ZQ_PENDING("TModelData::CalcEducationPayers"); };
+  c.JVPaidToPartners = [](TModelData*, TParticipant*, std::int32_t) -> double {
+    ZQ_PENDING("TJVOwnership::PaidToPartners");
+  };
+  c.ManagementFeeChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::FindManagementFeeChild"); };
+  c.ManualPayers = [](TFinItem*) -> std::string { ZQ_PENDING("TPortfolioFees::ManualPayers"); };
+  c.ChartItem = [](TFinItem* Item) { return TModelData::ChartItem(Item); };
+  c.ItemSearchLbl = [](TModelData*, TFinItem*) -> std::string { ZQ_PENDING("TModelData::ItemSearchLbl"); };
+  c.BeforeSellAsset = [](TFinItem*) { ZQ_PENDING("TAsset::BeforeSellAsset"); };
+  c.SellAsset = [](TFinItem*, std::int32_t) { ZQ_PENDING("TAsset::SellAsset"); };
+  return c;
+}
+
+TAutoPayCalls& TModelData::AutoPayCalls() {
+  static TAutoPayCalls calls = DefaultAutoPayCalls();
+  return calls;
+}
+
+}  // namespace zq

@@ -1,0 +1,318 @@
+// The yearly automatic pay-down of liabilities and the contributions from a participant's spare
+// cash, the clearing of automatic pays before a new calculation, and the small services around
+// contributions kept in the model's interface.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQFormat.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
+#include "pipeline/ZQFnAutoPayUtil.h"
+
+namespace zq {
+
+using namespace autopay;
+
+namespace {
+
+// Raises a Boolean of the model for a scope and gives its earlier value back on every path.
+class TAutoFlag {
+public:
+  explicit TAutoFlag(bool& Flag) : fFlag(Flag), fOld(Flag) { Flag = true; }
+  ~TAutoFlag() { fFlag = fOld; }
+  TAutoFlag(const TAutoFlag&) = delete;
+  TAutoFlag& operator=(const TAutoFlag&) = delete;
+
+private:
+  bool& fFlag;
+  bool fOld;
+};
+
+bool Listed(const TStringList& l, TFinItem* fi) { return l.IndexOfObject(ItemObject(fi)) >= 0; }
+
+}  // namespace
+
+double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t iTime,
+                                                TParticipant* Participant, std::int32_t SpousalID,
+                                                double ValPF, double EstVal, double EstValACB,
+                                                bool CalcContribCash, bool CalcLiab, bool,
+                                                bool ExcludeAlreadyContributed,
+                                                double& AlreadyContributedInThisIteration) {
+  TAutoFlag running_(CalculatingAutoPays);
+  if (!Participant || !Balance) return 0;
+  const TDoingRec& linked = DoingAutoWDFromLinkedSolution;
+  if (FProduct == PROD_GQ && linked.Act && linked.PartyID == Participant->ID && linked.Year == iYear &&
+      linked.AutoWDValue > 0 && CalcContribCash)
+    return 0;
+  TBalance& b = *Balance;
+  TAutoPayCalls& calls = AutoPayCalls();
+  const std::int32_t pid = Participant->ID;
+  auto val = [&](const char* acc, std::int32_t party) { return b.FindVal(acc, iYear, party, 0); };
+  auto excessOf = [&](double x) {
+    return MaxZero(x - val("I1_PF_W", pid) - val("-6310", pid) - MaxZero(val("-7820", pid)) +
+                   MaxZero(val("NRWD", pid) - val("NRAUTOWD", pid)));
+  };
+  auto setExcCash = [&](double v) { b.FindOrAdd("ExcCash")->FindOrAdd(iYear)->SetVal(pid, v); };
+  const bool personal = IsPersonal();
+  const bool allowed = Participant->AutoCalculationsAllowed();
+
+  // The lists.
+  TStringList contrib, liab, deductions, tfsaTransfers;
+  bool hasLiab = false;
+  std::int32_t overInd = -1;
+  if (allowed && CalcContribCash)
+    PopulateContribAutoList(Participant, contrib, Participant->AgeInYear(iYear) >= Participant->RetAge, iYear,
+                            SpousalID, true, hasLiab, overInd);
+  if (allowed && Participant->GetTaxVal(TAX_LIABAUTOPD) == 1 && CalcLiab && !personal) {
+    TStringList l;
+    ListLiabilitiesAutoPD(l, pid, false, Participant->fStatus == PEOPLE_PRT);
+    for (int i = 0; i < l.Count(); ++i)
+      if (!Listed(liab, LineItem(l, i))) liab.AddObject(l.Strings(i), l.Objects(i));
+  }
+  if (contrib.Count() == 0 && liab.Count() == 0) {
+    if (allowed && CalcContribCash) {
+      const double c = val("I1", pid) - val("E1", pid);
+      setExcCash(excessOf(std::min(c, c + ValPF)));
+    }
+    return 0;
+  }
+  if (!b.Find("A1_PF")) return 0;
+
+  // The cash of the year.
+  auto cash = [&](const TParticipant* p) {
+    double c = val("I1", p->ID) - val("E1", p->ID);
+    if (ExcludeAlreadyContributed) c -= val("NR_PT", p->ID);
+    return c;
+  };
+  TParticipant *p1 = nullptr, *p2 = nullptr;
+  GetPrincParties(p1, p2);
+  const bool princ = Participant->fStatus == PEOPLE_PRT;
+  const bool jointPA = princ && JointPrimaryAccountPlan;
+  double avail;
+  if (jointPA && (!p1 || !p2 || (p1->LifeExpYear() > iYear && p2->LifeExpYear() > iYear))) {
+    double h = (p1 ? cash(p1) : 0) + (p2 ? cash(p2) : 0);
+    if (ExcludeAlreadyContributed) h += AlreadyContributedInThisIteration;
+    avail = h;
+    if (TFinItem* ja = FindByEntryID({6213}))
+      if (ja->Ownership)
+        if (TPay* p = ja->Ownership->PayByYear(iYear)) avail = std::min(avail, avail + p->NomVal());
+    if (h > 0) avail *= std::min(1.0, MaxZero(cash(Participant)) / MaxZero(h));
+  } else {
+    avail = cash(Participant);
+    avail = std::min(avail, avail + ValPF - EstVal);
+  }
+  if (Participant->fRelStatus == 161) avail -= calls.JVPaidToPartners(this, Participant, iYear);
+
+  double totalCash = avail, running = avail;
+  double acbCash = avail;
+  if (EstVal > 0) {
+    const double m = std::min(avail, EstVal);
+    acbCash = MaxZero(avail - m + EstValACB * m / EstVal);
+  }
+
+  // Liabilities first.
+  if (running > 100)
+    for (int i = 0; i < liab.Count() && running > 100; ++i) {
+      TFinItem* fi = LineItem(liab, i);
+      if (!fi->GetPartyAutoPayDown(pid)) continue;
+      double used = 0;
+      running = calls.SetAutoPayDown(fi, running, iYear, Participant, used);
+    }
+
+  // Then the contribution list.
+  const bool measuringYear = DoingDeferredTaxesCalc.Act && DoingDeferredTaxesCalc.Year == iYear;
+  if ((iTime == 0 || hasLiab) && !measuringYear) {
+    const double overWD = MaxZero(std::min(totalCash, val("AUTOOVERWD", pid) - val("AUTOOVERWDCON", pid)));
+    const double excess = excessOf(running);
+    totalCash -= overWD;
+    const double already = GetAlreadyContributedCash(contrib, Participant, iYear, true);
+    double carry = 0, usedTotal = 0;
+    const bool corporate = FProduct == PROD_RJ || FProduct == PROD_GQ;
+    for (int i = 0; i < contrib.Count(); ++i) {
+      TFinItem* fi = LineItem(contrib, i);
+      const double pct = ContribPercentByYear(fi, iYear, pid);
+      const double own = ContribItemReceived(fi, iYear, pid, true);
+      double share = MaxZero((totalCash + already) * pct / 100 - own);
+      if (pct >= 0) share += carry;
+      if (i == contrib.Count() - 1 && fi->ContribChecked(pid)) share = running;
+      if (i == overInd) share = overWD;
+      share = MaxZero(std::min(running, share));
+      double used = 0;
+      if (Kind(fi, icl::TRetPlan)) {
+        used = calls.RetPlanSetAutoContrib(fi, share, iYear, Participant, i == overInd);
+        if (used > 0 && Kind(fi, icl::TRRSP) && deductions.Count() == 0)
+          if (TFinItem* d = calls.RRSPDeductionEntry(fi)) deductions.AddObject("", ItemObject(d));
+      } else if (Kind(fi, icl::TPortfolio)) {
+        const double acbShare = totalCash == 0 ? share : share * acbCash / totalCash;
+        used = calls.PortfolioSetAutoContrib(fi, share, acbShare, iYear, Participant, false, true, corporate);
+        if (used > 0 && Kind(fi, icl::TPortfolioX)) {
+          TFinItem* out = calls.Child(fi, TAutoPayChild::FirstTransferOut);
+          TPay* op = out ? out->PayByYear(iYear) : nullptr;
+          if (op && op->NomVal() > 0 && op->Props().find("TransferOutToTFSA") != std::string::npos) {
+            TFinItemList all;
+            FindByClass(&all, Classes({icl::TTFSA}), false);
+            for (TFinItem* t : all) {
+              if (Listed(tfsaTransfers, t)) continue;
+              TFinItem* in = calls.Child(t, TAutoPayChild::TransIn);
+              if (!in || in->SpecProps().Values("TransIntoFrom") != std::to_string(fi->ItemID())) continue;
+              if (!in->PayByYear(iYear) && in->SpecProps().Values("Maximize") != "1") continue;
+              calls.ApplyRate(t);
+              if (!Listed(contrib, t)) tfsaTransfers.AddObject("", ItemObject(t));
+            }
+          }
+        }
+      } else if (Kind(fi, icl::TBankAccount)) {
+        used = calls.BankSetAutoContrib(fi, share, iYear);
+      } else {
+        calls.SetAutoPayDown(fi, share, iYear, Participant, used);
+      }
+      running -= used;
+      usedTotal += used;
+      carry += MaxZero(share - used);
+      if (jointPA) AlreadyContributedInThisIteration += used;
+    }
+    setExcCash(std::max(excess, usedTotal) + already + val("AUTOOVERWDCON", pid));
+  }
+
+  if (running != totalCash) {
+    const bool rj = FProduct == PROD_RJ;
+    ChangeBalanceValues(iYear, liab, true, false, false);
+    // The successors named by a TFSA's payer list take the change of the account with them.
+    for (int i = 0, n = contrib.Count(); i < n; ++i) {
+      TFinItem* fi = LineItem(contrib, i);
+      if (!Kind(fi, icl::TTFSA)) continue;
+      const std::string succ = fi->SpecProps().Values("SUCCPPL");
+      if (succ.empty()) continue;
+      TSharesList payers;
+      payers.SetAsString(succ, Participants);
+      for (int k = 0; k < payers.Count(); ++k) {
+        const std::string props = payers.Get(k)->Props.str();
+        if (GetNthToken(props, "*", 2) != "2") continue;
+        TFinItem* dest = FindByID(StrToIntDef(GetNthToken(props, "*", 4), 0));
+        if (dest && EntryID(dest) != 2333) contrib.AddObject(dest->Name(), ItemObject(dest));
+      }
+    }
+    ChangeBalanceValues(iYear, contrib, true, false, rj);
+    ChangeBalanceValues(iYear, deductions, true, true, rj);
+    ChangeBalanceValues(iYear, tfsaTransfers, true, true, rj);
+  }
+  return totalCash - running;
+}
+
+void TModelData::ClearAutoPays(bool ClearAutoContrib, bool ClearAutoWD) {
+  TAutoFlag clearing(ClearingAutoCalculatedPays);
+  TAutoPayCalls& calls = AutoPayCalls();
+  TFinItemList l;
+  if (ClearAutoContrib) {
+    FindByClass(&l, Classes({icl::TTFSA, icl::TRRSP}), false);
+    for (TFinItem* fi : Items(l)) calls.ClearAutoContrib(fi);
+    FindByClass(&l, Classes({icl::TPortfolioX, icl::TPortfolioSeg, icl::TPortfolioITF}), false);
+    for (TFinItem* fi : Items(l)) calls.ClearAutoContrib(fi);
+    FindByClass(&l, Classes({icl::TBankAccount}), false);
+    for (TFinItem* fi : Items(l)) calls.ClearAutoContrib(fi);
+  }
+  for (int i = 0; i < Participants.Count(); ++i) {
+    TParticipant* p = Participants.Get(i);
+    if (!p || !p->AutoCalculationsAllowed()) continue;
+    TStringList ss;
+    ListLiabilitiesAutoPD(ss, p->ID, true, p->fStatus == PEOPLE_PRT);
+    for (int j = 0; j < ss.Count(); ++j) LineItem(ss, j)->ClearAutoPayDown();
+  }
+  if (!ClearAutoWD || (FProduct != PROD_RJ && FProduct != PROD_GQ)) return;
+  const bool fromYear = FProduct == PROD_RJ && DoingAutoWD.Act && DoingAutoWD.Year > 0;
+  auto clear = [&](TFinItem* c) {
+    if (!c) return;
+    if (fromYear) c->ClearPaysFromYear(DoingAutoWD.Year);
+    else c->ClearPays(0);
+  };
+  auto ownerOn = [&](TFinItem* fi) { return SwitchOn(GetParticipantByID(fi->GetPartyId()), TAX_ASSETWDAUTO); };
+  FindByClass(&l, Classes({icl::TPortfolioX}), false);
+  for (TFinItem* fi : Items(l)) {
+    if (!fi->ItemASSETAUTOWD || !ownerOn(fi)) continue;
+    clear(calls.Child(fi, TAutoPayChild::Withdraw));
+    clear(calls.Child(fi, TAutoPayChild::PaidValues));
+    calls.ApplyRate(fi);
+  }
+  FindByClass(&l, Classes({icl::TBankAccount}), false);
+  const std::vector<TFinItem*> banks = Items(l);
+  for (auto it = banks.rbegin(); it != banks.rend(); ++it) {
+    TFinItem* fi = *it;
+    TFinItem* paid = calls.Child(fi, TAutoPayChild::PaidValues);
+    if (!paid || !fi->ItemASSETAUTOWD || !ownerOn(fi)) continue;
+    clear(paid);
+    calls.CalcAll(fi);
+  }
+}
+
+void TModelData::ClearLiabilitiesAutoPaysForYear(std::int32_t Year) {
+  TAutoFlag clearing(ClearingAutoCalculatedPays);
+  for (int i = 0; i < Participants.Count(); ++i) {
+    TParticipant* p = Participants.Get(i);
+    if (!p || !p->AutoCalculationsAllowed()) continue;
+    TStringList ss;
+    ListLiabilitiesAutoPD(ss, p->ID, true, p->fStatus == PEOPLE_PRT);
+    for (int j = 0; j < ss.Count(); ++j) LineItem(ss, j)->ClearAutoPayDownForYear(Year);
+  }
+}
+
+void TModelData::ClearOpenPortfolioContributions() {
+  if (isQuickPlan) return;
+  TAutoPayCalls& calls = AutoPayCalls();
+  TFinItemList l;
+  FindByEntryID(&l, {948, 2232}, false);
+  for (TFinItem* fi : Items(l)) {
+    if (TFinItem* c = calls.Child(fi, TAutoPayChild::TransInContrib)) {
+      c->ClearPays();
+      if (TFinItem* a = calls.Child(fi, TAutoPayChild::AdditionalSavings)) a->ClearPays();
+    }
+    if (EntryID(fi) == 948)
+      for (TAutoPayChild role : {TAutoPayChild::TransIn, TAutoPayChild::AdditionalSavings})
+        if (TFinItem* c = calls.Child(fi, role)) c->ClearPays();
+  }
+}
+
+void TModelData::ClearContribCashCheckBoxs(std::int32_t aInitEntryID, std::int32_t OwnerID) {
+  TFinItemList l;
+  for (const TItemClassAr& cls : {Classes({icl::TTFSA}), Classes({icl::TPortfolioX, icl::TPortfolioSeg}),
+                                  Classes({icl::TBankAccount})}) {
+    FindByClassOwned(&l, cls, OwnerID, false);
+    for (TFinItem* fi : Items(l)) {
+      if (!fi->ContribChecked(OwnerID) || fi->ItemID() == aInitEntryID) continue;
+      fi->SetContribChecked(OwnerID, false);
+      fi->SetContribPercent(OwnerID, 0);
+      AutoPayCalls().ClearAutoContrib(fi);
+    }
+  }
+}
+
+double TModelData::CalcAverageAnnualSavings(TParticipant* Party, bool& fAllCashUsed) {
+  fAllCashUsed = false;
+  TFinItem* pf = Party ? FindDefaultPortfolioForQuickPlan(Party->ID) : nullptr;
+  TFinItem* add = pf ? AutoPayCalls().Child(pf, TAutoPayChild::AdditionalSavings) : nullptr;
+  if (!add || !add->Pays() || add->Pays()->Count() == 0) return 0;
+  fAllCashUsed = true;
+  std::int32_t from = CurYear + 1;
+  if (add->Pays()->Count() == 1 && add->Pays()->Get(0)->Year() == CurYear) from = CurYear;
+  double sum = 0;
+  int n = 0;
+  for (std::int32_t y = from; y < PartyIncomeLastYear(Party->ID); ++y) {
+    TPay* p = add->PayByYear(y);
+    if (!p) continue;
+    sum += p->NomVal();
+    ++n;
+    if (Balance && Balance->FindVal("-5557", y, Party->ID, 0) > 90) fAllCashUsed = false;
+  }
+  const double r = n ? sum / n : sum;
+  if (!(r > 0)) fAllCashUsed = false;
+  return r;
+}
+
+std::int32_t TModelData::CalcAutoSplitPensionExpenses() {
+  return isQuickPlan && SpecProps.Values("CalcAutoSplit") == "1" ? 1 : 0;
+}
+
+}  // namespace zq

@@ -40,8 +40,6 @@ TAutoPayCalls DefaultAutoPayCalls() {
   };
   c.ManagementFeeChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::FindManagementFeeChild"); };
   c.ManualPayers = [](TFinItem*) -> std::string { ZQ_PENDING("TPortfolioFees::ManualPayers"); };
-  c.ChartItem = [](TFinItem* Item) { return TModelData::ChartItem(Item); };
-  c.ItemSearchLbl = [](TModelData*, TFinItem*) -> std::string { ZQ_PENDING("TModelData::ItemSearchLbl"); };
   c.BeforeSellAsset = [](TFinItem*) { ZQ_PENDING("TAsset::BeforeSellAsset"); };
   c.SellAsset = [](TFinItem*, std::int32_t) { ZQ_PENDING("TAsset::SellAsset"); };
   return c;

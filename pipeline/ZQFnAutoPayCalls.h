@@ -95,9 +95,6 @@ struct TAutoPayCalls {
   // its manual payers text (TPortfolioFees.ManualPayers).
   std::function<TFinItem*(TFinItem* Portfolio)> ManagementFeeChild;
   std::function<std::string(TFinItem* Fees)> ManualPayers;
-  // The item that stands for an item in charts and its search label (item labels).
-  std::function<TFinItem*(TFinItem* Item)> ChartItem;
-  std::function<std::string(TModelData* md, TFinItem* Item)> ItemSearchLbl;
   // The capital assets' sale for the deferred-tax measure (TAsset, TPortfolioX).
   std::function<void(TFinItem* Asset)> BeforeSellAsset;
   std::function<void(TFinItem* Asset, std::int32_t Year)> SellAsset;

@@ -311,7 +311,6 @@ void TModelData::ListFinItemsForAccount(std::int32_t PartyID, const std::string&
   std::string without1;
   for (char c : AccountID)
     if (c != '1') without1 += c;
-  TAutoPayCalls& calls = AutoPayCalls();
   for (int i = 0; i < Balance->Count(); ++i) {
     const TAccount* a = Balance->GetAccount(i);
     if (!TEntries::AccountIn(AccountID, a->Accounts) && !TEntries::AccountIn(without1, a->Accounts)) continue;
@@ -319,10 +318,10 @@ void TModelData::ListFinItemsForAccount(std::int32_t PartyID, const std::string&
       for (const auto& v : d->FinItemVals) {
         if (!(v->Val() > 0) || std::find(people.begin(), people.end(), v->PeopleID) == people.end()) continue;
         TFinItem* fi = FindByID(v->FinItemID);
-        if (fi) fi = calls.ChartItem(fi);
+        if (fi) fi = ChartItem(fi);
         if (!fi) continue;
         const std::string id = std::to_string(fi->ItemID());
-        const std::string line = calls.ItemSearchLbl(this, fi) + "|" + std::to_string(EntryID(fi)) + ";" + id + ";" + id;
+        const std::string line = ItemSearchLbl(fi) + "|" + std::to_string(EntryID(fi)) + ";" + id + ";" + id;
         if (ssSearchList.IndexOf(line) < 0) ssSearchList.AddObject(line, ItemObject(fi));
       }
   }

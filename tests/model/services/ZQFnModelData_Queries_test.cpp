@@ -142,11 +142,11 @@ TEST(ListFinItemsForAccount, TheChartItemsOfThePositiveItemValuesEachOnce) {
   TAutoPayCallsGuard calls{families.Table()};
   TFinItem* header = fx.NewItem(fx.AddEntry(500, 0, 2));
   header->FName = "House";
-  TFinItem* part = fx.NewItem(fx.AddEntry(501, 0, 2), header);
+  TEntry* partEntry = fx.AddEntry(-501, 0, 2, FP_ALL, fx.Entry(500));
+  partEntry->fName = "";  // a child entry without a name is charted under its parent
+  TFinItem* part = fx.NewItem(partEntry, header);
   TFinItem* car = fx.NewItem(fx.AddEntry(502, 0, 2));
   car->FName = "Car";
-  TModelData::AutoPayCalls().ChartItem = [&](TFinItem* fi) { return fi == part ? header : fi; };
-  TModelData::AutoPayCalls().ItemSearchLbl = [](TModelData*, TFinItem* fi) { return fi->FName; };
   TBalance& b = *fx.Model->Balance;
   auto value = [&](const char* acc, const char* accounts, TFinItem* fi, TParticipant* p, double v) {
     TAccount* a = b.Find(acc) ? b.Find(acc) : b.Add(acc, accounts);

@@ -207,6 +207,27 @@ double PropValue(TPay* Pay, const TItemAccRec& Rec, double Val) {
   return v;
 }
 
+// What an expression of the item's accounts posts for a payer's share of a pay: the share itself,
+// or, for a modified or full-year expression, the pay's property, full-year or adjusted value
+// taken by the payer's share. Full and HaveFull keep the pay's full-year value once worked out.
+double ExprValue(const TItemAccRec& r, TFinItem* FinItem, TPay* pay, double val, double shareVal,
+                 double payerShare, bool fullCase, double& full, bool& haveFull) {
+  if (!r.ValModified && !fullCase) return shareVal;
+  double value;
+  if (r.PropNum >= 1) {
+    value = PropValue(pay, r, val);
+  } else if (fullCase) {
+    if (!haveFull) {
+      full = FullYearValue(FinItem, pay, true);
+      haveFull = true;
+    }
+    value = r.ValModified ? TEntries::ApplyAccKoefs(r, full, pay->Props()) : full;
+  } else {
+    value = TEntries::ApplyAccKoefs(r, val, pay->Props());
+  }
+  return r.IgnorePayer ? value : value * payerShare / 100;
+}
+
 // The fiscal year of the participant's year Y ends before the item's fiscal year end.
 bool EndsBefore(const TParticipant* P, std::int32_t Y, int ItemM, int ItemD) {
   const int m = P->FinYearEndMonth(Y), d = P->FinYearEndDay(Y);
@@ -373,22 +394,8 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
           const TItemAccRec& r = e.Rec;
           if (r.AccID.empty()) continue;
           if (postYear < iy.FinYearNow && e.SkipBeforeNow) continue;
-          double value = shareVal;
           const bool fullCase = fullYearEntry && r.FullYear && !AllCurrentYear;
-          if (r.ValModified || fullCase) {
-            if (r.PropNum >= 1) {
-              value = PropValue(pay, r, val);
-            } else if (fullCase) {
-              if (!haveFull) {
-                full = FullYearValue(FinItem, pay, true);
-                haveFull = true;
-              }
-              value = r.ValModified ? TEntries::ApplyAccKoefs(r, full, pay->Props()) : full;
-            } else {
-              value = TEntries::ApplyAccKoefs(r, val, pay->Props());
-            }
-            if (!r.IgnorePayer) value = value * payer->Share / 100;
-          }
+          const double value = ExprValue(r, FinItem, pay, val, shareVal, payer->Share, fullCase, full, haveFull);
           auto* trust = dynamic_cast<TTrust*>(payer->Party);
           if (trustPass && value != 0 && trust) {
             double cur = 0, next = 0;
@@ -498,23 +505,9 @@ void TModelData::DelFromBalance(TFinItem* FinItem, std::int32_t LastYear, bool A
           const TItemAccRec& r = e.Rec;
           if (r.AccID.empty()) continue;
           if (postYear < iy.FinYearNow && e.SkipBeforeNow) continue;
-          double value = shareVal;
           const bool fullCase = fullYearEntry && r.FullYear && !AllCurrentYear;
-          if (r.ValModified || fullCase) {
-            if (r.PropNum >= 1) {
-              value = PropValue(pay, r, val);
-            } else if (fullCase) {
-              if (!haveFull) {
-                full = FullYearValue(FinItem, pay, true);
-                haveFull = true;
-              }
-              value = r.ValModified ? TEntries::ApplyAccKoefs(r, full, pay->Props()) : full;
-            } else {
-              value = TEntries::ApplyAccKoefs(r, val, pay->Props());
-            }
-            if (!r.IgnorePayer) value = value * payer->Share / 100;
-            value = -value;
-          }
+          double value = ExprValue(r, FinItem, pay, val, shareVal, payer->Share, fullCase, full, haveFull);
+          if (r.ValModified || fullCase) value = -value;
           const TSharesList* settlors =
               FProduct == PROD_GQ && r.UseSettlor ? SettlorsOf(FinItem, payer->Party) : nullptr;
           if (r.UseOwner) b.SummOrAdd(r.AccID, year, joint, value);

@@ -42,6 +42,21 @@ void WriteForest(zq::TBufWriteFile& w, const std::vector<FxNode>& roots) {
   for (const auto& r : roots) WriteNode(w, r);
 }
 
+// Puts an entry made by a family block into the chart (as a root or a child of Parent) and into
+// the chart's index by ID.
+zq::TEntry* PlaceEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::unique_ptr<zq::TEntry> e) {
+  zq::TEntry* raw = e.get();
+  if (Parent)
+    Parent->AddChild(std::move(e));
+  else
+    Chart.lEntries.Add(std::move(e));
+  auto& byID = Chart.lEntriesByID;
+  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
+              raw);
+  return raw;
+}
+
 }  // namespace
 
 ChartSpec FixtureChart() {
@@ -234,16 +249,7 @@ zq::TEntry* AccEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, s
   e->I_T = Parent ? 20 : 5;
   e->fName = Name;
   e->fHint = Hint;
-  zq::TEntry* raw = e.get();
-  if (Parent)
-    Parent->AddChild(std::move(e));
-  else
-    Chart.lEntries.Add(std::move(e));
-  auto& byID = Chart.lEntriesByID;
-  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
-                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
-              raw);
-  return raw;
+  return PlaceEntry(Chart, Parent, std::move(e));
 }
 
 }  // namespace
@@ -386,16 +392,7 @@ FxAssetChart AddAssetEntries(zq::TEntries& Chart) {
     e->EntryType = type(0);
     e->I_T = 5;
     e->fName = "Entry " + std::to_string(id);
-    zq::TEntry* raw = e.get();
-    if (parent)
-      parent->AddChild(std::move(e));
-    else
-      Chart.lEntries.Add(std::move(e));
-    auto& byID = Chart.lEntriesByID;
-    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
-                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
-                raw);
-    return raw;
+    return PlaceEntry(Chart, parent, std::move(e));
   };
   struct Child {
     std::int32_t ID;
@@ -451,16 +448,7 @@ zq::TEntry* LoanEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, 
   e->I_T = Parent ? 20 : 5;
   e->fName = Name;
   e->fHint = Hint;
-  zq::TEntry* raw = e.get();
-  if (Parent)
-    Parent->AddChild(std::move(e));
-  else
-    Chart.lEntries.Add(std::move(e));
-  auto& byID = Chart.lEntriesByID;
-  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
-                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
-              raw);
-  return raw;
+  return PlaceEntry(Chart, Parent, std::move(e));
 }
 
 }  // namespace

@@ -369,7 +369,7 @@ void TBaseClassAsset::ProjectBought(bool Corporate, TFinItem* LeaseChild, TFinIt
       // 15. The allowance pay.
       if (Corporate) {
         if (allowance > 0 && CCA && (pay->NomVal() > 0 || (ucc > 0 && cls.Rate == 100)))
-          AppendCopy(CCA, pay, Y, allowance);
+          PayOrCopy(CCA, pay, Y)->SetNomVal(allowance);
         ucc -= allowance;
       } else if (allowance > 0 && CCA) {
         TPay* cp = PayOrCopy(CCA, pay, Y);

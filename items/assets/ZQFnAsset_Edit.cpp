@@ -388,7 +388,7 @@ bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
 void TAsset::BeforeSellAsset() { lSpecProps->SetValue("OrigDSP", lSpecProps->Values("DSP")); }
 
 void TAsset::SellAsset(std::int32_t SellYear) {
-  SetdtEnd(MaxDtEnd());
+  if (const TDateTime e = MaxDtEnd(); e != 0) SetdtEnd(e);  // no end of 0 where no owner has a date
   lSpecProps->SetValue("DSP", lSpecProps->Values("OrigDSP"));
   ClearDSPBenefList();  // read again from the settings on next use
   fDSPBenefList.reset();
@@ -417,7 +417,7 @@ void TAsset::SetWindUpActionBenef(std::int32_t OldWindUpYear, std::int32_t NewWi
   DecodeDisp(&cur, YearOf(fdtStart));
   if (cur.DspType != DSPNONE && YearOf(cur.DspDate()) < NewWindUpYear && YearOf(cur.DspDate()) != OldWindUpYear)
     return;
-  SetdtEnd(MaxDtEnd());
+  if (const TDateTime e = MaxDtEnd(); e != 0) SetdtEnd(e);  // no end of 0 where no owner has a date
   ClearDSPBenefList();  // read again from the settings on next use
   fDSPBenefList.reset();
   TBenef old;
@@ -455,7 +455,7 @@ void TAsset::DeleteWindUpActionBenef(std::int32_t WindUpYear) {
   if (YearOf(cur.DspDate()) != WindUpYear ||
       !(cur.DspType == DSPSELL || cur.DspType == DSPTRANSCORP || cur.DspType == DSPTRANSIND))
     return;
-  SetdtEnd(MaxDtEnd());
+  if (const TDateTime e = MaxDtEnd(); e != 0) SetdtEnd(e);  // no end of 0 where no owner has a date
   ClearDSPBenefList();  // read again from the settings on next use
   fDSPBenefList.reset();
   TBenef old;

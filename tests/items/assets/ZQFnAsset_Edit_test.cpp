@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QvUtils.h"
+#include "items/assets/ZQFnClassAsset.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 #include "tests/items/assets/AssetFixture.h"
 
 namespace {
@@ -75,6 +77,93 @@ TEST(AssetEditing, AWindUpTransferRealisesTheGainOnlyBySection88_2) {
     a->DecodeDisp(&b, -1);
     EXPECT_EQ(b.DspType, DSPNONE);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetEditing, OwnerChangesReachTheChildrenThatTakeTheirOwnersFromTheAsset) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2024, 2030, 300000, {{f.Paul, 100}});
+  for (int y = 2024; y <= 2030; ++y) f.AddPay(a->PropertyTaxes, y, 1000, {{f.Paul, 100}});
+  a->PropertyTaxes->FUseParentOwners = true;
+  a->Sell->FUseParentOwners = false;
+  f.AddPay(a->Sell, 2026, 5, {{f.Paul, 100}});
+  a->OwnersToChildren(a->Ownership);
+  // Mary joins in 2027.
+  for (int y = 2027; y <= 2030; ++y) {
+    TPay* p = a->Ownership->PayByYear(y);
+    p->TSharesList::Clear();
+    p->AddShare(f.Paul, 50);
+    p->AddShare(f.Mary, 50);
+  }
+  EXPECT_FALSE(a->OwnersToChildren(nullptr));
+  EXPECT_EQ(a->PropertyTaxes->PayByYear(2026)->Count(), 1);
+  ASSERT_EQ(a->PropertyTaxes->PayByYear(2028)->Count(), 2);
+  EXPECT_DOUBLE_EQ(a->PropertyTaxes->PayByYear(2028)->ShareVal(f.Mary->ID), 50);
+  // A child with owners of its own keeps them.
+  EXPECT_EQ(a->Sell->PayByYear(2026)->Count(), 1);
+  // Unchanged owners are not handed down again.
+  a->PropertyTaxes->PayByYear(2028)->TSharesList::Clear();
+  a->OwnersToChildren(nullptr);
+  EXPECT_EQ(a->PropertyTaxes->PayByYear(2028)->Count(), 0);
+}
+
+TEST(AssetEditing, AnAssetUnderAnAssetEndsWithItsParent) {
+  AssetFixture f;
+  TAsset* parent = f.NewAsset(f.Entries.Home, 2024, 2045, 300000, {{f.Paul, 100}});
+  TFinItem* child = f.NewItem(f.Entries.PersProp, parent);
+  auto* a = ItemAs<TAsset>(child);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->MaxDtEnd(), parent->dtEnd());
+}
+
+TEST(ClassAssetEditing, ADispositionAtTheEndFollowsTheNewEnd) {
+  AssetFixture f;
+  auto* a = ItemAs<TClassAsset>(f.NewClassAsset(f.Classes.Equipment, 2024, 2030, {{f.Paul, 100}}));
+  TBenef sale;
+  sale.DspType = DSPSELL;
+  sale.SetDspDate(a->dtEnd());
+  a->EncodeDisp(&sale, -1, 0);
+  const TDateTime newEnd = EncodeDate(2033, 12, 31);
+  a->ShiftDate(a->dtStart(), newEnd, nullptr, false);
+  TBenef b;
+  a->DecodeDisp(&b, -1);
+  EXPECT_EQ(b.DspDate(), newEnd);
+  EXPECT_EQ(a->dtEnd(), newEnd);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetEditing, ANewAssetOfAWindingUpCorporationIsSoldInTheWindUpYear) {
+  AssetFixture f(PROD_RJ);
+  f.Corp->WindUp = true;
+  f.Corp->WindUpYear1 = 2032;
+  f.Corp->WindUpMethod = WD_Sec88_2;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2024, 2040, 1000, {{f.Corp, 100}});
+  TSharesList owners;
+  owners.AddShare(f.Corp, 100);
+  try {
+    a->AfterNewCreated(&owners);
+  } catch (const EPending&) {
+    // The model's after-edit handling of the notification is not built.
+  }
+  EXPECT_EQ(a->WindUpAction, DSPSELL);
+  EXPECT_EQ(a->WindUpActionDate, EncodeDate(2032, 12, 31));
+  TBenef b;
+  a->DecodeDisp(&b, -1);
+  EXPECT_EQ(b.DspType, DSPSELL);
+  EXPECT_EQ(b.DspDate(), EncodeDate(2032, 12, 31));
+  EXPECT_TRUE(b.DspCG);
 }
 
 }  // namespace

@@ -291,12 +291,14 @@ void TBaseClassAsset::ProjectBought(bool Corporate, TFinItem* LeaseChild, TFinIt
       // 10. The allowance of the year.
       double allowance;
       if (Y >= 2022 && Y <= 2027 && subject) {
-        double own = limit;
-        if (Corporate) own = limit * (limitPercent.ValueExists(Y) ? limitPercent.GetVal(Y) : 1.0);
-        const double before = own;
-        allowance = CalcImmediateExpensingCCA(Y, others, A, w * r, own) + ucc * r;
-        limit -= before - own;
-        if (Corporate) limit -= associated.GetVal(Y);
+        if (Corporate) {
+          // The corporation's share of the limit this year; the limit itself then loses the
+          // associated corporations' use of the year.
+          double own = limit * (limitPercent.ValueExists(Y) ? limitPercent.GetVal(Y) : 1.0);
+          allowance = CalcImmediateExpensingCCA(Y, others, A, w * r, own) + ucc * r;
+          limit -= associated.GetVal(Y);
+        } else
+          allowance = CalcImmediateExpensingCCA(Y, others, A, w * r, limit) + ucc * r;
       } else
         allowance = (P * w + ucc) * r;
       // 11. A business parent that ends in the year.

@@ -42,6 +42,23 @@ TEST(ClassAssetProjection, ThePoolLosesTheClassRateAndAnAdditionCountsHalf) {
   EXPECT_EQ(b->SpecProps().Values("PurchasePrice"), "10000");
 }
 
+TEST(ClassAssetProjection, AdditionsOf2022To2027AreExpensedWithinOneLimitForAllThoseYears) {
+  AssetFixture f;
+  TClassAsset* a = NewClass(f, f.Classes.Equipment, 2025, 2030, "8");
+  f.AddPay(a->Additions, 2025, 100000, {{f.Paul, 100}});
+  f.AddPay(a->Additions, 2026, 1500000, {{f.Paul, 100}});
+  f.AddPay(a->Additions, 2028, 1000, {{f.Paul, 100}});
+  a->ApplyRate();
+  // 2025: all of it at 75 %; 2026: the 1,400,000 left of the limit at 55 %, the rest at the
+  // class rate with the factor of 2026 (1.0), and the pool at 20 %.
+  EXPECT_DOUBLE_EQ(a->CCA->NomValByYear(2025), 75000);
+  EXPECT_EQ(a->CCA->SpecProps().Values("ImmediateExpensingLimit2025"), "100000");
+  EXPECT_DOUBLE_EQ(a->CCA->NomValByYear(2026), 1400000 * 0.55 + 100000 * 0.2 + 25000 * 0.2);
+  // From 2028 the half-year rule is back.
+  const double pool2027 = (25000 + 1500000 - 795000) * 0.8;
+  EXPECT_NEAR(a->CCA->NomValByYear(2028), (1000 * 0.5 + pool2027) * 0.2, 1e-6);
+}
+
 TEST(ClassAssetProjection, AVehicleAddsAtMostTheIndexedCeilingAndPaysLuxuryTax) {
   AssetFixture f;
   const double ceiling = RoundTo1000(f.Model->InflateTaxValue(PassengerVehicleLimit, 2030));

@@ -8,6 +8,7 @@
 #include "items/assets/ZQFnClassAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQException.h"
 #include "tests/items/assets/AssetFixture.h"
 
 namespace {
@@ -302,6 +303,61 @@ TEST(CorporateClassAsset, AVehicleAddsItsWholePriceAndTheCurrentPayIsSharedEqual
   EXPECT_EQ(a->CurrPay->Pays()->Count(), 6);
   // The book value follows the additions.
   EXPECT_DOUBLE_EQ(a->Book->NomValByYear(2030), 50000);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(ClassAssetCreation, ALeaseGetsTheDefaultContractAndAPlaceholderDispositionBecomesASale) {
+  AssetFixture f;
+  TAsset* parent = f.NewAsset(f.Entries.Home, 2024, 2044, 300000, {{f.Paul, 100}});
+  auto create = [&](TEntry* e, bool lease) {
+    TFinItem* item = f.NewItem(e, parent);
+    item->SetdtStart(EncodeDate(2026, 1, 1));
+    item->SetdtEnd(EncodeDate(2050, 12, 31));
+    for (const auto& c : e->Children) {
+      TFinItem* ch = f.NewItem(c.get(), item);
+      ch->SetdtStart(item->dtStart());
+      ch->SetdtEnd(item->dtEnd());
+    }
+    auto* a = ItemAs<TClassAsset>(item);
+    a->AfterLoaded();
+    if (lease) a->SpecProps().SetValue("BuyLease", "LEASE");
+    a->SpecProps().SetValue("DSP", "x");
+    // A purchase entered before the start moves to the start year.
+    f.AddPay(a->Additions, 2025, 30000, {{f.Paul, 100}});
+    TSharesList owners;
+    owners.AddShare(f.Paul, 100);
+    try {
+      a->AfterNewCreated(&owners);
+    } catch (const EPending&) {
+    }
+    return a;
+  };
+  TClassAsset* car = create(f.Classes.Car, true);
+  EXPECT_EQ(car->Additions->FName, "Lease");
+  ASSERT_EQ(car->Additions->Pays()->Count(), 1);
+  const TPay* p = car->Additions->Pays()->Get(0);
+  EXPECT_EQ(p->Year(), 2026);
+  TLeaseContract c;
+  c.Read(p->Props());
+  EXPECT_DOUBLE_EQ(c.Num(2), 36);
+  EXPECT_GT(c.Num(3), 0);
+  EXPECT_TRUE(car->CustomDetails());
+  // A leased car ends with its contract.
+  EXPECT_EQ(car->dtEnd(), EncodeDate(2028, 12, 1));
+  // Equipment is sold when the parent ends.
+  TClassAsset* tool = create(f.Classes.Equipment, false);
+  TBenef b;
+  tool->DecodeDisp(&b, -1);
+  EXPECT_EQ(b.DspType, DSPSELL);
+  EXPECT_EQ(YearOf(b.DspDate()), 2044);
+  EXPECT_EQ(YearOf(tool->dtEnd()), 2044);
+  EXPECT_FALSE(tool->CustomDetails());
 }
 
 }  // namespace

@@ -340,42 +340,95 @@ void TAsset::ApplyNewExpensesPayers(TBenefList* lBenefsActOld) {
 bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
   if (!Ownership) return false;
   const std::string text = OwnersChangeText(Ownership);
-  bool changed = text != lSpecProps->Values("OWNERS");
+  const std::string oldText = lSpecProps->Values("OWNERS");
+  const std::string buySellText = BuySell && BuySell != this ? OwnersChangeText(BuySell) : std::string();
+  bool changed = text != oldText;
+  bool giftSeen = false, handOver = false;
   if (ForcedChild && ForcedChild == BuySell) {
-    // A gift handled once is not handed down again until its date moves.
-    TDSPBenefList* dl = lDSPBenefList();
-    if (dl)
-      for (TBenef* b : *dl)
-        if (b->DspType == DSPGIVE && FloatToStrDot(b->DspDate()) != lSpecProps->Values("DATEFROMGIVE")) {
-          changed = true;
-          lSpecProps->SetValue("DATEFROMGIVE", FloatToStrDot(b->DspDate()));
-        }
+    if (TDSPBenefList* dl = lDSPBenefList())
+      for (TBenef* b : *dl) {
+        if (b->DspType != DSPGIVE) continue;
+        if (!changed && FloatToStrDot(b->DspDate()) != lSpecProps->Values("DATEFROMGIVE")) changed = true;
+        if (!changed) continue;
+        // A gift hands the asset's expenses over to the receivers, unless giver and receiver
+        // are spouses of the same tax status in the gift year.
+        giftSeen = true;
+        handOver = true;
+        const std::int32_t gy = YearOf(b->DspDate());
+        const TPay* before = Ownership->PayByYear(gy - 1);
+        const TParticipant* to = b->DspParty;
+        if (before && to)
+          for (int i = 0; i < before->Count(); ++i) {
+            const auto* from = dynamic_cast<const TParticipant*>(before->Get(i)->Party);
+            if (!from) continue;
+            for (std::uint8_t st : {std::uint8_t(1), std::uint8_t(2)})
+              if (from->TaxStatus(gy) == st && to->TaxStatus(gy) == st) handOver = false;
+          }
+        lSpecProps->SetValue("DATEFROMGIVE", FloatToStrDot(b->DspDate()));
+      }
     ForcedChild = nullptr;
   }
+  // The children that follow the asset's owners for a gift's hand-over.
+  std::vector<TFinItem*> handed;
+  if (handOver) {
+    if (BuySell && BuySell != this) handed.push_back(BuySell);
+    for (TFinItem* c : Children) {
+      if (c->oEntry && (c->oEntry->fHint == "Operating expenses" || c->oEntry->fHint == "Property taxes"))
+        handed.push_back(c);
+      if (EdIs(c, icl::TMortgage))
+        if (const auto& exp = OwnedServices().MortgageExpense)
+          if (TFinItem* e = exp(c)) handed.push_back(e);
+    }
+    for (TFinItem* c : handed) c->FUseParentOwners = true;
+  }
+  // The flags of the hand-over go back to what each child keeps of its own.
+  struct Restore {
+    std::vector<TFinItem*>& items;
+    ~Restore() {
+      for (TFinItem* c : items) c->FUseParentOwners = StrToIntDef(c->SpecProps().Values("UPO"), 0) != 0;
+    }
+  } restore{handed};
   if (ForcedChild && ForcedChild == Ownership) changed = true;
   if (!changed && !ForcedChild) return false;
   lSpecProps->SetValue("OWNERS", text);
   if (!HasPays(Ownership)) return false;
   const TPay* first = Ownership->Pays()->Get(0);
+  auto takesOwners = [&](TFinItem* c) {
+    if (c == Ownership) return false;
+    if (c == BuySell && buySellText != oldText && !handOver) return false;
+    return changed || c == ForcedChild;
+  };
+  auto hand = [&](TFinItem* c) {
+    if (!c->Pays()) return;
+    for (TPay* p : *c->Pays()) {
+      const TPay* own = Ownership->PayByYear(p->Year());
+      if (!own) own = p->Year() < first->Year() ? first : Ownership->Pays()->Get(Ownership->Pays()->Count() - 1);
+      p->TSharesList::Clear();
+      p->CopySharesFrom(own);
+    }
+  };
   std::function<void(TFinItem*)> walk = [&](TFinItem* item) {
     for (TFinItem* c : item->Children) {
-      if (c == Ownership) continue;
-      if (c->FUseParentOwners && c->Pays() && (changed || c == ForcedChild))
-        for (TPay* p : *c->Pays()) {
-          const TPay* own = Ownership->PayByYear(p->Year());
-          if (!own) own = first;
-          p->TSharesList::Clear();
-          p->CopySharesFrom(own);
-        }
+      if (c->FUseParentOwners && takesOwners(c)) hand(c);
+      if (c->Ownership && c->Ownership->FUseParentOwners && takesOwners(c->Ownership)) hand(c->Ownership);
+      // After a gift a loan's expenses follow the owners too.
+      if (giftSeen && EdIs(c, icl::TMortgage))
+        if (const auto& exp = OwnedServices().MortgageExpense)
+          if (TFinItem* e = exp(c); e && e->FUseParentOwners && takesOwners(e)) hand(e);
       if (EdType(c, 0) || EdIs(c, icl::TAssetHeader)) walk(c);
     }
   };
   walk(this);
   for (TFinItem* c : Children) {
     if (c == Ownership || c == BuySell || !c->Ownership || !c->Ownership->FUseParentOwners) continue;
+    if (!changed && c->Ownership != ForcedChild) continue;
     if (auto* a = ItemAs<TAsset>(c)) {
       a->OwnersToChildren(nullptr);
       a->ApplyRate();
+    } else if (EdIs(c, icl::TFinanced)) {
+      for (TFinItem* m : c->Children)
+        if (EdIs(m, icl::TMortgage))
+          if (const auto& f = OwnedServices().MortgageCalcAll) f(m);
     }
   }
   // Whether any child took owners is not reported: the children project themselves.

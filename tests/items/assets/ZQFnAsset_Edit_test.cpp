@@ -167,3 +167,36 @@ TEST(AssetEditing, ANewAssetOfAWindingUpCorporationIsSoldInTheWindUpYear) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetEditing, AGiftHandsThePropertyTaxesToTheReceiverForOnePass) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2024, 2035, 300000, {{f.Paul, 100}});
+  for (int y = 2024; y <= 2035; ++y) f.AddPay(a->PropertyTaxes, y, 1000, {{f.Paul, 100}});
+  a->PropertyTaxes->FUseParentOwners = false;
+  TBenef gift;
+  gift.DspType = DSPGIVE;
+  gift.DspParty = f.Kid;
+  gift.SetDspDate(EncodeDate(2030, 6, 30));
+  a->EncodeDisp(&gift, -1, 0);
+  for (int y = 2030; y <= 2035; ++y) {
+    TPay* p = a->Ownership->PayByYear(y);
+    p->TSharesList::Clear();
+    p->AddShare(f.Kid, 100);
+  }
+  a->OwnersToChildren(a->BuySell);
+  EXPECT_DOUBLE_EQ(a->PropertyTaxes->PayByYear(2031)->ShareVal(f.Kid->ID), 100);
+  EXPECT_DOUBLE_EQ(a->PropertyTaxes->PayByYear(2028)->ShareVal(f.Paul->ID), 100);
+  EXPECT_FALSE(a->PropertyTaxes->FUseParentOwners);
+  EXPECT_EQ(a->SpecProps().Values("DATEFROMGIVE"), FloatToStrDot(EncodeDate(2030, 6, 30)));
+  // The same gift seen again hands nothing over.
+  a->PropertyTaxes->PayByYear(2031)->TSharesList::Clear();
+  a->OwnersToChildren(a->BuySell);
+  EXPECT_EQ(a->PropertyTaxes->PayByYear(2031)->Count(), 0);
+}
+
+}  // namespace

@@ -57,6 +57,17 @@ TEST(DepreciatingPart, TheUsersPoolAboveTheComputedOneRaisesTheCapitalCost) {
   EXPECT_DOUBLE_EQ(a->CCA->NomValByYear(2024), std::nearbyint((computed + 500) * 0.20));
 }
 
+TEST(AppreciatingPart, ProjectsAsAnAssetFromItsPurchase) {
+  AssetFixture f;
+  auto* land = ItemAs<TAssetAppr>(f.NewAsset(f.Classes.LandPart, 2020, 2040, 100000, {{f.Paul, 100}}));
+  ASSERT_NE(land, nullptr);
+  f.AddPay(land->Rate, 2020, 5);
+  land->ApplyRate();
+  EXPECT_NEAR(land->Ownership->NomValByYear(2024), 100000 * std::pow(1.05, 5), 1e-6);
+  // Its gain is the land's share of the parent's; without a parent all of it.
+  EXPECT_DOUBLE_EQ(land->PercentFromParentCost(), 1.0);
+}
+
 TEST(PreciableParts, TheirShareOfTheParentAndNoWindUpDisposition) {
   AssetFixture f(PROD_RJ);
   TAsset* parent = f.NewAsset(f.Entries.Home, 2020, 2040, 500000, {{f.Corp, 100}});

@@ -331,14 +331,7 @@ void TBaseClassAsset::ProjectBought(bool Corporate, TFinItem* LeaseChild, TFinIt
       basesStarted = true;
       // 14. Dispositions.
       if (Corporate) {
-        if (Y == endYear) {
-          TBenef sale;
-          sale.DspType = DSPSELL;
-          sale.SetDspDate(EncodeDate(Y, 12, 30));
-          sale.DspVal = -1;
-          double price = value;
-          DoDispose(&sale, value, price, &costBases, true);
-        }
+        if (Y == endYear) YearEndSale(pay, value, &costBases);
       } else {
         TBenef disp;
         if (!lSpecProps->Values("DSP").empty()) {

@@ -43,6 +43,28 @@ TEST(ClassAssetProjection, ThePoolLosesTheClassRateAndAnAdditionCountsHalf) {
   EXPECT_EQ(b->SpecProps().Values("PurchasePrice"), "10000");
 }
 
+TEST(ClassAssetProjection, EachOwnerSettlesOnlyHisPartOfThePoolAtTheSale) {
+  AssetFixture f;
+  auto* a = ItemAs<TClassAsset>(f.NewClassAsset(f.Classes.Equipment, 2020, 2024, {{f.Paul, 50}, {f.Mary, 50}}));
+  a->SpecProps().SetValue("Class", "8");
+  a->SpecProps().SetValue("CurVal", "10000");
+  a->SpecProps().SetValue("PurchasePrice", "12000");
+  a->SpecProps().SetValue("SalePriceChanged", "1");
+  a->SpecProps().SetValue("SalePrice", "6000");
+  a->ApplyRate();
+  // The pool of 8,000 left after this year's 2,000 sells for 6,000: a terminal loss of 2,000.
+  const TPay* k = a->CCA->PayByYear(2024);
+  ASSERT_NE(k, nullptr);
+  double total = 0;
+  for (int i = 0; i < k->Count(); ++i) {
+    double cca = 0, rc = 0, cg = 0, tl = 0;
+    TAsset::GetCCAProps(f.Model.get(), k, k->Get(i), cca, rc, cg, tl);
+    total += tl;
+  }
+  EXPECT_DOUBLE_EQ(total, 2000);
+  EXPECT_EQ(a->SpecProps().Values("SalePrice"), "6000");
+}
+
 TEST(ClassAssetProjection, AdditionsOf2022To2027AreExpensedWithinOneLimitForAllThoseYears) {
   AssetFixture f;
   TClassAsset* a = NewClass(f, f.Classes.Equipment, 2025, 2030, "8");

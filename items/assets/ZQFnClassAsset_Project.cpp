@@ -137,10 +137,13 @@ void TBaseClassAsset::ProjectBought(bool Corporate, TFinItem* LeaseChild, TFinIt
       startYear = adds->Pays()->Get(0)->Year();
   }
   double purchasePrice = Rounded(StrToFloatDefDot(lSpecProps->Values("PurchasePrice"), 0));
+  // The year whose addition is the purchase price itself, so that it counts once in the cost.
+  std::int32_t priceYear = 0;
   if (!Corporate && HasPays(adds) && adds->Pays()->Get(0)->Year() == startYear) {
     TPay* first = adds->Pays()->Get(0);
     if (lSpecProps->Values("PurchasePriceChanged") != "1") {
       purchasePrice = Rounded(first->NomVal());
+      priceYear = first->Year();
       lSpecProps->SetValue("PurchasePrice", FloatToStrDot(purchasePrice));
     } else {
       // The user's price becomes the purchase; the year's addition carries it into the cost.
@@ -315,7 +318,8 @@ void TBaseClassAsset::ProjectBought(bool Corporate, TFinItem* LeaseChild, TFinIt
         ucc = ucc + P - allowance;
         lSpecProps->SetValue("TRANSUCCVAL", FloatToStrDot(ucc));
       }
-      cost += A;
+      // The current year's cost is the purchase price, which already holds the purchase itself.
+      if (!(Y == curFin && curUCC > 0 && Y == priceYear && !Corporate)) cost += A;
       // 13. The owners' cost bases, each with its part of the pool.
       for (int i = 0; i < pay->Count(); ++i) {
         TParty* party = pay->Get(i)->Party;

@@ -65,6 +65,27 @@ TEST(ClassAssetProjection, EachOwnerSettlesOnlyHisPartOfThePoolAtTheSale) {
   EXPECT_EQ(a->SpecProps().Values("SalePrice"), "6000");
 }
 
+TEST(ClassAssetProjection, APurchaseOfThisYearCountsOnceInTheCost) {
+  AssetFixture f;
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed);
+    TClassAsset* a = NewClass(f, f.Classes.Equipment, 2024, 2024, "8");
+    f.AddPay(a->Additions, 2024, 30000, {{f.Paul, 100}});
+    a->SpecProps().SetValue("CurVal", "30000");
+    if (changed) {
+      // The user's price replaces the purchase.
+      a->SpecProps().SetValue("PurchasePriceChanged", "1");
+      a->SpecProps().SetValue("PurchasePrice", "28000");
+    }
+    a->SpecProps().SetValue("SalePriceChanged", "1");
+    a->SpecProps().SetValue("SalePrice", "50000");
+    a->ApplyRate();
+    // Sold at the end of the year for 50,000: the gain is above the cost alone.
+    EXPECT_DOUBLE_EQ(a->CG->NomValByYear(2024), changed ? 22000 : 20000);
+    EXPECT_EQ(a->SpecProps().Values("PurchasePriceChanged"), "");
+  }
+}
+
 TEST(ClassAssetProjection, AdditionsOf2022To2027AreExpensedWithinOneLimitForAllThoseYears) {
   AssetFixture f;
   TClassAsset* a = NewClass(f, f.Classes.Equipment, 2025, 2030, "8");

@@ -260,6 +260,25 @@ TEST(LeaseProjection, AContractFromMarchCoversTenTwelfthsThenWholeYearsThenTwoTw
   EXPECT_LT(capped, a->CCA->NomValByYear(2031));
 }
 
+TEST(LeaseProjection, TheLeaseOfTodayRunsToItsExpiry) {
+  AssetFixture f;
+  TClassAsset* a = NewClass(f, f.Classes.Car, 2022, 2026, "10.1");
+  a->SpecProps().SetValue("BuyLease", "LEASE");
+  a->SpecProps().SetValue("CurVal", "500");
+  a->SpecProps().SetValue("ExpDate", FloatToStrDot(EncodeDate(2026, 6, 30)));
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(a->Lease->NomValByYear(2024), 6000);
+  EXPECT_DOUBLE_EQ(a->Lease->NomValByYear(2025), 6000);
+  EXPECT_DOUBLE_EQ(a->Lease->NomValByYear(2026), 3000);
+  const double d = a->MaxLeaseDeduction(500, 6000, 2024);
+  EXPECT_NEAR(a->CCA->NomValByYear(2025), d, 1e-9);
+  EXPECT_NEAR(a->CCA->NomValByYear(2026), d * 6 / 12, 1e-9);
+  // A yearly cost entered replaces the monthly payment.
+  a->SpecProps().SetValue("CurValNew", "9600");
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(a->Lease->NomValByYear(2025), 9600);
+}
+
 TEST(LeaseProjection, TheDeductionLimitExemptsClasses7_16And56) {
   AssetFixture f;
   TClassAsset* a = NewClass(f, f.Classes.Car, 2030, 2033, "10.1");

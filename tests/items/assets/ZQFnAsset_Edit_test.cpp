@@ -200,3 +200,21 @@ TEST(AssetEditing, AGiftHandsThePropertyTaxesToTheReceiverForOnePass) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetEditing, ANewPriceOnTheBuySellChildIsProjectedAtOnce) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2040, 100000, {{f.Paul, 100}});
+  a->ApplyRate();
+  a->BuySell->SpecProps().SetValue("BUY", "150000");
+  a->AfterChildEdit(a->BuySell);
+  EXPECT_DOUBLE_EQ(a->Value(), 150000);
+  EXPECT_DOUBLE_EQ(a->Ownership->NomValByYear(2030), 150000);
+  EXPECT_EQ(a->SpecProps().Values("OWNERS").empty(), false);
+}
+
+}  // namespace

@@ -36,9 +36,23 @@ double PcFraction(TDateTime From, TDateTime To) {
 // round(x): the nearest whole number, exact halves to the even one.
 double RoundEven(double x) { return std::nearbyint(x); }
 
-// The income that caps a building part's allowance in Year: the building's total income; under a
-// business, the business's net income within its years.
-double BuildingIncomeLimit(TFinItem*, std::int32_t) { ZQ_PENDING("TBldLnd::TotalIncome"); }
+// The income that caps a building part's allowance in Year: the building's taxable income (its
+// child of item class -4); under a business, the business's net income within its years. Has is
+// false when the building has no such child.
+double BuildingIncomeLimit(TFinItem* Building, std::int32_t Year, bool& Has) {
+  Has = false;
+  TFinItem* total = nullptr;
+  for (TFinItem* c : Building->Children)
+    if (c->oEntry && c->oEntry->ItemClassNo == -4) total = c;
+  if (!total) return 0;
+  Has = true;
+  const double limit = total->FullValByYear(Year);
+  TFinItem* business = Building->Parent();
+  if (PcIs(business, icl::TBusiness) && Year >= YearOf(business->dtStart()) && Year <= YearOf(business->dtEnd()) &&
+      (Year < YearOf(business->dtEnd()) || !(limit > 0)))
+    ZQ_PENDING("TBusiness::NetIncome");
+  return limit;
+}
 
 }  // namespace
 
@@ -313,9 +327,12 @@ void TAssetDepr::ApplyRate() {
           allowance *= PcFraction(EncodeDate(Y, 1, 1), EncodeDate(Y, MonthOf(ConversionDate()), 1) - 1);
         // The income of the building caps the allowance.
         if (PcIs(parent, icl::TBldLnd) && parent->SpecProps().Values("INCORP") != "1" && Y >= curFin) {
-          const double limit = BuildingIncomeLimit(parent, Y);
-          allowance = std::min(allowance, std::max(0.0, limit));
-          taxAllowance = std::min(taxAllowance, std::max(0.0, limit));
+          bool has = false;
+          const double limit = BuildingIncomeLimit(parent, Y, has);
+          if (has) {
+            allowance = std::min(allowance, std::max(0.0, limit));
+            taxAllowance = std::min(taxAllowance, std::max(0.0, limit));
+          }
         }
         // 6.9 Growth of the value.
         const double f1 = Y == startYear ? firstFrac : Y == endYear ? lastFrac : 1;

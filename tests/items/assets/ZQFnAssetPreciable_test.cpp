@@ -33,6 +33,44 @@ TEST(DepreciatingPart, TheFirstYearAllowanceTakesTheClassFactorAndTheMonthsOwned
   EXPECT_DOUBLE_EQ(a->Book->NomValByYear(2030), 10000);
 }
 
+TEST(DepreciatingPart, ARentalBuildingsIncomeCapsTheAllowanceNeverBelowZero) {
+  AssetFixture f;
+  // A rental property (row 24) with its taxable income child (class -4).
+  TEntry* rental = f.AddEntry(9001, 24, 2);
+  TEntry* income = f.AddEntry(9002, -4, 2, FP_ALL, rental);
+  TFinItem* building = f.NewItem(rental);
+  building->SetdtStart(EncodeDate(2020, 1, 1));
+  building->SetdtEnd(EncodeDate(2040, 12, 31));
+  TFinItem* total = f.NewItem(income, building);
+  f.AddPay(total, 2025, 100);
+  f.AddPay(total, 2026, -500);
+  f.AddPay(total, 2027, 1e6);
+  TFinItem* item = f.NewItem(f.Classes.BuildingPart, building);
+  item->SetdtStart(EncodeDate(2020, 1, 1));
+  item->SetdtEnd(EncodeDate(2040, 12, 31));
+  for (const auto& c : f.Classes.BuildingPart->Children) {
+    TFinItem* ch = f.NewItem(c.get(), item);
+    ch->SetdtStart(item->dtStart());
+    ch->SetdtEnd(item->dtEnd());
+  }
+  auto* a = ItemAs<TAssetDepr>(item);
+  a->DecodeSpecProps();
+  a->AfterLoaded();
+  for (int y = 2020; y <= 2040; ++y) f.AddPay(a->Ownership, y, 0, {{f.Paul, 100}});
+  a->BuySell->SpecProps().SetValue("BUY", "100000");
+  a->SpecProps().SetValue("Class", "1");
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(a->CCA->NomValByYear(2025), 100);
+  EXPECT_DOUBLE_EQ(a->CCA->NomValByYear(2026), 0);
+  EXPECT_GT(a->CCA->NomValByYear(2027), 100);
+  // Before the current year the income does not cap it.
+  EXPECT_GT(a->CCA->NomValByYear(2022), 100);
+  // A building incorporated into a business is not capped.
+  building->SpecProps().SetValue("INCORP", "1");
+  a->ApplyRate();
+  EXPECT_GT(a->CCA->NomValByYear(2025), 100);
+}
+
 TEST(DepreciatingPart, AFurnishingPartWithoutRatePaysLosesTheClassRateEachYear) {
   AssetFixture f;
   for (const char* name : {"Office furnishing", "Office"}) {

@@ -129,7 +129,8 @@ void TAsset::AfterChildEdit(TFinItem* FinItem) {
   if (FinItem && FinItem == Ownership) {
     Ownership->SpecProps().SetValue("UNTILLCHANGED_OWN", "");
     Ownership->SpecProps().SetValue("UNTILLCHANGED_BUYSELLOWN", "");
-    ShiftDate(fdtStart, NewEndDateAfterEdit(), nullptr, false);
+    const TDateTime end = NewEndDateAfterEdit();
+    ShiftDate(fdtStart, end != 0 ? end : fdtEnd, nullptr, false);  // no owner with a date: the end stays
     if (HasPays(Ownership) && ItemOwners && ItemOwners->Count() > 0) {
       // A joint-tenancy year left with one payer while every owner lives is no longer joint.
       for (TPay* p : *Ownership->Pays()) {
@@ -149,7 +150,9 @@ void TAsset::AfterChildEdit(TFinItem* FinItem) {
     BuySell->SpecProps().SetValue("UNTILLCHANGED_BUYSELLOWN", "");
     TDateTime end = NewEndDateAfterEdit();
     if (md && md->DoingSwitchCurrentYear.Act) end = BuySell->dtEnd();
-    BuySell->ShiftDate(BuySell->dtStart(), end, nullptr, false);
+    if (end == 0) end = fdtEnd;
+    // A buy-sell child without a start of its own takes the asset's.
+    BuySell->ShiftDate(BuySell->dtStart() != 0 ? BuySell->dtStart() : fdtStart, end, nullptr, false);
     fValue = StrToFloatDefDot(BuySell->SpecProps().Values("BUY"), fValue);
     if (BuySell->dtStart() != fdtStart || BuySell->dtEnd() != fdtEnd)
       ShiftDate(BuySell->dtStart(), BuySell->dtEnd(), BuySell, false);
@@ -271,7 +274,11 @@ bool TAsset::FinishEdit() {
         }
       }
   }
-  SaveOwnership(nullptr);
+  // The owners are saved from the ownership child; the owners held so far stand in for an asset
+  // without pays to take them from.
+  TSharesList held;
+  if (ItemOwners) held.CopySharesFrom(ItemOwners.get());
+  SaveOwnership(&held);
   return r;
 }
 

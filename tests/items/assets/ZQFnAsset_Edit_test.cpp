@@ -218,3 +218,28 @@ TEST(AssetEditing, ANewPriceOnTheBuySellChildIsProjectedAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetEditing, WhatNothingReplacesStays) {
+  AssetFixture f;
+  // A buy-sell child without dates of its own: the asset keeps its start.
+  TAsset* a = f.NewAsset(f.Entries.PersProp, 2015, 2040, 1000, {{f.Paul, 100}});
+  a->BuySell->SetdtStart(0);
+  a->AfterChildEdit(a->BuySell);
+  EXPECT_EQ(a->dtStart(), EncodeDate(2015, 1, 1));
+  EXPECT_EQ(a->BuySell->dtStart(), EncodeDate(2015, 1, 1));
+  // An asset without an ownership child keeps its owners when an edit ends.
+  TFinItem* bare = f.NewItem(f.Entries.PersProp);
+  bare->ItemOwners = std::make_unique<TSharesList>();
+  bare->ItemOwners->AddShare(f.Mary, 2);
+  bare->FinishEdit();
+  ASSERT_NE(bare->ItemOwners, nullptr);
+  ASSERT_EQ(bare->ItemOwners->Count(), 1);
+  EXPECT_EQ(bare->ItemOwners->Get(0)->Party, f.Mary);
+}
+
+}  // namespace

@@ -19,7 +19,7 @@ public:
   void AdjustCostBaseForLoCCapitalizeInterests(TPay* PayOwn, TSharesList* CostBase) override;
 
 protected:
-  // The parent's spec as a number, 0 without a parent.
+  // The parent's setting as a number, 0 without a parent.
   double ParentSpec(const char* Key) const;
 };
 

@@ -1,5 +1,7 @@
-// Fuzz target of the item families' settings texts: the first byte of the input picks one case of
-// the families' table, the rest is the text that case reads (see fuzz/families/FamilyFuzz.h).
+// Fuzz target of the item families' settings texts: every case of the families' table reads the
+// input's text, each in a plan of its own (see fuzz/families/FamilyFuzz.h). The first byte of an
+// input only tells which case it was made for, so that a case added later cannot send a saved
+// input to another case unread.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,9 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ProdConsts[PROD_KX].NAME.empty() && !library) library = std::make_unique<LibraryInit>(ProgramUnits());
   const auto& cases = zqfuzz::Cases();
   if (size == 0 || cases.empty()) return 0;
-  const auto& c = cases[data[0] % cases.size()];
-  zqtest::PlanFixture f(PROD_KX);
-  f.AddFullModel();
-  c.Run(f, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  for (const auto& c : cases) {
+    zqtest::PlanFixture f(PROD_KX);
+    f.AddFullModel();
+    c.Run(f, text);
+  }
   return 0;
 }

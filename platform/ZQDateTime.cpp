@@ -1,5 +1,6 @@
 #include "platform/ZQDateTime.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ZQException.h"
@@ -57,6 +58,11 @@ TDateTime EncodeDate(int year, int month, int day) {
 }
 
 void DecodeDate(TDateTime date, int& year, int& month, int& day) {
+  // A date outside 1 January 1 to 31 December 9999 (or no number at all, as a damaged setting may
+  // give) decodes as the nearest end of that range.
+  constexpr TDateTime kFirst = -693593, kLast = 2958465;
+  if (!(date >= kFirst)) date = kFirst;
+  if (date > kLast) date = kLast;
   CivilFromDays(static_cast<std::int64_t>(std::trunc(date)) + kEpochOffset, year, month, day);
 }
 
@@ -109,6 +115,8 @@ TDateTime IncMonth(TDateTime date, int months) {
   int y, m, d;
   DecodeDate(date, y, m, d);
   std::int64_t total = std::int64_t(y) * 12 + (m - 1) + months;
+  // A result outside the calendar (years 1 to 9999) stops at its end, as DecodeDate does.
+  total = std::clamp<std::int64_t>(total, 12, 9999 * 12 + 11);
   int ny = int(total >= 0 ? total / 12 : (total - 11) / 12);
   int nm = int(total - std::int64_t(ny) * 12) + 1;
   int nd = d;

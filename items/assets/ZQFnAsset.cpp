@@ -212,8 +212,10 @@ void TAsset::AfterNewCreated(TSharesList* slOwners) {
     WindUpAction = DSPSELL;
     auto* corp = dynamic_cast<TCorporation*>(first);
     if (corp && !dynamic_cast<TTrust*>(corp) && corp->WindUp &&
-        lSpecProps->Values("TransferredFromKX") != "1")
+        lSpecProps->Values("TransferredFromKX") != "1") {
       WindUpActionDate = EncodeDate(corp->WindUpYear(), 12, 31);
+      SetWindUpActionBenef(0, corp->WindUpYear(), corp->WindUpMethod, false);
+    }
   }
   if (prod == PROD_GQ && AllocatedToSettlor() && first) {
     auto* trust = dynamic_cast<TTrust*>(first);

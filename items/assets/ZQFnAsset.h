@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl_Lists.h"
 #include "items/core/ZQFnOwned.h"
@@ -104,6 +105,19 @@ public:
   // After the financed item's payers, dates the mortgage's interest deduction by the asset's
   // principal-residence period and switches its vehicle business-use account.
   void SetMortgagePays(TMortgage* Mortgage) override;
+  // ---- editing reactions (ZQFnAsset_Edit.cpp) ----
+  void AfterChildEdit(TFinItem* FinItem) override;
+  void AfterChildDelete(TFinItem* FinItem) override;
+  void AfterIncludeExclude() override;
+  void BeforeDelete() override;
+  bool FinishEdit() override;
+  using TFinanced::ShiftDate;
+  void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
+  TDateTime MaxDtEnd() override;
+  bool CreateChildDefPays(TFinItem* Child, std::int32_t FirstYear) override;
+  bool OwnersToChildren(TFinItem* ForcedChild) override;
+  TFinItem* FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
+                                   TFinItem*& FinItemToShow) override;
 
   // ---- own virtual operations, in slot order ----
   virtual bool LoCCapitalizedInterestsAddedToACB() const;
@@ -125,6 +139,14 @@ public:
   virtual void GetOwnedByWillOrTransferDateAndValue(std::int32_t PartyID, TDateTime& StartDate,
                                                     double& StartValue);
   virtual void SetACB(TPay* PayOwn, TSharesList* CostBases, const std::string& sConvBC);
+  // Saves the user's dispositions before the strategies force sales.
+  virtual void BeforeSellAsset();
+  // A sale on 31 December of SellYear unless a disposition dated in or before it is in force.
+  virtual void SellAsset(std::int32_t SellYear);
+  // The disposition a corporation's wind-up imposes, written or removed.
+  virtual void SetWindUpActionBenef(std::int32_t OldWindUpYear, std::int32_t NewWindUpYear,
+                                    TWindUpMethod WindUpMethod, bool ReCalc);
+  virtual void DeleteWindUpActionBenef(std::int32_t WindUpYear);
   virtual void AdjustWindUpAction();
   // One payer's figures from a capital cost allowance pay.
   static void GetCCAProps(TModelData* md, const TPay* Pay, const TPayer* Payer, double& aCCA,
@@ -142,6 +164,16 @@ public:
   void SetDefaultGQDistribution(TParticipant* Owner);
   // The converted rental item; none until conversions exist.
   TFinItem* GetConvertedRental() const { return nullptr; }
+
+  // ---- editing helpers ----
+  // Points each loan child at the reverse mortgage that pays it off.
+  void ReactToRevMortgage();
+  // The end date after an edit of a child: the latest possible end, moved by the dispositions.
+  TDateTime NewEndDateAfterEdit();
+  // Every descendant (depth first, once) whose accounts hold one of the codes of Acc.
+  void FindChildrenWithAcc(TFinItemList& lst, const std::vector<std::string>& Acc);
+  // Redistributes the pays of the asset's expense items from the old active beneficiaries.
+  void ApplyNewExpensesPayers(TBenefList* lBenefsActOld);
 
   // ---- capital-gain accounts, deemed disposition and US estate ----
   std::string GetCGAccount(const std::string& aDefCGAccount);

@@ -3,6 +3,7 @@
 // the receiving items that a transfer to a corporation or a gift of a business building creates.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "foundation/QvUtils.h"
@@ -724,21 +725,39 @@ void TAsset::InitTransItem(TBenef* Benef) {
   for (TFinItem* src : sources) {
     TFinItem* existing = nullptr;
     for (TFinItem* c : to->Children)
-      if (c->Entry() == src->Entry()) existing = c;
+      if (c->Entry() && src->Entry() && c->Entry()->EntryID == src->Entry()->EntryID) existing = c;
     if (!existing) continue;
-    // The receiving child takes the source child's pays, paid by the receiving item's owners.
-    existing->ClearPays();
-    existing->SetValue(src->Value());
-    const TSharesList* owners = TFinItem::FindItemOwners(to);
-    if (src->Pays())
-      for (const TPay* p : *src->Pays()) {
-        auto c = p->Clone();
-        if (owners && owners->Count() > 0) {
-          c->TSharesList::Clear();
-          c->CopySharesFrom(owners);
+    // The receiving item's child is replaced by a copy of the source's, under the old identity.
+    std::unique_ptr<TFinItem> clone = src->Clone(to->md, false);
+    clone->FItemID = existing->FItemID;
+    clone->FUID = existing->FUID;
+    if (clone->lPays) clone->lPays->ItemID = existing->FItemID;
+    const int pos = to->Children.IndexOf(existing);
+    std::unique_ptr<TFinItem> old = to->ExtractChild(existing);
+    TFinItem* c = to->AdoptChild(std::move(clone));
+    if (pos >= 0) to->Children.Move(to->Children.IndexOf(c), pos);
+    old.reset();
+    src->InitFinYearEnd();
+    c->InitFinYearEnd();
+    // The years move from the source's fiscal calendar into the receiver's.
+    const std::int32_t shift = YearOf(c->ToFinDate(src->FromFinDate(EncodeDate(2000, 12, 31)))) - 2000;
+    std::function<void(TFinItem*)> refit = [&](TFinItem* item) {
+      if (item->Pays()) {
+        std::vector<TPay*> pays(item->Pays()->begin(), item->Pays()->end());
+        if (shift > 0) std::reverse(pays.begin(), pays.end());
+        const TSharesList* owners = TFinItem::FindItemOwners(item);
+        for (TPay* p : pays) {
+          if (shift != 0) p->SetYear(p->Year() + shift);
+          if (owners && owners->Count() > 0) {
+            p->TSharesList::Clear();
+            p->CopySharesFrom(owners);
+            p->Validate(-1, 2);
+          }
         }
-        existing->AddPay(std::move(c));
       }
+      for (TFinItem* k : item->Children) refit(k);
+    };
+    refit(c);
   }
   to->AfterLoaded();
 }

@@ -5,6 +5,9 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/assets/ZQFnAssetPreciable.h"
+#include "items/assets/ZQFnClassAsset.h"
+#include "items/assets/ZQFnECP.h"
 #include "items/plans/ZQFnPortfolio.h"
 
 namespace zq {
@@ -17,7 +20,7 @@ namespace {
 constexpr TItemClassInfo kClasses[] = {
   {"TFinItem", -1, &NewItem<TFinItem>, true},  // 
   {"TAsset", icl::TFinanced, &NewItem<TAsset>, true},  // 
-  {"TClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TClassAsset", icl::TBaseClassAsset, &NewItem<TClassAsset>, true},  // 
   {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
   {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TPortfolio>, true},  // 
   {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
@@ -32,8 +35,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEligCap", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TFranch", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TEligCap", icl::TClassAsset, &NewItem<TEligCap>, true},  // 
+  {"TFranch", icl::TClassAsset, &NewItem<TFranch>, true},  // 
   {"TLineOfCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBankAccount", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -86,8 +89,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
+  {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAssetDepr>, true},  // 
   {"TAdoptExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCNIL", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -95,9 +98,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TRJEligCap", icl::TEligCap, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TRJFranch", icl::TRJClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TRJClassAsset>, true},  // 
+  {"TRJEligCap", icl::TEligCap, &NewItem<TRJEligCap>, true},  // 
+  {"TRJFranch", icl::TRJClassAsset, &NewItem<TRJFranch>, true},  // 
   {"TCCShares", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -245,8 +248,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TBaseClassAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TAssetPreciable", icl::TAsset, &NewItem<TAssetPreciable>, true},  // 
+  {"TBaseClassAsset", icl::TAsset, &NewItem<TBaseClassAsset>, true},  // 
   {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceDeductible", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced

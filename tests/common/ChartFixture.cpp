@@ -486,4 +486,74 @@ void AddLoanEntries(zq::TEntries& Chart) {
   }
 }
 
+// ---- capital assets: depreciable class assets, parts, eligible capital, franchises ----
+
+FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart) {
+  auto& types = Chart.lEntryTypes;
+  auto type = [&](std::uint8_t id) -> zq::TEntryType* {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2)) return types.Get(i);
+    return nullptr;
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, const char* name) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(0);
+    e->I_T = 5;
+    e->fName = name;
+    e->fHint = name;
+    zq::TEntry* raw = e.get();
+    if (parent)
+      parent->AddChild(std::move(e));
+    else
+      Chart.lEntries.Add(std::move(e));
+    auto& byID = Chart.lEntriesByID;
+    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
+                raw);
+    return raw;
+  };
+  struct Child {
+    std::int32_t ID;
+    std::uint8_t Type;
+    const char* Name;
+    const char* Accounts;
+    std::int32_t ClassNo;
+  };
+  static const Child kChildren[] = {
+      {1, 8, "Ownership", "", 0},     {2, 9, "Buy sell", "", 0},      {3, 10, "Rate", "", 0},
+      {4, 0, "A", "", 0},             {5, 0, "D", "", 0},             {6, 0, "CCA", "", 0},
+      {7, 0, "S", "I1_SELL", 0},      {8, 0, "CG", "TI_CG,TI_CGL", 0}, {9, 0, "Estimated sale", "SLEST", 0},
+      {10, 0, "EstCG", "TI_CG", 0},   {11, 0, "BOOK", "", 0},         {12, 0, "ACB", "", 0},
+      {13, 0, "L", "", 0},            {14, 0, "Luxury tax", "", 0},   {15, 0, "SpendCashS", "", 0},
+      {16, 0, "CCACG", "", 0},        {17, 47, "Beneficiaries", "", 0}, {18, 0, "Current pay", "", -10},
+  };
+  auto asset = [&](std::int32_t id, std::int32_t row, const char* name, bool withRate, bool vehicle) {
+    zq::TEntry* e = add(id, row, nullptr, name);
+    if (vehicle) {
+      e->Groups.Include(zq::EGRP_VEHICLE);
+      e->SpecProps.Add("Threshold=100000");
+    }
+    for (const Child& c : kChildren) {
+      if (c.ID == 3 && !withRate) continue;
+      zq::TEntry* ch = add(id * 1000 + c.ID, c.ClassNo, e, c.Name);
+      if (c.Type) ch->EntryType = type(c.Type);
+      ch->Accounts = c.Accounts;
+    }
+    return e;
+  };
+  FxClassAssetChart r;
+  r.Equipment = asset(101, 2, "Equipment", false, false);
+  r.Car = asset(102, 2, "Car", false, true);
+  r.LandPart = asset(103, 71, "Land part", true, false);
+  r.BuildingPart = asset(104, 72, "Building part", false, false);
+  r.Goodwill = asset(105, 17, "Goodwill", false, false);
+  r.Franchise = asset(106, 18, "Franchise", false, false);
+  r.CorpEquipment = asset(107, 81, "Corporate equipment", false, false);
+  r.CorpCar = asset(108, 81, "Corporate car", false, true);
+  r.CorpGoodwill = asset(109, 82, "Corporate goodwill", false, false);
+  r.CorpFranchise = asset(110, 83, "Corporate franchise", false, false);
+  return r;
+}
 }  // namespace zqtest

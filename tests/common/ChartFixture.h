@@ -162,5 +162,30 @@ enum Role : std::int32_t {
 };
 }  // namespace loans
 void AddLoanEntries(zq::TEntries& Chart);
+// The depreciable class assets, their building parts, eligible capital and franchises, added to a
+// chart that already holds the asset entries (AddAssetEntries): each with the children its roles
+// bind to: ownership, buy-sell, rate, "A" additions and "D" disposals (by entry name), "CCA",
+// "S" sale, "CG" gain, estimated sale (SLEST), "BOOK", "ACB", "L" lease, "Luxury tax",
+// "SpendCashS", "CCACG", the beneficiaries (type 47) and a current-payment child (class -10).
+//   101 Equipment (row 2)            102 Car (row 2, EGRP_VEHICLE, "Threshold" 100000)
+//   103 Land part (row 71)           104 Building part (row 72)
+//   105 Goodwill (row 17)            106 Franchise (row 18)
+//   107 Corporate equipment (row 81) 108 Corporate car (row 81, EGRP_VEHICLE)
+//   109 Corporate goodwill (row 82)  110 Corporate franchise (row 83)
+// The rate child is left out of the class assets (101, 102, 107, 108, 105, 106, 109, 110): a class
+// asset with a rate child follows a market rate.
+struct FxClassAssetChart {
+  zq::TEntry* Equipment = nullptr;
+  zq::TEntry* Car = nullptr;
+  zq::TEntry* LandPart = nullptr;
+  zq::TEntry* BuildingPart = nullptr;
+  zq::TEntry* Goodwill = nullptr;
+  zq::TEntry* Franchise = nullptr;
+  zq::TEntry* CorpEquipment = nullptr;
+  zq::TEntry* CorpCar = nullptr;
+  zq::TEntry* CorpGoodwill = nullptr;
+  zq::TEntry* CorpFranchise = nullptr;
+};
+FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/ZQException.h"
 
 TEST(DateTime, DayNumbers) {
@@ -23,6 +25,20 @@ TEST(DateTime, DayNumbers) {
   }
   EXPECT_THROW(zq::EncodeDate(2023, 2, 29), zq::EConvertError);
   EXPECT_THROW(zq::EncodeDate(2023, 13, 1), zq::EConvertError);
+}
+
+TEST(DateTime, DatesOutsideTheCalendarDecodeAsItsEnds) {
+  // A damaged setting may hold any number: it decodes within years 1 to 9999.
+  for (double day : {1e300, 2958466.0, std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(day);
+    EXPECT_EQ(zq::YearOf(day), 9999);
+  }
+  for (double day : {-1e300, -693594.0, std::numeric_limits<double>::quiet_NaN()}) {
+    SCOPED_TRACE(day);
+    EXPECT_EQ(zq::YearOf(day), 1);
+  }
+  EXPECT_EQ(zq::IncMonth(zq::EncodeDate(2024, 3, 31), 1000000000), zq::EncodeDate(9999, 12, 31));
+  EXPECT_EQ(zq::IncMonth(zq::EncodeDate(2024, 3, 15), -1000000000), zq::EncodeDate(1, 1, 15));
 }
 
 TEST(DateTime, IncMonthClampsTheDay) {

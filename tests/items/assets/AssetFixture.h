@@ -14,6 +14,7 @@ struct AssetFixture : PlanFixture {
   using Owners = std::initializer_list<std::pair<zq::TParty*, double>>;
   explicit AssetFixture(zq::TProduct product = zq::PROD_KX) : PlanFixture(product) {
     Entries = AddAssetEntries(*Chart);
+    Classes = AddClassAssetEntries(*Chart);
   }
 
   // An asset of the entry with one child per role entry, bought for Price at the start of
@@ -38,7 +39,27 @@ struct AssetFixture : PlanFixture {
     return a;
   }
 
+  // A class asset (or part, eligible capital, franchise) of the entry with one child per role
+  // entry, held from the start of StartYear to the end of EndYear, with one ownership pay in
+  // StartYear and the additions child over the item's dates; bound.
+  zq::TAsset* NewClassAsset(zq::TEntry* Entry, int StartYear, int EndYear, Owners owners) {
+    zq::TFinItem* item = NewItem(Entry);
+    item->SetdtStart(zq::EncodeDate(StartYear, 1, 1));
+    item->SetdtEnd(zq::EncodeDate(EndYear, 12, 31));
+    for (const auto& c : Entry->Children) {
+      zq::TFinItem* ch = NewItem(c.get(), item);
+      ch->SetdtStart(item->dtStart());
+      ch->SetdtEnd(item->dtEnd());
+    }
+    auto* a = zq::ItemAs<zq::TAsset>(item);
+    a->DecodeSpecProps();
+    a->AfterLoaded();
+    AddPay(a->Ownership, StartYear, 0, owners);
+    return a;
+  }
+
   FxAssetChart Entries;
+  FxClassAssetChart Classes;
 };
 
 }  // namespace zqtest

@@ -212,3 +212,52 @@ TEST(AssetAtDeath, EachBeneficiaryShareHasItsOwnGainAfterAConversionWithoutItsYe
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+TEST(AssetTransferItem, TheReceiverTakesCopiesOfTheRateChildMovedIntoItsFiscalYears) {
+  for (int endMonth : {12, 6}) {
+    SCOPED_TRACE(endMonth);
+    AssetFixture f(PROD_RJ);
+    f.Corp->fFinYearEndMonth = static_cast<std::uint8_t>(endMonth);
+    f.Corp->fFinYearEndDay = endMonth == 12 ? 31 : 30;
+    TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2040, 300000, {{f.Paul, 100}});
+    f.AddPay(a->Rate, 2020, 3, {{f.Paul, 100}});
+    f.AddPay(a->Rate, 2025, 4, {{f.Paul, 100}});
+    TBenef to;
+    to.DspType = DSPTRANSCORP;
+    to.DspParty = f.Corp;
+    to.SetDspDate(EncodeDate(2030, 6, 30));
+    a->AddDelTransItem(&to, nullptr);
+    auto* r = ItemAs<TAsset>(f.Model->FindByID(to.DspItemID, true));
+    ASSERT_NE(r, nullptr);
+    // The receiver's own rate child, with a pay of its own, gives way to a copy of the source's.
+    TFinItem* own = f.NewItem(a->Rate->Entry(), r);
+    f.AddPay(own, 2020, 9);
+    const std::int32_t ownID = own->ItemID();
+    r->AfterLoaded();
+    if (!r->ItemOwners) r->ItemOwners = std::make_unique<TSharesList>();
+    if (r->ItemOwners->Count() == 0) r->ItemOwners->AddShare(f.Corp, 2);
+    a->InitTransItem(&to);
+    ASSERT_NE(r->Rate, nullptr);
+    EXPECT_NE(r->Rate, a->Rate);
+    EXPECT_EQ(r->Rate->ItemID(), ownID);
+    EXPECT_EQ(r->Rate->Parent(), r);
+    ASSERT_EQ(r->Rate->Pays()->Count(), 2);
+    // A year ending in June takes the calendar year's end into its next fiscal year.
+    const int shift = endMonth == 12 ? 0 : 1;
+    EXPECT_DOUBLE_EQ(r->Rate->NomValByYear(2020 + shift), 3);
+    EXPECT_DOUBLE_EQ(r->Rate->NomValByYear(2025 + shift), 4);
+    // Paid by the receiver's owner.
+    ASSERT_EQ(r->Rate->Pays()->Get(0)->Count(), 1);
+    EXPECT_EQ(r->Rate->Pays()->Get(0)->Get(0)->Party, f.Corp);
+    EXPECT_DOUBLE_EQ(r->Rate->Pays()->Get(0)->Get(0)->Share, 100);
+    // The source keeps its own.
+    EXPECT_DOUBLE_EQ(a->Rate->NomValByYear(2025), 4);
+  }
+}
+
+}  // namespace

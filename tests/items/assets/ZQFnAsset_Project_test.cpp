@@ -5,6 +5,7 @@
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
+#include "items/loans/ZQFnResidences.h"
 #include "tests/items/assets/AssetFixture.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnPortfolioFees.h"
 
 namespace zq {
 
@@ -81,7 +83,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TMortgage100", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -181,11 +183,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TGQTrustInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TPortfolioBaseShares>, false},  // placeholder: makes TPortfolioBaseShares
+  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
   {"TGQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSpousalMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TStudentMortgage", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGMWPDeposits", icl::TFinItem, &NewItem<TGMWPDeposits>, true},  // 
   {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStudentLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TPortTransIn", icl::TFinItem, &NewItem<TPortTransIn>, true},  // 
@@ -209,7 +211,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TOwned>, false},  // placeholder: makes TOwned
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TOwned>, false},  // placeholder: makes TOwned
-  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
+  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -221,7 +223,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
+  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
   {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -239,7 +241,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
+  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

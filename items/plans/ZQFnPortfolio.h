@@ -401,6 +401,65 @@ public:
   // Forgets the fee deduction aggregated over the accounts of the last calculation.
   void ClearAggrFeeDeduction();
 
+  // ---- yearly values and rates (items/plans/ZQFnPortfolio_Project.cpp) ----
+  // The year's value: TotalValue's pay, else Ownership's; 0 without the pay.
+  double GetValueForYear(std::int32_t Year) const;
+  // The allocation reference of the year's ownership pay; CURHOLD when missing or empty.
+  std::string GetPropsForYear(std::int32_t Year) const;
+  double GetRateForYear(std::int32_t Year) const;
+  // Value in the account's currency from a US-currency part of the reference's holdings.
+  double ConvertValueFromUS(const std::string& Props, double Value) const;
+  // The value left after the management fee charged on itself; FeeTaken the difference.
+  double AdjustValueToManagementFee(std::int32_t Year, double& FeeTaken, double Value);
+  // Steps a value back from YearFrom to YearTo by the yearly net returns.
+  double DefalteValue(std::int32_t YearFrom, std::int32_t YearTo, double Value) const;
+
+  // ---- fee items (items/plans/ZQFnPortfolio_FeeItems.cpp) ----
+  // Every fee child with a positive entry ID recomputes its yearly fees.
+  void CalculateManagementFee();
+  // The first fee child that is not excluded and not an aggregated fee; nil when none.
+  TFinItem* FindManagementFeeChild() const;
+  void FindManagementFeeChildren(TFinItemList& List) const;
+  bool FeeCanBeTaxDeductable() const;
+  double ValueInYearForAggrFee(std::int32_t Year);
+  double GetAggrFeeInYear(std::int32_t Year) const;
+  double GetAggrFeeDeductionInYear(std::int32_t Year) const;
+  void SetAggrFeeInYear(std::int32_t Year, double Value);
+  void SetAggrFeeDeductionInYear(std::int32_t Year, double Value);
+
+  // ---- allocation changes, guaranteed-withdrawal children, paid values
+  //      (items/plans/ZQFnPortfolio_Alloc.cpp) ----
+  std::string GetAllocationStr(std::int32_t Year, std::int32_t FirstYear);
+  void ChangeAllocation(const std::string& ChangeText, double& ChangeValue, double& Gain, double Value);
+  void ApplyBankingAllocation();
+  bool HaveROCReturn() const;
+  static void FindGMWP(TFinItem* Item, TFinItemList& List);
+  void RecalcGMWPs();
+  double GMWPDeposits(std::int32_t Year, std::int32_t PartyID);
+  double GMWPWithdrawal(std::int32_t Year, std::int32_t PartyID);
+  double GMWPGrossIncome(std::int32_t Year, bool Flag);
+  double GMWPMarketValue(std::int32_t Year);
+  double GMWBCurrentValue();
+  void AdjustGMWPDeposits(std::int32_t Year, std::int32_t PartyID, double Value);
+  void SetPaidVal(std::int32_t Year, bool Add, double Value);
+  static void FindAnnuities(TFinItem* Item, TFinItemList& List, bool IncludeFullValue);
+  static void FindALDA(TFinItem* Item, TFinItemList& List);
+
+  // ---- transfers between accounts (items/plans/ZQFnPortfolio_Transfers.cpp) ----
+  void SetTranfterInFromSelfKindEntry(std::int32_t Year, std::int32_t Month, TPortfolio* From, double Amount);
+  double GetTransferIntoEntryValue(std::int32_t Year, bool FirstHalf);
+  double CheckTranfterOutToSelfKindEntry(TPay* TransPay, bool FirstHalf, double MaxValue);
+  // TFSAs: the tax-free savings accounts that may receive from this one.
+  double GetTransferOutEntryValue(std::int32_t Year, bool FirstHalf, TFinItemList* TFSAs, double MaxValue);
+  double GetPossibleTransferOutValue(std::int32_t Year, std::int32_t Month, std::int32_t ReceivingID);
+  void ClearTransOut(std::int32_t Year);
+  // Removes this account's "entryID,itemID" line from every pay of Item; true when one went.
+  bool ClearTransPayVal(TFinItem* Item);
+  double GetTransferOutToTrust(std::int32_t Year, double& Gain, double MaxValue);
+  void SetPaidValuesManualValues(std::int32_t Year);
+  void SetTransferOutToTrustManualValues();
+  void SetWithdrawalsManualValues();
+
   // ---- overrides ----
   double GetAddFees(std::int32_t Year, double Value) override;
   void Assign(const TFinItem* fiSrc) override;

@@ -45,6 +45,16 @@ void GmReadOnly(TFinItem* c, bool On) {
   if (c) c->SpecProps().SetValue("READONLY", On ? "1" : "");
 }
 
+// The successors' record of the ownership child: its first active record, or the first record
+// as written when the active records name no successor.
+TBenef* GmSuccessorRecord(TFinItem* Ownership) {
+  if (!Ownership) return nullptr;
+  if (TBenefList* act = Ownership->BenefsAct(); act && act->Count() > 0 && act->Get(0)->Count() > 0)
+    return act->Get(0);
+  TBenefList* b = Ownership->Benefs();
+  return b && b->Count() > 0 ? b->Get(0) : nullptr;
+}
+
 // Gives the lent children back to the product on every path.
 class TLentChildren {
 public:
@@ -212,9 +222,9 @@ TDateTime TGMWP::MaxDtEnd() const {
   if (!owner) return 0;
   TDateTime end = owner->LifeExp;
   if (!Ownership) return end;
-  TBenefList* benefs = const_cast<TFinItem*>(Ownership)->BenefsAct();
-  if (!benefs || benefs->Count() == 0 || benefs->Get(0)->Count() == 0) return end;
-  const TPayer* first = benefs->Get(0)->Get(0);
+  const TBenef* rec = GmSuccessorRecord(const_cast<TFinItem*>(Ownership));
+  if (!rec || rec->Count() == 0) return end;
+  const TPayer* first = rec->Get(0);
   auto* succ = dynamic_cast<TParticipant*>(first->Party);
   if (!succ || GmType(first->Props) != 1) return end;
   const int y = owner->LifeExpYear();
@@ -297,9 +307,7 @@ void TGMWP::ApplyRate() {
   const bool underPlan = Parent() && Parent()->ItemClass() &&
                          Parent()->ItemClass()->InheritsFrom(ItemClassOf(icl::TRetPlan));
   const std::int32_t lifeYear = owner ? owner->LifeExpYear() : 0;
-  TBenef* succRec = nullptr;
-  if (Ownership)
-    if (TBenefList* b = Ownership->BenefsAct(); b && b->Count() > 0) succRec = b->Get(0);
+  TBenef* succRec = GmSuccessorRecord(Ownership);
   if (Ownership && Ownership->Pays() && MarketValue)
     for (TPay* P : *Ownership->Pays()) {
       const std::int32_t Y = P->Year();
@@ -593,8 +601,8 @@ void TGMWP::Transfer() {
   if (lSpecProps->Values("TC_CH") == "1" || !Ownership || !Ownership->Pays() || Ownership->Pays()->Empty()) return;
   LoadTransItems();
   TPay* P = Ownership->Pays()->Last();
-  TBenefList* benefs = Ownership->BenefsAct();
-  if (!benefs || benefs->Count() == 0) return;
+  const TBenef* rec = GmSuccessorRecord(Ownership);
+  if (!rec) return;
   // Linking a transfer item rewrites the successors and rebuilds the records: work on a copy.
   struct TSucc {
     TParty* Party;
@@ -602,8 +610,8 @@ void TGMWP::Transfer() {
     std::string Props;
   };
   std::vector<TSucc> succs;
-  for (int s = 0; s < benefs->Get(0)->Count(); ++s) {
-    const TPayer* r = benefs->Get(0)->Get(s);
+  for (int s = 0; s < rec->Count(); ++s) {
+    const TPayer* r = rec->Get(s);
     succs.push_back({r->Party, r->Share, r->Props});
   }
   const std::int32_t Y = P->Year();

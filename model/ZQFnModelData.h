@@ -1204,6 +1204,11 @@ public:
   void CalcPrePfBalance();
   // The year of the party's last enabled career-income pay ("I1_CA" items it owns); 0 when none.
   std::int32_t CareerIncEnd(const TParticipant* Party) const;
+  // The income tax of one jurisdiction on an amount (a listed province entry ID gives that
+  // province, any other value the federal tax), with FirstInflYear the first year of inflation;
+  // 0 for an amount not above 0.
+  double EstimateIncTax(std::int32_t FirstInflYear, std::int32_t Year, std::int32_t ProvinceID,
+                        double Amount);
   // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();

@@ -411,6 +411,14 @@ public:
   double ConvertValueFromUS(const std::string& Props, double Value) const;
   // The value left after the management fee charged on itself; FeeTaken the difference.
   double AdjustValueToManagementFee(std::int32_t Year, double& FeeTaken, double Value);
+  // The after-tax value the automatic transfers in and the net cash reach by a year; 0 before
+  // the current calendar year.
+  double GetContribValue(std::int32_t Year);
+  // Out: the rates of the year's allocation reference, in percent.
+  void GetRatesForYear(std::int32_t Year, double& CGR, double& Fees, double& ROC, double& NAV,
+                       double& FDiv, double& Div, double& Int) const;
+  // The value-weighted average total return from the current calendar year on.
+  double GetAllYearsWeightedReturn(std::int32_t PartyID) const;
   // Steps a value back from YearFrom to YearTo by the yearly net returns.
   double DefalteValue(std::int32_t YearFrom, std::int32_t YearTo, double Value) const;
 

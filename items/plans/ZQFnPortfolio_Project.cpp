@@ -8,6 +8,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -227,6 +228,62 @@ double TPortfolio::ConvertValueFromUS(const std::string& Props, double Value) co
   if (rate == 0) return Value;
   const double u = GetAllocRefUSCurrencyPercent(Props) / 100;
   return Value * (u / rate + (1 - u));
+}
+
+void TPortfolio::GetRatesForYear(std::int32_t Year, double& CGR, double& Fees, double& ROC, double& NAV,
+                                 double& FDiv, double& Div, double& Int) const {
+  const std::string ref = GetPropsForYear(Year);
+  GetAllocRefReturns(ref, Int, Div, FDiv, CGR, NAV, ROC, Fees, Year);
+  Fees = GetAllocRefFees(nullptr, ref);
+}
+
+double TPortfolio::GetAllYearsWeightedReturn(std::int32_t PartyID) const {
+  if (!Ownership || !Ownership->Pays()) return 0;
+  double sum = 0, weights = 0;
+  for (const TPay* p : *Ownership->Pays()) {
+    if (p->Year() < YearOf(CurDate)) continue;
+    double part = 0;
+    if (PartyID == -1) {
+      for (int k = 0; k < p->PrincPartyCount(); ++k) part += p->PrincParty(k)->Share;
+    } else {
+      part = p->ShareVal(PartyID);
+    }
+    const double w = p->NomVal() * part / 100;
+    sum += w * GetAllocRefTotalReturn(p->Props().empty() ? CURHOLD : p->Props(), p->Year());
+    weights += w;
+  }
+  return weights > 0 ? sum / weights : sum;
+}
+
+double TPortfolio::GetContribValue(std::int32_t Year) {
+  const std::int32_t cal = YearOf(CurDate);
+  if (Year < cal || !md) return 0;
+  const std::int32_t party = GetPartyId();
+  double value = 0;
+  for (std::int32_t p = cal; p <= Year; ++p) {
+    double cg = 0, fees = 0, roc = 0, nav = 0, fdiv = 0, div = 0, in = 0;
+    GetRatesForYear(p - 1, cg, fees, roc, nav, fdiv, div, in);
+    const TPay* t = TransIn ? TransIn->PayByYear(p) : nullptr;
+    double growth = 0, taxable = 0;
+    if (t) {
+      growth = std::max(0.0, nav - fees);
+    } else {
+      const double r = IsPrimaryAccount() ? nav : cg + in + div + fdiv + nav + roc;
+      growth = std::max(0.0, r - fees);
+      taxable = div * 1.38 + in + fdiv;
+    }
+    if (value > 0) value *= 1 + growth / 100;
+    // The tax of an amount not above 0 is 0.
+    const double income = value * taxable / 100;
+    if (income > 0) {
+      const std::int32_t prov = md->Residences ? md->Residences->Find(party, p, true) : -1;
+      value -= md->EstimateIncTax(cal + 1, p, -1, income);
+      value -= md->EstimateIncTax(cal + 1, p, prov, income);
+    }
+    if (t) value += t->NomVal();
+    value += NetCash->GetVal(p);
+  }
+  return value;
 }
 
 double TPortfolio::DefalteValue(std::int32_t YearFrom, std::int32_t YearTo, double Value) const {

@@ -6,6 +6,7 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 #include "tests/items/plans/AccountTestUtil.h"
 
 namespace {
@@ -135,6 +136,29 @@ TEST_F(Projection, DeflatingAValue) {
   EXPECT_DOUBLE_EQ(a->DefalteValue(2026, 2026, 1000), 1000);
   EXPECT_DOUBLE_EQ(a->DefalteValue(2026, 2025, -50), -50);
   EXPECT_NEAR(a->DefalteValue(2027, 2025, 1000), 1000 * 0.96 * 0.96, 1e-9);
+}
+
+TEST_F(Projection, TheValueTheTransfersInReach) {
+  TPortfolio* a = Account(EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {2023, 2024, 2025}, "5|0||0");
+  fx.AddPay(a->TransIn, 2024, 1000, {{fx.Paul, 100}});
+  fx.AddPay(a->TransIn, 2025, 1000, {{fx.Paul, 100}});
+  a->NetCash->PutVal(2025, 50);
+  EXPECT_DOUBLE_EQ(a->GetContribValue(2023), 0);
+  EXPECT_DOUBLE_EQ(a->GetContribValue(2025), 2050);
+  // A year of taxable returns asks for the tax estimate.
+  a->Ownership->PayByYear(2025)->SetProps("5|0||4");
+  fx.AddPay(a->Ownership, 2026, 0, {{fx.Paul, 100}});
+  EXPECT_THROW(a->GetContribValue(2026), EPending);
+}
+
+TEST_F(Projection, TheValueWeightedReturnOfTheComingYears) {
+  TPortfolio* a = Account(EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {2023, 2024, 2025}, "5|0||4");
+  a->Ownership->PayByYear(2023)->SetNomVal(1e9);  // before this year: not counted
+  a->Ownership->PayByYear(2024)->SetNomVal(1000);
+  a->Ownership->PayByYear(2025)->SetNomVal(3000);
+  a->Ownership->PayByYear(2025)->SetProps("5|0||2");
+  EXPECT_NEAR(a->GetAllYearsWeightedReturn(-1), (1000 * 4 + 3000 * 2) / 4000.0, 1e-9);
+  EXPECT_NEAR(a->GetAllYearsWeightedReturn(fx.Mary->ID), 0, 1e-9) << "no weight: the weighted sum";
 }
 
 }  // namespace

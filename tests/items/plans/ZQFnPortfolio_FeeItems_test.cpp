@@ -123,6 +123,23 @@ TEST_F(FeeItems, SalesTaxIsAddedToTheFeeNotToItsDeductibleCopy) {
   EXPECT_EQ(fee->Accounts(), "");
 }
 
+TEST_F(FeeItems, AValueNetOfTheFeeChargedOnItself) {
+  TPortfolio* a = Account(0, 2025, {{fx.Paul, 100}});
+  auto* fee = ItemAs<TPortfolioFees>(a->FindManagementFeeChild());
+  fee->fdtStart = EncodeDate(2020, 1, 1);
+  fee->fdtEnd = EncodeDate(2040, 12, 31);
+  fee->AddFeesType = PFT_VALPROC;
+  fee->AddFees = 1;
+  double taken = -1;
+  // 1,000 on the whole value, then 990 on what is left, which moves it by less than 300.
+  EXPECT_NEAR(a->AdjustValueToManagementFee(2025, taken, 100000), 99010, 1e-6);
+  EXPECT_NEAR(taken, 990, 1e-6);
+  EXPECT_EQ(fee->PayByYear(2025), nullptr) << "the pay made for the estimate goes";
+  a->DEDUCTFEEFROMACC = true;
+  EXPECT_DOUBLE_EQ(a->AdjustValueToManagementFee(2025, taken, 100000), 100000);
+  EXPECT_DOUBLE_EQ(taken, 0);
+}
+
 TEST_F(FeeItems, DefaultSalesTaxRateByTheOwnersProvinceIndex) {
   struct Case {
     int index;

@@ -411,6 +411,9 @@ public:
   double ConvertValueFromUS(const std::string& Props, double Value) const;
   // The value left after the management fee charged on itself; FeeTaken the difference.
   double AdjustValueToManagementFee(std::int32_t Year, double& FeeTaken, double Value);
+  // Charges what was withdrawn before the statement date to the pools: the government principal
+  // first, then the growth while it is positive, then the contributions; none below 0.
+  static void ChargePastWithdrawals(double Withdrawn, double& Ctb, double& Gov, double& Grw);
   // The after-tax value the automatic transfers in and the net cash reach by a year; 0 before
   // the current calendar year.
   double GetContribValue(std::int32_t Year);

@@ -87,18 +87,7 @@ void TPortfolio::ApplyRate() {
       double Gov = GetPastPrincAddByGov();
       double W = GetPastWithdrawals();
       double Grw = V + W - (Ctb + Gov);
-      if (W > 0) {
-        const double g = std::min(W, std::max(0.0, Gov));
-        Gov -= g;
-        W -= g;
-        if (Grw > 0) {
-          const double h = std::min(W, Grw);
-          Grw -= h;
-          W -= h;
-        }
-        const double c = std::min(W, std::max(0.0, Ctb));
-        Ctb -= c;
-      }
+      ChargePastWithdrawals(W, Ctb, Gov, Grw);
       const std::int32_t calYear = YearOf(CurDate);
       const bool personal = md && (md->Product() == PROD_KX || md->Product() == PROD_KXUS);
       for (int i = 0; i < pays.Count(); ++i) {
@@ -194,6 +183,19 @@ void TPortfolio::ApplyRate() {
     }
   }
   CalculateManagementFee();
+}
+
+void TPortfolio::ChargePastWithdrawals(double W, double& Ctb, double& Gov, double& Grw) {
+  if (W <= 0) return;
+  const double g = std::min(W, std::max(0.0, Gov));
+  Gov -= g;
+  W -= g;
+  if (Grw > 0) {
+    const double h = std::min(W, Grw);
+    Grw -= h;
+    W -= h;
+  }
+  Ctb -= std::min(W, std::max(0.0, Ctb));
 }
 
 void TPortfolio::CalcTotalsForYear(std::int32_t Year) {

@@ -86,6 +86,27 @@ TEST_F(Projection, AWithdrawalAboveTheValueIsCutToValuePlusGrowth) {
   EXPECT_EQ(before->Props(), "500");
 }
 
+TEST(ProjectionPools, PastWithdrawalsAreChargedGovernmentFirstThenGrowthThenContributions) {
+  struct Case {
+    double w, ctb, gov, grw;
+    double ctbAfter, govAfter, grwAfter;
+  } cases[] = {
+      {100, 1000, 30, 50, 980, 0, 0},
+      {10, 1000, 30, 50, 1000, 20, 50},
+      {100, 1000, 30, -40, 930, 0, -40},  // a negative growth pool is not charged
+      {5000, 1000, 30, 50, 0, 0, 0},      // nothing goes below 0
+      {0, 1000, 30, 50, 1000, 30, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.w);
+    double ctb = c.ctb, gov = c.gov, grw = c.grw;
+    TPortfolio::ChargePastWithdrawals(c.w, ctb, gov, grw);
+    EXPECT_DOUBLE_EQ(ctb, c.ctbAfter);
+    EXPECT_DOUBLE_EQ(gov, c.govAfter);
+    EXPECT_DOUBLE_EQ(grw, c.grwAfter);
+  }
+}
+
 TEST_F(Projection, ContributionsGrowThePoolsAndTheValue) {
   TPortfolio* a = Account(EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {2024, 2025}, "5|0||0");
   fx.AddPay(a->Contrib, 2024, 1000, {{fx.Paul, 100}})->SetProps("300");

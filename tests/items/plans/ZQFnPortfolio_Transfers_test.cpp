@@ -3,6 +3,8 @@
 // account's allocation changes, bank allocation and paid values.
 #include <gtest/gtest.h>
 
+#include "foundation/QvCrypt.h"
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -171,6 +173,22 @@ TEST_F(Transfers, AllocationChangesAndTheBankAllocation) {
   a->ApplyBankingAllocation();
   EXPECT_TRUE(a->IsBankingAccount);
   EXPECT_EQ(a->Ownership->PayByYear(2025)->Props(), "kept") << "already a bank allocation";
+}
+
+TEST_F(Transfers, ChangingADetailedAllocationMovesValueBetweenItsClasses) {
+  zqtest::SubClassesGuard classes;
+  const auto a62 = std::uint32_t(StrToInt62("a")), b62 = std::uint32_t(StrToInt62("b"));
+  classes.Dtl(a62, 0, 0, 0, 0);
+  classes.Dtl(b62, 0, 0, 0, 0);
+  TPortfolio* a = Account();
+  a->PA->AllocType = PAT_Dtl;
+  a->PA->Alloc = "a:60,x|b:40|";
+  double change = 1000, gain = -1;
+  // Half of the change comes out of "a" (500 of its 6,000); "b" is not in the change.
+  a->ChangeAllocation("a:50", change, gain, 10000);
+  EXPECT_DOUBLE_EQ(change, 500);
+  EXPECT_DOUBLE_EQ(gain, 0) << "no share records of the classes";
+  EXPECT_EQ(a->PA->Alloc, "a:" + FloatToStrDot(5500 * 100.0 / 9500) + ",x|b:" + FloatToStrDot(4000 * 100.0 / 9500) + "|");
 }
 
 TEST(AccountWindUp, ACorporateAccountHoldsNothingAfterTheWindUpYear) {

@@ -645,7 +645,10 @@ void TGMWP::Transfer() {
       const bool needs = md && md->DoingXNeeds.Act && FindOwner() && md->DoingXNeeds.PartyID == FindOwner()->ID;
       if (!needs) ProjectTransferItem(T);
     } else if (type == 0 || type == 3 || type == 4) {
-      if (LumpSumm) LumpSumm->PayByYearEx(Y + 1)->AddPartyAbsNomVal(succ->Party, false, amount);
+      // The death benefit: the larger of the value and the guarantee of the last year.
+      const double guarantee = BenefitGuarantee ? BenefitGuarantee->NomValByYear(Y) : 0;
+      const double benefit = RoundToDecimals(std::max(value, guarantee) * succ->Share / 100, 0);
+      if (LumpSumm) LumpSumm->PayByYearEx(Y + 1)->AddPartyAbsNomVal(succ->Party, false, benefit);
     }
   }
 }

@@ -168,6 +168,7 @@ void RunTFSERecords(zqtest::PlanFixture& F, const std::string& Text) {
     if (Bad(to->GetTransferIntoEntryValue(2025, first))) Fail("a transfer in that is not an amount");
     TPay* o = from->TransOut()->Get(0)->PayByYear(2025);
     if (o && Bad(from->CheckTranfterOutToSelfKindEntry(o, first, 1000))) Fail("a transfer out that is not an amount");
+    if (o && Bad(o->NomVal())) Fail("reverting a transfer out went below 0");
   }
   for (bool first : {true, false})
     if (Bad(from->GetTransferOutEntryValue(2025, first, nullptr, 1000))) Fail("the year's transfers out");

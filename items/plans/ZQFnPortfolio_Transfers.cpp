@@ -136,7 +136,7 @@ double TPortfolio::CheckTranfterOutToSelfKindEntry(TPay* P, bool FirstHalf, doub
       m = std::min<double>(StrToIntDef(GetNthToken(rp->Props(), ":", 3), 0), MaxValue);
       if (TrInHalf(month, FirstHalf)) rp->SetNomVal(m);
     } else {
-      P->SetNomVal(P->NomVal() - StrToIntDef(GetNthToken(r, ":", 3), 0));
+      P->SetNomVal(std::max(0.0, P->NomVal() - StrToIntDef(GetNthToken(r, ":", 3), 0)));
       continue;
     }
     if (TrInHalf(month, FirstHalf)) {

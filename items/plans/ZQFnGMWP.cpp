@@ -236,7 +236,7 @@ TDateTime TGMWP::MaxDtEnd() const {
 
 void TGMWP::ApplyRate() {
   for (TFinItem* c : {Interest, CG, DivIncome, LumpSumm, CalcGrossIncome, ACB, TaxableIncome, Income})
-    if (c && c != Income) c->ClearPays();
+    if (c) c->ClearPays();
   if (MarketValue && MarketValue->Pays())
     for (TPay* p : *MarketValue->Pays()) p->SetNomVal(0);
   SuccPplToBenef();
@@ -386,9 +386,13 @@ void TGMWP::ApplyRate() {
         copy->SetNomVal(cg->FullVal());
         TaxableIncome->AddPay(std::move(copy));
       } else {
-        if (DivIncome) DivIncome->PayByYearEx(Y)->SetNomVal(dividends);
-        if (Interest) Interest->PayByYearEx(Y)->SetNomVal(interest);
-        if (CG) CG->PayByYearEx(Y)->SetNomVal(gainsTotal);
+        for (auto [child, amount] : {std::pair{DivIncome, dividends}, std::pair{Interest, interest},
+                                     std::pair{CG, gainsTotal}})
+          if (child) {
+            TPay* q = child->PayByYearEx(Y);
+            GmCopyPayers(q, P);
+            q->SetNomVal(amount);
+          }
       }
       if (ACB) {
         std::string text;

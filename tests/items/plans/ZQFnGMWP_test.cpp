@@ -93,6 +93,20 @@ TEST_F(GMWP, TheIncomeYearsTheUserMayEdit) {
   }
 }
 
+TEST_F(GMWP, TheYearsReturnsOnTheValueAndTheDeposit) {
+  TGMWP* g = Product(2025, 2026, "5|0||4");
+  fx.AddPay(g->Deposits, 2025, 100000, {{fx.Paul, 100}})->SetProps("7");  // deposited in July
+  g->ApplyRate();
+  EXPECT_NEAR(Market(g, 2025), 100000 * (1 + 0.04 * 6 / 12), 1e-6);
+  EXPECT_NEAR(g->Interest->PayByYear(2025)->NomVal(), 2000, 1e-6);
+  EXPECT_DOUBLE_EQ(g->Interest->PayByYear(2025)->ShareVal(fx.Paul), 100);
+  EXPECT_NEAR(Market(g, 2026), 102000 * 1.04, 1e-6);
+  EXPECT_NEAR(g->Interest->PayByYear(2026)->NomVal(), 4080, 1e-6);
+  // A second run gives the same.
+  g->ApplyRate();
+  EXPECT_NEAR(Market(g, 2026), 102000 * 1.04, 1e-6);
+}
+
 TEST_F(GMWP, MonthlyIncomeFromAnAprilDeposit) {
   TGMWP* g = Product(2025, 2026);
   fx.AddPay(g->Deposits, 2025, 100000, {{fx.Paul, 100}})->SetProps("4");

@@ -459,6 +459,8 @@ void TGMWP::SuccPplToBenef() {
     const TDateTime death = owner ? owner->LifeExp : 0;
     for (int i = 0; i < succ.Count(); ++i) {
       const TPayer* s = succ.Get(i);
+      // A successor is a participant of the plan; a party the text made up goes with the text.
+      if (s->HasTempParty()) continue;
       auto* who = dynamic_cast<TParticipant*>(s->Party);
       std::string props = s->Props;
       if (GmType(props) == 3 && who) {

@@ -437,6 +437,11 @@ public:
   double GetAggrFeeDeductionInYear(std::int32_t Year) const;
   void SetAggrFeeInYear(std::int32_t Year, double Value);
   void SetAggrFeeDeductionInYear(std::int32_t Year, double Value);
+  // For each year, the parties' aggregated fee and management fee of the account, each ended by
+  // "|": Nominal in the year's money, PresentValue discounted to the year after this one. True
+  // when some year's sum is positive.
+  bool GetAggFeesValuesStrings(const std::vector<std::int32_t>& Years, std::string& PresentValue,
+                               std::string& Nominal, const std::vector<TParty*>& Parties);
 
   // ---- allocation changes, guaranteed-withdrawal children, paid values
   //      (items/plans/ZQFnPortfolio_Alloc.cpp) ----

@@ -7,6 +7,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnDecl_Config.h"
+#include "foundation/ZQFnDecl_YearValues.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "model/ZQFnModelData.h"
@@ -341,6 +342,31 @@ double TPortfolio::GetAggrFeeDeductionInYear(std::int32_t Year) const { return f
 void TPortfolio::SetAggrFeeInYear(std::int32_t Year, double Value) { fAggrFee->PutVal(Year, Value); }
 void TPortfolio::SetAggrFeeDeductionInYear(std::int32_t Year, double Value) {
   fAggrFeeDeduction->PutVal(Year, Value);
+}
+
+bool TPortfolio::GetAggFeesValuesStrings(const std::vector<std::int32_t>& Years, std::string& PresentValue,
+                                         std::string& Nominal, const std::vector<TParty*>& Parties) {
+  PresentValue.clear();
+  Nominal.clear();
+  bool any = false;
+  const TFinItem* fee = FindManagementFeeChild();
+  for (const std::int32_t y : Years) {
+    const TPay* base = TotalValue ? TotalValue->PayByYear(y) : nullptr;
+    if (!base && Ownership) base = Ownership->PayByYear(y);
+    const TPay* feePay = fee ? fee->PayByYear(y) : nullptr;
+    double sum = 0;
+    for (const TParty* party : Parties) {
+      if (!party) continue;
+      if (base) sum += base->ShareVal(party) * GetAggrFeeInYear(y) / 100;
+      if (feePay) sum += feePay->Val() * feePay->ShareVal(party) / 100;
+    }
+    sum = sum > 1 ? std::round(sum) : RoundToDecimals(sum, 2);
+    if (sum > 0) any = true;
+    Nominal += FloatToStrDot(sum) + "|";
+    const double pv = md ? DiscountByValueOverTime(YearOf(CurDate) + 1, y, &md->InflRate(), sum) : sum;
+    PresentValue += FloatToStrDot(std::trunc(pv)) + "|";
+  }
+  return any;
 }
 
 void TPortfolio::ClearAggrFeeDeduction() {

@@ -2,7 +2,11 @@
 // default sales-tax rates, and the fee charged on several accounts and split back over them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnDecl_YearValues.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -70,6 +74,15 @@ TEST_F(FeeItems, AnAggregatedFeeIsSplitOverTheAccountsAndTheirOwners) {
   EXPECT_NEAR(Posted("E1", 2025, fx.Paul), 2500, 1e-6);
   EXPECT_NEAR(Posted("E1_PMF", 2025, fx.Paul), 2500, 1e-6);
   EXPECT_DOUBLE_EQ(taxDed, 0);
+
+  // The parties' fees by year, in the year's money and discounted to the year after this one.
+  std::string pv, nominal;
+  EXPECT_TRUE(big->GetAggFeesValuesStrings({2024, 2025}, pv, nominal, {fx.Mary}));
+  EXPECT_EQ(nominal, "0|1500|");
+  const double discounted = DiscountByValueOverTime(2025, 2025, &fx.Model->InflRate(), 1500);
+  EXPECT_LT(discounted, 1500);
+  EXPECT_EQ(pv, "0|" + FloatToStrDot(std::trunc(discounted)) + "|");
+  EXPECT_FALSE(small->GetAggFeesValuesStrings({2025}, pv, nominal, {fx.Mary}));
 
   // Clearing the model's calculated values empties the stores.
   big->ClearAggrFeeDeduction();

@@ -21,6 +21,7 @@
 namespace zq {
 
 class TFeesAssetClassesPr;
+class TTrust;
 class TPortAllocation;
 class TSPBankAccount;
 
@@ -422,6 +423,10 @@ public:
                        double& FDiv, double& Div, double& Int) const;
   // The value-weighted average total return from the current calendar year on.
   double GetAllYearsWeightedReturn(std::int32_t PartyID) const;
+  // The deemed disposition of the account held by a trust every 21 years from the trust's
+  // deemed-disposition date: the gain of selling everything at Value, posted to DeemedCG and
+  // returned; the share records then cost Value. 0 in other years.
+  double CalcDeemed(std::int32_t Year, TTrust* Trust, double Value);
   // Steps a value back from YearFrom to YearTo by the yearly net returns.
   double DefalteValue(std::int32_t YearFrom, std::int32_t YearTo, double Value) const;
 

@@ -7,6 +7,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnParty_Corp.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -286,6 +287,24 @@ double TPortfolio::GetContribValue(std::int32_t Year) {
     value += NetCash->GetVal(p);
   }
   return value;
+}
+
+double TPortfolio::CalcDeemed(std::int32_t Year, TTrust* Trust, double Value) {
+  TBenef distr;
+  DecodeDistr(&distr);
+  if ((distr.DspType == DSPDISTRIB || distr.DspType == DSPDONDISTRIB) && !distr.DspCG && !US()) return 0;
+  if (!Trust) return 0;
+  const std::int32_t first = YearOf(Trust->fDeemDisp);
+  if (first > Year || (Year - first) % 21 != 0) return 0;
+  const double gain = SellAllShares(true, Value);
+  if (DeemedCG) {
+    auto p = std::make_unique<TPay>(Year);
+    p->SetNomVal(gain);
+    p->AddShare(Trust, 100);
+    DeemedCG->AddPay(std::move(p));
+  }
+  SetSharesACBToCurVal(Value);
+  return gain;
 }
 
 double TPortfolio::DefalteValue(std::int32_t YearFrom, std::int32_t YearTo, double Value) const {

@@ -152,6 +152,30 @@ TEST_F(Projection, TheManagementFeePercentComesOffTheValueAndIsRecorded) {
   EXPECT_DOUBLE_EQ(fee->ShareVal(fx.Paul), 100);
 }
 
+TEST_F(Projection, ATrustsAccountIsDeemedSoldEveryTwentyOneYears) {
+  fx.AddEntry(-224099, 0, 2, FP_ALL, fx.Entry(2240))->fHint = "DeemedCG";
+  TPortfolio* a = Account(EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {2024}, kBank4);
+  ASSERT_NE(a->DeemedCG, nullptr);
+  fx.Trust->SetDeemDisp(EncodeDate(2020, 6, 30));
+  auto r = std::make_unique<TPortSubclsShares>();
+  r->Share = 1;
+  r->PricePerShare = 100;
+  r->fSharesNumber = 100;
+  r->SharesACB = 6000;
+  TPortSubclsShares* rec = r.get();
+  a->Shares.Add(std::move(r));
+  EXPECT_DOUBLE_EQ(a->CalcDeemed(2040, fx.Trust, 10000), 0);
+  EXPECT_DOUBLE_EQ(a->CalcDeemed(2041, nullptr, 10000), 0);
+  EXPECT_DOUBLE_EQ(a->CalcDeemed(2019, fx.Trust, 10000), 0);
+  EXPECT_NEAR(a->CalcDeemed(2041, fx.Trust, 10000), 4000, 1e-6);
+  const TPay* p = a->DeemedCG->PayByYear(2041);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NEAR(p->NomVal(), 4000, 1e-6);
+  EXPECT_DOUBLE_EQ(p->ShareVal(fx.Trust), 100);
+  EXPECT_NEAR(rec->SharesACB, 10000, 1e-6) << "the records now cost what they are worth";
+  EXPECT_DOUBLE_EQ(rec->fSharesNumber, 100) << "only a test sale";
+}
+
 TEST_F(Projection, DeflatingAValue) {
   TPortfolio* a = Account(EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {2024, 2025, 2026}, kBank4);
   EXPECT_DOUBLE_EQ(a->DefalteValue(2026, 2026, 1000), 1000);

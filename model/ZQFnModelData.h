@@ -1557,6 +1557,8 @@ public:
       DoingChangeProvince, DoingSplitChange, DoingBalanceImpFromRJ, DoingItemsRecalcOnAutoWD,
       DoingAutoWDFromLinkedSolution, DoingAutoRRIFMeltdown, DoingRecalUsedAlloc, DoingEstateWealth,
       DoingAutoWDForHoldingCompany;
+  // On while a guaranteed withdrawal product reprojects the items it transfers into.
+  TDoingRec DoingGMWPTransfer;
   std::int32_t DoingEstateOverTimeCalcYear = -1;
   std::int32_t AutoWDTries = 0;
   bool MessagesDirty = false;

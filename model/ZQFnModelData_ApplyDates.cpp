@@ -23,13 +23,19 @@ namespace zq {
 
 TModelData::TApplyFamily& TModelData::ApplyFamily() {
   static TApplyFamily family{
-      [](TFinItem* Item, TFamilyOp Op, TFinItem*) {
+      [](TFinItem* Item, TFamilyOp Op, TFinItem* Arg) {
         // A capital asset answers its own yearly projection.
         if (Op == TFamilyOp::ApplyRate)
           if (auto* asset = ItemAs<TAsset>(Item)) return asset->ApplyRate();
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
+        // An account removes its own transfer lines from a receiving transfer-in child.
+        if (Op == TFamilyOp::ClearTransPayVal)
+          if (auto* account = ItemAs<TPortfolio>(Item)) {
+            account->ClearTransPayVal(Arg);
+            return;
+          }
         static const char* const names[] = {
             "TFinItem::ApplyRate",      "TFinItem::CalcAll",         "TBusiness::CalcIncome",
             "TFinItem::CalcDeduction",  "TRJCPP::Calculate",         "TAlterEgoTrustTax::LifeExpChanged",

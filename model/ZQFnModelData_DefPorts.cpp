@@ -66,7 +66,9 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
       [](TFinItem* t, bool v) {
         if (auto* p = ItemAs<TPortTransIn>(t)) p->isAutoContrib = v ? 1 : 0;
       },
-      [](TFinItem*) { ZQ_PENDING("TPortfolio::ApplyBankingAllocation"); },
+      [](TFinItem* a) {
+        if (auto* p = ItemAs<TPortfolio>(a)) p->ApplyBankingAllocation();
+      },
       [](TFinItem* a) {
         if (auto* p = ItemAs<TPortfolio>(a)) p->InitAllcoation();
       },

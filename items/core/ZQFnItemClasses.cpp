@@ -9,6 +9,8 @@
 #include "items/assets/ZQFnClassAsset.h"
 #include "items/assets/ZQFnECP.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnPortfolioFees.h"
 
 namespace zq {
 
@@ -85,7 +87,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
-  {"TPMF", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -185,11 +187,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TGQTrustInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TPortfolioBaseShares>, false},  // placeholder: makes TPortfolioBaseShares
+  {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
   {"TGQPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSpousalMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TStudentMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TGMWPDeposits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGMWPDeposits", icl::TFinItem, &NewItem<TGMWPDeposits>, true},  // 
   {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStudentLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortTransIn", icl::TFinItem, &NewItem<TPortTransIn>, true},  // 
@@ -213,7 +215,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
+  {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -225,7 +227,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
+  {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
   {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -243,7 +245,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
+  {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

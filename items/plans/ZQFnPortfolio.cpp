@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnDecl_Config.h"
 #include "items/core/ZQFnItemProps.h"
+#include "items/plans/ZQFnPortfolioFees.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
@@ -313,25 +314,6 @@ void TPortfolio::SetValue(double Value) {
 
 void TPortfolio::CalcRates(bool) { ApplyRate(); }
 
-void TPortfolio::ApplyRate() {
-  // What every run does before the yearly steps: the value entered for the statement date in
-  // the start year's ownership pay, and the paid values taken out of the year values.
-  GrowByYears.clear();
-  for (TFinItem* c : {BeforeWithdrawalOwnership, PortFees, PortFeesTaxDed, ChargedInterest, TotalValue})
-    if (c) c->ClearPays();
-  if (Ownership) {
-    if (TPay* p = Ownership->PayByYear(YearOf(fdtStart))) p->SetNomVal(fValue);
-  }
-  lSpecProps->SetValue("CV", FloatToStrDot(fValue));
-  if (PaidValues && Ownership && Ownership->Pays())
-    for (TPay* p : *Ownership->Pays())
-      if (const TPay* paid = PaidValues->PayByYear(p->Year())) p->SetNomVal(p->NomVal() - paid->NomVal());
-  if (Contrib) ZQ_PENDING("TPortfolio::ApplyRate");
-  if (FindPortMF()) ZQ_PENDING("TPortfolio::CalculateManagementFee");
-}
-
-void TPortfolio::CalcTotalsForYear(std::int32_t) { ZQ_PENDING("TPortfolio::CalcTotals"); }
-
 double TPortfolio::GetTransferInValue(std::int32_t, double& GrowAmount, double& GovAmount) {
   GrowAmount = GovAmount = 0;
   return 0;
@@ -373,9 +355,6 @@ bool TPortfolio::TransValByYearExists(std::int32_t Year) {
   return TransIn && TransIn->PayByYearExists(Year);
 }
 
-double TPortfolio::CheckTranfterInFromSelfKindEntry(TPay*, TFinItem*, bool) {
-  ZQ_PENDING("TPortfolio::CheckTranfterInFromSelfKindEntry");
-}
 
 double TPortfolio::GetMaxWithdrawalsForOptimizedIncome(std::int32_t, double MaxIncome, double MaxWithdrawal) {
   return std::min(MaxIncome, MaxWithdrawal);
@@ -398,9 +377,6 @@ double TPortfolio::GetPastPrincAddByGov() { return 0; }
 double TPortfolio::GetPastWithdrawals() { return 0; }
 std::int32_t TPortfolio::LastPrincAddByGovYear() { return -1; }
 
-double TPortfolio::PercentInValueInYearForAggrFee(std::int32_t, std::int32_t) {
-  ZQ_PENDING("TPortfolio::PercentInValueInYearForAggrFee");
-}
 
 TSharesList* TPortfolio::FeePayers() { return ItemOwners.get(); }
 
@@ -461,7 +437,6 @@ bool TPortfolio::HaveNonZiroContribYear(std::int32_t PartyID) const {
   return false;
 }
 
-void TPortfolio::ClearAggrFeeDeduction() { ZQ_PENDING("TPortfolio::ClearAggrFeeDeduction"); }
 
 // ---- overrides ----
 
@@ -479,7 +454,8 @@ void TPortfolio::BeforeDelete() {
   if (md) {
     TFinItemList fees;
     md->FindByClassInherits(&fees, ItemClassOf(icl::TAggregatedFees), true);
-    if (fees.Count() > 0) ZQ_PENDING("TAggregatedFees::ClearPortList");
+    for (int i = 0; i < fees.Count(); ++i)
+      if (auto* f = ItemAs<TAggregatedFees>(fees.Get(i))) f->ClearPortList();
   }
   TPortfolioBaseShares::BeforeDelete();
 }
@@ -611,5 +587,6 @@ TItemClass TLRIF::ClassInfo() { return ItemClassOf(icl::TLRIF); }
 TItemClass TDCP::ClassInfo() { return ItemClassOf(icl::TDCP); }
 TItemClass TRRSP::ClassInfo() { return ItemClassOf(icl::TRRSP); }
 TItemClass TTFSA::ClassInfo() { return ItemClassOf(icl::TTFSA); }
+double TTFSA::GetMaxTransIntoForYear(std::int32_t) { ZQ_PENDING("TTFSA::GetMaxTransIntoForYear"); }
 
 }  // namespace zq

@@ -22,6 +22,7 @@
 namespace zq {
 
 class TFeesAssetClassesPr;
+class TTrust;
 class TPortAllocation;
 class TSPBankAccount;
 
@@ -398,6 +399,85 @@ public:
   bool HaveNonZiroContribYear(std::int32_t PartyID) const;
   // Forgets the fee deduction aggregated over the accounts of the last calculation.
   void ClearAggrFeeDeduction();
+
+  // ---- yearly values and rates (items/plans/ZQFnPortfolio_Project.cpp) ----
+  // The year's value: TotalValue's pay, else Ownership's; 0 without the pay.
+  double GetValueForYear(std::int32_t Year) const;
+  // The allocation reference of the year's ownership pay; CURHOLD when missing or empty.
+  std::string GetPropsForYear(std::int32_t Year) const;
+  double GetRateForYear(std::int32_t Year) const;
+  // Value in the account's currency from a US-currency part of the reference's holdings.
+  double ConvertValueFromUS(const std::string& Props, double Value) const;
+  // The value left after the management fee charged on itself; FeeTaken the difference.
+  double AdjustValueToManagementFee(std::int32_t Year, double& FeeTaken, double Value);
+  // Charges what was withdrawn before the statement date to the pools: the government principal
+  // first, then the growth while it is positive, then the contributions; none below 0.
+  static void ChargePastWithdrawals(double Withdrawn, double& Ctb, double& Gov, double& Grw);
+  // The after-tax value the automatic transfers in and the net cash reach by a year; 0 before
+  // the current calendar year.
+  double GetContribValue(std::int32_t Year);
+  // Out: the rates of the year's allocation reference, in percent.
+  void GetRatesForYear(std::int32_t Year, double& CGR, double& Fees, double& ROC, double& NAV,
+                       double& FDiv, double& Div, double& Int) const;
+  // The value-weighted average total return from the current calendar year on.
+  double GetAllYearsWeightedReturn(std::int32_t PartyID) const;
+  // The deemed disposition of the account held by a trust every 21 years from the trust's
+  // deemed-disposition date: the gain of selling everything at Value, posted to DeemedCG and
+  // returned; the share records then cost Value. 0 in other years.
+  double CalcDeemed(std::int32_t Year, TTrust* Trust, double Value);
+  // Steps a value back from YearFrom to YearTo by the yearly net returns.
+  double DefalteValue(std::int32_t YearFrom, std::int32_t YearTo, double Value) const;
+
+  // ---- fee items (items/plans/ZQFnPortfolio_FeeItems.cpp) ----
+  // Every fee child with a positive entry ID recomputes its yearly fees.
+  void CalculateManagementFee();
+  // The first fee child that is not excluded and not an aggregated fee; nil when none.
+  TFinItem* FindManagementFeeChild() const;
+  void FindManagementFeeChildren(TFinItemList& List) const;
+  bool FeeCanBeTaxDeductable() const;
+  double ValueInYearForAggrFee(std::int32_t Year);
+  double GetAggrFeeInYear(std::int32_t Year) const;
+  double GetAggrFeeDeductionInYear(std::int32_t Year) const;
+  void SetAggrFeeInYear(std::int32_t Year, double Value);
+  void SetAggrFeeDeductionInYear(std::int32_t Year, double Value);
+  // For each year, the parties' aggregated fee and management fee of the account, each ended by
+  // "|": Nominal in the year's money, PresentValue discounted to the year after this one. True
+  // when some year's sum is positive.
+  bool GetAggFeesValuesStrings(const std::vector<std::int32_t>& Years, std::string& PresentValue,
+                               std::string& Nominal, const std::vector<TParty*>& Parties);
+
+  // ---- allocation changes, guaranteed-withdrawal children, paid values
+  //      (items/plans/ZQFnPortfolio_Alloc.cpp) ----
+  std::string GetAllocationStr(std::int32_t Year, std::int32_t FirstYear);
+  void ChangeAllocation(const std::string& ChangeText, double& ChangeValue, double& Gain, double Value);
+  void ApplyBankingAllocation();
+  bool HaveROCReturn() const;
+  static void FindGMWP(TFinItem* Item, TFinItemList& List);
+  void RecalcGMWPs();
+  double GMWPDeposits(std::int32_t Year, std::int32_t PartyID);
+  double GMWPWithdrawal(std::int32_t Year, std::int32_t PartyID);
+  double GMWPGrossIncome(std::int32_t Year, bool Flag);
+  double GMWPMarketValue(std::int32_t Year);
+  double GMWBCurrentValue();
+  void AdjustGMWPDeposits(std::int32_t Year, std::int32_t PartyID, double Value);
+  void SetPaidVal(std::int32_t Year, bool Add, double Value);
+  static void FindAnnuities(TFinItem* Item, TFinItemList& List, bool IncludeFullValue);
+  static void FindALDA(TFinItem* Item, TFinItemList& List);
+
+  // ---- transfers between accounts (items/plans/ZQFnPortfolio_Transfers.cpp) ----
+  void SetTranfterInFromSelfKindEntry(std::int32_t Year, std::int32_t Month, TPortfolio* From, double Amount);
+  double GetTransferIntoEntryValue(std::int32_t Year, bool FirstHalf);
+  double CheckTranfterOutToSelfKindEntry(TPay* TransPay, bool FirstHalf, double MaxValue);
+  // TFSAs: the tax-free savings accounts that may receive from this one.
+  double GetTransferOutEntryValue(std::int32_t Year, bool FirstHalf, TFinItemList* TFSAs, double MaxValue);
+  double GetPossibleTransferOutValue(std::int32_t Year, std::int32_t Month, std::int32_t ReceivingID);
+  void ClearTransOut(std::int32_t Year);
+  // Removes this account's "entryID,itemID" line from every pay of Item; true when one went.
+  bool ClearTransPayVal(TFinItem* Item);
+  double GetTransferOutToTrust(std::int32_t Year, double& Gain, double MaxValue);
+  void SetPaidValuesManualValues(std::int32_t Year);
+  void SetTransferOutToTrustManualValues();
+  void SetWithdrawalsManualValues();
 
   // ---- overrides ----
   double GetAddFees(std::int32_t Year, double Value) override;

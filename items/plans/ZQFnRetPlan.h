@@ -41,6 +41,8 @@ class TTFSA : public TDCP {
 public:
   using TDCP::TDCP;
   static TItemClass ClassInfo();
+  // The largest transfer into the account in a year (its room for the year).
+  double GetMaxTransIntoForYear(std::int32_t Year);
 };
 
 }  // namespace zq

@@ -11,6 +11,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnGMWP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -247,7 +248,9 @@ TModelData::TLanguageCalls TModelData::DefaultLanguageCalls() {
     ZQ_PENDING("TBusiness::GetDefaultJointName");
   };
   c.SetJointOwnershipName = [](TFinItem*) { ZQ_PENDING("TBusiness::SetJointOwnershipName"); };
-  c.SetIncomeName = [](TFinItem*) { ZQ_PENDING("TGMWP::SetIncomeName"); };
+  c.SetIncomeName = [](TFinItem* It) {
+    if (auto* g = ItemAs<TGMWP>(It)) g->SetIncomeName();
+  };
   c.SetDefConNames = [](TFinItem*) { ZQ_PENDING("TRetPlan::SetDefConNames"); };
   return c;
 }

@@ -286,6 +286,40 @@ void AddAccountEntries(zq::TEntries& Chart) {
   }
 }
 
+// ---- investment accounts: projection, fees and the guaranteed withdrawal product ----
+
+void AddProjectedAccountEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  struct Child {
+    std::int32_t ID, Cls;
+    const char* Name;
+  };
+  static const Child kAccount[] = {
+      {1, -1, "Ownership"},       {2, -2, "Ownership Next"},     {3, -11, "Contributions"},
+      {4, -13, "Withdrawals"},    {5, 175, "Transfers In"},      {6, -6, "Paid Values"},
+      {7, -7, "Charged Interest"}, {8, 0, "BeforeWithdrawalOwnership"}, {9, -22, "Transfer Out"},
+      {10, -53, "Additional Fees"}, {11, -58, "Deductible Fees"}, {12, -24, "Total Value"},
+      {13, -60, "Transfer to Trust"}};
+  zq::TEntry* acc = AccEntry(Chart, nullptr, 2240, 4, pays, "Projected Account", "Projected Account");
+  for (const Child& c : kAccount) AccEntry(Chart, acc, -(2240 * 100 + c.ID), c.Cls, pays, c.Name, c.Name);
+  zq::TEntry* pmf = AccEntry(Chart, acc, 2241, 67, pays, "Management Fee Percent", "Management Fee Percent");
+  AccEntry(Chart, pmf, -224101, 0, pays, "Management Fee", "Management Fee");
+  zq::TEntry* fee = AccEntry(Chart, acc, 2242, 196, pays, "Management Fees", "Management Fees");
+  fee->Accounts = "E1";
+  AccEntry(Chart, fee, -224201, 0, pays, "Deductible Management Fees", "Deductible Management Fees");
+  AccEntry(Chart, nullptr, 2243, 243, pays, "Aggregated Fees", "Aggregated Fees");
+
+  static const Child kProduct[] = {
+      {1, 172, "Deposits"},         {2, -2, "Gross Income"},        {3, -14, "Calculated Income"},
+      {4, -3, "Market Value"},      {5, -4, "Additional Withdrawal"}, {6, -6, "Benefit Guarantee"},
+      {7, -7, "Interest"},          {8, -8, "Capital Gains"},       {9, -9, "Dividends"},
+      {10, -10, "Income"},          {11, -11, "Taxable Income"},    {12, -12, "Ownership"},
+      {13, -13, "Lump Sum"},        {14, -21, "Transfers In"},      {15, -55, "Cost Base"}};
+  zq::TEntry* gmwp = AccEntry(Chart, nullptr, 2250, 168, pays, "Guaranteed Withdrawal Product",
+                              "Guaranteed Withdrawal Product");
+  for (const Child& c : kProduct) AccEntry(Chart, gmwp, -(2250 * 100 + c.ID), c.Cls, pays, c.Name, c.Name);
+}
+
 
 std::vector<std::string> FixtureFrenchLines() {
   std::vector<std::string> l;

@@ -117,6 +117,23 @@ std::unique_ptr<zq::TEntries> LoadFixtureChart(const std::string& folder,
 // A contributions child (class -11) is left out: with it the yearly projection runs.
 void AddAccountEntries(zq::TEntries& Chart);
 
+// ---- investment accounts: projection, fees and the guaranteed withdrawal product ----
+// Added to a chart by AddProjectedAccountEntries (each child's ID is minus the parent's ID x 100
+// and its number):
+//   2240 "Projected Account", row 4 (TPortfolio), with the children its projection binds:
+//   -1 Ownership, -2 Ownership Next, -11 Contributions, -13 Withdrawals, 175 Transfers In,
+//   -6 Paid Values, -7 Charged Interest, "BeforeWithdrawalOwnership" (class 0), -22 Transfer Out,
+//   -53 Additional Fees, -58 Deductible Fees, -24 Total Value, -60 Transfer to Trust; and
+//   2241 "Management Fee Percent", row 67 (TPMF), with its expense child -224101;
+//   2242 "Management Fees", row 196 (TPortfolioFees, accounts "E1"), with its tax-deduction
+//   child -224201.
+//   2243 "Aggregated Fees", row 243 (TAggregatedFees).
+//   2250 "Guaranteed Withdrawal Product", row 168 (TGMWP): 172 Deposits, -2 Gross Income,
+//   -14 Calculated Income, -3 Market Value, -4 Additional Withdrawal, -6 Benefit Guarantee,
+//   -7 Interest, -8 Capital Gains, -9 Dividends, -10 Income, -11 Taxable Income, -12 Ownership,
+//   -13 Lump Sum, -21 Transfers In, -55 Cost Base.
+void AddProjectedAccountEntries(zq::TEntries& Chart);
+
 
 // The lines of a complete "French.dat" for the fixture chart (Windows-1252 text).
 std::vector<std::string> FixtureFrenchLines();

@@ -36,7 +36,6 @@ protected:
     hdr.RetirementExpenses = 1000;
     Salary();
     fx.Paul->RetAge = 60;
-    calls.ApplyBankingAllocation = [](TFinItem*) {};
   }
   // Paul earns until 2026 (and retires at 60, in 2030).
   void Salary() {
@@ -224,6 +223,11 @@ TEST_F(QuickPlan, PrimaryAccountsOfAQuickPlanContributeAutomatically) {
   EXPECT_EQ(md.FindByEntryIDOwned({2232}, -1, false), nullptr);
   EXPECT_EQ(md.IndexOf(ownerless), 4);
   EXPECT_TRUE(AutoContrib(transIn[account]));
+  // The primary account becomes a bank account with a bank allocation.
+  auto* bank = ItemAs<TPortfolio>(account);
+  ASSERT_NE(bank, nullptr);
+  EXPECT_TRUE(bank->IsBankingAccount);
+  EXPECT_EQ(bank->CURHOLD.rfind("5|", 0), 0u) << bank->CURHOLD;
   // An existing portfolio is left as it is.
   EXPECT_FALSE(port->ContribChecked(fx.Paul->ID));
   EXPECT_FALSE(port->ItemASSETAUTOWD);

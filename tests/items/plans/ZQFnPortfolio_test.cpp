@@ -53,8 +53,8 @@ TEST_F(Portfolio, RegistryRowsMakeAccounts) {
   EXPECT_FALSE(TPortfolioBase::ClassInfo()->IsPlaceholder());
   EXPECT_FALSE(TPortfolioBaseShares::ClassInfo()->IsPlaceholder());
   // The guaranteed-withdrawal product and the fee items stand on the account bases.
-  EXPECT_EQ(ItemClassOf(icl::TGMWP)->BuiltClass(), TPortfolioBaseShares::ClassInfo());
-  EXPECT_EQ(ItemClassOf(icl::TAggregatedFees)->BuiltClass(), TPortfolioBase::ClassInfo());
+  EXPECT_TRUE(ItemClassOf(icl::TGMWP)->InheritsFrom(TPortfolioBaseShares::ClassInfo()));
+  EXPECT_TRUE(ItemClassOf(icl::TAggregatedFees)->InheritsFrom(TPortfolioBase::ClassInfo()));
 }
 
 // The account entry with a child of every further kind the tests bind.
@@ -372,12 +372,6 @@ TEST_F(Portfolio, ValueAndDatesReachTheChildren) {
   b->Ownership->PayByYear(2025)->SetNomVal(1000);
   b->ApplyRate();
   EXPECT_DOUBLE_EQ(b->Ownership->PayByYear(2025)->NomVal(), 700);
-}
-
-TEST_F(Portfolio, TheYearlyProjectionIsNotBuiltYet) {
-  fx.AddEntry(-7300, -11, 2, FP_ALL, fx.Entry(2232));
-  TPortfolio* a = LoadedAccount(fx, 2232, fx.Paul);
-  EXPECT_THROW(a->CalcRates(true), EPending);
 }
 
 TEST_F(Portfolio, TransferInPropsArePerPayer) {

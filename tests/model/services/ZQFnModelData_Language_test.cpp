@@ -295,7 +295,8 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
     return std::string(french ? "Entreprise conjointe" : "Joint Business");
   };
   c.SetJointOwnershipName = [&](TFinItem* b) { calls.push_back("ownership " + b->FName); };
-  c.SetIncomeName = [&](TFinItem* g) { calls.push_back("income " + g->FName); };
+  // The guaranteed plan names its income child itself.
+  c.SetIncomeName = TModelData::DefaultLanguageCalls().SetIncomeName;
   c.SetDefConNames = [&](TFinItem* r) { calls.push_back("contributions " + r->FName); };
   auto joint = [&](TFinItem* it) {
     it->ItemOwners = std::make_unique<TSharesList>();
@@ -308,7 +309,11 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   TFinItem* own = Item(300, "Joint Business");
   own->ItemOwners = std::make_unique<TSharesList>();
   own->ItemOwners->AddShare(fx.Paul, 2);
-  Item(301, "GMWB");
+  TFinItem* gmwb = Item(301, "GMWB");
+  TEntry* incomeEntry = fx.AddEntry(-30101, -10, 2, FP_ALL, fx.Entry(301));
+  TFinItem* income = Item(incomeEntry->EntryID, "Income", gmwb);
+  income->SpecProps().SetValue("Taxable", "1");
+  gmwb->AfterLoaded();
   TFinItem* plan = Item(302, "Pension");
   Item(302, "Top-up", plan);  // children after their parent
   TFinItem* lsexp = Item(303, "Living");
@@ -318,8 +323,8 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   EXPECT_EQ(jointTyped->FName, "Smith Bakery");
   EXPECT_EQ(own->FName, "Joint Business");
   EXPECT_EQ(calls, (std::vector<std::string>{"ownership Entreprise conjointe", "ownership Smith Bakery",
-                                             "income GMWB", "contributions Pension",
-                                             "contributions Top-up"}));
+                                             "contributions Pension", "contributions Top-up"}));
+  EXPECT_EQ(income->FName, "Revenu imposable");
   EXPECT_TRUE(lsexp->Status().Contains(isDirty));  // its edit was finished
   Switch(false);
   EXPECT_EQ(jointDefault->FName, "Joint Business");

@@ -147,6 +147,10 @@ public:
         // now, its last cache line too, keeps the following request from waiting on it.
         __builtin_prefetch(tl.Free, 1);
         if constexpr (kBlock > 64) __builtin_prefetch(reinterpret_cast<char*>(tl.Free) + kBlock - 1, 1);
+        // A list freed in one go (a plan's pays as the plan is closed) runs mostly through
+        // neighbouring blocks: the block some way on is fetched before the list gets there. A
+        // wrong guess costs nothing, as a fetch ahead never faults.
+        __builtin_prefetch(reinterpret_cast<char*>(b) + 16 * kBlock, 1);
         return b;
       }
       if (tl.Next != tl.End) {

@@ -271,6 +271,9 @@ void TPCShares::EncodeSpecProps() {
   s.SetValue("ConvertFromUS", B(ConvertFromUS));
   s.SetValue("CORPCON", B(isCorpConnected));
   s.SetValue("FracLen", "8");
+  s.SetValue("Price", FloatToStrDot(Price));
+  s.SetValue("RdmPromNoteOutstanding", FloatToStrDot(fRdmPromNoteOutstanding));
+  // The long values go last: writing one moves its lines to the end of the text.
   const TIndDblList* lists[] = {&IncomePerShare, &MaxSharesNum, &PartyMaxSharesNum, &LRIPPerShare,
                                 &PromissoryPaidDivsPerShare, &PromissoryNotesPerShare, &CashPaidDivsPerShare,
                                 &CDAPerShare, &ValuePerShare, &ValuePerShareMain, &CDABalance, &CDAAccount,
@@ -278,13 +281,11 @@ void TPCShares::EncodeSpecProps() {
                                 &IRCDAPaySum};
   for (std::size_t i = 0; i < std::size(lists); ++i)
     SetLongStrValue(s, kListKeys[i], ListToStr(*lists[i], 8));
-  s.SetValue("Price", FloatToStrDot(Price));
   for (auto [key, ar] : {std::pair{"CPBuy", &aCPBuy}, std::pair{"Crystallize", &aCrystallize}}) {
     std::string text;
     for (const TPCSharesOpRec& op : *ar) text += (text.empty() ? "" : ";") + EncodeOp(op);
     SetLongStrValue(s, key, text);
   }
-  s.SetValue("RdmPromNoteOutstanding", FloatToStrDot(fRdmPromNoteOutstanding));
 }
 
 void TPCShares::AfterLoaded() {

@@ -285,6 +285,8 @@ public:
   // The plan participant of an ID; nil for 0 or an unknown ID.
   TParty* PartyOf(std::int32_t ID) const;
 
+  // Whether the year holds an operation, the operations rebuilt from the children's pays.
+  bool HasOpsInYear(std::int32_t Year);
   double NumInYear(std::int32_t Year);
   double NumInYearBeforeEndYearRedemption(std::int32_t Year);
   double NumInYearForParty(std::int32_t Year, std::int32_t PartyID);

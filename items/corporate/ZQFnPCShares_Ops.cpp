@@ -493,6 +493,21 @@ std::unique_ptr<TPCSharesYear> TPCShares::GetYearTTL(std::int32_t Year) {
 // ---------------------------------------------------------------------------------------------
 // Queries
 
+bool TPCShares::HasOpsInYear(std::int32_t Year) {
+  DecodeOps();
+  TPCSharesOpArray ops, yearOps;
+  CombineOps(ops);
+  TPCSharesYear T(nullptr, Year);
+  if (const TPay* own = Ownership ? Ownership->PayByYear(Year) : nullptr) {
+    T.slFirstOwners->Assign(own);
+    T.slOwners->Assign(own);
+  }
+  GetYearOps(ops, &T, yearOps);
+  for (const TPCSharesOpRec& op : yearOps)
+    if (op.OpType != PCSOP_INC && YearOf(ToFinDate(op.Date)) == Year) return true;
+  return false;
+}
+
 double TPCShares::NumInYear(std::int32_t Year) {
   const TPay* p = Ownership ? Ownership->PayByYear(Year) : nullptr;
   if (!p) return 0;

@@ -219,6 +219,8 @@ public:
   virtual void SetWindUpActionBenef(std::int32_t OldWindUpYear, std::int32_t NewWindUpYear, bool ReCalc,
                                     std::int32_t WindUpMethod);
   virtual void DeleteWindUpActionBenef(std::int32_t WindUpYear);
+  // The holding's dispositions as beneficiary records; the caller owns the records added.
+  void GetTransferredBenef(TBenefList& BenefList);
 
   // ---- own virtual operations, in slot order ----
   virtual bool GetCorpHolding(std::int32_t Year);
@@ -310,6 +312,8 @@ private:
   bool IsNonGrowth();
   void SetAutoPrices();
   void YearDividends(std::int32_t Year, TPCSharesYearList& Years);
+  // The part of a dying holder's shares that no beneficiary takes goes to the estimated sale.
+  void EstimatedSaleAtDeath(TSharesList& CB);
 };
 
 class TJQShares : public TPCShares {

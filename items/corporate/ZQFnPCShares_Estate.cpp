@@ -65,6 +65,42 @@ void TPCShares::DeleteWindUpActionBenef(std::int32_t) {
   ApplyRate();
 }
 
+void TPCShares::GetTransferredBenef(TBenefList& BenefList) {
+  DecodeOps();
+  TParticipant* H = md ? md->GetParticipantByID(GetPartyId()) : nullptr;
+  bool added = false;
+  for (const TPCSharesOpRec& op : aSell) {
+    if (YearOf(ToFinDate(op.Date)) < CurYear || op.DspType != DSPTRANSIND) continue;
+    auto b = std::make_unique<TBenef>();
+    b->DspType = DSPTRANSIND;
+    b->DspParty = md ? md->GetParticipantByID(op.DspPartyID) : nullptr;
+    b->SetDspDate(op.Date);
+    b->Participant = H;
+    BenefList.Add(b.release());
+    added = true;
+  }
+  if (added) return;
+  TBenef read;
+  DecodeDisp(&read, -1);
+  if (!read.Participant) read.Participant = H;
+  if (read.DspType != DSPNONE) {
+    auto b = std::make_unique<TBenef>();
+    b->Assign(&read);
+    BenefList.Add(b.release());
+    return;
+  }
+  DecodeDistr(&read);
+  for (int i = 0; i < read.Count(); ++i) {
+    auto b = std::make_unique<TBenef>();
+    b->DspType = read.DspType;
+    b->DspParty = dynamic_cast<TParticipant*>(read.Get(i)->Party);
+    b->AddShare(read.Get(i)->Party, read.Get(i)->Share);
+    b->SetDspDate(read.DspDate());
+    b->Participant = H;
+    BenefList.Add(b.release());
+  }
+}
+
 bool TPCShares::CalcEstate(TSharesList* CostBases, std::int32_t) {
   for (TFinItem* c : {JTWROS, JTWROS1, Beneficiaries, Beneficiaries1, EstUS, Donate, DonCG})
     if (c && c != this) c->ClearPays();

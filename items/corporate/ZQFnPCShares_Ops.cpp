@@ -318,7 +318,6 @@ void TPCShares::AddToTTL(TPCSharesOpRec& Op, TPCSharesYear* T) {
 
 void TPCShares::CalcYearTotals(TPCSharesOpArray& ops, const TPCSharesYear* PrevYearTTL, TPCSharesYear* T,
                                double CurPrice) {
-  (void)PrevYearTTL;
   const std::int32_t Y = T->Year;
   const TDateTime today = ToFinDate(CurDate);
   const int fy = YearOf(today);
@@ -365,6 +364,22 @@ void TPCShares::CalcYearTotals(TPCSharesOpArray& ops, const TPCSharesYear* PrevY
     AddToTTL(op, T);
   }
   if (Y == fy && !priced) T->AvPrice = CurPrice;
+  // A trust is deemed to dispose of its holding every 21 years.
+  if (md && md->Product() == PROD_GQ && T->slOwners->Count() > 0) {
+    auto* trust = dynamic_cast<TTrust*>(T->slOwners->Get(0)->Party);
+    if (trust && YearOf(trust->Birthday()) < Y && trust->DeemDisp() > 0 && (Y - YearOf(trust->DeemDisp())) % 21 == 0) {
+      if (T->Number != 0) {
+        const double V = ItemPayValByYear(Ownership, Y - 1) * (1 + RateValByYear(Y) / 100);
+        const double O = MaxZero(TPCSharesYear::Total(T->slBuy) + V - TPCSharesYear::Total(T->slSell) + T->NetOpInc);
+        const double price = PrevYearTTL && PrevYearTTL->Number != 0 ? O / PrevYearTTL->Number : T->AvPrice;
+        const double G = (price - T->DeemedAvCost) * T->Number;
+        TPCSharesYear::AddAllToAbsSl(price > 0 ? T->slDeemedCG : T->slABIL, T->slFirstOwners.get(), G);
+        T->DeemedAvCost = price;
+      } else {
+        T->DeemedAvCost = 0;
+      }
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,6 +475,12 @@ void TPCShares::YearTTLToPays(TPCSharesYear* T) {
     NewPayFrom(Loss, Y, T->slLoss.get(), md && md->IsPersonal() ? L * md->GetCGRATE(Y) : L);
   if (md && md->Product() == PROD_GQ && ABIL && Y_::Total(T->slABIL) > 0)
     NewPayFrom(ABIL, Y, T->slABIL.get(), Y_::Total(T->slABIL));
+  if (md && md->Product() == PROD_GQ && DeemedCG && Y_::Total(T->slDeemedCG) > 0) {
+    TBenef distr;
+    DecodeDistr(&distr);
+    if ((distr.DspType != DSPDISTRIB && distr.DspType != DSPDONDISTRIB) || distr.DspCG || US())
+      NewPayFrom(DeemedCG, Y, T->slDeemedCG.get(), Y_::Total(T->slDeemedCG));
+  }
   if (Donate && Y_::Total(T->slDonate) > 0)
     NewPayFrom(Donate, Y, T->slDonate.get(), ConvertPriceToCDN(Y_::Total(T->slDonate)));
   if (TaxBen && Y_::Total(T->slTaxBen) > 0)

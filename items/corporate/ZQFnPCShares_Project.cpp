@@ -373,11 +373,41 @@ void TPCShares::ApplyRate() {
       Pz->SetNomVal(0);
     }
   }
-  if (md && md->IsPersonal() && CalcEstate(&CB, -1)) {
-    // The part that no beneficiary takes is sold at death (estimated sale).
+  // The rate children end with the holding, or with its last sale when nothing is left after it.
+  TDateTime E = dtEnd();
+  if (Sell && Sell != this && Sell->Pays() && !Sell->Pays()->Empty()) {
+    const std::int32_t Ys = Sell->Pays()->Last()->Year();
+    const TPay* pys = Ownership->PayByYear(Ys);
+    bool nothingLater = pys && pys->Val() <= 0;
+    for (const TPay* p : own)
+      if (p->Year() > Ys && p->Val() > 0) nothingLater = false;
+    if (nothingLater) E = EncodeDate(Ys, 12, 31);
   }
+  for (TFinItem* c : {Rate, GRIP_DivRate, LRIP_DivRate, NetOpInc})
+    if (c && c != this) {
+      c->ShiftDate(c->dtStart(), E, this, false);
+      c->SpecProps().SetValue("LIMITSELF", "1");
+    }
+  if (md && md->IsPersonal() && CalcEstate(&CB, -1)) EstimatedSaleAtDeath(CB);
+  for (TFinItem* c : {GRIP_DivRate, LRIP_DivRate})
+    if (c && c != this && c->Pays())
+      for (TPay* p : *c->Pays())
+        if (p->Year() < FY) {
+          p->SetRuleNo(1);
+          p->SetRuleVal(0);
+        }
   SetAccounts();
   lSpecProps->SetValue("CostBases", CB.AsString());
+  if (md && !md->DoingLifeExp.Act && !md->DoingBalanceCalc.Act && !md->DoingBalanceBuilder.Act &&
+      !md->DoingUpdate.Act && !md->DoingSwitchCurrentYear.Act && !md->DoingBalanceImpFromRJ.Act) {
+    // The other holdings of the class are told, not projected; the guard keeps their answer from
+    // projecting this one again.
+    TFlagReset guard(Recalc);
+    TFinItemList l;
+    md->FindByClassOrInherits(&l, TItemClassAr{ClassInfo()}, false);
+    for (TFinItem* it : l)
+      if (auto* other = ItemAs<TPCShares>(it); other && other != this && CheckShareType(other)) other->NotifyEdit();
+  }
   for (TPCSharesOpRec& g : generated) {
     g.AutoSell = true;
     aSell.push_back(g);
@@ -392,6 +422,63 @@ void TPCShares::ApplyRate() {
   if (ACB && ACB != this) {
     ACB->EnableAccount("QSB_ACB", false);
     ACB->EnableAccount(hold ? "PR_ACB" : "QSBSH_ACB", true);
+  }
+}
+
+void TPCShares::EstimatedSaleAtDeath(TSharesList& CB) {
+  const TDateTime maxEnd = MaxDtEnd();
+  const std::int32_t Z = YearOf(maxEnd > 0 ? maxEnd : dtEnd());
+  std::vector<const TParty*> L;
+  bool cei = false;
+  if (TBenefList* act = Ownership->BenefsAct())
+    for (const TBenef* b : *act)
+      if (b->Participant && b->Count() == 0 && b->Participant->LifeExpYear() == Z) {
+        L.push_back(b->Participant);
+        cei = cei || b->QualifiesForCEI;
+      }
+  lSpecProps->SetValue("CostBase", "");
+  TFinItem* est = GetSellEst();
+  TPay* P = Ownership->PayByYear(Z);
+  if (!est || est == this || !P) return;
+  auto ep = std::make_unique<TPay>(Z);
+  TPay* e = ep.get();
+  est->AddPay(std::move(ep));
+  double vSum = 0, cSum = 0, gSum = 0;
+  for (int k = P->Count() - 1; k >= 0; --k) {
+    TPayer* payer = P->Get(k);
+    if (std::find(L.begin(), L.end(), payer->Party) == L.end()) continue;
+    const double v = P->Val() * payer->Share / 100;
+    e->AddAbsNomVal(payer->Party, v);
+    const double c = CB.ShareVal(payer->Party);
+    vSum += v;
+    cSum += c;
+    gSum += v - c;
+    payer->Share = 0;
+  }
+  lSpecProps->SetValue("CostBase", FloatToStrDot(cSum));
+  const double gain = MaxZero(std::min(P->NomVal(), gSum));
+  P->SetNomVal(P->NomVal() - vSum);
+  P->FixPayers(Ownership->BenefsAct(), Ownership, false);
+  est->TFinItem::SetAccounts((est->Entry() ? est->Entry()->Accounts : std::string()) + ",=TI_CGSHD:" +
+                             FloatToStrDot(RoundToDecimals(gain, 0)));
+  if (CGDD && GetCorpHolding(Z)) {
+    TPay* g = CGDD->PayByYear(Z);
+    if (!g) {
+      auto np = P->Clone();
+      g = np.get();
+      CGDD->AddPay(std::move(np));
+    }
+    g->SetNomVal(ConvertPriceToCDN(gain));
+  }
+  if (CGCEI && cei) {
+    TPay* g = CGCEI->PayByYear(Z);
+    if (!g) {
+      auto np = P->Clone();
+      np->SetNomVal(0);
+      g = np.get();
+      CGCEI->AddPay(std::move(np));
+    }
+    g->SetNomVal(g->NomVal() + ConvertPriceToCDN(gain));
   }
 }
 

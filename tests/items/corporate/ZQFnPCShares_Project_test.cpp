@@ -115,3 +115,40 @@ TEST(PCSharesSale, SellingTwiceLeavesOneSaleAndAWindUpWithoutActionOnlyRemovesIt
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+TEST(PCSharesProjection, WithARateTheValueGrowsFromLastYearsValue) {
+  CorporateFixture f;
+  TPCShares* s = f.NewShares(2020, 2040, {{f.Paul, 100}}, true);
+  TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 1000, 10);
+  s->aBuy = {b};
+  s->EncodeOps();
+  f.AddPay(s->Rate, 2020, 5);
+  s->ApplyRate();
+  // Up to the current year the value is the average price of the shares held.
+  EXPECT_DOUBLE_EQ(s->Ownership->NomValByYear(2023), 10000);
+  EXPECT_NEAR(s->Ownership->NomValByYear(2025), s->Ownership->NomValByYear(2024) * 1.05, 1e-6);
+  EXPECT_NEAR(s->Ownership->NomValByYear(2030), s->Ownership->NomValByYear(2029) * 1.05, 1e-6);
+}
+
+TEST(PCSharesEstate, AHolderDyingWithoutBeneficiariesSellsAtTheDeath) {
+  CorporateFixture f;
+  TPCShares* s = f.NewShares(2020, 2060, {{f.Paul, 100}});
+  TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 1000, 10);
+  s->aBuy = {b};
+  s->EncodeOps();
+  s->Price = 25;
+  s->ApplyRate();
+  ASSERT_NE(s->GetSellEst()->PayByYear(2060), nullptr);
+  EXPECT_DOUBLE_EQ(s->GetSellEst()->PayByYear(2060)->PartyNomVal(f.Paul->ID), 25000);
+  EXPECT_DOUBLE_EQ(s->Ownership->NomValByYear(2060), 0);
+  // The cost base is the holding's first value; no gain since.
+  EXPECT_EQ(s->SpecProps().Values("CostBase"), "25000");
+  EXPECT_NE(s->GetSellEst()->Accounts().find("=TI_CGSHD:0"), std::string::npos) << s->GetSellEst()->Accounts();
+}
+
+}  // namespace

@@ -195,6 +195,19 @@ public:
   bool ConvertFromUS = false;
   double OldRdmPromNoteOutstanding = 0;
 
+  // Raises Recalc for its scope and lowers it on every path out, failures included: while it is
+  // up the holding is projected on behalf of another and its own projection does nothing.
+  class TRecalcGuard {
+  public:
+    explicit TRecalcGuard(TPCShares& s) : fShares(s) { fShares.Recalc = true; }
+    ~TRecalcGuard() { fShares.Recalc = false; }
+    TRecalcGuard(const TRecalcGuard&) = delete;
+    TRecalcGuard& operator=(const TRecalcGuard&) = delete;
+
+  private:
+    TPCShares& fShares;
+  };
+
   // ---- overrides ----
   void Assign(const TFinItem* fiSrc) override;
   void DecodeSpecProps() override;
@@ -312,6 +325,7 @@ private:
   bool IsNonGrowth();
   void SetAutoPrices();
   void YearDividends(std::int32_t Year, TPCSharesYearList& Years);
+  std::vector<TParty*> own0Payers() const;
   // The part of a dying holder's shares that no beneficiary takes goes to the estimated sale.
   void EstimatedSaleAtDeath(TSharesList& CB);
 };

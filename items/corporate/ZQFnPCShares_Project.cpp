@@ -17,13 +17,6 @@ bool IsAProj(const TFinItem* Item, icl::TItemClassId No) {
   return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(No));
 }
 
-// Resets a flag on every path out of a scope.
-struct TFlagReset {
-  bool& Flag;
-  explicit TFlagReset(bool& f) : Flag(f) { Flag = true; }
-  ~TFlagReset() { Flag = false; }
-};
-
 // A copy of the pay (its payers) set to Year with that value, added to Child.
 TPay* AddCopy(TFinItem* Child, const TPay* Src, std::int32_t Year, double Val) {
   auto p = std::make_unique<TPay>(Year);
@@ -191,6 +184,13 @@ void TPCShares::YearDividends(std::int32_t Y, TPCSharesYearList& Years) {
   add(CDA, MaxZero(CDAPerShare.GetVal(Y) * N2), true);
 }
 
+std::vector<TParty*> TPCShares::own0Payers() const {
+  std::vector<TParty*> r;
+  if (Ownership && Ownership->Pays() && !Ownership->Pays()->Empty())
+    for (int k = 0; k < Ownership->Pays()->Get(0)->Count(); ++k) r.push_back(Ownership->Pays()->Get(0)->Get(k)->Party);
+  return r;
+}
+
 void TPCShares::ApplyRate() {
   if (Recalc || !Ownership || !Ownership->Pays()) return;
   for (TFinItem* c : {CashPaidDivs, PromissoryPaidDivs, Income, Redemptions, RedemptionsPN, RedemptionsTax,
@@ -201,6 +201,9 @@ void TPCShares::ApplyRate() {
   for (TPCSharesOpArray* ar : {&aBuy, &aSell})
     for (TPCSharesOpRec& op : *ar)
       if (op.Date > dtEnd()) op.Num = 0;
+  if (md && md->Product() == PROD_RJ && !own0Payers().empty())
+    if (auto* corp = dynamic_cast<TCorporation*>(own0Payers()[0]); corp && corp->WindUp)
+      SetWindUpActionBenef(corp->WindUpYear(), corp->WindUpYear(), false, corp->WindUpMethod);
   for (TPCSharesOpArray* ar : {&aBuy, &aSell})
     std::erase_if(*ar, [](const TPCSharesOpRec& op) { return op.Num == 0; });
   ClearAutoSell();
@@ -213,7 +216,7 @@ void TPCShares::ApplyRate() {
     if (!md) continue;
     // The other holdings of the class owned by the party named are projected on this one's
     // behalf; the guard keeps them from projecting this one again.
-    TFlagReset guard(Recalc);
+    TRecalcGuard guard(*this);
     TFinItemList l;
     md->FindByClassOrInherits(&l, TItemClassAr{ClassInfo()}, false);
     for (TFinItem* it : l) {
@@ -402,7 +405,7 @@ void TPCShares::ApplyRate() {
       !md->DoingUpdate.Act && !md->DoingSwitchCurrentYear.Act && !md->DoingBalanceImpFromRJ.Act) {
     // The other holdings of the class are told, not projected; the guard keeps their answer from
     // projecting this one again.
-    TFlagReset guard(Recalc);
+    TRecalcGuard guard(*this);
     TFinItemList l;
     md->FindByClassOrInherits(&l, TItemClassAr{ClassInfo()}, false);
     for (TFinItem* it : l)
@@ -419,9 +422,34 @@ void TPCShares::ApplyRate() {
         "BUY", BuySell->Pays() && !BuySell->Pays()->Empty() ? FloatToStrDot(BuySell->Pays()->Get(0)->NomVal()) : "0");
   // Accounts of the cost base and the value follow the holding-corporation flag.
   const bool hold = GetCorpHolding(-1);
-  if (ACB && ACB != this) {
-    ACB->EnableAccount("QSB_ACB", false);
-    ACB->EnableAccount(hold ? "PR_ACB" : "QSBSH_ACB", true);
+  if (EstCG && EstCG != this) {
+    if (CGDD && EstCG->Pays()) {
+      EstCG->EnableAccount("TI_CGSHDD", false);
+      for (const TPay* p : *EstCG->Pays()) {
+        if (!GetCorpHolding(p->Year())) continue;
+        if (TPay* g = CGDD->PayByYear(p->Year())) g->SetNomVal(g->NomVal() + p->NomVal());
+        else CGDD->AddPay(p->Clone());
+      }
+    } else {
+      EstCG->EnableAccount("TI_CGSHDD", hold);
+    }
+  }
+  for (auto [child, suffix] : {std::pair{static_cast<TFinItem*>(ACB), "ACB"}, std::pair{Ownership, "FMV"}})
+    if (child && child != this) {
+      child->EnableAccount(std::string("QSB_") + suffix, false);
+      child->EnableAccount(std::string("QSBSH_") + suffix, !hold);
+      child->EnableAccount(std::string("PR_") + suffix, hold);
+    }
+  if (md && md->Product() == PROD_RJ) {
+    if (Income) Income->EnableAccount("BGRIPICON", isCorpConnected);
+    if (LRIP) LRIP->EnableAccount("BLRIPICON", isCorpConnected);
+  }
+  if (md && md->Product() == PROD_GQ && CG && CG != this) {
+    CG->EnableAccount("QSB_P", IsCCPC);
+    if (CG50) {
+      CG50->EnableAccount("QSB_P", IsCCPC);
+      CG50->EnableAccount("QSB_P50", IsCCPC);
+    }
   }
 }
 

@@ -77,14 +77,20 @@ TEST(PCSharesProjection, TheCurrentValueGrowsByTheRateForThePartOfTheYearGone) {
   EXPECT_DOUBLE_EQ(s->CalcCurPrice(end, later, "CV"), 777);
 }
 
-TEST(PCSharesProjection, AHoldingProjectedForAnotherChangesNothing) {
+TEST(PCSharesProjection, AHoldingProjectedForAnotherChangesNothingAndTheGuardAlwaysFalls) {
   CorporateFixture f;
   TPCShares* s = Holding(f);
   s->Price = 25;
-  s->Recalc = true;
+  try {
+    TPCShares::TRecalcGuard guard(*s);
+    s->ApplyRate();
+    EXPECT_DOUBLE_EQ(s->Ownership->NomValByYear(2025), 0);
+    throw std::runtime_error("midway");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_FALSE(s->Recalc);
   s->ApplyRate();
-  EXPECT_DOUBLE_EQ(s->Ownership->NomValByYear(2025), 0);
-  EXPECT_TRUE(s->Recalc);
+  EXPECT_DOUBLE_EQ(s->Ownership->NomValByYear(2025), 25000);
 }
 
 TEST(PCSharesSale, SellingTwiceLeavesOneSaleAndAWindUpWithoutActionOnlyRemovesItsSale) {

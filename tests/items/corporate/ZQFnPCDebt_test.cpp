@@ -45,3 +45,28 @@ TEST(PCDebt, ADebtSoldForNothingIsABusinessInvestmentLoss) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+TEST(PCDebt, ATrustIsDeemedToDisposeEveryTwentyOneYears) {
+  CorporateFixture f;
+  auto* d = ItemAs<TPCDebt>(f.NewBound(f.Entries.Debt, 2025, 2060, {{f.Trust, 100}}));
+  d->SpecProps().SetValue("NV", "100000");
+  d->SpecProps().SetValue("PRICE", "95");
+  d->SpecProps().SetValue("SELL", "100000");
+  d->BuySell->SpecProps().SetValue("SELLDATE", FloatToStrDot(EncodeDate(2060, 6, 30)));
+  f.Trust->SetDeemDisp(EncodeDate(2031, 5, 1));
+  d->SaveOwnership(nullptr);
+  d->ApplyRate();
+  const double r = 5000.0 / 36;
+  ASSERT_NE(d->DeemedCG->PayByYear(2031), nullptr);
+  EXPECT_NEAR(d->DeemedCG->PayByYear(2031)->NomVal(), 6 * r, 1e-6);
+  ASSERT_NE(d->DeemedCG->PayByYear(2052), nullptr);
+  EXPECT_NEAR(d->DeemedCG->PayByYear(2052)->NomVal(), 21 * r, 1e-6);
+  EXPECT_EQ(d->DeemedCG->Pays()->Count(), 2);
+}
+
+}  // namespace

@@ -132,9 +132,11 @@ void TPCShares::GetYearOps(const TPCSharesOpArray& ops, TPCSharesYear* YearTTL, 
   // the crystallisations.
   const bool agreement = GetCrpShr() && GetCrpShAgr();
   (void)agreement;
-  result.insert(result.end(), ops.begin(), ops.end());
-  result.insert(result.end(), aCrystallize.begin(), aCrystallize.end());
-  (void)YearTTL;
+  // Only the operations of the year's fiscal year take part in its totals.
+  const std::int32_t Y = YearTTL->Year;
+  for (const TPCSharesOpArray* ar : {&ops, static_cast<const TPCSharesOpArray*>(&aCrystallize)})
+    for (const TPCSharesOpRec& op : *ar)
+      if (YearOf(ToFinDate(op.Date)) == Y) result.push_back(op);
   SortOpsByDate(result);
 }
 

@@ -110,29 +110,35 @@ double TPCShares::CalcCurPrice(double& CurYearEndVal, const TPCSharesOpArray& aB
 }
 
 void TPCShares::SetAutoPrices() {
-  if (Rate) return;
+  // Without a fixed price or values per share no automatic price can change.
+  if (Rate || (Price == -1 && ValuePerShare.Count() == 0)) return;
   auto rewrite = [&](TFinItem* child, bool sells) {
     if (!child || child == this || !child->Pays()) return;
     for (TPay* p : *child->Pays()) {
       if (p->Props().empty()) continue;
       std::string out;
+      bool changed = false;
       std::string rest = p->Props();
       while (!rest.empty()) {
         const std::string one = ExtractToken(rest, ";");
         TPCSharesOpRec op;
         DecodeOp(one, op);
         if (op.PriceAuto) {
+          (void)sells;
           if (Price != -1) {
             op.Price = op.Cost = Price;
-            (void)sells;
+            changed = true;
           } else if (!IsOpImported(op)) {
             const std::int32_t y = GetOperationCorporateYear(op.Date);
-            if (ValuePerShare.ValueExists(y)) op.Price = op.Cost = ValuePerShare.GetVal(y);
+            if (ValuePerShare.ValueExists(y)) {
+              op.Price = op.Cost = ValuePerShare.GetVal(y);
+              changed = true;
+            }
           }
         }
         out += (out.empty() ? "" : ";") + EncodeOp(op);
       }
-      p->SetProps(out);
+      if (changed) p->SetProps(out);
     }
   };
   rewrite(BuySell, false);

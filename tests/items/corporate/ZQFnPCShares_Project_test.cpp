@@ -158,3 +158,32 @@ TEST(PCSharesEstate, AHolderDyingWithoutBeneficiariesSellsAtTheDeath) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+TEST(PCSharesProjection, ARedemptionReachesTheRedemptionGainAndNoteChildren) {
+  CorporateFixture f;
+  TPCShares* s = f.NewShares(2020, 2040, {{f.Paul, 100}});
+  TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 100, 10);
+  TPCSharesOpRec r = CorporateFixture::Op(PCSOP_RDM, EncodeDate(2025, 5, 1), 10, 50);
+  r.TreatAsDivCDAPercent = 2500;
+  r.TreatAsDivGRIPPercent = 5000;
+  s->aBuy = {b};
+  s->aSell = {r};
+  s->EncodeOps();
+  s->ApplyRate();
+  EXPECT_DOUBLE_EQ(s->Redemptions->PayByYear(2025)->PartyNomVal(f.Paul->ID), 500);
+  // The note stays outstanding from year to year until cash is paid on it.
+  EXPECT_DOUBLE_EQ(s->RedemptionsPN->PayByYear(2025)->NomVal(), 500);
+  EXPECT_DOUBLE_EQ(s->RedemptionsPN->PayByYear(2026)->NomVal(), 500);
+  EXPECT_EQ(s->RedemptionsTax->PayByYear(2025)->Props(), "0,200");
+  EXPECT_DOUBLE_EQ(s->CG->PayByYear(2025)->NomVal(), 100);
+  EXPECT_DOUBLE_EQ(s->CGDD->PayByYear(2025)->NomVal(), 100);
+  EXPECT_DOUBLE_EQ(s->NumInYear(2025), 90);
+  EXPECT_DOUBLE_EQ(s->NumInYear(2024), 100);
+}
+
+}  // namespace

@@ -446,6 +446,22 @@ void TPCShares::ApplyRate() {
       child->EnableAccount(std::string("QSBSH_") + suffix, !hold);
       child->EnableAccount(std::string("PR_") + suffix, hold);
     }
+  if (md && md->Product() == PROD_GQ)
+    if (const TPay* endPay = Ownership->PayByYear(YearOf(dtEnd())))
+      for (TFinItem* c : {CashPaidDivs, PromissoryPaidDivs, LRIP, Income, CDA})
+        if (c)
+          if (TPay* p = c->PayByYear(endPay->Year())) p->CopySharesFrom(endPay);
+  if (md && md->Product() == PROD_KX && LRIP && Income) {
+    LRIP->EnableAccount("TI_D_L1206", false);
+    Income->EnableAccount("TI_D_G1206", false);
+    bool tosi = !own0Payers().empty();
+    for (TParty* p : own0Payers()) {
+      auto* pp = dynamic_cast<TParticipant*>(p);
+      if (!pp || !pp->ApplyTOSI) tosi = false;
+    }
+    LRIP->EnableAccount(tosi ? "TI_D_L1206" : "^TI_D_L1206", true);
+    Income->EnableAccount(tosi ? "TI_D_G1206" : "^TI_D_G1206", true);
+  }
   if (md && md->Product() == PROD_RJ) {
     if (Income) Income->EnableAccount("BGRIPICON", isCorpConnected);
     if (LRIP) LRIP->EnableAccount("BLRIPICON", isCorpConnected);

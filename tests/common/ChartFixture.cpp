@@ -555,6 +555,8 @@ FxCorporateChart AddCorporateEntries(zq::TEntries& Chart) {
       {-36, 0, "Redemptions", "Redemptions", ""}, {-38, 0, "Redemption notes", "RedemptionsPN", ""},
       {-39, 0, "Redemption dividends", "RedemptionsTax", ""}, {0, 0, "LQD", "Liquidate", ""},
       {0, 0, "Estimated sale", "Estimated sale", "SLEST"},
+      {0, 47, "Beneficiaries", "Beneficiaries", ""}, {0, 0, "Will beneficiaries", "Will", "WILLxB"},
+      {0, 0, "Gain at death", "EstCG", "TI_CG"},
   };
   static const Child kDebtChildren[] = {
       {0, 8, "Ownership", "Ownership", ""}, {0, 9, "Buy sell", "Buy sell", ""},

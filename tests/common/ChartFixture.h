@@ -170,7 +170,8 @@ void AddLoanEntries(zq::TEntries& Chart);
 // share children: ownership, buy-sell, "S" sale, "CG", "CG50", "CGDD", "ACB", "BOOK", "DON",
 // classes -21 dividends, -23 losses, -24 tax benefit, -25 net operating income, -34 cash
 // dividends, -36 redemptions, -38 redemption notes, -39 redemption dividends, "LQD", the
-// estimated sale (SLEST); debt children: ownership, buy-sell, "S", "CG", -21 interest, "DeemedCG".
+// estimated sale (SLEST), the beneficiaries (type 47), the will beneficiaries (WILLxB) and the
+// gain at death ("EstCG"); debt children: ownership, buy-sell, "S", "CG", -21 interest, "DeemedCG".
 namespace corporate {
 constexpr std::int32_t kShares = 7000, kGrowingShares = 7100, kDebt = 7200;
 }  // namespace corporate

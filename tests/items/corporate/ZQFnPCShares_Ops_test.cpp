@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ZQFnDecl.h"
+#include "model/ZQFnParticipants.h"
 #include "tests/items/corporate/CorporateFixture.h"
 
 namespace {
@@ -124,6 +125,34 @@ TEST(PCSharesQueries, EveryOperationUpToTheDateCounts) {
   s->CorpUid = 5;
   s->MaxSharesNum.PutVal(2024, 1000);
   EXPECT_DOUBLE_EQ(s->MaxSharesInYear(2024, true), 1000);
+}
+
+}  // namespace
+
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+TEST(PCSharesQueries, TheParticipantChecksReadTheHoldingsOwnOperations) {
+  CorporateFixture f;
+  TPCShares* s = f.NewShares(2020, 2030, {{f.Paul, 100}});
+  s->aBuy = {CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 5, 1), 100, 1)};
+  s->aSell = {CorporateFixture::Op(PCSOP_SELL, EncodeDate(2023, 5, 1), 10, 1)};
+  s->EncodeOps();
+  s->aBuy.clear();
+  s->aSell.clear();
+  EXPECT_TRUE(ParticipantShares().HasOpsInYear(s, 2020));
+  EXPECT_TRUE(ParticipantShares().HasOpsInYear(s, 2023));
+  EXPECT_FALSE(ParticipantShares().HasOpsInYear(s, 2021));
+  EXPECT_FALSE(ParticipantShares().HasOpsInYear(f.Account ? f.Account : s->Ownership, 2020));
+  double n, r, v, c;
+  ParticipantShares().DecodeOwnershipPayProps("90,10,2500,5", n, r, v, c);
+  EXPECT_DOUBLE_EQ(n, 90);
+  EXPECT_DOUBLE_EQ(r, 5);
+  EXPECT_DOUBLE_EQ(v, 2500);
+  EXPECT_DOUBLE_EQ(c, 10);
 }
 
 }  // namespace

@@ -461,6 +461,17 @@ bool TPCShares::IsOpImported(const TPCSharesOpRec& Op) {
          Op.Props.find("IMPAUTODISTRIB") != std::string::npos;
 }
 
+void TPCShares::PoputaleRedeemInfo(TPCSharesOpArray& RedeemInfo) {
+  RedeemInfo.clear();
+  const std::string text = lSpecProps->Values("RedeemInfo");
+  if (text.empty()) return;
+  for (const std::string& one : SplitFields(text, '~')) {
+    TPCSharesOpRec op;
+    PCSharesServices().CorpShareDecodeOp(one, op);
+    RedeemInfo.push_back(op);
+  }
+}
+
 void TPCShares::SetFirstBuyProp(TDateTime Date, double Num) {
   if (aBuy.empty()) {
     if (Num <= 0) return;

@@ -277,6 +277,9 @@ public:
   static void DeleteIndex(TPCSharesOpArray& aArray, int i) { aArray.erase(aArray.begin() + i); }
   void ClearAutoSell();
   static bool IsOpImported(const TPCSharesOpRec& Op);
+  // The redemption records of the setting "RedeemInfo" (pieces split at "~"), read by the
+  // share classes' reader.
+  void PoputaleRedeemInfo(TPCSharesOpArray& RedeemInfo);
   void RepeatBuyOp(const TPCSharesOpRec& Op, std::int32_t aFreq, bool CreateSale, std::int32_t aTerm);
   // The unique operation number of a date: made from the date's text in the form YYYY-MM-DD.
   static std::uint32_t DateUID(TDateTime Date);

@@ -222,3 +222,25 @@ TEST(PCSharesOps, OwnershipPayPropsReadMissingPartsAsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+TEST(PCSharesOps, RedemptionRecordsAreReadByTheShareClassReader) {
+  CorporateFixture f;
+  TPCShares* s = f.NewShares(2020, 2030, {{f.Paul, 100}});
+  TPCSharesServices fake = PCSharesServices();
+  fake.CorpShareDecodeOp = [](const std::string& text, TPCSharesOpRec& op) { op.Props = text; };
+  TPCSharesServicesGuard guard(fake);
+  TPCSharesOpArray info = {TPCSharesOpRec{}};
+  s->PoputaleRedeemInfo(info);
+  EXPECT_TRUE(info.empty());
+  s->SpecProps().SetValue("RedeemInfo", "a~b");
+  s->PoputaleRedeemInfo(info);
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info[1].Props, "b");
+}
+
+}  // namespace

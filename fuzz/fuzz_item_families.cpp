@@ -30,6 +30,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddLoanCases(c);
     AddAssetCases(c);
     AddAccountCases(c);
+    AddCorporateCases(c);
     return c;
   }();
   return cases;

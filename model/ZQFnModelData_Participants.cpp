@@ -8,6 +8,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPay.h"
+#include "items/corporate/ZQFnPCShares.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQFnParticipants.h"
@@ -21,10 +22,13 @@ namespace zq {
 TParticipantShares& ParticipantShares() {
   static TParticipantShares services{
       [](TFinItem*) -> std::int32_t { ZQ_PENDING("TCCShares::CorpShareId"); },
-      [](const std::string&, double&, double&, double&, double&) {
-        ZQ_PENDING("TPCShares::DecodeOwnershipPayProps");
+      [](const std::string& Props, double& Num, double& EOYRedemption, double& Value, double& AvgCost) {
+        TPCShares::DecodeOwnershipPayProps(Props, Num, EOYRedemption, Value, AvgCost);
       },
-      [](TFinItem*, std::int32_t) -> bool { ZQ_PENDING("TPCShares::GetYearOps"); },
+      [](TFinItem* Holding, std::int32_t Year) -> bool {
+        auto* s = ItemAs<TPCShares>(Holding);
+        return s && s->HasOpsInYear(Year);
+      },
   };
   return services;
 }

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/corporate/ZQFnPCShares.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
@@ -594,7 +595,13 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.AssetBuySellCopy = [](TFinItem* a, TFinItem* b) { SynchAssetBuySell(a, b); };
   c.PortfolioCopy = [](TFinItem* a, TFinItem* b) -> bool { return SynchPortfolioCopy(a, b); };
   c.CopyDisabilityInsurance = [](TFinItem*, TFinItem*) { ZQ_PENDING("TDInsurance::ApplyRate"); };
-  c.CopyCorpValues = [](TModelData*, TModelData*) { ZQ_PENDING("TPCShares::GetCrpShr"); };
+  c.CopyCorpValues = [](TModelData* R, TModelData*) {
+    // Only holdings with share-class terms carry corporate values; a plain holding has none.
+    TFinItemList l;
+    R->FindByClassOrInherits(&l, TItemClassAr{TPCShares::ClassInfo()}, false);
+    for (TFinItem* it : l)
+      if (auto* s = ItemAs<TPCShares>(it); s && s->GetCrpShr()) ZQ_PENDING("TCCShares::CopyCorpValues");
+  };
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
   c.FindAnnuity = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::FindAnnuity"); };
   c.SeniorsTactics = SynchSeniorsTactics;

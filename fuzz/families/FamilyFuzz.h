@@ -37,5 +37,6 @@ void SettingsRoundTripCase(zqtest::PlanFixture& F, const std::string& Text) {
 void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAssetCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

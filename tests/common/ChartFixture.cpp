@@ -590,4 +590,88 @@ FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart) {
   r.CorpFranchise = asset(110, 83, "Corporate franchise", false, false);
   return r;
 }
+
+// ---- private-corporation shares family ----
+
+FxCorporateChart AddCorporateEntries(zq::TEntries& Chart) {
+  auto& types = Chart.lEntryTypes;
+  auto type = [&](std::uint8_t id) {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2 && types.Get(i)->ID != 47))
+        return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id ? id : 200;
+    t->Name = "Type" + std::to_string(t->ID);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, const char* name, const char* hint,
+                 std::uint8_t typeID, const char* accounts) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(typeID);
+    e->I_T = parent ? 20 : 5;
+    e->FPay = zq::FP_ALL;
+    e->fName = name;
+    e->fHint = hint;
+    e->Accounts = accounts;
+    zq::TEntry* raw = e.get();
+    if (parent)
+      parent->AddChild(std::move(e));
+    else
+      Chart.lEntries.Add(std::move(e));
+    auto& byID = Chart.lEntriesByID;
+    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
+                raw);
+    return raw;
+  };
+  struct Child {
+    std::int32_t Class;
+    std::uint8_t Type;
+    const char* Name;
+    const char* Hint;
+    const char* Accounts;
+  };
+  static const Child kShareChildren[] = {
+      {0, 8, "Ownership", "Ownership", ""},   {0, 9, "Buy sell", "Buy sell", ""},
+      {0, 0, "Sale", "S", "I1_SELL"},         {0, 0, "Gain", "CG", "TI_CG,TI_CGL"},
+      {0, 0, "Gain 50", "CG50", "TI_CG50"},   {0, 0, "Deduction gain", "CGDD", ""},
+      {0, 0, "Cost base", "ACB", ""},         {0, 0, "Book", "BOOK", ""},
+      {0, 0, "Donation", "DON", ""},          {-21, 0, "Dividends", "Income", ""},
+      {-23, 0, "Losses", "Loss", ""},         {-24, 0, "Tax benefit", "TaxBen", ""},
+      {-25, 0, "Net operating income", "NetOpInc", ""},
+      {-34, 0, "Cash dividends", "CashPaidDivs", ""},
+      {-36, 0, "Redemptions", "Redemptions", ""}, {-38, 0, "Redemption notes", "RedemptionsPN", ""},
+      {-39, 0, "Redemption dividends", "RedemptionsTax", ""}, {0, 0, "LQD", "Liquidate", ""},
+      {0, 0, "Estimated sale", "Estimated sale", "SLEST"},
+      {0, 47, "Beneficiaries", "Beneficiaries", ""}, {0, 0, "Will beneficiaries", "Will", "WILLxB"},
+      {0, 0, "Gain at death", "EstCG", "TI_CG"},
+  };
+  static const Child kDebtChildren[] = {
+      {0, 8, "Ownership", "Ownership", ""}, {0, 9, "Buy sell", "Buy sell", ""},
+      {0, 0, "Sale", "S", "I1_SELL"},       {0, 0, "Gain", "CG", "TI_CG,TI_CGL"},
+      {-21, 0, "Interest", "Income", ""},   {0, 0, "Deemed gain", "DeemedCG", ""},
+  };
+  FxCorporateChart r;
+  auto item = [&](std::int32_t id, std::int32_t cls, const char* name, const Child* first, const Child* last,
+                  bool rate) {
+    zq::TEntry* e = add(id, cls, nullptr, name, name, 0, "");
+    int k = 1;
+    for (const Child* c = first; c != last; ++c, ++k) add(id + k, c->Class, e, c->Name, c->Hint, c->Type, c->Accounts);
+    if (rate) add(id + k, 0, e, "Rate", "Rate", 10, "");
+    return e;
+  };
+  r.Shares = item(corporate::kShares, 23, "Private corporation shares", std::begin(kShareChildren),
+                  std::end(kShareChildren), false);
+  r.GrowingShares = item(corporate::kGrowingShares, 23, "Growing shares", std::begin(kShareChildren),
+                         std::end(kShareChildren), true);
+  r.Debt = item(corporate::kDebt, 22, "Private corporation debt", std::begin(kDebtChildren),
+                std::end(kDebtChildren), false);
+  return r;
+}
+
 }  // namespace zqtest

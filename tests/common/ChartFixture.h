@@ -205,4 +205,23 @@ struct FxClassAssetChart {
 };
 FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart);
 
+// ---- private-corporation shares family ----
+// The share and debt entries of the private-corporation family, added to a chart (a plan
+// fixture's): entry types 8 (ownership), 9 (buy-sell) and 10 (rate).
+//   7000 shares (row 23, TPCShares)   7100 the same with a rate child   7200 debt (row 22, TPCDebt)
+// share children: ownership, buy-sell, "S" sale, "CG", "CG50", "CGDD", "ACB", "BOOK", "DON",
+// classes -21 dividends, -23 losses, -24 tax benefit, -25 net operating income, -34 cash
+// dividends, -36 redemptions, -38 redemption notes, -39 redemption dividends, "LQD", the
+// estimated sale (SLEST), the beneficiaries (type 47), the will beneficiaries (WILLxB) and the
+// gain at death ("EstCG"); debt children: ownership, buy-sell, "S", "CG", -21 interest, "DeemedCG".
+namespace corporate {
+constexpr std::int32_t kShares = 7000, kGrowingShares = 7100, kDebt = 7200;
+}  // namespace corporate
+struct FxCorporateChart {
+  zq::TEntry* Shares = nullptr;
+  zq::TEntry* GrowingShares = nullptr;
+  zq::TEntry* Debt = nullptr;
+};
+FxCorporateChart AddCorporateEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

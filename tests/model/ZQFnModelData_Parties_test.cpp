@@ -297,11 +297,8 @@ protected:
   TParticipantShares Holdings() {
     TParticipantShares s;
     s.CorpShareId = [this](TFinItem* fi) { return heldClass[fi] ? heldClass[fi]->FItemID : 0; };
-    s.DecodeOwnershipPayProps = [](const std::string& props, double& num, double& r, double& v,
-                                   double& c) {
-      num = props.empty() ? 0 : std::stod(props);
-      r = v = c = 0;
-    };
+    // The holdings' own reading of their ownership pay props.
+    s.DecodeOwnershipPayProps = ParticipantShares().DecodeOwnershipPayProps;
     s.HasOpsInYear = [this](TFinItem* fi, std::int32_t y) { return opsYears[fi] == y; };
     return s;
   }

@@ -8,6 +8,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/corporate/ZQFnPCShares.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "tests/common/PlanFixture.h"
 
@@ -139,14 +140,14 @@ TEST(ItemClassRegistry, ParentsOfKnownClasses) {
 
 TEST(ItemClassRegistry, PlaceholderMakesNearestBuiltBaseWithItsOwnDescriptor) {
   zqtest::PlanFixture fx;
-  // Row 23, TPCShares, is a placeholder under TAsset: the object is a TAsset that answers the
-  // TPCShares descriptor, so both class tests hold for it.
-  fx.AddEntry(190, 23, 2);
+  // TCCShares is a placeholder under TPCShares: the object is a TPCShares that answers the
+  // TCCShares descriptor, so both class tests hold for it.
+  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TCCShares")), 2);
   TFinItem* shares = fx.NewItem(190);
-  EXPECT_TRUE(ItemClassByName("TPCShares")->IsPlaceholder());
-  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TPCShares"));
-  EXPECT_TRUE(shares->ItemClass()->InheritsFrom(TAsset::ClassInfo()));
-  EXPECT_NE(ItemAs<TAsset>(shares), nullptr);
+  EXPECT_TRUE(ItemClassByName("TCCShares")->IsPlaceholder());
+  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TCCShares"));
+  EXPECT_TRUE(shares->ItemClass()->InheritsFrom(ItemClassByName("TPCShares")));
+  EXPECT_NE(ItemAs<TPCShares>(shares), nullptr);
   // A built row makes its own class.
   TFinItem* asset = fx.NewItem(103);
   EXPECT_FALSE(TAsset::ClassInfo()->IsPlaceholder());

@@ -1,0 +1,63 @@
+// Cases of the item families' fuzz target for the private-corporation family: the text of one
+// share operation, a per-year list in its stored form, and the settings texts of the share and
+// debt classes.
+#include "fuzz/families/FamilyFuzz.h"
+
+#include <string>
+#include <vector>
+
+#include "items/corporate/ZQFnPCShares.h"
+#include "tests/common/ChartFixture.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqfuzz {
+
+namespace {
+
+using namespace zq;
+
+TPCShares* NewFuzzShares(zqtest::PlanFixture& F) {
+  if (!F.Entry(zqtest::corporate::kShares)) zqtest::AddCorporateEntries(*F.Chart);
+  TFinItem* item = F.NewItem(zqtest::corporate::kShares);
+  item->DecodeSpecProps();
+  item->AfterLoaded();
+  auto* s = ItemAs<TPCShares>(item);
+  if (!s) Fail("the share entry does not make a share holding");
+  return s;
+}
+
+// One operation's text: whatever reads writes a text that reads back to the same text.
+void RunOpText(zqtest::PlanFixture& F, const std::string& Text) {
+  TPCShares* s = NewFuzzShares(F);
+  TPCSharesOpRec op;
+  s->DecodeOp(Text, op);
+  const std::string once = TPCShares::EncodeOp(op);
+  TPCSharesOpRec again;
+  s->DecodeOp(once, again);
+  if (TPCShares::EncodeOp(again) != once) Fail("a share operation does not write back equal");
+}
+
+// A per-year list: a text that does not convert leaves the list empty; one that does writes back
+// equal after a second read.
+void RunYearList(zqtest::PlanFixture&, const std::string& Text) {
+  TIndDblList l;
+  if (!TPCShares::StrToList(Text, 8, l)) {
+    if (l.Count() != 0) Fail("a per-year list that does not read is half applied");
+    return;
+  }
+  const std::string once = TPCShares::ListToStr(l, 8);
+  TIndDblList again;
+  if (!TPCShares::StrToList(once, 8, again) || TPCShares::ListToStr(again, 8) != once)
+    Fail("a per-year list does not write back equal");
+}
+
+}  // namespace
+
+void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases) {
+  Cases.push_back({"TPCSharesOpRec", &RunOpText});
+  Cases.push_back({"TPCShares year list", &RunYearList});
+  Cases.push_back({"TPCShares", &SettingsRoundTripCase<23>});
+  Cases.push_back({"TPCDebt", &SettingsRoundTripCase<22>});
+}
+
+}  // namespace zqfuzz

@@ -412,8 +412,8 @@ public:
                    const std::vector<std::int32_t>& PrincRJGQIDs,
                    const std::vector<std::int32_t>& TtlKXRJGQPrincIDs, std::int32_t ForKXImpPartyID,
                    std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty);
-  // What the ratios and the returns read of investment accounts and assets built elsewhere; each
-  // defaults to a pending call until its family answers it, tests put small fakes in.
+  // What the ratios and the returns read of investment accounts and assets; each defaults to the
+  // item's own member (a neutral answer for an item of another class), tests put small fakes in.
   struct TAccountCalls {
     std::function<bool(TFinItem* Account)> IsBankingAccount;
     // The MarketValue child of the account's guaranteed-withdrawal part; nil without the part.

@@ -422,8 +422,6 @@ public:
     std::function<std::string(TFinItem* Account)> CURHOLD;
     std::function<void(TFinItem* Account, const std::string& Ref)> SetCURHOLD;
     std::function<void(TFinItem* Account, bool Value)> CalcRates;
-    // A residence's operating-expense child; nil when none.
-    std::function<TFinItem*(TFinItem* Asset)> OperatingExp;
     // The account's additional fees of a year for a value, its portfolio-fee child (nil when
     // none), its aggregated fee of a year and its management-fee child (nil when none).
     std::function<double(TFinItem* Account, std::int32_t Year, double Value)> AddFees;
@@ -432,9 +430,8 @@ public:
     std::function<TFinItem*(TFinItem* Account)> ManagementFeeChild;
     // The account's return over all its years for a party.
     std::function<double(TFinItem* Account, std::int32_t PartyID)> AllYearsWeightedReturn;
-    // The account's US holdings convert on import, at its US-to-Canadian rate (0: the model's).
+    // The account's US holdings convert on import (at its own US-to-Canadian rate).
     std::function<bool(TFinItem* Account)> ConvertOnImport;
-    std::function<double(TFinItem* Account)> USCNDRate;
   };
   static TAccountCalls& AccountCalls();
   static TAccountCalls DefaultAccountCalls();

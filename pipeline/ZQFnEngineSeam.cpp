@@ -84,10 +84,6 @@ TRecalcCalls DefaultRecalcCalls() {
     auto* o = dynamic_cast<TOwned*>(Asset);
     return o ? o->BuySell : nullptr;
   };
-  c.ConversionDate = [](TFinItem* Asset) -> TDateTime {
-    const TAsset* a = ItemAs<TAsset>(Asset);
-    return a ? a->ConversionDate() : TDateTime(0);
-  };
   c.TransferredFrom = [](TFinItem* Asset) -> const TSharesList* {
     const TAsset* a = ItemAs<TAsset>(Asset);
     return a && a->slTransferredFromList && !a->slTransferredFromList->Empty() ? a->slTransferredFromList.get()

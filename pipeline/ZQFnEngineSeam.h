@@ -132,8 +132,6 @@ struct TRecalcCalls {
   // ---- the asset family ----
   // An asset's role children; nil when it has none.
   std::function<TFinItem*(TFinItem* Asset)> BuySell;
-  // The asset's conversion date (0: none).
-  std::function<TDateTime(TFinItem* Asset)> ConversionDate;
   // The settlors an asset was transferred from (the asset's slTransferredFromList); nil when none.
   std::function<const TSharesList*(TFinItem* Asset)> TransferredFrom;
   // The asset's own disposition ("DSP") read into Benef / written from Benef (DecodeDisp,

@@ -42,10 +42,6 @@ TModelData::TAccountCalls TModelData::DefaultAccountCalls() {
   c.CalcRates = [](TFinItem* a, bool Force) {
     if (TPortfolio* p = ItemAs<TPortfolio>(a)) p->CalcRates(Force);
   };
-  c.OperatingExp = [](TFinItem* a) -> TFinItem* {
-    TAsset* r = ItemAs<TAsset>(a);
-    return r ? r->OperatingExp : nullptr;
-  };
   c.AddFees = [](TFinItem* a, std::int32_t Year, double Value) -> double {
     TPortfolioBase* p = ItemAs<TPortfolioBase>(a);
     return p ? p->GetAddFees(Year, Value) : 0;
@@ -69,10 +65,6 @@ TModelData::TAccountCalls TModelData::DefaultAccountCalls() {
   c.ConvertOnImport = [](TFinItem* a) -> bool {
     TPortfolioBase* p = ItemAs<TPortfolioBase>(a);
     return p && p->ConvertOnImport;
-  };
-  c.USCNDRate = [](TFinItem* a) -> double {
-    TPortfolioBase* p = ItemAs<TPortfolioBase>(a);
-    return p ? p->USCNDRate() : 0;
   };
   return c;
 }
@@ -134,8 +126,10 @@ void TModelData::CalcSummaryRatiosKX(TIndDblList& Ratio1, TIndDblList& Ratio2, T
   TFinItemList residences;
   FindByEntryID(&residences, {1, 95, 57, 184, 242, 298}, false);
   std::vector<TFinItem*> opex;
-  for (TFinItem* r : residences)
-    if (TFinItem* e = AccountCalls().OperatingExp(r)) opex.push_back(e);
+  for (TFinItem* r : residences) {
+    const TAsset* residence = ItemAs<TAsset>(r);
+    if (TFinItem* e = residence ? residence->OperatingExp : nullptr) opex.push_back(e);
+  }
 
   for (std::int32_t Y = CurYear; Y <= LastYear; ++Y) {
     auto v = [&](const char* acc) { return RatioVal(b, acc, Y, ids); };

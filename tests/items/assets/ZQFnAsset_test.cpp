@@ -271,15 +271,8 @@ TEST(Asset, ThePlansNeighbourCallsReadTheAssetItself) {
   a->slTransferredFromList->AddShare(f.Mary, 100);
   EXPECT_EQ(rc.TransferredFrom(a), a->slTransferredFromList.get());
   EXPECT_EQ(rc.TransferredFrom(other), nullptr);
-  EXPECT_EQ(rc.ConversionDate(a), 0);
-  a->SetConversionDate(EncodeDate(2030, 6, 1));
-  EXPECT_EQ(rc.ConversionDate(a), a->ConversionDate());
-  EXPECT_EQ(rc.ConversionDate(other), 0);
 
-  a->OperatingExp = a->Ownership;
   a->PropertyTaxDeferral = a->BuySell;
-  EXPECT_EQ(TModelData::DefaultAccountCalls().OperatingExp(a), a->Ownership);
-  EXPECT_EQ(TModelData::DefaultAccountCalls().OperatingExp(other), nullptr);
   EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(a), a->BuySell);
   EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(other), nullptr);
 }

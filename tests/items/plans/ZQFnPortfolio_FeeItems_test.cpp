@@ -218,9 +218,7 @@ TEST_F(FeeItems, ThePlansNeighbourCallsReadTheAccountItself) {
   EXPECT_EQ(ac.CURHOLD(a), "REF7");
   EXPECT_EQ(ac.CURHOLD(other), "");
   a->ConvertOnImport = true;
-  a->SetUSCNDRate(1.25);
   EXPECT_TRUE(ac.ConvertOnImport(a));
-  EXPECT_DOUBLE_EQ(ac.USCNDRate(a), a->USCNDRate());
   EXPECT_FALSE(ac.ConvertOnImport(other));
   EXPECT_DOUBLE_EQ(ac.AddFees(other, 2025, 1000), 0);
   EXPECT_DOUBLE_EQ(ac.AggrFeeInYear(other, 2025), 0);

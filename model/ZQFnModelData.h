@@ -412,8 +412,8 @@ public:
                    const std::vector<std::int32_t>& PrincRJGQIDs,
                    const std::vector<std::int32_t>& TtlKXRJGQPrincIDs, std::int32_t ForKXImpPartyID,
                    std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty);
-  // What the ratios and the returns read of investment accounts and assets built elsewhere; each
-  // defaults to a pending call until its family answers it, tests put small fakes in.
+  // What the ratios and the returns read of investment accounts and assets; each defaults to the
+  // item's own member (a neutral answer for an item of another class), tests put small fakes in.
   struct TAccountCalls {
     std::function<bool(TFinItem* Account)> IsBankingAccount;
     // The MarketValue child of the account's guaranteed-withdrawal part; nil without the part.
@@ -422,8 +422,6 @@ public:
     std::function<std::string(TFinItem* Account)> CURHOLD;
     std::function<void(TFinItem* Account, const std::string& Ref)> SetCURHOLD;
     std::function<void(TFinItem* Account, bool Value)> CalcRates;
-    // A residence's operating-expense child; nil when none.
-    std::function<TFinItem*(TFinItem* Asset)> OperatingExp;
     // The account's additional fees of a year for a value, its portfolio-fee child (nil when
     // none), its aggregated fee of a year and its management-fee child (nil when none).
     std::function<double(TFinItem* Account, std::int32_t Year, double Value)> AddFees;
@@ -432,9 +430,8 @@ public:
     std::function<TFinItem*(TFinItem* Account)> ManagementFeeChild;
     // The account's return over all its years for a party.
     std::function<double(TFinItem* Account, std::int32_t PartyID)> AllYearsWeightedReturn;
-    // The account's US holdings convert on import, at its US-to-Canadian rate (0: the model's).
+    // The account's US holdings convert on import (at its own US-to-Canadian rate).
     std::function<bool(TFinItem* Account)> ConvertOnImport;
-    std::function<double(TFinItem* Account)> USCNDRate;
   };
   static TAccountCalls& AccountCalls();
   static TAccountCalls DefaultAccountCalls();

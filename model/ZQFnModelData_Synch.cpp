@@ -413,6 +413,12 @@ void TSynchRun::Tactics() {
 
 namespace {
 
+// An asset's conversion between residence and rental; 0 for none and for other items.
+TDateTime ConversionDateOf(const TFinItem* Item) {
+  const TAsset* a = ItemAs<TAsset>(Item);
+  return a ? a->ConversionDate() : TDateTime(0);
+}
+
 // The homes whose sale the seniors tactics plan: assets of the home entries whose buy-sell child
 // is not taxed ("CG" = "NO") or that have a conversion date, last first.
 std::vector<TFinItem*> SeniorsHomes(TModelData& md) {
@@ -422,7 +428,7 @@ std::vector<TFinItem*> SeniorsHomes(TModelData& md) {
   TRecalcCalls& rc = TModelData::RecalcCalls();
   for (TFinItem* fi : found) {
     TFinItem* bs = rc.BuySell(fi);
-    if ((bs && bs->SpecProps().Values("CG") == "NO") || rc.ConversionDate(fi) > 0) homes.push_back(fi);
+    if ((bs && bs->SpecProps().Values("CG") == "NO") || ConversionDateOf(fi) > 0) homes.push_back(fi);
   }
   std::reverse(homes.begin(), homes.end());
   return homes;

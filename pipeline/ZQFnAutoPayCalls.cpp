@@ -1,6 +1,12 @@
-// The automatic pays' calls into the item families as they stand before the families answer them.
+// The automatic pays' calls into the item families: the built families' own members, the rest
+// pending until their families answer them.
 #include "pipeline/ZQFnAutoPayCalls.h"
 
+#include "items/assets/ZQFnAsset.h"
+#include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioFees.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -11,11 +17,20 @@ TAutoPayCalls DefaultAutoPayCalls() {
     return Item->SetAutoPayDown(Value, Year, Party, Used);
   };
   c.Child = [](TFinItem*, TAutoPayChild) -> TFinItem* { ZQ_PENDING("TFinItem role child"); };
-  c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TPortfolio::ApplyRate"); };
+  c.ApplyRate = [](TFinItem* Item) {
+    if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ApplyRate");
+    if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
+    if (TGMWP* g = ItemAs<TGMWP>(Item)) return g->ApplyRate();
+    ZQ_PENDING("TBankAccount::ApplyRate");
+  };
   c.CalcAll = [](TFinItem*) { ZQ_PENDING("TBankAccount::CalcAll"); };
-  c.CalcRates = [](TFinItem*) { ZQ_PENDING("TPortfolio::CalcRates"); };
+  c.CalcRates = [](TFinItem* Item) {
+    if (TPortfolio* p = ItemAs<TPortfolio>(Item)) p->CalcRates(true);
+  };
   c.SetCalcJustSelf = [](TFinItem*, bool) { ZQ_PENDING("TPortfolioX::CalcJustSelf"); };
-  c.CalculateManagementFee = [](TFinItem*) { ZQ_PENDING("TPortfolio::CalculateManagementFee"); };
+  c.CalculateManagementFee = [](TFinItem* Item) {
+    if (TPortfolio* p = ItemAs<TPortfolio>(Item)) p->CalculateManagementFee();
+  };
   c.HasESPP = [](TFinItem*) -> bool { ZQ_PENDING("TRetPlan::HasESPP"); };
   c.RetPlanSetAutoContrib = [](TFinItem*, double, std::int32_t, TParticipant*, bool) -> double {
     ZQ_PENDING("TRetPlan::SetAutoContrib");
@@ -25,7 +40,12 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.BankSetAutoContrib = [](TFinItem*, double, std::int32_t) -> double {
     ZQ_PENDING("TBankAccount::SetAutoContrib");
   };
-  c.ClearAutoContrib = [](TFinItem*) { ZQ_PENDING("TPortfolio::ClearAutoContrib"); };
+  c.ClearAutoContrib = [](TFinItem* Item) {
+    if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ClearAutoContrib");
+    TPortfolio* p = ItemAs<TPortfolio>(Item);
+    if (!p) ZQ_PENDING("TBankAccount::ClearAutoContrib");
+    p->ClearAutoContrib();
+  };
   c.RRSPDeductionEntry = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRRSP::GetRRSPDeductionEntry"); };
   c.RRSPContributor = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRRSP::FindContributor"); };
   c.RRSPUnusedLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TRRSP::lstRRSPUnusedLimit"); };
@@ -38,10 +58,24 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.JVPaidToPartners = [](TModelData*, TParticipant*, std::int32_t) -> double {
     ZQ_PENDING("TJVOwnership::PaidToPartners");
   };
-  c.ManagementFeeChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::FindManagementFeeChild"); };
-  c.ManualPayers = [](TFinItem*) -> std::string { ZQ_PENDING("TPortfolioFees::ManualPayers"); };
-  c.BeforeSellAsset = [](TFinItem*) { ZQ_PENDING("TAsset::BeforeSellAsset"); };
-  c.SellAsset = [](TFinItem*, std::int32_t) { ZQ_PENDING("TAsset::SellAsset"); };
+  c.ManagementFeeChild = [](TFinItem* Item) -> TFinItem* {
+    TPortfolio* p = ItemAs<TPortfolio>(Item);
+    return p ? p->FindManagementFeeChild() : nullptr;
+  };
+  c.ManualPayers = [](TFinItem* Item) -> std::string {
+    TPortfolioFees* f = ItemAs<TPortfolioFees>(Item);
+    return f ? f->ManualPayers : std::string();
+  };
+  c.BeforeSellAsset = [](TFinItem* Item) {
+    TAsset* a = ItemAs<TAsset>(Item);
+    if (!a) ZQ_PENDING("TPortfolioX::BeforeSellAsset");
+    a->BeforeSellAsset();
+  };
+  c.SellAsset = [](TFinItem* Item, std::int32_t Year) {
+    TAsset* a = ItemAs<TAsset>(Item);
+    if (!a) ZQ_PENDING("TPortfolioX::SellAsset");
+    a->SellAsset(Year);
+  };
   return c;
 }
 

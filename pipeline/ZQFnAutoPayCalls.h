@@ -2,7 +2,8 @@
 // What the automatic pays (withdrawal sources, pay-downs, contributions, value changes, deferred
 // taxes, allocation uses and fees) need of the item families: the investment accounts and
 // registered plans, the loans and bank accounts, the capital assets and the corporate holdings.
-// Each member defaults to a pending call until its family answers it; tests put fakes in place
+// Each member defaults to the family's own member, or to a pending call until its family answers
+// it; tests put fakes in place
 // with TAutoPayCallsGuard. The members the item base answers (ClearAutoPayDown, ContribChecked,
 // FinishEdit) are called on the items directly; the pay-down itself goes through the table, by
 // default to the item's own SetAutoPayDown, so that tests can stand in for the loan family.

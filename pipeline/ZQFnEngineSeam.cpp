@@ -1,7 +1,8 @@
-// The engine seam and the pipeline's other neighbour calls as they stand before their owners
-// answer them.
+// The engine seam and the pipeline's other neighbour calls: the built families' own members, the
+// rest pending until their owners answer them.
 #include "pipeline/ZQFnEngineSeam.h"
 
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
 #include "platform/ZQException.h"
@@ -83,15 +84,13 @@ TRecalcCalls DefaultRecalcCalls() {
     auto* o = dynamic_cast<TOwned*>(Asset);
     return o ? o->BuySell : nullptr;
   };
-  c.IsSellOrCGChild = [](TFinItem*, TFinItem*) -> bool { ZQ_PENDING("TAsset::Sell"); };
-  c.ConversionDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TAsset::GetConversionDate"); };
-  c.TransferredFrom = [](TFinItem*) -> const TSharesList* { ZQ_PENDING("TAsset::slTransferredFromList"); };
+  c.TransferredFrom = [](TFinItem* Asset) -> const TSharesList* {
+    const TAsset* a = ItemAs<TAsset>(Asset);
+    return a && a->slTransferredFromList && !a->slTransferredFromList->Empty() ? a->slTransferredFromList.get()
+                                                                               : nullptr;
+  };
   c.DecodeDisp = [](TFinItem*, TBenef&) { ZQ_PENDING("TAsset::DecodeDisp"); };
   c.EncodeDisp = [](TFinItem*, const TBenef&) { ZQ_PENDING("TAsset::EncodeDisp"); };
-  c.SetTransferOutToTrustManualValues = [](TFinItem*) {
-    ZQ_PENDING("TPortfolio::SetTransferOutToTrustManualValues");
-  };
-  c.SetWithdrawalsManualValues = [](TFinItem*) { ZQ_PENDING("TPortfolio::SetWithdrawalsManualValues"); };
   c.EditDed = [](TFinItem*) -> bool { ZQ_PENDING("TRRSPDeduction::EDITDED"); };
   c.CalculateDeduction = [](TFinItem*) { ZQ_PENDING("TRRSPDeduction::Calculate"); };
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };

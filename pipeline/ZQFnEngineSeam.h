@@ -132,10 +132,6 @@ struct TRecalcCalls {
   // ---- the asset family ----
   // An asset's role children; nil when it has none.
   std::function<TFinItem*(TFinItem* Asset)> BuySell;
-  // The child is the asset's Sell, CG or DonCG child (TaxYearByEnd) / its BuySell child.
-  std::function<bool(TFinItem* Asset, TFinItem* Child)> IsSellOrCGChild;
-  // The asset's conversion date (0: none).
-  std::function<TDateTime(TFinItem* Asset)> ConversionDate;
   // The settlors an asset was transferred from (the asset's slTransferredFromList); nil when none.
   std::function<const TSharesList*(TFinItem* Asset)> TransferredFrom;
   // The asset's own disposition ("DSP") read into Benef / written from Benef (DecodeDisp,
@@ -144,8 +140,6 @@ struct TRecalcCalls {
   std::function<void(TFinItem* Asset, const TBenef& Benef)> EncodeDisp;
 
   // ---- investment accounts and registered plans ----
-  std::function<void(TFinItem* Portfolio)> SetTransferOutToTrustManualValues;
-  std::function<void(TFinItem* Portfolio)> SetWithdrawalsManualValues;
   std::function<bool(TFinItem* Deduction)> EditDed;  // TRRSPDeduction.EDITDED
   std::function<void(TFinItem* Deduction)> CalculateDeduction;
   std::function<TFinItem*(TFinItem* Plan)> RetWD;

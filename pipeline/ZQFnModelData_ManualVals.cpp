@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/QvUtils.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -47,10 +48,11 @@ bool WantsMeltdown(const TParticipant* P) {
 }  // namespace
 
 void TModelData::SetNonRegManualValues() {
-  TRecalcCalls& c = RecalcCalls();
   for (TFinItem* fi : ItemsOfEntries(*this, {948, 2232, 6105})) {
-    c.SetTransferOutToTrustManualValues(fi);
-    c.SetWithdrawalsManualValues(fi);
+    if (TPortfolio* p = ItemAs<TPortfolio>(fi)) {
+      p->SetTransferOutToTrustManualValues();
+      p->SetWithdrawalsManualValues();
+    }
   }
 }
 

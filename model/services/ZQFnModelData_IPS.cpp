@@ -13,6 +13,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQFormat.h"
@@ -165,7 +166,8 @@ void TIpsRun::OwnerRows(TFinItem* a, TParticipant* Owner, TPortAllocation* Cur, 
   if (Cur) Cur->GetAllocBy(cc, true);
   if (Rec) Rec->GetAllocBy(rc, true);
   const bool convert = calls.ConvertOnImport(a);
-  double usRate = convert ? calls.USCNDRate(a) : 0;
+  const TPortfolioBase* account = ItemAs<TPortfolioBase>(a);
+  double usRate = convert && account ? account->USCNDRate() : 0;
   if (convert && usRate == 0) usRate = md.USRate;
   auto amount = [&](const TAllocBy& r) {
     double x = V * r.Proc / 100;

@@ -7,7 +7,10 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnItemProps.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQException.h"
@@ -86,9 +89,18 @@ std::string TModelData::ModelWillMapName(std::int32_t PartyID) const {
 
 TModelData::TLabelCalls TModelData::DefaultLabelCalls() {
   TLabelCalls c;
-  c.BankRecord = [](TFinItem*, std::string&) -> bool { ZQ_PENDING("TPortfolio::SPBankAccount"); };
+  c.BankRecord = [](TFinItem* Item, std::string& BankName) -> bool {
+    TPortfolio* p = ItemAs<TPortfolio>(Item);
+    if (!p) ZQ_PENDING("TInsurance::SPBankAccount");
+    if (!p->SPBankAccount || p->SPBankAccount->BankName.empty()) return false;
+    BankName = p->SPBankAccount->BankName;
+    return true;
+  };
   c.GetTrustName = [](TFinItem*) -> std::string { ZQ_PENDING("TTrBeneficiary::GetTrustName"); };
-  c.PropertyTaxDeferral = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::PropertyTaxDeferral"); };
+  c.PropertyTaxDeferral = [](TFinItem* Asset) -> TFinItem* {
+    TAsset* a = ItemAs<TAsset>(Asset);
+    return a ? a->PropertyTaxDeferral : nullptr;
+  };
   c.FrenchText = [](const std::string&) -> std::string { ZQ_PENDING("FrenchTexts"); };
   return c;
 }

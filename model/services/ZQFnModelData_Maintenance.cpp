@@ -8,6 +8,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -19,6 +20,12 @@
 namespace zq {
 
 namespace {
+
+// An asset's conversion between residence and rental; 0 for none and for other items.
+TDateTime HomeConversionDate(const TFinItem* Item) {
+  const TAsset* a = ItemAs<TAsset>(Item);
+  return a ? a->ConversionDate() : TDateTime(0);
+}
 
 bool InheritsFrom(const TFinItem* Item, icl::TItemClassId Id) {
   const TItemClass c = ItemClassOf(Id);
@@ -275,7 +282,7 @@ void TModelData::KXT_SetDspProps() {
   std::vector<TFinItem*> homes;
   for (TFinItem* fi : found) {
     TFinItem* bs = calls.BuySell(fi);
-    if ((bs && bs->SpecProps().Values("CG") == "NO") || calls.ConversionDate(fi) > 0) homes.push_back(fi);
+    if ((bs && bs->SpecProps().Values("CG") == "NO") || HomeConversionDate(fi) > 0) homes.push_back(fi);
   }
   for (auto it = homes.rbegin(); it != homes.rend(); ++it) {
     std::string saved = (*it)->SpecProps().Values("UNTILLCHANGED_BUYSELLOWN");
@@ -313,7 +320,7 @@ void TModelData::KXT_SetDspProps() {
     TFinItem* home = *it;
     TFinItem* bs = calls.BuySell(home);
     if (!bs) continue;
-    const TDateTime start = bs->SpecProps().Values("CG") == "NO" ? bs->dtStart() : calls.ConversionDate(home);
+    const TDateTime start = bs->SpecProps().Values("CG") == "NO" ? bs->dtStart() : HomeConversionDate(home);
     if (YearOf(start) > Y || YearOf(bs->dtEnd()) < Y) continue;
     const TPay* own = home->Ownership ? home->Ownership->PayByYear(Y) : nullptr;
     if (P2 && c == 0 && own && own->Find(P2)) continue;

@@ -7,6 +7,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -247,6 +248,11 @@ TItemYears ItemYears(TFinItem* Item) {
   return r;
 }
 
+// The child records the asset's sale: its proceeds, its realised gain or its gain on donation.
+bool IsSaleOrGainChild(const TAsset* Asset, const TFinItem* Child) {
+  return Asset && Child && (Child == Asset->Sell || Child == Asset->CG || Child == Asset->DonCG);
+}
+
 // The current and next parts of a value posted by a trust during the taxable-year pass.
 void TrustTaxableSplit(TFinItem* Item, TTrust* Trust, const TItemAccRec& Rec, std::int32_t Y,
                        double v, double& cur, double& next) {
@@ -264,7 +270,7 @@ void TrustTaxableSplit(TFinItem* Item, TTrust* Trust, const TItemAccRec& Rec, st
   };
   if (parent && IsA(parent, icl::TPortfolioX)) {
     cur = v;
-  } else if (byDate || (asset && asset == parent && calls.IsSellOrCGChild(asset, Item))) {
+  } else if (byDate || (asset && asset == parent && IsSaleOrGainChild(ItemAs<TAsset>(asset), Item))) {
     byTaxYear(parent ? parent->GQTaxYearForBasedOnEndDateEntry(Y, Trust) : Y);
   } else if (asset && asset == parent && calls.BuySell(asset) == Item) {
     byTaxYear(parent->GQTaxYearForBasedOnStartDateEntry(Y, Trust));

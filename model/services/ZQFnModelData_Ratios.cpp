@@ -12,7 +12,10 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
@@ -24,20 +27,45 @@ namespace zq {
 TModelData::TAccountCalls TModelData::DefaultAccountCalls() {
   TAccountCalls c;
   c.IsBankingAccount = [](TFinItem* a) { return TModelData::PlanFamilyCalls().IsBankingAccount(a); };
-  c.GMWBMarketValue = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::GMWB"); };
-  c.CURHOLD = [](TFinItem*) -> std::string { ZQ_PENDING("TPortfolio::CURHOLD"); };
-  c.SetCURHOLD = [](TFinItem*, const std::string&) { ZQ_PENDING("TPortfolio::CURHOLD"); };
-  c.CalcRates = [](TFinItem*, bool) { ZQ_PENDING("TPortfolio::CalcRates"); };
-  c.OperatingExp = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TAsset::OperatingExp"); };
-  c.AddFees = [](TFinItem*, std::int32_t, double) -> double { ZQ_PENDING("TPortfolio::GetAddFees"); };
-  c.PortFees = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::PortFees"); };
-  c.AggrFeeInYear = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TPortfolio::GetAggrFeeInYear"); };
-  c.ManagementFeeChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TPortfolio::FindManagementFeeChild"); };
-  c.AllYearsWeightedReturn = [](TFinItem*, std::int32_t) -> double {
-    ZQ_PENDING("TPortfolio::GetAllYearsWeightedReturn");
+  c.GMWBMarketValue = [](TFinItem* a) -> TFinItem* {
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    TGMWP* g = p ? ItemAs<TGMWP>(p->GMWB) : nullptr;
+    return g ? g->MarketValue : nullptr;
   };
-  c.ConvertOnImport = [](TFinItem*) -> bool { ZQ_PENDING("TPortfolioBase::ConvertOnImport"); };
-  c.USCNDRate = [](TFinItem*) -> double { ZQ_PENDING("TPortfolioBase::USCNDRate"); };
+  c.CURHOLD = [](TFinItem* a) -> std::string {
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    return p ? p->CURHOLD : std::string();
+  };
+  c.SetCURHOLD = [](TFinItem* a, const std::string& Ref) {
+    if (TPortfolio* p = ItemAs<TPortfolio>(a)) p->CURHOLD = Ref;
+  };
+  c.CalcRates = [](TFinItem* a, bool Force) {
+    if (TPortfolio* p = ItemAs<TPortfolio>(a)) p->CalcRates(Force);
+  };
+  c.AddFees = [](TFinItem* a, std::int32_t Year, double Value) -> double {
+    TPortfolioBase* p = ItemAs<TPortfolioBase>(a);
+    return p ? p->GetAddFees(Year, Value) : 0;
+  };
+  c.PortFees = [](TFinItem* a) -> TFinItem* {
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    return p ? p->PortFees : nullptr;
+  };
+  c.AggrFeeInYear = [](TFinItem* a, std::int32_t Year) -> double {
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    return p ? p->GetAggrFeeInYear(Year) : 0;
+  };
+  c.ManagementFeeChild = [](TFinItem* a) -> TFinItem* {
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    return p ? p->FindManagementFeeChild() : nullptr;
+  };
+  c.AllYearsWeightedReturn = [](TFinItem* a, std::int32_t PartyID) -> double {
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    return p ? p->GetAllYearsWeightedReturn(PartyID) : 0;
+  };
+  c.ConvertOnImport = [](TFinItem* a) -> bool {
+    TPortfolioBase* p = ItemAs<TPortfolioBase>(a);
+    return p && p->ConvertOnImport;
+  };
   return c;
 }
 
@@ -98,8 +126,10 @@ void TModelData::CalcSummaryRatiosKX(TIndDblList& Ratio1, TIndDblList& Ratio2, T
   TFinItemList residences;
   FindByEntryID(&residences, {1, 95, 57, 184, 242, 298}, false);
   std::vector<TFinItem*> opex;
-  for (TFinItem* r : residences)
-    if (TFinItem* e = AccountCalls().OperatingExp(r)) opex.push_back(e);
+  for (TFinItem* r : residences) {
+    const TAsset* residence = ItemAs<TAsset>(r);
+    if (TFinItem* e = residence ? residence->OperatingExp : nullptr) opex.push_back(e);
+  }
 
   for (std::int32_t Y = CurYear; Y <= LastYear; ++Y) {
     auto v = [&](const char* acc) { return RatioVal(b, acc, Y, ids); };

@@ -4,6 +4,9 @@
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
+#include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQDateTime.h"
 #include "tests/items/assets/AssetFixture.h"
 
 namespace {
@@ -256,3 +259,20 @@ TEST(Asset, ValuesOfAPartyShare) {
 }
 
 }  // namespace
+
+// What the model's report services and the recalculation read of an asset come from the asset
+// itself; an item of another class answers nothing.
+TEST(Asset, ThePlansNeighbourCallsReadTheAssetItself) {
+  AssetFixture f;
+  TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2040, 500000, {{f.Paul, 100}});
+  TFinItem* other = a->BuySell;
+  const TRecalcCalls rc = DefaultRecalcCalls();
+  EXPECT_EQ(rc.TransferredFrom(a), nullptr) << "no settlors";
+  a->slTransferredFromList->AddShare(f.Mary, 100);
+  EXPECT_EQ(rc.TransferredFrom(a), a->slTransferredFromList.get());
+  EXPECT_EQ(rc.TransferredFrom(other), nullptr);
+
+  a->PropertyTaxDeferral = a->BuySell;
+  EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(a), a->BuySell);
+  EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(other), nullptr);
+}

@@ -10,6 +10,8 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnPortfolioFees.h"
+#include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/AccountTestUtil.h"
 
@@ -187,6 +189,39 @@ TEST_F(FeeItems, FeeSettingsSurviveTheirTextForm) {
   EXPECT_TRUE(back->IncludeTFSA);
   EXPECT_FALSE(back->IncludeSegFunds);
   EXPECT_DOUBLE_EQ(back->PortfolioValues->GetVal(2025), 1234.5);
+}
+
+}  // namespace
+
+namespace {
+
+// The report services and the automatic pays read an account's fee child, its fee settings and
+// its holdings reference from the account itself; an item of another class answers nothing.
+TEST_F(FeeItems, ThePlansNeighbourCallsReadTheAccountItself) {
+  TPortfolio* a = Account(200000, 2025, {{fx.Paul, 100}});
+  auto* fee = ItemAs<TPortfolioFees>(a->FindManagementFeeChild());
+  ASSERT_NE(fee, nullptr);
+  fee->ManualPayers = "1,2";
+  TFinItem* other = a->Ownership;
+  const TAutoPayCalls ap = DefaultAutoPayCalls();
+  EXPECT_EQ(ap.ManagementFeeChild(a), fee);
+  EXPECT_EQ(ap.ManagementFeeChild(other), nullptr);
+  EXPECT_EQ(ap.ManualPayers(fee), "1,2");
+  EXPECT_EQ(ap.ManualPayers(other), "");
+
+  const TModelData::TAccountCalls ac = TModelData::DefaultAccountCalls();
+  EXPECT_EQ(ac.ManagementFeeChild(a), fee);
+  EXPECT_EQ(ac.PortFees(a), a->PortFees);
+  EXPECT_EQ(ac.GMWBMarketValue(a), nullptr) << "no guaranteed part";
+  ac.SetCURHOLD(a, "REF7");
+  EXPECT_EQ(a->CURHOLD, "REF7");
+  EXPECT_EQ(ac.CURHOLD(a), "REF7");
+  EXPECT_EQ(ac.CURHOLD(other), "");
+  a->ConvertOnImport = true;
+  EXPECT_TRUE(ac.ConvertOnImport(a));
+  EXPECT_FALSE(ac.ConvertOnImport(other));
+  EXPECT_DOUBLE_EQ(ac.AddFees(other, 2025, 1000), 0);
+  EXPECT_DOUBLE_EQ(ac.AggrFeeInYear(other, 2025), 0);
 }
 
 }  // namespace

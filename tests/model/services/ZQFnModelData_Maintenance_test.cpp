@@ -116,7 +116,6 @@ struct HomePlan {
     fx.AddPay(move, 2040, 30000, {{fx.Mary, 100}});
     fx.Mary->SetTaxVal(TAX_RETHOMESELL, 1);
     auto& c = TModelData::RecalcCalls();
-    c.ConversionDate = [](TFinItem*) { return TDateTime(0); };
     c.DecodeDisp = [this](TFinItem* fi, TBenef& b) {
       b.DspType = own[fi].DspType;
       b.SetDspDate(own[fi].DspDate());

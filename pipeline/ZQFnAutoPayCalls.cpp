@@ -42,6 +42,17 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.ManualPayers = [](TFinItem*) -> std::string { ZQ_PENDING("TPortfolioFees::ManualPayers"); };
   c.BeforeSellAsset = [](TFinItem*) { ZQ_PENDING("TAsset::BeforeSellAsset"); };
   c.SellAsset = [](TFinItem*, std::int32_t) { ZQ_PENDING("TAsset::SellAsset"); };
+  c.RetAutoWDStartYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRetPlan::GetRetAutoWDSTARTYear"); };
+  c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
+  c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
+  c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
+  c.CreditLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::Limit"); };
+  c.CanDrawInYear = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::CanDrawInYear"); };
+  c.SellToEstateValue = [](TFinItem*, std::int32_t, TParticipant*) -> double {
+    ZQ_PENDING("TPortfolio::SellToEstateValue");
+  };
+  c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
+  c.SubjectToMeltdown = [](TFinItem*, std::int32_t&) -> bool { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
   return c;
 }
 

@@ -1358,6 +1358,10 @@ public:
                                       double& AlreadyContributedInThisIteration);
   void ClearAutoPays(bool ClearAutoContrib, bool ClearAutoWD);
   void ClearLiabilitiesAutoPaysForYear(std::int32_t Year);
+  // Sizes the automatic withdrawals of a personal plan year by year up to LastYear (-1: the plan's
+  // last year); with fSave the model is saved when there were sources or cleared items
+  // (pipeline/ZQFnModelData_AutoWDSolver.cpp).
+  void CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave);
   void ClearOpenPortfolioContributions();
   void ClearContribCashCheckBoxs(std::int32_t aInitEntryID, std::int32_t OwnerID);
   double CalcAverageAnnualSavings(TParticipant* Party, bool& fAllCashUsed);
@@ -1559,6 +1563,8 @@ public:
       DoingAutoWDForHoldingCompany;
   std::int32_t DoingEstateOverTimeCalcYear = -1;
   std::int32_t AutoWDTries = 0;
+  // The automatic-withdrawal solver asked for a save that the model refused (busy or not loaded).
+  bool AutoWDSaveMissed = false;
   bool MessagesDirty = false;
   bool ModelHasRJLinkedItems = false, ModelHasGQLinkedItems = false;
   bool isQuickPlan = false;

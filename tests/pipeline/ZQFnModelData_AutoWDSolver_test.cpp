@@ -239,3 +239,27 @@ TEST(CalcRetPlanAutoWD, SavesOnlyWhenAskedAndThereWasSomethingToSave) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source the engine does not see: every trial still finds the participant short, so the pass
+// runs to its trial limit, and the single pass ends the year.
+TEST(CalcRetPlanAutoWD, APassRunsAtMostItsTrialLimit) {
+  for (bool salaryMix : {false, true}) {
+    SolverPlan t;
+    t.Expense = 10000;
+    TFinItem* tfsa = t.Source(icl::TTFSA, 320, 1e9, "1");
+    t.drawChildren.clear();
+    autowd::TAutoWDRun run(t.fx.Model.get());
+    run.CalcSalaryDivMix = salaryMix;
+    run.Run(-1, false);
+    int inYear = 0;
+    for (const std::string& call : t.engine.Calls) inYear += call.rfind("KX 1,6,", 0) == 0;
+    SCOPED_TRACE(salaryMix);
+    // The year's first run, one per trial and one net-income round (no RRSP contributes).
+    EXPECT_EQ(inYear, 1 + (salaryMix ? 20 : 15) + 1);
+    EXPECT_GT(t.Drawn(tfsa), 0);
+  }
+}
+
+}  // namespace

@@ -1362,6 +1362,12 @@ public:
   // last year); with fSave the model is saved when there were sources or cleared items
   // (pipeline/ZQFnModelData_AutoWDSolver.cpp).
   void CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave);
+  // Who pays a child's education expenses from the current year to its last education year: the
+  // child for what its RESPs pay out, the expenses' own payers for the rest; and the year's
+  // automatic education payments drawn from the child's sources, posted into the balance
+  // (pipeline/ZQFnModelData_EducationPays.cpp).
+  void CalcEducationPayers(TParticipant* Participant);
+  void CalcEducationAutoPD(std::int32_t aYear, TParticipant* Participant, bool NeedCalc);
   void ClearOpenPortfolioContributions();
   void ClearContribCashCheckBoxs(std::int32_t aInitEntryID, std::int32_t OwnerID);
   double CalcAverageAnnualSavings(TParticipant* Party, bool& fAllCashUsed);

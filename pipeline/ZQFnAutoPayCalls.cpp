@@ -34,7 +34,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
   };
   c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
   c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };
-  c.CalcEducationPayers = [](TModelData*, TParticipant*) { ZQ_PENDING("TModelData::CalcEducationPayers"); };
+  c.CalcEducationPayers = [](TModelData* md, TParticipant* Child) { md->CalcEducationPayers(Child); };
   c.JVPaidToPartners = [](TModelData*, TParticipant*, std::int32_t) -> double {
     ZQ_PENDING("TJVOwnership::PaidToPartners");
   };
@@ -53,6 +53,8 @@ TAutoPayCalls DefaultAutoPayCalls() {
   };
   c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
   c.SubjectToMeltdown = [](TFinItem*, std::int32_t&) -> bool { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
+  c.RESPAutoWDLastYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRESP::AutoWDLastYear"); };
+  c.SetRESPAutoWDLastYear = [](TFinItem*, std::int32_t) { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   return c;
 }
 

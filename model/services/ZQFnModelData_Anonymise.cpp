@@ -1,8 +1,6 @@
 // Anonymising a plan: the copy handed on keeps the plan but not the client's identity.
 #include <algorithm>
-#include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
@@ -10,6 +8,7 @@
 #include "model/ZQFnMdMsg.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
+#include "platform/ZQFiles.h"
 #include "platform/ZQStrings.h"
 
 namespace zq {
@@ -40,22 +39,20 @@ void AnonymiseItem(TFinItem* fi, const std::map<std::string, std::string>& names
   if (IsOf(fi, icl::TTrBeneficiary)) rename(calls.TrustName(fi), "Trust");
 }
 
-// Deletes the pictures and relabels the diagrams under the folder, following no links; errors
-// are passed over (the plan is saved by then).
-void CleanFolder(const TModelData& md, const std::filesystem::path& folder) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (!fs::is_directory(fs::symlink_status(folder, ec))) return;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::error_code fe;
-    if (!fs::is_regular_file(it->symlink_status(fe))) continue;  // links and folders are not touched
-    const std::string ext = it->path().extension().string();
+// Deletes the pictures and relabels the diagrams in the folder and its sub-folders, following no
+// links; errors are passed over (the plan is saved by then).
+void CleanFolder(const TModelData& md, const std::string& folder, int depth) {
+  std::vector<TFileEntry> entries;
+  if (depth > 64 || !FindEntries(folder, "*.*", entries)) return;
+  for (const TFileEntry& e : entries) {
+    const std::string path = IncludeTrailingPathDelimiter(folder) + e.Name;
     try {
-      if (ext == ".jpg")
-        fs::remove(it->path(), fe);
-      else if (ext == ".xjm")
-        RelabelWillGraphFile(md, it->path().string());
+      if (e.Kind == TEntryKind::Folder)
+        CleanFolder(md, path, depth + 1);
+      else if (e.Kind == TEntryKind::File && MatchesMask(e.Name, "*.jpg"))
+        DeleteFile(path);
+      else if (e.Kind == TEntryKind::File && MatchesMask(e.Name, "*.xjm"))
+        RelabelWillGraphFile(md, path);
     } catch (...) {
     }
   }
@@ -113,9 +110,8 @@ TModelData::TSaveResult TModelData::ClearPersonalDataAndSave() {
   }
   // Only the model file's own folder tree is cleaned; a model without a file has none.
   if (result == TSaveResult::Saved && !FFileName.empty()) {
-    std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::absolute(FFileName, ec).parent_path();
-    if (!ec && !folder.empty() && folder != folder.root_path()) CleanFolder(*this, folder);
+    const std::string folder = ExcludeTrailingPathDelimiter(ExtractFilePath(FFileName));
+    if (!folder.empty() && !IsLink(folder) && DirectoryExists(folder)) CleanFolder(*this, folder, 0);
   }
   return result;
 }

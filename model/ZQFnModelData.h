@@ -71,6 +71,8 @@ struct TOptimizeWDCombinedIncome {
   double Amount = 0;
   bool Inflate = false;
 
+  // Optimisation is on and the year lies from YearFrom to YearTo.
+  bool OptimizeTaxChecked(std::int32_t Year) const { return Optimize && Year >= YearFrom && Year <= YearTo; }
   // Optimize, YearFrom, YearTo, Amount and Inflate joined by "|" (Booleans as "0"/"1").
   std::string Encode() const;
   // The five fields in order; missing or unreadable ones take 0, CurYear, 2100, 0 and true.
@@ -475,6 +477,18 @@ public:
   // enciphered under the export password. Write errors raise and leave any existing file as it
   // was. A model of PROD_UNKNOWN cannot be saved (EModelFileError).
   [[nodiscard]] TSaveResult Save(const std::string& aToFile = "", bool aClearPersonalDataZOLT = false);
+  // Turns the plan into a copy that can be handed on without the client's identity: replacement
+  // names, a placeholder postal code, no address, telephone or e-mail, the chart's names on the
+  // items, no notes; saves it and cleans the pictures and diagrams of the model file's own folder
+  // tree (model/services/ZQFnModelData_Anonymise.cpp). The save's result is returned.
+  TSaveResult ClearPersonalDataAndSave();
+  // The corporation name of a share item (TPCShares.fCorpName) and the trust name of a trust
+  // beneficiary item (TTrBeneficiary.fTrustName): nil for an item of another class.
+  struct TAnonymiseCalls {
+    std::function<std::string*(TFinItem* Item)> CorpName;
+    std::function<std::string*(TFinItem* Item)> TrustName;
+  };
+  static TAnonymiseCalls& AnonymiseCalls();
   // Writes the export copy into the model folder's "WebExport" subfolder; returns its path, or an
   // empty text when the save did not write it.
   std::string SaveForExport();
@@ -1355,6 +1369,16 @@ public:
                                       double& AlreadyContributedInThisIteration);
   void ClearAutoPays(bool ClearAutoContrib, bool ClearAutoWD);
   void ClearLiabilitiesAutoPaysForYear(std::int32_t Year);
+  // Sizes the automatic withdrawals of a personal plan year by year up to LastYear (-1: the plan's
+  // last year); with fSave the model is saved when there were sources or cleared items
+  // (pipeline/ZQFnModelData_AutoWDSolver.cpp).
+  void CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave);
+  // Who pays a child's education expenses from the current year to its last education year: the
+  // child for what its RESPs pay out, the expenses' own payers for the rest; and the year's
+  // automatic education payments drawn from the child's sources, posted into the balance
+  // (pipeline/ZQFnModelData_EducationPays.cpp).
+  void CalcEducationPayers(TParticipant* Participant);
+  void CalcEducationAutoPD(std::int32_t aYear, TParticipant* Participant, bool NeedCalc);
   void ClearOpenPortfolioContributions();
   void ClearContribCashCheckBoxs(std::int32_t aInitEntryID, std::int32_t OwnerID);
   double CalcAverageAnnualSavings(TParticipant* Party, bool& fAllCashUsed);
@@ -1558,6 +1582,8 @@ public:
   TDoingRec DoingGMWPTransfer;
   std::int32_t DoingEstateOverTimeCalcYear = -1;
   std::int32_t AutoWDTries = 0;
+  // The automatic-withdrawal solver asked for a save that the model refused (busy or not loaded).
+  bool AutoWDSaveMissed = false;
   bool MessagesDirty = false;
   bool ModelHasRJLinkedItems = false, ModelHasGQLinkedItems = false;
   bool isQuickPlan = false;

@@ -54,7 +54,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
   };
   c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
   c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };
-  c.CalcEducationPayers = [](TModelData*, TParticipant*) { ZQ_PENDING("TModelData::CalcEducationPayers"); };
+  c.CalcEducationPayers = [](TModelData* md, TParticipant* Child) { md->CalcEducationPayers(Child); };
   c.JVPaidToPartners = [](TModelData*, TParticipant*, std::int32_t) -> double {
     ZQ_PENDING("TJVOwnership::PaidToPartners");
   };
@@ -76,6 +76,19 @@ TAutoPayCalls DefaultAutoPayCalls() {
     if (!a) ZQ_PENDING("TPortfolioX::SellAsset");
     a->SellAsset(Year);
   };
+  c.RetAutoWDStartYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRetPlan::GetRetAutoWDSTARTYear"); };
+  c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
+  c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
+  c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
+  c.CreditLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::Limit"); };
+  c.CanDrawInYear = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::CanDrawInYear"); };
+  c.SellToEstateValue = [](TFinItem*, std::int32_t, TParticipant*) -> double {
+    ZQ_PENDING("TPortfolio::SellToEstateValue");
+  };
+  c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
+  c.SubjectToMeltdown = [](TFinItem*, std::int32_t&) -> bool { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
+  c.RESPAutoWDLastYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRESP::AutoWDLastYear"); };
+  c.SetRESPAutoWDLastYear = [](TFinItem*, std::int32_t) { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   return c;
 }
 

@@ -72,7 +72,7 @@ TEngineCalls& TModelData::EngineCalls() {
 TRecalcCalls DefaultRecalcCalls() {
   TRecalcCalls c;
   c.ProcessMessages = [] {};
-  c.CalcRetPlanAutoWD = [](TModelData*, std::int32_t, bool) { ZQ_PENDING("TModelData::CalcRetPlanAutoWD"); };
+  c.CalcRetPlanAutoWD = [](TModelData* md, std::int32_t LastYear, bool fSave) { md->CalcRetPlanAutoWD(LastYear, fSave); };
   c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
   c.IsPartyUSEstateOwner = [](TModelData*, TParticipant*) -> bool {
     ZQ_PENDING("TModelData::IsPartyUSEstateOwner");

@@ -42,6 +42,8 @@ struct FakeFamilies {
   std::map<std::pair<zq::TFinItem*, zq::TAutoPayChild>, zq::TFinItem*> Children;
   std::map<zq::TFinItem*, double> Room;
   std::vector<std::string> Log;
+  std::map<zq::TFinItem*, int> StartYear;
+  std::map<zq::TFinItem*, int> MeltdownLastYear;
   std::function<std::string(zq::TFinItem*)> Name = [](zq::TFinItem* fi) { return fi->Name(); };
 
   zq::TAutoPayCalls Table() {
@@ -85,6 +87,26 @@ struct FakeFamilies {
     c.RRSPDeductionEntry = [](zq::TFinItem*) -> zq::TFinItem* { return nullptr; };
     c.IsLumpSum = [](zq::TFinItem*) { return false; };
     c.JVPaidToPartners = [](zq::TModelData*, zq::TParticipant*, std::int32_t) { return 0.0; };
+    // The withdrawal sources' start years and limits: StartYear[item] (0 without), no credit room
+    // beyond Room[item] (everything without), no estate sale, no meltdown.
+    auto start = [this](zq::TFinItem* fi) {
+      auto it = StartYear.find(fi);
+      return it == StartYear.end() ? 0 : it->second;
+    };
+    c.RetAutoWDStartYear = start;
+    c.StartLoanYear = start;
+    c.StartDebtYear = start;
+    c.RRIFAutoWDStartAge = [](zq::TFinItem*) { return 71; };
+    c.CreditLimit = [take](zq::TFinItem* fi, std::int32_t) { return take(fi, 1e12); };
+    c.CanDrawInYear = [take](zq::TFinItem* fi, std::int32_t) { return take(fi, 1e12); };
+    c.SellToEstateValue = [](zq::TFinItem*, std::int32_t, zq::TParticipant*) { return 0.0; };
+    c.LineCalcAll = [this, note](zq::TFinItem* fi, bool) { note("CalcAll " + Name(fi)); };
+    c.SubjectToMeltdown = [this](zq::TFinItem* fi, std::int32_t& last) {
+      auto it = MeltdownLastYear.find(fi);
+      if (it == MeltdownLastYear.end()) return false;
+      last = it->second;
+      return true;
+    };
     return c;
   }
 };

@@ -1,0 +1,308 @@
+// One source of the automatic withdrawals: its withdrawal child, start year, limits, the line of
+// credit's cash factor and the clearing of earlier automatic values.
+#include <cmath>
+#include <memory>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnEntries.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
+#include "pipeline/ZQFnAutoPayUtil.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQFormat.h"
+#include "platform/ZQStrings.h"
+
+namespace zq {
+
+using autopay::Exactly;
+using autopay::Kind;
+using autopay::KindOfAny;
+
+namespace {
+
+TAutoPayCalls& Calls() { return TModelData::AutoPayCalls(); }
+TFinItem* Child(TFinItem* fi, TAutoPayChild r) { return fi ? Calls().Child(fi, r) : nullptr; }
+std::int32_t StartYearOf(const TFinItem* fi) { return fi ? YearOf(fi->dtStart()) : 0; }
+std::int32_t BirthYear(const TParticipant* p) { return p ? YearOf(p->Birthday()) : 0; }
+std::int32_t SpecInt(TFinItem* fi, const char* Key, std::int32_t Default) {
+  return StrToIntDef(fi->SpecProps().Values(Key), Default);
+}
+double SpecNumber(TFinItem* fi, const char* Key) { return StrToFloatDefDot(fi->SpecProps().Values(Key), 0); }
+
+// The later of the year and, in a quick plan, the participant's first year that does not spend
+// all cash.
+std::int32_t QuickPlanStart(TFinItem* fi, TParticipant* p, std::int32_t Year) {
+  TModelData* md = fi->md;
+  if (md && md->isQuickPlan && p) Year = std::max(Year, md->FirstDoNoSpendAllCashYear(p->ID));
+  return Year;
+}
+
+}  // namespace
+
+TAutoWD::TAutoWD(TFinItem* FinItem, TParticipant* Participant, bool aForOverwithdrawals)
+    : fParty(Participant), fFI(FinItem) {
+  ClearTryResults();
+  if (!fFI) return;
+  fWDStartYear = fParty ? fParty->LifeExpYear() : 0;
+  LimitedByOptimizedIncome = Exactly(fFI, {icl::TPortfolioX, icl::TPortfolioSeg, icl::TRRSP, icl::TDCP,
+                                           icl::TRRIF, icl::TLRIF, icl::TDPSP, icl::TRDSP});
+  auto planStart = [&] {
+    if (KindOfAny(fFI, {icl::TTFSA, icl::TRDSP, icl::TEPSPPlan}) && fParty)
+      return SpecInt(fFI, "AUTOWDSTART", 0) + BirthYear(fParty);
+    return Calls().RetAutoWDStartYear(fFI);
+  };
+  if (autopay::EntryID(fFI) == 601) {
+    fWD = fFI;
+    fWDStartYear = StartYearOf(fFI);
+  } else if (Kind(fFI, icl::TInsShareholderBLoan)) {
+    fWD = Child(fFI, TAutoPayChild::Income);
+    fWDStartYear = StartYearOf(fWD);
+  } else if (Kind(fFI, icl::TIPPImp)) {
+    fWD = Child(fFI, TAutoPayChild::Benefit);
+    fWDStartYear = StartYearOf(fWD);
+  } else if (Kind(fFI, icl::TRetPlan)) {
+    if (Kind(fFI, icl::TDCP))
+      fWD = Child(fFI, TAutoPayChild::DCPWD);
+    else if (Kind(fFI, icl::TRDSP))
+      fWD = Child(fFI, TAutoPayChild::RetWD2);
+    fWDStartYear = planStart();
+  } else if (Kind(fFI, icl::TPortfolioX)) {
+    fWD = Child(fFI, TAutoPayChild::WithdrawAutoWD);
+    fWDStartYear = fFI->GetRetWDStartYear(fParty);
+  } else if (Kind(fFI, icl::TBankAccount)) {
+    fWD = Child(fFI, TAutoPayChild::Withdrawals);
+    fWDStartYear = fFI->GetRetWDStartYear(fParty);
+  } else if (Kind(fFI, icl::TLoanToCorp)) {
+    const std::int32_t start = Calls().StartLoanYear(fFI);
+    fWDStartYear = QuickPlanStart(fFI, fParty, std::max(start, SpecInt(fFI, "RJWDFromYear", start)));
+  } else if (Kind(fFI, icl::TLineOfCredit)) {
+    fWD = Child(fFI, TAutoPayChild::Income);
+    rInt = SpecNumber(fFI, "I") / 100;
+    rPrinc = SpecNumber(fFI, "MP") / 100;
+    if (fFI->Parent()) fWDStartYear = SpecInt(fFI, "AUTOWDSTART", 0) + BirthYear(fParty);
+  } else if (Kind(fFI, icl::TRevMortgage)) {
+    fWD = Child(fFI, TAutoPayChild::Withdraw);
+    fWDStartYear = std::max(SpecInt(fFI, "AUTOWDSTART", 0) + BirthYear(fParty), StartYearOf(fFI));
+  } else if (KindOfAny(fFI, {icl::TJQShares, icl::TTrBeneficiaryImp})) {
+    fWDStartYear = QuickPlanStart(fFI, fParty, StartYearOf(fFI));
+  } else if (Kind(fFI, icl::TJQDebt)) {
+    const std::int32_t start = Calls().StartDebtYear(fFI) + 1;
+    fWDStartYear = QuickPlanStart(fFI, fParty, std::max(start, SpecInt(fFI, "RJWDFromYear", start)));
+  }
+  for (TFinItem* c : fFI->Children)
+    if (c->FName == "Autowithdrawals") {
+      fAWD = c;
+      break;
+    }
+  if (Kind(fFI, icl::TRRIF)) {
+    fOverWD = Child(fFI, TAutoPayChild::AutoOverWithdrawals);
+    if (aForOverwithdrawals && fParty)
+      fWDStartYear = std::max(fParty->RRIFMeltdownFirstYear,
+                              BirthYear(fParty) + Calls().RRIFAutoWDStartAge(fFI));
+  }
+}
+
+double TAutoWD::MaxWD(std::int32_t Year) const {
+  if (!fFI) return 0;
+  auto ownership = [Year](const TFinItem* fi) { return fi ? ItemPayValByYear(fi->Ownership, Year) : 0.0; };
+  auto estate = [&] {
+    if (fParty && Year == fParty->LifeExpYear() && fParty->StilAliveInLifeExpYear)
+      return Calls().SellToEstateValue(fFI, Year, fParty);
+    return 0.0;
+  };
+  if (Kind(fFI, icl::TPortfolio)) {
+    const double v = KindOfAny(fFI, {icl::TRRSP, icl::TTFSA}) ? fFI->ValueInYear(Year) : MaxZero(ownership(fFI));
+    return v + estate();
+  }
+  if (Kind(fFI, icl::TBankAccount)) return MaxZero(ownership(fFI));
+  TFinItem* parent = fFI->Parent();
+  if (KindOfAny(fFI, {icl::TLineOfCredit, icl::TRevMortgage}) && autopay::InGroup(parent, EGRP_HOME)) {
+    double equity = ownership(parent);
+    if (equity <= 0) return 0;
+    for (TFinItem* c : parent->Children)
+      if (KindOfAny(c, {icl::TMortgage, icl::TRevMortgage, icl::TLineOfCredit})) equity -= ownership(c);
+    equity = MaxZero(equity);
+    // A line of credit draws no more than the room left under its own limit.
+    if (Kind(fFI, icl::TLineOfCredit)) equity = std::min(equity, MaxZero(Calls().CanDrawInYear(fFI, Year)));
+    return equity;
+  }
+  if (Kind(fFI, icl::TLineOfCredit) && autopay::EntryID(fFI) == 1030)
+    return MaxZero(Calls().CreditLimit(fFI, Year) - ownership(fFI));
+  return 0;
+}
+
+double TAutoWD::MaxPB(std::int32_t Year) const {
+  return fFI && fPB ? ItemPayValByYear(fFI->Ownership, Year) : 0;
+}
+
+double TAutoWD::PartOfPay(const TFinItem* Child, std::int32_t Year) const {
+  if (!Child || !fParty) return 0;
+  const TPay* pay = Child->PayByYear(Year);
+  if (!pay) return 0;
+  const TPayer* share = pay->FindByPartyID(fParty->ID);
+  return share ? pay->Val() * share->Share / 100 : 0;
+}
+
+double TAutoWD::WDByYear(std::int32_t Year) const { return PartOfPay(fWD, Year); }
+double TAutoWD::PBByYear(std::int32_t Year) const { return PartOfPay(fPB, Year); }
+
+double TAutoWD::ValueInYear(std::int32_t Year) const {
+  if (!fFI) return 0;
+  double v = fFI->ValueInYear(Year);
+  if (Kind(fFI, icl::TPortfolio) && fParty && Year == fParty->LifeExpYear() && fParty->StilAliveInLifeExpYear)
+    v += Calls().SellToEstateValue(fFI, Year, fParty);
+  return v;
+}
+
+bool TAutoWD::ClearOld(bool Auto) {
+  bool changed = false;
+  auto walk = [&](TFinItem* item, bool deleteFrozen) {
+    if (!item || !item->Pays()) return;
+    if (item == fWD && item->Parent()) item->Parent()->BeforeClearAutoWD();
+    for (int i = item->Pays()->Count() - 1; i >= 0; --i) {
+      TPay* pay = item->Pays()->Get(i);
+      if (pay->Props() == "AUTO") {
+        item->DeletePay(i);
+        changed = true;
+      } else if (Auto) {
+        const double v = pay->Val();
+        pay->SetRuleNo(1);
+        pay->SetRuleVal(0);
+        pay->SetNomVal(v);
+        if (deleteFrozen) {
+          item->DeletePay(i);
+          changed = true;
+        }
+      }
+    }
+  };
+  walk(fWD, Kind(fFI, icl::TRDSP));
+  walk(fPB, false);
+  return changed;
+}
+
+bool TAutoWD::ClearRetWD() {
+  if (!Kind(fFI, icl::TRetPlan)) return false;
+  TFinItem* retWD = Child(fFI, TAutoPayChild::RetWD);
+  if (!retWD || !retWD->Pays()) return false;
+  std::int32_t lastYear = -1;
+  const bool meltdown = Calls().SubjectToMeltdown(fFI, lastYear);
+  bool changed = false;
+  for (int i = 0; i < retWD->Pays()->Count(); ++i) {
+    TPay* pay = retWD->Pays()->Get(i);
+    if (meltdown && pay->Year() <= lastYear) continue;
+    if (pay->NomVal() != 0 || pay->Val() != 0) changed = true;
+    pay->SetRuleNo(1);
+    pay->SetRuleVal(0);
+    pay->SetNomVal(0);
+  }
+  return changed;
+}
+
+void TAutoWD::SaveOldVals() {
+  OldVals.Clear();
+  if (!Kind(fFI, icl::TLineOfCredit) || !fParty) return;
+  TFinItem* interest = Child(fFI, TAutoPayChild::Interest);
+  if (!interest || !interest->Pays()) return;
+  for (int i = 0; i < interest->Pays()->Count(); ++i) {
+    const TPay* pay = interest->Pays()->Get(i);
+    if (const TPayer* share = pay->FindByPartyID(fParty->ID))
+      OldVals.PutVal(pay->Year(), pay->Val() * share->Share / 100);
+  }
+}
+
+double TAutoWD::CalcInt(std::int32_t Year) const {
+  if (!Kind(fFI, icl::TLineOfCredit) || !fParty) return 0;
+  TFinItem* interest = Child(const_cast<TFinItem*>(fFI), TAutoPayChild::Interest);
+  const TPay* pay = interest ? interest->PayByYear(Year) : nullptr;
+  const TPayer* share = pay ? pay->FindByPartyID(fParty->ID) : nullptr;
+  if (!share) return 0;
+  return pay->Val() * share->Share / 100 - OldVals.GetVal(Year);
+}
+
+double TAutoWD::CashFactor(std::int32_t Year) const {
+  const TFinItem* holder = fFI->Parent() && Kind(fFI->Parent(), icl::TFinanced) ? fFI->Parent() : fFI;
+  const TPay* pay = holder->Ownership ? holder->Ownership->PayByYear(Year) : nullptr;
+  const TPayer* share = pay && fParty ? pay->FindByPartyID(fParty->ID) : nullptr;
+  const double s = share ? share->Share / 100 : 1;
+  const double m = Year == CurYear ? 13.0 - CurMonth : 12.0;
+  const double f = 1 - (rInt + rPrinc) * m / 12 * s;
+  return std::isfinite(f) ? std::max(f, kMinCashFactor) : kMinCashFactor;
+}
+
+double TAutoWD::WDToCF(std::int32_t Year, double WD) const { return fFI ? WD * CashFactor(Year) : WD; }
+double TAutoWD::CFToWD(std::int32_t Year, double CF) const { return fFI ? CF / CashFactor(Year) : CF; }
+
+void TAutoWD::PayOff() {
+  if (!Kind(fFI, icl::TLineOfCredit) || !fFI->Ownership) return;
+  TFinItem* asset = fFI->Parent();
+  if (!Kind(asset, icl::TAsset)) return;
+  TFinItem* sell = Child(asset, TAutoPayChild::Sell);
+  if (!sell || !sell->Pays() || sell->Pays()->Count() == 0) return;
+  const std::int32_t year = sell->Pays()->Get(0)->Year();
+  const TPay* balance = fFI->Ownership->PayByYear(year);
+  if (!balance) return;
+  TFinItem* payDowns = Child(fFI, TAutoPayChild::PayDowns);
+  if (!payDowns) return;
+  TPay* pay = payDowns->PayByYear(year);
+  if (!pay) {
+    auto p = std::make_unique<TPay>(year);
+    p->GraphType = 1;
+    p->SetNode(true);
+    pay = p.get();
+    payDowns->AddPay(std::move(p));
+  }
+  pay->SetNomVal(balance->NomVal());
+  pay->CopySharesFrom(balance);
+  pay->SetProps("AUTO");
+}
+
+void TAutoWD::Recalc() {
+  if (!fFI) return;
+  TAutoPayCalls& c = Calls();
+  if (Kind(fFI, icl::TLineOfCredit)) {
+    c.LineCalcAll(fFI, false);
+  } else if (Kind(fFI, icl::TRevMortgage)) {
+    c.ApplyRate(fFI);
+  } else if (Kind(fFI, icl::TBankAccount)) {
+    c.CalcAll(fFI);
+  } else if (Kind(fFI, icl::TTFSA)) {
+    c.ApplyRate(fFI);
+    TModelData* md = fFI->md;
+    if (!md || !fParty) return;
+    TFinItemList others;
+    md->FindByClassOwned(&others, autopay::Classes({icl::TTFSA}), fParty->ID, false);
+    for (TFinItem* t : others) {
+      if (t == fFI) continue;
+      TFinItem* unused = c.Child(t, TAutoPayChild::ContribUnusedLimit);
+      if (unused && unused->Pays() && unused->Pays()->Count() > 0 && !t->ContribChecked(fParty->ID))
+        c.ApplyRate(t);
+    }
+  } else {
+    c.ApplyRate(fFI);
+  }
+}
+
+void TAutoWD::ClearTryResults() {
+  fTryVals.Clear();
+  fTryResults.Clear();
+  fTryVals.Add(0);
+}
+
+double TAutoWD::FindTryVal(double NeedValue) const {
+  if (fTryResults.Count() < 4 || std::fabs(NeedValue) <= 100) return NeedValue;
+  TStringList points;
+  bool negative = false;
+  const int n = std::min(fTryVals.Count(), fTryResults.Count());
+  for (int i = 0; i < n; ++i) {
+    SetXYPoint(points, fTryVals.Get(i), -fTryResults.Get(i));
+    negative = negative || fTryResults.Get(i) < 0;
+  }
+  if (!negative || n == 0) return NeedValue;
+  return EstimateXForY(points, 0) - fTryVals.Get(fTryVals.Count() - 1);
+}
+
+}  // namespace zq

@@ -1,0 +1,97 @@
+#pragma once
+// The working state of one run of the automatic-withdrawal solver and the participant step that
+// draws from the sources. Internal to the pipeline: the model's CalcRetPlanAutoWD drives it.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl_Lists.h"
+#include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
+
+namespace zq::autowd {
+
+// A registered plan's yearly limits "min,max,third"; unreadable numbers read 0.
+struct TMinMax {
+  double Min = 0;
+  double Max = 0;
+  double Third = 0;
+};
+TMinMax ParseMinMax(const std::string& Text);
+
+// The income left after tax for a taxable income of the year.
+using TAfterTax = std::function<double(double Income)>;
+inline constexpr int kGrossUpRefinements = 10;
+// The gross taxable amount whose after-tax increase over the taxable income Taxable is Net,
+// found by at most kGrossUpRefinements refinements after the first guess (Refinements, when
+// given, receives how many were made).
+double GrossUpForTax(const TAfterTax& AfterTax, double Taxable, double Net, int* Refinements = nullptr);
+double NetOfTax(const TAfterTax& AfterTax, double Taxable, double Gross);
+// A registered retirement plan other than a TFSA.
+bool IsRegisteredDrawSource(const TFinItem* FI);
+
+// Entry of each participant's cash position of the year (negative: a shortfall).
+inline constexpr std::int32_t kCashPositionEntry = -2268;
+
+class TAutoWDRun {
+public:
+  explicit TAutoWDRun(TModelData* md) : md(md) {}
+  ~TAutoWDRun();
+  TAutoWDRun(const TAutoWDRun&) = delete;
+  TAutoWDRun& operator=(const TAutoWDRun&) = delete;
+
+  TModelData* md;
+  bool CalcSalaryDivMix = false;
+  std::int32_t Year = 0;
+  std::int32_t FirstYear = 0;
+  std::int32_t RunLastYear = 0;
+  std::int32_t RoundCounter = 0;
+
+  std::vector<std::unique_ptr<TAutoWD>> Sources;  // every source of the run, owned
+  std::vector<TAutoWD*> RetSources, AssetSources;
+  std::vector<TAutoWD*> UsableRet, UsableAsset;
+  std::vector<TFinItem*> ClearedItems;
+  TIndDblList PassNo;         // participant ID -> pass number
+  TIndDblList DrewRegistered;  // principals that drew from a registered plan in the year
+  TIndDblList DrewMinMax;      // participants that drew from a minimum-maximum plan in the year
+  TModelData::TBalancePtr YearClone{nullptr};
+
+  // Working values of the current step.
+  TParticipant* Party = nullptr;
+  double Need = 0;
+  double TI1 = 0;
+  double TTLI = 0;
+  double Room = 0;
+  bool DoOptimization = false;
+  bool YearStart = false;
+  bool FirstTrial = false;
+  int PassCounter = 0;
+  // The after-tax income of the step's participant: TaxOverride when set, else the model's tax
+  // estimate in the participant's province of the year.
+  TAfterTax AfterTax;
+  TAfterTax TaxOverride;
+
+  TAutoWD* AddSource(TFinItem* FI, TParticipant* P);
+  int TrialLimit() const { return CalcSalaryDivMix ? 20 : 15; }
+
+  // ---- the participant step ----
+  double PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, double& aTI1);
+  double PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Optimised, bool aFirstTrial);
+  void WalkAssetSources();
+  void WalkRetirementSources();
+  void DrawFromSource(TAutoWD* S, double X);
+  void DrawMinMaxPlan(TAutoWD* S, double X);
+
+  // ---- the solver ----
+  void Run(std::int32_t LastYear, bool fSave);
+  void RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone);
+  void RestoreYearBalance(bool ResetBalance, bool CopyClone);
+  void ListUsableSources();
+  bool Alive(const TParticipant* P) const;
+  std::vector<TParticipant*> Allowed() const;
+  void RunEngine(std::int32_t AutoWDCalcYear, std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc);
+};
+
+}  // namespace zq::autowd

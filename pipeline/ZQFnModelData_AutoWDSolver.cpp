@@ -1,0 +1,350 @@
+// The automatic-withdrawal solver of a personal plan: year by year it lets every participant with
+// automatic withdrawals draw from its sources, in passes of trials, re-running the personal
+// engine for the single year after each round, until no participant is left short of cash.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "pipeline/ZQFnAutoPayUtil.h"
+#include "pipeline/ZQFnAutoWDRun.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQStrings.h"
+
+namespace zq::autowd {
+
+using autopay::Kind;
+using autopay::KindOfAny;
+using autopay::SwitchOn;
+
+namespace {
+
+// Entries whose accounts a trial corrects after the year's balance was restored.
+std::vector<std::int32_t> RestoredEntries(TProduct Product, bool ImpAutoWD) {
+  std::vector<std::int32_t> ids{1375, 5098, 1307, 1132, 2232, 2231, 6105, 1239, -9051, 2333};
+  if (Product == PROD_KX) ids.insert(ids.end(), {6180, 1226, 6245});
+  for (int id = 5778; id <= 5784; ++id) ids.push_back(id);
+  ids.insert(ids.end(), {1030, 5489});
+  for (int id = 5494; id <= 5499; ++id) ids.push_back(id);
+  ids.insert(ids.end(), {945, 943, 942, 941, 939, 938, 937, 935, 934, 933, 931, 930, 929, 927, 926, 925,
+                         922, 919, 918, 917, 915, 914, 913, 911, 910, 909, 903, 902, 901, 6200, 6203});
+  if (ImpAutoWD) ids.insert(ids.end(), {1879, 2055, 6214, 5869, 6137, 601, 6226});
+  return ids;
+}
+
+struct TAccDif {
+  std::int32_t PID = 0;
+  std::int32_t PPEntryID = 0;
+  double OldVal = 0;
+  double NewVal = 0;
+};
+
+std::vector<TParticipant*> Parties(TModelData* md) {
+  std::vector<TParticipant*> r;
+  for (int i = 0; i < md->Participants.Count(); ++i) r.push_back(md->Participants.Get(i));
+  return r;
+}
+
+void Pump() {
+  if (auto& pm = TModelData::RecalcCalls().ProcessMessages) pm();
+}
+
+}  // namespace
+
+bool TAutoWDRun::Alive(const TParticipant* P) const { return P && P->GetLastAutoWDYear() >= Year; }
+
+std::vector<TParticipant*> TAutoWDRun::Allowed() const {
+  std::vector<TParticipant*> r;
+  for (TParticipant* p : Parties(md))
+    if (p->TmpPartyAutoWDAllowed) r.push_back(p);
+  return r;
+}
+
+void TAutoWDRun::RunEngine(std::int32_t AutoWDCalcYear, std::int32_t ExitYear, bool NeedEducCalc,
+                           bool NeedLiabCalc) {
+  TEngineCalls& e = TModelData::EngineCalls();
+  auto& engine = md->Product() == PROD_KXUS ? e.KXUSCalcPfBalance : e.KXCalcPfBalance;
+  engine(md, true, AutoWDCalcYear, ExitYear, NeedEducCalc, NeedLiabCalc);
+}
+
+void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
+  // The accounts of the listed entries as the year's items now give them, against the clone.
+  std::vector<TAccDif> difs;
+  const std::vector<TParticipant*> allowed = Allowed();
+  std::function<bool(TEntry*)> collect = [&](TEntry* entry) {
+    TFinItemList items;
+    md->FindByEntryID(&items, {entry->EntryID}, false);
+    for (TParticipant* p : allowed) {
+      TAccDif d;
+      d.PID = p->ID;
+      d.PPEntryID = entry->EntryID;
+      d.OldVal = md->Balance->FindVal(std::to_string(entry->EntryID), Year, p->ID, 0);
+      for (TFinItem* fi : items)
+        if (const TPay* pay = fi->PayByYear(Year))
+          if (const TPayer* share = pay->FindByPartyID(p->ID)) d.NewVal += pay->Val() * share->Share / 100;
+      difs.push_back(d);
+    }
+    return items.Count() > 0;
+  };
+  std::function<void(TEntry*)> descend = [&](TEntry* entry) {
+    for (const auto& c : entry->Children)
+      if (collect(c.get())) descend(c.get());
+  };
+  for (std::int32_t id : RestoredEntries(md->Product(), false)) {
+    if (md->EntryIDsExists.GetVal(id) <= 0) continue;
+    TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
+    if (!entry) continue;
+    collect(entry);
+    descend(entry);
+  }
+  Pump();
+  if (ResetBalance && YearClone) {
+    if (CopyClone)
+      md->Balance = TModelData::TBalancePtr(YearClone->Clone(md, true, -1).release());
+    else
+      md->Balance = std::move(YearClone);
+  } else if (YearClone) {
+    md->Balance->AssignYear(YearClone.get(), Year);
+  }
+  for (const TAccDif& d : difs)
+    if (d.OldVal != d.NewVal)
+      md->Balance->SummOrAddDate(std::to_string(d.PPEntryID), Year, d.PID, d.NewVal - d.OldVal);
+}
+
+void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone) {
+  RestoreYearBalance(ResetBalance, CopyClone);
+  RunEngine(Year - CurYear, -1, NeedEducCalc, ResetBalance);
+}
+
+void TAutoWDRun::ListUsableSources() {
+  UsableRet.clear();
+  UsableAsset.clear();
+  auto valued = [this](TAutoWD* s) {
+    return KindOfAny(s->fFI, {icl::TLineOfCredit, icl::TRevMortgage}) || s->ValueInYear(Year) > 50;
+  };
+  for (TAutoWD* s : RetSources)
+    if (Year >= s->fWDStartYear && valued(s)) UsableRet.push_back(s);
+  for (TAutoWD* s : AssetSources)
+    if (Year < s->fWDStartYear && valued(s)) UsableAsset.push_back(s);
+}
+
+void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
+  md->AutoWDTries = 0;
+  md->AutoWDSaveMissed = false;
+  TAutoPayCalls& calls = TModelData::AutoPayCalls();
+  // 1. The run's last year and the automatic-withdrawal children cleared.
+  TSmallSet<std::uint8_t, std::uint64_t> princStatus;
+  princStatus.Include(1);
+  RunLastYear = YearOf(md->MaxLifeExpX(-1, princStatus)) + 1;
+  if (LastYear != -1) RunLastYear = std::min(RunLastYear, LastYear);
+  {
+    TFinItemList plans;
+    md->FindByClass(&plans, autopay::Classes({icl::TRRSP, icl::TRRIF, icl::TDCP, icl::TLRIF, icl::TPortfolioX,
+                                               icl::TTFSA, icl::TPortfolioSeg}),
+                    false);
+    for (TFinItem* fi : plans) {
+      TAutoWD w(fi, nullptr);
+      if (w.fWD) w.fWD->EnableAccount("AUTOWD", false);
+      if (w.fAWD) w.fAWD->ClearPays();
+      if (w.fOverWD) w.fOverWD->ClearPays();
+    }
+  }
+  std::int32_t yearsTo = 0;
+  auto clearedJoin = [this](TFinItem* fi) {
+    if (std::find(ClearedItems.begin(), ClearedItems.end(), fi) == ClearedItems.end()) ClearedItems.push_back(fi);
+  };
+  // 2. The sources of every participant.
+  for (TParticipant* p : Parties(md)) {
+    p->FirstOASTaxBracketOptimizationYear = -1;
+    p->StilAliveInLifeExpYear = true;
+    p->FirstOASYear = 2000;
+    p->TmpPartyAutoWDAllowed = md->PartyAutoWDAllowed(p) || p->ImpAutoWDCalcRJ;
+    if (!p->TmpPartyAutoWDAllowed) continue;
+    struct TActGuard {
+      TModelData* md;
+      bool old;
+      explicit TActGuard(TModelData* m) : md(m), old(m->DoingBalanceCalc.Act) { m->DoingBalanceCalc.Act = false; }
+      ~TActGuard() { md->DoingBalanceCalc.Act = old; }
+    };
+    {
+      TStringList l;
+      {
+        TActGuard g(md);
+        md->ListAssetAutoWD(l, p->ID, true);
+      }
+      for (int i = 0; i < l.Count(); ++i) {
+        TFinItem* fi = autopay::LineItem(l, i);
+        const bool autoOn = SwitchOn(p, TAX_ASSETWDAUTO) && fi->ItemASSETAUTOWD;
+        TAutoWD* s = AddSource(fi, p);
+        if (s->ClearOld(autoOn)) clearedJoin(fi);
+        if (autoOn) {
+          AssetSources.push_back(s);
+          yearsTo = std::max(yearsTo, p->LifeExpYear());
+        } else {
+          Sources.pop_back();
+        }
+      }
+    }
+    if (SwitchOn(p, TAX_RETWDAUTO)) {
+      TStringList l;
+      {
+        TActGuard g(md);
+        md->ListRetAutoWD(l, p->ID, false);
+      }
+      for (int i = 0; i < l.Count(); ++i) {
+        TFinItem* fi = autopay::LineItem(l, i);
+        if (fi->SpecProps().Values("MINMAXOLD").empty()) {
+          std::string mm = fi->SpecProps().Values("MINMAX");
+          if (mm.empty() && fi->oEntry) mm = fi->oEntry->SpecProps.Values("MINMAX");
+          fi->SpecProps().SetValue("MINMAXOLD", mm);
+        }
+        if (Kind(fi, icl::TRDSP)) fi->SpecProps().SetValue("MINMAX", "");
+        TAutoWD* s = AddSource(fi, p);
+        RetSources.push_back(s);
+        const bool changed = !Kind(fi, icl::TRetPlan) || Kind(fi, icl::TRDSP)
+                                 ? s->ClearOld(SwitchOn(p, TAX_ASSETWDAUTO) || Kind(fi, icl::TRDSP))
+                                 : s->ClearRetWD();
+        if (changed) clearedJoin(fi);
+        yearsTo = std::max(yearsTo, p->LifeExpYear());
+      }
+    }
+  }
+  // 4. Items whose old values were cleared are recalculated once.
+  if (!ClearedItems.empty()) {
+    md->CalcBaseBalance(RunLastYear, false);
+    md->CalcPrePfBalance();
+    for (TFinItem* fi : ClearedItems) {
+      if (Kind(fi, icl::TPortfolio) || Kind(fi, icl::TRevMortgage))
+        calls.ApplyRate(fi);
+      else if (Kind(fi, icl::TBankAccount))
+        calls.CalcAll(fi);
+      else if (Kind(fi, icl::TLineOfCredit))
+        calls.LineCalcAll(fi, false);
+    }
+  }
+  // 5. The base balance and the account the projection opens.
+  const bool autoContribRRSP = md->HasAutoContribRRSP();
+  md->CalcBaseBalance(RunLastYear, false);
+  Pump();
+  md->CalcPrePfBalance();
+  Pump();
+  TAccount* pf = md->Balance->Find("A1_PF");
+  if (!pf) {
+    md->CalcPfBalance(true, -1);
+    md->CalcBaseBalance(RunLastYear, false);
+    md->CalcPrePfBalance();
+    pf = md->Balance->Find("A1_PF");
+  }
+  for (TParticipant* p : Parties(md))
+    if (p->ID > 1) p->CurrentPRFALL = md->Balance->FindVal("PRFALL", CurYear, p->ID, 0);
+  // 6. The years before the first are projected once.
+  const std::int32_t lastYear = std::max(yearsTo, 0);
+  if (pf) {
+    FirstYear = pf->Count() > 0 ? std::max<std::int32_t>((*pf->begin())->Year, CurYear) : lastYear;
+    RunEngine(-1, FirstYear - 1, true, false);
+    for (Year = FirstYear; Year <= lastYear; ++Year) {
+      // 8.-10. The year's sources, passes and balance copy.
+      md->DoingAutoWD.Year = Year;
+      ListUsableSources();
+      const std::vector<TParticipant*> allowed = Allowed();
+      int passBound = 0;
+      {
+        std::vector<int> counts;
+        for (TParticipant* p : allowed) {
+          int n = 0;
+          for (TAutoWD* s : UsableRet) n += s->fParty == p;
+          for (TAutoWD* s : UsableAsset) n += s->fParty == p;
+          counts.push_back(n);
+        }
+        std::sort(counts.rbegin(), counts.rend());
+        for (std::size_t i = 0; i < counts.size() && i < 6; ++i) passBound += counts[i];
+      }
+      PassNo.Clear();
+      for (TParticipant* p : allowed)
+        if (Alive(p)) PassNo.PutVal(p->ID, 1);
+      YearClone = TModelData::TBalancePtr(md->Balance->Clone(md, true, -1).release());
+      md->DoingAutoWD.FirstCalcForYear = true;
+      if (Year != FirstYear) RestoreYearBalance(false, false);
+      RunEngine(Year - CurYear, -1, true, false);
+      md->DoingAutoWD.FirstCalcForYear = false;
+      YearStart = true;
+      // 11. Passes of trials.
+      int highest = 1;
+      bool done = false;
+      while (!done) {
+        if (passBound < highest) break;
+        DrewRegistered.Clear();
+        DrewMinMax.Clear();
+        for (TAutoWD* s : UsableAsset) s->SaveOldVals();
+        for (RoundCounter = 1; RoundCounter <= TrialLimit(); ++RoundCounter) {
+          bool recorded = false, nonZero = false;
+          for (TParticipant* p : allowed) {
+            if (!Alive(p)) continue;
+            const double v = PartyTrialStep(Year, p, false, RoundCounter == 1);
+            recorded = recorded || std::fabs(v) > 250 || RoundCounter == 1;
+            nonZero = nonZero || v != 0;
+          }
+          YearStart = false;
+          if (nonZero || RoundCounter == 1) RecalcYear(false, false, false);
+          if (!recorded) break;
+          if (RoundCounter < 15)
+            for (TAutoWD* s : UsableAsset) s->SaveOldVals();
+        }
+        done = true;
+        for (TParticipant* p : allowed) {
+          if (!Alive(p)) continue;
+          if (!(SwitchOn(p, TAX_ASSETWDAUTO) || SwitchOn(p, TAX_RETWDAUTO) || p->ImpAutoWDCalcRJ ||
+                p->ImpAutoWDCalcGQ))
+            continue;
+          double ttli = 0, ti1 = 0;
+          if (PartyCashNeed(p, true, ttli, ti1) < -250) {
+            done = false;
+            PassNo.PutVal(p->ID, PassNo.GetVal(p->ID) + 1);
+          }
+        }
+        highest = 1;
+        for (TParticipant* p : allowed)
+          if (Alive(p)) highest = std::max(highest, static_cast<int>(PassNo.GetVal(p->ID)));
+      }
+      // 12. After the passes.
+      for (TParticipant* p : Parties(md))
+        if (p->LifeExpYear() == Year) p->StilAliveInLifeExpYear = false;
+      double before = 0, after = 100;
+      int rounds = 0;
+      for (RoundCounter = 1; RoundCounter <= 11 && std::fabs(before - after) > 10 && YearClone; ++RoundCounter) {
+        before = md->Balance->FindValXX("TD_NI", Year);
+        RecalcYear(false, true, autoContribRRSP);
+        after = md->Balance->FindValXX("TD_NI", Year);
+        rounds = RoundCounter;
+      }
+      md->AutoWDTries = rounds;
+    }
+  }
+  // 13. Line-of-credit pay-offs, the settings and the save.
+  for (TAutoWD* s : AssetSources)
+    if (Kind(s->fFI, icl::TLineOfCredit)) {
+      s->PayOff();
+      s->Recalc();
+    }
+  md->SpecProps.SetValue("AutoWD", md->AutoWDSettingsToStr());
+  if (fSave && (!RetSources.empty() || !AssetSources.empty() || !ClearedItems.empty())) {
+    // A save that did not happen is reported, not taken as done.
+    const TModelData::TSaveResult r = md->Save();
+    md->AutoWDSaveMissed = r == TModelData::TSaveResult::Busy || r == TModelData::TSaveResult::NotLoaded;
+  }
+}
+
+}  // namespace zq::autowd
+
+namespace zq {
+
+void TModelData::CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave) {
+  autowd::TAutoWDRun run(this);
+  run.Run(LastYear, fSave);
+}
+
+}  // namespace zq

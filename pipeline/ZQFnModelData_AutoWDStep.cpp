@@ -1,0 +1,246 @@
+// The participant step of the automatic withdrawals: the participant's cash need of the year and
+// one draw from the source its pass number points to, grossed up for income tax.
+#include <cmath>
+#include <memory>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnResidences.h"
+#include "pipeline/ZQFnAutoPayUtil.h"
+#include "pipeline/ZQFnAutoWDRun.h"
+#include "platform/ZQStrings.h"
+
+namespace zq::autowd {
+
+using autopay::Exactly;
+using autopay::Kind;
+using autopay::KindOfAny;
+using autopay::SwitchOn;
+
+namespace {
+double Round0(double v) { return RoundToDecimals(v, 0); }
+TFinItem* RoleChild(TFinItem* fi, TAutoPayChild r) { return TModelData::AutoPayCalls().Child(fi, r); }
+}  // namespace
+
+TMinMax ParseMinMax(const std::string& Text) {
+  TMinMax r;
+  double* fields[] = {&r.Min, &r.Max, &r.Third};
+  std::size_t from = 0;
+  for (double* f : fields) {
+    if (from > Text.size()) break;
+    const std::size_t comma = Text.find(',', from);
+    const std::string part = Text.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+    *f = StrToFloatDefDot(Trim(part), 0);
+    if (!std::isfinite(*f)) *f = 0;
+    if (comma == std::string::npos) break;
+    from = comma + 1;
+  }
+  return r;
+}
+
+double GrossUpForTax(const TAfterTax& AfterTax, double Taxable, double Net, int* Refinements) {
+  const double base = AfterTax(Taxable);
+  TStringList points;
+  SetXYPoint(points, 0, 0);
+  double g = 1.3 * Net;
+  double n = AfterTax(Taxable + g);
+  SetXYPoint(points, g, n - base);
+  int k = 0;
+  while (std::fabs(n - base - Net) > 10 && k < kGrossUpRefinements) {
+    g = EstimateXForY(points, Net);
+    n = AfterTax(Taxable + g);
+    SetXYPoint(points, g, n - base);
+    ++k;
+  }
+  if (Refinements) *Refinements = k;
+  return g;
+}
+
+double NetOfTax(const TAfterTax& AfterTax, double Taxable, double Gross) {
+  return AfterTax(Taxable + Gross) - AfterTax(Taxable);
+}
+
+bool IsRegisteredDrawSource(const TFinItem* FI) {
+  return KindOfAny(FI, {icl::TRRSP, icl::TDCP, icl::TRRIF, icl::TLRIF}) && !Kind(FI, icl::TTFSA);
+}
+
+TAutoWDRun::~TAutoWDRun() {
+  while (!Sources.empty()) Sources.pop_back();
+}
+
+TAutoWD* TAutoWDRun::AddSource(TFinItem* FI, TParticipant* P) {
+  Sources.push_back(std::make_unique<TAutoWD>(FI, P));
+  return Sources.back().get();
+}
+
+double TAutoWDRun::PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, double& aTI1) {
+  aTTLI = aTI1 = 0;
+  if (!P) return 0;
+  if (!Force && !SwitchOn(P, TAX_ASSETWDAUTO) && !SwitchOn(P, TAX_RETWDAUTO) && !P->ImpAutoWDCalcRJ &&
+      !P->ImpAutoWDCalcGQ)
+    return 0;
+  double need = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, P->ID), Year);
+  if (Year == P->GetLastAutoWDYear()) need += md->Balance->FindVal("E1_IT", Year, P->ID, 0);
+  aTTLI = md->Balance->FindVal("TI1_TTLI", Year, P->ID, 0);
+  aTI1 = md->Balance->FindVal("TI1", Year, P->ID, 0);
+  return need;
+}
+
+double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool, bool aFirstTrial) {
+  Year = aYear;
+  Party = P;
+  FirstTrial = aFirstTrial;
+  struct TActGuard {
+    TModelData* md;
+    bool old;
+    ~TActGuard() { md->DoingItemsRecalcOnAutoWD.Act = old; }
+  } act{md, md->DoingItemsRecalcOnAutoWD.Act};
+  md->DoingItemsRecalcOnAutoWD.Act = true;
+  if (TaxOverride) {
+    AfterTax = TaxOverride;
+  } else {
+    const std::int32_t prov = md->Residences ? md->Residences->Find(P->ID, aYear, false) : 0;
+    AfterTax = [this, prov](double Income) {
+      return Income - md->EstimateIncTax(Income, CurYear + 1, Year, prov);
+    };
+  }
+  Need = PartyCashNeed(P, false, TTLI, TI1);
+  const double start = Need;
+  PassCounter = static_cast<int>(std::lround(PassNo.GetVal(P->ID)));
+  WalkAssetSources();
+  Room = 0;
+  DoOptimization = false;
+  WalkRetirementSources();
+  return Round0(Need - start);
+}
+
+void TAutoWDRun::WalkAssetSources() {
+  if (!SwitchOn(Party, TAX_ASSETWDAUTO)) return;
+  for (TAutoWD* s : UsableAsset) {
+    if (s->fWD) s->fWD->EnableAccount("AUTOWD", true);
+  }
+  for (TAutoWD* s : UsableAsset) {
+    const double x = -Need;
+    if (std::fabs(x) < 50 || s->fParty != Party || Year >= s->fWDStartYear) continue;
+    if (--PassCounter == 0) DrawFromSource(s, x);
+  }
+}
+
+void TAutoWDRun::WalkRetirementSources() {
+  if (!SwitchOn(Party, TAX_RETWDAUTO) || std::fabs(Need) < 200) return;
+  for (TAutoWD* s : UsableRet) {
+    const double x = -Need;
+    if (std::fabs(x) < 50 || s->fParty != Party || Year < s->fWDStartYear) continue;
+    if (--PassCounter != 0) continue;
+    TFinItem* fi = s->fFI;
+    if (Exactly(fi, {icl::TIPPImp, icl::TJQShares, icl::TJQDebt, icl::TLoanToCorp, icl::TTrBeneficiaryImp}) ||
+        Kind(fi, icl::TRDSP))
+      continue;  // drawn through the linked plans and the disability plan's own rules
+    if (!Kind(fi, icl::TRetPlan) || KindOfAny(fi, {icl::TTFSA, icl::TEPSPPlan})) {
+      if (s->fWD) s->fWD->EnableAccount("AUTOWD", true);
+      DrawFromSource(s, x);
+    } else {
+      DrawMinMaxPlan(s, x);
+    }
+  }
+}
+
+void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
+  TFinItem* fi = S->fFI;
+  const double wd0 = Round0(S->WDByYear(Year));
+  S->Min = 0;
+  S->Max = S->MaxWD(Year);
+  const bool line = Kind(fi, icl::TLineOfCredit);
+  const bool taxFree = KindOfAny(fi, {icl::TTFSA, icl::TEPSPPlan});
+  const bool lifeExpYear = Party && Year == Party->LifeExpYear();
+  double r;
+  if (line)
+    r = S->CFToWD(Year, X);
+  else if (taxFree || lifeExpYear)
+    r = X;
+  else
+    r = GrossUpForTax(AfterTax, TI1, X);
+  if (r > 0)
+    r = std::min(r, MaxZero(Round0(S->Max)));
+  else
+    r = -std::min(-r, Round0(MaxZero(S->MaxPB(Year) + wd0)));
+  std::int32_t meltdownLast = -1;
+  if (r < 0 && Kind(fi, icl::TRetPlan) && TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast) &&
+      Year <= meltdownLast)
+    r = 0;
+  if (std::fabs(r) <= 50 || !S->fWD) return;
+  TPay* pay = S->fWD->PayByYear(Year);
+  if (r > 0) {
+    if (!pay) {
+      auto p = std::make_unique<TPay>(Year);
+      p->GraphType = 1;
+      p->SetNode(true);
+      pay = p.get();
+      S->fWD->AddPay(std::move(p));
+    }
+    pay->AddAbsNomVal(Party, r);
+    pay->SetProps("AUTO");
+  } else if (pay) {
+    pay->AddAbsNomVal(Party, std::max(r, -wd0));
+  } else {
+    return;
+  }
+  S->Recalc();
+  const double c = Round0(Round0(S->WDByYear(Year)) - wd0);
+  if (c == 0) return;
+  if (line)
+    Need += S->WDToCF(Year, c);
+  else if (taxFree)
+    Need += c;
+  else
+    Need += NetOfTax(AfterTax, TI1, c);
+  if (IsRegisteredDrawSource(fi) && Party->Status() == 1) DrewRegistered.PutVal(Party->ID, 1);
+}
+
+void TAutoWDRun::DrawMinMaxPlan(TAutoWD* S, double X) {
+  TFinItem* fi = S->fFI;
+  TFinItem* retWD = RoleChild(fi, TAutoPayChild::RetWD);
+  TPay* pay = retWD ? retWD->PayByYear(Year) : nullptr;
+  if (!pay || !pay->Enabled()) return;
+  const TMinMax mm = ParseMinMax(pay->Props());
+  S->Min = MaxZero(mm.Min);
+  S->Max = MaxZero(mm.Max == -1 ? mm.Third : std::min(mm.Max, mm.Third));
+  const double wd0 = Round0(pay->NomVal());
+  double r = Party && Year == Party->LifeExpYear() ? X : GrossUpForTax(AfterTax, TI1, X);
+  if (r > 0) {
+    r = std::min(r, Round0(MaxZero(S->Max - wd0)));
+  } else {
+    r = -std::min(-r, Round0(MaxZero(wd0 - S->Min)));
+    std::int32_t meltdownLast = -1;
+    if (TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast) && Year <= meltdownLast) r = 0;
+  }
+  if (std::fabs(r) < 100) return;
+  pay->AddAbsNomVal(Party, r);
+  if (S->fAWD) {
+    const TPayer* share = pay->FindByPartyID(Party->ID);
+    S->fAWD->PayByYearEx(Year)->SetAbsNomVal(Party, share ? pay->Val() * share->Share / 100 : 0);
+  }
+  if (FirstTrial) {
+    std::int32_t meltdownLast = -1;
+    const bool meltdown = TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast);
+    for (int i = 0; i < retWD->Pays()->Count(); ++i) {
+      TPay* later = retWD->Pays()->Get(i);
+      if (later->Year() > Year && !(meltdown && later->Year() <= meltdownLast)) later->SetNomVal(0);
+    }
+  }
+  TModelData::AutoPayCalls().ApplyRate(fi);
+  const double c = Round0(Round0(pay->NomVal()) - wd0);
+  if (c == 0) return;
+  Need += NetOfTax(AfterTax, TI1, c);
+  Room -= c;
+  if (Party->Status() == 1) {
+    DrewRegistered.PutVal(Party->ID, 1);
+    if (!DoOptimization) DrewMinMax.PutVal(Party->ID, 1);
+  }
+}
+
+}  // namespace zq::autowd

@@ -1,0 +1,265 @@
+// The automatic-withdrawal solver and its participant step, driven by a scripted personal engine
+// that sets each participant's cash position of a year to income plus draws less expenses less a
+// flat tax on the taxable draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
+#include "pipeline/ZQFnAutoWDRun.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "tests/common/AutoPayFakes.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/RecalcFakes.h"
+
+namespace {
+
+using namespace zq;
+using namespace zq::autowd;
+using zqtest::ClassEntry;
+using zqtest::OwnedItem;
+
+constexpr std::int32_t kYear = 2030;
+
+struct SolverPlan {
+  zqtest::PlanFixture fx;
+  zqtest::FakeFamilies families;
+  TAutoPayCallsGuard calls{families.Table()};
+  zqtest::FakeEngine engine;
+  TEngineCallsGuard engineCalls{engine.Table()};
+  TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
+  TFinItem* cash = nullptr;
+  double Income = 0, Expense = 0, FlatTax = 0;
+  std::vector<std::pair<TFinItem*, bool>> drawChildren;  // withdrawal child, taxable
+  std::map<TFinItem*, TFinItem*> drawChild;
+  std::map<TFinItem*, double> holds;  // what a source holds in the year before its draws
+
+  SolverPlan() {
+    fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, 1);
+    fx.Paul->SetTaxVal(TAX_RETWDAUTO, 1);
+    cash = OwnedItem(fx, fx.AddEntry(kCashPositionEntry, 0, 2), fx.Paul);
+    // A source's yearly recalculation takes its draws off what it holds.
+    TModelData::AutoPayCalls().ApplyRate = [this](TFinItem* fi) {
+      if (holds.count(fi)) fi->Ownership->PayByYear(kYear)->SetNomVal(holds[fi] - Drawn(fi));
+    };
+    engine.Run = [this](TModelData*, const std::string& call) {
+      int k = 0;
+      if (std::sscanf(call.c_str(), "KX 1,%d,-1", &k) == 1 && k >= 0) Project(CurYear + k);
+    };
+  }
+  // The engine's year: the cash position from the draws the items hold.
+  void Project(std::int32_t Year) {
+    double draws = 0;
+    for (auto [child, taxable] : drawChildren) {
+      const TPay* p = child->PayByYear(Year);
+      const double v = p ? p->Val() * p->ShareVal(fx.Paul->ID) / 100 : 0;
+      draws += taxable ? v * (1 - FlatTax) : v;
+    }
+    TPay* p = cash->PayByYearEx(Year);
+    p->SetNomVal(Year == kYear ? Income - Expense + draws : 0);
+  }
+  // A source of Paul: a TFSA (tax free) or a bank account (taxable) holding Value in the year.
+  TFinItem* Source(icl::TItemClassId cls, std::int32_t entry, double Value, const std::string& order) {
+    TFinItem* fi = OwnedItem(fx, ClassEntry(fx, entry, cls), fx.Paul);
+    fi->ItemRETAUTOWD = fi->ItemASSETAUTOWD = true;
+    fi->SpecProps().SetValue("AUTOWDORD", order);
+    fi->SpecProps().SetValue("AUTOWDSTART", cls == icl::TBankAccount ? "90" : "0");
+    fx.AddPay(fi, kYear, Value, {{fx.Paul, 100}});  // the account the projection opens ("A1_PF")
+    fi->Ownership = fx.NewItem(100, fi);
+    fx.AddPay(fi->Ownership, kYear, Value, {{fx.Paul, 100}});
+    TFinItem* wd = fx.NewItem(100, fi);
+    families.Children[{fi, cls == icl::TBankAccount ? TAutoPayChild::Withdrawals : TAutoPayChild::DCPWD}] = wd;
+    drawChildren.push_back({wd, cls == icl::TBankAccount});
+    drawChild[fi] = wd;
+    holds[fi] = Value;
+    return fi;
+  }
+  double Drawn(TFinItem* fi) {
+    const TPay* p = drawChild[fi]->PayByYear(kYear);
+    return p ? p->Val() * p->ShareVal(fx.Paul->ID) / 100 : 0;
+  }
+  void SetCash(double v) { fx.AddPay(cash, kYear, v, {{fx.Paul, 100}}); }
+  // A run of the step for the year with the sources usable as given.
+  std::unique_ptr<TAutoWDRun> Run(std::vector<TFinItem*> asset, std::vector<TFinItem*> ret) {
+    auto run = std::make_unique<TAutoWDRun>(fx.Model.get());
+    run->Year = kYear;
+    run->TaxOverride = [this](double income) { return income * (1 - FlatTax); };
+    for (TFinItem* fi : asset) {
+      TAutoWD* s = run->AddSource(fi, fx.Paul);
+      s->fWDStartYear = kYear + 10;
+      run->UsableAsset.push_back(s);
+    }
+    for (TFinItem* fi : ret) {
+      TAutoWD* s = run->AddSource(fi, fx.Paul);
+      s->fWDStartYear = kYear - 5;
+      run->UsableRet.push_back(s);
+    }
+    return run;
+  }
+};
+
+TEST(AutoWDStep, PassNumberPicksOneSourceAcrossTheWalks) {
+  SolverPlan t;
+  TFinItem* bank = t.Source(icl::TBankAccount, 330, 50000, "1");
+  TFinItem* first = t.Source(icl::TTFSA, 320, 50000, "2");
+  TFinItem* second = t.Source(icl::TTFSA, 321, 50000, "3");
+  t.SetCash(-1000);
+  auto run = t.Run({bank}, {first, second});
+  run->PassNo.PutVal(t.fx.Paul->ID, 2);
+  EXPECT_EQ(run->PartyTrialStep(kYear, t.fx.Paul, false, true), 1000);
+  EXPECT_EQ(t.Drawn(bank), 0);
+  EXPECT_EQ(t.Drawn(first), 1000);
+  EXPECT_EQ(t.Drawn(second), 0);
+}
+
+TEST(AutoWDStep, SmallNeedsDrawNothing) {
+  SolverPlan t;
+  TFinItem* bank = t.Source(icl::TBankAccount, 330, 50000, "1");
+  TFinItem* tfsa = t.Source(icl::TTFSA, 320, 50000, "2");
+  t.SetCash(-40);
+  auto run = t.Run({bank}, {tfsa});
+  run->PassNo.PutVal(t.fx.Paul->ID, 1);
+  EXPECT_EQ(run->PartyTrialStep(kYear, t.fx.Paul, false, true), 0);
+  EXPECT_EQ(t.Drawn(bank) + t.Drawn(tfsa), 0);
+  // Below 200 the retirement walk does not run at all: the pass counter is left as it was.
+  t.cash->PayByYear(kYear)->SetNomVal(-150);
+  auto ret = t.Run({}, {tfsa});
+  ret->PassNo.PutVal(t.fx.Paul->ID, 1);
+  EXPECT_EQ(ret->PartyTrialStep(kYear, t.fx.Paul, false, true), 0);
+  EXPECT_EQ(ret->PassCounter, 1);
+  EXPECT_EQ(t.Drawn(tfsa), 0);
+}
+
+TEST(AutoWDStep, TaxFreeDrawCountsInFullTaxableOnlyAfterTax) {
+  struct Case {
+    icl::TItemClassId cls;
+    double need, drawn, change;
+  } cases[] = {
+      {icl::TTFSA, -1000, 1000, 1000},
+      {icl::TBankAccount, -700, 1000, 700},  // 30 % tax: 1,000 gross leaves 700
+  };
+  for (const Case& c : cases) {
+    SolverPlan t;
+    t.FlatTax = 0.3;
+    TFinItem* fi = t.Source(c.cls, 330, 50000, "1");
+    t.SetCash(c.need);
+    auto run = c.cls == icl::TTFSA ? t.Run({}, {fi}) : t.Run({fi}, {});
+    run->PassNo.PutVal(t.fx.Paul->ID, 1);
+    SCOPED_TRACE(c.need);
+    EXPECT_NEAR(run->PartyTrialStep(kYear, t.fx.Paul, false, true), c.change, 1);
+    EXPECT_NEAR(t.Drawn(fi), c.drawn, 1);
+  }
+}
+
+TEST(AutoWDStep, GrossUpStopsAfterTenRefinements) {
+  int calls = 0;
+  // No gross amount ever leaves the wanted net: the search must still end.
+  const TAfterTax jumpy = [&calls](double income) {
+    ++calls;
+    return income < 5000 ? 0.0 : income;
+  };
+  int refinements = -1;
+  GrossUpForTax(jumpy, 0, 1000, &refinements);
+  EXPECT_EQ(refinements, kGrossUpRefinements);
+  EXPECT_EQ(calls, 2 + kGrossUpRefinements);
+  const TAfterTax flat = [](double income) { return income * 0.6; };
+  EXPECT_NEAR(GrossUpForTax(flat, 20000, 600, &refinements), 1000, 10);
+  EXPECT_LT(refinements, kGrossUpRefinements);
+  EXPECT_NEAR(NetOfTax(flat, 20000, 1000), 600, 1e-9);
+}
+
+TEST(AutoWDStep, MinMaxTextsReadTheirDefaults) {
+  struct Case {
+    const char* text;
+    double min, max, third;
+  } cases[] = {
+      {"100,2000,3000", 100, 2000, 3000},
+      {"", 0, 0, 0},
+      {"abc,,x", 0, 0, 0},
+      {"5,-1", 5, -1, 0},
+      {"1e999,nan,7", 0, 0, 7},
+      {",,,,,", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TMinMax m = ParseMinMax(c.text);
+    EXPECT_EQ(m.Min, c.min);
+    EXPECT_EQ(m.Max, c.max);
+    EXPECT_EQ(m.Third, c.third);
+  }
+}
+
+// The whole run: the first TFSA holds A, the need of 10,000 in the year.
+TEST(CalcRetPlanAutoWD, ShortfallMovesToTheNextSourceOnlyBelowMinus250) {
+  struct Case {
+    double firstHolds;
+    double secondDraws;
+  } cases[] = {{9700, 300}, {9800, 0}};
+  for (const Case& c : cases) {
+    SolverPlan t;
+    t.Expense = 10000;
+    TFinItem* first = t.Source(icl::TTFSA, 320, c.firstHolds, "1");
+    TFinItem* second = t.Source(icl::TTFSA, 321, 50000, "2");
+    t.fx.Model->CalcRetPlanAutoWD(-1, false);
+    SCOPED_TRACE(c.firstHolds);
+    EXPECT_NEAR(t.Drawn(first), c.firstHolds, 1);
+    EXPECT_NEAR(t.Drawn(second), c.secondDraws, 1);
+    // One full projection before the first year; every other run is of a single year.
+    int full = 0;
+    for (const std::string& call : t.engine.Calls) full += call.rfind("KX 1,-1,", 0) == 0;
+    EXPECT_EQ(full, 1);
+  }
+}
+
+TEST(CalcRetPlanAutoWD, SavesOnlyWhenAskedAndThereWasSomethingToSave) {
+  {
+    SolverPlan t;
+    t.Source(icl::TTFSA, 320, 1000, "1");
+    t.fx.Model->CanSave = false;  // a save would be refused
+    t.fx.Model->CalcRetPlanAutoWD(-1, false);
+    EXPECT_FALSE(t.fx.Model->AutoWDSaveMissed);
+    t.fx.Model->CalcRetPlanAutoWD(-1, true);
+    EXPECT_TRUE(t.fx.Model->AutoWDSaveMissed);  // the refused save is not taken as done
+  }
+  {
+    SolverPlan t;  // no sources and nothing cleared: nothing to save
+    t.fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, 0);
+    t.fx.Paul->SetTaxVal(TAX_RETWDAUTO, 0);
+    t.fx.Model->CanSave = false;
+    t.fx.Model->CalcRetPlanAutoWD(-1, true);
+    EXPECT_FALSE(t.fx.Model->AutoWDSaveMissed);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A source the engine does not see: every trial still finds the participant short, so the pass
+// runs to its trial limit, and the single pass ends the year.
+TEST(CalcRetPlanAutoWD, APassRunsAtMostItsTrialLimit) {
+  for (bool salaryMix : {false, true}) {
+    SolverPlan t;
+    t.Expense = 10000;
+    TFinItem* tfsa = t.Source(icl::TTFSA, 320, 1e9, "1");
+    t.drawChildren.clear();
+    autowd::TAutoWDRun run(t.fx.Model.get());
+    run.CalcSalaryDivMix = salaryMix;
+    run.Run(-1, false);
+    int inYear = 0;
+    for (const std::string& call : t.engine.Calls) inYear += call.rfind("KX 1,6,", 0) == 0;
+    SCOPED_TRACE(salaryMix);
+    // The year's first run, one per trial and one net-income round (no RRSP contributes).
+    EXPECT_EQ(inYear, 1 + (salaryMix ? 20 : 15) + 1);
+    EXPECT_GT(t.Drawn(tfsa), 0);
+  }
+}
+
+}  // namespace

@@ -38,6 +38,11 @@ struct TEngineCalls;
 struct TRecalcCalls;
 struct TAutoPayCalls;
 class TAutoWD;
+struct TEstateRec;
+struct TBenefShareRec;
+class TResultsList;
+struct TEstateCalls;
+struct TPersonValsRec;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
 // when (seconds since 1 January 2000).
@@ -1452,6 +1457,44 @@ public:
   // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();
+
+  // ---- the estate at death and its taxes (pipeline/ZQFnModelData_Estate.cpp) ----
+  // Divides the estate of erc.PeopleID from the death year's balance accounts and the will's
+  // settings; without a will item every value stays 0 and the receiver lists empty.
+  void CalcEstate(TEstateRec& erc, bool TodaysDollars);
+  void CalcBenefShare(TEstateRec& erc, TParticipant* Participant, TBenefShareRec& BenefShare,
+                      bool TodaysDollars);
+  // The US federal estate tax on the US part of an estate, in the plan's currency.
+  double USEstateTax(double USVal, double AllVal, std::int32_t Year);
+  // The provincial probate fee of an estate of Val2 (LivingProv: less the principal's
+  // liabilities of the year in the provinces that allow it).
+  double CalcEstateAdministrationTaxes(bool LivingProv, std::int32_t ProvinceID, std::int32_t PrincID,
+                                       std::int32_t Year, double Val2);
+  // The neighbours the estate asks of the will family; pending until the family answers.
+  static TEstateCalls& EstateCalls();
+
+  // ---- the estate-versus-wealth trials (pipeline/ZQFnModelData_EstateWealth.cpp) ----
+  // Re-projects the plan for target brackets 1 to 4 and the six orders of the three source
+  // kinds, one trial each in TryResults. The balance and DoingEstateWealth are put back on every
+  // path; the brackets are left at 0 and the saved settings for the caller to restore.
+  bool CalcEstateWealthProportion(std::int32_t EstateProportionRequired, TResultsList& TryResults,
+                                  std::int32_t& ResultTry);
+  // Positions a, b and c of DoingEstateWealth.WDOrder take the tax-free account, the registered
+  // plan and the non-registered portfolio classes (positions outside the array are skipped).
+  void PopulateWDOrderArray(std::int32_t a, std::int32_t b, std::int32_t c);
+  void ApplyEstateWealthProportion(TResultsList& TryResults, std::int32_t ResultTry);
+  bool SubjectToFamilyTaxCut(std::int32_t aYear);
+  double CalcFamilyTaxCut(std::int32_t aYear, const TPersonValsRec* PVal1, const TPersonValsRec* PVal2);
+
+  // ---- tax-saving measures (pipeline/ZQFnModelData_TaxSaving.cpp) ----
+  double CalcTotalOASClbk(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
+  double CalcTotalTaxesSaved(TParticipant* Princ1, TParticipant* Princ2, double& OASCLBefore,
+                             double& OASCLAfter, bool PosOnly);
+  double CalcSplitTaxesSaved(std::int32_t TAXOPT_Val, TParticipant* Princ1, TParticipant* Princ2,
+                             bool PosOnly, double& IncomeTaxDif);
+  void CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, bool& aDon, bool& aMed, bool& aAdpt,
+                              double& OptTaxesSaved, double& OptTaxesOAS, double& PlanDiff);
+  bool OptTaxesNeedRecalc() const;
 
   // ---- posting items into the balance (model/services/ZQFnModelData_Posting.cpp) ----
   // Posts the item and its children (excluded subtrees skipped) for pays up to LastYear; with

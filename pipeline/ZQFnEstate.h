@@ -1,0 +1,80 @@
+#pragma once
+// The estate at death of a person (TEstateRec, what each receiver gets in TBenefShareRec), the
+// calls the estate makes of item families built elsewhere, and a person's yearly tax record as
+// the family tax cut reads it.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "foundation/ZQFnDecl_Lists.h"
+#include "foundation/ZQServicesGuard.h"
+#include "model/ZQFnModelData.h"
+
+namespace zq {
+
+class TAccountDate;
+class TBenef;
+class TFinItem;
+class TParticipant;
+
+// The estate of one deceased person in the death year. The caller sets md and PeopleID and owns
+// the record; CalcEstate fills the rest.
+struct TEstateRec {
+  TModelData* md = nullptr;
+  std::int32_t PeopleID = 0;
+  TFinItem* EstateWill = nullptr;  // the deceased's will item; nil when none
+  TBenef* Benef = nullptr;         // the will's first beneficiary record
+  std::vector<TParticipant*> lParties;  // the receivers, in the order found
+  TDoubleList dlShares;                 // one total per receiver, the receiver as the object
+  TAccountDate *adA1 = nullptr, *adUSEST = nullptr, *adINSEST = nullptr, *adBequest = nullptr,
+               *adSBequest = nullptr, *adSBequestB = nullptr, *ad493 = nullptr, *adE1_IT = nullptr,
+               *adJTWROSxS1 = nullptr, *adJTWROSxB1 = nullptr, *adPROB = nullptr,
+               *adSPSPREF = nullptr, *adL = nullptr, *adL_PF = nullptr, *adLPF = nullptr,
+               *adWILLxS1 = nullptr, *adWILLxB1 = nullptr, *adDBTRAN = nullptr,
+               *adI1_INS_L = nullptr, *adPEWILLxS = nullptr, *adPEWILLxB = nullptr,
+               *adA1_LI = nullptr, *adA1_BA = nullptr, *adA1_PF = nullptr, *adPFSEG = nullptr;
+  double valLiquidAssets = 0, valAssets = 0, valExecutor = 0, valDefTrustee = 0, valTrustee = 0,
+         valSpsPref = 0, valAvail = 0, valGov = 0, valOther = 0, valChar = 0, valAllocChar = 0,
+         valWillChar = 0;
+};
+
+// What one receiver gets from an estate.
+struct TBenefShareRec {
+  double JTWROS = 0, Will = 0, Sps = 0, Liab = 0, FamLaw = 0, SpecBeq = 0, Residue = 0,
+         ResiduePr = 0, PE = 0, Ins = 0, CashChar = 0, Total = 0;
+};
+
+// A person's yearly tax record of the personal projection, the fields the family tax cut reads.
+struct TPersonValsRec {
+  double FTax = 0;  // federal tax
+  double TC = 0;    // non-refundable credits
+  double P260 = 0;  // taxable income
+  double NI = 0;    // net income
+  double P303 = 0;  // spouse or eligible-dependant amount
+  double STran = 0; // credits transferred from the spouse
+  TParticipant* Spouse = nullptr;
+};
+
+// Participant codes of the estate.
+inline constexpr std::uint8_t kStatusCharity = 20;
+inline constexpr std::uint8_t kStatusJointVenture = 4;
+inline constexpr std::int32_t kCharitiesPartyID = -200;
+inline constexpr std::int32_t kNonPartyID = 1;
+
+// The calls of the estate into the will item family and the personal projection's tax tables.
+// Each member starts as a pending call; tests put fakes in place with TEstateCallsGuard.
+struct TEstateCalls {
+  // Whether the spouse has preferential rights on intestacy in the province (entry ID) for a
+  // survivor of that tax status.
+  std::function<bool(std::int32_t ProvinceID, std::uint8_t TaxStatus)> SpouseEstateRights;
+  // The deceased's residence province (entry ID) in the year.
+  std::function<std::int32_t(TModelData* md, TParticipant* Party, std::int32_t Year)> ResidenceProvince;
+  // The federal tax on a taxable income by the year's indexed federal brackets.
+  std::function<double(TModelData* md, double Income, std::int32_t Year)> FederalTaxByBrackets;
+  // Recomputes a government-pension item (CalcAll) / every one of them.
+  std::function<void(TModelData* md)> RecalcCPP;
+};
+TEstateCalls DefaultEstateCalls();
+using TEstateCallsGuard = TServicesGuard<TEstateCalls, &TModelData::EstateCalls>;
+
+}  // namespace zq

@@ -1,0 +1,187 @@
+// The estate-versus-wealth trials: the plan re-projected under each target tax bracket and each
+// order of the three withdrawal-source kinds; the choice of one trial written back into the plan;
+// and the family tax cut.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnDecl_YearValues.h"
+#include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "pipeline/ZQFnEstate.h"
+#include "pipeline/ZQFnTrials.h"
+#include "platform/ZQFormat.h"
+
+namespace zq {
+
+void TModelData::SetTaxBracket(TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt) {
+  if (!P) return;
+  P->TaxBracketIndexApplyFrom = CurYear;
+  P->TaxBracketIndexApplyTo = P->LifeExpYear();
+  P->SetTaxVal(TAX_OPTOASWDAUTO, 0);
+  P->SetTaxVal(TAX_OPTINCWDAUTO, 0);
+  P->TaxBracketIndex = 0;
+  if (TaxBracketIndex > 0) {
+    P->SetTaxVal(TAX_OPTINCWDAUTO, 1);
+    P->TaxBracketIndex = TaxBracketIndex;
+  } else {
+    P->SetTaxVal(TAX_OPTOASWDAUTO, OASOpt ? 1 : 0);
+  }
+}
+
+void TModelData::PopulateWDOrderArray(std::int32_t a, std::int32_t b, std::int32_t c) {
+  TItemClassAr& order = DoingEstateWealth.WDOrder;
+  auto put = [&order](std::int32_t pos, TItemClass cls) {
+    if (pos >= 0 && pos < static_cast<std::int32_t>(order.size())) order[static_cast<std::size_t>(pos)] = cls;
+  };
+  put(a, ItemClassOf(icl::TTFSA));
+  put(b, ItemClassOf(icl::TRetPlan));
+  put(c, ItemClassOf(icl::TPortfolioX));
+}
+
+namespace {
+
+std::int32_t Digit(const std::string& s, std::size_t i) {
+  return i < s.size() && s[i] >= '0' && s[i] <= '9' ? s[i] - '0' : 0;
+}
+
+// Writes each source's 1-based position into its order key.
+void WriteOrder(TStringList& Sources, const char* Key) {
+  for (int i = 0; i < Sources.Count(); ++i)
+    if (TFinItem* fi = ObjectItem(Sources.Objects(i))) fi->SpecProps().SetValue(Key, std::to_string(i + 1));
+}
+
+}  // namespace
+
+void TModelData::ApplyEstateWealthProportion(TResultsList& TryResults, std::int32_t ResultTry) {
+  if (ResultTry < 0 || ResultTry >= TryResults.Count()) return;
+  TParticipant *p1 = nullptr, *p2 = nullptr;
+  GetPrincParties(p1, p2);
+  const TTryResult* t = TryResults.Get(ResultTry);
+  if (t->TaxBracket != 0) {
+    for (TParticipant* p : {p1, p2})
+      if (p) {
+        RestoreOldAutoWithdrawalsOrder(p);
+        SetTaxBracket(p, t->TaxBracket, false);
+      }
+    return;
+  }
+  PopulateWDOrderArray(Digit(t->WDOrder, 0), Digit(t->WDOrder, 1), Digit(t->WDOrder, 2));
+  for (TParticipant* p : {p1, p2}) {
+    if (!p) continue;
+    TStringList assets;
+    ListAssetAutoWD(assets, p->ID, true);
+    EngineCalls().SortWDForEstateWealth(this, assets);
+    WriteOrder(assets, "RRSPAUTOWDORD");
+    TStringList plans;
+    ListRetAutoWD(plans, p->ID, true);
+    EngineCalls().SortWDForEstateWealth(this, plans);
+    WriteOrder(plans, "AUTOWDORD");
+  }
+}
+
+bool TModelData::CalcEstateWealthProportion(std::int32_t, TResultsList& TryResults, std::int32_t&) {
+  TParticipant *p1 = nullptr, *p2 = nullptr;
+  GetPrincParties(p1, p2);
+  TParticipant* person = p2 && p1 && p2->LifeExpYear() > p1->LifeExpYear() ? p2 : p1;
+  if (!person) return true;
+  for (TParticipant* p : {p1, p2})
+    if (p) {
+      SaveOldAutoWithdrawalsOrder(p);
+      SaveOldTaxBracket(p);
+    }
+
+  // Put back on every path: the re-entrancy record and the balance as it was before the trials.
+  // The restored balance is left unstamped: the items keep the last trial's automatic pays, so
+  // the next recalculation must run again.
+  struct TRestore {
+    TModelData* md;
+    TDoingRec saved;
+    std::unique_ptr<TBalance> copy;
+    ~TRestore() {
+      if (copy) {
+        md->Balance.reset(copy->Clone(md, true, -1).release());
+        md->Balance->SetDataLastEdit(0);
+      }
+      md->DoingEstateWealth = saved;
+    }
+  } restore{this, DoingEstateWealth, Balance ? Balance->Clone(this, true, -1) : nullptr};
+
+  DoingEstateWealth.Act = true;
+  DoingEstateWealth.WDOrder.clear();
+
+  const std::int32_t D = person->LifeExpYear();
+  TEstateRec erc;
+  erc.md = this;
+  erc.PeopleID = person->ID;
+  auto measure = [&](double& sum, double& avail, double& nw) {
+    CalcBalance(D, true, false, true, -1);
+    CalcEstate(erc, false);
+    sum = 0;
+    for (int i = 0; i < erc.dlShares.Count(); ++i) sum += erc.dlShares.Get(i);
+    avail = erc.valAvail;
+    nw = Balance->FindVal("NW", D - 1, person->ID, -1);
+  };
+
+  for (std::int32_t bracket = 1; bracket <= 4; ++bracket) {
+    for (TParticipant* p : {p1, p2}) SetTaxBracket(p, bracket, false);
+    double sum, avail, nw;
+    measure(sum, avail, nw);
+    if (!TryResults.AddResult("", bracket, sum, avail, nw, false)) break;
+  }
+  for (TParticipant* p : {p1, p2}) SetTaxBracket(p, 0, false);
+  DoingEstateWealth.WDOrder.assign(3, nullptr);
+  for (const char* order : {"012", "021", "102", "120", "201", "210"}) {
+    PopulateWDOrderArray(order[0] - '0', order[1] - '0', order[2] - '0');
+    double sum, avail, nw;
+    measure(sum, avail, nw);
+    TryResults.AddResult(order, 0, sum, avail, nw, true);
+  }
+  return true;
+}
+
+bool TModelData::SubjectToFamilyTaxCut(std::int32_t aYear) {
+  if (FPModelInfo && (FPModelInfo->TaxOpt & 64) &&
+      (FPModelInfo->SplitPensionStartYear == 0 || FPModelInfo->SplitPensionStartYear <= aYear))
+    return false;
+  int partners = 0, children = 0;
+  for (int i = 0; i < Participants.Count(); ++i) {
+    TParticipant* p = Participants.Get(i);
+    const std::uint8_t ts = p->TaxStatus(aYear);
+    if (p->Status() == 1 && (ts == 1 || ts == 2)) ++partners;
+    if (p->Status() == 2 && p->RelStatus() == 4 && ts == 5 && p->AgeInYear(aYear) <= 17) ++children;
+  }
+  return partners == 2 && children > 0;
+}
+
+double TModelData::CalcFamilyTaxCut(std::int32_t aYear, const TPersonValsRec* PVal1, const TPersonValsRec* PVal2) {
+  if (!PVal1 || !PVal2 || !SubjectToFamilyTaxCut(aYear)) return 0;
+  const double actual = MaxZero(PVal1->FTax - PVal1->TC) + MaxZero(PVal2->FTax - PVal2->TC);
+  const double transfer = std::min(0.5 * std::fabs(PVal1->P260 - PVal2->P260), 50000.0);
+  const bool firstHigher = PVal1->P260 >= PVal2->P260;
+  const double n1 = PVal1->P260 + (firstHigher ? -transfer : transfer);
+  const double n2 = PVal2->P260 + (firstHigher ? transfer : -transfer);
+  const std::int32_t from = CurYear + 1;
+  const double caregiver = GrowByValueOverTime(from, aYear, &GovInflRate(), 2058, 0, 1);
+  const double threshold = GrowByValueOverTime(from, aYear, &GovInflRate(), 11327, 0, 1);
+  auto notional = [&](const TPersonValsRec* X, const TPersonValsRec* Y, double N) {
+    const double B = EstateCalls().FederalTaxByBrackets(this, N, aYear);
+    double S;
+    if (X->Spouse && (X->Spouse->InFirm() || X->Spouse->Disabled()))
+      S = MaxZero(Y->P303 - MaxZero(caregiver - MaxZero(Y->NI - threshold)));
+    else
+      S = std::min(X->P303, 11327.0);
+    return MaxZero((S + X->STran) * 0.15 + B - X->TC);
+  };
+  const double credit = actual - (notional(PVal1, PVal2, n1) + notional(PVal2, PVal1, n2));
+  return std::clamp(credit, 0.0, 2000.0);
+}
+
+}  // namespace zq

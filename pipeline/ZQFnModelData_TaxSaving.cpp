@@ -1,0 +1,214 @@
+// Tax-saving measures: what the plan's five tax options save, each alone and in the best
+// combination. Every measurement recalculates the model itself and puts its options and balance
+// back on every path.
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnBalance.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "pipeline/ZQFnEstate.h"
+
+namespace zq {
+
+namespace {
+
+constexpr std::int32_t kTaxOptMask = 115;  // 16 | 64 | 1 | 2 | 32
+// The option bits by search flag 1, 2, 4, 8, 16.
+constexpr std::array<std::int32_t, 5> kOptBits{16, 64, 1, 2, 32};
+
+void Recalc(TModelData* md) { md->CalcBalance(-1, true, false, true, -1, false, false); }
+
+// Keeps the model's balance, its options and the no-output switch and puts them back when the
+// measurement ends, also when a recalculation raises.
+class TMeasureScope {
+public:
+  explicit TMeasureScope(TModelData* md)
+      : fMd(md),
+        fRec(md->PModelInfo()),
+        fTaxOpt(fRec ? fRec->TaxOpt : 0),
+        fCopy(md->Balance ? md->Balance->Clone(md, true, -1) : nullptr),
+        fNoOutput(TaxSavingsRun, true) {}
+  ~TMeasureScope() {
+    if (fRec) fRec->TaxOpt = fTaxOpt;
+    if (fCopy) RestoreBalance();
+  }
+  TMeasureScope(const TMeasureScope&) = delete;
+  TMeasureScope& operator=(const TMeasureScope&) = delete;
+
+  // Puts a copy of the kept balance in place (the kept one stays for later).
+  void RestoreBalance() {
+    if (fCopy) fMd->Balance.reset(fCopy->Clone(fMd, true, -1).release());
+  }
+  // The options remembered, to be put back already before the scope ends.
+  std::int32_t TaxOpt() const { return fTaxOpt; }
+  void DropBalance() { fCopy.reset(); }
+
+private:
+  TModelData* fMd;
+  TModelInfoRec* fRec;
+  std::int32_t fTaxOpt;
+  std::unique_ptr<TBalance> fCopy;
+  TCurrentGuard<bool> fNoOutput;
+};
+
+std::vector<std::int32_t> PrincIDs(TParticipant* p1, TParticipant* p2) {
+  std::vector<std::int32_t> r;
+  if (p1) r.push_back(p1->ID);
+  if (p2) r.push_back(p2->ID);
+  return r;
+}
+
+std::int32_t EarlierHorizon(TParticipant* p1, TParticipant* p2) {
+  if (p1 && p2) return std::min(p1->LifeExpYear(), p2->LifeExpYear());
+  return p1 ? p1->LifeExpYear() : p2 ? p2->LifeExpYear() : 0;
+}
+
+std::int32_t LaterHorizon(TParticipant* p1, TParticipant* p2) {
+  if (p1 && p2) return std::max(p1->LifeExpYear(), p2->LifeExpYear());
+  return p1 ? p1->LifeExpYear() : p2 ? p2->LifeExpYear() : 0;
+}
+
+double FA1(TModelData* md, const std::vector<std::int32_t>& ids, std::int32_t Year) {
+  return md->Balance->FindValX("FA1", Year, ids);
+}
+
+}  // namespace
+
+double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
+  if (!Balance) return 0;
+  return Balance->FindValSummX("E1_IT", PartyIDs, YearTo) - Balance->FindValSummX("OASCLBCK", PartyIDs, YearTo);
+}
+
+double TModelData::CalcTotalOASClbk(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
+  return Balance ? Balance->FindValSummX("OASCLBCK", PartyIDs, YearTo) : 0;
+}
+
+double TModelData::CalcTotalTaxesSaved(TParticipant* Princ1, TParticipant* Princ2, double& OASCLBefore,
+                                       double& OASCLAfter, bool PosOnly) {
+  double r = StrToFloatDefDot(SpecProps.Values("TaxesSaved"), 0);
+  TModelInfoRec* rec = FPModelInfo;
+  if (!rec || !Balance || Balance->DataLastEdit() == 0 || (rec->TaxOpt & kTaxOptMask) == 0) return r;
+  if (!Princ1) GetPrincParties(Princ1, Princ2);
+  const std::vector<std::int32_t> ids = PrincIDs(Princ1, Princ2);
+  const std::int32_t to = EarlierHorizon(Princ1, Princ2) - 1;
+
+  TMeasureScope scope(this);
+  const std::int32_t set = rec->TaxOpt & kTaxOptMask;
+  rec->TaxOpt &= ~kTaxOptMask;
+  if (set & 16) EstateCalls().RecalcCPP(this);
+  Recalc(this);
+  r = CalcTotalTaxes(ids, to);
+  OASCLBefore = CalcTotalOASClbk(ids, to);
+
+  rec->TaxOpt |= set;
+  if (set & 16) EstateCalls().RecalcCPP(this);
+  scope.RestoreBalance();
+  r -= CalcTotalTaxes(ids, to);
+  OASCLAfter = CalcTotalOASClbk(ids, to);
+  if (PosOnly && r < 0) r = 0;
+
+  SpecProps.SetValue("TaxesSaved", FloatToStrDot(r));
+  SpecProps.SetValue("TSLastCalc", FloatToStrDot(rec->LastEdit));
+  Recalc(this);
+  scope.DropBalance();  // the plan stays recalculated with its options
+  return r;
+}
+
+double TModelData::CalcSplitTaxesSaved(std::int32_t TAXOPT_Val, TParticipant* Princ1, TParticipant* Princ2,
+                                       bool PosOnly, double& IncomeTaxDif) {
+  TModelInfoRec* rec = FPModelInfo;
+  if (!Princ1 && !Princ2) GetPrincParties(Princ1, Princ2);
+  if (!rec || !Princ1 || !Princ2 || !Balance || (rec->TaxOpt & TAXOPT_Val) == 0) return 0;
+  const std::vector<std::int32_t> ids = PrincIDs(Princ1, Princ2);
+  const std::int32_t fa = LaterHorizon(Princ1, Princ2) - 1;
+
+  TMeasureScope scope(this);
+  rec->TaxOpt &= ~TAXOPT_Val;
+  if (TAXOPT_Val == 16) {
+    EstateCalls().RecalcCPP(this);
+    Recalc(this);
+    rec->TaxOpt |= TAXOPT_Val;
+    EstateCalls().RecalcCPP(this);
+  } else {
+    Recalc(this);
+  }
+  double r = CalcTotalTaxes(ids, -1);
+  const double faWithout = FA1(this, ids, fa);
+  rec->TaxOpt |= TAXOPT_Val;
+  scope.RestoreBalance();
+  r -= CalcTotalTaxes(ids, -1);
+  IncomeTaxDif = FA1(this, ids, fa) - faWithout;
+  if (PosOnly && r < 0) r = 0;
+  return r;
+}
+
+void TModelData::CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, bool& aDon, bool& aMed, bool& aAdpt,
+                                        double& OptTaxesSaved, double& OptTaxesOAS, double& PlanDiff) {
+  aCPP = aPI = aDon = aMed = aAdpt = false;
+  OptTaxesSaved = OptTaxesOAS = PlanDiff = 0;
+  TModelInfoRec* rec = FPModelInfo;
+  if (!rec || !Balance) return;
+  TParticipant *p1 = nullptr, *p2 = nullptr;
+  GetPrincParties(p1, p2);
+  const std::vector<std::int32_t> ids = PrincIDs(p1, p2);
+  const std::int32_t to = EarlierHorizon(p1, p2) - 1;
+
+  int best = 0;
+  double bestSaving = 0, bestClawback = 0, bestFA = 0, baseFA = 0;
+  {
+    TMeasureScope scope(this);
+    rec->TaxOpt &= ~kTaxOptMask;
+    EstateCalls().RecalcCPP(this);
+    Recalc(this);
+    baseFA = FA1(this, ids, to);
+    const double baseTaxes = CalcTotalTaxes(ids, to);
+    const double baseClawback = CalcTotalOASClbk(ids, to);
+    const bool don = Balance->FindValSummX("TC_CH", ids, to) > 0;
+    const bool med = Balance->FindValSummX("TC_M", ids, to) > 0;
+    const bool adpt = Balance->FindValSummX("TD_ADPTP", ids, to) > 0;
+
+    for (int c = 1; c <= 31 && !StopRequested; ++c) {
+      if (((c & 4) && !don) || ((c & 8) && !med) || ((c & 16) && !adpt)) continue;
+      rec->TaxOpt &= ~kTaxOptMask;
+      for (int f = 0; f < 5; ++f)
+        if ((c & (1 << f)) && !(f == 1 && aOASOpt)) rec->TaxOpt |= kOptBits[static_cast<std::size_t>(f)];
+      EstateCalls().RecalcCPP(this);
+      Recalc(this);
+      const double saving = baseTaxes - CalcTotalTaxes(ids, to);
+      const double clawback = baseClawback - CalcTotalOASClbk(ids, to);
+      if (saving + clawback > bestSaving + bestClawback + 100) {
+        best = c;
+        bestSaving = saving;
+        bestClawback = clawback;
+        bestFA = FA1(this, ids, to);
+      }
+    }
+    rec->TaxOpt = (rec->TaxOpt & ~kTaxOptMask) | (scope.TaxOpt() & kTaxOptMask);
+    EstateCalls().RecalcCPP(this);
+  }
+  aCPP = best & 1;
+  aPI = best & 2;
+  aDon = best & 4;
+  aMed = best & 8;
+  aAdpt = best & 16;
+  OptTaxesSaved = bestSaving;
+  OptTaxesOAS = -bestClawback;
+  PlanDiff = best ? bestFA - baseFA : 0;
+}
+
+bool TModelData::OptTaxesNeedRecalc() const {
+  const std::string last = SpecProps.Values("OptimizeTaxesLastCalc");
+  if (last.empty()) return false;
+  return last != FloatToStrDot(FPModelInfo ? FPModelInfo->LastEdit : 0);
+}
+
+}  // namespace zq

@@ -73,6 +73,8 @@ void TModelData::ApplyEstateWealthProportion(TResultsList& TryResults, std::int3
       }
     return;
   }
+  // The order array outlives no trial run, so the chosen order gets an array of its own here.
+  if (DoingEstateWealth.WDOrder.size() < 3) DoingEstateWealth.WDOrder.resize(3, nullptr);
   PopulateWDOrderArray(Digit(t->WDOrder, 0), Digit(t->WDOrder, 1), Digit(t->WDOrder, 2));
   for (TParticipant* p : {p1, p2}) {
     if (!p) continue;

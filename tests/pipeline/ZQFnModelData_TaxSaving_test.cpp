@@ -24,7 +24,7 @@ using zqtest::FakeEngine;
 using zqtest::PlanFixture;
 
 // Paul (dies 2060) and Mary (dies 2065). Each run posts Paul's tax of 2030, 10,000 less what the
-// options set save (Saving, by option bit), a clawback of 1,000, and final assets of 2059 and
+// options set save (Saving, by option bit), a clawback of 1,000, and final assets
 // of 2059 and 2064 that grow by what is saved; donations credits are posted when Donations is set.
 struct TaxPlan {
   TaxPlan() : fx(PROD_KX, "", nullptr, &rec) {

@@ -42,6 +42,7 @@ struct TEstateRec;
 struct TBenefShareRec;
 class TResultsList;
 struct TEstateCalls;
+struct TPensionCalls;
 struct TPersonValsRec;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
@@ -1495,6 +1496,14 @@ public:
   void CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, bool& aDon, bool& aMed, bool& aAdpt,
                               double& OptTaxesSaved, double& OptTaxesOAS, double& PlanDiff);
   bool OptTaxesNeedRecalc() const;
+  // Searches the start ages (65 to 70) of the principals' government pensions: the ages of the
+  // first trial whose lowest main account stays above -500 (else of the greatest lowest one) and
+  // those of the greatest net worth. False when no pension takes part; the pensions and the
+  // balance are put back on every path, and a search that could try no pair raises.
+  bool OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& MinAgeP2, std::int32_t& MaxNWAgeP1,
+                              std::int32_t& MaxNWAgeP2);
+  void RecalcCPP();
+  static TPensionCalls& PensionCalls();
 
   // ---- posting items into the balance (model/services/ZQFnModelData_Posting.cpp) ----
   // Posts the item and its children (excluded subtrees skipped) for pays up to LastYear; with

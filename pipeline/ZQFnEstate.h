@@ -4,11 +4,13 @@
 // the family tax cut reads it.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "foundation/ZQFnDecl_Lists.h"
 #include "foundation/ZQServicesGuard.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
 
 namespace zq {
 
@@ -71,10 +73,40 @@ struct TEstateCalls {
   std::function<std::int32_t(TModelData* md, TParticipant* Party, std::int32_t Year)> ResidenceProvince;
   // The federal tax on a taxable income by the year's indexed federal brackets.
   std::function<double(TModelData* md, double Income, std::int32_t Year)> FederalTaxByBrackets;
-  // Recomputes a government-pension item (CalcAll) / every one of them.
-  std::function<void(TModelData* md)> RecalcCPP;
 };
 TEstateCalls DefaultEstateCalls();
 using TEstateCallsGuard = TServicesGuard<TEstateCalls, &TModelData::EstateCalls>;
+
+// The calls of the tax-saving measures into the government-pension items (entry 1444, an OAS
+// child and a CPP child each). Each member starts as a pending call; tests put fakes in place
+// with TPensionCallsGuard.
+struct TPensionCalls {
+  // Recomputes every government-pension item of the model (CalcAll).
+  std::function<void(TModelData* md)> RecalcCPP;
+  // The party's government-pension item; nil when none.
+  std::function<TFinItem*(TModelData* md, TParticipant* Party)> PensionItem;
+  // The OAS or the CPP child carries an amount entered by hand ("TYPE" "1").
+  std::function<bool(TFinItem* Item)> HandEntered;
+  // The first OAS pay plus the first CPP pay; false when a child has no pay.
+  std::function<bool(TFinItem* Item, double& FirstPays)> FirstPays;
+  // The start settings: "OASStartAge", OASStartDate, the CPP child's "AGE" and CPPStartDate.
+  struct TStart {
+    std::string OASStartAge;
+    TDateTime OASStartDate = 0;
+    std::string CPPAge;
+    TDateTime CPPStartDate = 0;
+  };
+  std::function<TStart(TFinItem* Item)> GetStart;
+  // Puts the settings back and recomputes the item.
+  std::function<void(TFinItem* Item, const TStart& Start)> SetStart;
+  std::function<TParticipant*(TFinItem* Item)> FindOwner;
+  // The item's start age; setting it rewrites the four settings and recomputes the item.
+  std::function<std::int32_t(TFinItem* Item)> GetRetAge;
+  std::function<void(TFinItem* Item, std::int32_t Age)> SetRetAge;
+  // The item's after-edit step.
+  std::function<void(TModelData* md, TFinItem* Item)> AfterEdit;
+};
+TPensionCalls DefaultPensionCalls();
+using TPensionCallsGuard = TServicesGuard<TPensionCalls, &TModelData::PensionCalls>;
 
 }  // namespace zq

@@ -28,7 +28,6 @@ TEstateCalls DefaultEstateCalls() {
     ZQ_PENDING("TResidenceList::Find");
   };
   c.FederalTaxByBrackets = [](TModelData*, double, std::int32_t) -> double { ZQ_PENDING("TaxByBrackets"); };
-  c.RecalcCPP = [](TModelData*) { ZQ_PENDING("TOAS_CPP::CalcAll"); };
   return c;
 }
 

@@ -16,6 +16,9 @@
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "pipeline/ZQFnEstate.h"
+#include "pipeline/ZQFnTrials.h"
+#include "platform/ZQException.h"
+#include <stdexcept>
 
 namespace zq {
 
@@ -83,6 +86,28 @@ double FA1(TModelData* md, const std::vector<std::int32_t>& ids, std::int32_t Ye
 
 }  // namespace
 
+TPensionCalls DefaultPensionCalls() {
+  TPensionCalls c;
+  c.RecalcCPP = [](TModelData*) { ZQ_PENDING("TOAS_CPP::CalcAll"); };
+  c.PensionItem = [](TModelData*, TParticipant*) -> TFinItem* { ZQ_PENDING("TOAS_CPP"); };
+  c.HandEntered = [](TFinItem*) -> bool { ZQ_PENDING("TOAS_CPP::TYPE"); };
+  c.FirstPays = [](TFinItem*, double&) -> bool { ZQ_PENDING("TOAS_CPP::FirstPays"); };
+  c.GetStart = [](TFinItem*) -> TPensionCalls::TStart { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
+  c.SetStart = [](TFinItem*, const TPensionCalls::TStart&) { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
+  c.FindOwner = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TOAS_CPP::FindOwner"); };
+  c.GetRetAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TOAS_CPP::GetRetAge"); };
+  c.SetRetAge = [](TFinItem*, std::int32_t) { ZQ_PENDING("TOAS_CPP::SetRetAge"); };
+  c.AfterEdit = [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::CallItemAfterEdit"); };
+  return c;
+}
+
+TPensionCalls& TModelData::PensionCalls() {
+  static TPensionCalls calls = DefaultPensionCalls();
+  return calls;
+}
+
+void TModelData::RecalcCPP() { PensionCalls().RecalcCPP(this); }
+
 double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
   if (!Balance) return 0;
   return Balance->FindValSummX("E1_IT", PartyIDs, YearTo) - Balance->FindValSummX("OASCLBCK", PartyIDs, YearTo);
@@ -104,13 +129,13 @@ double TModelData::CalcTotalTaxesSaved(TParticipant* Princ1, TParticipant* Princ
   TMeasureScope scope(this);
   const std::int32_t set = rec->TaxOpt & kTaxOptMask;
   rec->TaxOpt &= ~kTaxOptMask;
-  if (set & 16) EstateCalls().RecalcCPP(this);
+  if (set & 16) RecalcCPP();
   Recalc(this);
   r = CalcTotalTaxes(ids, to);
   OASCLBefore = CalcTotalOASClbk(ids, to);
 
   rec->TaxOpt |= set;
-  if (set & 16) EstateCalls().RecalcCPP(this);
+  if (set & 16) RecalcCPP();
   scope.RestoreBalance();
   r -= CalcTotalTaxes(ids, to);
   OASCLAfter = CalcTotalOASClbk(ids, to);
@@ -134,10 +159,10 @@ double TModelData::CalcSplitTaxesSaved(std::int32_t TAXOPT_Val, TParticipant* Pr
   TMeasureScope scope(this);
   rec->TaxOpt &= ~TAXOPT_Val;
   if (TAXOPT_Val == 16) {
-    EstateCalls().RecalcCPP(this);
+    RecalcCPP();
     Recalc(this);
     rec->TaxOpt |= TAXOPT_Val;
-    EstateCalls().RecalcCPP(this);
+    RecalcCPP();
   } else {
     Recalc(this);
   }
@@ -167,7 +192,7 @@ void TModelData::CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, boo
   {
     TMeasureScope scope(this);
     rec->TaxOpt &= ~kTaxOptMask;
-    EstateCalls().RecalcCPP(this);
+    RecalcCPP();
     Recalc(this);
     baseFA = FA1(this, ids, to);
     const double baseTaxes = CalcTotalTaxes(ids, to);
@@ -181,7 +206,7 @@ void TModelData::CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, boo
       rec->TaxOpt &= ~kTaxOptMask;
       for (int f = 0; f < 5; ++f)
         if ((c & (1 << f)) && !(f == 1 && aOASOpt)) rec->TaxOpt |= kOptBits[static_cast<std::size_t>(f)];
-      EstateCalls().RecalcCPP(this);
+      RecalcCPP();
       Recalc(this);
       const double saving = baseTaxes - CalcTotalTaxes(ids, to);
       const double clawback = baseClawback - CalcTotalOASClbk(ids, to);
@@ -193,7 +218,7 @@ void TModelData::CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, boo
       }
     }
     rec->TaxOpt = (rec->TaxOpt & ~kTaxOptMask) | (scope.TaxOpt() & kTaxOptMask);
-    EstateCalls().RecalcCPP(this);
+    RecalcCPP();
   }
   aCPP = best & 1;
   aPI = best & 2;
@@ -203,6 +228,108 @@ void TModelData::CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, boo
   OptTaxesSaved = bestSaving;
   OptTaxesOAS = -bestClawback;
   PlanDiff = best ? bestFA - baseFA : 0;
+}
+
+bool TModelData::OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& MinAgeP2, std::int32_t& MaxNWAgeP1,
+                                        std::int32_t& MaxNWAgeP2) {
+  TPensionCalls& pc = PensionCalls();
+  TParticipant *p1 = nullptr, *p2 = nullptr;
+  GetPrincParties(p1, p2);
+  struct TPension {
+    TParticipant* Party = nullptr;
+    TFinItem* Item = nullptr;
+    bool TakesPart = false;
+    TPensionCalls::TStart Saved;
+  };
+  TPension own[2];
+  for (int i = 0; i < 2; ++i) {
+    own[i].Party = i == 0 ? p1 : p2;
+    own[i].Item = own[i].Party ? pc.PensionItem(this, own[i].Party) : nullptr;
+    own[i].TakesPart = own[i].Item && !pc.HandEntered(own[i].Item);
+  }
+  if (!own[0].TakesPart && !own[1].TakesPart) return false;
+
+  const std::int32_t H = LaterHorizon(p1, p2);
+  TParticipant* nwParty = p2 && p1 && p2->LifeExpYear() > p1->LifeExpYear() ? p2 : p1;
+  for (TPension& o : own)
+    if (o.TakesPart) o.Saved = pc.GetStart(o.Item);
+  // The pension of larger first pays goes first (the first principal's on a tie).
+  TPension* first = &own[0];
+  TPension* second = &own[1];
+  double pays0 = 0, pays1 = 0;
+  if (own[0].TakesPart && own[1].TakesPart && pc.FirstPays(own[0].Item, pays0) && pc.FirstPays(own[1].Item, pays1) &&
+      pays1 > pays0)
+    std::swap(first, second);
+
+  // Puts the pensions' settings back and the balance, on every path.
+  struct TRestore {
+    TModelData* md;
+    TPension* own;
+    std::unique_ptr<TBalance> copy;
+    ~TRestore() {
+      TPensionCalls& pc = TModelData::PensionCalls();
+      for (int i = 0; i < 2; ++i)
+        if (own[i].TakesPart) {
+          pc.SetStart(own[i].Item, own[i].Saved);
+          pc.AfterEdit(md, own[i].Item);
+        }
+      if (copy) md->Balance.reset(copy->Clone(md, true, -1).release());
+    }
+  } restore{this, own, Balance ? Balance->Clone(this, true, -1) : nullptr};
+  TCurrentGuard<bool> noOutput(TaxSavingsRun, true);
+
+  std::int32_t start = 65;
+  if (p1 && p1->AgeInYear(CurYear) > 65) {
+    if (p2 && p2->AgeInYear(CurYear) > 65)
+      start = std::min(p1->AgeInYear(CurYear), p2->AgeInYear(CurYear));
+    else if (!p2)
+      start = p1->AgeInYear(CurYear);
+  }
+  auto move = [&](TPension* o, std::int32_t age) {
+    if (!o->TakesPart) return false;
+    TParticipant* owner = pc.FindOwner(o->Item);
+    if (!owner || owner->AgeInYear(CurYear) > age) return false;
+    pc.SetRetAge(o->Item, age);
+    pc.AfterEdit(this, o->Item);
+    return true;
+  };
+  TResultsListRetAge trials;
+  int firstAcceptable = -1;
+  const std::vector<std::int32_t> ids = PrincIDs(p1, p2);
+  auto evaluate = [&] {
+    CalcBalance(H - 1, true, false, true, -1, false, false);
+    std::int32_t ages[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+      if (own[i].Item) ages[i] = pc.GetRetAge(own[i].Item);
+    bool any = false;
+    double lowest = 0;
+    for (std::int32_t y = CurYear; y <= H - 1; ++y)
+      if (const TAccountDate* ad = Balance->FindAccountDate("-2268", y))
+        for (std::int32_t id : ids)
+          if (const TAccountVal* v = ad->Find(id)) {
+            lowest = any ? std::min(lowest, v->Val()) : v->Val();
+            any = true;
+          }
+    const double nw = nwParty ? Balance->FindVal("NW", H - 1, nwParty->ID, -1) : -1;
+    trials.AddResult(ages[0], ages[1], lowest, nw);
+    if (firstAcceptable < 0 && lowest > -500) firstAcceptable = trials.Count() - 1;
+  };
+  const bool moved1 = move(first, start);
+  const bool moved2 = move(second, start);
+  if (moved1 || moved2) evaluate();
+  for (std::int32_t a = start + 1; a <= 70; ++a) {
+    if (move(first, a)) evaluate();
+    if (move(second, a)) evaluate();
+  }
+  int bestMain = -1;
+  const int bestNW = trials.Analyze(bestMain);
+  if (bestNW < 0) throw std::out_of_range("No start age of the government pensions could be tried");
+  const TTryResultRetAge& m = trials.Get(firstAcceptable >= 0 ? firstAcceptable : bestMain);
+  MinAgeP1 = m.FirstAge;
+  MinAgeP2 = m.SecondAge;
+  MaxNWAgeP1 = trials.Get(bestNW).FirstAge;
+  MaxNWAgeP2 = trials.Get(bestNW).SecondAge;
+  return true;
 }
 
 bool TModelData::OptTaxesNeedRecalc() const {

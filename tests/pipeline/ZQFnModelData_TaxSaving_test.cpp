@@ -56,8 +56,8 @@ struct TaxPlan {
   FakeEngine engine;
   TEngineCallsGuard seam{engine.Table()};
   int cppRecalcs = 0;
-  TEstateCallsGuard calls{[this] {
-    TEstateCalls c = DefaultEstateCalls();
+  TPensionCallsGuard calls{[this] {
+    TPensionCalls c = DefaultPensionCalls();
     c.RecalcCPP = [this](TModelData*) { ++cppRecalcs; };
     return c;
   }()};
@@ -209,6 +209,148 @@ TEST(OptTaxesNeedRecalc, ComparesTheStoredStampWithTheLastEdit) {
   EXPECT_FALSE(p.md().OptTaxesNeedRecalc());
   p.rec.LastEdit = 45001;
   EXPECT_TRUE(p.md().OptTaxesNeedRecalc());
+}
+
+}  // namespace
+
+namespace {
+
+// The government pensions of Paul and Mary as fakes: each item's start age, owner and whether it
+// carries hand-entered amounts. Each run records the pair of ages; Score gives the lowest main
+// account and the net worth of a pair.
+struct PensionPlan {
+  PensionPlan(int paulAge, int maryAge) : fx(PROD_KX, "", nullptr, &rec) {
+    fx.RemoveBodies();
+    rec.LastEdit = 45000.5;
+    fx.Paul->fBirthday = EncodeDate(2024 - paulAge, 1, 1);
+    fx.Mary->fBirthday = EncodeDate(2024 - maryAge, 1, 1);
+    items[0] = {fx.NewItem(100), fx.Paul, std::max(65, paulAge)};
+    items[1] = {fx.NewItem(100), fx.Mary, std::max(65, maryAge)};
+    engine.Run = [this](TModelData* md, const std::string&) {
+      ++runs;
+      tried.push_back({items[0].Age, items[1].Age});
+      if (runs == failAt) throw std::runtime_error("engine failed");
+      const auto [low, nw] = Score(items[0].Age, items[1].Age);
+      TAccount* cash = md->Balance->FindOrAdd("-2268");  // the year's cash position, by entry ID
+      cash->FindOrAdd(2030)->SetVal(fx.Paul->ID, low);
+      cash->FindOrAdd(2031)->SetVal(fx.Mary->ID, 0);
+      md->Balance->SummOrAdd("NW", 2064, fx.Mary->ID, nw);
+    };
+  }
+  struct Item {
+    TFinItem* Fi = nullptr;
+    TParticipant* Owner = nullptr;
+    int Age = 65;
+    bool Hand = false;
+    int Restored = 0;
+  };
+  Item* Find(TFinItem* fi) {
+    for (Item& i : items)
+      if (i.Fi == fi) return &i;
+    return nullptr;
+  }
+  TModelData& md() { return *fx.Model; }
+  TModelInfoRec rec;
+  PlanFixture fx;
+  Item items[2];
+  TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
+  FakeEngine engine;
+  TEngineCallsGuard seam{engine.Table()};
+  TPensionCallsGuard calls{[this] {
+    TPensionCalls c = DefaultPensionCalls();
+    c.PensionItem = [this](TModelData*, TParticipant* p) -> TFinItem* {
+      for (Item& i : items)
+        if (i.Owner == p) return i.Fi;
+      return nullptr;
+    };
+    c.HandEntered = [this](TFinItem* fi) { return Find(fi)->Hand; };
+    c.FirstPays = [this](TFinItem* fi, double& v) {
+      v = fi == items[0].Fi ? 100 : 200;  // Mary's pension is the larger
+      return true;
+    };
+    c.GetStart = [this](TFinItem* fi) {
+      TPensionCalls::TStart s;
+      s.OASStartAge = std::to_string(Find(fi)->Age);
+      return s;
+    };
+    c.SetStart = [this](TFinItem* fi, const TPensionCalls::TStart& s) {
+      Find(fi)->Age = std::stoi(s.OASStartAge);
+      ++Find(fi)->Restored;
+    };
+    c.FindOwner = [this](TFinItem* fi) { return Find(fi)->Owner; };
+    c.GetRetAge = [this](TFinItem* fi) { return Find(fi)->Age; };
+    c.SetRetAge = [this](TFinItem* fi, std::int32_t a) { Find(fi)->Age = a; };
+    c.AfterEdit = [](TModelData*, TFinItem*) {};
+    return c;
+  }()};
+  std::function<std::pair<double, double>(int, int)> Score = [](int a, int b) {
+    return std::make_pair(a + b >= 134 ? 0.0 : -1000.0, 1000.0 - (a - 67) * (a - 67) - (b - 66) * (b - 66));
+  };
+  int runs = 0, failAt = 0;
+  std::vector<std::pair<int, int>> tried;
+};
+
+TEST(OptimizeOASCPPStartAge, ClimbsAStaircaseFrom65To70AndPutsThePensionsBack) {
+  PensionPlan p(60, 62);
+  p.md().Balance->SummOrAdd("KEEP", 2030, 2, 7);
+  std::int32_t min1 = 0, min2 = 0, nw1 = 0, nw2 = 0;
+  EXPECT_TRUE(p.md().OptimizeOASCPPStartAge(min1, min2, nw1, nw2));
+  // Mary's pension has the larger first pays and leads by one year.
+  EXPECT_EQ(p.tried, (std::vector<std::pair<int, int>>{{65, 65}, {65, 66}, {66, 66}, {66, 67}, {67, 67}, {67, 68},
+                                                       {68, 68}, {68, 69}, {69, 69}, {69, 70}, {70, 70}}));
+  EXPECT_EQ(std::make_pair(min1, min2), std::make_pair(67, 67));  // the first pair whose ages add up to 134
+  EXPECT_EQ(std::make_pair(nw1, nw2), std::make_pair(66, 66));
+  for (auto& i : p.items) {
+    EXPECT_EQ(i.Age, 65);
+    EXPECT_EQ(i.Restored, 1);
+  }
+  EXPECT_EQ(p.md().Balance->FindVal("KEEP", 2030, 2, 0), 7);
+  EXPECT_FALSE(TaxSavingsRun);
+}
+
+TEST(OptimizeOASCPPStartAge, OlderPrincipalsStartAtTheYoungerAgeAndAHandEnteredPensionStays) {
+  PensionPlan p(68, 67);
+  std::int32_t min1, min2, nw1, nw2;
+  EXPECT_TRUE(p.md().OptimizeOASCPPStartAge(min1, min2, nw1, nw2));
+  // Start 67: Mary moves to 67, Paul cannot go below 68.
+  ASSERT_FALSE(p.tried.empty());
+  EXPECT_EQ(p.tried.front(), std::make_pair(68, 67));
+  for (const auto& t : p.tried) EXPECT_GE(t.first, 68);
+
+  PensionPlan q(60, 62);
+  q.items[1].Hand = true;
+  q.items[1].Age = 63;
+  q.md().OptimizeOASCPPStartAge(min1, min2, nw1, nw2);
+  EXPECT_EQ(q.tried.size(), 6u);  // Paul alone from 65 to 70
+  for (const auto& t : q.tried) EXPECT_EQ(t.second, 63);
+  EXPECT_EQ(q.items[1].Restored, 0);
+
+  PensionPlan none(60, 62);
+  for (auto& i : none.items) i.Hand = true;
+  EXPECT_FALSE(none.md().OptimizeOASCPPStartAge(min1, min2, nw1, nw2));
+  EXPECT_EQ(none.runs, 0);
+}
+
+TEST(OptimizeOASCPPStartAge, NoPossibleTrialRaisesAndAFailureRestores) {
+  // Paul's pension is entered by hand and Mary, 72, is past every age from 65 to 70.
+  PensionPlan old(60, 72);
+  old.items[0].Hand = true;
+  old.md().Balance->SummOrAdd("KEEP", 2030, 2, 7);
+  std::int32_t min1 = -1, min2 = -1, nw1 = -1, nw2 = -1;
+  EXPECT_THROW(old.md().OptimizeOASCPPStartAge(min1, min2, nw1, nw2), std::out_of_range);
+  EXPECT_EQ(old.runs, 0);
+  EXPECT_EQ(old.items[1].Age, 72);
+  EXPECT_EQ(min1, -1);
+  EXPECT_EQ(old.md().Balance->FindVal("KEEP", 2030, 2, 0), 7);
+
+  PensionPlan p(60, 62);
+  p.failAt = 4;
+  EXPECT_THROW(p.md().OptimizeOASCPPStartAge(min1, min2, nw1, nw2), std::runtime_error);
+  for (auto& i : p.items) {
+    EXPECT_EQ(i.Age, 65);
+    EXPECT_EQ(i.Restored, 1);
+  }
+  EXPECT_FALSE(TaxSavingsRun);
 }
 
 }  // namespace

@@ -1465,6 +1465,14 @@ public:
   void CalcEstate(TEstateRec& erc, bool TodaysDollars);
   void CalcBenefShare(TEstateRec& erc, TParticipant* Participant, TBenefShareRec& BenefShare,
                       bool TodaysDollars);
+  // The party owns, in its life-expectancy year, a US asset or a share of an account allocated
+  // partly to US holdings for estate tax; false when the walk fails.
+  bool IsPartyUSEstateOwner(TParticipant* Party);
+  // A dependant participant of the model is disabled or infirm.
+  bool HasHenson() const;
+  // Adds the surviving beneficiaries of the participant's will (entry -2483) to EBenef, or its
+  // contingent ones when none survives.
+  void AddEstaeBenef(TBenef& EBenef, TParticipant* Participant);
   // The US federal estate tax on the US part of an estate, in the plan's currency.
   double USEstateTax(double USVal, double AllVal, std::int32_t Year);
   // The provincial probate fee of an estate of Val2 (LivingProv: less the principal's
@@ -1496,6 +1504,9 @@ public:
   void CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, bool& aDon, bool& aMed, bool& aAdpt,
                               double& OptTaxesSaved, double& OptTaxesOAS, double& PlanDiff);
   bool OptTaxesNeedRecalc() const;
+  // The plan's taxes, clawback and final assets in LastYear without its tax tactics; leaves the
+  // plan without them.
+  void CalcTaxTacticTaxesSaved(std::int32_t LastYear, double& rTaxes, double& rOASCl, double& rIncAssets);
   // Searches the start ages (65 to 70) of the principals' government pensions: the ages of the
   // first trial whose lowest main account stays above -500 (else of the greatest lowest one) and
   // those of the greatest net worth. False when no pension takes part; the pensions and the

@@ -73,9 +73,7 @@ TRecalcCalls DefaultRecalcCalls() {
   c.ProcessMessages = [] {};
   c.CalcRetPlanAutoWD = [](TModelData*, std::int32_t, bool) { ZQ_PENDING("TModelData::CalcRetPlanAutoWD"); };
   c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
-  c.IsPartyUSEstateOwner = [](TModelData*, TParticipant*) -> bool {
-    ZQ_PENDING("TModelData::IsPartyUSEstateOwner");
-  };
+  c.IsPartyUSEstateOwner = [](TModelData* md, TParticipant* P) { return md->IsPartyUSEstateOwner(P); };
   c.GQCalcTaxableYearBalanace = [](TModelData*, std::int32_t) {
     ZQ_PENDING("TModelData::GQCalcTaxableYearBalanace");
   };

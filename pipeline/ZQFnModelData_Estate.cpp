@@ -12,7 +12,11 @@
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "portfolio/ZQPTTools_Refs.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "pipeline/ZQFnEstate.h"
@@ -269,6 +273,58 @@ void TModelData::FindAltBenef(TParticipant* Participant, const TSharesList* lstU
         break;
       }
   if (lst.Count() > 0) lst.Validate(-1, 2);
+}
+
+namespace {
+
+bool HoldsUSEstate(TFinItem* fi, TParticipant* Party, std::int32_t Year) {
+  if (fi->isExclude()) return false;
+  auto share = [&](const TPay* pay) { return pay && pay->ShareVal(Party) > 0; };
+  if (auto* a = dynamic_cast<TAsset*>(fi); a && a->US() && a->Ownership &&
+                                            share(a->Ownership->PayByYear(Year)))
+    return true;
+  if (auto* port = dynamic_cast<TPortfolio*>(fi); port && port->Ownership) {
+    const TPay* pay = port->Ownership->PayByYear(Year);
+    if (share(pay) && !pay->Props().empty() && GetAllocRefUSForEstatePercent(pay->Props()) > 0) return true;
+  }
+  for (int i = 0; i < fi->Children.Count(); ++i)
+    if (HoldsUSEstate(fi->Children.Get(i), Party, Year)) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TModelData::IsPartyUSEstateOwner(TParticipant* Party) {
+  if (!Party) return false;
+  try {
+    for (int i = 0; i < Count(); ++i)
+      if (HoldsUSEstate(Get(i), Party, Party->LifeExpYear())) return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return false;
+}
+
+bool TModelData::HasHenson() const { return TBenef::HasHenson(Participants); }
+
+void TModelData::AddEstaeBenef(TBenef& EBenef, TParticipant* Participant) {
+  if (!Participant) return;
+  TFinItem* will = FindByEntryIDOwned({-2483}, Participant->ID, false);
+  if (!will || !will->lBenefs || will->lBenefs->Count() == 0) return;
+  const TBenef* b = will->lBenefs->Get(0);
+  auto addFrom = [&](const TSharesList& from) {
+    bool added = false;
+    for (int i = 0; i < from.Count(); ++i) {
+      const TPayer* s = from.Get(i);
+      auto* h = dynamic_cast<TParticipant*>(s->Party);
+      if (s->Share >= 0 && h && h->LifeExpYear() > Participant->LifeExpYear()) {
+        EBenef.AddShare(h, s->Share);
+        added = true;
+      }
+    }
+    return added;
+  };
+  if (!addFrom(*b) && b->Contingent && b->Contingent->Count() > 0) addFrom(*b->Contingent);
 }
 
 std::int32_t TModelData::MaxJointYear() {

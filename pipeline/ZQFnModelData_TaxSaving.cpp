@@ -230,6 +230,47 @@ void TModelData::CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, boo
   PlanDiff = best ? bestFA - baseFA : 0;
 }
 
+void TModelData::CalcTaxTacticTaxesSaved(std::int32_t LastYear, double& rTaxes, double& rOASCl,
+                                         double& rIncAssets) {
+  if (FPModelInfo) FPModelInfo->TaxOpt &= ~kTaxOptMask;
+  TPensionCalls& pc = PensionCalls();
+  TParticipant *p1 = nullptr, *p2 = nullptr;
+  GetPrincParties(p1, p2);
+  if (!SpecProps.Values("InitialOASDateP1").empty())
+    for (int i = 0; i < 2; ++i) {
+      TParticipant* p = i == 0 ? p1 : p2;
+      TFinItem* item = p ? pc.PensionItem(this, p) : nullptr;
+      if (!item) continue;
+      TPensionCalls::TStart s = pc.GetStart(item);
+      const std::string n = i == 0 ? "P1" : "P2";
+      auto date = [&](const char* key, TDateTime current) {
+        return StrToFloatDefDot(SpecProps.Values(std::string(key) + n), current);
+      };
+      s.OASStartDate = date("InitialOASDate", s.OASStartDate);
+      s.OASStartAge = std::to_string(p->AgeInDate(s.OASStartDate));
+      s.CPPStartDate = date("InitialCPPDate", s.CPPStartDate);
+      s.CPPAge = std::to_string(p->AgeInDate(s.CPPStartDate));
+      pc.SetStart(item, s);
+      pc.AfterEdit(this, item);
+    }
+  RecalcCPP();
+  for (TParticipant* p : {p1, p2})
+    if (p)
+      for (TTaxVals v : {TAX_OPTOASWDAUTO, TAX_OPTINCWDAUTO, TAX_OPTRRSPMELTDOWN}) p->SetTaxVal(v, 0);
+  OptimizeWDCombinedIncome.Optimize = false;
+  TCurrentGuard<bool> noOutput(TaxSavingsRun, true);
+  Recalc(this);
+  rTaxes = rOASCl = 0;
+  for (TParticipant* p : {p1, p2})
+    if (p) {
+      rTaxes += CalcTotalTaxes({p->ID}, p->LifeExpYear() - 1);
+      rOASCl += CalcTotalOASClbk({p->ID}, p->LifeExpYear() - 1);
+    }
+  std::array<std::int32_t, 2> arr{};
+  GetPrincipalPartiesArr(arr);
+  rIncAssets = Balance ? Balance->FindValX("FA1", LastYear, arr) : 0;
+}
+
 bool TModelData::OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& MinAgeP2, std::int32_t& MaxNWAgeP1,
                                         std::int32_t& MaxNWAgeP2) {
   TPensionCalls& pc = PensionCalls();

@@ -9,7 +9,9 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEstate.h"
 #include "tests/common/PlanFixture.h"
@@ -228,6 +230,54 @@ TEST(CalcEstateAdministrationTaxes, ProvincialFees) {
   fx.Model->Balance->SummOrAdd("LM", 2030, 2, 10000);
   EXPECT_NEAR(fx.Model->CalcEstateAdministrationTaxes(true, 892, 2, 2030, 70000), 150, 1e-6);
   EXPECT_NEAR(fx.Model->CalcEstateAdministrationTaxes(false, 892, 2, 2030, 70000), 300, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IsPartyUSEstateOwner, AUSAssetOwnedInTheDeathYear) {
+  PlanFixture fx;
+  fx.RemoveBodies();
+  TEntry* e = fx.AddEntry(600, ItemClassIndex(ItemClassOf(icl::TAsset)), 2);
+  TFinItem* asset = fx.NewItem(e);
+  TFinItem* own = fx.NewItem(100, asset);
+  asset->Ownership = own;
+  fx.AddPay(own, 2060, 1000, {{fx.Paul, 100}});  // Paul's last year
+  fx.AddPay(own, 2030, 1000, {{fx.Mary, 100}});
+  EXPECT_FALSE(fx.Model->IsPartyUSEstateOwner(fx.Paul));  // not a US asset
+  asset->SetUS(true);
+  EXPECT_TRUE(fx.Model->IsPartyUSEstateOwner(fx.Paul));
+  EXPECT_FALSE(fx.Model->IsPartyUSEstateOwner(fx.Mary));  // owns it only before her death year
+  asset->FisExclude = true;
+  EXPECT_FALSE(fx.Model->IsPartyUSEstateOwner(fx.Paul));
+}
+
+TEST(AddEstaeBenef, SurvivorsOfTheWillOrElseItsContingentHeirs) {
+  PlanFixture fx;
+  fx.RemoveBodies();
+  fx.AddEntry(-2483, 0, 2);
+  TFinItem* will = fx.NewItem(-2483);
+  will->ItemOwners = std::make_unique<TSharesList>();
+  will->ItemOwners->AddShare(fx.Mary, kOwnerFlagOwner);
+  will->lBenefs = std::make_unique<TBenefList>(will);
+  auto* b = new TBenef;
+  b->Participant = fx.Mary;
+  will->lBenefs->Add(b);
+  b->AddShare(fx.Paul, 100);  // dies before Mary
+  b->Contingent = std::make_unique<TSharesList>();
+  b->Contingent->AddShare(fx.Kid, 100);
+  TBenef got;
+  fx.Model->AddEstaeBenef(got, fx.Mary);
+  ASSERT_EQ(got.Count(), 1);
+  EXPECT_EQ(got.ShareVal(fx.Kid), 100);
+
+  b->AddShare(fx.Kid, 0);
+  TBenef again;
+  again.AddShare(fx.Kid, 20);
+  fx.Model->AddEstaeBenef(again, fx.Mary);
+  ASSERT_EQ(again.Count(), 1);
+  EXPECT_EQ(again.ShareVal(fx.Kid), 20);  // merged with the share already there
 }
 
 }  // namespace

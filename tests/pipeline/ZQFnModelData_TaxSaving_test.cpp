@@ -354,3 +354,52 @@ TEST(OptimizeOASCPPStartAge, NoPossibleTrialRaisesAndAFailureRestores) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CalcTaxTacticTaxesSaved, MeasuresThePlanWithoutItsTactics) {
+  PensionPlan p(60, 62);
+  p.rec.TaxOpt = 64 | 16 | 8;
+  p.md().SpecProps.SetValue("InitialOASDateP1", std::to_string(EncodeDate(2031, 1, 1)));
+  p.md().SpecProps.SetValue("InitialCPPDateP1", "x");  // not a date: the current one stays
+  p.md().SpecProps.SetValue("InitialOASDateP2", std::to_string(EncodeDate(2029, 1, 1)));
+  std::vector<TPensionCalls::TStart> set;
+  TPensionCalls c = TModelData::PensionCalls();
+  c.GetStart = [](TFinItem*) {
+    TPensionCalls::TStart s;
+    s.CPPStartDate = EncodeDate(2030, 1, 1);
+    return s;
+  };
+  c.SetStart = [&](TFinItem*, const TPensionCalls::TStart& s) { set.push_back(s); };
+  int recalcs = 0;
+  c.RecalcCPP = [&](TModelData*) { ++recalcs; };
+  TPensionCallsGuard g{c};
+  for (TParticipant* who : {p.fx.Paul, p.fx.Mary}) who->SetTaxVal(TAX_OPTINCWDAUTO, 1);
+  p.md().OptimizeWDCombinedIncome.Optimize = true;
+  p.Score = [](int, int) { return std::make_pair(0.0, 0.0); };
+  p.engine.Run = [&p](TModelData* md, const std::string&) {
+    md->Balance->SummOrAdd("E1_IT", 2059, p.fx.Paul->ID, 300);
+    md->Balance->SummOrAdd("E1_IT", 2062, p.fx.Mary->ID, 200);
+    md->Balance->SummOrAdd("E1_IT", 2066, p.fx.Mary->ID, 99);  // after her death year
+    md->Balance->SummOrAdd("OASCLBCK", 2059, p.fx.Paul->ID, 50);
+    md->Balance->SummOrAdd("FA1", 2040, p.fx.Mary->ID, 7000);
+  };
+  double taxes, clawback, assets;
+  p.md().CalcTaxTacticTaxesSaved(2040, taxes, clawback, assets);
+  EXPECT_EQ(p.rec.TaxOpt, 8);
+  ASSERT_EQ(set.size(), 2u);
+  EXPECT_EQ(set[0].OASStartDate, EncodeDate(2031, 1, 1));
+  EXPECT_EQ(set[0].OASStartAge, "67");
+  EXPECT_EQ(set[0].CPPStartDate, EncodeDate(2030, 1, 1));
+  EXPECT_EQ(set[0].CPPAge, "66");
+  EXPECT_EQ(set[1].OASStartAge, "67");
+  EXPECT_EQ(recalcs, 1);
+  EXPECT_EQ(p.fx.Paul->GetTaxVal(TAX_OPTINCWDAUTO), 0);
+  EXPECT_FALSE(p.md().OptimizeWDCombinedIncome.Optimize);
+  EXPECT_EQ(taxes, 300 - 50 + 200);
+  EXPECT_EQ(clawback, 50);
+  EXPECT_EQ(assets, 7000);
+  EXPECT_FALSE(TaxSavingsRun);
+}
+
+}  // namespace

@@ -1473,6 +1473,19 @@ public:
   // Adds the surviving beneficiaries of the participant's will (entry -2483) to EBenef, or its
   // contingent ones when none survives.
   void AddEstaeBenef(TBenef& EBenef, TParticipant* Participant);
+  // The item lines behind an estate figure: every account's items of the year and party ("name|
+  // value"); DtlType 1 leaves out entry 6105 and spreads the year's income tax over the lines by
+  // their values; Tdy discounts the values to today's money.
+  void ListEstateDtl(std::uint8_t DtlType, TStringList& ss, std::int32_t Year, std::int32_t PartyID,
+                     const std::vector<std::string>& arAccs, bool Tdy);
+  // The will map's texts: a title, then per receiver its first name, "|", the amount and ";".
+  // HighKoef counts the receivers, Party is the single one (nil for several); true when any.
+  bool GetPrAllocation(std::int32_t PartyID, double EstateAvailVal, std::string& Text, std::int32_t& HighKoef,
+                       TParty*& Party);
+  bool GetInsBenefits(std::int32_t PartyID, const TEstateRec& erc, std::string& Text, std::int32_t& HighKoef,
+                      TParty*& Party);
+  // First name + ";Age " + the age in the life-expectancy year + " (" + that year + ")".
+  void GetPartyWillText(std::int32_t PartyID, std::string& Text);
   // The US federal estate tax on the US part of an estate, in the plan's currency.
   double USEstateTax(double USVal, double AllVal, std::int32_t Year);
   // The provincial probate fee of an estate of Val2 (LivingProv: less the principal's

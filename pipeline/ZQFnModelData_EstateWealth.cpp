@@ -18,6 +18,7 @@
 #include "pipeline/ZQFnEstate.h"
 #include "pipeline/ZQFnTrials.h"
 #include "platform/ZQFormat.h"
+#include "platform/ZQStrings.h"
 
 namespace zq {
 
@@ -147,6 +148,82 @@ bool TModelData::CalcEstateWealthProportion(std::int32_t, TResultsList& TryResul
     TryResults.AddResult(order, 0, sum, avail, nw, true);
   }
   return true;
+}
+
+void TModelData::ListEstateDtl(std::uint8_t DtlType, TStringList& ss, std::int32_t Year, std::int32_t PartyID,
+                               const std::vector<std::string>& arAccs, bool Tdy) {
+  ss.Clear();
+  if (!Balance) return;
+  double sum = 0;
+  std::vector<std::int32_t> excluded;
+  if (DtlType == 1) excluded.push_back(6105);
+  for (const std::string& acc : arAccs) Balance->ListAccountItems(acc, excluded, Year, PartyID, ss, sum);
+  const double tax = DtlType == 1 ? Balance->FindVal("E1_IT", Year, PartyID, 0) : 0;
+  const bool spread = DtlType == 1 && tax > 0 && sum != 0;
+  if (!spread && !Tdy) return;
+  for (int i = 0; i < ss.Count(); ++i) {
+    const std::string& line = ss[i];
+    const std::size_t bar = line.rfind('|');
+    if (bar == std::string::npos) continue;
+    double v = StrToFloatDefDot(line.substr(bar + 1), 0);
+    if (spread) v += tax * v / sum;
+    if (Tdy) v = DiscountByValueOverTime(CurYear + 1, Year, &InflRate(), v);
+    ss.SetString(i, line.substr(0, bar + 1) + FloatToStrDot(v));
+  }
+}
+
+namespace {
+
+// Appends one receiver to a will-map text.
+void AddReceiver(std::string& Text, std::int32_t& HighKoef, TParty*& Party, TParty* Who, double Value) {
+  Text += Who->FirstName() + "|" + FormatFloat(CurrencyMaskWhole, Value) + ";";
+  Party = ++HighKoef == 1 ? Who : nullptr;
+}
+
+}  // namespace
+
+bool TModelData::GetPrAllocation(std::int32_t PartyID, double EstateAvailVal, std::string& Text,
+                                 std::int32_t& HighKoef, TParty*& Party) {
+  Text = "% Allocation;";
+  HighKoef = 0;
+  Party = nullptr;
+  TParticipant* person = Participants.FindByID(PartyID);
+  TFinItem* will = Balance ? Balance->EstateWills.Find(PartyID) : nullptr;
+  if (!will || !person) return false;
+  const TBenef* b = will->lBenefs && will->lBenefs->Count() > 0 ? will->lBenefs->Get(0) : nullptr;
+  if (!b) return false;
+  auto over = [&](const TSharesList& shares) {
+    for (int i = 0; i < shares.Count(); ++i) {
+      const TPayer* s = shares.Get(i);
+      auto* h = dynamic_cast<TParticipant*>(s->Party);
+      if (s->Share >= 0 && h && h->LifeExpYear() > person->LifeExpYear())
+        AddReceiver(Text, HighKoef, Party, h, s->Share * EstateAvailVal / 100);
+    }
+  };
+  over(*b);
+  if (HighKoef == 0 && b->Contingent && b->Contingent->Count() > 0) over(*b->Contingent);
+  return HighKoef > 0;
+}
+
+bool TModelData::GetInsBenefits(std::int32_t, const TEstateRec& erc, std::string& Text, std::int32_t& HighKoef,
+                                TParty*& Party) {
+  Text = "Insurance;";
+  HighKoef = 0;
+  Party = nullptr;
+  if (!erc.adI1_INS_L) return false;
+  for (TParticipant* p : erc.lParties) {
+    if (!p || p->Status() == 60) continue;
+    const double v = erc.adI1_INS_L->FindVal(p->ID);
+    if (v > 0) AddReceiver(Text, HighKoef, Party, p, v);
+  }
+  return HighKoef > 0;
+}
+
+void TModelData::GetPartyWillText(std::int32_t PartyID, std::string& Text) {
+  TParticipant* p = Participants.FindByID(PartyID);
+  if (!p) return;
+  const int year = p->LifeExpYear();
+  Text = p->FirstName() + ";Age " + std::to_string(p->AgeInYear(year)) + " (" + std::to_string(year) + ")";
 }
 
 bool TModelData::SubjectToFamilyTaxCut(std::int32_t aYear) {

@@ -13,7 +13,9 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnModelData.h"
+#include "foundation/QvUtils.h"
 #include "pipeline/ZQFnEstate.h"
+#include "platform/ZQFormat.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -278,6 +280,66 @@ TEST(AddEstaeBenef, SurvivorsOfTheWillOrElseItsContingentHeirs) {
   fx.Model->AddEstaeBenef(again, fx.Mary);
   ASSERT_EQ(again.Count(), 1);
   EXPECT_EQ(again.ShareVal(fx.Kid), 20);  // merged with the share already there
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListEstateDtl, ItemLinesWithTheIncomeTaxSpreadAndInTodaysMoney) {
+  EstatePlan p;
+  TFinItem* a = p.fx.NewItem(100);
+  a->FName = "House";
+  TFinItem* b = p.fx.NewItem(100);
+  b->FName = "Fund";
+  auto acc = std::make_unique<TAcc>();  // an account broken down by items
+  acc->ID = "A1";
+  acc->NextLvl = "I";
+  p.fx.Chart->lAcc.Add(std::move(acc));
+  p.Post("A1", p.fx.Paul->ID, 400);
+  // The items' values are held in the account of their entry, summed into "A1".
+  TAccountDate* ad = p.md().Balance->Add("100", "A1")->FindOrAdd(2060);
+  ad->SumVal(p.fx.Paul->ID, 400);
+  ad->AddFinItem(p.fx.Paul->ID, 300, a->ItemID(), false, 0);
+  ad->AddFinItem(p.fx.Paul->ID, 100, b->ItemID(), false, 0);
+  p.Post("E1_IT", p.fx.Paul->ID, 40);
+  TStringList ss;
+  p.md().ListEstateDtl(0, ss, 2060, p.fx.Paul->ID, {"A1"}, false);
+  ASSERT_EQ(ss.Count(), 2);
+  EXPECT_EQ(ss[0], "House|300");
+  p.md().ListEstateDtl(1, ss, 2060, p.fx.Paul->ID, {"A1"}, false);
+  ASSERT_EQ(ss.Count(), 2);
+  EXPECT_EQ(ss[0], "House|330");
+  EXPECT_EQ(ss[1], "Fund|110");
+  p.md().ListEstateDtl(1, ss, 2060, p.fx.Paul->ID, {"A1"}, true);
+  EXPECT_EQ(ss[1], "Fund|100");  // 110 over the 10 % of 2030
+}
+
+TEST(WillMap, ShareAllocationInsuranceAndThePersonsText) {
+  EstatePlan p;
+  p.Will(p.fx.Paul);
+  p.Benef->AddShare(p.fx.Mary, 60);
+  p.Benef->AddShare(p.fx.Kid, 40);
+  std::string text;
+  std::int32_t n = 0;
+  TParty* who = nullptr;
+  EXPECT_TRUE(p.md().GetPrAllocation(p.fx.Paul->ID, 1000, text, n, who));
+  EXPECT_EQ(text, "% Allocation;Mary|" + FormatFloat(CurrencyMaskWhole, 600) + ";Kid|" +
+                      FormatFloat(CurrencyMaskWhole, 400) + ";");
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(who, nullptr);
+  EXPECT_FALSE(p.md().GetPrAllocation(p.fx.Mary->ID, 1000, text, n, who));  // no will
+  EXPECT_EQ(text, "% Allocation;");
+
+  p.Post("I1_INS_L", p.fx.Kid->ID, 250, 2061);
+  TEstateRec erc = p.Calc(p.fx.Paul);
+  EXPECT_TRUE(p.md().GetInsBenefits(p.fx.Paul->ID, erc, text, n, who));
+  EXPECT_EQ(text, "Insurance;Kid|" + FormatFloat(CurrencyMaskWhole, 250) + ";");
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(who, p.fx.Kid);
+
+  p.md().GetPartyWillText(p.fx.Paul->ID, text);
+  EXPECT_EQ(text, "Paul;Age 90 (2060)");
 }
 
 }  // namespace

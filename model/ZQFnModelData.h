@@ -42,6 +42,7 @@ struct TEstateRec;
 struct TBenefShareRec;
 class TResultsList;
 struct TEstateCalls;
+struct TWillGraphNode;
 struct TPensionCalls;
 struct TPersonValsRec;
 
@@ -1484,6 +1485,14 @@ public:
                        TParty*& Party);
   bool GetInsBenefits(std::int32_t PartyID, const TEstateRec& erc, std::string& Text, std::int32_t& HighKoef,
                       TParty*& Party);
+  bool GetDlAllocation(std::int32_t PartyID, std::string& Text, std::int32_t& HighKoef, TParty*& Party);
+  bool GetBequests(std::int32_t PartyID, std::string& Text, std::int32_t& HighKoef, TParty*& Party);
+  // An item that passes at the person's death: its name, then its receivers; false (Text
+  // untouched) when the person does not own it then.
+  bool GetFinItemWill(std::int32_t PartyID, TFinItem* FinItem, std::string& Text, std::int32_t& HighKoef,
+                      TParty*& Party, double& FinItemWillValue);
+  // The will map of the person: the summary nodes, then the items passing at death, by key.
+  void GetWillList(std::vector<std::unique_ptr<TWillGraphNode>>& lst, std::int32_t PartyID, const TEstateRec& erc);
   // First name + ";Age " + the age in the life-expectancy year + " (" + that year + ")".
   void GetPartyWillText(std::int32_t PartyID, std::string& Text);
   // The US federal estate tax on the US part of an estate, in the plan's currency.

@@ -46,6 +46,18 @@ struct TBenefShareRec {
          ResiduePr = 0, PE = 0, Ins = 0, CashChar = 0, Total = 0;
 };
 
+// One node of the will map: a summary (Group 0; ItemID -1 "$ Allocation", -2 "% Allocation",
+// -3 "Insurance", -4 "Bequests") or an item passing at death (1 by will, 2 by survivorship,
+// 3 an investment account).
+struct TWillGraphNode {
+  std::string Text;
+  std::int32_t Group = 0;
+  std::int32_t ItemID = 0;
+  std::int32_t PartyID = 0;
+  std::int32_t HeightKoef = 0;
+  TParty* Party = nullptr;
+};
+
 // A person's yearly tax record of the personal projection, the fields the family tax cut reads.
 struct TPersonValsRec {
   double FTax = 0;  // federal tax
@@ -71,6 +83,8 @@ struct TEstateCalls {
   std::function<bool(std::int32_t ProvinceID, std::uint8_t TaxStatus)> SpouseEstateRights;
   // The deceased's residence province (entry ID) in the year.
   std::function<std::int32_t(TModelData* md, TParticipant* Party, std::int32_t Year)> ResidenceProvince;
+  // The will item's special-amount beneficiaries child; nil when none.
+  std::function<TFinItem*(TFinItem* Will)> SpecAmountBenefs;
   // The federal tax on a taxable income by the year's indexed federal brackets.
   std::function<double(TModelData* md, double Income, std::int32_t Year)> FederalTaxByBrackets;
 };

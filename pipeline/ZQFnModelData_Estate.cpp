@@ -31,6 +31,7 @@ TEstateCalls DefaultEstateCalls() {
   c.ResidenceProvince = [](TModelData*, TParticipant*, std::int32_t) -> std::int32_t {
     ZQ_PENDING("TResidenceList::Find");
   };
+  c.SpecAmountBenefs = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TEstate::SpecAmountBenefs"); };
   c.FederalTaxByBrackets = [](TModelData*, double, std::int32_t) -> double { ZQ_PENDING("TaxByBrackets"); };
   return c;
 }

@@ -11,6 +11,12 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnOwned.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "platform/ZQDateTime.h"
+#include <functional>
+#include <memory>
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -217,6 +223,132 @@ bool TModelData::GetInsBenefits(std::int32_t, const TEstateRec& erc, std::string
     if (v > 0) AddReceiver(Text, HighKoef, Party, p, v);
   }
   return HighKoef > 0;
+}
+
+bool TModelData::GetDlAllocation(std::int32_t PartyID, std::string& Text, std::int32_t& HighKoef, TParty*& Party) {
+  Text = "$ Allocation;";
+  HighKoef = 0;
+  Party = nullptr;
+  TFinItem* will = Balance ? Balance->EstateWills.Find(PartyID) : nullptr;
+  TFinItem* spec = will ? EstateCalls().SpecAmountBenefs(will) : nullptr;
+  const TPay* pay = spec && spec->Pays() && spec->Pays()->Count() > 0 ? spec->Pays()->Get(0) : nullptr;
+  if (!pay) return false;
+  for (int i = 0; i < pay->Count(); ++i) {
+    const TPayer* s = pay->Get(i);
+    if (s->Party && s->Party->ID != PartyID) AddReceiver(Text, HighKoef, Party, s->Party, pay->NomVal() * s->Share / 100);
+  }
+  return HighKoef > 0;
+}
+
+bool TModelData::GetBequests(std::int32_t PartyID, std::string& Text, std::int32_t& HighKoef, TParty*& Party) {
+  Text = "Bequests;";
+  HighKoef = 0;
+  Party = Participants.FindByID(kCharitiesPartyID);
+  TFinItemList items;
+  FindByEntryIDOwned(&items, {493}, PartyID, false);
+  for (int i = 0; i < items.Count(); ++i) {
+    TFinItem* fi = items.Get(i);
+    const TPay* pay = fi->PayByYear(YearOf(fi->dtEnd()));
+    if (pay && pay->Val() > 0) {
+      Text += fi->Name() + "|" + FormatFloat(CurrencyMaskWhole, pay->Val()) + ";";
+      ++HighKoef;
+    }
+  }
+  return HighKoef > 0;
+}
+
+bool TModelData::GetFinItemWill(std::int32_t PartyID, TFinItem* FinItem, std::string& Text, std::int32_t& HighKoef,
+                                TParty*& Party, double& FinItemWillValue) {
+  TParticipant* person = Participants.FindByID(PartyID);
+  if (!person || !FinItem) return false;
+  const std::int32_t D = person->LifeExpYear();
+  auto* port = dynamic_cast<TPortfolio*>(FinItem);
+  if (FinItem->dtEnd() != 0 && YearOf(FinItem->dtEnd()) < D) return false;
+  if (!FinItem->OwnedByInYear(D, PartyID) && !(port && FinItem->OwnedByInYear(D - 1, PartyID))) return false;
+  HighKoef = 0;
+  Party = nullptr;
+  Text = FinItem->Name() + ";";
+  TFinItem* own = FinItem->Ownership;
+  double value = FinItem->ValueInYear(D);
+  if (port && port->TotalValue) value = port->TotalValue->ValueInYear(D);
+  auto* owned = dynamic_cast<TOwned*>(FinItem);
+  const bool jtwros = own && (owned || dynamic_cast<TPortfolioX*>(FinItem)) && own->GetIsJTWROS(D);
+  if (jtwros && owned && owned->JTWROS && owned->JTWROS->PayByYear(D)) {
+    value = owned->JTWROS->PayByYear(D)->Val();
+  } else if (own && own->PayByYear(D)) {
+    value *= own->PayByYear(D)->ShareVal(person) / 100;
+  }
+  if (value > 0 && own && own->lBenefs) {
+    for (const TBenef* b : *own->lBenefs) {
+      if (b->Participant != person) continue;
+      auto over = [&](const TSharesList& shares, bool zeroToo) {
+        for (int i = 0; i < shares.Count(); ++i) {
+          const TPayer* s = shares.Get(i);
+          auto* h = dynamic_cast<TParticipant*>(s->Party);
+          if ((zeroToo ? s->Share >= 0 : s->Share > 0) && h && h->LifeExpYear() > D)
+            AddReceiver(Text, HighKoef, Party, h, value * s->Share / 100);
+        }
+      };
+      over(*b, false);
+      if (HighKoef == 0 && b->Contingent && b->Contingent->Count() > 0) over(*b->Contingent, true);
+    }
+  }
+  FinItemWillValue = value;
+  return true;
+}
+
+void TModelData::GetWillList(std::vector<std::unique_ptr<TWillGraphNode>>& lst, std::int32_t PartyID,
+                             const TEstateRec& erc) {
+  lst.clear();
+  std::vector<std::pair<std::string, std::unique_ptr<TWillGraphNode>>> keyed;
+  auto summary = [&](std::int32_t id, bool ok, std::string& text, std::int32_t n, TParty* who) {
+    if (!ok) return;
+    auto node = std::make_unique<TWillGraphNode>();
+    node->Text = text;
+    node->ItemID = id;
+    node->PartyID = PartyID;
+    node->HeightKoef = n;
+    node->Party = who;
+    keyed.emplace_back("0" + std::to_string(-id), std::move(node));
+  };
+  std::string text;
+  std::int32_t n = 0;
+  TParty* who = nullptr;
+  bool ok = GetDlAllocation(PartyID, text, n, who);
+  summary(-1, ok, text, n, who);
+  ok = GetPrAllocation(PartyID, erc.valAvail, text, n, who);
+  summary(-2, ok, text, n, who);
+  ok = GetInsBenefits(PartyID, erc, text, n, who);
+  summary(-3, ok, text, n, who);
+  ok = GetBequests(PartyID, text, n, who);
+  summary(-4, ok, text, n, who);
+
+  TParticipant* person = Participants.FindByID(PartyID);
+  const std::int32_t D = person ? person->LifeExpYear() : 0;
+  std::function<void(TFinItem*)> walk = [&](TFinItem* fi) {
+    if (fi->isExclude()) return;
+    double value = 0;
+    std::string t;
+    if (fi->IsWillAsset() && GetFinItemWill(PartyID, fi, t, n, who, value)) {
+      auto node = std::make_unique<TWillGraphNode>();
+      node->Text = t;
+      node->Group = 1;
+      if (fi->Ownership && fi->Ownership->GetIsJTWROS(D)) node->Group = 2;
+      if (dynamic_cast<TPortfolio*>(fi)) node->Group = 3;
+      node->ItemID = fi->ItemID();
+      node->PartyID = PartyID;
+      node->HeightKoef = n;
+      node->Party = who;
+      const TEntry* e = fi->oEntry;
+      std::string key = std::to_string(node->Group) + std::to_string(e ? e->I_T : 0) +
+                        std::to_string(e ? e->I_A : 0) + std::to_string(fi->ItemID());
+      keyed.emplace_back(std::move(key), std::move(node));
+    }
+    for (int i = 0; i < fi->Children.Count(); ++i) walk(fi->Children.Get(i));
+  };
+  for (int i = 0; i < Count(); ++i) walk(Get(i));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [key, node] : keyed) lst.push_back(std::move(node));
 }
 
 void TModelData::GetPartyWillText(std::int32_t PartyID, std::string& Text) {

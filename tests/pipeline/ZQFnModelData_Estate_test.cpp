@@ -343,3 +343,67 @@ TEST(WillMap, ShareAllocationInsuranceAndThePersonsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paul's item passing by his will (it has a child of an entry shown on the will) worth 1,000 in
+// 2060, to Mary and Kid half each.
+struct WillAssetPlan : EstatePlan {
+  WillAssetPlan() {
+    TEntry* willChild = fx.AddEntry(700, 0, 0);
+    willChild->SetShow(TFormModeSet{mdWill});
+    Item = fx.NewItem(100);
+    Item->FName = "Cottage";
+    fx.NewItem(willChild, Item);
+    Own = fx.NewItem(100, Item);
+    Item->Ownership = Own;
+    fx.AddPay(Own, 2060, 1000, {{fx.Paul, 100}});
+    Own->lBenefs = std::make_unique<TBenefList>(Own);
+    auto* b = new TBenef;
+    b->Participant = fx.Paul;
+    b->AddShare(fx.Mary, 50);
+    b->AddShare(fx.Kid, 50);
+    Own->lBenefs->Add(b);
+  }
+  TFinItem* Item = nullptr;
+  TFinItem* Own = nullptr;
+};
+
+TEST(WillMap, AnItemPassingAtDeathAndTheMapOfAPersonWithoutAWill) {
+  WillAssetPlan p;
+  std::string text;
+  std::int32_t n = 0;
+  TParty* who = nullptr;
+  double value = 0;
+  ASSERT_TRUE(p.md().GetFinItemWill(p.fx.Paul->ID, p.Item, text, n, who, value));
+  const double v = p.Item->ValueInYear(2060);
+  EXPECT_EQ(value, v);
+  EXPECT_EQ(text, "Cottage;Mary|" + FormatFloat(CurrencyMaskWhole, v / 2) + ";Kid|" +
+                      FormatFloat(CurrencyMaskWhole, v / 2) + ";");
+  EXPECT_EQ(n, 2);
+  text = "untouched";
+  EXPECT_FALSE(p.md().GetFinItemWill(p.fx.Mary->ID, p.Item, text, n, who, value));  // not hers
+  EXPECT_EQ(text, "untouched");
+
+  // No will, no insurance and no bequests: only the item's node.
+  TEstateRec erc = p.Calc(p.fx.Paul);
+  std::vector<std::unique_ptr<TWillGraphNode>> nodes;
+  p.md().GetWillList(nodes, p.fx.Paul->ID, erc);
+  ASSERT_EQ(nodes.size(), 1u);
+  EXPECT_EQ(nodes[0]->Group, 1);
+  EXPECT_EQ(nodes[0]->ItemID, p.Item->ItemID());
+  EXPECT_EQ(nodes[0]->HeightKoef, 2);
+
+  // With a will sharing the residue the summary node comes first.
+  p.Will(p.fx.Paul);
+  p.Benef->AddShare(p.fx.Kid, 100);
+  TEstateCalls c = TModelData::EstateCalls();
+  c.SpecAmountBenefs = [](TFinItem*) -> TFinItem* { return nullptr; };
+  TEstateCallsGuard g{c};
+  p.md().GetWillList(nodes, p.fx.Paul->ID, erc);
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[0]->ItemID, -2);
+  EXPECT_EQ(nodes[0]->Party, p.fx.Kid);
+}
+
+}  // namespace

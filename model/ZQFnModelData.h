@@ -1536,6 +1536,8 @@ public:
   bool OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& MinAgeP2, std::int32_t& MaxNWAgeP1,
                               std::int32_t& MaxNWAgeP2);
   void RecalcCPP();
+  // Re-applies the premium rate of every long-term-care insurance.
+  void RecalcLTC();
   static TPensionCalls& PensionCalls();
 
   // ---- posting items into the balance (model/services/ZQFnModelData_Posting.cpp) ----

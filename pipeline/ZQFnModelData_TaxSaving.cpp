@@ -11,6 +11,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -107,6 +108,12 @@ TPensionCalls& TModelData::PensionCalls() {
 }
 
 void TModelData::RecalcCPP() { PensionCalls().RecalcCPP(this); }
+
+void TModelData::RecalcLTC() {
+  TFinItemList items;
+  FindByClassInherits(&items, ItemClassOf(icl::TLTCInsurance), true);
+  for (int i = 0; i < items.Count(); ++i) RecalcCalls().ApplyRate(items.Get(i));
+}
 
 double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
   if (!Balance) return 0;

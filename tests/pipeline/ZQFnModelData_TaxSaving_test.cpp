@@ -9,6 +9,7 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -400,6 +401,24 @@ TEST(CalcTaxTacticTaxesSaved, MeasuresThePlanWithoutItsTactics) {
   EXPECT_EQ(clawback, 50);
   EXPECT_EQ(assets, 7000);
   EXPECT_FALSE(TaxSavingsRun);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecalcLTC, AppliesTheRateOfEveryLongTermCareInsurance) {
+  PlanFixture fx;
+  TEntry* e = fx.AddEntry(800, ItemClassIndex(ItemClassOf(icl::TLTCInsurance)), 2);
+  TFinItem* a = fx.NewItem(e);
+  TFinItem* b = fx.NewItem(e);
+  fx.NewItem(100);
+  std::vector<TFinItem*> applied;
+  TRecalcCalls c = zqtest::QuietRecalcCalls();
+  c.ApplyRate = [&](TFinItem* fi) { applied.push_back(fi); };
+  TRecalcCallsGuard g{c};
+  fx.Model->RecalcLTC();
+  EXPECT_EQ(applied, (std::vector<TFinItem*>{a, b}));
 }
 
 }  // namespace

@@ -38,6 +38,13 @@ struct TEngineCalls;
 struct TRecalcCalls;
 struct TAutoPayCalls;
 class TAutoWD;
+struct TEstateRec;
+struct TBenefShareRec;
+class TResultsList;
+struct TEstateCalls;
+struct TWillGraphNode;
+struct TPensionCalls;
+struct TPersonValsRec;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
 // when (seconds since 1 January 2000).
@@ -1473,6 +1480,86 @@ public:
   // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();
+
+  // ---- the estate at death and its taxes (pipeline/ZQFnModelData_Estate.cpp) ----
+  // Divides the estate of erc.PeopleID from the death year's balance accounts and the will's
+  // settings; without a will item every value stays 0 and the receiver lists empty.
+  void CalcEstate(TEstateRec& erc, bool TodaysDollars);
+  void CalcBenefShare(TEstateRec& erc, TParticipant* Participant, TBenefShareRec& BenefShare,
+                      bool TodaysDollars);
+  // The party owns, in its life-expectancy year, a US asset or a share of an account allocated
+  // partly to US holdings for estate tax; false when the walk fails.
+  bool IsPartyUSEstateOwner(TParticipant* Party);
+  // A dependant participant of the model is disabled or infirm.
+  bool HasHenson() const;
+  // Adds the surviving beneficiaries of the participant's will (entry -2483) to EBenef, or its
+  // contingent ones when none survives.
+  void AddEstaeBenef(TBenef& EBenef, TParticipant* Participant);
+  // The item lines behind an estate figure: every account's items of the year and party ("name|
+  // value"); DtlType 1 leaves out entry 6105 and spreads the year's income tax over the lines by
+  // their values; Tdy discounts the values to today's money.
+  void ListEstateDtl(std::uint8_t DtlType, TStringList& ss, std::int32_t Year, std::int32_t PartyID,
+                     const std::vector<std::string>& arAccs, bool Tdy);
+  // The will map's texts: a title, then per receiver its first name, "|", the amount and ";".
+  // HighKoef counts the receivers, Party is the single one (nil for several); true when any.
+  bool GetPrAllocation(std::int32_t PartyID, double EstateAvailVal, std::string& Text, std::int32_t& HighKoef,
+                       TParty*& Party);
+  bool GetInsBenefits(std::int32_t PartyID, const TEstateRec& erc, std::string& Text, std::int32_t& HighKoef,
+                      TParty*& Party);
+  bool GetDlAllocation(std::int32_t PartyID, std::string& Text, std::int32_t& HighKoef, TParty*& Party);
+  bool GetBequests(std::int32_t PartyID, std::string& Text, std::int32_t& HighKoef, TParty*& Party);
+  // An item that passes at the person's death: its name, then its receivers; false (Text
+  // untouched) when the person does not own it then.
+  bool GetFinItemWill(std::int32_t PartyID, TFinItem* FinItem, std::string& Text, std::int32_t& HighKoef,
+                      TParty*& Party, double& FinItemWillValue);
+  // The will map of the person: the summary nodes, then the items passing at death, by key.
+  void GetWillList(std::vector<std::unique_ptr<TWillGraphNode>>& lst, std::int32_t PartyID, const TEstateRec& erc);
+  // First name + ";Age " + the age in the life-expectancy year + " (" + that year + ")".
+  void GetPartyWillText(std::int32_t PartyID, std::string& Text);
+  // The US federal estate tax on the US part of an estate, in the plan's currency.
+  double USEstateTax(double USVal, double AllVal, std::int32_t Year);
+  // The provincial probate fee of an estate of Val2 (LivingProv: less the principal's
+  // liabilities of the year in the provinces that allow it).
+  double CalcEstateAdministrationTaxes(bool LivingProv, std::int32_t ProvinceID, std::int32_t PrincID,
+                                       std::int32_t Year, double Val2);
+  // The neighbours the estate asks of the will family; pending until the family answers.
+  static TEstateCalls& EstateCalls();
+
+  // ---- the estate-versus-wealth trials (pipeline/ZQFnModelData_EstateWealth.cpp) ----
+  // Re-projects the plan for target brackets 1 to 4 and the six orders of the three source
+  // kinds, one trial each in TryResults. The balance and DoingEstateWealth are put back on every
+  // path; the brackets are left at 0 and the saved settings for the caller to restore.
+  bool CalcEstateWealthProportion(std::int32_t EstateProportionRequired, TResultsList& TryResults,
+                                  std::int32_t& ResultTry);
+  // Positions a, b and c of DoingEstateWealth.WDOrder take the tax-free account, the registered
+  // plan and the non-registered portfolio classes (positions outside the array are skipped).
+  void PopulateWDOrderArray(std::int32_t a, std::int32_t b, std::int32_t c);
+  void ApplyEstateWealthProportion(TResultsList& TryResults, std::int32_t ResultTry);
+  bool SubjectToFamilyTaxCut(std::int32_t aYear);
+  double CalcFamilyTaxCut(std::int32_t aYear, const TPersonValsRec* PVal1, const TPersonValsRec* PVal2);
+
+  // ---- tax-saving measures (pipeline/ZQFnModelData_TaxSaving.cpp) ----
+  double CalcTotalOASClbk(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo);
+  double CalcTotalTaxesSaved(TParticipant* Princ1, TParticipant* Princ2, double& OASCLBefore,
+                             double& OASCLAfter, bool PosOnly);
+  double CalcSplitTaxesSaved(std::int32_t TAXOPT_Val, TParticipant* Princ1, TParticipant* Princ2,
+                             bool PosOnly, double& IncomeTaxDif);
+  void CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, bool& aDon, bool& aMed, bool& aAdpt,
+                              double& OptTaxesSaved, double& OptTaxesOAS, double& PlanDiff);
+  bool OptTaxesNeedRecalc() const;
+  // The plan's taxes, clawback and final assets in LastYear without its tax tactics; leaves the
+  // plan without them.
+  void CalcTaxTacticTaxesSaved(std::int32_t LastYear, double& rTaxes, double& rOASCl, double& rIncAssets);
+  // Searches the start ages (65 to 70) of the principals' government pensions: the ages of the
+  // first trial whose lowest main account stays above -500 (else of the greatest lowest one) and
+  // those of the greatest net worth. False when no pension takes part; the pensions and the
+  // balance are put back on every path, and a search that could try no pair raises.
+  bool OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& MinAgeP2, std::int32_t& MaxNWAgeP1,
+                              std::int32_t& MaxNWAgeP2);
+  void RecalcCPP();
+  // Re-applies the premium rate of every long-term-care insurance.
+  void RecalcLTC();
+  static TPensionCalls& PensionCalls();
 
   // ---- posting items into the balance (model/services/ZQFnModelData_Posting.cpp) ----
   // Posts the item and its children (excluded subtrees skipped) for pays up to LastYear; with

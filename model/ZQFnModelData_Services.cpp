@@ -27,7 +27,6 @@ void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
   SpecProps.SetValue("P" + std::to_string(PartyID) + "_" + Name, Value);
 }
 
-std::int32_t TModelData::MaxJointYear() { ZQ_PENDING("TModelData::MaxJointYear"); }
 bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   if (!Item) return false;
   TItemClass cls = Item->ItemClass();
@@ -49,20 +48,11 @@ bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   }
   return e->I_T == 7 && e->I_A == 5 && e->EntryID != 1116 && e->EntryID != 5869;
 }
-void TModelData::SetTaxBracket(TParticipant*, std::int32_t, bool) {
-  ZQ_PENDING("TModelData::SetTaxBracket");
-}
 void TModelData::ApplyDis(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyDis"); }
 void TModelData::ApplyCI(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyCI"); }
 void TModelData::ApplyLTC(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyLTC"); }
 void TModelData::RJApplyLife(TModelData*) { ZQ_PENDING("TModelData::RJApplyLife"); }
 void TModelData::RJApplyDis(TModelData*) { ZQ_PENDING("TModelData::RJApplyDis"); }
 void TModelData::RJApplyCI(TModelData*) { ZQ_PENDING("TModelData::RJApplyCI"); }
-void TModelData::FindAltBenef(TParticipant*, const TSharesList*, TSharesList&, bool) {
-  ZQ_PENDING("TModelData::FindAltBenef");
-}
-double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>&, std::int32_t) {
-  ZQ_PENDING("TModelData::CalcTotalTaxes");
-}
 
 }  // namespace zq

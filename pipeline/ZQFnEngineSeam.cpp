@@ -74,9 +74,7 @@ TRecalcCalls DefaultRecalcCalls() {
   c.ProcessMessages = [] {};
   c.CalcRetPlanAutoWD = [](TModelData* md, std::int32_t LastYear, bool fSave) { md->CalcRetPlanAutoWD(LastYear, fSave); };
   c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
-  c.IsPartyUSEstateOwner = [](TModelData*, TParticipant*) -> bool {
-    ZQ_PENDING("TModelData::IsPartyUSEstateOwner");
-  };
+  c.IsPartyUSEstateOwner = [](TModelData* md, TParticipant* P) { return md->IsPartyUSEstateOwner(P); };
   c.GQCalcTaxableYearBalanace = [](TModelData*, std::int32_t) {
     ZQ_PENDING("TModelData::GQCalcTaxableYearBalanace");
   };

@@ -450,7 +450,8 @@ struct PcTaxPlan {
     md.Participants.Add(std::move(p));
     return raw;
   }
-  // Financial assets of the projection with the options on (5600) and off (5000), tax 900 and 1000.
+  // Financial assets of the projection with the options on (5600) and off (5000); the engine posts
+  // the tax, 900 and 1000.
   void SetFA(std::int32_t Year) {
     const std::vector<std::int32_t> ids{P1->ID};
     const double want = (rec.TaxOpt & 1) ? 5600 : 5000;
@@ -464,16 +465,11 @@ struct PcTaxPlan {
       EXPECT_EQ(m->Balance->DataLastEdit(), 0);
       recomputedWith.push_back(rec.TaxOpt);
       m->Balance->SummOrAdd("2136", 2030, P1->ID, 10);
+      m->Balance->SummOrAdd("E1_IT", 2030, P1->ID, (rec.TaxOpt & 1) ? 900 : 1000);
       SetFA(2049);
     };
     return engine.Table();
   }()};
-  PcTaxPlan() {
-    auto& c = TModelData::PlanChangeCalls();
-    c.CalcTotalTaxes = [this](TModelData*, const std::vector<std::int32_t>&, std::int32_t) {
-      return (rec.TaxOpt & 1) ? 900.0 : 1000.0;
-    };
-  }
 };
 
 TEST(TransferTaxCredits, LastYearIsTheYearBeforeTheFirstDeath) {

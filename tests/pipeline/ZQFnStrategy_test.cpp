@@ -420,8 +420,6 @@ TEST_F(StrategyInsurance, PoliciesLeftToTheEstateAndGivenBack) {
 class StrategyDownsize : public StrategyPlan {
 protected:
   TCurrentGuard<TStrategyCalls> calls{StrategyCalls(), ChildFakes()};
-  // A new home's default beneficiaries ask the model for an alternative one: none here.
-  TBenefServicesGuard benefs{NoAltBenef()};
   TFinItem* R = nullptr;
   TAdditionalStrategyDownsizeHouse* st = nullptr;
 
@@ -480,11 +478,6 @@ protected:
     c.AssetOperatingExp = [this](TFinItem* a) { return Role(a, 107); };
     c.AssetRate = [this](TFinItem* a) { return Role(a, 108); };
     return c;
-  }
-  static TBenefServices NoAltBenef() {
-    TBenefServices b = BenefServices();
-    b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-    return b;
   }
   int Homes() {
     TFinItemList l;

@@ -1,0 +1,126 @@
+#pragma once
+// The estate at death of a person (TEstateRec, what each receiver gets in TBenefShareRec), the
+// calls the estate makes of item families built elsewhere, and a person's yearly tax record as
+// the family tax cut reads it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl_Lists.h"
+#include "foundation/ZQServicesGuard.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+
+namespace zq {
+
+class TAccountDate;
+class TBenef;
+class TFinItem;
+class TParticipant;
+
+// The estate of one deceased person in the death year. The caller sets md and PeopleID and owns
+// the record; CalcEstate fills the rest.
+struct TEstateRec {
+  TModelData* md = nullptr;
+  std::int32_t PeopleID = 0;
+  TFinItem* EstateWill = nullptr;  // the deceased's will item; nil when none
+  TBenef* Benef = nullptr;         // the will's first beneficiary record
+  std::vector<TParticipant*> lParties;  // the receivers, in the order found
+  TDoubleList dlShares;                 // one total per receiver, the receiver as the object
+  TAccountDate *adA1 = nullptr, *adUSEST = nullptr, *adINSEST = nullptr, *adBequest = nullptr,
+               *adSBequest = nullptr, *adSBequestB = nullptr, *ad493 = nullptr, *adE1_IT = nullptr,
+               *adJTWROSxS1 = nullptr, *adJTWROSxB1 = nullptr, *adPROB = nullptr,
+               *adSPSPREF = nullptr, *adL = nullptr, *adL_PF = nullptr, *adLPF = nullptr,
+               *adWILLxS1 = nullptr, *adWILLxB1 = nullptr, *adDBTRAN = nullptr,
+               *adI1_INS_L = nullptr, *adPEWILLxS = nullptr, *adPEWILLxB = nullptr,
+               *adA1_LI = nullptr, *adA1_BA = nullptr, *adA1_PF = nullptr, *adPFSEG = nullptr;
+  double valLiquidAssets = 0, valAssets = 0, valExecutor = 0, valDefTrustee = 0, valTrustee = 0,
+         valSpsPref = 0, valAvail = 0, valGov = 0, valOther = 0, valChar = 0, valAllocChar = 0,
+         valWillChar = 0;
+};
+
+// What one receiver gets from an estate.
+struct TBenefShareRec {
+  double JTWROS = 0, Will = 0, Sps = 0, Liab = 0, FamLaw = 0, SpecBeq = 0, Residue = 0,
+         ResiduePr = 0, PE = 0, Ins = 0, CashChar = 0, Total = 0;
+};
+
+// One node of the will map: a summary (Group 0; ItemID -1 "$ Allocation", -2 "% Allocation",
+// -3 "Insurance", -4 "Bequests") or an item passing at death (1 by will, 2 by survivorship,
+// 3 an investment account).
+struct TWillGraphNode {
+  std::string Text;
+  std::int32_t Group = 0;
+  std::int32_t ItemID = 0;
+  std::int32_t PartyID = 0;
+  std::int32_t HeightKoef = 0;
+  TParty* Party = nullptr;
+};
+
+// A person's yearly tax record of the personal projection, the fields the family tax cut reads.
+struct TPersonValsRec {
+  double FTax = 0;  // federal tax
+  double TC = 0;    // non-refundable credits
+  double P260 = 0;  // taxable income
+  double NI = 0;    // net income
+  double P303 = 0;  // spouse or eligible-dependant amount
+  double STran = 0; // credits transferred from the spouse
+  TParticipant* Spouse = nullptr;
+};
+
+// Participant codes of the estate.
+inline constexpr std::uint8_t kStatusCharity = 20;
+inline constexpr std::uint8_t kStatusJointVenture = 4;
+inline constexpr std::int32_t kCharitiesPartyID = -200;
+inline constexpr std::int32_t kNonPartyID = 1;
+
+// The calls of the estate into the will item family and the personal projection's tax tables.
+// Each member starts as a pending call; tests put fakes in place with TEstateCallsGuard.
+struct TEstateCalls {
+  // Whether the spouse has preferential rights on intestacy in the province (entry ID) for a
+  // survivor of that tax status.
+  std::function<bool(std::int32_t ProvinceID, std::uint8_t TaxStatus)> SpouseEstateRights;
+  // The deceased's residence province (entry ID) in the year.
+  std::function<std::int32_t(TModelData* md, TParticipant* Party, std::int32_t Year)> ResidenceProvince;
+  // The will item's special-amount beneficiaries child; nil when none.
+  std::function<TFinItem*(TFinItem* Will)> SpecAmountBenefs;
+  // The federal tax on a taxable income by the year's indexed federal brackets.
+  std::function<double(TModelData* md, double Income, std::int32_t Year)> FederalTaxByBrackets;
+};
+TEstateCalls DefaultEstateCalls();
+using TEstateCallsGuard = TServicesGuard<TEstateCalls, &TModelData::EstateCalls>;
+
+// The calls of the tax-saving measures into the government-pension items (entry 1444, an OAS
+// child and a CPP child each). Each member starts as a pending call; tests put fakes in place
+// with TPensionCallsGuard.
+struct TPensionCalls {
+  // Recomputes every government-pension item of the model (CalcAll).
+  std::function<void(TModelData* md)> RecalcCPP;
+  // The party's government-pension item; nil when none.
+  std::function<TFinItem*(TModelData* md, TParticipant* Party)> PensionItem;
+  // The OAS or the CPP child carries an amount entered by hand ("TYPE" "1").
+  std::function<bool(TFinItem* Item)> HandEntered;
+  // The first OAS pay plus the first CPP pay; false when a child has no pay.
+  std::function<bool(TFinItem* Item, double& FirstPays)> FirstPays;
+  // The start settings: "OASStartAge", OASStartDate, the CPP child's "AGE" and CPPStartDate.
+  struct TStart {
+    std::string OASStartAge;
+    TDateTime OASStartDate = 0;
+    std::string CPPAge;
+    TDateTime CPPStartDate = 0;
+  };
+  std::function<TStart(TFinItem* Item)> GetStart;
+  // Puts the settings back and recomputes the item.
+  std::function<void(TFinItem* Item, const TStart& Start)> SetStart;
+  std::function<TParticipant*(TFinItem* Item)> FindOwner;
+  // The item's start age; setting it rewrites the four settings and recomputes the item.
+  std::function<std::int32_t(TFinItem* Item)> GetRetAge;
+  std::function<void(TFinItem* Item, std::int32_t Age)> SetRetAge;
+  // The item's after-edit step.
+  std::function<void(TModelData* md, TFinItem* Item)> AfterEdit;
+};
+TPensionCalls DefaultPensionCalls();
+using TPensionCallsGuard = TServicesGuard<TPensionCalls, &TModelData::PensionCalls>;
+
+}  // namespace zq

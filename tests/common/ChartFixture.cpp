@@ -1,5 +1,7 @@
 #include "tests/common/ChartFixture.h"
 
+#include "items/core/ZQFnItemClasses.h"
+
 #include <algorithm>
 
 #include "foundation/ZQFnBufFile.h"
@@ -495,6 +497,39 @@ void AddLoanEntries(zq::TEntries& Chart) {
     zq::TEntry* loan = LoanEntry(Chart, nullptr, l.ID, l.Class, 2, l.Name, l.Name);
     loan->Accounts = "L_MRG";
     for (const auto& r : roles) LoanEntry(Chart, loan, l.ID + r.Role, r.Class, 2, r.Name, r.Hint);
+  }
+}
+
+// ---- life insurance policy family ----
+
+void AddPolicyEntries(zq::TEntries& Chart) {
+  bool hasOwnershipType = false;
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i) hasOwnershipType |= Chart.lEntryTypes.Get(i)->ID == 8;
+  if (!hasOwnershipType) {
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = 8;
+    t->Name = "Ownership";
+    t->StoreType = 2;
+    t->Multi = true;
+    Chart.lEntryTypes.Add(std::move(t));
+  }
+  const auto row = [](zq::icl::TItemClassId Id) { return zq::ItemClassIndex(zq::ItemClassOf(Id)); };
+  zq::TEntry* policy = LoanEntry(Chart, nullptr, policies::kPolicy, row(zq::icl::TInsurance), 2, "Life insurance",
+                                 "Life insurance");
+  const struct {
+    policies::Role Role;
+    std::int32_t Class;
+    const char* Name;
+  } roles[] = {{policies::kOwnership, 0, "Ownership"},         {policies::kExpense, -2, "Premiums"},
+               {policies::kBenefits, row(zq::icl::TInsBenefits), "Insured"},          {policies::kBenefVal, -3, "Death benefit"},
+               {policies::kCashVal, -4, "Cash value"},         {policies::kNCPI, -50, "Cost of insurance"},
+               {policies::kPremiums, -11, "Premium schedule"}, {policies::kACB, -9, "Cost basis"},
+               {policies::kCSVRedemp, -10, "Withdrawals"}};
+  for (const auto& r : roles) {
+    zq::TEntry* e = LoanEntry(Chart, policy, policies::kPolicy + r.Role, r.Class, 2, r.Name, r.Name);
+    if (r.Role == policies::kOwnership)
+      for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+        if (Chart.lEntryTypes.Get(i)->ID == 8) e->EntryType = Chart.lEntryTypes.Get(i);
   }
 }
 

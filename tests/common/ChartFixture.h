@@ -163,4 +163,17 @@ enum Role : std::int32_t {
 }  // namespace loans
 void AddLoanEntries(zq::TEntries& Chart);
 
+// ---- life insurance policy family ----
+// The policy entry 5200 (the TInsurance row, hint "Life insurance") with its role children; the
+// ownership child's entry is of entry type ID 8 (pays), added to the chart when it has none:
+//   +1 ownership    +2 premiums (class -2)      +3 insured persons (the TInsBenefits row)
+//   +4 death benefit (class -3)   +5 cash value (class -4)   +6 cost of insurance (class -50)
+//   +7 second premium schedule (class -11)      +8 cost basis (class -9)
+//   +9 requested cash-value withdrawals (class -10)
+namespace policies {
+constexpr std::int32_t kPolicy = 5200;
+enum Role : std::int32_t { kOwnership = 1, kExpense, kBenefits, kBenefVal, kCashVal, kNCPI, kPremiums, kACB, kCSVRedemp };
+}  // namespace policies
+void AddPolicyEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

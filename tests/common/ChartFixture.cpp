@@ -1,7 +1,5 @@
 #include "tests/common/ChartFixture.h"
 
-#include "items/core/ZQFnItemClasses.h"
-
 #include <algorithm>
 
 #include "foundation/ZQFnBufFile.h"
@@ -513,15 +511,14 @@ void AddPolicyEntries(zq::TEntries& Chart) {
     t->Multi = true;
     Chart.lEntryTypes.Add(std::move(t));
   }
-  const auto row = [](zq::icl::TItemClassId Id) { return zq::ItemClassIndex(zq::ItemClassOf(Id)); };
-  zq::TEntry* policy = LoanEntry(Chart, nullptr, policies::kPolicy, row(zq::icl::TInsurance), 2, "Life insurance",
+  zq::TEntry* policy = LoanEntry(Chart, nullptr, policies::kPolicy, policies::kPolicyRow, 2, "Life insurance",
                                  "Life insurance");
   const struct {
     policies::Role Role;
     std::int32_t Class;
     const char* Name;
   } roles[] = {{policies::kOwnership, 0, "Ownership"},         {policies::kExpense, -2, "Premiums"},
-               {policies::kBenefits, row(zq::icl::TInsBenefits), "Insured"},          {policies::kBenefVal, -3, "Death benefit"},
+               {policies::kBenefits, policies::kInsBenefitsRow, "Insured"},          {policies::kBenefVal, -3, "Death benefit"},
                {policies::kCashVal, -4, "Cash value"},         {policies::kNCPI, -50, "Cost of insurance"},
                {policies::kPremiums, -11, "Premium schedule"}, {policies::kACB, -9, "Cost basis"},
                {policies::kCSVRedemp, -10, "Withdrawals"}};

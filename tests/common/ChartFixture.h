@@ -172,6 +172,8 @@ void AddLoanEntries(zq::TEntries& Chart);
 //   +9 requested cash-value withdrawals (class -10)
 namespace policies {
 constexpr std::int32_t kPolicy = 5200;
+// Item class rows of the registry: TInsurance, TInsBenefits.
+constexpr std::int32_t kPolicyRow = 6, kInsBenefitsRow = 123;
 enum Role : std::int32_t { kOwnership = 1, kExpense, kBenefits, kBenefVal, kCashVal, kNCPI, kPremiums, kACB, kCSVRedemp };
 }  // namespace policies
 void AddPolicyEntries(zq::TEntries& Chart);

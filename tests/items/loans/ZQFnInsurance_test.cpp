@@ -30,6 +30,11 @@ TEST_F(Policy, LoadingBindsTheRolesAndTheRegistryMakesPolicies) {
   EXPECT_EQ(p->NCPI->SpecProps().Values("LIMITSELF"), "1");
   EXPECT_EQ(p->Premiums->SpecProps().Values("FREESTARTDATE"), "1");
   EXPECT_EQ(p->ACB, nullptr);
+  EXPECT_EQ(ItemClassIndex(TInsurance::ClassInfo()), policies::kPolicyRow);
+  EXPECT_EQ(ItemClassIndex(TInsBenefits::ClassInfo()), policies::kInsBenefitsRow);
+  // The kinds of policy are made as policies until their own classes are built.
+  EXPECT_NE(ItemClassOf(icl::TInsuranceGT)->BuiltClass(), nullptr);
+  EXPECT_EQ(ItemClassOf(icl::TInsuranceGT)->BuiltClass(), TInsurance::ClassInfo());
 }
 
 TEST_F(Policy, KindOfCoverFollowsTheNumberOfInsured) {

@@ -18,6 +18,7 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQStrings.h"
 #include "platform/ZQException.h"
+#include "items/loans/ZQFnInsurance.h"
 
 namespace zq {
 
@@ -603,7 +604,10 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   };
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
   c.AutoWDSettingsToStr = [](TModelData* md) { return md->AutoWDSettingsToStr(); };
-  c.FindAnnuity = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::FindAnnuity"); };
+  c.FindAnnuity = [](TFinItem* Policy) -> TFinItem* {
+    auto* p = ItemAs<TInsurance>(Policy);
+    return p ? p->FindAnnuity() : nullptr;
+  };
   c.SeniorsTactics = SynchSeniorsTactics;
   c.RetirementPensions = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
     ZQ_PENDING("TOAS_CPP::CalcAll");

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolio.h"
 
@@ -34,7 +35,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEligCap", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TFranch", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TLineOfCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLineOfCredit", icl::TFinItem, &NewItem<TLineOfCredit>, true},  // 
   {"TBankAccount", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPCDebt", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
@@ -57,8 +58,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TAnnuity", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
+  {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
   {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -218,8 +219,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
-  {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
+  {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
@@ -228,8 +229,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipPaid", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsSBLoan", icl::TInsBLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsSBLoan", icl::TInsBLoan, &NewItem<TInsSBLoan>, true},  // 
+  {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TInsShareholderBLoan>, true},  // 
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TALDA", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -248,7 +249,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TBaseClassAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsLoan", icl::TLineOfCredit, &NewItem<TInsLoan>, true},  // 
   {"TInsuranceDeductible", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
   {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 

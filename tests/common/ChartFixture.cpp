@@ -500,17 +500,41 @@ void AddLoanEntries(zq::TEntries& Chart) {
 
 // ---- life insurance policy family ----
 
-void AddPolicyEntries(zq::TEntries& Chart) {
-  bool hasOwnershipType = false;
-  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i) hasOwnershipType |= Chart.lEntryTypes.Get(i)->ID == 8;
-  if (!hasOwnershipType) {
-    auto t = std::make_unique<zq::TEntryType>();
-    t->ID = 8;
-    t->Name = "Ownership";
-    t->StoreType = 2;
-    t->Multi = true;
-    Chart.lEntryTypes.Add(std::move(t));
+namespace {
+
+// The chart's entry type of that ID, added (storing pays) when it has none.
+zq::TEntryType* PolicyEntryType(zq::TEntries& Chart, std::uint8_t ID) {
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+    if (Chart.lEntryTypes.Get(i)->ID == ID) return Chart.lEntryTypes.Get(i);
+  auto t = std::make_unique<zq::TEntryType>();
+  t->ID = ID;
+  t->Name = "Ownership" + std::to_string(ID);
+  t->StoreType = 2;
+  t->Multi = true;
+  return Chart.lEntryTypes.Add(std::move(t)) >= 0 ? Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1) : nullptr;
+}
+
+// The role children of a line of credit under Line (IDs Line's + the role offset).
+void AddLineRoles(zq::TEntries& Chart, zq::TEntry* Line) {
+  const struct {
+    lines::Role Role;
+    std::int32_t Class;
+    const char* Name;
+  } roles[] = {{lines::kOwnership, 0, "Balance"},  {lines::kPayDowns, -1, "Pay-downs"},
+               {lines::kPrincPays, -2, "Principal"}, {lines::kInterest, -3, "Interest"},
+               {lines::kDedInterest, -11, "Deductible interest"}, {lines::kInsurance, -4, "Insurance"},
+               {lines::kDraws, -5, "Draws"},        {lines::kLiabilities, -10, "Liabilities"},
+               {lines::kAutoReturn, -8, "Returned"}, {lines::kGuaranteeFee, -70, "Guarantee fee"}};
+  for (const auto& r : roles) {
+    zq::TEntry* e = LoanEntry(Chart, Line, Line->EntryID + r.Role, r.Class, 2, r.Name, r.Name);
+    if (r.Role == lines::kOwnership) e->EntryType = PolicyEntryType(Chart, 44);
   }
+}
+
+}  // namespace
+
+void AddPolicyEntries(zq::TEntries& Chart) {
+  PolicyEntryType(Chart, 8);
   zq::TEntry* policy = LoanEntry(Chart, nullptr, policies::kPolicy, policies::kPolicyRow, 2, "Life insurance",
                                  "Life insurance");
   const struct {
@@ -524,10 +548,16 @@ void AddPolicyEntries(zq::TEntries& Chart) {
                {policies::kCSVRedemp, -10, "Withdrawals"}};
   for (const auto& r : roles) {
     zq::TEntry* e = LoanEntry(Chart, policy, policies::kPolicy + r.Role, r.Class, 2, r.Name, r.Name);
-    if (r.Role == policies::kOwnership)
-      for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
-        if (Chart.lEntryTypes.Get(i)->ID == 8) e->EntryType = Chart.lEntryTypes.Get(i);
+    if (r.Role == policies::kOwnership) e->EntryType = PolicyEntryType(Chart, 8);
   }
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } loans[] = {{policies::kBankLoan, lines::kInsBLoanRow, "Bank loan"},
+               {policies::kPolicyLoan, lines::kInsPLoanRow, "Policy loan"},
+               {policies::kGuaranteedLoan, lines::kInsSBLoanRow, "Guaranteed loan"}};
+  for (const auto& l : loans) AddLineRoles(Chart, LoanEntry(Chart, policy, l.ID, l.Row, 2, l.Name, l.Name));
+  AddLineRoles(Chart, LoanEntry(Chart, nullptr, lines::kLine, lines::kLineRow, 2, "Line of credit", "Line of credit"));
 }
 
 }  // namespace zqtest

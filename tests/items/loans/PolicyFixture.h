@@ -9,6 +9,7 @@
 
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/loans/ZQFnInsurance.h"
+#include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
@@ -17,7 +18,12 @@ namespace zqtest {
 
 class PolicyTest : public ::testing::Test {
 protected:
-  PolicyTest() { AddPolicyEntries(*fx.Chart); }
+  // Today is 15 June 2024 for every policy test.
+  PolicyTest() {
+    zq::SetNowSource([] { return zq::EncodeDate(2024, 6, 15); });
+    AddPolicyEntries(*fx.Chart);
+  }
+  ~PolicyTest() override { zq::SetNowSource(nullptr); }
 
   // A policy of face amount Face from 2024 to 2060 with the ownership, premiums and insured
   // persons children and the further roles asked; Paul owns it in every year.

@@ -461,8 +461,68 @@ TLineYearResult TLineOfCredit::ProjectYear(const TLineYearInputs& In) {
   return R;
 }
 
+void TLineOfCredit::ApplyFinancedExpenses(bool fInit, std::int32_t Y0) {
+  if (!Income || !Income->Pays()) return;
+  const TFinItemSplecProps& ss = SpecProps();
+  const TFinExpAr recs = Parent()->ListFinancedExpenses(true, false, ss.Values("FinAsset") == "1",
+                                                        ss.Values("FinAdds") == "1", ss.Values("FinAddsHashes"));
+  // The draws made for earlier expenses ("hash,expense value,draw value") wait on the side.
+  std::vector<std::unique_ptr<TPay>> side;
+  for (int i = Income->Pays()->Count() - 1; i >= 0; --i) {
+    const TPay* p = Income->Pays()->Get(i);
+    if (p->Props().empty()) continue;
+    auto copy = std::make_unique<TPay>(p->Year());
+    copy->Assign(p);
+    side.push_back(std::move(copy));
+    Income->DeletePay(i);
+  }
+  const auto field = [](const std::string& Props, int N) {
+    std::size_t start = 0;
+    for (int k = 0; k < N; ++k) {
+      start = Props.find(',', start);
+      if (start == std::string::npos) return std::string();
+      ++start;
+    }
+    return Props.substr(start, Props.find(',', start) - start);
+  };
+  double increase = 0;
+  const std::int32_t ruleNo = LcInt(Income->SpecProps().Values("RuleNo"), 1);
+  const double ruleVal = LcNum(Income->SpecProps().Values("RuleVal"), 0);
+  for (const TFinExpRec& r : recs) {
+    auto match = std::find_if(side.begin(), side.end(), [&](const auto& p) { return field(p->Props(), 0) == r.Hash; });
+    double U = 1;
+    if (match != side.end()) {
+      const double E = LcNum(field((*match)->Props(), 1), 0), W = LcNum(field((*match)->Props(), 2), 0);
+      if (E != 0) U = std::clamp(W / E, 0.0, 1.0);
+    }
+    if (YearOf(r.Date) < Y0) continue;
+    std::unique_ptr<TPay> pay;
+    if (match != side.end()) {
+      pay = std::move(*match);
+      side.erase(match);
+      pay->SetYear(std::clamp(pay->Year(), YearOf(dtStart()), std::max(YearOf(dtStart()), YearOf(dtEnd()))));
+    } else {
+      increase += r.Value;
+      const std::int32_t y = YearOf(r.Date);
+      pay = std::make_unique<TPay>(y);
+      if (const TPay* own = Ownership ? Ownership->PayByYear(y) : nullptr) pay->Assign(own);
+      pay->SetYear(y);
+      pay->SetNode(true);
+      pay->SetRuleNo(r.RuleNo != -1 ? r.RuleNo : ruleNo);
+      pay->SetRuleVal(r.RuleVal != -1 ? r.RuleVal : ruleVal);
+    }
+    TPay* target = Income->PayByYear(pay->Year());
+    if (!target) {
+      target = pay.get();
+      Income->AddPay(std::move(pay));
+    }
+    target->SetNomVal(r.Value * U);
+    target->SetProps(r.Hash + "," + FloatToStrDot(r.Value) + "," + FloatToStrDot(target->NomVal()));
+  }
+  SpecProps().SetValue("L", FloatToStrDot(fInit ? increase : SettingNum("L", 0) + increase));
+}
+
 void TLineOfCredit::CalcAll(bool fInit) {
-  (void)fInit;
   CalculatedInterests->Clear();
   SpecProps().SetValue("TransferBalance", "");
   const TDateTime today = ToFinDate(Now());
@@ -473,6 +533,7 @@ void TLineOfCredit::CalcAll(bool fInit) {
     for (int i = 0; i < Interest->Pays()->Count(); ++i) Interest->Pays()->Get(i)->SetNomVal(0);
   InsBenefUsed->Clear();
   Payments.Clear();
+  if (Parent()) ApplyFinancedExpenses(fInit, y0);
   int AA = 0;
   double P1 = -1, PS = 0, S = 0, IS = 0;
   const std::int32_t type = LcInt(SpecProps().Values("PAYTYPE"), 0);

@@ -135,6 +135,8 @@ public:
 protected:
   TFinItem* BalanceHolder() const { return Ownership; }
   void BindHandlers();
+  // Draws for the expenses the parent finances; raises the limit by the new ones.
+  void ApplyFinancedExpenses(bool fInit, std::int32_t Y0);
   double SettingNum(const char* Key, double Def) const;
 };
 

@@ -190,6 +190,28 @@ TEST_F(LineOfCredit, AutomaticPayDownNeverReturnsMoreCashThanItHad) {
   EXPECT_EQ(used, 0);
 }
 
+TEST_F(LineOfCredit, TheLimitFollowsTheExpensesTheParentFinances) {
+  TFinItem* parent = fx.NewItem(101);  // a financed item
+  parent->SetdtStart(EncodeDate(2025, 3, 1));
+  parent->SpecProps().SetValue("CurVal", "40000");
+  parent->SpecProps().SetValue("HASH", "h1");
+  auto* l = NewLine(lines::kLine, parent, {});
+  l->CalcAll(true);
+  EXPECT_EQ(l->SpecProps().Values("L"), "40000");
+  ASSERT_NE(l->Income->PayByYear(2025), nullptr);
+  EXPECT_EQ(l->Income->PayByYear(2025)->Props(), "h1,40000,40000");
+  l->CalcAll(false);  // a known expense raises nothing
+  EXPECT_EQ(l->SpecProps().Values("L"), "40000");
+  parent->SpecProps().SetValue("HASH", "h2");  // a new expense
+  parent->SpecProps().SetValue("CurVal", "10000");
+  l->CalcAll(false);
+  EXPECT_EQ(l->SpecProps().Values("L"), "50000");
+  parent->SetdtStart(EncodeDate(2023, 3, 1));  // dated before this year: no draw, no raise
+  parent->SpecProps().SetValue("HASH", "h3");
+  l->CalcAll(false);
+  EXPECT_EQ(l->SpecProps().Values("L"), "50000");
+}
+
 TEST_F(LineOfCredit, PolicyLoansFollowTheCashValue) {
   TInsurance* policy = NewPolicy(100000, {policies::kCashVal});
   Insure(policy, {{fx.Paul, {}}});

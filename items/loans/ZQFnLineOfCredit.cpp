@@ -418,11 +418,19 @@ TLineYearResult TLineOfCredit::ProjectYear(const TLineYearInputs& In) {
     events.push_back({d, true, 0});
   }
   // In the order of the text of their date numbers; interest before a pay-down of the same day.
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    const std::string ta = FloatToStrDot(a.Date), tb = FloatToStrDot(b.Date);
-    if (ta != tb) return ta < tb;
-    return a.IsInterest && !b.IsInterest;
+  // Dates of the same number of digits order as their numbers; the text decides only between
+  // different lengths (the text is taken once per event).
+  std::vector<std::pair<std::string, std::size_t>> keys;
+  keys.reserve(events.size());
+  for (std::size_t k = 0; k < events.size(); ++k) keys.emplace_back(FloatToStrDot(events[k].Date), k);
+  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return events[a.second].IsInterest && !events[b.second].IsInterest;
   });
+  std::vector<Event> ordered;
+  ordered.reserve(events.size());
+  for (const auto& k : keys) ordered.push_back(events[k.second]);
+  events.swap(ordered);
   const bool perMonth = In.PayType == 0 || In.PayType > 3;
   for (const Event& e : events) {
     const bool deferred = !In.CapitalizeInterests && In.Defer && In.DeferralStart <= e.Date &&

@@ -624,6 +624,57 @@ void TInsurance::AfterChildEdit(TFinItem* FinItem) {
   }
 }
 
+void TInsurance::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) {
+  TItemStatusSet st = Status();
+  st.Include(isDirty);
+  SetStatus(st);
+  SetdtStart(AStart);
+  SetdtEnd(AEnd);
+  if (dtUserStart == 0) dtUserStart = AStart;
+  if (dtUserEnd == 0) dtUserEnd = AEnd;
+  AdjustPays(Ownership ? Ownership->BenefsAct() : nullptr, SoftMode, false);
+  for (TFinItem* c : Children) {
+    if (!c || c == CausedBy) continue;
+    if (InIsA(c, icl::TAnnuity)) {
+      if (AStart > c->dtStart()) c->ShiftDate(AStart, c->dtEnd(), this, SoftMode);
+    } else {
+      c->ShiftDate(AStart, AEnd, this, SoftMode);
+    }
+  }
+}
+
+// The insured persons are those of the owners: the ownership's beneficiaries, less the insured
+// who own no share.
+namespace {
+void InKeepOwnersInsured(TInsurance* P, TSharesList* slOwners) {
+  if (!P->Benefits || !P->Ownership) return;
+  P->Benefits->SpecProps().SetValue("Benef", P->Ownership->SpecProps().Values("Benef"));
+  P->Benefits->StrToBenefs(false, false);
+  TBenefList* list = P->Benefits->Benefs();
+  for (int i = list->Count() - 1; i >= 0; --i) {
+    TBenef* b = list->Get(i);
+    if (b && slOwners && b->Participant && slOwners->FindByPartyID(b->Participant->ID)) continue;
+    std::unique_ptr<TBenef> gone(b);
+    list->Delete(i);
+  }
+  P->Benefits->BenefsToStr();
+}
+}  // namespace
+
+void TInsurance::MoveTo(TSharesList* slOwners) {
+  TFinanced::MoveTo(slOwners);
+  SetDefBenef(nbIfNone);
+  InKeepOwnersInsured(this, slOwners);
+}
+
+void TInsurance::BeforeDelete() { TFinanced::BeforeDelete(); }
+
+void TInsurance::AfterIncludeExclude() {
+  TFinanced::AfterIncludeExclude();
+  if (md)
+    if (TFinItem* copy = md->FindByTransferredFromID(ItemID())) copy->SetisExclude(isExclude());
+}
+
 void TInsurance::AfterChildDelete(TFinItem* FinItem) {
   const bool mortgage = InIsA(FinItem, icl::TMortgage) && !InIsA(FinItem, icl::TAnnuity);
   TFinanced::AfterChildDelete(FinItem);
@@ -677,6 +728,17 @@ void TInsurance::AfterNewCreated(TSharesList* slOwners) {
   if (NCPI && NCPI->Pays())
     for (int i = 0; i < NCPI->Pays()->Count(); ++i) NCPI->Pays()->Get(i)->GraphType = 3;
   TFinanced::AfterNewCreated(slOwners);
+  // Premiums that stop before the policy's end year end the policy with them.
+  if (Expense && Expense->Pays() && Expense->Pays()->Count() > 0) {
+    const std::int32_t last = Expense->Pays()->Get(Expense->Pays()->Count() - 1)->Year();
+    if (last < YearOf(Expense->dtEnd())) {
+      const int m = MonthOf(dtEnd()), d = DayOf(dtEnd());
+      TDateTime end = 0;
+      if (!TryEncodeDate(last, m, d, end)) end = EncodeDate(last, m, 28);
+      ShiftDate(dtStart(), end, nullptr, true);
+      dtUserEnd = end;
+    }
+  }
 }
 
 }  // namespace zq

@@ -107,6 +107,13 @@ public:
   void AfterChildDelete(TFinItem* FinItem) override;
   void AfterLoaded() override;
   void AfterNewCreated(TSharesList* slOwners) override;
+  void BeforeDelete() override;
+  void AfterIncludeExclude() override;
+  using TFinItem::ShiftDate;
+  // Moves the policy, its pays and every child but the one that caused the shift; a child
+  // annuity only when the new start is later than its own.
+  void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
+  void MoveTo(TSharesList* slOwners) override;
   bool CanMoveTo() override;
   TDateTime MaxDtEnd() override;
   double GetNowValue(bool Refresh) override;

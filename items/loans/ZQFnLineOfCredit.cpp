@@ -396,6 +396,7 @@ TLineYearResult TLineOfCredit::ProjectYear(const TLineYearInputs& In) {
     double Instalment = 0;
   };
   std::vector<Event> events;
+  events.reserve(periods + 12 / intMonths);
   for (int k = 1; k <= periods; ++k) {
     const TDateTime d = MonthEnd(In.Year, k * pdMonths);
     const double instalment = instalmentOf(k);
@@ -418,23 +419,37 @@ TLineYearResult TLineOfCredit::ProjectYear(const TLineYearInputs& In) {
     events.push_back({d, true, 0});
   }
   // In the order of the text of their date numbers; interest before a pay-down of the same day.
-  // Dates of the same number of digits order as their numbers; the text decides only between
-  // different lengths (the text is taken once per event).
-  std::vector<std::pair<std::string, std::size_t>> keys;
-  keys.reserve(events.size());
-  for (std::size_t k = 0; k < events.size(); ++k) keys.emplace_back(FloatToStrDot(events[k].Date), k);
-  std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-    if (a.first != b.first) return a.first < b.first;
-    return events[a.second].IsInterest && !events[b.second].IsInterest;
-  });
-  std::vector<Event> ordered;
-  ordered.reserve(events.size());
-  for (const auto& k : keys) ordered.push_back(events[k.second]);
-  events.swap(ordered);
+  // In the order of the text of their date numbers. Whole non-negative day numbers order as
+  // text by their number of digits, then by value; other numbers compare as their text.
+  const auto digits = [](TDateTime d) { return d < 10 ? 1 : d < 100 ? 2 : d < 1000 ? 3 : d < 10000 ? 4 : d < 100000 ? 5 : 6; };
+  const bool whole = std::all_of(events.begin(), events.end(),
+                                 [](const Event& e) { return e.Date >= 0 && e.Date < 1e6 && e.Date == std::floor(e.Date); });
+  if (whole) {
+    std::stable_sort(events.begin(), events.end(), [&](const Event& a, const Event& b) {
+      const int da = digits(a.Date), db = digits(b.Date);
+      if (da != db) return da < db;
+      if (a.Date != b.Date) return a.Date < b.Date;
+      return a.IsInterest && !b.IsInterest;
+    });
+  } else {
+    std::vector<std::pair<std::string, std::size_t>> keys;
+    keys.reserve(events.size());
+    for (std::size_t k = 0; k < events.size(); ++k) keys.emplace_back(FloatToStrDot(events[k].Date), k);
+    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
+      if (a.first != b.first) return a.first < b.first;
+      return events[a.second].IsInterest && !events[b.second].IsInterest;
+    });
+    std::vector<Event> ordered;
+    ordered.reserve(events.size());
+    for (const auto& k : keys) ordered.push_back(events[k.second]);
+    events.swap(ordered);
+  }
   const bool perMonth = In.PayType == 0 || In.PayType > 3;
+  const bool mayDefer = !In.CapitalizeInterests && In.Defer;
+  const TDateTime deferralEnd = mayDefer ? AddLoanMonths(In.DeferralStart, In.DeferralMonths) : 0;
+  R.Rows.reserve(events.size());
   for (const Event& e : events) {
-    const bool deferred = !In.CapitalizeInterests && In.Defer && In.DeferralStart <= e.Date &&
-                          e.Date < AddLoanMonths(In.DeferralStart, In.DeferralMonths);
+    const bool deferred = mayDefer && In.DeferralStart <= e.Date && e.Date < deferralEnd;
     TMortPaymentRec row;
     row.PayDate = e.Date;
     if (!e.IsInterest) {

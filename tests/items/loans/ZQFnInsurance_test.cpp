@@ -134,6 +134,28 @@ TEST_F(Policy, ANewPolicyWithACashValuePaysAtLeastTwiceTheDefaultCost) {
   ASSERT_NE(p->Premiums->PayByYear(2024), nullptr);
   EXPECT_DOUBLE_EQ(p->Premiums->PayByYear(2024)->NomVal(), 2300);
   EXPECT_EQ(p->CashVal->SpecProps().Values("LIMITSELF"), "1");
+  // The premiums stop in 2025: the policy and its children end with them.
+  EXPECT_EQ(p->dtEnd(), EncodeDate(2025, 12, 31));
+  EXPECT_EQ(p->dtUserEnd, EncodeDate(2025, 12, 31));
+  EXPECT_EQ(p->CashVal->dtEnd(), EncodeDate(2025, 12, 31));
+}
+
+TEST_F(Policy, MovingToOtherOwnersKeepsOnlyTheirInsured) {
+  TInsurance* p = NewPolicy(100000);
+  Insure(p, {{fx.Paul, {{fx.Kid, 100}}}, {fx.Mary, {{fx.Kid, 100}}}});
+  p->Benefits->BenefsToStr();
+  p->Ownership->SpecProps().SetValue("Benef", p->Benefits->SpecProps().Values("Benef"));
+  TSharesList owners;  // Paul, who pays the ownership
+  owners.AddShare(fx.Paul, 100);
+  TBenefServices benefs = BenefServices();
+  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
+  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  TBenefServicesGuard guard(benefs);
+  p->MoveTo(&owners);
+  std::vector<TParticipant*> insured;
+  p->FindInsured(insured);
+  ASSERT_EQ(insured.size(), 1u);
+  EXPECT_EQ(insured[0], fx.Paul);
 }
 
 TEST_F(Policy, PremiumPayOfAYearWithoutOne) {

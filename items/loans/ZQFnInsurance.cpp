@@ -12,6 +12,7 @@
 #include "foundation/ZQFnParty_Person.h"
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
@@ -685,9 +686,9 @@ void TInsurance::AfterNewCreated(TSharesList* slOwners) {
   if (CSVRedemp) CSVRedemp->ClearPays();
   for (TFinItem* l : {FBLoan, SBLoan, PLoan}) {
     if (!l) continue;
-    if (auto* loan = ItemAs<TMortgage>(l)) {
-      for (TFinItem* part : {loan->Income, l == PLoan ? nullptr : loan->Prepayments})
-        for (int i = 0; part && part != l && part->Pays() && i < part->Pays()->Count(); ++i)
+    if (auto* loan = ItemAs<TLineOfCredit>(l)) {
+      for (TFinItem* part : {loan->Income, l == PLoan ? nullptr : loan->PayDowns})
+        for (int i = 0; part && part->Pays() && i < part->Pays()->Count(); ++i)
           part->Pays()->Get(i)->SetNomVal(0);
     }
     l->AfterNewCreated(slOwners);

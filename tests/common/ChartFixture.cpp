@@ -545,10 +545,11 @@ void AddPolicyEntries(zq::TEntries& Chart) {
                {policies::kBenefits, policies::kInsBenefitsRow, "Insured"},          {policies::kBenefVal, -3, "Death benefit"},
                {policies::kCashVal, -4, "Cash value"},         {policies::kNCPI, -50, "Cost of insurance"},
                {policies::kPremiums, -11, "Premium schedule"}, {policies::kACB, -9, "Cost basis"},
-               {policies::kCSVRedemp, -10, "Withdrawals"}};
+               {policies::kCSVRedemp, -10, "Withdrawals"},     {policies::kBeneficiaries, 0, "Beneficiaries"}};
   for (const auto& r : roles) {
     zq::TEntry* e = LoanEntry(Chart, policy, policies::kPolicy + r.Role, r.Class, 2, r.Name, r.Name);
     if (r.Role == policies::kOwnership) e->EntryType = PolicyEntryType(Chart, 8);
+    if (r.Role == policies::kBeneficiaries) e->EntryType = PolicyEntryType(Chart, 47);
   }
   const struct {
     std::int32_t ID, Row;

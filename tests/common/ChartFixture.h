@@ -170,11 +170,14 @@ void AddLoanEntries(zq::TEntries& Chart);
 //   +4 death benefit (class -3)   +5 cash value (class -4)   +6 cost of insurance (class -50)
 //   +7 second premium schedule (class -11)      +8 cost basis (class -9)
 //   +9 requested cash-value withdrawals (class -10)
+//   +10 estate-side beneficiaries (entry type ID 47)
 namespace policies {
 constexpr std::int32_t kPolicy = 5200;
 // Item class rows of the registry: TInsurance, TInsBenefits.
 constexpr std::int32_t kPolicyRow = 6, kInsBenefitsRow = 123;
-enum Role : std::int32_t { kOwnership = 1, kExpense, kBenefits, kBenefVal, kCashVal, kNCPI, kPremiums, kACB, kCSVRedemp };
+enum Role : std::int32_t {
+  kOwnership = 1, kExpense, kBenefits, kBenefVal, kCashVal, kNCPI, kPremiums, kACB, kCSVRedemp, kBeneficiaries
+};
 // The policy's loans (children of the policy entry), each with the line roles below.
 constexpr std::int32_t kBankLoan = 5220, kPolicyLoan = 5240, kGuaranteedLoan = 5260;
 }  // namespace policies

@@ -199,16 +199,22 @@ TEST_F(Policy, ACharitysShareEnablesTheCharityAccounts) {
   charity->LifeExp = EncodeDate(2200, 1, 1);
   TParticipant* ch = charity.get();
   fx.Model->Participants.Add(std::move(charity));
-  TInsurance* p = NewPolicy(100000);
+  TInsurance* p = NewPolicy(100000, {policies::kBeneficiaries});
+  ASSERT_NE(p->Beneficiaries, nullptr);
   Insure(p, {{fx.Paul, {{ch, 60}, {fx.Mary, 40}}}});
   p->Benefits->BenefsToStr();
   EXPECT_DOUBLE_EQ(p->CharityShare(), 0.6);
   p->FinishEdit();
   EXPECT_NE(p->Expense->Accounts().find("*TC_CH:0.6"), std::string::npos) << p->Expense->Accounts();
+  const std::string estate = p->Beneficiaries->Accounts();
+  EXPECT_NE(estate.find("*BQST:0.6"), std::string::npos) << estate;
+  EXPECT_NE(estate.find("*INSEST:0.4"), std::string::npos) << estate;
   Insure(p, {{fx.Paul, {{fx.Mary, 100}}}});
   p->Benefits->BenefsToStr();
   p->FinishEdit();
   EXPECT_EQ(p->Expense->Accounts().find("TC_CH"), std::string::npos) << p->Expense->Accounts();
+  EXPECT_EQ(p->Beneficiaries->Accounts().find("BQST"), std::string::npos);
+  EXPECT_NE(p->Beneficiaries->Accounts().find("*INSEST:1"), std::string::npos) << p->Beneficiaries->Accounts();
 }
 
 TEST_F(Policy, SettingsRoundTripAndDamagedValuesReadAsDefaults) {

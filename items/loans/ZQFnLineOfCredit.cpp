@@ -9,6 +9,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQFnParty_Person.h"
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/core/ZQFnPay.h"
@@ -301,7 +302,12 @@ double TLineOfCredit::Limit(std::int32_t) {
   return l == 0 ? kNoLimit : l;
 }
 
-std::int32_t TLineOfCredit::GetCorporationWindUpYear() { return -1; }
+std::int32_t TLineOfCredit::GetCorporationWindUpYear() {
+  if (!md || md->Product() != PROD_RJ) return -1;
+  const TSharesList* owners = FindItemOwners(this);
+  const auto* corp = owners && owners->Count() > 0 ? dynamic_cast<const TCorporation*>(owners->Get(0)->Party) : nullptr;
+  return corp && corp->WindUp ? corp->WindUpYear() : -1;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Draws

@@ -217,6 +217,43 @@ TEST_F(Policy, ACharitysShareEnablesTheCharityAccounts) {
   EXPECT_NE(p->Beneficiaries->Accounts().find("*INSEST:1"), std::string::npos) << p->Beneficiaries->Accounts();
 }
 
+TEST_F(Policy, ActiveBeneficiariesAreThoseWhoOutliveTheInsured) {
+  TInsurance* p = NewPolicy(100000);
+  Insure(p, {{fx.Paul, {{fx.Mary, 60}, {fx.Kid, 40}}}});  // Paul dies in 2060
+  TBenef* b = p->Benefits->Benefs()->Get(0);
+  b->Contingent = std::make_unique<TSharesList>();
+  b->Contingent->AddShare(fx.Kid, 50);
+  p->Benefits->ClearActBenefsX();
+  const struct {
+    const char* name;
+    int maryDies;
+    double mary, kid;
+  } cases[] = {{"Mary outlives Paul", 2065, 60, 40},
+               {"Mary dies first: half her share to the contingent kid", 2050, 0, 40 + 30},
+               {"the same day does not outlive", 2060, 0, 40 + 30}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx.Mary->LifeExp = EncodeDate(c.maryDies, 6, 1);
+    p->Benefits->ClearActBenefsX();
+    const TBenef* act = p->Benefits->BenefsAct()->Get(0);
+    ASSERT_NE(act, nullptr);
+    EXPECT_EQ(act->Participant, fx.Paul);
+    EXPECT_DOUBLE_EQ(act->ShareVal(fx.Mary), c.mary);
+    EXPECT_DOUBLE_EQ(act->ShareVal(fx.Kid), c.kid);
+  }
+}
+
+TEST_F(Policy, ValueNowIsTheLastYearEndCashValueWhileOwned) {
+  TInsurance* plain = NewPolicy(100000);
+  plain->SpecProps().SetValue("CV", "2500");
+  EXPECT_DOUBLE_EQ(plain->GetNowValue(false), 2500);
+  TInsurance* p = NewPolicy(100000, {policies::kCashVal});
+  p->CashVal->SpecProps().SetValue("PrevYearEndCSV", "7000");
+  EXPECT_DOUBLE_EQ(p->GetNowValue(false), 7000);
+  p->Ownership->SetdtEnd(EncodeDate(2023, 12, 31));  // no longer owned today
+  EXPECT_DOUBLE_EQ(p->GetNowValue(false), 0);
+}
+
 TEST_F(Policy, SettingsRoundTripAndDamagedValuesReadAsDefaults) {
   TInsurance* p = NewPolicy(100000);
   p->LoanUID = 123456789;

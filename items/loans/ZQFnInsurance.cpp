@@ -535,6 +535,24 @@ void TInsurance::FindEmpIncome(const std::vector<std::int32_t>& EntryIDs, bool F
   }
 }
 
+// The insured persons are those of the owners: the ownership's beneficiaries, less the insured
+// who own no share.
+namespace {
+void InKeepOwnersInsured(TInsurance* P, TSharesList* slOwners) {
+  if (!P->Benefits || !P->Ownership) return;
+  P->Benefits->SpecProps().SetValue("Benef", P->Ownership->SpecProps().Values("Benef"));
+  P->Benefits->StrToBenefs(false, false);
+  TBenefList* list = P->Benefits->Benefs();
+  for (int i = list->Count() - 1; i >= 0; --i) {
+    TBenef* b = list->Get(i);
+    if (b && slOwners && b->Participant && slOwners->FindByPartyID(b->Participant->ID)) continue;
+    std::unique_ptr<TBenef> gone(b);
+    list->Delete(i);
+  }
+  P->Benefits->BenefsToStr();
+}
+}  // namespace
+
 // ---------------------------------------------------------------------------------------------
 // Editing
 
@@ -644,23 +662,6 @@ void TInsurance::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy,
   }
 }
 
-// The insured persons are those of the owners: the ownership's beneficiaries, less the insured
-// who own no share.
-namespace {
-void InKeepOwnersInsured(TInsurance* P, TSharesList* slOwners) {
-  if (!P->Benefits || !P->Ownership) return;
-  P->Benefits->SpecProps().SetValue("Benef", P->Ownership->SpecProps().Values("Benef"));
-  P->Benefits->StrToBenefs(false, false);
-  TBenefList* list = P->Benefits->Benefs();
-  for (int i = list->Count() - 1; i >= 0; --i) {
-    TBenef* b = list->Get(i);
-    if (b && slOwners && b->Participant && slOwners->FindByPartyID(b->Participant->ID)) continue;
-    std::unique_ptr<TBenef> gone(b);
-    list->Delete(i);
-  }
-  P->Benefits->BenefsToStr();
-}
-}  // namespace
 
 void TInsurance::MoveTo(TSharesList* slOwners) {
   TFinanced::MoveTo(slOwners);
@@ -683,6 +684,11 @@ void TInsurance::AfterChildDelete(TFinItem* FinItem) {
 }
 
 void TInsurance::AfterNewCreated(TSharesList* slOwners) {
+  // In a personal plan the insured are the owners.
+  if (md && md->IsPersonal()) {
+    SetDefBenef(nbIfNone);
+    InKeepOwnersInsured(this, slOwners);
+  }
   if (CSVRedemp) CSVRedemp->ClearPays();
   for (TFinItem* l : {FBLoan, SBLoan, PLoan}) {
     if (!l) continue;

@@ -26,8 +26,10 @@ protected:
   ~PolicyTest() override { zq::SetNowSource(nullptr); }
 
   // A policy of face amount Face from 2024 to 2060 with the ownership, premiums and insured
-  // persons children and the further roles asked; Paul owns it in every year.
-  zq::TInsurance* NewPolicy(double Face, std::initializer_list<policies::Role> Extra = {}) {
+  // persons children and the further roles asked; the owner (Paul by default) owns it in every
+  // year.
+  zq::TInsurance* NewPolicy(double Face, std::initializer_list<policies::Role> Extra = {},
+                            zq::TParticipant* Owner = nullptr) {
     auto* p = zq::ItemAs<zq::TInsurance>(fx.NewItem(policies::kPolicy));
     EXPECT_NE(p, nullptr);
     p->SetValue(Face);
@@ -41,7 +43,7 @@ protected:
       c->SetdtEnd(p->dtEnd());
     }
     p->AfterLoaded();
-    for (int y = 2024; y <= 2060; ++y) fx.AddPay(p->Ownership, y, 0, {{fx.Paul, 100}});
+    for (int y = 2024; y <= 2060; ++y) fx.AddPay(p->Ownership, y, 0, {{Owner ? Owner : fx.Paul, 100}});
     return p;
   }
   // Names the insured persons, each with its beneficiaries (party, share).

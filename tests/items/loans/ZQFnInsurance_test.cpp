@@ -118,17 +118,21 @@ TEST_F(Policy, ANewPolicyWithACashValuePaysAtLeastTwiceTheDefaultCost) {
   fx.Mary->Gender = FEMALE;
   fx.Mary->Smoker = true;
   fx.Mary->SetBirthday(EncodeDate(1989, 3, 1));
-  TInsurance* p = NewPolicy(500000, {policies::kCashVal, policies::kPremiums});
-  Insure(p, {{fx.Mary, {}}});
+  TInsurance* p = NewPolicy(500000, {policies::kCashVal, policies::kPremiums}, fx.Mary);
+  Insure(p, {{fx.Mary, {}}, {fx.Paul, {}}});  // Paul owns no share: he is not insured
   fx.AddPay(p->Expense, 2024, 800);
   fx.AddPay(p->Expense, 2025, 5000);
   TSharesList owners;
-  owners.AddShare(fx.Paul, 100);
+  owners.AddShare(fx.Mary, 100);
   TBenefServices benefs = BenefServices();
   benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
   benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
   TBenefServicesGuard guard(benefs);
   p->AfterNewCreated(&owners);
+  std::vector<TParticipant*> insured;
+  p->FindInsured(insured);
+  ASSERT_EQ(insured.size(), 1u);
+  EXPECT_EQ(insured[0], fx.Mary);
   EXPECT_DOUBLE_EQ(p->Expense->PayByYear(2024)->NomVal(), 2300);  // Round(22.6) x 100
   EXPECT_DOUBLE_EQ(p->Expense->PayByYear(2025)->NomVal(), 5000);
   ASSERT_NE(p->Premiums->PayByYear(2024), nullptr);

@@ -9,6 +9,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQFnParty_Person.h"
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/core/ZQFnPay.h"
@@ -24,10 +25,11 @@ namespace zq {
 TItemClass TInsurance::ClassInfo() { return ItemClassOf(icl::TInsurance); }
 TItemClass TInsBenefits::ClassInfo() { return ItemClassOf(icl::TInsBenefits); }
 
-TPolicyAnnuityCalls& PolicyAnnuityCalls() {
-  static TPolicyAnnuityCalls calls{
+TPolicyCalls& PolicyCalls() {
+  static TPolicyCalls calls{
       [](TFinItem*) -> bool { ZQ_PENDING("TAnnuity::IsLife"); },
       [](TFinItem*, bool) { ZQ_PENDING("TAnnuity::IsLife"); },
+      [](TModelData*, TParticipant*) -> TParticipant* { ZQ_PENDING("TModelData::FindFirstEmployeeOrShareholder"); },
   };
   return calls;
 }
@@ -503,10 +505,10 @@ TFinItem* TInsurance::CreateAnnuity(bool IsLife) {
     annuity = md->CreateFinItem(e, e->fHint, this, &owners);
     if (!annuity) return nullptr;
   }
-  if (isNew || PolicyAnnuityCalls().IsLife(annuity) != IsLife) {
+  if (isNew || PolicyCalls().IsLife(annuity) != IsLife) {
     annuity->InitSpecProps();
     annuity->DecodeSpecProps();
-    PolicyAnnuityCalls().SetIsLife(annuity, IsLife);
+    PolicyCalls().SetIsLife(annuity, IsLife);
     annuity->AfterNewCreated(&owners);
   }
   return annuity;
@@ -684,10 +686,35 @@ void TInsurance::AfterChildDelete(TFinItem* FinItem) {
 }
 
 void TInsurance::AfterNewCreated(TSharesList* slOwners) {
-  // In a personal plan the insured are the owners.
   if (md && md->IsPersonal()) {
+    // In a personal plan the insured are the owners.
     SetDefBenef(nbIfNone);
     InKeepOwnersInsured(this, slOwners);
+  } else if (md && slOwners && slOwners->Count() > 0 && Ownership && Benefits) {
+    // A corporation or trust owns the policy on participant 1, or on the corporation's first
+    // employee or shareholder; the owner receives the benefit.
+    auto* O = dynamic_cast<TParticipant*>(slOwners->Get(0)->Party);
+    TParticipant* first = md->GetParticipantByID(1);
+    if (O && first) {
+      TBenefList* own = Ownership->Benefs();
+      ClearBenefs(own);
+      auto ob = std::make_unique<TBenef>();
+      ob->Participant = O;
+      ob->AddShare(first, 100);
+      own->Add(ob.release());
+      Ownership->CreateDefPays(YearOf(dtStart()));
+      Ownership->BenefsToStr();
+      Ownership->StrToBenefs(false, false);
+      TParticipant* I = dynamic_cast<TCorporation*>(O) ? PolicyCalls().FindFirstEmployeeOrShareholder(md, O) : first;
+      TBenefList insured;
+      auto ib = std::make_unique<TBenef>();
+      ib->Participant = I;
+      ib->AddShare(O, 100);
+      insured.Add(ib.release());
+      Benefits->SpecProps().SetValue("Benef", BenefsToStrX(&insured));
+      ClearBenefs(&insured);
+      Benefits->StrToBenefs(false, false);
+    }
   }
   if (CSVRedemp) CSVRedemp->ClearPays();
   for (TFinItem* l : {FBLoan, SBLoan, PLoan}) {

@@ -53,13 +53,17 @@ public:
   TBenefList* GetBenefsAct() override;
 };
 
-// What the policy asks of the annuity family (an annuity bought with the cash value).
-struct TPolicyAnnuityCalls {
+// What the policy asks of its neighbours: the annuity family (an annuity bought with the cash
+// value) and the corporate projection (whom a corporation's policy insures).
+struct TPolicyCalls {
   std::function<bool(TFinItem* Annuity)> IsLife;
   std::function<void(TFinItem* Annuity, bool Value)> SetIsLife;
+  // The first participant employed by the corporation, else its first shareholder, else
+  // participant 1.
+  std::function<TParticipant*(TModelData* md, TParticipant* Corporation)> FindFirstEmployeeOrShareholder;
 };
-TPolicyAnnuityCalls& PolicyAnnuityCalls();
-using TPolicyAnnuityCallsGuard = TServicesGuard<TPolicyAnnuityCalls, &PolicyAnnuityCalls>;
+TPolicyCalls& PolicyCalls();
+using TPolicyCallsGuard = TServicesGuard<TPolicyCalls, &PolicyCalls>;
 
 class TInsurance : public TFinanced {
 public:

@@ -298,3 +298,42 @@ TEST_F(Policy, TheAnnuityBoughtWithTheCashValueNeedsAnOwnerInTheCashValueYear) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(CorporatePolicy, ANewPolicyOfACorporationInsuresItsFirstEmployeeForTheCorporation) {
+  SetNowSource([] { return EncodeDate(2024, 6, 15); });
+  struct Restore {
+    ~Restore() { SetNowSource(nullptr); }
+  } restore;
+  PlanFixture fx(PROD_RJ);
+  AddPolicyEntries(*fx.Chart);
+  auto* p = ItemAs<TInsurance>(fx.NewItem(policies::kPolicy));
+  ASSERT_NE(p, nullptr);
+  p->SetdtStart(EncodeDate(2024, 1, 1));
+  p->SetdtEnd(EncodeDate(2060, 12, 31));
+  for (auto r : {policies::kOwnership, policies::kExpense, policies::kBenefits}) fx.NewItem(policies::kPolicy + r, p);
+  p->AfterLoaded();
+  ASSERT_NE(fx.Corp, nullptr);
+  TPolicyCalls calls = PolicyCalls();
+  calls.FindFirstEmployeeOrShareholder = [&](TModelData*, TParticipant* C) -> TParticipant* {
+    EXPECT_EQ(C, fx.Corp);
+    return fx.Mary;
+  };
+  TPolicyCallsGuard guard(calls);
+  TBenefServices benefs = BenefServices();
+  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
+  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  TBenefServicesGuard bguard(benefs);
+  TSharesList owners;
+  owners.AddShare(fx.Corp, 100);
+  p->AfterNewCreated(&owners);
+  EXPECT_EQ(p->WhoDies(), fx.Mary);
+  const TBenef* insured = p->Benefits->Benefs()->Get(0);
+  ASSERT_NE(insured, nullptr);
+  EXPECT_DOUBLE_EQ(insured->ShareVal(fx.Corp), 100);
+}
+
+}  // namespace
+}  // namespace zqtest

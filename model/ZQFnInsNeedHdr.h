@@ -45,6 +45,10 @@ public:
   bool Calculated = false;
 
   TNeeds NeedType() const { return FNeedType; }
+  double CurVal() const { return FCurVal; }
+  void SetCurVal(double Value) { FCurVal = Value; }
+  double Need() const { return FNeed; }
+  void SetNeed(double Value) { FNeed = Value; }
 
   std::string Encode(char Dlmtr) const;
   // Reads a text of this header's kind. Raises EConvertError on a field that does not read, or

@@ -67,7 +67,10 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         ZQ_PENDING("TFinItem date field");
       },
       [](TFinItem*, TFamilyFlag) -> bool { ZQ_PENDING("TFinItem family flag"); },
-      [](TFinItem*) -> std::uint32_t { ZQ_PENDING("TInsurance::LoanUID"); },
+      [](TFinItem* Policy) -> std::uint32_t {
+        auto* p = ItemAs<TInsurance>(Policy);
+        return p ? p->LoanUID : 0;
+      },
       [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRetPlan::FindContributor"); },
       [](TFinItem*, TParty*) -> TFinItem* { ZQ_PENDING("TRetPlan::FindTransItem"); },
       [](TFinItem*, std::int32_t) { ZQ_PENDING("TTFSA::ApplyRetYear"); },

@@ -119,7 +119,10 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.CppChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TOAS_CPP::CPP"); };
   c.CalcDefaultCPPBEN = [](TFinItem*) -> double { ZQ_PENDING("TOAS_CPP::CalcDefaultCPPBEN"); };
   c.OasCppCalcAll = [](TFinItem*) { ZQ_PENDING("TOAS_CPP::CalcAll"); };
-  c.TransFromID = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TInsurance::FTransFromID"); };
+  c.TransFromID = [](TFinItem* Policy) -> std::int32_t {
+    auto* p = ItemAs<TInsurance>(Policy);
+    return p ? p->FTransFromID : 0;
+  };
   c.RJEmployee = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJEmpSal::Employee"); };
   c.SetIndOrJointPA = [](TModelData* md, bool SetNonReg) { md->SetIndOrJointPA(SetNonReg); };
   c.CCSharesCorporation = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TCCShares::FindCorporation"); };

@@ -19,6 +19,7 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQStrings.h"
 #include "platform/ZQException.h"
+#include "items/loans/ZQFnInsurance.h"
 
 namespace zq {
 
@@ -609,7 +610,10 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
       if (auto* s = ItemAs<TPCShares>(it); s && s->GetCrpShr()) ZQ_PENDING("TCCShares::CopyCorpValues");
   };
   c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
-  c.FindAnnuity = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::FindAnnuity"); };
+  c.FindAnnuity = [](TFinItem* Policy) -> TFinItem* {
+    auto* p = ItemAs<TInsurance>(Policy);
+    return p ? p->FindAnnuity() : nullptr;
+  };
   c.SeniorsTactics = SynchSeniorsTactics;
   c.RetirementPensions = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
     ZQ_PENDING("TOAS_CPP::CalcAll");

@@ -14,6 +14,7 @@
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
+#include "items/loans/ZQFnInsurance.h"
 
 namespace zq {
 
@@ -22,7 +23,10 @@ namespace zq {
 
 TStrategyCalls& StrategyCalls() {
   static TStrategyCalls calls{
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::Benefits"); },
+      [](TFinItem* Policy) -> TFinItem* {
+        auto* p = ItemAs<TInsurance>(Policy);
+        return p ? p->Benefits : nullptr;
+      },
       [](TFinItem* Asset) { return TModelData::PlanChangeCalls().PropertyTaxes(Asset); },
 [](TFinItem* Asset) -> TFinItem* {
         auto* a = ItemAs<TAsset>(Asset);

@@ -6,6 +6,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/assets/ZQFnAssetPreciable.h"
 #include "items/assets/ZQFnClassAsset.h"
@@ -28,7 +29,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAssetHeader", icl::TFinItem, &NewItem<TAssetHeader>, true},  // 
   {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TPortfolio>, true},  // 
   {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
-  {"TInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsurance", icl::TFinanced, &NewItem<TInsurance>, true},  // 
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TBusiness", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAddition", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
@@ -41,7 +42,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEligCap", icl::TClassAsset, &NewItem<TEligCap>, true},  // 
   {"TFranch", icl::TClassAsset, &NewItem<TFranch>, true},  // 
-  {"TLineOfCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLineOfCredit", icl::TFinItem, &NewItem<TLineOfCredit>, true},  // 
   {"TBankAccount", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPCDebt", icl::TAsset, &NewItem<TPCDebt>, true},  // 
@@ -51,10 +52,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBusBuild", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsurance100", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -64,10 +65,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TAnnuity", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
+  {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
   {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOAS_CPP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIPP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -84,7 +85,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsuranceGT", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsuranceGT", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
   {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -144,7 +145,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsBenefits", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsBenefits", icl::TFinItem, &NewItem<TInsBenefits>, true},  // 
   {"TRetPlanCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -170,7 +171,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -178,7 +179,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJQLIInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -187,7 +188,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTrSettlor", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInstallments", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TGQInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TGQInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TGQTrustInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
   {"TGQPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
@@ -225,8 +226,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
-  {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
+  {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
@@ -235,8 +236,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipPaid", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsSBLoan", icl::TInsBLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsSBLoan", icl::TInsBLoan, &NewItem<TInsSBLoan>, true},  // 
+  {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TInsShareholderBLoan>, true},  // 
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TALDA", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -255,8 +256,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAssetPreciable", icl::TAsset, &NewItem<TAssetPreciable>, true},  // 
   {"TBaseClassAsset", icl::TAsset, &NewItem<TBaseClassAsset>, true},  // 
   {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsuranceDeductible", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TInsLoan", icl::TLineOfCredit, &NewItem<TInsLoan>, true},  // 
+  {"TInsuranceDeductible", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
   {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 
   {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 

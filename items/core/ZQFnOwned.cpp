@@ -16,6 +16,7 @@
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 
 namespace zq {
 
@@ -51,7 +52,9 @@ bool OwnedNoCG(const TFinItem* BuySell) {
 TOwnedServices& OwnedServices() {
   static TOwnedServices calls{
       [](TFinItem*) { ZQ_PENDING("TRevMortgage::ApplyRate"); },
-      [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); },
+      [](TFinItem* Line, bool Full) {
+        if (auto* l = ItemAs<TLineOfCredit>(Line)) l->CalcAll(Full);
+      },
       [](TFinItem*) -> TDateTime { ZQ_PENDING("TBusiness::GetIncomeEndDate"); },
       [](TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def) -> std::int32_t {
         return md && md->Residences ? md->Residences->Find(PartyID, Year, Def) : 0;

@@ -90,7 +90,10 @@ TPayRoutineServices& PayRoutineServices() {
         auto* a = ItemAs<TAsset>(Asset);
         return a ? a->OperatingExp : nullptr;
       },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TInsurance::Expense"); },
+      [](TFinItem* Policy) -> TFinItem* {
+        auto* p = ItemAs<TInsurance>(Policy);
+        return p ? p->Expense : nullptr;
+      },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::Expense"); },
       [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::CG"); },
   };

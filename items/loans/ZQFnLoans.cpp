@@ -20,7 +20,6 @@ TItemClass TMortgage::ClassInfo() { return ItemClassOf(icl::TMortgage); }
 TItemClass TMortgage100::ClassInfo() { return ItemClassOf(icl::TMortgage100); }
 TItemClass TInvMort::ClassInfo() { return ItemClassOf(icl::TInvMort); }
 TItemClass TLoanToPartnership::ClassInfo() { return ItemClassOf(icl::TLoanToPartnership); }
-TItemClass TInsurance::ClassInfo() { return ItemClassOf(icl::TInsurance); }
 
 // ---------------------------------------------------------------------------------------------
 // Codes
@@ -114,18 +113,6 @@ int PaymentsPerYear(TMortFreq F) {
     case MF_W: return 52;
     default: return 12;
   }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Neighbour calls
-
-TLoanServices& LoanServices() {
-  static TLoanServices calls{
-      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TInsurance::WhoDies"); },
-      [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TInsurance::GetBenefVal"); },
-      [](TFinItem*, TDateTime&, TDateTime&) -> bool { ZQ_PENDING("TInsurance::Premiums"); },
-  };
-  return calls;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #pragma once
 // Loans and insurance: the mortgage (TMortgage, an owned loan repaid by a schedule of payments),
 // its variants (TMortgage100, TInvMort, TLoanToPartnership) and the life insurance policy
-// (TInsurance, a financed item).
+// (TInsurance, a financed item, in ZQFnInsurance.h).
 //
 // A mortgage item holds one or more sets of loan terms (TLoanProps) in its setting "LoanProps",
 // consecutive (a new loan replaces the previous one) or side by side (parts of one debt); each set
@@ -130,20 +130,6 @@ struct TScheduleResult {
   double TransferBalance = 0;        // ... of this amount
   std::int32_t LastYear = 0;         // the year the schedule closed in
 };
-
-// What the loans ask of the policy family. Pending until that family is built; tests put fakes
-// in place with TLoanServicesGuard.
-struct TLoanServices {
-  // The insured person of the policy whose death pays; nil when none.
-  std::function<TParticipant*(TFinItem* Policy)> WhoDies;
-  // The policy's benefit of a year.
-  std::function<double(TFinItem* Policy, std::int32_t Year)> GetBenefVal;
-  // 1 January of the first and 31 December of the last year holding an enabled premium pay of
-  // the policy; false when there is none.
-  std::function<bool(TFinItem* Policy, TDateTime& From, TDateTime& To)> PolicyCoverage;
-};
-TLoanServices& LoanServices();
-using TLoanServicesGuard = TServicesGuard<TLoanServices, &LoanServices>;
 
 class TMortgage : public TOwned {
 public:
@@ -339,10 +325,6 @@ public:
   static TItemClass ClassInfo();
 };
 
-class TInsurance : public TFinanced {
-public:
-  using TFinanced::TFinanced;
-  static TItemClass ClassInfo();
-};
-
 }  // namespace zq
+
+#include "items/loans/ZQFnInsurance.h"

@@ -160,14 +160,12 @@ void TMortgage::CalcPayments() {
     covTo = dtEnd();
   } else if (T->InsUID != 0 && md) {
     policy = md->FindByUID(T->InsUID);
-    if (policy && !(policy->ItemClass() && policy->ItemClass()->InheritsFrom(TInsurance::ClassInfo())))
-      policy = nullptr;
-    if (policy) {
+    if (auto* ins = ItemAs<TInsurance>(policy)) {
       in.BenefitPending = true;
-      if (!LoanServices().PolicyCoverage(policy, covFrom, covTo)) covFrom = covTo = 0;
-      const TParticipant* insured = LoanServices().WhoDies(policy);
+      if (!ins->PremiumCoverage(covFrom, covTo)) covFrom = covTo = 0;
+      const TParticipant* insured = ins->WhoDies();
       in.PolicyDeath = insured ? insured->LifeExp : 0;
-      if (in.PolicyDeath > 0) in.PolicyBenefit = LoanServices().GetBenefVal(policy, YearOf(in.PolicyDeath));
+      if (in.PolicyDeath > 0) in.PolicyBenefit = ins->GetBenefVal(YearOf(in.PolicyDeath));
     }
   }
   const TDateTime death = in.FirstDeath;

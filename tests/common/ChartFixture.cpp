@@ -674,4 +674,68 @@ FxCorporateChart AddCorporateEntries(zq::TEntries& Chart) {
   return r;
 }
 
+
+// ---- life insurance policy family ----
+
+namespace {
+
+// The chart's entry type of that ID, added (storing pays) when it has none.
+zq::TEntryType* PolicyEntryType(zq::TEntries& Chart, std::uint8_t ID) {
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+    if (Chart.lEntryTypes.Get(i)->ID == ID) return Chart.lEntryTypes.Get(i);
+  auto t = std::make_unique<zq::TEntryType>();
+  t->ID = ID;
+  t->Name = "Ownership" + std::to_string(ID);
+  t->StoreType = 2;
+  t->Multi = true;
+  return Chart.lEntryTypes.Add(std::move(t)) >= 0 ? Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1) : nullptr;
+}
+
+// The role children of a line of credit under Line (IDs Line's + the role offset).
+void AddLineRoles(zq::TEntries& Chart, zq::TEntry* Line) {
+  const struct {
+    lines::Role Role;
+    std::int32_t Class;
+    const char* Name;
+  } roles[] = {{lines::kOwnership, 0, "Balance"},  {lines::kPayDowns, -1, "Pay-downs"},
+               {lines::kPrincPays, -2, "Principal"}, {lines::kInterest, -3, "Interest"},
+               {lines::kDedInterest, -11, "Deductible interest"}, {lines::kInsurance, -4, "Insurance"},
+               {lines::kDraws, -5, "Draws"},        {lines::kLiabilities, -10, "Liabilities"},
+               {lines::kAutoReturn, -8, "Returned"}, {lines::kGuaranteeFee, -70, "Guarantee fee"}};
+  for (const auto& r : roles) {
+    zq::TEntry* e = LoanEntry(Chart, Line, Line->EntryID + r.Role, r.Class, 2, r.Name, r.Name);
+    if (r.Role == lines::kOwnership) e->EntryType = PolicyEntryType(Chart, 44);
+  }
+}
+
+}  // namespace
+
+void AddPolicyEntries(zq::TEntries& Chart) {
+  PolicyEntryType(Chart, 8);
+  zq::TEntry* policy = LoanEntry(Chart, nullptr, policies::kPolicy, policies::kPolicyRow, 2, "Life insurance",
+                                 "Life insurance");
+  const struct {
+    policies::Role Role;
+    std::int32_t Class;
+    const char* Name;
+  } roles[] = {{policies::kOwnership, 0, "Ownership"},         {policies::kExpense, -2, "Premiums"},
+               {policies::kBenefits, policies::kInsBenefitsRow, "Insured"},          {policies::kBenefVal, -3, "Death benefit"},
+               {policies::kCashVal, -4, "Cash value"},         {policies::kNCPI, -50, "Cost of insurance"},
+               {policies::kPremiums, -11, "Premium schedule"}, {policies::kACB, -9, "Cost basis"},
+               {policies::kCSVRedemp, -10, "Withdrawals"},     {policies::kBeneficiaries, 0, "Beneficiaries"}};
+  for (const auto& r : roles) {
+    zq::TEntry* e = LoanEntry(Chart, policy, policies::kPolicy + r.Role, r.Class, 2, r.Name, r.Name);
+    if (r.Role == policies::kOwnership) e->EntryType = PolicyEntryType(Chart, 8);
+    if (r.Role == policies::kBeneficiaries) e->EntryType = PolicyEntryType(Chart, 47);
+  }
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } loans[] = {{policies::kBankLoan, lines::kInsBLoanRow, "Bank loan"},
+               {policies::kPolicyLoan, lines::kInsPLoanRow, "Policy loan"},
+               {policies::kGuaranteedLoan, lines::kInsSBLoanRow, "Guaranteed loan"}};
+  for (const auto& l : loans) AddLineRoles(Chart, LoanEntry(Chart, policy, l.ID, l.Row, 2, l.Name, l.Name));
+  AddLineRoles(Chart, LoanEntry(Chart, nullptr, lines::kLine, lines::kLineRow, 2, "Line of credit", "Line of credit"));
+}
+
 }  // namespace zqtest

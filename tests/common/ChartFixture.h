@@ -224,4 +224,36 @@ struct FxCorporateChart {
 };
 FxCorporateChart AddCorporateEntries(zq::TEntries& Chart);
 
+// ---- life insurance policy family ----
+// The policy entry 5200 (the TInsurance row, hint "Life insurance") with its role children; the
+// ownership child's entry is of entry type ID 8 (pays), added to the chart when it has none:
+//   +1 ownership    +2 premiums (class -2)      +3 insured persons (the TInsBenefits row)
+//   +4 death benefit (class -3)   +5 cash value (class -4)   +6 cost of insurance (class -50)
+//   +7 second premium schedule (class -11)      +8 cost basis (class -9)
+//   +9 requested cash-value withdrawals (class -10)
+//   +10 estate-side beneficiaries (entry type ID 47)
+namespace policies {
+constexpr std::int32_t kPolicy = 5200;
+// Item class rows of the registry: TInsurance, TInsBenefits.
+constexpr std::int32_t kPolicyRow = 6, kInsBenefitsRow = 123;
+enum Role : std::int32_t {
+  kOwnership = 1, kExpense, kBenefits, kBenefVal, kCashVal, kNCPI, kPremiums, kACB, kCSVRedemp, kBeneficiaries
+};
+// The policy's loans (children of the policy entry), each with the line roles below.
+constexpr std::int32_t kBankLoan = 5220, kPolicyLoan = 5240, kGuaranteedLoan = 5260;
+}  // namespace policies
+// The line of credit 5300 (the TLineOfCredit row); it and each policy loan have the children
+//   +1 balance (entry type ID 44)  +2 pay-downs (-1)  +3 principal (-2)  +4 interest (-3)
+//   +5 deductible interest (-11)   +6 insurance (-4)  +7 draws (-5)      +8 liabilities (-10)
+//   +9 returned balance (-8)       +10 guarantee fee (-70)
+namespace lines {
+constexpr std::int32_t kLine = 5300;
+constexpr std::int32_t kLineRow = 19, kInsBLoanRow = 42, kInsPLoanRow = 43, kInsSBLoanRow = 214;
+enum Role : std::int32_t {
+  kOwnership = 1, kPayDowns, kPrincPays, kInterest, kDedInterest, kInsurance, kDraws, kLiabilities, kAutoReturn,
+  kGuaranteeFee
+};
+}  // namespace lines
+void AddPolicyEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -40,6 +40,9 @@ TEST(InsNeedHdr, TextsWriteBackAsRead) {
     auto c = h->Clone();
     EXPECT_EQ(c->NeedType(), h->NeedType());
     EXPECT_EQ(c->Encode(','), text);
+    auto a = TInsNeedHdr::NewOfType(h->NeedType(), 0, 0);
+    a->Assign(*h);
+    EXPECT_EQ(a->Encode(','), text);
   }
 }
 

@@ -307,16 +307,12 @@ TEST_F(LoanPays, AConvertedCopyAnswersForItsOwnMonths) {
 
 TEST_F(LoanPays, FinishingAnEditWritesTheSummaryAndTheUsers) {
   TEntry* policyEntry = fx.AddEntry(7000, 6, 2);
-  TFinItem* policy = fx.NewItem(policyEntry);
+  TFinItem* policy = fx.NewItem(policyEntry);  // a policy without premiums or insured
   policy->SetUID(777002);
   TFinItem* other = fx.NewItem(100);
   auto t = LoanTerms(12000, EncodeDate(2024, 1, 1), 1, 12, RepayEQU);
   t->InsUID = policy->UID();
   auto* loan = NewLoan(std::move(t), 0);
-  TLoanServices calls = LoanServices();
-  calls.PolicyCoverage = [](TFinItem*, TDateTime&, TDateTime&) { return false; };
-  calls.WhoDies = [](TFinItem*) -> TParticipant* { return nullptr; };
-  TLoanServicesGuard guard(calls);
   loan->CalcAll();
   loan->SpecProps().SetValue("RPT_C", "kept");
   loan->SpecProps().SetValue("USEDBY", "plain,100:" + std::to_string(other->ItemID()) + ",100:999999,7000:" +

@@ -330,9 +330,17 @@ TEST_F(LoanSchedule, AMortgageRenewsAtTheEndOfItsTerm) {
 
 TEST_F(LoanSchedule, ALinkedPolicyRepaysTheLoanAfterTheInsuredsDeath) {
   fx.Paul->LifeExp = EncodeDate(2030, 6, 1);
-  TEntry* policyEntry = fx.AddEntry(7000, 6, 2);
-  TFinItem* policy = fx.NewItem(policyEntry);
+  zqtest::AddPolicyEntries(*fx.Chart);
+  auto* policy = ItemAs<TInsurance>(fx.NewItem(zqtest::policies::kPolicy));
+  ASSERT_NE(policy, nullptr);
   policy->SetUID(777001);
+  for (auto r : {zqtest::policies::kExpense, zqtest::policies::kBenefits, zqtest::policies::kBenefVal})
+    fx.NewItem(zqtest::policies::kPolicy + r, policy);
+  policy->AfterLoaded();
+  auto insured = std::make_unique<TBenef>();
+  insured->Participant = fx.Paul;
+  policy->Benefits->Benefs()->Add(insured.release());
+  for (int y = 2024; y <= 2040; ++y) fx.AddPay(policy->Expense, y, 1000);  // covered 2024 to 2040
   auto t = LoanTerms(120000, EncodeDate(2024, 1, 1), 20, 0, RepayEQU);
   t->InsUID = policy->UID();
   auto* loan = NewLoan(std::move(t), 0);
@@ -345,19 +353,8 @@ TEST_F(LoanSchedule, ALinkedPolicyRepaysTheLoanAfterTheInsuredsDeath) {
                {"within a dollar of the balance", 120000 - 84 * 500 - 0.5, 120000 - 84 * 500}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TLoanServices calls = LoanServices();
-    calls.PolicyCoverage = [&](TFinItem* p, TDateTime& From, TDateTime& To) {
-      EXPECT_EQ(p, policy);
-      From = EncodeDate(2024, 1, 1);
-      To = EncodeDate(2040, 12, 31);
-      return true;
-    };
-    calls.WhoDies = [&](TFinItem*) -> TParticipant* { return fx.Paul; };
-    calls.GetBenefVal = [&](TFinItem*, std::int32_t Year) {
-      EXPECT_EQ(Year, 2030);
-      return c.benefit;
-    };
-    TLoanServicesGuard guard(calls);
+    policy->BenefVal->ClearPays();
+    fx.AddPay(policy->BenefVal, 2030, c.benefit);  // the benefit of the death's year
     const auto& s = Run(loan);
     const TMortPaymentRec* jan = On(s, EncodeDate(2031, 1, 1));
     ASSERT_NE(jan, nullptr);

@@ -1,0 +1,67 @@
+#pragma once
+// The plan fixture with the policy entries of the shared chart, and policies made from them with
+// the role children a test asks for, insured persons and an ownership paid by Paul.
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "foundation/ZQFnParty_Shares.h"
+#include "items/loans/ZQFnInsurance.h"
+#include "platform/ZQClock.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/ChartFixture.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqtest {
+
+class PolicyTest : public ::testing::Test {
+protected:
+  // Today is 15 June 2024 for every policy test.
+  PolicyTest() {
+    zq::SetNowSource([] { return zq::EncodeDate(2024, 6, 15); });
+    AddPolicyEntries(*fx.Chart);
+  }
+  ~PolicyTest() override { zq::SetNowSource(nullptr); }
+
+  // A policy of face amount Face from 2024 to 2060 with the ownership, premiums and insured
+  // persons children and the further roles asked; the owner (Paul by default) owns it in every
+  // year.
+  zq::TInsurance* NewPolicy(double Face, std::initializer_list<policies::Role> Extra = {},
+                            zq::TParticipant* Owner = nullptr) {
+    auto* p = zq::ItemAs<zq::TInsurance>(fx.NewItem(policies::kPolicy));
+    EXPECT_NE(p, nullptr);
+    p->SetValue(Face);
+    p->SetdtStart(zq::EncodeDate(2024, 1, 1));
+    p->SetdtEnd(zq::EncodeDate(2060, 12, 31));
+    std::vector<policies::Role> roles{policies::kOwnership, policies::kExpense, policies::kBenefits};
+    roles.insert(roles.end(), Extra.begin(), Extra.end());
+    for (policies::Role r : roles) {
+      zq::TFinItem* c = fx.NewItem(policies::kPolicy + r, p);
+      c->SetdtStart(p->dtStart());
+      c->SetdtEnd(p->dtEnd());
+    }
+    p->AfterLoaded();
+    for (int y = 2024; y <= 2060; ++y) fx.AddPay(p->Ownership, y, 0, {{Owner ? Owner : fx.Paul, 100}});
+    return p;
+  }
+  // Names the insured persons, each with its beneficiaries (party, share).
+  void Insure(zq::TInsurance* P, std::vector<std::pair<zq::TParticipant*,
+                                                      std::vector<std::pair<zq::TParty*, double>>>> Insured) {
+    P->Benefits->SpecProps().SetValue("Benef", "");
+    P->Benefits->ClearBenefsX();
+    zq::TBenefList* list = P->Benefits->Benefs();
+    for (auto& [who, shares] : Insured) {
+      auto b = std::make_unique<zq::TBenef>();
+      b->Participant = who;
+      for (auto& [party, share] : shares) b->AddShare(party, share);
+      list->Add(b.release());
+    }
+    P->Benefits->ClearActBenefsX();
+  }
+
+  PlanFixture fx;
+};
+
+}  // namespace zqtest

@@ -40,6 +40,10 @@ void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TInvMort", &SettingsRoundTripCase<27>});
   Cases.push_back({"TMortgage100", &SettingsRoundTripCase<66>});
   Cases.push_back({"TLoanToPartnership", &SettingsRoundTripCase<222>});
+  // annuities
+  Cases.push_back({"TAnnuity", &SettingsRoundTripCase<40>});
+  Cases.push_back({"TVariableAnnuity", &SettingsRoundTripCase<247>});
+  Cases.push_back({"TALDA", &SettingsRoundTripCase<217>});
 }
 
 }  // namespace zqfuzz

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolio.h"
 
@@ -55,7 +56,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TAnnuity", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsPLoan", icl::TInsLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -204,7 +205,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIncomeUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TAnnuity>, false},  // placeholder: makes TAnnuity
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -231,7 +232,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TALDA", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TALDA", icl::TAnnuity, &NewItem<TALDA>, true},  // 
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
@@ -244,7 +245,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TVariableAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TVariableAnnuity", icl::TAnnuity, &NewItem<TVariableAnnuity>, true},  // 
   {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TBaseClassAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset

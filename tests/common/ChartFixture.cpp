@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/ZQFnBufFile.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "platform/ZQText.h"
 #include "tests/common/TestUtil.h"
 
@@ -496,6 +497,43 @@ void AddLoanEntries(zq::TEntries& Chart) {
     loan->Accounts = "L_MRG";
     for (const auto& r : roles) LoanEntry(Chart, loan, l.ID + r.Role, r.Class, 2, r.Name, r.Hint);
   }
+}
+
+// ---- annuities (loans family) ----
+
+void AddAnnuityEntries(zq::TEntries& Chart) {
+  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  auto row = [](zq::icl::TItemClassId id) { return zq::ItemClassIndex(zq::ItemClassOf(id)); };
+  const struct {
+    std::int32_t ID;
+    zq::icl::TItemClassId Class;
+    const char* Name;
+    bool Deposits;
+  } entries[] = {{annuities::kAnnuity, zq::icl::TAnnuity, "Annuity", false},
+                 {annuities::kDepositAnnuity, zq::icl::TAnnuity, "Deposit annuity", true},
+                 {annuities::kVariableAnnuity, zq::icl::TVariableAnnuity, "Variable annuity", false},
+                 {annuities::kALDA, zq::icl::TALDA, "Deferred annuity", false}};
+  const zq::TEntry* model = Chart.GetEntryByID(loans::kMortgage);
+  for (const auto& a : entries) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, a.ID, row(a.Class), 2, a.Name, a.Name);
+    for (const auto& c : model->Children)
+      LoanEntry(Chart, e, a.ID + (c->EntryID - loans::kMortgage), c->ItemClassNo, 2, c->fName, c->fHint);
+    const struct {
+      annuities::Role Role;
+      std::int32_t Class;
+      const char* Name;
+    } own[] = {{annuities::kTaxInc, -14, "Taxable income"},
+               {annuities::kTaxInc1, -16, "Taxable income from 65"},
+               {annuities::kDeposits, -17, "Deposits"},
+               {annuities::kDepositTaxes, -18, "Return on deposits"},
+               {annuities::kWithdrawals, -19, "Withdrawals"},
+               {annuities::kPrincPayment, 0, "Principal Payment"},
+               {annuities::kIntPayment, 0, "Interest Payment"}};
+    for (const auto& r : own)
+      if (a.Deposits || r.Class > -17 || r.Class < -19) LoanEntry(Chart, e, a.ID + r.Role, r.Class, 2, r.Name, r.Name);
+  }
+  LoanEntry(Chart, nullptr, annuities::kLRIF, row(zq::icl::TLRIF), 1, "Locked-in fund", "Locked-in fund");
+  LoanEntry(Chart, nullptr, annuities::kRRSP, row(zq::icl::TRRSP), 1, "Savings plan", "Savings plan");
 }
 
 }  // namespace zqtest

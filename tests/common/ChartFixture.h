@@ -163,4 +163,22 @@ enum Role : std::int32_t {
 }  // namespace loans
 void AddLoanEntries(zq::TEntries& Chart);
 
+// ---- annuities (loans family) ----
+// Annuity entries with the loan role children of a loan entry (offsets 1 to 13, as above) and
+// their own: +14 taxable income (class -14), +15 taxable income from 65 (class -16), +19
+// "Principal Payment", +20 "Interest Payment"; the deposit annuity also has +16 deposits
+// (class -17), +17 taxable return on the deposits (class -18) and +18 withdrawals (class -19).
+//   5100 Annuity (TAnnuity)   5130 Deposit annuity (TAnnuity)
+//   5160 Variable annuity (TVariableAnnuity)   5190 Deferred annuity (TALDA)
+// Plan entries to put them under: 5300 locked-in fund (TLRIF), 5310 savings plan (TRRSP).
+namespace annuities {
+constexpr std::int32_t kAnnuity = 5100, kDepositAnnuity = 5130, kVariableAnnuity = 5160, kALDA = 5190,
+                       kLRIF = 5300, kRRSP = 5310;
+enum Role : std::int32_t {
+  kTaxInc = 14, kTaxInc1, kDeposits, kDepositTaxes, kWithdrawals, kPrincPayment, kIntPayment
+};
+}  // namespace annuities
+// Adds the loan entries first when they are missing.
+void AddAnnuityEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -5,6 +5,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/loans/ZQFnAnnuity.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolio.h"
 
@@ -36,8 +37,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TEligCap", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TFranch", icl::TClassAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TLineOfCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TBankAccount", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBankAccount", icl::TFinItem, &NewItem<TBankAccount>, true},  // 
+  {"TCreditCard", icl::TFinItem, &NewItem<TCreditCard>, true},  // 
   {"TPCDebt", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TPCShares", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TRentProp", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
@@ -243,7 +244,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TBankAccount>, false},  // placeholder: makes TBankAccount
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TVariableAnnuity>, true},  // 
   {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset

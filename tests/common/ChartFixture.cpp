@@ -536,4 +536,20 @@ void AddAnnuityEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, nullptr, annuities::kRRSP, row(zq::icl::TRRSP), 1, "Savings plan", "Savings plan");
 }
 
+// ---- deposit accounts and cards (loans family) ----
+
+void AddDepositEntries(zq::TEntries& Chart) {
+  auto row = [](zq::icl::TItemClassId id) { return zq::ItemClassIndex(zq::ItemClassOf(id)); };
+  zq::TEntry* savings = LoanEntry(Chart, nullptr, deposits::kSavings, row(zq::icl::TBankAccount), 2,
+                                  "Savings account", "Savings");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kIncome, -1, 2, "Interest", "Interest");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kPaidValues, -2, 2, "Paid", "Paid");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kWithdrawals, -23, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kTransferInto, -68, 2, "Contributions", "Contributions");
+  LoanEntry(Chart, nullptr, deposits::kChequing, row(zq::icl::TBankAccount), 2, "Chequing account", "Chequing");
+  zq::TEntry* card = LoanEntry(Chart, nullptr, deposits::kCard, row(zq::icl::TCreditCard), 2, "Credit card", "Card");
+  LoanEntry(Chart, card, deposits::kCard + deposits::kPayments, -1, 2, "Payments", "Payments");
+  LoanEntry(Chart, card, deposits::kCard + deposits::kPayDowns, -2, 2, "Pay-downs", "Pay-downs");
+}
+
 }  // namespace zqtest

@@ -181,4 +181,16 @@ enum Role : std::int32_t {
 // Adds the loan entries first when they are missing.
 void AddAnnuityEntries(zq::TEntries& Chart);
 
+// ---- deposit accounts and cards (loans family) ----
+//   5400 Savings account (TBankAccount): +1 interest paid out (class -1), +2 paid out (-2),
+//        +3 withdrawals (-23), +4 automatic contributions (-68)
+//   5410 Chequing account (TBankAccount, hint "Chequing"): no children
+//   5420 Credit card (TCreditCard): +1 payments (class -1), +2 pay-downs (-2)
+namespace deposits {
+constexpr std::int32_t kSavings = 5400, kChequing = 5410, kCard = 5420;
+enum Role : std::int32_t { kIncome = 1, kPaidValues, kWithdrawals, kTransferInto };
+enum CardRole : std::int32_t { kPayments = 1, kPayDowns };
+}  // namespace deposits
+void AddDepositEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -7,6 +7,7 @@
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/plans/ZQFnPortfolio.h"
 
 namespace zq {
@@ -72,7 +73,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGIS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRevMortgage", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
   {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockOption", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -50,7 +51,9 @@ bool OwnedNoCG(const TFinItem* BuySell) {
 
 TOwnedServices& OwnedServices() {
   static TOwnedServices calls{
-      [](TFinItem*) { ZQ_PENDING("TRevMortgage::ApplyRate"); },
+      [](TFinItem* Item) {
+        if (auto* rm = ItemAs<TRevMortgage>(Item)) rm->ApplyRate();
+      },
       [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); },
       [](TFinItem*) -> TDateTime { ZQ_PENDING("TBusiness::GetIncomeEndDate"); },
       [](TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def) -> std::int32_t {

@@ -552,4 +552,14 @@ void AddDepositEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, card, deposits::kCard + deposits::kPayDowns, -2, 2, "Pay-downs", "Pay-downs");
 }
 
+// ---- reverse mortgage (loans family) ----
+
+void AddRevMortgageEntries(zq::TEntries& Chart) {
+  const std::int32_t row = zq::ItemClassIndex(zq::ItemClassOf(zq::icl::TRevMortgage));
+  zq::TEntry* rm = LoanEntry(Chart, nullptr, revmort::kRevMortgage, row, 2, "Reverse mortgage", "Reverse mortgage");
+  const char* names[] = {"Draws", "Repayments", "Fee", "Paid by the estate", "Interest", "Lump sum"};
+  for (int i = 0; i < 6; ++i) LoanEntry(Chart, rm, revmort::kRevMortgage + 1 + i, -1 - i, 2, names[i], names[i]);
+  LoanEntry(Chart, nullptr, revmort::kProperty, 0, 2, "Property", "Property");
+}
+
 }  // namespace zqtest

@@ -193,4 +193,14 @@ enum CardRole : std::int32_t { kPayments = 1, kPayDowns };
 }  // namespace deposits
 void AddDepositEntries(zq::TEntries& Chart);
 
+// ---- reverse mortgage (loans family) ----
+//   5440 Reverse mortgage (TRevMortgage): +1 draws (class -1), +2 repayments (-2), +3 fee (-3),
+//        +4 paid by the estate (-4), +5 interest (-5), +6 lump sum received (-6)
+//   5450 a plain property whose own pays are its ownership
+namespace revmort {
+constexpr std::int32_t kRevMortgage = 5440, kProperty = 5450;
+enum Role : std::int32_t { kWithdraw = 1, kRepay, kFee, kPaidByEstate, kInterests, kIncome };
+}  // namespace revmort
+void AddRevMortgageEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -6,6 +6,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnRevMortgage.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -65,14 +66,14 @@ constexpr TItemClassInfo kClasses[] = {
   {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TOAS_CPP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDCP", icl::TLRIF, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRRSP", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TGIS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGIS", icl::TFinItem, &NewItem<TGIS>, true},  // 
   {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
   {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -233,7 +234,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TUSSocialSecurity", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TUSSocialSecurity", icl::TFinItem, &NewItem<TUSSocialSecurity>, true},  // 
   {"TALDA", icl::TAnnuity, &NewItem<TALDA>, true},  // 
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

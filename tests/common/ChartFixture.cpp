@@ -562,4 +562,17 @@ void AddRevMortgageEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, nullptr, revmort::kProperty, 0, 2, "Property", "Property");
 }
 
+// ---- government pensions (loans family) ----
+
+void AddGovPensionEntries(zq::TEntries& Chart) {
+  auto row = [](zq::icl::TItemClassId id) { return zq::ItemClassIndex(zq::ItemClassOf(id)); };
+  zq::TEntry* g = LoanEntry(Chart, nullptr, govpen::kOASCPP, row(zq::icl::TOAS_CPP), 2, "Government pensions", "Government pensions");
+  const char* names[] = {"OAS", "CPP/QPP", "Children's benefit", "Death benefit", "Orphans' benefit",
+                         "Contributions", "Post-retirement benefit"};
+  for (int i = 0; i < 7; ++i) LoanEntry(Chart, g, govpen::kOASCPP + 1 + i, -1 - i, 2, names[i], names[i]);
+  LoanEntry(Chart, nullptr, govpen::kGIS, row(zq::icl::TGIS), 2, "Income supplement", "Income supplement");
+  zq::TEntry* us = LoanEntry(Chart, nullptr, govpen::kUSSS, row(zq::icl::TUSSocialSecurity), 2, "Social security", "Social security");
+  LoanEntry(Chart, us, govpen::kUSSS + 1, 0, 2, "Social security income", "Income");
+}
+
 }  // namespace zqtest

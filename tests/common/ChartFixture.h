@@ -203,4 +203,14 @@ enum Role : std::int32_t { kWithdraw = 1, kRepay, kFee, kPaidByEstate, kInterest
 }  // namespace revmort
 void AddRevMortgageEntries(zq::TEntries& Chart);
 
+// ---- government pensions (loans family) ----
+//   5500 Government pensions (TOAS_CPP): +1 OAS (class -1) ... +7 post-retirement benefit (-7)
+//   5520 Income supplement (TGIS)
+//   5530 US social security (TUSSocialSecurity): +1 the converted income
+namespace govpen {
+constexpr std::int32_t kOASCPP = 5500, kGIS = 5520, kUSSS = 5530;
+enum Role : std::int32_t { kOAS = 1, kCPP, kChildCPP, kDeathBen, kOrphans, kAddContrib, kPRB };
+}  // namespace govpen
+void AddGovPensionEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -8,6 +8,7 @@
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnResidences.h"
 #include "items/loans/ZQFnRevMortgage.h"
 #include "items/plans/ZQFnPortfolio.h"
 
@@ -31,7 +32,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAddition", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TGroup", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducation", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TResidence", icl::TFinItem, &NewItem<TResidence>, true, &TResidence::CanBeCreated},  // 
   {"TEstate", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

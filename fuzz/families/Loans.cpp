@@ -52,6 +52,8 @@ void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TGIS", &SettingsRoundTripCase<54>});
   Cases.push_back({"TUSSocialSecurity", &SettingsRoundTripCase<216>});
   Cases.push_back({"TResidence", &SettingsRoundTripCase<12>});
+  Cases.push_back({"TAgriInvestProgram", &SettingsRoundTripCase<245>});
+  Cases.push_back({"TAgriInvestProgramCon", &SettingsRoundTripCase<246>});
 }
 
 }  // namespace zqfuzz

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/loans/ZQFnAgriInvest.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnGovPension.h"
@@ -247,8 +248,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TPortfolioBase>, false},  // placeholder: makes TPortfolioBase
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TBankAccount>, false},  // placeholder: makes TBankAccount
-  {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TAgriInvestProgram>, true},  // 
+  {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TAgriInvestProgramCon>, true},  // 
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TVariableAnnuity>, true},  // 
   {"TAssetPreciable", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TBaseClassAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset

@@ -550,6 +550,13 @@ void AddDepositEntries(zq::TEntries& Chart) {
   zq::TEntry* card = LoanEntry(Chart, nullptr, deposits::kCard, row(zq::icl::TCreditCard), 2, "Credit card", "Card");
   LoanEntry(Chart, card, deposits::kCard + deposits::kPayments, -1, 2, "Payments", "Payments");
   LoanEntry(Chart, card, deposits::kCard + deposits::kPayDowns, -2, 2, "Pay-downs", "Pay-downs");
+  zq::TEntry* farm = LoanEntry(Chart, nullptr, deposits::kFarm, row(zq::icl::TAgriInvestProgram), 2,
+                               "Farm savings account", "Farm savings");
+  const std::int32_t con = row(zq::icl::TAgriInvestProgramCon);
+  LoanEntry(Chart, farm, deposits::kFarmYourCon, con, 2, "Your deposits", "Your deposits");
+  LoanEntry(Chart, farm, deposits::kFarmGovCon, con, 2, "Government contributions", "Government contributions");
+  LoanEntry(Chart, farm, deposits::kFarmWithdrawals, -23, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, farm, deposits::kFarmTaxed, 0, 2, "Taxed income", "Taxed Income");
 }
 
 // ---- reverse mortgage (loans family) ----

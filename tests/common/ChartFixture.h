@@ -190,6 +190,11 @@ namespace deposits {
 constexpr std::int32_t kSavings = 5400, kChequing = 5410, kCard = 5420;
 enum Role : std::int32_t { kIncome = 1, kPaidValues, kWithdrawals, kTransferInto };
 enum CardRole : std::int32_t { kPayments = 1, kPayDowns };
+// 5460 Farm savings account (TAgriInvestProgram): -9334 the producer's deposits and -9337 the
+//      government contributions (TAgriInvestProgramCon), 5463 withdrawals (class -23),
+//      5464 "Taxed Income"
+constexpr std::int32_t kFarm = 5460, kFarmYourCon = -9334, kFarmGovCon = -9337, kFarmWithdrawals = 5463,
+                       kFarmTaxed = 5464;
 }  // namespace deposits
 void AddDepositEntries(zq::TEntries& Chart);
 

@@ -181,6 +181,9 @@ TEST_F(GovPensionTest, SocialSecurityConvertsItsPaysToThePlansCurrency) {
     us->FinishEdit();
     EXPECT_DOUBLE_EQ(Nom(us->Income, 2030), c.value);
   }
+  // The plan's exchange rate reaches the item through the model's call.
+  TModelData::PlanFamilyCalls().SetSUSRate(us, 1.4);
+  EXPECT_DOUBLE_EQ(us->SUSRate, 1.4);
 }
 
 }  // namespace

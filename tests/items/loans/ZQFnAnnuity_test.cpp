@@ -2,6 +2,7 @@
 // prescribed annuity, indexation, the payment-given rate and the deferred and variable kinds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -241,6 +242,51 @@ TEST_F(AnnuityTest, EditingARunOfEqualValuesStopsAtTheNextChange) {
   for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(Nom(a->PrincPaymentOverTime, 2024 + i), after[i]) << 2024 + i;
   a->SetOverTimePays(a->PrincPaymentOverTime, true, 10);
   EXPECT_DOUBLE_EQ(Nom(a->PrincPaymentOverTime, 2027), 10);
+}
+
+}  // namespace
+
+namespace {
+
+class RegisteredAnnuity : public AnnuityTest {
+protected:
+  // A registered life annuity from 2025 paying 12,000 a year on 150,000.
+  TAnnuity* NewLifeAnnuity(bool Joint) {
+    TFinItem* plan = fx.NewItem(ann::kLRIF);
+    auto* a = NewAnnuity(150000, EncodeDate(2025, 1, 1), 30, ann::kAnnuity, plan);
+    if (Joint) a->AnnPpl->AddShare(fx.Mary, 100);
+    a->IsJoint = Joint;
+    a->IsLife = true;
+    a->IsPrescribed = false;
+    a->PayCalcType = ANNCLC_VAL;
+    a->PayYearVal = 12000;
+    return a;
+  }
+  static double Paid(const TAnnuity* a, std::int32_t y) {
+    return std::max(0.0, Nom(a->Expense, y)) + std::max(0.0, Nom(a->Interest, y));
+  }
+};
+
+TEST_F(RegisteredAnnuity, TheWholePaymentIsTaxedUnderTheIncomeOfTheRecipientsAge) {
+  auto* a = NewLifeAnnuity(false);
+  a->CalcAll();
+  ASSERT_GT(Paid(a, 2030), 0);
+  // Paul turns 65 in 2035.
+  EXPECT_NEAR(Nom(a->TaxInc, 2030), Paid(a, 2030), 1e-6);
+  EXPECT_DOUBLE_EQ(Nom(a->TaxInc1, 2030), 0);
+  EXPECT_NEAR(Nom(a->TaxInc1, 2040), Paid(a, 2040), 1e-6);
+  EXPECT_DOUBLE_EQ(Nom(a->TaxInc, 2040), 0);
+}
+
+TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) {
+  auto* a = NewLifeAnnuity(true);
+  a->JSBenShare = 60;
+  a->CalcAll();
+  const double full = Paid(a, 2059);
+  ASSERT_GT(full, 0);
+  EXPECT_NEAR(Paid(a, 2060), full, 1);        // Paul dies in 2060
+  EXPECT_NEAR(Paid(a, 2061), full * 0.6, 2);  // Mary alone, until her death
+  EXPECT_GT(Paid(a, 2064), 0);
 }
 
 }  // namespace

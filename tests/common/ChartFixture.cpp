@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "foundation/ZQFnBufFile.h"
-#include "items/core/ZQFnItemClasses.h"
 #include "platform/ZQText.h"
 #include "tests/common/TestUtil.h"
 
@@ -501,21 +500,21 @@ void AddLoanEntries(zq::TEntries& Chart) {
 
 // ---- annuities (loans family) ----
 
+
 void AddAnnuityEntries(zq::TEntries& Chart) {
   if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
-  auto row = [](zq::icl::TItemClassId id) { return zq::ItemClassIndex(zq::ItemClassOf(id)); };
   const struct {
     std::int32_t ID;
-    zq::icl::TItemClassId Class;
+    std::int32_t Class;
     const char* Name;
     bool Deposits;
-  } entries[] = {{annuities::kAnnuity, zq::icl::TAnnuity, "Annuity", false},
-                 {annuities::kDepositAnnuity, zq::icl::TAnnuity, "Deposit annuity", true},
-                 {annuities::kVariableAnnuity, zq::icl::TVariableAnnuity, "Variable annuity", false},
-                 {annuities::kALDA, zq::icl::TALDA, "Deferred annuity", false}};
+  } entries[] = {{annuities::kAnnuity, kRowTAnnuity, "Annuity", false},
+                 {annuities::kDepositAnnuity, kRowTAnnuity, "Deposit annuity", true},
+                 {annuities::kVariableAnnuity, kRowTVariableAnnuity, "Variable annuity", false},
+                 {annuities::kALDA, kRowTALDA, "Deferred annuity", false}};
   const zq::TEntry* model = Chart.GetEntryByID(loans::kMortgage);
   for (const auto& a : entries) {
-    zq::TEntry* e = LoanEntry(Chart, nullptr, a.ID, row(a.Class), 2, a.Name, a.Name);
+    zq::TEntry* e = LoanEntry(Chart, nullptr, a.ID, a.Class, 2, a.Name, a.Name);
     for (const auto& c : model->Children)
       LoanEntry(Chart, e, a.ID + (c->EntryID - loans::kMortgage), c->ItemClassNo, 2, c->fName, c->fHint);
     const struct {
@@ -532,27 +531,26 @@ void AddAnnuityEntries(zq::TEntries& Chart) {
     for (const auto& r : own)
       if (a.Deposits || r.Class > -17 || r.Class < -19) LoanEntry(Chart, e, a.ID + r.Role, r.Class, 2, r.Name, r.Name);
   }
-  LoanEntry(Chart, nullptr, annuities::kLRIF, row(zq::icl::TLRIF), 1, "Locked-in fund", "Locked-in fund");
-  LoanEntry(Chart, nullptr, annuities::kRRSP, row(zq::icl::TRRSP), 1, "Savings plan", "Savings plan");
+  LoanEntry(Chart, nullptr, annuities::kLRIF, kRowTLRIF, 1, "Locked-in fund", "Locked-in fund");
+  LoanEntry(Chart, nullptr, annuities::kRRSP, kRowTRRSP, 1, "Savings plan", "Savings plan");
 }
 
 // ---- deposit accounts and cards (loans family) ----
 
 void AddDepositEntries(zq::TEntries& Chart) {
-  auto row = [](zq::icl::TItemClassId id) { return zq::ItemClassIndex(zq::ItemClassOf(id)); };
-  zq::TEntry* savings = LoanEntry(Chart, nullptr, deposits::kSavings, row(zq::icl::TBankAccount), 2,
+  zq::TEntry* savings = LoanEntry(Chart, nullptr, deposits::kSavings, kRowTBankAccount, 2,
                                   "Savings account", "Savings");
   LoanEntry(Chart, savings, deposits::kSavings + deposits::kIncome, -1, 2, "Interest", "Interest");
   LoanEntry(Chart, savings, deposits::kSavings + deposits::kPaidValues, -2, 2, "Paid", "Paid");
   LoanEntry(Chart, savings, deposits::kSavings + deposits::kWithdrawals, -23, 2, "Withdrawals", "Withdrawals");
   LoanEntry(Chart, savings, deposits::kSavings + deposits::kTransferInto, -68, 2, "Contributions", "Contributions");
-  LoanEntry(Chart, nullptr, deposits::kChequing, row(zq::icl::TBankAccount), 2, "Chequing account", "Chequing");
-  zq::TEntry* card = LoanEntry(Chart, nullptr, deposits::kCard, row(zq::icl::TCreditCard), 2, "Credit card", "Card");
+  LoanEntry(Chart, nullptr, deposits::kChequing, kRowTBankAccount, 2, "Chequing account", "Chequing");
+  zq::TEntry* card = LoanEntry(Chart, nullptr, deposits::kCard, kRowTCreditCard, 2, "Credit card", "Card");
   LoanEntry(Chart, card, deposits::kCard + deposits::kPayments, -1, 2, "Payments", "Payments");
   LoanEntry(Chart, card, deposits::kCard + deposits::kPayDowns, -2, 2, "Pay-downs", "Pay-downs");
-  zq::TEntry* farm = LoanEntry(Chart, nullptr, deposits::kFarm, row(zq::icl::TAgriInvestProgram), 2,
+  zq::TEntry* farm = LoanEntry(Chart, nullptr, deposits::kFarm, kRowTAgriInvestProgram, 2,
                                "Farm savings account", "Farm savings");
-  const std::int32_t con = row(zq::icl::TAgriInvestProgramCon);
+  const std::int32_t con = kRowTAgriInvestProgramCon;
   LoanEntry(Chart, farm, deposits::kFarmYourCon, con, 2, "Your deposits", "Your deposits");
   LoanEntry(Chart, farm, deposits::kFarmGovCon, con, 2, "Government contributions", "Government contributions");
   LoanEntry(Chart, farm, deposits::kFarmWithdrawals, -23, 2, "Withdrawals", "Withdrawals");
@@ -562,7 +560,7 @@ void AddDepositEntries(zq::TEntries& Chart) {
 // ---- reverse mortgage (loans family) ----
 
 void AddRevMortgageEntries(zq::TEntries& Chart) {
-  const std::int32_t row = zq::ItemClassIndex(zq::ItemClassOf(zq::icl::TRevMortgage));
+  const std::int32_t row = kRowTRevMortgage;
   zq::TEntry* rm = LoanEntry(Chart, nullptr, revmort::kRevMortgage, row, 2, "Reverse mortgage", "Reverse mortgage");
   const char* names[] = {"Draws", "Repayments", "Fee", "Paid by the estate", "Interest", "Lump sum"};
   for (int i = 0; i < 6; ++i) LoanEntry(Chart, rm, revmort::kRevMortgage + 1 + i, -1 - i, 2, names[i], names[i]);
@@ -572,13 +570,12 @@ void AddRevMortgageEntries(zq::TEntries& Chart) {
 // ---- government pensions (loans family) ----
 
 void AddGovPensionEntries(zq::TEntries& Chart) {
-  auto row = [](zq::icl::TItemClassId id) { return zq::ItemClassIndex(zq::ItemClassOf(id)); };
-  zq::TEntry* g = LoanEntry(Chart, nullptr, govpen::kOASCPP, row(zq::icl::TOAS_CPP), 2, "Government pensions", "Government pensions");
+  zq::TEntry* g = LoanEntry(Chart, nullptr, govpen::kOASCPP, kRowTOAS_CPP, 2, "Government pensions", "Government pensions");
   const char* names[] = {"OAS", "CPP/QPP", "Children's benefit", "Death benefit", "Orphans' benefit",
                          "Contributions", "Post-retirement benefit"};
   for (int i = 0; i < 7; ++i) LoanEntry(Chart, g, govpen::kOASCPP + 1 + i, -1 - i, 2, names[i], names[i]);
-  LoanEntry(Chart, nullptr, govpen::kGIS, row(zq::icl::TGIS), 2, "Income supplement", "Income supplement");
-  zq::TEntry* us = LoanEntry(Chart, nullptr, govpen::kUSSS, row(zq::icl::TUSSocialSecurity), 2, "Social security", "Social security");
+  LoanEntry(Chart, nullptr, govpen::kGIS, kRowTGIS, 2, "Income supplement", "Income supplement");
+  zq::TEntry* us = LoanEntry(Chart, nullptr, govpen::kUSSS, kRowTUSSocialSecurity, 2, "Social security", "Social security");
   LoanEntry(Chart, us, govpen::kUSSS + 1, 0, 2, "Social security income", "Income");
 }
 

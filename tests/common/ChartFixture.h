@@ -164,6 +164,21 @@ enum Role : std::int32_t {
 void AddLoanEntries(zq::TEntries& Chart);
 
 // ---- annuities (loans family) ----
+// Registry rows of the classes of the entries below (the loan tests check them against the
+// registry).
+constexpr std::int32_t kRowTAnnuity = 40;
+constexpr std::int32_t kRowTVariableAnnuity = 247;
+constexpr std::int32_t kRowTALDA = 217;
+constexpr std::int32_t kRowTLRIF = 38;
+constexpr std::int32_t kRowTRRSP = 50;
+constexpr std::int32_t kRowTBankAccount = 20;
+constexpr std::int32_t kRowTCreditCard = 21;
+constexpr std::int32_t kRowTRevMortgage = 55;
+constexpr std::int32_t kRowTOAS_CPP = 47;
+constexpr std::int32_t kRowTGIS = 54;
+constexpr std::int32_t kRowTUSSocialSecurity = 216;
+constexpr std::int32_t kRowTAgriInvestProgram = 245;
+constexpr std::int32_t kRowTAgriInvestProgramCon = 246;
 // Annuity entries with the loan role children of a loan entry (offsets 1 to 13, as above) and
 // their own: +14 taxable income (class -14), +15 taxable income from 65 (class -16), +19
 // "Principal Payment", +20 "Interest Payment"; the deposit annuity also has +16 deposits

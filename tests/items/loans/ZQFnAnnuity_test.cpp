@@ -290,3 +290,23 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) 
 }
 
 }  // namespace
+
+TEST(LoansChart, TheChartsClassRowsAreTheRegistrysRows) {
+  struct Case {
+    std::int32_t row;
+    icl::TItemClassId id;
+  } cases[] = {{zqtest::kRowTAnnuity, icl::TAnnuity},
+               {zqtest::kRowTVariableAnnuity, icl::TVariableAnnuity},
+               {zqtest::kRowTALDA, icl::TALDA},
+               {zqtest::kRowTLRIF, icl::TLRIF},
+               {zqtest::kRowTRRSP, icl::TRRSP},
+               {zqtest::kRowTBankAccount, icl::TBankAccount},
+               {zqtest::kRowTCreditCard, icl::TCreditCard},
+               {zqtest::kRowTRevMortgage, icl::TRevMortgage},
+               {zqtest::kRowTOAS_CPP, icl::TOAS_CPP},
+               {zqtest::kRowTGIS, icl::TGIS},
+               {zqtest::kRowTUSSocialSecurity, icl::TUSSocialSecurity},
+               {zqtest::kRowTAgriInvestProgram, icl::TAgriInvestProgram},
+               {zqtest::kRowTAgriInvestProgramCon, icl::TAgriInvestProgramCon}};
+  for (const Case& c : cases) EXPECT_EQ(ItemClassRow(c.row), ItemClassOf(c.id)) << c.row;
+}

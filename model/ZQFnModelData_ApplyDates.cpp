@@ -8,6 +8,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
@@ -74,7 +75,9 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
       [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRetPlan::FindContributor"); },
       [](TFinItem*, TParty*) -> TFinItem* { ZQ_PENDING("TRetPlan::FindTransItem"); },
       [](TFinItem*, std::int32_t) { ZQ_PENDING("TTFSA::ApplyRetYear"); },
-      [](TFinItem*, TDateTime, TDateTime) { ZQ_PENDING("TOAS_CPP::AdjustCndResYear"); },
+      [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {
+        if (auto* g = ItemAs<TOAS_CPP>(Item)) g->AdjustCndResYear(NewBirthday, OldBirthday);
+      },
       [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
          TSharesList* Owners) { return md->CreateFinItem(Entry, Name, Parent, Owners); },
   };

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -116,9 +117,17 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.SetParticipantRetAgePart2 = [](TModelData* md, TParticipant* p, bool oas, bool reset) {
     md->SetParticipantRetAgePart2(p, oas, reset);
   };
-  c.CppChild = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TOAS_CPP::CPP"); };
-  c.CalcDefaultCPPBEN = [](TFinItem*) -> double { ZQ_PENDING("TOAS_CPP::CalcDefaultCPPBEN"); };
-  c.OasCppCalcAll = [](TFinItem*) { ZQ_PENDING("TOAS_CPP::CalcAll"); };
+  c.CppChild = [](TFinItem* Item) -> TFinItem* {
+    auto* g = ItemAs<TOAS_CPP>(Item);
+    return g ? g->CPP : nullptr;
+  };
+  c.CalcDefaultCPPBEN = [](TFinItem* Item) -> double {
+    auto* g = ItemAs<TOAS_CPP>(Item);
+    return g ? g->CalcDefaultCPPBEN() : 0;
+  };
+  c.OasCppCalcAll = [](TFinItem* Item) {
+    if (auto* g = ItemAs<TOAS_CPP>(Item)) g->CalcAll();
+  };
   c.TransFromID = [](TFinItem* Policy) -> std::int32_t {
     auto* p = ItemAs<TInsurance>(Policy);
     return p ? p->FTransFromID : 0;
@@ -147,7 +156,9 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.SetSBDShares = [](TFinItem*, const TSharesList&) { ZQ_PENDING("TSBD::SetSBD"); };
   c.ApplyLifeExp = [](TModelData* md, bool isLifeInsurance) { md->ApplyLifeExp(isLifeInsurance); };
   c.ApplyTaxStatus = [](TModelData* md) { md->ApplyTaxStatus(); };
-  c.AdjustCndResYear = [](TFinItem*, TDateTime, TDateTime) { ZQ_PENDING("TOAS_CPP::AdjustCndResYear"); };
+  c.AdjustCndResYear = [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {
+    if (auto* g = ItemAs<TOAS_CPP>(Item)) g->AdjustCndResYear(NewBirthday, OldBirthday);
+  };
   c.ApplyCreationDate = [](TModelData* md, std::int32_t pid, TDateTime st, TDateTime end, bool stc,
                             bool endc, std::int32_t oldYear) {
     md->ApplyCreationDate(pid, st, end, stc, endc, oldYear);

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -81,7 +82,9 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
       [](TFinItem*) { ZQ_PENDING("TDBP::ApplyRate"); },
       [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLSExp::FirstDoNoSpendAllCashYear"); },
       [](TFinItem*) { ZQ_PENDING("TEstate::CreateIntestateBenefs"); },
-      [](TFinItem*, double) { ZQ_PENDING("TUSSocialSecurity::SUSRate"); },
+      [](TFinItem* Benefit, double SUSRate) {
+        if (auto* us = ItemAs<TUSSocialSecurity>(Benefit)) us->SUSRate = SUSRate;
+      },
       [](TFinItem*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t, std::int32_t) {
         ZQ_PENDING("TTrBeneficiary::PercentageInterest");
       },

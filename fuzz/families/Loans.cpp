@@ -88,6 +88,20 @@ void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TInsPLoan", &SettingsRoundTripCase<43>});
   Cases.push_back({"TInsSBLoan", &SettingsRoundTripCase<214>});
   Cases.push_back({"TLineOfCredit edit", &LineOfCreditEdit});
+  // annuities
+  Cases.push_back({"TAnnuity", &SettingsRoundTripCase<40>});
+  Cases.push_back({"TVariableAnnuity", &SettingsRoundTripCase<247>});
+  Cases.push_back({"TALDA", &SettingsRoundTripCase<217>});
+  // deposit accounts, the reverse mortgage, government pensions and residences
+  Cases.push_back({"TBankAccount", &SettingsRoundTripCase<20>});
+  Cases.push_back({"TCreditCard", &SettingsRoundTripCase<21>});
+  Cases.push_back({"TRevMortgage", &SettingsRoundTripCase<55>});
+  Cases.push_back({"TOAS_CPP", &SettingsRoundTripCase<47>});
+  Cases.push_back({"TGIS", &SettingsRoundTripCase<54>});
+  Cases.push_back({"TUSSocialSecurity", &SettingsRoundTripCase<216>});
+  Cases.push_back({"TResidence", &SettingsRoundTripCase<12>});
+  Cases.push_back({"TAgriInvestProgram", &SettingsRoundTripCase<245>});
+  Cases.push_back({"TAgriInvestProgramCon", &SettingsRoundTripCase<246>});
 }
 
 }  // namespace zqfuzz

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -51,7 +52,9 @@ bool OwnedNoCG(const TFinItem* BuySell) {
 
 TOwnedServices& OwnedServices() {
   static TOwnedServices calls{
-      [](TFinItem*) { ZQ_PENDING("TRevMortgage::ApplyRate"); },
+      [](TFinItem* Item) {
+        if (auto* rm = ItemAs<TRevMortgage>(Item)) rm->ApplyRate();
+      },
       [](TFinItem* Line, bool Full) {
         if (auto* l = ItemAs<TLineOfCredit>(Line)) l->CalcAll(Full);
       },

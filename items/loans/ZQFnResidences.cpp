@@ -186,4 +186,96 @@ void TPersonItems::Load(TItemClass ItemClass) {
   for (TFinItem* item : found) AddItem(item);
 }
 
+// ---------------------------------------------------------------------------------------------
+// TResidence
+
+TItemClass TResidence::ClassInfo() { return ItemClassOf(icl::TResidence); }
+
+namespace {
+
+// The person's residence items, excluded ones left out.
+std::vector<TFinItem*> ResidencesOf(TModelData* md, std::int32_t PeopleID) {
+  std::vector<TFinItem*> r;
+  if (!md) return r;
+  TFinItemList found;
+  md->FindByEntryIDOwned(&found, ResProvinceEntryIDs(), PeopleID, false);
+  for (TFinItem* it : found) r.push_back(it);
+  return r;
+}
+// The latest 31 December of the years of the last pays of the items; 0 when none has pays.
+TDateTime LastRecordedDay(const std::vector<TFinItem*>& Items, const TFinItem* Except) {
+  TDateTime last = 0;
+  for (const TFinItem* it : Items)
+    if (it != Except && it->Pays() && it->Pays()->Count() > 0)
+      last = std::max(last, TDateTime(EncodeDate(std::clamp(it->GetLastPayYear(), 1, 9998), 12, 31)));
+  return last;
+}
+bool CorpOrTrust(const TModelData* md) { return md && (md->Product() == PROD_RJ || md->Product() == PROD_GQ); }
+
+}  // namespace
+
+TParticipant* TResidence::FindOwner() {
+  const TSharesList* owners = FindItemOwners(this);
+  return owners && owners->Count() > 0 ? dynamic_cast<TParticipant*>(owners->Get(0)->Party) : nullptr;
+}
+
+void TResidence::AfterNewCreated(TSharesList* slOwners) {
+  TFinItem::AfterNewCreated(slOwners);
+  const TDateTime start = ToFinDate(CorpOrTrust(md) ? dtStart() : TDateTime(CurDate));
+  if (!CorpOrTrust(md)) SetChanged();
+  const TParty* owner = slOwners && slOwners->Count() > 0 ? slOwners->Get(0)->Party : nullptr;
+  if (owner) SpecProps().SetValue("OWN", std::to_string(owner->ID));
+  if (HasPays(this)) {
+    ClearPays(1);
+    const TDateTime last = owner ? LastRecordedDay(ResidencesOf(md, owner->ID), this) : 0;
+    SetdtStart(last > 0 ? std::max(TDateTime(IncMonth(last, 12)), start) : start);
+    Pays()->Get(0)->SetYear(YearOf(dtStart()));
+  }
+  NotifyEdit();
+}
+
+void TResidence::NotifyEdit() {
+  if (HasPays(this)) Pays()->Get(0)->SetYear(YearOf(dtStart()));
+  if (!(YearOf(dtStart()) > YearOf(ToFinDate(CurDate))) && md && Entry()) {
+    TParticipant* p = md->GetParticipantByID(StrToIntDef(SpecProps().Values("OWN"), 0));
+    const auto rows = ProvinceTable();
+    for (std::size_t i = 0; p && i < rows.size(); ++i)
+      if (rows[i].EntryID == Entry()->EntryID) p->Province = std::uint8_t(i + 1);
+  }
+  TFinItem::NotifyEdit();
+}
+
+void TResidence::BeforeDelete() {
+  TFinItem::BeforeDelete();
+  if (SpecProps().Values("ApplyBeforeDelete") == "NO" || !md) return;
+  TDateTime D = ToFinDate(CurDate);
+  if (CorpOrTrust(md))
+    if (const TParticipant* o = FindOwner(); o && ToFinDate(o->Birthday()) > D) D = ToFinDate(o->Birthday());
+  TFinItem* P = nullptr;
+  for (TFinItem* it : ResidencesOf(md, StrToIntDef(SpecProps().Values("OWN"), 0)))
+    if (it != this && (!P || it->dtStart() < P->dtStart())) P = it;
+  if (P) {
+    if (!(D > P->dtStart())) P->SetdtStart(EncodeDate(YearOf(D), 1, 1));
+    P->NotifyEdit();
+    P->FinishEdit();
+  }
+  if (md->Residences) md->Residences->Load();
+}
+
+TItemClassAr TResidence::UsedByClasses() {
+  if (md && (md->Product() == PROD_KX || md->Product() == PROD_KXUS))
+    return {ItemClassOf(icl::TLRIF), ItemClassOf(icl::TEstate), ItemClassOf(icl::TRRSP)};
+  if (CorpOrTrust(md)) return {ItemClassOf(icl::TRJEmplIns)};
+  return {};
+}
+
+std::string TResidence::CanBeCreated(TModelData* md, std::int32_t PartyID) {
+  const TParticipant* p = md ? md->GetParticipantByID(PartyID) : nullptr;
+  if (!p) return "";
+  const std::vector<TFinItem*> items = ResidencesOf(md, PartyID);
+  if (items.empty()) return "";
+  const TDateTime last = LastRecordedDay(items, nullptr);
+  return last > 0 && IncMonth(last, 12) > p->LifeExp ? kAllYearsRecorded : "";
+}
+
 }  // namespace zq

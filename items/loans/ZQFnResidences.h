@@ -13,10 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "items/core/ZQFnFinItem.h"
+
 namespace zq {
 
 class TModelData;
-class TFinItem;
+class TParticipant;
 
 // One row of the province table. The rates are kept as the texts the table stores.
 struct TProvinceRow {
@@ -90,6 +92,28 @@ private:
   const TPerson* FindPerson(std::int32_t PeopleID) const;
   TPerson* FindPerson(std::int32_t PeopleID);
   std::vector<TPerson> fPeople;
+};
+
+// A person's residence in a province from the year of the item's first pay. "OWN" names the
+// resident; "ApplyBeforeDelete" "NO" leaves the other residences alone when it is deleted.
+class TResidence : public TFinItem {
+public:
+  using TFinItem::TFinItem;
+  static TItemClass ClassInfo();
+  static constexpr const char* kAllYearsRecorded = "All party's life years already have province record";
+
+  void BeforeDelete() override;
+  void NotifyEdit() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  TItemClassAr UsedByClasses() override;
+  bool CanPowerBILevels() override { return false; }
+  // The registry's class function: empty when a new residence may be added for the party.
+  static std::string CanBeCreated(TModelData* md, std::int32_t PartyID);
+
+  // The first owner; nil when none.
+  TParticipant* FindOwner();
+  // Prop up to ToYear, 0 after it.
+  static double GetContProp(double Prop, std::int32_t Year, std::int32_t ToYear) { return Year > ToYear ? 0 : Prop; }
 };
 
 }  // namespace zq

@@ -738,4 +738,86 @@ void AddPolicyEntries(zq::TEntries& Chart) {
   AddLineRoles(Chart, LoanEntry(Chart, nullptr, lines::kLine, lines::kLineRow, 2, "Line of credit", "Line of credit"));
 }
 
+
+// ---- annuities (loans family) ----
+
+
+void AddAnnuityEntries(zq::TEntries& Chart) {
+  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  const struct {
+    std::int32_t ID;
+    std::int32_t Class;
+    const char* Name;
+    bool Deposits;
+  } entries[] = {{annuities::kAnnuity, kRowTAnnuity, "Annuity", false},
+                 {annuities::kDepositAnnuity, kRowTAnnuity, "Deposit annuity", true},
+                 {annuities::kVariableAnnuity, kRowTVariableAnnuity, "Variable annuity", false},
+                 {annuities::kALDA, kRowTALDA, "Deferred annuity", false}};
+  const zq::TEntry* model = Chart.GetEntryByID(loans::kMortgage);
+  for (const auto& a : entries) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, a.ID, a.Class, 2, a.Name, a.Name);
+    for (const auto& c : model->Children)
+      LoanEntry(Chart, e, a.ID + (c->EntryID - loans::kMortgage), c->ItemClassNo, 2, c->fName, c->fHint);
+    const struct {
+      annuities::Role Role;
+      std::int32_t Class;
+      const char* Name;
+    } own[] = {{annuities::kTaxInc, -14, "Taxable income"},
+               {annuities::kTaxInc1, -16, "Taxable income from 65"},
+               {annuities::kDeposits, -17, "Deposits"},
+               {annuities::kDepositTaxes, -18, "Return on deposits"},
+               {annuities::kWithdrawals, -19, "Withdrawals"},
+               {annuities::kPrincPayment, 0, "Principal Payment"},
+               {annuities::kIntPayment, 0, "Interest Payment"}};
+    for (const auto& r : own)
+      if (a.Deposits || r.Class > -17 || r.Class < -19) LoanEntry(Chart, e, a.ID + r.Role, r.Class, 2, r.Name, r.Name);
+  }
+  LoanEntry(Chart, nullptr, annuities::kLRIF, kRowTLRIF, 1, "Locked-in fund", "Locked-in fund");
+  LoanEntry(Chart, nullptr, annuities::kRRSP, kRowTRRSP, 1, "Savings plan", "Savings plan");
+}
+
+// ---- deposit accounts and cards (loans family) ----
+
+void AddDepositEntries(zq::TEntries& Chart) {
+  zq::TEntry* savings = LoanEntry(Chart, nullptr, deposits::kSavings, kRowTBankAccount, 2,
+                                  "Savings account", "Savings");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kIncome, -1, 2, "Interest", "Interest");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kPaidValues, -2, 2, "Paid", "Paid");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kWithdrawals, -23, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, savings, deposits::kSavings + deposits::kTransferInto, -68, 2, "Contributions", "Contributions");
+  LoanEntry(Chart, nullptr, deposits::kChequing, kRowTBankAccount, 2, "Chequing account", "Chequing");
+  zq::TEntry* card = LoanEntry(Chart, nullptr, deposits::kCard, kRowTCreditCard, 2, "Credit card", "Card");
+  LoanEntry(Chart, card, deposits::kCard + deposits::kPayments, -1, 2, "Payments", "Payments");
+  LoanEntry(Chart, card, deposits::kCard + deposits::kPayDowns, -2, 2, "Pay-downs", "Pay-downs");
+  zq::TEntry* farm = LoanEntry(Chart, nullptr, deposits::kFarm, kRowTAgriInvestProgram, 2,
+                               "Farm savings account", "Farm savings");
+  const std::int32_t con = kRowTAgriInvestProgramCon;
+  LoanEntry(Chart, farm, deposits::kFarmYourCon, con, 2, "Your deposits", "Your deposits");
+  LoanEntry(Chart, farm, deposits::kFarmGovCon, con, 2, "Government contributions", "Government contributions");
+  LoanEntry(Chart, farm, deposits::kFarmWithdrawals, -23, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, farm, deposits::kFarmTaxed, 0, 2, "Taxed income", "Taxed Income");
+}
+
+// ---- reverse mortgage (loans family) ----
+
+void AddRevMortgageEntries(zq::TEntries& Chart) {
+  const std::int32_t row = kRowTRevMortgage;
+  zq::TEntry* rm = LoanEntry(Chart, nullptr, revmort::kRevMortgage, row, 2, "Reverse mortgage", "Reverse mortgage");
+  const char* names[] = {"Draws", "Repayments", "Fee", "Paid by the estate", "Interest", "Lump sum"};
+  for (int i = 0; i < 6; ++i) LoanEntry(Chart, rm, revmort::kRevMortgage + 1 + i, -1 - i, 2, names[i], names[i]);
+  LoanEntry(Chart, nullptr, revmort::kProperty, 0, 2, "Property", "Property");
+}
+
+// ---- government pensions (loans family) ----
+
+void AddGovPensionEntries(zq::TEntries& Chart) {
+  zq::TEntry* g = LoanEntry(Chart, nullptr, govpen::kOASCPP, kRowTOAS_CPP, 2, "Government pensions", "Government pensions");
+  const char* names[] = {"OAS", "CPP/QPP", "Children's benefit", "Death benefit", "Orphans' benefit",
+                         "Contributions", "Post-retirement benefit"};
+  for (int i = 0; i < 7; ++i) LoanEntry(Chart, g, govpen::kOASCPP + 1 + i, -1 - i, 2, names[i], names[i]);
+  LoanEntry(Chart, nullptr, govpen::kGIS, kRowTGIS, 2, "Income supplement", "Income supplement");
+  zq::TEntry* us = LoanEntry(Chart, nullptr, govpen::kUSSS, kRowTUSSocialSecurity, 2, "Social security", "Social security");
+  LoanEntry(Chart, us, govpen::kUSSS + 1, 0, 2, "Social security income", "Income");
+}
+
 }  // namespace zqtest

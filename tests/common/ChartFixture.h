@@ -256,4 +256,74 @@ enum Role : std::int32_t {
 }  // namespace lines
 void AddPolicyEntries(zq::TEntries& Chart);
 
+// ---- annuities (loans family) ----
+// Registry rows of the classes of the entries below (the loan tests check them against the
+// registry).
+constexpr std::int32_t kRowTAnnuity = 40;
+constexpr std::int32_t kRowTVariableAnnuity = 247;
+constexpr std::int32_t kRowTALDA = 217;
+constexpr std::int32_t kRowTLRIF = 38;
+constexpr std::int32_t kRowTRRSP = 50;
+constexpr std::int32_t kRowTBankAccount = 20;
+constexpr std::int32_t kRowTCreditCard = 21;
+constexpr std::int32_t kRowTRevMortgage = 55;
+constexpr std::int32_t kRowTOAS_CPP = 47;
+constexpr std::int32_t kRowTGIS = 54;
+constexpr std::int32_t kRowTUSSocialSecurity = 216;
+constexpr std::int32_t kRowTAgriInvestProgram = 245;
+constexpr std::int32_t kRowTAgriInvestProgramCon = 246;
+// Annuity entries with the loan role children of a loan entry (offsets 1 to 13, as above) and
+// their own: +14 taxable income (class -14), +15 taxable income from 65 (class -16), +19
+// "Principal Payment", +20 "Interest Payment"; the deposit annuity also has +16 deposits
+// (class -17), +17 taxable return on the deposits (class -18) and +18 withdrawals (class -19).
+//   5100 Annuity (TAnnuity)   5130 Deposit annuity (TAnnuity)
+//   5160 Variable annuity (TVariableAnnuity)   5190 Deferred annuity (TALDA)
+// Plan entries to put them under: 5300 locked-in fund (TLRIF), 5310 savings plan (TRRSP).
+namespace annuities {
+constexpr std::int32_t kAnnuity = 5100, kDepositAnnuity = 5130, kVariableAnnuity = 5160, kALDA = 5190,
+                       kLRIF = 5300, kRRSP = 5310;
+enum Role : std::int32_t {
+  kTaxInc = 14, kTaxInc1, kDeposits, kDepositTaxes, kWithdrawals, kPrincPayment, kIntPayment
+};
+}  // namespace annuities
+// Adds the loan entries first when they are missing.
+void AddAnnuityEntries(zq::TEntries& Chart);
+
+// ---- deposit accounts and cards (loans family) ----
+//   5400 Savings account (TBankAccount): +1 interest paid out (class -1), +2 paid out (-2),
+//        +3 withdrawals (-23), +4 automatic contributions (-68)
+//   5410 Chequing account (TBankAccount, hint "Chequing"): no children
+//   5420 Credit card (TCreditCard): +1 payments (class -1), +2 pay-downs (-2)
+namespace deposits {
+constexpr std::int32_t kSavings = 5400, kChequing = 5410, kCard = 5420;
+enum Role : std::int32_t { kIncome = 1, kPaidValues, kWithdrawals, kTransferInto };
+enum CardRole : std::int32_t { kPayments = 1, kPayDowns };
+// 5460 Farm savings account (TAgriInvestProgram): -9334 the producer's deposits and -9337 the
+//      government contributions (TAgriInvestProgramCon), 5463 withdrawals (class -23),
+//      5464 "Taxed Income"
+constexpr std::int32_t kFarm = 5460, kFarmYourCon = -9334, kFarmGovCon = -9337, kFarmWithdrawals = 5463,
+                       kFarmTaxed = 5464;
+}  // namespace deposits
+void AddDepositEntries(zq::TEntries& Chart);
+
+// ---- reverse mortgage (loans family) ----
+//   5440 Reverse mortgage (TRevMortgage): +1 draws (class -1), +2 repayments (-2), +3 fee (-3),
+//        +4 paid by the estate (-4), +5 interest (-5), +6 lump sum received (-6)
+//   5450 a plain property whose own pays are its ownership
+namespace revmort {
+constexpr std::int32_t kRevMortgage = 5440, kProperty = 5450;
+enum Role : std::int32_t { kWithdraw = 1, kRepay, kFee, kPaidByEstate, kInterests, kIncome };
+}  // namespace revmort
+void AddRevMortgageEntries(zq::TEntries& Chart);
+
+// ---- government pensions (loans family) ----
+//   5500 Government pensions (TOAS_CPP): +1 OAS (class -1) ... +7 post-retirement benefit (-7)
+//   5520 Income supplement (TGIS)
+//   5530 US social security (TUSSocialSecurity): +1 the converted income
+namespace govpen {
+constexpr std::int32_t kOASCPP = 5500, kGIS = 5520, kUSSS = 5530;
+enum Role : std::int32_t { kOAS = 1, kCPP, kChildCPP, kDeathBen, kOrphans, kAddContrib, kPRB };
+}  // namespace govpen
+void AddGovPensionEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

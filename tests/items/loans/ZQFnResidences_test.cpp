@@ -230,3 +230,59 @@ TEST(PersonItems, KeysByOwnerWithJointAndOwnerlessItems) {
   l.List(fx.Kid->ID, lst);
   EXPECT_EQ(lst.Count(), 0);
 }
+
+TEST(ResidenceItem, ANewResidenceStartsAYearAfterTheLastRecordedOne) {
+  struct Case {
+    const char* name;
+    std::int32_t today;
+    TDateTime start;
+  } cases[] = {{"after the last record", 2024, EncodeDate(2031, 12, 31)},
+               {"today is later", 2033, EncodeDate(2033, 3, 1)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResidenceFixture fx;
+    TCurDateGuard date(std::int32_t(EncodeDate(c.today, 3, 1)));
+    fx.Residence(fx.Paul, 892, 2024);
+    TFinItem* before = fx.Residence(fx.Paul, 886, 2028);
+    fx.AddPay(before, 2030, 0, {{fx.Paul, 100}});  // recorded to 2030
+    auto* r = ItemAs<TResidence>(fx.Residence(fx.Paul, 887, 2020));
+    ASSERT_NE(r, nullptr);
+    fx.AddPay(r, 2021, 0, {{fx.Paul, 100}});
+    TSharesList owners;
+    owners.AddShare(fx.Paul, 100);
+    r->AfterNewCreated(&owners);
+    EXPECT_EQ(r->dtStart(), c.start);
+    ASSERT_EQ(r->Pays()->Count(), 1);
+    EXPECT_EQ(r->Pays()->Get(0)->Year(), YearOf(c.start));
+    EXPECT_EQ(r->SpecProps().Values("OWN"), std::to_string(fx.Paul->ID));
+    EXPECT_EQ(r->FindOwner(), fx.Paul);
+  }
+}
+
+TEST(ResidenceItem, NoResidenceCanBeAddedPastTheLifeExpectancy) {
+  ResidenceFixture fx;  // Paul's life expectancy: June 2060
+  const TItemClass cls = ItemClassOf(icl::TResidence);
+  EXPECT_EQ(cls->CanBeCreated(fx.Model.get(), fx.Paul->ID), "");  // no records yet
+  TFinItem* r = fx.Residence(fx.Paul, 892, 2024);
+  fx.AddPay(r, 2058, 0, {{fx.Paul, 100}});
+  EXPECT_EQ(cls->CanBeCreated(fx.Model.get(), fx.Paul->ID), "");
+  fx.AddPay(r, 2060, 0, {{fx.Paul, 100}});
+  EXPECT_EQ(cls->CanBeCreated(fx.Model.get(), fx.Paul->ID), "All party's life years already have province record");
+  EXPECT_EQ(cls->CanBeCreated(fx.Model.get(), 999), "");
+}
+
+TEST(ResidenceItem, ACurrentResidenceSetsTheProvinceNumber) {
+  ResidenceFixture fx;
+  auto* now = ItemAs<TResidence>(fx.Residence(fx.Mary, 894, 2024));
+  now->SpecProps().SetValue("OWN", std::to_string(fx.Mary->ID));
+  now->SetdtStart(EncodeDate(2024, 1, 1));
+  now->NotifyEdit();
+  EXPECT_EQ(fx.Mary->Province, 9);  // Quebec's row
+  auto* later = ItemAs<TResidence>(fx.Residence(fx.Mary, 886, 2030));
+  later->SpecProps().SetValue("OWN", std::to_string(fx.Mary->ID));
+  later->SetdtStart(EncodeDate(2030, 1, 1));
+  later->NotifyEdit();
+  EXPECT_EQ(fx.Mary->Province, 9);  // a future residence leaves it
+  EXPECT_DOUBLE_EQ(TResidence::GetContProp(0.3, 2030, 2030), 0.3);
+  EXPECT_DOUBLE_EQ(TResidence::GetContProp(0.3, 2031, 2030), 0);
+}

@@ -1,0 +1,434 @@
+// The bank account and the credit card.
+#include "items/loans/ZQFnBankAccount.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "foundation/QvUtils.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnLoans.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+
+namespace zq {
+
+TItemClass TBankAccount::ClassInfo() { return ItemClassOf(icl::TBankAccount); }
+TItemClass TCreditCard::ClassInfo() { return ItemClassOf(icl::TCreditCard); }
+
+namespace {
+
+double BkNum(const std::string& s, double Def) {
+  if (s.empty()) return Def;
+  const double v = StrToFloatDefDot(s, Def);
+  return std::isfinite(v) ? v : Def;
+}
+std::vector<std::string> BkSplit(const std::string& s, char d) {
+  std::vector<std::string> r;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t e = s.find(d, pos);
+    r.push_back(s.substr(pos, e == std::string::npos ? std::string::npos : e - pos));
+    if (e == std::string::npos) break;
+    pos = e + 1;
+  }
+  return r;
+}
+// The pay of Year, made as a clone of the item's own pay of that year with NomVal 0 (or as a
+// plain new pay when the item has none) when missing; nil without a pays list.
+TPay* PayOrClone(TFinItem* Child, const TFinItem* From, std::int32_t Year) {
+  if (!Child || !Child->Pays()) return nullptr;
+  if (TPay* p = Child->PayByYear(Year)) return p;
+  if (const TPay* src = From ? From->PayByYear(Year) : nullptr) {
+    auto c = src->Clone();
+    c->SetNomVal(0);
+    c->SetProps("");
+    Child->AddPay(std::move(c));
+    return Child->PayByYear(Year);
+  }
+  return Child->CreatePay(Year, 0, 0, "");
+}
+bool Personal(const TModelData* md) { return md && (md->Product() == PROD_KX || md->Product() == PROD_KXUS); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Bank account
+
+TBankAccount::TBankAccount(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md)
+    : TFinItem(Key, Entry, ItemID, md), SPBankAccount(std::make_unique<TSPBankAccount>(&SpecProps())) {}
+
+TBankAccount::~TBankAccount() = default;
+
+void TBankAccount::DecodeSpecProps() {
+  TFinItem::DecodeSpecProps();
+  SPBankAccount->DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  ItemASSETAUTOWD = BkNum(ss.Values("ASSETAUTOWD"), 0) != 0;
+  ItemRETAUTOWD = BkNum(ss.Values("RETAUTOWD"), 0) != 0;
+  const double wd = BkNum(ss.Values("WDSTART"), 0);
+  WDSTART = std::abs(wd) < 1e9 ? std::int32_t(wd) : 0;
+}
+
+void TBankAccount::EncodeSpecProps() {
+  TFinItem::EncodeSpecProps();
+  SPBankAccount->EncodeSpecProps(md && md->ClearPersonalDataZOLT());
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("ASSETAUTOWD", ItemASSETAUTOWD ? "1" : "0");
+  ss.SetValue("RETAUTOWD", ItemRETAUTOWD ? "1" : "0");
+  ss.SetValue("WDSTART", std::to_string(WDSTART));
+}
+
+void TBankAccount::AfterLoaded() {
+  TFinItem::AfterLoaded();
+  Income = PaidValues = Withdrawals = TransferInto = nullptr;
+  for (TFinItem* c : Children) {
+    const std::int32_t cls = c->Entry() ? c->Entry()->ItemClassNo : 0;
+    if (cls == -1) Income = c;
+    else if (cls == -2) PaidValues = c;
+    else if (cls == -23) Withdrawals = c;
+    else if (cls == -68) TransferInto = c;
+  }
+  Ownership = this;
+  if (!Income && Entry() && md) {
+    for (int i = 0; i < Entry()->Children.Count(); ++i) {
+      TEntry* ce = Entry()->Children.Get(i);
+      if (ce->ItemClassNo != -1) continue;
+      ++md->LastItemID;
+      Income = AdoptChild(ItemClassForEntry(ce)->Create(ce, -md->LastItemID, md));
+      Income->FName = ce->fHint;
+      Income->DecodeSpecProps();
+      Income->SetdtStart(dtStart());
+      Income->SetdtEnd(dtEnd());
+      // Owned by the model's first participant; its pays follow the account's years.
+      const std::int32_t owner = md->Participants.Count() > 0 ? md->Participants.Get(0)->ID : 0;
+      if (Pays() && Income->Pays())
+        for (const TPay* p : *Pays()) Income->CreatePay(p->Year(), 0, owner, "");
+      CalcAll();
+      break;
+    }
+  }
+}
+
+void TBankAccount::AfterNewCreated(TSharesList* slOwners) {
+  TFinItem::AfterNewCreated(slOwners);
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("INT", Entry() && Entry()->fHint == "Chequing"
+                         ? "999,0,2999,0,4999,0,9999,0,24999,0,999999999,0"
+                         : "4999,0.5,9999,0.5,24999,0.5,59999,0.5,74999,0.5,99999,0.5,999999999,0.5");
+  ss.SetValue("BAL", "5000");
+  for (TFinItem* c : {Withdrawals, PaidValues, TransferInto})
+    if (c) c->ClearPays();
+  WDSTART = CalcWDStartDefValue(slOwners, 65);
+  ss.SetValue("AUTOWDSTART", std::to_string(WDSTART));
+  CalcAll();
+}
+
+double TBankAccount::ContribInYear(std::int32_t, double) { return 0; }
+double TBankAccount::BalanceCapInYear(std::int32_t, double Balance) { return Balance; }
+
+void TBankAccount::GetIntRates() {
+  IntRates.clear();
+  const std::string text = SpecProps().Values("INT");
+  if (text.empty()) return;
+  const auto f = BkSplit(text, ',');
+  for (std::size_t i = 0; i + 1 < f.size() + 1; i += 2) {
+    TIntRateTier t;
+    t.Threshold = std::trunc(BkNum(f[i], 0));
+    t.Rate = i + 1 < f.size() ? BkNum(f[i + 1], 0) : 0;
+    IntRates.push_back(t);
+  }
+}
+
+void TBankAccount::SetIntRates() {
+  std::vector<TIntRateTier> kept;
+  for (std::size_t i = 0; i < IntRates.size(); ++i)
+    if (IntRates[i].Threshold != 0 || i + 1 == IntRates.size()) kept.push_back(IntRates[i]);
+  std::stable_sort(kept.begin(), kept.end(),
+                   [](const TIntRateTier& a, const TIntRateTier& b) { return a.Threshold < b.Threshold; });
+  std::string text;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0 && kept[i].Threshold == kept[i - 1].Threshold) continue;
+    if (!text.empty()) text += ",";
+    text += FloatToStrDot(kept[i].Threshold) + "," + FloatToStrDot(kept[i].Rate);
+  }
+  IntRates = kept;
+  SpecProps().SetValue("INT", text);
+}
+
+double TBankAccount::GetIntRate(double Balance) const {
+  if (IntRates.empty()) return 0;
+  for (const TIntRateTier& t : IntRates)
+    if (!(t.Threshold < Balance)) return t.Rate / 100;
+  return IntRates.back().Rate / 100;
+}
+
+void TBankAccount::CalcAll() {
+  TFinItemSplecProps& ss = SpecProps();
+  // 1.
+  ss.SetValue("CV", ss.Values("BAL"));
+  GetIntRates();
+  double B = BkNum(ss.Values("BAL"), 0);
+  if (BkNum(ss.Values("US"), 0) != 0 && md && md->USRate > 0) {
+    B /= md->USRate;
+    ss.SetValue("CV", FloatToStrDot(B));
+  }
+  // 2.
+  if (Income && Income != this) {
+    Income->SetdtStart(dtStart());
+    Income->SetdtEnd(dtEnd());
+  }
+  // 3.
+  double D = 0;
+  if (Pays())
+    for (TPay* p : *Pays()) {
+      const std::int32_t y = p->Year();
+      B -= D;
+      B += ContribInYear(y, B);
+      const double rate = GetIntRate(B);
+      if (Income && Income != this) {
+        if (TPay* ip = Income->PayByYear(y)) ip->SetNomVal(B * rate);
+      } else {
+        B += B * rate;
+      }
+      if (TPay* w = Withdrawals ? Withdrawals->PayByYear(y) : nullptr) {
+        if (w->NomVal() > B) w->SetNomVal(B);
+        B = std::max(0.0, B - w->NomVal());
+      }
+      B = std::min(B, BalanceCapInYear(y, B));
+      B -= PaidValues ? PaidValues->NomValByYear(y) : 0;
+      B += TransferInto ? TransferInto->NomValByYear(y) : 0;
+      D = 0;
+      if (p->Count() > 1)
+        for (int k = 0; k < p->Count(); ++k) {
+          const TPayer* s = p->Get(k);
+          if (s->Party && YearOf(s->Party->LifeExp) == y) D += B * s->Share / 100;
+        }
+      p->SetNomVal(B);
+    }
+  // 4.
+  SetAccounts();
+}
+
+void TBankAccount::SetAccounts() {
+  if (!Personal(md) || !Entry()) return;
+  std::int32_t n = Entry()->EntryID;
+  if (n != 922 && n != 945) n = Parent() && Parent()->Entry() ? Parent()->Entry()->EntryID : n;
+  const std::string N = std::to_string(n);
+  std::string acc = "A,A1_BA,A1_BA_" + N + ",FA,FA1_BA";
+  if (GetPartyId() > 0) acc += ",APROB";
+  TFinItem::SetAccounts(acc);
+  if (Income && Income != this) Income->SetAccounts("I,I1_BA,I1_BA_" + N + ",TI_XX,TI_BA,BAINC");
+  if (Withdrawals) Withdrawals->SetAccounts("AUTOWD,BAINCWD,I,I1_BA,I1_BA_" + N);
+}
+
+double TBankAccount::SetAutoContrib(std::int32_t Year, double Value) {
+  if (!TransferInto) return 0;
+  TPay* p = PayOrClone(TransferInto, this, Year);
+  if (!p) return 0;
+  p->SetNomVal(p->NomVal() + Value);
+  CalcAll();
+  return Value;
+}
+
+void TBankAccount::ClearAutoContrib() {
+  if (!TransferInto) return;
+  TransferInto->ClearPays();
+  CalcAll();
+}
+
+void TBankAccount::SetPaidVal(std::int32_t Year, bool AddVal, double PayVal) {
+  if (!PaidValues || !PaidValues->Pays()) return;
+  if (TPay* p = PaidValues->PayByYear(Year)) {
+    p->SetNomVal(AddVal ? p->NomVal() + PayVal : PayVal);
+    return;
+  }
+  if (TPay* p = PayOrClone(PaidValues, this, Year)) p->SetNomVal(PayVal);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Credit card
+
+TCreditCard::TCreditCard(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md)
+    : TFinItem(Key, Entry, ItemID, md), SPBankAccount(std::make_unique<TSPBankAccount>(&SpecProps())) {}
+
+TCreditCard::~TCreditCard() = default;
+
+TFinItem* TCreditCard::GetAutoPayDownEntry() const { return PayDowns; }
+
+void TCreditCard::DecodeSpecProps() {
+  TFinItem::DecodeSpecProps();
+  SPBankAccount->DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  DeferMortgagePayments = BkNum(ss.Values("DeferMortgagePayments"), 0) != 0;
+  const double d = BkNum(ss.Values("DeferralStartDate"), 0);
+  DeferralStartDate = d >= 0 && d <= EncodeDate(9999, 12, 31) ? TDateTime(std::trunc(d)) : 0;
+  const double per = BkNum(ss.Values("DeferralPeriod"), 6);
+  DeferralPeriod = per >= 0 && per <= 12000 ? std::uint32_t(per) : 6;
+}
+
+void TCreditCard::EncodeSpecProps() {
+  TFinItem::EncodeSpecProps();
+  SPBankAccount->EncodeSpecProps(md && md->ClearPersonalDataZOLT());
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("DeferMortgagePayments", DeferMortgagePayments ? "1" : "0");
+  ss.SetValue("DeferralStartDate", FloatToStrDot(double(DeferralStartDate)));
+  ss.SetValue("DeferralPeriod", std::to_string(DeferralPeriod));
+}
+
+void TCreditCard::AfterChildEdit(TFinItem* FinItem) {
+  TFinItem::AfterChildEdit(FinItem);
+  CalcAll();
+}
+
+void TCreditCard::AfterLoaded() {
+  TFinItem::AfterLoaded();
+  Payments = PayDowns = nullptr;
+  for (TFinItem* c : Children) {
+    const std::int32_t cls = c->Entry() ? c->Entry()->ItemClassNo : 0;
+    if (cls == -1) Payments = c;
+    else if (cls == -2) PayDowns = c;
+  }
+}
+
+void TCreditCard::AfterNewCreated(TSharesList* slOwners) {
+  TFinItem::AfterNewCreated(slOwners);
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("INT", "15");
+  ss.SetValue("BAL", "1000");
+  ss.SetValue("PAID", "0");
+  CalcAll();
+}
+
+double TCreditCard::GetNowValue(bool) {
+  const std::int32_t y = YearOf(ToFinDate(CurDate));
+  const TPay* last = PayByYear(y - 1);
+  const double lastVal = last ? last->Val() : 0;
+  if (!(lastVal > 0)) return BkNum(SpecProps().Values("NOWVAL"), 0);
+  const TPay* now = PayByYear(y);
+  const double nowVal = now ? now->Val() : 0;
+  return lastVal + (nowVal - lastVal) * ItemCurrentYearFraction(*this, ToFinDate(CurDate));
+}
+
+void TCreditCard::ClearAutoPayDown() {
+  TFinItem::ClearAutoPayDown();
+  CalcAll();
+}
+
+void TCreditCard::ClearAutoPayDownForYear(std::int32_t Year) {
+  TFinItem::ClearAutoPayDownForYear(Year);
+  CalcAll();
+}
+
+double TCreditCard::SetAutoPayDown(double Value, std::int32_t Year, TParty* Party, double& UsedValue) {
+  UsedValue = 0;
+  const TPay* bal = PayByYear(Year);
+  if (!bal || !(bal->Val() > 1) || !PayDowns || !PayDowns->Pays()) return Value;
+  TPay* p = PayDowns->PayByYear(Year);
+  if (!p) {
+    p = PayDowns->CreatePay(Year, 0, 0, "");
+    if (!p) return Value;
+    p->SetNode(true);
+  }
+  p->SetProps("AUTOPD");
+  p->SetNomVal(std::min(bal->Val() + p->NomVal(), Value));
+  p->Clear();
+  if (Party) p->AddShare(Party, 100);
+  const double used = p->NomVal();
+  CalcAll();
+  UsedValue = used;
+  return Value - used;
+}
+
+void TCreditCard::CalcAll() {
+  TFinItemSplecProps& ss = SpecProps();
+  // 1.
+  const TDateTime today = ToFinDate(CurDate);
+  int ty, tm, td;
+  DecodeDate(today, ty, tm, td);
+  const bool personal = Personal(md);
+  if (Pays())
+    for (TPay* p : *Pays()) p->SetNomVal(0);
+  double AA = 0, PS = 0, S = 0, IS = 0;
+  std::int32_t lastYear = 0;
+  bool ran = false;
+  if (personal) {
+    if (Payments) Payments->ClearPays();
+    TFinItem::SetAccounts("");
+    if (BkNum(ss.Values("PAYOPT"), 0) != 0) {
+      // 2. Paid month by month.
+      ran = true;
+      double B = BkNum(ss.Values("CURBAL"), 0);
+      ss.SetValue("NOWVAL", FloatToStrDot(B));
+      ss.SetValue("CV", FloatToStrDot(B));
+      const double r = BkNum(ss.Values("INT"), 0) / 100;
+      TFinItem::SetAccounts("L,L_XX,ESTL");
+      double q = BkNum(ss.Values("MONTHPAY"), 0);
+      std::int32_t y = ty;
+      int m = tm;
+      double yearPayments = 0;
+      const std::int32_t endYear = dtEnd() > 0 ? YearOf(dtEnd()) : 9999;
+      while (B > 0 && y <= 9999) {
+        const double i = B * r / 12;
+        IS += i;
+        B += i;
+        q = std::min(q, B);
+        const TDateTime monthEnd = EncodeDate(y, m, DaysInAMonth(y, m));
+        const bool deferred = DeferMortgagePayments && !(monthEnd < DeferralStartDate) &&
+                              monthEnd < AddLoanMonths(DeferralStartDate, double(DeferralPeriod));
+        if (!deferred) {
+          yearPayments += q;
+          B -= q;
+        }
+        if (m == 12 || !(B > 0)) {
+          if (TPay* pd = PayDowns ? PayDowns->PayByYear(y) : nullptr) {
+            if (pd->NomVal() > B) pd->SetNomVal(std::max(0.0, B));
+            B -= pd->NomVal();
+            PS += pd->NomVal();
+          }
+          lastYear = y;
+          if (TPay* own = PayByYear(y)) {
+            own->SetNomVal(B);
+            if (Payments) {
+              auto c = own->Clone();
+              c->SetNomVal(yearPayments);
+              c->SetProps("");
+              Payments->AddPay(std::move(c));
+            }
+            S += yearPayments;
+          } else if (endYear < y) {
+            break;
+          }
+          yearPayments = 0;
+          ++y;
+          m = 1;
+          AA += 1;
+        } else {
+          ++m;
+        }
+      }
+    } else {
+      // 3. Carried unchanged.
+      const double B = BkNum(ss.Values("BAL"), 0);
+      ss.SetValue("CV", "");
+      if (BkNum(ss.Values("PAID"), 0) == 0) {
+        const std::string r = FloatToStrDot(BkNum(ss.Values("INT"), 0) / 100);
+        TFinItem::SetAccounts("L,L_XX,ESTL,*E:" + r + ",*E1_DB:" + r + ",*E1_DB_XX:" + r);
+        ss.SetValue("CV", FloatToStrDot(B));
+        ss.SetValue("NOWVAL", FloatToStrDot(B));
+      }
+      if (Pays())
+        for (TPay* p : *Pays()) p->SetNomVal(B);
+      if (PayDowns) PayDowns->ClearPays();
+    }
+  }
+  // 4.
+  if (PayDowns && PayDowns->Pays())
+    for (int i = PayDowns->Pays()->Count() - 1; i >= 0; --i)
+      if (!ran || PayDowns->Pays()->Get(i)->Year() > lastYear) PayDowns->DeletePay(i);
+  ss.SetValue("RPT_R", "AA:" + FloatToStrDot(AA) + ",PS:" + FloatToStrDot(PS) + ",P:" +
+                           FloatToStrDot(BkNum(ss.Values("MONTHPAY"), 0)) + ",S:" + FloatToStrDot(S) +
+                           ",IS:" + FloatToStrDot(IS) + ",");
+}
+
+}  // namespace zq

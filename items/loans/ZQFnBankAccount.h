@@ -1,0 +1,88 @@
+#pragma once
+// Deposit accounts and cards: the bank account (TBankAccount), whose pays hold its balance at
+// the end of each year and which earns interest by balance tier and takes automatic contributions
+// and withdrawals, and the credit card (TCreditCard), whose balance is carried unchanged or paid
+// off month by month with interest.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnItemProps.h"
+
+namespace zq {
+
+// One interest tier: the rate in percent of a balance not above the threshold.
+struct TIntRateTier {
+  double Threshold = 0;
+  double Rate = 0;
+};
+
+class TBankAccount : public TFinItem {
+public:
+  TBankAccount(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md);
+  ~TBankAccount() override;
+  static TItemClass ClassInfo();
+
+  TFinItem* Income = nullptr;        // interest paid out (class -1)
+  TFinItem* PaidValues = nullptr;    // amounts paid out of the account (class -2)
+  TFinItem* Withdrawals = nullptr;   // withdrawals (class -23)
+  TFinItem* TransferInto = nullptr;  // automatic contributions (class -68)
+  std::vector<TIntRateTier> IntRates;  // in the order of the "INT" text
+  std::unique_ptr<TSPBankAccount> SPBankAccount;
+
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+
+  // Contributions added to the balance of a year (none here) and the cap of the balance (none).
+  virtual double ContribInYear(std::int32_t Year, double Balance);
+  virtual double BalanceCapInYear(std::int32_t Year, double Balance);
+  // The yearly balances from the opening balance.
+  virtual void CalcAll();
+  using TFinItem::SetAccounts;
+  virtual void SetAccounts();
+
+  // The tiers from "INT" / back to "INT" (zero thresholds but the last dropped, sorted, repeats
+  // dropped).
+  void GetIntRates();
+  void SetIntRates();
+  // The rate (a fraction) of the first tier whose threshold is not below the balance; the last
+  // tier's above every threshold; 0 without tiers.
+  double GetIntRate(double Balance) const;
+
+  double SetAutoContrib(std::int32_t Year, double Value);
+  void ClearAutoContrib();
+  void SetPaidVal(std::int32_t Year, bool AddVal, double PayVal);
+};
+
+class TCreditCard : public TFinItem {
+public:
+  TCreditCard(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md);
+  ~TCreditCard() override;
+  static TItemClass ClassInfo();
+
+  TFinItem* Payments = nullptr;  // yearly sum of the monthly payments (class -1)
+  TFinItem* PayDowns = nullptr;  // extra yearly pay-downs (class -2)
+  std::unique_ptr<TSPBankAccount> SPBankAccount;
+  bool DeferMortgagePayments = false;
+  TDateTime DeferralStartDate = 0;
+  std::uint32_t DeferralPeriod = 6;  // months
+
+  TFinItem* GetAutoPayDownEntry() const override;
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  void AfterChildEdit(TFinItem* FinItem) override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  double GetNowValue(bool Refresh) override;
+  void ClearAutoPayDown() override;
+  void ClearAutoPayDownForYear(std::int32_t Year) override;
+  double SetAutoPayDown(double Value, std::int32_t Year, TParty* Party, double& UsedValue) override;
+  // The yearly balances: paid off month by month, or carried unchanged.
+  void CalcAll();
+};
+
+}  // namespace zq

@@ -1,0 +1,312 @@
+// Annuities: settings, annuitants and successors, latest purchase dates, the yearly schedule of a
+// prescribed annuity, indexation, the payment-given rate and the deferred and variable kinds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "items/core/ZQFnFinItem_Benefs.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnAnnuity.h"
+#include "items/loans/ZQFnResidences.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/items/loans/LoanFixture.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::LoanTerms;
+namespace ann = zqtest::annuities;
+
+class AnnuityTest : public zqtest::LoanTest {
+protected:
+  AnnuityTest() { zqtest::AddAnnuityEntries(*fx.Chart); }
+
+  template <class T = TAnnuity>
+  T* NewAnnuity(double Value, TDateTime Start, double Years, std::int32_t EntryID = ann::kAnnuity,
+                TFinItem* Parent = nullptr) {
+    auto* a = NewLoan<T>(LoanTerms(Value, Start, Years, 0), 0, EntryID, Parent);
+    a->dtPurchase = Start;
+    a->AnnPpl->AddShare(fx.Paul, 100);
+    return a;
+  }
+  static double Nom(const TFinItem* item, std::int32_t year) {
+    const TPay* p = item ? item->PayByYear(year) : nullptr;
+    return p ? p->NomVal() : -1;
+  }
+};
+
+TEST_F(AnnuityTest, SettingsRoundTripAndDamagedTextsReadDefaults) {
+  auto* a = NewAnnuity(50000, EncodeDate(2025, 1, 1), 10);
+  a->AnnPpl->AddShare(fx.Mary, 100);
+  a->AnnPpl->SetEqualShares();
+  auto succ = std::make_unique<TBenef>();
+  succ->Participant = fx.Paul;
+  succ->AddShare(fx.Kid, 100);
+  a->SuccPpl.Add(succ.release());
+  a->JSBenShare = 60;
+  a->IsLife = true;
+  a->PayCalcType = ANNCLC_INT;
+  a->EncodeSpecProps();
+  a->DecodeSpecProps();
+  a->EncodeSpecProps();
+  const std::string text = a->SpecProps().Text();
+  a->DecodeSpecProps();
+  EXPECT_EQ(a->AnnPpl->Count(), 2);
+  ASSERT_EQ(a->SuccPpl.Count(), 1);
+  EXPECT_EQ(a->SuccPpl.Get(0)->Participant, fx.Paul);
+  EXPECT_EQ(a->SuccPpl.Get(0)->Get(0)->Party, fx.Kid);
+  EXPECT_DOUBLE_EQ(a->JSBenShare, 60);
+  a->EncodeSpecProps();
+  EXPECT_EQ(a->SpecProps().Text(), text);
+
+  // A successor of nobody known is dropped; bad numbers read their defaults.
+  TFinItemSplecProps& ss = a->SpecProps();
+  ss.SetValue("SUCCPPL", "77=2:0:5,100;garbage");
+  ss.SetValue("ANN2SHARE", "x");
+  ss.SetValue("PAYTYPE", "9");
+  ss.SetValue("SUCCPAYTYPE", "-4");
+  ss.SetValue("PURDATE", "1e300");
+  ss.SetValue("DepositMonth", "40");
+  a->DecodeSpecProps();
+  EXPECT_EQ(a->SuccPpl.Count(), 0);
+  EXPECT_DOUBLE_EQ(a->JSBenShare, 100);
+  EXPECT_EQ(a->PayCalcType, ANNCLC_VAL);
+  EXPECT_EQ(a->SuccPayType, SPT_LumpSum);
+  EXPECT_EQ(a->dtPurchase, a->dtStart());
+  EXPECT_EQ(a->DepositMonth, 12);
+}
+
+TEST_F(AnnuityTest, ALockedInPlanMakesASingleOwnerAnnuityJoint) {
+  TBenefServices services = BenefServices();
+  services.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  services.HasWill = [](TModelData*, std::int32_t) { return false; };
+  TBenefServicesGuard benefGuard(services);
+  fx.RemoveBodies();  // Paul and Mary are the principals
+  TModelData::TPlanReaders saved = TModelData::PlanReaders();
+  struct TRestore {
+    TModelData::TPlanReaders r;
+    ~TRestore() { TModelData::PlanReaders() = r; }
+  } restore{saved};
+  TModelData::PlanReaders().RRSPType = [](TFinItem*) { return 0; };  // a plain savings plan
+  struct Case {
+    const char* name;
+    std::int32_t plan;
+    int annuitants;
+  } cases[] = {{"locked-in fund", ann::kLRIF, 2}, {"plain savings plan", ann::kRRSP, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFinItem* plan = fx.NewItem(c.plan);
+    auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10, ann::kAnnuity, plan);
+    TSharesList owners;
+    owners.AddShare(fx.Paul, 100);
+    a->AfterNewCreated(&owners);
+    EXPECT_EQ(a->AnnPpl->Count(), c.annuitants);
+    EXPECT_EQ(a->IsJoint, c.annuitants > 1);
+    EXPECT_FALSE(a->IsPrescribed);  // registered under a plan
+    EXPECT_EQ(a->SuccPpl.Count(), c.annuitants);
+  }
+}
+
+TEST_F(AnnuityTest, LatestPurchaseFollowsTheProvinceAndRegistration) {
+  struct Case {
+    const char* name;
+    std::int32_t province;
+    bool registered;
+    std::int32_t year;
+  } cases[] = {{"Ontario", 892, true, 1970 + 80}, {"Nunavut", 5614, true, 1970 + 69},
+               {"not registered", 892, false, 1970 + 200}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx.Model->Residences->Clear();
+    fx.Model->Residences->Add(fx.Paul->ID, 2000, c.province);
+    TFinItem* plan = c.registered ? fx.NewItem(ann::kLRIF) : nullptr;
+    auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10, ann::kAnnuity, plan);
+    a->CalcMaxDates();
+    EXPECT_EQ(a->dtPurchaseMax, EncodeDate(c.year, 1, 1));
+    EXPECT_EQ(a->dtStartMax, EncodeDate(c.year + 1, 1, 1));
+  }
+}
+
+TEST_F(AnnuityTest, APrescribedTermAnnuitySplitsEachPaymentIntoCapitalAndInterest) {
+  // 100,000 over 10 years paying 12,000 a year from April 2025.
+  auto* a = NewAnnuity(100000, EncodeDate(2025, 4, 1), 10);
+  a->IsPrescribed = true;
+  a->PayCalcType = ANNCLC_VAL;
+  a->PayYearVal = 12000;
+  a->CalcAll();
+  const auto& s = a->Payments();
+  ASSERT_GE(s.Count(), 10);
+  EXPECT_DOUBLE_EQ(s.Get(0)->Princ, 10000 * 9.0 / 12);
+  EXPECT_DOUBLE_EQ(s.Get(0)->Val, 12000 * 9.0 / 12);
+  for (int i = 1; i < 9; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_DOUBLE_EQ(s.Get(i)->Princ, 10000);
+    EXPECT_DOUBLE_EQ(s.Get(i)->Val - s.Get(i)->Princ, 2000);
+  }
+  // Taxed on the interest only.
+  EXPECT_DOUBLE_EQ(Nom(a->TaxInc, 2027), Nom(a->Interest, 2027));
+  EXPECT_GT(Nom(a->Interest, 2027), 0);
+}
+
+TEST_F(AnnuityTest, IndexationGrowsPaymentsYearByYearAndInterestOnce) {
+  auto* a = NewAnnuity(100000, EncodeDate(2024, 1, 1), 10);
+  a->SpecProps().SetValue("IndexInfl", "2");
+  TPay* pay = fx.AddPay(a->Expense, 2027, 1000, {{fx.Paul, 100}});
+  TPay* interest = fx.AddPay(a->Interest, 2030, 500, {{fx.Paul, 100}});
+  TPay* past = fx.AddPay(a->Expense, 2023, 1000, {{fx.Paul, 100}});
+  EXPECT_NEAR(a->PaymentsValRated(false, pay), 1000 * std::pow(1.02, 3), 1e-9);
+  EXPECT_DOUBLE_EQ(a->PaymentsValRated(false, past), 1000);
+  EXPECT_DOUBLE_EQ(a->InterestValRated(false, interest), 510);
+}
+
+TEST_F(AnnuityTest, TheRateOfAGivenPaymentRepaysTheBalance) {
+  const double q = AnnuityRate(120, 1000, 100000);
+  ASSERT_GT(q, 0);
+  EXPECT_NEAR(TMortgage::BLNDPay(120, q, 100000), 1000, 1e-6);
+  EXPECT_DOUBLE_EQ(AnnuityRate(120, 800, 100000), 0);  // the payments do not cover the balance
+  EXPECT_DOUBLE_EQ(AnnuityRate(0, 1000, 100000), 0);
+  EXPECT_DOUBLE_EQ(AnnuityRate(120, 1000, -5), 0);
+}
+
+TEST_F(AnnuityTest, AGivenPaymentWithoutARatePaysPureCapital) {
+  // A registered annuity paying 6,000 a year for 10 years on 100,000: no rate can be found.
+  TFinItem* plan = fx.NewItem(ann::kLRIF);
+  auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10, ann::kAnnuity, plan);
+  a->IsPrescribed = false;
+  a->PayYearVal = 6000;
+  a->CalcAll();
+  const auto& s = a->Payments();
+  ASSERT_GT(s.Count(), 0);
+  EXPECT_DOUBLE_EQ(s.Get(1)->Val, 6000);
+  EXPECT_DOUBLE_EQ(s.Get(1)->Princ, 6000);
+}
+
+TEST_F(AnnuityTest, AJointAnnuityPassesToTheSurvivorsInOrderOfDeath) {
+  auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10);
+  a->AnnPpl->AddShare(fx.Mary, 100);
+  a->AnnPpl->AddShare(fx.Kid, 100);
+  fx.Kid->LifeExp = EncodeDate(2090, 1, 1);
+  auto succ = std::make_unique<TBenef>();
+  succ->Participant = fx.Kid;
+  succ->AddShare(fx.Paul, 100);
+  a->SuccPpl.Add(succ.release());
+  a->SetOwnershipBenefs();
+  TBenefList* b = a->Ownership->Benefs();
+  ASSERT_EQ(b->Count(), 3);
+  EXPECT_EQ(b->Get(0)->Participant, fx.Paul);  // dies 2060
+  ASSERT_EQ(b->Get(0)->Count(), 2);
+  EXPECT_DOUBLE_EQ(b->Get(0)->Get(0)->Share, 50);
+  EXPECT_EQ(b->Get(1)->Participant, fx.Mary);
+  EXPECT_EQ(b->Get(1)->Get(0)->Party, fx.Kid);
+  EXPECT_EQ(b->Get(2)->Participant, fx.Kid);
+  ASSERT_EQ(b->Get(2)->Count(), 1);
+  EXPECT_EQ(b->Get(2)->Get(0)->Party, fx.Paul);  // the successor entry of the last
+}
+
+TEST_F(AnnuityTest, ADeferredAnnuityIsBoughtByThe85thBirthday) {
+  fx.Paul->fBirthday = EncodeDate(1960, 3, 15);
+  auto* a = NewAnnuity<TALDA>(50000, EncodeDate(2025, 1, 1), 10, ann::kALDA);
+  a->CalcMaxDates();
+  EXPECT_EQ(a->dtPurchaseMax, EncodeDate(2045, 3, 15));
+  EXPECT_EQ(a->dtStartMax, EncodeDate(2045, 3, 15));
+}
+
+TEST_F(AnnuityTest, APrescribedVariableAnnuityTakesItsYearlyAmounts) {
+  auto* a = NewAnnuity<TVariableAnnuity>(80000, EncodeDate(2025, 7, 1), 10, ann::kVariableAnnuity);
+  ASSERT_NE(a->PrincPaymentOverTime, nullptr);
+  ASSERT_NE(a->IntPaymentOverTime, nullptr);
+  for (int y = 2025; y <= 2035; ++y) {
+    fx.AddPay(a->PrincPaymentOverTime, y, 8000);
+    fx.AddPay(a->IntPaymentOverTime, y, 1500);
+  }
+  a->IsPrescribed = true;
+  a->PayYearVal = 9500;
+  a->CalcAll();
+  const auto& s = a->Payments();
+  ASSERT_GE(s.Count(), 2);
+  EXPECT_DOUBLE_EQ(s.Get(0)->Val, 9500 * 6.0 / 12);
+  EXPECT_DOUBLE_EQ(s.Get(0)->Princ, 8000 * 6.0 / 12);
+  EXPECT_DOUBLE_EQ(s.Get(1)->Val, 9500);
+  EXPECT_DOUBLE_EQ(s.Get(1)->Princ, 8000);
+}
+
+TEST_F(AnnuityTest, EditingARunOfEqualValuesStopsAtTheNextChange) {
+  auto* a = NewAnnuity<TVariableAnnuity>(80000, EncodeDate(2024, 1, 1), 10, ann::kVariableAnnuity);
+  const double before[] = {100, 100, 100, 200, 100};
+  for (int i = 0; i < 5; ++i) fx.AddPay(a->PrincPaymentOverTime, 2024 + i, before[i]);
+  a->SetOverTimePays(a->PrincPaymentOverTime, false, 150);
+  const double after[] = {150, 150, 150, 200, 100};
+  for (int i = 0; i < 5; ++i) EXPECT_DOUBLE_EQ(Nom(a->PrincPaymentOverTime, 2024 + i), after[i]) << 2024 + i;
+  a->SetOverTimePays(a->PrincPaymentOverTime, true, 10);
+  EXPECT_DOUBLE_EQ(Nom(a->PrincPaymentOverTime, 2027), 10);
+}
+
+}  // namespace
+
+namespace {
+
+class RegisteredAnnuity : public AnnuityTest {
+protected:
+  // A registered life annuity from 2025 paying 12,000 a year on 150,000.
+  TAnnuity* NewLifeAnnuity(bool Joint) {
+    TFinItem* plan = fx.NewItem(ann::kLRIF);
+    auto* a = NewAnnuity(150000, EncodeDate(2025, 1, 1), 30, ann::kAnnuity, plan);
+    if (Joint) a->AnnPpl->AddShare(fx.Mary, 100);
+    a->IsJoint = Joint;
+    a->IsLife = true;
+    a->IsPrescribed = false;
+    a->PayCalcType = ANNCLC_VAL;
+    a->PayYearVal = 12000;
+    return a;
+  }
+  static double Paid(const TAnnuity* a, std::int32_t y) {
+    return std::max(0.0, Nom(a->Expense, y)) + std::max(0.0, Nom(a->Interest, y));
+  }
+};
+
+TEST_F(RegisteredAnnuity, TheWholePaymentIsTaxedUnderTheIncomeOfTheRecipientsAge) {
+  auto* a = NewLifeAnnuity(false);
+  a->CalcAll();
+  ASSERT_GT(Paid(a, 2030), 0);
+  // Paul turns 65 in 2035.
+  EXPECT_NEAR(Nom(a->TaxInc, 2030), Paid(a, 2030), 1e-6);
+  EXPECT_DOUBLE_EQ(Nom(a->TaxInc1, 2030), 0);
+  EXPECT_NEAR(Nom(a->TaxInc1, 2040), Paid(a, 2040), 1e-6);
+  EXPECT_DOUBLE_EQ(Nom(a->TaxInc, 2040), 0);
+}
+
+TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) {
+  auto* a = NewLifeAnnuity(true);
+  a->JSBenShare = 60;
+  a->CalcAll();
+  const double full = Paid(a, 2059);
+  ASSERT_GT(full, 0);
+  EXPECT_NEAR(Paid(a, 2060), full, 1);        // Paul dies in 2060
+  EXPECT_NEAR(Paid(a, 2061), full * 0.6, 2);  // Mary alone, until her death
+  EXPECT_GT(Paid(a, 2064), 0);
+}
+
+}  // namespace
+
+TEST(LoansChart, TheChartsClassRowsAreTheRegistrysRows) {
+  struct Case {
+    std::int32_t row;
+    icl::TItemClassId id;
+  } cases[] = {{zqtest::kRowTAnnuity, icl::TAnnuity},
+               {zqtest::kRowTVariableAnnuity, icl::TVariableAnnuity},
+               {zqtest::kRowTALDA, icl::TALDA},
+               {zqtest::kRowTLRIF, icl::TLRIF},
+               {zqtest::kRowTRRSP, icl::TRRSP},
+               {zqtest::kRowTBankAccount, icl::TBankAccount},
+               {zqtest::kRowTCreditCard, icl::TCreditCard},
+               {zqtest::kRowTRevMortgage, icl::TRevMortgage},
+               {zqtest::kRowTOAS_CPP, icl::TOAS_CPP},
+               {zqtest::kRowTGIS, icl::TGIS},
+               {zqtest::kRowTUSSocialSecurity, icl::TUSSocialSecurity},
+               {zqtest::kRowTAgriInvestProgram, icl::TAgriInvestProgram},
+               {zqtest::kRowTAgriInvestProgramCon, icl::TAgriInvestProgramCon}};
+  for (const Case& c : cases) EXPECT_EQ(ItemClassRow(c.row), ItemClassOf(c.id)) << c.row;
+}

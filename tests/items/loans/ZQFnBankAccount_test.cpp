@@ -1,0 +1,167 @@
+// Bank accounts (tiered interest, withdrawals, deceased owners, automatic contributions) and
+// credit cards (monthly payments, deferral, pay-downs).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "items/loans/ZQFnBankAccount.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/ChartFixture.h"
+#include "tests/common/PlanFixture.h"
+
+namespace {
+
+using namespace zq;
+namespace dep = zqtest::deposits;
+
+class DepositTest : public ::testing::Test {
+protected:
+  DepositTest() { zqtest::AddDepositEntries(*fx.Chart); }
+
+  // An item of the entry with its children, running 2024 to LastYear, with a pay a year paid by
+  // the payers.
+  template <class T>
+  T* NewItem(std::int32_t EntryID, std::int32_t LastYear,
+             std::initializer_list<std::pair<TParty*, double>> Payers) {
+    auto* item = ItemAs<T>(fx.NewItem(EntryID));
+    EXPECT_NE(item, nullptr);
+    item->SetdtStart(EncodeDate(2024, 1, 1));
+    item->SetdtEnd(EncodeDate(LastYear, 12, 31));
+    for (const auto& ce : fx.Entry(EntryID)->Children) {
+      TFinItem* c = fx.NewItem(ce.get(), item);
+      c->SetdtStart(item->dtStart());
+      c->SetdtEnd(item->dtEnd());
+    }
+    for (int y = 2024; y <= LastYear; ++y) fx.AddPay(item, y, 0, Payers);
+    item->AfterLoaded();
+    return item;
+  }
+  static double Nom(const TFinItem* item, std::int32_t year) {
+    const TPay* p = item ? item->PayByYear(year) : nullptr;
+    return p ? p->NomVal() : -1;
+  }
+
+  zqtest::PlanFixture fx;
+};
+
+TEST_F(DepositTest, TheRateOfTheFirstTierNotBelowTheBalanceAppliesToTheWholeBalance) {
+  auto* savings = NewItem<TBankAccount>(dep::kSavings, 2025, {{fx.Paul, 100}});
+  struct Case {
+    const char* tiers;
+    double balance, rate;
+  } cases[] = {
+      {"4999,0.5,9999,0.5,999999999,0.5", 2e9, 0.005},   // above the highest threshold
+      {"999,0,2999,0,999999999,0", 2e9, 0},              // chequing
+      {"1000,1,5000,2,10000,3", 1000, 0.01},             // on the threshold
+      {"1000,1,5000,2,10000,3", 1001, 0.02},             // the whole balance, not the part above
+      {"", 500, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tiers);
+    savings->SpecProps().SetValue("INT", c.tiers);
+    savings->GetIntRates();
+    EXPECT_DOUBLE_EQ(savings->GetIntRate(c.balance), c.rate);
+  }
+  // Written back sorted, zero thresholds but the last and repeated thresholds dropped.
+  savings->SpecProps().SetValue("INT", "5000,2,0,9,1000,1,5000,7,0,4");
+  savings->GetIntRates();
+  savings->SetIntRates();
+  EXPECT_EQ(savings->SpecProps().Values("INT"), "0,4,1000,1,5000,2");
+}
+
+TEST_F(DepositTest, TheBalanceEarnsInterestAndLosesADeceasedOwnersShare) {
+  // Paul dies in 2060: the balance of 2061 loses his half of the 2060 balance.
+  auto* savings = NewItem<TBankAccount>(dep::kSavings, 2062, {{fx.Paul, 50}, {fx.Mary, 50}});
+  savings->Income = nullptr;  // interest stays in the account
+  savings->SpecProps().SetValue("BAL", "10000");
+  savings->SpecProps().SetValue("INT", "999999999,10");
+  fx.AddPay(savings->Withdrawals, 2025, 50000, {{fx.Paul, 100}});
+  savings->CalcAll();
+  EXPECT_DOUBLE_EQ(Nom(savings, 2024), 11000);
+  EXPECT_DOUBLE_EQ(Nom(savings->Withdrawals, 2025), 12100);  // lowered to the balance
+  EXPECT_DOUBLE_EQ(Nom(savings, 2025), 0);
+
+  savings->Withdrawals->ClearPays();
+  savings->CalcAll();
+  const double b2060 = Nom(savings, 2060);
+  EXPECT_NEAR(Nom(savings, 2061), b2060 / 2 * 1.1, 1e-6 * b2060);
+}
+
+TEST_F(DepositTest, InterestPaidOutLeavesTheBalanceAndContributionsAddToIt) {
+  auto* savings = NewItem<TBankAccount>(dep::kSavings, 2026, {{fx.Paul, 100}});
+  for (int y = 2024; y <= 2026; ++y) fx.AddPay(savings->Income, y, 0, {{fx.Paul, 100}});
+  savings->SpecProps().SetValue("BAL", "1000");
+  savings->SpecProps().SetValue("INT", "999999999,5");
+  EXPECT_DOUBLE_EQ(savings->SetAutoContrib(2025, 500), 500);
+  EXPECT_DOUBLE_EQ(Nom(savings->Income, 2024), 50);
+  EXPECT_DOUBLE_EQ(Nom(savings, 2024), 1000);
+  EXPECT_DOUBLE_EQ(Nom(savings, 2025), 1500);
+  savings->ClearAutoContrib();
+  EXPECT_DOUBLE_EQ(Nom(savings, 2025), 1000);
+
+  savings->SpecProps().SetValue("US", "1");
+  fx.Model->USRate = 1.25;
+  savings->CalcAll();
+  EXPECT_DOUBLE_EQ(Nom(savings, 2024), 800);
+}
+
+TEST_F(DepositTest, ACardPaymentAboveTheBalancePaysExactlyTheBalance) {
+  auto* card = NewItem<TCreditCard>(dep::kCard, 2030, {{fx.Paul, 100}});
+  card->SpecProps().SetValue("PAYOPT", "1");
+  card->SpecProps().SetValue("CURBAL", "1000");
+  card->SpecProps().SetValue("INT", "0");
+  card->SpecProps().SetValue("MONTHPAY", "300");
+  card->CalcAll();
+  EXPECT_DOUBLE_EQ(Nom(card->Payments, 2024), 1000);  // 300, 300, 300, then 100
+  EXPECT_DOUBLE_EQ(Nom(card, 2024), 0);
+  EXPECT_EQ(card->Payments->PayByYear(2025), nullptr);
+}
+
+TEST_F(DepositTest, ACardWhosePaymentNeverCoversTheInterestGrowsToItsEndYear) {
+  auto* card = NewItem<TCreditCard>(dep::kCard, 2026, {{fx.Paul, 100}});
+  card->SpecProps().SetValue("PAYOPT", "1");
+  card->SpecProps().SetValue("CURBAL", "1000");
+  card->SpecProps().SetValue("INT", "24");
+  card->SpecProps().SetValue("MONTHPAY", "10");
+  card->CalcAll();  // ends: the loop stops after the last year of the card
+  EXPECT_GT(Nom(card, 2025), Nom(card, 2024));
+  EXPECT_GT(Nom(card, 2026), Nom(card, 2025));
+  EXPECT_DOUBLE_EQ(Nom(card->Payments, 2025), 120);
+}
+
+TEST_F(DepositTest, DuringADeferralOnlyInterestIsAdded) {
+  auto* card = NewItem<TCreditCard>(dep::kCard, 2030, {{fx.Paul, 100}});
+  card->SpecProps().SetValue("PAYOPT", "1");
+  card->SpecProps().SetValue("CURBAL", "1200");
+  card->SpecProps().SetValue("INT", "12");
+  card->SpecProps().SetValue("MONTHPAY", "100");
+  card->DeferMortgagePayments = true;
+  card->DeferralStartDate = EncodeDate(2024, 1, 1);
+  card->DeferralPeriod = 12;
+  card->CalcAll();
+  EXPECT_NEAR(Nom(card, 2024), 1200 * std::pow(1.01, 12), 1e-6);
+  EXPECT_DOUBLE_EQ(Nom(card->Payments, 2024), 0);
+}
+
+TEST_F(DepositTest, AnAutomaticPayDownTakesAtMostTheBalance) {
+  auto* card = NewItem<TCreditCard>(dep::kCard, 2026, {{fx.Paul, 100}});
+  card->SpecProps().SetValue("BAL", "700");
+  card->SpecProps().SetValue("INT", "10");
+  card->CalcAll();  // carried unchanged
+  EXPECT_DOUBLE_EQ(Nom(card, 2025), 700);
+  EXPECT_EQ(card->Accounts(), "L,L_XX,ESTL,*E:0.1,*E1_DB:0.1,*E1_DB_XX:0.1");
+  card->SpecProps().SetValue("PAYOPT", "1");
+  card->SpecProps().SetValue("CURBAL", "700");
+  card->SpecProps().SetValue("INT", "0");
+  card->SpecProps().SetValue("MONTHPAY", "10");
+  card->CalcAll();
+  double used = -1;
+  EXPECT_DOUBLE_EQ(card->SetAutoPayDown(5000, 2024, fx.Paul, used), 5000 - 580);
+  EXPECT_DOUBLE_EQ(used, 580);
+  EXPECT_EQ(card->PayDowns->PayByYear(2024)->Props(), "AUTOPD");
+  EXPECT_DOUBLE_EQ(Nom(card, 2024), 0);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "items/assets/ZQFnAssetPreciable.h"
 #include "items/assets/ZQFnClassAsset.h"
 #include "items/assets/ZQFnECP.h"
+#include "items/assets/ZQFnBldLnd.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -44,9 +45,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPCDebt", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TPCShares", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TRentProp", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRentProp", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
-  {"TBusBuild", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBusBuild", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsurance100", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
@@ -252,7 +253,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TAssetPreciable", icl::TAsset, &NewItem<TAssetPreciable>, true},  // 
   {"TBaseClassAsset", icl::TAsset, &NewItem<TBaseClassAsset>, true},  // 
-  {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBldLnd", icl::TAsset, &NewItem<TBldLnd>, true},
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsuranceDeductible", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 

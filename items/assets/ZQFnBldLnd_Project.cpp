@@ -108,7 +108,14 @@ void TBldLnd::ApplyRate() {
     if (part->BuySell && BuySell) part->BuySell->SpecProps().SetValue("CG", BuySell->SpecProps().Values("CG"));
     if (part->Ownership && Ownership) {
       part->Ownership->ClearPays();
-      if (Ownership->Pays()->Count() > 0) part->Ownership->AddPay(Ownership->Pays()->Get(0)->Clone());
+      if (Ownership->Pays()->Count() > 0) {
+        part->Ownership->AddPay(Ownership->Pays()->Get(0)->Clone());
+        // The part's ownership spreads that pay over its years.
+        const double v = part->Ownership->Value();
+        part->Ownership->SetValue(part->Ownership->Pays()->Get(0)->NomVal());
+        part->Ownership->CreateDefPays(part->Ownership->Pays()->Get(0)->Year());
+        part->Ownership->SetValue(v);
+      }
     }
   };
   component(Land, std::round(fValue - b));
@@ -142,9 +149,10 @@ void TBldLnd::ApplyRate() {
     if (BRate) PjCopyPays(BRate, Building->Rate);
   }
 
-  // The components project themselves as assets; they do not post, the item does.
-  if (Land) Land->ApplyRate();
-  if (Building) Building->ApplyRate();
+  // The components project themselves as assets on the news of their ownership; they do not
+  // post, the item does.
+  if (Land && Land->Ownership) Land->Ownership->NotifyEdit();
+  if (Building && Building->Ownership) Building->Ownership->NotifyEdit();
   for (TFinItem* c : Children)
     if (c->oEntry && c->oEntry->EntryID == 2213)
       if (auto* o = dynamic_cast<TFinanced*>(c)) o->ApplyRate();

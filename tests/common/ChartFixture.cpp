@@ -612,6 +612,7 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
     e->ItemClassNo = cls;
     e->EntryType = type(t);
     e->FPay = zq::FP_ALL;
+    e->DefPays = t == 8;  // an ownership holds a pay for every year
     e->I_T = 5;
     e->fName = hint;
     e->fHint = hint;

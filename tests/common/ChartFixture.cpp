@@ -613,7 +613,7 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
     e->EntryType = type(t);
     e->FPay = zq::FP_ALL;
     e->DefPays = t == 8;  // an ownership holds a pay for every year
-    e->I_T = 5;
+    e->I_T = parent ? 20 : 5;  // the role children come with the item
     e->fName = hint;
     e->fHint = hint;
     return PlaceEntry(Chart, parent, std::move(e));
@@ -649,6 +649,11 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
   };
   std::int32_t k = 10;
   for (const auto& c : kChildren) add(base + ++k, c.Class, e, c.Type, c.Hint);
+  // A financing mortgage (row 5) with its balance, payments and interest.
+  zq::TEntry* loan = add(base + 40, 5, e, 0, "Mortgage");
+  loan->I_T = 5;  // made on demand  add(base + 41, -3, loan, 0, "Balance");
+  add(base + 42, 0, loan, 0, "Mortgage Payments");
+  add(base + 43, 0, loan, 0, "Interest");
   return e;
 }
 

@@ -212,7 +212,8 @@ FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart);
 // additions, "D", "CCA", "S", "CG", "BOOK", "ACB"; then gross income (class -1), net income (-2),
 // net losses (-3), total income (-4), net income 1 (-8), min tax (-9), "CCA", "S", "CG", "BOOK",
 // "ACB", "Property taxes" (-7), "Operating expenses" (-6), other income (-5), repairs (-22), the
-// five "No Rent" children and the beneficiaries (type 47). Child entry IDs are ID x 100 + 1, + 2
+// five "No Rent" children, the beneficiaries (type 47) and a mortgage (row 5, ID x 100 + 40) with
+// its balance, payments and interest. Child entry IDs are ID x 100 + 1, + 2
 // for the parts (their children part ID x 100 + 1 ..), ID x 100 + 11 .. for the others.
 zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
 

@@ -9,6 +9,7 @@
 #include "items/assets/ZQFnClassAsset.h"
 #include "items/assets/ZQFnECP.h"
 #include "items/assets/ZQFnBldLnd.h"
+#include "items/assets/ZQFnRentProp.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -45,7 +46,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCreditCard", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPCDebt", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TPCShares", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TRentProp", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
+  {"TRentProp", icl::TBldLnd, &NewItem<TRentProp>, true},
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
   {"TBusBuild", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
@@ -130,7 +131,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPartInt", icl::TPCShares, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJVRentProp", icl::TRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -176,7 +177,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio

@@ -397,10 +397,7 @@ std::int32_t TAsset::GQTaxYearForBasedOnStartDateEntry(std::int32_t, TParticipan
 // Virtual operations answered here
 
 bool TAsset::LoCCapitalizedInterestsAddedToACB() const { return false; }
-void TAsset::SetConversionDate(TDateTime Value) { fConversionDate = Value; }
 bool TAsset::UseFullYearRate() { return false; }
-bool TAsset::IsConversedTo() { return false; }
-bool TAsset::IsConversedFrom() { return false; }
 void TAsset::AdjustCostBaseForLoCCapitalizeInterests(TPay*, TSharesList*) {}
 
 }  // namespace zq

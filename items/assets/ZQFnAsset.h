@@ -78,11 +78,24 @@ public:
   TFinItem* SellEst() const { return GetSellEst(); }
   TFinItem* GetSellEst() const { return fSellEst; }
   void SetSellEst(TFinItem* Value) { fSellEst = Value; }
-  // Conversion between residence and rental: the date is 0 until a conversion sets it; the
-  // conversion to rent is not set on a plain asset.
-  TDateTime ConversionDate() const { return fConversionDate; }
-  TDateTime ConversionToRentDate() const { return 0; }
-  double ConversionToRentPercent() const { return 0; }
+  // Conversion between residence and rental (ZQFnAsset_Convert.cpp). The change-of-use date lives
+  // in the buy-sell child's "ConversionDate" (0 without a buy-sell child); the conversion of a
+  // residence into a rental in its "ConversionRentDate" and the asset's "CONPR" percent (100).
+  TDateTime ConversionDate() const;
+  TDateTime ConversionToRentDate() const;
+  void SetConversionToRentDate(TDateTime Value);
+  std::int32_t ConversionToRentPercent() const;
+  void SetConversionToRentPercent(std::int32_t Value);
+  std::int32_t ConversedFromPercent() const;
+  // The value the converted rental starts with at aDate.
+  double GetValueOnConversionDate(TDateTime aDate);
+  // The part of Year before the change of use: the conversion month / 12 in its year, else 1.
+  double GetConversionYearRate(std::int32_t Year);
+  // The residence's disposition becomes the converted rental's.
+  void ApplySaleToRental();
+  // Creates, moves or deletes the rental made by the conversion of this residence. False when a
+  // rental was asked for and none could be made: then nothing changed.
+  bool ApplyConversionToRent();
   // Trust product: one of the entry's child entries is of entry type 56.
   bool AllocatedToSettlor() const;
   // "Class" as a number, 0 when missing.
@@ -162,8 +175,9 @@ public:
   void GenerateHash(TFinItem* FinItem, TPay* Pay);
   TFinItem* GetLinkedLineOfCreadit();
   void SetDefaultGQDistribution(TParticipant* Owner);
-  // The converted rental item; none until conversions exist.
-  TFinItem* GetConvertedRental() const { return nullptr; }
+  // The rental made by the conversion of this residence: the item named by the buy-sell child's
+  // "ConvRentalID" when it is an asset of the rental class; nil otherwise.
+  TAsset* GetConvertedRental() const;
 
   // ---- editing helpers ----
   // Points each loan child at the reverse mortgage that pays it off.
@@ -211,9 +225,6 @@ public:
   double ValRatedPropTax(bool FromNow, TPay* Pay);
   std::int32_t GetDefPropertyTaxDeferralYear();
   double GetPropertyTaxDeferralNowVal();
-
-protected:
-  TDateTime fConversionDate = 0;
 
 private:
   bool DeferralApplies();

@@ -18,6 +18,8 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/loans/ZQFnRevMortgage.h"
+#include "items/assets/ZQFnBldLnd.h"
+#include "items/assets/ZQFnRentProp.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -54,9 +56,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCreditCard", icl::TFinItem, &NewItem<TCreditCard>, true},  // 
   {"TPCDebt", icl::TAsset, &NewItem<TPCDebt>, true},  // 
   {"TPCShares", icl::TAsset, &NewItem<TPCShares>, true},  // 
-  {"TRentProp", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRentProp", icl::TBldLnd, &NewItem<TRentProp>, true},
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
-  {"TBusBuild", icl::TBldLnd, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBusBuild", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsurance100", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
@@ -139,7 +141,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJVRentProp", icl::TRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -185,7 +187,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -262,7 +264,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TVariableAnnuity>, true},  // 
   {"TAssetPreciable", icl::TAsset, &NewItem<TAssetPreciable>, true},  // 
   {"TBaseClassAsset", icl::TAsset, &NewItem<TBaseClassAsset>, true},  // 
-  {"TBldLnd", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TBldLnd", icl::TAsset, &NewItem<TBldLnd>, true},
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TInsLoan>, true},  // 
   {"TInsuranceDeductible", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/plans/ZQFnPortfolioFees.h"
+#include "portfolio/ZQPTTools_Breakdown.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 

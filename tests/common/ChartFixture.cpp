@@ -820,4 +820,71 @@ void AddGovPensionEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, us, govpen::kUSSS + 1, 0, 2, "Social security income", "Income");
 }
 
+
+// ---- buildings and land family ----
+
+zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row) {
+  auto& types = Chart.lEntryTypes;
+  auto type = [&](std::uint8_t id) -> zq::TEntryType* {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2)) return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id ? id : 200;
+    t->Name = "Type" + std::to_string(t->ID);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, std::uint8_t t, const char* hint) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(t);
+    e->FPay = zq::FP_ALL;
+    e->DefPays = t == 8;  // an ownership holds a pay for every year
+    e->I_T = parent ? 20 : 5;  // the role children come with the item
+    e->fName = hint;
+    e->fHint = hint;
+    return PlaceEntry(Chart, parent, std::move(e));
+  };
+  zq::TEntry* e = add(ID, Row, nullptr, 0, "Building and land");
+  const std::int32_t base = ID * 100;
+  static const struct {
+    std::int32_t Class;
+    std::uint8_t Type;
+    const char* Hint;
+  } kPartChildren[] = {{0, 8, "Ownership"}, {0, 9, "Buy sell"}, {0, 10, "Rate"}, {0, 0, "A"},
+                       {0, 0, "D"},         {0, 0, "CCA"},     {0, 0, "S"},     {0, 0, "CG"},
+                       {0, 0, "BOOK"},      {0, 0, "ACB"}};
+  auto part = [&](std::int32_t id, std::int32_t row, const char* hint) {
+    zq::TEntry* p = add(id, row, e, 0, hint);
+    std::int32_t k = 0;
+    for (const auto& c : kPartChildren) add(id * 100 + ++k, c.Class, p, c.Type, c.Hint);
+  };
+  part(base + 1, 72, "Building");
+  part(base + 2, 71, "Land");
+  static const struct {
+    std::int32_t Class;
+    std::uint8_t Type;
+    const char* Hint;
+  } kChildren[] = {
+      {0, 8, "Ownership"}, {0, 9, "Buy sell"}, {0, 10, "Rate"},
+      {-1, 0, "Gross income"}, {-2, 0, "Net income"}, {-3, 0, "Net losses"}, {-4, 0, "Total income"},
+      {-8, 0, "Net income 1"}, {-9, 0, "Min tax"}, {0, 0, "CCA"}, {0, 0, "S"}, {0, 0, "CG"}, {0, 0, "BOOK"},
+      {0, 0, "ACB"}, {-7, 0, "Property taxes"}, {-6, 0, "Operating expenses"}, {-5, 0, "Other income"},
+      {-22, 0, "Repairs"}, {0, 0, "Property Taxes No Rent"}, {0, 0, "Repairs / Other /Decorating No Rent"},
+      {0, 0, "Operating expenses No Rent"}, {0, 0, "Deductible interest No Rent"}, {0, 0, "CCA No Rent"},
+      {0, 47, "Beneficiaries"},
+  };
+  std::int32_t k = 10;
+  for (const auto& c : kChildren) add(base + ++k, c.Class, e, c.Type, c.Hint);
+  // A financing mortgage (row 5) with its balance, payments and interest.
+  zq::TEntry* loan = add(base + 40, 5, e, 0, "Mortgage");
+  loan->I_T = 5;  // made on demand  add(base + 41, -3, loan, 0, "Balance");
+  add(base + 42, 0, loan, 0, "Mortgage Payments");
+  add(base + 43, 0, loan, 0, "Interest");
+  return e;
+}
+
 }  // namespace zqtest

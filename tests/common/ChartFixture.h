@@ -326,4 +326,16 @@ enum Role : std::int32_t { kOAS = 1, kCPP, kChildCPP, kDeathBen, kOrphans, kAddC
 }  // namespace govpen
 void AddGovPensionEntries(zq::TEntries& Chart);
 
+// ---- buildings and land family ----
+// A building-and-land entry of that ID and item class row (the building and land, the rental
+// property 24, the business building 26), with its role children: ownership, buy-sell, rate, a
+// "Building" part (row 72) and a "Land" part (row 71), each with ownership, buy-sell, rate, "A"
+// additions, "D", "CCA", "S", "CG", "BOOK", "ACB"; then gross income (class -1), net income (-2),
+// net losses (-3), total income (-4), net income 1 (-8), min tax (-9), "CCA", "S", "CG", "BOOK",
+// "ACB", "Property taxes" (-7), "Operating expenses" (-6), other income (-5), repairs (-22), the
+// five "No Rent" children, the beneficiaries (type 47) and a mortgage (row 5, ID x 100 + 40) with
+// its balance, payments and interest. Child entry IDs are ID x 100 + 1, + 2
+// for the parts (their children part ID x 100 + 1 ..), ID x 100 + 11 .. for the others.
+zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
+
 }  // namespace zqtest

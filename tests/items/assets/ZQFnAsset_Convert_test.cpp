@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "items/assets/ZQFnBldLnd.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
+#include "model/ZQFnModelData.h"
+#include "tests/items/assets/BldLndFixture.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+// Beneficiaries of the plan's people are not this family's: nobody has a will or an alternative.
+TBenefServices NoWills() {
+  TBenefServices b = BenefServices();
+  b.HasWill = [](TModelData*, std::int32_t) { return false; };
+  b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  return b;
+}
+
+struct Conversion : BldLndFixture {
+  TBenefServicesGuard benefs{NoWills()};
+  explicit Conversion(bool withRentalEntry = true) {
+    if (withRentalEntry) zqtest::AddBldLndEntry(*Chart, 1080, 24);
+    home = NewAsset(Entries.Home, 2020, 2040, 400000, {{Paul, 100}});
+    home->ItemOwners = std::make_unique<TSharesList>();
+    home->ItemOwners->AddShare(Paul, 4);
+  }
+  TAsset* home = nullptr;
+  int ConvMortgages(TAsset* r) {
+    int n = 0;
+    for (TFinItem* c : r->Children)
+      if (ItemAs<TMortgage>(c) && c->SpecProps().Values("ConvMort") == "1") ++n;
+    return n;
+  }
+};
+
+TEST(ResidenceConversion, AWholeConversionEndsTheResidenceAndMakesTheRental) {
+  Conversion f;
+  TMortgage* loan = f.LoanOn(f.home);
+  loan->SetValue(100000);
+  const TDateTime at = EncodeDate(2026, 7, 1);
+  f.home->SetConversionToRentDate(at);
+  TAsset* r = f.home->GetConvertedRental();
+  ASSERT_NE(r, nullptr);
+  EXPECT_DOUBLE_EQ(f.home->dtEnd(), at);
+  EXPECT_DOUBLE_EQ(r->dtStart(), at);
+  EXPECT_EQ(r->SpecProps().Values("ConversedFromID"), std::to_string(f.home->ItemID()));
+  EXPECT_EQ(r->SpecProps().Values("ConversedFromPercent"), "100");
+  EXPECT_TRUE(f.home->IsConversedTo());
+  EXPECT_TRUE(r->IsConversedFrom());
+  auto* b = ItemAs<TBldLnd>(r);
+  ASSERT_NE(b, nullptr);
+  ASSERT_NE(b->Building, nullptr);
+  EXPECT_EQ(b->Building->SpecProps().Values("ConversedFromID"), std::to_string(f.home->ItemID()));
+  // The mortgage moved; a second run replaces it rather than adding another.
+  EXPECT_EQ(f.ConvMortgages(r), 1);
+  f.home->ApplyConversionToRent();
+  EXPECT_EQ(f.home->GetConvertedRental(), r);
+  EXPECT_EQ(f.ConvMortgages(r), 1);
+}
+
+TEST(ResidenceConversion, ClearingTheDateDeletesTheRentalAndItsDisposition) {
+  Conversion f;
+  TBenef d;
+  d.DspType = DSPCONVERSTORENT;
+  d.SetDspDate(EncodeDate(2026, 7, 1));
+  f.home->EncodeDisp(&d, -1, 0);
+  f.home->SetConversionToRentDate(EncodeDate(2026, 7, 1));
+  TAsset* r = f.home->GetConvertedRental();
+  ASSERT_NE(r, nullptr);
+  const std::int32_t id = r->ItemID();
+  f.home->SetConversionToRentDate(0);
+  EXPECT_EQ(f.Model->FindByID(id, true), nullptr);
+  EXPECT_FALSE(f.home->IsConversedTo());
+  TBenef now;
+  f.home->DecodeDisp(&now, -1);
+  EXPECT_EQ(now.DspType, DSPNONE);
+}
+
+TEST(ResidenceConversion, APlanThatCannotHoldARentalLeavesTheResidenceAsItIs) {
+  Conversion f(false);
+  const TDateTime end = f.home->dtEnd();
+  f.home->BuySell->SpecProps().SetValue("ConversionRentDate", "46204");
+  EXPECT_FALSE(f.home->ApplyConversionToRent());
+  EXPECT_DOUBLE_EQ(f.home->dtEnd(), end);
+  EXPECT_FALSE(f.home->IsConversedTo());
+}
+
+TEST(ResidenceConversion, ALinkToAMissingItemOrAnotherClassIsNoLink) {
+  Conversion f;
+  TFinItem* other = f.NewItem(f.Entries.PersProp);
+  for (std::int32_t id : {999999, other->ItemID()}) {
+    f.home->BuySell->SpecProps().SetValue("ConvRentalID", std::to_string(id));
+    EXPECT_EQ(f.home->GetConvertedRental(), nullptr);
+  }
+  f.home->SetConversionToRentDate(0);
+  f.home->BuySell->SpecProps().SetValue("ConversionRentDate", "");
+  f.home->ApplyConversionToRent();
+  EXPECT_EQ(f.Model->FindByID(other->ItemID(), true), other);
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
@@ -69,7 +70,8 @@ void TAssetPreciable::AdjustCostBaseForLoCCapitalizeInterests(TPay* PayOwn, TSha
     return;
   double s = 0;
   for (TFinItem* c : parent->Children)
-    if (PcIs(c, icl::TLineOfCredit)) ZQ_PENDING("TLineOfCredit::CalculatedInterests");
+    if (auto* line = ItemAs<TLineOfCredit>(c); line && line->CapitalizeInterests && line->CalculatedInterests)
+      s += line->CalculatedInterests->GetVal(PayOwn->Year());
   if (s <= 0) return;
   for (int i = 0; i < PayOwn->Count(); ++i)
     if (TParty* p = PayOwn->Get(i)->Party)

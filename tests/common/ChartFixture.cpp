@@ -578,16 +578,16 @@ FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart) {
     return e;
   };
   FxClassAssetChart r;
-  r.Equipment = asset(101, 2, "Equipment", false, false);
-  r.Car = asset(102, 2, "Car", false, true);
-  r.LandPart = asset(103, 71, "Land part", true, false);
-  r.BuildingPart = asset(104, 72, "Building part", false, false);
-  r.Goodwill = asset(105, 17, "Goodwill", false, false);
-  r.Franchise = asset(106, 18, "Franchise", false, false);
-  r.CorpEquipment = asset(107, 81, "Corporate equipment", false, false);
-  r.CorpCar = asset(108, 81, "Corporate car", false, true);
-  r.CorpGoodwill = asset(109, 82, "Corporate goodwill", false, false);
-  r.CorpFranchise = asset(110, 83, "Corporate franchise", false, false);
+  r.Equipment = asset(8101, 2, "Equipment", false, false);
+  r.Car = asset(8102, 2, "Car", false, true);
+  r.LandPart = asset(8103, 71, "Land part", true, false);
+  r.BuildingPart = asset(8104, 72, "Building part", false, false);
+  r.Goodwill = asset(8105, 17, "Goodwill", false, false);
+  r.Franchise = asset(8106, 18, "Franchise", false, false);
+  r.CorpEquipment = asset(8107, 81, "Corporate equipment", false, false);
+  r.CorpCar = asset(8108, 81, "Corporate car", false, true);
+  r.CorpGoodwill = asset(8109, 82, "Corporate goodwill", false, false);
+  r.CorpFranchise = asset(8110, 83, "Corporate franchise", false, false);
   return r;
 }
 

@@ -184,11 +184,11 @@ void AddLoanEntries(zq::TEntries& Chart);
 // bind to: ownership, buy-sell, rate, "A" additions and "D" disposals (by entry name), "CCA",
 // "S" sale, "CG" gain, estimated sale (SLEST), "BOOK", "ACB", "L" lease, "Luxury tax",
 // "SpendCashS", "CCACG", the beneficiaries (type 47) and a current-payment child (class -10).
-//   101 Equipment (row 2)            102 Car (row 2, EGRP_VEHICLE, "Threshold" 100000)
-//   103 Land part (row 71)           104 Building part (row 72)
-//   105 Goodwill (row 17)            106 Franchise (row 18)
-//   107 Corporate equipment (row 81) 108 Corporate car (row 81, EGRP_VEHICLE)
-//   109 Corporate goodwill (row 82)  110 Corporate franchise (row 83)
+//   8101 Equipment (row 2)            8102 Car (row 2, EGRP_VEHICLE, "Threshold" 100000)
+//   8103 Land part (row 71)           8104 Building part (row 72)
+//   8105 Goodwill (row 17)            8106 Franchise (row 18)
+//   8107 Corporate equipment (row 81) 8108 Corporate car (row 81, EGRP_VEHICLE)
+//   8109 Corporate goodwill (row 82)  8110 Corporate franchise (row 83)
 // The rate child is left out of the class assets (101, 102, 107, 108, 105, 106, 109, 110): a class
 // asset with a rate child follows a market rate.
 struct FxClassAssetChart {
@@ -276,12 +276,12 @@ constexpr std::int32_t kRowTAgriInvestProgramCon = 246;
 // their own: +14 taxable income (class -14), +15 taxable income from 65 (class -16), +19
 // "Principal Payment", +20 "Interest Payment"; the deposit annuity also has +16 deposits
 // (class -17), +17 taxable return on the deposits (class -18) and +18 withdrawals (class -19).
-//   5100 Annuity (TAnnuity)   5130 Deposit annuity (TAnnuity)
-//   5160 Variable annuity (TVariableAnnuity)   5190 Deferred annuity (TALDA)
-// Plan entries to put them under: 5300 locked-in fund (TLRIF), 5310 savings plan (TRRSP).
+//   5600 Annuity (TAnnuity)   5630 Deposit annuity (TAnnuity)
+//   5660 Variable annuity (TVariableAnnuity)   5690 Deferred annuity (TALDA)
+// Plan entries to put them under: 5750 locked-in fund (TLRIF), 5760 savings plan (TRRSP).
 namespace annuities {
-constexpr std::int32_t kAnnuity = 5100, kDepositAnnuity = 5130, kVariableAnnuity = 5160, kALDA = 5190,
-                       kLRIF = 5300, kRRSP = 5310;
+constexpr std::int32_t kAnnuity = 5600, kDepositAnnuity = 5630, kVariableAnnuity = 5660, kALDA = 5690,
+                       kLRIF = 5750, kRRSP = 5760;
 enum Role : std::int32_t {
   kTaxInc = 14, kTaxInc1, kDeposits, kDepositTaxes, kWithdrawals, kPrincPayment, kIntPayment
 };

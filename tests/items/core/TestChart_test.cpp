@@ -1,0 +1,34 @@
+// The shared test chart: every family's block goes into one chart, as the projections will meet
+// them, and no two entries share an ID.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tests/common/ChartFixture.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqtest {
+namespace {
+
+TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
+  PlanFixture fx;
+  zq::TEntries& chart = *fx.Chart;
+  AddAccountEntries(chart);
+  AddProjectedAccountEntries(chart);
+  AddAssetEntries(chart);
+  AddClassAssetEntries(chart);
+  AddLoanEntries(chart);
+  AddCorporateEntries(chart);
+  AddPolicyEntries(chart);
+  AddAnnuityEntries(chart);
+  AddDepositEntries(chart);
+  AddRevMortgageEntries(chart);
+  AddGovPensionEntries(chart);
+  AddBldLndEntry(chart, 120, 24);
+  std::map<std::int32_t, int> seen;
+  for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
+  for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -2,6 +2,7 @@
 
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "tests/items/assets/BldLndFixture.h"
 
 namespace {
@@ -116,3 +117,39 @@ TEST(BldLnd, AfterAConversionTaxesAndExpensesLeaveTheTaxableIncomeAndTheAllowanc
 }
 
 }  // namespace
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+// A line of credit under a rental building that capitalises its interest: the year's interest
+// goes into the owners' cost bases of the building's parts, each by its share of the cost.
+TEST(BldLndParts, CapitalisedLineOfCreditInterestJoinsTheOwnersCostBases) {
+  BldLndFixture f;
+  AddPolicyEntries(*f.Chart);
+  TBldLnd* b = f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}});
+  b->SpecProps().SetValue("CostBP", "40");
+  auto* line = ItemAs<TLineOfCredit>(f.NewItem(lines::kLine, b));
+  ASSERT_NE(line, nullptr);
+  ASSERT_NE(b->Land, nullptr);
+  line->CalculatedInterests->PutVal(2025, 1000);
+  TPay* pay = f.AddPay(b->Land->Ownership, 2025, 0, {{f.Paul, 100}});
+  struct Case {
+    const char* Class;
+    bool Capitalise;
+    double Added;
+  } cases[] = {{"1", true, 1000 * 0.6}, {"1", false, 0}, {"0", true, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("class ") + c.Class + (c.Capitalise ? ", capitalised" : ""));
+    b->SpecProps().SetValue("Class", c.Class);
+    line->CapitalizeInterests = c.Capitalise;
+    TSharesList costBase;
+    costBase.AddShare(f.Paul, 100);
+    b->Land->AdjustCostBaseForLoCCapitalizeInterests(pay, &costBase);
+    EXPECT_DOUBLE_EQ(costBase.FindByPartyID(f.Paul->ID)->Share, 100 + c.Added);
+  }
+}
+
+}  // namespace
+}  // namespace zqtest

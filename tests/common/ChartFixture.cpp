@@ -537,16 +537,7 @@ FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart) {
     e->I_T = 5;
     e->fName = name;
     e->fHint = name;
-    zq::TEntry* raw = e.get();
-    if (parent)
-      parent->AddChild(std::move(e));
-    else
-      Chart.lEntries.Add(std::move(e));
-    auto& byID = Chart.lEntriesByID;
-    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
-                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
-                raw);
-    return raw;
+    return PlaceEntry(Chart, parent, std::move(e));
   };
   struct Child {
     std::int32_t ID;
@@ -618,16 +609,7 @@ FxCorporateChart AddCorporateEntries(zq::TEntries& Chart) {
     e->fName = name;
     e->fHint = hint;
     e->Accounts = accounts;
-    zq::TEntry* raw = e.get();
-    if (parent)
-      parent->AddChild(std::move(e));
-    else
-      Chart.lEntries.Add(std::move(e));
-    auto& byID = Chart.lEntriesByID;
-    byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
-                                 [](const zq::TEntry* x, const zq::TEntry* y) { return x->EntryID < y->EntryID; }),
-                raw);
-    return raw;
+    return PlaceEntry(Chart, parent, std::move(e));
   };
   struct Child {
     std::int32_t Class;

@@ -225,6 +225,9 @@ public:
   double ValRatedPropTax(bool FromNow, TPay* Pay);
   std::int32_t GetDefPropertyTaxDeferralYear();
   double GetPropertyTaxDeferralNowVal();
+  // A start value grown by the first enabled rate pay from the current financial year to a start
+  // that lies ahead (the first and last years by their fractions).
+  double GrownToStart(double Value, TDateTime Today, std::int32_t CurFinYear) const;
 
 private:
   bool DeferralApplies();

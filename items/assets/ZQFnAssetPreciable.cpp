@@ -176,20 +176,7 @@ void TAssetDepr::ApplyRate() {
     // 4. Start value, as an asset's.
     const double buy = StrToFloatDefDot(BuySell->SpecProps().Values("BUY"), 0);
     double startValue = buy;
-    if (FTransFromID == 0 && YearOf(fdtStart) > curFin) {
-      const TPay* rp = nullptr;
-      if (Rate && Rate->Pays())
-        for (const TPay* p : *Rate->Pays())
-          if (p->Enabled()) {
-            rp = p;
-            break;
-          }
-      const double U = rp ? rp->ValTd() : 0;
-      double first = 1, last = 1;
-      GetYearFractions(first, last, today, fdtStart);
-      const std::int32_t sy = YearOf(fdtStart);
-      for (std::int32_t y = curFin; y <= sy; ++y) startValue *= 1 + U * (y == curFin ? first : y == sy ? last : 1) / 100;
-    }
+    if (FTransFromID == 0 && YearOf(fdtStart) > curFin) startValue = GrownToStart(startValue, today, curFin);
     if (!os.Values("TRANSASSETVAL_TO").empty()) startValue = StrToFloatDefDot(os.Values("TRANSASSETVAL_TO"), startValue);
     auto parentFlag = [&](const char* k) { return parent && parent->SpecProps().Values(k) == "1"; };
     const bool corpTransfer = prod == PROD_RJ && FTransFromID != 0;

@@ -193,23 +193,8 @@ void TAsset::ApplyRate() {
     // 10. Start value.
     const double buy = StrToFloatDefDot(BuySell->SpecProps().Values("BUY"), 0);
     double startValue = buy;
-    if (!IsConversedFrom() && FTransFromID == 0 && YearOf(fdtStart) > curFinYear) {
-      const TPay* rp = nullptr;
-      if (Rate && Rate->Pays())
-        for (const TPay* p : *Rate->Pays())
-          if (p->Enabled()) {
-            rp = p;
-            break;
-          }
-      const double U = rp ? rp->ValTd() : 0;
-      double first = 1, last = 1;
-      GetYearFractions(first, last, today, fdtStart);
-      const std::int32_t sy = YearOf(fdtStart);
-      for (std::int32_t y = curFinYear; y <= sy; ++y) {
-        const double f = y == curFinYear ? first : y == sy ? last : 1;
-        startValue *= 1 + U * f / 100;
-      }
-    }
+    if (!IsConversedFrom() && FTransFromID == 0 && YearOf(fdtStart) > curFinYear)
+      startValue = GrownToStart(startValue, today, curFinYear);
     if (!os.Values("TRANSASSETVAL_TO").empty())
       startValue = StrToFloatDefDot(os.Values("TRANSASSETVAL_TO"), startValue);
     // 11. The buy-sell child.
@@ -475,6 +460,22 @@ void TAsset::ApplyRate() {
   if (DeemedCG) CalcDeemed();
   CalcUSEst();
   AdjustWindUpAction();
+}
+
+double TAsset::GrownToStart(double Value, TDateTime Today, std::int32_t CurFinYear) const {
+  const TPay* rp = nullptr;
+  if (Rate && Rate->Pays())
+    for (const TPay* p : *Rate->Pays())
+      if (p->Enabled()) {
+        rp = p;
+        break;
+      }
+  const double U = rp ? rp->ValTd() : 0;
+  double first = 1, last = 1;
+  GetYearFractions(first, last, Today, fdtStart);
+  const std::int32_t sy = YearOf(fdtStart);
+  for (std::int32_t y = CurFinYear; y <= sy; ++y) Value *= 1 + U * (y == CurFinYear ? first : y == sy ? last : 1) / 100;
+  return Value;
 }
 
 }  // namespace zq

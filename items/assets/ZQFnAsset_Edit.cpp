@@ -9,6 +9,8 @@
 #include "foundation/QvUtils.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -346,6 +348,10 @@ bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
   const std::string buySellText = BuySell && BuySell != this ? OwnersChangeText(BuySell) : std::string();
   bool changed = text != oldText;
   bool giftSeen = false, handOver = false;
+  // The last gift handled: its receivers, and the date its year is split at.
+  TSharesList receivers;
+  std::int32_t giftYear = 0;
+  TDateTime giftDate = 0;
   if (ForcedChild && ForcedChild == BuySell) {
     if (TDSPBenefList* dl = lDSPBenefList())
       for (TBenef* b : *dl) {
@@ -356,7 +362,13 @@ bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
         // are spouses of the same tax status in the gift year.
         giftSeen = true;
         handOver = true;
-        const std::int32_t gy = YearOf(b->DspDate());
+        receivers.Clear();
+        if (b->Count() > 0)
+          receivers.Assign(b);
+        else if (b->DspParty)
+          receivers.AddShare(b->DspParty, 100);
+        giftDate = b->DspDate();
+        const std::int32_t gy = giftYear = YearOf(giftDate);
         const TPay* before = Ownership->PayByYear(gy - 1);
         const TParticipant* to = b->DspParty;
         if (before && to)
@@ -370,6 +382,12 @@ bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
       }
     ForcedChild = nullptr;
   }
+  // A loan's children that carry the owners' part of its payments.
+  auto loanPayChildren = [](TFinItem* c) -> std::vector<TFinItem*> {
+    if (auto* line = ItemAs<TLineOfCredit>(c)) return {line->PrincPays, line->Interest};
+    if (auto* loan = ItemAs<TMortgage>(c)) return {loan->Expense, loan->Interest};
+    return {};
+  };
   // The children that follow the asset's owners for a gift's hand-over.
   std::vector<TFinItem*> handed;
   if (handOver) {
@@ -377,8 +395,8 @@ bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
     for (TFinItem* c : Children) {
       if (c->oEntry && (c->oEntry->fHint == "Operating expenses" || c->oEntry->fHint == "Property taxes"))
         handed.push_back(c);
-      if (auto* loan = ItemAs<TMortgage>(c))
-        if (TFinItem* e = loan->Expense) handed.push_back(e);
+      for (TFinItem* e : loanPayChildren(c))
+        if (e && std::find(handed.begin(), handed.end(), e) == handed.end()) handed.push_back(e);
     }
     for (TFinItem* c : handed) c->FUseParentOwners = true;
   }
@@ -393,28 +411,46 @@ bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
   if (!changed && !ForcedChild) return false;
   lSpecProps->SetValue("OWNERS", text);
   if (!HasPays(Ownership)) return false;
+
+  // The owners year by year: from the first ownership pay, through the owners' deaths, the
+  // dispositions (the trust distribution when the asset has none) and the manual changes.
   const TPay* first = Ownership->Pays()->Get(0);
+  TBenef lastDisp;
+  bool fromDistr = false;
+  if (!lSpecProps->Values("DSP").empty()) DecodeDisp(&lastDisp, -1);
+  if (md && md->Product() == PROD_GQ && lastDisp.DspType == DSPNONE &&
+      !lSpecProps->Values("GQDISTR").empty()) {
+    DecodeDistr(&lastDisp);
+    fromDistr = lastDisp.DspType != DSPNONE;
+  }
+  TDSPBenefList events;  // refers to the records only; frees nothing
+  if (TDSPBenefList* dl = lDSPBenefList())
+    for (TBenef* b : *dl) events.TBenefList::Add(b);
+  if (fromDistr || (events.Count() == 0 && lastDisp.DspType != DSPNONE)) events.TBenefList::Add(&lastDisp);
+  std::vector<std::unique_ptr<TSharesList>> timeline;
+  BuildBenefTimeline(timeline, first, Ownership->BenefsAct(), &events, first->Year(),
+                     Ownership->Pays()->Last()->Year() - 1, Ownership->SpecProps().Values("BenefManOwn"));
+  std::vector<const TSharesList*> byYear;
+  for (const auto& l : timeline) byYear.push_back(l.get());
+  TSharesList base;
+  base.Assign(first);
+
   auto takesOwners = [&](TFinItem* c) {
     if (c == Ownership) return false;
     if (c == BuySell && buySellText != oldText && !handOver) return false;
     return changed || c == ForcedChild;
   };
   auto hand = [&](TFinItem* c) {
-    if (!c->Pays()) return;
-    for (TPay* p : *c->Pays()) {
-      const TPay* own = Ownership->PayByYear(p->Year());
-      if (!own) own = p->Year() < first->Year() ? first : Ownership->Pays()->Get(Ownership->Pays()->Count() - 1);
-      p->TSharesList::Clear();
-      p->CopySharesFrom(own);
-    }
+    if (!c || !c->FUseParentOwners || !takesOwners(c)) return;
+    SetPaysPayersByYear(c, byYear, base, giftYear != 0, first->Year(), giftYear, &receivers, giftDate);
   };
   std::function<void(TFinItem*)> walk = [&](TFinItem* item) {
     for (TFinItem* c : item->Children) {
-      if (c->FUseParentOwners && takesOwners(c)) hand(c);
-      if (c->Ownership && c->Ownership->FUseParentOwners && takesOwners(c->Ownership)) hand(c->Ownership);
-      // After a gift a loan's expenses follow the owners too.
-      if (auto* loan = giftSeen ? ItemAs<TMortgage>(c) : nullptr)
-        if (TFinItem* e = loan->Expense; e && e->FUseParentOwners && takesOwners(e)) hand(e);
+      hand(c);
+      hand(c->Ownership);
+      // After a gift the owners' part of a loan's payments follows the owners too.
+      if (giftSeen)
+        for (TFinItem* e : loanPayChildren(c)) hand(e);
       if (EdType(c, 0) || EdIs(c, icl::TAssetHeader)) walk(c);
     }
   };
@@ -427,7 +463,10 @@ bool TAsset::OwnersToChildren(TFinItem* ForcedChild) {
       a->ApplyRate();
     } else if (EdIs(c, icl::TFinanced)) {
       for (TFinItem* m : c->Children)
-        if (auto* loan = ItemAs<TMortgage>(m)) loan->CalcAll();
+        if (auto* loan = ItemAs<TMortgage>(m))
+          loan->CalcAll();
+        else if (auto* line = ItemAs<TLineOfCredit>(m))
+          line->CalcAll(false);
     }
   }
   // Whether any child took owners is not reported: the children project themselves.

@@ -2,6 +2,7 @@
 
 #include "foundation/QvUtils.h"
 #include "items/assets/ZQFnClassAsset.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "tests/items/assets/AssetFixture.h"
@@ -95,12 +96,10 @@ TEST(AssetEditing, OwnerChangesReachTheChildrenThatTakeTheirOwnersFromTheAsset) 
   f.AddPay(a->Sell, 2026, 5, {{f.Paul, 100}});
   a->OwnersToChildren(a->Ownership);
   // Mary joins in 2027.
-  for (int y = 2027; y <= 2030; ++y) {
-    TPay* p = a->Ownership->PayByYear(y);
-    p->TSharesList::Clear();
-    p->AddShare(f.Paul, 50);
-    p->AddShare(f.Mary, 50);
-  }
+  TSharesList both;
+  both.AddShare(f.Paul, 50);
+  both.AddShare(f.Mary, 50);
+  a->Ownership->AddManualOwners(2027, &both);
   EXPECT_FALSE(a->OwnersToChildren(nullptr));
   EXPECT_EQ(a->PropertyTaxes->PayByYear(2026)->Count(), 1);
   ASSERT_EQ(a->PropertyTaxes->PayByYear(2028)->Count(), 2);
@@ -240,6 +239,86 @@ TEST(AssetEditing, WhatNothingReplacesStays) {
   ASSERT_NE(bare->ItemOwners, nullptr);
   ASSERT_EQ(bare->ItemOwners->Count(), 1);
   EXPECT_EQ(bare->ItemOwners->Get(0)->Party, f.Mary);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::AssetFixture;
+
+// The owners' timeline reaches the property taxes and a line of credit under the asset: a manual
+// change from one year, a gift that splits its year at the gift date and hands the line's
+// payments to the receiver for the pass, and a gift between spouses that hands nothing over.
+TEST(AssetEditing, TheOwnersTimelineReachesTheExpensesAndTheLineOfCredit) {
+  enum Kind { Manual, Gift, SpouseGift };
+  struct Case {
+    const char* Name;
+    Kind What;
+    double TaxesBefore, TaxesGiftYear, TaxesAfter;  // the receiver's share: 2029, 2030, 2031
+    double LineAfter;                               // the receiver's share of the line in 2031
+  } cases[] = {
+      {"manual change from 2030", Manual, 0, 100, 100, 0},
+      {"gift on 30 June 2030", Gift, 0, 50, 100, 100},
+      {"gift between spouses", SpouseGift, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    AssetFixture f;
+    zqtest::AddPolicyEntries(*f.Chart);
+    TAsset* a = f.NewAsset(f.Entries.Home, 2024, 2035, 300000, {{f.Paul, 100}});
+    auto* line = ItemAs<TLineOfCredit>(f.NewItem(zqtest::lines::kLine, a));
+    ASSERT_NE(line, nullptr);
+    line->SetdtStart(a->dtStart());
+    line->SetdtEnd(a->dtEnd());
+    for (const auto& ce : f.Entry(zqtest::lines::kLine)->Children) {
+      TFinItem* ch = f.NewItem(ce.get(), line);
+      ch->SetdtStart(line->dtStart());
+      ch->SetdtEnd(line->dtEnd());
+    }
+    line->DecodeSpecProps();
+    line->AfterLoaded();
+    ASSERT_NE(line->PrincPays, nullptr);
+    ASSERT_NE(line->Interest, nullptr);
+    for (int y = 2024; y <= 2035; ++y) {
+      f.AddPay(a->PropertyTaxes, y, 1000, {{f.Paul, 100}});
+      f.AddPay(line->PrincPays, y, 500, {{f.Paul, 100}});
+      f.AddPay(line->Interest, y, 50, {{f.Paul, 100}});
+    }
+    a->OwnersToChildren(a->Ownership);
+    line->PrincPays->FUseParentOwners = line->Interest->FUseParentOwners = false;
+    TParticipant* to = c.What == SpouseGift ? f.Mary : f.Kid;
+    if (c.What == Manual) {
+      // The children follow the ownership's own pays from the year of the change.
+      a->PropertyTaxes->FUseParentOwners = true;
+      TSharesList kid;
+      kid.AddShare(f.Kid, 100);
+      a->Ownership->AddManualOwners(2030, &kid);
+      a->OwnersToChildren(a->Ownership);
+    } else {
+      a->PropertyTaxes->FUseParentOwners = false;
+      f.Paul->FTaxStatus = f.Mary->FTaxStatus = 1;
+      TBenef gift;
+      gift.DspType = DSPGIVE;
+      gift.DspParty = to;
+      gift.SetDspDate(EncodeDate(2030, 6, 30));
+      a->EncodeDisp(&gift, -1, 0);
+      a->OwnersToChildren(a->BuySell);
+    }
+    EXPECT_DOUBLE_EQ(a->PropertyTaxes->PayByYear(2029)->ShareVal(to->ID), c.TaxesBefore);
+    const TPay* giftYear = a->PropertyTaxes->PayByYear(2030);
+    EXPECT_NEAR(giftYear->ShareVal(to->ID), c.TaxesGiftYear, 0.01);
+    EXPECT_NEAR(giftYear->ShareVal(f.Paul->ID), 100 - c.TaxesGiftYear, 0.01);
+    EXPECT_DOUBLE_EQ(giftYear->NomVal(), 1000);
+    EXPECT_DOUBLE_EQ(a->PropertyTaxes->PayByYear(2031)->ShareVal(to->ID), c.TaxesAfter);
+    for (TFinItem* e : {line->PrincPays, line->Interest}) {
+      EXPECT_DOUBLE_EQ(e->PayByYear(2031)->ShareVal(to->ID), c.LineAfter);
+      EXPECT_DOUBLE_EQ(e->PayByYear(2029)->ShareVal(f.Paul->ID), 100);
+      // The hand-over holds for the one pass only.
+      EXPECT_FALSE(e->FUseParentOwners);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -65,6 +66,19 @@ Block BlockOf(const std::string& b, std::int32_t id) {
   for (const Block& x : Directory(b))
     if (x.id == id) return x;
   return {0, -1, 0};
+}
+
+// Whether the file holds Text outside its enciphered texts: an enciphered text is a long run of
+// Base64 characters, which may hold any short word by chance.
+bool HoldsInTheClear(const std::string& File, const std::string& Text) {
+  auto base64 = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '='; };
+  for (std::size_t at = File.find(Text); at != std::string::npos; at = File.find(Text, at + 1)) {
+    std::size_t from = at, to = at + Text.size();
+    while (from > 0 && base64(File[from - 1])) --from;
+    while (to < File.size() && base64(File[to])) ++to;
+    if (to - from < 44) return true;  // shorter than the smallest enciphered text
+  }
+  return false;
 }
 
 void Saved(TModelData& md, const std::string& to = "", bool exportCopy = false) {
@@ -544,7 +558,7 @@ TEST_F(ModelFile, ConfidentialModelEnciphersNamesAndSettings) {
   f.Financed->ItemOwners.reset();  // not stored for an entry type that stores pays
   const std::string b = ReadFileBytes(Path());
   for (const char* plain : {"Paul", "Smith", "Chequing", "first line", "for the fixture", "Review the will"})
-    EXPECT_EQ(b.find(plain), std::string::npos) << plain;
+    EXPECT_FALSE(HoldsInTheClear(b, plain)) << plain;
   auto md = f.NewModel(Path(), &models);
   md->isKeepConfidential = true;
   md->Load();

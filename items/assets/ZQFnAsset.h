@@ -228,6 +228,10 @@ public:
   // A start value grown by the first enabled rate pay from the current financial year to a start
   // that lies ahead (the first and last years by their fractions).
   double GrownToStart(double Value, TDateTime Today, std::int32_t CurFinYear) const;
+  // After a projection: "CV" the current value while the asset is owned today (the user's current
+  // value, else the purchase price), and the ownership's total and per-owner cost bases.
+  void WriteCurrentValueAndCostBases(TDateTime Today, TDateTime OwnStart, TDateTime OwnEnd, double CostBase,
+                                     const TSharesList& CostBases);
 
 private:
   bool DeferralApplies();

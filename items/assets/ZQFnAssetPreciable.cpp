@@ -469,16 +469,7 @@ void TAssetDepr::ApplyRate() {
       }
     }
     // 7.
-    if (!(today > ownStart) || today > ownEnd)
-      lSpecProps->SetValue("CV", "");
-    else {
-      std::string cv = lSpecProps->Values("CurVal");
-      if (cv.empty()) cv = lSpecProps->Values("CurValC");
-      if (cv.empty()) cv = BuySell->SpecProps().Values("BUY");
-      lSpecProps->SetValue("CV", cv);
-    }
-    os.SetValue("COSTBASE", FloatToStrDot(RoundToDecimals(capCost, 0)));
-    os.SetValue("COSTBASES", costBases.AsString());
+    WriteCurrentValueAndCostBases(today, ownStart, ownEnd, capCost, costBases);
   }
   // 8.
   if (DeemedCG) CalcDeemed();

@@ -395,16 +395,7 @@ void TAsset::ApplyRate() {
       }
     }
     // 15.
-    if (!(today > ownStart) || today > ownEnd)
-      lSpecProps->SetValue("CV", "");
-    else {
-      std::string cv = lSpecProps->Values("CurVal");
-      if (cv.empty()) cv = lSpecProps->Values("CurValC");
-      if (cv.empty()) cv = BuySell->SpecProps().Values("BUY");
-      lSpecProps->SetValue("CV", cv);
-    }
-    os.SetValue("COSTBASE", FloatToStrDot(RoundToDecimals(costBase, 0)));
-    os.SetValue("COSTBASES", costBases.AsString());
+    WriteCurrentValueAndCostBases(today, ownStart, ownEnd, costBase, costBases);
     // 16.
     CalculateLTT();
     if (prod == PROD_KX) CalculateLTTonWill();
@@ -476,6 +467,21 @@ double TAsset::GrownToStart(double Value, TDateTime Today, std::int32_t CurFinYe
   const std::int32_t sy = YearOf(fdtStart);
   for (std::int32_t y = CurFinYear; y <= sy; ++y) Value *= 1 + U * (y == CurFinYear ? first : y == sy ? last : 1) / 100;
   return Value;
+}
+
+void TAsset::WriteCurrentValueAndCostBases(TDateTime Today, TDateTime OwnStart, TDateTime OwnEnd,
+                                           double CostBase, const TSharesList& CostBases) {
+  if (!(Today > OwnStart) || Today > OwnEnd) {
+    lSpecProps->SetValue("CV", "");
+  } else {
+    std::string cv = lSpecProps->Values("CurVal");
+    if (cv.empty()) cv = lSpecProps->Values("CurValC");
+    if (cv.empty()) cv = BuySell->SpecProps().Values("BUY");
+    lSpecProps->SetValue("CV", cv);
+  }
+  TFinItemSplecProps& os = Ownership->SpecProps();
+  os.SetValue("COSTBASE", FloatToStrDot(RoundToDecimals(CostBase, 0)));
+  os.SetValue("COSTBASES", CostBases.AsString());
 }
 
 }  // namespace zq

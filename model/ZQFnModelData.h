@@ -1466,6 +1466,11 @@ public:
   bool BalanceIsOld() const;
   // Clears the automatic pays and runs the product's engine (no engine for PROD_UNKNOWN).
   void CalcPfBalance(bool DoSpendAllCash, std::int32_t ExitYear);
+  // A trust plan's pass over its graduated-rate estates' own taxation years: projects the plan once
+  // by taxation years (TaxableYearsBalance keeps the result) and books on the estates' accounts
+  // the withdrawals that fund each taxation year's cash distributions. ExitYear -1 for none
+  // (pipeline/ZQFnModelData_TaxableYear.cpp).
+  void GQCalcTaxableYearBalanace(std::int32_t ExitYear);
   // Once per calendar month of the plan date: every top-level item's AfterMonthChanged, then
   // ApplyUsedBy; LastRecalc takes the plan date.
   void CalcPartYear();

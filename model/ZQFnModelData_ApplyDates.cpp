@@ -11,6 +11,7 @@
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -28,6 +29,12 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A capital asset answers its own yearly projection.
         if (Op == TFamilyOp::ApplyRate)
           if (auto* asset = ItemAs<TAsset>(Item)) return asset->ApplyRate();
+        // The alter-ego trust's tax items keep their dates when a life expectancy changes; support
+        // received follows its item.
+        if (Op == TFamilyOp::LifeExpChanged)
+          if (auto* ae = ItemAs<TAlterEgoTrustTax>(Item)) return ae->LifeExpChanged();
+        if (Op == TFamilyOp::ApplyRate)
+          if (auto* help = ItemAs<TReceiveHelp>(Item)) return help->ApplyRate();
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();

@@ -75,9 +75,7 @@ TRecalcCalls DefaultRecalcCalls() {
   c.CalcRetPlanAutoWD = [](TModelData* md, std::int32_t LastYear, bool fSave) { md->CalcRetPlanAutoWD(LastYear, fSave); };
   c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
   c.IsPartyUSEstateOwner = [](TModelData* md, TParticipant* P) { return md->IsPartyUSEstateOwner(P); };
-  c.GQCalcTaxableYearBalanace = [](TModelData*, std::int32_t) {
-    ZQ_PENDING("TModelData::GQCalcTaxableYearBalanace");
-  };
+  c.GQCalcTaxableYearBalanace = [](TModelData* md, std::int32_t ExitYear) { md->GQCalcTaxableYearBalanace(ExitYear); };
   c.BuySell = [](TFinItem* Asset) -> TFinItem* {
     auto* o = dynamic_cast<TOwned*>(Asset);
     return o ? o->BuySell : nullptr;

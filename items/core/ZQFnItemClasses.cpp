@@ -23,6 +23,8 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
+#include "items/more/ZQFnTrustItems.h"
+#include "items/more/ZQFnUSItems.h"
 
 namespace zq {
 
@@ -192,11 +194,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrSettlor", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TIncomeTrBenef>, true},  // 
+  {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TCapitalTrBenef>, true},  // 
+  {"TTrSettlor", icl::TFinItem, &NewItem<TTrSettlor>, true},  // 
   {"TInstallments", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBenefAllocation", icl::TFinItem, &NewItem<TTrBenefAllocation>, true},  // 
   {"TGQInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TGQTrustInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
@@ -212,14 +214,14 @@ constexpr TItemClassInfo kClasses[] = {
   {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TIPPImp", icl::TIPP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TTrBeneficiaryImp", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBeneficiaryImp", icl::TIncomeTrBenef, &NewItem<TTrBeneficiaryImp>, true},  // 
   {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrAutoWD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTaxableDisabilityUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAlimonyUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TMedicalUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIncomeUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrAutoWD", icl::TFinItem, &NewItem<TTrAutoWD>, true},  // 
+  {"TTaxableDisabilityUS", icl::TFinItem, &NewItem<TTaxableDisabilityUS>, true},  // 
+  {"TAlimonyUS", icl::TFinItem, &NewItem<TAlimonyUS>, true},  // 
+  {"TMedicalUS", icl::TFinItem, &NewItem<TMedicalUS>, true},  // 
+  {"TIncomeUS", icl::TFinItem, &NewItem<TIncomeUS>, true},  // 
+  {"TAdoptExpUS", icl::TFinItem, &NewItem<TAdoptExpUS>, true},  // 
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TAnnuity>, false},  // placeholder: makes TAnnuity
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -229,10 +231,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TAlterEgoTrustTax>, true},  // 
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TReceiveHelp", icl::TFinItem, &NewItem<TReceiveHelp>, true},  // 
   {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
   {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
@@ -250,7 +252,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TUSSocialSecurity>, true},  // 
   {"TALDA", icl::TAnnuity, &NewItem<TALDA>, true},  // 
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrustDistributions", icl::TFinItem, &NewItem<TTrustDistributions>, true},  // 
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
   {"TFHSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -272,8 +274,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 
   {"TRJGrpExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrustDistributionsToBeneficiary", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TTrBeneficiary>, true},  // 
+  {"TTrustDistributionsToBeneficiary", icl::TTrustDistributions, &NewItem<TTrustDistributionsToBeneficiary>, true},  // 
 };
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == icl::Count);
 

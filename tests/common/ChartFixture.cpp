@@ -870,3 +870,74 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
 }
 
 }  // namespace zqtest
+
+// ---- trust items and US personal items (further items family) ----
+
+namespace zqtest {
+namespace {
+
+zq::TEntry* TrustAlloc(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, int IncomeType,
+                       const std::string& Name) {
+  zq::TEntry* e = LoanEntry(Chart, Parent, ID, 165, 2, Name, Name);
+  if (IncomeType >= 0) e->SpecProps.Add("IncomeType=" + std::to_string(IncomeType));
+  return e;
+}
+
+}  // namespace
+
+void AddTrustEntries(zq::TEntries& Chart) {
+  namespace t = trusts;
+  zq::TEntry* inc = LoanEntry(Chart, nullptr, t::kIncomeBenef, 161, 2, "Income beneficiary", "Income beneficiary");
+  for (int i = 0; i <= 10; ++i) TrustAlloc(Chart, inc, t::kIncomeAlloc + i, i, "Allocation " + std::to_string(i));
+  LoanEntry(Chart, inc, t::kInterestByYear, 0, 2, "Percentage interest", "Percentage interest")->I_M = -7;
+  zq::TEntry* cap = LoanEntry(Chart, nullptr, t::kCapitalBenef, 162, 2, "Capital beneficiary", "Capital beneficiary");
+  TrustAlloc(Chart, cap, t::kCapitalAlloc, 3, "Capital");
+
+  zq::TEntry* dist = LoanEntry(Chart, nullptr, t::kDistributions, 221, 2, "Trust distributions", "Distributions");
+  TrustAlloc(Chart, dist, t::kDistEligDiv, 0, "Eligible dividends");
+  TrustAlloc(Chart, dist, t::kDistIncome, 2, "Income");
+  TrustAlloc(Chart, dist, t::kDistCapital, 3, "Capital");
+  TrustAlloc(Chart, dist, t::kDistCash, 4, "Cash");
+  TrustAlloc(Chart, dist, t::kDistPNCash, 5, "Promissory-note cash");
+  TrustAlloc(Chart, dist, t::kDistOther, -1, "Other");
+
+  zq::TEntry* imp = LoanEntry(Chart, nullptr, t::kImpBenef, 181, 2, "Trust beneficiary", "Trust beneficiary");
+  TrustAlloc(Chart, imp, t::kImpEligDiv, 0, "Eligible dividends");
+  TrustAlloc(Chart, imp, t::kImpOrdDiv, 1, "Ordinary dividends");
+  TrustAlloc(Chart, imp, t::kImpIncome, 2, "Income");
+  TrustAlloc(Chart, imp, t::kImpCG, 6, "Capital gains");
+  TrustAlloc(Chart, imp, t::kImpCash, 4, "Cash");
+  TrustAlloc(Chart, imp, t::kImpPNCash, 5, "Promissory-note cash");
+  LoanEntry(Chart, imp, t::kImpTrustValue, 0, 2, "Trust value", "Trust value")->I_M = -11;
+  LoanEntry(Chart, imp, t::kImpUnprorated, 0, 2, "Unprorated", "Unprorated")->I_M = -16;
+  LoanEntry(Chart, imp, t::kImpUS, 0, 2, "US", "US")->I_M = 9304;
+  LoanEntry(Chart, imp, t::kImpPersonal, 0, 2, "Personal distributions", "Personal Distributions");
+  LoanEntry(Chart, imp, t::kImpCGLine5, 0, 2, "Capital gains line 5", "Capital gains line 5")->I_M = -15;
+
+  LoanEntry(Chart, nullptr, t::kSettlor, 163, 2, "Settlor", "Settlor");
+  LoanEntry(Chart, nullptr, t::kCorpDebt, 139, 2, "Loan from a settlor", "Loan");
+  zq::TEntry* help = LoanEntry(Chart, nullptr, t::kReceiveHelp, 201, 2, "Support received", "Support");
+  LoanEntry(Chart, help, t::kReceiveChild, 0, 2, "Support paid", "Support paid");
+  zq::TEntry* ae = LoanEntry(Chart, nullptr, t::kAlterEgo, 198, 2, "Alter-ego trust", "Alter-ego trust");
+  for (int i = 1; i <= 12; ++i) LoanEntry(Chart, ae, t::kAlterEgo + i, -i, 2, "Kind " + std::to_string(i), "Kind");
+  LoanEntry(Chart, nullptr, t::kTrAutoWD, 183, 2, "Automatic withdrawals", "Automatic withdrawals");
+
+  zq::TEntry* med = LoanEntry(Chart, nullptr, t::kMedical, 186, 2, "Medical expenses", "Medical");
+  LoanEntry(Chart, med, t::kMedicalDeduction, -2, 2, "Deduction", "Deduction");
+  LoanEntry(Chart, nullptr, t::kEducation, 11, 2, "Education", "Education");
+  LoanEntry(Chart, nullptr, t::kIncomeUS, 187, 2, "US income", "US income")->Accounts = "I1_OTH,TCs1";
+  zq::TEntry* ad = LoanEntry(Chart, nullptr, t::kAdoption, 188, 2, "Adoption expenses", "Adoption");
+  LoanEntry(Chart, ad, t::kAdoptionDeduction, -1, 2, "Deduction", "Deduction");
+  LoanEntry(Chart, ad, t::kAdoptionAssistance, -2, 2, "Employer assistance", "Assistance");
+  zq::TEntry* dis = LoanEntry(Chart, nullptr, t::kDisability, 184, 2, "Taxable disability", "Disability");
+  LoanEntry(Chart, dis, t::kDisabilityBefore, 0, 2, "Before", "BeforeMinRetAge");
+  LoanEntry(Chart, dis, t::kDisabilityAfter, 0, 2, "After", "AfterMinRetAge");
+  zq::TEntry* al = LoanEntry(Chart, nullptr, t::kAlimony, 185, 2, "Alimony", "Alimony");
+  LoanEntry(Chart, al, t::kAlimonyRecapture, 0, 2, "Recapture", "Recapture");
+  zq::TEntry* acc = LoanEntry(Chart, nullptr, t::kEstateAccount, 69, 2, "Estate account", "Estate account");
+  LoanEntry(Chart, acc, t::kEstateAccount + 1, -1, 2, "Ownership", "Ownership");
+  LoanEntry(Chart, acc, t::kEstateAccount + 2, -13, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, acc, t::kEstateAccount + 3, -6, 2, "Paid Values", "Paid Values");
+}
+
+}  // namespace zqtest

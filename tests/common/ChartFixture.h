@@ -339,3 +339,41 @@ void AddGovPensionEntries(zq::TEntries& Chart);
 zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- trust items and US personal items (further items family) ----
+//   5869 Income beneficiary (TIncomeTrBenef): allocations 5871 + t for the income types t = 0..10
+//        (entry setting "IncomeType"), 5882 the percentage interest by year (I_M -7)
+//   5870 Capital beneficiary (TCapitalTrBenef): 5883 the capital allocation
+//   5890 Trust distributions (TTrustDistributions): 5891 eligible dividends, 5892 income,
+//        5893 capital, 5894 cash, 5895 promissory-note cash, 5896 an allocation without a type
+//   5900 Imported trust beneficiary (TTrBeneficiaryImp): 5901 eligible and 5902 ordinary dividends,
+//        5903 income, 5908 capital gains, -7699 cash, -7698 promissory-note cash, 5904 the trust's
+//        value (I_M -11), 5905 unprorated distributions (-16), 5906 US (9304), 5907 "Personal
+//        Distributions", 5909 capital gains for line 5 (-15)
+//   5910 Settlor (TTrSettlor); 5911 a corporate debt (TCorpDebt) the trust owes a settlor
+//   5915 Support received (TReceiveHelp) with 5916 the receiving child
+//   5920 Alter-ego trust tax items (TAlterEgoTrustTax): 5921 .. 5932 the children of classes -1 .. -12
+//   -8123 The trust's automatic withdrawals (TTrAutoWD)
+//   5940 US medical expenses (TMedicalUS): 5941 the deduction (class -2); 5951 education (TEducation)
+//   5942 US income (TIncomeUS, account "TCs1"); 5943 US adoption (TAdoptExpUS): 5944 deduction (-1),
+//        5945 employer assistance (-2); 5946 US taxable disability (TTaxableDisabilityUS): 5947
+//        "BeforeMinRetAge", 5948 "AfterMinRetAge"; 5949 US alimony (TAlimonyUS): 5950 "Recapture"
+//   5960 An estate's investment account (row 69, TPortfolioX): 5961 ownership (-1), 5962
+//        withdrawals (-13), 5963 paid values (-6)
+namespace trusts {
+constexpr std::int32_t kIncomeBenef = 5869, kIncomeAlloc = 5871, kInterestByYear = 5882, kCapitalBenef = 5870,
+                       kCapitalAlloc = 5883, kDistributions = 5890, kDistEligDiv = 5891, kDistIncome = 5892,
+                       kDistCapital = 5893, kDistCash = 5894, kDistPNCash = 5895, kDistOther = 5896,
+                       kImpBenef = 5900, kImpEligDiv = 5901, kImpOrdDiv = 5902, kImpIncome = 5903,
+                       kImpCG = 5908, kImpCash = -7699, kImpPNCash = -7698, kImpTrustValue = 5904,
+                       kImpUnprorated = 5905, kImpUS = 5906, kImpPersonal = 5907, kImpCGLine5 = 5909,
+                       kSettlor = 5910, kCorpDebt = 5911, kReceiveHelp = 5915, kReceiveChild = 5916,
+                       kAlterEgo = 5920, kTrAutoWD = -8123, kMedical = 5940, kMedicalDeduction = 5941,
+                       kEducation = 5951, kIncomeUS = 5942, kAdoption = 5943, kAdoptionDeduction = 5944,
+                       kAdoptionAssistance = 5945, kDisability = 5946, kDisabilityBefore = 5947,
+                       kDisabilityAfter = 5948, kAlimony = 5949, kAlimonyRecapture = 5950,
+                       kEstateAccount = 5960;
+}  // namespace trusts
+void AddTrustEntries(zq::TEntries& Chart);
+}  // namespace zqtest

@@ -2,6 +2,8 @@
 // rest pending until their owners answer them.
 #include "pipeline/ZQFnEngineSeam.h"
 
+#include "items/corporate/ZQFnCrdUse.h"
+
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
@@ -104,7 +106,10 @@ TRecalcCalls DefaultRecalcCalls() {
   c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TRetPlan::ApplyRate"); };
   c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
   c.DivType = [](TFinItem*) -> TDivType { ZQ_PENDING("TCDiv::DivType"); };
-  c.CrdUseType = [](TFinItem*) -> TCrdUseType { ZQ_PENDING("TCrdUse::CrdUseType"); };
+  c.CrdUseType = [](TFinItem* Item) -> TCrdUseType {
+    const auto* use = ItemAs<TCrdUse>(Item);
+    return use ? use->CrdUseType : CRDUSE_REGDON;
+  };
   c.SetRedemptionAutoWD = [](TFinItem*, std::int32_t, std::int32_t, double, double) -> bool {
     ZQ_PENDING("TCorpShare::SetRedemptionAutoWD");
   };

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/corporate/ZQFnCrdUse.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/loans/ZQFnLineOfCredit.h"
@@ -138,7 +139,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResNU", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCDiv", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCrdUse", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCrdUse", icl::TFinItem, &NewItem<TCrdUse>, true},  // 
   {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares

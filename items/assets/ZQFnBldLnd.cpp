@@ -8,6 +8,7 @@
 #include "items/assets/ZQFnAssetPreciable.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -211,7 +212,7 @@ void TBldLnd::AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYe
   if (BlIs(Child, icl::TMortgage)) {
     interest = ItemAs<TMortgage>(Child)->Interest;
   } else if (BlIs(Child, icl::TLineOfCredit)) {
-    ZQ_PENDING("TLineOfCredit::InterestsDeductible");
+    if (auto* loc = ItemAs<TLineOfCredit>(Child); loc && loc->InterestsDeductible) interest = loc->Interest;
   }
   if (interest) {
     const double i = GetFinDeductInterestForYear(interest, Year);
@@ -223,7 +224,7 @@ void TBldLnd::AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYe
         }
     return;
   }
-  if (BlIs(Child, icl::TMortgage) || Child == Land || Child == Building) return;
+  if (BlIs(Child, icl::TMortgage) || BlIs(Child, icl::TLineOfCredit) || Child == Land || Child == Building) return;
   for (TFinItem* c : Child->Children) AddExpenseChild(c, Year, R);
 }
 

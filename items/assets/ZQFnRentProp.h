@@ -31,6 +31,10 @@ public:
 
 private:
   void SetCorporateAccounts();
+  // The income and expense children split at the change of use into a rental part and a
+  // residence part, each rebuilt from its source child.
+  void SplitConvertedChildren(TFinItem* Item, TDateTime Conv);
+  void RebuildSplitChild(TFinItem* Q, bool Home, TDateTime Conv);
 };
 
 }  // namespace zq

@@ -108,6 +108,8 @@ public:
   void AfterNewCreated(TSharesList* slOwners) override;
   void SetName(const std::string& Value) override;
   bool ShowForMode(TFormMode aMode) override;
+  // During a change of province a principal residence in the old province follows its owner.
+  std::int32_t GetProvince() override;
   bool OwnedByInYear(std::int32_t Year, std::int32_t PartyID) override;
   bool CanCopyTo() override;
   bool CanCopyToSameSolution() override;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/assets/ZQFnAssetPreciable.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -28,6 +31,52 @@ void TRentProp::AfterLoaded() {
     else if (e->ItemClassNo == -78) TransInFromCorp = c;
   }
   SpecProps().SetValue("MORTPERCENT", "0.95");
+}
+
+void TRentProp::AfterNewCreated(TSharesList* slOwners) {
+  TBldLnd::AfterNewCreated(slOwners);
+  for (TFinItem* c : {BuySell, GrossIncome})
+    if (c && c != this) c->SetUseParentOwners(true);
+  for (TFinItem* c : Children) {
+    const int cls = c->oEntry ? c->oEntry->ItemClassNo : 0;
+    if (cls == -5) c->MarkChanged();
+    if (cls == -5 || cls == -6 || cls == -7) c->SetUseParentOwners(true);
+  }
+}
+
+void TRentProp::SetAccounts() {
+  TAsset::SetAccounts();
+  if (!md || md->Product() != PROD_GQ || !TotalIncome || !NetIncome) return;
+  const TSharesList* owners = FindItemOwners(this);
+  const auto* trust = owners && owners->Count() > 0 ? dynamic_cast<const TTrust*>(owners->Get(0)->Party) : nullptr;
+  if (!trust) return;
+  const std::string acc = "SETTLOR_OTHINC_" + std::to_string(GetPartyId());
+  TotalIncome->EnableAccount(acc, false);
+  NetIncome->EnableAccount(acc, trust->IncomeAllocatedToSettlor());
+}
+
+void TRentProp::PassRentToDonees() {
+  if (!GrossIncome || !HasPays(Ownership) || SpecProps().Values("DSP").empty()) return;
+  TBenef d;
+  DecodeDisp(&d, -1);
+  if (d.DspType != DSPGIVE || d.DspDate() < StrToFloatDefDot(SpecProps().Values("OldConversionDate"), 0)) return;
+  const TPay* first = Ownership->Pays()->Get(0);
+  TDSPBenefList events;  // refers to the records only; frees nothing
+  if (TDSPBenefList* dl = lDSPBenefList())
+    for (TBenef* b : *dl) events.TBenefList::Add(b);
+  std::vector<std::unique_ptr<TSharesList>> timeline;
+  BuildBenefTimeline(timeline, first, Ownership->BenefsAct(), &events, first->Year(),
+                     Ownership->Pays()->Last()->Year() - 1, Ownership->SpecProps().Values("BenefManOwn"));
+  std::vector<const TSharesList*> byYear;
+  for (const auto& l : timeline) byYear.push_back(l.get());
+  TSharesList base;
+  base.Assign(first);
+  TSharesList receivers;
+  if (d.Count() > 0)
+    receivers.Assign(&d);
+  else if (d.DspParty)
+    receivers.AddShare(d.DspParty, 100);
+  SetPaysPayersByYear(GrossIncome, byYear, base, true, first->Year(), YearOf(d.DspDate()), &receivers, d.DspDate());
 }
 
 void TRentProp::AfterChildEdit(TFinItem* FinItem) {
@@ -213,6 +262,7 @@ void TRentProp::ApplyRate() {
     else
       GrossIncome->ShiftDate(fdtStart, fdtEnd, nullptr, false);
   }
+  PassRentToDonees();
   SpecProps().SetValue("OldConversionDate", FloatToStrDot(double(conv)));
   if (IsConversedFrom() && md)
     if (auto* home = ItemAs<TAsset>(md->FindByID(StrToIntDef(SpecProps().Values("ConversedFromID"), 0), true));
@@ -230,6 +280,11 @@ void TRentProp::ApplyRate() {
   if ((prod == PROD_RJ || prod == PROD_GQ) && CCA && TotalIncome && id != 1 && id != 612)
     for (int i = 0; i < CCA->Pays()->Count(); ++i)
       if (ItemPayValByYear(TotalIncome, CCA->Pays()->Get(i)->Year()) < 0) CCA->Pays()->Get(i)->SetNomVal(0);
+  if (prod == PROD_RJ && TransOutToInd && fSellEst && !SpecProps().Values("DSP").empty()) {
+    TBenef d;
+    DecodeDisp(&d, -1);
+    if (d.DspType == DSPTRANSIND) CopyPaysTo(fSellEst, TransOutToInd);
+  }
   if (prod == PROD_KX && TransInFromCorp && SpecProps().Values("TransferredFromRJ") == "1") {
     TPay* p = NewItemPay(TransInFromCorp, YearOf(fdtStart), false, StrToFloatDefDot(SpecProps().Values("BUY"), 0));
     if (TPay* own = Ownership ? Ownership->PayByYear(YearOf(fdtStart)) : nullptr)

@@ -4,6 +4,8 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "model/ZQFnModelData.h"
+#include "foundation/QvUtils.h"
+#include "platform/ZQStrings.h"
 #include "tests/items/assets/BldLndFixture.h"
 
 namespace {
@@ -99,6 +101,33 @@ TEST(ResidenceConversion, ALinkToAMissingItemOrAnotherClassIsNoLink) {
   f.home->BuySell->SpecProps().SetValue("ConversionRentDate", "");
   f.home->ApplyConversionToRent();
   EXPECT_EQ(f.Model->FindByID(other->ItemID(), true), other);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+TEST(ResidenceConversion, APartConvertedToRentLeavesTheResidenceAtItsConversionDate) {
+  BldLndFixture f;
+  TBenefServices b = BenefServices();
+  b.HasWill = [](TModelData*, std::int32_t) { return false; };
+  b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  TBenefServicesGuard benefs(b);
+  TAsset* home = f.NewAsset(f.Entries.Home, 2020, 2040, 400000, {{f.Paul, 100}});
+  home->SpecProps().SetValue("CONPR", "25");
+  home->BuySell->SpecProps().SetValue("ConversionRentDate", FloatToStrDot(double(EncodeDate(2026, 7, 1))));
+  // A second projection gives the same values.
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    home->ApplyRate();
+    EXPECT_DOUBLE_EQ(StrToFloatDefDot(home->Ownership->SpecProps().Values("CONVERTTORENTASSETVAL"), 0), 400000);
+    EXPECT_DOUBLE_EQ(ItemPayNomValByYear(home->Ownership, 2025), 400000);
+    EXPECT_DOUBLE_EQ(ItemPayNomValByYear(home->Ownership, 2026), 300000);
+    EXPECT_DOUBLE_EQ(ItemPayNomValByYear(home->Ownership, 2030), 300000);
+  }
 }
 
 }  // namespace

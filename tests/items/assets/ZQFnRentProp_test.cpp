@@ -63,3 +63,76 @@ TEST(RentalProperty, TheChangeOfUseRealisesTheGainUnlessTheClassIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+double ShareOf(const TPay* p, const TParty* who) {
+  const TPayer* e = p ? p->Find(who) : nullptr;
+  return e ? e->Share : 0;
+}
+
+TEST(RentalProperty, AfterAGiftTheRentGoesToTheReceiverFromTheGiftDate) {
+  BldLndFixture f;
+  auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+  for (int y = 2020; y <= 2040; ++y) f.AddPay(r->GrossIncome, y, 12000, {{f.Paul, 100}});
+  TBenef gift;
+  gift.DspType = DSPGIVE;
+  gift.DspParty = f.Kid;
+  gift.SetDspDate(EncodeDate(2030, 7, 1));
+  r->EncodeDisp(&gift, -1, 0);
+  r->ApplyRate();
+  EXPECT_DOUBLE_EQ(ShareOf(r->GrossIncome->PayByYear(2029), f.Paul), 100);
+  EXPECT_DOUBLE_EQ(ShareOf(r->GrossIncome->PayByYear(2031), f.Kid), 100);
+  const TPay* split = r->GrossIncome->PayByYear(2030);
+  EXPECT_GT(ShareOf(split, f.Paul), 0);
+  EXPECT_GT(ShareOf(split, f.Kid), 0);
+}
+
+TEST(RentalProperty, TheChangeOfUseRealisesTheLandsGainOnlyWhenItsClassIsNotZero) {
+  for (const char* cls : {"1", "0"}) {
+    SCOPED_TRACE(cls);
+    BldLndFixture f;
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+    r->SpecProps().SetValue("CostBP", "40");
+    r->SpecProps().SetValue("Class", cls);
+    for (int y = 2020; y <= 2040; ++y) f.AddPay(r->Rate, y, 5, {{f.Paul, 100}});
+    r->SetConversionDate(EncodeDate(2030, 5, 1));
+    r->ApplyRate();
+    EXPECT_FALSE(r->Land->Ownership->SpecProps().Values("CONVERTASSETVAL").empty());
+    const double gain = ItemPayNomValByYear(r->CG, 2030);
+    if (std::string(cls) == "1")
+      EXPECT_GT(gain, 0);
+    else
+      EXPECT_DOUBLE_EQ(gain, 0);
+  }
+}
+
+// A mortgage of the rental split at the change of use: its rental part carries the interest of
+// the months before it, and that is the interest the rental deducts in the conversion year.
+TEST(RentalProperty, InTheConversionYearASplitMortgageDeductsTheRentalPartsInterest) {
+  BldLndFixture f;
+  auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+  TMortgage* loan = f.LoanOn(r);
+  for (int y = 2028; y <= 2032; ++y) f.AddPay(loan->Interest, y, 1200, {{f.Paul, 100}});
+  for (int y = 2028; y <= 2032; ++y) loan->Interest->PayByYear(y)->SetProps("1200");
+  zq::TEntry* partEntry = f.AddEntry(loan->Interest->oEntry->EntryID + 50, 0, 2, FP_DIV, loan->oEntry);
+  TFinItem* rentalPart = f.NewItem(partEntry, loan);
+  rentalPart->SpecProps().SetValue("RPConvItemID", std::to_string(loan->Interest->oEntry->EntryID));
+  rentalPart->SpecProps().SetValue("RP", "1");
+  r->SetConversionDate(EncodeDate(2030, 5, 1));
+  r->ApplyRate();
+  EXPECT_DOUBLE_EQ(rentalPart->dtEnd(), EncodeDate(2030, 4, 30));
+  ASSERT_NE(rentalPart->PayByYear(2030), nullptr);
+  EXPECT_EQ(rentalPart->PayByYear(2031), nullptr);
+  EXPECT_DOUBLE_EQ(r->GetFinDeductInterestForYear(loan->Interest, 2030), ItemPayValByYear(rentalPart, 2030));
+  EXPECT_DOUBLE_EQ(r->GetFinDeductInterestForYear(loan->Interest, 2029), 1200);
+  // Without a conversion date the part holds nothing.
+  r->SetConversionDate(0);
+  r->ApplyRate();
+  EXPECT_TRUE(rentalPart->Pays()->Empty());
+}
+
+}  // namespace

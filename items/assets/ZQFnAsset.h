@@ -221,6 +221,9 @@ public:
   void PassToBenef(TBenef* Benef, double CalcValTd, double AssetDspVal, TSharesList* CostBases);
   void AdjustConversionCostBases(TBenef* Benef, TParty* PayerParty, double PayerShare);
   bool PayOffLiabilitiesOnEndDate();
+  // Each source child replaces the receiving item's child of the same entry (keeping that child's
+  // identity), its years moved into the receiver's fiscal calendar and its payers the owners.
+  void CopyChildrenIntoTransItem(TFinItem* to, const std::vector<TFinItem*>& sources);
   bool IsTransferredToCorpOrTrust();
 
   // ---- the yearly projection's helpers ----

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_YearValues.h"
@@ -335,10 +336,18 @@ void TBldLnd::CalcIncome() {
 
 void TBldLnd::InitTransItem(TBenef* Benef) {
   if (Sandboxed() || !Benef) return;
-  auto* dsp = dynamic_cast<TFinItem*>(Benef->DspItem);
-  if (auto* to = BlIs(dsp, icl::TBldLnd) ? ItemAs<TBldLnd>(dsp) : nullptr) {
+  // The receiving item is found by its ID: the record's item pointer is not kept.
+  TFinItem* dsp = md && Benef->DspItemID ? md->FindByID(Benef->DspItemID, true) : nullptr;
+  if (auto* to = BlIs(dsp, icl::TBldLnd) && dsp != this ? ItemAs<TBldLnd>(dsp) : nullptr) {
     if (to->Building && Building) to->Building->FTransFromID = Building->FItemID;
     if (to->Land && Land) to->Land->FTransFromID = Land->FItemID;
+    // The receiver takes over the rent and the income and expense children.
+    std::vector<TFinItem*> sources;
+    if (GrossIncome) sources.push_back(GrossIncome);
+    for (TFinItem* c : Children)
+      if (const int cls = BlClassNo(c); cls == -5 || cls == -6 || cls == -7) sources.push_back(c);
+    CopyChildrenIntoTransItem(to, sources);
+    to->AfterLoaded();
   }
   TAsset::InitTransItem(Benef);
 }

@@ -177,3 +177,60 @@ TEST(BusinessBuilding, ASecondProjectionGivesTheSamePays) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+namespace bb = zqtest::busbuild;
+
+TEST(BusinessBuilding, ANewBuildingOfABusinessSoldAtItsEndIsSoldThenAndHeldWithoutJointTenancy) {
+  for (bool sale : {true, false}) {
+    SCOPED_TRACE(sale);
+    TBusBuildCalls calls = BusBuildCalls();
+    calls.EndSaleRequired = [sale](TFinItem*) { return sale; };
+    TBusBuildCallsGuard guard(calls);
+    BusinessBuilding f(kEndedBusiness);
+    TSharesList owners;
+    owners.AddShare(f.Paul, 50);
+    owners.AddShare(f.Mary, 50);
+    f.building->AfterNewCreated(&owners);
+    TBenef d;
+    f.building->DecodeDisp(&d, -1);
+    EXPECT_EQ(d.DspType, sale ? DSPSELL : DSPNONE);
+    if (sale) EXPECT_DOUBLE_EQ(d.DspDate(), f.building->dtEnd());
+    EXPECT_FALSE(f.building->Ownership->GetIsJTWROS(-1));
+    EXPECT_TRUE(f.building->GrossIncome->UseParentOwners());
+  }
+}
+
+TEST(BusinessBuilding, AGiftOfTheBuildingToABusinessClearsThatBusinesssOwnIncome) {
+  std::vector<TFinItem*> cleared;
+  TBusBuildCalls calls = BusBuildCalls();
+  calls.ClearIncomeAndExpenses = [&](TFinItem* Business) { cleared.push_back(Business); };
+  TBusBuildCallsGuard guard(calls);
+  BusinessBuilding f(kEndedBusiness);
+  TFinItem* other = f.NewItem(bb::kBusiness);
+  auto* to = ItemAs<TBusBuild>(f.NewBuilding(f.Entry(bb::kBuilding), EncodeDate(2030, 1, 1), 2040, 0, {{f.Kid, 100}}, other));
+  for (TDspType kind : {DSPGIVE, DSPGIVEBUSBUILD}) {
+    TBenef gift;
+    gift.DspType = kind;
+    gift.DspParty = f.Kid;
+    gift.DspItemID = to->ItemID();
+    f.building->InitTransItem(&gift);
+  }
+  ASSERT_EQ(cleared.size(), 1u);
+  EXPECT_EQ(cleared[0], other);
+  EXPECT_EQ(to->Building->FTransFromID, f.building->Building->ItemID());
+  // The receiver takes over the rent.
+  ASSERT_NE(to->GrossIncome, nullptr);
+  EXPECT_DOUBLE_EQ(ItemPayNomValByYear(to->GrossIncome, 2031), 12000);
+}
+
+TEST(BusinessBuilding, ItsLatestEndIsTheEarliestLifeOfTheOwnersWhoKeepIt) {
+  BusinessBuilding f(kEndedBusiness);
+  const TDateTime earliest = std::min(f.Paul->LifeExp, f.Mary->LifeExp);
+  ASSERT_GT(earliest, 0);
+  EXPECT_DOUBLE_EQ(f.building->MaxDtEnd(), std::min(earliest, f.Model->MaxLifeExpX(-1, {})));
+}
+
+}  // namespace

@@ -136,3 +136,27 @@ TEST(RentalProperty, InTheConversionYearASplitMortgageDeductsTheRentalPartsInter
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+TEST(RentalProperty, ATrustsRentalIncomeGoesToTheSettlorWhenTheTrustAllocatesIt) {
+  for (bool allocates : {true, false}) {
+    SCOPED_TRACE(allocates);
+    BldLndFixture f(PROD_GQ);
+    f.Trust->fTrClass = TRCLS_INTERVIVOSIRREVOCABLE;
+    f.Trust->fTrType = allocates ? TRTYPE_JOINTSPOUSAL : TRTYPE_ALTEREGO;
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Trust, 100}}));
+    r->ItemOwners = std::make_unique<TSharesList>();
+    r->ItemOwners->AddShare(f.Trust, 2);
+    const std::string acc = "SETTLOR_OTHINC_" + std::to_string(r->GetPartyId());
+    r->TotalIncome->TFinItem::SetAccounts(acc);
+    r->SetAccounts();
+    EXPECT_EQ(r->TotalIncome->Accounts().find(acc), std::string::npos);
+    EXPECT_EQ(r->NetIncome->Accounts().find(acc) != std::string::npos, allocates);
+  }
+}
+
+}  // namespace

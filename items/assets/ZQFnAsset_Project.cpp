@@ -479,6 +479,15 @@ void TAsset::ApplyRate() {
     SetApply50EstCGRateAccounts();
   }
   // 19 to 22.
+  // The rental made from this residence keeps its disposition and takes its start value from
+  // this projection.
+  if (TAsset* rental = GetConvertedRental()) {
+    if (rental->SpecProps().Values("DSP") != lSpecProps->Values("DSP")) {
+      rental->CopyDSPBenef(this);
+      if (rental->BuySell && rental->BuySell != rental) rental->BuySell->NotifyEdit();
+    }
+    rental->ApplyRate();
+  }
   if (DeemedCG) CalcDeemed();
   CalcUSEst();
   AdjustWindUpAction();

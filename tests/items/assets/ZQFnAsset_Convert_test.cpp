@@ -170,3 +170,32 @@ TEST(ResidenceConversion, APartConvertedToRentLeavesTheResidenceAtItsConversionD
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+
+TEST(ResidenceConversion, TheRentalStartsWithTheConvertedPartOfTheResidence) {
+  struct Case {
+    const char* Name;
+    bool Principal;
+    double Rental;
+  };
+  // While the residence is the principal residence the rental takes the converted percent of its
+  // value at the conversion; otherwise the residence's purchase value.
+  for (const Case& c : {Case{"principal residence", true, 100000}, Case{"not the principal residence", false, 400000}}) {
+    SCOPED_TRACE(c.Name);
+    Conversion f;
+    if (c.Principal) f.home->BuySell->SpecProps().SetValue("CG", "NO");
+    f.home->SpecProps().SetValue("CONPR", "25");
+    f.home->SetConversionToRentDate(EncodeDate(2026, 7, 1));
+    TAsset* r = f.home->GetConvertedRental();
+    ASSERT_NE(r, nullptr);
+    f.home->ApplyRate();
+    EXPECT_DOUBLE_EQ(r->Value(), c.Rental);
+    EXPECT_EQ(r->BuySell->SpecProps().Values("BUY"), FloatToStrDot(c.Rental));
+    EXPECT_DOUBLE_EQ(f.home->dtEnd(), EncodeDate(2040, 12, 31));
+  }
+}
+
+}  // namespace

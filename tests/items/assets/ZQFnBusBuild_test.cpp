@@ -6,6 +6,7 @@
 #include "items/assets/ZQFnBusBuild.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "platform/ZQException.h"
 #include "tests/items/assets/BldLndFixture.h"
 
 namespace {
@@ -89,6 +90,19 @@ TEST(BusinessBuilding, InTheBusinesssLastYearItsOwnersTakeOnlyTheRentAfterItsEnd
     f.building->CalcYearIncomeAsRent(2029, rec, false);
     EXPECT_DOUBLE_EQ(rec.IGR.GetVal(f.Paul->ID), 6000);
   }
+}
+
+TEST(BusinessBuilding, TheBuildingsDatesComeBackWhenTheRentOfTheLastYearFails) {
+  BusinessBuilding f;
+  // The rent of the months after the business cannot be read.
+  f.building->GrossIncome->PayByYear(2030)->SetValRatedHandler([&f](bool, TPay* p) -> double {
+    if (f.building->dtStart() != EncodeDate(2020, 1, 1)) throw EConvertError("no rent after the business");
+    return p->NomVal();
+  });
+  TRentPropIncYear rec;
+  EXPECT_THROW(f.building->CalcYearIncomeAsRent(2030, rec, false), EConvertError);
+  EXPECT_DOUBLE_EQ(f.building->dtStart(), EncodeDate(2020, 1, 1));
+  for (TFinItem* c : f.building->Children) EXPECT_DOUBLE_EQ(c->dtStart(), EncodeDate(2020, 1, 1));
 }
 
 TEST(BusinessBuilding, TheBusinesssOwnersReceiveNoRentWhileItRuns) {

@@ -160,3 +160,44 @@ TEST(RentalProperty, ATrustsRentalIncomeGoesToTheSettlorWhenTheTrustAllocatesIt)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+TEST(RentalProperty, ACorporationsTransferToAnIndividualIsRecordedAsTransferredOut) {
+  for (TDspType kind : {DSPTRANSIND, DSPSELL}) {
+    SCOPED_TRACE(int(kind));
+    BldLndFixture f(PROD_RJ);
+    TEntry* rentalEntry = zqtest::AddBldLndEntry(*f.Chart, 1080, 24);
+    TEntry* outEntry = f.AddEntry(1080 * 100 + 70, -77, 2, FP_ALL, rentalEntry);
+    // The estimated sale children of the rental and its parts.
+    std::int32_t id = 1080 * 100 + 71;
+    for (TEntry* parent : {rentalEntry, f.Entry(1080 * 100 + 1), f.Entry(1080 * 100 + 2)})
+      f.AddEntry(id++, 0, 2, FP_ALL, parent)->Accounts = "SLEST";
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(rentalEntry, EncodeDate(2020, 1, 1), 2040, 500000, {{f.Corp, 100}}));
+    f.NewItem(outEntry, r);
+    r->AfterLoaded();
+    ASSERT_NE(r->SellEst(), nullptr);
+    ASSERT_NE(r->TransOutToInd, nullptr);
+    r->ItemOwners = std::make_unique<TSharesList>();
+    r->ItemOwners->AddShare(f.Corp, 2);
+    TBenef d;
+    d.DspType = kind;
+    d.DspParty = f.Paul;
+    d.SetDspDate(EncodeDate(2030, 6, 30));
+    r->EncodeDisp(&d, -1, 0);
+    r->ApplyRate();
+    if (kind == DSPTRANSIND) {
+      ASSERT_GT(r->SellEst()->Pays()->Count(), 0);
+      ASSERT_EQ(r->TransOutToInd->Pays()->Count(), r->SellEst()->Pays()->Count());
+      for (int i = 0; i < r->SellEst()->Pays()->Count(); ++i)
+        EXPECT_DOUBLE_EQ(r->TransOutToInd->Pays()->Get(i)->NomVal(), r->SellEst()->Pays()->Get(i)->NomVal());
+    } else {
+      EXPECT_TRUE(r->TransOutToInd->Pays()->Empty());
+    }
+  }
+}
+
+}  // namespace

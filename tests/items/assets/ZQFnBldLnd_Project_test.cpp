@@ -219,3 +219,25 @@ TEST(BldLndProjection, ATransfersReceivingBuildingTakesThePartsValues) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+TEST(BldLndProjection, AnItemTransferredInKeepsThePartsValuesItWasGiven) {
+  BldLndFixture f;
+  TBldLnd* b = f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}});
+  b->SpecProps().SetValue("CostBP", "40");
+  b->SpecProps().SetValue("TransferredFromKX", "1");
+  b->FTransFromID = 999;
+  b->Land->SetValue(123000);
+  b->Building->SetValue(77000);
+  b->ApplyRate();
+  EXPECT_DOUBLE_EQ(b->Land->Value(), 123000);
+  EXPECT_DOUBLE_EQ(b->Building->Value(), 77000);
+  // The purchase of a transferred item is not summed from its parts: it has no pays of its own.
+  EXPECT_TRUE(b->BuySell->Pays()->Empty());
+}
+
+}  // namespace

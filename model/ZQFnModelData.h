@@ -1042,7 +1042,7 @@ public:
   };
   enum class TFamilyChild : std::uint8_t {
     GrossIncome, OAS, CPP, EmpCon, EmpConD, YourCon, YourConD, Salary, Withdraw,
-    SpecAmountBenefs, Expense, TransIn, TransInContrib, Building, Land
+    SpecAmountBenefs, Expense, TransIn, TransInContrib
   };
   enum class TFamilyDate : std::uint8_t { dtPurchase, OASStartDate, CPPStartDate, WdStartDt, LoanStart };
   enum class TFamilyFlag : std::uint8_t { IsAuto };

@@ -6,6 +6,8 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/assets/ZQFnAssetPreciable.h"
+#include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/loans/ZQFnGovPension.h"
@@ -213,9 +215,9 @@ void TCreationDateRun::ShiftDispositionToStart(TFinItem* Item, TDateTime T) {
   if (b.DspType == DSPNONE || !(D < T)) return;
   const TDateTime fin = Item->ToFinDate(T);
   if (D != 0 && YearOf(D) != YearOf(fin)) {
-    if (AdIs(Item, "TBldLnd")) {
-      for (Role r : {Role::Building, Role::Land})
-        if (TFinItem* c = AdChild(Item, r)) DeleteAssetValueYear(c, YearOf(D));
+    if (auto* b = AdIs(Item, "TBldLnd") ? ItemAs<TBldLnd>(Item) : nullptr) {
+      for (TFinItem* c : {static_cast<TFinItem*>(b->Building), static_cast<TFinItem*>(b->Land)})
+        if (c) DeleteAssetValueYear(c, YearOf(D));
     } else {
       DeleteAssetValueYear(Item, YearOf(D));
     }

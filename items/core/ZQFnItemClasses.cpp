@@ -21,6 +21,7 @@
 #include "items/loans/ZQFnRevMortgage.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnRentProp.h"
+#include "items/assets/ZQFnBusBuild.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -61,7 +62,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPCShares", icl::TAsset, &NewItem<TPCShares>, true},  // 
   {"TRentProp", icl::TBldLnd, &NewItem<TRentProp>, true},
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
-  {"TBusBuild", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
+  {"TBusBuild", icl::TBldLnd, &NewItem<TBusBuild>, true},
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsurance100", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance

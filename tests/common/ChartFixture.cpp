@@ -863,7 +863,8 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
   for (const auto& c : kChildren) add(base + ++k, c.Class, e, c.Type, c.Hint);
   // A financing mortgage (row 5) with its balance, payments and interest.
   zq::TEntry* loan = add(base + 40, 5, e, 0, "Mortgage");
-  loan->I_T = 5;  // made on demand  add(base + 41, -3, loan, 0, "Balance");
+  loan->I_T = 5;  // made on demand
+  add(base + 41, -3, loan, 0, "Balance");
   add(base + 42, 0, loan, 0, "Mortgage Payments");
   add(base + 43, 0, loan, 0, "Interest");
   return e;
@@ -938,6 +939,40 @@ void AddTrustEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, acc, t::kEstateAccount + 1, -1, 2, "Ownership", "Ownership");
   LoanEntry(Chart, acc, t::kEstateAccount + 2, -13, 2, "Withdrawals", "Withdrawals");
   LoanEntry(Chart, acc, t::kEstateAccount + 3, -6, 2, "Paid Values", "Paid Values");
+namespace zqtest {
+
+// ---- business building family ----
+
+void AddBusBuildEntries(zq::TEntries& Chart) {
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, std::uint8_t t, const char* hint) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+      if (zq::TEntryType* et = Chart.lEntryTypes.Get(i); et->ID == t || (t == 0 && et->StoreType == 2)) {
+        e->EntryType = et;
+        break;
+      }
+    e->FPay = zq::FP_ALL;
+    e->DefPays = t == 8;
+    e->I_T = parent ? 20 : 5;
+    e->fName = hint;
+    e->fHint = hint;
+    return PlaceEntry(Chart, parent, std::move(e));
+  };
+  zq::TEntry* b = AddBldLndEntry(Chart, busbuild::kBuilding, 26);
+  const std::int32_t base = busbuild::kBuilding * 100;
+  static const struct {
+    std::int32_t Class;
+    const char* Hint;
+  } kExtra[] = {{0, "CalcPropertyTaxes"}, {0, "CalcOperatingExpenses"}, {-10, "Renovations"},
+                {0, "RentRenovations"},   {0, "BussRenovations"},       {0, "RentACB"},
+                {0, "BussACB"}};
+  std::int32_t k = 60;
+  for (const auto& c : kExtra) add(base + ++k, c.Class, b, 0, c.Hint);
+  zq::TEntry* business = add(busbuild::kBusiness, 8, nullptr, 0, "Business");
+  add(busbuild::kBusiness * 100 + 1, 0, business, 8, "Ownership");
+  add(busbuild::kBusiness * 100 + 2, -1, business, 0, "Gross income");
 }
 
 }  // namespace zqtest

@@ -338,6 +338,17 @@ void AddGovPensionEntries(zq::TEntries& Chart);
 // for the parts (their children part ID x 100 + 1 ..), ID x 100 + 11 .. for the others.
 zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
 
+// ---- business building family ----
+//   7710 the business building (row 26): the building-and-land children above, then +61
+//        "CalcPropertyTaxes", +62 "CalcOperatingExpenses", +63 renovations (class -10), +64
+//        "RentRenovations", +65 "BussRenovations", +66 "RentACB", +67 "BussACB"
+//   7700 a business (row 8) with its ownership (+1, type 8) and gross income (+2, class -1); the
+//        building's items go under the business's items
+namespace busbuild {
+constexpr std::int32_t kBusiness = 7700, kBuilding = 7710;
+}  // namespace busbuild
+void AddBusBuildEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest
 
 namespace zqtest {

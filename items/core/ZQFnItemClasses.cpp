@@ -14,6 +14,7 @@
 #include "items/loans/ZQFnAgriInvest.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
@@ -40,14 +41,14 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
   {"TInsurance", icl::TFinanced, &NewItem<TInsurance>, true},  // 
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TBusiness", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusiness", icl::TFinItem, &NewItem<TBusiness>, true},  // 
   {"TAddition", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TGroup", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEducation", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TResidence", icl::TFinItem, &NewItem<TResidence>, true, &TResidence::CanBeCreated},  // 
   {"TEstate", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEmployee", icl::TFinItem, &NewItem<TEmployee>, true},  // 
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEligCap", icl::TClassAsset, &NewItem<TEligCap>, true},  // 
   {"TFranch", icl::TClassAsset, &NewItem<TFranch>, true},  // 
@@ -240,7 +241,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
-  {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusinessExpenses", icl::TFinItem, &NewItem<TBusinessExpenses>, true},  // 
   {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipPaid", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

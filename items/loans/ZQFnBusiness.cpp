@@ -28,6 +28,9 @@ TItemClass TBusinessExpenses::ClassInfo() { return ItemClassOf(icl::TBusinessExp
 
 namespace {
 
+// The item class number of the fixed and variable expense children.
+constexpr std::int32_t kBusinessExpensesClassNo = 209;
+
 std::int32_t BusClassNo(const TFinItem* c) { return c && c->Entry() ? c->Entry()->ItemClassNo : 0; }
 int BusTypeID(const TFinItem* c) {
   return c && c->Entry() && c->Entry()->EntryType ? c->Entry()->EntryType->ID : -1;
@@ -242,8 +245,8 @@ void TBusiness::AfterLoaded() {
     else if (c->Entry() && c->Entry()->fHint == "CCACG") CCACG = c;
     else if (cls == -4) CCA = c;
     else if (cls == -5) GrossIncome = c;
-    else if (cls == icl::TBusinessExpenses && t == 3) FixedExp = ItemAs<TBusinessExpenses>(c);
-    else if (cls == icl::TBusinessExpenses && t == 13) VarExp = ItemAs<TBusinessExpenses>(c);
+    else if (cls == kBusinessExpensesClassNo && t == 3) FixedExp = ItemAs<TBusinessExpenses>(c);
+    else if (cls == kBusinessExpensesClassNo && t == 13) VarExp = ItemAs<TBusinessExpenses>(c);
     else if (cls == -8) Inventory = c;
     else if (cls == -9) Credits = c;
     else if (cls == -12) RestrictedTotalIncome = c;

@@ -312,3 +312,47 @@ TEST(BusinessIncome, WithoutOwnershipPayNothingChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failure in the middle of the run leaves the proration modes it changed as they were.
+TEST(BusinessIncome, FailureMidwayRestoresTheProrationModes) {
+  WorkingLife w;
+  TBusiness* b = w.Business(2030, {{w.fx.Paul, 100}});
+  w.fx.AddPay(b->GrossIncome, 2026, 1000, {{w.fx.Paul, 100}});
+  TPay* bad = w.fx.AddPay(b->VarExp, 2026, 10, {{w.fx.Paul, 100}});
+  bad->SetValRatedHandler([](bool, TPay*) -> double { throw Exception("rating failed"); });
+  const TFPay grossMode = b->GrossIncome->Entry()->FPay, varMode = b->VarExp->Entry()->FPay;
+  ASSERT_NE(grossMode, FP_DIV);
+  EXPECT_THROW(b->CalcIncome(), Exception);
+  EXPECT_EQ(b->GrossIncome->Entry()->FPay, grossMode);
+  EXPECT_EQ(b->VarExp->Entry()->FPay, varMode);
+}
+
+// New owners reach the income and expense children and the assets with their ownership.
+TEST(Business, OwnershipEditPassesTheOwnersDown) {
+  WorkingLife w;
+  zqtest::AddAssetEntries(*w.fx.Chart);
+  const zqtest::FxClassAssetChart ca = zqtest::AddClassAssetEntries(*w.fx.Chart);
+  TBusiness* b = w.Business(2030, {{w.fx.Paul, 100}});
+  TFinItem* equipment = w.Make(ca.Equipment->EntryID, EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), b);
+  b->AfterLoaded();
+  w.fx.AddPay(b->GrossIncome, 2026, 1000, {{w.fx.Paul, 100}});
+  w.fx.AddPay(b->Meals, 2026, 100, {{w.fx.Paul, 100}});
+  ASSERT_NE(equipment->Ownership, nullptr);
+  w.fx.AddPay(equipment->Ownership, 2024, 0, {{w.fx.Paul, 100}});
+  TPay* owners = b->Ownership->Pays()->Get(0);
+  owners->Clear();
+  owners->AddShare(w.fx.Paul, 50);
+  owners->AddShare(w.fx.Mary, 50);
+  b->AfterChildEdit(b->Ownership);
+  for (const TFinItem* it : {b->GrossIncome, b->Meals, equipment->Ownership}) {
+    SCOPED_TRACE(it->Entry()->fHint);
+    const TPay* p = it->Pays()->Get(0);
+    EXPECT_EQ(p->ShareVal(w.fx.Mary), 50);
+    EXPECT_EQ(p->ShareVal(w.fx.Paul), 50);
+  }
+  EXPECT_NEAR(b->TotalIncome->PayByYear(2026)->PartyNomVal(w.fx.Mary->ID), 475, 1e-6);
+}
+
+}  // namespace

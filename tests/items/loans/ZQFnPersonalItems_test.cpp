@@ -466,3 +466,27 @@ TEST(GeneralExpenses, JointListCombinesAndPushesBackByShare) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TaxShelter, ProjectionWritesTheBaseTheFeesAndTheAccounts) {
+  Household h;
+  TCurDateGuard date(static_cast<std::int32_t>(EncodeDate(2020, 1, 1)));
+  auto* ts = h.Make<TTaxShelter>(per::kTaxShelter, 2020, 2024);
+  ts->SpecProps().SetValue("TYPE", "0");
+  ts->SpecProps().SetValue("CASH", "10000");
+  ts->SpecProps().SetValue("FEES", "250");
+  ts->BuySell->SpecProps().SetValue("BUY", "50000");
+  h.fx.AddPay(ts->Ownership, 2020, 0, {{h.fx.Paul, 100}});
+  h.fx.AddPay(ts->BuySell, 2020, 50000, {{h.fx.Paul, 100}});
+  h.fx.AddPay(ts->ShelterLossorDeduction, 2021, 45000, {{h.fx.Paul, 100}});
+  ts->ApplyRate();
+  EXPECT_EQ(ts->SpecProps().Values("SELL"), "35000");
+  EXPECT_EQ(ts->BuySell->SpecProps().Values("BUY"), "50000");  // put back after each projection
+  EXPECT_EQ(Household::Nom(ts->Fees, 2020), 250);
+  EXPECT_EQ(Household::Nom(ts->FeesDed, 2020), 250);
+  EXPECT_NE(ts->ShelterLossorDeduction->Accounts().find("TAMTs8"), std::string::npos);
+  EXPECT_EQ(ts->ShelterLossorDeduction->Accounts().find("TAMTs14"), std::string::npos);
+}
+
+}  // namespace

@@ -467,6 +467,37 @@ TFinItem* TBusiness::GetFirstAsset() {
   return nullptr;
 }
 
+std::uint8_t TBusiness::WindUpAction() {
+  auto* a = ItemAs<TAsset>(GetFirstAsset());
+  return a ? static_cast<std::uint8_t>(a->WindUpAction) : 0;
+}
+
+void TBusiness::SetWindUpAction(std::uint8_t Value) {
+  if (Value > DSPCRYSTALLIZE) return;  // not a kind of disposal
+  for (TFinItem* c : Children)
+    if (auto* a = ItemAs<TAsset>(c)) a->WindUpAction = static_cast<TDspType>(Value);
+}
+
+TDateTime TBusiness::WindUpActionDate() {
+  auto* a = ItemAs<TAsset>(GetFirstAsset());
+  return a ? a->WindUpActionDate : 0;
+}
+
+void TBusiness::SetWindUpActionDate(TDateTime Value) {
+  for (TFinItem* c : Children)
+    if (auto* a = ItemAs<TAsset>(c)) a->WindUpActionDate = Value;
+}
+
+std::int32_t TBusiness::WindUpActionTo() {
+  auto* a = ItemAs<TAsset>(GetFirstAsset());
+  return a ? a->WindUpActionTo : 0;
+}
+
+void TBusiness::SetWindUpActionTo(std::int32_t Value) {
+  for (TFinItem* c : Children)
+    if (auto* a = ItemAs<TAsset>(c)) a->WindUpActionTo = Value;
+}
+
 void TBusiness::ReplacePayers(TFinItem* FI, const TSharesList* slOwners) {
   if (!FI || !FI->Pays() || !slOwners) return;
   for (TPay* p : *FI->Pays()) {

@@ -102,6 +102,14 @@ public:
   // The end of the fixed expenses, else of the gross income; 0 without either.
   TDateTime GetIncomeEndDate();
   bool IsPartnership();
+  // The wind-up action of the business's assets: read from the first asset child (0 without one),
+  // written to every asset child.
+  std::uint8_t WindUpAction();
+  void SetWindUpAction(std::uint8_t Value);
+  TDateTime WindUpActionDate();
+  void SetWindUpActionDate(TDateTime Value);
+  std::int32_t WindUpActionTo();
+  void SetWindUpActionTo(std::int32_t Value);
   TFinItem* GetFirstAsset();
   bool HasAssets() { return GetFirstAsset() != nullptr; }
   void ReplacePayers(TFinItem* FI, const TSharesList* slOwners);

@@ -356,3 +356,39 @@ TEST(Business, OwnershipEditPassesTheOwnersDown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Business, WindUpActionLivesOnTheAssets) {
+  WorkingLife w;
+  zqtest::AddAssetEntries(*w.fx.Chart);
+  const zqtest::FxClassAssetChart ca = zqtest::AddClassAssetEntries(*w.fx.Chart);
+  TBusiness* b = w.Business(2030, {{w.fx.Paul, 100}});
+  EXPECT_EQ(b->WindUpAction(), 0);  // no asset
+  auto* first = ItemAs<TAsset>(w.Make(ca.Equipment->EntryID, EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), b));
+  auto* second = ItemAs<TAsset>(w.Make(ca.Car->EntryID, EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), b));
+  b->SetWindUpAction(DSPDONATE);
+  b->SetWindUpActionTo(7);
+  b->SetWindUpActionDate(EncodeDate(2029, 1, 1));
+  b->SetWindUpAction(200);  // no such kind: kept
+  EXPECT_EQ(b->WindUpAction(), DSPDONATE);
+  EXPECT_EQ(second->WindUpAction, DSPDONATE);
+  EXPECT_EQ(second->WindUpActionTo, 7);
+  EXPECT_EQ(first->WindUpActionDate, EncodeDate(2029, 1, 1));
+  EXPECT_EQ(b->GetFirstAsset(), first);
+}
+
+TEST(Employee, NewEmploymentTakesTheOwnersBirthMonth) {
+  WorkingLife w;
+  w.fx.Mary->SetBirthday(EncodeDate(1972, 9, 3));
+  auto* emp = ItemAs<TEmployee>(w.Make(per::kEmployee, EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31)));
+  TSharesList owners;
+  owners.AddShare(w.fx.Mary, 100);
+  emp->AfterNewCreated(&owners);
+  EXPECT_EQ(emp->SpecProps().Values("RETMONTH"), "9");
+  EXPECT_EQ(emp->FindOwner(), w.fx.Mary);
+  emp->SpecProps().SetValue("OWNER", "999");
+  EXPECT_EQ(emp->FindOwner(), nullptr);
+}
+
+}  // namespace

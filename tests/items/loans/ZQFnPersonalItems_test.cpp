@@ -490,3 +490,44 @@ TEST(TaxShelter, ProjectionWritesTheBaseTheFeesAndTheAccounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GeneralExpenses, PersonsOfTheJointListKeepTheirPositions) {
+  Household h;
+  auto* mary = h.Make<TLSExp>(per::kLSExp, 2025, 2060);
+  mary->ItemOwners = std::make_unique<TSharesList>();
+  mary->ItemOwners->AddShare(h.fx.Mary, 100);
+  auto* joint = h.Make<TJointLSExp>(per::kJointLSExp, 2025, 2060);
+  joint->SpecProps().SetValue("PPL", "2,99,3");
+  std::vector<TParticipant*> persons;
+  std::vector<TFinItem*> items;
+  joint->ListPersLS(&persons, &items);
+  ASSERT_EQ(persons.size(), 3u);
+  EXPECT_EQ(persons[0], h.fx.Paul);
+  EXPECT_EQ(items[0], nullptr);  // Paul keeps no list of his own
+  EXPECT_EQ(persons[1], nullptr);
+  EXPECT_EQ(items[2], mary);
+  joint->ListPersLS(nullptr, &items);
+  EXPECT_EQ(items.size(), 3u);
+}
+
+TEST(PersonalItems, AdditionOwnershipEndsWithTheAsset) {
+  Household h;
+  zqtest::AddAssetEntries(*h.fx.Chart);
+  TFinItem* home = h.fx.NewItem(1);
+  home->SetdtStart(EncodeDate(2024, 1, 1));
+  home->SetdtEnd(EncodeDate(2030, 12, 31));
+  h.fx.AddEntry(96481, 0, 2, FP_ALL, h.fx.Entry(per::kAddition));  // its ownership child
+  auto* add = h.Make<TAddition>(per::kAddition, 2024, 2040, home);
+  ASSERT_NE(add, nullptr);
+  TFinItem* ownership = add->Children.Get(0);
+  add->Ownership = ownership;
+  add->AfterNewCreated(nullptr);
+  EXPECT_EQ(ownership->dtEnd(), EncodeDate(2030, 12, 31));
+  add->SpecProps().SetValue("AdditionLimit", "x");
+  add->DecodeSpecProps();
+  EXPECT_EQ(add->AdditionLimit, 100);
+}
+
+}  // namespace

@@ -392,3 +392,38 @@ TEST(Employee, NewEmploymentTakesTheOwnersBirthMonth) {
 }
 
 }  // namespace
+
+namespace {
+
+// The US edition also keeps taxable income, where half the meals come back.
+TEST(BusinessIncome, UsTaxableIncomeTakesHalfTheMealsBack) {
+  WorkingLife w(PROD_KXUS);
+  TBusiness* b = w.Business(2030, {{w.fx.Paul, 100}});
+  ASSERT_NE(b->TaxableIncome, nullptr);
+  w.fx.AddPay(b->GrossIncome, 2026, 10000, {{w.fx.Paul, 100}});
+  w.fx.AddPay(b->Meals, 2026, 1000, {{w.fx.Paul, 100}});
+  b->CalcIncome();
+  EXPECT_NEAR(WorkingLife::Nom(b->TaxableIncome, 2026), 9500, 1e-6);
+  EXPECT_NEAR(WorkingLife::Nom(b->NetIncome, 2026), 9000, 1e-6);
+}
+
+TEST(Business, SaleAtTheEndDependsOnTheProduct) {
+  {
+    WorkingLife w(PROD_GQ);
+    w.fx.Trust->LifeExp = EncodeDate(2050, 1, 1);
+    TBusiness* b = w.Business(2030, {{w.fx.Trust, 100}});
+    EXPECT_TRUE(b->EndSaleRequired());  // the trust outlives the income
+    w.fx.Trust->LifeExp = EncodeDate(2029, 1, 1);
+    EXPECT_FALSE(b->EndSaleRequired());
+  }
+  WorkingLife w(PROD_RJ);
+  TBusiness* b = w.Business(2030, {{w.fx.Corp, 100}});
+  EXPECT_TRUE(b->EndSaleRequired());
+  b->SpecProps().SetValue("TransferredFromKX", "1");
+  EXPECT_FALSE(b->EndSaleRequired());
+  TFinItem* shown = nullptr;
+  EXPECT_EQ(b->FindFinItemToShowPanel(b->TotalIncome, "", shown), b->GrossIncome);
+  EXPECT_EQ(shown, b);
+}
+
+}  // namespace

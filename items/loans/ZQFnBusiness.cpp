@@ -274,8 +274,9 @@ void TBusiness::AfterChildCreated(TFinItem* FinItem) {
   if (FinItem == Credits || cls == -11 || cls == -10) ReplacePayers(FinItem, owners);
   if (BusIs(FinItem, icl::TAsset)) {
     ReplaceOwnership(FinItem, owners);
+    // Without expense or income children there is no income end to hold the asset to.
     const TDateTime incEnd = GetIncomeEndDate();
-    FinItem->ShiftDate(FinItem->dtStart(), std::min(incEnd, FinItem->dtEnd()), nullptr, false);
+    if (incEnd > 0) FinItem->ShiftDate(FinItem->dtStart(), std::min(incEnd, FinItem->dtEnd()), nullptr, false);
   }
 }
 
@@ -540,7 +541,9 @@ std::string TBusiness::GetDefaultJointName(bool InFrench) {
   if (InFrench) {
     std::string fr = FrenchTexts ? FrenchTexts->Values("Partnership") : std::string();
     if (fr.empty()) fr = "Partnership";
-    return (Entry() ? Entry()->fFrenchName : std::string()) + " " + fr;
+    std::string name = Entry() ? Entry()->fFrenchName : std::string();
+    if (name.empty() && Entry()) name = Entry()->fName;  // an entry without its French name
+    return name + " " + fr;
   }
   return (Entry() ? Entry()->fName : std::string()) + " Partnership";
 }

@@ -427,3 +427,20 @@ TEST(Business, SaleAtTheEndDependsOnTheProduct) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Business, NewAssetTakesTheOwnersAndEndsWithTheIncome) {
+  WorkingLife w;
+  zqtest::AddAssetEntries(*w.fx.Chart);
+  const zqtest::FxClassAssetChart ca = zqtest::AddClassAssetEntries(*w.fx.Chart);
+  TBusiness* b = w.Business(2030, {{w.fx.Paul, 50}, {w.fx.Mary, 50}});
+  TFinItem* asset = w.Make(ca.Equipment->EntryID, EncodeDate(2024, 1, 1), EncodeDate(2040, 12, 31), b);
+  ASSERT_NE(asset->Ownership, nullptr);
+  w.fx.AddPay(asset->Ownership, 2024, 0, {{w.fx.Paul, 100}});
+  b->AfterChildCreated(asset);
+  EXPECT_EQ(asset->Ownership->Pays()->Get(0)->ShareVal(w.fx.Mary), 50);
+  EXPECT_EQ(asset->dtEnd(), b->GetIncomeEndDate());
+}
+
+}  // namespace

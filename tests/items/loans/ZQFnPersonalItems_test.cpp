@@ -531,3 +531,22 @@ TEST(PersonalItems, AdditionOwnershipEndsWithTheAsset) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a will an edit of the estate itself fills the heirs and stores them.
+TEST_F(Intestacy, EditWithoutAWillStoresTheIntestateHeirs) {
+  LivesIn(892);
+  estate->SpecProps().SetValue("WILL", "0");
+  estate->AfterChildEdit(nullptr);
+  const std::string stored = estate->SpecProps().Values("Benef");
+  EXPECT_FALSE(stored.empty());
+  TBenefList read;
+  TFinItem::StrToBenefsX(h.fx.Model->Participants, stored, read);
+  ASSERT_GE(read.Count(), 1);
+  EXPECT_NEAR(read.Get(0)->ShareVal(h.fx.Mary), 33.33, 0.011);
+  TFinItem::ClearBenefs(&read);
+  EXPECT_EQ(estate->Ownership, estate);
+}
+
+}  // namespace

@@ -32,6 +32,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAccountCases(c);
     AddCorporateCases(c);
     AddTrustCases(c);
+    AddPersonalCases(c);
     return c;
   }();
   return cases;

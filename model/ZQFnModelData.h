@@ -890,9 +890,7 @@ public:
     std::function<void(TFinItem* Plan, double ConBSalRate, double ConESalRate)> SetDBPSalRates;
     // The yearly recalculation of a pension plan or an individual pension plan contribution.
     std::function<void(TFinItem* Item)> ApplyRate;
-    // Living expenses, estates and US social security.
-    std::function<std::int32_t(TFinItem* LSExp)> FirstDoNoSpendAllCashYear;
-    std::function<void(TFinItem* Estate)> CreateIntestateBenefs;
+    // US social security.
     std::function<void(TFinItem* Benefit, double SUSRate)> SetSUSRate;
     // A trust beneficiary item's fields (ParticipantUID, TrustUID, SettlorUID, RelToSettlor and
     // PercentageInterest through its setter).
@@ -1680,10 +1678,6 @@ public:
   // setting it touched back before it raises. What it needs of item families built elsewhere;
   // each defaults to a pending call until its family answers it.
   struct TLanguageCalls {
-    // A business's default joint name: the English form (French false) or the French one.
-    std::function<std::string(TFinItem* Business, bool French)> GetDefaultJointName;
-    // Names a joint business's ownership child in the running language.
-    std::function<void(TFinItem* Business)> SetJointOwnershipName;
     // Names a guaranteed-withdrawal plan's income child by its taxable setting.
     std::function<void(TFinItem* GMWP)> SetIncomeName;
     // Gives a registered plan's contribution children their default names in the running language.

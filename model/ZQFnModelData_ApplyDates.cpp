@@ -10,6 +10,8 @@
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
@@ -37,6 +39,11 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
           if (auto* ae = ItemAs<TAlterEgoTrustTax>(Item)) return ae->LifeExpChanged();
         if (Op == TFamilyOp::ApplyRate)
           if (auto* help = ItemAs<TReceiveHelp>(Item)) return help->ApplyRate();
+        // A business answers its income, an estate its special amounts.
+        if (Op == TFamilyOp::CalcIncome)
+          if (auto* business = ItemAs<TBusiness>(Item)) return business->CalcIncome();
+        if (Op == TFamilyOp::SaveSpecAmounts)
+          if (auto* estate = ItemAs<TEstate>(Item)) return estate->SaveSpecAmounts();
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
@@ -54,6 +61,10 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         ZQ_PENDING(names[static_cast<int>(Op)]);
       },
       [](TFinItem* Item, TFamilyChild Role) -> TFinItem* {
+        if (auto* business = ItemAs<TBusiness>(Item); business && Role == TFamilyChild::GrossIncome)
+          return business->GrossIncome;
+        if (auto* estate = ItemAs<TEstate>(Item); estate && Role == TFamilyChild::SpecAmountBenefs)
+          return estate->SpecAmountBenefs;
         if (auto* plan = ItemAs<TRetPlan>(Item)) {
           if (Role == TFamilyChild::YourCon) return plan->YourCon;
           if (Role == TFamilyChild::YourConD) return plan->YourConD;

@@ -81,8 +81,6 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
       },
       [](TFinItem*, double, double) { ZQ_PENDING("TDBP::ConBSalRate"); },
       [](TFinItem*) { ZQ_PENDING("TDBP::ApplyRate"); },
-      [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLSExp::FirstDoNoSpendAllCashYear"); },
-      [](TFinItem*) { ZQ_PENDING("TEstate::CreateIntestateBenefs"); },
       [](TFinItem* Benefit, double SUSRate) {
         if (auto* us = ItemAs<TUSSocialSecurity>(Benefit)) us->SUSRate = SUSRate;
       },

@@ -39,5 +39,6 @@ void AddAssetCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddTrustCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddPersonalCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -15,6 +15,12 @@
 #include "items/loans/ZQFnAgriInvest.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnEstate.h"
+#include "items/loans/ZQFnLSExp.h"
+#include "items/loans/ZQFnPartnership.h"
+#include "items/loans/ZQFnPersonalItems.h"
+#include "items/loans/ZQFnTaxShelter.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
@@ -44,14 +50,14 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
   {"TInsurance", icl::TFinanced, &NewItem<TInsurance>, true},  // 
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TBusiness", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAddition", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TGroup", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusiness", icl::TFinItem, &NewItem<TBusiness>, true},  // 
+  {"TAddition", icl::TFinanced, &NewItem<TAddition>, true},  // 
+  {"TGroup", icl::TFinItem, &NewItem<TGroup>, true},  // 
   {"TEducation", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TResidence", icl::TFinItem, &NewItem<TResidence>, true, &TResidence::CanBeCreated},  // 
-  {"TEstate", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEstate", icl::TFinItem, &NewItem<TEstate>, true},  // 
   {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEmployee", icl::TFinItem, &NewItem<TEmployee>, true},  // 
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEligCap", icl::TClassAsset, &NewItem<TEligCap>, true},  // 
   {"TFranch", icl::TClassAsset, &NewItem<TFranch>, true},  // 
@@ -72,15 +78,15 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPartnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
   {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
-  {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
   {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
   {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
-  {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TScholarship", icl::TFinItem, &NewItem<TScholarship>, true},  // 
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
@@ -92,16 +98,16 @@ constexpr TItemClassInfo kClasses[] = {
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGIS", icl::TFinItem, &NewItem<TGIS>, true},  // 
   {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
-  {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJointLSExp", icl::TFinItem, &NewItem<TJointLSExp>, true},  // 
   {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockOption", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
-  {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLSExp", icl::TFinItem, &NewItem<TLSExp>, true},  // 
   {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDonShares", icl::TFinItem, &NewItem<TDonShares>, true},  // 
   {"TInsuranceGT", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
-  {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTaxShelter", icl::TAsset, &NewItem<TTaxShelter>, true},  // 
+  {"TQuitOnBirthday", icl::TFinItem, &NewItem<TQuitOnBirthday>, true},  // 
   {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -109,8 +115,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
   {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAssetDepr>, true},  // 
-  {"TAdoptExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCNIL", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAdoptExp", icl::TFinItem, &NewItem<TAdoptExp>, true},  // 
+  {"TCNIL", icl::TFinItem, &NewItem<TCNIL>, true},  // 
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDependantInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -186,7 +192,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TPartnershipAddCapital>, true},  // 
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -241,13 +247,13 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
   {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
-  {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInternationalTaxes", icl::TFinItem, &NewItem<TInternationalTaxes>, true},  // 
+  {"TIncomeExpenses", icl::TFinItem, &NewItem<TIncomeExpenses>, true},  // 
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
-  {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusinessExpenses", icl::TFinItem, &NewItem<TBusinessExpenses>, true},  // 
   {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPartnershipPaid", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnershipPaid", icl::TFinItem, &NewItem<TPartnershipPaid>, true},  // 
   {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TInsSBLoan>, true},  // 
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TInsShareholderBLoan>, true},  // 

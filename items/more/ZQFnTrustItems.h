@@ -19,17 +19,12 @@
 #include "foundation/ZQFnDecl_Lists.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/corporate/ZQFnCDivInpType.h"
 
 namespace zq {
 
 class TTrust;
 class TTrBenefAllocation;
-
-// How an allocation's yearly amount is given.
-enum TCDivInpType : std::uint8_t {
-  CDivINP_MAN, CDivINP_ALL, CDivINP_PCNT, CDivINP_INFL, CDivINP_DCLR, CDivINP_ALLCASH,
-  CDivINP_AUTOWD, CDivINP_NONE, CDivINP_RDTOH
-};
 
 // A set of trust income types, bit n = type n.
 using TTrustIncTypesSet = TSmallSet<TTrustIncomeType, std::uint16_t>;

@@ -13,6 +13,7 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "model/ZQFnCurrent.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQException.h"
@@ -112,11 +113,11 @@ public:
     TEntry* e = It->oEntry;
     if (e) EntryHint(It, *e);
     auto& calls = TModelData::LanguageCalls();
-    if (LangIsA(It, icl::TBusiness) && It->GetPartyId() == -1) {
-      const std::string from = calls.GetDefaultJointName(It, !fFrench);
-      const std::string to = calls.GetDefaultJointName(It, fFrench);
+    if (auto* b = ItemAs<TBusiness>(It); b && It->GetPartyId() == -1) {
+      const std::string from = b->GetDefaultJointName(!fFrench);
+      const std::string to = b->GetDefaultJointName(fFrench);
       if (!from.empty() && It->FName == from) Rename(It, to);
-      calls.SetJointOwnershipName(It);
+      b->SetJointOwnershipName();
     }
     if (LangIsA(It, icl::TGMWP)) calls.SetIncomeName(It);
     if (LangIsA(It, icl::TRetPlan)) calls.SetDefConNames(It);
@@ -244,10 +245,6 @@ void LangModelName(TModelInfoRec& Rec, bool French) {
 
 TModelData::TLanguageCalls TModelData::DefaultLanguageCalls() {
   TLanguageCalls c;
-  c.GetDefaultJointName = [](TFinItem*, bool) -> std::string {
-    ZQ_PENDING("TBusiness::GetDefaultJointName");
-  };
-  c.SetJointOwnershipName = [](TFinItem*) { ZQ_PENDING("TBusiness::SetJointOwnershipName"); };
   c.SetIncomeName = [](TFinItem* It) {
     if (auto* g = ItemAs<TGMWP>(It)) g->SetIncomeName();
   };

@@ -973,6 +973,127 @@ void AddBusBuildEntries(zq::TEntries& Chart) {
   zq::TEntry* business = add(busbuild::kBusiness, 8, nullptr, 0, "Business");
   add(busbuild::kBusiness * 100 + 1, 0, business, 8, "Ownership");
   add(busbuild::kBusiness * 100 + 2, -1, business, 0, "Gross income");
+// ---- working life, estate and household items (loans family) ----
+
+namespace zqtest {
+
+void AddPersonalEntries(zq::TEntries& Chart) {
+  using namespace personal;
+  // Item class rows of the registry.
+  constexpr std::int32_t kRowTEmployee = 15;
+  constexpr std::int32_t kRowTBusiness = 8;
+  constexpr std::int32_t kRowTBusinessExpenses = 209;
+  constexpr std::int32_t kRowTPartnership = 36;
+  constexpr std::int32_t kRowTPartnershipAddCapital = 151;
+  constexpr std::int32_t kRowTPartnershipPaid = 212;
+  constexpr std::int32_t kRowTEstate = 13;
+  constexpr std::int32_t kRowTAddition = 9;
+  constexpr std::int32_t kRowTGroup = 10;
+  constexpr std::int32_t kRowTCustomDetailsItem = 41;
+  constexpr std::int32_t kRowTScholarship = 44;
+  constexpr std::int32_t kRowTAdoptExp = 73;
+  constexpr std::int32_t kRowTIncomeExpenses = 207;
+  constexpr std::int32_t kRowTInternationalTaxes = 206;
+  constexpr std::int32_t kRowTQuitOnBirthday = 65;
+  constexpr std::int32_t kRowTCNIL = 74;
+  constexpr std::int32_t kRowTTaxShelter = 64;
+  constexpr std::int32_t kRowTDonShares = 61;
+  constexpr std::int32_t kRowTLSExp = 59;
+  constexpr std::int32_t kRowTJointLSExp = 56;
+  auto& types = Chart.lEntryTypes;
+  auto type = [&](std::uint8_t id) -> zq::TEntryType* {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id) return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id;
+    t->Name = "Type" + std::to_string(id);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, std::uint8_t t, const char* name) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(t);
+    e->FPay = zq::FP_ALL;
+    e->I_T = parent ? 20 : 5;
+    e->fName = name;
+    e->fHint = name;
+    return PlaceEntry(Chart, parent, std::move(e));
+  };
+
+  zq::TEntry* bus = add(kBusiness, kRowTBusiness, nullptr, 200, "Business");
+  bus->fFrenchName = "Entreprise";
+  static const struct {
+    std::int32_t Role, Class;
+    std::uint8_t Type;
+    const char* Name;
+  } kBusChildren[] = {
+      {kOwnership, 0, 8, "Ownership"}, {kGross, -5, 200, "Gross income"}, {kCredits, -9, 200, "Credits"},
+      {kNet, 0, 15, "Net income"}, {kLosses, -2, 200, "Net losses"}, {kTotal, -3, 200, "Total income"},
+      {kCCA, -4, 200, "CCA"}, {kCCACG, 0, 200, "CCACG"}, {kFixed, kRowTBusinessExpenses, 3, "Fixed expenses"},
+      {kMeals, -14, 200, "Meals"}, {kVar, kRowTBusinessExpenses, 13, "Variable expenses"},
+      {kInventory, -8, 200, "Inventory"}, {kRestricted, -12, 200, "Restricted total income"},
+      {kTaxable, -15, 200, "Taxable income"},
+  };
+  for (const auto& c : kBusChildren) add(kBusiness * 100 + c.Role, c.Class, bus, c.Type, c.Name);
+
+  zq::TEntry* emp = add(kEmployee, kRowTEmployee, nullptr, 200, "Employment");
+  zq::TEntry* job = add(kEmployee + 1, -8, emp, 41, "Job");
+  add(kEmployee + 2, -1, job, 0, "Salary");
+  add(kEmployee + 3, -3, emp, 41, "Benefits")->Accounts = "I1_EMP,EMPI";
+  add(kEmployee + 4, 0, emp, 0, "Bonus");
+  add(kEmployee + 5, 0, emp, 13, "Pension");
+  add(kEmployee + 6, -6, emp, 200, "Stock plan");
+  add(kEmployee + 7, 0, emp, 200, "Other");
+
+  zq::TEntry* part = add(kPartnership, kRowTPartnership, nullptr, 200, "Partnership interest");
+  add(kPartnership + 1, -1, part, 200, "Income");
+  add(kPartnership + 2, -2, part, 200, "Expense");
+  zq::TEntry* cap = add(kAddCapital, kRowTPartnershipAddCapital, nullptr, 200, "Capital contribution");
+  add(kAddCapital + 1, -1, cap, 200, "Income");
+  add(kPartnershipPaid, kRowTPartnershipPaid, nullptr, 200, "Partnership payments");
+
+  zq::TEntry* est = add(kEstate, kRowTEstate, nullptr, 200, "Estate");
+  add(kEstate + 1, -1, est, 200, "Special amounts");
+  add(kEstate + 2, -2, est, 200, "Special-amount beneficiaries");
+
+  add(kScholarship, kRowTScholarship, nullptr, 200, "Scholarship");
+  add(kAdoptExp, kRowTAdoptExp, nullptr, 200, "Adoption");
+  add(kQuitOnBirthday, kRowTQuitOnBirthday, nullptr, 200, "Income to a birthday");
+  add(kCNIL, kRowTCNIL, nullptr, 200, "Capital-gains deduction");
+  add(kIntlTaxes, kRowTInternationalTaxes, nullptr, 200, "International taxes");
+  add(kIncomeExpenses, kRowTIncomeExpenses, nullptr, 200, "Corporate income");
+  add(kGroup, kRowTGroup, nullptr, 200, "Group");
+  add(kCustomDetails, kRowTCustomDetailsItem, nullptr, 200, "Custom details");
+  add(kAddition, kRowTAddition, nullptr, 200, "Addition");
+
+  zq::TEntry* ts = add(kTaxShelter, kRowTTaxShelter, nullptr, 200, "Tax shelter");
+  add(kTaxShelter + 1, 0, ts, 8, "Ownership");
+  add(kTaxShelter + 2, 0, ts, 9, "Buy sell");
+  add(kTaxShelter + 3, 0, ts, 10, "Rate");
+  add(kTaxShelter + 4, 0, ts, 200, "CG")->Accounts = "TI_CG,TI_CGL";
+  add(kTaxShelter + 5, 0, ts, 200, "DeemedCG");
+  add(kTaxShelter + 6, -11, ts, 200, "Shelter loss");
+  add(kTaxShelter + 7, -12, ts, 200, "Exploration");
+  add(kTaxShelter + 8, -13, ts, 200, "Film");
+  add(kTaxShelter + 9, -14, ts, 200, "Depletion");
+  add(kTaxShelter + 10, -71, ts, 200, "Fees");
+  add(kTaxShelter + 11, -72, ts, 200, "Fees deducted");
+
+  zq::TEntry* don = add(kDonShares, kRowTDonShares, nullptr, 200, "Donated shares");
+  add(kDonShares + 1, -1, don, 200, "Donation");
+  add(kDonShares + 2, -2, don, 200, "Capital gain");
+  add(kDonShares + 3, -3, don, 200, "Cost base");
+
+  zq::TEntry* ls = add(kLSExp, kRowTLSExp, nullptr, 200, "General expenses");
+  ls->SpecProps.SetValue("PayPropName0", "~Food");
+  ls->SpecProps.SetValue("PayPropName1", "Travel");
+  add(9671, 0, ls, 200, "Component 1");
+  add(9672, 0, ls, 200, "Component 2");
+  add(kJointLSExp, kRowTJointLSExp, nullptr, 200, "Joint general expenses");
 }
 
 }  // namespace zqtest

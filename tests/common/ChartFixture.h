@@ -387,4 +387,38 @@ constexpr std::int32_t kIncomeBenef = 5869, kIncomeAlloc = 5871, kInterestByYear
                        kEstateAccount = 5960;
 }  // namespace trusts
 void AddTrustEntries(zq::TEntries& Chart);
+// ---- working life, estate and household items (loans family) ----
+// Added by AddPersonalEntries; entry types are found or added by ID (8 ownership, 15 net income,
+// 3 fixed and 13 variable expenses, 41 employment periods, 9 buy-sell, 10 rate, 200 plain pays).
+//   727  Business (TBusiness): +1 ownership (type 8), +2 gross income (-5), +3 credits (-9),
+//        +4 net income (type 15), +5 net losses (-2), +6 total income (-3), +7 CCA (-4),
+//        +8 "CCACG", +9 fixed expenses (TBusinessExpenses, type 3), +10 meals (-14),
+//        +11 variable expenses (TBusinessExpenses, type 13), +12 inventory (-8),
+//        +13 restricted total income (-12), +14 taxable income (-15); child IDs 727 x 100 + n
+//   9600 Employment (TEmployee): 9601 job (-8, type 41) holding 9602 salary (-1, type 0),
+//        9603 benefits (-3, type 41), 9604 bonus (type 0), 9605 pension (type 13),
+//        9606 stock plan (-6), 9607 other (type 200)
+//   9620 Partnership interest: 9621 income (-1), 9622 expense (-2)
+//   9625 Capital contribution: 9626 income (-1)        9628 Partnership payments
+//   9630 Estate: 9631 special amounts (-1), 9632 special-amount beneficiaries (-2)
+//   9640 Scholarship  9641 Adoption  9642 Income to a birthday  9643 Capital-gains deduction
+//   9644 International taxes  9645 Corporate income  9646 Group  9647 Custom details  9648 Addition
+//   9650 Tax shelter (TTaxShelter): ownership (type 8), buy-sell (type 9), rate (type 10), "CG",
+//        "DeemedCG", 9656..9659 deductions (-11 .. -14), 9660 fees (-71), 9661 fees deducted (-72)
+//   9665 Donated shares: 9666 expense (-1), 9667 capital gain (-2), 9668 cost base (-3)
+//   -2337 General expenses (TLSExp, "PayPropName0" "~Food", "PayPropName1" "Travel"):
+//        9671 and 9672 components        9680 Joint general expenses (TJointLSExp)
+namespace personal {
+constexpr std::int32_t kBusiness = 727, kEmployee = 9600, kPartnership = 9620, kAddCapital = 9625,
+                       kPartnershipPaid = 9628, kEstate = 9630, kScholarship = 9640, kAdoptExp = 9641,
+                       kQuitOnBirthday = 9642, kCNIL = 9643, kIntlTaxes = 9644, kIncomeExpenses = 9645,
+                       kGroup = 9646, kCustomDetails = 9647, kAddition = 9648, kTaxShelter = 9650,
+                       kDonShares = 9665, kLSExp = -2337, kJointLSExp = 9680;
+enum BusinessRole : std::int32_t {
+  kOwnership = 1, kGross, kCredits, kNet, kLosses, kTotal, kCCA, kCCACG, kFixed, kMeals, kVar, kInventory,
+  kRestricted, kTaxable
+};
+}  // namespace personal
+void AddPersonalEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -285,16 +285,15 @@ TEST_F(PlanLanguage, ConfidentialPlanSwitchesStoredNames) {
 }
 
 TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
-  Entry(300, "Business income", "Revenu", ClassNo(icl::TBusiness));
+  TEntry* business = Entry(300, "Business income", "Revenu", ClassNo(icl::TBusiness));
+  business->fName = "Bakery";
+  business->fFrenchName = "Boulangerie";
   Entry(301, "Guaranteed plan", "Plan garanti", ClassNo(icl::TGMWP));
   Entry(302, "Pension plan", std::string("Régime"_cp), ClassNo(icl::TRetPlan));
   Entry(303, "Living expenses", std::string("Dépenses"_cp), ClassNo(icl::TLSExp));
+  fFrench.SetValue("Partnership", std::string("Société"_cp));
   std::vector<std::string> calls;
   auto& c = TModelData::LanguageCalls();
-  c.GetDefaultJointName = [](TFinItem*, bool french) {
-    return std::string(french ? "Entreprise conjointe" : "Joint Business");
-  };
-  c.SetJointOwnershipName = [&](TFinItem* b) { calls.push_back("ownership " + b->FName); };
   // The guaranteed plan names its income child itself.
   c.SetIncomeName = TModelData::DefaultLanguageCalls().SetIncomeName;
   c.SetDefConNames = [&](TFinItem* r) { calls.push_back("contributions " + r->FName); };
@@ -304,9 +303,13 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
     it->ItemOwners->AddShare(fx.Mary, 4);
     return it;
   };
-  TFinItem* jointDefault = joint(Item(300, "Joint Business"));
+  // A joint business with its ownership child, which takes the partnership's name.
+  TFinItem* jointDefault = joint(Item(300, "Bakery Partnership"));
+  TEntry* ownershipEntry = fx.AddEntry(-30001, 0, 2, FP_ALL, fx.Entry(300));
+  TFinItem* ownership = Item(ownershipEntry->EntryID, "Owners", jointDefault);
+  jointDefault->Ownership = ownership;
   TFinItem* jointTyped = joint(Item(300, "Smith Bakery"));
-  TFinItem* own = Item(300, "Joint Business");
+  TFinItem* own = Item(300, "Bakery Partnership");
   own->ItemOwners = std::make_unique<TSharesList>();
   own->ItemOwners->AddShare(fx.Paul, 2);
   TFinItem* gmwb = Item(301, "GMWB");
@@ -319,15 +322,16 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   TFinItem* lsexp = Item(303, "Living");
   lsexp->fStatus = {};
   Switch(true);
-  EXPECT_EQ(jointDefault->FName, "Entreprise conjointe");
+  EXPECT_EQ(jointDefault->FName, std::string("Boulangerie Société"_cp));
+  EXPECT_EQ(ownership->FName, std::string("Société"_cp));
   EXPECT_EQ(jointTyped->FName, "Smith Bakery");
-  EXPECT_EQ(own->FName, "Joint Business");
-  EXPECT_EQ(calls, (std::vector<std::string>{"ownership Entreprise conjointe", "ownership Smith Bakery",
-                                             "contributions Pension", "contributions Top-up"}));
+  EXPECT_EQ(own->FName, "Bakery Partnership");
+  EXPECT_EQ(calls, (std::vector<std::string>{"contributions Pension", "contributions Top-up"}));
   EXPECT_EQ(income->FName, "Revenu imposable");
   EXPECT_TRUE(lsexp->Status().Contains(isDirty));  // its edit was finished
   Switch(false);
-  EXPECT_EQ(jointDefault->FName, "Joint Business");
+  EXPECT_EQ(jointDefault->FName, "Bakery Partnership");
+  EXPECT_EQ(ownership->FName, "Partnership");
 }
 
 // A family call not built yet holds the whole switch back: a load still opens the plan, in the

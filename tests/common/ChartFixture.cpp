@@ -939,6 +939,10 @@ void AddTrustEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, acc, t::kEstateAccount + 1, -1, 2, "Ownership", "Ownership");
   LoanEntry(Chart, acc, t::kEstateAccount + 2, -13, 2, "Withdrawals", "Withdrawals");
   LoanEntry(Chart, acc, t::kEstateAccount + 3, -6, 2, "Paid Values", "Paid Values");
+}
+
+}  // namespace zqtest
+
 namespace zqtest {
 
 // ---- business building family ----
@@ -973,6 +977,10 @@ void AddBusBuildEntries(zq::TEntries& Chart) {
   zq::TEntry* business = add(busbuild::kBusiness, 8, nullptr, 0, "Business");
   add(busbuild::kBusiness * 100 + 1, 0, business, 8, "Ownership");
   add(busbuild::kBusiness * 100 + 2, -1, business, 0, "Gross income");
+}
+
+}  // namespace zqtest
+
 // ---- working life, estate and household items (loans family) ----
 
 namespace zqtest {

@@ -1,3 +1,4 @@
+#include "items/loans/ZQFnBusiness.h"
 #include "items/assets/ZQFnAssetPreciable.h"
 
 #include <algorithm>
@@ -51,7 +52,8 @@ double BuildingIncomeLimit(TFinItem* Building, std::int32_t Year, bool& Has) {
   TFinItem* business = Building->Parent();
   if (PcIs(business, icl::TBusiness) && Year >= YearOf(business->dtStart()) && Year <= YearOf(business->dtEnd()) &&
       (Year < YearOf(business->dtEnd()) || !(limit > 0)))
-    ZQ_PENDING("TBusiness::NetIncome");
+    if (const auto* b = ItemAs<TBusiness>(business))
+      return b->NetIncome ? b->NetIncome->FullValByYear(Year) : 0;
   return limit;
 }
 

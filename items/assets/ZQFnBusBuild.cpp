@@ -1,3 +1,4 @@
+#include "items/loans/ZQFnBusiness.h"
 #include "items/assets/ZQFnBusBuild.h"
 
 #include <algorithm>
@@ -12,8 +13,16 @@ namespace zq {
 
 TBusBuildCalls& BusBuildCalls() {
   static TBusBuildCalls calls{
-      [](TFinItem*) -> bool { ZQ_PENDING("TBusiness::EndSaleRequired"); },
-      [](TFinItem*) { ZQ_PENDING("TBusiness::GrossIncome"); },
+      [](TFinItem* Business) -> bool {
+        auto* b = ItemAs<TBusiness>(Business);
+        return b && b->EndSaleRequired();
+      },
+      [](TFinItem* Business) {
+        auto* b = ItemAs<TBusiness>(Business);
+        if (!b) return;
+        for (TFinItem* c : {b->GrossIncome, static_cast<TFinItem*>(b->FixedExp), static_cast<TFinItem*>(b->VarExp), b->Meals})
+          if (c) c->ClearPays();
+      },
   };
   return calls;
 }

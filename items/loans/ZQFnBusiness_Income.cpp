@@ -2,12 +2,14 @@
 // gross income and credits less expenses, vehicles and buildings, capital cost allowance and the
 // interest on the debts financing its assets.
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <functional>
 #include <string>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
+#include "items/assets/ZQFnBusBuild.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnClassAsset.h"
@@ -66,10 +68,28 @@ private:
   std::function<void()> fUndo;
 };
 
-// The building's own income children are refreshed by the building family.
-void BusBuildRefreshCalcItems(TFinItem*) { ZQ_PENDING("TBusBuild::RefreshCalcItems"); }
-// The building and every child switched to end at AEnd for one year, and back.
-void BusBuildSwitchEnd(TFinItem*, TDateTime) { ZQ_PENDING("TBusBuild::SiwtchToStartEndDates"); }
+// The building's own income children are refreshed by the building.
+void BusBuildRefreshCalcItems(TFinItem* Building) {
+  if (auto* b = ItemAs<TBusBuild>(Building)) b->RefreshCalcItems();
+}
+// A business building and all its children end at the business's end for one year and get
+// their own end back afterwards, on every path.
+class TBusBuildEndSwitch {
+public:
+  TBusBuildEndSwitch(TFinItem* Building, TDateTime AEnd, TDateTime BackEnd)
+      : fB(ItemAs<TBusBuild>(Building)), fBack(BackEnd) {
+    if (fB) fB->SiwtchToStartEndDates(0, AEnd);
+  }
+  ~TBusBuildEndSwitch() {
+    if (fB) fB->SiwtchToStartEndDates(0, fBack);
+  }
+  TBusBuildEndSwitch(const TBusBuildEndSwitch&) = delete;
+  TBusBuildEndSwitch& operator=(const TBusBuildEndSwitch&) = delete;
+
+private:
+  TBusBuild* fB;
+  TDateTime fBack;
+};
 
 }  // namespace
 
@@ -191,7 +211,9 @@ struct TBusinessIncomeRun {
     const int to = std::min(bizEnd, YearOf(Bld->dtEnd()));
     for (int y = from; y <= to; ++y) {
       if (y < StartYear || y > EndYear) continue;
-      if (y == bizEnd && Bld->dtEnd() > B.dtEnd() && B.dtEnd() >= Bld->dtStart()) BusBuildSwitchEnd(Bld, B.dtEnd());
+      std::optional<TBusBuildEndSwitch> endSwitch;
+      if (y == bizEnd && Bld->dtEnd() > B.dtEnd() && B.dtEnd() >= Bld->dtStart())
+        endSwitch.emplace(Bld, B.dtEnd(), Bld->dtEnd());
       TRentPropIncYear rec;
       Bld->CalcYearIncome(y, rec, true, true);
       for (int i = 0; i < rec.NET.Count(); ++i) {
@@ -253,7 +275,9 @@ struct TBusinessIncomeRun {
         const TPay* g = Bld->GrossIncome->PayByYear(y);
         if (g && g->Val() > 0 && y > EndYear) continue;
       }
-      if (y == bizEnd && Bld->dtEnd() > B.dtEnd() && B.dtEnd() >= Bld->dtStart()) BusBuildSwitchEnd(Bld, B.dtEnd());
+      std::optional<TBusBuildEndSwitch> endSwitch;
+      if (y == bizEnd && Bld->dtEnd() > B.dtEnd() && B.dtEnd() >= Bld->dtStart())
+        endSwitch.emplace(Bld, B.dtEnd(), Bld->CCA->dtEnd());
       TPay* p = Bld->CCA->PayByYear(y);
       if (!p) continue;
       for (int i = 0; i < p->Count(); ++i) {

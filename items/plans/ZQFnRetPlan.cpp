@@ -268,26 +268,7 @@ void TRetPlan::AfterNewCreated(TSharesList* slOwners) {
   if (Ownership && Ownership->Benefs() && Ownership->Benefs()->Count() > 0)
     lSpecProps->SetValue("SUCCPPL", Ownership->Benefs()->Get(0)->AsString());
   // 3. The successors' pay type folds into the successor list.
-  if (lSpecProps->IndexOfName("SUCCPAYTYPE") >= 0 && md) {
-    std::int32_t t = StrToIntDef(lSpecProps->Values("SUCCPAYTYPE"), 0);
-    TSharesList succ;
-    succ.SetAsString(lSpecProps->Values("SUCCPPL"), md->Participants);
-    for (int i = 0; i < succ.Count(); ++i) {
-      TPayer* p = succ.Get(i);
-      if (t == 2) {
-        TFinItemList found;
-        if (p->Party) md->FindByEntryIDOwned(&found, {RpEntryID(this)}, p->Party->ID, false);
-        if (found.Count() == 1) {
-          p->Props = "*2*" + std::to_string(RpEntryID(found.Get(0))) + "*" + std::to_string(found.Get(0)->ItemID());
-          continue;
-        }
-        t = 0;
-      }
-      p->Props = "*" + std::to_string(t);
-    }
-    lSpecProps->SetValue("SUCCPPL", succ.AsString());
-    lSpecProps->SetValue("SUCCPAYTYPE", "");
-  }
+  FoldSuccessorsPayType();
   // 4. The contribution children; dollar amounts grow by the plan's rule.
   ApplyConTypes();
   for (TFinItem* c : {YourConD, EmpConD})
@@ -304,6 +285,28 @@ void TRetPlan::AfterNewCreated(TSharesList* slOwners) {
   // 7. Automatic withdrawals from the start age.
   ItemRETAUTOWD = true;
   lSpecProps->SetValue("AUTOWDSTART", std::to_string(WDSTART));
+}
+
+void TRetPlan::FoldSuccessorsPayType() {
+  if (lSpecProps->IndexOfName("SUCCPAYTYPE") < 0 || !md) return;
+  std::int32_t t = StrToIntDef(lSpecProps->Values("SUCCPAYTYPE"), 0);
+  TSharesList succ;
+  succ.SetAsString(lSpecProps->Values("SUCCPPL"), md->Participants);
+  for (int i = 0; i < succ.Count(); ++i) {
+    TPayer* p = succ.Get(i);
+    if (t == 2) {
+      TFinItemList found;
+      if (p->Party) md->FindByEntryIDOwned(&found, {RpEntryID(this)}, p->Party->ID, false);
+      if (found.Count() == 1) {
+        p->Props = "*2*" + std::to_string(RpEntryID(found.Get(0))) + "*" + std::to_string(found.Get(0)->ItemID());
+        continue;
+      }
+      t = 0;
+    }
+    p->Props = "*" + std::to_string(t);
+  }
+  lSpecProps->SetValue("SUCCPPL", succ.AsString());
+  lSpecProps->SetValue("SUCCPAYTYPE", "");
 }
 
 std::int32_t TRetPlan::CalcWDStartDefValue(TSharesList* slOwners, std::int32_t DefValue) {

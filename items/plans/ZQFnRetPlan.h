@@ -277,6 +277,10 @@ public:
   bool HasESPP() const;
   // The first non-excluded share purchase plan held in the plan; nil when none.
   TFinItem* FindESPP() const;
+  // Folds "SUCCPAYTYPE" into the successors of "SUCCPPL" and removes it: pay type 2 names the
+  // successor's one plan of this entry, and when there is none or several, that successor and
+  // every later one get type 0.
+  void FoldSuccessorsPayType();
   // Makes the contribution children match the two contribution kinds.
   void ApplyConTypes();
   // 12, or the month an income item of the entries owned by the contributor ends in the year.

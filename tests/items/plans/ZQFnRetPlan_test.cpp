@@ -168,6 +168,24 @@ TEST_F(RetPlanTest, OtherPlansShowTheirBeneficiariesPanelByTheEntry) {
   EXPECT_FALSE(p->BeneficiariesPanelShowForMode(mdEntries));
 }
 
+
+TEST_F(RetPlanTest, TheRoomOfADeferredAnnuityIsAQuarterOfLastYearsValueAtMost) {
+  TRetPlan* p = Plan(retplans::kPlan, F.Paul, {2024, 2025, 2026, 2027});
+  for (int y = 2024; y <= 2027; ++y) p->Ownership->PayByYear(y)->SetNomVal(400000);
+  ASSERT_EQ(p->ValueInYear(2025), 400000);
+  // The indexed 150,000 is above a quarter of 400,000.
+  EXPECT_NEAR(p->GetAmountAvailableForALDA(nullptr, EncodeDate(2026, 6, 1)), 100000, 1e-6);
+}
+
+TEST_F(RetPlanTest, APlanHoldingASharePurchasePlanTakesOnlyItsOwnKinds) {
+  TRetPlan* p = Plan(retplans::kTFSA, F.Paul);
+  EXPECT_TRUE(p->CanCreateChild(F.Entry(retplans::kRRSP)));
+  F.NewItem(retplans::kPlanESPP, p);
+  ASSERT_TRUE(p->HasESPP());
+  EXPECT_FALSE(p->CanCreateChild(F.Entry(retplans::kRRSP)));
+  EXPECT_TRUE(p->CanCreateChild(F.Entry(retplans::kPlanESPP)));
+}
+
 // ---- withdrawal rules ----
 
 TEST(RetPlanRules, MinimumRates) {
@@ -308,6 +326,39 @@ TEST(RetPlanTexts, GrowthTextsWithdrawalYearsAndRatesReadBadFieldsAsAbsent) {
   EXPECT_EQ(r.Rate1, 5);
   EXPECT_FALSE(r.HasRate2);
   EXPECT_FALSE(r.HasAmount);
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(RetPlanCreation, SuccessorsPayTypeFoldsIntoTheSuccessorList) {
+  using namespace zq;
+  PlanFixture f;
+  TRetPlan* kids = LoadedPlan(f, retplans::kRRSP, f.Kid, {2024});
+  TRetPlan* p = LoadedPlan(f, retplans::kRRSP, f.Paul, {2024});
+  const struct {
+    const char* Succ;
+    const char* Type;
+    const char* Expected;
+  } cases[] = {
+      // Mary has no plan of the entry: she and every later successor get "*0".
+      {"3:50,4:50", "2", "3:50:*0,4:50:*0"},
+      {"4:100", "2", ""},  // Kid's one plan is named (filled in below)
+      {"3:60,4:40", "1", "3:60:*1,4:40:*1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Succ);
+    p->SpecProps().SetValue("SUCCPPL", c.Succ);
+    p->SpecProps().SetValue("SUCCPAYTYPE", c.Type);
+    p->FoldSuccessorsPayType();
+    EXPECT_EQ(p->SpecProps().IndexOfName("SUCCPAYTYPE"), -1);
+    const std::string expected = *c.Expected ? std::string(c.Expected)
+                                             : "4:100:*2*1239*" + std::to_string(kids->ItemID());
+    EXPECT_EQ(p->SpecProps().Values("SUCCPPL"), expected);
+  }
 }
 
 }  // namespace

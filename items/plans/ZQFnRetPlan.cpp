@@ -69,6 +69,19 @@ void RpFind(TFinItem* Item, TFinItemList& List, icl::TItemClassId Id) {
 
 }  // namespace
 
+// Every field of a comma-separated text, empty ones included.
+std::vector<std::string> SplitComma(const std::string& Text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t c = Text.find(',', at);
+    out.push_back(Text.substr(at, c == std::string::npos ? std::string::npos : c - at));
+    if (c == std::string::npos) break;
+    at = c + 1;
+  }
+  return out;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The growth parts
 
@@ -115,9 +128,7 @@ std::vector<TYearGrowItem> ReadYearGrowText(const std::string& Text) {
 
 std::vector<std::int32_t> ReadManWDYears(const std::string& Text) {
   std::vector<std::int32_t> out;
-  const int n = CountTokens(Text, ",") + 2;
-  for (int i = 1; i <= n + 1; ++i) {
-    const std::string t = GetNthToken(Text, ",", i);
+  for (const std::string& t : SplitComma(Text)) {
     std::int32_t y = 0;
     if (!t.empty() && TryStrToInt(t, y)) out.push_back(y);
   }
@@ -566,9 +577,8 @@ void TRetPlan::LoadTransItems(bool AllPossible) {
   if (!md) return;
   std::string ids;
   GetTransItemsEntryIDs(AllPossible, ids);
-  const int n = CountTokens(ids, ",") + 1;
-  for (int i = 1; i <= n + 1; ++i) {
-    const std::int32_t id = StrToIntDef(GetNthToken(ids, ",", i), 0);
+  for (const std::string& t : SplitComma(ids)) {
+    const std::int32_t id = StrToIntDef(t, 0);
     if (id == 0) continue;
     for (int k = 0; k < md->Count(); ++k)
       if (TFinItem* top = md->Get(k); top != this) CollectTransItems(top, id, TransItems);

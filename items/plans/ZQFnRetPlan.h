@@ -60,6 +60,9 @@ struct TYearGrowItem {
 // Reads a growth text; an item that is not a year, ":" and four numbers is skipped.
 std::vector<TYearGrowItem> ReadYearGrowText(const std::string& Text);
 
+// Every field of a comma-separated text, empty ones included.
+std::vector<std::string> SplitComma(const std::string& Text);
+
 // The years whose withdrawal was set by hand (",2026,2031"); tokens that are no year are skipped.
 std::vector<std::int32_t> ReadManWDYears(const std::string& Text);
 

@@ -186,6 +186,34 @@ TEST_F(RetPlanTest, APlanHoldingASharePurchasePlanTakesOnlyItsOwnKinds) {
   EXPECT_TRUE(p->CanCreateChild(F.Entry(retplans::kPlanESPP)));
 }
 
+TEST_F(RetPlanTest, TransferTargetsAreTheOwnedItemsOfTheListedEntries) {
+  TRetPlan* marys = Plan(retplans::kRRSP, F.Mary);
+  TRetPlan* kids = Plan(retplans::kTFSA, F.Kid);
+  TRetPlan* excluded = Plan(retplans::kTFSA, F.Mary);
+  excluded->FisExclude = true;
+  TRetPlan* p = Plan(retplans::kRRSP, F.Paul);
+  p->SpecProps().SetValue("TransEntries", "1239,,x,2333");
+  p->LoadTransItems(false);
+  ASSERT_EQ(p->TransItems.size(), 2u);
+  EXPECT_EQ(p->TransItems[0].Item, marys);
+  EXPECT_EQ(p->TransItems[0].PartyID, std::to_string(F.Mary->ID));
+  EXPECT_EQ(p->TransItems[1].Item, kids);
+}
+
+TEST_F(RetPlanTest, TakingInASharePurchasePlanEmptiesThePlanOfOtherHoldings) {
+  TRetPlan* p = Plan(retplans::kTFSA, F.Paul);
+  p->SetValue(5000);
+  TFinItem* other = F.NewItem(retplans::kSalary, p);
+  TFinItem* espp = F.NewItem(retplans::kPlanESPP, p);
+  p->AfterChildCreated(espp);
+  EXPECT_EQ(p->Value(), 0);
+  EXPECT_EQ(p->CURHOLD, "1|0|0|0");
+  for (TPay* own : *p->Ownership->Pays()) EXPECT_EQ(own->Props(), "1|0|0|0");
+  for (TFinItem* c : p->Children) EXPECT_NE(c, other);
+  EXPECT_EQ(p->FindESPP(), espp);
+  EXPECT_FALSE(p->ContribChecked(F.Paul->ID));
+}
+
 // ---- withdrawal rules ----
 
 TEST(RetPlanRules, MinimumRates) {
@@ -320,7 +348,7 @@ TEST(RetPlanTexts, GrowthTextsWithdrawalYearsAndRatesReadBadFieldsAsAbsent) {
   ASSERT_EQ(g.size(), 2u);
   EXPECT_EQ(g[0].Year, 2025);
   EXPECT_EQ(g[1].Contrib, 8);
-  EXPECT_EQ(ReadManWDYears(",2026,x,,2031"), (std::vector<std::int32_t>{2026, 2031}));
+  EXPECT_EQ(ReadManWDYears(",2026,x,,,,,,2031,"), (std::vector<std::int32_t>{2026, 2031}));
   const TConRates r = ReadConRates("5,x");
   EXPECT_TRUE(r.HasRate1);
   EXPECT_EQ(r.Rate1, 5);

@@ -209,3 +209,34 @@ TEST_F(RetPlanCon, ARatedHandlerChildDropsAYearlyContributionWhoseDateHasPassed)
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(RetPlanConESPP, ATaxFreeAccountContributesByItsSharePurchasePlan) {
+  using namespace zq;
+  PlanFixture f;
+  LimitGuard limit(1e9);
+  TRetPlan* p = LoadedPlan(f, retplans::kTFSA, f.Paul, {2024});
+  TFinItem* salary = f.NewItem(retplans::kSalary);
+  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners->AddShare(f.Paul, 2);
+  f.AddPay(salary, 2024, 50000, {{f.Paul, 100}});
+  DateTree(salary, EncodeDate(2020, 1, 1), EncodeDate(2040, 12, 31));
+  auto* espp = ItemAs<TRetPlanESPP>(f.NewItem(retplans::kPlanESPP, p));
+  ASSERT_NE(espp, nullptr);
+  espp->ConPcnt = 6;
+  espp->ConEmpMatch = 50;
+  espp->isEmpMatch = true;
+  p->YourCon = nullptr;
+  f.AddPay(p->YourConD, 2024, 0, {{f.Paul, 100}});
+  p->SpecProps().SetValue("NOLIMIT", "1");
+  TIndDblList dates;
+  p->CalcCon(dates);
+  EXPECT_NEAR(p->YourConD->PayByYear(2024)->NomVal(), 3000, 1e-9);
+  EXPECT_NEAR(p->TaxContrib->NomValByYear(2024), 3000, 1e-9);
+  EXPECT_NEAR(p->EmpContrib->NomValByYear(2024), 1500, 1e-9);
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -214,6 +214,32 @@ TEST_F(RetPlanTest, TakingInASharePurchasePlanEmptiesThePlanOfOtherHoldings) {
   EXPECT_FALSE(p->ContribChecked(F.Paul->ID));
 }
 
+TEST_F(RetPlanTest, ShiftingThePlanKeepsContributionsWithinTheirLastYears) {
+  F.Paul->SetBirthday(EncodeDate(1960, 5, 1));  // last contribution year 2031
+  TRetPlan* p = Plan(retplans::kPlan, F.Paul);
+  p->YourConD->SetdtStart(EncodeDate(2021, 1, 1));
+  p->YourConD->SetdtEnd(EncodeDate(2035, 12, 31));
+  p->ShiftDate(EncodeDate(2024, 1, 1), EncodeDate(2040, 12, 31), nullptr, false);
+  EXPECT_EQ(p->YourConD->dtStart(), EncodeDate(2024, 1, 1));
+  EXPECT_EQ(p->YourConD->dtEnd(), EncodeDate(2031, 1, 1));
+  EXPECT_EQ(p->RetWD->dtEnd(), EncodeDate(2040, 12, 31));
+  EXPECT_TRUE(p->Status().Contains(isDirty));
+}
+
+TEST_F(RetPlanTest, RatesGiveTheReturnChildrenAPayForEveryOwnershipYear) {
+  TRetPlan* p = Plan(retplans::kPlan, F.Paul, {2024, 2025});
+  p->SpecProps().SetValue("CV", "untouched");
+  p->CalcRates(false);
+  for (TFinItem* c : {p->Holdings, p->Interest, p->Dividends}) {
+    ASSERT_EQ(c->Pays()->Count(), 2);
+    EXPECT_EQ(c->PayByYear(2025)->Get(0)->Party, F.Paul);  // a copy of the ownership pay
+  }
+  EXPECT_NE(p->SpecProps().Values("CV"), "untouched");  // new rates: the plan reprojected
+  p->SpecProps().SetValue("CV", "untouched");
+  p->CalcRates(false);
+  EXPECT_EQ(p->SpecProps().Values("CV"), "untouched");  // nothing changed
+}
+
 // ---- withdrawal rules ----
 
 TEST(RetPlanRules, MinimumRates) {

@@ -467,9 +467,8 @@ double TRetPlan::ValueInYear(std::int32_t Year) {
 TFinItem* TRetPlan::FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
                                            TFinItem*& FinItemToShow) {
   TFinItem* r = TPortfolio::FindFinItemToShowPanel(FinItem, AccountID, FinItemToShow);
-  if (FinItem && FinItem == TotalIncome) {
-    if (RetWD) FinItemToShow = RetWD;
-    else if (RetWD2) FinItemToShow = RetWD2;
+  if (FinItem && FinItem == TotalIncome && (RetWD || RetWD2)) {
+    FinItemToShow = RetWD ? RetWD : RetWD2;
     return FinItemToShow;
   }
   if (FinItem && FinItem == Contrib) {

@@ -33,6 +33,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddCorporateCases(c);
     AddTrustCases(c);
     AddPersonalCases(c);
+    AddRetPlanCases(c);
     return c;
   }();
   return cases;

@@ -1680,8 +1680,6 @@ public:
   struct TLanguageCalls {
     // Names a guaranteed-withdrawal plan's income child by its taxable setting.
     std::function<void(TFinItem* GMWP)> SetIncomeName;
-    // Gives a registered plan's contribution children their default names in the running language.
-    std::function<void(TFinItem* RetPlan)> SetDefConNames;
   };
   static TLanguageCalls& LanguageCalls();
   static TLanguageCalls DefaultLanguageCalls();

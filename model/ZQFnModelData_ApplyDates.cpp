@@ -47,6 +47,9 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
+        // A registered plan finds the plans it may transfer into.
+        if (Op == TFamilyOp::LoadTransItems)
+          if (auto* plan = ItemAs<TRetPlan>(Item)) return plan->LoadTransItems(false);
         // An account removes its own transfer lines from a receiving transfer-in child.
         if (Op == TFamilyOp::ClearTransPayVal)
           if (auto* account = ItemAs<TPortfolio>(Item)) {
@@ -68,6 +71,8 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         if (auto* plan = ItemAs<TRetPlan>(Item)) {
           if (Role == TFamilyChild::YourCon) return plan->YourCon;
           if (Role == TFamilyChild::YourConD) return plan->YourConD;
+          if (Role == TFamilyChild::EmpCon) return plan->EmpCon;
+          if (Role == TFamilyChild::EmpConD) return plan->EmpConD;
         }
         ZQ_PENDING("TFinItem role child");
       },
@@ -92,7 +97,10 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         auto* p = ItemAs<TInsurance>(Policy);
         return p ? p->LoanUID : 0;
       },
-      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRetPlan::FindContributor"); },
+      [](TFinItem* Plan) -> TParticipant* {
+        auto* p = ItemAs<TRetPlan>(Plan);
+        return p ? p->FindContributor() : nullptr;
+      },
       [](TFinItem*, TParty*) -> TFinItem* { ZQ_PENDING("TRetPlan::FindTransItem"); },
       [](TFinItem*, std::int32_t) { ZQ_PENDING("TTFSA::ApplyRetYear"); },
       [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {

@@ -31,7 +31,10 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.CalculateManagementFee = [](TFinItem* Item) {
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) p->CalculateManagementFee();
   };
-  c.HasESPP = [](TFinItem*) -> bool { ZQ_PENDING("TRetPlan::HasESPP"); };
+  c.HasESPP = [](TFinItem* Item) -> bool {
+    auto* p = ItemAs<TRetPlan>(Item);
+    return p && p->HasESPP();
+  };
   c.RetPlanSetAutoContrib = [](TFinItem*, double, std::int32_t, TParticipant*, bool) -> double {
     ZQ_PENDING("TRetPlan::SetAutoContrib");
   };
@@ -76,7 +79,10 @@ TAutoPayCalls DefaultAutoPayCalls() {
     if (!a) ZQ_PENDING("TPortfolioX::SellAsset");
     a->SellAsset(Year);
   };
-  c.RetAutoWDStartYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRetPlan::GetRetAutoWDSTARTYear"); };
+  c.RetAutoWDStartYear = [](TFinItem* Item) -> std::int32_t {
+    auto* p = ItemAs<TRetPlan>(Item);
+    return p ? p->GetRetAutoWDSTARTYear() : -1;
+  };
   c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
   c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
   c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
@@ -86,7 +92,12 @@ TAutoPayCalls DefaultAutoPayCalls() {
     ZQ_PENDING("TPortfolio::SellToEstateValue");
   };
   c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
-  c.SubjectToMeltdown = [](TFinItem*, std::int32_t&) -> bool { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
+  c.SubjectToMeltdown = [](TFinItem* Item, std::int32_t& LastYear) -> bool {
+    auto* p = ItemAs<TRetPlan>(Item);
+    if (!p) return false;
+    LastYear = p->SubjectToMeltdownLastYear;
+    return p->SubjectToMeltdown;
+  };
   c.RESPAutoWDLastYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   c.SetRESPAutoWDLastYear = [](TFinItem*, std::int32_t) { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   return c;

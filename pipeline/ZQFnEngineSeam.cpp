@@ -7,6 +7,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -91,18 +92,45 @@ TRecalcCalls DefaultRecalcCalls() {
   c.EncodeDisp = [](TFinItem*, const TBenef&) { ZQ_PENDING("TAsset::EncodeDisp"); };
   c.EditDed = [](TFinItem*) -> bool { ZQ_PENDING("TRRSPDeduction::EDITDED"); };
   c.CalculateDeduction = [](TFinItem*) { ZQ_PENDING("TRRSPDeduction::Calculate"); };
-  c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
+  c.RetWD = [](TFinItem* Plan) -> TFinItem* {
+    auto* p = ItemAs<TRetPlan>(Plan);
+    return p ? p->RetWD : nullptr;
+  };
   c.SaveManualValues = [](TFinItem*) { ZQ_PENDING("TRESP::SaveManualValues"); };
   c.SetUnusedConManualValues = [](TFinItem*) { ZQ_PENDING("TTFSA::SetUnusedConManualValues"); };
   c.TransIn = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::TransIn"); };
   c.DCPWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::DCPWD"); };
-  c.GetMeltdown = [](TFinItem*) -> TRecalcCalls::TMeltdown { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
-  c.SetMeltdown = [](TFinItem*, const TRecalcCalls::TMeltdown&) { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
-  c.SaveWDValues = [](TFinItem*) { ZQ_PENDING("TRetPlan::SaveWDValues"); };
-  c.RestoreWDValues = [](TFinItem*) { ZQ_PENDING("TRetPlan::RestoreWDValues"); };
-  c.ClearMeltdown = [](TFinItem*) { ZQ_PENDING("TRetPlan::ClearMeltdown"); };
-  c.GetFirstMeltdownYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRetPlan::GetFirstMeltdownYear"); };
-  c.MeltdownToZero = [](TFinItem*, std::int32_t, std::int32_t) { ZQ_PENDING("TRetPlan::MeltdownToZero"); };
+  // The meltdown of a registered plan; an item that is no plan has none.
+  c.GetMeltdown = [](TFinItem* Plan) -> TRecalcCalls::TMeltdown {
+    TRecalcCalls::TMeltdown m;
+    if (auto* p = ItemAs<TRetPlan>(Plan))
+      m = {p->OldSubjectToMeltdown, p->SubjectToMeltdown, p->SubjectToMeltdownLastYear, p->SubjectToMeltdownFirstYear};
+    return m;
+  };
+  c.SetMeltdown = [](TFinItem* Plan, const TRecalcCalls::TMeltdown& m) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) {
+      p->OldSubjectToMeltdown = m.OldSubjectToMeltdown;
+      p->SubjectToMeltdown = m.SubjectToMeltdown;
+      p->SubjectToMeltdownLastYear = m.SubjectToMeltdownLastYear;
+      p->SubjectToMeltdownFirstYear = m.SubjectToMeltdownFirstYear;
+    }
+  };
+  c.SaveWDValues = [](TFinItem* Plan) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->SaveWDValues();
+  };
+  c.RestoreWDValues = [](TFinItem* Plan) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->RestoreWDValues();
+  };
+  c.ClearMeltdown = [](TFinItem* Plan) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->ClearMeltdown();
+  };
+  c.GetFirstMeltdownYear = [](TFinItem* Plan) -> std::int32_t {
+    auto* p = ItemAs<TRetPlan>(Plan);
+    return p ? p->GetFirstMeltdownYear() : -1;
+  };
+  c.MeltdownToZero = [](TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->MeltdownToZero(FirstYear, LastYear);
+  };
   c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TRetPlan::ApplyRate"); };
   c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
   c.DivType = [](TFinItem*) -> TDivType { ZQ_PENDING("TCDiv::DivType"); };

@@ -40,5 +40,6 @@ void AddAccountCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddTrustCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPersonalCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -33,6 +33,8 @@
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "items/more/ZQFnUSItems.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnESPP.h"
 
 namespace zq {
 
@@ -70,7 +72,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
   {"TBusBuild", icl::TBldLnd, &NewItem<TBusBuild>, true},
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
-  {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRetPlan", icl::TPortfolio, &NewItem<TRetPlan>, true},  // 
   {"TInsurance100", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
@@ -79,20 +81,20 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
-  {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TLRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
   {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
   {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
   {"TScholarship", icl::TFinItem, &NewItem<TScholarship>, true},  // 
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
-  {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
-  {"TIPP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TDCP", icl::TLRIF, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TRRSP", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRRSP", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -102,7 +104,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockOption", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TLSExp", icl::TFinItem, &NewItem<TLSExp>, true},  // 
-  {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TESPP", icl::TAsset, &NewItem<TESPP>, true},  // 
   {"TDonShares", icl::TFinItem, &NewItem<TDonShares>, true},  // 
   {"TInsuranceGT", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
@@ -165,13 +167,13 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBenefits", icl::TFinItem, &NewItem<TInsBenefits>, true},  // 
-  {"TRetPlanCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanCon", icl::TFinItem, &NewItem<TRetPlanCon>, true},  // 
   {"TJQShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJSERP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJSERPBenefits", icl::TSERP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRJSERPBenefits", icl::TSERP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TSERP", icl::TDBP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TSERP", icl::TDBP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -188,7 +190,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -221,7 +223,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TIPPImp", icl::TIPP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TIPPImp", icl::TIPP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TTrBeneficiaryImp", icl::TIncomeTrBenef, &NewItem<TTrBeneficiaryImp>, true},  // 
   {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrAutoWD", icl::TFinItem, &NewItem<TTrAutoWD>, true},  // 
@@ -234,7 +236,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TAnnuity>, false},  // placeholder: makes TAnnuity
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRDSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 
@@ -243,7 +245,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TReceiveHelp", icl::TFinItem, &NewItem<TReceiveHelp>, true},  // 
-  {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TRetPlanESPP", icl::TESPP, &NewItem<TRetPlanESPP>, true},  // 
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
   {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
@@ -259,12 +261,12 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TInsShareholderBLoan>, true},  // 
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TUSSocialSecurity>, true},  // 
   {"TALDA", icl::TAnnuity, &NewItem<TALDA>, true},  // 
-  {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TRetPlanConWithRatedHandler>, true},  // 
   {"TTrustDistributions", icl::TFinItem, &NewItem<TTrustDistributions>, true},  // 
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
-  {"TFHSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TFHSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TEPSPPlan", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 

@@ -12,6 +12,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
 #include "items/loans/ZQFnBusiness.h"
 #include "model/ZQFnModelData.h"
@@ -120,7 +121,7 @@ public:
       b->SetJointOwnershipName();
     }
     if (LangIsA(It, icl::TGMWP)) calls.SetIncomeName(It);
-    if (LangIsA(It, icl::TRetPlan)) calls.SetDefConNames(It);
+    if (auto* plan = ItemAs<TRetPlan>(It)) plan->SetDefConNames();
     if (e) {
       if (fFrench && e->fHint.starts_with("GenExp") && !e->fFrenchHint.empty())
         Rename(It, e->fFrenchHint);
@@ -248,7 +249,6 @@ TModelData::TLanguageCalls TModelData::DefaultLanguageCalls() {
   c.SetIncomeName = [](TFinItem* It) {
     if (auto* g = ItemAs<TGMWP>(It)) g->SetIncomeName();
   };
-  c.SetDefConNames = [](TFinItem*) { ZQ_PENDING("TRetPlan::SetDefConNames"); };
   return c;
 }
 

@@ -870,6 +870,84 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
   return e;
 }
 
+
+// ---- registered plans and the employee share purchase plan ----
+
+void AddRetPlanEntries(zq::TEntries& Chart) {
+  using namespace retplans;
+  zq::TEntryType* pays = AccPaysType(Chart);
+  auto type = [&](std::uint8_t id) {
+    for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+      if (Chart.lEntryTypes.Get(i)->ID == id) return Chart.lEntryTypes.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id;
+    t->Name = "Type" + std::to_string(id);
+    t->StoreType = 2;
+    t->Multi = true;
+    Chart.lEntryTypes.Add(std::move(t));
+    return Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1);
+  };
+  const std::int32_t con = kRowRetPlanCon;
+  struct Kid {
+    Role R;
+    std::int32_t Cls;
+    const char* Name;
+    const char* Hint;
+  };
+  static const Kid kKids[] = {
+      {kOwnership, -1, "Ownership", "Ownership"},      {kHoldings, -3, "Holdings", "Holdings"},
+      {kInterest, -4, "Interest", "Interest"},         {kDividends, -5, "Dividends", "Dividends"},
+      {kContrib, -11, "Contributions", "Contributions"}, {kTaxContrib, -51, "Tax contributions", "Tax contributions"},
+      {kRetWD, -23, "Withdrawals", "Withdrawals"},     {kTotalValue, -24, "Total Value", "Total Value"},
+      {kTaxInc, -14, "Taxable income", "Taxable income"}, {kTaxInc1, -16, "Taxable income 65", "Taxable income 65"},
+      {kEmpContrib, -33, "Employer contributions", "Employer contributions"},
+      {kAutoWD, 0, "Automatic withdrawals", "Autowithdrawals"},
+      {kBeneficiaries, 0, "Beneficiaries", "Beneficiaries"},
+      {kYourCon, con, "Own percent", "ConOwnPcnt"},    {kYourConD, con, "Own dollars", "ConOwn"},
+      {kEmpCon, con, "Employer percent", "ConEmpPcnt"}, {kEmpConD, con, "Employer dollars", "ConEmp"},
+  };
+  const struct {
+    std::int32_t ID;
+    std::int32_t Row;
+    const char* Name;
+  } kPlans[] = {{kPlan, kRowRetPlan, "Registered plan"}, {kRRSP, kRowTRRSP, "RRSP"}, {kTFSA, kRowTFSA, "TFSA"}};
+  for (const auto& p : kPlans) {
+    zq::TEntry* plan = AccEntry(Chart, nullptr, p.ID, p.Row, pays, p.Name, p.Name);
+    for (const Kid& k : kKids) {
+      zq::TEntry* c = AccEntry(Chart, plan, Child(p.ID, k.R), k.Cls, pays, k.Name, k.Hint);
+      if (k.R == kBeneficiaries) {
+        c->EntryType = type(47);
+        c->Panel = 130;
+        c->FShow.Include(zq::mdWill);
+      }
+    }
+  }
+  AccEntry(Chart, nullptr, kSalary, 0, pays, "Employment income", "Employment income");
+  struct AssetKid {
+    std::int32_t N, Cls;
+    std::uint8_t Type;
+    const char* Hint;
+  };
+  static const AssetKid kAssetKids[] = {{1, 0, 8, "Ownership"}, {2, 0, 9, "Buy sell"}, {3, 0, 10, "Rate"},
+                                        {4, 0, 0, "S"},         {5, 0, 0, "CG"},       {6, 0, 0, "ACB"},
+                                        {7, -21, 0, "Dividends"}, {8, -22, 0, "Taxable dividends"},
+                                        {9, -23, 0, "Contributions"}};
+  const struct {
+    std::int32_t ID;
+    std::int32_t Row;
+    const char* Name;
+  } kShares[] = {{kESPP, kRowESPP, "Share purchase plan"}, {kPlanESPP, kRowPlanESPP, "Plan share purchase plan"}};
+  for (const auto& a : kShares) {
+    zq::TEntry* e = AccEntry(Chart, nullptr, a.ID, a.Row, pays, a.Name, a.Name);
+    for (const AssetKid& k : kAssetKids) {
+      zq::TEntry* c = AccEntry(Chart, e, -(a.ID * 100 + k.N), k.Cls, k.Type ? type(k.Type) : pays, k.Hint, k.Hint);
+      (void)c;
+    }
+    // The taxable benefit is found by its entry ID, which only one of the two can carry.
+    if (a.ID == kESPP) AccEntry(Chart, e, -9317, 0, pays, "Taxable benefit", "Taxable benefit");
+  }
+}
+
 }  // namespace zqtest
 
 // ---- trust items and US personal items (further items family) ----

@@ -420,5 +420,31 @@ enum BusinessRole : std::int32_t {
 };
 }  // namespace personal
 void AddPersonalEntries(zq::TEntries& Chart);
+// ---- registered plans and the employee share purchase plan ----
+// Added to a chart by AddRetPlanEntries (item class numbers are registry rows):
+//   6300 "Registered plan" (TRetPlan), 1239 "RRSP" (TRRSP, made as a registered plan) and
+//   2333 "TFSA" (TTFSA, made as a registered plan), each with the children (entry ID minus the
+//   plan's ID x 100 and the role's number): ownership (-1), holdings (-3), interest (-4),
+//   dividends (-5), contributions (-11), their tax part (-51), withdrawals (-23), total value
+//   (-24), taxable income under 65 (-14) and from 65 (-16), employer contributions (-33),
+//   "Autowithdrawals", the beneficiaries (entry type 47, panel 130, shown in the will view), and
+//   the contribution children (TRetPlanCon) hinted "ConOwnPcnt", "ConOwn", "ConEmpPcnt", "ConEmp";
+//   601 "Employment income", a plain item whose pays are the salary;
+//   6210 "Share purchase plan" (TESPP) and 6139 "Plan share purchase plan" (TRetPlanESPP), with
+//   the asset children ownership (type 8), buy-sell (9), rate (10), "S", "CG", "ACB", dividends
+//   paid (-21), taxable dividends (-22), contributions (-23) and the taxable benefit (-9317).
+namespace retplans {
+constexpr std::int32_t kPlan = 6300, kRRSP = 1239, kTFSA = 2333, kSalary = 601, kESPP = 6210, kPlanESPP = 6139;
+// Registry rows of the classes (the plan tests check them against the registry).
+constexpr std::int32_t kRowRetPlan = 28, kRowRetPlanCon = 124, kRowRatedCon = 219, kRowESPP = 60,
+                       kRowPlanESPP = 202, kRowTFSA = 147;
+enum Role : std::int32_t {
+  kOwnership = 1, kHoldings, kInterest, kDividends, kContrib, kTaxContrib, kRetWD, kTotalValue, kTaxInc,
+  kTaxInc1, kEmpContrib, kAutoWD, kBeneficiaries, kYourCon, kYourConD, kEmpCon, kEmpConD
+};
+// The entry ID of a plan's role child.
+constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }
+}  // namespace retplans
+void AddRetPlanEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest

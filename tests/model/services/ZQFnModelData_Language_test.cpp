@@ -292,11 +292,9 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   Entry(302, "Pension plan", std::string("Régime"_cp), ClassNo(icl::TRetPlan));
   Entry(303, "Living expenses", std::string("Dépenses"_cp), ClassNo(icl::TLSExp));
   fFrench.SetValue("Partnership", std::string("Société"_cp));
-  std::vector<std::string> calls;
   auto& c = TModelData::LanguageCalls();
   // The guaranteed plan names its income child itself.
   c.SetIncomeName = TModelData::DefaultLanguageCalls().SetIncomeName;
-  c.SetDefConNames = [&](TFinItem* r) { calls.push_back("contributions " + r->FName); };
   auto joint = [&](TFinItem* it) {
     it->ItemOwners = std::make_unique<TSharesList>();
     it->ItemOwners->AddShare(fx.Paul, 4);
@@ -317,8 +315,12 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   TFinItem* income = Item(incomeEntry->EntryID, "Income", gmwb);
   income->SpecProps().SetValue("Taxable", "1");
   gmwb->AfterLoaded();
+  // A registered plan names its contribution children itself.
+  TEntry* conEntry = fx.AddEntry(-30201, ClassNo(icl::TRetPlanCon), 2, FP_ALL, fx.Entry(302));
+  conEntry->fHint = "ConOwn";
   TFinItem* plan = Item(302, "Pension");
-  Item(302, "Top-up", plan);  // children after their parent
+  TFinItem* con = Item(conEntry->EntryID, "Contributions", plan);
+  plan->AfterLoaded();
   TFinItem* lsexp = Item(303, "Living");
   lsexp->fStatus = {};
   Switch(true);
@@ -326,22 +328,25 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   EXPECT_EQ(ownership->FName, std::string("Société"_cp));
   EXPECT_EQ(jointTyped->FName, "Smith Bakery");
   EXPECT_EQ(own->FName, "Bakery Partnership");
-  EXPECT_EQ(calls, (std::vector<std::string>{"contributions Pension", "contributions Top-up"}));
+  EXPECT_EQ(con->FName, "Vos contributions en $");
   EXPECT_EQ(income->FName, "Revenu imposable");
   EXPECT_TRUE(lsexp->Status().Contains(isDirty));  // its edit was finished
   Switch(false);
   EXPECT_EQ(jointDefault->FName, "Bakery Partnership");
   EXPECT_EQ(ownership->FName, "Partnership");
+  EXPECT_EQ(con->FName, "Your $ contributions");
 }
 
 // A family call not built yet holds the whole switch back: a load still opens the plan, in the
 // language it was saved in, and a plan that needs no such call switches.
 TEST_F(PlanLanguage, PendingFamilyCallHoldsTheSwitchBack) {
-  Entry(302, "Pension plan", std::string("Régime"_cp), ClassNo(icl::TRetPlan));
+  Entry(301, "Guaranteed plan", "Plan garanti", ClassNo(icl::TGMWP));
   TModelData::LanguageCalls() = TModelData::DefaultLanguageCalls();
+  // A family call that is not built yet.
+  TModelData::LanguageCalls().SetIncomeName = [](TFinItem*) { ZQ_PENDING("TGMWP::SetIncomeName"); };
   // Switched before the plan is reached, then given back with its report text.
   Item(558, "General Gifts")->SpecProps().SetValue("RPTTXT_1", "About General Gifts");
-  Item(302, "Pension plan");
+  Item(301, "Guaranteed plan");
   fx.Model->SpecProps.SetValue("FrLanguage", "0");
   ASSERT_EQ(fx.Model->Save(), TModelData::TSaveResult::Saved);
 
@@ -351,7 +356,7 @@ TEST_F(PlanLanguage, PendingFamilyCallHoldsTheSwitchBack) {
   ASSERT_EQ(md->Count(), 2);
   EXPECT_EQ(md->Get(0)->FName, "General Gifts");
   EXPECT_EQ(md->Get(0)->SpecProps().Values("RPTTXT_1"), "About General Gifts");
-  EXPECT_EQ(md->Get(1)->FName, "Pension plan");
+  EXPECT_EQ(md->Get(1)->FName, "Guaranteed plan");
   EXPECT_EQ(md->SpecProps.Values("FrLanguage"), "0");
   EXPECT_EQ(md->SpecProps.IndexOfName("ResetToDoNames"), -1);
   EXPECT_EQ(rec.Name, "Initial Assessment");
@@ -361,7 +366,7 @@ TEST_F(PlanLanguage, PendingFamilyCallHoldsTheSwitchBack) {
   }
   EXPECT_EQ(md->Get(0)->FName, "General Gifts");
 
-  // Without the plan the load switches for real.
+  // Without the guaranteed plan the load switches for real.
   md->Delete(1);
   ASSERT_EQ(md->Save(), TModelData::TSaveResult::Saved);
   EXPECT_EQ(Load(&rec, true)->Get(0)->FName, kGiftsFr);

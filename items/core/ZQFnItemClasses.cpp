@@ -6,6 +6,8 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/assets/ZQFnAssetPreciable.h"
@@ -115,7 +117,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TRJClassAsset>, true},  // 
   {"TRJEligCap", icl::TEligCap, &NewItem<TRJEligCap>, true},  // 
   {"TRJFranch", icl::TRJClassAsset, &NewItem<TRJFranch>, true},  // 
-  {"TCCShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TCCShares", icl::TPCShares, &NewItem<TCCShares>, true},  // 
   {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TSBD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -171,7 +173,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCCDebt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCorpShare", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpShare", icl::TFinItem, &NewItem<TCorpShare>, true},  // 
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

@@ -339,3 +339,21 @@ void AddGovPensionEntries(zq::TEntries& Chart);
 zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- share classes and corporate holdings (corporate family) ----
+//   7300 share class (TCorpShare): +1 proceeds of issues (class -1), +2 redemptions (class -2)
+//   7400 holding in a class of the plan (TCCShares): ownership, buy-sell, "S" sale, "CG", "ACB",
+//        classes -21 dividends, -33 note dividends, -34 cash dividends, -36 redemptions,
+//        -38 redemption notes, -39 redemption dividends, "LQD", the beneficiaries (type 47)
+namespace corpshare {
+constexpr std::int32_t kShareClass = 7300, kHolding = 7400;
+}  // namespace corpshare
+struct FxShareClassChart {
+  zq::TEntry* ShareClass = nullptr;
+  zq::TEntry* Holding = nullptr;
+};
+FxShareClassChart AddShareClassEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -54,7 +54,8 @@ void TCCShares::DecodeSpecProps() {
 }
 
 void TCCShares::EncodeSpecProps() {
-  TPCShares::EncodeSpecProps();
+  // The holding's keys go in before the share keys: those end with long values, which move to
+  // the end of the text on every write.
   TFinItemSplecProps& s = *lSpecProps;
   s.SetValue("CorpShareId", std::to_string(CorpShareId));
   s.SetValue("MaxNum", FloatToStrDot(MaxNum));
@@ -64,6 +65,7 @@ void TCCShares::EncodeSpecProps() {
   s.SetValue("IRType", std::to_string(IRType));
   s.SetValue("IRMainShareUID", IntToStr62(IRMainShareUID));
   s.SetValue("isFuture", CcFlag(isFuture));
+  TPCShares::EncodeSpecProps();
 }
 
 TParticipant* TCCShares::FindCorporation() {

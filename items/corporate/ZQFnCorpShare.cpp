@@ -213,7 +213,9 @@ void TCrpShr::Decode(const std::string& Str) {
   const std::int32_t type = I();
   SetShareType(type >= 0 && type < kTypeCount ? static_cast<TCrpShrType>(type) : SHRTYPE_NONE);
   const std::int32_t cls = I();
-  SetShareClass(cls >= 0 && cls < kClassCount ? static_cast<TCrpShrCls>(cls) : SHRCLS_NONE);
+  // Rights keep no class, whatever the text holds.
+  FShareClass = cls > 0 && cls < kClassCount && FShareType != SHRTYPE_RIGHTS ? static_cast<TCrpShrCls>(cls)
+                                                                             : SHRCLS_NONE;
   FNum = D();
   isVoting = F();
   Price = D();
@@ -371,12 +373,7 @@ void TCorpShare::DecodeSpecProps() {
     CrpShr.reset();
   } else {
     CrpShr = std::make_unique<TCrpShr>();
-    try {
-      CrpShr->Decode(shr);
-    } catch (const Exception&) {
-      // A stored class on rights: the rights keep no class.
-      CrpShr->FShareClass = SHRCLS_NONE;
-    }
+    CrpShr->Decode(shr);
   }
   CSAdditions.SetAsString(GetLongStrValue(s, "ADD"));
   aSellCode = GetLongStrValue(s, "SELL");

@@ -333,6 +333,8 @@ private:
   std::vector<TParty*> own0Payers() const;
   // The part of a dying holder's shares that no beneficiary takes goes to the estimated sale.
   void EstimatedSaleAtDeath(TSharesList& CB);
+  // The trust product's distribution of the holding and its settlor accounts.
+  void DistributeToBeneficiaries();
 };
 
 class TJQShares : public TPCShares {

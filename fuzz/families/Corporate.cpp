@@ -1,11 +1,13 @@
 // Cases of the item families' fuzz target for the private-corporation family: the text of one
 // share operation, a per-year list in its stored form, the settings texts of the share and
-// debt classes, and the terms, operations and settings of share classes and their holdings.
+// debt classes, the terms, operations and settings of share classes and their holdings, and the
+// rows and settings of dividend items.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <string>
 #include <vector>
 
+#include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "tests/common/ChartFixture.h"
@@ -72,6 +74,16 @@ void RunClassOpText(zqtest::PlanFixture&, const std::string& Text) {
   if (TCorpShare::EncodeOp(again) != once) Fail("a share-class operation does not write back equal");
 }
 
+// One dividend row: whatever reads writes a text that reads back to the same text.
+void RunDividendRow(zqtest::PlanFixture&, const std::string& Text) {
+  TCDivPay p(0, SHRTYPE_NONE, SHRCLS_NONE);
+  p.Decode(Text);
+  const std::string once = p.Encode(',');
+  TCDivPay again(0, SHRTYPE_NONE, SHRCLS_NONE);
+  again.Decode(once);
+  if (again.Encode(',') != once) Fail("a dividend row does not write back equal");
+}
+
 }  // namespace
 
 void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases) {
@@ -83,6 +95,8 @@ void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TCorpShare op", &RunClassOpText});
   Cases.push_back({"TCorpShare", &SettingsRoundTripCase<140>});
   Cases.push_back({"TCCShares", &SettingsRoundTripCase<84>});
+  Cases.push_back({"TCDivPay", &RunDividendRow});
+  Cases.push_back({"TCDiv", &SettingsRoundTripCase<104>});
 }
 
 }  // namespace zqfuzz

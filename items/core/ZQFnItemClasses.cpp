@@ -8,6 +8,7 @@
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/corporate/ZQFnCCShares.h"
 #include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnCDiv.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/assets/ZQFnAssetPreciable.h"
@@ -137,7 +138,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResNT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResNU", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCDiv", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCDiv", icl::TFinItem, &NewItem<TCDiv>, true},  // 
   {"TCrdUse", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

@@ -923,6 +923,7 @@ FxShareClassChart AddShareClassEntries(zq::TEntries& Chart) {
   r.Holding = add(corpshare::kHolding, 84, nullptr, "Corporate shares", "Corporate shares", 0);
   int k = 1;
   for (const Child& c : kChildren) add(corpshare::kHolding + k++, c.Class, r.Holding, c.Name, c.Hint, c.Type);
+  r.Dividends = add(corpshare::kDividends, 104, nullptr, "Dividends", "Dividends", 0);
   return r;
 }
 

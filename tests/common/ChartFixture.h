@@ -347,12 +347,14 @@ namespace zqtest {
 //   7400 holding in a class of the plan (TCCShares): ownership, buy-sell, "S" sale, "CG", "ACB",
 //        classes -21 dividends, -33 note dividends, -34 cash dividends, -36 redemptions,
 //        -38 redemption notes, -39 redemption dividends, "LQD", the beneficiaries (type 47)
+//   7500 dividends of a corporation (TCDiv)
 namespace corpshare {
-constexpr std::int32_t kShareClass = 7300, kHolding = 7400;
+constexpr std::int32_t kShareClass = 7300, kHolding = 7400, kDividends = 7500;
 }  // namespace corpshare
 struct FxShareClassChart {
   zq::TEntry* ShareClass = nullptr;
   zq::TEntry* Holding = nullptr;
+  zq::TEntry* Dividends = nullptr;
 };
 FxShareClassChart AddShareClassEntries(zq::TEntries& Chart);
 

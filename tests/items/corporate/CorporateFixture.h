@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
@@ -38,6 +39,19 @@ struct CorporateFixture : PlanFixture {
     item->DecodeSpecProps();
     item->AfterLoaded();
     return zq::ItemAs<zq::TCorpShare>(item);
+  }
+
+  // A dividend item of the kind, owned by the fixture's corporation, read from Settings.
+  zq::TCDiv* NewDividends(zq::TDivType Kind, const std::string& Settings = "") {
+    zq::TFinItem* item = NewItem(Classes.Dividends);
+    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners->AddShare(Corp, 100);
+    item->SetdtStart(zq::EncodeDate(2020, 1, 1));
+    item->SetdtEnd(zq::EncodeDate(2040, 12, 31));
+    item->SpecProps().SetText(Settings);
+    item->SpecProps().SetValue("DivType", std::to_string(Kind));
+    item->DecodeSpecProps();
+    return zq::ItemAs<zq::TCDiv>(item);
   }
 
   // A holding in the class, of the fixture's corporation, held by the owners.

@@ -1,7 +1,7 @@
 // Cases of the item families' fuzz target for the private-corporation family: the text of one
 // share operation, a per-year list in its stored form, the settings texts of the share and
 // debt classes, the terms, operations and settings of share classes and their holdings, and the
-// rows and settings of dividend items.
+// rows and settings of dividend items and the redemption list.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <string>
@@ -10,6 +10,7 @@
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnRedemptions.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
@@ -84,6 +85,12 @@ void RunDividendRow(zqtest::PlanFixture&, const std::string& Text) {
   if (again.Encode(',') != once) Fail("a dividend row does not write back equal");
 }
 
+// One typed redemption payment of a saved list.
+void RunSavedRedemption(zqtest::PlanFixture&, const std::string& Text) {
+  const std::string once = TSaveRedemInfo(Text).AsString();
+  if (TSaveRedemInfo(once).AsString() != once) Fail("a saved redemption payment does not write back equal");
+}
+
 }  // namespace
 
 void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases) {
@@ -97,6 +104,8 @@ void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TCCShares", &SettingsRoundTripCase<84>});
   Cases.push_back({"TCDivPay", &RunDividendRow});
   Cases.push_back({"TCDiv", &SettingsRoundTripCase<104>});
+  Cases.push_back({"TSaveRedemInfo", &RunSavedRedemption});
+  Cases.push_back({"TRedemptionsList", &SettingsRoundTripCase<232>});
 }
 
 }  // namespace zqfuzz

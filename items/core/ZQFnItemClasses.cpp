@@ -9,6 +9,7 @@
 #include "items/corporate/ZQFnCCShares.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnCDiv.h"
+#include "items/corporate/ZQFnRedemptions.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/assets/ZQFnAssetPreciable.h"
@@ -258,7 +259,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TFHSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRedemptionsList", icl::TFinItem, &NewItem<TRedemptionsList>, true},  // 
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

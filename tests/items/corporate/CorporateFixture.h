@@ -10,6 +10,7 @@
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnPCDebt.h"
+#include "items/corporate/ZQFnRedemptions.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
@@ -31,7 +32,7 @@ struct CorporateFixture : PlanFixture {
   zq::TCorpShare* NewClass(const std::string& Terms, int StartYear = 2020, int EndYear = 2040) {
     zq::TFinItem* item = NewItem(Classes.ShareClass);
     item->ItemOwners = std::make_unique<zq::TSharesList>();
-    item->ItemOwners->AddShare(Corp, 100);
+    item->ItemOwners->AddShare(Corp, 4);
     item->SetdtStart(zq::EncodeDate(StartYear, 1, 1));
     item->SetdtEnd(zq::EncodeDate(EndYear, 12, 31));
     for (const auto& c : Classes.ShareClass->Children) NewItem(c.get(), item);
@@ -42,16 +43,28 @@ struct CorporateFixture : PlanFixture {
   }
 
   // A dividend item of the kind, owned by the fixture's corporation, read from Settings.
-  zq::TCDiv* NewDividends(zq::TDivType Kind, const std::string& Settings = "") {
-    zq::TFinItem* item = NewItem(Classes.Dividends);
+  zq::TCDiv* NewDividends(zq::TDivType Kind, const std::string& Settings = "", zq::TEntry* Entry = nullptr) {
+    zq::TFinItem* item = NewItem(Entry ? Entry : Classes.Dividends);
     item->ItemOwners = std::make_unique<zq::TSharesList>();
-    item->ItemOwners->AddShare(Corp, 100);
+    item->ItemOwners->AddShare(Corp, 4);
     item->SetdtStart(zq::EncodeDate(2020, 1, 1));
     item->SetdtEnd(zq::EncodeDate(2040, 12, 31));
     item->SpecProps().SetText(Settings);
     item->SpecProps().SetValue("DivType", std::to_string(Kind));
     item->DecodeSpecProps();
     return zq::ItemAs<zq::TCDiv>(item);
+  }
+
+  // The corporation's redemption list from 2020 to 2040, read from Settings.
+  zq::TRedemptionsList* NewRedemptions(const std::string& Settings = "") {
+    zq::TFinItem* item = NewItem(Classes.Redemptions);
+    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners->AddShare(Corp, 4);
+    item->SetdtStart(zq::EncodeDate(2020, 1, 1));
+    item->SetdtEnd(zq::EncodeDate(2040, 12, 31));
+    item->SpecProps().SetText(Settings);
+    item->DecodeSpecProps();
+    return zq::ItemAs<zq::TRedemptionsList>(item);
   }
 
   // A holding in the class, of the fixture's corporation, held by the owners.

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ZQFnDecl_YearValues.h"
 #include "foundation/ZQFnParty_Codes.h"
+#include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
 
@@ -72,6 +74,28 @@ private:
 };
 
 using TCDivPayList = std::vector<std::unique_ptr<TCDivPay>>;
+
+// The corporation's pools by year, as the corporate projection keeps them.
+struct TCorpPools {
+  TIndDblList Redemptions, InsRedemptions, DivPromNotes, RdmPromNotes;
+};
+
+// What the dividend items ask of the corporate projection. Tests put fakes in place with
+// TCDivServicesGuard.
+struct TCDivServices {
+  // The pools of the corporation (redemptions payable, insurance-funded redemptions payable, the
+  // dividend and the redemption promissory-note pools), by year.
+  std::function<void(TModelData* md, std::int32_t CorpID, TCorpPools& Pools)> GetPools;
+  // The corporation's dividends declared for cash in the year: in all, and on one share class.
+  std::function<double(TModelData* md, std::int32_t CorpID, std::int32_t Year)> TotalDeclaredForCash;
+  std::function<double(TModelData* md, std::int32_t CorpID, std::int32_t Year, TCrpShrType t, TCrpShrCls c)>
+      DeclaredForCash;
+  // The cash of the party's withdrawal sources in the year: the ownership pays of its portfolios
+  // and the pays of its bank accounts.
+  std::function<double(TModelData* md, TParticipant* Party, std::int32_t Year)> CashOnHand;
+};
+TCDivServices& CDivServices();
+using TCDivServicesGuard = TServicesGuard<TCDivServices, &CDivServices>;
 
 class TCDiv : public TFinItem {
 public:
@@ -152,6 +176,18 @@ public:
   void SetCDivPayValue(double aValue, std::int32_t aYear, double& aSinglePaymentValue);
   // Binds both handlers of a row to this item.
   void BindHandlers(TCDivPay& Pay);
+
+  // ---- the yearly amounts ----
+  // Sets or removes the year's row of a cash kind from the corporation's cash, declarations and
+  // pools; reads the rows of the other cash kinds as they stand.
+  void CalcCDivPays(std::int32_t aPartyID, std::int32_t Year);
+  // Spreads an amount over the year's rows of the share classes by the year's input kind.
+  void RecalcCDivPays(double CDADivVal, double CashVal, double RDTOHVal, std::int32_t Year);
+  // Grows the rows of later years from the typed base rows.
+  void InflatePays(const TValueOverTime* aInflVal);
+  void DeleteWindUpAction(std::int32_t WindUpYear);
+  // The child of the shareholder; nil when none.
+  TFinItem* FindDivItem(std::int32_t HolderID);
 
 private:
   bool IsPoolKind() const { return DivType == DIV_CDA || DivType == DIV_GRIP || DivType == DIV_LRIP; }

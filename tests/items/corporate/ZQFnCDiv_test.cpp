@@ -178,3 +178,136 @@ TEST(CDiv, AmountsPerClassOfTheYearBeforeLiveInOneSetting) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+// The corporation's dividend items registered in the balance as the projection finds them, with
+// the corporation's cash and pools given by the test.
+struct CashFixture {
+  CorporateFixture f{PROD_RJ};
+  double cash = 0;
+  TCorpPools pools;
+  TCDivServicesGuard guard{Fakes()};
+
+  TCDivServices Fakes() {
+    TCDivServices s = CDivServices();
+    s.CashOnHand = [this](TModelData*, TParticipant*, std::int32_t) { return cash; };
+    s.GetPools = [this](TModelData*, std::int32_t, TCorpPools& p) { p = pools; };
+    return s;
+  }
+  TCDiv* Item(TDivType kind, const std::string& settings = "YearFrom=2020\r\n") {
+    TCDiv* d = f.NewDividends(kind, settings);
+    f.Model->Balance->CDivs[kind].AddObject(std::to_string(f.Corp->ID), d);
+    return d;
+  }
+  static void Put(TCDiv* d, std::int32_t y, double v) { d->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, y)->SetValue(v); }
+  static double Row(TCDiv* d, std::int32_t y) {
+    const TCDivPay* p = d->GetCDivPayByYear(y);
+    return p ? p->Value() : -1;  // -1: no row
+  }
+};
+
+TEST(CDivAmounts, TypedCashDividendsStayWithinTheDeclarationsAndTheCash) {
+  struct Case {
+    const char* name;
+    double typed, cash, expected;
+  } cases[] = {
+      {"the typed amount", 500, 10000, 500},
+      {"cut to what the pools declared", 5000, 10000, 800},
+      {"cut to the cash", 5000, 600, 600},
+      {"cash below 100 counts as none: the row goes", 500, 99, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CashFixture x;
+    CashFixture::Put(x.Item(DIV_CDA, "InpType=0\r\nYearFrom=2020\r\n"), 2030, 500);
+    CashFixture::Put(x.Item(DIV_GRIP, "InpType=0\r\nYearFrom=2020\r\n"), 2030, 300);
+    TCDiv* cash = x.Item(DIV_CASH, "InpType=0\r\nYearFrom=2020\r\n");
+    CashFixture::Put(cash, 2030, c.typed);
+    x.cash = c.cash;
+    cash->CalcCDivPays(x.f.Corp->ID, 2030);
+    EXPECT_DOUBLE_EQ(CashFixture::Row(cash, 2030), c.expected);
+  }
+}
+
+TEST(CDivAmounts, EachCashKindTakesWhatTheKindsComputedBeforeItLeft) {
+  CashFixture x;
+  CashFixture::Put(x.Item(DIV_GRIP, "InpType=0\r\nYearFrom=2020\r\n"), 2030, 1000);
+  TCDiv* cash = x.Item(DIV_CASH, "InpType=1\r\nYearFrom=2020\r\n");        // all declared
+  TCDiv* redeem = x.Item(REDEM_CASH, "InpType=1\r\nYearFrom=2020\r\n");    // all redemptions payable
+  TCDiv* notes = x.Item(DIV_CASH_PN, "InpType=1\r\nYearFrom=2020\r\n");    // the whole note pool
+  TCDiv* rdmNotes = x.Item(REDEM_CASH_PN, "InpType=1\r\nYearFrom=2020\r\n");
+  x.cash = 1500;
+  x.pools.Redemptions.PutVal(2030, 400);
+  x.pools.DivPromNotes.PutVal(2029, 700);
+  x.pools.RdmPromNotes.PutVal(2029, 300);
+  // The redemption notes first: nothing else has taken the cash left after the dividends yet.
+  cash->CalcCDivPays(x.f.Corp->ID, 2030);
+  rdmNotes->CalcCDivPays(x.f.Corp->ID, 2030);
+  EXPECT_DOUBLE_EQ(CashFixture::Row(cash, 2030), 1000);
+  EXPECT_DOUBLE_EQ(CashFixture::Row(rdmNotes, 2030), 300);
+  // In the projection's order the dividend notes and the redemptions come first and leave nothing.
+  notes->CalcCDivPays(x.f.Corp->ID, 2030);
+  redeem->CalcCDivPays(x.f.Corp->ID, 2030);
+  EXPECT_DOUBLE_EQ(CashFixture::Row(notes, 2030), 500);
+  EXPECT_DOUBLE_EQ(CashFixture::Row(redeem, 2030), 400);  // the notes do not limit redemptions
+  rdmNotes->CalcCDivPays(x.f.Corp->ID, 2030);
+  EXPECT_DOUBLE_EQ(CashFixture::Row(rdmNotes, 2030), -1);
+  // A redemption the cash cannot pay removes its row.
+  x.cash = 900;
+  redeem->CalcCDivPays(x.f.Corp->ID, 2030);
+  EXPECT_DOUBLE_EQ(CashFixture::Row(redeem, 2030), -1);
+}
+
+TEST(CDivAmounts, InTheWindUpYearCommonClassesShareByTheirShares) {
+  CashFixture x;
+  x.f.Corp->WindUp = true;
+  x.f.Corp->WindUpYear1 = 2030;
+  const int wu = x.f.Corp->WindUpYear();
+  TCorpShare* common = x.f.NewClass(";1;1;300;1;10;10;0;0;0;0;1");
+  TCorpShare* special = x.f.NewClass(";9;2;100;0;10;10;0;0;0;0;1");
+  TCorpShare* pref = x.f.NewClass(";2;3;100;0;10;10;0;0;0;0;0");
+  for (TCorpShare* c : {common, special, pref}) x.f.Model->Balance->CorpShares.Add(c);
+  TCDiv* grip = x.Item(DIV_GRIP, "InpType=1\r\nYearFrom=2020\r\nInpShares=;,0,1,1,50,0,0,0;,0,9,2,25,0,0,0;,0,2,3,25,0,0,0\r\n");
+  x.f.Model->DoingBalanceCalc.Act = true;  // the classes are counted only while the balance runs
+  grip->RecalcCDivPays(1000, 5000, 0, wu);  // the wind-up year pays all it can in cash
+  EXPECT_DOUBLE_EQ(grip->GetCDivPayForShareByYear(wu, SHRTYPE_COMMON, SHRCLS_A)->Value(), 750);
+  EXPECT_DOUBLE_EQ(grip->GetCDivPayForShareByYear(wu, SHRTYPE_SPECIAL, SHRCLS_B)->Value(), 250);
+  EXPECT_DOUBLE_EQ(grip->GetCDivPayForShareByYear(wu, SHRTYPE_PREF, SHRCLS_C)->Value(), 0);
+  // Another year follows the input shares.
+  grip->RecalcCDivPays(1000, 0, 0, 2028);
+  EXPECT_DOUBLE_EQ(grip->GetCDivPayForShareByYear(2028, SHRTYPE_COMMON, SHRCLS_A)->Value(), 500);
+  EXPECT_DOUBLE_EQ(grip->GetCDivPayForShareByYear(2028, SHRTYPE_PREF, SHRCLS_C)->Value(), 250);
+}
+
+TEST(CDivAmounts, TypedRowsOfAPoolStayWithinThePoolAndInflationGrowsTheRest) {
+  CashFixture x;
+  TCDiv* cda = x.Item(DIV_CDA, "InpType=0\r\nYearFrom=2020\r\n");
+  cda->AddCDivPay(std::make_unique<TCDivPay>(2030, SHRTYPE_COMMON, SHRCLS_A));
+  cda->AddCDivPay(std::make_unique<TCDivPay>(2030, SHRTYPE_PREF, SHRCLS_B));
+  cda->CDivPays[0]->SetValue(600);
+  cda->CDivPays[1]->SetValue(600);
+  cda->RecalcCDivPays(1000, 0, 0, 2030);
+  EXPECT_DOUBLE_EQ(cda->CDivPays[0]->Value(), 600);
+  EXPECT_DOUBLE_EQ(cda->CDivPays[1]->Value(), 400);
+
+  TCDiv* infl = x.Item(DIV_GRIP, "InpType=3\r\nYearFrom=2020\r\n");
+  for (int y : {2030, 2031, 2032}) infl->AddCDivPay(std::make_unique<TCDivPay>(y, SHRTYPE_COMMON, SHRCLS_A));
+  infl->CDivPays[0]->SetValue(100);
+  infl->CDivPays[0]->Index = true;
+  TValueOverTime rate;
+  for (int y = 2000; y <= 2100; ++y) rate.SetValueByYear(y, 0.1);
+  infl->InflatePays(&rate);
+  EXPECT_NEAR(infl->CDivPays[1]->StoredValue(), 110, 1e-9);
+  EXPECT_NEAR(infl->CDivPays[2]->StoredValue(), 121, 1e-9);
+  // The wind-up year of an inflated item follows the year before; of another item it is cleared.
+  infl->DeleteWindUpAction(2032);
+  EXPECT_NEAR(infl->CDivPays[2]->StoredValue(), 110 * 1.02, 1e-9);
+  cda->DeleteWindUpAction(2030);
+  EXPECT_DOUBLE_EQ(cda->PaySumByYear(2030), 0);
+}
+
+}  // namespace

@@ -205,6 +205,7 @@ void TCDiv::EncodeSpecProps() {
 
 bool TCDiv::FinishEdit() {
   ClearPays();
+  CreateChildren();
   return TFinItem::FinishEdit();
 }
 
@@ -352,12 +353,6 @@ void TCDiv::SetPayByYear(std::int32_t Year, double Value) {
 void TCDiv::SetPayForShareByYear(TCrpShrType ShType, TCrpShrCls ShClass, std::int32_t Year, double Value) {
   for (auto& p : CDivPays)
     if (p->Year() == Year && p->ShareType() == ShType && p->ShareClass() == ShClass) p->SetValue(Value);
-}
-
-template <class Pred>
-void TCDiv::EraseRows(Pred p) {
-  for (int i = static_cast<int>(CDivPays.size()) - 1; i >= 0; --i)
-    if (p(*CDivPays[i])) CDivPays.erase(CDivPays.begin() + i);
 }
 
 void TCDiv::ClearCDivPaysByYear(std::int32_t Year) {

@@ -186,14 +186,26 @@ public:
   // Grows the rows of later years from the typed base rows.
   void InflatePays(const TValueOverTime* aInflVal);
   void DeleteWindUpAction(std::int32_t WindUpYear);
+  // The input shares follow the corporation's share classes: one row for each class that takes
+  // part in dividends, none for the others (nor rows of theirs by year).
+  void SetInpShares();
+  // Removes the rows of classes the corporation no longer has and brings the input shares to 100;
+  // true when nothing was removed.
+  bool ValidateShares();
+  // One child per shareholder of the plan and one for the other shareholders.
+  void CreateChildren();
   // The child of the shareholder; nil when none.
   TFinItem* FindDivItem(std::int32_t HolderID);
 
 private:
   bool IsPoolKind() const { return DivType == DIV_CDA || DivType == DIV_GRIP || DivType == DIV_LRIP; }
   double FullYear(std::int32_t Year, double Sum);
+  // Frees and removes the rows of CDivPays that match, from the last down.
   template <class Pred>
-  void EraseRows(Pred p);
+  void EraseRows(Pred p) {
+    for (int i = static_cast<int>(CDivPays.size()) - 1; i >= 0; --i)
+      if (p(*CDivPays[i])) CDivPays.erase(CDivPays.begin() + i);
+  }
 };
 
 }  // namespace zq

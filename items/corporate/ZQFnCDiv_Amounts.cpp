@@ -255,4 +255,88 @@ TFinItem* TCDiv::FindDivItem(std::int32_t HolderID) {
   return nullptr;
 }
 
+void TCDiv::SetInpShares() {
+  if (!md) return;
+  TFinItemList classes;
+  md->GetCorpSharesList(GetPartyId(), classes, false);
+  for (TFinItem* it : classes) {
+    auto* cs = ItemAs<TCorpShare>(it);
+    if (!cs || !cs->CrpShr) continue;
+    const TCrpShr& t = *cs->CrpShr;
+    auto same = [&](const TCDivPay& p) { return p.ShareType() == t.FShareType && p.ShareClass() == t.FShareClass; };
+    bool any = false;
+    for (int i = static_cast<int>(InpShares.size()) - 1; i >= 0; --i) {
+      if (!same(*InpShares[i])) continue;
+      if (!t.IsParticipatingInDividends()) InpShares.erase(InpShares.begin() + i);
+      else any = true;
+    }
+    if (t.IsParticipatingInDividends() && !any) {
+      auto row = std::make_unique<TCDivPay>(0, t.FShareType, t.FShareClass);
+      row->SetValue(classes.Count() == 1 ? 100 : 0);
+      InpShares.push_back(std::move(row));
+    }
+    if (!t.IsParticipatingInDividends()) EraseRows(same);
+  }
+}
+
+bool TCDiv::ValidateShares() {
+  if (!md) return true;
+  TFinItemList classes;
+  md->FindByClassOwned(&classes, TItemClassAr{TCorpShare::ClassInfo()}, GetPartyId(), false);
+  auto known = [&](const TCDivPay& p) {
+    for (TFinItem* it : classes)
+      if (auto* cs = ItemAs<TCorpShare>(it);
+          cs && cs->CrpShr && cs->CrpShr->FShareType == p.ShareType() && cs->CrpShr->FShareClass == p.ShareClass())
+        return true;
+    return false;
+  };
+  bool ok = true;
+  for (TCDivPayList* l : {&CDivPays, &InpShares})
+    for (int i = static_cast<int>(l->size()) - 1; i >= 0; --i)
+      if (!known(*(*l)[i])) {
+        l->erase(l->begin() + i);
+        ok = false;
+      }
+  if (!InpShares.empty()) {
+    std::vector<double> v;
+    for (const auto& p : InpShares) v.push_back(p->Value());
+    const double before = TSharesList::FixShares(v, -1, 2);
+    if (before != 100)
+      for (std::size_t i = 0; i < v.size(); ++i) InpShares[i]->SetValue(v[i]);
+  }
+  return ok;
+}
+
+void TCDiv::CreateChildren() {
+  if (!md || !oEntry || oEntry->Children.Empty()) return;
+  std::vector<TParticipant*> holders;
+  for (int i = 0; i < md->Participants.Count(); ++i) {
+    TParticipant* p = md->Participants.Get(i);
+    if (dynamic_cast<TCorporation*>(p) || dynamic_cast<TCorpParticipant*>(p) ||
+        (dynamic_cast<TJointVenture*>(p) && p->fRelStatus == 161))
+      holders.push_back(p);
+  }
+  TCorporation* corp = FindCorp();
+  const std::int32_t childEntry = oEntry->Children.Get(0)->EntryID;
+  while (Children.Count() < static_cast<int>(holders.size()) + 1) {
+    const int before = Children.Count();
+    md->AddEntry(this, childEntry, corp ? corp->ID : GetPartyId());
+    if (Children.Count() == before) break;  // the model made no child: stop rather than loop
+  }
+  for (int i = 0; i < Children.Count(); ++i) {
+    TFinItem* c = Children.Get(i);
+    if (i == Children.Count() - 1) {
+      c->SetName("Other Shareholders");
+      c->SpecProps().SetValue("HolderID", "0");
+    } else if (i < static_cast<int>(holders.size())) {
+      const TParticipant* h = holders[i];
+      c->SetName(h->FirstName() + (h->fLastName.empty() ? "" : " " + h->fLastName));
+      c->SpecProps().SetValue("HolderID", std::to_string(h->ID));
+    } else {
+      c->SpecProps().SetValue("HolderID", "");
+    }
+    c->ClearPays();
+  }
+}
+
 }  // namespace zq

@@ -924,6 +924,7 @@ FxShareClassChart AddShareClassEntries(zq::TEntries& Chart) {
   int k = 1;
   for (const Child& c : kChildren) add(corpshare::kHolding + k++, c.Class, r.Holding, c.Name, c.Hint, c.Type);
   r.Dividends = add(corpshare::kDividends, 104, nullptr, "Dividends", "Dividends", 0);
+  add(corpshare::kDividends + 1, 0, r.Dividends, "Shareholder", "Shareholder", 0);
   r.RedemptionCash = add(corpshare::kRedemptionCash, 104, nullptr, "Redemption cash", "Redemption cash", 0);
   r.RedemptionNoteCash =
       add(corpshare::kRedemptionNoteCash, 104, nullptr, "Redemption note cash", "Redemption note cash", 0);

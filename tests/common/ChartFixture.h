@@ -347,7 +347,7 @@ namespace zqtest {
 //   7400 holding in a class of the plan (TCCShares): ownership, buy-sell, "S" sale, "CG", "ACB",
 //        classes -21 dividends, -33 note dividends, -34 cash dividends, -36 redemptions,
 //        -38 redemption notes, -39 redemption dividends, "LQD", the beneficiaries (type 47)
-//   7500 dividends of a corporation (TCDiv); -6371 redemption cash and -9302 redemption note cash
+//   7500 dividends of a corporation (TCDiv) with +1 a shareholder's part; -6371 redemption cash and -9302 redemption note cash
 //   (TCDiv, the entries the redemption list looks for); 7600 the redemption list (TRedemptionsList)
 namespace corpshare {
 constexpr std::int32_t kShareClass = 7300, kHolding = 7400, kDividends = 7500, kRedemptionCash = -6371,

@@ -311,3 +311,43 @@ TEST(CDivAmounts, TypedRowsOfAPoolStayWithinThePoolAndInflationGrowsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+TEST(CDivShares, InputSharesFollowTheClassesThatTakePartInDividends) {
+  CorporateFixture f(PROD_RJ);
+  TCDiv* d = f.NewDividends(DIV_GRIP, "InpShares=;,0,1,1,60,0,0,0;,0,4,4,40,0,0,0\r\n");
+  f.NewClass(";1;1;300;1;10;10;0;0;0;0;1");  // common, class A
+  f.NewClass(";8;2;100;0;10;10;0;0;0;0;0");  // debt, class B: no dividends
+  d->AddCDivPay(std::make_unique<TCDivPay>(2030, SHRTYPE_DEBT, SHRCLS_B));
+  d->AddCDivPay(std::make_unique<TCDivPay>(2030, SHRTYPE_COMMON, SHRCLS_A));
+  d->SetInpShares();
+  ASSERT_EQ(d->InpShares.size(), 2u);  // the common row was there; no row for the debt
+  EXPECT_EQ(d->CDivPays.size(), 1u);
+  EXPECT_EQ(d->CDivPays[0]->ShareType(), SHRTYPE_COMMON);
+  // The row of a class the corporation does not have goes; the rest is brought to 100.
+  EXPECT_FALSE(d->ValidateShares());
+  ASSERT_EQ(d->InpShares.size(), 1u);
+  EXPECT_DOUBLE_EQ(d->InpShares[0]->Value(), 100);
+  EXPECT_TRUE(d->ValidateShares());
+}
+
+TEST(CDivShares, EachShareholderOfThePlanGetsAChildAndTheOthersOne) {
+  CorporateFixture f(PROD_RJ);
+  TCDiv* d = f.NewDividends(DIV_CASH);
+  d->FinishEdit();
+  // The corporation and the trust hold shares; the last child stands for the others.
+  ASSERT_EQ(d->Children.Count(), 3);
+  EXPECT_EQ(d->FindDivItem(f.Corp->ID), d->Children.Get(0));
+  EXPECT_EQ(d->FindDivItem(f.Trust->ID), d->Children.Get(1));
+  EXPECT_EQ(d->Children.Get(2)->Name(), "Other Shareholders");
+  EXPECT_EQ(d->FindDivItem(0), d->Children.Get(2));
+  EXPECT_EQ(d->FindDivItem(f.Paul->ID), nullptr);
+  d->CreateChildren();  // again: none added, none removed
+  EXPECT_EQ(d->Children.Count(), 3);
+}
+
+}  // namespace

@@ -187,7 +187,96 @@ void TCCShares::SetDefName() {
   if (corp && t) SetName(corp->FirstName() + ", " + t->ShareTypeName() + " " + t->ShareClassName());
 }
 
+void TCCShares::AfterIncludeExclude() {
+  TPCShares::AfterIncludeExclude();
+  if (isExclude()) DelTransOps();
+  else AddTransOps();
+}
+
+void TCCShares::AddTransOps() {
+  if (Sandboxed() || !md) return;
+  DecodeOps();
+  bool marked = false;
+  for (std::size_t i = 0; i < aSell.size(); ++i) {
+    const TPCSharesOpRec sell = aSell[i];
+    if (sell.DspType != DSPTRANSCORP) continue;
+    TParticipant* receiver = md->GetParticipantByID(sell.DspPartyID);
+    if (!receiver || !(sell.Date < receiver->LifeExp)) continue;
+    TCCShares* to = nullptr;
+    TFinItemList owned;
+    md->FindByClassOwned(&owned, TItemClassAr{ClassInfo()}, receiver->ID, false);
+    for (TFinItem* it : owned)
+      if (auto* h = ItemAs<TCCShares>(it); h && h != this && h->CorpUid == CorpUid && h->CrpShr() == CrpShr()) {
+        to = h;
+        break;
+      }
+    if (!to && oEntry) {
+      to = ItemAs<TCCShares>(md->AddEntry(nullptr, oEntry->EntryID, receiver->ID));
+      if (!to) continue;
+      to->CorpUid = CorpUid;
+      to->CorpShareId = CorpShareId;
+    }
+    if (!to) continue;
+    to->DecodeOps();
+    // A transfer already recorded in the receiver's buys is not recorded twice.
+    const bool there = std::any_of(to->aBuy.begin(), to->aBuy.end(), [&](const TPCSharesOpRec& b) {
+      return (b.TransFiUid == UID() && b.TransOpUid == sell.UID) ||
+             (sell.TransFiUid == to->UID() && b.UID == sell.TransOpUid && sell.TransOpUid != 0);
+    });
+    if (there) continue;
+    TPCSharesOpRec b;
+    b.UID = static_cast<std::uint32_t>(NewUniqueID(""));
+    b.OpType = PCSOP_BUY;
+    b.DspType = DSPTRANSCORP;
+    b.DspPartyID = receiver->ID;
+    b.Date = sell.Date;
+    b.Num = sell.Num;
+    b.Cost = sell.Cost;
+    b.Price = sell.Price;
+    b.Com = sell.Com;
+    b.Total = sell.Total;
+    b.PriceAuto = sell.PriceAuto;
+    b.ExchangeIssue = sell.ExchangeIssue;
+    b.ExchangeRedeem = sell.ExchangeRedeem;
+    b.ACB = sell.ACB;
+    b.TransFiUid = UID();
+    b.TransOpUid = sell.UID;
+    to->aBuy.push_back(b);
+    to->SortOpsByDate(to->aBuy);
+    // Written back to the receiver's pays: the next reading of its operations keeps the buy.
+    to->EncodeOps();
+    if (to->BuySell && to->BuySell != to) to->BuySell->NotifyEdit();
+    to->NotifyEdit();
+    to->FinishEdit();
+    // The sell names the receiver's holding and its buy, so that the transfer can be taken back.
+    aSell[i].TransFiUid = to->UID();
+    aSell[i].TransOpUid = b.UID;
+    marked = true;
+  }
+  if (marked) EncodeOps();
+}
+
+void TCCShares::DelTransOps() {
+  if (Sandboxed() || !md) return;
+  DecodeOps();
+  for (const TPCSharesOpRec& sell : aSell) {
+    if (sell.DspType != DSPTRANSCORP || sell.TransFiUid == 0 || sell.TransOpUid == 0) continue;
+    auto* to = ItemAs<TCCShares>(md->FindByUID(sell.TransFiUid, true));
+    if (!to) continue;
+    to->DecodeOps();
+    auto it = std::find_if(to->aBuy.begin(), to->aBuy.end(),
+                           [&](const TPCSharesOpRec& b) { return b.UID == sell.TransOpUid; });
+    if (it == to->aBuy.end()) continue;
+    to->aBuy.erase(it);
+    to->EncodeOps();
+    if (to->BuySell && to->BuySell != to) to->BuySell->NotifyEdit();
+    to->NotifyEdit();
+    to->FinishEdit();
+  }
+}
+
 void TCCShares::BeforeDelete() {
+  DelTransOps();
   if (TCorpShare* cs = FindCorpShare()) {
     // Only this holding's line goes to 0; every other holder keeps its number, however long the
     // list grows.

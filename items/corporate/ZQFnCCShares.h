@@ -34,6 +34,7 @@ public:
   void EncodeSpecProps() override;
   void BeforeDelete() override;
   void AfterNewCreated(TSharesList* slOwners) override;
+  void AfterIncludeExclude() override;
   bool CanCopyToSameSolution() override { return false; }
   void ApplyRate() override;
   void AddDelTransItem(TBenef*, TBenef*) override {}
@@ -61,6 +62,10 @@ public:
   std::string ShareClassName();
   std::string ShareholderName();
   std::string CorpShareName();
+  // A transfer of the holding to a corporation of the plan is a buy of the receiver's holding in
+  // the same class: AddTransOps makes those buys, DelTransOps takes them away again.
+  void AddTransOps();
+  void DelTransOps();
 
 private:
   bool HasBuyOps();

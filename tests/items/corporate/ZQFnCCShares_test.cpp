@@ -249,3 +249,41 @@ TEST(CCShares, ADisabilityOfTheNeedsPlanRedeemsTheHolderInTheEventYear) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+TEST(CCShares, ATransferToACorporationIsABuyOfItsHoldingUntilTakenBack) {
+  CorporateFixture f(PROD_RJ);
+  TCorpShare* c = f.NewClass(";1;1;1000;1;12;10;0;0;0;0;1");
+  TCCShares* from = f.NewHolding(c, 2020, 2040, {{f.Paul, 100}});
+  TCCShares* to = f.NewHolding(c, 2020, 2040, {{f.Corp, 100}});
+  from->SetUID(901);
+  to->SetUID(902);
+  TPCSharesOpRec t = CorporateFixture::Op(PCSOP_SELL, EncodeDate(2026, 5, 1), 40, 10);
+  t.UID = 77;
+  t.DspType = DSPTRANSCORP;
+  t.DspPartyID = f.Corp->ID;
+  from->aBuy = {CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 100, 10)};
+  from->aSell = {t};
+  from->EncodeOps();
+  from->AddTransOps();
+  from->AddTransOps();  // once only
+  to->DecodeOps();
+  ASSERT_EQ(to->aBuy.size(), 1u);
+  EXPECT_EQ(to->aBuy[0].DspType, DSPTRANSCORP);
+  EXPECT_DOUBLE_EQ(to->aBuy[0].Num, 40);
+  EXPECT_DOUBLE_EQ(to->aBuy[0].Date, EncodeDate(2026, 5, 1));
+  EXPECT_EQ(to->aBuy[0].TransFiUid, 901u);
+  EXPECT_EQ(to->aBuy[0].TransOpUid, 77u);
+  // The sell now names the buy; excluding the holding takes the buy away again.
+  from->DecodeOps();
+  EXPECT_EQ(from->aSell[0].TransFiUid, 902u);
+  from->DelTransOps();
+  to->DecodeOps();
+  EXPECT_TRUE(to->aBuy.empty());
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
+#include "items/corporate/ZQFnCCShares.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -135,7 +136,10 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   };
   c.RJEmployee = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJEmpSal::Employee"); };
   c.SetIndOrJointPA = [](TModelData* md, bool SetNonReg) { md->SetIndOrJointPA(SetNonReg); };
-  c.CCSharesCorporation = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TCCShares::FindCorporation"); };
+  c.CCSharesCorporation = [](TFinItem* Holding) -> TParticipant* {
+    auto* h = ItemAs<TCCShares>(Holding);
+    return h ? h->FindCorporation() : nullptr;
+  };
   c.PartIntPartnership = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJPartInt::JV"); };
   c.CorpDInsuranceParties = [](TFinItem*, TParticipant*& Insured, TParticipant*& Owner) {
     Insured = Owner = nullptr;

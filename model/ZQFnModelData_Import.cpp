@@ -8,6 +8,7 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
+#include "items/corporate/ZQFnCDiv.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
@@ -94,8 +95,29 @@ TModelData::TImportCalls TModelData::DefaultImportCalls() {
   c.SetTaxBracket = [](TModelData* md, TParticipant* P, std::int32_t Index, bool OASOpt) {
     md->SetTaxBracket(P, Index, OASOpt);
   };
-  c.PrepareDivForAutoWD = [](TFinItem*, bool, std::int32_t, std::int32_t, std::int32_t, std::int32_t) {
-    ZQ_PENDING("TCDiv::ClearCDivPaysForYears");
+  c.PrepareDivForAutoWD = [](TFinItem* Div, bool Annual, std::int32_t AutoWDFromYear, std::int32_t AutoWDToYear,
+                              std::int32_t CalcFromYear, std::int32_t CalcToYear) {
+    auto* d = ItemAs<TCDiv>(Div);
+    if (!d) return;
+    if (Annual) d->Frequency = FREG_ANN;
+    switch (d->DivType) {
+      case DIV_CDA:
+      case DIV_GRIP:
+      case DIV_LRIP:
+      case DIV_CASH:
+      case DIV_CASH_SH:
+        d->AutoWD = true;
+        d->AutoWDYearFrom = AutoWDFromYear;
+        d->AutoWDYearTo = AutoWDToYear;
+        break;
+      case DIV_CASH_PN:
+      case REDEM_CASH_PN:
+        d->ClearCDivPaysForYears(CalcFromYear, CalcToYear);
+        d->InpType = CDivINP_MAN;
+        break;
+      default:
+        break;
+    }
   };
   return c;
 }

@@ -12,6 +12,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQFnParticipants.h"
+#include "items/corporate/ZQFnCCShares.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -21,7 +22,10 @@ namespace zq {
 
 TParticipantShares& ParticipantShares() {
   static TParticipantShares services{
-      [](TFinItem*) -> std::int32_t { ZQ_PENDING("TCCShares::CorpShareId"); },
+      [](TFinItem* Holding) -> std::int32_t {
+        auto* h = ItemAs<TCCShares>(Holding);
+        return h ? h->CorpShareId : 0;
+      },
       [](const std::string& Props, double& Num, double& EOYRedemption, double& Value, double& AvgCost) {
         TPCShares::DecodeOwnershipPayProps(Props, Num, EOYRedemption, Value, AvgCost);
       },

@@ -6,6 +6,8 @@
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 
@@ -18,15 +20,47 @@ TShareServices& ShareServices() {
         md->FindByClassOwned(&items, TItemClassAr{cls}, party, false);
         found.assign(items.begin(), items.end());
       },
-      [](TFinItem*) -> const TCrpShrTerms* { ZQ_PENDING("TCorpShare::CrpShr"); },
-      [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TCorpShare::NumInYear"); },
-      [](TFinItem*) -> double { ZQ_PENDING("TCCShares::MaxNum"); },
-      [](TFinItem*) -> std::uint32_t { ZQ_PENDING("TCCShares::CorpUid"); },
-      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TCCShares::FindCorporation"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TCCShares::FindCorpShare"); },
-      [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TCorpShare::ValueInYear"); },
-      [](TFinItem*) -> bool { ZQ_PENDING("TCorpShare::isEstateFreeze"); },
-      [](TFinItem*) -> std::vector<TShareRedeemOp> { ZQ_PENDING("TCorpShare::aRedeem"); },
+      [](TFinItem* Item) -> const TCrpShrTerms* {
+        if (auto* cs = ItemAs<TCorpShare>(Item)) return cs->Terms();
+        auto* h = ItemAs<TCCShares>(Item);
+        TCorpShare* cs = h ? h->FindCorpShare() : nullptr;
+        return cs ? cs->Terms() : nullptr;
+      },
+      [](TFinItem* Item, std::int32_t Year) -> double {
+        if (auto* cs = ItemAs<TCorpShare>(Item)) return cs->NumInYear(Year);
+        auto* h = ItemAs<TPCShares>(Item);
+        return h ? h->NumInYear(Year) : 0;
+      },
+      [](TFinItem* Holding) -> double {
+        auto* h = ItemAs<TCCShares>(Holding);
+        return h ? h->MaxNum : 0;
+      },
+      [](TFinItem* Holding) -> std::uint32_t {
+        auto* h = ItemAs<TPCShares>(Holding);
+        return h ? h->CorpUid : 0;
+      },
+      [](TFinItem* Holding) -> TParticipant* {
+        auto* h = ItemAs<TCCShares>(Holding);
+        return h ? h->FindCorporation() : nullptr;
+      },
+      [](TFinItem* Holding) -> TFinItem* {
+        auto* h = ItemAs<TCCShares>(Holding);
+        return h ? h->FindCorpShare() : nullptr;
+      },
+      [](TFinItem* CorpShare, std::int32_t Year) -> double {
+        auto* cs = ItemAs<TCorpShare>(CorpShare);
+        return cs ? cs->ValueInYear(Year) : 0;
+      },
+      [](TFinItem* CorpShare) -> bool {
+        auto* cs = ItemAs<TCorpShare>(CorpShare);
+        return cs && cs->isEstateFreeze();
+      },
+      [](TFinItem* CorpShare) -> std::vector<TShareRedeemOp> {
+        std::vector<TShareRedeemOp> r;
+        if (auto* cs = ItemAs<TCorpShare>(CorpShare))
+          for (const TPCSharesOpRec& op : cs->aRedeem) r.push_back({op.Date, op.Num, op.Price, op.Com});
+        return r;
+      },
   };
   return services;
 }

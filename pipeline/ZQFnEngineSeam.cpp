@@ -8,6 +8,8 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/corporate/ZQFnCDiv.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -133,13 +135,18 @@ TRecalcCalls DefaultRecalcCalls() {
   };
   c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TRetPlan::ApplyRate"); };
   c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
-  c.DivType = [](TFinItem*) -> TDivType { ZQ_PENDING("TCDiv::DivType"); };
+  c.DivType = [](TFinItem* CDiv) -> TDivType {
+    auto* d = ItemAs<TCDiv>(CDiv);
+    return d ? d->DivType : DIV_CDA;
+  };
   c.CrdUseType = [](TFinItem* Item) -> TCrdUseType {
     const auto* use = ItemAs<TCrdUse>(Item);
     return use ? use->CrdUseType : CRDUSE_REGDON;
   };
-  c.SetRedemptionAutoWD = [](TFinItem*, std::int32_t, std::int32_t, double, double) -> bool {
-    ZQ_PENDING("TCorpShare::SetRedemptionAutoWD");
+  c.SetRedemptionAutoWD = [](TFinItem* CorpShare, std::int32_t Year, std::int32_t RJPartyID, double Price,
+                             double Value) -> bool {
+    auto* cs = ItemAs<TCorpShare>(CorpShare);
+    return cs && cs->SetRedemptionAutoWD(Value, Price, Year, RJPartyID);
   };
   return c;
 }

@@ -1,12 +1,16 @@
 // Cases of the item families' fuzz target for the private-corporation family: the text of one
-// share operation, a per-year list in its stored form, and the settings texts of the share and
-// debt classes.
+// share operation, a per-year list in its stored form, the settings texts of the share and
+// debt classes, the terms, operations and settings of share classes and their holdings, and the
+// rows and settings of dividend items and the redemption list.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <string>
 #include <vector>
 
+#include "items/corporate/ZQFnCDiv.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnRedemptions.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
@@ -51,6 +55,42 @@ void RunYearList(zqtest::PlanFixture&, const std::string& Text) {
     Fail("a per-year list does not write back equal");
 }
 
+// The terms of a share class: whatever reads writes a text that reads back to the same text.
+void RunClassTerms(zqtest::PlanFixture&, const std::string& Text) {
+  TCrpShr t;
+  t.Decode(Text);
+  const std::string once = t.Encode(';');
+  TCrpShr again;
+  again.Decode(once);
+  if (again.Encode(';') != once) Fail("share-class terms do not write back equal");
+}
+
+// One capital operation of a share class, in the class's own text form.
+void RunClassOpText(zqtest::PlanFixture&, const std::string& Text) {
+  TPCSharesOpRec op;
+  TCorpShare::DecodeOp(Text, op);
+  const std::string once = TCorpShare::EncodeOp(op);
+  TPCSharesOpRec again;
+  TCorpShare::DecodeOp(once, again);
+  if (TCorpShare::EncodeOp(again) != once) Fail("a share-class operation does not write back equal");
+}
+
+// One dividend row: whatever reads writes a text that reads back to the same text.
+void RunDividendRow(zqtest::PlanFixture&, const std::string& Text) {
+  TCDivPay p(0, SHRTYPE_NONE, SHRCLS_NONE);
+  p.Decode(Text);
+  const std::string once = p.Encode(',');
+  TCDivPay again(0, SHRTYPE_NONE, SHRCLS_NONE);
+  again.Decode(once);
+  if (again.Encode(',') != once) Fail("a dividend row does not write back equal");
+}
+
+// One typed redemption payment of a saved list.
+void RunSavedRedemption(zqtest::PlanFixture&, const std::string& Text) {
+  const std::string once = TSaveRedemInfo(Text).AsString();
+  if (TSaveRedemInfo(once).AsString() != once) Fail("a saved redemption payment does not write back equal");
+}
+
 }  // namespace
 
 void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases) {
@@ -58,6 +98,14 @@ void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TPCShares year list", &RunYearList});
   Cases.push_back({"TPCShares", &SettingsRoundTripCase<23>});
   Cases.push_back({"TPCDebt", &SettingsRoundTripCase<22>});
+  Cases.push_back({"TCrpShr", &RunClassTerms});
+  Cases.push_back({"TCorpShare op", &RunClassOpText});
+  Cases.push_back({"TCorpShare", &SettingsRoundTripCase<140>});
+  Cases.push_back({"TCCShares", &SettingsRoundTripCase<84>});
+  Cases.push_back({"TCDivPay", &RunDividendRow});
+  Cases.push_back({"TCDiv", &SettingsRoundTripCase<104>});
+  Cases.push_back({"TSaveRedemInfo", &RunSavedRedemption});
+  Cases.push_back({"TRedemptionsList", &SettingsRoundTripCase<232>});
 }
 
 }  // namespace zqfuzz

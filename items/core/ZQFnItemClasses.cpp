@@ -7,6 +7,10 @@
 #include "items/corporate/ZQFnCrdUse.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnCDiv.h"
+#include "items/corporate/ZQFnRedemptions.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/assets/ZQFnAssetPreciable.h"
@@ -127,7 +131,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TRJClassAsset>, true},  // 
   {"TRJEligCap", icl::TEligCap, &NewItem<TRJEligCap>, true},  // 
   {"TRJFranch", icl::TRJClassAsset, &NewItem<TRJFranch>, true},  // 
-  {"TCCShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TCCShares", icl::TPCShares, &NewItem<TCCShares>, true},  // 
   {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TSBD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -147,7 +151,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResNT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResNU", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCDiv", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCDiv", icl::TFinItem, &NewItem<TCDiv>, true},  // 
   {"TCrdUse", icl::TFinItem, &NewItem<TCrdUse>, true},  // 
   {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -183,7 +187,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCCDebt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCorpShare", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpShare", icl::TFinItem, &NewItem<TCorpShare>, true},  // 
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -267,7 +271,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TFHSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEPSPPlan", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRedemptionsList", icl::TFinItem, &NewItem<TRedemptionsList>, true},  // 
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

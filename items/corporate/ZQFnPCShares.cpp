@@ -1,5 +1,7 @@
 #include "items/corporate/ZQFnPCShares.h"
 
+#include "items/corporate/ZQFnCorpShare.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -20,12 +22,13 @@ bool TJQShares::IsPromNodeVisible() { ZQ_PENDING("TJQShares::IsPromNodeVisible")
 
 TPCSharesServices& PCSharesServices() {
   static TPCSharesServices services{
-      [](const std::string&, TPCSharesOpRec&) { ZQ_PENDING("TCorpShare::DecodeOp"); },
       [](TModelData*, std::uint32_t, std::int32_t) -> bool { ZQ_PENDING("TModelData::IsPartyTrustBenef"); },
       [](TModelData*, std::uint32_t, std::int32_t) -> bool { ZQ_PENDING("TModelData::IsPartyTrustSettlor"); },
       [](TFinItem*, std::int32_t) -> std::string {
         ZQ_PENDING("ShareholdersListForCorpShareAsString");
       },
+      [](TFinItem*, std::int32_t) -> TFinItem* { ZQ_PENDING("FindCCShareForParty"); },
+      [](TFinItem*, double) -> std::string { ZQ_PENDING("ShareholderForCorpShareRedemptionAsString"); },
   };
   return services;
 }
@@ -467,7 +470,7 @@ void TPCShares::PoputaleRedeemInfo(TPCSharesOpArray& RedeemInfo) {
   if (text.empty()) return;
   for (const std::string& one : SplitFields(text, '~')) {
     TPCSharesOpRec op;
-    PCSharesServices().CorpShareDecodeOp(one, op);
+    TCorpShare::DecodeOp(one, op);
     RedeemInfo.push_back(op);
   }
 }

@@ -133,13 +133,15 @@ public:
 // What a holding asks of the corporate and trust projections and of the share classes. Tests put
 // fakes in place with TPCSharesServicesGuard.
 struct TPCSharesServices {
-  // The redemption records of a share class in text ("RedeemInfo" pieces); the share-class reader.
-  std::function<void(const std::string& Text, TPCSharesOpRec& Op)> CorpShareDecodeOp;
   // The party is a beneficiary / settlor of the trust.
   std::function<bool(TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID)> IsPartyTrustBenef;
   std::function<bool(TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID)> IsPartyTrustSettlor;
   // The shareholder list text of a share class at 1 December of Year.
   std::function<std::string(TFinItem* CorpShare, std::int32_t Year)> ShareholdersListForCorpShareAsString;
+  // The holding of the party in the share class; nil when none.
+  std::function<TFinItem*(TFinItem* CorpShare, std::int32_t PartyID)> FindCCShareForParty;
+  // The shareholder list text of a redemption of Num shares from the holding.
+  std::function<std::string(TFinItem* CCShare, double Num)> ShareholderForCorpShareRedemptionAsString;
 };
 TPCSharesServices& PCSharesServices();
 using TPCSharesServicesGuard = TServicesGuard<TPCSharesServices, &PCSharesServices>;
@@ -331,6 +333,8 @@ private:
   std::vector<TParty*> own0Payers() const;
   // The part of a dying holder's shares that no beneficiary takes goes to the estimated sale.
   void EstimatedSaleAtDeath(TSharesList& CB);
+  // The trust product's distribution of the holding and its settlor accounts.
+  void DistributeToBeneficiaries();
 };
 
 class TJQShares : public TPCShares {

@@ -9,6 +9,8 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnCorpShare.h"
+#include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {
@@ -127,16 +129,83 @@ void TPCShares::CombineOps(TPCSharesOpArray& result) {
 
 void TPCShares::GetYearOps(const TPCSharesOpArray& ops, TPCSharesYear* YearTTL, TPCSharesOpArray& result) {
   result.clear();
-  // Redemptions at death and disability are generated only under a shareholder agreement of a
-  // common share class: a plain holding has neither, so its year holds the given operations and
-  // the crystallisations.
-  const bool agreement = GetCrpShr() && GetCrpShAgr();
-  (void)agreement;
-  // Only the operations of the year's fiscal year take part in its totals.
   const std::int32_t Y = YearTTL->Year;
+  TPCSharesOpArray deaths, disability;
+  const auto* shr = dynamic_cast<const TCrpShr*>(GetCrpShr());
+  const auto* agr = dynamic_cast<const TCrpShAgr*>(GetCrpShAgr());
+  // Redemptions at death and disability are generated only under a shareholder agreement of a
+  // common share class.
+  if (shr && shr->FShareType == SHRTYPE_COMMON && agr && agr->Agr && md) {
+    const double P = ValuePerShareMain.ValueExists(Y) ? ValuePerShareMain.GetVal(Y) : YearTTL->AvPrice;
+    auto counts = [](TParty* p) -> TParticipant* {
+      auto* pp = dynamic_cast<TParticipant*>(p);
+      if (!pp || dynamic_cast<TCorporation*>(pp) || dynamic_cast<TJointVenture*>(pp)) return nullptr;
+      return dynamic_cast<TCorpParticipant*>(pp) || pp->Status() == 1 ? pp : nullptr;
+    };
+    // The price of a holder's redemption: the planned amount per share when there is one.
+    auto price = [&](const TParticipant* H, double Num) {
+      const double sum = IRPaySum.GetVal(H->ID);
+      const double n = Num * YearTTL->Number;
+      return sum != 0 && n != 0 ? sum / n : P;
+    };
+    auto base = [&](TPCSharesOpType type, TDateTime date, double num, const TParticipant* H) {
+      TPCSharesOpRec op;
+      op.OpType = type;
+      op.UID = 0;
+      op.Date = date;
+      op.DspType = DSPSELL;
+      op.DspFromPartyID = H->ID;
+      op.Num = num;
+      op.Cost = op.Price = op.MarketValue = price(H, num);
+      op.Total = op.Num * op.Price;
+      return op;
+    };
+    TBenefList* benefs = Ownership ? Ownership->BenefsAct() : nullptr;
+    for (int i = 0; i < YearTTL->slOwners->Count() && benefs; ++i) {
+      const TPayer* holder = YearTTL->slOwners->Get(i);
+      TParticipant* H = counts(holder->Party);
+      if (!H || H->LifeExpYear() != Y) continue;
+      TBenef* B = benefs->FindByParticipant(H);
+      if (!B) continue;
+      const TDateTime date = EncodeDate(YearOf(H->LifeExp), 12, 31);
+      if (B->Count() == 0) {
+        TPCSharesOpRec op = base(PCSOP_RDL, date, holder->Share / 100, H);
+        op.DspPartyID = 1;
+        deaths.push_back(op);
+      } else {
+        for (int k = 0; k < B->Count(); ++k) {
+          TPCSharesOpRec op = base(PCSOP_RDL, date, holder->Share / 100 * B->Get(k)->Share / 100, H);
+          op.DspPartyID = B->Get(k)->Party ? B->Get(k)->Party->ID : 0;
+          deaths.push_back(op);
+        }
+      }
+    }
+    const TNeeds needs = md->PModelInfo() ? md->PModelInfo()->Needs : NEEDS_NONE;
+    TNeeds event = NEEDS_NONE;
+    if ((needs == NEEDS_KX_D || needs == NEEDS_RJ_D) && agr->RdmTypeDis != SHAGR_NONE) event = needs;
+    else if ((needs == NEEDS_KX_CI || needs == NEEDS_RJ_CI) && agr->RdmTypeCI != SHAGR_NONE) event = needs;
+    if (event != NEEDS_NONE)
+      for (int i = 0; i < YearTTL->slOwners->Count(); ++i) {
+        const TPayer* holder = YearTTL->slOwners->Get(i);
+        TParticipant* H = counts(holder->Party);
+        if (!H || H->LifeExpYear() <= Y) continue;
+        const TInsNeedHdr* hdr = md->FindInsNeedHdr(event, H->UID);
+        if (!hdr || YearOf(hdr->Date) != Y) continue;
+        TPCSharesOpRec op = base(PCSOP_RDD, EncodeDate(YearOf(hdr->Date), 12, 31), holder->Share / 100, H);
+        op.DspPartyID = H->ID;
+        disability.push_back(op);
+        break;
+      }
+  }
+  // Only the operations of the year's fiscal year take part in its totals.
+  auto inYear = [&](const TPCSharesOpRec& op) { return YearOf(ToFinDate(op.Date)) == Y; };
+  for (const TPCSharesOpRec& op : deaths)
+    if (inYear(op)) result.push_back(op);
   for (const TPCSharesOpArray* ar : {&ops, static_cast<const TPCSharesOpArray*>(&aCrystallize)})
     for (const TPCSharesOpRec& op : *ar)
-      if (YearOf(ToFinDate(op.Date)) == Y) result.push_back(op);
+      if (inYear(op)) result.push_back(op);
+  for (const TPCSharesOpRec& op : disability)
+    if (inYear(op)) result.push_back(op);
   SortOpsByDate(result);
 }
 
@@ -298,7 +367,29 @@ void TPCShares::AddToTTL(TPCSharesOpRec& Op, TPCSharesYear* T) {
       TParty* who = PartyOf(Op.OpType == PCSOP_RDL ? Op.DspFromPartyID : Op.DspPartyID);
       if (!who) break;
       TPCSharesYear::AddOneToAbsSl(T->slNRdm, who, s);
-      TPCSharesYear::AddOneToAbsSl(Op.OpType == PCSOP_RDL ? T->slRdmL : T->slRdmD, who, s * Op.Price);
+      // In a needs plan of the personal product whose event falls in the year, the planned
+      // amounts replace the value of the shares.
+      const TNeeds needs = md && md->PModelInfo() ? md->PModelInfo()->Needs : NEEDS_NONE;
+      const bool personal = md && md->IsPersonal();
+      auto eventInYear = [&](TNeeds n) {
+        const TParticipant* mp = md->PModelInfo()->Party > 0 ? md->GetParticipantByID(md->PModelInfo()->Party) : nullptr;
+        const TInsNeedHdr* hdr = mp ? md->FindInsNeedHdr(n, mp->UID) : nullptr;
+        return hdr && YearOf(hdr->Date) == Y;
+      };
+      if (Op.OpType == PCSOP_RDL) {
+        double amount = s * Op.Price;
+        if (personal && (needs == NEEDS_KX_L || needs == NEEDS_KX_D) && IRPaySum.Count() > 0 && eventInYear(needs))
+          amount = IRPaySum.GetVal(who->ID);
+        TPCSharesYear::AddOneToAbsSl(T->slRdmL, who, amount);
+      } else if (personal && (needs == NEEDS_KX_D || needs == NEEDS_KX_CI) && InsRedeemCashValues.Count() > 0 &&
+                 eventInYear(needs)) {
+        const double cash = InsRedeemCashValues.GetVal(Y);
+        TPCSharesYear::AddOneToAbsSl(T->slRdmD, who, cash);
+        Op.Cost = cash;
+        Op.Price = s != 0 ? cash / s : 0;
+      } else {
+        TPCSharesYear::AddOneToAbsSl(T->slRdmD, who, s * Op.Price);
+      }
       UpdateHolders(T, who, nullptr, -s);
       T->Number -= s;
       break;

@@ -423,6 +423,7 @@ void TPCShares::ApplyRate() {
   }
   for (TPCSharesOpArray* ar : {&aBuy, &aSell})
     std::erase_if(*ar, [](const TPCSharesOpRec& op) { return op.Num == 0; });
+  if (md && md->Product() == PROD_GQ) DistributeToBeneficiaries();
   if (BuySell && BuySell != this)
     BuySell->SpecProps().SetValue(
         "BUY", BuySell->Pays() && !BuySell->Pays()->Empty() ? FloatToStrDot(BuySell->Pays()->Get(0)->NomVal()) : "0");
@@ -530,6 +531,23 @@ void TPCShares::EstimatedSaleAtDeath(TSharesList& CB) {
     }
     g->SetNomVal(g->NomVal() + ConvertPriceToCDN(gain));
   }
+}
+
+void TPCShares::DistributeToBeneficiaries() {
+  // A trust's distribution of the holding moves its ownership in the year of the distribution.
+  TBenef rec;
+  DecodeDisp(&rec, -1);
+  if (rec.DspType == DSPNONE) DecodeDistr(&rec);
+  if ((rec.DspType == DSPDISTRIB || rec.DspType == DSPDONDISTRIB) && rec.Count() > 0 && Ownership)
+    if (TPay* p = Ownership->PayByYear(YearOf(rec.DspDate()))) p->CopySharesFrom(&rec);
+  const TSharesList* owners = FindItemOwners(this);
+  auto* trust = owners && owners->Count() > 0 ? dynamic_cast<TTrust*>(owners->Get(0)->Party) : nullptr;
+  if (!trust) return;
+  const std::string id = std::to_string(GetPartyId());
+  const bool on = trust->IncomeAllocatedToSettlor();
+  for (auto [child, prefix] : {std::pair{CDA, "SETTLOR_CDA_"}, std::pair{Income, "SETTLOR_ORDIND_"},
+                               std::pair{LRIP, "SETTLOR_ELIGD_"}})
+    if (child && child != this) child->EnableAccount(prefix + id, on);
 }
 
 }  // namespace zq

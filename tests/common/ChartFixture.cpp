@@ -1183,3 +1183,66 @@ void AddPersonalEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- share classes and corporate holdings ----
+
+namespace zqtest {
+
+FxShareClassChart AddShareClassEntries(zq::TEntries& Chart) {
+  auto& types = Chart.lEntryTypes;
+  auto type = [&](std::uint8_t id) {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2 && types.Get(i)->ID != 47))
+        return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id ? id : 200;
+    t->Name = "Type" + std::to_string(t->ID);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, const char* name, const char* hint,
+                 std::uint8_t typeID) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(typeID);
+    e->I_T = parent ? 20 : 5;
+    e->FPay = zq::FP_ALL;
+    e->fName = name;
+    e->fHint = hint;
+    return PlaceEntry(Chart, parent, std::move(e));
+  };
+  FxShareClassChart r;
+  r.ShareClass = add(corpshare::kShareClass, 140, nullptr, "Share class", "Share class", 0);
+  add(corpshare::kShareClass + 1, -1, r.ShareClass, "Issues", "Issues", 0);
+  add(corpshare::kShareClass + 2, -2, r.ShareClass, "Redemption", "Redemption", 0);
+  struct Child {
+    std::int32_t Class;
+    std::uint8_t Type;
+    const char* Name;
+    const char* Hint;
+  };
+  static const Child kChildren[] = {
+      {0, 8, "Ownership", "Ownership"},     {0, 9, "Buy sell", "Buy sell"},
+      {0, 0, "Sale", "S"},                  {0, 0, "Gain", "CG"},
+      {0, 0, "Cost base", "ACB"},           {-21, 0, "Dividends", "Income"},
+      {-33, 0, "Note dividends", "PromissoryPaidDivs"}, {-34, 0, "Cash dividends", "CashPaidDivs"},
+      {-36, 0, "Redemptions", "Redemptions"}, {-38, 0, "Redemption notes", "RedemptionsPN"},
+      {-39, 0, "Redemption dividends", "RedemptionsTax"}, {0, 0, "LQD", "Liquidate"},
+      {0, 47, "Beneficiaries", "Beneficiaries"},
+  };
+  r.Holding = add(corpshare::kHolding, 84, nullptr, "Corporate shares", "Corporate shares", 0);
+  int k = 1;
+  for (const Child& c : kChildren) add(corpshare::kHolding + k++, c.Class, r.Holding, c.Name, c.Hint, c.Type);
+  r.Dividends = add(corpshare::kDividends, 104, nullptr, "Dividends", "Dividends", 0);
+  add(corpshare::kDividends + 1, 0, r.Dividends, "Shareholder", "Shareholder", 0);
+  r.RedemptionCash = add(corpshare::kRedemptionCash, 104, nullptr, "Redemption cash", "Redemption cash", 0);
+  r.RedemptionNoteCash =
+      add(corpshare::kRedemptionNoteCash, 104, nullptr, "Redemption note cash", "Redemption note cash", 0);
+  r.Redemptions = add(corpshare::kRedemptions, 232, nullptr, "Redemptions", "Redemptions", 0);
+  return r;
+}
+
+}  // namespace zqtest

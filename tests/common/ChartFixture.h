@@ -448,3 +448,28 @@ constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + 
 void AddRetPlanEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- share classes and corporate holdings (corporate family) ----
+//   7300 share class (TCorpShare): +1 proceeds of issues (class -1), +2 redemptions (class -2)
+//   7400 holding in a class of the plan (TCCShares): ownership, buy-sell, "S" sale, "CG", "ACB",
+//        classes -21 dividends, -33 note dividends, -34 cash dividends, -36 redemptions,
+//        -38 redemption notes, -39 redemption dividends, "LQD", the beneficiaries (type 47)
+//   7500 dividends of a corporation (TCDiv) with +1 a shareholder's part; -6371 redemption cash and -9302 redemption note cash
+//   (TCDiv, the entries the redemption list looks for); 7600 the redemption list (TRedemptionsList)
+namespace corpshare {
+constexpr std::int32_t kShareClass = 7300, kHolding = 7400, kDividends = 7500, kRedemptionCash = -6371,
+                       kRedemptionNoteCash = -9302, kRedemptions = 7600;
+}  // namespace corpshare
+struct FxShareClassChart {
+  zq::TEntry* ShareClass = nullptr;
+  zq::TEntry* Holding = nullptr;
+  zq::TEntry* Dividends = nullptr;
+  zq::TEntry* RedemptionCash = nullptr;
+  zq::TEntry* RedemptionNoteCash = nullptr;
+  zq::TEntry* Redemptions = nullptr;
+};
+FxShareClassChart AddShareClassEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

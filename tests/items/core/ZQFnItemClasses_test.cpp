@@ -140,12 +140,12 @@ TEST(ItemClassRegistry, ParentsOfKnownClasses) {
 
 TEST(ItemClassRegistry, PlaceholderMakesNearestBuiltBaseWithItsOwnDescriptor) {
   zqtest::PlanFixture fx;
-  // TCCShares is a placeholder under TPCShares: the object is a TPCShares that answers the
-  // TCCShares descriptor, so both class tests hold for it.
-  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TCCShares")), 2);
+  // TGQPartInt is a placeholder under TPCShares: the object is a TPCShares that answers the
+  // TGQPartInt descriptor, so both class tests hold for it.
+  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TGQPartInt")), 2);
   TFinItem* shares = fx.NewItem(190);
-  EXPECT_TRUE(ItemClassByName("TCCShares")->IsPlaceholder());
-  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TCCShares"));
+  EXPECT_TRUE(ItemClassByName("TGQPartInt")->IsPlaceholder());
+  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TGQPartInt"));
   EXPECT_TRUE(shares->ItemClass()->InheritsFrom(ItemClassByName("TPCShares")));
   EXPECT_NE(ItemAs<TPCShares>(shares), nullptr);
   // A built row makes its own class.

@@ -2,9 +2,15 @@
 // A plan with the private-corporation entries and a maker of bound share and debt items, for the
 // corporate tests.
 #include <initializer_list>
+#include <memory>
+#include <string>
 #include <utility>
 
+#include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCDiv.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnPCDebt.h"
+#include "items/corporate/ZQFnRedemptions.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
@@ -14,8 +20,63 @@ namespace zqtest {
 
 struct CorporateFixture : PlanFixture {
   using Owners = std::initializer_list<std::pair<zq::TParty*, double>>;
-  explicit CorporateFixture(zq::TProduct product = zq::PROD_KX) : PlanFixture(product) {
+  // ModelInfo, when given, is the plan's record (a needs plan names its kind there).
+  explicit CorporateFixture(zq::TProduct product = zq::PROD_KX, zq::TModelInfoRec* ModelInfo = nullptr)
+      : PlanFixture(product, "", nullptr, ModelInfo) {
     Entries = AddCorporateEntries(*Chart);
+    Classes = AddShareClassEntries(*Chart);
+  }
+
+  // A share class of the fixture's corporation from StartYear to EndYear with these terms ("Shr"
+  // text, ";" delimited; empty for none).
+  zq::TCorpShare* NewClass(const std::string& Terms, int StartYear = 2020, int EndYear = 2040) {
+    zq::TFinItem* item = NewItem(Classes.ShareClass);
+    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners->AddShare(Corp, 4);
+    item->SetdtStart(zq::EncodeDate(StartYear, 1, 1));
+    item->SetdtEnd(zq::EncodeDate(EndYear, 12, 31));
+    for (const auto& c : Classes.ShareClass->Children) NewItem(c.get(), item);
+    item->SpecProps().SetValue("Shr", Terms);
+    item->DecodeSpecProps();
+    item->AfterLoaded();
+    return zq::ItemAs<zq::TCorpShare>(item);
+  }
+
+  // A dividend item of the kind, owned by the fixture's corporation, read from Settings.
+  zq::TCDiv* NewDividends(zq::TDivType Kind, const std::string& Settings = "", zq::TEntry* Entry = nullptr) {
+    zq::TFinItem* item = NewItem(Entry ? Entry : Classes.Dividends);
+    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners->AddShare(Corp, 4);
+    item->SetdtStart(zq::EncodeDate(2020, 1, 1));
+    item->SetdtEnd(zq::EncodeDate(2040, 12, 31));
+    item->SpecProps().SetText(Settings);
+    item->SpecProps().SetValue("DivType", std::to_string(Kind));
+    item->DecodeSpecProps();
+    return zq::ItemAs<zq::TCDiv>(item);
+  }
+
+  // The corporation's redemption list from 2020 to 2040, read from Settings.
+  zq::TRedemptionsList* NewRedemptions(const std::string& Settings = "") {
+    zq::TFinItem* item = NewItem(Classes.Redemptions);
+    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners->AddShare(Corp, 4);
+    item->SetdtStart(zq::EncodeDate(2020, 1, 1));
+    item->SetdtEnd(zq::EncodeDate(2040, 12, 31));
+    item->SpecProps().SetText(Settings);
+    item->DecodeSpecProps();
+    return zq::ItemAs<zq::TRedemptionsList>(item);
+  }
+
+  // A holding in the class, of the fixture's corporation, held by the owners.
+  zq::TCCShares* NewHolding(zq::TCorpShare* Class, int StartYear, int EndYear, Owners owners) {
+    auto* h = zq::ItemAs<zq::TCCShares>(NewBound(Classes.Holding, StartYear, EndYear, owners));
+    h->ItemOwners = std::make_unique<zq::TSharesList>();
+    for (const auto& [party, share] : owners) h->ItemOwners->AddShare(party, 4);
+    h->CorpUid = Corp->UID;
+    h->CorpShareId = Class ? Class->ItemID() : 0;
+    h->EncodeSpecProps();
+    h->DecodeSpecProps();
+    return h;
   }
 
   // An item of the entry with one child per child entry, from the start of StartYear to the end
@@ -54,6 +115,7 @@ struct CorporateFixture : PlanFixture {
   }
 
   FxCorporateChart Entries;
+  FxShareClassChart Classes;
 };
 
 }  // namespace zqtest

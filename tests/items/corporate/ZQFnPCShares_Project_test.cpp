@@ -5,6 +5,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "model/ZQFnCurrent.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "tests/items/corporate/CorporateFixture.h"
 
 namespace {
@@ -184,6 +185,114 @@ TEST(PCSharesProjection, ARedemptionReachesTheRedemptionGainAndNoteChildren) {
   EXPECT_DOUBLE_EQ(s->CGDD->PayByYear(2025)->NomVal(), 100);
   EXPECT_DOUBLE_EQ(s->NumInYear(2025), 90);
   EXPECT_DOUBLE_EQ(s->NumInYear(2024), 100);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::CorporateFixture;
+
+// Every participant has a will and no alternative beneficiary is looked for.
+TBenefServices WillsEverywhere() {
+  TBenefServices s = BenefServices();
+  s.HasWill = [](TModelData*, std::int32_t) { return true; };
+  s.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  return s;
+}
+
+// Paul's holding of 1,000 shares bought at 10 in 2020, worth 25 a share, to his death in 2060,
+// left by will to the beneficiaries.
+TPCShares* WilledHolding(CorporateFixture& f, std::initializer_list<std::pair<TParty*, double>> heirs,
+                         int realise = 100) {
+  TPCShares* s = f.NewShares(2020, 2060, {{f.Paul, 100}});
+  s->aBuy = {CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 1000, 10)};
+  s->EncodeOps();
+  s->Price = 25;
+  TBenef b;
+  b.Participant = f.Paul;
+  for (const auto& [p, share] : heirs) b.AddShare(p, share);
+  for (int i = 0; i < b.Count(); ++i) b.SetRealizeCG(i, realise);
+  s->Ownership->SpecProps().SetValue("Benef", b.Encode());
+  s->Ownership->StrToBenefs(true, false);
+  return s;
+}
+
+TEST(PCSharesEstate, AHolderLeavingTheHoldingByWillPassesItsValueAndCostBase) {
+  struct Case {
+    const char* name;
+    bool toSpouse;
+    double gain;  // the estimated gain at death of the deceased
+  } cases[] = {
+      // Between spouses the will's choice not to realise holds.
+      {"to the spouse: rolled over", true, 0},
+      // The value at death less the cost paid (1,000 shares at 10).
+      {"to the child: realised", false, 25000 - 10000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CorporateFixture f;
+    TBenefServicesGuard wills(WillsEverywhere());
+    f.Paul->SetTaxStatus(1);
+    f.Mary->SetTaxStatus(1);
+    TPCShares* s = WilledHolding(f, {{c.toSpouse ? static_cast<TParty*>(f.Mary) : f.Kid, 100}}, 0);
+    s->ApplyRate();
+    ASSERT_NE(s->Beneficiaries->PayByYear(2060), nullptr);
+    EXPECT_DOUBLE_EQ(s->Beneficiaries->PayByYear(2060)->NomVal(), 25000);
+    EXPECT_DOUBLE_EQ(s->Beneficiaries->PayByYear(2060)->ShareVal(f.Paul), 100);
+    // Nobody unnamed takes a part: no estimated sale.
+    EXPECT_EQ(s->GetSellEst()->PayByYear(2060), nullptr);
+    TSharesList cb;
+    cb.SetAsString(s->SpecProps().Values("CostBases"), f.Model->Participants);
+    EXPECT_DOUBLE_EQ(cb.ShareVal(f.Paul), 25000);
+    EXPECT_DOUBLE_EQ(cb.ShareVal(c.toSpouse ? static_cast<TParty*>(f.Mary) : f.Kid), 25000);
+    const TPay* est = s->EstCG->PayByYear(2060);
+    EXPECT_DOUBLE_EQ(est ? est->NomVal() : 0, c.gain);
+  }
+}
+
+TEST(PCSharesEstate, ARealisedGainAtDeathIsValueLessCostBase) {
+  CorporateFixture f;
+  TBenefServicesGuard wills(WillsEverywhere());
+  TPCShares* s = WilledHolding(f, {{f.Kid, 50}, {f.Mary, 50}});
+  s->Price = -1;
+  s->ValuePerShare.PutVal(2020, 10);
+  for (int y = 2021; y <= 2060; ++y) s->ValuePerShare.PutVal(y, 40);
+  s->ApplyRate();
+  EXPECT_DOUBLE_EQ(s->Beneficiaries->PayByYear(2060)->NomVal(), 40000);
+  // Both halves are realised, each adding its half to the one gain at death: 40,000 less the
+  // cost paid of 10,000.
+  const TPay* est = s->EstCG->PayByYear(2060);
+  ASSERT_NE(est, nullptr);
+  EXPECT_DOUBLE_EQ(est->NomVal(), 30000);
+  EXPECT_DOUBLE_EQ(est->ShareVal(f.Paul), 100);
+}
+
+TEST(PCSharesProjection, ATrustsDistributionMovesTheHoldingAndItsSettlorAccountsFollowTheTrust) {
+  CorporateFixture f(PROD_GQ);
+  TPCShares* s = f.NewShares(2020, 2040, {{f.Trust, 100}});
+  s->ItemOwners = std::make_unique<TSharesList>();
+  s->ItemOwners->AddShare(f.Trust, 4);
+  s->aBuy = {CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 1000, 10)};
+  s->EncodeOps();
+  s->Price = 25;
+  TBenef d;
+  d.Participant = f.Trust;
+  d.DspType = DSPDISTRIB;
+  d.SetDspDate(EncodeDate(2030, 6, 1));
+  d.AddShare(f.Kid, 100);
+  s->SpecProps().SetValue("GQDISTR", d.Encode());
+  const std::string account = "SETTLOR_ORDIND_" + std::to_string(s->GetPartyId());
+  for (bool toSettlor : {true, false}) {
+    SCOPED_TRACE(toSettlor);
+    f.Trust->fTrClass = toSettlor ? TRCLS_INTERVIVOSIRREVOCABLE : TRCLS_NONE;
+    f.Trust->fTrType = TRTYPE_JOINTSPOUSAL;
+    s->ApplyRate();
+    EXPECT_DOUBLE_EQ(s->Ownership->PayByYear(2030)->ShareVal(f.Kid), 100);
+    EXPECT_DOUBLE_EQ(s->Ownership->PayByYear(2029)->ShareVal(f.Trust), 100);
+    EXPECT_EQ(s->Income->Accounts().find(account) != std::string::npos, toSettlor) << s->Income->Accounts();
+  }
 }
 
 }  // namespace

@@ -231,16 +231,17 @@ using zqtest::CorporateFixture;
 TEST(PCSharesOps, RedemptionRecordsAreReadByTheShareClassReader) {
   CorporateFixture f;
   TPCShares* s = f.NewShares(2020, 2030, {{f.Paul, 100}});
-  TPCSharesServices fake = PCSharesServices();
-  fake.CorpShareDecodeOp = [](const std::string& text, TPCSharesOpRec& op) { op.Props = text; };
-  TPCSharesServicesGuard guard(fake);
   TPCSharesOpArray info = {TPCSharesOpRec{}};
   s->PoputaleRedeemInfo(info);
   EXPECT_TRUE(info.empty());
-  s->SpecProps().SetValue("RedeemInfo", "a~b");
+  TPCSharesOpRec a = CorporateFixture::Op(PCSOP_RDM, EncodeDate(2025, 1, 1), 10, 5);
+  TPCSharesOpRec b = CorporateFixture::Op(PCSOP_RDM, EncodeDate(2026, 1, 1), 20, 6);
+  b.ShareholdersList = "7:20";
+  s->SpecProps().SetValue("RedeemInfo", TCorpShare::EncodeOp(a) + "~" + TCorpShare::EncodeOp(b));
   s->PoputaleRedeemInfo(info);
   ASSERT_EQ(info.size(), 2u);
-  EXPECT_EQ(info[1].Props, "b");
+  EXPECT_DOUBLE_EQ(info[1].Num, 20);
+  EXPECT_DOUBLE_EQ(info[1].GetShareholderNum(7), 20);
 }
 
 }  // namespace

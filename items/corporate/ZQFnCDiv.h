@@ -13,23 +13,11 @@
 #include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/corporate/ZQFnCDivInpType.h"
 
 namespace zq {
 
 class TCorporation;
-
-// How the rows of a year are obtained (stored as the ordinal).
-enum TCDivInpType : std::uint8_t {
-  CDivINP_MAN,      // typed by the user
-  CDivINP_ALL,      // the whole available amount
-  CDivINP_PCNT,     // a percentage of it
-  CDivINP_INFL,     // typed once, later years grown by inflation
-  CDivINP_DCLR,     // in proportion to the dividends declared
-  CDivINP_ALLCASH,  // the whole amount, limited by cash
-  CDivINP_AUTOWD,   // automatic withdrawal years
-  CDivINP_NONE,     // no kind: callers mean the item's own kind
-  CDivINP_RDTOH     // driven by the refundable tax
-};
 
 using TCDivPayGetValueHandler = std::function<double(bool GetDeclaredForCashValue, double aSinglePayment,
                                                      double aValue, std::int32_t aYear, TCrpShrType ShType,

@@ -10,6 +10,8 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnPersonalLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -31,6 +33,13 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
+        // Education and child-care items and arrears answer their own recalculation.
+        if (Op == TFamilyOp::CalcDeduction) {
+          if (auto* e = ItemAs<TEducationSimple>(Item)) return e->CalcDeduction();
+          if (auto* c = ItemAs<TChildCare1>(Item)) return c->CalcDeduction();
+        }
+        if (Op == TFamilyOp::ApplyRate)
+          if (auto* a = ItemAs<TArrears>(Item)) return a->ApplyRate();
         // An account removes its own transfer lines from a receiving transfer-in child.
         if (Op == TFamilyOp::ClearTransPayVal)
           if (auto* account = ItemAs<TPortfolio>(Item)) {

@@ -26,6 +26,7 @@
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnPersonalLoans.h"
+#include "items/more/ZQFnRDSP.h"
 
 namespace zq {
 
@@ -227,7 +228,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TRJLifeAnnuity>, true},
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRDSP", icl::TRetPlan, &NewItem<TRDSP>, true},
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 

@@ -27,6 +27,7 @@
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnPersonalLoans.h"
 #include "items/more/ZQFnRDSP.h"
+#include "items/more/ZQFnStockOption.h"
 
 namespace zq {
 
@@ -94,7 +95,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
   {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TArrears", icl::TFinItem, &NewItem<TArrears>, true},
-  {"TStockOption", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TStockOption", icl::TPCShares, &NewItem<TStockOption>, true},
   {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -212,9 +213,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TStudentLoan", icl::TMortgage, &NewItem<TStudentLoan>, true},
   {"TPortTransIn", icl::TFinItem, &NewItem<TPortTransIn>, true},  // 
   {"TEducationExpense", icl::TFinItem, &NewItem<TEducationExpense>, true},
-  {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TREIT", icl::TStockOption, &NewItem<TREIT>, true},
+  {"TSARs", icl::TFinItem, &NewItem<TSARs>, true},
+  {"TStockUnits", icl::TStockOption, &NewItem<TStockUnits>, true},
   {"TIPPImp", icl::TRetPlan, &NewItem<TIPPImp>, true},
   {"TTrBeneficiaryImp", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TShDirectorFees", icl::TFinItem, &NewItem<TShDirectorFees>, true},

@@ -52,21 +52,19 @@ void TInstallments::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem*, bool)
   if (dtUserEnd == 0) dtUserEnd = AEnd;
   const std::int32_t F = std::max<std::int32_t>(YearOf(AStart), CurYear);
   const std::int32_t L = std::min(YearOf(AEnd) + 10, F + 10);
-  if (!Pays()) return;
-  for (int i = Pays()->Count() - 1; i >= 0; --i) {
-    const std::int32_t y = Pays()->Get(i)->Year();
-    if (y < F || y > L) DeletePay(i);
-  }
   // The first pay is the pattern of new years; an item without pays has none to copy.
-  const TPay* first = Pays()->Count() ? Pays()->Get(0) : nullptr;
-  if (!first) return;
-  auto pattern = first->Clone();
+  if (!Pays() || Pays()->Empty()) return;
+  auto pattern = Pays()->Get(0)->Clone();
   for (std::int32_t y = F; y <= L; ++y) {
     if (PayByYear(y)) continue;
     auto p = pattern->Clone();
     p->SetNomVal(0);
     p->iYear = y;
     AddPay(std::move(p));
+  }
+  for (int i = Pays()->Count() - 1; i >= 0; --i) {
+    const std::int32_t y = Pays()->Get(i)->Year();
+    if (y < F || y > L) DeletePay(i);
   }
 }
 

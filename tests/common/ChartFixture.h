@@ -339,3 +339,29 @@ void AddGovPensionEntries(zq::TEntries& Chart);
 zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- personal further items ----
+//   5800 Education (TEducationSimple): +1 provincial credit (class -1)
+//   5810 Child care (TChildCare): +1 credit (-1), +2 deduction (-2)
+//   860  Non-capital loss (TNonCapLoss): 5821 "Expired Losses", 5822 "Expired Restricted Losses"
+//   5830 Arrears (TArrears): +1 balance owed (-1), +2 repayments (-2)
+//   5840 Instalments (TInstallments)    5850 Business investment loss (TABILs)
+//   5860 Imported pension plan (TIPPImp): +1 benefit (-23)
+//   5870 Disability savings plan (TRDSP): +1 ownership (class -1, type 8), +2 contributions (-17),
+//        +3 assistance payments (-48), +4 repayments (-49), +5 transfers in (175)
+//   5880 Stock option (TStockOption) and 5900 trust units (TREIT): +1 ownership (type 8),
+//        +2 buy-sell (type 9), +3 "S", +4 "CG", +5 "CG50", +6 tax benefit (-24), +7 rate (type 10);
+//        the trust units also +8 return of capital per unit (-44)
+namespace more {
+constexpr std::int32_t kEducation = 5800, kChildCare = 5810, kNonCapLoss = 860, kExpired = 5821,
+                       kExpiredRest = 5822, kArrears = 5830, kInstallments = 5840, kABIL = 5850,
+                       kIPPImp = 5860, kRDSP = 5870, kStockOption = 5880, kREIT = 5900;
+enum RDSPRole : std::int32_t { kRDSPOwnership = 1, kContrib, kDAP, kESDC, kTransIn };
+enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptCG, kOptCG50, kOptTaxBen, kOptRate,
+                                 kRetCapPerU };
+}  // namespace more
+void AddMoreEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

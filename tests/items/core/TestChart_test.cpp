@@ -24,6 +24,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddDepositEntries(chart);
   AddRevMortgageEntries(chart);
   AddGovPensionEntries(chart);
+  AddMoreEntries(chart);
   AddBldLndEntry(chart, 120, 24);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];

@@ -279,7 +279,7 @@ void TRDSP::CalcCDSB() {
     BondAnnEntitl.PutVal(Y, ManBondAnnEntitl.ValueExists(Y) ? ManBondAnnEntitl.GetVal(Y) : entitlement(Y));
     BondAvail.PutVal(Y, ManBondAvail.ValueExists(Y) ? ManBondAvail.GetVal(Y) : BondAnnEntitl.GetVal(Y) + cf);
     double received = ManBondReceiv.ValueExists(Y) ? ManBondReceiv.GetVal(Y) : BondAvail.GetVal(Y);
-    received = Y < startYear ? 0 : std::min(received, kYearBondLimit);
+    received = Y < startYear ? 0 : std::clamp(received, 0.0, kYearBondLimit);
     BondReceiv.PutVal(Y, received);
     BondExpiredEntitl.PutVal(Y, work.GetVal(Y - 11));
     work.PutVal(Y - 11, 0);

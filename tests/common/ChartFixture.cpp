@@ -933,6 +933,9 @@ void AddMoreEntries(zq::TEntries& Chart) {
     add(id + kOptRate, 0, e, "Rate", 10);
     if (id == kREIT) add(id + kRetCapPerU, -44, e, "Return of capital per unit");
   }
+  add(kSARs, 178, nullptr, "Share appreciation rights");
+  add(kEPSP, 133, nullptr, "Profit-sharing plan");
+  add(kIncome, 0, nullptr, "Employment income");
 }
 
 }  // namespace zqtest

@@ -354,10 +354,13 @@ namespace zqtest {
 //   5880 Stock option (TStockOption) and 5900 trust units (TREIT): +1 ownership (type 8),
 //        +2 buy-sell (type 9), +3 "S", +4 "CG", +5 "CG50", +6 tax benefit (-24), +7 rate (type 10);
 //        the trust units also +8 return of capital per unit (-44)
+//   5910 Share appreciation rights (TSARs)    5920 Profit-sharing plan (TEPSP)
+//   601  Employment income (a plain item): the income that bounds options, rights and plans
 namespace more {
 constexpr std::int32_t kEducation = 5800, kChildCare = 5810, kNonCapLoss = 860, kExpired = 5821,
                        kExpiredRest = 5822, kArrears = 5830, kInstallments = 5840, kABIL = 5850,
-                       kIPPImp = 5860, kRDSP = 5870, kStockOption = 5880, kREIT = 5900;
+                       kIPPImp = 5860, kRDSP = 5870, kStockOption = 5880, kREIT = 5900, kSARs = 5910,
+                       kEPSP = 5920, kIncome = 601;
 enum RDSPRole : std::int32_t { kRDSPOwnership = 1, kContrib, kDAP, kESDC, kTransIn };
 enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptCG, kOptCG50, kOptTaxBen, kOptRate,
                                  kRetCapPerU };

@@ -86,4 +86,18 @@ TEST_F(DeductionsTest, ADeadCapitalBeneficiaryPassesItsShareToTheLivingContingen
   EXPECT_DOUBLE_EQ(out.ShareVal(fx.Mary), 60);
 }
 
+TEST_F(DeductionsTest, AProfitSharingPlanEndsWithTheIncomeThatFundsIt) {
+  TFinItem* job = Make<TFinItem>(m::kIncome, fx.Paul);
+  job->SetdtStart(EncodeDate(2020, 1, 1));
+  job->SetdtEnd(EncodeDate(2030, 6, 30));
+  for (int y = 2024; y <= 2030; ++y) fx.AddPay(job, y, 50000, {{fx.Paul, 100}});
+  auto* plan = Make<TEPSP>(m::kEPSP, fx.Paul);
+  fx.AddPay(plan, 2024, 1000, {{fx.Paul, 100}});
+  EXPECT_DOUBLE_EQ(plan->LastIncDate(), EncodeDate(2030, 6, 30));  // the job's end date
+  EXPECT_DOUBLE_EQ(plan->MinDtStart(), EncodeDate(2024, 1, 1));    // the first pay is not the start year's
+  job->PayByYear(2030)->SetEnabled(false);
+  EXPECT_DOUBLE_EQ(plan->LastIncDate(), EncodeDate(2029, 12, 31));
+  EXPECT_DOUBLE_EQ(plan->MaxDtEnd(), EncodeDate(2029, 12, 31));
+}
+
 }  // namespace

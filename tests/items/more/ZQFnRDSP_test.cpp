@@ -8,6 +8,7 @@
 #include "items/more/ZQFnRDSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/RecalcFakes.h"
 #include "tests/items/more/MoreFixture.h"
 
 namespace {
@@ -231,6 +232,30 @@ TEST_F(RDSPTest, TheFamilyIncomeIsTheParentsUntil17ThenTheBeneficiarysOwn) {
   EXPECT_DOUBLE_EQ(r->FamilyNetInc.GetVal(2028), 9000);
   EXPECT_DOUBLE_EQ(r->FamilyNetInc.GetVal(2020), 123);
   EXPECT_FALSE(r->FamilyNetInc.ValueExists(2031));
+}
+
+TEST_F(RDSPTest, AnOldBalanceIsRecalculatedOnceAndTheRecordIsLoweredOnEveryPath) {
+  TRDSP* r = NewPlan();
+  zqtest::FakeEngine engine;
+  TEngineCallsGuard seam{engine.Table()};
+  TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
+  engine.Run = [&](TModelData* md, const std::string&) {
+    EXPECT_TRUE(md->DoingBalanceCalcForRDSP.Act);
+    throw Exception("engine failed");
+  };
+  EXPECT_THROW(r->PopulateNetFamilyIncome(), Exception);
+  EXPECT_FALSE(fx.Model->DoingBalanceCalcForRDSP.Act);
+  EXPECT_EQ(r->LastCalc, 0);
+
+  engine.Run = [&](TModelData* md, const std::string&) { md->Balance->SummOrAdd("TI1_NI", 2026, fx.Kid->ID, 0); };
+  r->PopulateNetFamilyIncome();
+  EXPECT_EQ(engine.Calls.size(), 2u);
+  EXPECT_FALSE(fx.Model->DoingBalanceCalcForRDSP.Act);
+  fx.Model->DoingBalanceCalc.Act = true;  // inside another recalculation: no second run
+  r->LastCalc = 0;
+  r->PopulateNetFamilyIncome();
+  EXPECT_EQ(engine.Calls.size(), 2u);
+  fx.Model->DoingBalanceCalc.Act = false;
 }
 
 }  // namespace

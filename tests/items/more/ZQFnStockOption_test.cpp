@@ -139,4 +139,31 @@ TEST_F(StockOptionTest, TrustUnitsGainOnACostThatNeverGoesNegativeAndPostByTheRu
   }
 }
 
+TEST_F(StockOptionTest, RightsPayTheirGainInTheExerciseYearAndNeverANegativeOne) {
+  TFinItem* job = Make<TFinItem>(m::kIncome, fx.Paul);
+  job->SetdtEnd(EncodeDate(2035, 6, 30));
+  struct Case {
+    const char* name;
+    TDateTime exercise;
+    double price;
+    std::int32_t year;
+    double gain;
+  } cases[] = {{"a gain", EncodeDate(2030, 5, 1), 15, 2030, 500},
+               {"below the base price", EncodeDate(2030, 5, 1), 8, 2030, 0},
+               {"no date: the latest, a year after the job ends", 0, 15, 2036, 500}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* s = Make<TSARs>(m::kSARs, fx.Paul);
+    s->ExerciseDate = c.exercise;
+    s->ExerciseCostPerShare = 10;
+    s->PricePerShareOnExerciseDate = c.price;
+    s->Number = 100;
+    EXPECT_FALSE(s->FinishEdit());
+    ASSERT_EQ(s->Pays()->Count(), 1);
+    EXPECT_EQ(s->Pays()->Get(0)->Year(), c.year);
+    EXPECT_DOUBLE_EQ(Nom(s, c.year), c.gain);
+    EXPECT_EQ(s->Pays()->Get(0)->Get(0)->Party, fx.Paul);
+  }
+}
+
 }  // namespace

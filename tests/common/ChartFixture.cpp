@@ -936,6 +936,17 @@ void AddMoreEntries(zq::TEntries& Chart) {
   add(kSARs, 178, nullptr, "Share appreciation rights");
   add(kEPSP, 133, nullptr, "Profit-sharing plan");
   add(kIncome, 0, nullptr, "Employment income");
+  e = add(kTuition, 11, nullptr, "Tuition");
+  add(kTuition + 1, -2, e, "Deduction");
+  add(kTuition + 2, -3, e, "Spouse's deduction");
+  add(kTuition + 3, -4, e, "Parents' deduction");
+  add(kTuition + 4, -61, e, "Provincial credit");
+  e = add(kPartInt, 169, nullptr, "Partnership units");
+  add(kPartInt + 1, 0, e, "Ownership", 8);
+  add(kPartInt + 2, 0, e, "Buy sell", 9);
+  add(kPartInt + 3, 0, e, "S");
+  add(kPartInt + 4, -40, e, "Partnership income");
+  add(kPartInt + 5, -41, e, "Trust's share");
 }
 
 }  // namespace zqtest

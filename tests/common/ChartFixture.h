@@ -356,11 +356,15 @@ namespace zqtest {
 //        the trust units also +8 return of capital per unit (-44)
 //   5910 Share appreciation rights (TSARs)    5920 Profit-sharing plan (TEPSP)
 //   601  Employment income (a plain item): the income that bounds options, rights and plans
+//   5930 Tuition (TEducation): +1 own deduction (-2), +2 spouse's (-3), +3 parents' (-4),
+//        +4 provincial credit (-61)
+//   5940 Partnership units of a trust (TGQPartInt): +1 ownership (type 8), +2 buy-sell (type 9),
+//        +3 "S", +4 partnership income (-40), +5 the trust's share (-41)
 namespace more {
 constexpr std::int32_t kEducation = 5800, kChildCare = 5810, kNonCapLoss = 860, kExpired = 5821,
                        kExpiredRest = 5822, kArrears = 5830, kInstallments = 5840, kABIL = 5850,
                        kIPPImp = 5860, kRDSP = 5870, kStockOption = 5880, kREIT = 5900, kSARs = 5910,
-                       kEPSP = 5920, kIncome = 601;
+                       kEPSP = 5920, kIncome = 601, kTuition = 5930, kPartInt = 5940;
 enum RDSPRole : std::int32_t { kRDSPOwnership = 1, kContrib, kDAP, kESDC, kTransIn };
 enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptCG, kOptCG50, kOptTaxBen, kOptRate,
                                  kRetCapPerU };

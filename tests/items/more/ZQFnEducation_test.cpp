@@ -77,4 +77,25 @@ TEST_F(EducationTest, LossesExpireByEntryAndYear) {
   EXPECT_EQ(loss->ExpiredLosses->Pays()->Count(), 2);
 }
 
+TEST_F(EducationTest, TuitionDeductionsGoToTheStudentTheSpouseOrTheParents) {
+  fx.Paul->SetTaxStatus(1);
+  fx.Mary->SetTaxStatus(1);
+  fx.Mary->Province = 7;  // Ontario: no provincial credit
+  auto* e = Make<TEducation>(m::kTuition, fx.Mary);
+  e->SpecProps().SetValue("OWN", std::to_string(fx.Mary->ID));
+  fx.AddPay(e, 2024, 6000, {{fx.Paul, 50}, {fx.Mary, 50}})->SetProps("8;0;500");
+  e->CalcDeduction();
+  // The first pay's extra 500 counts; the spouse's half goes to the spouse's deduction.
+  EXPECT_DOUBLE_EQ(e->TaxDeductSps->PayByYear(2024)->PartyNomVal(fx.Paul->ID), 3250);
+  EXPECT_DOUBLE_EQ(e->TaxDeductP->PayByYear(2024)->PartyNomVal(fx.Mary->ID), 3250);
+  EXPECT_EQ(e->TaxDeduct->PayByYear(2024), nullptr);
+  EXPECT_DOUBLE_EQ(Nom(e->TaxDeductEducCredit, 2024), 0);
+
+  fx.Mary->Province = 3;  // Manitoba: 400 a full-time month
+  fx.Mary->SetTaxStatus(5);  // a dependent student keeps the whole deduction
+  e->CalcDeduction();
+  EXPECT_DOUBLE_EQ(Nom(e->TaxDeduct, 2024), 6500);
+  EXPECT_DOUBLE_EQ(Nom(e->TaxDeductEducCredit, 2024), 3200);
+}
+
 }  // namespace

@@ -51,4 +51,31 @@ TEST_F(ArrearsTest, ARepaymentLargerThanTheBalanceIsCut) {
   EXPECT_TRUE(a->Ownership->Pays()->Empty());
 }
 
+TEST_F(ArrearsTest, PartnershipUnitsShareTheIncomeByUnitsHeldAndEndWithTheLastSale) {
+  auto* u = Make<TGQPartInt>(m::kPartInt, fx.Paul);
+  u->SetdtStart(EncodeDate(2020, 1, 1));
+  u->SetdtEnd(EncodeDate(2040, 12, 31));
+  for (int y = 2024; y <= 2040; ++y) fx.AddPay(u->Ownership, y, 0, {{fx.Paul, 100}});
+  TPCSharesOpRec buy;
+  buy.UID = 1;
+  buy.Date = EncodeDate(2024, 3, 1);
+  buy.Num = 10;
+  TPCSharesOpRec sell;
+  sell.OpType = PCSOP_SELL;
+  sell.UID = 2;
+  sell.BuyUID = 1;
+  sell.Date = EncodeDate(2026, 5, 1);
+  sell.Num = 10;
+  sell.DspType = DSPSELL;
+  u->aBuy = {buy};
+  u->aSell = {sell};
+  u->EncodeOps();
+  fx.AddPay(u->Income1, 2025, 1000);
+  fx.AddPay(u->Income1, 2027, 1000);
+  u->ApplyRate();
+  EXPECT_DOUBLE_EQ(Nom(u->TotIncome, 2025), 100);  // 10 units x 1000 / 100
+  EXPECT_DOUBLE_EQ(Nom(u->TotIncome, 2027), 0);
+  EXPECT_DOUBLE_EQ(u->dtEnd(), EncodeDate(2026, 5, 1));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/QvUtils.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/more/ZQFnMoreUtils.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -146,6 +147,100 @@ bool TEducation::FinishEdit() {
   return r;
 }
 
+void TEducation::AfterChildEdit(TFinItem* FinItem) {
+  TEducationSimple::AfterChildEdit(FinItem);
+  if (auto* loan = ItemAs<TMortgage>(FinItem)) {
+    if (const TParticipant* s = Student()) {
+      loan->SetdtEnd(EncodeDate(s->LifeExpYear(), 12, 31));
+      loan->CalcAll();
+    }
+  }
+  CalcDeduction();
+}
+
+void TEducation::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) {
+  // The active beneficiaries of the item or of the nearest ancestor that has some.
+  TBenefList* benefs = nullptr;
+  for (TFinItem* it = this; it && !benefs; it = it->Parent()) {
+    TFinItem* own = it->Ownership;
+    if (!own) continue;
+    TBenefList* act = own->BenefsAct();
+    if ((act && act->Count() > 0) || !own->SpecProps().Values("Benef").empty()) benefs = act;
+  }
+  const TDateTime oldStart = dtStart();
+  fStatus.Include(isDirty);
+  SetdtStart(AStart);
+  SetdtEnd(AEnd);
+  AdjustPays(benefs, SoftMode, false);
+  const TDateTime today = ToFinDate(CurDate);
+  for (TFinItem* c : Children) {
+    if (c == CausedBy) continue;
+    if (ItemAs<TMortgage>(c)) {
+      TDateTime s = AddDateDiff(oldStart, AStart, c->dtStart());
+      if (s > AEnd) s = AEnd;
+      if (AStart >= today && s < AStart) s = AStart;
+      c->ShiftDate(s, AEnd, this, SoftMode);
+    } else {
+      c->ShiftDate(AStart, AEnd, this, SoftMode);
+    }
+  }
+}
+
+TParticipant* TEducation::Student() const { return more::ParticipantOf(this, more::SpecInt(this, "OWN", 0)); }
+
+void TEducation::CalcLoanInterest(TParticipant*) {
+  if (!TaxDeductLoan) return;
+  TaxDeductLoan->ClearPays();
+  TMortgage* loan = nullptr;
+  for (TFinItem* c : Children)
+    if (auto* m = ItemAs<TMortgage>(c); m && !m->isExclude()) {
+      loan = m;
+      break;
+    }
+  if (!loan || !loan->Interest || !loan->Interest->Pays() || loan->Loans.Count() == 0) return;
+  const std::int32_t startYear = YearOf(loan->dtStart());
+  const std::int32_t ty = YearOf(ToFinDate(CurDate));
+  for (const TPay* p : *loan->Interest->Pays()) {
+    if (p->Year() >= startYear + 10) continue;  // deductible for ten years from the loan's start
+    TPay* c = more::CopyPayInto(TaxDeductLoan, p);
+    if (p->Year() == ty)
+      if (const TPay* own = PayByYear(ty)) {
+        const std::vector<std::string> tok = more::Split(own->Props(), ';');
+        if (tok.size() > 3) c->SetNomVal(c->NomVal() + more::TextNum(tok[3], 0));
+      }
+  }
+}
+
+void TEducation::CalcUSLoanInterest(TParticipant* Student) {
+  if (!TaxDeductLoanUSSelf || !TaxDeductLoanUSDep) return;
+  TaxDeductLoanUSSelf->ClearPays();
+  TaxDeductLoanUSDep->ClearPays();
+  const bool self = Student->Status() == 1 && Student->TaxStatus() != 8;
+  const bool dependant = !self && Student->TaxStatus() == 5;
+  for (TFinItem* c : Children) {
+    auto* loan = ItemAs<TMortgage>(c);
+    if (!loan || loan->isExclude() || !loan->Interest || !loan->Interest->Pays()) continue;
+    for (const TPay* p : *loan->Interest->Pays()) {
+      if (!self && !dependant) continue;
+      TPay* copy = more::CopyPayInto(self ? TaxDeductLoanUSSelf : TaxDeductLoanUSDep, p);
+      for (int i = copy->Count() - 1; i >= 0; --i) {
+        const auto* pp = dynamic_cast<const TParticipant*>(copy->Get(i)->Party);
+        const bool keep = self ? pp == Student : pp && pp->Status() == 1;
+        if (keep) continue;
+        copy->SetNomVal(copy->NomVal() - copy->NomVal() * copy->Get(i)->Share / 100);
+        copy->Delete(i);
+      }
+      if (copy->Count()) copy->Validate(-1, 6);
+    }
+  }
+  // The US medical expenses of the current party follow (no party is selected: 0).
+  if (md) {
+    TFinItemList medical;
+    md->FindByClassOwned(&medical, TItemClassAr{ItemClassOf(icl::TMedicalUS)}, 0, false);
+    for (TFinItem* m : medical) m->NotifyEdit();
+  }
+}
+
 void TEducation::AfterChildDelete(TFinItem* FinItem) {
   TEducationSimple::AfterChildDelete(FinItem);
   CalcDeduction();
@@ -191,8 +286,14 @@ bool TEducation::ShowCustomDetailsForYear(std::int32_t Year) { return Year == Cu
 void TEducation::CalcDeduction() {
   TEducationSimple::CalcDeduction();
   if (TaxDeductEducCredit) TaxDeductEducCredit->ClearPays();
-  TParticipant* student = more::ParticipantOf(this, more::SpecInt(this, "OWN", 0));
-  if (!student || !Pays() || !TaxDeduct || !TaxDeductSps || !TaxDeductP) return;
+  TParticipant* student = Student();
+  if (!student) return;
+  if (Pays() && TaxDeduct && TaxDeductSps && TaxDeductP) CalcTuition(student);
+  CalcLoanInterest(student);
+  CalcUSLoanInterest(student);
+}
+
+void TEducation::CalcTuition(TParticipant* student) {
   TaxDeduct->ClearPays();
   TaxDeductSps->ClearPays();
   TaxDeductP->ClearPays();

@@ -64,17 +64,29 @@ public:
            *TaxDeductLoanUSDep = nullptr, *TaxDeductEducCredit = nullptr;
 
   bool FinishEdit() override;
+  void AfterChildEdit(TFinItem* FinItem) override;
   void AfterChildDelete(TFinItem* FinItem) override;
-  void AfterIncludeExclude() override;
   void AfterLoaded() override;
   void AfterNewCreated(TSharesList* slOwners) override;
+  void AfterIncludeExclude() override;
   bool CustomDetails() override;
   bool ShowCustomDetailsForYear(std::int32_t Year) override;
+  using TEducationSimple::ShiftDate;
+  // Moves the item with its children: a loan keeps its own start moved by the same interval
+  // (within the new period, and not before a start that lies ahead); other children take the
+  // item's dates.
+  void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
   void CalcDeduction() override;
   // The province entries with a provincial education credit.
   static bool EducCreditApplied(std::int32_t ProvID);
   // The monthly full-time and part-time amounts of a province entry.
   static void MonthlyAmounts(std::int32_t ProvID, double& FullTime, double& PartTime);
+
+private:
+  TParticipant* Student() const;
+  void CalcTuition(TParticipant* Student);
+  void CalcLoanInterest(TParticipant* Student);
+  void CalcUSLoanInterest(TParticipant* Student);
 };
 
 // A tax loss with its expired parts (children "Expired Losses" and "Expired Restricted Losses").

@@ -941,6 +941,11 @@ void AddMoreEntries(zq::TEntries& Chart) {
   add(kTuition + 2, -3, e, "Spouse's deduction");
   add(kTuition + 3, -4, e, "Parents' deduction");
   add(kTuition + 4, -61, e, "Provincial credit");
+  add(kTuition + 5, -5, e, "Loan interest");
+  add(kTuition + 6, -9, e, "US loan interest, student");
+  add(kTuition + 7, -10, e, "US loan interest, dependant");
+  zq::TEntry* loan = add(kTuition + 8, 5, e, "Student loan");
+  add(kTuition + 9, 0, loan, "Interest");
   e = add(kPartInt, 169, nullptr, "Partnership units");
   add(kPartInt + 1, 0, e, "Ownership", 8);
   add(kPartInt + 2, 0, e, "Buy sell", 9);

@@ -357,7 +357,9 @@ namespace zqtest {
 //   5910 Share appreciation rights (TSARs)    5920 Profit-sharing plan (TEPSP)
 //   601  Employment income (a plain item): the income that bounds options, rights and plans
 //   5930 Tuition (TEducation): +1 own deduction (-2), +2 spouse's (-3), +3 parents' (-4),
-//        +4 provincial credit (-61)
+//        +4 provincial credit (-61), +5 loan interest (-5), +6 US loan interest of the student (-9),
+//        +7 US loan interest of a dependant (-10), +8 a student loan (the mortgage row) with +9 its
+//        "Interest"
 //   5940 Partnership units of a trust (TGQPartInt): +1 ownership (type 8), +2 buy-sell (type 9),
 //        +3 "S", +4 partnership income (-40), +5 the trust's share (-41)
 namespace more {

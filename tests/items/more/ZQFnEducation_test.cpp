@@ -1,6 +1,7 @@
 // Education credits, child-care deductions and the expiry of losses.
 #include <gtest/gtest.h>
 
+#include "items/loans/ZQFnLoans.h"
 #include "items/more/ZQFnEducation.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/more/MoreFixture.h"
@@ -96,6 +97,31 @@ TEST_F(EducationTest, TuitionDeductionsGoToTheStudentTheSpouseOrTheParents) {
   e->CalcDeduction();
   EXPECT_DOUBLE_EQ(Nom(e->TaxDeduct, 2024), 6500);
   EXPECT_DOUBLE_EQ(Nom(e->TaxDeductEducCredit, 2024), 3200);
+}
+
+TEST_F(EducationTest, StudentLoanInterestIsDeductedForTenYearsAndOnlyTheStudentsShare) {
+  fx.Mary->SetTaxStatus(1);
+  auto* e = Make<TEducation>(m::kTuition, fx.Mary);
+  e->SpecProps().SetValue("OWN", std::to_string(fx.Mary->ID));
+  auto* loan = ItemAs<TMortgage>(Child(e, m::kTuition + 8));
+  ASSERT_NE(loan, nullptr);
+  fx.NewItem(m::kTuition + 9, loan);
+  loan->AfterLoaded();
+  ASSERT_NE(loan->Interest, nullptr);
+  loan->SetdtStart(EncodeDate(2020, 9, 1));
+  loan->Loans.Add(std::make_unique<TLoanProps>());
+  fx.AddPay(loan->Interest, 2024, 1000, {{fx.Mary, 60}, {fx.Paul, 40}});
+  fx.AddPay(loan->Interest, 2030, 1000, {{fx.Mary, 60}, {fx.Paul, 40}});  // ten years on
+  fx.AddPay(e, 2024, 0, {{fx.Mary, 100}})->SetProps("0;0;0;250");
+  e->CalcDeduction();
+  EXPECT_DOUBLE_EQ(Nom(e->TaxDeductLoan, 2024), 1250);  // with the current year's extra interest
+  EXPECT_EQ(e->TaxDeductLoan->PayByYear(2030), nullptr);
+  const TPay* self = e->TaxDeductLoanUSSelf->PayByYear(2024);
+  ASSERT_NE(self, nullptr);
+  EXPECT_DOUBLE_EQ(self->NomVal(), 600);
+  ASSERT_EQ(self->Count(), 1);
+  EXPECT_EQ(self->Get(0)->Party, fx.Mary);
+  EXPECT_DOUBLE_EQ(self->Get(0)->Share, 100);
 }
 
 }  // namespace

@@ -922,8 +922,8 @@ void AddMoreEntries(zq::TEntries& Chart) {
   add(kRDSP + kDAP, -48, e, "Disability assistance payments");
   add(kRDSP + kESDC, -49, e, "Repayments");
   add(kRDSP + kTransIn, 175, e, "Transfers in");
-  for (auto [id, cls] : {std::pair{kStockOption, 58}, std::pair{kREIT, 177}}) {
-    e = add(id, cls, nullptr, id == kREIT ? "Trust units" : "Stock option");
+  for (auto [id, cls] : {std::pair{kStockOption, 58}, std::pair{kREIT, 177}, std::pair{kStockUnits, 179}}) {
+    e = add(id, cls, nullptr, id == kREIT ? "Trust units" : id == kStockUnits ? "Share units" : "Stock option");
     add(id + kOptOwnership, 0, e, "Ownership", 8);
     add(id + kOptBuySell, 0, e, "Buy sell", 9);
     add(id + kOptSell, 0, e, "S");

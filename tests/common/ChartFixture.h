@@ -351,7 +351,8 @@ namespace zqtest {
 //   5860 Imported pension plan (TIPPImp): +1 benefit (-23)
 //   5870 Disability savings plan (TRDSP): +1 ownership (class -1, type 8), +2 contributions (-17),
 //        +3 assistance payments (-48), +4 repayments (-49), +5 transfers in (175)
-//   5880 Stock option (TStockOption) and 5900 trust units (TREIT): +1 ownership (type 8),
+//   5880 Stock option (TStockOption), 5900 trust units (TREIT) and 5950 share units (TStockUnits):
+//        +1 ownership (type 8),
 //        +2 buy-sell (type 9), +3 "S", +4 "CG", +5 "CG50", +6 tax benefit (-24), +7 rate (type 10);
 //        the trust units also +8 return of capital per unit (-44)
 //   5910 Share appreciation rights (TSARs)    5920 Profit-sharing plan (TEPSP)
@@ -366,7 +367,8 @@ namespace more {
 constexpr std::int32_t kEducation = 5800, kChildCare = 5810, kNonCapLoss = 860, kExpired = 5821,
                        kExpiredRest = 5822, kArrears = 5830, kInstallments = 5840, kABIL = 5850,
                        kIPPImp = 5860, kRDSP = 5870, kStockOption = 5880, kREIT = 5900, kSARs = 5910,
-                       kEPSP = 5920, kIncome = 601, kTuition = 5930, kPartInt = 5940;
+                       kEPSP = 5920, kIncome = 601, kTuition = 5930, kPartInt = 5940,
+                       kStockUnits = 5950;
 enum RDSPRole : std::int32_t { kRDSPOwnership = 1, kContrib, kDAP, kESDC, kTransIn };
 enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptCG, kOptCG50, kOptTaxBen, kOptRate,
                                  kRetCapPerU };

@@ -166,4 +166,29 @@ TEST_F(StockOptionTest, RightsPayTheirGainInTheExerciseYearAndNeverANegativeOne)
   }
 }
 
+TEST_F(StockOptionTest, ShareUnitsGrowByReinvestedDistributionsUnlessBoughtAtNoCost) {
+  struct Case {
+    const char* name;
+    double cost;
+    double sold;
+  } cases[] = {{"bought at 10", 10, 133.1},  // 100, 110, 121, 133.1 by the sale year
+               {"bought at no cost", 0, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto* u = NewHolding<TStockUnits>(m::kStockUnits);
+    TPCSharesOpRec b = Buy(10, EncodeDate(2025, 3, 1), 100, c.cost, 10);
+    b.DivRate = 1;  // 1 a unit and year, reinvested at the unit price
+    TPCSharesOpRec s = Sell(1, 10, EncodeDate(2027, 3, 1), 100, 0);
+    s.Cost = 12;
+    Store(u, {b}, {s});
+    double price = 0;
+    EXPECT_NEAR(u->NumByDateForBuy(0, 2026, price), c.cost ? 121 : 100, 1e-9);
+    u->ApplyRate();
+    u->DecodeOps();
+    ASSERT_NE(u->SellOfBuy(0), nullptr);
+    EXPECT_NEAR(u->SellOfBuy(0)->Num, c.sold, 1e-9);
+    EXPECT_FALSE(u->SellOfBuy(0)->PriceAuto);
+  }
+}
+
 }  // namespace

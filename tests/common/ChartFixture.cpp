@@ -952,6 +952,13 @@ void AddMoreEntries(zq::TEntries& Chart) {
   add(kPartInt + 3, 0, e, "S");
   add(kPartInt + 4, -40, e, "Partnership income");
   add(kPartInt + 5, -41, e, "Trust's share");
+  e = add(kStudentLoan, 174, nullptr, "Student loan");
+  add(kStudentLoan + 1, -3, e, "Balance");
+  add(kStudentLoan + 2, 0, e, "Mortgage Payments");
+  add(kStudentLoan + 3, 0, e, "Interest");
+  add(kStudentLoan + 4, 0, e, "Prepayments");
+  add(kStudentLoan + 5, -1, e, "Proceeds");
+  add(kDirectorFees, 182, nullptr, "Director fees");
 }
 
 }  // namespace zqtest

@@ -361,6 +361,9 @@ namespace zqtest {
 //        +4 provincial credit (-61), +5 loan interest (-5), +6 US loan interest of the student (-9),
 //        +7 US loan interest of a dependant (-10), +8 a student loan (the mortgage row) with +9 its
 //        "Interest"
+//   5960 Student loan (TStudentLoan): +1 "Balance" (class -3), +2 "Mortgage Payments", +3 "Interest",
+//        +4 "Prepayments", +5 proceeds (-1)
+//   5970 Director fees (TShDirectorFees)
 //   5940 Partnership units of a trust (TGQPartInt): +1 ownership (type 8), +2 buy-sell (type 9),
 //        +3 "S", +4 partnership income (-40), +5 the trust's share (-41)
 namespace more {
@@ -368,7 +371,7 @@ constexpr std::int32_t kEducation = 5800, kChildCare = 5810, kNonCapLoss = 860, 
                        kExpiredRest = 5822, kArrears = 5830, kInstallments = 5840, kABIL = 5850,
                        kIPPImp = 5860, kRDSP = 5870, kStockOption = 5880, kREIT = 5900, kSARs = 5910,
                        kEPSP = 5920, kIncome = 601, kTuition = 5930, kPartInt = 5940,
-                       kStockUnits = 5950;
+                       kStockUnits = 5950, kStudentLoan = 5960, kDirectorFees = 5970;
 enum RDSPRole : std::int32_t { kRDSPOwnership = 1, kContrib, kDAP, kESDC, kTransIn };
 enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptCG, kOptCG50, kOptTaxBen, kOptRate,
                                  kRetCapPerU };

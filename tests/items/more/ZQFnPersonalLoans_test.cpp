@@ -3,6 +3,7 @@
 
 #include "items/more/ZQFnPersonalLoans.h"
 #include "platform/ZQDateTime.h"
+#include "tests/items/loans/LoanFixture.h"
 #include "tests/items/more/MoreFixture.h"
 
 namespace {
@@ -76,6 +77,47 @@ TEST_F(ArrearsTest, PartnershipUnitsShareTheIncomeByUnitsHeldAndEndWithTheLastSa
   EXPECT_DOUBLE_EQ(Nom(u->TotIncome, 2025), 100);  // 10 units x 1000 / 100
   EXPECT_DOUBLE_EQ(Nom(u->TotIncome, 2027), 0);
   EXPECT_DOUBLE_EQ(u->dtEnd(), EncodeDate(2026, 5, 1));
+}
+
+TEST_F(ArrearsTest, AnExistingStudentLoanCarriesItsBalanceFromTheYearBeforeTheCurrentOne) {
+  auto* loan = Make<TStudentLoan>(m::kStudentLoan, fx.Paul);
+  const TDateTime start = EncodeDate(2025, 1, 1);
+  loan->SetdtStart(start);
+  loan->SetdtEnd(EncodeDate(2034, 12, 31));
+  for (TFinItem* c : loan->Children) {
+    c->SetdtStart(start);
+    c->SetdtEnd(loan->dtEnd());
+    if (c->Entry()->fHint == "Prepayments") c->SpecProps().SetValue("LOANHASH", "H1");
+  }
+  loan->ClearLoans();
+  loan->AddLoan(zqtest::LoanTerms(5000, start, 10, 5));
+  loan->AfterLoaded();
+  for (int y = 2025; y <= 2034; ++y) fx.AddPay(loan->Ownership, y, 0, {{fx.Paul, 100}});
+  loan->SpecProps().SetValue("ExistingLoan", "5000");
+  loan->DecodeSpecProps();
+  EXPECT_TRUE(loan->IsExistingLoan);  // the default
+  loan->CalcAll();
+  EXPECT_DOUBLE_EQ(loan->LoanBegins, EncodeDate(2023, 1, 1));
+  ASSERT_EQ(loan->Pays()->Count(), 1);
+  EXPECT_DOUBLE_EQ(Nom(loan, 2023), 0);  // received before today
+  EXPECT_EQ(loan->Pays()->Get(0)->Get(0)->Party, fx.Paul);
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2023), 5000);
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2024), 5000);
+  loan->EncodeSpecProps();
+  EXPECT_EQ(loan->SpecProps().Values("IsExistingLoan"), "1");
+  EXPECT_EQ(loan->SpecProps().Values("LoanAmount"), "5000");
+}
+
+TEST_F(ArrearsTest, DirectorFeesFromMonthlyAmountsSumTheMonthsLeft) {
+  auto* f = Make<TShDirectorFees>(m::kDirectorFees, fx.Paul);
+  f->SetdtStart(EncodeDate(2024, 1, 1));
+  f->SetdtEnd(EncodeDate(2030, 12, 31));
+  TPay* p = fx.AddPay(f, 2025, 1200, {{fx.Paul, 100}});
+  p->SetProps("1:100,6:100,12:100");
+  f->AfterLoaded();
+  EXPECT_DOUBLE_EQ(p->ValTd(), p->GetValRated(true));  // without "FROMRJ" the pay's own value
+  f->SpecProps().SetValue("FROMRJ", "1");
+  EXPECT_DOUBLE_EQ(p->ValTd(), 300);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/more/ZQFnMoreUtils.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 
 namespace zq {
 
@@ -232,6 +234,78 @@ TDateTime TIPPImp::MaxDtEnd() {
 double TIPPImp::GetTransferInValue(std::int32_t Year, double& GrowAmount, double& AddByGovAmount) {
   GrowAmount = AddByGovAmount = 0;
   return TransIn ? ItemPayValByYear(TransIn, Year) : 0;
+}
+
+TFinItem* TIPPImp::SellEstChild() { ZQ_PENDING("TRetPlan::SellEst"); }
+TFinItem* TIPPImp::LumpSumChild() { ZQ_PENDING("TRetPlan::LumpSumm"); }
+TFinItem* TIPPImp::TotalIncomeChild() { ZQ_PENDING("TRetPlan::TotalIncome"); }
+void TIPPImp::CalcBaseTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
+void TIPPImp::MergePensionAdjustment() { ZQ_PENDING("TRetPlan::RRSPPA"); }
+void TIPPImp::BaseSuccPplToBenef() { ZQ_PENDING("TRetPlan::SuccPplToBenef"); }
+
+void TIPPImp::ApplyRate() {
+  // 1. The account projection and the totals.
+  TRetPlan::ApplyRate();
+  CalcBaseTotals();
+  // 2. A bought annuity's prepayments count as the plan's income.
+  TFinItem* annuity = nullptr;
+  for (TFinItem* c : Children)
+    if (ItemAs<TAnnuity>(c)) annuity = c;
+  if (auto* ann = ItemAs<TAnnuity>(annuity); ann && ann->Prepayments)
+    if (TFinItem* total = TotalIncomeChild(); total->Pays())
+      for (TPay* p : *total->Pays())
+        if (const TPay* pre = ann->Prepayments->PayByYear(p->Year()))
+          for (int i = 0; i < pre->Count(); ++i)
+            p->AddAbsNomVal(pre->Get(i)->Party, pre->NomVal() * pre->Get(i)->Share / 100);
+  // 3. The imported benefit by year.
+  if (ImportedBenefit() && Benefit && Benefit->Pays()) {
+    TIndDblList imported;
+    try {
+      imported.SetAsString(SpecProps().Values("ImpBenef"));
+    } catch (const std::exception&) {
+      imported.Clear();
+    }
+    for (TPay* p : *Benefit->Pays()) p->SetNomVal(imported.GetVal(p->Year()));
+  }
+  // 4. The pension adjustment follows the contributions.
+  MergePensionAdjustment();
+  // 5. The value transferred at the end, then the estate.
+  if (ImportedBenefit() && Ownership)
+    if (TPay* p = Ownership->PayByYear(YearOf(dtEnd())))
+      p->SetNomVal(more::SpecNum(this, "TransferredEndValue", 0));
+  CalcEstate();
+}
+
+bool TIPPImp::CalcEstate() {
+  TFinItem* sellEst = SellEstChild();
+  TFinItem* lumpSum = LumpSumChild();
+  for (TFinItem* c : {Beneficiaries, Beneficiaries2, sellEst, lumpSum})
+    if (c) c->ClearPays();
+  const TPay* last = Ownership && Ownership->Pays() ? Ownership->Pays()->Last() : nullptr;
+  if (!last || !Owner()) return false;
+  TSharesList cap;
+  ResolveCapitalBeneficiaries(last->Year(), cap);
+  if (cap.Count() == 0) {
+    more::CopyPayInto(sellEst, last);
+    return false;
+  }
+  TPay* lump = more::CopyPayInto(lumpSum, last);
+  if (lump) {
+    lump->Clear();
+    lump->CopySharesFrom(&cap);
+    more::CopyPayInto(Beneficiaries2, lump);
+  }
+  more::CopyPayInto(Beneficiaries, last);
+  return false;
+}
+
+void TIPPImp::SuccPplToBenef() {
+  if (!ImportedBenefit()) return BaseSuccPplToBenef();
+  TParticipant* O = Owner();
+  const TDateTime end = dtEnd();
+  if (O) ShiftDate(dtStart(), O->LifeExp, nullptr, false);
+  BaseSuccPplToBenef();
+  if (O) ShiftDate(dtStart(), end, nullptr, false);
 }
 
 void TIPPImp::ResolveCapitalBeneficiaries(std::int32_t Year, TSharesList& Cap) const {

@@ -129,6 +129,11 @@ public:
   void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
   TDateTime MaxDtEnd() override;
   double GetTransferInValue(std::int32_t Year, double& GrowAmount, double& AddByGovAmount) override;
+  void ApplyRate() override;
+  // The plan at the owner's death: the lump sum to the capital beneficiaries, else the estimated
+  // sale; the result carries nothing.
+  bool CalcEstate();
+  void SuccPplToBenef();
 
   // The plan handles its imported benefit itself ("BenefOption" "0" and "FromType" "IPP").
   bool ImportedBenefit() const;
@@ -138,6 +143,15 @@ public:
   void ResolveCapitalBeneficiaries(std::int32_t Year, TSharesList& Cap) const;
   // The plan's owner: the participant of the item's party; nil for none.
   TParticipant* Owner();
+
+private:
+  // Children and steps the registered-plan base keeps.
+  TFinItem* SellEstChild();
+  TFinItem* LumpSumChild();
+  TFinItem* TotalIncomeChild();
+  void CalcBaseTotals();
+  void MergePensionAdjustment();
+  void BaseSuccPplToBenef();
 };
 
 // Other deductions as six stored amounts.

@@ -213,6 +213,10 @@ TFinItem* TRDSP::LifetimePaymentsOrNull() { return nullptr; }
 TFinItem* TRDSP::LifetimePayments() { ZQ_PENDING("TRetPlan::RetWD"); }
 TFinItem* TRDSP::TaxablePart(bool) { ZQ_PENDING("TRetPlan::TaxInc"); }
 TFinItem* TRDSP::EstateChild(bool) { ZQ_PENDING("TRetPlan::SellEst"); }
+TFinItem* TRDSP::TaxTransferChild() { ZQ_PENDING("TRetPlan::TaxTransfer"); }
+void TRDSP::RunRetPlanProjection(TIndDblList&) { ZQ_PENDING("TRetPlan::CalcWD"); }
+void TRDSP::CalcRetPlanTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
+void TRDSP::CalcExtraAnnTax() { ZQ_PENDING("TRetPlan::CalcExtraAnnTax"); }
 
 // ---- the yearly projection ----
 
@@ -258,7 +262,31 @@ void TRDSP::ApplyRate() {
   TIndDblList idlContrib;
   CalcCon(idlContrib);
   TotalContrUsed = TotalReturn = 0;
-  ZQ_PENDING("TRetPlan::CalcWD");
+  RunRetPlanProjection(idlContrib);
+  // 8. The taxable transfers in: the amounts of each transfer's settings lines.
+  TFinItem* taxTransfer = TaxTransferChild();
+  taxTransfer->ClearPays();
+  if (TransIn && TransIn->Pays())
+    for (const TPay* p : *TransIn->Pays()) {
+      double sum = 0;
+      for (const std::string& line : more::Split(p->Props(), '\n')) {
+        const std::size_t eq = line.find('=');
+        std::string v = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (!v.empty() && v.back() == '\r') v.pop_back();
+        sum += more::TextNum(v, 0);
+      }
+      if (sum <= 0) continue;
+      TPay* c = more::CopyPayInto(taxTransfer, p);
+      c->SetNomVal(sum);
+      c->Clear();
+      ApplyReceiver(c);
+    }
+  // 9. The estate, the totals for the beneficiary and the yearly tax.
+  CalcEstate();
+  CalcRetPlanTotals();
+  if (TotalValue && TotalValue->Pays())
+    for (TPay* p : *TotalValue->Pays()) more::SetSolePayer(p, Beneficiary);
+  CalcExtraAnnTax();
 }
 
 }  // namespace zq

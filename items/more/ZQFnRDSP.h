@@ -125,6 +125,11 @@ private:
   TFinItem* LifetimePaymentsOrNull();
   TFinItem* TaxablePart(bool Second);
   TFinItem* EstateChild(bool LumpSum);
+  TFinItem* TaxTransferChild();
+  // The registered-plan projection over the contributions by date, and its yearly tax step.
+  void RunRetPlanProjection(TIndDblList& idlContrib);
+  void CalcRetPlanTotals();
+  void CalcExtraAnnTax();
 };
 
 }  // namespace zq

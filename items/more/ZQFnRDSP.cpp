@@ -162,8 +162,9 @@ void TRDSP::ApplyWDReceiver(TPay* PayWD, TPay*) {
 }
 
 std::int32_t TRDSP::GetRecipient(std::int32_t DefOwnerID, const TFinItem* FinItem) const {
-  const bool ownChild = FinItem && (FinItem == RetWD2 || FinItem == ContribPnl ||
-                                    (FinItem->Parent() == this && FinItem == const_cast<TRDSP*>(this)->LifetimePaymentsOrNull()));
+  // The lifetime payments child is bound by the registered-plan base; until then the assistance
+  // payments and the contributions are the plan's own children that go to the beneficiary.
+  const bool ownChild = FinItem && (FinItem == RetWD2 || FinItem == ContribPnl);
   return ownChild && Beneficiary && !BeneficiaryInfirm() ? Beneficiary->ID : DefOwnerID;
 }
 

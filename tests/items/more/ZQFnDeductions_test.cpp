@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "items/more/ZQFnDeductions.h"
+#include "items/more/ZQFnRDSP.h"
+#include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/more/MoreFixture.h"
 
@@ -98,6 +101,16 @@ TEST_F(DeductionsTest, AProfitSharingPlanEndsWithTheIncomeThatFundsIt) {
   job->PayByYear(2030)->SetEnabled(false);
   EXPECT_DOUBLE_EQ(plan->LastIncDate(), EncodeDate(2029, 12, 31));
   EXPECT_DOUBLE_EQ(plan->MaxDtEnd(), EncodeDate(2029, 12, 31));
+}
+
+TEST_F(DeductionsTest, TheAutomaticWithdrawalsDrawFromThePlansOwnChildren) {
+  auto* ipp = Make<TIPPImp>(m::kIPPImp, fx.Paul);
+  fx.Kid->fDisabled = true;
+  auto* rdsp = Make<TRDSP>(m::kRDSP, fx.Kid);
+  const TAutoPayCalls& calls = TModelData::AutoPayCalls();
+  EXPECT_EQ(calls.Child(ipp, TAutoPayChild::Benefit), ipp->Benefit);
+  EXPECT_EQ(calls.Child(rdsp, TAutoPayChild::RetWD2), rdsp->RetWD2);
+  EXPECT_NE(rdsp->RetWD2, nullptr);
 }
 
 }  // namespace

@@ -82,6 +82,29 @@ TEST_F(StockOptionTest, EveryExerciseIsKeptWhenExercisesMoveToTheirGrants) {
   EXPECT_EQ(s->Sell->Pays()->Get(0)->Year(), 2022);
 }
 
+TEST_F(StockOptionTest, TheSalePriceGrowsByTheMonthsHeldInEachYear) {
+  auto* s = NewHolding<TStockOption>(m::kStockOption);
+  ASSERT_NE(s->Rate, nullptr);
+  for (int y = 2020; y <= 2030; ++y) fx.AddPay(s->Rate, y, 10);  // 10 % a year; today is 1 January 2024
+  struct Case {
+    const char* name;
+    TDateTime buy, sale;
+    double factor;
+  } cases[] = {
+      {"within one year: March to September", EncodeDate(2025, 3, 1), EncodeDate(2025, 9, 1), 1 + 0.1 * 7 / 12},
+      {"from a later buy year", EncodeDate(2025, 10, 1), EncodeDate(2026, 3, 1), (1 + 0.1 * 3 / 12) * (1 + 0.1 * 3 / 12)},
+      {"bought before today", EncodeDate(2023, 5, 1), EncodeDate(2026, 6, 1),
+       (1 + 0.1 * 11 / 12) * 1.1 * (1 + 0.1 * 6 / 12)},
+      {"sold before today", EncodeDate(2020, 5, 1), EncodeDate(2022, 6, 1), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(s->GetSalePrice(c.buy, c.sale, 100), 100 * c.factor, 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(s->CalcFuturePrice(100, 2026), 121);
+  EXPECT_DOUBLE_EQ(s->CalcFuturePrice(100, 2024), 100);
+}
+
 TEST_F(StockOptionTest, AnExerciseOnTheGrantDateIsFreeOfCapitalGain) {
   auto* s = NewHolding<TStockOption>(m::kStockOption);
   const TDateTime grant = EncodeDate(2025, 3, 1);

@@ -959,6 +959,7 @@ void AddMoreEntries(zq::TEntries& Chart) {
   add(kStudentLoan + 4, 0, e, "Prepayments");
   add(kStudentLoan + 5, -1, e, "Proceeds");
   add(kDirectorFees, 182, nullptr, "Director fees");
+  add(kRJLifeAnnuity, 190, nullptr, "Life annuity");
 }
 
 }  // namespace zqtest

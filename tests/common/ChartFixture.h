@@ -363,7 +363,7 @@ namespace zqtest {
 //        "Interest"
 //   6460 Student loan (TStudentLoan): +1 "Balance" (class -3), +2 "Mortgage Payments", +3 "Interest",
 //        +4 "Prepayments", +5 proceeds (-1)
-//   6470 Director fees (TShDirectorFees)
+//   6470 Director fees (TShDirectorFees)    6475 Corporate life annuity (TRJLifeAnnuity)
 //   6440 Partnership units of a trust (TGQPartInt): +1 ownership (type 8), +2 buy-sell (type 9),
 //        +3 "S", +4 partnership income (-40), +5 the trust's share (-41)
 namespace more {
@@ -371,7 +371,8 @@ constexpr std::int32_t kEducation = 6300, kChildCare = 6310, kNonCapLoss = 860, 
                        kExpiredRest = 6322, kArrears = 6330, kInstallments = 6340, kABIL = 6350,
                        kIPPImp = 6360, kRDSP = 6370, kStockOption = 6380, kREIT = 6400, kSARs = 6410,
                        kEPSP = 6420, kIncome = 601, kTuition = 6430, kPartInt = 6440,
-                       kStockUnits = 6450, kStudentLoan = 6460, kDirectorFees = 6470;
+                       kStockUnits = 6450, kStudentLoan = 6460, kDirectorFees = 6470,
+                       kRJLifeAnnuity = 6475;
 enum RDSPRole : std::int32_t { kRDSPOwnership = 1, kContrib, kDAP, kESDC, kTransIn };
 enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptCG, kOptCG50, kOptTaxBen, kOptRate,
                                  kRetCapPerU };

@@ -1,6 +1,7 @@
 // Arrears owed by a person.
 #include <gtest/gtest.h>
 
+#include "items/loans/ZQFnInsurance.h"
 #include "items/more/ZQFnPersonalLoans.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/loans/LoanFixture.h"
@@ -118,6 +119,21 @@ TEST_F(ArrearsTest, DirectorFeesFromMonthlyAmountsSumTheMonthsLeft) {
   EXPECT_DOUBLE_EQ(p->ValTd(), p->GetValRated(true));  // without "FROMRJ" the pay's own value
   f->SpecProps().SetValue("FROMRJ", "1");
   EXPECT_DOUBLE_EQ(p->ValTd(), 300);
+}
+
+TEST_F(ArrearsTest, ACorporateLifeAnnuityIsForTheCorporationsFirstEmployee) {
+  TPolicyCalls calls = PolicyCalls();
+  calls.FindFirstEmployeeOrShareholder = [&](TModelData*, TParticipant* C) -> TParticipant* {
+    return C == fx.Corp ? fx.Mary : nullptr;
+  };
+  TPolicyCallsGuard guard(calls);
+  auto* a = Make<TRJLifeAnnuity>(m::kRJLifeAnnuity, fx.Corp);
+  TSharesList owners;
+  owners.AddShare(fx.Corp, 100);
+  a->AfterNewCreated(&owners);
+  ASSERT_EQ(a->AnnPpl->Count(), 1);
+  EXPECT_EQ(a->AnnPpl->Get(0)->Party, fx.Mary);
+  EXPECT_DOUBLE_EQ(a->AnnPpl->Get(0)->Share, 100);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddTrustCases(c);
     AddPersonalCases(c);
     AddRetPlanCases(c);
+    AddMoreCases(c);
     return c;
   }();
   return cases;

@@ -14,6 +14,8 @@
 #include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnPersonalLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
@@ -50,6 +52,13 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A registered plan finds the plans it may transfer into.
         if (Op == TFamilyOp::LoadTransItems)
           if (auto* plan = ItemAs<TRetPlan>(Item)) return plan->LoadTransItems(false);
+        // Education and child-care items and arrears answer their own recalculation.
+        if (Op == TFamilyOp::CalcDeduction) {
+          if (auto* e = ItemAs<TEducationSimple>(Item)) return e->CalcDeduction();
+          if (auto* c = ItemAs<TChildCare1>(Item)) return c->CalcDeduction();
+        }
+        if (Op == TFamilyOp::ApplyRate)
+          if (auto* a = ItemAs<TArrears>(Item)) return a->ApplyRate();
         // An account removes its own transfer lines from a receiving transfer-in child.
         if (Op == TFamilyOp::ClearTransPayVal)
           if (auto* account = ItemAs<TPortfolio>(Item)) {

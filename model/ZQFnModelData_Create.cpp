@@ -12,6 +12,8 @@
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
@@ -170,8 +172,13 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
                             bool endc, std::int32_t oldYear) {
     md->ApplyCreationDate(pid, st, end, stc, endc, oldYear);
   };
-  c.FixWDPayers = [](TFinItem*) { ZQ_PENDING("TRDSP::FixWDPayers"); };
-  c.CalcDeduction = [](TFinItem*) { ZQ_PENDING("TChildCare::CalcDeduction"); };
+  c.FixWDPayers = [](TFinItem* Item) {
+    if (auto* r = ItemAs<TRDSP>(Item)) r->FixWDPayers();
+  };
+  c.CalcDeduction = [](TFinItem* Item) {
+    if (auto* e = ItemAs<TEducationSimple>(Item)) e->CalcDeduction();
+    else if (auto* c1 = ItemAs<TChildCare1>(Item)) c1->CalcDeduction();
+  };
   c.RecalcLandTransferTax = [](TModelData* md, std::int32_t pid) { md->RecalcLandTransferTax(pid); };
   c.ApplyProvince = [](TModelData* md) { md->ApplyProvince(); };
   c.ChangeAssetsProvince = [](TModelData* md, std::int32_t oldProv, std::int32_t pid) {

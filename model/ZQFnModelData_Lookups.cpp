@@ -11,6 +11,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/more/ZQFnRDSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
@@ -157,7 +158,10 @@ constexpr int kRRSP_RRSP = 0, kRRSP_SPS = 2, kRRSP_ESPP = 4;
 TModelData::TPlanReaders& TModelData::PlanReaders() {
   static TPlanReaders readers{
       [](TFinItem*) -> int { ZQ_PENDING("TRRSP::RRSPType"); },
-      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRDSP::Beneficiary"); },
+      [](TFinItem* Plan) -> TParticipant* {
+        const auto* r = ItemAs<TRDSP>(Plan);
+        return r ? r->Beneficiary : nullptr;
+      },
   };
   return readers;
 }

@@ -3,6 +3,9 @@
 #include "pipeline/ZQFnAutoPayCalls.h"
 
 #include "items/assets/ZQFnAsset.h"
+#include "items/more/ZQFnDeductions.h"
+#include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -16,7 +19,19 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.SetAutoPayDown = [](TFinItem* Item, double Value, std::int32_t Year, TParty* Party, double& Used) {
     return Item->SetAutoPayDown(Value, Year, Party, Used);
   };
-  c.Child = [](TFinItem*, TAutoPayChild) -> TFinItem* { ZQ_PENDING("TFinItem role child"); };
+  c.Child = [](TFinItem* Item, TAutoPayChild Role) -> TFinItem* {
+    // The imported pension plan draws its benefit, the disability savings plan its assistance
+    // payments; education items are paid into their cash-payment child.
+    if (Role == TAutoPayChild::Benefit)
+      if (auto* ipp = ItemAs<TIPPImp>(Item)) return ipp->Benefit;
+    if (Role == TAutoPayChild::RetWD2)
+      if (auto* rdsp = ItemAs<TRDSP>(Item)) return rdsp->RetWD2;
+    if (Role == TAutoPayChild::CashPayment) {
+      if (auto* e = ItemAs<TEducation>(Item)) return e->CashPayment;
+      if (auto* e = ItemAs<TEducationExpense>(Item)) return e->CashPayment;
+    }
+    ZQ_PENDING("TFinItem role child");
+  };
   c.ApplyRate = [](TFinItem* Item) {
     if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ApplyRate");
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();

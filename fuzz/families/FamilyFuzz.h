@@ -41,5 +41,6 @@ void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddTrustCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPersonalCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddMoreCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

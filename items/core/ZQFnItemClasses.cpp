@@ -39,6 +39,11 @@
 #include "items/more/ZQFnUSItems.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnESPP.h"
+#include "items/more/ZQFnDeductions.h"
+#include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnPersonalLoans.h"
+#include "items/more/ZQFnRDSP.h"
+#include "items/more/ZQFnStockOption.h"
 
 namespace zq {
 
@@ -55,14 +60,14 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPortfolio", icl::TPortfolioBaseShares, &NewItem<TPortfolio>, true},  // 
   {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
   {"TInsurance", icl::TFinanced, &NewItem<TInsurance>, true},  // 
-  {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TChildCare", icl::TEducationSimple, &NewItem<TChildCare>, true},
   {"TBusiness", icl::TFinItem, &NewItem<TBusiness>, true},  // 
   {"TAddition", icl::TFinanced, &NewItem<TAddition>, true},  // 
   {"TGroup", icl::TFinItem, &NewItem<TGroup>, true},  // 
-  {"TEducation", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEducation", icl::TEducationSimple, &NewItem<TEducation>, true},
   {"TResidence", icl::TFinItem, &NewItem<TResidence>, true, &TResidence::CanBeCreated},  // 
   {"TEstate", icl::TFinItem, &NewItem<TEstate>, true},  // 
-  {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TChildCare1", icl::TFinItem, &NewItem<TChildCare1>, true},
   {"TEmployee", icl::TFinItem, &NewItem<TEmployee>, true},  // 
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEligCap", icl::TClassAsset, &NewItem<TEligCap>, true},  // 
@@ -105,8 +110,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TGIS", icl::TFinItem, &NewItem<TGIS>, true},  // 
   {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
   {"TJointLSExp", icl::TFinItem, &NewItem<TJointLSExp>, true},  // 
-  {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStockOption", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TArrears", icl::TFinItem, &NewItem<TArrears>, true},
+  {"TStockOption", icl::TPCShares, &NewItem<TStockOption>, true},
   {"TLSExp", icl::TFinItem, &NewItem<TLSExp>, true},  // 
   {"TESPP", icl::TAsset, &NewItem<TESPP>, true},  // 
   {"TDonShares", icl::TFinItem, &NewItem<TDonShares>, true},  // 
@@ -116,7 +121,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TQuitOnBirthday>, true},  // 
   {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
-  {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEducationSimple", icl::TFinItem, &NewItem<TEducationSimple>, true},
   {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
@@ -126,8 +131,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDependantInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TNonCapLoss>, true},
+  {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFarmLoss>, true},
   {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TRJClassAsset>, true},  // 
   {"TRJEligCap", icl::TEligCap, &NewItem<TRJEligCap>, true},  // 
   {"TRJFranch", icl::TRJClassAsset, &NewItem<TRJFranch>, true},  // 
@@ -180,10 +185,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TSERP", icl::TDBP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
-  {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEPSP", icl::TFinItem, &NewItem<TEPSP>, true},
   {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
-  {"TLoanFromCorp", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
+  {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TRJLoanToShareholder>, true},
+  {"TLoanFromCorp", icl::TMortgage, &NewItem<TLoanFromCorp>, true},
   {"TCCDebt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -205,31 +210,31 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
-  {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TABILs", icl::TFinItem, &NewItem<TABILs>, true},
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TOtherDed", icl::TFinItem, &NewItem<TOtherDed>, true},
   {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TIncomeTrBenef>, true},  // 
   {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TCapitalTrBenef>, true},  // 
   {"TTrSettlor", icl::TFinItem, &NewItem<TTrSettlor>, true},  // 
-  {"TInstallments", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInstallments", icl::TFinItem, &NewItem<TInstallments>, true},
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TTrBenefAllocation>, true},  // 
   {"TGQInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TGQTrustInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
-  {"TGQPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TGQPartInt", icl::TPCShares, &NewItem<TGQPartInt>, true},
   {"TSpousalMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TStudentMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TGMWPDeposits", icl::TFinItem, &NewItem<TGMWPDeposits>, true},  // 
-  {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStudentLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TTaxIncDedLoss>, true},
+  {"TStudentLoan", icl::TMortgage, &NewItem<TStudentLoan>, true},
   {"TPortTransIn", icl::TFinItem, &NewItem<TPortTransIn>, true},  // 
-  {"TEducationExpense", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TIPPImp", icl::TIPP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TEducationExpense", icl::TFinItem, &NewItem<TEducationExpense>, true},
+  {"TREIT", icl::TStockOption, &NewItem<TREIT>, true},
+  {"TSARs", icl::TFinItem, &NewItem<TSARs>, true},
+  {"TStockUnits", icl::TStockOption, &NewItem<TStockUnits>, true},
+  {"TIPPImp", icl::TRetPlan, &NewItem<TIPPImp>, true},
   {"TTrBeneficiaryImp", icl::TIncomeTrBenef, &NewItem<TTrBeneficiaryImp>, true},  // 
-  {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TShDirectorFees", icl::TFinItem, &NewItem<TShDirectorFees>, true},
   {"TTrAutoWD", icl::TFinItem, &NewItem<TTrAutoWD>, true},  // 
   {"TTaxableDisabilityUS", icl::TFinItem, &NewItem<TTaxableDisabilityUS>, true},  // 
   {"TAlimonyUS", icl::TFinItem, &NewItem<TAlimonyUS>, true},  // 
@@ -237,16 +242,16 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIncomeUS", icl::TFinItem, &NewItem<TIncomeUS>, true},  // 
   {"TAdoptExpUS", icl::TFinItem, &NewItem<TAdoptExpUS>, true},  // 
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TAnnuity>, false},  // placeholder: makes TAnnuity
+  {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TRJLifeAnnuity>, true},
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRDSP", icl::TRetPlan, &NewItem<TRDSP>, true},
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TAlterEgoTrustTax>, true},  // 
-  {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAccruedTaxes", icl::TFinItem, &NewItem<TAccruedTaxes>, true},
   {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TReceiveHelp", icl::TFinItem, &NewItem<TReceiveHelp>, true},  // 
   {"TRetPlanESPP", icl::TESPP, &NewItem<TRetPlanESPP>, true},  // 

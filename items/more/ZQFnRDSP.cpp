@@ -1,9 +1,293 @@
+// The disability savings plan: settings, binding, creation, receivers, visibility and the yearly
+// projection.
 #include "items/more/ZQFnRDSP.h"
+
+#include <algorithm>
+
+#include "foundation/QvUtils.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/more/ZQFnMoreUtils.h"
+#include "items/core/ZQFnBalance.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 
 namespace zq {
 
 TItemClass TRDSP::ClassInfo() { return ItemClassOf(icl::TRDSP); }
-bool TRDSP::IsContribVisible() { ZQ_PENDING("TRDSP::IsContribVisible"); }
-bool TRDSP::IsDAPVisible() { ZQ_PENDING("TRDSP::IsDAPVisible"); }
+
+TRDSP::TRDSP(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md)
+    : TRetPlan(Key, Entry, ItemID, md), ContrPpl(std::make_unique<TSharesList>()) {}
+
+TRDSP::~TRDSP() = default;
+
+namespace {
+
+struct TListKey {
+  const char* Key;
+  TIndDblList TRDSP::*List;
+};
+constexpr TListKey kListKeys[] = {
+    {"FAMNETINC", &TRDSP::FamilyNetInc}, {"ANNENT", &TRDSP::ManAnnEntitl},
+    {"GRAVAIL", &TRDSP::ManGrantAvail},  {"GRREC", &TRDSP::ManGrantReceiv},
+    {"PCONTR", &TRDSP::PastContrib},     {"NORETF", &TRDSP::NoReturnFiled},
+    {"BNREC", &TRDSP::ManBondReceiv},    {"BNANNENT", &TRDSP::ManBondAnnEntitl},
+    {"BNAVAIL", &TRDSP::ManBondAvail},
+};
+
+// Reads a year list; a damaged text reads as an empty list.
+void ReadList(TIndDblList& List, const std::string& Text) {
+  try {
+    List.SetAsString(Text);
+  } catch (const std::exception&) {
+    List.Clear();
+  }
+}
+
+}  // namespace
+
+// ---- settings ----
+
+void TRDSP::DecodeSpecProps() {
+  TRetPlan::DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  ContrPpl->Clear();
+  if (md) ContrPpl->SetAsString(ss.Values("CONTRPPL"), md->Participants);
+  Beneficiary = more::ParticipantOf(this, more::SpecInt(this, "BENID", 0));
+  DisabilityStartYear = std::clamp(more::SpecInt(this, "DISSY", 2008), 1900, 2300);
+  SDSP = more::SpecInt(this, "SDSP", 0) != 0;
+  CertYear = std::clamp(more::SpecInt(this, "CERTY", 0), 0, 2300);
+  PreviousESDC = more::SpecNum(this, "PRESDC", 0);
+  for (const TListKey& k : kListKeys) ReadList(this->*k.List, ss.Values(k.Key));
+}
+
+void TRDSP::EncodeSpecProps() {
+  TRetPlan::EncodeSpecProps();
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("CONTRPPL", ContrPpl->AsString());
+  if (Beneficiary) ss.SetValue("BENID", std::to_string(Beneficiary->ID));
+  ss.SetValue("DISSY", std::to_string(DisabilityStartYear));
+  ss.SetValue("SDSP", SDSP ? "1" : "0");
+  ss.SetValue("CERTY", std::to_string(CertYear));
+  ss.SetValue("PRESDC", FloatToStrDot(PreviousESDC));
+  if (ContribPnl) PastContrib.PutVal(CurYear, ContribPnl->NomValByYear(CurYear));
+  for (const TListKey& k : kListKeys) ss.SetValue(k.Key, (this->*k.List).AsString());
+}
+
+// ---- binding and creation ----
+
+void TRDSP::AfterLoaded() {
+  TRetPlan::AfterLoaded();
+  ContribPnl = more::ChildByClass(this, -17);
+  RetWD2 = more::ChildByClass(this, -48);
+  ESDC = more::ChildByClass(this, -49);
+  BalCalcYear = -1;
+  LastCalc = 0;
+  if (TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr)
+    p->SetValRatedHandler([this](bool FromNow, TPay* Pay) { return ConValFrequency(FromNow, Pay); });
+}
+
+void TRDSP::AfterNewCreated(TSharesList* slOwners) {
+  Beneficiary = nullptr;
+  if (slOwners && slOwners->Count() == 1)
+    if (auto* p = dynamic_cast<TParticipant*>(slOwners->Get(0)->Party); p && p->Disabled()) Beneficiary = p;
+  if (!Beneficiary && md)
+    for (int i = 0; i < md->Participants.Count(); ++i)
+      if (TParticipant* p = md->Participants.Get(i); p->Disabled() && p->Status() != 1) {
+        Beneficiary = p;
+        break;
+      }
+  if (!Beneficiary && slOwners && slOwners->Count())
+    Beneficiary = dynamic_cast<TParticipant*>(slOwners->Get(0)->Party);
+  ContrPpl->Clear();
+  if (Beneficiary) ContrPpl->AddShare(Beneficiary, 100);
+  if (RetWD2) RetWD2->ClearPays();
+  WDSTART = CalcWDStartDefValue(slOwners, kDefaultWDStart);
+  TRetPlan::AfterNewCreated(slOwners);
+  if (Ownership && Beneficiary) {
+    ClearBenefs(Ownership->lBenefs, Ownership);
+    auto b = std::make_unique<TBenef>();
+    b->Participant = Beneficiary;
+    Ownership->lBenefs->Add(b.release());
+    Ownership->BenefsToStr();
+  }
+  BeneficiaryChanged();
+  ApplyRate();
+}
+
+std::int32_t TRDSP::CalcWDStartDefValue(TSharesList*, std::int32_t) { return kDefaultWDStart; }
+
+// ---- years and ages ----
+
+std::int32_t TRDSP::CalcWDSTARTYear() {
+  if (!Beneficiary) return -1;
+  return YearOf(Beneficiary->Birthday()) + std::min<std::int32_t>(WDSTART, 72);
+}
+
+std::int32_t TRDSP::CalcWDValAge(std::int32_t Year) { return Beneficiary ? Beneficiary->AgeInYear(Year) : -1; }
+
+std::int32_t TRDSP::GetLastCDSGYear() const {
+  if (SDSP) return CertYear;
+  return Beneficiary ? Beneficiary->YearAtAge(49) : -1;
+}
+
+std::int32_t TRDSP::GetLastContribYear() const {
+  if (SDSP) return CertYear;
+  return Beneficiary ? Beneficiary->YearAtAge(59) : -1;
+}
+
+std::int32_t TRDSP::GetFirstDAPYear() const { return CurYear; }
+
+std::int32_t TRDSP::GetFirstLDAPAge() const { return Beneficiary ? Beneficiary->AgeInYear(CurYear) : -1; }
+
+// ---- receivers and visibility ----
+
+bool TRDSP::BeneficiaryInfirm() const { return Beneficiary && Beneficiary->InFirm(); }
+
+void TRDSP::ApplyReceiver(TPay* Pay) {
+  if (!Pay) return;
+  if (!Beneficiary || BeneficiaryInfirm()) {
+    if (const TPay* own = Ownership ? Ownership->PayByYear(Pay->Year()) : nullptr) {
+      Pay->Clear();
+      Pay->CopySharesFrom(own);
+    }
+    return;
+  }
+  more::SetSolePayer(Pay, Beneficiary);
+}
+
+void TRDSP::ApplyWDReceiver(TPay* PayWD, TPay*) {
+  if (PayWD && PayWD->Count() == 0) ApplyReceiver(PayWD);
+}
+
+std::int32_t TRDSP::GetRecipient(std::int32_t DefOwnerID, const TFinItem* FinItem) const {
+  // The lifetime payments child is bound by the registered-plan base; until then the assistance
+  // payments and the contributions are the plan's own children that go to the beneficiary.
+  const bool ownChild = FinItem && (FinItem == RetWD2 || FinItem == ContribPnl);
+  return ownChild && Beneficiary && !BeneficiaryInfirm() ? Beneficiary->ID : DefOwnerID;
+}
+
+TParticipant* TRDSP::GetOwner(TParticipant* Owner) {
+  return BeneficiaryInfirm() && Owner ? Owner : Beneficiary;
+}
+
+void TRDSP::BeneficiaryChanged() {
+  if (BeneficiaryInfirm() || !Beneficiary) return;
+  for (TFinItem* c : {LifetimePaymentsOrNull(), RetWD2})
+    if (c && c->Pays())
+      for (TPay* p : *c->Pays()) more::SetSolePayer(p, Beneficiary);
+}
+
+bool TRDSP::IsContribVisible() {
+  if (!Beneficiary) return false;
+  if (!SDSP) return Beneficiary->AgeInYear(CurYear) < 60;
+  return CurYear < CertYear;
+}
+
+bool TRDSP::IsDAPVisible() { return Beneficiary && Beneficiary->AgeInYear(CurYear) < 60; }
+
+double TRDSP::ConValFrequency(bool FromNow, TPay* Pay) const {
+  if (!Pay) return 0;
+  if (!FromNow || Pay->Year() != CurYear) return Pay->GetValRated(FromNow);
+  switch (more::SpecInt(this, "Freq", 0)) {
+    case 0: return more::SpecInt(this, "Month", 1) >= CurMonth ? Pay->NomVal() : 0;
+    case 3: return Pay->GetValRated(FromNow);
+    default: return Pay->NomVal();
+  }
+}
+
+void TRDSP::FixWDPayers() {
+  TFinItem* wd = LifetimePayments();
+  const std::string v = BeneficiaryInfirm() ? "0" : "1";
+  wd->SpecProps().SetValue("FIXEDPAYERS", v);
+  if (RetWD2) RetWD2->SpecProps().SetValue("FIXEDPAYERS", v);
+}
+
+void TRDSP::FindRepayment(TFinItem*, TFinItemList& List) {
+  if (ESDC) List.Add(ESDC);
+}
+
+// ---- children of the registered-plan base ----
+
+TFinItem* TRDSP::LifetimePaymentsOrNull() { return nullptr; }
+TFinItem* TRDSP::LifetimePayments() { ZQ_PENDING("TRetPlan::RetWD"); }
+TFinItem* TRDSP::TaxablePart(bool) { ZQ_PENDING("TRetPlan::TaxInc"); }
+TFinItem* TRDSP::EstateChild(bool) { ZQ_PENDING("TRetPlan::SellEst"); }
+TFinItem* TRDSP::TaxTransferChild() { ZQ_PENDING("TRetPlan::TaxTransfer"); }
+void TRDSP::RunRetPlanProjection(TIndDblList&) { ZQ_PENDING("TRetPlan::CalcWD"); }
+void TRDSP::CalcRetPlanTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
+void TRDSP::CalcExtraAnnTax() { ZQ_PENDING("TRetPlan::CalcExtraAnnTax"); }
+
+// ---- the yearly projection ----
+
+void TRDSP::ApplyRate() {
+  if (!Beneficiary) return;
+  // 1. The current year's contribution follows the contribution frequency.
+  if (TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr)
+    p->SetValRatedHandler([this](bool FromNow, TPay* Pay) { return ConValFrequency(FromNow, Pay); });
+  FixWDPayers();
+  // 2. The plan ends with the beneficiary's life expectancy.
+  if (dtEnd() != Beneficiary->LifeExp) ShiftDate(dtStart(), Beneficiary->LifeExp, nullptr, false);
+  // 3. The ownership follows its beneficiaries.
+  if (Ownership) {
+    Ownership->AdjustPays(Ownership->BenefsAct(), false, true);
+    Ownership->StrToBenefs(false, false);
+  }
+  // 4. A specified plan pays from the year after certification.
+  if (SDSP) WDSTART = std::min(WDSTART, Beneficiary->AgeInYear(CertYear) + 1);
+  // 5. Contributions run to the last contribution year.
+  if (ContribPnl) ContribPnl->ShiftDate(dtStart(), EncodeDate(GetLastContribYear(), 12, 31), this, false);
+  // 6. The payment periods.
+  TFinItem* wd = LifetimePayments();
+  if (SDSP) {
+    const TDateTime until = Beneficiary->BirthdayDate(Beneficiary->AgeInYear(CertYear + 5));
+    if (YearOf(wd->dtEnd()) > CertYear + 5) wd->ShiftDate(wd->dtStart(), until, this, false);
+    if (RetWD2 && YearOf(RetWD2->dtEnd()) > CertYear + 5) RetWD2->ShiftDate(wd->dtStart(), until, this, false);
+  } else {
+    WDSTART = std::max(WDSTART, GetFirstLDAPAge());
+    const std::int32_t startYear = CalcWDSTARTYear();
+    const std::int32_t oldStart = YearOf(wd->dtStart());
+    if (startYear < oldStart) {
+      wd->ShiftDate(EncodeDate(startYear, 1, 1), wd->dtEnd(), this, false);
+      for (std::int32_t y = startYear; y < oldStart; ++y)
+        if (TPay* p = wd->PayByYear(y)) p->SetNomVal(0);
+    }
+    if (RetWD2)
+      RetWD2->ShiftDate(EncodeDate(std::max<std::int32_t>(GetFirstDAPYear(), CurYear), 1, 1), RetWD2->dtEnd(), this, false);
+    if (dtEnd() > wd->dtEnd()) wd->ShiftDate(wd->dtStart(), dtEnd(), this, false);
+  }
+  // 7. The family income, then contributions, grants and bonds by date for the projection.
+  if (ESDC) ESDC->ClearPays();
+  PopulateNetFamilyIncome();
+  TIndDblList idlContrib;
+  CalcCon(idlContrib);
+  TotalContrUsed = TotalReturn = 0;
+  RunRetPlanProjection(idlContrib);
+  // 8. The taxable transfers in: the amounts of each transfer's settings lines.
+  TFinItem* taxTransfer = TaxTransferChild();
+  taxTransfer->ClearPays();
+  if (TransIn && TransIn->Pays())
+    for (const TPay* p : *TransIn->Pays()) {
+      double sum = 0;
+      for (const std::string& line : more::Split(p->Props(), '\n')) {
+        const std::size_t eq = line.find('=');
+        std::string v = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (!v.empty() && v.back() == '\r') v.pop_back();
+        sum += more::TextNum(v, 0);
+      }
+      if (sum <= 0) continue;
+      TPay* c = more::CopyPayInto(taxTransfer, p);
+      c->SetNomVal(sum);
+      c->Clear();
+      ApplyReceiver(c);
+    }
+  // 9. The estate, the totals for the beneficiary and the yearly tax.
+  CalcEstate();
+  CalcRetPlanTotals();
+  if (TotalValue && TotalValue->Pays())
+    for (TPay* p : *TotalValue->Pays()) more::SetSolePayer(p, Beneficiary);
+  CalcExtraAnnTax();
+}
 
 }  // namespace zq

@@ -1,17 +1,135 @@
 #pragma once
-// The disability savings plan (TRDSP, a registered plan).
+// The disability savings plan (TRDSP, a registered plan) of one disabled beneficiary.
+//
+// Contributions attract a government grant and, by family income, a government bond; the grants
+// and bonds of the last ten years are repayable when money is withdrawn or the beneficiary dies;
+// withdrawals are lifetime disability assistance payments (a yearly amount bounded by a
+// life-expectancy formula) and ad hoc disability assistance payments. The plan keeps the grant
+// and bond history of every year in year-indexed lists and fills the beneficiary's family income
+// from the model's balance.
+//
+// Sources: ZQFnRDSP.cpp (settings, binding, creation, receivers, visibility, the yearly
+// projection), ZQFnRDSP_Grants.cpp (thresholds, contributions, grants, bonds, family income),
+// ZQFnRDSP_Payments.cpp (payment limits, repayments, taxable parts, estate).
+#include <cstdint>
+#include <memory>
+
+#include "foundation/ZQFnDecl_Lists.h"
 #include "items/plans/ZQFnRetPlan.h"
 
 namespace zq {
 
+// The family-income thresholds of a grant and bond year.
+struct TRDSPThresholds {
+  double Grant = 0;     // below it the low-income grant tiers apply
+  double BondLow = 0;   // below it the full bond
+  double BondHigh = 0;  // from it no bond
+};
+
 class TRDSP : public TRetPlan {
 public:
-  using TRetPlan::TRetPlan;
+  TRDSP(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md);
+  ~TRDSP() override;
   static TItemClass ClassInfo();
+
+  // ---- the rules' amounts ----
+  static constexpr double kLifetimeContribLimit = 200000;
+  static constexpr double kLifetimeGrantLimit = 70000;
+  static constexpr double kYearGrantLimit = 10500;
+  static constexpr double kLifetimeBondLimit = 20000;
+  static constexpr double kYearBondLimit = 11000;
+  static constexpr double kFullBond = 1000;
+  static constexpr double kSpecifiedFreeGrowth = 10000;
+  static constexpr std::int32_t kDefaultWDStart = 60;
+
+  // ---- fields, in order ----
+  std::unique_ptr<TSharesList> ContrPpl;   // the contributors and their shares
+  TFinItem* ContribPnl = nullptr;          // borrowed: contributions (class -17)
+  TFinItem* ESDC = nullptr;                // borrowed: repayments to the government (class -49)
+  TParticipant* Beneficiary = nullptr;     // borrowed: the disabled beneficiary
+  std::int32_t DisabilityStartYear = 2008;
+  bool SDSP = false;                       // a specified disability savings plan
+  std::int32_t CertYear = 0;
+  double PreviousESDC = 0;
+  TIndDblList FamilyNetInc, AnnEntitl, ManAnnEntitl, UnusedEntitl, ExpiredEntitl, GrantAvail,
+      ManGrantAvail, ManGrantReceiv, GrantReceiv, RemGrant, PastContrib, NoReturnFiled,
+      BondAnnEntitl, ManBondAnnEntitl, BondUnusedEntitl, BondExpiredEntitl, BondAvail,
+      ManBondAvail, ManBondReceiv, BondReceiv, RemBond;
+  double TotalContrUsed = 0;
+  double TotalReturn = 0;
+  std::int32_t BalCalcYear = -1;
+  TDateTime LastCalc = 0;
+  // Borrowed: the disability assistance payments (class -48), bound by the plan itself.
+  TFinItem* RetWD2 = nullptr;
+
+  // ---- overrides ----
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  void ApplyRate() override;
+  std::int32_t CalcWDStartDefValue(TSharesList* slOwners, std::int32_t DefValue) override;
+
+  // ---- the registered-plan projection's hooks ----
+  void FindRepayment(TFinItem* FinItem, TFinItemList& List);
+  std::int32_t CalcWDSTARTYear();
+  std::int32_t CalcWDValAge(std::int32_t Year);
+  double CalcWDMinRate(std::int32_t Age, std::int32_t Year, double LastVal);
+  double CalcWDMax(std::int32_t Age, std::int32_t Year, double LastVal, double GrowVal);
+  double CalcRetWD2(std::int32_t Year, double LastVal, double PlanVal);
+  double CalcRepaymentsVal(std::int32_t Year, bool IncWD, bool IncWD2);
+  bool CalcEstate();
+  void CalcExtraTax(std::int32_t Year, double LastVal, double PlanGrow);
+  void CalcCon(TIndDblList& idlContrib);
+  void ApplyWDReceiver(TPay* PayWD, TPay* OwnPay);
+  bool AddWDToTotal() const { return false; }
+  TParticipant* GetOwner(TParticipant* Owner);
+
+  // ---- own operations ----
+  double Rule80WDValue(std::int32_t Age, double LastVal);
+  bool IsPGAP(std::int32_t Year);
+  double PastContribValue();
+  double GetContribToDate(std::int32_t Year);
+  double GetLast10YearsGrandAndBond(std::int32_t Year) const;
+  double CorrectPayByAHAValue(std::int32_t Year, double LastVal, double PayVal) const;
+  void CalcCDSG();
+  void CalcCDSB();
+  // Fills FamilyNetInc from the current year to BalCalcYear (the plan's end year outside a
+  // balance pass), refreshing the model's balance first when it is old.
+  void PopulateNetFamilyIncome();
+  std::int32_t GetLastCDSGYear() const;
+  std::int32_t GetLastContribYear() const;
+  std::int32_t GetFirstDAPYear() const;
+  std::int32_t GetFirstLDAPAge() const;
+  void ApplyReceiver(TPay* Pay);
+  std::int32_t GetRecipient(std::int32_t DefOwnerID, const TFinItem* FinItem) const;
+  void BeneficiaryChanged();
   // Whether the plan's contributions show.
   bool IsContribVisible();
   // Whether the plan's disability assistance payments show.
   bool IsDAPVisible();
+  // Value handler of the current year's contribution pay.
+  double ConValFrequency(bool FromNow, TPay* Pay) const;
+  void FixWDPayers();
+
+  // The income thresholds of a year: fixed from 2008 to 2015 (2008's before), from 2016 the base
+  // amounts indexed by the government series of the model (deflated by it before 2024).
+  static TRDSPThresholds Thresholds(TModelData* md, std::int32_t Year);
+
+private:
+  bool BeneficiaryInfirm() const;
+  double ContribValue(std::int32_t Year) const;  // prorated this year, nominal later
+  // Children the registered-plan base keeps (lifetime payments, taxable parts, estate).
+  TFinItem* LifetimePayments();
+  // The lifetime payments child as far as it is bound without the base; nil until then.
+  TFinItem* LifetimePaymentsOrNull();
+  TFinItem* TaxablePart(bool Second);
+  TFinItem* EstateChild(bool LumpSum);
+  TFinItem* TaxTransferChild();
+  // The registered-plan projection over the contributions by date, and its yearly tax step.
+  void RunRetPlanProjection(TIndDblList& idlContrib);
+  void CalcRetPlanTotals();
+  void CalcExtraAnnTax();
 };
 
 }  // namespace zq

@@ -38,6 +38,16 @@ public:
 
   TDateTime FDate() const { return fFDate; }
   void SetFDate(TDateTime Value) { fFDate = Value; }
+
+  // Year values kept in the linked item's settings: "RPTY" holds the first year, the setting
+  // PropName holds "<value without year>;<v1>,<v2>,..." where vK belongs to year RPTY + K - 1.
+  // A Year of 0 or less reads or writes the value without year. Empty without a linked item or a
+  // setting name.
+  std::string GetYearProp(const std::string& PropName, std::int32_t Year) const;
+  void SetYearProp(const std::string& PropName, std::int32_t Year, const std::string& Value);
+  // "Joint" for a task of nobody or of two principals; the principal's first name for one
+  // principal; the first person's first name when no principal is among them.
+  std::string GetPartyName() const;
 };
 
 }  // namespace zq

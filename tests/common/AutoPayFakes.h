@@ -120,7 +120,6 @@ struct PlanTypes {
       auto it = Types.find(fi);
       return it == Types.end() ? 0 : it->second;
     };
-    zq::TModelData::PlanReaders().RDSPBeneficiary = [](zq::TFinItem*) -> zq::TParticipant* { return nullptr; };
   }
   ~PlanTypes() { zq::TModelData::PlanReaders() = saved; }
 };

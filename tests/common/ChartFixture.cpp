@@ -1246,3 +1246,96 @@ FxShareClassChart AddShareClassEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- personal further items ----
+
+namespace zqtest {
+
+void AddMoreEntries(zq::TEntries& Chart) {
+  auto& types = Chart.lEntryTypes;
+  auto type = [&](std::uint8_t id) {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id || (id == 0 && types.Get(i)->StoreType == 2 && types.Get(i)->ID != 47))
+        return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id ? id : 200;
+    t->Name = "Type" + std::to_string(t->ID);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, const char* hint, std::uint8_t typeID = 0) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(typeID);
+    e->I_T = parent ? 20 : 5;
+    e->FPay = zq::FP_ALL;
+    e->fName = hint;
+    e->fHint = hint;
+    return PlaceEntry(Chart, parent, std::move(e));
+  };
+  using namespace more;
+  zq::TEntry* e = add(kEducation, 68, nullptr, "Education");
+  add(kEducation + 1, -1, e, "Credit");
+  e = add(kChildCare, 7, nullptr, "Child care");
+  add(kChildCare + 1, -1, e, "Credit");
+  add(kChildCare + 2, -2, e, "Deduction");
+  e = add(kNonCapLoss, 78, nullptr, "Non-capital loss");
+  add(kExpired, 0, e, "Expired Losses");
+  add(kExpiredRest, 0, e, "Expired Restricted Losses");
+  e = add(kArrears, 57, nullptr, "Arrears");
+  add(kArrears + 1, -1, e, "Balance owed");
+  add(kArrears + 2, -2, e, "Repayments");
+  add(kInstallments, 164, nullptr, "Instalments");
+  add(kABIL, 158, nullptr, "ABIL");
+  e = add(kIPPImp, 180, nullptr, "Imported pension plan");
+  add(kIPPImp + 1, -23, e, "Benefit");
+  e = add(kRDSP, 193, nullptr, "RDSP");
+  add(kRDSP + kRDSPOwnership, -1, e, "Ownership", 8);
+  add(kRDSP + kContrib, -17, e, "Contributions");
+  add(kRDSP + kDAP, -48, e, "Disability assistance payments");
+  add(kRDSP + kESDC, -49, e, "Repayments");
+  add(kRDSP + kTransIn, 175, e, "Transfers in");
+  for (auto [id, cls] : {std::pair{kStockOption, 58}, std::pair{kREIT, 177}, std::pair{kStockUnits, 179}}) {
+    e = add(id, cls, nullptr, id == kREIT ? "Trust units" : id == kStockUnits ? "Share units" : "Stock option");
+    add(id + kOptOwnership, 0, e, "Ownership", 8);
+    add(id + kOptBuySell, 0, e, "Buy sell", 9);
+    add(id + kOptSell, 0, e, "S");
+    add(id + kOptCG, 0, e, "CG");
+    add(id + kOptCG50, 0, e, "CG50");
+    add(id + kOptTaxBen, -24, e, "TaxBen");
+    add(id + kOptRate, 0, e, "Rate", 10);
+    if (id == kREIT) add(id + kRetCapPerU, -44, e, "Return of capital per unit");
+  }
+  add(kSARs, 178, nullptr, "Share appreciation rights");
+  add(kEPSP, 133, nullptr, "Profit-sharing plan");
+  add(kIncome, 0, nullptr, "Employment income");
+  e = add(kTuition, 11, nullptr, "Tuition");
+  add(kTuition + 1, -2, e, "Deduction");
+  add(kTuition + 2, -3, e, "Spouse's deduction");
+  add(kTuition + 3, -4, e, "Parents' deduction");
+  add(kTuition + 4, -61, e, "Provincial credit");
+  add(kTuition + 5, -5, e, "Loan interest");
+  add(kTuition + 6, -9, e, "US loan interest, student");
+  add(kTuition + 7, -10, e, "US loan interest, dependant");
+  zq::TEntry* loan = add(kTuition + 8, 5, e, "Student loan");
+  add(kTuition + 9, 0, loan, "Interest");
+  e = add(kPartInt, 169, nullptr, "Partnership units");
+  add(kPartInt + 1, 0, e, "Ownership", 8);
+  add(kPartInt + 2, 0, e, "Buy sell", 9);
+  add(kPartInt + 3, 0, e, "S");
+  add(kPartInt + 4, -40, e, "Partnership income");
+  add(kPartInt + 5, -41, e, "Trust's share");
+  e = add(kStudentLoan, 174, nullptr, "Student loan");
+  add(kStudentLoan + 1, -3, e, "Balance");
+  add(kStudentLoan + 2, 0, e, "Mortgage Payments");
+  add(kStudentLoan + 3, 0, e, "Interest");
+  add(kStudentLoan + 4, 0, e, "Prepayments");
+  add(kStudentLoan + 5, -1, e, "Proceeds");
+  add(kDirectorFees, 182, nullptr, "Director fees");
+  add(kRJLifeAnnuity, 190, nullptr, "Life annuity");
+}
+
+}  // namespace zqtest

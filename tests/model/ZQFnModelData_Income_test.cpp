@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "items/core/ZQFnItemClasses.h"
+#include "items/more/ZQFnRDSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
@@ -202,9 +203,9 @@ TEST_F(PartyIncome, IncomeByYear) {
 TEST_F(PartyIncome, DisabilitySavingsPlan) {
   TParticipant* kid = fx.Kid;
   kid->fDisabled = true;
-  TFinItem* plan = Item(6180, {{paul, 2}});
-  TCurrentGuard<TModelData::TPlanReaders> readers(
-      TModelData::PlanReaders(), {nullptr, [&](TFinItem* p) { return p == plan ? kid : nullptr; }});
+  auto* plan = ItemAs<TRDSP>(Item(6180, {{paul, 2}}));
+  ASSERT_NE(plan, nullptr);
+  plan->Beneficiary = kid;
   struct Case {
     int born;
     bool disabled;

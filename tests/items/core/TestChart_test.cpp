@@ -25,6 +25,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddRevMortgageEntries(chart);
   AddGovPensionEntries(chart);
   AddTrustEntries(chart);
+  AddMoreEntries(chart);
   AddBldLndEntry(chart, 120, 24);
   AddBusBuildEntries(chart);
   AddPersonalEntries(chart);

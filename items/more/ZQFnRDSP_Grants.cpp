@@ -1,0 +1,348 @@
+// The disability savings plan: income thresholds, contributions by date, the grant, the bond and
+// the family income.
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include "foundation/ZQfnTaxConsts.h"
+#include "items/more/ZQFnMoreUtils.h"
+#include "items/more/ZQFnRDSP.h"
+#include "items/core/ZQFnBalance.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
+
+namespace zq {
+
+namespace {
+
+// The thresholds fixed by year before they follow the government series.
+constexpr struct {
+  std::int32_t Year;
+  TRDSPThresholds T;
+} kFixedThresholds[] = {
+    {2008, {75770, 21287, 37885}}, {2009, {81453, 23710, 40726}}, {2010, {81942, 23885, 40970}},
+    {2011, {83089, 24183, 41544}}, {2012, {85415, 24863, 42707}}, {2013, {87124, 25356, 43561}},
+    {2014, {87907, 25584, 43953}}, {2015, {89402, 26019, 44701}},
+};
+// The base amounts of 2024, indexed by the government series.
+constexpr TRDSPThresholds kBase2024{106717, 34863, 53359};
+constexpr std::int32_t kBaseYear = 2024;
+
+// Unused grant room of a year by tier: matched at 300 %, 200 % and 100 %.
+using TRoom = std::array<double, 3>;
+
+}  // namespace
+
+TRDSPThresholds TRDSP::Thresholds(TModelData* md, std::int32_t Year) {
+  if (Year <= 2015) {
+    for (const auto& f : kFixedThresholds)
+      if (f.Year == std::max(Year, 2008)) return f.T;
+  }
+  if (!md) return kBase2024;
+  if (Year < kBaseYear) {
+    // The years between the fixed amounts and the base year: the base deflated by the series.
+    double k = 1;
+    for (std::int32_t y = Year + 1; y <= kBaseYear; ++y) {
+      const double f = 1 + md->GovInflRate().GetItemV(y - 1);
+      if (f > 0) k *= f;
+    }
+    return {kBase2024.Grant / k, kBase2024.BondLow / k, kBase2024.BondHigh / k};
+  }
+  auto indexed = [&](double base) {
+    TTaxValue v;
+    v.fDefValue = base;
+    v.fInflated = true;
+    v.fGovInflated = true;
+    return md->InflateTaxValue(v, Year);
+  };
+  return {indexed(kBase2024.Grant), indexed(kBase2024.BondLow), indexed(kBase2024.BondHigh)};
+}
+
+// ---- contributions ----
+
+double TRDSP::ContribValue(std::int32_t Year) const {
+  const TPay* p = ContribPnl ? ContribPnl->PayByYear(Year) : nullptr;
+  if (!p) return 0;
+  return Year == CurYear ? p->ValTd() : p->NomVal();
+}
+
+double TRDSP::PastContribValue() {
+  double s = 0;
+  for (std::int32_t y = DisabilityStartYear; y < CurYear; ++y) s += PastContrib.GetVal(y);
+  if (const TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr; p && p->ValTd() == 0)
+    s += p->NomVal();
+  return s;
+}
+
+double TRDSP::GetContribToDate(std::int32_t Year) {
+  double s = PastContribValue();
+  for (std::int32_t y = CurYear; y <= Year; ++y) s += ContribValue(y);
+  return s;
+}
+
+double TRDSP::GetLast10YearsGrandAndBond(std::int32_t Year) const {
+  double s = 0;
+  for (std::int32_t y = Year - 10; y <= Year; ++y) s += GrantReceiv.GetVal(y) + BondReceiv.GetVal(y);
+  return s;
+}
+
+bool TRDSP::IsPGAP(std::int32_t Year) {
+  double received = 0;
+  for (std::int32_t y = DisabilityStartYear; y <= Year; ++y) received += GrantReceiv.GetVal(y) + BondReceiv.GetVal(y);
+  return GetContribToDate(Year) < received;
+}
+
+void TRDSP::CalcCon(TIndDblList& idlContrib) {
+  idlContrib.Clear();
+  if (!Beneficiary) return;
+  // 1. No contributions from 60 on, nor for past years.
+  if (ContribPnl)
+    for (int i = ContribPnl->Pays()->Count() - 1; i >= 0; --i) {
+      const std::int32_t y = ContribPnl->Pays()->Get(i)->Year();
+      if (Beneficiary->AgeInYear(y) >= 60 || y < CurYear) ContribPnl->DeletePay(i);
+    }
+  // 2. The lifetime limit over contributions and transfers in.
+  double total = PastContribValue();
+  double prevNom = 0;
+  const std::int32_t endYear = YearOf(dtEnd());
+  for (std::int32_t y = CurYear; y <= endYear; ++y) {
+    if (TPay* p = ContribPnl ? ContribPnl->PayByYear(y) : nullptr) {
+      const double v = y == CurYear ? p->ValTd() : p->NomVal();
+      if (total + v > kLifetimeContribLimit) p->SetNomVal(std::max(0.0, kLifetimeContribLimit - total));
+      total += v;
+      if (!p->Node() && p->NomVal() != prevNom) p->SetNode(true);
+      prevNom = p->NomVal();
+    }
+    if (TPay* t = TransIn ? TransIn->PayByYear(y) : nullptr) {
+      if (total + t->NomVal() > kLifetimeContribLimit) t->SetNomVal(std::max(0.0, kLifetimeContribLimit - total));
+      total += t->NomVal();
+    }
+  }
+  // 3. Contributions by date.
+  auto add = [&](TDateTime d, double v) {
+    const auto key = static_cast<std::int32_t>(d);
+    idlContrib.PutVal(key, idlContrib.GetVal(key) + v);
+  };
+  const std::int32_t freq = more::SpecInt(this, "Freq", 0);
+  const int month = std::clamp(more::SpecInt(this, "Month", 1), 1, 12);
+  if (ContribPnl)
+    for (const TPay* p : *ContribPnl->Pays()) {
+      const int y = p->Year();
+      if (freq != 0) {
+        for (int m = 1; m <= 12; ++m) add(EncodeDate(y, m, DaysInAMonth(y, m)), p->NomVal() / 12);
+      } else {
+        add(EncodeDate(y, month, DaysInAMonth(y, month)), p->ValTd());
+      }
+    }
+  // 4, 5. Grants and bonds arrive on 30 June.
+  CalcCDSG();
+  CalcCDSB();
+  for (std::int32_t y = CurYear; y <= GetLastCDSGYear(); ++y)
+    add(EncodeDate(y, 6, 30), GrantReceiv.GetVal(y) + BondReceiv.GetVal(y));
+  // 6. The beneficiary receives the contributions.
+  if (ContribPnl) {
+    ContribPnl->SpecProps().SetValue("PARENTSELF", "1");
+    for (TPay* p : *ContribPnl->Pays())
+      if (p->Count() == 0) p->AddShare(Beneficiary, 100);
+  }
+}
+
+// ---- grant ----
+
+void TRDSP::CalcCDSG() {
+  std::map<std::int32_t, TRoom> room;
+  double remaining = kLifetimeGrantLimit;
+  double maxGrant = 0, entitlement = 0;
+  auto setEntitlement = [&](std::int32_t Y) {
+    const double inc = FamilyNetInc.GetVal(Y - 2);
+    const bool low = inc < Thresholds(md, Y).Grant && NoReturnFiled.GetVal(Y - 2) != 1 &&
+                     (inc != 0 || Y >= CurYear);
+    room[Y] = low ? TRoom{500, 1000, 0} : TRoom{0, 0, 1000};
+    entitlement = low ? 1500 : 1000;
+    maxGrant = low ? 3500 : 1000;
+  };
+  auto carried = [&](std::int32_t Y, double& roomSum, double& grantVal) {
+    roomSum = grantVal = 0;
+    for (std::int32_t y = Y - 11; y < Y; ++y)
+      if (auto it = room.find(y); it != room.end()) {
+        roomSum += it->second[0] + it->second[1] + it->second[2];
+        grantVal += 3 * it->second[0] + 2 * it->second[1] + it->second[2];
+      }
+  };
+  auto match = [&](double C, std::int32_t Y) {
+    double grant = 0;
+    const double cap = std::min(remaining, kYearGrantLimit);
+    for (int t = 0; t < 3; ++t) {
+      const double rate = 3 - t;
+      for (std::int32_t y = Y - 10; y <= Y; ++y) {
+        auto it = room.find(y);
+        if (it == room.end() || C <= 0) continue;
+        double amount = std::min(it->second[t], C);
+        amount = std::max(0.0, std::min(amount, (cap - grant) / rate));
+        grant += rate * amount;
+        it->second[t] = std::max(0.0, it->second[t] - amount);
+        C = std::max(0.0, C - amount);
+      }
+    }
+    return grant;
+  };
+  auto consume = [&](double G, std::int32_t Y) {
+    for (int t = 0; t < 3; ++t) {
+      const double rate = 3 - t;
+      for (std::int32_t y = Y - 10; y <= Y; ++y) {
+        auto it = room.find(y);
+        if (it == room.end()) continue;
+        double used = it->second[t];
+        if (G < rate * used) used = G / rate;
+        it->second[t] -= used;
+        G = std::max(0.0, G - rate * used);
+      }
+    }
+  };
+  auto expire = [&](std::int32_t Y) {
+    double s = 0;
+    if (auto it = room.find(Y - 11); it != room.end()) {
+      s = it->second[0] + it->second[1] + it->second[2];
+      room.erase(it);
+    }
+    ExpiredEntitl.PutVal(Y, s);
+  };
+  const std::int32_t startYear = YearOf(dtStart());
+  for (std::int32_t Y = DisabilityStartYear; Y <= CurYear; ++Y) {
+    setEntitlement(Y);
+    double roomSum = 0, grantVal = 0;
+    carried(Y, roomSum, grantVal);
+    AnnEntitl.PutVal(Y, ManAnnEntitl.ValueExists(Y) ? ManAnnEntitl.GetVal(Y) : entitlement);
+    UnusedEntitl.PutVal(Y, AnnEntitl.GetVal(Y) + roomSum);
+    GrantAvail.PutVal(Y, ManGrantAvail.ValueExists(Y) ? ManGrantAvail.GetVal(Y) : maxGrant + grantVal);
+    if (ManGrantReceiv.ValueExists(Y)) {
+      double g = Y < startYear ? 0 : ManGrantReceiv.GetVal(Y);
+      g = std::max(0.0, std::min({g, GrantAvail.GetVal(Y), remaining, kYearGrantLimit}));
+      ManGrantReceiv.PutVal(Y, g);
+      GrantReceiv.PutVal(Y, g);
+      consume(g, Y);
+    } else {
+      GrantReceiv.PutVal(Y, Y < startYear ? 0 : match(PastContrib.GetVal(Y), Y));
+    }
+    remaining = std::max(0.0, remaining - GrantReceiv.GetVal(Y));
+    RemGrant.PutVal(Y, remaining);
+    expire(Y);
+  }
+  const std::int32_t endYear = YearOf(dtEnd());
+  for (std::int32_t Y = CurYear + 1; Y <= endYear; ++Y)
+    for (TIndDblList* l : {&AnnEntitl, &GrantAvail, &GrantReceiv, &UnusedEntitl}) l->PutVal(Y, 0);
+  for (std::int32_t Y = CurYear + 1; Y <= GetLastCDSGYear(); ++Y) {
+    expire(Y);
+    setEntitlement(Y);
+    AnnEntitl.PutVal(Y, entitlement);
+    double roomSum = 0, grantVal = 0;
+    carried(Y, roomSum, grantVal);
+    GrantAvail.PutVal(Y, maxGrant + grantVal);
+    UnusedEntitl.PutVal(Y, entitlement + roomSum);
+    GrantReceiv.PutVal(Y, Y < startYear || !ContribPnl ? 0 : match(ContribPnl->NomValByYear(Y), Y));
+    // The lifetime limit holds over the projected years too.
+    remaining = std::max(0.0, remaining - GrantReceiv.GetVal(Y));
+    RemGrant.PutVal(Y, remaining);
+  }
+}
+
+// ---- bond ----
+
+void TRDSP::CalcCDSB() {
+  TIndDblList work;
+  double remaining = kLifetimeBondLimit;
+  auto entitlement = [&](std::int32_t Y) {
+    const double inc = FamilyNetInc.GetVal(Y - 2);
+    if (NoReturnFiled.GetVal(Y - 2) == 1 || (inc == 0 && Y < CurYear)) return 0.0;
+    const TRDSPThresholds t = Thresholds(md, Y);
+    if (inc < t.BondLow) return kFullBond;
+    if (inc < t.BondHigh && t.BondHigh > t.BondLow) return kFullBond - (inc - t.BondLow) * kFullBond / (t.BondHigh - t.BondLow);
+    return 0.0;
+  };
+  auto carried = [&](std::int32_t Y) {
+    double s = 0;
+    for (std::int32_t y = Y - 10; y < Y; ++y) s += work.GetVal(y);
+    return s;
+  };
+  auto takeOlder = [&](std::int32_t Y, double A) {
+    for (std::int32_t y = Y - 10; y < Y && A > 0; ++y) {
+      const double give = std::min(A, work.GetVal(y));
+      if (give <= 0) continue;
+      work.PutVal(y, work.GetVal(y) - give);
+      A -= give;
+    }
+  };
+  const std::int32_t startYear = YearOf(dtStart());
+  for (std::int32_t Y = DisabilityStartYear; Y <= CurYear; ++Y) {
+    const double cf = carried(Y);
+    BondAnnEntitl.PutVal(Y, ManBondAnnEntitl.ValueExists(Y) ? ManBondAnnEntitl.GetVal(Y) : entitlement(Y));
+    BondAvail.PutVal(Y, ManBondAvail.ValueExists(Y) ? ManBondAvail.GetVal(Y) : BondAnnEntitl.GetVal(Y) + cf);
+    double received = ManBondReceiv.ValueExists(Y) ? ManBondReceiv.GetVal(Y) : BondAvail.GetVal(Y);
+    received = Y < startYear ? 0 : std::clamp(received, 0.0, kYearBondLimit);
+    BondReceiv.PutVal(Y, received);
+    BondExpiredEntitl.PutVal(Y, work.GetVal(Y - 11));
+    work.PutVal(Y - 11, 0);
+    BondUnusedEntitl.PutVal(Y, cf + BondAnnEntitl.GetVal(Y));
+    work.PutVal(Y, std::max(0.0, BondAnnEntitl.GetVal(Y) - received));
+    if (received > BondAnnEntitl.GetVal(Y)) takeOlder(Y, received - BondAnnEntitl.GetVal(Y));
+    remaining = std::max(0.0, remaining - received);
+    RemBond.PutVal(Y, remaining);
+  }
+  const std::int32_t endYear = YearOf(dtEnd());
+  for (std::int32_t Y = CurYear + 1; Y <= endYear; ++Y)
+    for (TIndDblList* l : {&BondUnusedEntitl, &BondAvail, &BondReceiv, &RemBond}) l->PutVal(Y, 0);
+  for (std::int32_t Y = CurYear + 1; Y <= GetLastCDSGYear(); ++Y) {
+    BondExpiredEntitl.PutVal(Y, work.GetVal(Y - 11));
+    work.PutVal(Y - 11, 0);
+    const double ent = entitlement(Y);
+    BondAnnEntitl.PutVal(Y, ent);
+    BondAvail.PutVal(Y, std::min(kYearBondLimit, carried(Y) + ent));
+    BondUnusedEntitl.PutVal(Y, BondAvail.GetVal(Y));
+    work.PutVal(Y, 0);
+    double received = Y < startYear ? 0 : BondAvail.GetVal(Y);
+    if (remaining <= received) received = remaining;
+    if (received > ent) takeOlder(Y, received - ent);
+    BondReceiv.PutVal(Y, received);
+    // The lifetime limit holds over the projected years too.
+    remaining = std::max(0.0, remaining - received);
+    RemBond.PutVal(Y, remaining);
+  }
+}
+
+// ---- family income ----
+
+void TRDSP::PopulateNetFamilyIncome() {
+  if (!Beneficiary || !md) return;
+  const std::int32_t lastYear = BalCalcYear != -1 ? BalCalcYear : YearOf(dtEnd());
+  const TModelInfoRec* info = md->PModelInfo();
+  const TDateTime lastEdit = info ? info->LastEdit : 0;
+  const bool stale = LastCalc == 0 || (LastCalc != lastEdit && (!info || !Entry() || info->LastEntry != Entry()->EntryID));
+  if (stale && GetLastCDSGYear() - 1 >= CurYear && md->BalanceIsOld() && BalCalcYear == -1 &&
+      !md->DoingBalanceCalc.Act && !md->DoingRetPlanTransfer.Act && !md->DoingLifeExp.Act &&
+      !md->DoingSplitChange.Act && !md->DoingBalanceCalcForRDSP.Act) {
+    struct TActGuard {
+      TDoingRec& r;
+      bool was;
+      explicit TActGuard(TDoingRec& rec) : r(rec), was(rec.Act) { r.Act = true; }
+      ~TActGuard() { r.Act = was; }
+    } guard(md->DoingBalanceCalcForRDSP);
+    md->CalcBalance(-1, false, false, false, GetLastCDSGYear() - 1, false, false);
+    LastCalc = lastEdit;
+  }
+  for (std::int32_t y = CurYear; y <= lastYear; ++y) {
+    double inc = 0;
+    if (Beneficiary->AgeInYear(y) < 17) {
+      for (int i = 0; i < md->Participants.Count(); ++i)
+        if (const TParticipant* p = md->Participants.Get(i); p->Status() == 1) inc += md->Balance->FindVal("TI1_NI", y, p->ID, 0);
+    } else {
+      inc = md->Balance->FindVal("TI1_NI", y, Beneficiary->ID, 0);
+      TParticipant* partner =
+          Beneficiary->Status() == 1 ? md->GetPartnerByTaxStatus(Beneficiary->ID, y, {1, 2}) : nullptr;
+      if (partner) inc += md->Balance->FindVal("TI1_NI", y, partner->ID, 0);
+    }
+    FamilyNetInc.PutVal(y, inc);
+  }
+}
+
+}  // namespace zq

@@ -922,7 +922,8 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
       }
     }
   }
-  AccEntry(Chart, nullptr, kSalary, 0, pays, "Employment income", "Employment income");
+  // The further items' block may hold the same employment income already.
+  if (!Chart.GetEntryByID(kSalary)) AccEntry(Chart, nullptr, kSalary, 0, pays, "Employment income", "Employment income");
   struct AssetKid {
     std::int32_t N, Cls;
     std::uint8_t Type;
@@ -1311,7 +1312,8 @@ void AddMoreEntries(zq::TEntries& Chart) {
   }
   add(kSARs, 178, nullptr, "Share appreciation rights");
   add(kEPSP, 133, nullptr, "Profit-sharing plan");
-  add(kIncome, 0, nullptr, "Employment income");
+  // The registered plans' block may hold the same employment income already.
+  if (!Chart.GetEntryByID(kIncome)) add(kIncome, 0, nullptr, "Employment income");
   e = add(kTuition, 11, nullptr, "Tuition");
   add(kTuition + 1, -2, e, "Deduction");
   add(kTuition + 2, -3, e, "Spouse's deduction");

@@ -477,36 +477,36 @@ FxShareClassChart AddShareClassEntries(zq::TEntries& Chart);
 namespace zqtest {
 
 // ---- personal further items ----
-//   6300 Education (TEducationSimple): +1 provincial credit (class -1)
-//   6310 Child care (TChildCare): +1 credit (-1), +2 deduction (-2)
-//   860  Non-capital loss (TNonCapLoss): 6321 "Expired Losses", 6322 "Expired Restricted Losses"
-//   6330 Arrears (TArrears): +1 balance owed (-1), +2 repayments (-2)
-//   6340 Instalments (TInstallments)    6350 Business investment loss (TABILs)
-//   6360 Imported pension plan (TIPPImp): +1 benefit (-23)
-//   6370 Disability savings plan (TRDSP): +1 ownership (class -1, type 8), +2 contributions (-17),
+//   6800 Education (TEducationSimple): +1 provincial credit (class -1)
+//   6810 Child care (TChildCare): +1 credit (-1), +2 deduction (-2)
+//   860  Non-capital loss (TNonCapLoss): 6821 "Expired Losses", 6822 "Expired Restricted Losses"
+//   6830 Arrears (TArrears): +1 balance owed (-1), +2 repayments (-2)
+//   6840 Instalments (TInstallments)    6850 Business investment loss (TABILs)
+//   6860 Imported pension plan (TIPPImp): +1 benefit (-23)
+//   6870 Disability savings plan (TRDSP): +1 ownership (class -1, type 8), +2 contributions (-17),
 //        +3 assistance payments (-48), +4 repayments (-49), +5 transfers in (175)
-//   6380 Stock option (TStockOption), 6400 trust units (TREIT) and 6450 share units (TStockUnits):
+//   6880 Stock option (TStockOption), 6900 trust units (TREIT) and 6950 share units (TStockUnits):
 //        +1 ownership (type 8),
 //        +2 buy-sell (type 9), +3 "S", +4 "CG", +5 "CG50", +6 tax benefit (-24), +7 rate (type 10);
 //        the trust units also +8 return of capital per unit (-44)
-//   6410 Share appreciation rights (TSARs)    6420 Profit-sharing plan (TEPSP)
+//   6910 Share appreciation rights (TSARs)    6920 Profit-sharing plan (TEPSP)
 //   601  Employment income (a plain item): the income that bounds options, rights and plans
-//   6430 Tuition (TEducation): +1 own deduction (-2), +2 spouse's (-3), +3 parents' (-4),
+//   6930 Tuition (TEducation): +1 own deduction (-2), +2 spouse's (-3), +3 parents' (-4),
 //        +4 provincial credit (-61), +5 loan interest (-5), +6 US loan interest of the student (-9),
 //        +7 US loan interest of a dependant (-10), +8 a student loan (the mortgage row) with +9 its
 //        "Interest"
-//   6460 Student loan (TStudentLoan): +1 "Balance" (class -3), +2 "Mortgage Payments", +3 "Interest",
+//   6960 Student loan (TStudentLoan): +1 "Balance" (class -3), +2 "Mortgage Payments", +3 "Interest",
 //        +4 "Prepayments", +5 proceeds (-1)
-//   6470 Director fees (TShDirectorFees)    6475 Corporate life annuity (TRJLifeAnnuity)
-//   6440 Partnership units of a trust (TGQPartInt): +1 ownership (type 8), +2 buy-sell (type 9),
+//   6970 Director fees (TShDirectorFees)    6975 Corporate life annuity (TRJLifeAnnuity)
+//   6940 Partnership units of a trust (TGQPartInt): +1 ownership (type 8), +2 buy-sell (type 9),
 //        +3 "S", +4 partnership income (-40), +5 the trust's share (-41)
 namespace more {
-constexpr std::int32_t kEducation = 6300, kChildCare = 6310, kNonCapLoss = 860, kExpired = 6321,
-                       kExpiredRest = 6322, kArrears = 6330, kInstallments = 6340, kABIL = 6350,
-                       kIPPImp = 6360, kRDSP = 6370, kStockOption = 6380, kREIT = 6400, kSARs = 6410,
-                       kEPSP = 6420, kIncome = 601, kTuition = 6430, kPartInt = 6440,
-                       kStockUnits = 6450, kStudentLoan = 6460, kDirectorFees = 6470,
-                       kRJLifeAnnuity = 6475;
+constexpr std::int32_t kEducation = 6800, kChildCare = 6810, kNonCapLoss = 860, kExpired = 6821,
+                       kExpiredRest = 6822, kArrears = 6830, kInstallments = 6840, kABIL = 6850,
+                       kIPPImp = 6860, kRDSP = 6870, kStockOption = 6880, kREIT = 6900, kSARs = 6910,
+                       kEPSP = 6920, kIncome = 601, kTuition = 6930, kPartInt = 6940,
+                       kStockUnits = 6950, kStudentLoan = 6960, kDirectorFees = 6970,
+                       kRJLifeAnnuity = 6975;
 enum RDSPRole : std::int32_t { kRDSPOwnership = 1, kContrib, kDAP, kESDC, kTransIn };
 enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptCG, kOptCG50, kOptTaxBen, kOptRate,
                                  kRetCapPerU };

@@ -140,12 +140,12 @@ TEST(ItemClassRegistry, ParentsOfKnownClasses) {
 
 TEST(ItemClassRegistry, PlaceholderMakesNearestBuiltBaseWithItsOwnDescriptor) {
   zqtest::PlanFixture fx;
-  // TGQPartInt is a placeholder under TPCShares: the object is a TPCShares that answers the
-  // TGQPartInt descriptor, so both class tests hold for it.
-  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TGQPartInt")), 2);
+  // TJQPartInt is a placeholder under TPCShares: the object is a TPCShares that answers the
+  // TJQPartInt descriptor, so both class tests hold for it.
+  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TJQPartInt")), 2);
   TFinItem* shares = fx.NewItem(190);
-  EXPECT_TRUE(ItemClassByName("TGQPartInt")->IsPlaceholder());
-  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TGQPartInt"));
+  EXPECT_TRUE(ItemClassByName("TJQPartInt")->IsPlaceholder());
+  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TJQPartInt"));
   EXPECT_TRUE(shares->ItemClass()->InheritsFrom(ItemClassByName("TPCShares")));
   EXPECT_NE(ItemAs<TPCShares>(shares), nullptr);
   // A built row makes its own class.

@@ -23,6 +23,7 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
+#include "items/plans/ZQFnPortfolioX.h"
 
 namespace zq {
 
@@ -101,7 +102,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolioX>, true},  // 
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
   {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAssetDepr>, true},  // 
@@ -190,7 +191,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolioSeg>, true},  // 
   {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

@@ -2,7 +2,8 @@
 // Investment accounts: the account bases (TPortfolioBase with the statement date, exchange rate,
 // cost base and additional fees; TPortfolioBaseShares with the fund sub-class share records), the
 // automatic-transfer-in child (TPortTransIn), the investment account (TPortfolio) with the joint
-// account (TJointPortfolio), the full account (TPortfolioX) and the education savings plan (TRESP).
+// account (TJointPortfolio) and the education savings plan (TRESP); the full account is in
+// items/plans/ZQFnPortfolioX.h.
 //
 // Ownership: an account owns its share records, its fee and cost lists, its working allocation,
 // its bank-account settings holder and the cache of its transfer-out children (a list of borrowed
@@ -509,12 +510,6 @@ public:
   using TPortfolio::TPortfolio;
   static TItemClass ClassInfo();
   void SetName(const std::string& Value) override;
-};
-
-class TPortfolioX : public TPortfolio {
-public:
-  using TPortfolio::TPortfolio;
-  static TItemClass ClassInfo();
 };
 
 // The education savings plan.

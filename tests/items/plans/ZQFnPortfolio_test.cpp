@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
@@ -37,7 +38,7 @@ TEST_F(Portfolio, RegistryRowsMakeAccounts) {
   } cases[] = {
       {"investment account", 4, TPortfolio::ClassInfo(), false},
       {"joint account", 203, TJointPortfolio::ClassInfo(), true},
-      {"full account, not built yet", 69, TPortfolioX::ClassInfo(), false},
+      {"full account", 69, TPortfolioX::ClassInfo(), false},
       {"retirement savings plan, not built yet", 50, ItemClassOf(icl::TRRSP), false},
   };
   for (const Case& c : cases) {

@@ -142,6 +142,9 @@ public:
   // Rebuilds TotalValue from the ownership pays and TotalIncome from the annuities under the
   // account that a successor keeps receiving.
   void CalcAccountTotals();
+  // The order of a year: the set's, except that an account that takes its transfers in from
+  // another (its RateRec.TransIID) listed after it has that one moved to its place.
+  static std::vector<TPortfolioX*> YearOrder(const std::vector<TPortfolioX*>& Set);
 
   // ---- automatic contributions and withdrawal links (ZQFnPortfolioX_Contrib.cpp) ----
   // Sets or adds a party's automatic contribution of a year from its primary bank account; the

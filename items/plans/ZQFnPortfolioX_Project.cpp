@@ -315,6 +315,25 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
 // ---------------------------------------------------------------------------------------------
 // The run
 
+std::vector<TPortfolioX*> TPortfolioX::YearOrder(const std::vector<TPortfolioX*>& Set) {
+  // An account that takes its transfers in from another one comes after it: the other one moves
+  // to its place.
+  std::vector<TPortfolioX*> order = Set;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::int32_t from = order[i]->RateRec.TransIID;
+    if (from == 0) continue;
+    for (std::size_t j = i + 1; j < order.size(); ++j)
+      if (order[j]->ItemID() == from) {
+        TPortfolioX* a = order[j];
+        order.erase(order.begin() + std::ptrdiff_t(j));
+        order.insert(order.begin() + std::ptrdiff_t(i), a);
+        ++i;
+        break;
+      }
+  }
+  return order;
+}
+
 void TPortfolioX::ApplyRateWithExitYear(std::int32_t aExitYear) {
   struct TRestore {
     std::int32_t& v;
@@ -343,20 +362,7 @@ void TPortfolioX::ApplyRate() {
     }
   }
   for (std::int32_t Y = first; Y <= last && !active.empty(); ++Y) {
-    // An account that takes its transfers in from another one comes after it.
-    std::vector<TPortfolioX*> order = active;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const std::int32_t from = order[i]->RateRec.TransIID;
-      if (from == 0) continue;
-      for (std::size_t j = i + 1; j < order.size(); ++j)
-        if (order[j]->ItemID() == from) {
-          TPortfolioX* a = order[j];
-          order.erase(order.begin() + std::ptrdiff_t(j));
-          order.insert(order.begin() + std::ptrdiff_t(i), a);
-          ++i;
-          break;
-        }
-    }
+    const std::vector<TPortfolioX*> order = YearOrder(active);
     for (TPortfolioX* a : order)
       if (a->Ownership->PayByYear(Y) && Y >= a->RateRec.FirstRateYear) a->ProjectYear(Y, order, tfsas);
     if (Y == ApplyRateExitYear) break;

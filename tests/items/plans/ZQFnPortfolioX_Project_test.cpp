@@ -1,0 +1,171 @@
+// The full account's yearly projection and the returns of a year: the opening cap, the order of
+// accounts that transfer into each other, liquidation, the exit year (restored when a run fails),
+// returns-only mode, the taxable income split by region, the order of the returns an automatic
+// withdrawal takes, proration of a first year, and the 2024 gains before the rate change.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnPay.h"
+#include "platform/ZQDateTime.h"
+#include "tests/items/plans/ZQFnPortfolioX_TestUtil.h"
+
+namespace {
+
+using namespace zq;
+using zqtest::kFxBank4;
+using zqtest::kFxBasic;
+
+class FullProjection : public ::testing::Test, public zqtest::FullAccountTest {
+protected:
+  TPortfolioX* Since2020(std::initializer_list<int> Years, const char* Props, double Value = 10000,
+                         TParticipant* Owner = nullptr) {
+    return Account(Owner ? Owner : fx.Paul, EncodeDate(2020, 1, 1), EncodeDate(2030, 12, 31), Years, Props, Value);
+  }
+};
+
+TEST_F(FullProjection, AnOpeningValueAboveTheLimitIsCut) {
+  TPortfolioX* a = Since2020({2024, 2025}, kFxBank4, 5e12);
+  a->Rate = 0;
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2024), 999999999999.0);
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2025), 999999999999.0);
+}
+
+TEST_F(FullProjection, AnAccountThatReceivesTransfersComesAfterItsSource) {
+  TPortfolioX* b = Since2020({2024}, kFxBank4);
+  TPortfolioX* a = Since2020({2024}, kFxBank4);
+  TPortfolioX* c = Since2020({2024}, kFxBank4);
+  b->RateRec.TransIID = a->ItemID();
+  EXPECT_EQ(TPortfolioX::YearOrder({b, a, c}), (std::vector<TPortfolioX*>{a, b, c}));
+  EXPECT_EQ(TPortfolioX::YearOrder({a, b, c}), (std::vector<TPortfolioX*>{a, b, c})) << "already in order";
+  // The whole set is projected by any of its accounts, the source first, every year.
+  b->SpecProps().SetValue("TransInIID", std::to_string(a->ItemID()));
+  b->ApplyRate();
+  EXPECT_NEAR(Nom(a->Ownership, 2024), 10400, 1e-6);
+  EXPECT_NEAR(Nom(c->Ownership, 2024), 10400, 1e-6);
+}
+
+TEST_F(FullProjection, ALiquidatedAccountEndsTheYearAtZero) {
+  TPortfolioX* a = Since2020({2024, 2025, 2026}, kFxBasic);
+  a->LiquidateInYear = 2025;
+  a->ApplyRate();
+  const double before = Nom(a->Ownership, 2024);
+  EXPECT_GT(before, 10000);
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2025), 0);
+  EXPECT_GT(Nom(a->Withdraw, 2025), before) << "the whole value, with the year's returns";
+  EXPECT_GT(Nom(a->Holdings, 2025), 0) << "the gain of the sale";
+  EXPECT_DOUBLE_EQ(Nom(a->ACB, 2025), 0) << "nothing left at cost";
+  // A second run gives the same.
+  const double w = Nom(a->Withdraw, 2025), h = Nom(a->Holdings, 2025);
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(Nom(a->Withdraw, 2025), w);
+  EXPECT_DOUBLE_EQ(Nom(a->Holdings, 2025), h);
+}
+
+TEST_F(FullProjection, AnExitYearLeavesLaterYearsAndIsResetAlsoWhenTheRunFails) {
+  TPortfolioX* a = Since2020({2024, 2025, 2026}, kFxBank4);
+  a->Ownership->PayByYear(2026)->SetNomVal(777);
+  a->ApplyRateWithExitYear(2025);
+  EXPECT_NEAR(Nom(a->Ownership, 2025), 10816, 1e-6);
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2026), 777);
+  EXPECT_EQ(a->ApplyRateExitYear, -1);
+
+  // Reading the 2025 withdrawal fails midway.
+  TPay* w = fx.AddPay(a->Withdraw, 2025, 100, {{fx.Paul, 100}});
+  w->SetValRatedHandler([](bool, TPay*) -> double { throw std::runtime_error("no value"); });
+  EXPECT_THROW(a->ApplyRateWithExitYear(2026), std::runtime_error);
+  EXPECT_EQ(a->ApplyRateExitYear, -1);
+  EXPECT_EQ(a->RateRec.itmsWD, nullptr) << "the run's lists are freed";
+}
+
+TEST_F(FullProjection, ReturnsOnlyModeKeepsTheOwnershipValues) {
+  TPortfolioX* a = Since2020({2024, 2025}, kFxBank4);
+  a->Ownership->PayByYear(2024)->SetNomVal(111);
+  a->Ownership->PayByYear(2025)->SetNomVal(222);
+  a->CalcJustReturns = true;
+  a->ApplyRate();
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2024), 111);
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2025), 222);
+  EXPECT_GT(Nom(a->Interest, 2025), 0) << "the returns are still worked out";
+}
+
+TEST_F(FullProjection, ABankAllocationIsAllCanadianInterest) {
+  TPortfolioX* a = Since2020({2024}, kFxBank4);
+  a->ApplyRate();
+  EXPECT_NEAR(Nom(a->Interest, 2024), 400, 1e-6);
+  EXPECT_NEAR(Nom(a->CAInterest, 2024), 400, 1e-6);
+  EXPECT_DOUBLE_EQ(Nom(a->OtherInterest, 2024), 0);
+  EXPECT_DOUBLE_EQ(Nom(a->Dividends, 2024), 0);
+  EXPECT_EQ(a->Interest->PayByYear(2024)->Props(), "400,0,400");
+}
+
+TEST_F(FullProjection, AFirstYearFromOctoberIsProratedByThreeMonths) {
+  TPortfolioX* a = Since2020({2024, 2025}, kFxBank4);
+  a->SetStatementDate(EncodeDate(2024, 10, 1));
+  a->ApplyRate();
+  EXPECT_NEAR(Nom(a->Interest, 2024), 400 * 3.0 / 12, 1e-6);
+  EXPECT_NEAR(Nom(a->Ownership, 2024), 10100, 1e-6);
+  EXPECT_NEAR(Nom(a->Interest, 2025), 10100 * 0.04, 1e-6) << "later years are whole";
+  // A one-year account is prorated once.
+  TPortfolioX* b = Account(fx.Paul, EncodeDate(2025, 4, 1), EncodeDate(2025, 9, 30), {2025}, kFxBank4);
+  b->ApplyRate();
+  EXPECT_NEAR(Nom(b->Interest, 2025), 400 * 6.0 / 12, 1e-6);
+}
+
+TEST_F(FullProjection, AutomaticWithdrawalsTakeTheReturnsInTheGivenOrder) {
+  // Interest and dividends withdrawn: 400 of interest at 4 %. An automatic withdrawal the order
+  // lets take the interest is covered by it; what is left of it is withdrawn on top.
+  struct Case {
+    const char* order;
+    double autoWD;
+    double withdrawn;  // the year's withdrawal
+  } cases[] = {{"0", 250, 250}, {"", 250, 650}, {"3", 250, 650}, {"0", 1000, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("order \"") + c.order + "\", automatic " + std::to_string(c.autoWD));
+    TPortfolioX* a = Since2020({2024}, kFxBank4);
+    a->SpecProps().SetValue("WDRETIntDiv", "1");
+    a->WDRETORD = c.order;
+    a->ItemRETAUTOWD = true;
+    fx.Paul->TaxVals = "0,0,0,0,0,0,1";  // the party's retirement withdrawals are automatic
+    fx.AddPay(a->WithdrawAutoWD, 2024, c.autoWD, {{fx.Paul, 100}});
+    a->ApplyRate();
+    ASSERT_NE(a->Withdraw->PayByYear(2024), nullptr);
+    EXPECT_EQ(a->Withdraw->PayByYear(2024)->Props(), "WDRate");
+    EXPECT_NEAR(Nom(a->Withdraw, 2024), c.withdrawn, 1e-6);
+  }
+}
+
+TEST_F(FullProjection, GainsOf2024BeforeTheRateChange) {
+  // Half of the capital gains turn over in the year.
+  const char* turning = "1|0|0|2,1,0,3,0,0,50";
+  struct Case {
+    const char* name;
+    TDateTime today;
+  } cases[] = {{"after 25 June", EncodeDate(2024, 7, 1)}, {"before it", EncodeDate(2024, 3, 1)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zq::TCurDateGuard today(std::int32_t(c.today));
+    TPortfolioX* a = Since2020({2024, 2025}, turning);
+    a->ApplyRate();
+    const double cg50 = Nom(a->CG50, 2024), holdings = Nom(a->Holdings, 2024);
+    // 3 % gains, half of them realised: 150, of which half came before the change. The gains of a
+    // basic allocation are all turnover gains of the whole account, so nothing more stays.
+    EXPECT_NEAR(cg50, 75, 1e-6);
+    EXPECT_NEAR(holdings, 75, 1e-6);
+    EXPECT_EQ(a->CG50->PayByYear(2024)->Props(), "") << "the personal product writes no props";
+    EXPECT_DOUBLE_EQ(Nom(a->CG50, 2025), 0) << "2024 only";
+  }
+}
+
+TEST_F(FullProjection, TotalsCopyTheOwnershipPaysAndTheCostBaseFollows) {
+  TPortfolioX* a = Since2020({2024, 2025}, kFxBasic);
+  a->ACBValue = 10000;
+  a->ApplyRate();
+  EXPECT_NEAR(Nom(a->TotalValue, 2025), Nom(a->Ownership, 2025), 1e-9);
+  EXPECT_GE(Nom(a->ACB, 2025), 10000) << "reinvested returns add to the cost";
+  EXPECT_LT(Nom(a->ACB, 2025), Nom(a->Ownership, 2025)) << "growth does not";
+}
+
+}  // namespace

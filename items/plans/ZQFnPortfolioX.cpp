@@ -3,6 +3,7 @@
 #include "items/plans/ZQFnPortfolioX.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "foundation/QvUtils.h"
@@ -46,6 +47,20 @@ const TPayer* PxBankPayer(const TPay* Pay) {
   return nullptr;
 }
 
+// Writes a setting; later lines of the same name (the first one is the one read) go, so that a
+// text with a name twice writes back what it reads.
+void PxPut(TStringList& s, const std::string& Key, const std::string& Value) {
+  const int first = s.IndexOfName(Key);
+  if (first >= 0)
+    for (int i = s.Count() - 1; i > first; --i) {
+      const std::string n = s.Names(i);
+      if (n.size() == Key.size() &&
+          std::equal(n.begin(), n.end(), Key.begin(), [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); }))
+        s.Delete(i);
+    }
+  s.SetValue(Key, Value);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -71,19 +86,27 @@ void TPortfolioX::DecodeSpecProps() {
   LiquidateInYear = StrToIntDef(s.Values("LiquidateInYear"), -1);
   slTransferredFromList->Clear();
   const std::string from = s.Values("slTransferredFromList");
-  if (!from.empty() && md) slTransferredFromList->SetAsString(from, md->Participants);
+  if (!from.empty() && md) {
+    slTransferredFromList->SetAsString(from, md->Participants);
+    // Only the plan's own participants take income: a payer the text names otherwise is dropped.
+    for (int i = slTransferredFromList->Count() - 1; i >= 0; --i) {
+      const TPayer* p = slTransferredFromList->Get(i);
+      if (!p->Party || p->OwnsParty() || md->GetParticipantByID(p->Party->ID) != p->Party)
+        slTransferredFromList->Delete(i);
+    }
+  }
 }
 
 void TPortfolioX::EncodeSpecProps() {
   TPortfolio::EncodeSpecProps();
   TStringList& s = *lSpecProps;
-  s.SetValue("TransInACB", TransInACB->AsString());
-  s.SetValue("TransferFromTrust", IsTransferedFromTrust ? "1" : "0");
-  s.SetValue("TransferFromKX", IsTransferedFromKX ? "1" : "0");
-  s.SetValue("WDRETORD", WDRETORD);
-  s.SetValue("LiquidateInYear", std::to_string(LiquidateInYear));
-  s.SetValue("slTransferredFromList",
-             slTransferredFromList->Count() > 0 ? slTransferredFromList->AsString() : std::string());
+  PxPut(s, "TransInACB", TransInACB->AsString());
+  PxPut(s, "TransferFromTrust", IsTransferedFromTrust ? "1" : "0");
+  PxPut(s, "TransferFromKX", IsTransferedFromKX ? "1" : "0");
+  PxPut(s, "WDRETORD", WDRETORD);
+  PxPut(s, "LiquidateInYear", std::to_string(LiquidateInYear));
+  PxPut(s, "slTransferredFromList",
+        slTransferredFromList->Count() > 0 ? slTransferredFromList->AsString() : std::string());
 }
 
 void TPortfolioX::BindXRole(TFinItem* c) {

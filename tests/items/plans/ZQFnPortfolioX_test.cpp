@@ -88,6 +88,17 @@ TEST_F(FullAccount, SettingsReadBackAndDamagedNumbersReadAsDefaults) {
   b->DecodeSpecProps();
   EXPECT_EQ(b->LiquidateInYear, -1);
   EXPECT_FALSE(b->IsTransferedFromTrust);
+
+  // A name given twice: the first line is read, and the text writes back what it read.
+  b->SpecProps().SetText("WDRETORD=\nslTransferredFromList=:::\nWDRETORD=32\nslTransferredFromList=x");
+  b->DecodeSpecProps();
+  b->EncodeSpecProps();
+  const std::string once = b->SpecProps().Text();
+  b->DecodeSpecProps();
+  b->EncodeSpecProps();
+  EXPECT_EQ(b->SpecProps().Text(), once);
+  EXPECT_EQ(b->WDRETORD, "");
+  EXPECT_EQ(b->SpecProps().IndexOfName("slTransferredFromList"), -1);
 }
 
 TEST_F(FullAccount, ANewAccountSetsJointTenancyOnlyForSeveralOwners) {

@@ -13,6 +13,7 @@
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
+#include "portfolio/ZQPTTools_Alloc.h"
 
 namespace zq {
 

@@ -26,6 +26,7 @@
 namespace zq {
 
 class TParticipant;
+class TPortAllocation;
 
 // The working record of one account's yearly projection, rebuilt before the first year.
 struct TPortRateRec {
@@ -50,6 +51,12 @@ struct TPortRateRec {
   std::unique_ptr<TSharesList> slTransferredFrom;  // trust product only
   double CapitalLossPool = 0;
   std::int32_t AutoWDStartYear = -1;
+  // The annuities, mortgages and lines of credit under the account (not excluded), in child order.
+  std::vector<TFinItem*> Loans;
+  // The allocation of the last reference read by the returns, kept for the run (nil in a
+  // stochastic run, where every read draws anew).
+  std::unique_ptr<TPortAllocation> Alloc;
+  std::string AllocRef;
   // Some withdrawal of the returns is on for the year.
   bool WithdrawsReturns(std::int32_t Year) const {
     return (WDRETIntDiv || WDRETCG || WDRETROC || WDRETAN) && Year >= WDYEAR;

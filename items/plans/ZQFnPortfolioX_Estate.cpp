@@ -129,6 +129,9 @@ bool TPortfolioX::CalcEstate(TSharesList* CostBases, std::int32_t Year) {
 void TPortfolioX::CalcUSEstate(std::int32_t Year) {
   const TPay* P = Ownership ? Ownership->PayByYear(Year) : nullptr;
   if (!EstUS || !P) return;
+  bool dying = false;
+  for (int i = 0; i < P->Count() && !dying; ++i) dying = EsDies(P->Get(i)->Party, Year);
+  if (!dying) return;  // no pay would be written
   const double u = GetAllocRefUSGeoEstatePercent(P->Props()) / 100 * P->Val();
   auto pay = std::make_unique<TPay>(Year);
   for (int i = 0; i < P->Count(); ++i)

@@ -21,6 +21,7 @@
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
+#include "portfolio/ZQPTTools_Alloc.h"
 #include "portfolio/ZQPTTools_Refs.h"
 
 namespace zq {
@@ -95,6 +96,7 @@ struct TPjRunLists {
     for (TPortfolioX* a : Set) {
       a->RateRec.itmsWD.reset();
       a->RateRec.slTransferredFrom.reset();
+      a->RateRec.Alloc.reset();
     }
   }
 };
@@ -174,6 +176,12 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
   const bool trust = PjTrust(md);
   // 1.
   R.itmsWD = std::make_unique<TFinItemList>();
+  R.Alloc.reset();
+  R.AllocRef.clear();
+  R.Loans.clear();
+  for (TFinItem* c : Children)
+    if (!c->isExclude() && (ItemAs<TAnnuity>(c) || ItemAs<TMortgage>(c) || ItemAs<TLineOfCredit>(c)))
+      R.Loans.push_back(c);
   R.slTransferredFrom.reset();
   if (trust) {
     R.slTransferredFrom = std::make_unique<TSharesList>();
@@ -437,8 +445,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   if (in1 > 10) AdjustShares(Y, in1, false, false, in1, false);
   setNv(nv() + in1);
   // 6. Loans and annuities under the account.
-  for (TFinItem* c : Children) {
-    if (c->isExclude()) continue;
+  for (TFinItem* c : R.Loans) {
     if (auto* an = ItemAs<TAnnuity>(c)) {
       setNv(nv() - PjVal(an->Income, Y));
       A.annInt += PjVal(an->Interest, Y);
@@ -474,8 +481,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   // 10.
   setNv(nv() + A.totalReturn);
   // 11. Payments under the account.
-  for (TFinItem* c : Children) {
-    if (c->isExclude()) continue;
+  for (TFinItem* c : R.Loans) {
     if (auto* an = ItemAs<TAnnuity>(c)) {
       setNv(nv() + PjVal(an->Expense, Y));
     } else if (auto* m = ItemAs<TMortgage>(c)) {

@@ -13,6 +13,8 @@
 #include "items/plans/ZQFnPortfolioX.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "foundation/ZQFnDecl_AlcCls.h"
+#include "portfolio/ZQPTTools_Alloc.h"
 #include "portfolio/ZQPTTools_Refs.h"
 
 namespace zq {
@@ -108,11 +110,24 @@ void TPortfolioX::ApplyReturns(std::int32_t Y, TPay* P, TPortYearAmounts& A) {
   }
   const double growthK = firstYear ? R.FirstRate : lastYear ? R.LastRate : 1;
   GetAllocationStr(Y, R.FirstRateYear);
+  // The allocation of the reference, read once for the run while the reference stays the same.
+  TPortAllocation* alloc = nullptr;
+  std::unique_ptr<TPortAllocation> drawn;
+  if (StochasticRun) {
+    drawn = NewAllocFromRef(ref);
+    alloc = drawn.get();
+  } else {
+    if (!R.Alloc || R.AllocRef != ref) {
+      R.Alloc = NewAllocFromRef(ref);
+      R.AllocRef = ref;
+    }
+    alloc = R.Alloc.get();
+  }
   RtGeo gInt{}, gDiv{}, gFDiv{}, gCG{}, gNAV{}, gROC{};
-  GetAllocGeoReturns(nullptr, ref, gInt, gDiv, gFDiv, gCG, gNAV, gROC, Y);
+  GetAllocGeoReturns(alloc, ref, gInt, gDiv, gFDiv, gCG, gNAV, gROC, Y);
   if (kind == PAT_Basic) gNAV[0] = GetCGRateOverTime(Y, ref, gNAV[0]);
   const double cgRate = gCG[0] + gCG[1] + gCG[2] + gCG[3];
-  const double feeRate = GetAllocRefFees(nullptr, ref) / 100;
+  const double feeRate = GetAllocRefFees(alloc, ref) / 100;
   const double optRate = GetOptPremRate();
   const double divDollars = kind == PAT_Dtl ? GetDividendsInDlrAmount(Y) : 0;
 

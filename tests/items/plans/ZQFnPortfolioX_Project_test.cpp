@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "foundation/QvCrypt.h"
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
@@ -135,6 +136,34 @@ TEST_F(FullProjection, AutomaticWithdrawalsTakeTheReturnsInTheGivenOrder) {
     EXPECT_EQ(a->Withdraw->PayByYear(2024)->Props(), "WDRate");
     EXPECT_NEAR(Nom(a->Withdraw, 2024), c.withdrawn, 1e-6);
   }
+}
+
+TEST_F(FullProjection, AnAutomaticWithdrawalBelowTheReturnOfCapitalComesAllFromIt) {
+  // A detailed allocation of one fund paying 2 % interest and a 5 % return of capital.
+  zqtest::SubClassesGuard subs;
+  TAssetSubClass* fund = subs.Dtl(1001, 4, 2, 0, 0);
+  fund->ROC = 5;
+  const std::string ref = "4|0|0|" + IntToStr62(fund->UID, 0) + ":100";
+  TPortfolioX* a = Since2020({2024}, kFxBank4);
+  a->CURHOLD = ref;
+  a->Ownership->PayByYear(2024)->SetProps(ref);
+  a->SpecProps().SetValue("WDRETIntDiv", "1");
+  a->SpecProps().SetValue("WDRETROC", "1");
+  a->WDRETORD = "30";
+  a->ItemRETAUTOWD = true;
+  fx.Paul->TaxVals = "0,0,0,0,0,0,1";
+  fx.AddPay(a->WithdrawAutoWD, 2024, 300, {{fx.Paul, 100}});
+  a->ApplyRate();
+  EXPECT_NEAR(Nom(a->Withdraw, 2024), 300, 1e-6) << "the 500 of capital returned covers it; no interest is taken";
+  EXPECT_NEAR(Nom(a->Interest, 2024), 200, 1e-6) << "the interest is still taxed";
+}
+
+TEST_F(FullProjection, AYearWithoutReturnsWithdrawsNone) {
+  TPortfolioX* a = Since2020({2024}, "5|0||0");
+  a->SpecProps().SetValue("WDRETIntDiv", "1");
+  a->ApplyRate();
+  EXPECT_EQ(a->Withdraw->PayByYear(2024), nullptr);
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2024), 10000);
 }
 
 TEST_F(FullProjection, GainsOf2024BeforeTheRateChange) {

@@ -255,7 +255,9 @@ void TPortfolioX::SetDefBenef(TNewBenef Reset) {
 
 void TPortfolioX::ChangeItemOwners(TSharesList* slOwners) {
   TPortfolio::ChangeItemOwners(slOwners);
-  SetDefBenef(nbAlways);
+  // The item's default beneficiaries, without the pruning of a new account: the survivor shares
+  // among the owners stay whether or not the ownership is joint.
+  TPortfolio::SetDefBenef(nbAlways);
   if (!Ownership) return;
   PruneSurvivorBenefs(slOwners, true);
   Ownership->BenefsToStr();

@@ -228,6 +228,48 @@ TEST_F(FullAccount, JointTenantsWhoPassTheirPartLeaveOutTheLongestLiving) {
   EXPECT_EQ(dead[0], fx.Mary);
 }
 
+TEST_F(FullAccount, SurvivorRecordsKeepOnlyTheOwners) {
+  struct Case {
+    const char* name;
+    bool joint, changeOwners;
+    double marysShare;  // in Paul's record afterwards; -1: no share
+  } cases[] = {{"held in common", false, false, -1}, {"joint tenancy", true, false, 100},
+               {"a change of owners, in common", false, true, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPortfolioX* a = Plain();
+    TFinItem* own = a->Ownership;
+    own->SetIsJTWROS(-1, c.joint);
+    own->lBenefs = std::make_unique<TBenefList>(own);
+    auto* pauls = new TBenef;
+    pauls->Participant = fx.Paul;
+    pauls->AddShare(fx.Mary, 50);
+    pauls->AddShare(fx.Kid, 50);
+    own->lBenefs->Add(pauls);
+    auto* kids = new TBenef;  // the record of someone who owns nothing
+    kids->Participant = fx.Kid;
+    kids->AddShare(fx.Paul, 100);
+    own->lBenefs->Add(kids);
+    TSharesList owners;
+    owners.AddShare(fx.Paul, 50);
+    owners.AddShare(fx.Mary, 50);
+    if (c.changeOwners) {
+      own->BenefsToStr();
+      a->ChangeItemOwners(&owners);
+    } else {
+      a->CorrectDefBenef(&owners);
+    }
+    const TBenef* r = own->Benefs()->Find(fx.Paul);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(own->Benefs()->Find(fx.Kid), nullptr);
+    EXPECT_EQ(r->Find(fx.Kid), nullptr);
+    if (c.marysShare < 0)
+      EXPECT_EQ(r->Count(), 0);
+    else
+      EXPECT_DOUBLE_EQ(r->ShareVal(fx.Mary), c.marysShare);
+  }
+}
+
 TEST_F(FullAccount, QueriesReadTheYearsPays) {
   TPortfolioX* a = Plain();
   TFinItem* bank = zqtest::LoadedAccount(fx, 948, fx.Paul);

@@ -285,6 +285,48 @@ TEST_F(FullAccount, QueriesReadTheYearsPays) {
   EXPECT_TRUE(a->IsWillAsset());
 }
 
+TEST(FullAccountTrust, ANewTrustAccountFollowsTheTrustsPayments) {
+  struct Case {
+    const char* name;
+    TTrustType type;
+    bool distributesTaxableGains;
+    const char* intDiv;
+    const char* cgTax;
+    int settlors;
+  } cases[] = {
+      {"payments to the beneficiaries only", TRTYPE_SPOUSAL, false, "1", "", 0},
+      {"the same, with the taxable gains", TRTYPE_SPOUSAL, true, "1", "1", 0},
+      {"income allocated to the settlors", TRTYPE_JOINTSPOUSAL, false, "1", "", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zqtest::PlanFixture fx(PROD_GQ);
+    zqtest::AddAccountEntries(*fx.Chart);
+    zqtest::AddFullAccountEntries(*fx.Chart);
+    fx.Trust->SetTrClass(TRCLS_INTERVIVOSIRREVOCABLE);
+    fx.Trust->SetTrType(c.type);
+    fx.Trust->DistributeTaxableCapitalGains = c.distributesTaxableGains;
+    fx.AddEntry(9163, 163, 2);  // settlor items
+    fx.Paul->UID = 5001;
+    fx.Mary->UID = 5002;
+    for (const char* uid : {"5001", "5002"}) {
+      TFinItem* s = fx.NewItem(9163);
+      s->ItemOwners = std::make_unique<TSharesList>();
+      s->ItemOwners->AddShare(fx.Trust, 2);
+      s->SpecProps().SetValue("ParticipantUID", IntToStr62(std::uint32_t(std::stoul(uid)), 0));
+    }
+    auto* a = ItemAs<TPortfolioX>(zqtest::LoadedAccount(fx, zqtest::fullacc::kFullAccount, fx.Trust, {2024}, kFxBank4));
+    TSharesList owners;
+    owners.AddShare(fx.Trust, 100);
+    a->AfterNewCreated(&owners);
+    EXPECT_EQ(a->SpecProps().Values("WDRETIntDiv"), c.intDiv);
+    EXPECT_EQ(a->SpecProps().Values("WDRETCG"), c.intDiv);
+    EXPECT_EQ(a->SpecProps().Values("WDRETCGTAX"), c.cgTax);
+    EXPECT_EQ(a->SpecProps().Values("WDYEAR"), "2024");
+    EXPECT_EQ(a->slTransferredFromList->Count(), c.settlors);
+  }
+}
+
 TEST(FullAccountTrust, SettlorsShareTheAttributionEqually) {
   zqtest::PlanFixture fx(PROD_GQ);
   fx.AddEntry(9163, 163, 2);  // settlor items

@@ -855,8 +855,9 @@ void TPortfolioX::CalcAccountTotals() {
 
 double TPortfolioX::GetMaxWithdrawalsForOptimizedIncome(std::int32_t Year, double MaxIncome, double MaxWD) {
   if (MaxIncome <= 1) return 0;
-  double w = std::min(MaxWD, Ownership ? Ownership->NomValByYear(Year) : 0);
+  // The year's value is read once the account is projected up to the year.
   ApplyRateWithExitYear(Year);
+  double w = std::min(MaxWD, Ownership ? Ownership->NomValByYear(Year) : 0);
   double taxable = MaxIncome + 100;
   const double rate = md ? md->GetCGRATE(Year) : 0.5;
   for (int round = 0; w > 100 && round < 15 && taxable - MaxIncome > 10; ++round) {

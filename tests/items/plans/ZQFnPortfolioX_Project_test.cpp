@@ -188,6 +188,50 @@ TEST_F(FullProjection, GainsOf2024BeforeTheRateChange) {
   }
 }
 
+TEST_F(FullProjection, ClearingAutomaticWithdrawalsLeavesTheUsersOwn) {
+  TPortfolioX* a = Since2020({2024, 2025}, kFxBank4);
+  fx.AddPay(a->WithdrawAutoWD, 2024, 300, {{fx.Paul, 100}});
+  fx.AddPay(a->WithdrawAutoWD, 2025, 300, {{fx.Paul, 100}});
+  fx.AddPay(a->Withdraw, 2024, 500, {{fx.Paul, 100}});   // 200 of the user's and the automatic 300
+  fx.AddPay(a->Withdraw, 2025, 300, {{fx.Paul, 100}});   // the automatic one only
+  a->AutoWDList->PutVal(2024, 300);
+  a->BeforeClearAutoWD();
+  EXPECT_EQ(a->AutoWDList->Count(), 0);
+  EXPECT_NEAR(Nom(a->Withdraw, 2024), 200, 1e-9);
+  EXPECT_EQ(a->Withdraw->PayByYear(2025), nullptr);
+  // An extra automatic withdrawal takes the pay's amount and payers.
+  TPay extra(2026);
+  extra.SetNomVal(900);
+  extra.AddShare(fx.Mary, 100);
+  a->SetAdditionalAutoWDPay(&extra);
+  EXPECT_DOUBLE_EQ(Nom(a->WithdrawAutoWD, 2026), 900);
+  EXPECT_DOUBLE_EQ(a->WithdrawAutoWD->PayByYear(2026)->ShareVal(fx.Mary), 100);
+}
+
+TEST_F(FullProjection, TheLargestWithdrawalWithinAnIncome) {
+  TPortfolioX* a = Since2020({2024, 2025, 2026}, "1|0|0|0,0,0,8,0,0,0");
+  a->ACBValue = 2000;  // most of the value is gain
+  fx.Model->SetCGRATE(2025, 0.5);
+  EXPECT_EQ(a->GetMaxWithdrawalsForOptimizedIncome(2025, 1, 5000), 0);
+  const double all = a->GetMaxWithdrawalsForOptimizedIncome(2025, 1e9, 5000);
+  EXPECT_DOUBLE_EQ(all, 5000) << "an income that is no limit";
+  const double w = a->GetMaxWithdrawalsForOptimizedIncome(2025, 1000, 5000);
+  EXPECT_GT(w, 0);
+  EXPECT_LT(w, 5000);
+  EXPECT_EQ(a->ApplyRateExitYear, -1);
+  EXPECT_GT(Nom(a->Ownership, 2026), 10000) << "left fully projected";
+}
+
+TEST_F(FullProjection, LiquidationYearsAndTrustValues) {
+  TPortfolioX* a = Since2020({2024}, kFxBank4);
+  EXPECT_EQ(a->DefaultLiquidateYear(), 2060) << "Paul's life expectancy";
+  a->Ownership->Pays()->Get(0)->AddShare(fx.Trust, 0);
+  fx.Trust->fDeemDisp = EncodeDate(2071, 6, 30);
+  EXPECT_EQ(a->DefaultLiquidateYear(), 2071);
+  a->Ownership->ClearPays();
+  EXPECT_EQ(a->DefaultLiquidateYear(), 2024) << "no ownership pay";
+}
+
 TEST_F(FullProjection, TotalsCopyTheOwnershipPaysAndTheCostBaseFollows) {
   TPortfolioX* a = Since2020({2024, 2025}, kFxBasic);
   a->ACBValue = 10000;

@@ -9,6 +9,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnLoans.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/ZQFnPortfolioX_TestUtil.h"
 
@@ -186,6 +187,24 @@ TEST_F(FullProjection, GainsOf2024BeforeTheRateChange) {
     EXPECT_EQ(a->CG50->PayByYear(2024)->Props(), "") << "the personal product writes no props";
     EXPECT_DOUBLE_EQ(Nom(a->CG50, 2025), 0) << "2024 only";
   }
+}
+
+TEST_F(FullProjection, ALoanUnderTheAccountPaysInAndIsPaidFromIt) {
+  zqtest::AddLoanEntries(*fx.Chart);
+  TPortfolioX* a = Since2020({2024, 2025}, kFxBank4);
+  auto* loan = ItemAs<TMortgage>(fx.NewItem(zqtest::loans::kMortgage, a));
+  ASSERT_NE(loan, nullptr);
+  for (const auto& ce : fx.Entry(zqtest::loans::kMortgage)->Children) fx.NewItem(ce.get(), loan);
+  loan->AfterLoaded();
+  fx.AddPay(loan->Income, 2024, 5000, {{fx.Paul, 100}});
+  fx.AddPay(loan->Expense, 2025, 1000, {{fx.Paul, 100}});
+  fx.AddPay(loan->Interest, 2025, 200, {{fx.Paul, 100}});
+  a->ApplyRate();
+  EXPECT_NEAR(Nom(a->Ownership, 2024), 15000 * 1.04, 1e-6) << "the proceeds earn from the start of the year";
+  EXPECT_NEAR(Nom(a->Ownership, 2025), 15600 * 1.04 - 1200, 1e-6) << "the payments and the interest";
+  loan->PayCash = true;
+  a->ApplyRate();
+  EXPECT_NEAR(Nom(a->Ownership, 2025), 15600 * 1.04, 1e-6) << "a loan paid in cash is not paid from the account";
 }
 
 TEST_F(FullProjection, ClearingAutomaticWithdrawalsLeavesTheUsersOwn) {

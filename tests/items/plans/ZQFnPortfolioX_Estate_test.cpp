@@ -53,6 +53,7 @@ TEST_F(FullEstate, AJointTenantsPartPassesToTheSurvivor) {
   a->CalcSellToEstate(2060);
   EXPECT_EQ(PayCount(a->SellEst), 0);
   EXPECT_EQ(PayCount(a->Beneficiaries), 0);
+  EXPECT_EQ(PayCount(a->EstUS), 0) << "the allocation holds nothing US-situs";
 }
 
 TEST_F(FullEstate, AnOwnerWithoutARecordGoesToTheEstateAndNothingIsWritten) {
@@ -80,6 +81,15 @@ TEST_F(FullEstate, NamedBeneficiariesTakeThePartAndNonSpousesRealiseTheGain) {
   EXPECT_DOUBLE_EQ(costs.ShareVal(fx.Kid), 25000) << "the child's part is bought at its value";
   // The gain of the child's half of the part, on that half's cost.
   EXPECT_DOUBLE_EQ(Nom(a->EstCG, 2060), 0.5 * (50000 - 30000));
+
+  // All to the spouse: no gain, and the cost base passes unchanged.
+  TPortfolioX* b = Joint();
+  PaulsRecord(b, fx.Paul, {{fx.Mary, 100}});
+  TSharesList spouse;
+  spouse.AddShare(fx.Paul, 30000);
+  b->CalcEstate(&spouse, 2060);
+  EXPECT_EQ(PayCount(b->EstCG), 0);
+  EXPECT_DOUBLE_EQ(spouse.ShareVal(fx.Mary), 30000);
 }
 
 TEST_F(FullEstate, ARecordNamingNoOneSellsThePartToTheEstate) {

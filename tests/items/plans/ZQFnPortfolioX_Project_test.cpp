@@ -49,6 +49,28 @@ TEST_F(FullProjection, AnAccountThatReceivesTransfersComesAfterItsSource) {
   EXPECT_NEAR(Nom(c->Ownership, 2024), 10400, 1e-6);
 }
 
+TEST_F(FullProjection, ATransferBetweenAccountsIsCutToWhatTheSourceHolds) {
+  struct Case {
+    double asked, moved;
+  } cases[] = {{3000, 3000}, {20000, 10400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    zqtest::PlanFixture& f = fx;
+    TPortfolioX* b = Since2020({2024}, kFxBank4);
+    TPortfolioX* a = Since2020({2024}, kFxBank4);
+    b->SpecProps().SetValue("TransInIID", std::to_string(a->ItemID()));
+    TPay* t = f.AddPay(b->TransIn, 2024, c.asked, {{f.Paul, 100}});
+    t->Get(0)->Props = std::to_string(a->ItemID()) + ",1";
+    b->ApplyRate();
+    EXPECT_NEAR(Nom(a->Ownership, 2024), 10400 - c.moved, 1e-6);
+    EXPECT_NEAR(Nom(b->Ownership, 2024), 10400 + c.moved, 1e-6);
+    EXPECT_NEAR(t->NomVal(), c.moved, 1e-6);
+    // Each case's accounts leave the set for the next case.
+    a->SetisExclude(true);
+    b->SetisExclude(true);
+  }
+}
+
 TEST_F(FullProjection, ALiquidatedAccountEndsTheYearAtZero) {
   TPortfolioX* a = Since2020({2024, 2025, 2026}, kFxBasic);
   a->LiquidateInYear = 2025;

@@ -922,6 +922,12 @@ void AddFullAccountEntries(zq::TEntries& Chart) {
       {fullacc::kBeneficiaries, 0, "Beneficiaries", "Beneficiaries", ""},
       {fullacc::kTransInCash, -45, "Cash Transfers In", "Cash Transfers In", ""},
       {fullacc::kTotalIncome, -25, "Total Income", "Total Income", ""},
+      {fullacc::kGQSettlorElig, 0, "Settlor eligible dividends", "Settlor Income Eligible", ""},
+      {fullacc::kGQSettlorOtherInc, 0, "Settlor other income", "Settlor Income Other Income", ""},
+      {fullacc::kGQSettlorCG, 0, "Settlor gains", "Settlor Income CG", ""},
+      {fullacc::kGQSettlorIncome, 0, "Settlor income", "Settlor Income", ""},
+      {fullacc::kTransferFromTrust, 0, "Transfer from the trust", "Transfer from Trust", ""},
+      {fullacc::kTaxIntWd, 0, "Withdrawn annuity interest", "TaxIntWd", ""},
   };
   const struct {
     std::int32_t ID, Row;

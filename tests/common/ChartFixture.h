@@ -352,6 +352,8 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
 //   +17 hint "SellToEstate"  +18 hint "EstCG"  +19 hint "EstUS"  +20 accounts "JTWROSxS"
 //   +21 accounts "JTWROSxB"  +22 accounts "WILLxB" ("PEWILLxB" in the fund)
 //   +23 Beneficiaries (entry type 47)  +24 Cash Transfers In (-45)  +25 Total Income (-25)
+//   +26..+29 hints "Settlor Income Eligible", "Settlor Income Other Income", "Settlor Income CG",
+//   "Settlor Income"  +30 hint "Transfer from Trust"  +31 hint "TaxIntWd"
 // The primary bank accounts the automatic contributions come from are those of
 // AddAccountEntries (948).
 namespace zqtest {
@@ -360,7 +362,8 @@ constexpr std::int32_t kFullAccount = 3800, kSegFund = 3900;
 enum Role : std::int32_t {
   kOwnership = 1, kOwnershipNext, kHoldings, kInterest, kDividends, kWithdraw, kTransIn, kPaidValues,
   kTotalValue, kEligDivInc, kOtherInc, kOtherInterest, kCAInterest, kWithdrawAutoWD, kACB, kCG50,
-  kSellEst, kEstCG, kEstUS, kJTWROS, kJTWROS1, kBeneficiaries1, kBeneficiaries, kTransInCash, kTotalIncome
+  kSellEst, kEstCG, kEstUS, kJTWROS, kJTWROS1, kBeneficiaries1, kBeneficiaries, kTransInCash, kTotalIncome,
+  kGQSettlorElig, kGQSettlorOtherInc, kGQSettlorCG, kGQSettlorIncome, kTransferFromTrust, kTaxIntWd
 };
 // The child entry ID of a role of an account entry.
 constexpr std::int32_t Child(std::int32_t Account, Role R) { return -(Account * 100 + R); }

@@ -273,6 +273,46 @@ TEST_F(FullProjection, LiquidationYearsAndTrustValues) {
   EXPECT_EQ(a->DefaultLiquidateYear(), 2024) << "no ownership pay";
 }
 
+TEST(FullProjectionTrust, ATrustAccountsIncomeIsAttributedToTheSettlors) {
+  zqtest::PlanFixture fx(PROD_GQ);
+  zqtest::AddAccountEntries(*fx.Chart);
+  zqtest::AddFullAccountEntries(*fx.Chart);
+  auto* a = ItemAs<TPortfolioX>(zqtest::LoadedAccount(fx, zqtest::fullacc::kFullAccount, fx.Trust,
+                                                       {2024, 2025}, "1|0|0|2,1,0,3,0,0,50"));
+  a->fValue = 10000;
+  a->CURHOLD = "1|0|0|2,1,0,3,0,0,50";
+  for (TFinItem* c : {static_cast<TFinItem*>(a), a->Ownership}) {
+    c->fdtStart = EncodeDate(2020, 1, 1);
+    c->fdtEnd = EncodeDate(2030, 12, 31);
+  }
+  a->SetStatementDate(EncodeDate(2024, 1, 1));
+  a->slTransferredFromList->AddShare(fx.Paul, 50);
+  a->slTransferredFromList->AddShare(fx.Mary, 50);
+  fx.Trust->fDeemDisp = EncodeDate(2040, 1, 1);  // no deemed disposition in these years
+  // The account came out of the trust in 2025 with 5,000 at a cost of 4,000.
+  a->IsTransferedFromTrust = true;
+  fx.AddPay(a->TransferFromTrust, 2025, 5000, {{fx.Trust, 100}})->SetProps("4000");
+  a->ApplyRate();
+  using zqtest::FullAccountTest;
+  for (TFinItem* c : {a->GQSettlorElig, a->GQSettlorOtherInc, a->GQSettlorCG}) {
+    SCOPED_TRACE(c->Name());
+    const TPay* p = c->PayByYear(2024);
+    ASSERT_NE(p, nullptr);
+    EXPECT_DOUBLE_EQ(p->ShareVal(fx.Paul), 50);
+    EXPECT_DOUBLE_EQ(p->ShareVal(fx.Mary), 50);
+    EXPECT_EQ(p->ShareVal(fx.Trust), 0);
+  }
+  EXPECT_DOUBLE_EQ(FullAccountTest::Nom(a->GQSettlorElig, 2024), FullAccountTest::Nom(a->Dividends, 2024));
+  EXPECT_DOUBLE_EQ(FullAccountTest::Nom(a->GQSettlorOtherInc, 2024), FullAccountTest::Nom(a->Interest, 2024));
+  EXPECT_DOUBLE_EQ(FullAccountTest::Nom(a->GQSettlorCG, 2024), FullAccountTest::Nom(a->Holdings, 2024));
+  EXPECT_NE(a->GQSettlorIncome->PayByYear(2024), nullptr);
+  EXPECT_EQ(a->TransferedFromTrustYear(), 2025);
+  // The transfer from the trust is bought at its cost: beside the reinvested income and the gains
+  // the turnover realised, the cost base grows by 4,000.
+  const double grown = FullAccountTest::Nom(a->ACB, 2025) - FullAccountTest::Nom(a->ACB, 2024);
+  EXPECT_NEAR(grown, 4000 + 0.03 * FullAccountTest::Nom(a->Ownership, 2024) + FullAccountTest::Nom(a->Holdings, 2025), 1e-6);
+}
+
 TEST_F(FullProjection, TotalsCopyTheOwnershipPaysAndTheCostBaseFollows) {
   TPortfolioX* a = Since2020({2024, 2025}, kFxBasic);
   a->ACBValue = 10000;

@@ -44,7 +44,10 @@ TEST_F(FullAccount, RegistryRowsMakeTheClassesAndRolesBind) {
                {fa::kEstCG, a->EstCG},               {fa::kEstUS, a->EstUS},
                {fa::kJTWROS, a->JTWROS},             {fa::kJTWROS1, a->JTWROS1},
                {fa::kBeneficiaries1, a->Beneficiaries1}, {fa::kBeneficiaries, a->Beneficiaries},
-               {fa::kTransInCash, a->TransInCash},   {fa::kTotalIncome, a->TotalIncome}};
+               {fa::kTransInCash, a->TransInCash},   {fa::kTotalIncome, a->TotalIncome},
+               {fa::kGQSettlorElig, a->GQSettlorElig}, {fa::kGQSettlorOtherInc, a->GQSettlorOtherInc},
+               {fa::kGQSettlorCG, a->GQSettlorCG},   {fa::kGQSettlorIncome, a->GQSettlorIncome},
+               {fa::kTransferFromTrust, a->TransferFromTrust}, {fa::kTaxIntWd, a->TaxIntWd}};
   for (const auto& r : roles) {
     SCOPED_TRACE(r.role);
     ASSERT_NE(r.bound, nullptr);

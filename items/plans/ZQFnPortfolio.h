@@ -476,6 +476,9 @@ public:
   // Removes this account's "entryID,itemID" line from every pay of Item; true when one went.
   bool ClearTransPayVal(TFinItem* Item);
   double GetTransferOutToTrust(std::int32_t Year, double& Gain, double MaxValue);
+  // The year's transfers in from the plan's commuted pensions whose pension or locked-in account
+  // is this one.
+  double GetTransferFromDBPCommuteValue(std::int32_t Year);
   void SetPaidValuesManualValues(std::int32_t Year);
   void SetTransferOutToTrustManualValues();
   void SetWithdrawalsManualValues();

@@ -57,6 +57,8 @@ struct TPortRateRec {
   // stochastic run, where every read draws anew).
   std::unique_ptr<TPortAllocation> Alloc;
   std::string AllocRef;
+  // The plan holds commuted pensions, which may transfer into the account.
+  bool CommutedPensions = false;
   // Some withdrawal of the returns is on for the year.
   bool WithdrawsReturns(std::int32_t Year) const {
     return (WDRETIntDiv || WDRETCG || WDRETROC || WDRETAN) && Year >= WDYEAR;

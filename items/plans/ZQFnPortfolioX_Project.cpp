@@ -179,6 +179,11 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
   R.Alloc.reset();
   R.AllocRef.clear();
   R.Loans.clear();
+  {
+    TFinItemList commuted;
+    if (md) md->FindByClass(&commuted, {ItemClassOf(icl::TDBPCommute)}, false);
+    R.CommutedPensions = !commuted.Empty();
+  }
   for (TFinItem* c : Children)
     if (!c->isExclude() && (ItemAs<TAnnuity>(c) || ItemAs<TMortgage>(c) || ItemAs<TLineOfCredit>(c)))
       R.Loans.push_back(c);
@@ -647,6 +652,19 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       if (c != want) t->SetPayerVal(i, c);
       setNv(nv() - c);
       AddGain(Y, P, Sell(Y, c));
+    }
+  }
+  // 21. Commuted pension.
+  if (R.CommutedPensions && TransIn) {
+    const double v = GetTransferFromDBPCommuteValue(Y);
+    TPay* t = TransIn->PayByYear(Y);
+    if (v <= 10) {
+      if (t && t->Props() == "DBPCommute") TransIn->DeletePayByYear(Y);
+    } else {
+      if (!t) t = PjAddPayLike(TransIn, Y, P, 0);
+      t->SetNomVal(v);
+      t->SetProps("DBPCommute");
+      t->SetNode(true);
     }
   }
   // 22. Transfers in of the second half.

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnLoans.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 #include "tests/items/plans/ZQFnPortfolioX_TestUtil.h"
 
 namespace {
@@ -227,6 +228,15 @@ TEST_F(FullProjection, ALoanUnderTheAccountPaysInAndIsPaidFromIt) {
   loan->PayCash = true;
   a->ApplyRate();
   EXPECT_NEAR(Nom(a->Ownership, 2025), 15600 * 1.04, 1e-6) << "a loan paid in cash is not paid from the account";
+}
+
+TEST_F(FullProjection, CommutedPensionsAreAskedOnlyWhenThePlanHasThem) {
+  TPortfolioX* a = Since2020({2024}, kFxBank4);
+  a->ApplyRate();  // no commuted pension in the plan: nothing to ask
+  fx.AddEntry(1202, 192, 2);
+  fx.NewItem(1202);
+  EXPECT_THROW(a->ApplyRate(), EPending);
+  EXPECT_EQ(a->RateRec.itmsWD, nullptr) << "the run's lists are freed";
 }
 
 TEST_F(FullProjection, ClearingAutomaticWithdrawalsLeavesTheUsersOwn) {

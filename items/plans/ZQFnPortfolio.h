@@ -23,6 +23,7 @@
 namespace zq {
 
 class TFeesAssetClassesPr;
+class TPortfolioX;  // the full account, items/plans/ZQFnPortfolioX.h
 class TTrust;
 class TPortAllocation;
 class TSPBankAccount;

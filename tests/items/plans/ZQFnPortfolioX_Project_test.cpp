@@ -9,6 +9,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnLoans.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
@@ -237,6 +238,25 @@ TEST_F(FullProjection, CommutedPensionsAreAskedOnlyWhenThePlanHasThem) {
   fx.NewItem(1202);
   EXPECT_THROW(a->ApplyRate(), EPending);
   EXPECT_EQ(a->RateRec.itmsWD, nullptr) << "the run's lists are freed";
+}
+
+TEST_F(FullProjection, TheSuccessorKeepsTheAnnuitysPaymentsAfterTheOwnersDeath) {
+  zqtest::AddAnnuityEntries(*fx.Chart);
+  TPortfolioX* a = Account(fx.Paul, EncodeDate(2024, 1, 1), EncodeDate(2063, 12, 31), {2060, 2061, 2062}, kFxBank4);
+  auto* an = ItemAs<TAnnuity>(fx.NewItem(zqtest::annuities::kAnnuity, a));
+  ASSERT_NE(an, nullptr);
+  for (const auto& ce : fx.Entry(zqtest::annuities::kAnnuity)->Children) fx.NewItem(ce.get(), an);
+  an->AfterLoaded();
+  for (int y : {2060, 2061, 2062}) fx.AddPay(an->Expense, y, 1000, {{fx.Paul, 100}});
+  fx.AddPay(an->Interest, 2062, 100, {{fx.Paul, 100}});
+  an->SuccPayType = SPT_Continue;
+  a->CalcAccountTotals();
+  EXPECT_EQ(a->TotalIncome->PayByYear(2060), nullptr) << "the owner's own year";
+  EXPECT_DOUBLE_EQ(Nom(a->TotalIncome, 2061), 1000);
+  EXPECT_DOUBLE_EQ(Nom(a->TotalIncome, 2062), 1100) << "payments and interest summed";
+  an->SuccPayType = SPT_LumpSum;
+  a->CalcAccountTotals();
+  EXPECT_EQ(PayCount(a->TotalIncome), 0);
 }
 
 TEST_F(FullProjection, ClearingAutomaticWithdrawalsLeavesTheUsersOwn) {

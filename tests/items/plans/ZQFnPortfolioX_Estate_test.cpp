@@ -114,6 +114,25 @@ TEST_F(FullEstate, ARecordNamingNoOneSellsThePartToTheEstate) {
   EXPECT_DOUBLE_EQ(Nom(a->EstCG, 2060), 25000);
 }
 
+TEST_F(FullEstate, TheEstatesPartAndTheYearsOwnValue) {
+  TPortfolioX* a = Joint();
+  fx.AddPay(a->SellEst, 2060, 40000, {{fx.Paul, 100}});
+  EXPECT_DOUBLE_EQ(a->SellToEstateValue(2060, fx.Mary->ID), 40000) << "the account's own party counts";
+  EXPECT_DOUBLE_EQ(a->SellToEstateValue(2061, fx.Paul->ID), 0);
+  EXPECT_DOUBLE_EQ(a->GetOwnValueByYear(2060), 100000);
+  // A trust's account disposed of in a year is worth what it held when it went.
+  zqtest::PlanFixture trust(PROD_GQ);
+  zqtest::AddAccountEntries(*trust.Chart);
+  zqtest::AddFullAccountEntries(*trust.Chart);
+  auto* t = ItemAs<TPortfolioX>(zqtest::LoadedAccount(trust, fa::kFullAccount, trust.Trust, {2030}, kFxBank4));
+  t->Ownership->PayByYear(2030)->SetNomVal(0);
+  t->SpecProps().SetValue("DSPYEAR", "2030");
+  t->SpecProps().SetValue("DSPVAL", "75000");
+  EXPECT_DOUBLE_EQ(t->GetOwnValueByYear(2030), 75000);
+  t->SpecProps().SetValue("DSPVAL", "lots");
+  EXPECT_DOUBLE_EQ(t->GetOwnValueByYear(2030), 0) << "a value that does not read";
+}
+
 TEST_F(FullEstate, TheDeferredTaxSaleGivesTheSavedWithdrawalsBackEveryYear) {
   TPortfolioX* a = Account(fx.Corp, EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {2024, 2025, 2026}, kFxBank4);
   fx.AddPay(a->Withdraw, 2025, 700, {{fx.Corp, 100}})->SetProps("AUTOWD");

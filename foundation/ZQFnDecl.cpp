@@ -32,6 +32,7 @@ std::uint16_t CurDay = 0;
 
 bool IsFrenchLanguage = true;
 bool CalcByTaxableYears = false;
+std::int32_t CurrentPartyID = 0;
 
 std::unique_ptr<TStringList> FrenchNameList;
 std::unique_ptr<TStringList> FrenchAllocNames;

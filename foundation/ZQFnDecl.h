@@ -124,6 +124,9 @@ private:
 extern bool IsFrenchLanguage;
 // On while the trust projection computes the balance of the trusts' taxable years.
 extern bool CalcByTaxableYears;
+// The participant a screen has selected; the US personal items act for it. Nothing in the library
+// selects one, so it stays 0.
+extern std::int32_t CurrentPartyID;
 
 // The French texts, created empty at start-up and filled by the French-texts reader.
 extern std::unique_ptr<TStringList> FrenchNameList;    // English words and names to French ones

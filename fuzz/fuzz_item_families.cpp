@@ -31,6 +31,9 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAssetCases(c);
     AddAccountCases(c);
     AddCorporateCases(c);
+    AddTrustCases(c);
+    AddPersonalCases(c);
+    AddRetPlanCases(c);
     AddAccountXCases(c);
     return c;
   }();

@@ -313,8 +313,9 @@ public:
   double InflateTaxValue(const TTaxOverTimeValue& Value, std::int32_t aYear);
   std::int32_t InflateTaxValue(std::int32_t Value, std::int32_t aYear) const { (void)aYear; return Value; }
   double InflateTaxValue(double Value, std::int32_t aYear) const { (void)aYear; return Value; }
-  // False when the principal-residence periods of the residence items overlap, the changed asset
-  // taking the given dates; true otherwise.
+  // False when two principal-residence periods of the residence items overlap (the changed asset
+  // standing for the listed item of its UID); the overlap's start and end are then written to
+  // StartDate and EndDate. True otherwise, the dates left alone.
   bool CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asset);
   // Appends the asset's expense children (entry types 14 and 37, and type 37 under a child of
   // type 0) to List; nothing for nil.
@@ -889,9 +890,7 @@ public:
     std::function<void(TFinItem* Plan, double ConBSalRate, double ConESalRate)> SetDBPSalRates;
     // The yearly recalculation of a pension plan or an individual pension plan contribution.
     std::function<void(TFinItem* Item)> ApplyRate;
-    // Living expenses, estates and US social security.
-    std::function<std::int32_t(TFinItem* LSExp)> FirstDoNoSpendAllCashYear;
-    std::function<void(TFinItem* Estate)> CreateIntestateBenefs;
+    // US social security.
     std::function<void(TFinItem* Benefit, double SUSRate)> SetSUSRate;
     // A trust beneficiary item's fields (ParticipantUID, TrustUID, SettlorUID, RelToSettlor and
     // PercentageInterest through its setter).
@@ -1041,7 +1040,7 @@ public:
   };
   enum class TFamilyChild : std::uint8_t {
     GrossIncome, OAS, CPP, EmpCon, EmpConD, YourCon, YourConD, Salary, Withdraw,
-    SpecAmountBenefs, Expense, TransIn, TransInContrib, Building, Land
+    SpecAmountBenefs, Expense, TransIn, TransInContrib
   };
   enum class TFamilyDate : std::uint8_t { dtPurchase, OASStartDate, CPPStartDate, WdStartDt, LoanStart };
   enum class TFamilyFlag : std::uint8_t { IsAuto };
@@ -1466,6 +1465,11 @@ public:
   bool BalanceIsOld() const;
   // Clears the automatic pays and runs the product's engine (no engine for PROD_UNKNOWN).
   void CalcPfBalance(bool DoSpendAllCash, std::int32_t ExitYear);
+  // A trust plan's pass over its graduated-rate estates' own taxation years: projects the plan once
+  // by taxation years (TaxableYearsBalance keeps the result) and books on the estates' accounts
+  // the withdrawals that fund each taxation year's cash distributions. ExitYear -1 for none
+  // (pipeline/ZQFnModelData_TaxableYear.cpp).
+  void GQCalcTaxableYearBalanace(std::int32_t ExitYear);
   // Once per calendar month of the plan date: every top-level item's AfterMonthChanged, then
   // ApplyUsedBy; LastRecalc takes the plan date.
   void CalcPartYear();
@@ -1561,6 +1565,53 @@ public:
   void RecalcLTC();
   static TPensionCalls& PensionCalls();
 
+  // ---- tax output values, the GIFI list and donations (model/services/ZQFnModelData_TaxOutput.cpp) ----
+  // The Value of the first tax output line of the party, year and code; 0 when none.
+  double GetTaxOutputValue(std::int32_t PartyID, std::int32_t Year, const std::string& TaxLine) const;
+  // The sum over every such line.
+  double GetSumTaxOutputValue(std::int32_t PartyID, std::int32_t Year, const std::string& TaxLine) const;
+  // The income-statement lines of a corporation by GIFI code: "person,group,code,value" rows.
+  void ListGIFI(std::int32_t PeopleToShow, std::int32_t YearToShow, TStringList& lst);
+  // The participant's donated assets (lResult nil: SearchResult); FindOne stops at the first.
+  TFinItemList* FindDonAssets(TFinItemList* lResult, TParticipant* Participant, bool FindOne);
+  // Every principal who donates holds one donated-property list, nobody else: true when nothing
+  // had to change.
+  bool CheckDonations();
+  // The items posting to the account in the year, for the party, written to the debug log.
+  void FindEntriesForAccount(const std::string& Account, std::int32_t Year, std::int32_t PartyID);
+
+  // ---- carry-overs of credits and losses (model/services/ZQFnModelData_CarryOvers.cpp) ----
+  // A pool is a balance account whose year records hold, per party, what is still unclaimed of
+  // the amount that arose in that year. T is YearCalc; records of T or later are never read.
+  // A credit of the pool's ExpiryYear expires in T; later ones are available.
+  void GetUnusedCredit(class TAccount* acPastUnused, std::int32_t ExpiryYear, double& Available,
+                       double& Expired, std::int32_t YearCalc, std::int32_t PartyCalcId);
+  // Uses UsedThisYear oldest first, then adds what is left of NewCredit to the pool's record of
+  // T; returns what stays unclaimed. TestOnly changes no record.
+  double CarryOver(class TAccount* acPastUnused, std::int32_t ExpiryYear, double NewCredit,
+                   double UsedThisYear, bool TestOnly, std::int32_t YearCalc, std::int32_t PartyCalcId);
+  // The same by the loss rule: a loss of a year before 2004 lives 7 years, of 2004 or 2005 10
+  // years, of a later year 20 years.
+  void GetUnusedNonCapLoss(class TAccount* acPastUnused, double& Available, double& Expired,
+                           std::int32_t YearCalc, std::int32_t PartyCalcId);
+  double CarryOverNonCapLoss(class TAccount* acPastUnused, double NewCredit, double UsedThisYear,
+                             bool TestOnly, std::int32_t YearCalc, std::int32_t PartyCalcId);
+  // One year of one pool for one party: available, used (capped by the party's credit-use item)
+  // and expired amounts into the records CLACC, AVACC and EXACC (nil for none), the pool carried
+  // on. PrePass is a trial: the records of T are written, the pool is not changed.
+  void CalcCRDUSE(std::int32_t YearCalc, std::int32_t PartyCalcID, std::uint8_t CrdUseType,
+                  const std::string& CrdUseTypeAsString, class TAccount* CACLACC, class TAccountDate* CLACC,
+                  class TAccountDate* AVACC, class TAccountDate* EXACC, std::int32_t YearExp, bool PrePass,
+                  const std::string& CarryOverAcc, double AddVal);
+  // Regular (5 years) and ecological (10 years) donations used together, the regular pool first.
+  void CalcCRDUSEREGANDECODON(std::int32_t YearCalc, std::int32_t PartyCalcID, class TAccount* CACLACCRegD,
+                              class TAccount* CACLACCEcoD, class TAccountDate* CLACC, class TAccountDate* AVACC,
+                              class TAccountDate* EXACC, bool PrePass);
+  // The non-capital loss use of the party's window; any other kind does nothing.
+  void CalcCRDUSEdlg(std::int32_t YearCalc, std::int32_t PartyCalcID, std::uint8_t CrdUseType);
+  // Every participant claims all of its donations.
+  void SetDefPropertiesOnNewFile();
+
   // ---- posting items into the balance (model/services/ZQFnModelData_Posting.cpp) ----
   // Posts the item and its children (excluded subtrees skipped) for pays up to LastYear; with
   // AllCurrentYear the current year of an item prorated by months counts in full.
@@ -1627,14 +1678,8 @@ public:
   // setting it touched back before it raises. What it needs of item families built elsewhere;
   // each defaults to a pending call until its family answers it.
   struct TLanguageCalls {
-    // A business's default joint name: the English form (French false) or the French one.
-    std::function<std::string(TFinItem* Business, bool French)> GetDefaultJointName;
-    // Names a joint business's ownership child in the running language.
-    std::function<void(TFinItem* Business)> SetJointOwnershipName;
     // Names a guaranteed-withdrawal plan's income child by its taxable setting.
     std::function<void(TFinItem* GMWP)> SetIncomeName;
-    // Gives a registered plan's contribution children their default names in the running language.
-    std::function<void(TFinItem* RetPlan)> SetDefConNames;
   };
   static TLanguageCalls& LanguageCalls();
   static TLanguageCalls DefaultLanguageCalls();

@@ -6,11 +6,16 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/assets/ZQFnAssetPreciable.h"
+#include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -28,9 +33,23 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A capital asset answers its own yearly projection.
         if (Op == TFamilyOp::ApplyRate)
           if (auto* asset = ItemAs<TAsset>(Item)) return asset->ApplyRate();
+        // The alter-ego trust's tax items keep their dates when a life expectancy changes; support
+        // received follows its item.
+        if (Op == TFamilyOp::LifeExpChanged)
+          if (auto* ae = ItemAs<TAlterEgoTrustTax>(Item)) return ae->LifeExpChanged();
+        if (Op == TFamilyOp::ApplyRate)
+          if (auto* help = ItemAs<TReceiveHelp>(Item)) return help->ApplyRate();
+        // A business answers its income, an estate its special amounts.
+        if (Op == TFamilyOp::CalcIncome)
+          if (auto* business = ItemAs<TBusiness>(Item)) return business->CalcIncome();
+        if (Op == TFamilyOp::SaveSpecAmounts)
+          if (auto* estate = ItemAs<TEstate>(Item)) return estate->SaveSpecAmounts();
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
+        // A registered plan finds the plans it may transfer into.
+        if (Op == TFamilyOp::LoadTransItems)
+          if (auto* plan = ItemAs<TRetPlan>(Item)) return plan->LoadTransItems(false);
         // An account removes its own transfer lines from a receiving transfer-in child.
         if (Op == TFamilyOp::ClearTransPayVal)
           if (auto* account = ItemAs<TPortfolio>(Item)) {
@@ -45,9 +64,15 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         ZQ_PENDING(names[static_cast<int>(Op)]);
       },
       [](TFinItem* Item, TFamilyChild Role) -> TFinItem* {
+        if (auto* business = ItemAs<TBusiness>(Item); business && Role == TFamilyChild::GrossIncome)
+          return business->GrossIncome;
+        if (auto* estate = ItemAs<TEstate>(Item); estate && Role == TFamilyChild::SpecAmountBenefs)
+          return estate->SpecAmountBenefs;
         if (auto* plan = ItemAs<TRetPlan>(Item)) {
           if (Role == TFamilyChild::YourCon) return plan->YourCon;
           if (Role == TFamilyChild::YourConD) return plan->YourConD;
+          if (Role == TFamilyChild::EmpCon) return plan->EmpCon;
+          if (Role == TFamilyChild::EmpConD) return plan->EmpConD;
         }
         ZQ_PENDING("TFinItem role child");
       },
@@ -72,7 +97,10 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         auto* p = ItemAs<TInsurance>(Policy);
         return p ? p->LoanUID : 0;
       },
-      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRetPlan::FindContributor"); },
+      [](TFinItem* Plan) -> TParticipant* {
+        auto* p = ItemAs<TRetPlan>(Plan);
+        return p ? p->FindContributor() : nullptr;
+      },
       [](TFinItem*, TParty*) -> TFinItem* { ZQ_PENDING("TRetPlan::FindTransItem"); },
       [](TFinItem*, std::int32_t) { ZQ_PENDING("TTFSA::ApplyRetYear"); },
       [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {
@@ -206,9 +234,9 @@ void TCreationDateRun::ShiftDispositionToStart(TFinItem* Item, TDateTime T) {
   if (b.DspType == DSPNONE || !(D < T)) return;
   const TDateTime fin = Item->ToFinDate(T);
   if (D != 0 && YearOf(D) != YearOf(fin)) {
-    if (AdIs(Item, "TBldLnd")) {
-      for (Role r : {Role::Building, Role::Land})
-        if (TFinItem* c = AdChild(Item, r)) DeleteAssetValueYear(c, YearOf(D));
+    if (auto* b = AdIs(Item, "TBldLnd") ? ItemAs<TBldLnd>(Item) : nullptr) {
+      for (TFinItem* c : {static_cast<TFinItem*>(b->Building), static_cast<TFinItem*>(b->Land)})
+        if (c) DeleteAssetValueYear(c, YearOf(D));
     } else {
       DeleteAssetValueYear(Item, YearOf(D));
     }

@@ -13,6 +13,7 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
@@ -140,8 +141,10 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
     Insured = Owner = nullptr;
     ZQ_PENDING("TCorpDInsurance::Insured");
   };
-  c.TrustDistributionUID = [](TFinItem*) -> std::uint32_t {
-    ZQ_PENDING("TTrustDistributionsToBeneficiary::ParticipantUID");
+  c.TrustDistributionUID = [](TFinItem* fi) -> std::uint32_t {
+    if (const auto* s = ItemAs<TTrSettlor>(fi)) return s->ParticipantUID;
+    const auto* d = ItemAs<TTrustDistributionsToBeneficiary>(fi);
+    return d ? d->ParticipantUID : 0;
   };
   c.ResidenceRecordEntry = [](TModelData* md, TParticipant* P, std::int32_t Year) -> std::int32_t {
     return P && md->Residences ? md->Residences->Find(P->ID, Year, true) : 0;

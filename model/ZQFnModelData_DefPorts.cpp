@@ -11,6 +11,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -80,13 +81,18 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
       },
       [](TFinItem*, double, double) { ZQ_PENDING("TDBP::ConBSalRate"); },
       [](TFinItem*) { ZQ_PENDING("TDBP::ApplyRate"); },
-      [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLSExp::FirstDoNoSpendAllCashYear"); },
-      [](TFinItem*) { ZQ_PENDING("TEstate::CreateIntestateBenefs"); },
       [](TFinItem* Benefit, double SUSRate) {
         if (auto* us = ItemAs<TUSSocialSecurity>(Benefit)) us->SUSRate = SUSRate;
       },
-      [](TFinItem*, std::uint32_t, std::uint32_t, std::uint32_t, std::uint8_t, std::int32_t) {
-        ZQ_PENDING("TTrBeneficiary::PercentageInterest");
+      [](TFinItem* Item, std::uint32_t ParticipantUID, std::uint32_t TrustUID, std::uint32_t SettlorUID,
+         std::uint8_t RelToSettlor, std::int32_t PercentageInterest) {
+        auto* b = ItemAs<TTrBeneficiary>(Item);
+        if (!b) return;
+        b->ParticipantUID = ParticipantUID;
+        b->TrustUID = TrustUID;
+        b->SettlorUID = SettlorUID;
+        b->RelToSettlor = RelToSettlor;
+        b->SetPercentageInterest(PercentageInterest);
       },
   };
   return calls;

@@ -34,8 +34,15 @@ TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
         auto* a = ItemAs<TAsset>(Asset);
         return a ? a->PropertyTaxes : nullptr;
       },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::Holdings"); },
-      [](TFinItem*, bool) -> std::string { ZQ_PENDING("TRetPlan::GetTransItemsEntryIDs"); },
+      [](TFinItem* Plan) -> TFinItem* {
+        auto* p = ItemAs<TRetPlan>(Plan);
+        return p ? p->Holdings : nullptr;
+      },
+      [](TFinItem* Plan, bool All) -> std::string {
+        std::string ids;
+        if (auto* p = ItemAs<TRetPlan>(Plan)) p->GetTransItemsEntryIDs(All, ids);
+        return ids;
+      },
       [](TFinItem*, int) { ZQ_PENDING("TRRSP::RRSPType"); },
       [](TFinItem* Asset) {
         if (auto* a = ItemAs<TAsset>(Asset)) a->CalculateLTT();

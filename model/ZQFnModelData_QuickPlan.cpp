@@ -11,6 +11,8 @@
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnCurrent.h"
+#include "items/loans/ZQFnEstate.h"
+#include "items/loans/ZQFnLSExp.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQProjHdr.h"
@@ -96,8 +98,8 @@ void TModelData::GetLinkedSolutionUIDs(TProduct Product, std::uint32_t& Solition
 }
 
 std::int32_t TModelData::FirstDoNoSpendAllCashYear(std::int32_t PartyID) {
-  TFinItem* exp = FindByClassOwned({ItemClassOf(icl::TLSExp)}, PartyID, false);
-  return exp ? PlanFamilyCalls().FirstDoNoSpendAllCashYear(exp) : CurYear;
+  auto* exp = ItemAs<TLSExp>(FindByClassOwned({ItemClassOf(icl::TLSExp)}, PartyID, false));
+  return exp ? exp->FirstDoNoSpendAllCashYear() : CurYear;
 }
 
 // ---- quick-plan settings ----
@@ -378,7 +380,7 @@ void TModelData::AdjustEstateBenefs(bool reset) {
   FindByClass(&list, {ItemClassOf(icl::TEstate)}, false);
   for (TFinItem* estate : std::vector<TFinItem*>(list.begin(), list.end())) {
     if (StrToIntDef(estate->SpecProps().Values("WILL"), 0) == 0) {
-      PlanFamilyCalls().CreateIntestateBenefs(estate);
+      if (auto* e = ItemAs<TEstate>(estate)) e->CreateIntestateBenefs();
     } else if (reset) {
       estate->SetDefBenef(nbAlways);
       TBenefList* benefs = estate->Benefs();

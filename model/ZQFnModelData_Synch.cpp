@@ -13,6 +13,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -609,7 +610,10 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
     for (TFinItem* it : l)
       if (auto* s = ItemAs<TPCShares>(it); s && s->GetCrpShr()) ZQ_PENDING("TCCShares::CopyCorpValues");
   };
-  c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
+  c.RetWD = [](TFinItem* Plan) -> TFinItem* {
+    auto* p = ItemAs<TRetPlan>(Plan);
+    return p ? p->RetWD : nullptr;
+  };
   c.FindAnnuity = [](TFinItem* Policy) -> TFinItem* {
     auto* p = ItemAs<TInsurance>(Policy);
     return p ? p->FindAnnuity() : nullptr;

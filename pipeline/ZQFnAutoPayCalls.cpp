@@ -34,7 +34,10 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.CalculateManagementFee = [](TFinItem* Item) {
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) p->CalculateManagementFee();
   };
-  c.HasESPP = [](TFinItem*) -> bool { ZQ_PENDING("TRetPlan::HasESPP"); };
+  c.HasESPP = [](TFinItem* Item) -> bool {
+    auto* p = ItemAs<TRetPlan>(Item);
+    return p && p->HasESPP();
+  };
   c.RetPlanSetAutoContrib = [](TFinItem*, double, std::int32_t, TParticipant*, bool) -> double {
     ZQ_PENDING("TRetPlan::SetAutoContrib");
   };
@@ -80,7 +83,10 @@ TAutoPayCalls DefaultAutoPayCalls() {
     if (TPortfolioX* p = ItemAs<TPortfolioX>(Item)) return p->SellAsset(Year);
     if (TAsset* a = ItemAs<TAsset>(Item)) a->SellAsset(Year);
   };
-  c.RetAutoWDStartYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRetPlan::GetRetAutoWDSTARTYear"); };
+  c.RetAutoWDStartYear = [](TFinItem* Item) -> std::int32_t {
+    auto* p = ItemAs<TRetPlan>(Item);
+    return p ? p->GetRetAutoWDSTARTYear() : -1;
+  };
   c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
   c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
   c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
@@ -91,7 +97,12 @@ TAutoPayCalls DefaultAutoPayCalls() {
     return p ? p->SellToEstateValue(Year, Party ? Party->ID : 0) : 0;
   };
   c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
-  c.SubjectToMeltdown = [](TFinItem*, std::int32_t&) -> bool { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
+  c.SubjectToMeltdown = [](TFinItem* Item, std::int32_t& LastYear) -> bool {
+    auto* p = ItemAs<TRetPlan>(Item);
+    if (!p) return false;
+    LastYear = p->SubjectToMeltdownLastYear;
+    return p->SubjectToMeltdown;
+  };
   c.RESPAutoWDLastYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   c.SetRESPAutoWDLastYear = [](TFinItem*, std::int32_t) { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   return c;

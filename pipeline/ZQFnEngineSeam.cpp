@@ -2,9 +2,12 @@
 // rest pending until their owners answer them.
 #include "pipeline/ZQFnEngineSeam.h"
 
+#include "items/corporate/ZQFnCrdUse.h"
+
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -75,9 +78,7 @@ TRecalcCalls DefaultRecalcCalls() {
   c.CalcRetPlanAutoWD = [](TModelData* md, std::int32_t LastYear, bool fSave) { md->CalcRetPlanAutoWD(LastYear, fSave); };
   c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
   c.IsPartyUSEstateOwner = [](TModelData* md, TParticipant* P) { return md->IsPartyUSEstateOwner(P); };
-  c.GQCalcTaxableYearBalanace = [](TModelData*, std::int32_t) {
-    ZQ_PENDING("TModelData::GQCalcTaxableYearBalanace");
-  };
+  c.GQCalcTaxableYearBalanace = [](TModelData* md, std::int32_t ExitYear) { md->GQCalcTaxableYearBalanace(ExitYear); };
   c.BuySell = [](TFinItem* Asset) -> TFinItem* {
     auto* o = dynamic_cast<TOwned*>(Asset);
     return o ? o->BuySell : nullptr;
@@ -91,22 +92,52 @@ TRecalcCalls DefaultRecalcCalls() {
   c.EncodeDisp = [](TFinItem*, const TBenef&) { ZQ_PENDING("TAsset::EncodeDisp"); };
   c.EditDed = [](TFinItem*) -> bool { ZQ_PENDING("TRRSPDeduction::EDITDED"); };
   c.CalculateDeduction = [](TFinItem*) { ZQ_PENDING("TRRSPDeduction::Calculate"); };
-  c.RetWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRetPlan::RetWD"); };
+  c.RetWD = [](TFinItem* Plan) -> TFinItem* {
+    auto* p = ItemAs<TRetPlan>(Plan);
+    return p ? p->RetWD : nullptr;
+  };
   c.SaveManualValues = [](TFinItem*) { ZQ_PENDING("TRESP::SaveManualValues"); };
   c.SetUnusedConManualValues = [](TFinItem*) { ZQ_PENDING("TTFSA::SetUnusedConManualValues"); };
   c.TransIn = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::TransIn"); };
   c.DCPWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::DCPWD"); };
-  c.GetMeltdown = [](TFinItem*) -> TRecalcCalls::TMeltdown { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
-  c.SetMeltdown = [](TFinItem*, const TRecalcCalls::TMeltdown&) { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
-  c.SaveWDValues = [](TFinItem*) { ZQ_PENDING("TRetPlan::SaveWDValues"); };
-  c.RestoreWDValues = [](TFinItem*) { ZQ_PENDING("TRetPlan::RestoreWDValues"); };
-  c.ClearMeltdown = [](TFinItem*) { ZQ_PENDING("TRetPlan::ClearMeltdown"); };
-  c.GetFirstMeltdownYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRetPlan::GetFirstMeltdownYear"); };
-  c.MeltdownToZero = [](TFinItem*, std::int32_t, std::int32_t) { ZQ_PENDING("TRetPlan::MeltdownToZero"); };
+  // The meltdown of a registered plan; an item that is no plan has none.
+  c.GetMeltdown = [](TFinItem* Plan) -> TRecalcCalls::TMeltdown {
+    TRecalcCalls::TMeltdown m;
+    if (auto* p = ItemAs<TRetPlan>(Plan))
+      m = {p->OldSubjectToMeltdown, p->SubjectToMeltdown, p->SubjectToMeltdownLastYear, p->SubjectToMeltdownFirstYear};
+    return m;
+  };
+  c.SetMeltdown = [](TFinItem* Plan, const TRecalcCalls::TMeltdown& m) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) {
+      p->OldSubjectToMeltdown = m.OldSubjectToMeltdown;
+      p->SubjectToMeltdown = m.SubjectToMeltdown;
+      p->SubjectToMeltdownLastYear = m.SubjectToMeltdownLastYear;
+      p->SubjectToMeltdownFirstYear = m.SubjectToMeltdownFirstYear;
+    }
+  };
+  c.SaveWDValues = [](TFinItem* Plan) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->SaveWDValues();
+  };
+  c.RestoreWDValues = [](TFinItem* Plan) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->RestoreWDValues();
+  };
+  c.ClearMeltdown = [](TFinItem* Plan) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->ClearMeltdown();
+  };
+  c.GetFirstMeltdownYear = [](TFinItem* Plan) -> std::int32_t {
+    auto* p = ItemAs<TRetPlan>(Plan);
+    return p ? p->GetFirstMeltdownYear() : -1;
+  };
+  c.MeltdownToZero = [](TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear) {
+    if (auto* p = ItemAs<TRetPlan>(Plan)) p->MeltdownToZero(FirstYear, LastYear);
+  };
   c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TRetPlan::ApplyRate"); };
   c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
   c.DivType = [](TFinItem*) -> TDivType { ZQ_PENDING("TCDiv::DivType"); };
-  c.CrdUseType = [](TFinItem*) -> TCrdUseType { ZQ_PENDING("TCrdUse::CrdUseType"); };
+  c.CrdUseType = [](TFinItem* Item) -> TCrdUseType {
+    const auto* use = ItemAs<TCrdUse>(Item);
+    return use ? use->CrdUseType : CRDUSE_REGDON;
+  };
   c.SetRedemptionAutoWD = [](TFinItem*, std::int32_t, std::int32_t, double, double) -> bool {
     ZQ_PENDING("TCorpShare::SetRedemptionAutoWD");
   };

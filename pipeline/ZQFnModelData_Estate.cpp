@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/QvUtils.h"
+#include "items/loans/ZQFnEstate.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "foundation/ZQFnParty.h"
@@ -27,11 +28,14 @@ namespace zq {
 
 TEstateCalls DefaultEstateCalls() {
   TEstateCalls c;
-  c.SpouseEstateRights = [](std::int32_t, std::uint8_t) -> bool { ZQ_PENDING("TEstate::SpouseEstateRights"); };
+  c.SpouseEstateRights = &TEstate::SpouseEstateRights;
   c.ResidenceProvince = [](TModelData*, TParticipant*, std::int32_t) -> std::int32_t {
     ZQ_PENDING("TResidenceList::Find");
   };
-  c.SpecAmountBenefs = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TEstate::SpecAmountBenefs"); };
+  c.SpecAmountBenefs = [](TFinItem* Will) -> TFinItem* {
+    auto* e = ItemAs<TEstate>(Will);
+    return e ? e->SpecAmountBenefs : nullptr;
+  };
   c.FederalTaxByBrackets = [](TModelData*, double, std::int32_t) -> double { ZQ_PENDING("TaxByBrackets"); };
   return c;
 }

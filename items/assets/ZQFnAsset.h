@@ -108,6 +108,8 @@ public:
   void AfterNewCreated(TSharesList* slOwners) override;
   void SetName(const std::string& Value) override;
   bool ShowForMode(TFormMode aMode) override;
+  // During a change of province a principal residence in the old province follows its owner.
+  std::int32_t GetProvince() override;
   bool OwnedByInYear(std::int32_t Year, std::int32_t PartyID) override;
   bool CanCopyTo() override;
   bool CanCopyToSameSolution() override;
@@ -219,6 +221,9 @@ public:
   void PassToBenef(TBenef* Benef, double CalcValTd, double AssetDspVal, TSharesList* CostBases);
   void AdjustConversionCostBases(TBenef* Benef, TParty* PayerParty, double PayerShare);
   bool PayOffLiabilitiesOnEndDate();
+  // Each source child replaces the receiving item's child of the same entry (keeping that child's
+  // identity), its years moved into the receiver's fiscal calendar and its payers the owners.
+  void CopyChildrenIntoTransItem(TFinItem* to, const std::vector<TFinItem*>& sources);
   bool IsTransferredToCorpOrTrust();
 
   // ---- the yearly projection's helpers ----

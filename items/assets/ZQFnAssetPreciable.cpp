@@ -1,3 +1,4 @@
+#include "items/loans/ZQFnBusiness.h"
 #include "items/assets/ZQFnAssetPreciable.h"
 
 #include <algorithm>
@@ -51,7 +52,8 @@ double BuildingIncomeLimit(TFinItem* Building, std::int32_t Year, bool& Has) {
   TFinItem* business = Building->Parent();
   if (PcIs(business, icl::TBusiness) && Year >= YearOf(business->dtStart()) && Year <= YearOf(business->dtEnd()) &&
       (Year < YearOf(business->dtEnd()) || !(limit > 0)))
-    ZQ_PENDING("TBusiness::NetIncome");
+    if (const auto* b = ItemAs<TBusiness>(business))
+      return b->NetIncome ? b->NetIncome->FullValByYear(Year) : 0;
   return limit;
 }
 
@@ -125,6 +127,7 @@ void TAssetDepr::ApplyRate() {
   for (const char* k : {"DSPVAL", "DSPVALS", "CurValC"}) lSpecProps->SetValue(k, "");
   if (Ownership && BuySell && BuySell != this) {
     TFinItemSplecProps& os = Ownership->SpecProps();
+    os.SetValue("CONVERTCOSTBASES", "");
     const TDateTime today = ToFinDate(TDateTime(CurDate));
     const std::int32_t curFin = YearOf(today);
     TFinItem* parent = Parent();
@@ -338,6 +341,9 @@ void TAssetDepr::ApplyRate() {
         if (!std::isfinite(grownD)) grownD = disposalBase;
         const double giftValue = a + value * (1 + pct * giftFrac / 100);
         const double transValue = a + value * (1 + pct * transFrac / 100);
+        const TDateTime conv = ConversionDate();
+        const bool convInY = conv != 0 && YearOf(conv) == Y && BuySell && BuySell->SpecProps().Values("CG") != "NO";
+        const double convValue = convInY ? a + value * (1 + pct * PcFraction(EncodeDate(Y, 1, 1), conv) / 100) : 0;
         value = grown + a + growA;
         disposalBase = grownD + a + growA;
         pay->SetNomVal(value);
@@ -377,7 +383,11 @@ void TAssetDepr::ApplyRate() {
             if (o && o->LifeExpYear() > endYear && !(rec && rec->DspType != DSPNONE && YearOf(rec->DspDate()) <= endYear))
               endSale = true;
           }
-        // 6.13
+        // 6.13 A rental part that becomes a residence: its value and cost bases at the change of use.
+        if (convInY) {
+          os.SetValue("CONVERTCOSTBASES", costBases.AsString());
+          os.SetValue("CONVERTASSETVAL", FloatToStrDot(convValue));
+        }
         if (giftInY) os.SetValue("GIVEASSETVAL", FloatToStrDot(giftValue));
         os.SetValue("TRANSASSETVAL", FloatToStrDot(transValue));
         // 6.14 The allowance by owner.

@@ -33,6 +33,16 @@ void CvRemove(TFinItem* Item, const char* Key) {
 
 }  // namespace
 
+std::int32_t TAsset::GetProvince() {
+  // While the plan moves a party to another province, a principal residence in the old province
+  // follows its owner's residence again.
+  if (md && md->DoingChangeProvince.Act && fProvince != -1 && fProvince == md->DoingChangeProvince.ProvID &&
+      (md->DoingChangeProvince.PartyID == -1 || GetPartyId() == md->DoingChangeProvince.PartyID) &&
+      PrincipalResidenceInYear(CurYear, false))
+    fProvince = -1;
+  return TFinanced::GetProvince();
+}
+
 TDateTime TAsset::ConversionDate() const {
   return BuySell ? TDateTime(StrToFloatDefDot(BuySell->SpecProps().Values("ConversionDate"), 0)) : TDateTime(0);
 }
@@ -198,6 +208,7 @@ bool TAsset::ApplyConversionToRent() {
       auto* nm = ItemAs<TMortgage>(r->CreateFinancing(LN_MRG));
       if (!nm) continue;
       nm->FillValuesFrom(m, v, at);
+      if (TLoanProps* t = nm->GetLoanProps()) t->Hash = r->SpecProps().Values("HASH");
       nm->SpecProps().SetValue("ConvMort", "1");
       nm->CalcAll();
       nm->NotifyEdit();

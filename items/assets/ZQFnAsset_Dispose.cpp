@@ -722,6 +722,11 @@ void TAsset::InitTransItem(TBenef* Benef) {
   if (BRate) sources.push_back(BRate);
   for (TFinItem* c : Children)
     if (c->Entry() && c->Entry()->EntryType && c->Entry()->EntryType->ID == 14) sources.push_back(c);
+  CopyChildrenIntoTransItem(to, sources);
+  to->AfterLoaded();
+}
+
+void TAsset::CopyChildrenIntoTransItem(TFinItem* to, const std::vector<TFinItem*>& sources) {
   for (TFinItem* src : sources) {
     TFinItem* existing = nullptr;
     for (TFinItem* c : to->Children)
@@ -759,7 +764,6 @@ void TAsset::InitTransItem(TBenef* Benef) {
     };
     refit(c);
   }
-  to->AfterLoaded();
 }
 
 void TAsset::AdjustTransItem(TBenef* Benef, double CostBase, double) {

@@ -222,6 +222,8 @@ void TAsset::ApplyRate() {
     double value = startValue, disposalBase = buy, bookValue = startValue;
 
     // 13. The year loop.
+    const TDateTime convDate = ConversionDate(), rentConvDate = ConversionToRentDate();
+    const bool homeToRental = convDate != 0 && BuySell && BuySell->SpecProps().Values("CG") == "NO";
     const bool loop = HasPays(Ownership) && YearOf(ownEnd) >= startYear;
     if (loop) {
       const TDateTime projStart = EncodeDate(startYear, startMonth, 1);
@@ -295,10 +297,39 @@ void TAsset::ApplyRate() {
         rateValueLast = grown;
         const double giftValue = add + value * (1 + pct * giftFrac / 100);
         const double transValue = add + value * (1 + pct * transFrac / 100);
+        const bool convInY = convDate != 0 && YearOf(convDate) == Y;
+        const bool rentConvInY = rentConvDate != 0 && YearOf(rentConvDate) == Y;
+        const double convFrac = convInY ? Fraction(EncodeDate(Y, 1, 1), convDate) : 0;
+        const double rentFrac = rentConvInY ? Fraction(EncodeDate(Y, 1, 1), rentConvDate) : 0;
+        const double convValue = add + value * (1 + pct * convFrac / 100);
+        const double rentConvValue = value * (1 + pct * rentFrac / 100);
         value = add + grown;
         disposalBase = addT + grownD;
         bookValue += add;
+        // A rental that becomes a residence keeps its owners' cost bases and its value at the
+        // change of use for the deemed disposition there.
+        if (convInY && !homeToRental) {
+          os.SetValue("CONVERTCOSTBASES", costBases.AsString());
+          os.SetValue("CONVERTASSETVAL", FloatToStrDot(convValue));
+        }
+        // The part of a residence converted into a rental leaves it at the conversion date.
+        if (rentConvInY) {
+          const double r = ConversionToRentPercent() / 100.0;
+          os.SetValue("CONVERTTORENTASSETVAL", FloatToStrDot(r * add + rentConvValue));
+          value = (1 - r) * add + (1 - r) * rentConvValue * (1 + pct * (1 - rentFrac) / 100);
+          disposalBase = (1 - r) * (addT + grownD);
+          bookValue = (1 - r) * bookValue;
+        }
         pay->SetNomVal(value);
+        if (homeToRental) {
+          if (convInY) {
+            TSharesList convBases;
+            for (int i = 0; i < pay->Count(); ++i)
+              if (pay->Get(i)->Party) convBases.AddShare(pay->Get(i)->Party, pay->Get(i)->Share * convValue / 100);
+            os.SetValue("CONVERTCOSTBASES", convBases.AsString());
+          }
+          os.SetValue("CONVERTASSETVAL", FloatToStrDot(value));
+        }
         if (bookPay) bookPay->SetNomVal(bookValue);
         // 13.11
         if (giftInY) os.SetValue("GIVEASSETVAL", FloatToStrDot(giftValue));
@@ -448,6 +479,15 @@ void TAsset::ApplyRate() {
     SetApply50EstCGRateAccounts();
   }
   // 19 to 22.
+  // The rental made from this residence keeps its disposition and takes its start value from
+  // this projection.
+  if (TAsset* rental = GetConvertedRental()) {
+    if (rental->SpecProps().Values("DSP") != lSpecProps->Values("DSP")) {
+      rental->CopyDSPBenef(this);
+      if (rental->BuySell && rental->BuySell != rental) rental->BuySell->NotifyEdit();
+    }
+    rental->ApplyRate();
+  }
   if (DeemedCG) CalcDeemed();
   CalcUSEst();
   AdjustWindUpAction();

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "items/assets/ZQFnAssetPreciable.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -211,7 +213,7 @@ void TBldLnd::AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYe
   if (BlIs(Child, icl::TMortgage)) {
     interest = ItemAs<TMortgage>(Child)->Interest;
   } else if (BlIs(Child, icl::TLineOfCredit)) {
-    ZQ_PENDING("TLineOfCredit::InterestsDeductible");
+    if (auto* loc = ItemAs<TLineOfCredit>(Child); loc && loc->InterestsDeductible) interest = loc->Interest;
   }
   if (interest) {
     const double i = GetFinDeductInterestForYear(interest, Year);
@@ -223,7 +225,7 @@ void TBldLnd::AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYe
         }
     return;
   }
-  if (BlIs(Child, icl::TMortgage) || Child == Land || Child == Building) return;
+  if (BlIs(Child, icl::TMortgage) || BlIs(Child, icl::TLineOfCredit) || Child == Land || Child == Building) return;
   for (TFinItem* c : Child->Children) AddExpenseChild(c, Year, R);
 }
 
@@ -334,10 +336,18 @@ void TBldLnd::CalcIncome() {
 
 void TBldLnd::InitTransItem(TBenef* Benef) {
   if (Sandboxed() || !Benef) return;
-  auto* dsp = dynamic_cast<TFinItem*>(Benef->DspItem);
-  if (auto* to = BlIs(dsp, icl::TBldLnd) ? ItemAs<TBldLnd>(dsp) : nullptr) {
+  // The receiving item is found by its ID: the record's item pointer is not kept.
+  TFinItem* dsp = md && Benef->DspItemID ? md->FindByID(Benef->DspItemID, true) : nullptr;
+  if (auto* to = BlIs(dsp, icl::TBldLnd) && dsp != this ? ItemAs<TBldLnd>(dsp) : nullptr) {
     if (to->Building && Building) to->Building->FTransFromID = Building->FItemID;
     if (to->Land && Land) to->Land->FTransFromID = Land->FItemID;
+    // The receiver takes over the rent and the income and expense children.
+    std::vector<TFinItem*> sources;
+    if (GrossIncome) sources.push_back(GrossIncome);
+    for (TFinItem* c : Children)
+      if (const int cls = BlClassNo(c); cls == -5 || cls == -6 || cls == -7) sources.push_back(c);
+    CopyChildrenIntoTransItem(to, sources);
+    to->AfterLoaded();
   }
   TAsset::InitTransItem(Benef);
 }

@@ -100,6 +100,9 @@ public:
   void InitAppRate();
 
 private:
+  // A transfer's receiving building with its land takes the name, the purchase date and the
+  // parts' transferred costs and values.
+  void AdjustReceivingBldLnd(const TBenef* Rec);
   void AddPayToIncomeLists(TPay* Pay, std::int32_t Year, bool ConvCut,
                            std::initializer_list<std::pair<TIndDblList*, double>> Lists);
   void AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYear& IncYear);

@@ -64,12 +64,57 @@ void PjSum(TFinItem* a, TFinItem* b, TFinItem* sum) {
   if (sum) TFinItem::SumItems(a, b, sum);
 }
 
+void PjSetAccountsTree(TFinItem* Item, bool FromEntry) {
+  if (!Item) return;
+  Item->TFinItem::SetAccounts(FromEntry && Item->oEntry ? Item->oEntry->Accounts : std::string());
+  for (TFinItem* c : Item->Children) PjSetAccountsTree(c, FromEntry);
+}
+
+// The building-and-land item a transfer record passes to: the model's item of the record's item
+// ID; nil unless it is a building with its land.
+TBldLnd* PjReceiver(TModelData* md, const TBenef* Rec) {
+  if (!Rec || Rec->DspItemID == 0 || !md) return nullptr;
+  TFinItem* it = md->FindByID(Rec->DspItemID, true);
+  return PjIs(it, icl::TBldLnd) ? ItemAs<TBldLnd>(it) : nullptr;
+}
+
+// Two share-list texts added party by party.
+std::string PjSumListTexts(TModelData* md, const std::string& a, const std::string& b) {
+  if (!md) return std::string();
+  TSharesList la, lb, sum;
+  la.SetAsString(a, md->Participants);
+  lb.SetAsString(b, md->Participants);
+  TSharesList::SumLists(&la, &lb, sum);
+  return sum.AsString();
+}
+
+double PjPartAmount(TModelData* md, const TFinItem* Item, const char* Key, const TParty* Party) {
+  if (!md || !Item) return 0;
+  TSharesList l;
+  l.SetAsString(Item->SpecProps().Values(Key), md->Participants);
+  const TPayer* p = l.Find(Party);
+  return p ? p->Share : 0;
+}
+
 }  // namespace
 
 void TBldLnd::ApplyRate() {
   AdjustIncomeAndExpensesChildrenStartDateForTfansferredEntries();
   const TDateTime today = ToFinDate(TDateTime(CurDate));
   const std::int32_t startYear = YearOf(dtStart());
+  const TProduct prod = md ? md->Product() : PROD_KX;
+
+  // The item's disposition; in the trust product its distribution stands in for a missing one.
+  TBenef disp;
+  bool hasDisp = false;
+  if (!SpecProps().Values("DSP").empty()) {
+    DecodeDisp(&disp, -1);
+    hasDisp = true;
+  }
+  if (prod == PROD_GQ && (!hasDisp || disp.DspType == DSPNONE) && !SpecProps().Values("GQDISTR").empty()) {
+    DecodeDistr(&disp);
+    hasDisp = true;
+  }
 
   // The purchase keeps its first pay; a transferred or converted item keeps the one it was given.
   if (BuySell) {
@@ -79,14 +124,68 @@ void TBldLnd::ApplyRate() {
         sp.Values("TransferredFromKX") != "1" && !IsConversedFrom())
       BuySell->CreateDefPays(startYear);
   }
-  for (TFinItem* c : {BuyTrans, Sell, CG, DeemedCG, DeemedCCAR, CGLoss, fSellEst, Donate, DonCG, Bequest, Beneficiaries,
-                      CCA, DONCCACG, DONCCAR, CCACG, CCAR, MinTax, Book, ACB, TransferTax, LandTransferTax})
+  for (TFinItem* c : {BuyTrans, Sell, CG, DeemedCG, DeemedCCAR, CGLoss, fSellEst, EstCG, Donate, DonCG, Bequest,
+                      JTWROS, JTWROS1, Beneficiaries, Beneficiaries1, EstUS, CCA, DONCCACG, DONCCAR, CCACG, CCAR,
+                      MinTax, Book, ACB, TransferTax, LandTransferTax})
     if (c) c->ClearPays();
 
   // First pass of the income: the taxable income before any allowance limits the building's.
   CalcIncome();
   CalculateLTT();
   SetConversionDate(ConversionDate());
+  PjSetAccountsTree(Land, true);
+  PjSetAccountsTree(Building, true);
+
+  // The parts take the item's beneficiaries and disposition. A transfer record of the land
+  // carries it at cost unless the gain is realised; the building always goes at market value.
+  // A transfer to another building with its land passes each part to that item's same part.
+  auto treat = [&](TBenef* c, bool isBuilding) {
+    const TDspType k = c->DspType;
+    const bool atCost = k == DSPTRANSTRUST || k == DSPTRANSCORP || k == DSPTRANSIND || k == DSPTRANSPRTSHP ||
+                        k == DSPDISTRIB;
+    c->DspVal = !isBuilding && atCost && !c->DspCG ? -2 : -1;
+    if (Sandboxed()) return;
+    if (k == DSPTRANSCORP || k == DSPGIVEBUSBUILD) {
+      TBldLnd* to = PjReceiver(md, c);
+      TAsset* part = !to ? nullptr : isBuilding ? static_cast<TAsset*>(to->Building) : static_cast<TAsset*>(to->Land);
+      c->DspItem = nullptr;  // found again by its ID
+      c->DspItemID = part ? part->FItemID : 0;
+    } else {
+      c->DspItem = nullptr;
+      c->DspItemID = 0;
+    }
+  };
+  auto passOn = [&](TAsset* part, bool isBuilding) {
+    if (!part) return;
+    if (part->Ownership && Ownership) {
+      TBenefList copies;
+      if (TBenefList* act = Ownership->BenefsAct())
+        for (int i = 0; i < act->Count(); ++i) {
+          auto c = std::make_unique<TBenef>();
+          c->Assign(act->Get(i));
+          treat(c.get(), isBuilding);
+          copies.Add(c.release());
+        }
+      part->Ownership->SpecProps().SetValue("Benef", BenefsToStrX(&copies));
+      ClearBenefs(&copies);
+      part->Ownership->StrToBenefs(true, false);
+    }
+    if (hasDisp) {
+      TBenef c;
+      c.Assign(&disp);
+      treat(&c, isBuilding);
+      part->EncodeDistr(&c);
+    } else {
+      part->EncodeDistr(nullptr);
+    }
+    if (hasDisp && (disp.DspType == DSPDISTRIB || disp.DspType == DSPDONDISTRIB))
+      part->EncodeDisp(nullptr, -1, 0);
+    else
+      part->CopyDSPBenef(this);
+    if (part->Ownership && Ownership) part->Ownership->SetIsJTWROS(-1, Ownership->GetIsJTWROS(-1));
+  };
+  passOn(Land, false);
+  passOn(Building, true);
 
   // The price split between the building and the land.
   double b = std::round(PjSpec(this, "CostBP") * fValue / 100);
@@ -156,8 +255,8 @@ void TBldLnd::ApplyRate() {
   for (TFinItem* c : Children)
     if (c->oEntry && c->oEntry->EntryID == 2213)
       if (auto* o = dynamic_cast<TFinanced*>(c)) o->ApplyRate();
-  for (TAsset* part : {static_cast<TAsset*>(Land), static_cast<TAsset*>(Building)})
-    if (part) part->TFinItem::SetAccounts(std::string());
+  PjSetAccountsTree(Land, false);
+  PjSetAccountsTree(Building, false);
   if (md && md->Product() == PROD_RJ && Building && Building->ACB && Building->ACB->oEntry)
     Building->ACB->TFinItem::SetAccounts(Building->ACB->oEntry->Accounts);
   SetAccounts();
@@ -168,7 +267,15 @@ void TBldLnd::ApplyRate() {
   if (BuySell && l && d && l->BuySell && d->BuySell) BuySell->SetValue(l->BuySell->Value() + d->BuySell->Value());
   if (Ownership && l && d && l->Ownership && d->Ownership)
     PjSetSpec(Ownership, "COSTBASE", PjSpec(l->Ownership, "COSTBASE") + PjSpec(d->Ownership, "COSTBASE"));
-  if (l && d) PjSetSpec(this, "DSPVAL", PjSpec(l, "DSPVAL") + PjSpec(d, "DSPVAL"));
+  if (Ownership && l && d && l->Ownership && d->Ownership)
+    Ownership->SpecProps().SetValue("COSTBASES", PjSumListTexts(md, l->Ownership->SpecProps().Values("COSTBASES"),
+                                                                d->Ownership->SpecProps().Values("COSTBASES")));
+  if (l && d) {
+    PjSetSpec(this, "DSPVAL", PjSpec(l, "DSPVAL") + PjSpec(d, "DSPVAL"));
+    PjSetSpec(this, "DSPVALTD", PjSpec(l, "DSPVALTD") + PjSpec(d, "DSPVALTD"));
+    for (const char* k : {"DSPVALS", "DSPVALSTD"})
+      SpecProps().SetValue(k, PjSumListTexts(md, l->SpecProps().Values(k), d->SpecProps().Values(k)));
+  }
   if (Ownership) {
     Ownership->ClearPays();
     if (l) PjMergePays(l->Ownership, Ownership);
@@ -211,6 +318,7 @@ void TBldLnd::ApplyRate() {
     PjSetSpec(this, "CurVal", lc + dc);
     PjSetSpec(this, "CV", PjSpec(l, "CV") + PjSpec(d, "CV"));
     PjSum(l->Beneficiaries, d->Beneficiaries, Beneficiaries);
+    PjSum(l->Beneficiaries1, d->Beneficiaries1, Beneficiaries1);
     PjSum(l->Bequest, d->Bequest, Bequest);
     if (BuySell && l->BuySell && d->BuySell) {
       if (FTransFromID != 0) {
@@ -220,14 +328,18 @@ void TBldLnd::ApplyRate() {
       }
     }
     PjSum(l->Donate, d->Donate, Donate);
+    PjSum(l->JTWROS, d->JTWROS, JTWROS);
+    PjSum(l->JTWROS1, d->JTWROS1, JTWROS1);
     PjSum(l->BuyTrans, d->BuyTrans, BuyTrans);
     PjSum(l->Sell, d->Sell, Sell);
     PjSum(l->fSellEst, d->fSellEst, fSellEst);
+    PjSum(l->EstUS, d->EstUS, EstUS);
     PjSum(l->CG, d->CG, CG);
     PjSum(l->CGLoss, d->CGLoss, CGLoss);
     PjSum(l->DeemedCG, d->DeemedCG, DeemedCG);
     PjSum(l->DeemedCCAR, d->DeemedCCAR, DeemedCCAR);
     PjSum(l->DonCG, d->DonCG, DonCG);
+    PjSum(l->EstCG, d->EstCG, EstCG);
     if (ACB && l->ACB && d->ACB) PjSum(l->ACB, d->ACB, ACB);
   }
 
@@ -249,6 +361,13 @@ void TBldLnd::ApplyRate() {
       }
     };
     walk(this);
+  }
+  // The receiving buildings of the transfers take the parts' values.
+  if (hasDisp) {
+    AdjustReceivingBldLnd(&disp);
+  } else if (Ownership) {
+    if (TBenefList* act = Ownership->BenefsAct())
+      for (int i = 0; i < act->Count(); ++i) AdjustReceivingBldLnd(act->Get(i));
   }
   if (l && d) {
     PjSetSpec(this, "GIVEALLCG", PjSpec(l, "GIVEALLCG") + PjSpec(d, "GIVEALLCG"));
@@ -285,6 +404,61 @@ void TBldLnd::ApplyRate() {
 
   if (md && md->Product() == PROD_KX) CalculateLTTonWill();
   AdjustWindUpAction();
+}
+
+void TBldLnd::AdjustReceivingBldLnd(const TBenef* Rec) {
+  if (Sandboxed() || !Rec) return;
+  TBldLnd* to = PjReceiver(md, Rec);
+  if (!to || to == this) return;
+  to->SetName(FName);
+  if (to->BuySell) {
+    to->BuySell->ShiftDate(to->ToFinDate(FromFinDate(Rec->DspDate())), to->BuySell->dtEnd(), nullptr, false);
+    if (BuySell)
+      for (const char* k : {"PostalCode", "CG"}) to->BuySell->SpecProps().SetValue(k, BuySell->SpecProps().Values(k));
+  }
+  to->SetUS(US());
+  double lc = 0, lv = 0, bc = 0, bv = 0;
+  if (Rec->Participant) {
+    lc = PjPartAmount(md, Land, "DSPVALS", Rec->Participant);
+    lv = PjPartAmount(md, Land, "DSPVALSTD", Rec->Participant);
+    bc = PjPartAmount(md, Building, "DSPVALS", Rec->Participant);
+    bv = PjPartAmount(md, Building, "DSPVALSTD", Rec->Participant);
+  } else {
+    lv = Land ? PjSpec(Land->Ownership, "TRANSASSETVAL") : 0;
+    bv = Building ? PjSpec(Building->Ownership, "TRANSASSETVAL") : 0;
+    if (Rec->DspType == DSPTRANSCORP || Rec->DspType == DSPGIVEBUSBUILD) {
+      lc = Land ? PjSpec(Land->Ownership, "TRANSASSETVALCB") : 0;
+      bc = Building ? PjSpec(Building->Ownership, "TRANSASSETVALCB") : 0;
+    } else {
+      lc = lv;
+      bc = bv;
+    }
+  }
+  auto receive = [](TAsset* part, double cost, double value) {
+    if (!part) return;
+    part->FTransCB = cost;
+    PjSetSpec(part->Ownership, "COSTBASES", cost);
+    PjSetSpec(part->BuySell, "BUY", value);
+    if (part->BuySell) part->BuySell->SetValue(value);
+    part->SetValue(value);
+  };
+  receive(to->Land, lc, lv);
+  receive(to->Building, bc, bv);
+  if (to->Building) {
+    PjSetSpec(to->Building, "TaxACB", bc);
+    double trCCA = 0;
+    if (bc != bv && Building && Building->CCA)
+      for (int i = 0; i < Building->CCA->Pays()->Count(); ++i)
+        if (const TPay* p = Building->CCA->Pays()->Get(i); p->Year() < YearOf(Building->dtEnd())) trCCA += p->NomVal();
+    PjSetSpec(to->Building, "TrCCA", trCCA);
+  }
+  to->FTransCB = lc + bc;
+  const double v = lv + bv;
+  to->SetValue(v);
+  PjSetSpec(to->BuySell, "BUY", v);
+  PjSetSpec(to, "CostBP", v == 0 ? 0 : bv / v * 100);
+  to->SpecProps().SetValue("Class", SpecProps().Values("Class"));
+  if (to->BuySell) to->BuySell->NotifyEdit();
 }
 
 }  // namespace zq

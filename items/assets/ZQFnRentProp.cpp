@@ -1,10 +1,14 @@
 #include "items/assets/ZQFnRentProp.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/assets/ZQFnAssetPreciable.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -27,6 +31,52 @@ void TRentProp::AfterLoaded() {
     else if (e->ItemClassNo == -78) TransInFromCorp = c;
   }
   SpecProps().SetValue("MORTPERCENT", "0.95");
+}
+
+void TRentProp::AfterNewCreated(TSharesList* slOwners) {
+  TBldLnd::AfterNewCreated(slOwners);
+  for (TFinItem* c : {BuySell, GrossIncome})
+    if (c && c != this) c->SetUseParentOwners(true);
+  for (TFinItem* c : Children) {
+    const int cls = c->oEntry ? c->oEntry->ItemClassNo : 0;
+    if (cls == -5) c->MarkChanged();
+    if (cls == -5 || cls == -6 || cls == -7) c->SetUseParentOwners(true);
+  }
+}
+
+void TRentProp::SetAccounts() {
+  TAsset::SetAccounts();
+  if (!md || md->Product() != PROD_GQ || !TotalIncome || !NetIncome) return;
+  const TSharesList* owners = FindItemOwners(this);
+  const auto* trust = owners && owners->Count() > 0 ? dynamic_cast<const TTrust*>(owners->Get(0)->Party) : nullptr;
+  if (!trust) return;
+  const std::string acc = "SETTLOR_OTHINC_" + std::to_string(GetPartyId());
+  TotalIncome->EnableAccount(acc, false);
+  NetIncome->EnableAccount(acc, trust->IncomeAllocatedToSettlor());
+}
+
+void TRentProp::PassRentToDonees() {
+  if (!GrossIncome || !HasPays(Ownership) || SpecProps().Values("DSP").empty()) return;
+  TBenef d;
+  DecodeDisp(&d, -1);
+  if (d.DspType != DSPGIVE || d.DspDate() < StrToFloatDefDot(SpecProps().Values("OldConversionDate"), 0)) return;
+  const TPay* first = Ownership->Pays()->Get(0);
+  TDSPBenefList events;  // refers to the records only; frees nothing
+  if (TDSPBenefList* dl = lDSPBenefList())
+    for (TBenef* b : *dl) events.TBenefList::Add(b);
+  std::vector<std::unique_ptr<TSharesList>> timeline;
+  BuildBenefTimeline(timeline, first, Ownership->BenefsAct(), &events, first->Year(),
+                     Ownership->Pays()->Last()->Year() - 1, Ownership->SpecProps().Values("BenefManOwn"));
+  std::vector<const TSharesList*> byYear;
+  for (const auto& l : timeline) byYear.push_back(l.get());
+  TSharesList base;
+  base.Assign(first);
+  TSharesList receivers;
+  if (d.Count() > 0)
+    receivers.Assign(&d);
+  else if (d.DspParty)
+    receivers.AddShare(d.DspParty, 100);
+  SetPaysPayersByYear(GrossIncome, byYear, base, true, first->Year(), YearOf(d.DspDate()), &receivers, d.DspDate());
 }
 
 void TRentProp::AfterChildEdit(TFinItem* FinItem) {
@@ -74,26 +124,102 @@ double TRentProp::GetFinDeductInterestForYear(TFinItem* Interest, std::int32_t Y
 
 void TRentProp::ApplyConversionDate() {
   const TDateTime c = ConversionDate();
-  if (c == 0 || c >= fdtEnd || SpecProps().Values("PayCGConv") != "1") return;
-  if (TFinItem* est = fSellEst) est->ClearPays();
-  // The conversion year's taxable income, cut at the change of use.
   const std::int32_t y = YearOf(c);
-  TRentPropIncYear rec;
-  CalcYearIncome(y, rec, false, true);
-  if (TPay* p = TotalIncome ? TotalIncome->PayByYear(y) : nullptr) {
-    p->Clear();
-    AddPayersToYearPay(rec.TAX, TotalIncome, y, 1);
-    double sum = 0;
-    for (int k = 0; k < p->Count(); ++k) sum += p->Get(k)->Share;
-    p->SetNomVal(sum);
-    for (int k = 0; k < p->Count(); ++k) p->Get(k)->Share = sum == 0 ? 0 : p->Get(k)->Share / sum * 100;
+  if (c != 0 && c < fdtEnd && SpecProps().Values("PayCGConv") == "1") {
+    // The change of use is a deemed disposition of the land and the building at the values of
+    // the conversion date, unless the rental is given away in that year.
+    TBenef d;
+    if (!SpecProps().Values("DSP").empty()) DecodeDisp(&d, -1);
+    if (!(d.DspType == DSPGIVE && YearOf(d.DspDate()) == y)) {
+      TBenef conv;
+      conv.DspType = DSPCONVERS;
+      conv.SetDspDate(c);
+      for (TAsset* part : {static_cast<TAsset*>(Land), static_cast<TAsset*>(Building)}) {
+        if (!part || !part->Ownership) continue;
+        if (part->CG) part->CG->ClearPays();
+        double v = StrToFloatDefDot(part->Ownership->SpecProps().Values("CONVERTASSETVAL"), 0);
+        TSharesList costBases;
+        if (md) costBases.SetAsString(part->Ownership->SpecProps().Values("CONVERTCOSTBASES"), md->Participants);
+        part->DoDispose(&conv, v, v, &costBases, false);
+      }
+      if (CG) SumItems(Land ? Land->CG : nullptr, Building ? Building->CG : nullptr, CG);
+      if (CCA) SumItems(nullptr, Building ? Building->CCA : nullptr, CCA);
+    }
+    if (EstCG) EstCG->ClearPays();
+    // The conversion year's taxable income, cut at the change of use.
+    TRentPropIncYear rec;
+    CalcYearIncome(y, rec, false, true);
+    if (TPay* p = TotalIncome ? TotalIncome->PayByYear(y) : nullptr) {
+      p->Clear();
+      AddPayersToYearPay(rec.TAX, TotalIncome, y, 1);
+      double sum = 0;
+      for (int k = 0; k < p->Count(); ++k) sum += p->Get(k)->Share;
+      p->SetNomVal(sum);
+      for (int k = 0; k < p->Count(); ++k) p->Get(k)->Share = sum == 0 ? 0 : p->Get(k)->Share / sum * 100;
+    }
   }
-  if (ACB) {
+  SplitConvertedChildren(this, c);
+  if (ACB && c != 0) {
     ACB->SetdtStart(fdtStart);
-    ACB->SetdtEnd(EncodeDate(y - 1, 12, 31));
+    ACB->SetdtEnd(EncodeDate(y - 1, 12, 31) + EncodeTime(23, 59, 59, 999));
     ACB->ClearPaysFromYear(y);
-    if (YearOf(fdtStart) > 0) ACB->ClearPaysFromYearToYear(0, YearOf(fdtStart) - 1);
+    ACB->ClearPaysFromYearToYear(std::numeric_limits<std::int32_t>::min(), YearOf(fdtStart) - 1);
   }
+}
+
+void TRentProp::SplitConvertedChildren(TFinItem* Item, TDateTime Conv) {
+  for (TFinItem* q : Item->Children) {
+    const auto& sp = q->SpecProps();
+    if (sp.Values("RPConv") == "1")
+      q->TFinItem::SetAccounts(Conv != 0 || !q->oEntry ? std::string() : q->oEntry->Accounts);
+    if (sp.Values("RP") == "1" || sp.Values("HM") == "1") {
+      if (Conv != 0) {
+        RebuildSplitChild(q, sp.Values("HM") == "1", Conv);
+      } else {
+        q->TFinItem::SetAccounts(std::string());
+        q->ClearPays();
+      }
+    }
+    SplitConvertedChildren(q, Conv);
+  }
+}
+
+void TRentProp::RebuildSplitChild(TFinItem* Q, bool Home, TDateTime Conv) {
+  const std::int32_t y = YearOf(Conv);
+  const std::int32_t srcID = StrToIntDef(Q->SpecProps().Values("RPConvItemID"), 0);
+  TFinItem* S = md && srcID != 0 ? md->FindByEntryIDParent(srcID, this) : nullptr;
+  if (!S && md && srcID != 0)
+    for (int i = 0; i < md->Count() && !S; ++i)
+      if (TFinItem* top = md->Get(i); top->oEntry && top->oEntry->EntryID == srcID) S = top;
+  if (S == Q) S = nullptr;  // a part is never its own source
+  Q->ClearPays();
+  if (S) {
+    const TEntry* own = Q->oEntry;
+    Q->TFinItem::SetAccounts(Home ? (own ? own->Accounts : std::string()) : (S->oEntry ? S->oEntry->Accounts : std::string()));
+    const std::string hint = S->oEntry ? S->oEntry->fHint : std::string();
+    const bool keepRated = !S->SpecProps().Values("FREQ").empty() || hint == "Interest" || hint == "Mortgage Payments";
+    const bool prorated = S->oEntry && S->oEntry->FPay == FP_DIV;
+    const bool rentalIncomeAtHome = Home && Q->oEntry && Q->oEntry->fHint == "Rental Income";
+    if (!rentalIncomeAtHome)
+      for (int i = 0; i < S->Pays()->Count(); ++i) {
+        const TPay* p = S->Pays()->Get(i);
+        if (Home ? p->Year() < y : p->Year() > y) continue;
+        std::unique_ptr<TPay> c = p->Clone();
+        if (keepRated && p->ValRatedHandler()) c->SetValRatedHandler(p->ValRatedHandler());
+        if (!Home && p->Year() == y && !prorated) c->SetNomVal(0);
+        Q->AddPay(std::move(c));
+      }
+    if (const std::string f = S->SpecProps().Values("FREQ"); !f.empty()) Q->SpecProps().SetValue("FREQ", f);
+  }
+  if (Home) {
+    Q->SetdtStart(EncodeDate(y, MonthOf(Conv), 1));
+    Q->SetdtEnd(fdtEnd);
+  } else {
+    Q->SetdtStart(fdtStart);
+    Q->SetdtEnd(EncodeDate(y, MonthOf(Conv), 1) - 1);
+  }
+  Q->ClearPaysFromYear(YearOf(Q->dtEnd()) + 1);
+  Q->ClearPaysFromYearToYear(std::numeric_limits<std::int32_t>::min(), YearOf(Q->dtStart()) - 1);
 }
 
 void TRentProp::SetCorporateAccounts() {
@@ -136,6 +262,7 @@ void TRentProp::ApplyRate() {
     else
       GrossIncome->ShiftDate(fdtStart, fdtEnd, nullptr, false);
   }
+  PassRentToDonees();
   SpecProps().SetValue("OldConversionDate", FloatToStrDot(double(conv)));
   if (IsConversedFrom() && md)
     if (auto* home = ItemAs<TAsset>(md->FindByID(StrToIntDef(SpecProps().Values("ConversedFromID"), 0), true));
@@ -153,6 +280,11 @@ void TRentProp::ApplyRate() {
   if ((prod == PROD_RJ || prod == PROD_GQ) && CCA && TotalIncome && id != 1 && id != 612)
     for (int i = 0; i < CCA->Pays()->Count(); ++i)
       if (ItemPayValByYear(TotalIncome, CCA->Pays()->Get(i)->Year()) < 0) CCA->Pays()->Get(i)->SetNomVal(0);
+  if (prod == PROD_RJ && TransOutToInd && fSellEst && !SpecProps().Values("DSP").empty()) {
+    TBenef d;
+    DecodeDisp(&d, -1);
+    if (d.DspType == DSPTRANSIND) CopyPaysTo(fSellEst, TransOutToInd);
+  }
   if (prod == PROD_KX && TransInFromCorp && SpecProps().Values("TransferredFromRJ") == "1") {
     TPay* p = NewItemPay(TransInFromCorp, YearOf(fdtStart), false, StrToFloatDefDot(SpecProps().Values("BUY"), 0));
     if (TPay* own = Ownership ? Ownership->PayByYear(YearOf(fdtStart)) : nullptr)

@@ -18,6 +18,10 @@ public:
   TFinItem* TransInFromCorp = nullptr;  // class -78
 
   void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  // In the trust product a trust's rental income goes to its settlor when the trust allocates it.
+  void SetAccounts() override;
+  using TFinItem::SetAccounts;
   void AfterChildEdit(TFinItem* FinItem) override;
   void AfterChildDelete(TFinItem* FinItem) override;
   void AfterIncludeExclude() override;
@@ -31,6 +35,13 @@ public:
 
 private:
   void SetCorporateAccounts();
+  // After a gift the rent follows the owners year by year and goes to the receivers from the
+  // gift date.
+  void PassRentToDonees();
+  // The income and expense children split at the change of use into a rental part and a
+  // residence part, each rebuilt from its source child.
+  void SplitConvertedChildren(TFinItem* Item, TDateTime Conv);
+  void RebuildSplitChild(TFinItem* Q, bool Home, TDateTime Conv);
 };
 
 }  // namespace zq

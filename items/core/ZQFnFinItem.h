@@ -667,10 +667,10 @@ public:
 private:
   // "ISCHANGED": "1" sets isChanged, "0" clears it.
   void DecodeIsChanged();
-  // Sets isChanged (through SetStatus), then lets a stored "ISCHANGED" win.
-  void MarkChanged();
 
 public:
+  // Sets isChanged (through SetStatus), then lets a stored "ISCHANGED" win.
+  void MarkChanged();
 
   // ---- presentation, names and accounts ----
   // How a yearly series may be entered in the graph editor: single occasional amounts, a

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "foundation/QvUtils.h"
+#include "items/assets/ZQFnAssetPreciable.h"
+#include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
@@ -55,8 +57,15 @@ void FreeDspRecords(TBenefList* List) {
 void OwnDeleteFinItemX(TModelData* md, TFinItem* Item) {
   if (md) md->DeleteFinItemX(Item, true, true);
 }
-void OwnApplyBldLndManualOwners(TFinItem*, const std::string&) {
-  ZQ_PENDING("TBldLnd::Building");
+// The parts of a building with its land follow the building's manual owner changes.
+void OwnApplyBldLndManualOwners(TFinItem* Item, const std::string& ManualOwners) {
+  auto* b = ItemAs<TBldLnd>(Item);
+  if (!b) return;
+  for (TFinItem* part : {static_cast<TFinItem*>(b->Building), static_cast<TFinItem*>(b->Land)})
+    if (part && part->Ownership && part->Ownership != part) {
+      part->Ownership->SpecProps().SetValue("BenefManOwn", ManualOwners);
+      part->Ownership->ApplyManualOwners();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/corporate/ZQFnCrdUse.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/loans/ZQFnLineOfCredit.h"
@@ -14,15 +15,26 @@
 #include "items/loans/ZQFnAgriInvest.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnEstate.h"
+#include "items/loans/ZQFnLSExp.h"
+#include "items/loans/ZQFnPartnership.h"
+#include "items/loans/ZQFnPersonalItems.h"
+#include "items/loans/ZQFnTaxShelter.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/loans/ZQFnRevMortgage.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnRentProp.h"
+#include "items/assets/ZQFnBusBuild.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
+#include "items/more/ZQFnTrustItems.h"
+#include "items/more/ZQFnUSItems.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnESPP.h"
 #include "items/plans/ZQFnPortfolioX.h"
 
 namespace zq {
@@ -41,14 +53,14 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMortgage", icl::TOwned, &NewItem<TMortgage>, true},  // 
   {"TInsurance", icl::TFinanced, &NewItem<TInsurance>, true},  // 
   {"TChildCare", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TBusiness", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAddition", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TGroup", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusiness", icl::TFinItem, &NewItem<TBusiness>, true},  // 
+  {"TAddition", icl::TFinanced, &NewItem<TAddition>, true},  // 
+  {"TGroup", icl::TFinItem, &NewItem<TGroup>, true},  // 
   {"TEducation", icl::TEducationSimple, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TResidence", icl::TFinItem, &NewItem<TResidence>, true, &TResidence::CanBeCreated},  // 
-  {"TEstate", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEstate", icl::TFinItem, &NewItem<TEstate>, true},  // 
   {"TChildCare1", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEmployee", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TEmployee", icl::TFinItem, &NewItem<TEmployee>, true},  // 
   {"TBuyLease", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TEligCap", icl::TClassAsset, &NewItem<TEligCap>, true},  // 
   {"TFranch", icl::TClassAsset, &NewItem<TFranch>, true},  // 
@@ -59,9 +71,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPCShares", icl::TAsset, &NewItem<TPCShares>, true},  // 
   {"TRentProp", icl::TBldLnd, &NewItem<TRentProp>, true},
   {"TFinanced", icl::TOwned, &NewItem<TFinanced>, true},  // 
-  {"TBusBuild", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
+  {"TBusBuild", icl::TBldLnd, &NewItem<TBusBuild>, true},
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
-  {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRetPlan", icl::TPortfolio, &NewItem<TRetPlan>, true},  // 
   {"TInsurance100", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
@@ -69,36 +81,36 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPartnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
+  {"TRRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TLRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
-  {"TCustomDetailsItem", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
   {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
   {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
-  {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TScholarship", icl::TFinItem, &NewItem<TScholarship>, true},  // 
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
-  {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
-  {"TIPP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TDCP", icl::TLRIF, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TRRSP", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRRSP", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TGIS", icl::TFinItem, &NewItem<TGIS>, true},  // 
   {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
-  {"TJointLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJointLSExp", icl::TFinItem, &NewItem<TJointLSExp>, true},  // 
   {"TArrears", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockOption", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
-  {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLSExp", icl::TFinItem, &NewItem<TLSExp>, true},  // 
+  {"TESPP", icl::TAsset, &NewItem<TESPP>, true},  // 
+  {"TDonShares", icl::TFinItem, &NewItem<TDonShares>, true},  // 
   {"TInsuranceGT", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
-  {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTaxShelter", icl::TAsset, &NewItem<TTaxShelter>, true},  // 
+  {"TQuitOnBirthday", icl::TFinItem, &NewItem<TQuitOnBirthday>, true},  // 
   {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -106,8 +118,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
   {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAssetDepr>, true},  // 
-  {"TAdoptExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCNIL", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAdoptExp", icl::TFinItem, &NewItem<TAdoptExp>, true},  // 
+  {"TCNIL", icl::TFinItem, &NewItem<TCNIL>, true},  // 
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDependantInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -137,7 +149,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResNU", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCDiv", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCrdUse", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCrdUse", icl::TFinItem, &NewItem<TCrdUse>, true},  // 
   {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
@@ -156,13 +168,13 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsBenefits", icl::TFinItem, &NewItem<TInsBenefits>, true},  // 
-  {"TRetPlanCon", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanCon", icl::TFinItem, &NewItem<TRetPlanCon>, true},  // 
   {"TJQShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJSERP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJSERPBenefits", icl::TSERP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRJSERPBenefits", icl::TSERP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TSERP", icl::TDBP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TSERP", icl::TDBP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TEPSP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -179,11 +191,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TPartnershipAddCapital>, true},  // 
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -193,11 +205,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TABILs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolioSeg>, true},  // 
   {"TOtherDed", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrSettlor", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TIncomeTrBenef>, true},  // 
+  {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TCapitalTrBenef>, true},  // 
+  {"TTrSettlor", icl::TFinItem, &NewItem<TTrSettlor>, true},  // 
   {"TInstallments", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrBenefAllocation", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBenefAllocation", icl::TFinItem, &NewItem<TTrBenefAllocation>, true},  // 
   {"TGQInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TGQTrustInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
@@ -212,50 +224,50 @@ constexpr TItemClassInfo kClasses[] = {
   {"TREIT", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TSARs", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TStockUnits", icl::TStockOption, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TIPPImp", icl::TIPP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TTrBeneficiaryImp", icl::TTrBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TIPPImp", icl::TIPP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TTrBeneficiaryImp", icl::TIncomeTrBenef, &NewItem<TTrBeneficiaryImp>, true},  // 
   {"TShDirectorFees", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrAutoWD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTaxableDisabilityUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAlimonyUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TMedicalUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIncomeUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAdoptExpUS", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrAutoWD", icl::TFinItem, &NewItem<TTrAutoWD>, true},  // 
+  {"TTaxableDisabilityUS", icl::TFinItem, &NewItem<TTaxableDisabilityUS>, true},  // 
+  {"TAlimonyUS", icl::TFinItem, &NewItem<TAlimonyUS>, true},  // 
+  {"TMedicalUS", icl::TFinItem, &NewItem<TMedicalUS>, true},  // 
+  {"TIncomeUS", icl::TFinItem, &NewItem<TIncomeUS>, true},  // 
+  {"TAdoptExpUS", icl::TFinItem, &NewItem<TAdoptExpUS>, true},  // 
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TAnnuity>, false},  // placeholder: makes TAnnuity
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRDSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 
   {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TAlterEgoTrustTax>, true},  // 
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TReceiveHelp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRetPlanESPP", icl::TESPP, &NewItem<TAsset>, false},  // placeholder: makes TAsset
+  {"TReceiveHelp", icl::TFinItem, &NewItem<TReceiveHelp>, true},  // 
+  {"TRetPlanESPP", icl::TESPP, &NewItem<TRetPlanESPP>, true},  // 
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
   {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
   {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
-  {"TInternationalTaxes", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TIncomeExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInternationalTaxes", icl::TFinItem, &NewItem<TInternationalTaxes>, true},  // 
+  {"TIncomeExpenses", icl::TFinItem, &NewItem<TIncomeExpenses>, true},  // 
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
-  {"TBusinessExpenses", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBusinessExpenses", icl::TFinItem, &NewItem<TBusinessExpenses>, true},  // 
   {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TPartnershipPaid", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPartnershipPaid", icl::TFinItem, &NewItem<TPartnershipPaid>, true},  // 
   {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TInsSBLoan>, true},  // 
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TInsShareholderBLoan>, true},  // 
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TUSSocialSecurity>, true},  // 
   {"TALDA", icl::TAnnuity, &NewItem<TALDA>, true},  // 
-  {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrustDistributions", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TRetPlanConWithRatedHandler>, true},  // 
+  {"TTrustDistributions", icl::TFinItem, &NewItem<TTrustDistributions>, true},  // 
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
-  {"TFHSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TFHSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TEPSPPlan", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
@@ -273,8 +285,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 
   {"TRJGrpExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TTrustDistributionsToBeneficiary", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TTrBeneficiary>, true},  // 
+  {"TTrustDistributionsToBeneficiary", icl::TTrustDistributions, &NewItem<TTrustDistributionsToBeneficiary>, true},  // 
 };
 static_assert(sizeof(kClasses) / sizeof(kClasses[0]) == icl::Count);
 

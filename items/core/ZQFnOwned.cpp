@@ -9,6 +9,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnRevMortgage.h"
 #include "items/loans/ZQFnResidences.h"
@@ -58,7 +59,10 @@ TOwnedServices& OwnedServices() {
       [](TFinItem* Line, bool Full) {
         if (auto* l = ItemAs<TLineOfCredit>(Line)) l->CalcAll(Full);
       },
-      [](TFinItem*) -> TDateTime { ZQ_PENDING("TBusiness::GetIncomeEndDate"); },
+      [](TFinItem* Business) -> TDateTime {
+        auto* b = ItemAs<TBusiness>(Business);
+        return b ? b->GetIncomeEndDate() : 0;
+      },
       [](TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def) -> std::int32_t {
         return md && md->Residences ? md->Residences->Find(PartyID, Year, Def) : 0;
       },

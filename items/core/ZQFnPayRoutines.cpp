@@ -9,6 +9,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnTaxShelter.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 
@@ -94,8 +95,6 @@ TPayRoutineServices& PayRoutineServices() {
         auto* p = ItemAs<TInsurance>(Policy);
         return p ? p->Expense : nullptr;
       },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::Expense"); },
-      [](TFinItem*) -> TFinItem* { ZQ_PENDING("TDonShares::CG"); },
   };
   return calls;
 }
@@ -570,8 +569,10 @@ void CollectPortfolioLinkedPays(const TFinItemList& Items, TFinItem* Target,
       c.FirstPay(buySell);
     } else if (IsClass(item, icl::TDonShares)) {
       c.AllPays(item);
-      if (TFinItem* e = calls.DonSharesExpense(item)) e->ClearPays();
-      if (TFinItem* g = calls.DonSharesCG(item)) g->ClearPays();
+      if (auto* don = ItemAs<TDonShares>(item)) {
+        if (don->Expense) don->Expense->ClearPays();
+        if (don->CG) don->CG->ClearPays();
+      }
     } else if (IsClass(item, icl::TSpousalMortgage)) {
       if (auto* loan = ItemAs<TMortgage>(item); loan && loan->Prepayments) c.AllPays(loan->Prepayments);
     } else if (IsClass(item, icl::TInsurance)) {

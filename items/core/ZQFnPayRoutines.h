@@ -28,9 +28,6 @@ struct TPayRoutineServices {
   std::function<TFinItem*(TFinItem* Asset)> AssetOperatingExp;
   // An insurance policy's expense child (the insurance family).
   std::function<TFinItem*(TFinItem* Insurance)> InsuranceExpense;
-  // A share donation's expense child and its capital-gain child.
-  std::function<TFinItem*(TFinItem* DonShares)> DonSharesExpense;
-  std::function<TFinItem*(TFinItem* DonShares)> DonSharesCG;
 };
 TPayRoutineServices& PayRoutineServices();
 

@@ -12,6 +12,7 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnModelData.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 
@@ -23,7 +24,10 @@ TItemClass TALDA::ClassInfo() { return ItemClassOf(icl::TALDA); }
 
 TAnnuityServices& AnnuityServices() {
   static TAnnuityServices calls{
-      [](TFinItem*, TDateTime) -> double { ZQ_PENDING("TRetPlan::GetAmountAvailableForALDA"); },
+      [](TFinItem* Plan, TDateTime Date) -> double {
+        auto* p = ItemAs<TRetPlan>(Plan);
+        return p ? p->GetAmountAvailableForALDA(nullptr, Date) : 0;
+      },
   };
   return calls;
 }

@@ -578,10 +578,6 @@ void TJointPortfolio::SetName(const std::string& Value) {
 TItemClass TRESP::ClassInfo() { return ItemClassOf(icl::TRESP); }
 bool TRESP::IsContribVisible(std::int32_t) { ZQ_PENDING("TRESP::IsContribVisible"); }
 
-TItemClass TRetPlan::ClassInfo() { return ItemClassOf(icl::TRetPlan); }
-bool TRetPlan::BeneficiariesPanelShowForMode(TFormMode) {
-  ZQ_PENDING("TRetPlan::BeneficiariesPanelShowForMode");
-}
 TItemClass TLRIF::ClassInfo() { return ItemClassOf(icl::TLRIF); }
 TItemClass TDCP::ClassInfo() { return ItemClassOf(icl::TDCP); }
 TItemClass TRRSP::ClassInfo() { return ItemClassOf(icl::TRRSP); }

@@ -5,6 +5,7 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnMdMsg.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
@@ -63,7 +64,10 @@ void CleanFolder(const TModelData& md, const std::string& folder, int depth) {
 TModelData::TAnonymiseCalls& TModelData::AnonymiseCalls() {
   static TAnonymiseCalls calls{
       [](TFinItem*) -> std::string* { ZQ_PENDING("TPCShares::fCorpName"); },
-      [](TFinItem*) -> std::string* { ZQ_PENDING("TTrBeneficiary::fTrustName"); },
+      [](TFinItem* fi) -> std::string* {
+        auto* b = ItemAs<TTrBeneficiary>(fi);
+        return b ? &b->fTrustName : nullptr;
+      },
   };
   return calls;
 }

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnItemProps.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQException.h"
@@ -96,7 +97,10 @@ TModelData::TLabelCalls TModelData::DefaultLabelCalls() {
     BankName = p->SPBankAccount->BankName;
     return true;
   };
-  c.GetTrustName = [](TFinItem*) -> std::string { ZQ_PENDING("TTrBeneficiary::GetTrustName"); };
+  c.GetTrustName = [](TFinItem* fi) -> std::string {
+    const auto* b = ItemAs<TTrBeneficiary>(fi);
+    return b ? b->TrustName() : std::string();
+  };
   c.PropertyTaxDeferral = [](TFinItem* Asset) -> TFinItem* {
     TAsset* a = ItemAs<TAsset>(Asset);
     return a ? a->PropertyTaxDeferral : nullptr;

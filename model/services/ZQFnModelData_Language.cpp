@@ -12,7 +12,9 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQException.h"
@@ -112,14 +114,14 @@ public:
     TEntry* e = It->oEntry;
     if (e) EntryHint(It, *e);
     auto& calls = TModelData::LanguageCalls();
-    if (LangIsA(It, icl::TBusiness) && It->GetPartyId() == -1) {
-      const std::string from = calls.GetDefaultJointName(It, !fFrench);
-      const std::string to = calls.GetDefaultJointName(It, fFrench);
+    if (auto* b = ItemAs<TBusiness>(It); b && It->GetPartyId() == -1) {
+      const std::string from = b->GetDefaultJointName(!fFrench);
+      const std::string to = b->GetDefaultJointName(fFrench);
       if (!from.empty() && It->FName == from) Rename(It, to);
-      calls.SetJointOwnershipName(It);
+      b->SetJointOwnershipName();
     }
     if (LangIsA(It, icl::TGMWP)) calls.SetIncomeName(It);
-    if (LangIsA(It, icl::TRetPlan)) calls.SetDefConNames(It);
+    if (auto* plan = ItemAs<TRetPlan>(It)) plan->SetDefConNames();
     if (e) {
       if (fFrench && e->fHint.starts_with("GenExp") && !e->fFrenchHint.empty())
         Rename(It, e->fFrenchHint);
@@ -244,14 +246,9 @@ void LangModelName(TModelInfoRec& Rec, bool French) {
 
 TModelData::TLanguageCalls TModelData::DefaultLanguageCalls() {
   TLanguageCalls c;
-  c.GetDefaultJointName = [](TFinItem*, bool) -> std::string {
-    ZQ_PENDING("TBusiness::GetDefaultJointName");
-  };
-  c.SetJointOwnershipName = [](TFinItem*) { ZQ_PENDING("TBusiness::SetJointOwnershipName"); };
   c.SetIncomeName = [](TFinItem* It) {
     if (auto* g = ItemAs<TGMWP>(It)) g->SetIncomeName();
   };
-  c.SetDefConNames = [](TFinItem*) { ZQ_PENDING("TRetPlan::SetDefConNames"); };
   return c;
 }
 

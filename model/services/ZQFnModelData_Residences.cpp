@@ -9,26 +9,35 @@
 
 namespace zq {
 
-namespace {
-
-bool IsPrincipalResidenceItem(TAsset* A) {
-  return A && A->oEntry && A->oEntry->Groups.Contains(EGRP_HOME) && A->BuySell &&
-         A->BuySell->SpecProps().Values("CG") == "NO";
-}
-
-}  // namespace
-
 bool TModelData::CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asset) {
-  TFinItemList assets;
-  FindByClassInherits(&assets, ItemClassOf(icl::TAsset), false);
-  for (TFinItem* f : assets) {
-    if (f == Asset) continue;
+  TFinItemList homes;
+  FindByEntryID(&homes, std::vector<std::int32_t>{1, 95, 57, 184, 242, 298}, false);
+  struct TPeriod {
+    double s, e;
+  };
+  std::vector<TPeriod> periods;
+  for (TFinItem* f : homes) {
+    if (Asset && Asset->UID() != 0 && Asset->UID() == f->UID()) f = Asset;
     auto* a = ItemAs<TAsset>(f);
-    if (!IsPrincipalResidenceItem(a)) continue;
-    // A residence converted to rental is a principal residence up to its conversion only.
-    const double end = a->ConversionDate() != 0 ? a->ConversionDate() : a->dtEnd();
-    if (StartDate <= end && a->dtStart() <= EndDate) return false;
+    if (!a || !a->BuySell || a->BuySell == a) continue;
+    const bool exempt = a->BuySell->SpecProps().Values("CG") == "NO";
+    const double conv = a->ConversionDate();
+    if (!exempt && conv == 0) continue;
+    periods.push_back({conv != 0 && !exempt ? conv : a->BuySell->fdtStart,
+                       conv > 0 && exempt ? conv : a->BuySell->fdtEnd});
   }
+  for (std::size_t i = 0; i < periods.size(); ++i)
+    for (std::size_t j = 0; j < periods.size(); ++j) {
+      if (i == j) continue;
+      const TPeriod& a = periods[i];
+      const TPeriod& b = periods[j];
+      const bool same = a.s == b.s && a.e == b.e;
+      if (same || (a.s < b.e && b.s < a.e)) {
+        StartDate = std::max(a.s, b.s);
+        EndDate = std::min(a.e, b.e);
+        return false;
+      }
+    }
   return true;
 }
 

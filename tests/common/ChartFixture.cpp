@@ -863,10 +863,323 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
   for (const auto& c : kChildren) add(base + ++k, c.Class, e, c.Type, c.Hint);
   // A financing mortgage (row 5) with its balance, payments and interest.
   zq::TEntry* loan = add(base + 40, 5, e, 0, "Mortgage");
-  loan->I_T = 5;  // made on demand  add(base + 41, -3, loan, 0, "Balance");
+  loan->I_T = 5;  // made on demand
+  add(base + 41, -3, loan, 0, "Balance");
   add(base + 42, 0, loan, 0, "Mortgage Payments");
   add(base + 43, 0, loan, 0, "Interest");
   return e;
+}
+
+
+// ---- registered plans and the employee share purchase plan ----
+
+void AddRetPlanEntries(zq::TEntries& Chart) {
+  using namespace retplans;
+  zq::TEntryType* pays = AccPaysType(Chart);
+  auto type = [&](std::uint8_t id) {
+    for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+      if (Chart.lEntryTypes.Get(i)->ID == id) return Chart.lEntryTypes.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id;
+    t->Name = "Type" + std::to_string(id);
+    t->StoreType = 2;
+    t->Multi = true;
+    Chart.lEntryTypes.Add(std::move(t));
+    return Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1);
+  };
+  const std::int32_t con = kRowRetPlanCon;
+  struct Kid {
+    Role R;
+    std::int32_t Cls;
+    const char* Name;
+    const char* Hint;
+  };
+  static const Kid kKids[] = {
+      {kOwnership, -1, "Ownership", "Ownership"},      {kHoldings, -3, "Holdings", "Holdings"},
+      {kInterest, -4, "Interest", "Interest"},         {kDividends, -5, "Dividends", "Dividends"},
+      {kContrib, -11, "Contributions", "Contributions"}, {kTaxContrib, -51, "Tax contributions", "Tax contributions"},
+      {kRetWD, -23, "Withdrawals", "Withdrawals"},     {kTotalValue, -24, "Total Value", "Total Value"},
+      {kTaxInc, -14, "Taxable income", "Taxable income"}, {kTaxInc1, -16, "Taxable income 65", "Taxable income 65"},
+      {kEmpContrib, -33, "Employer contributions", "Employer contributions"},
+      {kAutoWD, 0, "Automatic withdrawals", "Autowithdrawals"},
+      {kBeneficiaries, 0, "Beneficiaries", "Beneficiaries"},
+      {kYourCon, con, "Own percent", "ConOwnPcnt"},    {kYourConD, con, "Own dollars", "ConOwn"},
+      {kEmpCon, con, "Employer percent", "ConEmpPcnt"}, {kEmpConD, con, "Employer dollars", "ConEmp"},
+  };
+  const struct {
+    std::int32_t ID;
+    std::int32_t Row;
+    const char* Name;
+  } kPlans[] = {{kPlan, kRowRetPlan, "Registered plan"}, {kRRSP, kRowTRRSP, "RRSP"}, {kTFSA, kRowTFSA, "TFSA"}};
+  for (const auto& p : kPlans) {
+    zq::TEntry* plan = AccEntry(Chart, nullptr, p.ID, p.Row, pays, p.Name, p.Name);
+    for (const Kid& k : kKids) {
+      zq::TEntry* c = AccEntry(Chart, plan, Child(p.ID, k.R), k.Cls, pays, k.Name, k.Hint);
+      if (k.R == kBeneficiaries) {
+        c->EntryType = type(47);
+        c->Panel = 130;
+        c->FShow.Include(zq::mdWill);
+      }
+    }
+  }
+  AccEntry(Chart, nullptr, kSalary, 0, pays, "Employment income", "Employment income");
+  struct AssetKid {
+    std::int32_t N, Cls;
+    std::uint8_t Type;
+    const char* Hint;
+  };
+  static const AssetKid kAssetKids[] = {{1, 0, 8, "Ownership"}, {2, 0, 9, "Buy sell"}, {3, 0, 10, "Rate"},
+                                        {4, 0, 0, "S"},         {5, 0, 0, "CG"},       {6, 0, 0, "ACB"},
+                                        {7, -21, 0, "Dividends"}, {8, -22, 0, "Taxable dividends"},
+                                        {9, -23, 0, "Contributions"}};
+  const struct {
+    std::int32_t ID;
+    std::int32_t Row;
+    const char* Name;
+  } kShares[] = {{kESPP, kRowESPP, "Share purchase plan"}, {kPlanESPP, kRowPlanESPP, "Plan share purchase plan"}};
+  for (const auto& a : kShares) {
+    zq::TEntry* e = AccEntry(Chart, nullptr, a.ID, a.Row, pays, a.Name, a.Name);
+    for (const AssetKid& k : kAssetKids) {
+      zq::TEntry* c = AccEntry(Chart, e, -(a.ID * 100 + k.N), k.Cls, k.Type ? type(k.Type) : pays, k.Hint, k.Hint);
+      (void)c;
+    }
+    // The taxable benefit is found by its entry ID, which only one of the two can carry.
+    if (a.ID == kESPP) AccEntry(Chart, e, -9317, 0, pays, "Taxable benefit", "Taxable benefit");
+  }
+}
+
+}  // namespace zqtest
+
+// ---- trust items and US personal items (further items family) ----
+
+namespace zqtest {
+namespace {
+
+zq::TEntry* TrustAlloc(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, int IncomeType,
+                       const std::string& Name) {
+  zq::TEntry* e = LoanEntry(Chart, Parent, ID, 165, 2, Name, Name);
+  if (IncomeType >= 0) e->SpecProps.Add("IncomeType=" + std::to_string(IncomeType));
+  return e;
+}
+
+}  // namespace
+
+void AddTrustEntries(zq::TEntries& Chart) {
+  namespace t = trusts;
+  zq::TEntry* inc = LoanEntry(Chart, nullptr, t::kIncomeBenef, 161, 2, "Income beneficiary", "Income beneficiary");
+  for (int i = 0; i <= 10; ++i) TrustAlloc(Chart, inc, t::kIncomeAlloc + i, i, "Allocation " + std::to_string(i));
+  LoanEntry(Chart, inc, t::kInterestByYear, 0, 2, "Percentage interest", "Percentage interest")->I_M = -7;
+  zq::TEntry* cap = LoanEntry(Chart, nullptr, t::kCapitalBenef, 162, 2, "Capital beneficiary", "Capital beneficiary");
+  TrustAlloc(Chart, cap, t::kCapitalAlloc, 3, "Capital");
+
+  zq::TEntry* dist = LoanEntry(Chart, nullptr, t::kDistributions, 221, 2, "Trust distributions", "Distributions");
+  TrustAlloc(Chart, dist, t::kDistEligDiv, 0, "Eligible dividends");
+  TrustAlloc(Chart, dist, t::kDistIncome, 2, "Income");
+  TrustAlloc(Chart, dist, t::kDistCapital, 3, "Capital");
+  TrustAlloc(Chart, dist, t::kDistCash, 4, "Cash");
+  TrustAlloc(Chart, dist, t::kDistPNCash, 5, "Promissory-note cash");
+  TrustAlloc(Chart, dist, t::kDistOther, -1, "Other");
+
+  zq::TEntry* imp = LoanEntry(Chart, nullptr, t::kImpBenef, 181, 2, "Trust beneficiary", "Trust beneficiary");
+  TrustAlloc(Chart, imp, t::kImpEligDiv, 0, "Eligible dividends");
+  TrustAlloc(Chart, imp, t::kImpOrdDiv, 1, "Ordinary dividends");
+  TrustAlloc(Chart, imp, t::kImpIncome, 2, "Income");
+  TrustAlloc(Chart, imp, t::kImpCG, 6, "Capital gains");
+  TrustAlloc(Chart, imp, t::kImpCash, 4, "Cash");
+  TrustAlloc(Chart, imp, t::kImpPNCash, 5, "Promissory-note cash");
+  LoanEntry(Chart, imp, t::kImpTrustValue, 0, 2, "Trust value", "Trust value")->I_M = -11;
+  LoanEntry(Chart, imp, t::kImpUnprorated, 0, 2, "Unprorated", "Unprorated")->I_M = -16;
+  LoanEntry(Chart, imp, t::kImpUS, 0, 2, "US", "US")->I_M = 9304;
+  LoanEntry(Chart, imp, t::kImpPersonal, 0, 2, "Personal distributions", "Personal Distributions");
+  LoanEntry(Chart, imp, t::kImpCGLine5, 0, 2, "Capital gains line 5", "Capital gains line 5")->I_M = -15;
+
+  LoanEntry(Chart, nullptr, t::kSettlor, 163, 2, "Settlor", "Settlor");
+  LoanEntry(Chart, nullptr, t::kCorpDebt, 139, 2, "Loan from a settlor", "Loan");
+  zq::TEntry* help = LoanEntry(Chart, nullptr, t::kReceiveHelp, 201, 2, "Support received", "Support");
+  LoanEntry(Chart, help, t::kReceiveChild, 0, 2, "Support paid", "Support paid");
+  zq::TEntry* ae = LoanEntry(Chart, nullptr, t::kAlterEgo, 198, 2, "Alter-ego trust", "Alter-ego trust");
+  for (int i = 1; i <= 12; ++i) LoanEntry(Chart, ae, t::kAlterEgo + i, -i, 2, "Kind " + std::to_string(i), "Kind");
+  LoanEntry(Chart, nullptr, t::kTrAutoWD, 183, 2, "Automatic withdrawals", "Automatic withdrawals");
+
+  zq::TEntry* med = LoanEntry(Chart, nullptr, t::kMedical, 186, 2, "Medical expenses", "Medical");
+  LoanEntry(Chart, med, t::kMedicalDeduction, -2, 2, "Deduction", "Deduction");
+  LoanEntry(Chart, nullptr, t::kEducation, 11, 2, "Education", "Education");
+  LoanEntry(Chart, nullptr, t::kIncomeUS, 187, 2, "US income", "US income")->Accounts = "I1_OTH,TCs1";
+  zq::TEntry* ad = LoanEntry(Chart, nullptr, t::kAdoption, 188, 2, "Adoption expenses", "Adoption");
+  LoanEntry(Chart, ad, t::kAdoptionDeduction, -1, 2, "Deduction", "Deduction");
+  LoanEntry(Chart, ad, t::kAdoptionAssistance, -2, 2, "Employer assistance", "Assistance");
+  zq::TEntry* dis = LoanEntry(Chart, nullptr, t::kDisability, 184, 2, "Taxable disability", "Disability");
+  LoanEntry(Chart, dis, t::kDisabilityBefore, 0, 2, "Before", "BeforeMinRetAge");
+  LoanEntry(Chart, dis, t::kDisabilityAfter, 0, 2, "After", "AfterMinRetAge");
+  zq::TEntry* al = LoanEntry(Chart, nullptr, t::kAlimony, 185, 2, "Alimony", "Alimony");
+  LoanEntry(Chart, al, t::kAlimonyRecapture, 0, 2, "Recapture", "Recapture");
+  zq::TEntry* acc = LoanEntry(Chart, nullptr, t::kEstateAccount, 69, 2, "Estate account", "Estate account");
+  LoanEntry(Chart, acc, t::kEstateAccount + 1, -1, 2, "Ownership", "Ownership");
+  LoanEntry(Chart, acc, t::kEstateAccount + 2, -13, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, acc, t::kEstateAccount + 3, -6, 2, "Paid Values", "Paid Values");
+}
+
+}  // namespace zqtest
+
+namespace zqtest {
+
+// ---- business building family ----
+
+void AddBusBuildEntries(zq::TEntries& Chart) {
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, std::uint8_t t, const char* hint) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+      if (zq::TEntryType* et = Chart.lEntryTypes.Get(i); et->ID == t || (t == 0 && et->StoreType == 2)) {
+        e->EntryType = et;
+        break;
+      }
+    e->FPay = zq::FP_ALL;
+    e->DefPays = t == 8;
+    e->I_T = parent ? 20 : 5;
+    e->fName = hint;
+    e->fHint = hint;
+    return PlaceEntry(Chart, parent, std::move(e));
+  };
+  zq::TEntry* b = AddBldLndEntry(Chart, busbuild::kBuilding, 26);
+  const std::int32_t base = busbuild::kBuilding * 100;
+  static const struct {
+    std::int32_t Class;
+    const char* Hint;
+  } kExtra[] = {{0, "CalcPropertyTaxes"}, {0, "CalcOperatingExpenses"}, {-10, "Renovations"},
+                {0, "RentRenovations"},   {0, "BussRenovations"},       {0, "RentACB"},
+                {0, "BussACB"}};
+  std::int32_t k = 60;
+  for (const auto& c : kExtra) add(base + ++k, c.Class, b, 0, c.Hint);
+  zq::TEntry* business = add(busbuild::kBusiness, 8, nullptr, 0, "Business");
+  add(busbuild::kBusiness * 100 + 1, 0, business, 8, "Ownership");
+  add(busbuild::kBusiness * 100 + 2, -1, business, 0, "Gross income");
+}
+
+}  // namespace zqtest
+
+// ---- working life, estate and household items (loans family) ----
+
+namespace zqtest {
+
+void AddPersonalEntries(zq::TEntries& Chart) {
+  using namespace personal;
+  // Item class rows of the registry.
+  constexpr std::int32_t kRowTEmployee = 15;
+  constexpr std::int32_t kRowTBusiness = 8;
+  constexpr std::int32_t kRowTBusinessExpenses = 209;
+  constexpr std::int32_t kRowTPartnership = 36;
+  constexpr std::int32_t kRowTPartnershipAddCapital = 151;
+  constexpr std::int32_t kRowTPartnershipPaid = 212;
+  constexpr std::int32_t kRowTEstate = 13;
+  constexpr std::int32_t kRowTAddition = 9;
+  constexpr std::int32_t kRowTGroup = 10;
+  constexpr std::int32_t kRowTCustomDetailsItem = 41;
+  constexpr std::int32_t kRowTScholarship = 44;
+  constexpr std::int32_t kRowTAdoptExp = 73;
+  constexpr std::int32_t kRowTIncomeExpenses = 207;
+  constexpr std::int32_t kRowTInternationalTaxes = 206;
+  constexpr std::int32_t kRowTQuitOnBirthday = 65;
+  constexpr std::int32_t kRowTCNIL = 74;
+  constexpr std::int32_t kRowTTaxShelter = 64;
+  constexpr std::int32_t kRowTDonShares = 61;
+  constexpr std::int32_t kRowTLSExp = 59;
+  constexpr std::int32_t kRowTJointLSExp = 56;
+  auto& types = Chart.lEntryTypes;
+  auto type = [&](std::uint8_t id) -> zq::TEntryType* {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types.Get(i)->ID == id) return types.Get(i);
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = id;
+    t->Name = "Type" + std::to_string(id);
+    t->StoreType = 2;
+    t->Multi = true;
+    types.Add(std::move(t));
+    return types.Get(types.Count() - 1);
+  };
+  auto add = [&](std::int32_t id, std::int32_t cls, zq::TEntry* parent, std::uint8_t t, const char* name) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = cls;
+    e->EntryType = type(t);
+    e->FPay = zq::FP_ALL;
+    e->I_T = parent ? 20 : 5;
+    e->fName = name;
+    e->fHint = name;
+    return PlaceEntry(Chart, parent, std::move(e));
+  };
+
+  zq::TEntry* bus = add(kBusiness, kRowTBusiness, nullptr, 200, "Business");
+  bus->fFrenchName = "Entreprise";
+  static const struct {
+    std::int32_t Role, Class;
+    std::uint8_t Type;
+    const char* Name;
+  } kBusChildren[] = {
+      {kOwnership, 0, 8, "Ownership"}, {kGross, -5, 200, "Gross income"}, {kCredits, -9, 200, "Credits"},
+      {kNet, 0, 15, "Net income"}, {kLosses, -2, 200, "Net losses"}, {kTotal, -3, 200, "Total income"},
+      {kCCA, -4, 200, "CCA"}, {kCCACG, 0, 200, "CCACG"}, {kFixed, kRowTBusinessExpenses, 3, "Fixed expenses"},
+      {kMeals, -14, 200, "Meals"}, {kVar, kRowTBusinessExpenses, 13, "Variable expenses"},
+      {kInventory, -8, 200, "Inventory"}, {kRestricted, -12, 200, "Restricted total income"},
+      {kTaxable, -15, 200, "Taxable income"},
+  };
+  for (const auto& c : kBusChildren) add(kBusiness * 100 + c.Role, c.Class, bus, c.Type, c.Name);
+
+  zq::TEntry* emp = add(kEmployee, kRowTEmployee, nullptr, 200, "Employment");
+  zq::TEntry* job = add(kEmployee + 1, -8, emp, 41, "Job");
+  add(kEmployee + 2, -1, job, 0, "Salary");
+  add(kEmployee + 3, -3, emp, 41, "Benefits")->Accounts = "I1_EMP,EMPI";
+  add(kEmployee + 4, 0, emp, 0, "Bonus");
+  add(kEmployee + 5, 0, emp, 13, "Pension");
+  add(kEmployee + 6, -6, emp, 200, "Stock plan");
+  add(kEmployee + 7, 0, emp, 200, "Other");
+
+  zq::TEntry* part = add(kPartnership, kRowTPartnership, nullptr, 200, "Partnership interest");
+  add(kPartnership + 1, -1, part, 200, "Income");
+  add(kPartnership + 2, -2, part, 200, "Expense");
+  zq::TEntry* cap = add(kAddCapital, kRowTPartnershipAddCapital, nullptr, 200, "Capital contribution");
+  add(kAddCapital + 1, -1, cap, 200, "Income");
+  add(kPartnershipPaid, kRowTPartnershipPaid, nullptr, 200, "Partnership payments");
+
+  zq::TEntry* est = add(kEstate, kRowTEstate, nullptr, 200, "Estate");
+  add(kEstate + 1, -1, est, 200, "Special amounts");
+  add(kEstate + 2, -2, est, 200, "Special-amount beneficiaries");
+
+  add(kScholarship, kRowTScholarship, nullptr, 200, "Scholarship");
+  add(kAdoptExp, kRowTAdoptExp, nullptr, 200, "Adoption");
+  add(kQuitOnBirthday, kRowTQuitOnBirthday, nullptr, 200, "Income to a birthday");
+  add(kCNIL, kRowTCNIL, nullptr, 200, "Capital-gains deduction");
+  add(kIntlTaxes, kRowTInternationalTaxes, nullptr, 200, "International taxes");
+  add(kIncomeExpenses, kRowTIncomeExpenses, nullptr, 200, "Corporate income");
+  add(kGroup, kRowTGroup, nullptr, 200, "Group");
+  add(kCustomDetails, kRowTCustomDetailsItem, nullptr, 200, "Custom details");
+  add(kAddition, kRowTAddition, nullptr, 200, "Addition");
+
+  zq::TEntry* ts = add(kTaxShelter, kRowTTaxShelter, nullptr, 200, "Tax shelter");
+  add(kTaxShelter + 1, 0, ts, 8, "Ownership");
+  add(kTaxShelter + 2, 0, ts, 9, "Buy sell");
+  add(kTaxShelter + 3, 0, ts, 10, "Rate");
+  add(kTaxShelter + 4, 0, ts, 200, "CG")->Accounts = "TI_CG,TI_CGL";
+  add(kTaxShelter + 5, 0, ts, 200, "DeemedCG");
+  add(kTaxShelter + 6, -11, ts, 200, "Shelter loss");
+  add(kTaxShelter + 7, -12, ts, 200, "Exploration");
+  add(kTaxShelter + 8, -13, ts, 200, "Film");
+  add(kTaxShelter + 9, -14, ts, 200, "Depletion");
+  add(kTaxShelter + 10, -71, ts, 200, "Fees");
+  add(kTaxShelter + 11, -72, ts, 200, "Fees deducted");
+
+  zq::TEntry* don = add(kDonShares, kRowTDonShares, nullptr, 200, "Donated shares");
+  add(kDonShares + 1, -1, don, 200, "Donation");
+  add(kDonShares + 2, -2, don, 200, "Capital gain");
+  add(kDonShares + 3, -3, don, 200, "Cost base");
+
+  zq::TEntry* ls = add(kLSExp, kRowTLSExp, nullptr, 200, "General expenses");
+  ls->SpecProps.SetValue("PayPropName0", "~Food");
+  ls->SpecProps.SetValue("PayPropName1", "Travel");
+  add(9671, 0, ls, 200, "Component 1");
+  add(9672, 0, ls, 200, "Component 2");
+  add(kJointLSExp, kRowTJointLSExp, nullptr, 200, "Joint general expenses");
 }
 
 }  // namespace zqtest

@@ -338,6 +338,115 @@ void AddGovPensionEntries(zq::TEntries& Chart);
 // for the parts (their children part ID x 100 + 1 ..), ID x 100 + 11 .. for the others.
 zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
 
+// ---- business building family ----
+//   7710 the business building (row 26): the building-and-land children above, then +61
+//        "CalcPropertyTaxes", +62 "CalcOperatingExpenses", +63 renovations (class -10), +64
+//        "RentRenovations", +65 "BussRenovations", +66 "RentACB", +67 "BussACB"
+//   7700 a business (row 8) with its ownership (+1, type 8) and gross income (+2, class -1); the
+//        building's items go under the business's items
+namespace busbuild {
+constexpr std::int32_t kBusiness = 7700, kBuilding = 7710;
+}  // namespace busbuild
+void AddBusBuildEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+namespace zqtest {
+// ---- trust items and US personal items (further items family) ----
+//   5869 Income beneficiary (TIncomeTrBenef): allocations 5871 + t for the income types t = 0..10
+//        (entry setting "IncomeType"), 5882 the percentage interest by year (I_M -7)
+//   5870 Capital beneficiary (TCapitalTrBenef): 5883 the capital allocation
+//   5890 Trust distributions (TTrustDistributions): 5891 eligible dividends, 5892 income,
+//        5893 capital, 5894 cash, 5895 promissory-note cash, 5896 an allocation without a type
+//   5900 Imported trust beneficiary (TTrBeneficiaryImp): 5901 eligible and 5902 ordinary dividends,
+//        5903 income, 5908 capital gains, -7699 cash, -7698 promissory-note cash, 5904 the trust's
+//        value (I_M -11), 5905 unprorated distributions (-16), 5906 US (9304), 5907 "Personal
+//        Distributions", 5909 capital gains for line 5 (-15)
+//   5910 Settlor (TTrSettlor); 5911 a corporate debt (TCorpDebt) the trust owes a settlor
+//   5915 Support received (TReceiveHelp) with 5916 the receiving child
+//   5920 Alter-ego trust tax items (TAlterEgoTrustTax): 5921 .. 5932 the children of classes -1 .. -12
+//   -8123 The trust's automatic withdrawals (TTrAutoWD)
+//   5940 US medical expenses (TMedicalUS): 5941 the deduction (class -2); 5951 education (TEducation)
+//   5942 US income (TIncomeUS, account "TCs1"); 5943 US adoption (TAdoptExpUS): 5944 deduction (-1),
+//        5945 employer assistance (-2); 5946 US taxable disability (TTaxableDisabilityUS): 5947
+//        "BeforeMinRetAge", 5948 "AfterMinRetAge"; 5949 US alimony (TAlimonyUS): 5950 "Recapture"
+//   5960 An estate's investment account (row 69, TPortfolioX): 5961 ownership (-1), 5962
+//        withdrawals (-13), 5963 paid values (-6)
+namespace trusts {
+constexpr std::int32_t kIncomeBenef = 5869, kIncomeAlloc = 5871, kInterestByYear = 5882, kCapitalBenef = 5870,
+                       kCapitalAlloc = 5883, kDistributions = 5890, kDistEligDiv = 5891, kDistIncome = 5892,
+                       kDistCapital = 5893, kDistCash = 5894, kDistPNCash = 5895, kDistOther = 5896,
+                       kImpBenef = 5900, kImpEligDiv = 5901, kImpOrdDiv = 5902, kImpIncome = 5903,
+                       kImpCG = 5908, kImpCash = -7699, kImpPNCash = -7698, kImpTrustValue = 5904,
+                       kImpUnprorated = 5905, kImpUS = 5906, kImpPersonal = 5907, kImpCGLine5 = 5909,
+                       kSettlor = 5910, kCorpDebt = 5911, kReceiveHelp = 5915, kReceiveChild = 5916,
+                       kAlterEgo = 5920, kTrAutoWD = -8123, kMedical = 5940, kMedicalDeduction = 5941,
+                       kEducation = 5951, kIncomeUS = 5942, kAdoption = 5943, kAdoptionDeduction = 5944,
+                       kAdoptionAssistance = 5945, kDisability = 5946, kDisabilityBefore = 5947,
+                       kDisabilityAfter = 5948, kAlimony = 5949, kAlimonyRecapture = 5950,
+                       kEstateAccount = 5960;
+}  // namespace trusts
+void AddTrustEntries(zq::TEntries& Chart);
+// ---- working life, estate and household items (loans family) ----
+// Added by AddPersonalEntries; entry types are found or added by ID (8 ownership, 15 net income,
+// 3 fixed and 13 variable expenses, 41 employment periods, 9 buy-sell, 10 rate, 200 plain pays).
+//   727  Business (TBusiness): +1 ownership (type 8), +2 gross income (-5), +3 credits (-9),
+//        +4 net income (type 15), +5 net losses (-2), +6 total income (-3), +7 CCA (-4),
+//        +8 "CCACG", +9 fixed expenses (TBusinessExpenses, type 3), +10 meals (-14),
+//        +11 variable expenses (TBusinessExpenses, type 13), +12 inventory (-8),
+//        +13 restricted total income (-12), +14 taxable income (-15); child IDs 727 x 100 + n
+//   9600 Employment (TEmployee): 9601 job (-8, type 41) holding 9602 salary (-1, type 0),
+//        9603 benefits (-3, type 41), 9604 bonus (type 0), 9605 pension (type 13),
+//        9606 stock plan (-6), 9607 other (type 200)
+//   9620 Partnership interest: 9621 income (-1), 9622 expense (-2)
+//   9625 Capital contribution: 9626 income (-1)        9628 Partnership payments
+//   9630 Estate: 9631 special amounts (-1), 9632 special-amount beneficiaries (-2)
+//   9640 Scholarship  9641 Adoption  9642 Income to a birthday  9643 Capital-gains deduction
+//   9644 International taxes  9645 Corporate income  9646 Group  9647 Custom details  9648 Addition
+//   9650 Tax shelter (TTaxShelter): ownership (type 8), buy-sell (type 9), rate (type 10), "CG",
+//        "DeemedCG", 9656..9659 deductions (-11 .. -14), 9660 fees (-71), 9661 fees deducted (-72)
+//   9665 Donated shares: 9666 expense (-1), 9667 capital gain (-2), 9668 cost base (-3)
+//   -2337 General expenses (TLSExp, "PayPropName0" "~Food", "PayPropName1" "Travel"):
+//        9671 and 9672 components        9680 Joint general expenses (TJointLSExp)
+namespace personal {
+constexpr std::int32_t kBusiness = 727, kEmployee = 9600, kPartnership = 9620, kAddCapital = 9625,
+                       kPartnershipPaid = 9628, kEstate = 9630, kScholarship = 9640, kAdoptExp = 9641,
+                       kQuitOnBirthday = 9642, kCNIL = 9643, kIntlTaxes = 9644, kIncomeExpenses = 9645,
+                       kGroup = 9646, kCustomDetails = 9647, kAddition = 9648, kTaxShelter = 9650,
+                       kDonShares = 9665, kLSExp = -2337, kJointLSExp = 9680;
+enum BusinessRole : std::int32_t {
+  kOwnership = 1, kGross, kCredits, kNet, kLosses, kTotal, kCCA, kCCACG, kFixed, kMeals, kVar, kInventory,
+  kRestricted, kTaxable
+};
+}  // namespace personal
+void AddPersonalEntries(zq::TEntries& Chart);
+// ---- registered plans and the employee share purchase plan ----
+// Added to a chart by AddRetPlanEntries (item class numbers are registry rows):
+//   6300 "Registered plan" (TRetPlan), 1239 "RRSP" (TRRSP, made as a registered plan) and
+//   2333 "TFSA" (TTFSA, made as a registered plan), each with the children (entry ID minus the
+//   plan's ID x 100 and the role's number): ownership (-1), holdings (-3), interest (-4),
+//   dividends (-5), contributions (-11), their tax part (-51), withdrawals (-23), total value
+//   (-24), taxable income under 65 (-14) and from 65 (-16), employer contributions (-33),
+//   "Autowithdrawals", the beneficiaries (entry type 47, panel 130, shown in the will view), and
+//   the contribution children (TRetPlanCon) hinted "ConOwnPcnt", "ConOwn", "ConEmpPcnt", "ConEmp";
+//   601 "Employment income", a plain item whose pays are the salary;
+//   6210 "Share purchase plan" (TESPP) and 6139 "Plan share purchase plan" (TRetPlanESPP), with
+//   the asset children ownership (type 8), buy-sell (9), rate (10), "S", "CG", "ACB", dividends
+//   paid (-21), taxable dividends (-22), contributions (-23) and the taxable benefit (-9317).
+namespace retplans {
+constexpr std::int32_t kPlan = 6300, kRRSP = 1239, kTFSA = 2333, kSalary = 601, kESPP = 6210, kPlanESPP = 6139;
+// Registry rows of the classes (the plan tests check them against the registry).
+constexpr std::int32_t kRowRetPlan = 28, kRowRetPlanCon = 124, kRowRatedCon = 219, kRowESPP = 60,
+                       kRowPlanESPP = 202, kRowTFSA = 147;
+enum Role : std::int32_t {
+  kOwnership = 1, kHoldings, kInterest, kDividends, kContrib, kTaxContrib, kRetWD, kTotalValue, kTaxInc,
+  kTaxInc1, kEmpContrib, kAutoWD, kBeneficiaries, kYourCon, kYourConD, kEmpCon, kEmpConD
+};
+// The entry ID of a plan's role child.
+constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }
+}  // namespace retplans
+void AddRetPlanEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest
 
 // ---- full investment accounts and segregated funds ----

@@ -305,16 +305,27 @@ TEST(SplitExp, SharedExpensesKeepTheirSumAndOtherPayers) {
 TEST(SplitExp, JointLivingExpensesMoveTheYearsOfTheOldShare) {
   PcSplitPlan fx;
   PcFakes fakes;
+  // The joint list is rebuilt from the principals' own lists before the split and gives its
+  // amounts back to them after it.
+  auto living = [&](TParticipant* who, std::initializer_list<std::pair<int, double>> pays) {
+    TEntry* e = fx.Entry(-2337) ? fx.Entry(-2337) : fx.AddEntry(-2337, PcRow("TLSExp"), 2);
+    TFinItem* i = fx.NewItem(e);
+    i->SetdtStart(EncodeDate(2024, 1, 1));
+    i->SetdtEnd(EncodeDate(2040, 12, 31));
+    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners->AddShare(who, kOwnerFlagOwner);
+    for (auto [y, v] : pays) fx.AddPay(i, y, v, {{who, 100}})->SetProps("100");
+    return i;
+  };
+  TFinItem* paul = living(fx.Paul, {{2024, 500}, {2025, 700}, {2026, 600}});
+  living(fx.Mary, {{2024, 500}, {2025, 300}, {2026, 400}});
   TFinItem* j = fx.JointLiving();
-  fx.AddPay(j, 2024, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
-  fx.AddPay(j, 2025, 1000, {{fx.Paul, 70}, {fx.Mary, 30}});
-  fx.AddPay(j, 2026, 1000, {{fx.Paul, 50}, {fx.Mary, 30}, {fx.Kid, 20}});
-  fx.AddPay(j, 2027, 1000, {{fx.Paul, 50}});
   TFinItem* halves = fx.Expense("halves", {2024}, {{fx.Paul, 50}, {fx.Mary, 50}});
 
   fx.Model->SplitExp(50, 62.5, false, -1, -1);
-  // A and 100 - A whatever the others hold; a year without the second principal is kept.
-  EXPECT_EQ(PcShares(j), "2024:62/38 2025:70/30 2026:62/38/20 2027:50");
+  // Only the years of the old share move.
+  EXPECT_EQ(PcShares(j), "2024:62/38 2025:70/30 2026:60/40");
+  EXPECT_DOUBLE_EQ(paul->PayByYear(2024)->NomVal(), 620);
   EXPECT_EQ(PcShares(halves), "2024:50/50");
 
   // The new share as a whole number, a half going to the even neighbour.

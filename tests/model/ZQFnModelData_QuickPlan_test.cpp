@@ -467,10 +467,8 @@ TEST_F(QuickPlan, EstatesPensionsAndBenefitsOfOtherFamilies) {
   fx.AddEntry(7002, ItemClassIndex(ItemClassOf(icl::TUSSocialSecurity)), 2);
   fx.AddEntry(7003, ItemClassIndex(ItemClassOf(icl::TLSExp)), 2);
   std::vector<std::string> calls_;
-  calls.CreateIntestateBenefs = [&](TFinItem*) { calls_.push_back("intestate"); };
   calls.ApplyRate = [&](TFinItem*) { calls_.push_back("ipp"); };
   calls.SetSUSRate = [&](TFinItem*, double r) { calls_.push_back("us " + std::to_string(int(r * 100))); };
-  calls.FirstDoNoSpendAllCashYear = [](TFinItem*) { return 2031; };
   TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
 
   TFinItem* intestate = Owned(7000, fx.Paul);
@@ -491,7 +489,7 @@ TEST_F(QuickPlan, EstatesPensionsAndBenefitsOfOtherFamilies) {
   md.AdjustEstateBenefs(true);
   md.AdjustIPPs();
   md.ChangeUSSSRate();
-  EXPECT_EQ(calls_, std::vector<std::string>({"intestate", "ipp", "us 25"}));
+  EXPECT_EQ(calls_, std::vector<std::string>({"ipp", "us 25"}));
   // A will whose first beneficiary holds no share leaves it to the non-party participant.
   TBenefList written;
   TFinItem::StrToBenefsX(md.Participants, will->SpecProps().Values("Benef"), written);
@@ -500,7 +498,8 @@ TEST_F(QuickPlan, EstatesPensionsAndBenefitsOfOtherFamilies) {
   TFinItem::ClearBenefs(&written);
 
   EXPECT_EQ(md.FirstDoNoSpendAllCashYear(fx.Paul->ID), 2024);
-  Owned(7003, fx.Paul);
+  // A general-expense list without a year that keeps cash answers its end year.
+  Owned(7003, fx.Paul)->SetdtEnd(EncodeDate(2031, 12, 31));
   EXPECT_EQ(md.FirstDoNoSpendAllCashYear(fx.Paul->ID), 2031);
 }
 

@@ -19,8 +19,9 @@ struct BldLndFixture : AssetFixture {
 
   // A building of the entry with every role child (the parts with theirs), from Start to the end of
   // EndYear, bought for Price, owned by the owners (one ownership pay a year), bound.
-  zq::TBldLnd* NewBuilding(zq::TEntry* Entry, zq::TDateTime Start, int EndYear, double Price, Owners owners) {
-    zq::TFinItem* item = NewItem(Entry);
+  zq::TBldLnd* NewBuilding(zq::TEntry* Entry, zq::TDateTime Start, int EndYear, double Price, Owners owners,
+                           zq::TFinItem* Parent = nullptr) {
+    zq::TFinItem* item = NewItem(Entry, Parent);
     std::function<void(zq::TEntry*, zq::TFinItem*)> grow = [&](zq::TEntry* e, zq::TFinItem* it) {
       it->SetdtStart(Start);
       it->SetdtEnd(zq::EncodeDate(EndYear, 12, 31));

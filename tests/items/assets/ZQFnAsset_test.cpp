@@ -186,6 +186,7 @@ TEST(NewAsset, DefaultsOfANewResidence) {
   home->BuySell->SpecProps().SetValue("CG", "NO");
   TAsset* second = f.NewAsset(f.Entries.Home, 2024, 2060, 250000, {{f.Paul, 100}});
   second->SpecProps().SetValue("SetupVals", "1000,2500.5,x");
+  second->BuySell->SpecProps().SetValue("CG", "NO");  // entered as the principal residence too
   TSharesList owners;
   owners.AddShare(f.Paul, 100);
   second->AfterNewCreated(&owners);

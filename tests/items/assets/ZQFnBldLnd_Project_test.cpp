@@ -3,7 +3,9 @@
 #include <vector>
 
 #include "items/assets/ZQFnBldLnd.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "platform/ZQStrings.h"
 #include "tests/items/assets/BldLndFixture.h"
 
 namespace {
@@ -102,6 +104,140 @@ TEST(BldLndProjection, ASecondRunGivesTheSamePays) {
   EXPECT_EQ(NomVals(f.b->PropertyTaxesNoRent, 2020, 2040), noRent);
   EXPECT_EQ(NomVals(f.b->MinTax, 2020, 2040), minTax);
   EXPECT_EQ(f.b->Ownership->Pays()->Count(), ownCount);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+// Beneficiaries of the plan's people are not this family's: nobody has a will or an alternative.
+struct NoWillsBuilding : BldLndFixture {
+  static TBenefServices NoWills() {
+    TBenefServices b = BenefServices();
+    b.HasWill = [](TModelData*, std::int32_t) { return false; };
+    b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+    return b;
+  }
+  TBenefServicesGuard benefs{NoWills()};
+  TBldLnd* b = nullptr;
+  NoWillsBuilding() {
+    b = NewBuilding(2020, 2040, 500000, {{Paul, 100}});
+    b->SpecProps().SetValue("CostBP", "40");
+    b->SpecProps().SetValue("Class", "1");
+  }
+  // Paul's record of a part's ownership beneficiaries.
+  const TBenef* PartRecord(TAsset* part, TBenefList& list) {
+    TFinItem::StrToBenefsX(Model->Participants, part->Ownership->SpecProps().Values("Benef"), list);
+    for (int i = 0; i < list.Count(); ++i)
+      if (list.Get(i)->Participant == Paul) return list.Get(i);
+    return nullptr;
+  }
+};
+
+TEST(BldLndProjection, ATransferOfTheLandWithoutItsGainGoesAtCostTheBuildingAtMarketValue) {
+  struct Case {
+    const char* Name;
+    TDspType Kind;
+    bool RealiseGain;
+    double Land, Building;
+  };
+  for (const Case& c : {Case{"to a corporation", DSPTRANSCORP, false, -2, -1},
+                        Case{"to a corporation with its gain", DSPTRANSCORP, true, -1, -1},
+                        Case{"to a trust", DSPTRANSTRUST, false, -2, -1}, Case{"a sale", DSPSELL, false, -1, -1}}) {
+    SCOPED_TRACE(c.Name);
+    NoWillsBuilding f;
+    TBenef rec;
+    rec.Participant = f.Paul;
+    rec.DspType = c.Kind;
+    rec.DspParty = f.Corp;
+    rec.DspCG = c.RealiseGain;
+    rec.SetDspDate(EncodeDate(2030, 6, 30));
+    f.b->Ownership->SpecProps().SetValue("Benef", rec.Encode());
+    f.b->Ownership->StrToBenefs(true, false);
+    f.b->ApplyRate();
+    TBenefList land, building;
+    const TBenef* l = f.PartRecord(f.b->Land, land);
+    const TBenef* d = f.PartRecord(f.b->Building, building);
+    ASSERT_NE(l, nullptr);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(l->DspType, c.Kind);
+    EXPECT_DOUBLE_EQ(l->DspVal, c.Land);
+    EXPECT_DOUBLE_EQ(d->DspVal, c.Building);
+    TFinItem::ClearBenefs(&land);
+    TFinItem::ClearBenefs(&building);
+  }
+}
+
+TEST(BldLndProjection, ThePartsTakeTheJointTenancyAndTheItemSumsTheirCostBases) {
+  NoWillsBuilding f;
+  f.b->Ownership->SetIsJTWROS(-1, true);
+  f.b->ApplyRate();
+  EXPECT_TRUE(f.b->Land->Ownership->GetIsJTWROS(-1));
+  EXPECT_TRUE(f.b->Building->Ownership->GetIsJTWROS(-1));
+  auto share = [&](const TFinItem* item, const char* key) {
+    TSharesList l;
+    l.SetAsString(item->SpecProps().Values(key), f.Model->Participants);
+    const TPayer* p = l.Find(f.Paul);
+    return p ? p->Share : 0.0;
+  };
+  const double land = share(f.b->Land->Ownership, "COSTBASES"), building = share(f.b->Building->Ownership, "COSTBASES");
+  EXPECT_GT(land, 0);
+  EXPECT_GT(building, 0);
+  EXPECT_DOUBLE_EQ(share(f.b->Ownership, "COSTBASES"), land + building);
+  // A manual change of owners reaches the parts.
+  TSharesList mary;
+  mary.AddShare(f.Mary, 100);
+  f.b->Ownership->AddManualOwners(2030, &mary);
+  EXPECT_FALSE(f.b->Ownership->SpecProps().Values("BenefManOwn").empty());
+  for (TAsset* part : {static_cast<TAsset*>(f.b->Land), static_cast<TAsset*>(f.b->Building)})
+    EXPECT_EQ(part->Ownership->SpecProps().Values("BenefManOwn"), f.b->Ownership->SpecProps().Values("BenefManOwn"));
+}
+
+TEST(BldLndProjection, ATransfersReceivingBuildingTakesThePartsValues) {
+  NoWillsBuilding f;
+  f.b->SetName("Depot");
+  TBldLnd* to = f.NewBuilding(2030, 2040, 0, {{f.Corp, 100}});
+  TBenef d;
+  d.DspType = DSPTRANSCORP;
+  d.DspParty = f.Corp;
+  d.SetDspDate(EncodeDate(2030, 6, 30));
+  d.DspItemID = to->ItemID();
+  f.b->EncodeDisp(&d, -1, 0);
+  f.b->ApplyRate();
+  const double lv = StrToFloatDefDot(f.b->Land->Ownership->SpecProps().Values("TRANSASSETVAL"), 0);
+  const double bv = StrToFloatDefDot(f.b->Building->Ownership->SpecProps().Values("TRANSASSETVAL"), 0);
+  ASSERT_GT(lv + bv, 0);
+  EXPECT_EQ(to->FName, "Depot");
+  EXPECT_DOUBLE_EQ(to->Land->Value(), lv);
+  EXPECT_DOUBLE_EQ(to->Value(), lv + bv);
+  EXPECT_NEAR(StrToFloatDefDot(to->SpecProps().Values("CostBP"), 0), bv / (lv + bv) * 100, 1e-6);
+  EXPECT_EQ(to->SpecProps().Values("Class"), "1");
+  EXPECT_DOUBLE_EQ(to->BuySell->dtStart(), EncodeDate(2030, 6, 30));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+TEST(BldLndProjection, AnItemTransferredInKeepsThePartsValuesItWasGiven) {
+  BldLndFixture f;
+  TBldLnd* b = f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}});
+  b->SpecProps().SetValue("CostBP", "40");
+  b->SpecProps().SetValue("TransferredFromKX", "1");
+  b->FTransFromID = 999;
+  b->Land->SetValue(123000);
+  b->Building->SetValue(77000);
+  b->ApplyRate();
+  EXPECT_DOUBLE_EQ(b->Land->Value(), 123000);
+  EXPECT_DOUBLE_EQ(b->Building->Value(), 77000);
+  // The purchase of a transferred item is not summed from its parts: it has no pays of its own.
+  EXPECT_TRUE(b->BuySell->Pays()->Empty());
 }
 
 }  // namespace

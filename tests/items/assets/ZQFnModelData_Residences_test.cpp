@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "model/ZQFnModelData.h"
 #include "tests/items/assets/AssetFixture.h"
 
@@ -9,18 +11,35 @@ using namespace zq;
 using zqtest::AssetFixture;
 
 TEST(PrincipalResidences, TwoResidencePeriodsMayNotOverlap) {
-  AssetFixture f;
-  TAsset* home = f.NewAsset(f.Entries.Home, 2010, 2030, 300000, {{f.Paul, 100}});
-  home->BuySell->SpecProps().SetValue("CG", "NO");
-  TAsset* cottage = f.NewAsset(f.Entries.Home, 2020, 2040, 100000, {{f.Paul, 100}});
-  double s = cottage->dtStart(), e = cottage->dtEnd();
-  EXPECT_FALSE(f.Model->CheckPrimRes(s, e, cottage));
-  s = EncodeDate(2031, 1, 1);
-  EXPECT_TRUE(f.Model->CheckPrimRes(s, e, cottage));
-  // A home with gains (not the principal residence) does not count.
-  home->BuySell->SpecProps().SetValue("CG", "YES");
-  s = cottage->dtStart();
-  EXPECT_TRUE(f.Model->CheckPrimRes(s, e, cottage));
+  struct Case {
+    int s1, e1, s2, e2;
+    bool ok;
+    int overlapStart, overlapEnd;
+  } cases[] = {
+      {2000, 2010, 2010, 2020, true, 0, 0},        // adjacent
+      {2000, 2012, 2010, 2020, false, 2010, 2012},  // the overlap is reported
+      {2000, 2010, 2000, 2010, false, 2000, 2010},  // identical
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.s2 * 10000 + c.e1);
+    AssetFixture f;
+    TAsset* home = f.NewAsset(f.Entries.Home, 2000, 2040, 300000, {{f.Paul, 100}});
+    TAsset* cottage = f.NewAsset(f.Entries.Home, 2000, 2040, 100000, {{f.Paul, 100}});
+    for (auto [a, s, e] : {std::tuple{home, c.s1, c.e1}, std::tuple{cottage, c.s2, c.e2}}) {
+      a->BuySell->SpecProps().SetValue("CG", "NO");
+      a->BuySell->SetdtStart(EncodeDate(s, 1, 1));
+      a->BuySell->SetdtEnd(EncodeDate(e, 1, 1));
+    }
+    double s = 0, e = 0;
+    EXPECT_EQ(f.Model->CheckPrimRes(s, e, cottage), c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(s, EncodeDate(c.overlapStart, 1, 1));
+      EXPECT_EQ(e, EncodeDate(c.overlapEnd, 1, 1));
+    }
+    // A home with gains (not the principal residence) and no conversion does not count.
+    home->BuySell->SpecProps().SetValue("CG", "YES");
+    EXPECT_TRUE(f.Model->CheckPrimRes(s, e, cottage));
+  }
 }
 
 TEST(PrincipalResidences, TheExpensesOfAnAssetAreItsExpenseChildren) {

@@ -63,3 +63,141 @@ TEST(RentalProperty, TheChangeOfUseRealisesTheGainUnlessTheClassIsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+double ShareOf(const TPay* p, const TParty* who) {
+  const TPayer* e = p ? p->Find(who) : nullptr;
+  return e ? e->Share : 0;
+}
+
+TEST(RentalProperty, AfterAGiftTheRentGoesToTheReceiverFromTheGiftDate) {
+  BldLndFixture f;
+  auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+  for (int y = 2020; y <= 2040; ++y) f.AddPay(r->GrossIncome, y, 12000, {{f.Paul, 100}});
+  TBenef gift;
+  gift.DspType = DSPGIVE;
+  gift.DspParty = f.Kid;
+  gift.SetDspDate(EncodeDate(2030, 7, 1));
+  r->EncodeDisp(&gift, -1, 0);
+  r->ApplyRate();
+  EXPECT_DOUBLE_EQ(ShareOf(r->GrossIncome->PayByYear(2029), f.Paul), 100);
+  EXPECT_DOUBLE_EQ(ShareOf(r->GrossIncome->PayByYear(2031), f.Kid), 100);
+  const TPay* split = r->GrossIncome->PayByYear(2030);
+  EXPECT_GT(ShareOf(split, f.Paul), 0);
+  EXPECT_GT(ShareOf(split, f.Kid), 0);
+}
+
+TEST(RentalProperty, TheChangeOfUseRealisesTheLandsGainOnlyWhenItsClassIsNotZero) {
+  for (const char* cls : {"1", "0"}) {
+    SCOPED_TRACE(cls);
+    BldLndFixture f;
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+    r->SpecProps().SetValue("CostBP", "40");
+    r->SpecProps().SetValue("Class", cls);
+    for (int y = 2020; y <= 2040; ++y) f.AddPay(r->Rate, y, 5, {{f.Paul, 100}});
+    r->SetConversionDate(EncodeDate(2030, 5, 1));
+    r->ApplyRate();
+    EXPECT_FALSE(r->Land->Ownership->SpecProps().Values("CONVERTASSETVAL").empty());
+    const double gain = ItemPayNomValByYear(r->CG, 2030);
+    if (std::string(cls) == "1")
+      EXPECT_GT(gain, 0);
+    else
+      EXPECT_DOUBLE_EQ(gain, 0);
+  }
+}
+
+// A mortgage of the rental split at the change of use: its rental part carries the interest of
+// the months before it, and that is the interest the rental deducts in the conversion year.
+TEST(RentalProperty, InTheConversionYearASplitMortgageDeductsTheRentalPartsInterest) {
+  BldLndFixture f;
+  auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+  TMortgage* loan = f.LoanOn(r);
+  for (int y = 2028; y <= 2032; ++y) f.AddPay(loan->Interest, y, 1200, {{f.Paul, 100}});
+  for (int y = 2028; y <= 2032; ++y) loan->Interest->PayByYear(y)->SetProps("1200");
+  zq::TEntry* partEntry = f.AddEntry(loan->Interest->oEntry->EntryID + 50, 0, 2, FP_DIV, loan->oEntry);
+  TFinItem* rentalPart = f.NewItem(partEntry, loan);
+  rentalPart->SpecProps().SetValue("RPConvItemID", std::to_string(loan->Interest->oEntry->EntryID));
+  rentalPart->SpecProps().SetValue("RP", "1");
+  r->SetConversionDate(EncodeDate(2030, 5, 1));
+  r->ApplyRate();
+  EXPECT_DOUBLE_EQ(rentalPart->dtEnd(), EncodeDate(2030, 4, 30));
+  ASSERT_NE(rentalPart->PayByYear(2030), nullptr);
+  EXPECT_EQ(rentalPart->PayByYear(2031), nullptr);
+  EXPECT_DOUBLE_EQ(r->GetFinDeductInterestForYear(loan->Interest, 2030), ItemPayValByYear(rentalPart, 2030));
+  EXPECT_DOUBLE_EQ(r->GetFinDeductInterestForYear(loan->Interest, 2029), 1200);
+  // Without a conversion date the part holds nothing.
+  r->SetConversionDate(0);
+  r->ApplyRate();
+  EXPECT_TRUE(rentalPart->Pays()->Empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+TEST(RentalProperty, ATrustsRentalIncomeGoesToTheSettlorWhenTheTrustAllocatesIt) {
+  for (bool allocates : {true, false}) {
+    SCOPED_TRACE(allocates);
+    BldLndFixture f(PROD_GQ);
+    f.Trust->fTrClass = TRCLS_INTERVIVOSIRREVOCABLE;
+    f.Trust->fTrType = allocates ? TRTYPE_JOINTSPOUSAL : TRTYPE_ALTEREGO;
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Trust, 100}}));
+    r->ItemOwners = std::make_unique<TSharesList>();
+    r->ItemOwners->AddShare(f.Trust, 2);
+    const std::string acc = "SETTLOR_OTHINC_" + std::to_string(r->GetPartyId());
+    r->TotalIncome->TFinItem::SetAccounts(acc);
+    r->SetAccounts();
+    EXPECT_EQ(r->TotalIncome->Accounts().find(acc), std::string::npos);
+    EXPECT_EQ(r->NetIncome->Accounts().find(acc) != std::string::npos, allocates);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+using zqtest::BldLndFixture;
+
+TEST(RentalProperty, ACorporationsTransferToAnIndividualIsRecordedAsTransferredOut) {
+  for (TDspType kind : {DSPTRANSIND, DSPSELL}) {
+    SCOPED_TRACE(int(kind));
+    BldLndFixture f(PROD_RJ);
+    TEntry* rentalEntry = zqtest::AddBldLndEntry(*f.Chart, 1080, 24);
+    TEntry* outEntry = f.AddEntry(1080 * 100 + 70, -77, 2, FP_ALL, rentalEntry);
+    // The estimated sale children of the rental and its parts.
+    std::int32_t id = 1080 * 100 + 71;
+    for (TEntry* parent : {rentalEntry, f.Entry(1080 * 100 + 1), f.Entry(1080 * 100 + 2)})
+      f.AddEntry(id++, 0, 2, FP_ALL, parent)->Accounts = "SLEST";
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(rentalEntry, EncodeDate(2020, 1, 1), 2040, 500000, {{f.Corp, 100}}));
+    f.NewItem(outEntry, r);
+    r->AfterLoaded();
+    ASSERT_NE(r->SellEst(), nullptr);
+    ASSERT_NE(r->TransOutToInd, nullptr);
+    r->ItemOwners = std::make_unique<TSharesList>();
+    r->ItemOwners->AddShare(f.Corp, 2);
+    TBenef d;
+    d.DspType = kind;
+    d.DspParty = f.Paul;
+    d.SetDspDate(EncodeDate(2030, 6, 30));
+    r->EncodeDisp(&d, -1, 0);
+    r->ApplyRate();
+    if (kind == DSPTRANSIND) {
+      ASSERT_GT(r->SellEst()->Pays()->Count(), 0);
+      ASSERT_EQ(r->TransOutToInd->Pays()->Count(), r->SellEst()->Pays()->Count());
+      for (int i = 0; i < r->SellEst()->Pays()->Count(); ++i)
+        EXPECT_DOUBLE_EQ(r->TransOutToInd->Pays()->Get(i)->NomVal(), r->SellEst()->Pays()->Get(i)->NomVal());
+    } else {
+      EXPECT_TRUE(r->TransOutToInd->Pays()->Empty());
+    }
+  }
+}
+
+}  // namespace

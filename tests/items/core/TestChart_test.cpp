@@ -24,7 +24,11 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddDepositEntries(chart);
   AddRevMortgageEntries(chart);
   AddGovPensionEntries(chart);
+  AddTrustEntries(chart);
   AddBldLndEntry(chart, 120, 24);
+  AddBusBuildEntries(chart);
+  AddPersonalEntries(chart);
+  AddRetPlanEntries(chart);
   AddFullAccountEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];

@@ -8,6 +8,7 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnTaxShelter.h"
 #include "platform/ZQException.h"
 #include "tests/common/PlanFixture.h"
 
@@ -299,19 +300,19 @@ public:
   void BuySell(TFinItem* item, TFinItem* child) { ItemAs<TOwned>(item)->BuySell = child; }
   void Additions(TFinItem* item, TFinItem* child) { ItemAs<TFinanced>(item)->Additions = child; }
 
-  // The role children of the families outside the core and the loans, by item.
+  // The role children of the asset and insurance families, by item.
   TPayRoutineServices Fakes() {
     const auto of = [](std::map<TFinItem*, TFinItem*>& m) {
       return [&m](TFinItem* i) -> TFinItem* { return m.count(i) ? m[i] : nullptr; };
     };
-    return {of(taxes), of(opex), of(insExp), of(donExp), of(donCG)};
+    return {of(taxes), of(opex), of(insExp)};
   }
 
   PlanFixture f;
   TFinItem* account = nullptr;
   TFinItem* target = nullptr;
   TSharesList parties;
-  std::map<TFinItem*, TFinItem*> taxes, opex, insExp, donExp, donCG;
+  std::map<TFinItem*, TFinItem*> taxes, opex, insExp;
 };
 
 TEST_F(LinkedPays, CollectPayForPartiesTakesTheListedPartiesPositiveParts) {
@@ -396,8 +397,8 @@ TEST_F(LinkedPays, RulesByGroupAndClass) {
       {"share donation", false,
        [](LinkedPays& t) {
          TFinItem* d = t.Item(208, 10, 20);
-         t.donExp[d] = t.Role(d, 1, 1);
-         t.donCG[d] = t.Role(d, 1, 1);
+         ItemAs<TDonShares>(d)->Expense = t.Role(d, 1, 1);
+         ItemAs<TDonShares>(d)->CG = t.Role(d, 1, 1);
          return d;
        },
        5, 10},
@@ -441,8 +442,8 @@ TEST_F(LinkedPays, RulesByGroupAndClass) {
 TEST_F(LinkedPays, ShareDonationFreesItsExpenseAndGainPays) {
   TPayRoutineServicesGuard fakes(Fakes());
   TFinItem* d = Item(208, 10, 20);
-  TFinItem* e = donExp[d] = Role(d, 1, 1);
-  TFinItem* g = donCG[d] = Role(d, 1, 1);
+  TFinItem* e = ItemAs<TDonShares>(d)->Expense = Role(d, 1, 1);
+  TFinItem* g = ItemAs<TDonShares>(d)->CG = Role(d, 1, 1);
   TFinItemList items;
   items.Add(d);
   items.Add(Item(201, 2, 4));  // a later item still counts

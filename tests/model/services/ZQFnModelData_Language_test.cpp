@@ -285,28 +285,29 @@ TEST_F(PlanLanguage, ConfidentialPlanSwitchesStoredNames) {
 }
 
 TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
-  Entry(300, "Business income", "Revenu", ClassNo(icl::TBusiness));
+  TEntry* business = Entry(300, "Business income", "Revenu", ClassNo(icl::TBusiness));
+  business->fName = "Bakery";
+  business->fFrenchName = "Boulangerie";
   Entry(301, "Guaranteed plan", "Plan garanti", ClassNo(icl::TGMWP));
   Entry(302, "Pension plan", std::string("Régime"_cp), ClassNo(icl::TRetPlan));
   Entry(303, "Living expenses", std::string("Dépenses"_cp), ClassNo(icl::TLSExp));
-  std::vector<std::string> calls;
+  fFrench.SetValue("Partnership", std::string("Société"_cp));
   auto& c = TModelData::LanguageCalls();
-  c.GetDefaultJointName = [](TFinItem*, bool french) {
-    return std::string(french ? "Entreprise conjointe" : "Joint Business");
-  };
-  c.SetJointOwnershipName = [&](TFinItem* b) { calls.push_back("ownership " + b->FName); };
   // The guaranteed plan names its income child itself.
   c.SetIncomeName = TModelData::DefaultLanguageCalls().SetIncomeName;
-  c.SetDefConNames = [&](TFinItem* r) { calls.push_back("contributions " + r->FName); };
   auto joint = [&](TFinItem* it) {
     it->ItemOwners = std::make_unique<TSharesList>();
     it->ItemOwners->AddShare(fx.Paul, 4);
     it->ItemOwners->AddShare(fx.Mary, 4);
     return it;
   };
-  TFinItem* jointDefault = joint(Item(300, "Joint Business"));
+  // A joint business with its ownership child, which takes the partnership's name.
+  TFinItem* jointDefault = joint(Item(300, "Bakery Partnership"));
+  TEntry* ownershipEntry = fx.AddEntry(-30001, 0, 2, FP_ALL, fx.Entry(300));
+  TFinItem* ownership = Item(ownershipEntry->EntryID, "Owners", jointDefault);
+  jointDefault->Ownership = ownership;
   TFinItem* jointTyped = joint(Item(300, "Smith Bakery"));
-  TFinItem* own = Item(300, "Joint Business");
+  TFinItem* own = Item(300, "Bakery Partnership");
   own->ItemOwners = std::make_unique<TSharesList>();
   own->ItemOwners->AddShare(fx.Paul, 2);
   TFinItem* gmwb = Item(301, "GMWB");
@@ -314,30 +315,38 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   TFinItem* income = Item(incomeEntry->EntryID, "Income", gmwb);
   income->SpecProps().SetValue("Taxable", "1");
   gmwb->AfterLoaded();
+  // A registered plan names its contribution children itself.
+  TEntry* conEntry = fx.AddEntry(-30201, ClassNo(icl::TRetPlanCon), 2, FP_ALL, fx.Entry(302));
+  conEntry->fHint = "ConOwn";
   TFinItem* plan = Item(302, "Pension");
-  Item(302, "Top-up", plan);  // children after their parent
+  TFinItem* con = Item(conEntry->EntryID, "Contributions", plan);
+  plan->AfterLoaded();
   TFinItem* lsexp = Item(303, "Living");
   lsexp->fStatus = {};
   Switch(true);
-  EXPECT_EQ(jointDefault->FName, "Entreprise conjointe");
+  EXPECT_EQ(jointDefault->FName, std::string("Boulangerie Société"_cp));
+  EXPECT_EQ(ownership->FName, std::string("Société"_cp));
   EXPECT_EQ(jointTyped->FName, "Smith Bakery");
-  EXPECT_EQ(own->FName, "Joint Business");
-  EXPECT_EQ(calls, (std::vector<std::string>{"ownership Entreprise conjointe", "ownership Smith Bakery",
-                                             "contributions Pension", "contributions Top-up"}));
+  EXPECT_EQ(own->FName, "Bakery Partnership");
+  EXPECT_EQ(con->FName, "Vos contributions en $");
   EXPECT_EQ(income->FName, "Revenu imposable");
   EXPECT_TRUE(lsexp->Status().Contains(isDirty));  // its edit was finished
   Switch(false);
-  EXPECT_EQ(jointDefault->FName, "Joint Business");
+  EXPECT_EQ(jointDefault->FName, "Bakery Partnership");
+  EXPECT_EQ(ownership->FName, "Partnership");
+  EXPECT_EQ(con->FName, "Your $ contributions");
 }
 
 // A family call not built yet holds the whole switch back: a load still opens the plan, in the
 // language it was saved in, and a plan that needs no such call switches.
 TEST_F(PlanLanguage, PendingFamilyCallHoldsTheSwitchBack) {
-  Entry(302, "Pension plan", std::string("Régime"_cp), ClassNo(icl::TRetPlan));
+  Entry(301, "Guaranteed plan", "Plan garanti", ClassNo(icl::TGMWP));
   TModelData::LanguageCalls() = TModelData::DefaultLanguageCalls();
+  // A family call that is not built yet.
+  TModelData::LanguageCalls().SetIncomeName = [](TFinItem*) { ZQ_PENDING("TGMWP::SetIncomeName"); };
   // Switched before the plan is reached, then given back with its report text.
   Item(558, "General Gifts")->SpecProps().SetValue("RPTTXT_1", "About General Gifts");
-  Item(302, "Pension plan");
+  Item(301, "Guaranteed plan");
   fx.Model->SpecProps.SetValue("FrLanguage", "0");
   ASSERT_EQ(fx.Model->Save(), TModelData::TSaveResult::Saved);
 
@@ -347,7 +356,7 @@ TEST_F(PlanLanguage, PendingFamilyCallHoldsTheSwitchBack) {
   ASSERT_EQ(md->Count(), 2);
   EXPECT_EQ(md->Get(0)->FName, "General Gifts");
   EXPECT_EQ(md->Get(0)->SpecProps().Values("RPTTXT_1"), "About General Gifts");
-  EXPECT_EQ(md->Get(1)->FName, "Pension plan");
+  EXPECT_EQ(md->Get(1)->FName, "Guaranteed plan");
   EXPECT_EQ(md->SpecProps.Values("FrLanguage"), "0");
   EXPECT_EQ(md->SpecProps.IndexOfName("ResetToDoNames"), -1);
   EXPECT_EQ(rec.Name, "Initial Assessment");
@@ -357,7 +366,7 @@ TEST_F(PlanLanguage, PendingFamilyCallHoldsTheSwitchBack) {
   }
   EXPECT_EQ(md->Get(0)->FName, "General Gifts");
 
-  // Without the plan the load switches for real.
+  // Without the guaranteed plan the load switches for real.
   md->Delete(1);
   ASSERT_EQ(md->Save(), TModelData::TSaveResult::Saved);
   EXPECT_EQ(Load(&rec, true)->Get(0)->FName, kGiftsFr);

@@ -1,0 +1,155 @@
+// Reading the tax output lines, the corporation's income-statement lines by GIFI code, the
+// donated-property lists of the principals and a diagnostic listing of an account's items.
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl_TaxLines.h"
+#include "foundation/ZQFnEntries.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQFormat.h"
+
+namespace zq {
+
+namespace {
+
+struct TGifiGroup {
+  int Group;
+  std::vector<int> Codes;
+};
+
+const std::vector<TGifiGroup>& GifiGroups() {
+  static const std::vector<TGifiGroup> groups = {
+      {0, {8000, 8047, 8052, 8041, 8051, 8044, 8050, 8040, 8089, 8238, 8120, 8239, 8103, 8095, 8096,
+           8160, 8090, 8091, 8093, 8094, 8234, 8235, 8101, 8141, 8210, 8211, 8237, 8230, 8299}},
+      {1, {8300, 8501, 8518, 8519}},
+      {2, {8862, 8520, 8570, 8650, 8670, 8864, 9063, 8913, 8623, 8716, 9064, 8522, 8620, 9066, 8622,
+           8914, 9284, 8621, 8690, 8714, 8713, 8711, 8861, 8691, 8871, 9065, 8523, 8761, 8810, 9270,
+           8860, 9180, 8911, 8960, 8961, 9060, 9282, 9130, 9225, 9200, 9220, 9281, 9367, 9368, 9369}},
+      {3, {9370, 9613, 9543, 9545, 9600, 9615, 9659}},
+      {4, {9660, 9898, 9899, 9970}},
+  };
+  return groups;
+}
+
+bool GifiAlwaysListed(int Code) {
+  static constexpr std::array<int, 21> always = {8000, 8089, 8299, 8300, 8518, 8519, 9367,
+                                                 9368, 9369, 9370, 9659, 9660, 9898, 9899,
+                                                 9970, 9975, 9976, 9980, 9985, 9990, 9995};
+  return std::find(always.begin(), always.end(), Code) != always.end();
+}
+
+// The sale child holds the donation account and a share of the participant in its last pay.
+bool DonatedBy(const TFinItem* Sale, const std::string& Account, const TParticipant* P) {
+  if (!Sale || !Sale->Pays() || Sale->Pays()->Empty()) return false;
+  return TEntries::AccountIn(Account, Sale->Accounts()) && Sale->Pays()->Last()->Find(P) != nullptr;
+}
+
+// Walks the item and its children, parents first; false stops the walk.
+bool WalkDonations(TFinItem* fi, TParticipant* P, bool FindOne, TFinItemList& out) {
+  if (fi->isExclude()) return true;
+  if (auto* a = ItemAs<TAsset>(fi)) {
+    const std::int32_t kind = a->Sell && a->Sell->Pays() && !a->Sell->Pays()->Empty() ? a->IsDonation() : -1;
+    if (kind != -1) {
+      const std::string account = AppendIntOrText("TC_CH", kind, "");
+      if (DonatedBy(a->Sell, account, P) || DonatedBy(a->GetSellEst(), account, P)) {
+        out.Add(a);
+        if (FindOne) return false;
+      }
+    }
+  }
+  for (TFinItem* c : fi->Children)
+    if (!WalkDonations(c, P, FindOne, out)) return false;
+  return true;
+}
+
+}  // namespace
+
+double TModelData::GetTaxOutputValue(std::int32_t PartyID, std::int32_t Year, const std::string& TaxLine) const {
+  for (const auto& t : lTaxOutput)
+    if (t && t->PeopleID == PartyID && t->Year == Year && t->Code == TaxLine) return t->Value;
+  return 0;
+}
+
+double TModelData::GetSumTaxOutputValue(std::int32_t PartyID, std::int32_t Year, const std::string& TaxLine) const {
+  double r = 0;
+  for (const auto& t : lTaxOutput)
+    if (t && t->PeopleID == PartyID && t->Year == Year && t->Code == TaxLine) r += t->Value;
+  return r;
+}
+
+void TModelData::ListGIFI(std::int32_t PeopleToShow, std::int32_t YearToShow, TStringList& lst) {
+  auto val = [&](int code) { return Balance->FindVal("T125s" + std::to_string(code), YearToShow, PeopleToShow, 0); };
+  for (const TGifiGroup& g : GifiGroups())
+    for (int code : g.Codes) {
+      double v = val(code);
+      if (code == 8091) v += val(8092);
+      if (code == 9600) v += val(9601);
+      v = RoundToDecimals(v, 0);
+      if (v == 0 && !GifiAlwaysListed(code)) continue;
+      lst.Add(std::to_string(PeopleToShow) + "," + std::to_string(g.Group) + "," + std::to_string(code) + "," +
+              FloatToStrDot(v == 0 ? 0.0 : v));
+    }
+}
+
+TFinItemList* TModelData::FindDonAssets(TFinItemList* lResult, TParticipant* Participant, bool FindOne) {
+  TFinItemList& out = lResult ? *lResult : SearchResult;
+  out.Clear();
+  if (!Participant) return &out;
+  for (int i = 0; i < Count(); ++i)
+    if (!WalkDonations(Get(i), Participant, FindOne, out)) break;
+  return &out;
+}
+
+bool TModelData::CheckDonations() {
+  bool unchanged = true;
+  const TItemClass cls = ItemClassOf(icl::TDonPropList);
+  for (int i = 0; i < Participants.Count(); ++i) {
+    TParticipant* P = Participants.Get(i);
+    if (P->fStatus != PEOPLE_PRT) continue;
+    TFinItemList found;
+    const bool donates = FindDonAssets(&found, P, true)->Count() > 0;
+    TFinItemList lists;
+    FindByClassOwned(&lists, {cls}, P->ID, false);
+    if (donates && lists.Count() == 0) {
+      unchanged = false;
+      TEntry* e = FEntries ? FEntries->GetEntryByFIClassNo(ItemClassIndex(cls)) : nullptr;
+      bool foundEntry = false;
+      if (e) AddEntry(nullptr, e->EntryID, P->ID, foundEntry, false, false);
+    } else if (!donates && lists.Count() > 0) {
+      unchanged = false;
+      for (int k = lists.Count() - 1; k >= 0; --k) {
+        TFinItem* item = lists.Get(k);
+        TFinItem* parent = item->Parent();
+        DeleteFinItemX(parent && parent->Children.Count() == 1 ? parent : item, true, true);
+      }
+    }
+  }
+  return unchanged;
+}
+
+void TModelData::FindEntriesForAccount(const std::string& Account, std::int32_t Year, std::int32_t PartyID) {
+  TFinItemList items;
+  FindByAccount(&items, std::vector<std::string>{Account}, false);
+  for (int i = 0; i < items.Count(); ++i) {
+    TFinItem* fi = items.Get(i);
+    const double v = ItemPayPartyValByYear(fi, Year, PartyID);
+    if (!(v > 0)) continue;
+    std::string line = FloatToStr(v) + "   " + fi->Accounts() + " " + fi->Name() + " " + std::to_string(fi->ItemID()) +
+                       " " + std::to_string(fi->Entry() ? fi->Entry()->EntryID : 0);
+    if (TFinItem* p = fi->Parent())
+      line += " " + p->Name() + " " + std::to_string(p->ItemID()) + " " + std::to_string(p->Entry() ? p->Entry()->EntryID : 0);
+    const bool was = DebugLogOn;
+    DebugLogOn = true;
+    DebugLog(line);
+    DebugLogOn = was;
+  }
+}
+
+}  // namespace zq

@@ -35,6 +35,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddPersonalCases(c);
     AddRetPlanCases(c);
     AddMoreCases(c);
+    AddAccountXCases(c);
     return c;
   }();
   return cases;

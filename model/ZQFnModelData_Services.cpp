@@ -6,6 +6,7 @@
 #include "platform/ZQException.h"
 
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 
 namespace zq {
 

@@ -9,6 +9,7 @@
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioFees.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "platform/ZQException.h"
 
@@ -42,7 +43,9 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.CalcRates = [](TFinItem* Item) {
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) p->CalcRates(true);
   };
-  c.SetCalcJustSelf = [](TFinItem*, bool) { ZQ_PENDING("TPortfolioX::CalcJustSelf"); };
+  c.SetCalcJustSelf = [](TFinItem* Item, bool Value) {
+    if (TPortfolioX* p = ItemAs<TPortfolioX>(Item)) p->CalcJustSelf = Value;
+  };
   c.CalculateManagementFee = [](TFinItem* Item) {
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) p->CalculateManagementFee();
   };
@@ -53,8 +56,11 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.RetPlanSetAutoContrib = [](TFinItem*, double, std::int32_t, TParticipant*, bool) -> double {
     ZQ_PENDING("TRetPlan::SetAutoContrib");
   };
-  c.PortfolioSetAutoContrib = [](TFinItem*, double, double, std::int32_t, TParticipant*, bool, bool,
-                                 bool) -> double { ZQ_PENDING("TPortfolioX::SetAutoContrib"); };
+  c.PortfolioSetAutoContrib = [](TFinItem* Item, double Value, double ACBValue, std::int32_t Year, TParticipant* Party,
+                                 bool LimitPays, bool NeedApplyRate, bool SetVal) -> double {
+    TPortfolioX* p = ItemAs<TPortfolioX>(Item);
+    return p ? p->SetAutoContrib(Value, ACBValue, Year, Party, LimitPays, NeedApplyRate, SetVal) : 0;
+  };
   c.BankSetAutoContrib = [](TFinItem*, double, std::int32_t) -> double {
     ZQ_PENDING("TBankAccount::SetAutoContrib");
   };
@@ -85,14 +91,12 @@ TAutoPayCalls DefaultAutoPayCalls() {
     return f ? f->ManualPayers : std::string();
   };
   c.BeforeSellAsset = [](TFinItem* Item) {
-    TAsset* a = ItemAs<TAsset>(Item);
-    if (!a) ZQ_PENDING("TPortfolioX::BeforeSellAsset");
-    a->BeforeSellAsset();
+    if (TPortfolioX* p = ItemAs<TPortfolioX>(Item)) return p->BeforeSellAsset();
+    if (TAsset* a = ItemAs<TAsset>(Item)) a->BeforeSellAsset();
   };
   c.SellAsset = [](TFinItem* Item, std::int32_t Year) {
-    TAsset* a = ItemAs<TAsset>(Item);
-    if (!a) ZQ_PENDING("TPortfolioX::SellAsset");
-    a->SellAsset(Year);
+    if (TPortfolioX* p = ItemAs<TPortfolioX>(Item)) return p->SellAsset(Year);
+    if (TAsset* a = ItemAs<TAsset>(Item)) a->SellAsset(Year);
   };
   c.RetAutoWDStartYear = [](TFinItem* Item) -> std::int32_t {
     auto* p = ItemAs<TRetPlan>(Item);
@@ -103,8 +107,9 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
   c.CreditLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::Limit"); };
   c.CanDrawInYear = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::CanDrawInYear"); };
-  c.SellToEstateValue = [](TFinItem*, std::int32_t, TParticipant*) -> double {
-    ZQ_PENDING("TPortfolio::SellToEstateValue");
+  c.SellToEstateValue = [](TFinItem* Item, std::int32_t Year, TParticipant* Party) -> double {
+    TPortfolio* p = ItemAs<TPortfolio>(Item);
+    return p ? p->SellToEstateValue(Year, Party ? Party->ID : 0) : 0;
   };
   c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
   c.SubjectToMeltdown = [](TFinItem* Item, std::int32_t& LastYear) -> bool {

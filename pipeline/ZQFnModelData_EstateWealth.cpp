@@ -14,6 +14,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPay.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "platform/ZQDateTime.h"
 #include <functional>
 #include <memory>

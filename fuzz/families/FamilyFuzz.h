@@ -42,5 +42,6 @@ void AddTrustCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPersonalCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddMoreCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddAccountXCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -7,6 +7,7 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
@@ -67,7 +68,9 @@ TDateTime DateMovedToYear(TDateTime Date, int Year) {
 void EditCallItemAfterEdit(TModelData* md, TFinItem* Item) { if (md) md->CallItemAfterEdit(Item); }
 void EditAfterFinItemEdit(TModelData* md, TFinItem* Item) { if (md) md->AfterFinItemEdit(Item); }
 TFinItem* EditFindFinancing(TFinItem* Item) { return Item->FindFinancing(); }
-void EditPortfolioApplyRate(TFinItem*) { ZQ_PENDING("TPortfolioX::ApplyRate"); }
+void EditPortfolioApplyRate(TFinItem* Item) {
+  if (auto* a = ItemAs<TPortfolioX>(Item)) a->ApplyRate();
+}
 // Whether the graph editor of the item's panel enters a repeated or interpolated series, and
 // whether it may change the item's range.
 void EditTypeRangeSet(TFinItem* Item, bool& Repeated, bool& CanChangeRange) {

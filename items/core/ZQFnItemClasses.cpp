@@ -44,6 +44,7 @@
 #include "items/more/ZQFnPersonalLoans.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/more/ZQFnStockOption.h"
+#include "items/plans/ZQFnPortfolioX.h"
 
 namespace zq {
 
@@ -122,7 +123,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TMortgage100", icl::TMortgage, &NewItem<TMortgage100>, true},  // 
   {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TEducationSimple>, true},
-  {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolioX>, true},  // 
   {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
   {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAssetDepr>, true},  // 
@@ -211,7 +212,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TABILs", icl::TFinItem, &NewItem<TABILs>, true},
-  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolioSeg>, true},  // 
   {"TOtherDed", icl::TFinItem, &NewItem<TOtherDed>, true},
   {"TIncomeTrBenef", icl::TTrBeneficiary, &NewItem<TIncomeTrBenef>, true},  // 
   {"TCapitalTrBenef", icl::TTrBeneficiary, &NewItem<TCapitalTrBenef>, true},  // 

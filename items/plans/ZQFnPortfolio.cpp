@@ -575,7 +575,6 @@ void TJointPortfolio::SetName(const std::string& Value) {
   }
 }
 
-TItemClass TPortfolioX::ClassInfo() { return ItemClassOf(icl::TPortfolioX); }
 TItemClass TRESP::ClassInfo() { return ItemClassOf(icl::TRESP); }
 bool TRESP::IsContribVisible(std::int32_t) { ZQ_PENDING("TRESP::IsContribVisible"); }
 

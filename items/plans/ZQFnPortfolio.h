@@ -2,7 +2,8 @@
 // Investment accounts: the account bases (TPortfolioBase with the statement date, exchange rate,
 // cost base and additional fees; TPortfolioBaseShares with the fund sub-class share records), the
 // automatic-transfer-in child (TPortTransIn), the investment account (TPortfolio) with the joint
-// account (TJointPortfolio), the full account (TPortfolioX) and the education savings plan (TRESP).
+// account (TJointPortfolio) and the education savings plan (TRESP); the full account is in
+// items/plans/ZQFnPortfolioX.h.
 //
 // Ownership: an account owns its share records, its fee and cost lists, its working allocation,
 // its bank-account settings holder and the cache of its transfer-out children (a list of borrowed
@@ -22,6 +23,7 @@
 namespace zq {
 
 class TFeesAssetClassesPr;
+class TPortfolioX;  // the full account, items/plans/ZQFnPortfolioX.h
 class TTrust;
 class TPortAllocation;
 class TSPBankAccount;
@@ -475,6 +477,9 @@ public:
   // Removes this account's "entryID,itemID" line from every pay of Item; true when one went.
   bool ClearTransPayVal(TFinItem* Item);
   double GetTransferOutToTrust(std::int32_t Year, double& Gain, double MaxValue);
+  // The year's transfers in from the plan's commuted pensions whose pension or locked-in account
+  // is this one.
+  double GetTransferFromDBPCommuteValue(std::int32_t Year);
   void SetPaidValuesManualValues(std::int32_t Year);
   void SetTransferOutToTrustManualValues();
   void SetWithdrawalsManualValues();
@@ -509,12 +514,6 @@ public:
   using TPortfolio::TPortfolio;
   static TItemClass ClassInfo();
   void SetName(const std::string& Value) override;
-};
-
-class TPortfolioX : public TPortfolio {
-public:
-  using TPortfolio::TPortfolio;
-  static TItemClass ClassInfo();
 };
 
 // The education savings plan.

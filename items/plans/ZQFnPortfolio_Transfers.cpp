@@ -11,6 +11,7 @@
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 
 namespace zq {
 
@@ -340,6 +341,10 @@ void TPortfolio::SetTransferOutToTrustManualValues() {
 void TPortfolio::SetWithdrawalsManualValues() {
   if (!Withdraw || !Withdraw->Pays()) return;
   for (TPay* p : *Withdraw->Pays()) p->ManualVal = p->Props() == "AUTOWD" ? -1 : p->NomVal();
+}
+
+double TPortfolio::GetTransferFromDBPCommuteValue(std::int32_t) {
+  ZQ_PENDING("TPortfolio::GetTransferFromDBPCommuteValue");
 }
 
 }  // namespace zq

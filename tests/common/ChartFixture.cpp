@@ -1341,3 +1341,78 @@ void AddMoreEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- full investment accounts and segregated funds ----
+
+namespace zqtest {
+
+void AddFullAccountEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  zq::TEntryType* benefs = nullptr;
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+    if (Chart.lEntryTypes.Get(i)->ID == 47) benefs = Chart.lEntryTypes.Get(i);
+  if (!benefs) {
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = 47;
+    t->Name = "Type47";
+    t->StoreType = 2;
+    t->Multi = true;
+    Chart.lEntryTypes.Add(std::move(t));
+    benefs = Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1);
+  }
+  struct Child {
+    fullacc::Role Role;
+    std::int32_t Cls;
+    const char* Name;
+    const char* Hint;
+    const char* Accounts;
+  };
+  static const Child kChildren[] = {
+      {fullacc::kOwnership, -1, "Ownership", "Ownership", ""},
+      {fullacc::kOwnershipNext, -2, "Ownership Next", "Ownership Next", ""},
+      {fullacc::kHoldings, -3, "Holdings", "Holdings", ""},
+      {fullacc::kInterest, -4, "Interest", "Interest", ""},
+      {fullacc::kDividends, -5, "Dividends", "Dividends", ""},
+      {fullacc::kWithdraw, -13, "Withdrawals", "Withdrawals", ""},
+      {fullacc::kTransIn, 175, "Transfers In", "Transfers In", ""},
+      {fullacc::kPaidValues, -6, "Paid Values", "Paid Values", ""},
+      {fullacc::kTotalValue, -24, "Total Value", "Total Value", ""},
+      {fullacc::kEligDivInc, -31, "Eligible Dividends", "Eligible Dividends", ""},
+      {fullacc::kOtherInc, -32, "Other Income", "Other Income", ""},
+      {fullacc::kOtherInterest, -33, "Foreign Interest", "Foreign Interest", ""},
+      {fullacc::kCAInterest, -34, "Canadian Interest", "Canadian Interest", ""},
+      {fullacc::kWithdrawAutoWD, -54, "Automatic Withdrawals", "Automatic Withdrawals", ""},
+      {fullacc::kACB, -55, "Cost Base", "Cost Base", ""},
+      {fullacc::kCG50, 0, "Gains before the rate change", "CG50", ""},
+      {fullacc::kSellEst, 0, "Sold to the estate", "SellToEstate", ""},
+      {fullacc::kEstCG, 0, "Gain at death", "EstCG", ""},
+      {fullacc::kEstUS, 0, "US estate", "EstUS", ""},
+      {fullacc::kJTWROS, 0, "Joint tenant", "Joint tenant", "JTWROSxS"},
+      {fullacc::kJTWROS1, 0, "Surviving joint tenants", "Surviving joint tenants", "JTWROSxB"},
+      {fullacc::kBeneficiaries1, 0, "Will beneficiaries", "Will beneficiaries", "WILLxB"},
+      {fullacc::kBeneficiaries, 0, "Beneficiaries", "Beneficiaries", ""},
+      {fullacc::kTransInCash, -45, "Cash Transfers In", "Cash Transfers In", ""},
+      {fullacc::kTotalIncome, -25, "Total Income", "Total Income", ""},
+      {fullacc::kGQSettlorElig, 0, "Settlor eligible dividends", "Settlor Income Eligible", ""},
+      {fullacc::kGQSettlorOtherInc, 0, "Settlor other income", "Settlor Income Other Income", ""},
+      {fullacc::kGQSettlorCG, 0, "Settlor gains", "Settlor Income CG", ""},
+      {fullacc::kGQSettlorIncome, 0, "Settlor income", "Settlor Income", ""},
+      {fullacc::kTransferFromTrust, 0, "Transfer from the trust", "Transfer from Trust", ""},
+      {fullacc::kTaxIntWd, 0, "Withdrawn annuity interest", "TaxIntWd", ""},
+  };
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } kAccounts[] = {{fullacc::kFullAccount, 69, "Full Account"}, {fullacc::kSegFund, 159, "Segregated Fund"}};
+  for (const auto& a : kAccounts) {
+    zq::TEntry* acc = AccEntry(Chart, nullptr, a.ID, a.Row, pays, a.Name, a.Name);
+    for (const Child& c : kChildren) {
+      zq::TEntryType* type = c.Role == fullacc::kBeneficiaries ? benefs : pays;
+      zq::TEntry* e = AccEntry(Chart, acc, fullacc::Child(a.ID, c.Role), c.Cls, type, c.Name, c.Hint);
+      e->Accounts = c.Accounts;
+      if (a.ID == fullacc::kSegFund && c.Role == fullacc::kBeneficiaries1) e->Accounts = "PEWILLxB";
+    }
+  }
+}
+
+}  // namespace zqtest

@@ -514,3 +514,34 @@ enum OptionRole : std::int32_t { kOptOwnership = 1, kOptBuySell, kOptSell, kOptC
 void AddMoreEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+// ---- full investment accounts and segregated funds ----
+// Added to a chart by AddFullAccountEntries (each child's ID is minus the parent's ID x 100 and
+// its number; the beneficiaries child is of entry type 47, added when the chart has none):
+//   3800 "Full Account", row 69 (TPortfolioX)      3900 "Segregated Fund", row 159 (TPortfolioSeg)
+//   +1 Ownership (-1)   +2 Ownership Next (-2)   +3 Holdings (-3)   +4 Interest (-4)
+//   +5 Dividends (-5)   +6 Withdrawals (-13)     +7 Transfers In (175, TPortTransIn)
+//   +8 Paid Values (-6) +9 Total Value (-24)     +10 Eligible Dividends (-31)
+//   +11 Other Income (-32)  +12 Foreign Interest (-33)  +13 Canadian Interest (-34)
+//   +14 Automatic Withdrawals (-54)  +15 Cost Base (-55)  +16 hint "CG50"
+//   +17 hint "SellToEstate"  +18 hint "EstCG"  +19 hint "EstUS"  +20 accounts "JTWROSxS"
+//   +21 accounts "JTWROSxB"  +22 accounts "WILLxB" ("PEWILLxB" in the fund)
+//   +23 Beneficiaries (entry type 47)  +24 Cash Transfers In (-45)  +25 Total Income (-25)
+//   +26..+29 hints "Settlor Income Eligible", "Settlor Income Other Income", "Settlor Income CG",
+//   "Settlor Income"  +30 hint "Transfer from Trust"  +31 hint "TaxIntWd"
+// The primary bank accounts the automatic contributions come from are those of
+// AddAccountEntries (948).
+namespace zqtest {
+namespace fullacc {
+constexpr std::int32_t kFullAccount = 3800, kSegFund = 3900;
+enum Role : std::int32_t {
+  kOwnership = 1, kOwnershipNext, kHoldings, kInterest, kDividends, kWithdraw, kTransIn, kPaidValues,
+  kTotalValue, kEligDivInc, kOtherInc, kOtherInterest, kCAInterest, kWithdrawAutoWD, kACB, kCG50,
+  kSellEst, kEstCG, kEstUS, kJTWROS, kJTWROS1, kBeneficiaries1, kBeneficiaries, kTransInCash, kTotalIncome,
+  kGQSettlorElig, kGQSettlorOtherInc, kGQSettlorCG, kGQSettlorIncome, kTransferFromTrust, kTaxIntWd
+};
+// The child entry ID of a role of an account entry.
+constexpr std::int32_t Child(std::int32_t Account, Role R) { return -(Account * 100 + R); }
+}  // namespace fullacc
+void AddFullAccountEntries(zq::TEntries& Chart);
+}  // namespace zqtest

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
@@ -37,7 +38,7 @@ TEST_F(Portfolio, RegistryRowsMakeAccounts) {
   } cases[] = {
       {"investment account", 4, TPortfolio::ClassInfo(), false},
       {"joint account", 203, TJointPortfolio::ClassInfo(), true},
-      {"full account, not built yet", 69, TPortfolioX::ClassInfo(), false},
+      {"full account", 69, TPortfolioX::ClassInfo(), false},
       {"retirement savings plan, not built yet", 50, ItemClassOf(icl::TRRSP), false},
   };
   for (const Case& c : cases) {
@@ -336,8 +337,9 @@ TEST_F(Portfolio, JointAccountRenamesThePrincipalsPrimaryAccounts) {
 }
 
 TEST_F(Portfolio, ValueAndDatesReachTheChildren) {
+  // The investment account's own projection (the full account has its own).
   fx.AddEntry(9005, 5, 2);  // a loan (its family not built yet)
-  TPortfolio* a = LoadedAccount(fx, 2232, fx.Paul, {2024, 2025, 2026}, "1|0|0|0");
+  TPortfolio* a = LoadedAccount(fx, 948, fx.Paul, {2024, 2025, 2026}, "1|0|0|0");
   a->SetdtStart(EncodeDate(2024, 1, 1));
   a->SetdtEnd(EncodeDate(2040, 12, 31));
   TFinItem* loan = fx.NewItem(9005, a);
@@ -366,8 +368,8 @@ TEST_F(Portfolio, ValueAndDatesReachTheChildren) {
     loan->ShiftDate(EncodeDate(2026, 1, 1), EncodeDate(2040, 12, 31), nullptr, false);
   }
   // Paid values come off the year values.
-  fx.AddEntry(-7200, -6, 2, FP_ALL, fx.Entry(2232));
-  TPortfolio* b = LoadedAccount(fx, 2232, fx.Paul, {2024, 2025}, "");
+  fx.AddEntry(-7200, -6, 2, FP_ALL, fx.Entry(948));
+  TPortfolio* b = LoadedAccount(fx, 948, fx.Paul, {2024, 2025}, "");
   fx.AddPay(b->PaidValues, 2025, 300);
   b->Ownership->PayByYear(2025)->SetNomVal(1000);
   b->ApplyRate();

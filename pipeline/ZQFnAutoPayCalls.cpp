@@ -3,6 +3,7 @@
 #include "pipeline/ZQFnAutoPayCalls.h"
 
 #include "items/assets/ZQFnAsset.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -80,12 +81,20 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
   c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
   c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
-  c.CreditLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::Limit"); };
-  c.CanDrawInYear = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::CanDrawInYear"); };
+  c.CreditLimit = [](TFinItem* Item, std::int32_t Year) -> double {
+    TLineOfCredit* l = ItemAs<TLineOfCredit>(Item);
+    return l ? l->Limit(Year) : 0;
+  };
+  c.CanDrawInYear = [](TFinItem* Item, std::int32_t Year) -> double {
+    TLineOfCredit* l = ItemAs<TLineOfCredit>(Item);
+    return l ? l->CanDrawInYear(Year) : 0;
+  };
   c.SellToEstateValue = [](TFinItem*, std::int32_t, TParticipant*) -> double {
     ZQ_PENDING("TPortfolio::SellToEstateValue");
   };
-  c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
+  c.LineCalcAll = [](TFinItem* Item, bool fInit) {
+    if (TLineOfCredit* l = ItemAs<TLineOfCredit>(Item)) l->CalcAll(fInit);
+  };
   c.SubjectToMeltdown = [](TFinItem*, std::int32_t&) -> bool { ZQ_PENDING("TRetPlan::SubjectToMeltdown"); };
   c.RESPAutoWDLastYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   c.SetRESPAutoWDLastYear = [](TFinItem*, std::int32_t) { ZQ_PENDING("TRESP::AutoWDLastYear"); };

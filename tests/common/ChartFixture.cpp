@@ -870,3 +870,20 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
 }
 
 }  // namespace zqtest
+
+// ---- line of credit: estate roles ----
+
+namespace zqtest {
+
+void AddLineEstateEntries(zq::TEntries& Chart) {
+  zq::TEntry* line = Chart.GetEntryByID(lines::kLine);
+  if (!line) {
+    AddPolicyEntries(Chart);
+    line = Chart.GetEntryByID(lines::kLine);
+  }
+  if (Chart.GetEntryByID(lines::kLine + lines::kPaidByEstate)) return;
+  LoanEntry(Chart, line, lines::kLine + lines::kPaidByEstate, -6, 2, "Paid by estate", "Paid by estate");
+  LoanEntry(Chart, line, lines::kLine + lines::kTransfered, -7, 2, "Transferred", "Transferred");
+}
+
+}  // namespace zqtest

@@ -339,3 +339,15 @@ void AddGovPensionEntries(zq::TEntries& Chart);
 zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Row);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- line of credit: estate roles ----
+// The line of credit 5300 (added with the policy entries when missing) gains the estate roles:
+//   +11 paid by the estate (class -6)   +12 transferred to heirs (class -7)
+namespace lines {
+constexpr std::int32_t kPaidByEstate = 11, kTransfered = 12;
+}  // namespace lines
+void AddLineEstateEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

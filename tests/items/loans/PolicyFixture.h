@@ -58,6 +58,7 @@ protected:
       for (auto& [party, share] : shares) b->AddShare(party, share);
       list->Add(b.release());
     }
+    P->Benefits->BenefsToStr();  // the settings text is what a projection reads back
     P->Benefits->ClearActBenefsX();
   }
 

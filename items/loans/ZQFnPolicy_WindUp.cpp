@@ -55,6 +55,12 @@ void TInsurance::AddDelTransItem(bool Transfer, std::int32_t ToPartyID, std::int
     TSharesList owners;
     owners.AddShare(to, 100);
     TI->ChangeItemOwners(&owners);
+    if (TI->Ownership && TI->Ownership->Pays())
+      for (TPay* pay : *TI->Ownership->Pays()) {
+        pay->TSharesList::Clear();
+        pay->AddShare(to, 100);
+      }
+    TI->SaveOwnership(&owners);
     // The shares the corporation held as beneficiary pass to the new owner.
     if (auto* ti = ItemAs<TInsurance>(TI); ti && ti->Benefits) {
       for (TBenef* b : *ti->Benefits->Benefs())

@@ -887,3 +887,21 @@ void AddLineEstateEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- life insurance policy: projection roles ----
+
+namespace zqtest {
+
+void AddPolicyProjectionEntries(zq::TEntries& Chart) {
+  if (!Chart.GetEntryByID(policies::kPolicy)) AddPolicyEntries(Chart);
+  if (Chart.GetEntryByID(policies::kPolicy + policies::kCSVPayment)) return;
+  zq::TEntry* policy = Chart.GetEntryByID(policies::kPolicy);
+  LoanEntry(Chart, policy, policies::kPolicy + policies::kCSVPayment, -5, 2, "Cash value paid", "Cash value paid");
+  LoanEntry(Chart, policy, policies::kPolicy + policies::kTax, -6, 2, "Taxable disposition", "Taxable disposition");
+  LoanEntry(Chart, policy, policies::kPolicy + policies::kAnnuityCSV, -52, 2, "Cash value for an annuity",
+            "Cash value for an annuity");
+  zq::TEntry* loan = Chart.GetEntryByID(policies::kPolicyLoan);
+  LoanEntry(Chart, loan, policies::kPolicyLoan + lines::kCoverAmount, -9, 2, "Insurance cover", "Insurance cover");
+}
+
+}  // namespace zqtest

@@ -351,3 +351,20 @@ constexpr std::int32_t kPaidByEstate = 11, kTransfered = 12;
 void AddLineEstateEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- life insurance policy: projection roles ----
+// The policy entry 5200 (added with the policy entries when missing) gains
+//   +11 cash value paid (class -5)   +12 taxable dispositions (class -6)
+//   +13 cash value for an annuity (class -52)
+// and its policy loan 5240 the insurance cover (+13, class -9).
+namespace policies {
+enum ProjectionRole : std::int32_t { kCSVPayment = 11, kTax = 12, kAnnuityCSV = 13 };
+}  // namespace policies
+namespace lines {
+constexpr std::int32_t kCoverAmount = 13;
+}  // namespace lines
+void AddPolicyProjectionEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -18,6 +18,7 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/loans/ZQFnRevMortgage.h"
+#include "items/loans/ZQFnPolicyKinds.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnRentProp.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -61,10 +62,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBusBuild", icl::TBldLnd, &NewItem<TBldLnd>, false},  // placeholder: makes TBldLnd
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TInsurance100", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsurance100", icl::TInsurance, &NewItem<TInsurance100>, true},  // 
   {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
-  {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsuranceWL>, true},  // 
+  {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsuranceUL>, true},  // 
   {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -77,7 +78,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
   {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
   {"TScholarship", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsuranceULPlus>, true},  // 
   {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -94,7 +95,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLSExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TESPP", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TDonShares", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TInsuranceGT", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceGT", icl::TInsurance, &NewItem<TInsuranceGT>, true},  // 
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
   {"TTaxShelter", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -180,7 +181,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -266,7 +267,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBaseClassAsset", icl::TAsset, &NewItem<TBaseClassAsset>, true},  // 
   {"TBldLnd", icl::TAsset, &NewItem<TBldLnd>, true},
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TInsLoan>, true},  // 
-  {"TInsuranceDeductible", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceDeductible", icl::TInsurance, &NewItem<TInsuranceDeductible>, true},  // 
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
   {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 
   {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 

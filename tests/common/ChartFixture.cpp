@@ -905,3 +905,40 @@ void AddPolicyProjectionEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- life insurance policy: kinds ----
+
+namespace zqtest {
+
+void AddPolicyKindEntries(zq::TEntries& Chart) {
+  AddPolicyProjectionEntries(Chart);
+  if (Chart.GetEntryByID(policykinds::kGroupTerm)) return;
+  const zq::TEntry* model = Chart.GetEntryByID(policies::kPolicy);
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } kinds[] = {{policykinds::kGroupTerm, policykinds::kGroupTermRow, "Group term"},
+               {policykinds::kWholeLife, policykinds::kWholeLifeRow, "Whole life"},
+               {policykinds::kULPlus, policykinds::kULPlusRow, "Universal life plus"}};
+  for (const auto& k : kinds) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, k.ID, k.Row, 2, k.Name, k.Name);
+    for (const auto& c : model->Children) {
+      const std::int32_t role = c->EntryID - policies::kPolicy;
+      if (role < 1 || role > 13) continue;
+      zq::TEntry* ce = LoanEntry(Chart, e, k.ID + role, c->ItemClassNo, 2, c->fName, c->fHint);
+      ce->EntryType = c->EntryType;
+    }
+  }
+  LoanEntry(Chart, Chart.GetEntryByID(policykinds::kGroupTerm), policykinds::kGroupTerm + policykinds::kEmployerExpense, 0,
+            2, "Employer-paid premiums", "Employer-paid premiums");
+  zq::TEntry* wl = Chart.GetEntryByID(policykinds::kWholeLife);
+  LoanEntry(Chart, wl, policykinds::kWholeLife + policykinds::kDeduction, -51, 2, "Premium deduction", "Premium deduction");
+  AddLineRoles(Chart, LoanEntry(Chart, wl, policykinds::kWholeLifeLoan, lines::kInsPLoanRow, 2, "Policy loan", "Policy loan"));
+  zq::TEntry* ulp = Chart.GetEntryByID(policykinds::kULPlus);
+  LoanEntry(Chart, ulp, policykinds::kULPlus + policykinds::kFund, -7, 2, "Fund value", "Fund value");
+  LoanEntry(Chart, ulp, policykinds::kULPlus + policykinds::kBenefitCalc, -8, 2, "Benefit with the fund",
+            "Benefit with the fund");
+  AddLineRoles(Chart, LoanEntry(Chart, ulp, policykinds::kULPlusLoan, lines::kInsBLoanRow, 2, "Bank loan", "Bank loan"));
+}
+
+}  // namespace zqtest

@@ -368,3 +368,22 @@ constexpr std::int32_t kCoverAmount = 13;
 void AddPolicyProjectionEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- life insurance policy: kinds ----
+// Policy entries of three kinds, each with the policy entry 5200's role children at the same
+// offsets (+1 to +13, with the projection roles), added with those entries when missing:
+//   5400 group term (TInsuranceGT, row 62)   +14 "Employer-paid premiums"
+//   5420 whole life (TInsuranceWL, row 31)   +14 premium deduction (class -51); 5440 its policy loan
+//   5455 universal life plus (TInsuranceULPlus, row 45)  +14 fund (class -7)  +15 benefit with the
+//        fund (class -8); 5475 its bank loan
+// The loans have the line roles of the line of credit 5300.
+namespace policykinds {
+constexpr std::int32_t kGroupTerm = 5400, kWholeLife = 5420, kWholeLifeLoan = 5440, kULPlus = 5455, kULPlusLoan = 5475;
+constexpr std::int32_t kGroupTermRow = 62, kWholeLifeRow = 31, kULPlusRow = 45;
+constexpr std::int32_t kEmployerExpense = 14, kDeduction = 14, kFund = 14, kBenefitCalc = 15;
+}  // namespace policykinds
+void AddPolicyKindEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

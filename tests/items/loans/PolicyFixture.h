@@ -31,7 +31,12 @@ protected:
   // year.
   zq::TInsurance* NewPolicy(double Face, std::initializer_list<std::int32_t> Extra = {},
                             zq::TParticipant* Owner = nullptr) {
-    auto* p = zq::ItemAs<zq::TInsurance>(fx.NewItem(policies::kPolicy));
+    return NewPolicyOf(policies::kPolicy, Face, Extra, Owner);
+  }
+  // The same for a policy of another entry whose role children stand at the same offsets.
+  zq::TInsurance* NewPolicyOf(std::int32_t EntryID, double Face, std::initializer_list<std::int32_t> Extra = {},
+                              zq::TParticipant* Owner = nullptr) {
+    auto* p = zq::ItemAs<zq::TInsurance>(fx.NewItem(EntryID));
     EXPECT_NE(p, nullptr);
     p->SetValue(Face);
     p->SetdtStart(zq::EncodeDate(2024, 1, 1));
@@ -39,7 +44,7 @@ protected:
     std::vector<std::int32_t> roles{policies::kOwnership, policies::kExpense, policies::kBenefits};
     roles.insert(roles.end(), Extra.begin(), Extra.end());
     for (std::int32_t r : roles) {
-      zq::TFinItem* c = fx.NewItem(policies::kPolicy + r, p);
+      zq::TFinItem* c = fx.NewItem(EntryID + r, p);
       c->SetdtStart(p->dtStart());
       c->SetdtEnd(p->dtEnd());
     }
@@ -80,8 +85,7 @@ protected:
     for (auto& [k, v] : Settings) l->SpecProps().SetValue(k, v);
     l->DecodeSpecProps();
     l->AfterLoaded();
-    if (l->Ownership != l)
-      for (int y = 2024; y <= 2060; ++y) fx.AddPay(l->Ownership, y, 0, {{fx.Paul, 100}});
+    for (int y = 2024; y <= 2060; ++y) fx.AddPay(l->Ownership, y, 0, {{fx.Paul, 100}});
     P->AfterLoaded();
     return l;
   }

@@ -19,6 +19,7 @@
 #include "items/loans/ZQFnResidences.h"
 #include "items/loans/ZQFnRevMortgage.h"
 #include "items/loans/ZQFnPolicyKinds.h"
+#include "items/loans/ZQFnHealthIns.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnRentProp.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -66,7 +67,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsuranceWL>, true},  // 
   {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsuranceUL>, true},  // 
-  {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCIInsurance", icl::TFinanced, &NewItem<TCIInsurance>, true},  // 
   {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -103,7 +104,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TCIInsuranceOwnership>, true},  // 
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
   {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAssetDepr>, true},  // 
   {"TAdoptExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -178,7 +179,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
   {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 

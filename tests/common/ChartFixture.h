@@ -387,3 +387,19 @@ constexpr std::int32_t kEmployerExpense = 14, kDeduction = 14, kFund = 14, kBene
 void AddPolicyKindEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- health policies ----
+// Critical-illness policies 5350 (TCIInsurance, row 33) and 5370 (TJQCIInsurance, row 146), each
+// with the children +1 ownership (TCIInsuranceOwnership, row 70, entry type 8), +2 premiums
+// (class -2), +3 benefit paid (-1), +4 benefit value (-3), +5 returned premiums to the estate (-4)
+// and +6 the estate-side beneficiaries (entry type 47).
+namespace health {
+constexpr std::int32_t kCI = 5350, kJQCI = 5370;
+constexpr std::int32_t kCIRow = 33, kJQCIRow = 146, kCIOwnershipRow = 70;
+enum Role : std::int32_t { kOwnership = 1, kPremiums, kBenefits, kBenefVal, kEstate, kBeneficiaries };
+}  // namespace health
+void AddHealthPolicyEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -224,7 +224,8 @@ void TCIInsurance::ReturnPremiums(std::int32_t RA) {
   }
   if (!Owner) return;
   const std::int32_t ownerLE = Owner->LifeExpYear();
-  const std::int32_t RY = RA != 0 ? std::min(YearOf(Owner->fBirthday) + RA, ownerLE) : ownerLE;
+  const std::int64_t byAge = std::int64_t(YearOf(Owner->fBirthday)) + RA;
+  const std::int32_t RY = RA != 0 ? std::int32_t(std::min<std::int64_t>(byAge, ownerLE)) : ownerLE;
   for (int i = 0; Ownership && Ownership->Pays() && i < Ownership->Pays()->Count(); ++i) {
     TPay* O = Ownership->Pays()->Get(i);
     const std::int32_t Y = O->Year();
@@ -262,7 +263,8 @@ void TCIInsurance::ApplyRate() {
   const TInsNeedHdr* ci = NeedHdr(NEEDS_KX_CI, NEEDS_RJ_CI);
   const TDateTime CD = ci ? ci->Date : 0;
   const std::int32_t CY = CD != 0 ? YearOf(CD) : 0;
-  const TDateTime WD = CD + InsProps->Wait;
+  // A waiting period within a century of days.
+  const TDateTime WD = CD + std::clamp(InsProps->Wait, 0, 36600);
   const std::int32_t BY = BenefPaidNextYear() ? std::max(YearOf(WD), CY + 1) : YearOf(WD);
   // 4., 5. The premium period.
   if (Expense) {
@@ -294,7 +296,7 @@ void TCIInsurance::ApplyRate() {
   const TParticipant* beneficiary = BE ? BE->Participant : nullptr;
   const bool noClaimBeforeReturn =
       CD == 0 || (beneficiary && ((RA == 0 && CD > beneficiary->LifeExp) ||
-                                  (RA >= 1 && YearOf(beneficiary->fBirthday) + RA < BY)));
+                                  (RA >= 1 && std::int64_t(YearOf(beneficiary->fBirthday)) + RA < BY)));
   const int paidBefore = Benefits && Benefits->Pays() ? Benefits->Pays()->Count() : 0;
   if (noClaimBeforeReturn && InsProps->IsPremRet && Expense && Expense->BenefsAct() && Expense->BenefsAct()->Count() > 0)
     ReturnPremiums(RA);

@@ -356,7 +356,8 @@ std::int32_t TInsurance::CSVYear() {
   if (!Ownership || !Ownership->Pays() || Ownership->Pays()->Count() == 0) return 0;
   const TPay* first = Ownership->Pays()->Get(0);
   if (!first || first->Count() == 0 || !first->Get(0)->Party) return 0;
-  return YearOf(first->Get(0)->Party->fBirthday) + InInt(SpecProps().Values("CSVAGE"), 65);
+  // An age within a lifetime.
+  return YearOf(first->Get(0)->Party->fBirthday) + std::clamp(InInt(SpecProps().Values("CSVAGE"), 65), 0, 150);
 }
 
 double TInsurance::GetCSV() {

@@ -112,7 +112,8 @@ void TInsurance::BuildCashValues(std::int32_t CY) {
   std::int32_t RY;
   double V;
   if (!current) {
-    RY = PpInt(cs.Values("CSV1"), 1) + SY - 1;
+    // The policy year of the first cash value, within a lifetime of years.
+    RY = std::clamp(PpInt(cs.Values("CSV1"), 1), -200, 200) + SY - 1;
     V = MaxZero(GetPremVal(RY) - GetNCPI(RY));
   } else {
     RY = CY;

@@ -66,6 +66,9 @@ void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TCIInsurance", &SettingsRoundTripCase<33>});
   Cases.push_back({"TCIInsuranceOwnership", &SettingsRoundTripCase<70>});
   Cases.push_back({"TJQCIInsurance", &SettingsRoundTripCase<146>});
+  Cases.push_back({"TDInsurance", &SettingsRoundTripCase<35>});
+  Cases.push_back({"TCorpBODInsurance", &SettingsRoundTripCase<144>});
+  Cases.push_back({"TJQDInsurance", &SettingsRoundTripCase<145>});
   Cases.push_back({"TInsurance projection", &PolicyProjection});
 }
 

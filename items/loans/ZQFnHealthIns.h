@@ -77,4 +77,86 @@ public:
   std::string GetCorpName() const;
 };
 
+// The disability policy: a yearly benefit from the disability (or, with the critical-illness
+// rider, the critical illness) on until the chosen end, optionally indexed, with a survivor
+// benefit and a premium return. TCorpBODInsurance pays one year of overhead cover;
+// TJQDInsurance is held through the linked corporation with its coverage by year.
+class TDInsurance : public TFinItem {
+public:
+  TDInsurance(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md);
+  ~TDInsurance() override;
+  static TItemClass ClassInfo();
+
+  TFinItem* Expense = nullptr;      // class -2
+  TFinItem* Benefits = nullptr;     // class -1: returned premiums and survivor benefit paid
+  TFinItem* BenefVal = nullptr;     // class -3: the disability benefit by year
+  TFinItem* BenefInsest = nullptr;  // class -4
+  std::int32_t BenefAmt = 0;        // "BENEFVAL": survivor benefit in months of coverage
+  std::int32_t BenefYears = 0;      // "BENEFYEARS"
+  std::int32_t BenefYearType = 0;   // "BENEFYEARTYPE": 0 last premium or income year, 1 an age,
+                                    // 2 a number of years, 3 the end of the first benefit year
+  TParticipant* Insured = nullptr;  // "Insured"; the owner when empty
+  bool IsCola = false;              // "COLA"
+  bool IsCI = false;                // "CI": a critical illness also starts the benefit
+  TParticipant* Owner = nullptr;    // "OWN"
+  double SalPcnt = 50;              // "SALPCNT"
+  bool IsSurvBen = false;           // "SURVBEN"
+  std::string SurvBenef;            // "SURVBENEF"
+  std::int32_t ValueType = 0;       // "VALUETYPE": 0 the item's value, else percent of salary
+  std::int32_t MainLastIncomeYear = 0;  // "MLIY"
+  std::int32_t MainLastPremYear = 0;    // "MLPY"
+  std::unique_ptr<TSPBankAccount> SPBankAccount;
+  std::unique_ptr<TInsProps> InsProps;
+  std::int32_t MonthlyRuleNo = 2;
+
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  void NotifyEdit() override;
+  void AfterChildEdit(TFinItem* FinItem) override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  void MoveTo(TSharesList* slOwners) override;
+  bool CanMoveTo() override { return true; }
+  TDateTime MaxDtEnd() override;
+
+  virtual void ApplyRate();
+  virtual double CoverageAmt(std::int32_t Year);
+  virtual bool BenefPaidNextYear() { return true; }
+
+  bool IsPremPaid(std::int32_t Year);
+  std::int32_t LastIncomeYear();
+  std::int32_t LastPremYear();
+  TInsNeedHdr* GetEventInsNeedHdr() const;
+  TDateTime GetDatePaid() const;
+  std::int32_t GetEventType() const;
+  TDateTime LastBenefDate(TDateTime Start);
+
+protected:
+  TInsNeedHdr* NeedHdr(std::uint8_t PersonalKind, std::uint8_t CorporateKind) const;
+  void KeepFirstBeneficiary(bool SetRules);
+  void ReturnPremiums(std::int32_t RA, const TSharesList& R);
+};
+
+class TCorpBODInsurance : public TDInsurance {
+public:
+  using TDInsurance::TDInsurance;
+  static TItemClass ClassInfo();
+  void AfterNewCreated(TSharesList* slOwners) override;
+  bool BenefPaidNextYear() override { return false; }
+};
+
+class TJQDInsurance : public TDInsurance {
+public:
+  TJQDInsurance(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md);
+  static TItemClass ClassInfo();
+  std::string fCorpName;   // "CorpName"
+  std::unique_ptr<TIndDblList> Coverage;  // "CVRG"
+  std::string RJItemName;  // "RJItemName"
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  double CoverageAmt(std::int32_t Year) override;
+  bool BenefPaidNextYear() override { return false; }
+  std::string GetCorpName() const;
+};
+
 }  // namespace zq

@@ -394,10 +394,12 @@ namespace zqtest {
 // Critical-illness policies 5350 (TCIInsurance, row 33) and 5370 (TJQCIInsurance, row 146), each
 // with the children +1 ownership (TCIInsuranceOwnership, row 70, entry type 8), +2 premiums
 // (class -2), +3 benefit paid (-1), +4 benefit value (-3), +5 returned premiums to the estate (-4)
-// and +6 the estate-side beneficiaries (entry type 47).
+// and +6 the estate-side beneficiaries (entry type 47); the disability policies 5380
+// (TDInsurance, row 35), 5330 (TCorpBODInsurance, row 144) and 5320 (TJQDInsurance, row 145)
+// have the same children with a plain ownership child. The benefit value's account is "INC_D".
 namespace health {
-constexpr std::int32_t kCI = 5350, kJQCI = 5370;
-constexpr std::int32_t kCIRow = 33, kJQCIRow = 146, kCIOwnershipRow = 70;
+constexpr std::int32_t kCI = 5350, kJQCI = 5370, kDI = 5380, kBOD = 5330, kJQDI = 5320;
+constexpr std::int32_t kCIRow = 33, kJQCIRow = 146, kCIOwnershipRow = 70, kDIRow = 35, kBODRow = 144, kJQDIRow = 145;
 enum Role : std::int32_t { kOwnership = 1, kPremiums, kBenefits, kBenefVal, kEstate, kBeneficiaries };
 }  // namespace health
 void AddHealthPolicyEntries(zq::TEntries& Chart);

@@ -35,7 +35,12 @@ struct HealthFixture {
   // a year; its ownership names Paul with the beneficiaries given.
   TCIInsurance* NewPolicy(std::int32_t EntryID, double Face, double Premium,
                           std::vector<std::pair<TParty*, double>> Benefs = {{nullptr, 100}}) {
-    auto* p = ItemAs<TCIInsurance>(fx.NewItem(EntryID));
+    return NewPolicyOf<TCIInsurance>(EntryID, Face, Premium, Benefs);
+  }
+  template <class T>
+  T* NewPolicyOf(std::int32_t EntryID, double Face, double Premium,
+                 std::vector<std::pair<TParty*, double>> Benefs = {{nullptr, 100}}) {
+    auto* p = ItemAs<T>(fx.NewItem(EntryID));
     EXPECT_NE(p, nullptr);
     p->SetValue(Face);
     p->SetdtStart(EncodeDate(2025, 1, 1));
@@ -48,6 +53,9 @@ struct HealthFixture {
     p->SpecProps().SetValue("OWN", std::to_string(fx.Paul->ID));
     p->DecodeSpecProps();
     p->AfterLoaded();
+    TSharesList owners;
+    owners.AddShare(fx.Paul, 100);
+    p->SaveOwnership(&owners);
     for (int y = 2025; y <= 2060; ++y) {
       fx.AddPay(p->Ownership, y, 0, {{fx.Paul, 100}});
       fx.AddPay(p->Expense, y, Premium, {{fx.Paul, 100}});
@@ -148,6 +156,108 @@ TEST(CriticalIllness, SettingsRoundTrip) {
   EXPECT_EQ(p->Owner, nullptr);
   EXPECT_EQ(p->Insured, nullptr);
   p->ApplyRate();  // nothing without an insured
+}
+
+TEST(Disability, TheBenefitStartsAfterTheEventByKind) {
+  const struct {
+    std::int32_t Entry;
+    TDateTime Start;
+  } cases[] = {{health::kDI, EncodeDate(2031, 1, 1)},
+               {health::kBOD, EncodeDate(2030, 9, 13)},
+               {health::kJQDI, EncodeDate(2030, 9, 13)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entry);
+    HealthFixture h(NEEDS_KX_D);
+    h.fx.Model->AddInsNeedHdr(NEEDS_KX_D, h.fx.Paul, EncodeDate(2030, 6, 15));
+    auto* p = h.NewPolicyOf<TDInsurance>(c.Entry, 36000, 1000);
+    ASSERT_NE(p, nullptr);
+    p->InsProps->Wait = 90;
+    p->BenefYearType = 2;
+    p->BenefYears = 1;  // one year from the start
+    p->ApplyRate();
+    const TPaysList& pays = *p->BenefVal->Pays();
+    ASSERT_GT(pays.Count(), 0);
+    EXPECT_EQ(pays.Get(0)->Year(), YearOf(c.Start));
+    EXPECT_EQ(p->BenefVal->dtEnd(), IncMonth(c.Start, 12) - 1);
+    EXPECT_DOUBLE_EQ(pays.Get(0)->NomVal(), 36000);
+    EXPECT_FALSE(p->Expense->PayByYear(2031)->Enabled());  // premiums stop with the event year
+    EXPECT_EQ(p->BenefVal->Accounts(), "INC_D");
+  }
+}
+
+TEST(Disability, BenefitEndsAndIndexation) {
+  HealthFixture h(NEEDS_KX_D);
+  h.fx.Model->AddInsNeedHdr(NEEDS_KX_D, h.fx.Paul, EncodeDate(2030, 6, 15));
+  auto* p = h.NewPolicyOf<TDInsurance>(health::kDI, 30000, 1000);
+  p->BenefYearType = 2;
+  p->BenefYears = 2;
+  p->IsCola = true;
+  p->ApplyRate();
+  EXPECT_EQ(p->BenefVal->dtEnd(), EncodeDate(2032, 12, 31));
+  ASSERT_EQ(p->BenefVal->Pays()->Count(), 2);
+  EXPECT_GT(p->BenefVal->PayByYear(2031)->NomVal(), 30000);          // indexed
+  EXPECT_NEAR(p->BenefVal->PayByYear(2032)->NomVal(), 30000, 1e-6);  // the covered part, not indexed
+  // An age as the end: the birthday at that age, given either way.
+  p->BenefYearType = 1;
+  for (int years : {65, -65}) {
+    p->BenefYears = years;
+    const TDateTime end = p->LastBenefDate(EncodeDate(2031, 1, 1));
+    EXPECT_EQ(YearOf(end), 2035) << years;  // born in 1970
+    EXPECT_EQ(MonthOf(end), MonthOf(h.fx.Paul->fBirthday));
+    EXPECT_EQ(DayOf(end), DayOf(h.fx.Paul->fBirthday));
+  }
+  p->BenefYears = 95;  // past the life expectancy
+  EXPECT_EQ(p->LastBenefDate(EncodeDate(2031, 1, 1)), h.fx.Paul->LifeExp);
+}
+
+TEST(Disability, CoverageAndTheSurvivorBenefit) {
+  HealthFixture h(NEEDS_NONE);
+  if (!h.fx.Entry(601)) h.fx.AddEntry(601, 0, 2);
+  TFinItem* salary = h.fx.NewItem(601);
+  h.fx.AddPay(salary, 2030, 80000, {{h.fx.Paul, 100}});
+  TSharesList paul;
+  paul.AddShare(h.fx.Paul, 100);
+  salary->SaveOwnership(&paul);
+  auto* p = h.NewPolicyOf<TDInsurance>(health::kDI, 48000, 1000);
+  p->ValueType = 1;
+  p->SalPcnt = 60;
+  EXPECT_DOUBLE_EQ(p->CoverageAmt(2030), 48000);
+  EXPECT_DOUBLE_EQ(p->CoverageAmt(2031), 0);  // no salary that year
+  p->ValueType = 0;
+  p->IsSurvBen = true;
+  p->BenefAmt = 6;
+  TSharesList kid;
+  kid.AddShare(h.fx.Kid, 100);
+  p->SurvBenef = kid.AsString();
+  p->ApplyRate();
+  const TPay* surv = p->Benefits->PayByYear(2061);  // the year after the life expectancy
+  ASSERT_NE(surv, nullptr);
+  EXPECT_DOUBLE_EQ(surv->NomVal(), 24000);
+  EXPECT_DOUBLE_EQ(surv->ShareVal(h.fx.Kid), 100);
+  EXPECT_EQ(p->BenefVal->Pays()->Count(), 0);  // no event, no benefit
+
+  auto* jq = h.NewPolicyOf<TJQDInsurance>(health::kJQDI, 1, 0);
+  jq->ValueType = 1;
+  jq->SpecProps().SetValue("CVRG", "");
+  jq->Coverage->PutVal(2031, 30000);
+  jq->EncodeSpecProps();
+  jq->Coverage->Clear();
+  jq->DecodeSpecProps();
+  EXPECT_DOUBLE_EQ(jq->CoverageAmt(2031), 30000);
+}
+
+TEST(Disability, ACriticalIllnessRiderPaysUnderTheIllnessAccounts) {
+  HealthFixture h(NEEDS_KX_CI);
+  h.fx.Model->AddInsNeedHdr(NEEDS_KX_CI, h.fx.Paul, EncodeDate(2030, 6, 15));
+  auto* p = h.NewPolicyOf<TDInsurance>(health::kDI, 30000, 1000);
+  p->BenefYearType = 3;
+  p->ApplyRate();
+  EXPECT_EQ(p->BenefVal->Pays()->Count(), 0);  // no rider: no event
+  p->IsCI = true;
+  p->ApplyRate();
+  ASSERT_NE(p->BenefVal->PayByYear(2031), nullptr);
+  EXPECT_EQ(p->BenefVal->Accounts(), "INC_CI,DITOCI");
+  EXPECT_EQ(p->GetEventType(), NEEDS_KX_CI);
 }
 
 }  // namespace

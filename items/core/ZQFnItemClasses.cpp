@@ -20,6 +20,7 @@
 #include "items/loans/ZQFnRevMortgage.h"
 #include "items/loans/ZQFnPolicyKinds.h"
 #include "items/loans/ZQFnHealthIns.h"
+#include "items/loans/ZQFnPolicyImport.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnRentProp.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -111,7 +112,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCNIL", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDependantInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"THInsurance", icl::TFinItem, &NewItem<THInsurance>, true},  // 
   {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TRJClassAsset>, true},  // 
@@ -260,7 +261,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRedemptionsList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
-  {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TImpRJInsurance", icl::TFinItem, &NewItem<TImpRJInsurance>, true},  // 
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TAgriInvestProgram>, true},  // 
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TAgriInvestProgramCon>, true},  // 
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TVariableAnnuity>, true},  // 

@@ -1,6 +1,7 @@
 // The critical-illness policy: the claim from the needs event with its waiting period, premiums
 // stopped after the benefit, and the premiums returned when no claim is made.
 #include "items/loans/ZQFnHealthIns.h"
+#include "items/loans/ZQFnPolicyImport.h"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,71 @@ TEST(Disability, ACriticalIllnessRiderPaysUnderTheIllnessAccounts) {
   ASSERT_NE(p->BenefVal->PayByYear(2031), nullptr);
   EXPECT_EQ(p->BenefVal->Accounts(), "INC_CI,DITOCI");
   EXPECT_EQ(p->GetEventType(), NEEDS_KX_CI);
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+// An imported corporate policy on Paul (dies 2040) and Mary (dies 2050) with a benefit of
+// 1,000 x the year's offset from 2024.
+struct ImportedFixture {
+  ImportedFixture() {
+    fx.Paul->LifeExp = EncodeDate(2040, 6, 1);
+    fx.Mary->LifeExp = EncodeDate(2050, 6, 1);
+    zq::TEntry* e = fx.AddEntry(90244, 244, 2);
+    fx.AddEntry(90245, 0, 2, FP_ALL, e)->fHint = "Ownership";
+    fx.AddEntry(90246, 0, 2, FP_ALL, e)->fHint = "Benefit";
+    p = ItemAs<TImpRJInsurance>(fx.NewItem(e));
+    p->SetdtStart(EncodeDate(2024, 1, 1));
+    p->SetdtEnd(EncodeDate(2060, 12, 31));
+    for (const auto& ce : e->Children) fx.NewItem(ce.get(), p);
+    p->AfterLoaded();
+    for (TParticipant* who : {fx.Paul, fx.Mary}) {
+      auto b = std::make_unique<TBenef>();
+      b->Participant = who;
+      p->Ownership->Benefs()->Add(b.release());
+    }
+    for (int y = 2024; y <= 2060; ++y) {
+      fx.AddPay(p->Ownership, y, 0, {{fx.Paul, 50}, {fx.Mary, 50}});
+      fx.AddPay(p->Benefit, y, 1000 * (y - 2024));
+    }
+  }
+  PlanFixture fx;
+  TImpRJInsurance* p = nullptr;
+};
+
+TEST(ImportedPolicy, TheBenefitOnADeathByTheKindOfCover) {
+  ImportedFixture f;
+  ASSERT_NE(f.p, nullptr);
+  ASSERT_NE(f.p->Benefit, nullptr);
+  EXPECT_EQ(f.p->WhoDies(), f.fx.Paul);
+  EXPECT_DOUBLE_EQ(f.p->GetBenefitIfDeadInYear(f.fx.Mary, 2035), 11000);  // Paul is still alive
+  EXPECT_DOUBLE_EQ(f.p->GetBenefitIfDeadInYear(f.fx.Paul, 2040), 0);      // the year the cover pays
+  f.p->SpecProps().SetValue("TYPE", "3");
+  EXPECT_EQ(f.p->WhoDies(), f.fx.Mary);
+  EXPECT_DOUBLE_EQ(f.p->GetBenefitIfDeadInYear(f.fx.Mary, 2035), 0);
+  EXPECT_DOUBLE_EQ(f.p->GetBenefitIfDeadInYear(f.fx.Mary, 2045), 21000);  // Paul died in 2040
+  EXPECT_DOUBLE_EQ(f.p->GetBenefitIfDeadInYear(f.fx.Kid, 2045), 0);       // not an owner
+}
+
+TEST(ImportedPolicy, OwnersValuesFromTheValueOverTime) {
+  ImportedFixture f;
+  TFinItem* source = f.fx.NewItem(100);
+  f.fx.AddPay(source, 2030, 5000);
+  f.fx.AddPay(source, 2031, 6000);
+  f.fx.AddPay(source, 2032, 0);
+  f.p->SaveValueOvertime(source);
+  EXPECT_DOUBLE_EQ(f.p->lValueOvertime->GetVal(2032), 6000);  // a last 0 carries the value before
+  f.p->SpecProps().SetValue("TYPE", "3");
+  f.p->FinishEdit();
+  EXPECT_EQ(YearOf(f.p->dtEnd()), 2050);
+  EXPECT_DOUBLE_EQ(f.p->Ownership->PayByYear(2030)->NomVal(), 5000);
+  EXPECT_DOUBLE_EQ(f.p->Ownership->PayByYear(2045)->NomVal(), 6000);  // after the last listed year
+  EXPECT_DOUBLE_EQ(f.p->Ownership->PayByYear(2035)->ShareVal(f.fx.Paul), 50);
+  EXPECT_DOUBLE_EQ(f.p->Ownership->PayByYear(2045)->ShareVal(f.fx.Paul), 0);  // past his life expectancy
 }
 
 }  // namespace

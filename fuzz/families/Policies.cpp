@@ -69,6 +69,9 @@ void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TDInsurance", &SettingsRoundTripCase<35>});
   Cases.push_back({"TCorpBODInsurance", &SettingsRoundTripCase<144>});
   Cases.push_back({"TJQDInsurance", &SettingsRoundTripCase<145>});
+  Cases.push_back({"TLTCInsurance", &SettingsRoundTripCase<34>});
+  Cases.push_back({"TImpRJInsurance", &SettingsRoundTripCase<244>});
+  Cases.push_back({"THInsurance", &SettingsRoundTripCase<77>});
   Cases.push_back({"TInsurance projection", &PolicyProjection});
 }
 

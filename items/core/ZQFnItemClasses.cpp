@@ -69,7 +69,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsuranceWL>, true},  // 
   {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsuranceUL>, true},  // 
   {"TCIInsurance", icl::TFinanced, &NewItem<TCIInsurance>, true},  // 
-  {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TLTCInsurance", icl::TFinItem, &NewItem<TLTCInsurance>, true},  // 
   {"TDInsurance", icl::TFinItem, &NewItem<TDInsurance>, true},  // 
   {"TPartnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio

@@ -30,6 +30,35 @@ namespace {
 
 std::int32_t HiClassNo(const TFinItem* Item) { return Item && Item->Entry() ? Item->Entry()->ItemClassNo : 0; }
 
+// One return of premiums X in year Y: to the recipients R, or (at death, without recipients) to
+// Person's estate in his life-expectancy year.
+void HiReturnPay(TFinItem* Benefits, TFinItem* BenefInsest, const std::string& PolicyName, TParticipant* Person,
+                 std::int32_t RetAge, std::int32_t Y, double X, const TSharesList& R) {
+  if (X <= 0 || !Benefits || !Person) return;
+  Benefits->SetName(PolicyName + " Premiums");
+  const std::int32_t le = Person->LifeExpYear();
+  const std::string accounts = Benefits->Entry() ? Benefits->Entry()->Accounts : std::string();
+  if ((RetAge != 0 && Y != le) || R.Count() > 0) {
+    auto p = std::make_unique<TPay>(Y);
+    p->CopySharesFrom(&R);
+    if (p->Count() > 0) p->Validate(-1, 6);
+    p->SetNomVal(X);
+    Benefits->AddPay(std::move(p));
+    Benefits->SetAccounts(accounts);
+    return;
+  }
+  auto p = std::make_unique<TPay>(le);
+  p->AddShare(Person, 100);
+  p->SetNomVal(X);
+  if (BenefInsest) {
+    BenefInsest->AddPay(std::move(p));
+    Benefits->SetAccounts(accounts);
+  } else {
+    Benefits->AddPay(std::move(p));
+    Benefits->SetAccounts("INSEST");
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -189,29 +218,7 @@ TInsNeedHdr* TCIInsurance::NeedHdr(std::uint8_t PersonalKind, std::uint8_t Corpo
 // Projection
 
 void TCIInsurance::ReturnPay(std::int32_t Year, double Amount, std::int32_t RetAge, const TSharesList& Recipients) {
-  if (Amount <= 0 || !Benefits) return;
-  Benefits->SetName(Name() + " Premiums");
-  const std::int32_t ownerLE = Owner ? Owner->LifeExpYear() : 0;
-  const std::string entryAccounts = Benefits->Entry() ? Benefits->Entry()->Accounts : std::string();
-  if ((RetAge != 0 && Year != ownerLE) || Recipients.Count() > 0) {
-    auto p = std::make_unique<TPay>(Year);
-    p->CopySharesFrom(&Recipients);
-    if (p->Count() > 0) p->Validate(-1, 6);
-    p->SetNomVal(Amount);
-    Benefits->AddPay(std::move(p));
-    Benefits->SetAccounts(entryAccounts);
-    return;
-  }
-  auto p = std::make_unique<TPay>(ownerLE);
-  if (Owner) p->AddShare(Owner, 100);
-  p->SetNomVal(Amount);
-  if (BenefInsest) {
-    BenefInsest->AddPay(std::move(p));
-    Benefits->SetAccounts(entryAccounts);
-  } else {
-    Benefits->AddPay(std::move(p));
-    Benefits->SetAccounts("INSEST");
-  }
+  HiReturnPay(Benefits, BenefInsest, Name(), Owner, RetAge, Year, Amount, Recipients);
 }
 
 void TCIInsurance::ReturnPremiums(std::int32_t RA) {
@@ -606,29 +613,7 @@ TDateTime TDInsurance::LastBenefDate(TDateTime Start) {
 
 void TDInsurance::ReturnPremiums(std::int32_t RA, const TSharesList& R) {
   const auto returnPay = [&](std::int32_t Y, double X) {
-    if (X <= 0 || !Benefits) return;
-    Benefits->SetName(Name() + " Premiums");
-    const std::int32_t le = Insured->LifeExpYear();
-    const std::string accounts = Benefits->Entry() ? Benefits->Entry()->Accounts : std::string();
-    if ((RA != 0 && Y != le) || R.Count() > 0) {
-      auto p = std::make_unique<TPay>(Y);
-      p->CopySharesFrom(&R);
-      if (p->Count() > 0) p->Validate(-1, 6);
-      p->SetNomVal(X);
-      Benefits->AddPay(std::move(p));
-      Benefits->SetAccounts(accounts);
-      return;
-    }
-    auto p = std::make_unique<TPay>(le);
-    p->AddShare(Insured, 100);
-    p->SetNomVal(X);
-    if (BenefInsest) {
-      BenefInsest->AddPay(std::move(p));
-      Benefits->SetAccounts(accounts);
-    } else {
-      Benefits->AddPay(std::move(p));
-      Benefits->SetAccounts("INSEST");
-    }
+    HiReturnPay(Benefits, BenefInsest, Name(), Insured, RA, Y, X, R);
   };
   if (RA == -1) {
     for (int i = 0; i < InsProps->RetPremOverTimeT.Count(); ++i) {
@@ -827,6 +812,225 @@ std::string TJQDInsurance::GetCorpName() const {
   std::string masked;
   MaskParticipantNames(fCorpName, md, masked);
   return masked;
+}
+
+}  // namespace zq
+
+namespace zq {
+
+TItemClass TLTCInsurance::ClassInfo() { return ItemClassOf(icl::TLTCInsurance); }
+
+TLTCInsurance::TLTCInsurance(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md)
+    : TFinItem(Key, Entry, ItemID, md),
+      SPBankAccount(std::make_unique<TSPBankAccount>(&SpecProps())),
+      InsProps(std::make_unique<TInsProps>(&SpecProps())) {}
+
+TLTCInsurance::~TLTCInsurance() {
+  SPBankAccount.reset();
+  InsProps.reset();
+}
+
+void TLTCInsurance::DecodeSpecProps() {
+  TFinItem::DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  Owner = md ? md->GetParticipantByID(DiInt(ss.Values("OWN"), 0)) : nullptr;
+  const std::string insured = ss.Values("Insured");
+  Insured = insured.empty() || !md ? Owner : md->GetParticipantByID(DiInt(insured, 0));
+  IsBenefLife = DiInt(ss.Values("BENEFLIFE"), 0) != 0;
+  IsCola = DiInt(ss.Values("COLA"), 0) != 0;
+  COLAPers = DiNum(ss.Values("COLAPR"), 0);
+  BenefYears = DiInt(ss.Values("BENEFYEARS"), 0);
+  SPBankAccount->DecodeSpecProps();
+  InsProps->DecodeSpecProps();
+}
+
+void TLTCInsurance::EncodeSpecProps() {
+  TFinItem::EncodeSpecProps();
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("OWN", std::to_string(Owner ? Owner->ID : 0));
+  ss.SetValue("Insured", Insured && Insured != Owner ? std::to_string(Insured->ID) : std::string());
+  ss.SetValue("BENEFLIFE", IsBenefLife ? "1" : "0");
+  ss.SetValue("COLA", IsCola ? "1" : "0");
+  ss.SetValue("COLAPR", FloatToStrDot(COLAPers));
+  ss.SetValue("BENEFYEARS", std::to_string(BenefYears));
+  const bool clear = md && md->ClearPersonalDataZOLT();
+  SPBankAccount->EncodeSpecProps(clear);
+  InsProps->EncodeSpecProps(clear);
+}
+
+void TLTCInsurance::NotifyEdit() {
+  ApplyRate();
+  TFinItem::NotifyEdit();
+}
+
+void TLTCInsurance::AfterLoaded() {
+  TFinItem::AfterLoaded();
+  Expense = Benefits = BenefVal = BenefInsest = nullptr;
+  Ownership = nullptr;
+  for (TFinItem* c : Children) {
+    if (!c || !c->Entry()) continue;
+    switch (HiClassNo(c)) {
+      case -2: Expense = c; continue;
+      case -1: Benefits = c; continue;
+      case -3: BenefVal = c; continue;
+      case -4: BenefInsest = c; continue;
+      default: break;
+    }
+    if (c->Entry()->EntryType && c->Entry()->EntryType->ID == 8) Ownership = c;
+  }
+  if (!Owner && Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 0 && Ownership->Pays()->Get(0)->Count() > 0)
+    Owner = dynamic_cast<TParticipant*>(Ownership->Pays()->Get(0)->Get(0)->Party);
+  if (!Insured) Insured = Owner;
+}
+
+void TLTCInsurance::AfterNewCreated(TSharesList* slOwners) {
+  if (slOwners && slOwners->Count() > 0) Owner = Insured = dynamic_cast<TParticipant*>(slOwners->Get(0)->Party);
+  IsBenefLife = true;
+  TFinItem::AfterNewCreated(slOwners);
+  SetDefBenef(nbAlways);
+  if (Ownership) {
+    const std::string kept = Ownership->SpecProps().Values("Benef");
+    TBenefList* list = Ownership->Benefs();
+    if (list->Count() > 0 && list->Get(0)) {
+      TBenef* first = list->Get(0);
+      first->TSharesList::Clear();
+      if (first->Participant) first->AddShare(first->Participant, 100);
+    }
+    Ownership->BenefsToStr();
+    if (Expense) {
+      Expense->SpecProps().SetValue("Benef", kept);
+      Expense->StrToBenefs(false, false);
+      for (int i = 0; Expense->Pays() && i < Expense->Pays()->Count(); ++i) Expense->Pays()->Get(i)->SetRuleNo(1);
+    }
+  }
+  ApplyRate();
+}
+
+void TLTCInsurance::MoveTo(TSharesList* slOwners) {
+  if (slOwners && slOwners->Count() > 0) Owner = Insured = dynamic_cast<TParticipant*>(slOwners->Get(0)->Party);
+  TFinItem::MoveTo(slOwners);
+  SetDefBenef(nbAlways);
+  if (Ownership) {
+    TBenefList* list = Ownership->Benefs();
+    if (list->Count() > 0 && list->Get(0)) {
+      TBenef* first = list->Get(0);
+      InsProps->PremBenef = first->TSharesList::AsString();
+      first->TSharesList::Clear();
+      if (first->Participant) first->AddShare(first->Participant, 100);
+    }
+    for (int i = list->Count() - 1; i >= 1; --i) {
+      std::unique_ptr<TBenef> gone(list->Get(i));
+      list->Delete(i);
+    }
+    Ownership->BenefsToStr();
+    Ownership->StrToBenefs(false, false);
+  }
+  ApplyRate();
+}
+
+TDateTime TLTCInsurance::MaxDtEnd() {
+  const TSharesList* owners = FindItemOwners(this);
+  return owners && owners->Count() > 0 && owners->Get(0)->Party ? owners->Get(0)->Party->LifeExp : -1;
+}
+
+void TLTCInsurance::CalcPrem() {
+  if (!Expense || Expense->Value() != 0) return;
+  const double v = Value() / 12 * 167 / 1000;
+  Expense->SetValue(v);
+  for (int i = 0; Expense->Pays() && i < Expense->Pays()->Count(); ++i) Expense->Pays()->Get(i)->SetNomVal(v);
+}
+
+std::int32_t TLTCInsurance::CareYear() {
+  if (!md || !Insured) return 0;
+  std::int32_t CR = 0;
+  if (md->NeedType() == NEEDS_KX_LTC)
+    if (const TInsNeedHdr* h = md->FindInsNeedHdr(NEEDS_KX_LTC, Insured->UID)) CR = YearOf(h->Date);
+  // A care expense that starts earlier starts the care; the policy's own plan is searched.
+  if (TFinItem* care = md->FindByEntryIDOwned({-4823}, PartyId(), false))
+    if (care->Pays() && care->Pays()->Count() > 0 && (CR == 0 || YearOf(care->dtStart()) + 1 < CR))
+      CR = YearOf(care->dtStart());
+  return CR;
+}
+
+void TLTCInsurance::ApplyRate() {
+  // 1.
+  const std::int32_t CY = YearOf(ToFinDate(Now()));
+  if (Expense) Expense->FPay = InsProps->PremFreq != 0 ? FP_DIV : FP_NULSTART;
+  if (Benefits) {
+    Benefits->SetName(Name());
+    Benefits->ClearPays();
+  }
+  if (BenefInsest) BenefInsest->ClearPays();
+  // 2., 3., 4., 5.
+  std::int32_t DY = 0;
+  if (md && Insured && (md->NeedType() == NEEDS_KX_D || md->NeedType() == NEEDS_RJ_D))
+    if (const TInsNeedHdr* h = md->FindInsNeedHdr(std::uint8_t(md->NeedType()), Insured->UID)) DY = YearOf(h->Date);
+  const std::int32_t CR = CareYear();
+  const std::int32_t BS = CR + 1;
+  // 6.
+  if (DY > 0 && Expense && Expense->Pays())
+    for (TPay* p : *Expense->Pays()) {
+      if (InsProps->IsDisWaiv && p->Year() > DY) p->SetEnabled(false);
+      else if (p->Year() <= YearOf(dtEnd())) p->SetEnabled(true);
+    }
+  // 7.
+  if (Benefits && Benefits->Entry()) Benefits->SetAccounts(Benefits->Entry()->Accounts);
+  const TBenef* BE = Ownership && Ownership->BenefsAct()->Count() > 0 ? Ownership->BenefsAct()->Get(0) : nullptr;
+  const TParticipant* bp = BE ? BE->Participant : nullptr;
+  const std::int32_t RA = InsProps->RetAge;
+  const int paidBefore = Benefits && Benefits->Pays() ? Benefits->Pays()->Count() : 0;
+  // 8. The premium return: one pay.
+  if ((CR == 0 || (bp && RA == 0 && bp->LifeExpYear() < CR) ||
+       (bp && RA >= 1 && std::int64_t(YearOf(bp->fBirthday)) + RA < CR)) &&
+      InsProps->IsPremRet && Expense && Owner) {
+    TSharesList R;
+    if (md) R.SetAsString(InsProps->PremBenef, md->Participants);
+    if (RA == -1) {
+      for (int i = 0; i < InsProps->RetPremOverTimeT.Count(); ++i) {
+        const TIndDblObjRec* rec = InsProps->RetPremOverTimeT.Items(i);
+        HiReturnPay(Benefits, BenefInsest, Name(), Owner, RA, rec->Ind, rec->Val, R);
+      }
+    } else {
+      const std::int32_t le = Owner->LifeExpYear();
+      const std::int64_t byAge = std::int64_t(YearOf(Owner->fBirthday)) + RA;
+      const std::int32_t RY = RA != 0 ? std::int32_t(std::min<std::int64_t>(byAge, le)) : le;
+      double amount = InsProps->PastPrem;
+      const TPay* ret = Expense->PayByYear(RY);
+      if (ret && ret->Enabled() && Expense->Pays())
+        for (const TPay* p : *Expense->Pays())
+          if (RA == 0 || p->Year() < RY) amount += p->Val();
+      HiReturnPay(Benefits, BenefInsest, Name(), Owner, RA, RY, amount, R);
+    }
+  }
+  // 9. The care benefit.
+  if (BenefVal) BenefVal->ClearPays();
+  const bool returned = Benefits && Benefits->Pays() && Benefits->Pays()->Count() > paidBefore;
+  if (CR <= 0 || returned) return;
+  bool F = false;
+  if (Expense && Expense->Pays())
+    for (TPay* p : *Expense->Pays()) {
+      p->SetEnabled(p->Year() <= CR);
+      F = F || p->Year() == CR;
+    }
+  const std::int64_t lastYear = IsBenefLife ? 2147483647LL : std::int64_t(BS) + BenefYears - 1;
+  if (!F || !BenefVal) return;
+  BenefVal->SetValue(Value());
+  auto first = std::make_unique<TPay>(BS);
+  if (Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 0 && Ownership->Pays()->Get(0)->Count() > 0)
+    first->AddShare(Ownership->Pays()->Get(0)->Get(0)->Party, 100);
+  BenefVal->AddPay(std::move(first));
+  BenefVal->CreateDefPays(BS);
+  for (TPay* p : *BenefVal->Pays()) {
+    const std::int32_t y = p->Year();
+    if (y < BS || y > lastYear) {
+      p->SetNomVal(0);
+      continue;
+    }
+    double v = Value();
+    if (IsCola && md) v = GrowByValueOverTime(CY + 1, y, &md->InflRate(), v, COLAPers / 100, 1);
+    p->SetNomVal(v);
+  }
+  if (BenefVal->Entry()) BenefVal->SetAccounts(BenefVal->Entry()->Accounts);
 }
 
 }  // namespace zq

@@ -77,6 +77,42 @@ public:
   std::string GetCorpName() const;
 };
 
+// The long-term-care policy: a yearly care benefit from the year after the insured starts to need
+// care (the needs event, or the start of a care expense), for life or for some years, indexed.
+class TLTCInsurance : public TFinItem {
+public:
+  TLTCInsurance(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md);
+  ~TLTCInsurance() override;
+  static TItemClass ClassInfo();
+
+  TFinItem* Expense = nullptr;      // class -2
+  TFinItem* Benefits = nullptr;     // class -1: returned premiums paid
+  TFinItem* BenefVal = nullptr;     // class -3: the care benefit by year
+  TFinItem* BenefInsest = nullptr;  // class -4
+  TParticipant* Owner = nullptr;    // "OWN"
+  TParticipant* Insured = nullptr;  // "Insured"; the owner when empty
+  bool IsBenefLife = false;         // "BENEFLIFE"
+  bool IsCola = false;              // "COLA"
+  double COLAPers = 0;              // "COLAPR": percent a year on top of inflation
+  std::int32_t BenefYears = 0;      // "BENEFYEARS"
+  std::unique_ptr<TSPBankAccount> SPBankAccount;
+  std::unique_ptr<TInsProps> InsProps;
+
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  void NotifyEdit() override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  void MoveTo(TSharesList* slOwners) override;
+  bool CanMoveTo() override { return true; }
+  TDateTime MaxDtEnd() override;
+  void ApplyRate();
+  // A default premium of Value / 12 x 167 / 1000 when none is set.
+  void CalcPrem();
+  // The year the insured starts to need care; 0 when never.
+  std::int32_t CareYear();
+};
+
 // The disability policy: a yearly benefit from the disability (or, with the critical-illness
 // rider, the critical illness) on until the chosen end, optionally indexed, with a survivor
 // benefit and a premium return. TCorpBODInsurance pays one year of overhead cover;

@@ -956,14 +956,17 @@ void AddHealthPolicyEntries(zq::TEntries& Chart) {
                   {health::kJQCI, health::kJQCIRow, health::kCIOwnershipRow, "Critical illness through the corporation"},
                   {health::kDI, health::kDIRow, 0, "Disability"},
                   {health::kBOD, health::kBODRow, 0, "Business overhead"},
-                  {health::kJQDI, health::kJQDIRow, 0, "Disability through the corporation"}};
+                  {health::kJQDI, health::kJQDIRow, 0, "Disability through the corporation"},
+                  {health::kLTC, health::kLTCRow, 0, "Long-term care"}};
   for (const auto& p : policies) {
     zq::TEntry* e = LoanEntry(Chart, nullptr, p.ID, p.Row, 2, p.Name, p.Name);
     zq::TEntry* own = LoanEntry(Chart, e, p.ID + health::kOwnership, p.OwnRow, 2, "Ownership", "Ownership");
     own->EntryType = PolicyEntryType(Chart, 8);
     LoanEntry(Chart, e, p.ID + health::kPremiums, -2, 2, "Premiums", "Premiums");
     LoanEntry(Chart, e, p.ID + health::kBenefits, -1, 2, "Benefit", "Benefit");
-    LoanEntry(Chart, e, p.ID + health::kBenefVal, -3, 2, "Benefit value", "Benefit value")->Accounts = "INC_D";
+    zq::TEntry* benefit = LoanEntry(Chart, e, p.ID + health::kBenefVal, -3, 2, "Benefit value", "Benefit value");
+    benefit->Accounts = "INC_D";
+    benefit->DefPays = true;
     LoanEntry(Chart, e, p.ID + health::kEstate, -4, 2, "Premiums to the estate", "Premiums to the estate");
     LoanEntry(Chart, e, p.ID + health::kBeneficiaries, 0, 2, "Beneficiaries", "Beneficiaries")->EntryType =
         PolicyEntryType(Chart, 47);

@@ -396,10 +396,12 @@ namespace zqtest {
 // (class -2), +3 benefit paid (-1), +4 benefit value (-3), +5 returned premiums to the estate (-4)
 // and +6 the estate-side beneficiaries (entry type 47); the disability policies 5380
 // (TDInsurance, row 35), 5330 (TCorpBODInsurance, row 144) and 5320 (TJQDInsurance, row 145)
-// have the same children with a plain ownership child. The benefit value's account is "INC_D".
+// and the long-term-care policy 5340 (TLTCInsurance, row 34) have the same children with a plain
+// ownership child. The benefit value's account is "INC_D"; its default pays run to its end.
 namespace health {
-constexpr std::int32_t kCI = 5350, kJQCI = 5370, kDI = 5380, kBOD = 5330, kJQDI = 5320;
-constexpr std::int32_t kCIRow = 33, kJQCIRow = 146, kCIOwnershipRow = 70, kDIRow = 35, kBODRow = 144, kJQDIRow = 145;
+constexpr std::int32_t kCI = 5350, kJQCI = 5370, kDI = 5380, kBOD = 5330, kJQDI = 5320, kLTC = 5340;
+constexpr std::int32_t kCIRow = 33, kJQCIRow = 146, kCIOwnershipRow = 70, kDIRow = 35, kBODRow = 144, kJQDIRow = 145,
+                       kLTCRow = 34;
 enum Role : std::int32_t { kOwnership = 1, kPremiums, kBenefits, kBenefVal, kEstate, kBeneficiaries };
 }  // namespace health
 void AddHealthPolicyEntries(zq::TEntries& Chart);

@@ -54,9 +54,6 @@ struct HealthFixture {
     p->SpecProps().SetValue("OWN", std::to_string(fx.Paul->ID));
     p->DecodeSpecProps();
     p->AfterLoaded();
-    TSharesList owners;
-    owners.AddShare(fx.Paul, 100);
-    p->SaveOwnership(&owners);
     for (int y = 2025; y <= 2060; ++y) {
       fx.AddPay(p->Ownership, y, 0, {{fx.Paul, 100}});
       fx.AddPay(p->Expense, y, Premium, {{fx.Paul, 100}});
@@ -69,6 +66,9 @@ struct HealthFixture {
       c->BenefsToStr();
       c->ClearActBenefsX();
     }
+    TSharesList owners;
+    owners.AddShare(fx.Paul, 100);
+    p->SaveOwnership(&owners);
     return p;
   }
   TModelInfoRec info;
@@ -324,6 +324,68 @@ TEST(ImportedPolicy, OwnersValuesFromTheValueOverTime) {
   EXPECT_DOUBLE_EQ(f.p->Ownership->PayByYear(2045)->NomVal(), 6000);  // after the last listed year
   EXPECT_DOUBLE_EQ(f.p->Ownership->PayByYear(2035)->ShareVal(f.fx.Paul), 50);
   EXPECT_DOUBLE_EQ(f.p->Ownership->PayByYear(2045)->ShareVal(f.fx.Paul), 0);  // past his life expectancy
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(LongTermCare, TheBenefitRunsFromTheYearAfterTheCareNeed) {
+  HealthFixture h(NEEDS_KX_LTC);
+  h.fx.Model->AddInsNeedHdr(NEEDS_KX_LTC, h.fx.Paul, EncodeDate(2040, 3, 1));
+  auto* p = h.NewPolicyOf<TLTCInsurance>(health::kLTC, 20000, 1000);
+  ASSERT_NE(p, nullptr);
+  for (int y = 2025; y <= 2060; ++y) h.fx.AddPay(p->BenefVal, y, 0);
+  p->BenefYears = 3;
+  p->ApplyRate();
+  for (int y = 2040; y <= 2044; ++y)
+    EXPECT_DOUBLE_EQ(p->BenefVal->PayByYear(y) ? p->BenefVal->PayByYear(y)->NomVal() : 0, y >= 2041 && y <= 2043 ? 20000 : 0)
+        << y;
+  EXPECT_TRUE(p->Expense->PayByYear(2040)->Enabled());
+  EXPECT_FALSE(p->Expense->PayByYear(2041)->Enabled());
+  // For life with indexation of 2 % on an inflation of 3 %: 5 % a year.
+  for (int y = 2000; y <= 2200; ++y) h.fx.Model->InflRate().SetValueByYear(y, 0.03);
+  p->IsBenefLife = true;
+  p->IsCola = true;
+  p->COLAPers = 2;
+  p->ApplyRate();
+  const double v41 = p->BenefVal->PayByYear(2041)->NomVal(), v42 = p->BenefVal->PayByYear(2042)->NomVal();
+  EXPECT_NEAR(v42 / v41, 1.05, 1e-9);
+  EXPECT_GT(p->BenefVal->PayByYear(2055)->NomVal(), 0);  // for life
+}
+
+TEST(LongTermCare, ACareExpenseStartsTheCareEarlierAndTheDefaultPremium) {
+  HealthFixture h(NEEDS_KX_LTC);
+  h.fx.Model->AddInsNeedHdr(NEEDS_KX_LTC, h.fx.Paul, EncodeDate(2038, 3, 1));
+  if (!h.fx.Entry(-4823)) h.fx.AddEntry(-4823, 0, 2);
+  TFinItem* care = h.fx.NewItem(-4823);
+  care->SetdtStart(EncodeDate(2035, 1, 1));
+  h.fx.AddPay(care, 2035, 5000, {{h.fx.Paul, 100}});
+  TSharesList paul;
+  paul.AddShare(h.fx.Paul, 100);
+  care->SaveOwnership(&paul);
+  auto* p = h.NewPolicyOf<TLTCInsurance>(health::kLTC, 120000, 0);
+  EXPECT_EQ(p->PartyId(), h.fx.Paul->ID);
+  EXPECT_EQ(p->CareYear(), 2035);
+  p->Expense->SetValue(0);
+  p->CalcPrem();
+  EXPECT_DOUBLE_EQ(p->Expense->PayByYear(2030)->NomVal(), 1670);
+  p->Expense->PayByYear(2030)->SetNomVal(10);
+  p->CalcPrem();  // a premium is set: nothing changes
+  EXPECT_DOUBLE_EQ(p->Expense->PayByYear(2030)->NomVal(), 10);
+}
+
+TEST(CriticalIllness, APolicyWithoutAnOwnerKeepsItsPremiumDates) {
+  HealthFixture h(NEEDS_NONE);
+  TCIInsurance* p = h.NewPolicy(health::kCI, 50000, 1000);
+  p->Ownership->ClearPays();
+  EXPECT_EQ(p->MaxDtEnd(), -1);
+  const TDateTime end = p->Expense->dtEnd();
+  p->ApplyRate();
+  EXPECT_EQ(p->Expense->dtEnd(), end);  // not moved to the end of 1899
+  EXPECT_TRUE(p->Expense->PayByYear(2040)->Enabled());
 }
 
 }  // namespace

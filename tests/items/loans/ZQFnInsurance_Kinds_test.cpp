@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "model/ZQFnModelData.h"
@@ -86,6 +87,56 @@ TEST_F(PolicyKinds, UniversalLifePlusAddsTheFundAndTakesOffTheBankLoan) {
   EXPECT_NEAR(p->GetBenefVal(2030), 230000, 1e-6);
   EXPECT_EQ(p->CashVal->Entry()->EntryID, policykinds::kULPlus + policies::kCashVal);  // put back
   EXPECT_TRUE(p->BenefVal->Accounts().empty());  // only the computed benefit posts
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST_F(PolicyKinds, ANewGroupTermPolicyStartsItsPremiumsAtOneThousandRisingToFifteenHundred) {
+  TBenefServices benefs = BenefServices();
+  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
+  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  TBenefServicesGuard guard(benefs);
+  auto* p = NewKind<TInsuranceGT>(policykinds::kGroupTerm, 150000, 0,
+                                  {policies::kBenefVal, policykinds::kEmployerExpense});
+  for (int y = 2024; y <= 2060; ++y) fx.AddPay(p->EmployerExpense, y, 700);
+  TSharesList owners;
+  owners.AddShare(fx.Paul, 100);
+  p->AfterNewCreated(&owners);
+  const TPaysList& prem = *p->Expense->Pays();
+  ASSERT_GE(prem.Count(), 3);
+  EXPECT_DOUBLE_EQ(prem.Get(0)->NomVal(), 1000);
+  EXPECT_DOUBLE_EQ(prem.Get(prem.Count() - 1)->NomVal(), 1500);
+  const double mid = prem.Get(prem.Count() / 2)->NomVal();
+  EXPECT_GT(mid, 1000);
+  EXPECT_LT(mid, 1500);  // a straight line between them
+  EXPECT_TRUE(prem.Get(0)->Node());
+  EXPECT_FALSE(prem.Get(1)->Node());
+  EXPECT_DOUBLE_EQ(p->EmployerExpense->PayByYear(2030)->NomVal(), 0);  // the employer's part starts empty
+}
+
+TEST_F(PolicyKinds, ComputedCashValuesAreNodesEveryFiveYears) {
+  TInsurance* p = NewPolicy(100000, {policies::kCashVal});
+  Insure(p, {{fx.Paul, {{fx.Kid, 100}}}});
+  for (int y = 2024; y <= 2060; ++y) p->Expense->PayByYearEx(y)->SetNomVal(3000);
+  p->CashVal->SpecProps().SetValue("INPTYPE", "1");
+  p->CashVal->SpecProps().SetValue("CSV1", "3");  // the first value in the policy's third year
+  p->ApplyRate();
+  const TPaysList& csv = *p->CashVal->Pays();
+  ASSERT_GT(csv.Count(), 12);
+  EXPECT_EQ(csv.Get(0)->Year(), 2024);
+  EXPECT_DOUBLE_EQ(csv.Get(0)->NomVal(), 0);  // before the reference year
+  EXPECT_GT(p->CashVal->PayByYear(2026)->NomVal(), 0);
+  for (int i = 0; i < 12; ++i) {
+    const std::int32_t y = csv.Get(i)->Year();
+    const bool node = y == 2025 || y == 2026 || (i + 1) % 5 == 0;
+    EXPECT_EQ(csv.Get(i)->Node(), node) << y;
+  }
+  EXPECT_TRUE(csv.Get(csv.Count() - 1)->Node());
+  EXPECT_EQ(p->SpecProps().Values("CV"), p->CashVal->SpecProps().Values("PrevYearEndCSV"));
 }
 
 }  // namespace

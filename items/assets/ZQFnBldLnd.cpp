@@ -8,6 +8,7 @@
 #include "items/assets/ZQFnAssetPreciable.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -211,7 +212,8 @@ void TBldLnd::AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYe
   if (BlIs(Child, icl::TMortgage)) {
     interest = ItemAs<TMortgage>(Child)->Interest;
   } else if (BlIs(Child, icl::TLineOfCredit)) {
-    ZQ_PENDING("TLineOfCredit::InterestsDeductible");
+    // A line's interest counts only while it is deductible.
+    if (auto* line = ItemAs<TLineOfCredit>(Child); line && line->InterestsDeductible) interest = line->Interest;
   }
   if (interest) {
     const double i = GetFinDeductInterestForYear(interest, Year);

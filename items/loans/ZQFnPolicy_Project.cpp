@@ -316,6 +316,15 @@ void TInsurance::ApplyRate() {
     ss.SetValue("UserStartDate", "");
     ss.SetValue("UserEndDate", "");
   }
+  // 5. In the US edition the premiums of a policy on a home loan without capital gains.
+  if (md && md->Product() == PROD_KXUS && Expense) {
+    const TFinItem* LN = InsuredLoan();
+    const auto* home = LN ? ItemAs<TOwned>(LN->Parent()) : nullptr;
+    const bool homeGroup = home && home->Entry() && home->Entry()->Groups.Contains(EGRP_HOME) &&
+                           PpIsA(home, icl::TAsset) && home->BuySell &&
+                           home->BuySell->SpecProps().Values("CG") == "NO";
+    Expense->EnableAccount("TAs8d", homeGroup);
+  }
   // 6.
   if (CashVal && CashVal->SpecProps().Values("INPTYPE") == "1") BuildCashValues(CY);
   // 7.

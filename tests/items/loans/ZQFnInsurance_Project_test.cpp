@@ -309,3 +309,42 @@ TEST(CorporatePolicyProjection, AWindUpHandsACopyToTheShareholder) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(USPolicy, PremiumsOfAPolicyOnAHomeLoanWithoutGains) {
+  SetNowSource([] { return EncodeDate(2024, 6, 15); });
+  struct Restore {
+    ~Restore() { SetNowSource(nullptr); }
+  } restore;
+  PlanFixture fx(PROD_KXUS);
+  AddPolicyEntries(*fx.Chart);
+  const FxAssetChart assets = AddAssetEntries(*fx.Chart);
+  AddLoanEntries(*fx.Chart);
+  TFinItem* home = fx.NewItem(assets.Home);
+  for (const auto& ce : assets.Home->Children) fx.NewItem(ce.get(), home);
+  home->AfterLoaded();
+  TFinItem* mortgage = fx.NewItem(loans::kMortgage, home);
+  mortgage->SetUID(77001);
+  auto* p = ItemAs<TInsurance>(fx.NewItem(policies::kPolicy));
+  p->SetdtStart(EncodeDate(2024, 1, 1));
+  p->SetdtEnd(EncodeDate(2060, 12, 31));
+  for (std::int32_t r : {policies::kOwnership, policies::kExpense, policies::kBenefits}) fx.NewItem(policies::kPolicy + r, p);
+  p->AfterLoaded();
+  p->LoanUID = mortgage->UID();
+  auto* owned = ItemAs<TOwned>(home);
+  ASSERT_NE(owned->BuySell, nullptr);
+  const struct {
+    const char* CG;
+    bool Enabled;
+  } cases[] = {{"NO", true}, {"", false}};
+  for (const auto& c : cases) {
+    owned->BuySell->SpecProps().SetValue("CG", c.CG);
+    p->ApplyRate();
+    EXPECT_EQ(p->Expense->Accounts().find("TAs8d") != std::string::npos, c.Enabled) << c.CG;
+  }
+}
+
+}  // namespace
+}  // namespace zqtest

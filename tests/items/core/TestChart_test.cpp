@@ -25,6 +25,10 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddRevMortgageEntries(chart);
   AddGovPensionEntries(chart);
   AddBldLndEntry(chart, 120, 24);
+  AddLineEstateEntries(chart);
+  AddPolicyProjectionEntries(chart);
+  AddPolicyKindEntries(chart);
+  AddHealthPolicyEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

@@ -9,6 +9,7 @@
 
 #include "foundation/QvUtils.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -371,6 +372,38 @@ TEST_F(LineOfCredit, CashFlowsForTheParentsRateOfReturn) {
     if (YearOf(l->Payments.Get(i)->PayDate) == 2026) paid2026 += l->Payments.Get(i)->Val;
   EXPECT_GT(paid2026, 0);
   EXPECT_NEAR(cf.GetVal(2026), 500 - paid2026, 1e-6);  // the draw in its own year, the interest out
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+class LineUnderAnAccount : public LineOfCredit {};
+
+TEST_F(LineUnderAnAccount, InterestIsDeductibleOnThePartAboveTheOwnFunds) {
+  AddAccountEntries(*fx.Chart);
+  TFinItem* account = fx.NewItem(2232);
+  for (const auto& ce : fx.Entry(2232)->Children) fx.NewItem(ce.get(), account);
+  account->AfterLoaded();
+  auto* portfolio = ItemAs<TPortfolio>(account);
+  ASSERT_NE(portfolio, nullptr);
+  ASSERT_NE(portfolio->GetOwnership(), nullptr);
+  for (int y = 2024; y <= 2030; ++y) fx.AddPay(portfolio->GetOwnership(), y, 50000, {{fx.Paul, 100}});
+  portfolio->SetValue(60000);
+  auto* l = NewLine(lines::kLine, account, {{"BAL", "20000"}, {"I", "10"}, {"PAYTYPE", "1"}, {"DED", "1"}});
+  l->Interest->SpecProps().SetValue("FREQ", "1");
+  l->CalcAll(false);
+  ASSERT_NE(l->DedInterest->PayByYear(2025), nullptr);
+  const double interest = l->Interest->PayByYear(2025)->FullVal();
+  ASSERT_GT(interest, 0);
+  const double balance = l->Ownership->PayByYear(2025)->Val();
+  // Own funds 60,000 - 20,000; the account's 50,000 lies 10,000 above them.
+  EXPECT_NEAR(l->DedInterest->PayByYear(2025)->NomVal(), std::min(10000 / balance, 1.0) * interest, 1e-6);
+  l->InterestsDeductible = false;
+  l->CalcAll(false);
+  EXPECT_EQ(l->DedInterest->Pays()->Count(), 0);
 }
 
 }  // namespace

@@ -570,17 +570,6 @@ std::string LcMonthKey(TDateTime D) {
   return std::to_string(YearOf(D)) + "." + (m < 10 ? "0" : "") + std::to_string(m);
 }
 
-// Props field N (from 0) of a ","-separated text.
-std::string LcField(const std::string& Text, int N) {
-  std::size_t start = 0;
-  for (int k = 0; k < N; ++k) {
-    start = Text.find(',', start);
-    if (start == std::string::npos) return std::string();
-    ++start;
-  }
-  return Text.substr(start, Text.find(',', start) - start);
-}
-
 // The Val of an item's pay of a year; 0 without one.
 double LcValOf(const TFinItem* Item, std::int32_t Year) {
   const TPay* p = Item ? Item->PayByYear(Year) : nullptr;

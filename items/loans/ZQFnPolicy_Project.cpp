@@ -32,10 +32,6 @@ double PpVal(const TFinItem* Item, std::int32_t Year) {
   const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
   return p ? p->Val() : 0;
 }
-double PpNom(const TFinItem* Item, std::int32_t Year) {
-  const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
-  return p ? p->NomVal() : 0;
-}
 bool PpHasPays(const TFinItem* Item) { return Item && Item->Pays() && Item->Pays()->Count() > 0; }
 bool PpIsA(const TFinItem* Item, icl::TItemClassId Id) {
   return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(Id));

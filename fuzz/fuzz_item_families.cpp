@@ -36,6 +36,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddRetPlanCases(c);
     AddMoreCases(c);
     AddAccountXCases(c);
+    AddPolicyCases(c);
     return c;
   }();
   return cases;

@@ -15,6 +15,7 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnInsNeedHdr.h"
+#include "items/loans/ZQFnHealthIns.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -602,7 +603,14 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
   c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
   c.AssetBuySellCopy = [](TFinItem* a, TFinItem* b) { SynchAssetBuySell(a, b); };
   c.PortfolioCopy = [](TFinItem* a, TFinItem* b) -> bool { return SynchPortfolioCopy(a, b); };
-  c.CopyDisabilityInsurance = [](TFinItem*, TFinItem*) { ZQ_PENDING("TDInsurance::ApplyRate"); };
+  c.CopyDisabilityInsurance = [](TFinItem* Mi, TFinItem* Ri) {
+    auto* m = ItemAs<TDInsurance>(Mi);
+    auto* r = ItemAs<TDInsurance>(Ri);
+    if (!m || !r) return;
+    m->ApplyRate();
+    r->MainLastIncomeYear = m->MainLastIncomeYear;
+    r->MainLastPremYear = m->MainLastPremYear;
+  };
   c.CopyCorpValues = [](TModelData* R, TModelData*) {
     // Only holdings with share-class terms carry corporate values; a plain holding has none.
     TFinItemList l;

@@ -6,6 +6,7 @@
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnRDSP.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -105,13 +106,21 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
   c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
   c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
-  c.CreditLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::Limit"); };
-  c.CanDrawInYear = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TLineOfCredit::CanDrawInYear"); };
+  c.CreditLimit = [](TFinItem* Item, std::int32_t Year) -> double {
+    TLineOfCredit* l = ItemAs<TLineOfCredit>(Item);
+    return l ? l->Limit(Year) : 0;
+  };
+  c.CanDrawInYear = [](TFinItem* Item, std::int32_t Year) -> double {
+    TLineOfCredit* l = ItemAs<TLineOfCredit>(Item);
+    return l ? l->CanDrawInYear(Year) : 0;
+  };
   c.SellToEstateValue = [](TFinItem* Item, std::int32_t Year, TParticipant* Party) -> double {
     TPortfolio* p = ItemAs<TPortfolio>(Item);
     return p ? p->SellToEstateValue(Year, Party ? Party->ID : 0) : 0;
   };
-  c.LineCalcAll = [](TFinItem*, bool) { ZQ_PENDING("TLineOfCredit::CalcAll"); };
+  c.LineCalcAll = [](TFinItem* Item, bool fInit) {
+    if (TLineOfCredit* l = ItemAs<TLineOfCredit>(Item)) l->CalcAll(fInit);
+  };
   c.SubjectToMeltdown = [](TFinItem* Item, std::int32_t& LastYear) -> bool {
     auto* p = ItemAs<TRetPlan>(Item);
     if (!p) return false;

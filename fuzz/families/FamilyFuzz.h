@@ -43,5 +43,6 @@ void AddPersonalCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddMoreCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountXCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

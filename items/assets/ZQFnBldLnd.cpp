@@ -213,7 +213,8 @@ void TBldLnd::AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYe
   if (BlIs(Child, icl::TMortgage)) {
     interest = ItemAs<TMortgage>(Child)->Interest;
   } else if (BlIs(Child, icl::TLineOfCredit)) {
-    if (auto* loc = ItemAs<TLineOfCredit>(Child); loc && loc->InterestsDeductible) interest = loc->Interest;
+    // A line's interest counts only while it is deductible.
+    if (auto* line = ItemAs<TLineOfCredit>(Child); line && line->InterestsDeductible) interest = line->Interest;
   }
   if (interest) {
     const double i = GetFinDeductInterestForYear(interest, Year);

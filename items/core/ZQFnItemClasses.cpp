@@ -29,6 +29,9 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/loans/ZQFnRevMortgage.h"
+#include "items/loans/ZQFnPolicyKinds.h"
+#include "items/loans/ZQFnHealthIns.h"
+#include "items/loans/ZQFnPolicyImport.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnRentProp.h"
 #include "items/assets/ZQFnBusBuild.h"
@@ -83,24 +86,24 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBusBuild", icl::TBldLnd, &NewItem<TBusBuild>, true},
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TRetPlan>, true},  // 
-  {"TInsurance100", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsurance100", icl::TInsurance, &NewItem<TInsurance100>, true},  // 
   {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
-  {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
-  {"TCIInsurance", icl::TFinanced, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TLTCInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TDInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsuranceWL>, true},  // 
+  {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsuranceUL>, true},  // 
+  {"TCIInsurance", icl::TFinanced, &NewItem<TCIInsurance>, true},  // 
+  {"TLTCInsurance", icl::TFinItem, &NewItem<TLTCInsurance>, true},  // 
+  {"TDInsurance", icl::TFinItem, &NewItem<TDInsurance>, true},  // 
   {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
-  {"TRRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TLRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TLRIF", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TDPSP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
   {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
   {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
   {"TScholarship", icl::TFinItem, &NewItem<TScholarship>, true},  // 
-  {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
-  {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsuranceULPlus>, true},  // 
+  {"TDBP", icl::TRetPlan, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
@@ -116,7 +119,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLSExp", icl::TFinItem, &NewItem<TLSExp>, true},  // 
   {"TESPP", icl::TAsset, &NewItem<TESPP>, true},  // 
   {"TDonShares", icl::TFinItem, &NewItem<TDonShares>, true},  // 
-  {"TInsuranceGT", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceGT", icl::TInsurance, &NewItem<TInsuranceGT>, true},  // 
   {"TMaxInflItem", icl::TFinItem, &NewItem<TMaxInflItem>, true},  // 
   {"TTaxShelter", icl::TAsset, &NewItem<TTaxShelter>, true},  // 
   {"TQuitOnBirthday", icl::TFinItem, &NewItem<TQuitOnBirthday>, true},  // 
@@ -124,14 +127,14 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPMF", icl::TFinItem, &NewItem<TPMF>, true},  // 
   {"TEducationSimple", icl::TFinItem, &NewItem<TEducationSimple>, true},
   {"TPortfolioX", icl::TPortfolio, &NewItem<TPortfolioX>, true},  // 
-  {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCIInsuranceOwnership", icl::TFinItem, &NewItem<TCIInsuranceOwnership>, true},  // 
   {"TAssetAppr", icl::TAssetPreciable, &NewItem<TAssetAppr>, true},  // 
   {"TAssetDepr", icl::TAssetPreciable, &NewItem<TAssetDepr>, true},  // 
   {"TAdoptExp", icl::TFinItem, &NewItem<TAdoptExp>, true},  // 
   {"TCNIL", icl::TFinItem, &NewItem<TCNIL>, true},  // 
   {"TCasualEmpInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TDependantInc", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"THInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"THInsurance", icl::TFinItem, &NewItem<THInsurance>, true},  // 
   {"TNonCapLoss", icl::TTaxIncDedLoss, &NewItem<TNonCapLoss>, true},
   {"TFarmLoss", icl::TTaxIncDedLoss, &NewItem<TFarmLoss>, true},
   {"TRJClassAsset", icl::TBaseClassAsset, &NewItem<TRJClassAsset>, true},  // 
@@ -197,12 +200,12 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
   {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
+  {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
+  {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
+  {"TTFSA", icl::TDCP, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TPartnershipAddCapital>, true},  // 
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -280,7 +283,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRedemptionsList", icl::TFinItem, &NewItem<TRedemptionsList>, true},  // 
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
-  {"TImpRJInsurance", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TImpRJInsurance", icl::TFinItem, &NewItem<TImpRJInsurance>, true},  // 
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TAgriInvestProgram>, true},  // 
   {"TAgriInvestProgramCon", icl::TFinItem, &NewItem<TAgriInvestProgramCon>, true},  // 
   {"TVariableAnnuity", icl::TAnnuity, &NewItem<TVariableAnnuity>, true},  // 
@@ -288,7 +291,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBaseClassAsset", icl::TAsset, &NewItem<TBaseClassAsset>, true},  // 
   {"TBldLnd", icl::TAsset, &NewItem<TBldLnd>, true},
   {"TInsLoan", icl::TLineOfCredit, &NewItem<TInsLoan>, true},  // 
-  {"TInsuranceDeductible", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TInsuranceDeductible", icl::TInsurance, &NewItem<TInsuranceDeductible>, true},  // 
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
   {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 
   {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 

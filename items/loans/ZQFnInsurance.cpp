@@ -13,6 +13,8 @@
 #include "foundation/ZQFnParty_Person.h"
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
@@ -27,8 +29,6 @@ TItemClass TInsBenefits::ClassInfo() { return ItemClassOf(icl::TInsBenefits); }
 
 TPolicyCalls& PolicyCalls() {
   static TPolicyCalls calls{
-      [](TFinItem*) -> bool { ZQ_PENDING("TAnnuity::IsLife"); },
-      [](TFinItem*, bool) { ZQ_PENDING("TAnnuity::IsLife"); },
       [](TModelData*, TParticipant*) -> TParticipant* { ZQ_PENDING("TModelData::FindFirstEmployeeOrShareholder"); },
   };
   return calls;
@@ -356,7 +356,8 @@ std::int32_t TInsurance::CSVYear() {
   if (!Ownership || !Ownership->Pays() || Ownership->Pays()->Count() == 0) return 0;
   const TPay* first = Ownership->Pays()->Get(0);
   if (!first || first->Count() == 0 || !first->Get(0)->Party) return 0;
-  return YearOf(first->Get(0)->Party->fBirthday) + InInt(SpecProps().Values("CSVAGE"), 65);
+  // An age within a lifetime.
+  return YearOf(first->Get(0)->Party->fBirthday) + std::clamp(InInt(SpecProps().Values("CSVAGE"), 65), 0, 150);
 }
 
 double TInsurance::GetCSV() {
@@ -505,10 +506,11 @@ TFinItem* TInsurance::CreateAnnuity(bool IsLife) {
     annuity = md->CreateFinItem(e, e->fHint, this, &owners);
     if (!annuity) return nullptr;
   }
-  if (isNew || PolicyCalls().IsLife(annuity) != IsLife) {
+  auto* ann = ItemAs<TAnnuity>(annuity);
+  if (ann && (isNew || ann->IsLife != IsLife)) {
     annuity->InitSpecProps();
     annuity->DecodeSpecProps();
-    PolicyCalls().SetIsLife(annuity, IsLife);
+    ann->IsLife = IsLife;
     annuity->AfterNewCreated(&owners);
   }
   return annuity;
@@ -671,7 +673,56 @@ void TInsurance::MoveTo(TSharesList* slOwners) {
   InKeepOwnersInsured(this, slOwners);
 }
 
-void TInsurance::BeforeDelete() { TFinanced::BeforeDelete(); }
+void TInsurance::BeforeDelete() {
+  TFinanced::BeforeDelete();
+  // The copy a wind-up handed to a shareholder goes with the policy.
+  AddDelTransItem(false, 0, 0);
+}
+
+TFinItem* TInsurance::FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
+                                             TFinItem*& FinItemToShow) {
+  (void)AccountID;
+  FinItemToShow = this;
+  if (FinItem && FinItem == Ownership) return CashVal ? CashVal : FinItem;
+  if (FinItem && FinItem == Benefits) {
+    if (BenefVal) return BenefVal;
+    CreateStoreType0Children();
+    TFinItem* found = FinItem;
+    for (TFinItem* c : Children)
+      if (c->Entry() && c->Entry()->EntryType && c->Entry()->EntryType->StoreType == 0) found = c;
+    return found;
+  }
+  return FinItem;
+}
+
+void TInsurance::ShapeNewSchedules() {
+  // A straight line between a first and a last value over the enabled pays.
+  const auto shape = [](TFinItem* Item, double First, double Last) {
+    if (!Item || !Item->Pays() || Item->Pays()->Count() == 0) return;
+    TPaysList& pays = *Item->Pays();
+    for (TPay* p : pays)
+      if (p->Enabled()) p->SetNode(false);
+    TPay* first = pays.Get(0);
+    TPay* last = pays.Get(pays.Count() - 1);
+    if (first->Enabled()) {
+      first->SetNomVal(First);
+      first->SetNode(true);
+    }
+    if (last->Enabled()) {
+      last->SetNomVal(Last);
+      last->SetNode(true);
+    }
+    InterpolatePaysBetweenNodes(Item);
+  };
+  const std::int32_t entryID = Entry() ? Entry()->EntryID : 0;
+  if (ItemClass() && ItemClass()->InheritsFrom(ItemClassOf(icl::TInsuranceGT))) shape(Expense, 1000, 1500);
+  else if (entryID == 2205) shape(BenefVal, 500000, 400000);
+  const auto graph3 = [](TFinItem* Item) {
+    for (int i = 0; Item && Item->Pays() && i < Item->Pays()->Count(); ++i) Item->Pays()->Get(i)->GraphType = 3;
+  };
+  if (entryID == 2205) graph3(Expense);
+  if (entryID == 2206 || entryID == 2252) graph3(BenefVal);
+}
 
 void TInsurance::AfterIncludeExclude() {
   TFinanced::AfterIncludeExclude();
@@ -740,6 +791,7 @@ void TInsurance::AfterNewCreated(TSharesList* slOwners) {
     }
   for (TFinItem* c : {BenefVal, CashVal, ACB})
     if (c) c->SpecProps().SetValue("LIMITSELF", "1");
+  if (md && md->IsPersonal()) ShapeNewSchedules();
   if (CashVal && CashVal->Pays())
     for (int i = 0; i < CashVal->Pays()->Count(); ++i) {
       TPay* p = CashVal->Pays()->Get(i);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnDecl_Lists.h"
@@ -53,11 +54,8 @@ public:
   TBenefList* GetBenefsAct() override;
 };
 
-// What the policy asks of its neighbours: the annuity family (an annuity bought with the cash
-// value) and the corporate projection (whom a corporation's policy insures).
+// What the policy asks of the corporate projection: whom a corporation's policy insures.
 struct TPolicyCalls {
-  std::function<bool(TFinItem* Annuity)> IsLife;
-  std::function<void(TFinItem* Annuity, bool Value)> SetIsLife;
   // The first participant employed by the corporation, else its first shareholder, else
   // participant 1.
   std::function<TParticipant*(TModelData* md, TParticipant* Corporation)> FindFirstEmployeeOrShareholder;
@@ -124,6 +122,13 @@ public:
   void SetMortgageProps(TMortgage* Mortgage) override;
   bool CanCopyTo() override;
   bool CanCopyToSameSolution() override;
+  // The ownership shows the cash value, the insured persons the death benefit.
+  TFinItem* FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
+                                   TFinItem*& FinItemToShow) override;
+
+  // The projection: premiums, cash value, benefit, the death of the insured and the taxable
+  // dispositions, rebuilt from the settings and the user's children.
+  void ApplyRate() override;
 
   // ---- new virtual operations ----
   virtual double GetBenefVal(std::int32_t Year);
@@ -131,6 +136,8 @@ public:
   virtual double GetCSV();
   virtual double GetCSVX(std::int32_t Year);
   virtual bool IsPremPaid(std::int32_t Year);
+  // Makes this policy the continuation of one transferred on a wind-up from another plan.
+  virtual void SetTransferFrom(TInsurance* Source);
 
   // ---- insured persons ----
   void FindInsured(std::vector<TParticipant*>& List);
@@ -170,6 +177,61 @@ public:
   // insured entry that pays; 0 without one.
   double CharityShare();
   std::int32_t SettingType() const;
+
+  // ---- liabilities, cash value use, cost basis, rate of return ----
+  // The loans the policy secures in the year of Date.
+  double GerLiabilities(TDateTime Date);
+  // Applies the requested cash-value withdrawals, keeps the policy loan within the cash value
+  // and surrenders the policy for an annuity when asked.
+  void UseCSV();
+  // The cost basis (CL) and the taxable part of dispositions (TL) by year as "year=amount" lines;
+  // either may be nil.
+  void GetACBVals(TStringList* CL, TStringList* TL);
+  // The internal rate of return in percent of the premiums up to the year the insured reaches
+  // Age, against the death benefit of that year; 0 when none is found.
+  double CalcIRR(std::int32_t Age);
+
+  // What one year of the cost basis needs.
+  struct TACBYear {
+    std::int32_t Year = 0;
+    bool HasACB = false;
+    double ACB = 0;           // the cost basis child's value
+    double Premium = 0;
+    double Advance = 0;       // policy-loan advance
+    double Repayment = 0;     // policy-loan repayment
+    double Withdrawal = 0;    // cash value paid out
+    double AnnuityIncome = 0; // the child annuity's income of the year
+  };
+  // Premiums less the default cost (DefaultCost a year) build the basis unless the child gives it;
+  // loans and withdrawals draw on it. An exempt policy's loans are never taxed.
+  static void ACBValues(const std::vector<TACBYear>& Years, bool Exempt, double DefaultCost, bool HasAnnuity,
+                        TStringList* CL, TStringList* TL);
+  // The rate (in percent) at which the premiums by index 0..N (Premiums[i]) grow to Target by
+  // the end of year N, each paid at the start of its year (AtStart) or at its end; bisection
+  // between -1 and 10 within 10 of the target in at most 1,000 rounds, 0 when not found.
+  static double SolveIRR(const std::vector<double>& Premiums, double Target, bool AtStart);
+
+  // ---- wind-up ----
+  // A corporate policy that ends at its corporation's wind-up while an insured lives on.
+  bool TransferredOnWindUp();
+  // Keeps, refreshes or deletes the copy owned by participant ToPartyID from 31 December of
+  // Year, as Transfer asks.
+  void AddDelTransItem(bool Transfer, std::int32_t ToPartyID, std::int32_t Year);
+
+protected:
+  // The loan the policy insures ("LoanUID"), nil when none; what of it the benefit repays on Date.
+  TFinItem* InsuredLoan();
+  double InsuredLoanBalance(TDateTime Date, std::int32_t Year);
+  // The cash value computed from the premiums and the cost of insurance ("INPTYPE" 1).
+  void BuildCashValues(std::int32_t CY);
+  // The death benefit by year with its cap.
+  void BuildBenefits();
+  // The benefit, cash value and cost schedules end with the premiums.
+  void FitToPremiums(TFinItem* P2);
+  // The loans repaid by the benefit of the death year DY2, the rest paid in PY.
+  void DistributeBenefit(TParticipant* K, std::int32_t DY2, std::int32_t PY);
+  // The first premiums and death benefit of a new personal policy by its kind.
+  void ShapeNewSchedules();
 };
 
 }  // namespace zq

@@ -12,7 +12,11 @@
 #include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQFnParty_Person.h"
 #include "foundation/ZQFnParty_Shares.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "items/loans/ZQFnInsurance.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
@@ -551,22 +555,252 @@ void TLineOfCredit::ApplyFinancedExpenses(bool fInit, std::int32_t Y0) {
   SpecProps().SetValue("L", FloatToStrDot(fInit ? increase : SettingNum("L", 0) + increase));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Links of the projection: owners, the parent, the linked asset and the estate
+
+namespace {
+
+bool LcIsA(const TFinItem* Item, icl::TItemClassId Id) {
+  return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(Id));
+}
+
+// The month key of a death ("yyyy.mm").
+std::string LcMonthKey(TDateTime D) {
+  const int m = MonthOf(D);
+  return std::to_string(YearOf(D)) + "." + (m < 10 ? "0" : "") + std::to_string(m);
+}
+
+// The Val of an item's pay of a year; 0 without one.
+double LcValOf(const TFinItem* Item, std::int32_t Year) {
+  const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
+  return p ? p->Val() : 0;
+}
+
+}  // namespace
+
+bool TLineOfCredit::AutoWithdrawalsOn() {
+  const TSharesList* owners = FindItemOwners(this);
+  for (int i = 0; owners && i < owners->Count(); ++i) {
+    const auto* p = dynamic_cast<const TParticipant*>(owners->Get(i)->Party);
+    if (!p) continue;
+    if ((p->GetTaxVal(TAX_ASSETWDAUTO) > 0 && ItemASSETAUTOWD) || (p->GetTaxVal(TAX_RETWDAUTO) > 0 && ItemRETAUTOWD))
+      return true;
+  }
+  return false;
+}
+
+void TLineOfCredit::ApplyLinkedAutoWithdrawals(bool AutoWD) {
+  if (!LinkedAutoWD || !Income) return;
+  TFinItemList linked;
+  if (TFinItem* account = Parent()) ListPortfolioLinkedItems(linked, account);
+  if (AutoWD) {
+    for (int i = 0; LinkedAutoWD->Pays() && i < LinkedAutoWD->Pays()->Count(); ++i) {
+      const TPay* w = LinkedAutoWD->Pays()->Get(i);
+      if (TPay* d = Income->PayByYear(w->Year())) {
+        d->SetNomVal(d->NomVal() - w->NomVal());
+        if (d->NomVal() <= 0) Income->DeletePayByYear(w->Year());
+      }
+    }
+  } else if (linked.Count() > 0) {
+    Income->ClearPays();
+  }
+  LinkedAutoWD->ClearPays();
+  const TSharesList* owners = FindItemOwners(this);
+  TSharesList none;
+  CollectPortfolioLinkedPays(linked, LinkedAutoWD, owners ? *owners : none, false);
+  for (int i = 0; LinkedAutoWD->Pays() && i < LinkedAutoWD->Pays()->Count(); ++i) {
+    const TPay* w = LinkedAutoWD->Pays()->Get(i);
+    TPay* d = Income->PayByYearEx(w->Year());
+    d->SetNode(true);
+    d->SetNomVal(d->NomVal() + w->NomVal());
+  }
+}
+
+void TLineOfCredit::FollowParentOwnership(bool AutoWD) {
+  TFinItem* p = Parent();
+  if (!LcIsA(p, icl::TFinanced) || !p->Ownership || !Ownership) return;
+  Ownership->SpecProps().SetValue("Benef", p->Ownership->SpecProps().Values("Benef"));
+  Ownership->StrToBenefs(true, false);
+  for (TFinItem* c : {Ownership, AutoWD ? nullptr : Income})
+    for (int i = 0; c && c->Pays() && i < c->Pays()->Count(); ++i)
+      if (const TPay* src = p->Ownership->PayByYear(c->Pays()->Get(i)->Year())) c->Pays()->Get(i)->CopySharesFrom(src);
+}
+
+void TLineOfCredit::FindPayOff(TPayOff& R) {
+  R = TPayOff{};
+  TFinItem* linked = (LinkedResidenceID > 0 && md) ? md->FindByID(LinkedResidenceID, true) : nullptr;
+  if (!LcIsA(linked, icl::TAsset)) linked = LcIsA(Parent(), icl::TAsset) ? Parent() : nullptr;
+  auto* asset = ItemAs<TAsset>(linked);
+  const TSharesList* owners = FindItemOwners(this);
+  const bool corp = md && md->Product() == PROD_RJ && owners && owners->Count() > 0 &&
+                    dynamic_cast<const TCorporation*>(owners->Get(0)->Party);
+  if (!asset && !corp) return;
+  R.Asset = asset;
+  if (asset) {
+    SetdtEnd(asset->dtEnd());
+    if (asset->dtStart() > dtStart()) SetdtStart(asset->dtStart());
+  }
+  for (int i = PayDowns && PayDowns->Pays() ? PayDowns->Pays()->Count() - 1 : -1; i >= 0; --i)
+    if (PayDowns->Pays()->Get(i)->Props() == "ASSET") PayDowns->DeletePay(i);
+  const TPay* payers = nullptr;
+  if (asset) {
+    if (!asset->Sell || !asset->Sell->Pays() || asset->Sell->Pays()->Count() == 0) {
+      if (asset->IsTransferredToCorpOrTrust()) {
+        R.Date = asset->dtEnd();
+        R.Year = YearOf(R.Date);
+        R.PayOff = asset->PayOffLiabilitiesOnEndDate();
+      }
+    } else {
+      const TPay* sale = asset->Sell->Pays()->Get(0);
+      if (sale->Enabled() && sale->NomVal() > 0) {
+        R.Year = sale->Year();
+        payers = sale;
+      }
+    }
+  }
+  if (corp) {
+    const std::int32_t w = GetCorporationWindUpYear();
+    if (w != -1 && (R.Year == -1 || w < R.Year)) R.Year = w;
+  }
+  if (R.Year == -1) return;
+  for (int i = Income && Income->Pays() ? Income->Pays()->Count() - 1 : -1; i >= 0; --i)
+    if (Income->Pays()->Get(i)->Year() >= R.Year) Income->DeletePay(i);
+  double A = 1e9;
+  if (md && md->Product() == PROD_RJ && !SpecProps().Values("WINDUPPAYOFF").empty()) A = SettingNum("WINDUPPAYOFF", 0);
+  if (!R.PayOff || !PayDowns) return;
+  TPay* pd = PayDowns->PayByYearEx(R.Year);
+  pd->SetNomVal(A);
+  pd->SetEnabled(true);
+  pd->SetNode(true);
+  pd->SetProps("ASSET");
+  if (payers) pd->CopySharesFrom(payers);
+  else if (owners) pd->CopySharesFrom(owners);
+}
+
+void TLineOfCredit::FitBeneficiariesAndDates() {
+  if (!Ownership || !Ownership->Pays() || Ownership->Pays()->Count() == 0) return;
+  if (SpecProps().Values("BenefCopy") != "1") {
+    const TPay* first = Ownership->Pays()->Get(0);
+    TBenefList* list = Ownership->Benefs();
+    bool changed = false;
+    for (int i = list ? list->Count() - 1 : -1; i >= 0; --i) {
+      TBenef* b = list->Get(i);
+      if (b && b->Participant && first->Find(b->Participant)) continue;
+      std::unique_ptr<TBenef> gone(b);
+      list->Delete(i);
+      changed = true;
+    }
+    if (changed) {
+      Ownership->BenefsToStr();
+      Ownership->ClearActBenefsX();
+    }
+  }
+  TDateTime end = 0;
+  if (md && md->Product() == PROD_RJ && LcIsA(Parent(), icl::TInsurance)) {
+    end = Parent()->dtEnd();
+  } else if (const TSharesList* owners = FindItemOwners(this)) {
+    for (int i = 0; i < owners->Count(); ++i)
+      if (owners->Get(i)->Party) end = std::max(end, owners->Get(i)->Party->LifeExp);
+  }
+  if (end > 0 && end != dtEnd()) ShiftDate(dtStart(), end, nullptr, false);
+  if (!Ownership->Pays() || Ownership->Pays()->Count() < 2) return;
+  TBenef disp;
+  TBenef* gift = nullptr;
+  if (LcIsA(Parent(), icl::TAsset) && !Parent()->SpecProps().Values("DSP").empty()) {
+    Parent()->DecodeDisp(&disp, -1);
+    if (disp.DspType == DSPGIVE) gift = &disp;
+  }
+  SetPayersFromBenef(Ownership, Ownership->BenefsAct(), gift, false);
+}
+
+void TLineOfCredit::ListEstatePaid(TStringList& List) {
+  List.Clear();
+  TFinItem* holder = this;
+  if (TFinItem* p = Parent(); LcIsA(p, icl::TFinanced)) {
+    holder = p;
+    if (!LcIsA(p, icl::TAsset) && LcIsA(p->Parent(), icl::TAsset)) holder = p->Parent();
+  }
+  TFinItem* own = holder->Ownership;
+  TBenefList* benefs = own ? own->BenefsAct() : nullptr;
+  if (!benefs) return;
+  const bool benefCopy = SpecProps().Values("BenefCopy") == "1";
+  for (TBenef* b : *benefs) {
+    TParticipant* person = b ? b->Participant : nullptr;
+    if (!person || person->LifeExp <= 0) continue;
+    const TPay* pay = own->PayByYear(YearOf(person->LifeExp));
+    const double share = pay ? pay->ShareVal(person) : -1;
+    if (!(share > 0) || (benefCopy && person->LifeExp != dtEnd())) continue;
+    const std::string key = LcMonthKey(person->LifeExp);
+    if (!b->EstDbt && b->Count() > 0) {
+      for (int i = 0; i < b->Count(); ++i)
+        if (TParty* heir = b->Get(i)->Party) List.AddObject("-" + key + "=" + FloatToStrDot(share * b->Get(i)->Share / 100), heir);
+    } else {
+      List.AddObject(key + "=" + FloatToStrDot(share), person);
+    }
+  }
+}
+
+void TLineOfCredit::SplitEstate(const TStringList& Estate, const TPay* Own, double& B) {
+  const std::int32_t y = Own->Year();
+  const std::string year = std::to_string(y);
+  TSharesList transfer, estate;
+  double tT = 0, tE = 0;
+  for (int i = 0; i < Estate.Count(); ++i) {
+    const std::string name = Estate.Names(i);
+    const std::string before = name.substr(0, name.find('.'));
+    auto* party = static_cast<TParty*>(Estate.Objects(i));
+    const double share = LcNum(Estate.ValueFromIndex(i), 0);
+    if (before == "-" + year) {
+      transfer.AddShare(party, share);
+      tT += share;
+    } else if (before == year) {
+      estate.AddShare(party, share);
+      tE += share;
+    }
+  }
+  if (AutoReturn && CancelYear == y && y < YearOf(dtEnd()) && B > 0) {
+    AddCloneOf(AutoReturn, Own, y, B);
+    B = 0;
+  }
+  const auto post = [&](TFinItem* Child, const TSharesList& Shares, double T) {
+    TPay* p = AddCloneOf(Child, nullptr, y, B * T / 100);
+    for (int i = 0; i < Shares.Count(); ++i) p->AddShare(Shares.Get(i)->Party, Shares.Get(i)->Share * 100 / T);
+  };
+  if (tT > 0 && Transfered) post(Transfered, transfer, tT);
+  if (tE > 0 && PaidByEstate) {
+    post(PaidByEstate, estate, tE);
+    B -= B * tE / 100;
+  }
+}
+
 void TLineOfCredit::CalcAll(bool fInit) {
+  // 1. Preparation.
   CalculatedInterests->Clear();
   SpecProps().SetValue("TransferBalance", "");
   const TDateTime today = ToFinDate(Now());
   const std::int32_t y0 = YearOf(today);
+  TStringList estate;
+  ListEstatePaid(estate);
+  // 2.-6. Automatic withdrawals, the linked draws, the parent's owners and the pay-off year.
+  const bool autoWD = AutoWithdrawalsOn();
+  ApplyLinkedAutoWithdrawals(autoWD);
+  FollowParentOwnership(autoWD);
+  TPayOff payOff;
+  FindPayOff(payOff);
+  // 7. Reset of the outputs.
   for (TFinItem* c : {PrincPays, Insurance, Transfered, PaidByEstate, AutoReturn, DedInterest})
     if (c) c->ClearPays();
   if (Interest && Interest->Pays())
     for (int i = 0; i < Interest->Pays()->Count(); ++i) Interest->Pays()->Get(i)->SetNomVal(0);
   InsBenefUsed->Clear();
   Payments.Clear();
-  if (Parent()) ApplyFinancedExpenses(fInit, y0);
   int AA = 0;
   double P1 = -1, PS = 0, S = 0, IS = 0;
   const std::int32_t type = LcInt(SpecProps().Values("PAYTYPE"), 0);
   if (Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 0) {
+    // 9., 10.
+    FitBeneficiariesAndDates();
+    if (Parent()) ApplyFinancedExpenses(fInit, y0);
     double B = GetBal();
     TLineYearInputs in;
     in.Rate = SettingNum("I", 0) / 100;
@@ -576,6 +810,7 @@ void TLineOfCredit::CalcAll(bool fInit) {
     in.PayDownMonths = FreqMonths(PayDowns);
     in.Start = dtStart();
     in.Today = today;
+    in.InterestStop = payOff.Date;
     in.CapitalizeInterests = CapitalizeInterests;
     in.Defer = DeferMortgagePayments;
     in.DeferralStart = DeferralStartDate;
@@ -619,8 +854,13 @@ void TLineOfCredit::CalcAll(bool fInit) {
           TPay* dip = AddCloneOf(DedInterest, ip, y, Iy);
           dip->SetProps(FloatToStrDot(Iy));
         }
-        // Capitalised interest of types 1 and 3 stays in the balance from this year on.
-        if (CapitalizeInterests && (type == 1 || type == 3) && y >= y0) Iy = 0;
+        if (CapitalizeInterests && (type == 1 || type == 3)) {
+          // Interest the linked asset adds to its cost base leaves the balance.
+          auto* asset = ItemAs<TAsset>(payOff.Asset ? payOff.Asset : Parent());
+          if (asset && asset->LoCCapitalizedInterestsAddedToACB() && B > 1) B -= Iy;
+          // Capitalised interest stays in the balance from this year on.
+          if (y >= y0) Iy = 0;
+        }
         ip->SetNomVal(Iy);
       }
       if (types1to3 && B > 1) B -= Iy;
@@ -633,16 +873,38 @@ void TLineOfCredit::CalcAll(bool fInit) {
         InsBenefUsed->PutVal(y, benefit);
         B -= benefit;
       }
-      own->SetNomVal(B);
-      if (AutoReturn && CancelYear == y && y < YearOf(dtEnd()) && B > 0) {
-        AddCloneOf(AutoReturn, own, y, B);
+      // A balance the pay-off does not repay passes to the successor.
+      if (y == payOff.Year && !payOff.PayOff) {
+        SpecProps().SetValue("TransferBalance", FloatToStrDot(B));
         B = 0;
-        own->SetNomVal(0);
       }
+      own->SetNomVal(B);
+      const bool cancelled = AutoReturn && CancelYear == y && y < YearOf(dtEnd()) && B > 0;
+      SplitEstate(estate, own, B);
+      if (cancelled) own->SetNomVal(0);
       S += r.Sum;
       IS += r.Interest;
     }
+    // 13.
+    for (TFinItem* c : {Interest, PrincPays, Insurance}) {
+      if (!c || !c->Pays()) continue;
+      while (c->Pays()->Count() > 0 && c->Pays()->Get(0)->NomVal() == 0) c->DeletePay(0);
+      while (c->Pays()->Count() > 0 && c->Pays()->Get(c->Pays()->Count() - 1)->NomVal() == 0)
+        c->DeletePay(c->Pays()->Count() - 1);
+    }
+    if (Interest && !DedInterest && Entry()) {
+      const std::string accounts = Entry()->SpecProps.Values("DedAc");
+      std::size_t pos = 0;
+      while (pos < accounts.size()) {
+        std::size_t comma = accounts.find(',', pos);
+        if (comma == std::string::npos) comma = accounts.size();
+        const std::string ac = accounts.substr(pos, comma - pos);
+        if (!ac.empty()) Interest->EnableAccount(ac, InterestsDeductible);
+        pos = comma + 1;
+      }
+    }
   }
+  ReCalcTaxableInterests();
   RecalcLiabilities();
   if (type != 2 && type != 3) BindHandlers();
   SpecProps().SetValue("RPT_R", "F:" + (Interest ? Interest->SpecProps().Values("FREQ") : std::string()) +
@@ -651,7 +913,28 @@ void TLineOfCredit::CalcAll(bool fInit) {
 }
 
 void TLineOfCredit::ReCalcTaxableInterests() {
-  if (DedInterest && !InterestsDeductible) DedInterest->ClearPays();
+  if (!DedInterest) return;
+  bool deductible = InterestsDeductible;
+  if (auto* a = ItemAs<TAsset>(Parent()); a && CapitalizeInterests && a->LoCCapitalizedInterestsAddedToACB())
+    deductible = false;
+  auto* portfolio = ItemAs<TPortfolio>(Parent());
+  TFinItem* parentOwn = portfolio ? portfolio->GetOwnership() : nullptr;
+  if (!deductible || !portfolio || !parentOwn || !Ownership || !DedInterest->Pays()) {
+    DedInterest->ClearPays();
+    return;
+  }
+  // The interest is deductible on the part of the line that lifts the account above its own funds.
+  double E = 0;
+  const double bal = GetBal();
+  for (int i = 0; i < DedInterest->Pays()->Count(); ++i) {
+    TPay* p = DedInterest->Pays()->Get(i);
+    const std::int32_t y = p->Year();
+    const double V = LcValOf(parentOwn, y), Lb = LcValOf(Ownership, y);
+    if (i == 0) E = bal != 0 ? portfolio->Value() - bal : LcValOf(parentOwn, y - 1);
+    const TPay* ip = Interest ? Interest->PayByYear(y) : nullptr;
+    const double interest = ip ? ip->FullVal() : LcNum(p->Props(), 0);
+    p->SetNomVal(V > 0 && Lb > 0 && V > E ? std::min((V - E) / Lb, 1.0) * interest : 0);
+  }
 }
 
 void TLineOfCredit::RecalcLiabilities() {
@@ -669,40 +952,126 @@ void TLineOfCredit::RecalcLiabilities() {
   }
 }
 
+TParty* TLineOfCredit::AutoPayDownPartner(const TParty* Party) {
+  if (!md || !Party) return nullptr;
+  const std::string text = SpecProps().Values("AUTOPD");
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t semi = text.find(';', pos);
+    if (semi == std::string::npos) semi = text.size();
+    const std::string rec = text.substr(pos, semi - pos);
+    pos = semi + 1;
+    const std::size_t c1 = rec.find(':');
+    if (c1 == std::string::npos) continue;
+    const std::size_t c2 = rec.find(':', c1 + 1);
+    const std::int32_t id = LcInt(rec.substr(0, c1), 0);
+    const std::string flag = rec.substr(c1 + 1, c2 == std::string::npos ? std::string::npos : c2 - c1 - 1);
+    if (id == 0 || id == Party->ID || flag != "1") continue;
+    TParticipant* p = md->GetParticipantByID(id);
+    if (p && p->GetTaxVal(TAX_LIABAUTOPD) == 1) return p;
+  }
+  return nullptr;
+}
+
 double TLineOfCredit::SetAutoPayDown(double Value, std::int32_t Year, TParty* Party, double& UsedValue) {
   UsedValue = 0;
   const TPay* own = Ownership ? Ownership->PayByYear(Year) : nullptr;
   if (!own || own->Val() <= 1 || !PayDowns || !Party) return Value;
   const double cap = own->Val();
+  TParty* partner = AutoPayDownPartner(Party);
+  // A party's amount in a pay: its share of the pay's value.
+  const auto amountOf = [](const TPay* P, const TParty* Who, bool Nominal) {
+    if (!P || !Who) return 0.0;
+    return (Nominal ? P->NomVal() : P->Val()) * P->ShareVal(Who) / 100;
+  };
   TPay* pd = PayDowns->PayByYear(Year);
-  // The party's own amounts in the year's pay-down before this one.
-  const double share = pd && pd->Sum() > 0 ? pd->ShareVal(Party) / pd->Sum() : 0;
-  const double N0 = pd ? pd->NomVal() * share : 0;
-  const double V0 = pd ? pd->Val() * share : 0;
+  const double N0 = amountOf(pd, Party, true);
+  const double V0 = amountOf(pd, Party, false);
   const TDateTime today = ToFinDate(Now());
   const bool yearly = FreqMonths(PayDowns) == 12;
-  double x = 0, a = 0;
+  const auto interestOf = [&](const TParty* Who) { return Interest ? amountOf(Interest->PayByYear(Year), Who, false) : 0; };
+  double x = 0, xp = 0, a = 0;
   for (int pass = 0; pass < 3; ++pass) {
-    const double before = Interest ? Interest->NomValByYear(Year) : 0;
+    const double before = interestOf(Party), beforeP = interestOf(partner);
     pd = PayDowns->PayByYearEx(Year);
     pd->SetNode(true);
+    // The amounts of the other parties stay as they were.
+    std::vector<std::pair<TParty*, double>> amounts;
+    double partnerAmount = 0;
+    for (int i = 0; i < pd->Count(); ++i) {
+      TParty* who = pd->Get(i)->Party;
+      const double v = pd->NomVal() * pd->Get(i)->Share / 100;
+      if (who == Party) continue;
+      if (partner && who == partner) partnerAmount = v;
+      else amounts.emplace_back(who, v);
+    }
     a = std::min(Value + x, cap);
     double amount = a;
     if (Year == YearOf(today) && !yearly) amount = a / ((13.0 - MonthOf(today)) / 12);
-    pd->DeleteParty(Party);
-    pd->SetNomVal(0);
-    pd->AddShare(Party, 100);
-    pd->SetNomVal(std::ceil(N0 + amount));
+    amounts.emplace_back(Party, std::ceil(N0 + amount));
+    if (partner) amounts.emplace_back(partner, std::ceil(partnerAmount + xp));
+    double total = 0;
+    for (const auto& [who, v] : amounts) total += v;
+    pd->TSharesList::Clear();
+    pd->SetNomVal(total);
+    for (const auto& [who, v] : amounts)
+      if (total > 0) pd->AddShare(who, v / total * 100);
     pd->SetProps("AUTOPD");
     CalcAll(false);
-    const double after = Interest ? Interest->NomValByYear(Year) : 0;
-    x = std::max(0.0, Cents(before - after));
-    if (x <= 10) break;
+    x = std::max(0.0, Cents(before - interestOf(Party)));
+    xp = partner ? std::max(0.0, Cents(beforeP - interestOf(partner))) : 0;
+    if (x <= 10 && xp <= 10) break;
   }
-  pd = PayDowns->PayByYear(Year);
-  UsedValue = (pd ? pd->Val() : 0) - V0;
+  UsedValue = amountOf(PayDowns->PayByYear(Year), Party, false) - V0;
   // The cash left after what this pay-down takes in the year.
   return std::max(0.0, Value - a);
+}
+
+void TLineOfCredit::SetTransferredFrom(TLineOfCredit* aFromItem, TDateTime aStartDate) {
+  if (!aFromItem || aFromItem == this) return;
+  EncodeSpecProps();
+  const std::string uil = SpecProps().Values("UIL");
+  aFromItem->EncodeSpecProps();
+  SpecProps().Assign(aFromItem->SpecProps());
+  SpecProps().SetValue("UIL", uil);
+  DecodeSpecProps();
+  if (Interest && aFromItem->Interest)
+    Interest->SpecProps().SetValue("FREQ", aFromItem->Interest->SpecProps().Values("FREQ"));
+  SetdtStart(aStartDate);
+  const std::string balance = aFromItem->SpecProps().Values("TransferBalance");
+  SpecProps().SetValue("BAL", balance);
+  SpecProps().SetValue("L", balance);
+  SpecProps().SetValue("TransferredFromKX", "1");
+}
+
+TFinItem* TLineOfCredit::FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
+                                                TFinItem*& FinItemToShow) {
+  (void)AccountID;
+  FinItemToShow = this;
+  if (FinItem && FinItem != Ownership && FinItem->Entry() && FinItem->Entry()->Panel != 0) return FinItem;
+  CreateStoreType0Children();
+  TFinItem* found = FinItem;
+  for (TFinItem* c : Children)
+    if (c->Entry() && c->Entry()->EntryType && c->Entry()->EntryType->StoreType == 0) found = c;
+  return found;
+}
+
+void TLineOfCredit::PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add, double& aInitialPaymentVal,
+                                     bool aForIRR) {
+  (void)add;
+  (void)aForIRR;
+  auto addTo = [&cf](std::int32_t Year, double V) { cf.SetVal(Year, cf.GetVal(Year) + V); };
+  const std::int32_t start = YearOf(dtStart());
+  if (Parent() && YearOf(Parent()->dtStart()) == start) aInitialPaymentVal -= GetBal();
+  // Each later draw comes in in its own year.
+  for (int i = 0; Income && Income->Pays() && i < Income->Pays()->Count(); ++i) {
+    const TPay* p = Income->Pays()->Get(i);
+    if (p->Year() > start) addTo(p->Year(), p->Val());
+  }
+  for (int i = 0; i < Payments.Count(); ++i) {
+    const TMortPaymentRec* r = Payments.Get(i);
+    addTo(YearOf(r->PayDate), -(r->Val + r->Princ + r->Prepayment));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

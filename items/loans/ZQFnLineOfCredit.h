@@ -132,7 +132,41 @@ public:
   static std::string PaymentsToStr(const TOwnedList<TMortPaymentRec>& Rows);
   static void StrToPayments(const std::string& Text, TOwnedList<TMortPaymentRec>& Rows);
 
+  // Takes over another line from aStartDate: its settings and bank record, with its balance
+  // handed on ("TransferBalance") as balance and limit.
+  void SetTransferredFrom(TLineOfCredit* aFromItem, TDateTime aStartDate);
+  TFinItem* FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
+                                   TFinItem*& FinItemToShow) override;
+  // The line's cash flows for the parent's rate of return: today's balance taken off the
+  // parent's initial payment when both start in one year, the draws in, the payments out.
+  void PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add, double& aInitialPaymentVal,
+                        bool aForIRR) override;
+  double PaidByEstateValue() const { return 0; }
+
+  // The estate list of the balance: "yyyy.mm" (or "-yyyy.mm" for heirs) = percentage, with the
+  // party as object.
+  void ListEstatePaid(TStringList& List);
+  // The year's cancel, transfer to heirs and estate payment of the balance B, by the estate
+  // list's entries of Own's year.
+  void SplitEstate(const TStringList& Estate, const TPay* Own, double& B);
+  // The other party of "AUTOPD" ("party:flag:order" records, ";") who pays down with Party: the
+  // first other existing participant flagged "1" who pays down liabilities automatically.
+  TParty* AutoPayDownPartner(const TParty* Party);
+
 protected:
+  // The year in which a linked asset's sale, its transfer or the owner's wind-up pays the line
+  // off; -1 for none.
+  struct TPayOff {
+    std::int32_t Year = -1;
+    TDateTime Date = 0;     // the asset's end when a transfer ends it; 0 otherwise
+    bool PayOff = true;     // false: the balance passes on instead
+    TFinItem* Asset = nullptr;
+  };
+  bool AutoWithdrawalsOn();
+  void ApplyLinkedAutoWithdrawals(bool AutoWD);
+  void FollowParentOwnership(bool AutoWD);
+  void FindPayOff(TPayOff& R);
+  void FitBeneficiariesAndDates();
   TFinItem* BalanceHolder() const { return Ownership; }
   void BindHandlers();
   // Draws for the expenses the parent finances; raises the limit by the new ones.

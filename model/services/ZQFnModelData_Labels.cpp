@@ -10,6 +10,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnItemProps.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnModelData.h"
@@ -91,8 +92,13 @@ std::string TModelData::ModelWillMapName(std::int32_t PartyID) const {
 TModelData::TLabelCalls TModelData::DefaultLabelCalls() {
   TLabelCalls c;
   c.BankRecord = [](TFinItem* Item, std::string& BankName) -> bool {
+    if (TInsurance* ins = ItemAs<TInsurance>(Item)) {
+      if (!ins->SPBankAccount || ins->SPBankAccount->BankName.empty()) return false;
+      BankName = ins->SPBankAccount->BankName;
+      return true;
+    }
     TPortfolio* p = ItemAs<TPortfolio>(Item);
-    if (!p) ZQ_PENDING("TInsurance::SPBankAccount");
+    if (!p) return false;
     if (!p->SPBankAccount || p->SPBankAccount->BankName.empty()) return false;
     BankName = p->SPBankAccount->BankName;
     return true;

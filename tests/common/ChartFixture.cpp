@@ -1416,3 +1416,107 @@ void AddFullAccountEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- line of credit: estate roles ----
+
+namespace zqtest {
+
+void AddLineEstateEntries(zq::TEntries& Chart) {
+  zq::TEntry* line = Chart.GetEntryByID(lines::kLine);
+  if (!line) {
+    AddPolicyEntries(Chart);
+    line = Chart.GetEntryByID(lines::kLine);
+  }
+  if (Chart.GetEntryByID(lines::kLine + lines::kPaidByEstate)) return;
+  LoanEntry(Chart, line, lines::kLine + lines::kPaidByEstate, -6, 2, "Paid by estate", "Paid by estate");
+  LoanEntry(Chart, line, lines::kLine + lines::kTransfered, -7, 2, "Transferred", "Transferred");
+}
+
+}  // namespace zqtest
+
+// ---- life insurance policy: projection roles ----
+
+namespace zqtest {
+
+void AddPolicyProjectionEntries(zq::TEntries& Chart) {
+  if (!Chart.GetEntryByID(policies::kPolicy)) AddPolicyEntries(Chart);
+  if (Chart.GetEntryByID(policies::kPolicy + policies::kCSVPayment)) return;
+  zq::TEntry* policy = Chart.GetEntryByID(policies::kPolicy);
+  LoanEntry(Chart, policy, policies::kPolicy + policies::kCSVPayment, -5, 2, "Cash value paid", "Cash value paid");
+  LoanEntry(Chart, policy, policies::kPolicy + policies::kTax, -6, 2, "Taxable disposition", "Taxable disposition");
+  LoanEntry(Chart, policy, policies::kPolicy + policies::kAnnuityCSV, -52, 2, "Cash value for an annuity",
+            "Cash value for an annuity");
+  zq::TEntry* loan = Chart.GetEntryByID(policies::kPolicyLoan);
+  LoanEntry(Chart, loan, policies::kPolicyLoan + lines::kCoverAmount, -9, 2, "Insurance cover", "Insurance cover");
+}
+
+}  // namespace zqtest
+
+// ---- life insurance policy: kinds ----
+
+namespace zqtest {
+
+void AddPolicyKindEntries(zq::TEntries& Chart) {
+  AddPolicyProjectionEntries(Chart);
+  if (Chart.GetEntryByID(policykinds::kGroupTerm)) return;
+  const zq::TEntry* model = Chart.GetEntryByID(policies::kPolicy);
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } kinds[] = {{policykinds::kGroupTerm, policykinds::kGroupTermRow, "Group term"},
+               {policykinds::kWholeLife, policykinds::kWholeLifeRow, "Whole life"},
+               {policykinds::kULPlus, policykinds::kULPlusRow, "Universal life plus"}};
+  for (const auto& k : kinds) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, k.ID, k.Row, 2, k.Name, k.Name);
+    for (const auto& c : model->Children) {
+      const std::int32_t role = c->EntryID - policies::kPolicy;
+      if (role < 1 || role > 13) continue;
+      zq::TEntry* ce = LoanEntry(Chart, e, k.ID + role, c->ItemClassNo, 2, c->fName, c->fHint);
+      ce->EntryType = c->EntryType;
+    }
+  }
+  LoanEntry(Chart, Chart.GetEntryByID(policykinds::kGroupTerm), policykinds::kGroupTerm + policykinds::kEmployerExpense, 0,
+            2, "Employer-paid premiums", "Employer-paid premiums");
+  zq::TEntry* wl = Chart.GetEntryByID(policykinds::kWholeLife);
+  LoanEntry(Chart, wl, policykinds::kWholeLife + policykinds::kDeduction, -51, 2, "Premium deduction", "Premium deduction");
+  AddLineRoles(Chart, LoanEntry(Chart, wl, policykinds::kWholeLifeLoan, lines::kInsPLoanRow, 2, "Policy loan", "Policy loan"));
+  zq::TEntry* ulp = Chart.GetEntryByID(policykinds::kULPlus);
+  LoanEntry(Chart, ulp, policykinds::kULPlus + policykinds::kFund, -7, 2, "Fund value", "Fund value");
+  LoanEntry(Chart, ulp, policykinds::kULPlus + policykinds::kBenefitCalc, -8, 2, "Benefit with the fund",
+            "Benefit with the fund");
+  AddLineRoles(Chart, LoanEntry(Chart, ulp, policykinds::kULPlusLoan, lines::kInsBLoanRow, 2, "Bank loan", "Bank loan"));
+}
+
+}  // namespace zqtest
+
+// ---- health policies ----
+
+namespace zqtest {
+
+void AddHealthPolicyEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(health::kCI)) return;
+  const struct {
+    std::int32_t ID, Row, OwnRow;
+    const char* Name;
+  } policies[] = {{health::kCI, health::kCIRow, health::kCIOwnershipRow, "Critical illness"},
+                  {health::kJQCI, health::kJQCIRow, health::kCIOwnershipRow, "Critical illness through the corporation"},
+                  {health::kDI, health::kDIRow, 0, "Disability"},
+                  {health::kBOD, health::kBODRow, 0, "Business overhead"},
+                  {health::kJQDI, health::kJQDIRow, 0, "Disability through the corporation"},
+                  {health::kLTC, health::kLTCRow, 0, "Long-term care"}};
+  for (const auto& p : policies) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, p.ID, p.Row, 2, p.Name, p.Name);
+    zq::TEntry* own = LoanEntry(Chart, e, p.ID + health::kOwnership, p.OwnRow, 2, "Ownership", "Ownership");
+    own->EntryType = PolicyEntryType(Chart, 8);
+    LoanEntry(Chart, e, p.ID + health::kPremiums, -2, 2, "Premiums", "Premiums");
+    LoanEntry(Chart, e, p.ID + health::kBenefits, -1, 2, "Benefit", "Benefit");
+    zq::TEntry* benefit = LoanEntry(Chart, e, p.ID + health::kBenefVal, -3, 2, "Benefit value", "Benefit value");
+    benefit->Accounts = "INC_D";
+    benefit->DefPays = true;
+    LoanEntry(Chart, e, p.ID + health::kEstate, -4, 2, "Premiums to the estate", "Premiums to the estate");
+    LoanEntry(Chart, e, p.ID + health::kBeneficiaries, 0, 2, "Beneficiaries", "Beneficiaries")->EntryType =
+        PolicyEntryType(Chart, 47);
+  }
+}
+
+}  // namespace zqtest

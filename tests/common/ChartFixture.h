@@ -545,3 +545,71 @@ constexpr std::int32_t Child(std::int32_t Account, Role R) { return -(Account * 
 }  // namespace fullacc
 void AddFullAccountEntries(zq::TEntries& Chart);
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- line of credit: estate roles ----
+// The line of credit 5300 (added with the policy entries when missing) gains the estate roles:
+//   +11 paid by the estate (class -6)   +12 transferred to heirs (class -7)
+namespace lines {
+constexpr std::int32_t kPaidByEstate = 11, kTransfered = 12;
+}  // namespace lines
+void AddLineEstateEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+namespace zqtest {
+
+// ---- life insurance policy: projection roles ----
+// The policy entry 5200 (added with the policy entries when missing) gains
+//   +11 cash value paid (class -5)   +12 taxable dispositions (class -6)
+//   +13 cash value for an annuity (class -52)
+// and its policy loan 5240 the insurance cover (+13, class -9).
+namespace policies {
+enum ProjectionRole : std::int32_t { kCSVPayment = 11, kTax = 12, kAnnuityCSV = 13 };
+}  // namespace policies
+namespace lines {
+constexpr std::int32_t kCoverAmount = 13;
+}  // namespace lines
+void AddPolicyProjectionEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+namespace zqtest {
+
+// ---- life insurance policy: kinds ----
+// Policy entries of three kinds, each with the policy entry 5200's role children at the same
+// offsets (+1 to +13, with the projection roles), added with those entries when missing:
+//   5400 group term (TInsuranceGT, row 62)   +14 "Employer-paid premiums"
+//   5420 whole life (TInsuranceWL, row 31)   +14 premium deduction (class -51); 5440 its policy loan
+//   5455 universal life plus (TInsuranceULPlus, row 45)  +14 fund (class -7)  +15 benefit with the
+//        fund (class -8); 5475 its bank loan
+// The loans have the line roles of the line of credit 5300.
+namespace policykinds {
+constexpr std::int32_t kGroupTerm = 5400, kWholeLife = 5420, kWholeLifeLoan = 5440, kULPlus = 5455, kULPlusLoan = 5475;
+constexpr std::int32_t kGroupTermRow = 62, kWholeLifeRow = 31, kULPlusRow = 45;
+constexpr std::int32_t kEmployerExpense = 14, kDeduction = 14, kFund = 14, kBenefitCalc = 15;
+}  // namespace policykinds
+void AddPolicyKindEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+namespace zqtest {
+
+// ---- health policies ----
+// Critical-illness policies 5350 (TCIInsurance, row 33) and 5370 (TJQCIInsurance, row 146), each
+// with the children +1 ownership (TCIInsuranceOwnership, row 70, entry type 8), +2 premiums
+// (class -2), +3 benefit paid (-1), +4 benefit value (-3), +5 returned premiums to the estate (-4)
+// and +6 the estate-side beneficiaries (entry type 47); the disability policies 5380
+// (TDInsurance, row 35), 5330 (TCorpBODInsurance, row 144) and 5320 (TJQDInsurance, row 145)
+// and the long-term-care policy 5340 (TLTCInsurance, row 34) have the same children with a plain
+// ownership child. The benefit value's account is "INC_D"; its default pays run to its end.
+namespace health {
+constexpr std::int32_t kCI = 5350, kJQCI = 5370, kDI = 5380, kBOD = 5330, kJQDI = 5320, kLTC = 5340;
+constexpr std::int32_t kCIRow = 33, kJQCIRow = 146, kCIOwnershipRow = 70, kDIRow = 35, kBODRow = 144, kJQDIRow = 145,
+                       kLTCRow = 34;
+enum Role : std::int32_t { kOwnership = 1, kPremiums, kBenefits, kBenefVal, kEstate, kBeneficiaries };
+}  // namespace health
+void AddHealthPolicyEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -32,6 +32,10 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddRetPlanEntries(chart);
   AddShareClassEntries(chart);
   AddFullAccountEntries(chart);
+  AddLineEstateEntries(chart);
+  AddPolicyProjectionEntries(chart);
+  AddPolicyKindEntries(chart);
+  AddHealthPolicyEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

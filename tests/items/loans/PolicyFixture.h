@@ -9,6 +9,7 @@
 
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/loans/ZQFnInsurance.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
@@ -28,17 +29,22 @@ protected:
   // A policy of face amount Face from 2024 to 2060 with the ownership, premiums and insured
   // persons children and the further roles asked; the owner (Paul by default) owns it in every
   // year.
-  zq::TInsurance* NewPolicy(double Face, std::initializer_list<policies::Role> Extra = {},
+  zq::TInsurance* NewPolicy(double Face, std::initializer_list<std::int32_t> Extra = {},
                             zq::TParticipant* Owner = nullptr) {
-    auto* p = zq::ItemAs<zq::TInsurance>(fx.NewItem(policies::kPolicy));
+    return NewPolicyOf(policies::kPolicy, Face, Extra, Owner);
+  }
+  // The same for a policy of another entry whose role children stand at the same offsets.
+  zq::TInsurance* NewPolicyOf(std::int32_t EntryID, double Face, std::initializer_list<std::int32_t> Extra = {},
+                              zq::TParticipant* Owner = nullptr) {
+    auto* p = zq::ItemAs<zq::TInsurance>(fx.NewItem(EntryID));
     EXPECT_NE(p, nullptr);
     p->SetValue(Face);
     p->SetdtStart(zq::EncodeDate(2024, 1, 1));
     p->SetdtEnd(zq::EncodeDate(2060, 12, 31));
-    std::vector<policies::Role> roles{policies::kOwnership, policies::kExpense, policies::kBenefits};
+    std::vector<std::int32_t> roles{policies::kOwnership, policies::kExpense, policies::kBenefits};
     roles.insert(roles.end(), Extra.begin(), Extra.end());
-    for (policies::Role r : roles) {
-      zq::TFinItem* c = fx.NewItem(policies::kPolicy + r, p);
+    for (std::int32_t r : roles) {
+      zq::TFinItem* c = fx.NewItem(EntryID + r, p);
       c->SetdtStart(p->dtStart());
       c->SetdtEnd(p->dtEnd());
     }
@@ -58,7 +64,30 @@ protected:
       for (auto& [party, share] : shares) b->AddShare(party, share);
       list->Add(b.release());
     }
+    P->Benefits->BenefsToStr();  // the settings text is what a projection reads back
     P->Benefits->ClearActBenefsX();
+  }
+
+  // A loan of the policy (entry EntryID under the policy) with every child of its entry, the
+  // policy's dates and settings, and a balance pay of each year from 2024 to 2060 paid by Paul.
+  template <class T>
+  T* NewPolicyLoan(zq::TInsurance* P, std::int32_t EntryID,
+                   std::initializer_list<std::pair<const char*, const char*>> Settings) {
+    auto* l = zq::ItemAs<T>(fx.NewItem(EntryID, P));
+    EXPECT_NE(l, nullptr);
+    l->SetdtStart(P->dtStart());
+    l->SetdtEnd(P->dtEnd());
+    for (const auto& ce : fx.Entry(EntryID)->Children) {
+      zq::TFinItem* c = fx.NewItem(ce.get(), l);
+      c->SetdtStart(l->dtStart());
+      c->SetdtEnd(l->dtEnd());
+    }
+    for (auto& [k, v] : Settings) l->SpecProps().SetValue(k, v);
+    l->DecodeSpecProps();
+    l->AfterLoaded();
+    for (int y = 2024; y <= 2060; ++y) fx.AddPay(l->Ownership, y, 0, {{fx.Paul, 100}});
+    P->AfterLoaded();
+    return l;
   }
 
   PlanFixture fx;

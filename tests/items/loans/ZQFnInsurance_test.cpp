@@ -32,9 +32,8 @@ TEST_F(Policy, LoadingBindsTheRolesAndTheRegistryMakesPolicies) {
   EXPECT_EQ(p->ACB, nullptr);
   EXPECT_EQ(ItemClassIndex(TInsurance::ClassInfo()), policies::kPolicyRow);
   EXPECT_EQ(ItemClassIndex(TInsBenefits::ClassInfo()), policies::kInsBenefitsRow);
-  // The kinds of policy are made as policies until their own classes are built.
-  EXPECT_NE(ItemClassOf(icl::TInsuranceGT)->BuiltClass(), nullptr);
-  EXPECT_EQ(ItemClassOf(icl::TInsuranceGT)->BuiltClass(), TInsurance::ClassInfo());
+  // The kinds of policy are made as their own classes.
+  EXPECT_EQ(ItemClassOf(icl::TInsuranceGT)->BuiltClass(), ItemClassOf(icl::TInsuranceGT));
 }
 
 TEST_F(Policy, KindOfCoverFollowsTheNumberOfInsured) {

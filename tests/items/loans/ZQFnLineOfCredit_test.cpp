@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "foundation/QvUtils.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -260,6 +262,148 @@ TEST_F(LineOfCredit, GuaranteeFeeByOption) {
   sb->SetAutoWDValue(2027, -800);
   EXPECT_DOUBLE_EQ(sb->Income->PayByYear(2027)->NomVal(), 0);
   EXPECT_TRUE(sb->Empty() == false);  // it still has a balance
+}
+
+TEST_F(LineOfCredit, TheSaleOfTheLinkedAssetPaysTheLineOff) {
+  const FxAssetChart chart = AddAssetEntries(*fx.Chart);
+  TFinItem* home = fx.NewItem(chart.Home);
+  home->SetdtStart(EncodeDate(2024, 1, 1));
+  home->SetdtEnd(EncodeDate(2030, 12, 31));
+  for (const auto& ce : chart.Home->Children) fx.NewItem(ce.get(), home);
+  home->AfterLoaded();
+  auto* asset = ItemAs<TAsset>(home);
+  ASSERT_NE(asset->Sell, nullptr);
+  fx.AddPay(asset->Sell, 2027, 300000);
+  auto* l = NewLine(lines::kLine, nullptr, {{"BAL", "10000"}, {"PAYTYPE", "1"}});
+  l->LinkedResidenceID = home->ItemID();
+  fx.AddPay(l->Income, 2026, 500);
+  fx.AddPay(l->Income, 2028, 500);  // after the sale: no draw
+  l->CalcAll(false);
+  const TPay* payOff = l->PayDowns->PayByYear(2027);
+  ASSERT_NE(payOff, nullptr);
+  EXPECT_EQ(payOff->Props(), "ASSET");
+  EXPECT_DOUBLE_EQ(payOff->NomVal(), 10500);  // cut to the balance
+  EXPECT_DOUBLE_EQ(l->Ownership->PayByYear(2027)->NomVal(), 0);
+  EXPECT_EQ(l->Income->PayByYear(2028), nullptr);
+  EXPECT_NE(l->Income->PayByYear(2026), nullptr);
+  asset->Sell->ClearPays();  // no sale: the generated pay-off goes
+  l->CalcAll(false);
+  EXPECT_EQ(l->PayDowns->PayByYear(2027), nullptr);
+}
+
+TEST_F(LineOfCredit, TheEstatePaysAndHeirsTakeOverTheirSharesOfTheBalance) {
+  AddLineEstateEntries(*fx.Chart);
+  auto* l = NewLine(lines::kLine, nullptr, {});
+  ASSERT_NE(l->PaidByEstate, nullptr);
+  ASSERT_NE(l->Transfered, nullptr);
+  TStringList estate;
+  estate.AddObject("2026.06=40", fx.Paul);
+  estate.AddObject("-2026.06=30", fx.Kid);
+  estate.AddObject("-2026.06=30", fx.Mary);
+  estate.AddObject("2027.01=100", fx.Mary);  // another year
+  double B = 1000;
+  l->SplitEstate(estate, l->Ownership->PayByYear(2026), B);
+  EXPECT_DOUBLE_EQ(B, 600);  // the estate's 40 % is paid; the heirs' part stays owed
+  const TPay* paid = l->PaidByEstate->PayByYear(2026);
+  ASSERT_NE(paid, nullptr);
+  EXPECT_DOUBLE_EQ(paid->NomVal(), 400);
+  EXPECT_DOUBLE_EQ(paid->ShareVal(fx.Paul), 100);
+  const TPay* passed = l->Transfered->PayByYear(2026);
+  ASSERT_NE(passed, nullptr);
+  EXPECT_DOUBLE_EQ(passed->NomVal(), 600);
+  EXPECT_DOUBLE_EQ(passed->ShareVal(fx.Kid), 50);
+  EXPECT_DOUBLE_EQ(passed->ShareVal(fx.Mary), 50);
+}
+
+TEST_F(LineOfCredit, AnAutomaticPayDownKeepsTheOtherPartiesAmounts) {
+  auto* l = NewLine(lines::kLine, nullptr, {{"BAL", "50000"}, {"PAYTYPE", "1"}});
+  l->PayDowns->SpecProps().SetValue("FREQ", "1");
+  fx.AddPay(l->PayDowns, 2026, 2000, {{fx.Paul, 50}, {fx.Mary, 50}});
+  l->CalcAll(false);
+  double used = 0;
+  l->SetAutoPayDown(500, 2026, fx.Paul, used);
+  const TPay* pd = l->PayDowns->PayByYear(2026);
+  EXPECT_EQ(pd->Props(), "AUTOPD");
+  EXPECT_DOUBLE_EQ(pd->NomVal(), 2500);
+  EXPECT_NEAR(pd->NomVal() * pd->ShareVal(fx.Mary) / 100, 1000, 1e-6);
+  EXPECT_NEAR(used, 500, 1e-6);
+
+  // The partner of "AUTOPD" is the first other flagged participant who pays down automatically.
+  const std::string mary = std::to_string(fx.Mary->ID), kid = std::to_string(fx.Kid->ID);
+  l->SpecProps().SetValue("AUTOPD", std::to_string(fx.Paul->ID) + ":1:1;" + kid + ":0:2;" + mary + ":1:3");
+  EXPECT_EQ(l->AutoPayDownPartner(fx.Paul), nullptr);  // Mary does not pay down automatically
+  fx.Mary->SetTaxVal(TAX_LIABAUTOPD, 1);
+  EXPECT_EQ(l->AutoPayDownPartner(fx.Paul), fx.Mary);
+  l->SpecProps().SetValue("AUTOPD", "x:;:1:;" + std::to_string(fx.Paul->ID) + ":1");  // damaged: none
+  EXPECT_EQ(l->AutoPayDownPartner(fx.Paul), nullptr);
+}
+
+TEST_F(LineOfCredit, ATakenOverLineStartsFromTheHandedOnBalance) {
+  auto* from = NewLine(lines::kLine, nullptr, {{"I", "7"}});
+  from->Interest->SpecProps().SetValue("FREQ", "3");
+  from->SpecProps().SetValue("TransferBalance", "12345");
+  auto* l = NewLine(lines::kLine, nullptr, {{"I", "3"}});
+  l->EncodeSpecProps();
+  const std::string uil = l->SpecProps().Values("UIL");
+  from->SpecProps().SetValue("UIL", "old");
+  l->SetTransferredFrom(from, EncodeDate(2027, 1, 1));
+  EXPECT_EQ(l->SpecProps().Values("UIL"), uil);
+  EXPECT_EQ(l->SpecProps().Values("I"), "7");
+  EXPECT_EQ(l->SpecProps().Values("BAL"), "12345");
+  EXPECT_EQ(l->SpecProps().Values("L"), "12345");
+  EXPECT_EQ(l->SpecProps().Values("TransferredFromKX"), "1");
+  EXPECT_EQ(l->Interest->SpecProps().Values("FREQ"), "3");
+  EXPECT_EQ(l->dtStart(), EncodeDate(2027, 1, 1));
+}
+
+TEST_F(LineOfCredit, CashFlowsForTheParentsRateOfReturn) {
+  TFinItem* parent = fx.NewItem(101);
+  parent->SetdtStart(EncodeDate(2024, 3, 1));
+  auto* l = NewLine(lines::kLine, parent, {{"BAL", "1000"}, {"PAYTYPE", "1"}, {"I", "10"}});
+  l->Interest->SpecProps().SetValue("FREQ", "1");
+  fx.AddPay(l->Income, 2026, 500);
+  l->CalcAll(false);
+  TIntDblDictionary cf, add;
+  double initial = 0;
+  l->PopulateCashFlow(cf, add, initial, true);
+  EXPECT_DOUBLE_EQ(initial, -1000);
+  double paid2026 = 0;
+  for (int i = 0; i < l->Payments.Count(); ++i)
+    if (YearOf(l->Payments.Get(i)->PayDate) == 2026) paid2026 += l->Payments.Get(i)->Val;
+  EXPECT_GT(paid2026, 0);
+  EXPECT_NEAR(cf.GetVal(2026), 500 - paid2026, 1e-6);  // the draw in its own year, the interest out
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+class LineUnderAnAccount : public LineOfCredit {};
+
+TEST_F(LineUnderAnAccount, InterestIsDeductibleOnThePartAboveTheOwnFunds) {
+  AddAccountEntries(*fx.Chart);
+  TFinItem* account = fx.NewItem(2232);
+  for (const auto& ce : fx.Entry(2232)->Children) fx.NewItem(ce.get(), account);
+  account->AfterLoaded();
+  auto* portfolio = ItemAs<TPortfolio>(account);
+  ASSERT_NE(portfolio, nullptr);
+  ASSERT_NE(portfolio->GetOwnership(), nullptr);
+  for (int y = 2024; y <= 2030; ++y) fx.AddPay(portfolio->GetOwnership(), y, 50000, {{fx.Paul, 100}});
+  portfolio->SetValue(60000);
+  auto* l = NewLine(lines::kLine, account, {{"BAL", "20000"}, {"I", "10"}, {"PAYTYPE", "1"}, {"DED", "1"}});
+  l->Interest->SpecProps().SetValue("FREQ", "1");
+  l->CalcAll(false);
+  ASSERT_NE(l->DedInterest->PayByYear(2025), nullptr);
+  const double interest = l->Interest->PayByYear(2025)->FullVal();
+  ASSERT_GT(interest, 0);
+  const double balance = l->Ownership->PayByYear(2025)->Val();
+  // Own funds 60,000 - 20,000; the account's 50,000 lies 10,000 above them.
+  EXPECT_NEAR(l->DedInterest->PayByYear(2025)->NomVal(), std::min(10000 / balance, 1.0) * interest, 1e-6);
+  l->InterestsDeductible = false;
+  l->CalcAll(false);
+  EXPECT_EQ(l->DedInterest->Pays()->Count(), 0);
 }
 
 }  // namespace

@@ -384,8 +384,8 @@ class LineUnderAnAccount : public LineOfCredit {};
 
 TEST_F(LineUnderAnAccount, InterestIsDeductibleOnThePartAboveTheOwnFunds) {
   AddAccountEntries(*fx.Chart);
-  TFinItem* account = fx.NewItem(2232);
-  for (const auto& ce : fx.Entry(2232)->Children) fx.NewItem(ce.get(), account);
+  TFinItem* account = fx.NewItem(948);
+  for (const auto& ce : fx.Entry(948)->Children) fx.NewItem(ce.get(), account);
   account->AfterLoaded();
   auto* portfolio = ItemAs<TPortfolio>(account);
   ASSERT_NE(portfolio, nullptr);

@@ -800,6 +800,7 @@ void AddGovPensionEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, nullptr, govpen::kGIS, kRowTGIS, 2, "Income supplement", "Income supplement");
   zq::TEntry* us = LoanEntry(Chart, nullptr, govpen::kUSSS, kRowTUSSocialSecurity, 2, "Social security", "Social security");
   LoanEntry(Chart, us, govpen::kUSSS + 1, 0, 2, "Social security income", "Income");
+  LoanEntry(Chart, nullptr, govpen::kSurvivorPension, 0, 2, "Survivor pension", "Survivor pension");
 }
 
 

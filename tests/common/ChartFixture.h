@@ -322,6 +322,8 @@ void AddRevMortgageEntries(zq::TEntries& Chart);
 //   5530 US social security (TUSSocialSecurity): +1 the converted income
 namespace govpen {
 constexpr std::int32_t kOASCPP = 5500, kGIS = 5520, kUSSS = 5530;
+// A survivor pension being received (entered as an item of its own).
+constexpr std::int32_t kSurvivorPension = 1449;
 enum Role : std::int32_t { kOAS = 1, kCPP, kChildCPP, kDeathBen, kOrphans, kAddContrib, kPRB };
 }  // namespace govpen
 void AddGovPensionEntries(zq::TEntries& Chart);

@@ -24,6 +24,7 @@ TItemClass TALDA::ClassInfo() { return ItemClassOf(icl::TALDA); }
 TAnnuityServices& AnnuityServices() {
   static TAnnuityServices calls{
       [](TFinItem*, TDateTime) -> double { ZQ_PENDING("TRetPlan::GetAmountAvailableForALDA"); },
+      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJIPPContrib::Employee"); },
   };
   return calls;
 }
@@ -183,7 +184,7 @@ void TAnnuity::EncodeSpecProps() {
 
 void TAnnuity::AfterLoaded() {
   TMortgage::AfterLoaded();
-  TaxInc1 = Beneficiaries = Beneficiaries1 = Deposits = DepositTaxes = Withdrawals = nullptr;
+  TaxInc1 = Beneficiaries1 = Deposits = DepositTaxes = Withdrawals = nullptr;
   for (TFinItem* c : Children) {
     const TEntry* e = c->Entry();
     if (!e) continue;
@@ -196,7 +197,7 @@ void TAnnuity::AfterLoaded() {
       default: break;
     }
     if (e->Accounts == "PEWILLxB") Beneficiaries1 = c;
-    else if (e->Accounts.find("PEWILLxSxExl") != std::string::npos) Beneficiaries = c;
+    else if (!Beneficiaries && e->Accounts.find("PEWILLxSxExl") != std::string::npos) Beneficiaries = c;
     if (IsOf(c, icl::TRetPlanOwnership)) Ownership = c;
   }
   if (WasUpdated) CalcAll();
@@ -317,6 +318,12 @@ void TAnnuity::AfterNewCreated(TSharesList* slOwners) {
     }
     CreateDefSuccessors();
   }
+  // An annuity of a corporation's pension plan pays the plan's employee alone.
+  if (md && md->Product() == PROD_RJ && IsOf(plan, icl::TRJIPPContrib))
+    if (TParticipant* employee = AnnuityServices().IPPEmployee(plan)) {
+      AnnPpl->Clear();
+      AnnPpl->AddShare(employee, 100);
+    }
   TMortgage::AfterNewCreated(slOwners);
 }
 
@@ -353,7 +360,9 @@ void TAnnuity::CreateDefSuccessors() {
 
 void TAnnuity::SetOwnershipBenefs() {
   if (!Ownership || !HasPays(Ownership) || Ownership->Pays()->Get(0)->Count() == 0) return;
+  // Both lists go: the active records are rebuilt from the new ones when next asked.
   Ownership->ClearOwnershipBenefs();
+  Ownership->ClearActBenefsX();
   TBenefList* list = Ownership->Benefs();
   for (TBenef* b : *list) delete b;
   list->Clear();
@@ -779,7 +788,8 @@ void TAnnuity::CalcAll() {
       for (TFinItem* c : {Income == this ? nullptr : Income, Expense, Interest, Insurance})
         if (c) CopyPayersFromPays(c, *Ownership->Pays());
   }
-  // o. The estate children of a joint annuity take the survivor's share.
+  // o. What passes at each death; for a joint annuity the survivor's share of it.
+  CalcEstate(nullptr, -1);
   if (IsJoint && AnnPpl->Count() >= 2 && JSBenShare < 100 && Annuitant(0)) {
     const std::int32_t y = YearOf(Annuitant(0)->LifeExp);
     for (TFinItem* c : {Beneficiaries, Beneficiaries1})

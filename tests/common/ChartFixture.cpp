@@ -753,6 +753,14 @@ void AddAnnuityEntries(zq::TEntries& Chart) {
                {annuities::kIntPayment, 0, "Interest Payment"}};
     for (const auto& r : own)
       if (a.Deposits || r.Class > -17 || r.Class < -19) LoanEntry(Chart, e, a.ID + r.Role, r.Class, 2, r.Name, r.Name);
+    zq::TEntry* estate = LoanEntry(Chart, e, a.ID + annuities::kBeneficiaries, 0, 2, "Beneficiaries", "Beneficiaries");
+    estate->EntryType = PolicyEntryType(Chart, 47);
+    estate->Accounts = "PEWILLxSxExl";
+    LoanEntry(Chart, e, a.ID + annuities::kBeneficiaries1, 0, 2, "Will beneficiaries", "Will beneficiaries")->Accounts =
+        "PEWILLxB";
+    if (a.Class == kRowTVariableAnnuity)
+      LoanEntry(Chart, e, a.ID + annuities::kIntRate, 0, 2, "Interest rate", "Interest rate")->EntryType =
+          PolicyEntryType(Chart, 10);
   }
   LoanEntry(Chart, nullptr, annuities::kLRIF, kRowTLRIF, 1, "Locked-in fund", "Locked-in fund");
   LoanEntry(Chart, nullptr, annuities::kRRSP, kRowTRRSP, 1, "Savings plan", "Savings plan");

@@ -38,5 +38,6 @@ void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAssetCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -42,6 +42,19 @@ std::int32_t AnInt(const std::string& s, std::int32_t Def) {
     return Def;
   return std::int32_t(std::trunc(v));
 }
+// An amount of money, a rate in percent and a year of a setting: out-of-range texts read Def.
+double AnMoney(const std::string& s, double Def) {
+  const double v = AnNum(s, Def);
+  return std::abs(v) <= 1e12 ? v : Def;
+}
+double AnRate(const std::string& s, double Def) {
+  const double v = AnNum(s, Def);
+  return v >= -100 && v <= 1000 ? v : Def;
+}
+std::int32_t AnYear(const std::string& s, std::int32_t Def) {
+  const std::int32_t y = AnInt(s, Def);
+  return y >= 1 && y <= 9999 ? y : Def;
+}
 // A day number of the years 1 to 9999, else Def.
 TDateTime AnDate(const std::string& s, TDateTime Def) {
   const double v = AnNum(s, Def);
@@ -124,30 +137,32 @@ void TAnnuity::DecodeSpecProps() {
   AnnPpl->Clear();
   if (md) AnnPpl->SetAsString(ss.Values("ANNPPL"), md->Participants);
   StrToSuccPpl(ss.Values("SUCCPPL"));
-  CurVal = AnNum(ss.Values("CV"), 0);
-  if (ss.IndexOfName("BASEAGE") >= 0) BaseAge = AnNum(ss.Values("BASEAGE"), 90);
-  BaseAgeM = AnNum(ss.Values("BASEAGEM"), 0);
+  CurVal = AnMoney(ss.Values("CV"), 0);
+  // Ages and periods outside what a life can hold read as their defaults.
+  auto within = [](double v, double lo, double hi, double def) { return v >= lo && v <= hi ? v : def; };
+  if (ss.IndexOfName("BASEAGE") >= 0) BaseAge = within(AnNum(ss.Values("BASEAGE"), 90), 0, 150, 90);
+  BaseAgeM = within(AnNum(ss.Values("BASEAGEM"), 0), 0, 1800, 0);
   dtPurchase = AnDate(ss.Values("PURDATE"), dtStart());
   dtPurchaseMax = AnDate(ss.Values("MAXDTPUR"), 0);
   dtStartMax = AnDate(ss.Values("MAXDTSTART"), 0);
-  GuarPer = AnNum(ss.Values("LIFEGUAR"), 0);
+  GuarPer = within(AnNum(ss.Values("LIFEGUAR"), 0), 0, 150, 0);
   IsJoint = AnNum(ss.Values("JNT"), 0) != 0;
   IsLife = AnNum(ss.Values("LIFE"), 0) != 0;
   IsPrescribed = AnNum(ss.Values("PRESCR"), 0) != 0;
-  JSBenShare = AnNum(ss.Values("ANN2SHARE"), 100);
-  ParentVal = AnNum(ss.Values("PARENTVAL"), 0);
+  JSBenShare = within(AnNum(ss.Values("ANN2SHARE"), 100), 0, 100, 100);
+  ParentVal = AnMoney(ss.Values("PARENTVAL"), 0);
   PayCalcType = AnInt(ss.Values("PAYTYPE"), 0) == 1 ? ANNCLC_INT : ANNCLC_VAL;
-  PayYearVal = AnNum(ss.Values("PAYVAL"), 0);
+  PayYearVal = AnMoney(ss.Values("PAYVAL"), 0);
   const std::int32_t spt = AnInt(ss.Values("SUCCPAYTYPE"), 0);
   SuccPayType = spt >= 0 && spt <= SPT_GovPension ? TSuccPayType(spt) : SPT_LumpSum;
   DepositFreq = AnInt(ss.Values("DepositFreq"), 0);
   DepositMonth = std::clamp(AnInt(ss.Values("DepositMonth"), 1), 1, 12);
-  RetRate = AnNum(ss.Values("RetRate"), 0);
-  FundCurrVal = AnNum(ss.Values("FundCurrVal"), 0);
+  RetRate = AnRate(ss.Values("RetRate"), 0);
+  FundCurrVal = AnMoney(ss.Values("FundCurrVal"), 0);
   FullValue = AnNum(ss.Values("FullValue"), 0) != 0;
-  PrescribedPrinc = AnNum(ss.Values("PrescribedPrinc"), 0);
-  PrescribedInt = AnNum(ss.Values("PrescribedInt"), 0);
-  LumpSum = AnNum(ss.Values("LumpSum"), 0);
+  PrescribedPrinc = AnMoney(ss.Values("PrescribedPrinc"), 0);
+  PrescribedInt = AnMoney(ss.Values("PrescribedInt"), 0);
+  LumpSum = AnMoney(ss.Values("LumpSum"), 0);
   WasUpdated = AnNum(ss.Values("WasUpdated"), 0) != 0;
 }
 
@@ -466,7 +481,7 @@ double TAnnuity::PaymentsValRated(bool FromNow, TPay* Pay) {
     }
     return sum;
   }
-  return GrowByRate(year + 1, Pay->Year(), Pay->NomVal(), AnNum(infl, 0) / 100);
+  return GrowByRate(year + 1, Pay->Year(), Pay->NomVal(), AnRate(infl, 0) / 100);
 }
 
 double TAnnuity::InterestValRated(bool FromNow, TPay* Pay) {
@@ -483,7 +498,7 @@ double TAnnuity::InterestValRated(bool FromNow, TPay* Pay) {
     }
     return sum;
   }
-  return Pay->NomVal() * (1 + AnNum(infl, 0) / 100);
+  return Pay->NomVal() * (1 + AnRate(infl, 0) / 100);
 }
 
 double TAnnuity::DepositValRated(bool FromNow, TPay* Pay) {
@@ -813,7 +828,7 @@ void TAnnuity::AddDepositPays() {
   DecodeDate(ToFinDate(CurDate), cy, cm, cd);
   const std::int32_t purYear = YearOf(dtPurchase);
   if (Withdrawals && SpecProps().Values("WDRET") == "1") {
-    const std::int32_t from = AnInt(SpecProps().Values("WDYEAR"), cy);
+    const std::int32_t from = AnYear(SpecProps().Values("WDYEAR"), cy);
     for (std::int32_t y = from; y < purYear; ++y) {
       TPay* w = Withdrawals->PayByYear(y);
       if (!w) w = Withdrawals->CreatePay(y, 0, 0, "");

@@ -92,10 +92,11 @@ void TOAS_CPP::AfterChildEdit(TFinItem* FinItem) {
   FinishEdit();
 }
 
+// Start ages outside 0 to 150 read as their defaults.
 std::int32_t TOAS_CPP::CppAge(std::int32_t Def) {
-  return CPP ? GpInt(CPP->SpecProps().Values("AGE"), Def) : Def;
+  return CPP ? govpension::Age(CPP->SpecProps().Values("AGE"), Def) : Def;
 }
-std::int32_t TOAS_CPP::OasStartAge() { return GpInt(SpecProps().Values("OASStartAge"), 65); }
+std::int32_t TOAS_CPP::OasStartAge() { return govpension::Age(SpecProps().Values("OASStartAge"), 65); }
 
 void TOAS_CPP::AfterNewCreated(TSharesList* slOwners) {
   TFinItem::AfterNewCreated(slOwners);
@@ -165,7 +166,9 @@ double TOAS_CPP::GetCPPCoef(std::int32_t Year, std::int32_t Age) {
 double TOAS_CPP::CalcCPPDeferredAmount(bool fInflate, double Value) {
   const TParticipant* owner = FindOwner();
   if (!owner) return Value;
-  const std::int32_t age = CppAge(0);
+  // A plan without a start age starts at 65, and one cannot start before 60 or after 72: an age
+  // of 0 would turn the early-start reduction of 65 years into a negative pension.
+  const std::int32_t age = std::clamp(CppAge(65), 60, 72);
   if (fInflate && md) Value = GrowByValueOverTime(CurYear + 1, YearOf(CPPStartDate), &md->GovInflRate(), Value, 0, 1);
   double d = GetCPPCoef(owner->YearAtAge(age), age) * (age - 65) * 12;
   if (age == 65) {

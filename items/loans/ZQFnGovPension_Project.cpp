@@ -40,7 +40,7 @@ TOAS_CPP* PensionItemOf(TModelData* md, const TParticipant* P, const TOAS_CPP* S
 void HoldEnteredStart(TOAS_CPP* Item, const TParticipant* Owner, std::int32_t Y0) {
   if (!Item->CPP || govpension::Int(Item->CPP->SpecProps().Values("TYPE"), 0) != 1) return;
   const std::int32_t born = YearOf(Owner->Birthday());
-  if (born + govpension::Int(Item->CPP->SpecProps().Values("AGE"), 0) <= Y0) return;
+  if (born + govpension::Age(Item->CPP->SpecProps().Values("AGE"), 0) <= Y0) return;
   Item->CPP->SpecProps().SetValue("AGE", std::to_string(Y0 - born));
   Item->CPPStartDate = IncMonth(Owner->BirthdayDate(Y0 - born), 1);
 }

@@ -25,6 +25,11 @@ inline TDateTime Date(const std::string& s, TDateTime Def) {
   const double v = Num(s, Def);
   return v >= EncodeDate(1, 1, 1) && v <= EncodeDate(9999, 12, 31) ? TDateTime(std::trunc(v)) : Def;
 }
+// A start age of a setting; Def outside 0 to 150.
+inline std::int32_t Age(const std::string& s, std::int32_t Def) {
+  const std::int32_t a = Int(s, Def);
+  return a >= 0 && a <= 150 ? a : Def;
+}
 inline TDateTime FirstOfMonth(TDateTime D) {
   int y, m, d;
   DecodeDate(D, y, m, d);

@@ -71,7 +71,15 @@ TEST_F(AnnuityTest, SettingsRoundTripAndDamagedTextsReadDefaults) {
   ss.SetValue("SUCCPAYTYPE", "-4");
   ss.SetValue("PURDATE", "1e300");
   ss.SetValue("DepositMonth", "40");
+  ss.SetValue("BASEAGE", "1e300");  // ages, periods and amounts no plan can hold
+  ss.SetValue("LIFEGUAR", "-2");
+  ss.SetValue("PAYVAL", "1e308");
+  ss.SetValue("RetRate", "1e300");
   a->DecodeSpecProps();
+  EXPECT_DOUBLE_EQ(a->BaseAge, 90);
+  EXPECT_DOUBLE_EQ(a->GuarPer, 0);
+  EXPECT_DOUBLE_EQ(a->PayYearVal, 0);
+  EXPECT_DOUBLE_EQ(a->RetRate, 0);
   EXPECT_EQ(a->SuccPpl.Count(), 0);
   EXPECT_DOUBLE_EQ(a->JSBenShare, 100);
   EXPECT_EQ(a->PayCalcType, ANNCLC_VAL);

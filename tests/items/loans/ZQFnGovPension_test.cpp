@@ -73,12 +73,20 @@ TEST_F(GovPensionTest, TheStartAgeFactorsOfThePublicPlan) {
     double factor;
   } cases[] = {{"at 60", 60, EncodeDate(2030, 7, 1), 1 - 0.36},
                {"at 70", 70, EncodeDate(2040, 7, 1), 1 + 0.42},
-               {"at 65 and three months", 65, EncodeDate(2035, 10, 1), 1 + 0.021}};
+               {"at 65 and three months", 65, EncodeDate(2035, 10, 1), 1 + 0.021},
+               {"before 60 as at 60", 0, EncodeDate(2030, 7, 1), 1 - 0.36}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     g->CPP->SpecProps().SetValue("AGE", std::to_string(c.age));
     g->CPPStartDate = c.start;
     EXPECT_NEAR(g->CalcCPPDeferredAmount(false, 1000), 1000 * c.factor, 1e-9);
+  }
+  // Without a start age, or with one no life reaches, the plan starts at 65: no reduction.
+  g->CPPStartDate = EncodeDate(2035, 7, 1);
+  for (const char* age : {"", "1e12", "-3"}) {
+    SCOPED_TRACE(age);
+    g->CPP->SpecProps().SetValue("AGE", age);
+    EXPECT_DOUBLE_EQ(g->CalcCPPDeferredAmount(false, 1000), 1000);
   }
   EXPECT_DOUBLE_EQ(TOAS_CPP::GetCPPCoef(2008, 60), 0.005);
   EXPECT_DOUBLE_EQ(TOAS_CPP::GetCPPCoef(2012, 70), 0.0064);

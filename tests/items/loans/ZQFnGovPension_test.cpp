@@ -289,6 +289,17 @@ TEST_F(SpousesPensions, WorkingAfterTheStartContributesAndEarnsAPostRetirementBe
   EXPECT_DOUBLE_EQ(Nom(paul->CPP, 2036), 12000);
 }
 
+TEST_F(SpousesPensions, SynchronisingTheRetirementTacticsCarriesThePublicPlansStart) {
+  paul->CPP->SpecProps().SetValue("AGE", "62");
+  paul->CPPStartDate = EncodeDate(2032, 7, 1);
+  TModelData* md = fx.Model.get();
+  TModelData::SynchCalls().RetirementPensions(md, md, fx.Paul, fx.Mary);
+  EXPECT_EQ(mary->CPP->SpecProps().Values("AGE"), "62");
+  EXPECT_EQ(mary->CPPStartDate, EncodeDate(2032, 7, 1));
+  EXPECT_EQ(mary->CPP->PayByYear(2031), nullptr);  // recalculated from the new start
+  EXPECT_NE(mary->CPP->PayByYear(2032), nullptr);
+}
+
 TEST_F(GovPensionTest, TheFirstPublicPlanValueAndTheYearsBenefits) {
   auto* g = NewPensions();
   g->CPP->SetValue(12000);

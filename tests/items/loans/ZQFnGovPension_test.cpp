@@ -8,7 +8,10 @@
 #include <string>
 
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/loans/ZQFnResidences.h"
+#include "foundation/QvUtils.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -347,6 +350,106 @@ TEST_F(GovPensionTest, ABirthdayEditedAcrossThe75thYearRestartsAReceivedPension)
     EXPECT_NEAR(g->OAS->Value(), c.value, 1e-9);
   }
   fx.Model->DoingLifeExp.PartyID = 0;
+}
+
+TEST_F(GovPensionTest, AStartAgeMovesBothStartsOneMonthPastThatBirthday) {
+  auto* g = NewPensions();
+  g->CPP->SetValue(12000);
+  EXPECT_EQ(g->RetAge(), 65);  // neither start age set
+  g->SetRetAge(67);
+  EXPECT_EQ(g->SpecProps().Values("OASStartAge"), "67");
+  EXPECT_EQ(g->CPP->SpecProps().Values("AGE"), "67");
+  EXPECT_EQ(g->OASStartDate, EncodeDate(2037, 7, 1));  // born 1 June 1970
+  EXPECT_EQ(g->CPPStartDate, EncodeDate(2037, 7, 1));
+  EXPECT_EQ(g->CPP->PayByYear(2036), nullptr);  // recalculated
+  EXPECT_NE(g->CPP->PayByYear(2037), nullptr);
+  g->fRetAge = -1;
+  g->SpecProps().SetValue("OASStartAge", "70");
+  EXPECT_EQ(g->RetAge(), 67);  // the earlier of the two
+}
+
+TEST_F(GovPensionTest, TheLatestStartIs70Or72InQuebec) {
+  auto* g = NewPensions();
+  struct Case {
+    const char* name;
+    std::int32_t province;
+    TDateTime start;
+    int age;
+    bool late;
+  } cases[] = {{"Ontario at 70", 892, EncodeDate(2040, 5, 1), 70, false},
+               {"Ontario past 70", 892, EncodeDate(2041, 7, 1), 70, true},
+               {"Quebec at 71", 894, EncodeDate(2041, 7, 1), 72, false},
+               {"Quebec past 72 at the year's end", 894, EncodeDate(2044, 3, 1), 72, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx.Model->Residences->Clear();
+    fx.Model->Residences->Add(fx.Paul->ID, 2000, c.province);
+    std::int32_t age = 0;
+    EXPECT_EQ(g->CheckCPPMinStart(fx.Paul, age, c.start), c.late);
+    EXPECT_EQ(age, c.age);
+  }
+}
+
+TEST_F(GovPensionTest, AChildBenefitsUntil17AndUpTo25WhileHoldingAStudentItem) {
+  auto* g = NewPensions();  // Paul dies in 2060
+  TEntry* student = fx.AddEntry(1553, 0, 2);
+  struct Case {
+    const char* name;
+    TDateTime born;
+    bool holds;
+    bool beneficiary;
+  } cases[] = {{"17", EncodeDate(2043, 6, 1), false, true},
+               {"20 without", EncodeDate(2040, 6, 1), false, false},
+               {"20 holding one", EncodeDate(2040, 6, 1), true, true},
+               {"26 holding one", EncodeDate(2034, 6, 1), true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx.Kid->fBirthday = c.born;
+    if (c.holds) fx.AddPay(fx.NewItem(student), 2060, 100, {{fx.Kid, 100}});
+    EXPECT_EQ(g->ChildIsBeneficiary(fx.Paul, fx.Kid), c.beneficiary);
+  }
+}
+
+TEST_F(GovPensionTest, TheResidenceYearFollowsABirthYearMovedPastIt) {
+  auto* g = NewPensions();
+  const TDateTime before = EncodeDate(1970, 6, 1);
+  struct Case {
+    const char* res;
+    TDateTime born;
+    const char* after;
+  } cases[] = {{"", EncodeDate(1975, 1, 1), ""},          // not set: stays unset
+               {"1970", EncodeDate(1968, 1, 1), "1968"},  // was the old birth year
+               {"1972", EncodeDate(1975, 1, 1), "1975"},  // before the new birth year
+               {"1990", EncodeDate(1975, 1, 1), "1990"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.res);
+    g->SpecProps().SetValue("CNDResYear", c.res);
+    g->AdjustCndResYear(c.born, before);
+    EXPECT_EQ(g->SpecProps().Values("CNDResYear"), c.after);
+  }
+}
+
+TEST_F(GovPensionTest, TheDefaultPensionFollowsTheContributoryEarnings) {
+  auto* g = NewPensions();
+  g->DecodeSpecProps();  // no prior working years entered this year
+  // Earnings above the maximum every year to 65 (2035): the contributory years run from 2025.
+  TFinItem* job = fx.NewItem(fx.AddEntry(601, 0, 2));
+  job->ItemOwners = std::make_unique<TSharesList>();
+  job->ItemOwners->AddShare(fx.Paul, 2);
+  job->SetdtEnd(EncodeDate(2035, 12, 31));
+  for (int y = 2024; y <= 2035; ++y) fx.AddPay(job, y, 1e6, {{fx.Paul, 100}});
+  TModelData& md = *fx.Model;
+  const double a65 = md.GetAvgYMPEfor5Years(2035);
+  const double base = 11.0 / 40 * 0.25 * a65;              // 11 years at the maximum
+  const double enh = 0.0833 * a65;                         // all of them at the full weight
+  const double tier = 11 * 0.14 * 0.04 * a65 * 12 / 40 * 0.3333;  // to 14 % above the maximum
+  const double expected = std::trunc(DiscountByValueOverTime(CurYear + 1, 2035, &md.GovInflRate(), base + enh + tier));
+  EXPECT_DOUBLE_EQ(g->CalcDefaultCPPBEN(), expected);
+  EXPECT_EQ(g->CPP->SpecProps().Values("CALCVAL"), FloatToStrDot(expected));
+
+  g->CPP->ClearPays();  // no owner
+  g->ItemOwners->Clear();
+  EXPECT_DOUBLE_EQ(g->CalcDefaultCPPBEN(), 16375.0);
 }
 
 TEST_F(GovPensionTest, TheIncomeSupplementFollowsThePartnerAndTheBirthday) {

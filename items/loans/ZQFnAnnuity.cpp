@@ -340,6 +340,14 @@ void TAnnuity::AfterNewCreated(TSharesList* slOwners) {
       AnnPpl->AddShare(employee, 100);
     }
   TMortgage::AfterNewCreated(slOwners);
+  // Creating the annuity does not count as a change of its ownership, unless one is stored.
+  if (Ownership && Ownership != this) {
+    TItemStatusSet st = Ownership->Status();
+    st.Exclude(isChanged);
+    const std::string stored = Ownership->SpecProps().Values("ISCHANGED");
+    if (stored == "1") st.Include(isChanged);
+    Ownership->SetStatus(st);
+  }
 }
 
 void TAnnuity::CreateDefSuccessors() {

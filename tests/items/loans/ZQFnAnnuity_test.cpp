@@ -111,11 +111,15 @@ TEST_F(AnnuityTest, ALockedInPlanMakesASingleOwnerAnnuityJoint) {
     auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10, ann::kAnnuity, plan);
     TSharesList owners;
     owners.AddShare(fx.Paul, 100);
+    TItemStatusSet changed = a->Ownership->Status();
+    changed.Include(isChanged);
+    a->Ownership->SetStatus(changed);
     a->AfterNewCreated(&owners);
     EXPECT_EQ(a->AnnPpl->Count(), c.annuitants);
     EXPECT_EQ(a->IsJoint, c.annuitants > 1);
     EXPECT_FALSE(a->IsPrescribed);  // registered under a plan
     EXPECT_EQ(a->SuccPpl.Count(), c.annuitants);
+    EXPECT_FALSE(a->Ownership->Status().Contains(isChanged));  // creation is no edit of it
   }
 }
 

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <string>
 
+#include "foundation/ZQFnDecl.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/loans/ZQFnGovPension.h"
@@ -431,21 +432,35 @@ TEST_F(GovPensionTest, TheResidenceYearFollowsABirthYearMovedPastIt) {
 
 TEST_F(GovPensionTest, TheDefaultPensionFollowsTheContributoryEarnings) {
   auto* g = NewPensions();
-  g->DecodeSpecProps();  // no prior working years entered this year
-  // Earnings above the maximum every year to 65 (2035): the contributory years run from 2025.
+  // Earnings above the maximum every year to 65 (2035): the contributory years run from the year
+  // after this one.
   TFinItem* job = fx.NewItem(fx.AddEntry(601, 0, 2));
   job->ItemOwners = std::make_unique<TSharesList>();
   job->ItemOwners->AddShare(fx.Paul, 2);
   job->SetdtEnd(EncodeDate(2035, 12, 31));
-  for (int y = 2024; y <= 2035; ++y) fx.AddPay(job, y, 1e6, {{fx.Paul, 100}});
-  TModelData& md = *fx.Model;
-  const double a65 = md.GetAvgYMPEfor5Years(2035);
-  const double base = 11.0 / 40 * 0.25 * a65;              // 11 years at the maximum
-  const double enh = 0.0833 * a65;                         // all of them at the full weight
-  const double tier = 11 * 0.14 * 0.04 * a65 * 12 / 40 * 0.3333;  // to 14 % above the maximum
-  const double expected = std::trunc(DiscountByValueOverTime(CurYear + 1, 2035, &md.GovInflRate(), base + enh + tier));
-  EXPECT_DOUBLE_EQ(g->CalcDefaultCPPBEN(), expected);
-  EXPECT_EQ(g->CPP->SpecProps().Values("CALCVAL"), FloatToStrDot(expected));
+  for (int y = 2017; y <= 2035; ++y) fx.AddPay(job, y, 1e6, {{fx.Paul, 100}});
+  struct Case {
+    const char* name;
+    int today;
+    double years;    // contributory years
+    double weights;  // their enhancement weights: none before 2019, the full weight from 2023
+    double tiers;    // the second tier: 7 % above the maximum in 2024, 14 % later
+  } cases[] = {{"from 2025", 2024, 11, 11, 11 * 0.14},
+               {"from 2018", 2017, 18, 0.15 + 0.3 + 0.5 + 0.75 + 13, 0.07 + 11 * 0.14}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TCurDateGuard today(std::int32_t(EncodeDate(c.today, 1, 1)));
+    g->DecodeSpecProps();  // no prior working years entered this year
+    TModelData& md = *fx.Model;
+    const double a65 = md.GetAvgYMPEfor5Years(2035);
+    const double base = c.years / 40 * 0.25 * a65;
+    const double enh = c.weights / c.years * 0.0833 * a65;
+    const double tier = c.tiers * 0.04 * a65 * 12 / 40 * 0.3333;
+    const double expected =
+        std::trunc(DiscountByValueOverTime(CurYear + 1, 2035, &md.GovInflRate(), base + enh + tier));
+    EXPECT_DOUBLE_EQ(g->CalcDefaultCPPBEN(), expected);
+    EXPECT_EQ(g->CPP->SpecProps().Values("CALCVAL"), FloatToStrDot(expected));
+  }
 
   g->CPP->ClearPays();  // no owner
   g->ItemOwners->Clear();

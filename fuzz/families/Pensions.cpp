@@ -1,4 +1,5 @@
-// Cases of the item families' fuzz target for annuities and government pensions: the settings
+// Cases of the item families' fuzz target for annuities, government pensions, deposit accounts,
+// cards, the farm savings account and the reverse mortgage: the settings
 // text is read by the item and its children, then the item is projected. A projection must not
 // fail with an error that is not the library's, must write finite amounts, and, run again on the
 // same inputs, must give the same pays.
@@ -9,8 +10,11 @@
 #include <vector>
 
 #include "fuzz/families/FamilyFuzz.h"
+#include "items/loans/ZQFnAgriInvest.h"
 #include "items/loans/ZQFnAnnuity.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "tests/common/ChartFixture.h"
@@ -138,6 +142,69 @@ void VariableAnnuityProjectionCase(zqtest::PlanFixture& F, const std::string& Te
   AnnuityProjection(F, Text, zqtest::annuities::kVariableAnnuity);
 }
 
+// An item of the entry (under Parent) running 2024 to 2040 with its children, a pay a year paid
+// by Paul, the text read as its settings.
+template <class T>
+T* NewProjected(zqtest::PlanFixture& F, std::int32_t EntryID, const std::string& Text, TFinItem* Parent = nullptr) {
+  auto* item = ItemAs<T>(F.NewItem(EntryID, Parent));
+  if (!item) Fail("the registry does not make the item of its entry");
+  item->SetdtStart(EncodeDate(2024, 1, 1));
+  item->SetdtEnd(EncodeDate(2040, 12, 31));
+  for (const auto& ce : F.Entry(EntryID)->Children) {
+    TFinItem* c = F.NewItem(ce.get(), item);
+    c->SetdtStart(item->dtStart());
+    c->SetdtEnd(item->dtEnd());
+  }
+  for (int y = 2024; y <= 2040; ++y) F.AddPay(item, y, y == 2024 ? 10000 : 0, {{F.Paul, 100}});
+  SetSettings(item, Text);
+  item->DecodeSpecProps();
+  item->AfterLoaded();
+  return item;
+}
+
+template <class F>
+void Guarded(F&& Run) {
+  try {
+    Run();
+  } catch (const zq::Exception&) {
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+void DepositsProjection(zqtest::PlanFixture& F, const std::string& Text) {
+  namespace dep = zqtest::deposits;
+  if (!F.Entry(dep::kSavings)) zqtest::AddDepositEntries(*F.Chart);
+  Guarded([&] {
+    for (std::int32_t id : {dep::kSavings, dep::kChequing, dep::kFarm}) {
+      auto* a = NewProjected<TBankAccount>(F, id, Text);
+      ProjectTwiceEqual(a, [a] { a->CalcAll(); });
+      (void)a->SetAutoContrib(2030, 500);
+      a->EncodeSpecProps();
+    }
+    auto* card = NewProjected<TCreditCard>(F, dep::kCard, Text);
+    ProjectTwiceEqual(card, [card] { card->CalcAll(); });
+    double used = 0;
+    if (card->SetAutoPayDown(500, 2030, F.Paul, used) < 0) Fail("a card's pay-down left negative cash");
+    card->EncodeSpecProps();
+  });
+}
+
+void RevMortgageProjection(zqtest::PlanFixture& F, const std::string& Text) {
+  namespace rm = zqtest::revmort;
+  if (!F.Entry(rm::kRevMortgage)) zqtest::AddRevMortgageEntries(*F.Chart);
+  Guarded([&] {
+    TFinItem* property = F.NewItem(rm::kProperty);
+    property->SetdtStart(EncodeDate(2024, 1, 1));
+    for (int y = 2024; y <= 2040; ++y) F.AddPay(property, y, 400000 + 10000 * (y - 2024), {{F.Paul, 100}});
+    auto* m = NewProjected<TRevMortgage>(F, rm::kRevMortgage, Text, property);
+    ProjectTwiceEqual(m, [m] { m->ApplyRate(); });
+    double used = 0;
+    if (m->SetAutoPayDown(5000, 2030, F.Paul, used) < 0) Fail("a reverse mortgage's pay-down left negative cash");
+    m->EncodeSpecProps();
+  });
+}
+
 }  // namespace
 
 void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases) {
@@ -145,6 +212,8 @@ void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TAnnuity projection", &AnnuityProjectionCase});
   Cases.push_back({"TAnnuity with deposits projection", &DepositAnnuityProjectionCase});
   Cases.push_back({"TVariableAnnuity projection", &VariableAnnuityProjectionCase});
+  Cases.push_back({"TBankAccount, TCreditCard and TAgriInvestProgram projection", &DepositsProjection});
+  Cases.push_back({"TRevMortgage projection", &RevMortgageProjection});
 }
 
 }  // namespace zqfuzz

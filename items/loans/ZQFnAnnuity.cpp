@@ -715,7 +715,8 @@ void TAnnuity::CalcAll() {
       }
       if (!BenefPaysOff) DropFinalPayOff();
     }
-    CalcPays();
+    // Terms of several sets leave the children's merged pays and no schedule of their own.
+    if (FPayments) CalcPays();
   }
   // h.
   if (IsLife && FPayments && FPayments->Count() > 0 && FPayments->Get(FPayments->Count() - 1)->PayDate < E) {

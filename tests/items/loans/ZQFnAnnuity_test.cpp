@@ -184,6 +184,17 @@ TEST_F(AnnuityTest, TheRateOfAGivenPaymentRepaysTheBalance) {
   EXPECT_DOUBLE_EQ(AnnuityRate(120, 1000, -5), 0);
 }
 
+TEST_F(AnnuityTest, AnAnnuityOfTwoSetsOfTermsKeepsTheirMergedPays) {
+  TFinItem* plan = fx.NewItem(ann::kLRIF);
+  auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10, ann::kAnnuity, plan);
+  AddSet(a, LoanTerms(100000, EncodeDate(2030, 1, 1), 5, 6, RepayBLND, MF_M, "H2"));
+  a->IsPrescribed = false;
+  a->PayCalcType = ANNCLC_INT;
+  a->Loans.Get(0)->IntRate = a->Loans.Get(0)->RemIntRate = 5;
+  a->CalcAll();  // the sets' schedule is not kept: the pays are the merged ones
+  EXPECT_GT(Nom(a->Expense, 2026), 0);
+}
+
 TEST_F(AnnuityTest, AGivenPaymentWithoutARatePaysPureCapital) {
   // A registered annuity paying 6,000 a year for 10 years on 100,000: no rate can be found.
   TFinItem* plan = fx.NewItem(ann::kLRIF);

@@ -486,7 +486,7 @@ TEST_F(GovPensionTest, TheIncomeSupplementFollowsThePartnerAndTheBirthday) {
   EXPECT_DOUBLE_EQ(gis->Value(), 12786.0);
 
   fx.Paul->fBirthday = EncodeDate(1970, 12, 15);
-  gis->FinishEdit();
+  EXPECT_TRUE(gis->FinishEdit());  // the item's own answer
   EXPECT_EQ(gis->dtStart(), EncodeDate(2030, 1, 15));
 }
 
@@ -503,7 +503,7 @@ TEST_F(GovPensionTest, SocialSecurityConvertsItsPaysToThePlansCurrency) {
   for (const Case& c : cases) {
     us->ConvertFromUS = c.convert;
     us->SUSRate = c.rate;
-    us->FinishEdit();
+    EXPECT_TRUE(us->FinishEdit());
     EXPECT_DOUBLE_EQ(Nom(us->Income, 2030), c.value);
   }
   // The plan's exchange rate reaches the item through the model's call.

@@ -37,6 +37,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddMoreCases(c);
     AddAccountXCases(c);
     AddPolicyCases(c);
+    AddPensionCases(c);
     return c;
   }();
   return cases;

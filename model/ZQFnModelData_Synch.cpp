@@ -21,6 +21,7 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQStrings.h"
 #include "platform/ZQException.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnInsurance.h"
 
 namespace zq {
@@ -627,8 +628,16 @@ TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
     return p ? p->FindAnnuity() : nullptr;
   };
   c.SeniorsTactics = SynchSeniorsTactics;
-  c.RetirementPensions = [](TModelData*, TModelData*, TParticipant*, TParticipant*) {
-    ZQ_PENDING("TOAS_CPP::CalcAll");
+  c.RetirementPensions = [](TModelData* S, TModelData* R, TParticipant* K, TParticipant* P) {
+    // The public plan's start of K's pensions item in S carried to P's item in R.
+    if (!S || !R || !K || !P) return;
+    auto* from = ItemAs<TOAS_CPP>(S->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, K->ID));
+    auto* to = ItemAs<TOAS_CPP>(R->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, P->ID));
+    if (!from || !to || !from->CPP || !to->CPP) return;
+    to->CPP->SpecProps().SetValue("AGE", from->CPP->SpecProps().Values("AGE"));
+    to->CPPStartDate = from->CPPStartDate;
+    to->CalcAll();
+    R->CallItemAfterEdit(to);
   };
   return c;
 }

@@ -44,5 +44,6 @@ void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddMoreCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountXCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -28,6 +28,7 @@ TAnnuityServices& AnnuityServices() {
         auto* p = ItemAs<TRetPlan>(Plan);
         return p ? p->GetAmountAvailableForALDA(nullptr, Date) : 0;
       },
+      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJIPPContrib::Employee"); },
   };
   return calls;
 }
@@ -44,6 +45,19 @@ std::int32_t AnInt(const std::string& s, std::int32_t Def) {
   if (v < double(std::numeric_limits<std::int32_t>::min()) || v > double(std::numeric_limits<std::int32_t>::max()))
     return Def;
   return std::int32_t(std::trunc(v));
+}
+// An amount of money, a rate in percent and a year of a setting: out-of-range texts read Def.
+double AnMoney(const std::string& s, double Def) {
+  const double v = AnNum(s, Def);
+  return std::abs(v) <= 1e12 ? v : Def;
+}
+double AnRate(const std::string& s, double Def) {
+  const double v = AnNum(s, Def);
+  return v >= -100 && v <= 1000 ? v : Def;
+}
+std::int32_t AnYear(const std::string& s, std::int32_t Def) {
+  const std::int32_t y = AnInt(s, Def);
+  return y >= 1 && y <= 9999 ? y : Def;
 }
 // A day number of the years 1 to 9999, else Def.
 TDateTime AnDate(const std::string& s, TDateTime Def) {
@@ -127,30 +141,32 @@ void TAnnuity::DecodeSpecProps() {
   AnnPpl->Clear();
   if (md) AnnPpl->SetAsString(ss.Values("ANNPPL"), md->Participants);
   StrToSuccPpl(ss.Values("SUCCPPL"));
-  CurVal = AnNum(ss.Values("CV"), 0);
-  if (ss.IndexOfName("BASEAGE") >= 0) BaseAge = AnNum(ss.Values("BASEAGE"), 90);
-  BaseAgeM = AnNum(ss.Values("BASEAGEM"), 0);
+  CurVal = AnMoney(ss.Values("CV"), 0);
+  // Ages and periods outside what a life can hold read as their defaults.
+  auto within = [](double v, double lo, double hi, double def) { return v >= lo && v <= hi ? v : def; };
+  if (ss.IndexOfName("BASEAGE") >= 0) BaseAge = within(AnNum(ss.Values("BASEAGE"), 90), 0, 150, 90);
+  BaseAgeM = within(AnNum(ss.Values("BASEAGEM"), 0), 0, 1800, 0);
   dtPurchase = AnDate(ss.Values("PURDATE"), dtStart());
   dtPurchaseMax = AnDate(ss.Values("MAXDTPUR"), 0);
   dtStartMax = AnDate(ss.Values("MAXDTSTART"), 0);
-  GuarPer = AnNum(ss.Values("LIFEGUAR"), 0);
+  GuarPer = within(AnNum(ss.Values("LIFEGUAR"), 0), 0, 150, 0);
   IsJoint = AnNum(ss.Values("JNT"), 0) != 0;
   IsLife = AnNum(ss.Values("LIFE"), 0) != 0;
   IsPrescribed = AnNum(ss.Values("PRESCR"), 0) != 0;
-  JSBenShare = AnNum(ss.Values("ANN2SHARE"), 100);
-  ParentVal = AnNum(ss.Values("PARENTVAL"), 0);
+  JSBenShare = within(AnNum(ss.Values("ANN2SHARE"), 100), 0, 100, 100);
+  ParentVal = AnMoney(ss.Values("PARENTVAL"), 0);
   PayCalcType = AnInt(ss.Values("PAYTYPE"), 0) == 1 ? ANNCLC_INT : ANNCLC_VAL;
-  PayYearVal = AnNum(ss.Values("PAYVAL"), 0);
+  PayYearVal = AnMoney(ss.Values("PAYVAL"), 0);
   const std::int32_t spt = AnInt(ss.Values("SUCCPAYTYPE"), 0);
   SuccPayType = spt >= 0 && spt <= SPT_GovPension ? TSuccPayType(spt) : SPT_LumpSum;
   DepositFreq = AnInt(ss.Values("DepositFreq"), 0);
   DepositMonth = std::clamp(AnInt(ss.Values("DepositMonth"), 1), 1, 12);
-  RetRate = AnNum(ss.Values("RetRate"), 0);
-  FundCurrVal = AnNum(ss.Values("FundCurrVal"), 0);
+  RetRate = AnRate(ss.Values("RetRate"), 0);
+  FundCurrVal = AnMoney(ss.Values("FundCurrVal"), 0);
   FullValue = AnNum(ss.Values("FullValue"), 0) != 0;
-  PrescribedPrinc = AnNum(ss.Values("PrescribedPrinc"), 0);
-  PrescribedInt = AnNum(ss.Values("PrescribedInt"), 0);
-  LumpSum = AnNum(ss.Values("LumpSum"), 0);
+  PrescribedPrinc = AnMoney(ss.Values("PrescribedPrinc"), 0);
+  PrescribedInt = AnMoney(ss.Values("PrescribedInt"), 0);
+  LumpSum = AnMoney(ss.Values("LumpSum"), 0);
   WasUpdated = AnNum(ss.Values("WasUpdated"), 0) != 0;
 }
 
@@ -187,7 +203,7 @@ void TAnnuity::EncodeSpecProps() {
 
 void TAnnuity::AfterLoaded() {
   TMortgage::AfterLoaded();
-  TaxInc1 = Beneficiaries = Beneficiaries1 = Deposits = DepositTaxes = Withdrawals = nullptr;
+  TaxInc1 = Beneficiaries1 = Deposits = DepositTaxes = Withdrawals = nullptr;
   for (TFinItem* c : Children) {
     const TEntry* e = c->Entry();
     if (!e) continue;
@@ -200,7 +216,7 @@ void TAnnuity::AfterLoaded() {
       default: break;
     }
     if (e->Accounts == "PEWILLxB") Beneficiaries1 = c;
-    else if (e->Accounts.find("PEWILLxSxExl") != std::string::npos) Beneficiaries = c;
+    else if (!Beneficiaries && e->Accounts.find("PEWILLxSxExl") != std::string::npos) Beneficiaries = c;
     if (IsOf(c, icl::TRetPlanOwnership)) Ownership = c;
   }
   if (WasUpdated) CalcAll();
@@ -321,7 +337,21 @@ void TAnnuity::AfterNewCreated(TSharesList* slOwners) {
     }
     CreateDefSuccessors();
   }
+  // An annuity of a corporation's pension plan pays the plan's employee alone.
+  if (md && md->Product() == PROD_RJ && IsOf(plan, icl::TRJIPPContrib))
+    if (TParticipant* employee = AnnuityServices().IPPEmployee(plan)) {
+      AnnPpl->Clear();
+      AnnPpl->AddShare(employee, 100);
+    }
   TMortgage::AfterNewCreated(slOwners);
+  // Creating the annuity does not count as a change of its ownership, unless one is stored.
+  if (Ownership && Ownership != this) {
+    TItemStatusSet st = Ownership->Status();
+    st.Exclude(isChanged);
+    const std::string stored = Ownership->SpecProps().Values("ISCHANGED");
+    if (stored == "1") st.Include(isChanged);
+    Ownership->SetStatus(st);
+  }
 }
 
 void TAnnuity::CreateDefSuccessors() {
@@ -357,7 +387,9 @@ void TAnnuity::CreateDefSuccessors() {
 
 void TAnnuity::SetOwnershipBenefs() {
   if (!Ownership || !HasPays(Ownership) || Ownership->Pays()->Get(0)->Count() == 0) return;
+  // Both lists go: the active records are rebuilt from the new ones when next asked.
   Ownership->ClearOwnershipBenefs();
+  Ownership->ClearActBenefsX();
   TBenefList* list = Ownership->Benefs();
   for (TBenef* b : *list) delete b;
   list->Clear();
@@ -461,7 +493,7 @@ double TAnnuity::PaymentsValRated(bool FromNow, TPay* Pay) {
     }
     return sum;
   }
-  return GrowByRate(year + 1, Pay->Year(), Pay->NomVal(), AnNum(infl, 0) / 100);
+  return GrowByRate(year + 1, Pay->Year(), Pay->NomVal(), AnRate(infl, 0) / 100);
 }
 
 double TAnnuity::InterestValRated(bool FromNow, TPay* Pay) {
@@ -478,7 +510,7 @@ double TAnnuity::InterestValRated(bool FromNow, TPay* Pay) {
     }
     return sum;
   }
-  return Pay->NomVal() * (1 + AnNum(infl, 0) / 100);
+  return Pay->NomVal() * (1 + AnRate(infl, 0) / 100);
 }
 
 double TAnnuity::DepositValRated(bool FromNow, TPay* Pay) {
@@ -687,7 +719,8 @@ void TAnnuity::CalcAll() {
       }
       if (!BenefPaysOff) DropFinalPayOff();
     }
-    CalcPays();
+    // Terms of several sets leave the children's merged pays and no schedule of their own.
+    if (FPayments) CalcPays();
   }
   // h.
   if (IsLife && FPayments && FPayments->Count() > 0 && FPayments->Get(FPayments->Count() - 1)->PayDate < E) {
@@ -783,7 +816,8 @@ void TAnnuity::CalcAll() {
       for (TFinItem* c : {Income == this ? nullptr : Income, Expense, Interest, Insurance})
         if (c) CopyPayersFromPays(c, *Ownership->Pays());
   }
-  // o. The estate children of a joint annuity take the survivor's share.
+  // o. What passes at each death; for a joint annuity the survivor's share of it.
+  CalcEstate(nullptr, -1);
   if (IsJoint && AnnPpl->Count() >= 2 && JSBenShare < 100 && Annuitant(0)) {
     const std::int32_t y = YearOf(Annuitant(0)->LifeExp);
     for (TFinItem* c : {Beneficiaries, Beneficiaries1})
@@ -807,7 +841,7 @@ void TAnnuity::AddDepositPays() {
   DecodeDate(ToFinDate(CurDate), cy, cm, cd);
   const std::int32_t purYear = YearOf(dtPurchase);
   if (Withdrawals && SpecProps().Values("WDRET") == "1") {
-    const std::int32_t from = AnInt(SpecProps().Values("WDYEAR"), cy);
+    const std::int32_t from = AnYear(SpecProps().Values("WDYEAR"), cy);
     for (std::int32_t y = from; y < purYear; ++y) {
       TPay* w = Withdrawals->PayByYear(y);
       if (!w) w = Withdrawals->CreatePay(y, 0, 0, "");

@@ -37,8 +37,8 @@ public:
   TFinItem* Deposits = nullptr;      // deposits before the purchase (class -17)
   TFinItem* DepositTaxes = nullptr;  // taxable return on the deposits (class -18)
   TFinItem* Withdrawals = nullptr;   // withdrawals from the deposits (class -19)
-  TFinItem* Beneficiaries = nullptr;   // the estate child ("PEWILLxSxExl")
-  TFinItem* Beneficiaries1 = nullptr;  // the child of accounts "PEWILLxB"
+  // The estate children are the owned item's Beneficiaries (also found by its account
+  // "PEWILLxSxExl") and Beneficiaries1 (the child of accounts "PEWILLxB").
   std::unique_ptr<TSharesList> AnnPpl;  // annuitants with shares
   TBenefList SuccPpl;                   // successors, one record per annuitant (owned here)
   double CurVal = 0;
@@ -149,10 +149,12 @@ public:
   void SetOverTimePays(TFinItem* Child, bool SetAll, double Value);
 };
 
-// What the deferred annuity asks of its registered plan. Pending until the plans answer it.
+// What annuities ask of the plans they sit under. Pending until those plans answer it.
 struct TAnnuityServices {
   // The plan's room for an advanced life deferred annuity at a date.
   std::function<double(TFinItem* Plan, TDateTime Date)> AmountAvailableForALDA;
+  // The employee of a corporation's individual pension plan; nil when none is set.
+  std::function<TParticipant*(TFinItem* Plan)> IPPEmployee;
 };
 TAnnuityServices& AnnuityServices();
 using TAnnuityServicesGuard = TServicesGuard<TAnnuityServices, &AnnuityServices>;

@@ -1,6 +1,7 @@
 // Government pensions: the item, its benefit formulas and its yearly projection; the income
 // supplement and the US social security benefit.
 #include "items/loans/ZQFnGovPension.h"
+#include "items/loans/ZQFnGovPension_Util.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,8 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_YearValues.h"
+#include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnResidences.h"
@@ -21,43 +24,17 @@ TItemClass TOAS_CPP::ClassInfo() { return ItemClassOf(icl::TOAS_CPP); }
 TItemClass TGIS::ClassInfo() { return ItemClassOf(icl::TGIS); }
 TItemClass TUSSocialSecurity::ClassInfo() { return ItemClassOf(icl::TUSSocialSecurity); }
 
-TGovPensionServices& GovPensionServices() {
-  static TGovPensionServices calls{
-      [](TModelData*, std::int32_t) -> double { ZQ_PENDING("TModelData::GetAvgYMPEfor5Years"); },
-      [](TModelData*, std::int32_t) -> double { ZQ_PENDING("GetCPPMaxEarnings"); },
-  };
-  return calls;
-}
-
 std::int32_t WholeMonthsBetween(TDateTime A, TDateTime B) {
   return std::int32_t(std::round(std::abs(double(B) - double(A)) / 30.4375));
 }
 
 namespace {
 
-double GpNum(const std::string& s, double Def) {
-  if (s.empty()) return Def;
-  const double v = StrToFloatDefDot(s, Def);
-  return std::isfinite(v) ? v : Def;
-}
-std::int32_t GpInt(const std::string& s, std::int32_t Def) {
-  const double v = GpNum(s, Def);
-  return std::abs(v) < 1e9 ? std::int32_t(std::trunc(v)) : Def;
-}
-TDateTime GpDate(const std::string& s, TDateTime Def) {
-  const double v = GpNum(s, Def);
-  return v >= EncodeDate(1, 1, 1) && v <= EncodeDate(9999, 12, 31) ? TDateTime(std::trunc(v)) : Def;
-}
-TDateTime FirstOfMonth(TDateTime D) {
-  int y, m, d;
-  DecodeDate(D, y, m, d);
-  return EncodeDate(y, m, 1);
-}
-TDateTime Today() { return TDateTime(CurDate); }
-bool SpouseStatus(const TParticipant* P, std::int32_t Year) {
-  const std::uint8_t s = P->TaxStatus(Year);
-  return s == 1 || s == 2;
-}
+using govpension::FirstOfMonth;
+using govpension::Today;
+constexpr auto GpNum = govpension::Num;
+constexpr auto GpInt = govpension::Int;
+constexpr auto GpDate = govpension::Date;
 
 constexpr struct {
   std::int32_t Year;
@@ -115,10 +92,11 @@ void TOAS_CPP::AfterChildEdit(TFinItem* FinItem) {
   FinishEdit();
 }
 
+// Start ages outside 0 to 150 read as their defaults.
 std::int32_t TOAS_CPP::CppAge(std::int32_t Def) {
-  return CPP ? GpInt(CPP->SpecProps().Values("AGE"), Def) : Def;
+  return CPP ? govpension::Age(CPP->SpecProps().Values("AGE"), Def) : Def;
 }
-std::int32_t TOAS_CPP::OasStartAge() { return GpInt(SpecProps().Values("OASStartAge"), 65); }
+std::int32_t TOAS_CPP::OasStartAge() { return govpension::Age(SpecProps().Values("OASStartAge"), 65); }
 
 void TOAS_CPP::AfterNewCreated(TSharesList* slOwners) {
   TFinItem::AfterNewCreated(slOwners);
@@ -188,7 +166,9 @@ double TOAS_CPP::GetCPPCoef(std::int32_t Year, std::int32_t Age) {
 double TOAS_CPP::CalcCPPDeferredAmount(bool fInflate, double Value) {
   const TParticipant* owner = FindOwner();
   if (!owner) return Value;
-  const std::int32_t age = CppAge(0);
+  // A plan without a start age starts at 65, and one cannot start before 60 or after 72: an age
+  // of 0 would turn the early-start reduction of 65 years into a negative pension.
+  const std::int32_t age = std::clamp(CppAge(65), 60, 72);
   if (fInflate && md) Value = GrowByValueOverTime(CurYear + 1, YearOf(CPPStartDate), &md->GovInflRate(), Value, 0, 1);
   double d = GetCPPCoef(owner->YearAtAge(age), age) * (age - 65) * 12;
   if (age == 65) {
@@ -214,7 +194,7 @@ double TOAS_CPP::CalcDefaultCPPBEN() {
     return kMaxCPP;
   }
   const std::int32_t y65 = owner->YearAtAge(65);
-  const double a65 = GovPensionServices().AvgYMPEfor5Years(md, y65);
+  const double a65 = md->GetAvgYMPEfor5Years(y65);
   TIndDblList e1, e2;
   md->PartyIncomeFullLastYear({601, 602, 608, 613, 614, 806, 807, 808, 7809}, e1, owner->ID);
   md->PartyIncomeFullLastYear({-3524, -3735, -3525, -3526, -3527, -4833}, e2, owner->ID);
@@ -236,7 +216,7 @@ double TOAS_CPP::CalcDefaultCPPBEN() {
   }
   double S = 0, aF = 0, H = 0, K1 = 0, K2 = 0, base = 0, t1 = 0, t2 = 0;
   for (std::int32_t y = F; y <= y65; ++y) {
-    const double M = GovPensionServices().CPPMaxEarnings(md, y);
+    const double M = GetCPPMaxEarnings(y, &md->GovInflRate());
     if (!(M > 0)) continue;
     const double E1 = inc(e1, y);
     const double E2 = inc(e2, y);
@@ -306,6 +286,24 @@ double TOAS_CPP::GetCPPSum() {
   return s;
 }
 
+double TOAS_CPP::GetCPPFSumorYear(std::int32_t Year) {
+  double s = 0;
+  for (const TFinItem* c : Children) {
+    const TEntry* e = c->Entry();
+    if (e && e->fHint.find("CPP/QPP") != std::string::npos && c->Accounts().find("I1_GB") != std::string::npos)
+      s += ItemPayValByYear(c, Year);
+  }
+  return s;
+}
+
+double TOAS_CPP::GetFirstCPPVal(bool FirstYear) {
+  if (!CPP || !HasPays(CPP)) return 0;
+  std::int32_t y = std::max<std::int32_t>(CPP->Pays()->Get(0)->Year(), CurYear);
+  if (!FirstYear) y = std::max<std::int32_t>(y + 1, CurYear + 1);
+  const TPay* p = CPP->PayByYear(y);
+  return p ? p->Val() : 0;
+}
+
 std::int32_t TOAS_CPP::GetNumBerOfYearsCNDRes(std::int32_t PfYear, TDateTime PBirthday) {
   return PfYear - GpInt(SpecProps().Values("CNDResYear"), YearOf(PBirthday));
 }
@@ -343,182 +341,6 @@ void TOAS_CPP::SetRetAge(std::int32_t Value) {
     CPPStartDate = IncMonth(p->BirthdayDate(Value), 1);
   }
   CalcAll();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The yearly projection
-
-void TOAS_CPP::CalcAll() {
-  TParticipant* owner = FindOwner();
-  if (!owner || !md) return;
-  const TDateTime today = ToFinDate(CurDate);
-  const std::int32_t Y0 = YearOf(today);
-  const std::int32_t born = YearOf(owner->Birthday());
-  const std::int32_t lifeYear = YearOf(owner->LifeExp);
-  // 1.
-  if (CPP && GpInt(CPP->SpecProps().Values("TYPE"), 0) == 1 && born + CppAge(0) > Y0) {
-    CPP->SpecProps().SetValue("AGE", std::to_string(Y0 - born));
-    CPPStartDate = IncMonth(owner->BirthdayDate(Y0 - born), 1);
-  }
-  // 2. The spouse, a survivor and a deceased spouse.
-  TParticipant *survivor = nullptr, *survivorWithout = nullptr, *deceased = nullptr;
-  TOAS_CPP* deceasedItem = nullptr;
-  auto itemOf = [&](const TParticipant* P) -> TOAS_CPP* {
-    TOAS_CPP* found = nullptr;
-    md->ForEachItem([&](TFinItem* it) {
-      if (auto* g = ItemAs<TOAS_CPP>(it); g && !found && g != this && g->FindOwner() == P) found = g;
-    });
-    return found;
-  };
-  for (int i = 0; i < md->Participants.Count(); ++i) {
-    TParticipant* P = md->Participants.Get(i);
-    if (!P || P == owner) continue;
-    if (owner->LifeExp < P->LifeExp && SpouseStatus(P, lifeYear)) {
-      survivor = P;
-      if (!itemOf(P)) survivorWithout = P;
-    }
-    if (owner->LifeExp > P->LifeExp && SpouseStatus(P, YearOf(P->LifeExp)))
-      if (TOAS_CPP* g = itemOf(P)) {
-        deceased = P;
-        deceasedItem = g;
-      }
-  }
-  // 3. Old-age security.
-  if (OAS) {
-    OAS->ClearPays();
-    TDateTime normal = owner->BirthdayDate(65);
-    const bool starting = GpInt(OAS->SpecProps().Values("TYPE"), 0) == 0;
-    if (starting) normal = IncMonth(normal, 1);
-    else OASStartDate = EncodeDate(Y0, 1, 1);
-    SpecProps().SetValue("NormalOASStartAge", FloatToStrDot(double(owner->BirthdayDate(65))));
-    OASStartDate = std::max(OASStartDate, normal);
-    OAS->SetdtStart(OASStartDate);
-    OAS->SetdtEnd(owner->LifeExp);
-    if (!(OASStartDate > owner->LifeExp) && OAS->Pays()) {
-      for (std::int32_t y = YearOf(OASStartDate); y <= lifeYear; ++y)
-        if (TPay* p = OAS->CreatePay(y, 0, owner->ID, "")) {
-          p->Clear();
-          p->AddShare(owner, 100);
-        }
-    }
-    double F1 = 1, FL = 1;
-    GetYearFractions(F1, FL, OAS->dtStart(), OAS->dtEnd());
-    // 4.
-    double factor = 1;
-    if (starting) {
-      const std::int32_t ny = YearOf(normal), sy = YearOf(OASStartDate);
-      if (sy == ny || sy == ny + 1)
-        factor = 1 + std::max(0.0, WholeMonthsBetween(FirstOfMonth(normal), FirstOfMonth(OASStartDate)) * 0.072 / 12);
-      else
-        factor = 1 + std::max(0.0, (sy - ny) * 0.072);
-      OAS->SetValue(GetOASValue(GpInt(SpecProps().Values("CNDResYear"), born), OASStartDate));
-    } else {
-      const TDateTime b75 = owner->BirthdayDate(75);
-      int cy, cm, cd;
-      DecodeDate(today, cy, cm, cd);
-      const TDateTime monthEnd = EncodeDate(cy, cm, DaysInAMonth(cy, cm));
-      if (FirstOfMonth(b75) > OASEnteredDate && b75 < monthEnd) {
-        OAS->SetValue(OAS->Value() * 1.1);
-        OASEnteredDate = Today();
-      }
-    }
-    // 5.
-    const bool under75 = owner->AgeInDate(Today()) < 75;
-    const std::int32_t y75 = owner->YearAtAge(75);
-    int bby, bbm, bbd;
-    DecodeDate(owner->Birthday(), bby, bbm, bbd);
-    if (OAS->Pays()) {
-      const int n = OAS->Pays()->Count();
-      for (int i = 0; i < n; ++i) {
-        TPay* p = OAS->Pays()->Get(i);
-        const std::int32_t y = p->Year();
-        double v = OAS->Value() * factor;
-        if (y >= 2022 && under75 && owner->AgeInYear(y) >= 75) {
-          double extra = v * 0.1;
-          if (y == 2022 || y == y75) {
-            const int a = y == 2022 ? 7 : 1;
-            const int b = y == y75 ? bbm : 1;
-            extra *= (13.0 - std::max(a, b)) / 12;
-          }
-          v += extra;
-        }
-        if (n > 1 && i == n - 1) v *= FL;
-        if (SpecProps().Values("ExcludeOAS") == "1") v = 0;
-        p->SetNomVal(v);
-      }
-    }
-  }
-  // 6. Public pension plan.
-  for (TFinItem* c : {CPP, ChildCPP, DeathBenCPP, SurvivorsChildCPP})
-    if (c) c->ClearPays();
-  if (CPP) {
-    const double own = CalcCPPAmount(false);
-    const double cap = std::max(CalcCPPDeferredAmount(false, kMaxCPP), own);
-    const std::int32_t startYear = YearOf(CPPStartDate);
-    std::int32_t survStart = startYear;
-    double amount = 0;
-    if (deceased) {
-      bool immediate = true;
-      deceasedItem->CalcSpouseAmount(deceased, owner, immediate, amount);
-      survStart = YearOf(deceased->LifeExp);
-    }
-    const std::int32_t ruleNo = GpInt(CPP->SpecProps().Values("RuleNo"), 1);
-    const std::int32_t ruleVal = GpInt(CPP->SpecProps().Values("RuleVal"), 0);
-    // 9. Own pension (pension sharing between spouses is not applied here), with the survivor
-    // pension from a deceased spouse within the cap.
-    for (std::int32_t y = std::min(startYear, survStart); y <= lifeYear; ++y) {
-      TPay* p = CPP->CreatePay(y, 0, owner->ID, "");
-      if (!p) break;
-      p->Clear();
-      p->AddShare(owner, 100);
-      p->SetRuleNo(ruleNo);
-      p->SetRuleVal(ruleVal);
-      double v = y >= startYear ? std::nearbyint(own) : 0;
-      if (deceased && y > survStart) v = std::min(v + amount, cap);
-      p->SetNomVal(v);
-    }
-    // 10. The survivor pension paid to a spouse without an item of their own.
-    if (survivorWithout) {
-      bool immediate = true;
-      double a = 0;
-      CalcSpouseAmount(owner, survivorWithout, immediate, a);
-      if (a > 0)
-        for (std::int32_t y = lifeYear + 1; y <= YearOf(survivorWithout->LifeExp); ++y) {
-          TPay* p = CPP->PayByYear(y);
-          if (!p) p = CPP->CreatePay(y, 0, survivorWithout->ID, "");
-          if (!p) break;
-          p->AddAbsNomVal(survivorWithout, a);
-        }
-    }
-  }
-  // 11. Death benefit.
-  if (survivor && DeathBenCPP && CPP) {
-    if (TPay* p = DeathBenCPP->CreatePay(lifeYear + 1, 0, survivor->ID, "")) {
-      p->Clear();
-      p->AddShare(survivor, 100);
-      p->SetNomVal(GpInt(CPP->SpecProps().Values("DEATHBEN"), 0));
-      p->SetRuleNo(GpInt(DeathBenCPP->SpecProps().Values("RuleNo"), 1));
-      p->SetRuleVal(GpInt(DeathBenCPP->SpecProps().Values("RuleVal"), 0));
-    }
-  }
-  // 12. Dates.
-  auto endOf = [&](TFinItem* c) -> TDateTime {
-    const std::int32_t last = c->GetLastPayYear();
-    return last == lifeYear ? owner->LifeExp : EncodeDate(std::clamp(last, 1, 9999), 12, 31);
-  };
-  TDateTime end = 0;
-  for (TFinItem* c : {OAS, CPP})
-    if (c && HasPays(c)) {
-      c->SetdtEnd(endOf(c));
-      end = std::max(end, c->dtEnd());
-    }
-  SetdtStart(EncodeDate(Y0, 1, 1));
-  if (end > 0) SetdtEnd(end);
-  if (CPP) CPP->SetdtStart(CPPStartDate);
-  int bby, bbm, bbd;
-  DecodeDate(owner->Birthday(), bby, bbm, bbd);
-  for (TFinItem* c : Children)
-    if (c != OAS && c != CPP) c->SetdtStart(EncodeDateSafe(YearOf(c->dtStart()), bbm, bbd));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,21 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnFinItem.h"
 
 namespace zq {
-
-// What the pension formulas ask of the recalculation pipeline and the tax constants. Pending
-// until they are built; tests put fakes in place with TGovPensionServicesGuard.
-struct TGovPensionServices {
-  // The average of the maximum pensionable earnings of the five years ending in Year.
-  std::function<double(TModelData* md, std::int32_t Year)> AvgYMPEfor5Years;
-  // The maximum pensionable earnings of a year, a multiple of 100.
-  std::function<double(TModelData* md, std::int32_t Year)> CPPMaxEarnings;
-};
-TGovPensionServices& GovPensionServices();
-using TGovPensionServicesGuard = TServicesGuard<TGovPensionServices, &GovPensionServices>;
 
 // Whole months between two dates: the absolute difference in units of 30.4375 days, rounded to
 // the nearest month (18 calendar months from January 2036 are 547 days: 17.97 units).
@@ -70,6 +58,12 @@ public:
   bool ChildIsBeneficiary(TParticipant* Owner, TParticipant* Participant);
   bool CheckCPPMinStart(TParticipant* aParticipant, std::int32_t& aStartAge, TDateTime aStartDate);
   double GetCPPSum();
+  // Over the public-plan children that count as government benefits in the return: the pays'
+  // values of the year.
+  double GetCPPFSumorYear(std::int32_t Year);
+  // The public plan's value in its first paying year (not before this year), or with FirstYear
+  // false in the year after (not before next year); 0 without that pay.
+  double GetFirstCPPVal(bool FirstYear);
   std::int32_t GetNumBerOfYearsCNDRes(std::int32_t PfYear, TDateTime PBirthday);
   std::int32_t GetDefPrWorkingYears();
   void AdjustCndResYear(TDateTime NewBirthday, TDateTime OldBirthday);
@@ -79,6 +73,15 @@ public:
 private:
   std::int32_t CppAge(std::int32_t Def);
   std::int32_t OasStartAge();
+  // The steps of CalcAll (ZQFnGovPension_Project.cpp).
+  struct TPeople;
+  void FindPeople(TParticipant* Owner, TPeople& People);
+  void ProjectOAS(TParticipant* Owner);
+  void ProjectCPP(TParticipant* Owner, TPeople& People);
+  void ProjectOrphans(TParticipant* Owner, const TPeople& People);
+  void ProjectContributions(TParticipant* Owner);
+  // A public-plan pay of Year for the owner with the child's growth rule; nil without pays list.
+  TPay* NewCPPPay(TFinItem* Child, std::int32_t Year, TParticipant* Payer);
 };
 
 class TGIS : public TFinItem {

@@ -753,6 +753,14 @@ void AddAnnuityEntries(zq::TEntries& Chart) {
                {annuities::kIntPayment, 0, "Interest Payment"}};
     for (const auto& r : own)
       if (a.Deposits || r.Class > -17 || r.Class < -19) LoanEntry(Chart, e, a.ID + r.Role, r.Class, 2, r.Name, r.Name);
+    zq::TEntry* estate = LoanEntry(Chart, e, a.ID + annuities::kBeneficiaries, 0, 2, "Beneficiaries", "Beneficiaries");
+    estate->EntryType = PolicyEntryType(Chart, 47);
+    estate->Accounts = "PEWILLxSxExl";
+    LoanEntry(Chart, e, a.ID + annuities::kBeneficiaries1, 0, 2, "Will beneficiaries", "Will beneficiaries")->Accounts =
+        "PEWILLxB";
+    if (a.Class == kRowTVariableAnnuity)
+      LoanEntry(Chart, e, a.ID + annuities::kIntRate, 0, 2, "Interest rate", "Interest rate")->EntryType =
+          PolicyEntryType(Chart, 10);
   }
   LoanEntry(Chart, nullptr, annuities::kLRIF, kRowTLRIF, 1, "Locked-in fund", "Locked-in fund");
   LoanEntry(Chart, nullptr, annuities::kRRSP, kRowTRRSP, 1, "Savings plan", "Savings plan");
@@ -800,6 +808,7 @@ void AddGovPensionEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, nullptr, govpen::kGIS, kRowTGIS, 2, "Income supplement", "Income supplement");
   zq::TEntry* us = LoanEntry(Chart, nullptr, govpen::kUSSS, kRowTUSSocialSecurity, 2, "Social security", "Social security");
   LoanEntry(Chart, us, govpen::kUSSS + 1, 0, 2, "Social security income", "Income");
+  LoanEntry(Chart, nullptr, govpen::kSurvivorPension, 0, 2, "Survivor pension", "Survivor pension");
 }
 
 

@@ -283,7 +283,10 @@ namespace annuities {
 constexpr std::int32_t kAnnuity = 5600, kDepositAnnuity = 5630, kVariableAnnuity = 5660, kALDA = 5690,
                        kLRIF = 5750, kRRSP = 5760;
 enum Role : std::int32_t {
-  kTaxInc = 14, kTaxInc1, kDeposits, kDepositTaxes, kWithdrawals, kPrincPayment, kIntPayment
+  kTaxInc = 14, kTaxInc1, kDeposits, kDepositTaxes, kWithdrawals, kPrincPayment, kIntPayment,
+  // the estate children: entry type 47 with accounts "PEWILLxSxExl", and accounts "PEWILLxB"
+  kBeneficiaries, kBeneficiaries1,
+  kIntRate  // the variable annuity's yearly rate (entry type 10)
 };
 }  // namespace annuities
 // Adds the loan entries first when they are missing.
@@ -322,6 +325,8 @@ void AddRevMortgageEntries(zq::TEntries& Chart);
 //   5530 US social security (TUSSocialSecurity): +1 the converted income
 namespace govpen {
 constexpr std::int32_t kOASCPP = 5500, kGIS = 5520, kUSSS = 5530;
+// A survivor pension being received (entered as an item of its own).
+constexpr std::int32_t kSurvivorPension = 1449;
 enum Role : std::int32_t { kOAS = 1, kCPP, kChildCPP, kDeathBen, kOrphans, kAddContrib, kPRB };
 }  // namespace govpen
 void AddGovPensionEntries(zq::TEntries& Chart);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
@@ -70,7 +71,15 @@ TEST_F(AnnuityTest, SettingsRoundTripAndDamagedTextsReadDefaults) {
   ss.SetValue("SUCCPAYTYPE", "-4");
   ss.SetValue("PURDATE", "1e300");
   ss.SetValue("DepositMonth", "40");
+  ss.SetValue("BASEAGE", "1e300");  // ages, periods and amounts no plan can hold
+  ss.SetValue("LIFEGUAR", "-2");
+  ss.SetValue("PAYVAL", "1e308");
+  ss.SetValue("RetRate", "1e300");
   a->DecodeSpecProps();
+  EXPECT_DOUBLE_EQ(a->BaseAge, 90);
+  EXPECT_DOUBLE_EQ(a->GuarPer, 0);
+  EXPECT_DOUBLE_EQ(a->PayYearVal, 0);
+  EXPECT_DOUBLE_EQ(a->RetRate, 0);
   EXPECT_EQ(a->SuccPpl.Count(), 0);
   EXPECT_DOUBLE_EQ(a->JSBenShare, 100);
   EXPECT_EQ(a->PayCalcType, ANNCLC_VAL);
@@ -102,11 +111,15 @@ TEST_F(AnnuityTest, ALockedInPlanMakesASingleOwnerAnnuityJoint) {
     auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10, ann::kAnnuity, plan);
     TSharesList owners;
     owners.AddShare(fx.Paul, 100);
+    TItemStatusSet changed = a->Ownership->Status();
+    changed.Include(isChanged);
+    a->Ownership->SetStatus(changed);
     a->AfterNewCreated(&owners);
     EXPECT_EQ(a->AnnPpl->Count(), c.annuitants);
     EXPECT_EQ(a->IsJoint, c.annuitants > 1);
     EXPECT_FALSE(a->IsPrescribed);  // registered under a plan
     EXPECT_EQ(a->SuccPpl.Count(), c.annuitants);
+    EXPECT_FALSE(a->Ownership->Status().Contains(isChanged));  // creation is no edit of it
   }
 }
 
@@ -169,6 +182,17 @@ TEST_F(AnnuityTest, TheRateOfAGivenPaymentRepaysTheBalance) {
   EXPECT_DOUBLE_EQ(AnnuityRate(120, 800, 100000), 0);  // the payments do not cover the balance
   EXPECT_DOUBLE_EQ(AnnuityRate(0, 1000, 100000), 0);
   EXPECT_DOUBLE_EQ(AnnuityRate(120, 1000, -5), 0);
+}
+
+TEST_F(AnnuityTest, AnAnnuityOfTwoSetsOfTermsKeepsTheirMergedPays) {
+  TFinItem* plan = fx.NewItem(ann::kLRIF);
+  auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10, ann::kAnnuity, plan);
+  AddSet(a, LoanTerms(100000, EncodeDate(2030, 1, 1), 5, 6, RepayBLND, MF_M, "H2"));
+  a->IsPrescribed = false;
+  a->PayCalcType = ANNCLC_INT;
+  a->Loans.Get(0)->IntRate = a->Loans.Get(0)->RemIntRate = 5;
+  a->CalcAll();  // the sets' schedule is not kept: the pays are the merged ones
+  EXPECT_GT(Nom(a->Expense, 2026), 0);
 }
 
 TEST_F(AnnuityTest, AGivenPaymentWithoutARatePaysPureCapital) {
@@ -244,6 +268,117 @@ TEST_F(AnnuityTest, EditingARunOfEqualValuesStopsAtTheNextChange) {
   EXPECT_DOUBLE_EQ(Nom(a->PrincPaymentOverTime, 2027), 10);
 }
 
+TEST_F(AnnuityTest, AVariableRateOrPaymentResetsTheScheduleOnlyWhenItChanges) {
+  auto* a = NewAnnuity<TVariableAnnuity>(100000, EncodeDate(2025, 1, 1), 10, ann::kVariableAnnuity);
+  ASSERT_NE(a->IntRateOverTime, nullptr);
+  for (int y = 2025; y <= 2035; ++y) {
+    fx.AddPay(a->IntRateOverTime, y, y < 2028 ? 4 : 6);
+    fx.AddPay(a->PrincPaymentOverTime, y, y < 2028 ? 12000 : y == 2029 ? 6000 : 9000);
+  }
+  const double p4 = std::pow(1.04, 1.0 / 12) - 1, p6 = std::pow(1.06, 1.0 / 12) - 1;
+
+  a->PayCalcType = ANNCLC_INT;
+  double rate = 0, payment = 0;
+  a->AdjustPayment(2025, 120, rate, payment, 100000);
+  EXPECT_NEAR(rate, p4, 1e-15);
+  EXPECT_NEAR(payment, TMortgage::BLNDPay(120, p4, 100000), 1e-9);
+  const double kept = payment;
+  a->AdjustPayment(2026, 108, rate, payment, 50000);  // the same rate: the payment stays
+  EXPECT_DOUBLE_EQ(payment, kept);
+  a->AdjustPayment(2028, 84, rate, payment, 70000);  // from the remaining balance and payments
+  EXPECT_NEAR(rate, p6, 1e-15);
+  EXPECT_NEAR(payment, TMortgage::BLNDPay(84, p6, 70000), 1e-9);
+
+  a->PayCalcType = ANNCLC_VAL;
+  rate = 0;
+  payment = 0;
+  a->AdjustPayment(2025, 120, rate, payment, 100000);
+  EXPECT_DOUBLE_EQ(payment, 1000);
+  EXPECT_NEAR(TMortgage::BLNDPay(120, rate, 100000), 1000, 1e-6);
+  rate = 0.5;  // kept while the payment does not change
+  a->AdjustPayment(2026, 108, rate, payment, 90000);
+  EXPECT_DOUBLE_EQ(rate, 0.5);
+  a->AdjustPayment(2028, 84, rate, payment, 10000);  // 750 a month repays far more than 10,000
+  EXPECT_DOUBLE_EQ(payment, 750);
+  EXPECT_NEAR(TMortgage::BLNDPay(84, rate, 10000), 750, 1e-6);
+  a->AdjustPayment(2029, 84, rate, payment, 80000);  // 500 x 84 does not cover 80,000: no rate
+  EXPECT_DOUBLE_EQ(payment, 500);
+  EXPECT_DOUBLE_EQ(rate, 0);
+}
+
+TEST_F(AnnuityTest, APassingAnnuitantsBalanceGoesToTheSuccessors) {
+  TBenefServices services = BenefServices();
+  services.HasWill = [](TModelData*, std::int32_t) { return true; };  // the successors are named
+  TBenefServicesGuard guard(services);
+  // A prescribed term annuity that continues to Kid after Paul's death in 2030.
+  fx.Paul->LifeExp = EncodeDate(2030, 6, 1);
+  auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10);
+  ASSERT_NE(a->Beneficiaries, nullptr);
+  ASSERT_NE(a->Beneficiaries1, nullptr);
+  a->IsPrescribed = true;
+  a->PayYearVal = 12000;
+  a->SuccPayType = SPT_Continue;
+  auto succ = std::make_unique<TBenef>();
+  succ->Participant = fx.Paul;
+  succ->AddShare(fx.Kid, 100);
+  a->SuccPpl.Add(succ.release());
+  a->CalcAll();
+  const TPay* own = a->Ownership->PayByYear(2030);
+  ASSERT_NE(own, nullptr);
+  ASSERT_GT(own->Val(), 0);
+  const TPay* b1 = a->Beneficiaries1->PayByYear(2030);
+  ASSERT_NE(b1, nullptr);
+  EXPECT_DOUBLE_EQ(b1->NomVal(), own->Val());
+  EXPECT_DOUBLE_EQ(b1->ShareVal(fx.Kid), 100);
+  const TPay* b = a->Beneficiaries->PayByYear(2030);
+  ASSERT_NE(b, nullptr);
+  EXPECT_DOUBLE_EQ(b->ShareVal(fx.Paul), 100);
+  EXPECT_EQ(a->Beneficiaries1->PayByYear(2029), nullptr);
+
+  // Naming another successor sends the balance to them on the next run.
+  a->SuccPpl.Get(0)->Clear();
+  a->SuccPpl.Get(0)->AddShare(fx.Mary, 100);
+  a->CalcAll();
+  b1 = a->Beneficiaries1->PayByYear(2030);
+  ASSERT_NE(b1, nullptr);
+  EXPECT_DOUBLE_EQ(b1->ShareVal(fx.Mary), 100);
+  EXPECT_DOUBLE_EQ(b1->ShareVal(fx.Kid), 0);
+}
+
+TEST(IPPAnnuity, AnAnnuityOfACorporatePensionPlanPaysItsEmployee) {
+  zqtest::PlanFixture fx(PROD_RJ);
+  zqtest::AddLoanEntries(*fx.Chart);
+  zqtest::AddAnnuityEntries(*fx.Chart);
+  TBenefServices benefs = BenefServices();
+  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
+  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
+  TBenefServicesGuard benefGuard(benefs);
+  TAnnuityServices services = AnnuityServices();
+  TParticipant* employee = fx.Mary;
+  services.IPPEmployee = [&employee](TFinItem*) { return employee; };
+  TAnnuityServicesGuard guard(services);
+  TFinItem* plan = fx.NewItem(fx.AddEntry(7100, ItemClassIndex(ItemClassOf(icl::TRJIPPContrib)), 1));
+  struct Case {
+    const char* name;
+    TParticipant* employee;
+    std::vector<TParticipant*> annuitants;
+  } cases[] = {{"the employee alone", fx.Mary, {fx.Mary}}, {"no employee set", nullptr, {fx.Paul}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    employee = c.employee;
+    auto* a = ItemAs<TAnnuity>(fx.NewItem(ann::kAnnuity, plan));
+    ASSERT_NE(a, nullptr);
+    for (const auto& ce : fx.Entry(ann::kAnnuity)->Children) fx.NewItem(ce.get(), a);
+    a->AfterLoaded();
+    fx.AddPay(a->Ownership, 2025, 0, {{fx.Paul, 100}});
+    TSharesList owners;
+    owners.AddShare(fx.Paul, 100);
+    a->AfterNewCreated(&owners);
+    ASSERT_EQ(a->AnnPpl->Count(), int(c.annuitants.size()));
+    for (int i = 0; i < a->AnnPpl->Count(); ++i) EXPECT_EQ(a->AnnPpl->Get(i)->Party, c.annuitants[i]);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -279,6 +414,9 @@ TEST_F(RegisteredAnnuity, TheWholePaymentIsTaxedUnderTheIncomeOfTheRecipientsAge
 }
 
 TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) {
+  TBenefServices services = BenefServices();
+  services.HasWill = [](TModelData*, std::int32_t) { return true; };  // the survivors are named
+  TBenefServicesGuard guard(services);
   auto* a = NewLifeAnnuity(true);
   a->JSBenShare = 60;
   a->CalcAll();
@@ -287,6 +425,13 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) 
   EXPECT_NEAR(Paid(a, 2060), full, 1);        // Paul dies in 2060
   EXPECT_NEAR(Paid(a, 2061), full * 0.6, 2);  // Mary alone, until her death
   EXPECT_GT(Paid(a, 2064), 0);
+  // What passes to Mary at Paul's death is his half of the year's balance at her share.
+  const TPay* own = a->Ownership->PayByYear(2060);
+  const TPay* passed = a->Beneficiaries1->PayByYear(2060);
+  ASSERT_NE(own, nullptr);
+  ASSERT_NE(passed, nullptr);
+  EXPECT_DOUBLE_EQ(passed->NomVal(), std::round(own->Val() / 2 * 0.6));
+  EXPECT_DOUBLE_EQ(passed->ShareVal(fx.Mary), 100);
 }
 
 }  // namespace

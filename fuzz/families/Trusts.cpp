@@ -61,6 +61,7 @@ void AddTrustCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TTrBeneficiaryImp", &SettingsRoundTripCase<181>});
   Cases.push_back({"TTrSettlor", &SettingsRoundTripCase<163>});
   Cases.push_back({"TTrAutoWD", &SettingsRoundTripCase<183>});
+  Cases.push_back({"TPortfolioITF", &SettingsRoundTripCase<191>});
 }
 
 }  // namespace zqfuzz

@@ -173,8 +173,13 @@ void TFinItem::CreateDefPays(std::int32_t FirstYear) {
   first->SetEnabled(true);
   first->SetNomVal(fValue);
   first->SetYear(FirstYear);
-  first->SetRuleNo(int(StrToFloatDefDot(lSpecProps->Values("RuleNo"), 1)));
-  first->SetRuleVal(int(StrToFloatDefDot(lSpecProps->Values("RuleVal"), 0)));
+  // A damaged number reads as the default instead of overflowing the whole number it becomes.
+  auto whole = [this](const char* Key, double Def) {
+    const double v = StrToFloatDefDot(lSpecProps->Values(Key), Def);
+    return std::isfinite(v) && std::abs(v) < 1e9 ? int(v) : int(Def);
+  };
+  first->SetRuleNo(whole("RuleNo", 1));
+  first->SetRuleVal(whole("RuleVal", 0));
   first->SetNode(true);
   first->FixPayers(nullptr, nullptr, false);
   const std::string payProps = lSpecProps->Values("PayProps");

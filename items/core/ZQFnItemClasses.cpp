@@ -40,6 +40,7 @@
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "items/more/ZQFnUSItems.h"
+#include "items/more/ZQFnPortfolioITF.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnESPP.h"
 #include "items/more/ZQFnDeductions.h"
@@ -247,7 +248,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TAdoptExpUS", icl::TFinItem, &NewItem<TAdoptExpUS>, true},  // 
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TRJLifeAnnuity>, true},
-  {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolioITF>, true},  // 
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRDSP", icl::TRetPlan, &NewItem<TRDSP>, true},
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort

@@ -1412,7 +1412,9 @@ void AddFullAccountEntries(zq::TEntries& Chart) {
   const struct {
     std::int32_t ID, Row;
     const char* Name;
-  } kAccounts[] = {{fullacc::kFullAccount, 69, "Full Account"}, {fullacc::kSegFund, 159, "Segregated Fund"}};
+  } kAccounts[] = {{fullacc::kFullAccount, 69, "Full Account"},
+                   {fullacc::kSegFund, 159, "Segregated Fund"},
+                   {fullacc::kInTrust, 191, "Account in Trust"}};
   for (const auto& a : kAccounts) {
     zq::TEntry* acc = AccEntry(Chart, nullptr, a.ID, a.Row, pays, a.Name, a.Name);
     for (const Child& c : kChildren) {

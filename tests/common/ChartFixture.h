@@ -538,7 +538,7 @@ void AddMoreEntries(zq::TEntries& Chart);
 // AddAccountEntries (948).
 namespace zqtest {
 namespace fullacc {
-constexpr std::int32_t kFullAccount = 3800, kSegFund = 3900;
+constexpr std::int32_t kFullAccount = 3800, kSegFund = 3900, kInTrust = 4000;  // 4000: row 191, held in trust
 enum Role : std::int32_t {
   kOwnership = 1, kOwnershipNext, kHoldings, kInterest, kDividends, kWithdraw, kTransIn, kPaidValues,
   kTotalValue, kEligDivInc, kOtherInc, kOtherInterest, kCAInterest, kWithdrawAutoWD, kACB, kCG50,

@@ -6,6 +6,7 @@
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnRDSP.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -38,9 +39,12 @@ TAutoPayCalls DefaultAutoPayCalls() {
     if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ApplyRate");
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
     if (TGMWP* g = ItemAs<TGMWP>(Item)) return g->ApplyRate();
-    ZQ_PENDING("TBankAccount::ApplyRate");
+    // A bank account's yearly balances are its projection.
+    if (TBankAccount* b = ItemAs<TBankAccount>(Item)) return b->CalcAll();
   };
-  c.CalcAll = [](TFinItem*) { ZQ_PENDING("TBankAccount::CalcAll"); };
+  c.CalcAll = [](TFinItem* Item) {
+    if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->CalcAll();
+  };
   c.CalcRates = [](TFinItem* Item) {
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) p->CalcRates(true);
   };
@@ -62,14 +66,14 @@ TAutoPayCalls DefaultAutoPayCalls() {
     TPortfolioX* p = ItemAs<TPortfolioX>(Item);
     return p ? p->SetAutoContrib(Value, ACBValue, Year, Party, LimitPays, NeedApplyRate, SetVal) : 0;
   };
-  c.BankSetAutoContrib = [](TFinItem*, double, std::int32_t) -> double {
-    ZQ_PENDING("TBankAccount::SetAutoContrib");
+  c.BankSetAutoContrib = [](TFinItem* Item, double Value, std::int32_t Year) -> double {
+    TBankAccount* b = ItemAs<TBankAccount>(Item);
+    return b ? b->SetAutoContrib(Year, Value) : 0;
   };
   c.ClearAutoContrib = [](TFinItem* Item) {
     if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ClearAutoContrib");
-    TPortfolio* p = ItemAs<TPortfolio>(Item);
-    if (!p) ZQ_PENDING("TBankAccount::ClearAutoContrib");
-    p->ClearAutoContrib();
+    if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ClearAutoContrib();
+    if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();
   };
   c.RRSPDeductionEntry = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRRSP::GetRRSPDeductionEntry"); };
   c.RRSPContributor = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRRSP::FindContributor"); };

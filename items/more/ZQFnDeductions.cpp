@@ -236,12 +236,12 @@ double TIPPImp::GetTransferInValue(std::int32_t Year, double& GrowAmount, double
   return TransIn ? ItemPayValByYear(TransIn, Year) : 0;
 }
 
-TFinItem* TIPPImp::SellEstChild() { ZQ_PENDING("TRetPlan::SellEst"); }
-TFinItem* TIPPImp::LumpSumChild() { ZQ_PENDING("TRetPlan::LumpSumm"); }
-TFinItem* TIPPImp::TotalIncomeChild() { ZQ_PENDING("TRetPlan::TotalIncome"); }
-void TIPPImp::CalcBaseTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
+TFinItem* TIPPImp::SellEstChild() { return SellEst; }
+TFinItem* TIPPImp::LumpSumChild() { return LumpSumm; }
+TFinItem* TIPPImp::TotalIncomeChild() { return TotalIncome; }
+void TIPPImp::CalcBaseTotals() { TRetPlan::CalcTotals(); }
 void TIPPImp::MergePensionAdjustment() { ZQ_PENDING("TRetPlan::RRSPPA"); }
-void TIPPImp::BaseSuccPplToBenef() { ZQ_PENDING("TRetPlan::SuccPplToBenef"); }
+void TIPPImp::BaseSuccPplToBenef() { TRetPlan::SuccPplToBenef(); }
 
 void TIPPImp::ApplyRate() {
   // 1. The account projection and the totals.

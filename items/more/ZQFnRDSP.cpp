@@ -210,13 +210,13 @@ void TRDSP::FindRepayment(TFinItem*, TFinItemList& List) {
 
 // ---- children of the registered-plan base ----
 
-TFinItem* TRDSP::LifetimePaymentsOrNull() { return nullptr; }
-TFinItem* TRDSP::LifetimePayments() { ZQ_PENDING("TRetPlan::RetWD"); }
-TFinItem* TRDSP::TaxablePart(bool) { ZQ_PENDING("TRetPlan::TaxInc"); }
-TFinItem* TRDSP::EstateChild(bool) { ZQ_PENDING("TRetPlan::SellEst"); }
-TFinItem* TRDSP::TaxTransferChild() { ZQ_PENDING("TRetPlan::TaxTransfer"); }
-void TRDSP::RunRetPlanProjection(TIndDblList&) { ZQ_PENDING("TRetPlan::CalcWD"); }
-void TRDSP::CalcRetPlanTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
+TFinItem* TRDSP::LifetimePaymentsOrNull() { return RetWD; }
+TFinItem* TRDSP::LifetimePayments() { return RetWD; }
+TFinItem* TRDSP::TaxablePart(bool Second) { return Second ? TaxInc1 : TaxInc; }
+TFinItem* TRDSP::EstateChild(bool LumpSum) { return LumpSum ? LumpSumm : SellEst; }
+TFinItem* TRDSP::TaxTransferChild() { return TaxTransfer; }
+void TRDSP::RunRetPlanProjection(TIndDblList& idlContrib) { TRetPlan::CalcWD(&idlContrib, nullptr, nullptr); }
+void TRDSP::CalcRetPlanTotals() { TRetPlan::CalcTotals(); }
 void TRDSP::CalcExtraAnnTax() { ZQ_PENDING("TRetPlan::CalcExtraAnnTax"); }
 
 // ---- the yearly projection ----

@@ -1580,6 +1580,15 @@ public:
   // The items posting to the account in the year, for the party, written to the debug log.
   void FindEntriesForAccount(const std::string& Account, std::int32_t Year, std::int32_t PartyID);
 
+  // ---- inventory and the years of a participant (model/services/ZQFnModelData_TaxOutput.cpp) ----
+  // Rewrites the business inventories (entry -7317) from the purchases and sales (-2092, -7302)
+  // of their owners: the current year's value and "CV", and what leaves in the following year.
+  void CalcInventory();
+  // The plan's current year in a personal plan; the participant's own (fiscal) year elsewhere.
+  std::int32_t GetCurrentYear(std::int32_t aPartyID) const;
+  // The plan's current year, whatever the party.
+  std::int32_t GetFirstYear(std::int32_t aPartyID) const;
+
   // ---- carry-overs of credits and losses (model/services/ZQFnModelData_CarryOvers.cpp) ----
   // A pool is a balance account whose year records hold, per party, what is still unclaimed of
   // the amount that arose in that year. T is YearCalc; records of T or later are never read.

@@ -324,6 +324,7 @@ void TBusiness::BeforeDelete() {
   if (md && md->Product() == PROD_RJ) {
     // The model's inventory totals leave a business marked so out.
     SpecProps().SetValue("OnDelete", "1");
+    md->CalcInventory();
   }
 }
 

@@ -545,6 +545,7 @@ void TBusinessIncomeRun::Run() {
     for (TPay* inv : *b.Inventory->Pays())
       if (const TPay* g = gross->PayByYear(inv->Year()))
         inv->SetProps(FloatToStrDot(b.InvOpen) + "," + FloatToStrDot(g->Val() * -inv->NomVal() / 100));
+  if (b.Inventory && md && md->Product() == PROD_RJ) md->CalcInventory();
   // 20. A business ending this year reports its income over a whole year.
   if (md && md->Product() == PROD_KX && CurYear == EndYear && b.NetIncome)
     if (TPay* p = b.NetIncome->PayByYear(EndYear)) {

@@ -9,6 +9,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_TaxLines.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnParty_Corp.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPayRoutines.h"
@@ -149,6 +150,53 @@ void TModelData::FindEntriesForAccount(const std::string& Account, std::int32_t 
     DebugLogOn = true;
     DebugLog(line);
     DebugLogOn = was;
+  }
+}
+
+}  // namespace zq
+
+namespace zq {
+
+std::int32_t TModelData::GetCurrentYear(std::int32_t aPartyID) const {
+  if (FProduct == PROD_KX || FProduct == PROD_KXUS) return CurYear;
+  const TParticipant* p = GetParticipantByID(aPartyID);
+  return p ? p->GetCurrentYear() : CurYear;
+}
+
+std::int32_t TModelData::GetFirstYear(std::int32_t) const { return CurYear; }
+
+void TModelData::CalcInventory() {
+  TFinItemList inventories;
+  FindByEntryID(&inventories, std::vector<std::int32_t>{-7317}, false);
+  for (int i = 0; i < inventories.Count(); ++i) {
+    TFinItem* inv = inventories.Get(i);
+    const TSharesList* owners = TFinItem::FindItemOwners(inv);
+    if (!owners || owners->Count() == 0 || !owners->Get(0)->Party || !inv->Pays()) continue;
+    auto* P = dynamic_cast<TParticipant*>(owners->Get(0)->Party);
+    if (!P) continue;
+    std::int32_t last = 3000;
+    if (const auto* corp = dynamic_cast<const TCorporation*>(P); corp && corp->WindUp) last = corp->WindUpYear();
+    const std::int32_t y0 = P->GetCurrentYear();
+    for (TPay* p : *inv->Pays()) p->SetNomVal(0);
+    TFinItemList moves;
+    FindByEntryIDOwned(&moves, std::vector<std::int32_t>{-2092, -7302}, P->ID, false);
+    for (int k = 0; k < moves.Count(); ++k) {
+      TFinItem* m = moves.Get(k);
+      if (!m->Pays() || (m->Parent() && m->Parent()->SpecProps().Values("OnDelete") == "1")) continue;
+      for (const TPay* p : *m->Pays()) {
+        const double a = p->PropsVal(1), b = p->PropsVal(2);
+        if (p->Year() == y0) {
+          TPay* cur = inv->PayByYearEx(y0);
+          cur->SetNomVal(cur->NomVal() + a);
+          inv->SpecProps().SetValue("CV", FloatToStrDot(cur->NomVal()));
+          TPay* next = inv->PayByYearEx(y0 + 1);
+          next->SetNomVal(next->NomVal() - b);
+        } else if (p->Year() < last - 1) {
+          TPay* next = inv->PayByYearEx(p->Year() + 1);
+          next->SetNomVal(next->NomVal() - b);
+        }
+      }
+    }
   }
 }
 

@@ -17,6 +17,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "items/loans/ZQFnInsurance.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
@@ -634,7 +635,8 @@ void TLineOfCredit::FindPayOff(TPayOff& R) {
   const TSharesList* owners = FindItemOwners(this);
   const bool corp = md && md->Product() == PROD_RJ && owners && owners->Count() > 0 &&
                     dynamic_cast<const TCorporation*>(owners->Get(0)->Party);
-  if (!asset && !corp) return;
+  auto* portfolio = ItemAs<TPortfolioX>(Parent());
+  if (!asset && !corp && !portfolio) return;
   R.Asset = asset;
   if (asset) {
     SetdtEnd(asset->dtEnd());
@@ -657,6 +659,11 @@ void TLineOfCredit::FindPayOff(TPayOff& R) {
         payers = sale;
       }
     }
+  }
+  // A line under an account is paid off when the account is liquidated.
+  if (portfolio && portfolio->LiquidateInYear != -1 && portfolio->LiquidateInYear >= CurYear) {
+    R.Year = portfolio->LiquidateInYear;
+    payers = portfolio->GetOwnership() ? portfolio->GetOwnership()->PayByYear(R.Year) : nullptr;
   }
   if (corp) {
     const std::int32_t w = GetCorporationWindUpYear();
@@ -823,6 +830,19 @@ void TLineOfCredit::CalcAll(bool fInit) {
       const std::int32_t y = own->Year();
       if (y == y0) B = GetBal();
       if (B > 0) ++AA;
+      // An account that has ended with nothing left pays the line off from its last ownership.
+      if (auto* account = ItemAs<TPortfolioX>(Parent()); account && B > 0 && PayDowns) {
+        TFinItem* aown = account->GetOwnership();
+        const TPay* ap = aown ? aown->PayByYear(y) : nullptr;
+        if (ap && !(ap->Val() > 0) && YearOf(account->dtEnd()) < y) {
+          TPay* pd = PayDowns->PayByYearEx(y);
+          pd->SetNomVal(B);
+          pd->SetEnabled(true);
+          pd->SetNode(true);
+          pd->SetProps("ASSET");
+          pd->CopySharesFrom(ap);
+        }
+      }
       TPay* dp = Income ? Income->PayByYear(y) : nullptr;
       TPay* pp = PayDowns ? PayDowns->PayByYear(y) : nullptr;
       double d = dp ? std::max(0.0, std::round(dp->Val())) : 0;

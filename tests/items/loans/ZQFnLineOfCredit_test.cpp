@@ -10,6 +10,7 @@
 #include "foundation/QvUtils.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -404,6 +405,36 @@ TEST_F(LineUnderAnAccount, InterestIsDeductibleOnThePartAboveTheOwnFunds) {
   l->InterestsDeductible = false;
   l->CalcAll(false);
   EXPECT_EQ(l->DedInterest->Pays()->Count(), 0);
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+class LineUnderAFullAccount : public LineOfCredit {};
+
+TEST_F(LineUnderAFullAccount, ALiquidatedAccountPaysTheLineOff) {
+  AddAccountEntries(*fx.Chart);
+  AddFullAccountEntries(*fx.Chart);
+  TFinItem* account = fx.NewItem(fullacc::kFullAccount);
+  for (const auto& ce : fx.Entry(fullacc::kFullAccount)->Children) fx.NewItem(ce.get(), account);
+  account->AfterLoaded();
+  auto* x = ItemAs<TPortfolioX>(account);
+  ASSERT_NE(x, nullptr);
+  for (int y = 2024; y <= 2030; ++y) fx.AddPay(x->GetOwnership(), y, 50000, {{fx.Mary, 100}});
+  x->LiquidateInYear = 2027;
+  auto* l = NewLine(lines::kLine, account, {{"BAL", "20000"}, {"I", "5"}});
+  for (int y = 2024; y <= 2030; ++y) fx.AddPay(l->Income, y, 1000, {{fx.Paul, 100}});
+  l->CalcAll(false);
+  const TPay* off = l->PayDowns->PayByYear(2027);
+  ASSERT_NE(off, nullptr);
+  EXPECT_EQ(off->Props(), "ASSET");
+  ASSERT_EQ(off->Count(), 1);
+  EXPECT_EQ(off->Get(0)->Party, fx.Mary);  // the account's owner of the year pays
+  EXPECT_EQ(l->Income->PayByYear(2027), nullptr);  // no draws from the pay-off on
+  EXPECT_NE(l->Income->PayByYear(2026), nullptr);
 }
 
 }  // namespace

@@ -439,3 +439,30 @@ TEST_F(LineUnderAFullAccount, ALiquidatedAccountPaysTheLineOff) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST_F(LineUnderAFullAccount, AnEndedAccountWithNothingLeftPaysTheBalance) {
+  AddAccountEntries(*fx.Chart);
+  AddFullAccountEntries(*fx.Chart);
+  TFinItem* account = fx.NewItem(fullacc::kFullAccount);
+  for (const auto& ce : fx.Entry(fullacc::kFullAccount)->Children) fx.NewItem(ce.get(), account);
+  account->AfterLoaded();
+  auto* x = ItemAs<TPortfolioX>(account);
+  ASSERT_NE(x, nullptr);
+  for (int y = 2024; y <= 2030; ++y) fx.AddPay(x->GetOwnership(), y, y < 2027 ? 50000 : 0, {{fx.Mary, 100}});
+  x->SetdtEnd(EncodeDate(2026, 12, 31));
+  auto* l = NewLine(lines::kLine, account, {{"BAL", "20000"}, {"I", "5"}});
+  l->CalcAll(false);
+  const TPay* off = l->PayDowns->PayByYear(2027);
+  ASSERT_NE(off, nullptr);
+  EXPECT_EQ(off->Props(), "ASSET");
+  EXPECT_GT(off->NomVal(), 0);
+  EXPECT_EQ(off->Get(0)->Party, fx.Mary);
+  const TPay* before = l->PayDowns->PayByYear(2026);
+  EXPECT_TRUE(!before || before->Props() != "ASSET");
+}
+
+}  // namespace
+}  // namespace zqtest

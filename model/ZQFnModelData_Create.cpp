@@ -19,6 +19,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCorpPools.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -161,8 +162,12 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.SetBankingAccount = [](TFinItem* I, bool v) {
     if (auto* p = ItemAs<TPortfolio>(I)) p->IsBankingAccount = v;
   };
-  c.SBDShares = [](TFinItem*, TSharesList&) { ZQ_PENDING("TSBD::ListSBD"); };
-  c.SetSBDShares = [](TFinItem*, const TSharesList&) { ZQ_PENDING("TSBD::SetSBD"); };
+  c.SBDShares = [](TFinItem* I, TSharesList& sl) {
+    if (auto* s = ItemAs<TSBD>(I)) s->ListSBD(sl);
+  };
+  c.SetSBDShares = [](TFinItem* I, const TSharesList& sl) {
+    if (auto* s = ItemAs<TSBD>(I)) s->SetSBD(sl);
+  };
   c.ApplyLifeExp = [](TModelData* md, bool isLifeInsurance) { md->ApplyLifeExp(isLifeInsurance); };
   c.ApplyTaxStatus = [](TModelData* md) { md->ApplyTaxStatus(); };
   c.AdjustCndResYear = [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {

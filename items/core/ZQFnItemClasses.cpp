@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
@@ -141,12 +142,12 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEligCap", icl::TEligCap, &NewItem<TRJEligCap>, true},  // 
   {"TRJFranch", icl::TRJClassAsset, &NewItem<TRJFranch>, true},  // 
   {"TCCShares", icl::TPCShares, &NewItem<TCCShares>, true},  // 
-  {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpValue", icl::TFinItem, &NewItem<TCorpValue>, true},  // 
   {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TSBD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDTOH", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TDonPropList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TFilmCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TSBD", icl::TFinItem, &NewItem<TSBD>, true},  // 
+  {"TRDTOH", icl::TFinItem, &NewItem<TRDTOH>, true},  // 
+  {"TDonPropList", icl::TFinItem, &NewItem<TDonPropList>, true},  // 
+  {"TFilmCredit", icl::TFinItem, &NewItem<TFilmCredit>, true},  // 
   {"TRJResAB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResBC", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResMB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -162,7 +163,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCDiv", icl::TFinItem, &NewItem<TCDiv>, true},  // 
   {"TCrdUse", icl::TFinItem, &NewItem<TCrdUse>, true},  // 
-  {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TITCCfwd", icl::TFinItem, &NewItem<TITCCfwd>, true},  // 
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
@@ -206,7 +207,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
-  {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TPartnershipAddCapital>, true},  // 
   {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

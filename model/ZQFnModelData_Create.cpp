@@ -20,6 +20,7 @@
 #include "model/ZQFnInsNeedHdr.h"
 #include "items/corporate/ZQFnCCShares.h"
 #include "items/corporate/ZQFnCorpPools.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -137,7 +138,10 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
     auto* p = ItemAs<TInsurance>(Policy);
     return p ? p->FTransFromID : 0;
   };
-  c.RJEmployee = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJEmpSal::Employee"); };
+  c.RJEmployee = [](TFinItem* Item) -> TParticipant* {
+    auto* s = ItemAs<TRJEmpSal>(Item);
+    return s ? s->Employee : nullptr;
+  };
   c.SetIndOrJointPA = [](TModelData* md, bool SetNonReg) { md->SetIndOrJointPA(SetNonReg); };
   c.CCSharesCorporation = [](TFinItem* Holding) -> TParticipant* {
     auto* h = ItemAs<TCCShares>(Holding);

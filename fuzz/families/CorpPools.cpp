@@ -1,6 +1,6 @@
 // Cases of the item families' fuzz target for the corporation's settings and tax-pool items: the
 // settings texts of the value, film credit, credit-use and balance-sheet items, and the yearly pay
-// texts that hold the investment tax credits carried forward.
+// texts that hold the investment tax credits carried forward, and the settings of a salary.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <sstream>
@@ -9,6 +9,7 @@
 
 #include "items/core/ZQFnPay.h"
 #include "items/corporate/ZQFnCorpPools.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
@@ -42,6 +43,7 @@ void AddCorpPoolCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TFilmCredit", &SettingsRoundTripCase<90>});
   Cases.push_back({"TCrdUse", &SettingsRoundTripCase<105>});
   Cases.push_back({"TBalanceSheetDetails", &SettingsRoundTripCase<150>});
+  Cases.push_back({"TRJEmpSal", &SettingsRoundTripCase<111>});
   Cases.push_back({"TITCCfwd pays", &RunCreditPays});
 }
 

@@ -6,6 +6,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/corporate/ZQFnCCShares.h"
@@ -168,12 +169,12 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
-  {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TRJEmpSal>, true},  // 
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJWCB", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJDCP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TRJKeyEmplExp>, true},  // 
   {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJIPPContrib", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
@@ -200,7 +201,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpShare", icl::TFinItem, &NewItem<TCorpShare>, true},  // 
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmpLossExp", icl::TFinItem, &NewItem<TRJEmpLossExp>, true},  // 
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
@@ -209,7 +210,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TPartnershipAddCapital>, true},  // 
-  {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmplSW", icl::TFinItem, &NewItem<TRJEmplSW>, true},  // 
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset

@@ -626,9 +626,11 @@ namespace zqtest {
 //   8540 film credit (TFilmCredit, row 90)
 //   8550 investment tax credits (TITCCfwd, row 106)
 //   8560 opening balance sheet (TBalanceSheetDetails, row 150)  +1 .. +8 its figures
+//   5742 an employee's salary (TRJEmpSal, row 111)
+//   8570 loss of a key employee (TRJEmpLossExp, row 143)  +1 hiring charge  +2 severance
 namespace corppools {
 constexpr std::int32_t kCorpValue = 8500, kSBD = 8510, kRDTOH = 8520, kDonProps = 8530, kFilm = 8540, kITC = 8550,
-                       kSheet = 8560;
+                       kSheet = 8560, kSalary = 5742, kEmplLoss = 8570;
 }  // namespace corppools
 void AddCorpPoolEntries(zq::TEntries& Chart);
 

@@ -1,6 +1,7 @@
 // The corporation's settings and tax-pool items: settings keys, pays built from their inputs and
 // the sharing of the small business deduction in a group.
 #include "items/corporate/ZQFnCorpPools.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,54 @@ TEST_F(CorpPoolsTest, AssociatedGroupSharesTheDeduction) {
   EXPECT_EQ(s2->SBD->PayByYear(year + 1)->NomVal(), 0);
   EXPECT_EQ(s2->SBD->PayByYear(year + 1)->ShareVal(corp2), 100);
   EXPECT_EQ(s3->SBD->PayByYear(year)->NomVal(), 500);
+}
+
+TEST_F(CorpPoolsTest, SalaryKeepsItsEmployeeAndAutomaticRange) {
+  auto* s = Make<TRJEmpSal>(corppools::kSalary, Corp);
+  s->AfterNewCreated(nullptr);
+  EXPECT_EQ(s->Corp, Corp);
+  ASSERT_NE(s->Employee, nullptr);
+  EXPECT_EQ(s->Employee->ID, 1);  // the group of other employees
+  s->Employee = Paul;
+  s->SetAutoWD(2024, 2026);
+  EXPECT_EQ(s->Pays()->Count(), 3);
+  s->EncodeSpecProps();
+  s->Employee = nullptr;
+  s->AutoWD = false;
+  s->AutoWDYearTo = 0;
+  s->DecodeSpecProps();
+  EXPECT_EQ(s->Employee, Paul);
+  EXPECT_EQ(s->Corp, Corp);
+  EXPECT_TRUE(s->AutoWD);
+  EXPECT_EQ(s->AutoWDYearTo, 2026);
+
+  // A draw in October of the current year is spread over the three months left.
+  TCurDateGuard october(std::int32_t(EncodeDate(2024, 10, 1)));
+  s->SetAutoWDValue(2024, 6000);
+  EXPECT_DOUBLE_EQ(s->PayByYear(2024)->NomVal(), 24000);
+  s->SetAutoWDValue(2025, -500);
+  EXPECT_EQ(s->PayByYear(2025)->NomVal(), 0);
+  s->SetAutoWDValue(2027, 100);  // outside the range
+  EXPECT_EQ(s->PayByYear(2027), nullptr);
+  s->ClearAutoWD();
+  EXPECT_FALSE(s->AutoWD);
+  EXPECT_EQ(s->Pays()->Count(), 3);
+}
+
+TEST_F(CorpPoolsTest, LossOfAKeyEmployeeIsPaidByTheCorporationOnly) {
+  auto* l = Make<TRJEmpLossExp>(corppools::kEmplLoss, Corp);
+  l->SetLossAmounts(5000, 2000, EncodeDate(2030, 5, 1));
+  ASSERT_EQ(l->Severance->Pays()->Count(), 1);
+  EXPECT_EQ(l->Severance->Pays()->Get(0)->Year(), 2031);
+  EXPECT_EQ(l->Severance->Pays()->Get(0)->NomVal(), 5000);
+  EXPECT_EQ(l->HireCharge->Pays()->Get(0)->NomVal(), 2000);
+  EXPECT_EQ(l->HireCharge->Pays()->Get(0)->ShareVal(Corp), 100);
+
+  auto* personal = Make<TRJEmpLossExp>(corppools::kEmplLoss, Paul);
+  AddPay(personal->Severance, 2025, 1);
+  personal->SetLossAmounts(5000, 2000, EncodeDate(2030, 5, 1));
+  EXPECT_EQ(personal->Severance->Pays()->Count(), 0);
+  EXPECT_EQ(personal->HireCharge->Pays()->Count(), 0);
 }
 
 }  // namespace

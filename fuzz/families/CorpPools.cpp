@@ -44,6 +44,7 @@ void AddCorpPoolCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TCrdUse", &SettingsRoundTripCase<105>});
   Cases.push_back({"TBalanceSheetDetails", &SettingsRoundTripCase<150>});
   Cases.push_back({"TRJEmpSal", &SettingsRoundTripCase<111>});
+  Cases.push_back({"TRJDBPContrib", &SettingsRoundTripCase<118>});
   Cases.push_back({"TITCCfwd pays", &RunCreditPays});
 }
 

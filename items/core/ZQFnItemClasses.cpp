@@ -176,7 +176,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJDCP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TRJKeyEmplExp>, true},  // 
   {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TRJDBPContrib>, true},  // 
   {"TRJIPPContrib", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

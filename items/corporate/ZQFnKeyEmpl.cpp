@@ -1,11 +1,14 @@
 #include "items/corporate/ZQFnKeyEmpl.h"
 
 #include <cmath>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
+#include "foundation/ZQfnTaxConsts.h"
+#include "items/corporate/ZQFnPayroll.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
@@ -18,6 +21,7 @@ TItemClass TRJKeyEmplExp::ClassInfo() { return ItemClassOf(icl::TRJKeyEmplExp); 
 TItemClass TRJEmpSal::ClassInfo() { return ItemClassOf(icl::TRJEmpSal); }
 TItemClass TRJEmpLossExp::ClassInfo() { return ItemClassOf(icl::TRJEmpLossExp); }
 TItemClass TRJEmplSW::ClassInfo() { return ItemClassOf(icl::TRJEmplSW); }
+TItemClass TRJDBPContrib::ClassInfo() { return ItemClassOf(icl::TRJDBPContrib); }
 
 namespace {
 
@@ -111,6 +115,79 @@ void TRJEmpSal::SetAutoWDValue(std::int32_t Year, double Value) {
 void TRJEmpSal::ClearAutoWD() {
   AutoWDYearFrom = AutoWDYearTo = 0;
   AutoWD = false;
+}
+
+void TRJDBPContrib::DecodeSpecProps() {
+  TRJKeyEmplExp::DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  for (auto [key, field] : {std::pair{"BSalRate", &BSalRate}, std::pair{"ESalRate", &ESalRate},
+                            std::pair{"SalPcnt", &SalPcnt}}) {
+    const double v = StrToFloatDefDot(ss.Values(key), 0);
+    *field = std::isfinite(v) ? v : 0;
+  }
+}
+
+void TRJDBPContrib::EncodeSpecProps() {
+  TRJKeyEmplExp::EncodeSpecProps();
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("BSalRate", FloatToStrDot(BSalRate));
+  ss.SetValue("ESalRate", FloatToStrDot(ESalRate));
+  ss.SetValue("SalPcnt", FloatToStrDot(SalPcnt));
+}
+
+void TRJDBPContrib::AfterLoaded() {
+  TRJKeyEmplExp::AfterLoaded();
+  Contrib = nullptr;
+  for (TFinItem* c : Children)
+    if (c && c->Entry() && c->Entry()->ItemClassNo == -1) Contrib = c;
+}
+
+void TRJDBPContrib::AfterNewCreated(TSharesList* slOwners) {
+  TRJKeyEmplExp::AfterNewCreated(slOwners);
+  BSalRate = 7.0;
+  ESalRate = 8.5;
+  SalPcnt = 100.0;
+  Calculate();
+}
+
+void TRJDBPContrib::AfterChildEdit(TFinItem* FinItem) {
+  TRJKeyEmplExp::AfterChildEdit(FinItem);
+  Calculate();
+}
+
+void TRJDBPContrib::Calculate() {
+  if (!Employee || !md) return;
+  // The employee's yearly salary totals at the corporation; a salary prorated over the year is
+  // read at its full value.
+  std::map<std::int32_t, double> totals;
+  TFinItemList salaries;
+  if (Corp) md->FindByClassOwned(&salaries, {TRJEmpSal::ClassInfo()}, Corp->ID, false);
+  for (int i = 0; i < salaries.Count(); ++i) {
+    auto* s = ItemAs<TRJEmpSal>(salaries.Get(i));
+    if (!s || s->Employee != Employee || !s->Pays()) continue;
+    TEntry* e = s->Entry();
+    const TFPay mode = e ? e->FPay : FP_ALL;
+    if (e && mode == FP_DIV) e->FPay = FP_END;
+    for (int k = 0; k < s->Pays()->Count(); ++k) {
+      const TPay* p = s->Pays()->Get(k);
+      if (p->Enabled()) totals[p->Year()] += p->Val();
+    }
+    if (e) e->FPay = mode;
+  }
+  if (!Contrib) return;
+  Contrib->ClearPays();
+  const TStringList* props = Contrib->Entry() ? &Contrib->Entry()->SpecProps : nullptr;
+  const double ruleNo = props && !props->Values("RuleNo").empty() ? StrToFloatDefDot(props->Values("RuleNo"), 1) : 1;
+  const double ruleVal = props ? StrToFloatDefDot(props->Values("RuleVal"), 0) : 0;
+  for (const auto& [year, total] : totals) {
+    auto p = std::make_unique<TPay>(year);
+    p->SetRuleNo(std::isfinite(ruleNo) ? static_cast<std::int32_t>(ruleNo) : 1);
+    p->SetRuleVal(std::isfinite(ruleVal) ? static_cast<std::int32_t>(ruleVal) : 0);
+    if (Corp) p->AddShare(Corp, 100);
+    const double base = total * SalPcnt / 100;
+    p->SetNomVal(base > 0 ? TwoTierValue(base, GetCPPMaxEarnings(year, &md->GovInflRate()), BSalRate, ESalRate) : base);
+    Contrib->AddPay(std::move(p));
+  }
 }
 
 void TRJEmpLossExp::AfterLoaded() {

@@ -48,6 +48,25 @@ public:
   void ClearAutoWD();
 };
 
+// A defined-benefit pension contribution for the employee: BSalRate % of the salary base up to
+// the year's maximum pensionable earnings, ESalRate % of the rest.
+class TRJDBPContrib : public TRJKeyEmplExp {
+public:
+  using TRJKeyEmplExp::TRJKeyEmplExp;
+  static TItemClass ClassInfo();
+
+  TFinItem* Contrib = nullptr;  // child of class -1
+  double BSalRate = 0, ESalRate = 0, SalPcnt = 0;
+
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  void AfterChildEdit(TFinItem* FinItem) override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  // Rebuilds the contributions from the employee's salaries at the corporation.
+  void Calculate();
+};
+
 class TRJEmpLossExp : public TFinItem {
 public:
   using TFinItem::TFinItem;

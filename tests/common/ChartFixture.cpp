@@ -1536,7 +1536,8 @@ void AddCorpPoolEntries(zq::TEntries& Chart) {
                {corppools::kITC, 106, 0, "Investment tax credits"},
                {corppools::kSheet, 150, 8, "Opening balance sheet"},
                {corppools::kSalary, 111, 0, "Salary"},
-               {corppools::kEmplLoss, 143, 2, "Loss of a key employee"}};
+               {corppools::kEmplLoss, 143, 2, "Loss of a key employee"},
+               {corppools::kDBContrib, 118, 1, "Defined-benefit contribution"}};
   for (const auto& it : items) {
     zq::TEntry* e = LoanEntry(Chart, nullptr, it.ID, it.Row, 2, it.Name, it.Name);
     for (std::int32_t k = 1; k <= it.Children; ++k)

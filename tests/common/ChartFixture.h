@@ -628,9 +628,10 @@ namespace zqtest {
 //   8560 opening balance sheet (TBalanceSheetDetails, row 150)  +1 .. +8 its figures
 //   5742 an employee's salary (TRJEmpSal, row 111)
 //   8570 loss of a key employee (TRJEmpLossExp, row 143)  +1 hiring charge  +2 severance
+//   8580 defined-benefit contribution (TRJDBPContrib, row 118)  +1 contributions
 namespace corppools {
 constexpr std::int32_t kCorpValue = 8500, kSBD = 8510, kRDTOH = 8520, kDonProps = 8530, kFilm = 8540, kITC = 8550,
-                       kSheet = 8560, kSalary = 5742, kEmplLoss = 8570;
+                       kSheet = 8560, kSalary = 5742, kEmplLoss = 8570, kDBContrib = 8580;
 }  // namespace corppools
 void AddCorpPoolEntries(zq::TEntries& Chart);
 

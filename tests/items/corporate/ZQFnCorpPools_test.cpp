@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/ZQFnParty_Corp.h"
+#include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
@@ -275,6 +276,37 @@ TEST_F(CorpPoolsTest, LossOfAKeyEmployeeIsPaidByTheCorporationOnly) {
   personal->SetLossAmounts(5000, 2000, EncodeDate(2030, 5, 1));
   EXPECT_EQ(personal->Severance->Pays()->Count(), 0);
   EXPECT_EQ(personal->HireCharge->Pays()->Count(), 0);
+}
+
+TEST_F(CorpPoolsTest, DefinedBenefitContributionOnTheEmployeesSalaries) {
+  auto* s = Make<TRJEmpSal>(corppools::kSalary, Corp);
+  s->Corp = Corp;
+  s->Employee = Paul;
+  auto* other = Make<TRJEmpSal>(corppools::kSalary, Corp);
+  other->Corp = Corp;
+  other->Employee = Mary;
+  const double T = GetCPPMaxEarnings(2025, &Model->GovInflRate());
+  AddPay(s, 2025, 2 * T, {{Corp, 100}});
+  AddPay(other, 2025, 50000, {{Corp, 100}});
+  auto* db = Make<TRJDBPContrib>(corppools::kDBContrib, Corp);
+  db->Employee = Paul;
+  db->AfterNewCreated(nullptr);
+  EXPECT_EQ(db->BSalRate, 7.0);
+  EXPECT_EQ(db->ESalRate, 8.5);
+  EXPECT_EQ(db->SalPcnt, 100.0);
+  ASSERT_NE(db->Contrib, nullptr);
+  ASSERT_EQ(db->Contrib->Pays()->Count(), 1);
+  EXPECT_NEAR(db->Contrib->Pays()->Get(0)->NomVal(), 0.07 * T + 0.085 * T, 1e-6);
+  EXPECT_EQ(db->Contrib->Pays()->Get(0)->ShareVal(Corp), 100);
+
+  db->SalPcnt = 50;  // half the salary: all of it in the first tier
+  db->Calculate();
+  EXPECT_NEAR(db->Contrib->Pays()->Get(0)->NomVal(), 0.07 * T, 1e-6);
+  db->EncodeSpecProps();
+  db->SalPcnt = 0;
+  db->DecodeSpecProps();
+  EXPECT_EQ(db->SalPcnt, 50);
+  EXPECT_EQ(db->Employee, Paul);
 }
 
 }  // namespace

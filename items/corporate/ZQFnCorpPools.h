@@ -5,6 +5,7 @@
 // (TITCCfwd), the donated-property list (TDonPropList) and the opening balance-sheet figures
 // (TBalanceSheetDetails). Result children are bound by the item class number of their entry.
 #include <cstdint>
+#include <vector>
 
 #include "foundation/ZQFnDecl_Lists.h"
 #include "items/core/ZQFnFinItem.h"

@@ -31,6 +31,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAssetCases(c);
     AddAccountCases(c);
     AddCorporateCases(c);
+    AddCorpPoolCases(c);
     AddTrustCases(c);
     AddPersonalCases(c);
     AddRetPlanCases(c);

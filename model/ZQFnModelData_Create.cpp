@@ -19,6 +19,8 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCorpPools.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -136,7 +138,10 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
     auto* p = ItemAs<TInsurance>(Policy);
     return p ? p->FTransFromID : 0;
   };
-  c.RJEmployee = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJEmpSal::Employee"); };
+  c.RJEmployee = [](TFinItem* Item) -> TParticipant* {
+    auto* s = ItemAs<TRJEmpSal>(Item);
+    return s ? s->Employee : nullptr;
+  };
   c.SetIndOrJointPA = [](TModelData* md, bool SetNonReg) { md->SetIndOrJointPA(SetNonReg); };
   c.CCSharesCorporation = [](TFinItem* Holding) -> TParticipant* {
     auto* h = ItemAs<TCCShares>(Holding);
@@ -161,8 +166,12 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
   c.SetBankingAccount = [](TFinItem* I, bool v) {
     if (auto* p = ItemAs<TPortfolio>(I)) p->IsBankingAccount = v;
   };
-  c.SBDShares = [](TFinItem*, TSharesList&) { ZQ_PENDING("TSBD::ListSBD"); };
-  c.SetSBDShares = [](TFinItem*, const TSharesList&) { ZQ_PENDING("TSBD::SetSBD"); };
+  c.SBDShares = [](TFinItem* I, TSharesList& sl) {
+    if (auto* s = ItemAs<TSBD>(I)) s->ListSBD(sl);
+  };
+  c.SetSBDShares = [](TFinItem* I, const TSharesList& sl) {
+    if (auto* s = ItemAs<TSBD>(I)) s->SetSBD(sl);
+  };
   c.ApplyLifeExp = [](TModelData* md, bool isLifeInsurance) { md->ApplyLifeExp(isLifeInsurance); };
   c.ApplyTaxStatus = [](TModelData* md) { md->ApplyTaxStatus(); };
   c.AdjustCndResYear = [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {

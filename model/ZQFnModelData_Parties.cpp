@@ -5,6 +5,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_Config.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/corporate/ZQFnCorpPools.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -185,9 +186,7 @@ void TModelData::CreateCorpValue(TParticipant* Corp) {
   // A chart without the corporation-value entry has no item to add.
   if (!md->Entries() || !md->Entries()->GetEntryByID(189)) return;
   TFinItem* item = md->AddEntry(nullptr, 189, Corp->ID);
-  if (item && Corp->fRelStatus == 161 &&
-      item->ItemClass()->InheritsFrom(ItemClassOf(icl::TCorpValue)))
-    ZQ_PENDING("TCorpValue::InclGdwl");  // the field belongs to the corporate value item
+  if (auto* value = ItemAs<TCorpValue>(item); value && Corp->fRelStatus == 161) value->InclGdwl = false;
 }
 
 double TModelData::GetPartyIncomeForYear(std::int32_t PartyID, std::int32_t Year,

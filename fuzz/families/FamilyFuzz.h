@@ -38,6 +38,7 @@ void AddLoanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAssetCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorporateCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddCorpPoolCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddTrustCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPersonalCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases);

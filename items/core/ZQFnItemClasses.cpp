@@ -4,7 +4,9 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/corporate/ZQFnCCShares.h"
@@ -142,12 +144,12 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEligCap", icl::TEligCap, &NewItem<TRJEligCap>, true},  // 
   {"TRJFranch", icl::TRJClassAsset, &NewItem<TRJFranch>, true},  // 
   {"TCCShares", icl::TPCShares, &NewItem<TCCShares>, true},  // 
-  {"TCorpValue", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCorpValue", icl::TFinItem, &NewItem<TCorpValue>, true},  // 
   {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TSBD", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRDTOH", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TDonPropList", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TFilmCredit", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TSBD", icl::TFinItem, &NewItem<TSBD>, true},  // 
+  {"TRDTOH", icl::TFinItem, &NewItem<TRDTOH>, true},  // 
+  {"TDonPropList", icl::TFinItem, &NewItem<TDonPropList>, true},  // 
+  {"TFilmCredit", icl::TFinItem, &NewItem<TFilmCredit>, true},  // 
   {"TRJResAB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResBC", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJResMB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -163,19 +165,19 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCDiv", icl::TFinItem, &NewItem<TCDiv>, true},  // 
   {"TCrdUse", icl::TFinItem, &NewItem<TCrdUse>, true},  // 
-  {"TITCCfwd", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TITCCfwd", icl::TFinItem, &NewItem<TITCCfwd>, true},  // 
   {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
-  {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TRJEmpSal>, true},  // 
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJWCB", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJDCP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TRJKeyEmplExp>, true},  // 
   {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TRJDBPContrib>, true},  // 
   {"TRJIPPContrib", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -200,16 +202,16 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpShare", icl::TFinItem, &NewItem<TCorpShare>, true},  // 
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
-  {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmpLossExp", icl::TFinItem, &NewItem<TRJEmpLossExp>, true},  // 
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
   {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
-  {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TPartnershipAddCapital>, true},  // 
-  {"TRJEmplSW", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmplSW", icl::TFinItem, &NewItem<TRJEmplSW>, true},  // 
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset

@@ -1531,3 +1531,29 @@ void AddHealthPolicyEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+void AddCorpPoolEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(corppools::kCorpValue)) return;
+  const struct {
+    std::int32_t ID, Row, Children;
+    const char* Name;
+  } items[] = {{corppools::kCorpValue, 85, 1, "Corporate value"},
+               {corppools::kSBD, 87, 2, "Small business deduction"},
+               {corppools::kRDTOH, 88, 6, "Refundable dividend tax"},
+               {corppools::kDonProps, 89, 0, "Donated properties"},
+               {corppools::kFilm, 90, 0, "Film credit"},
+               {corppools::kITC, 106, 0, "Investment tax credits"},
+               {corppools::kSheet, 150, 8, "Opening balance sheet"},
+               {corppools::kSalary, 111, 0, "Salary"},
+               {corppools::kEmplLoss, 143, 2, "Loss of a key employee"},
+               {corppools::kDBContrib, 118, 1, "Defined-benefit contribution"}};
+  for (const auto& it : items) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, it.ID, it.Row, 2, it.Name, it.Name);
+    for (std::int32_t k = 1; k <= it.Children; ++k)
+      LoanEntry(Chart, e, it.ID + k, -k, 2, std::string(it.Name) + " " + std::to_string(k), "R" + std::to_string(k));
+  }
+}
+
+}  // namespace zqtest

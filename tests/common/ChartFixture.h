@@ -618,3 +618,26 @@ enum Role : std::int32_t { kOwnership = 1, kPremiums, kBenefits, kBenefVal, kEst
 void AddHealthPolicyEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- corporation settings and tax pools ----
+// Top-level entries of the corporation's single-purpose items, with their result children at
+// +n for class -n:
+//   8500 corporate value (TCorpValue, row 85)     +1 future earnings discount
+//   8510 small business deduction (TSBD, row 87)  +1 deduction  +2 capital
+//   8520 refundable dividend tax (TRDTOH, row 88) +1 .. +6 carry-forwards and refunds
+//   8530 donated properties (TDonPropList, row 89)
+//   8540 film credit (TFilmCredit, row 90)
+//   8550 investment tax credits (TITCCfwd, row 106)
+//   8560 opening balance sheet (TBalanceSheetDetails, row 150)  +1 .. +8 its figures
+//   5742 an employee's salary (TRJEmpSal, row 111)
+//   8570 loss of a key employee (TRJEmpLossExp, row 143)  +1 hiring charge  +2 severance
+//   8580 defined-benefit contribution (TRJDBPContrib, row 118)  +1 contributions
+namespace corppools {
+constexpr std::int32_t kCorpValue = 8500, kSBD = 8510, kRDTOH = 8520, kDonProps = 8530, kFilm = 8540, kITC = 8550,
+                       kSheet = 8560, kSalary = 5742, kEmplLoss = 8570, kDBContrib = 8580;
+}  // namespace corppools
+void AddCorpPoolEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -1,0 +1,219 @@
+#include "items/corporate/ZQFnKeyEmpl.h"
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnParty_Corp.h"
+#include "foundation/ZQfnTaxConsts.h"
+#include "items/corporate/ZQFnPayroll.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnPay.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQFormat.h"
+
+namespace zq {
+
+TItemClass TRJKeyEmplExp::ClassInfo() { return ItemClassOf(icl::TRJKeyEmplExp); }
+TItemClass TRJEmpSal::ClassInfo() { return ItemClassOf(icl::TRJEmpSal); }
+TItemClass TRJEmpLossExp::ClassInfo() { return ItemClassOf(icl::TRJEmpLossExp); }
+TItemClass TRJEmplSW::ClassInfo() { return ItemClassOf(icl::TRJEmplSW); }
+TItemClass TRJDBPContrib::ClassInfo() { return ItemClassOf(icl::TRJDBPContrib); }
+
+namespace {
+
+std::int32_t KeInt(const TFinItemSplecProps& ss, const char* Key) {
+  const double v = StrToFloatDefDot(ss.Values(Key), 0);
+  return std::isfinite(v) && v >= -1e9 && v <= 1e9 ? static_cast<std::int32_t>(v) : 0;
+}
+
+constexpr std::int32_t kSalaryEntry = 5742;
+
+}  // namespace
+
+void TRJKeyEmplExp::DecodeSpecProps() {
+  TFinItem::DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  const std::int32_t corp = KeInt(ss, "Corp"), emp = KeInt(ss, "Employee");
+  Corp = md && corp ? dynamic_cast<TCorporation*>(md->GetParticipantByID(corp)) : nullptr;
+  Employee = md && emp ? md->GetParticipantByID(emp) : nullptr;
+}
+
+void TRJKeyEmplExp::EncodeSpecProps() {
+  TFinItem::EncodeSpecProps();
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("Corp", IntToStr(Corp ? Corp->ID : 0));
+  ss.SetValue("Employee", IntToStr(Employee ? Employee->ID : 0));
+}
+
+void TRJKeyEmplExp::AfterNewCreated(TSharesList* slOwners) {
+  TFinItem::AfterNewCreated(slOwners);
+  const TSharesList* owners = FindItemOwners(this);
+  Corp = owners && owners->Count() > 0 ? dynamic_cast<TCorporation*>(owners->Get(0)->Party) : nullptr;
+}
+
+bool TRJKeyEmplExp::IsBasedOnSalary() const {
+  const TEntry* salary = md && md->Entries() ? md->Entries()->GetEntryByID(kSalaryEntry) : nullptr;
+  if (!salary || !Entry()) return false;
+  const std::string list = "," + salary->SpecProps.Values("USEDBY") + ",";
+  return list.find("," + std::to_string(Entry()->EntryID) + ",") != std::string::npos;
+}
+
+void TRJEmpSal::DecodeSpecProps() {
+  TRJKeyEmplExp::DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  AutoWDYearFrom = KeInt(ss, "AutoWDYearFrom");
+  AutoWDYearTo = KeInt(ss, "AutoWDYearTo");
+  AutoWD = KeInt(ss, "AutoWD") != 0;
+}
+
+void TRJEmpSal::EncodeSpecProps() {
+  TRJKeyEmplExp::EncodeSpecProps();
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("AutoWDYearFrom", IntToStr(AutoWDYearFrom));
+  ss.SetValue("AutoWDYearTo", IntToStr(AutoWDYearTo));
+  ss.SetValue("AutoWD", IntToStr(AutoWD ? 1 : 0));
+}
+
+void TRJEmpSal::AfterNewCreated(TSharesList* slOwners) {
+  TRJKeyEmplExp::AfterNewCreated(slOwners);
+  if (!Employee && md) Employee = md->GetParticipantByID(1);
+}
+
+void TRJEmpSal::SetAutoWD(std::int32_t YearFrom, std::int32_t YearTo) {
+  AutoWD = true;
+  AutoWDYearFrom = YearFrom;
+  AutoWDYearTo = YearTo;
+  for (std::int32_t y = YearFrom; y <= YearTo && y - YearFrom < 1000; ++y) {
+    TPay* p = PayByYearEx(y);
+    if (!p) continue;
+    p->SetNomVal(0);
+    p->SetNode(true);
+    p->SetRuleNo(0);
+  }
+  if (TPay* next = PayByYear(YearTo + 1)) next->SetNode(true);
+}
+
+void TRJEmpSal::SetAutoWDValue(std::int32_t Year, double Value) {
+  if (Year < AutoWDYearFrom || Year > AutoWDYearTo || Year > YearOf(dtEnd())) return;
+  if (Year == YearOf(CurDate)) Value = Value * 12 / (13 - MonthOf(CurDate));
+  if (Year == YearOf(dtEnd())) Value = Value * 12 / MonthOf(dtEnd());
+  AddNomValByYear(Year, Value);
+  TPay* p = PayByYear(Year);
+  if (!p) return;
+  if (p->NomVal() < 0) p->SetNomVal(0);
+  p->SetNode(true);
+  if (TParticipant* party = md ? md->GetParticipantByID(GetPartyId()) : nullptr) {
+    p->Clear();
+    p->AddShare(party, 100);
+  }
+}
+
+void TRJEmpSal::ClearAutoWD() {
+  AutoWDYearFrom = AutoWDYearTo = 0;
+  AutoWD = false;
+}
+
+void TRJDBPContrib::DecodeSpecProps() {
+  TRJKeyEmplExp::DecodeSpecProps();
+  const TFinItemSplecProps& ss = SpecProps();
+  for (auto [key, field] : {std::pair{"BSalRate", &BSalRate}, std::pair{"ESalRate", &ESalRate},
+                            std::pair{"SalPcnt", &SalPcnt}}) {
+    const double v = StrToFloatDefDot(ss.Values(key), 0);
+    *field = std::isfinite(v) ? v : 0;
+  }
+}
+
+void TRJDBPContrib::EncodeSpecProps() {
+  TRJKeyEmplExp::EncodeSpecProps();
+  TFinItemSplecProps& ss = SpecProps();
+  ss.SetValue("BSalRate", FloatToStrDot(BSalRate));
+  ss.SetValue("ESalRate", FloatToStrDot(ESalRate));
+  ss.SetValue("SalPcnt", FloatToStrDot(SalPcnt));
+}
+
+void TRJDBPContrib::AfterLoaded() {
+  TRJKeyEmplExp::AfterLoaded();
+  Contrib = nullptr;
+  for (TFinItem* c : Children)
+    if (c && c->Entry() && c->Entry()->ItemClassNo == -1) Contrib = c;
+}
+
+void TRJDBPContrib::AfterNewCreated(TSharesList* slOwners) {
+  TRJKeyEmplExp::AfterNewCreated(slOwners);
+  BSalRate = 7.0;
+  ESalRate = 8.5;
+  SalPcnt = 100.0;
+  Calculate();
+}
+
+void TRJDBPContrib::AfterChildEdit(TFinItem* FinItem) {
+  TRJKeyEmplExp::AfterChildEdit(FinItem);
+  Calculate();
+}
+
+void TRJDBPContrib::Calculate() {
+  if (!Employee || !md) return;
+  // The employee's yearly salary totals at the corporation; a salary prorated over the year is
+  // read at its full value.
+  std::map<std::int32_t, double> totals;
+  TFinItemList salaries;
+  if (Corp) md->FindByClassOwned(&salaries, {TRJEmpSal::ClassInfo()}, Corp->ID, false);
+  for (int i = 0; i < salaries.Count(); ++i) {
+    auto* s = ItemAs<TRJEmpSal>(salaries.Get(i));
+    if (!s || s->Employee != Employee || !s->Pays()) continue;
+    TEntry* e = s->Entry();
+    const TFPay mode = e ? e->FPay : FP_ALL;
+    if (e && mode == FP_DIV) e->FPay = FP_END;
+    for (int k = 0; k < s->Pays()->Count(); ++k) {
+      const TPay* p = s->Pays()->Get(k);
+      if (p->Enabled()) totals[p->Year()] += p->Val();
+    }
+    if (e) e->FPay = mode;
+  }
+  if (!Contrib) return;
+  Contrib->ClearPays();
+  const TStringList* props = Contrib->Entry() ? &Contrib->Entry()->SpecProps : nullptr;
+  const double ruleNo = props && !props->Values("RuleNo").empty() ? StrToFloatDefDot(props->Values("RuleNo"), 1) : 1;
+  const double ruleVal = props ? StrToFloatDefDot(props->Values("RuleVal"), 0) : 0;
+  for (const auto& [year, total] : totals) {
+    auto p = std::make_unique<TPay>(year);
+    p->SetRuleNo(std::isfinite(ruleNo) ? static_cast<std::int32_t>(ruleNo) : 1);
+    p->SetRuleVal(std::isfinite(ruleVal) ? static_cast<std::int32_t>(ruleVal) : 0);
+    if (Corp) p->AddShare(Corp, 100);
+    const double base = total * SalPcnt / 100;
+    p->SetNomVal(base > 0 ? TwoTierValue(base, GetCPPMaxEarnings(year, &md->GovInflRate()), BSalRate, ESalRate) : base);
+    Contrib->AddPay(std::move(p));
+  }
+}
+
+void TRJEmpLossExp::AfterLoaded() {
+  TFinItem::AfterLoaded();
+  HireCharge = Severance = nullptr;
+  for (TFinItem* c : Children) {
+    const TEntry* e = c ? c->Entry() : nullptr;
+    if (!e) continue;
+    if (e->ItemClassNo == -1) HireCharge = c;
+    else if (e->ItemClassNo == -2) Severance = c;
+  }
+}
+
+void TRJEmpLossExp::SetLossAmounts(double SeveranceVal, double HireChargeVal, TDateTime EventDate) {
+  const TSharesList* owners = FindItemOwners(this);
+  auto* corp = owners && owners->Count() > 0 ? dynamic_cast<TCorporation*>(owners->Get(0)->Party) : nullptr;
+  const std::int32_t year = YearOf(EventDate) + 1;
+  for (auto [child, v] : {std::pair{HireCharge, HireChargeVal}, std::pair{Severance, SeveranceVal}}) {
+    if (!child) continue;
+    child->ClearPays();
+    if (!corp) continue;
+    auto p = std::make_unique<TPay>(year);
+    p->AddShare(corp, 100);
+    p->SetNomVal(v);
+    child->AddPay(std::move(p));
+  }
+}
+
+}  // namespace zq

@@ -587,7 +587,6 @@ void TRetPlan::LoadTransItems(bool AllPossible) {
 // ---------------------------------------------------------------------------------------------
 // Parts of the plan that the successor and projection steps build
 
-void TRetPlan::CalcWD(TIndDblList*, TIndDblList*, TIndDblList*) { ZQ_PENDING("TRetPlan::CalcWD"); }
 void TRetPlan::CalcTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
 bool TRetPlan::CalcEstate() { ZQ_PENDING("TRetPlan::CalcEstate"); }
 

@@ -587,7 +587,5 @@ void TRetPlan::LoadTransItems(bool AllPossible) {
 // ---------------------------------------------------------------------------------------------
 // Parts of the plan that the successor and projection steps build
 
-void TRetPlan::CalcTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
-bool TRetPlan::CalcEstate() { ZQ_PENDING("TRetPlan::CalcEstate"); }
 
 }  // namespace zq

@@ -232,4 +232,45 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
   lSpecProps->SetValue("CVTTL", PjNum(PjRound(StrToFloatDefDot(lSpecProps->Values("CV"), 0))));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Totals
+
+void TRetPlan::CalcTotals() {
+  const std::int32_t Y0 = YearOf(ToFinDate(CurDate));
+  // A source's pays from the current year on, at their rated values and without growth.
+  auto addFrom = [Y0](TFinItem* Total, TFinItem* Source) {
+    if (!Total || !Source || !Source->Pays()) return;
+    for (TPay* p : *Source->Pays()) {
+      if (p->Year() < Y0) continue;
+      const double v = p->Val();
+      TPay* t = Total->PayByYear(p->Year());
+      if (!t) {
+        auto c = p->Clone();
+        c->SetRuleNo(1);
+        c->SetRuleVal(0);
+        c->SetNomVal(v);
+        Total->AddPay(std::move(c));
+      } else {
+        t->SetNomVal(t->NomVal() + v);
+      }
+    }
+  };
+  if (RetTotalValue) {
+    RetTotalValue->ClearPays();
+    if (Ownership && Ownership->Pays())
+      for (TPay* p : *Ownership->Pays()) RetTotalValue->AddPay(p->Clone());
+  }
+  if (TotalIncome) {
+    TotalIncome->ClearPays();
+    if (AddWDToTotal()) addFrom(TotalIncome, RetWD);
+  }
+  if (TotalExpense) {
+    TotalExpense->ClearPays();
+    if (Contrib && Contrib->Pays())
+      for (TPay* p : *Contrib->Pays()) TotalExpense->AddPay(p->Clone());
+  }
+  if (TotalExpense1) TotalExpense1->ClearPays();
+  CalculateManagementFee();
+}
+
 }  // namespace zq

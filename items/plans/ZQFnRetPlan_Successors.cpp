@@ -8,6 +8,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -51,6 +52,21 @@ TFinItem* SuTransIn(TFinItem* Item) {
     if (c->Entry() && c->Entry()->ItemClassNo == 175) return c;
   return nullptr;
 }
+
+// Gives the lent children back to the plan on every path, in their order.
+class TRpLentChildren {
+public:
+  TRpLentChildren(TFinItem* Owner, TFinItem* Holder) : fOwner(Owner), fHolder(Holder) {}
+  TRpLentChildren(const TRpLentChildren&) = delete;
+  TRpLentChildren& operator=(const TRpLentChildren&) = delete;
+  ~TRpLentChildren() {
+    while (fHolder->Children.Count() > 0) fOwner->AdoptChild(fHolder->ExtractChild(fHolder->Children.Get(0)));
+  }
+
+private:
+  TFinItem* fOwner;
+  TFinItem* fHolder;
+};
 
 }  // namespace
 
@@ -317,6 +333,80 @@ void TRetPlan::Transfer() {
     }
   }
   if (carry > 0 && lastTo) lumpSum(lastTo, carry);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Estate at death
+
+bool TRetPlan::CalcEstate() {
+  if (!md) return false;
+  bool result = false;
+  {
+    std::unique_ptr<TFinItem> made = ItemClassOf(icl::TOwned)->Create(oEntry, ItemID(), md);
+    auto* holder = ItemAs<TOwned>(made.get());
+    if (!holder) return false;
+    TRpLentChildren lent(this, holder);
+    while (Children.Count() > 0) holder->AdoptChild(ExtractChild(Children.Get(0)));
+    holder->SpecProps().Assign(*lSpecProps);
+    holder->DecodeSpecProps();
+    holder->AfterLoaded();
+    holder->Ownership = Ownership;
+    holder->Beneficiaries = RetBeneficiaries;
+    holder->Beneficiaries1 = Beneficiaries1;
+    result = holder->CalcEstate(nullptr, -1);
+  }
+  if (SellEst) SellEst->ClearPays();
+  if (Donation) Donation->ClearPays();
+  if (!result) return false;
+  TPay* Q = Ownership && Ownership->Pays() && !Ownership->Pays()->Empty() ? Ownership->Pays()->Last() : nullptr;
+  if (!Q) return true;
+  const std::int32_t Y = Q->Year();
+  auto* P = Q->Count() > 0 ? dynamic_cast<TParticipant*>(Q->Get(0)->Party) : nullptr;
+  if (P && SellEst) {
+    const double value = Q->Val();
+    double e = value, charity = 0;
+    TBenefList local;
+    struct Free {
+      TBenefList& l;
+      ~Free() { TFinItem::ClearBenefs(&l); }
+    } freeLocal{local};
+    TBenefList* act = nullptr;
+    if (ItemAs<TRetPlanOwnership>(Ownership)) {
+      act = Ownership->BenefsAct();
+    } else {
+      TRetPlanOwnership::FillActiveBenefs(Ownership, local);
+      act = &local;
+    }
+    if (const TBenef* rec = act ? act->FindByParticipant(P) : nullptr)
+      for (int i = 0; i < rec->Count(); ++i) {
+        const TPayer* s = rec->Get(i);
+        if (!s->Party) continue;
+        if (s->Party->ID == kSuCharity) charity += s->Share * value / 100;
+        else if (s->Party->ID != kSuEstate) e -= s->Share * value / 100;
+      }
+    if (IsLumpSumTaxed())
+      if (TPay* tax = GetTaxPay(P, Y)) tax->AddAbsNomVal(P, e);
+    auto c = Q->Clone();
+    c->SetNomVal(e);
+    SellEst->AddPay(std::move(c));
+    if (EstUS) {
+      TPay* us = EstUS->PayByYear(Y);
+      if (!us) {
+        auto u = Q->Clone();
+        us = u.get();
+        EstUS->AddPay(std::move(u));
+      }
+      us->SetNomVal(e * GetAllocRefUSGeoEstatePercent(Q->Props()) / 100);
+    }
+    if (Donation && charity > 0) {
+      Donation->PayByYearEx(Y)->AddAbsNomVal(P, charity);
+      if (Beneficiaries1)
+        if (TParticipant* ch = md->Participants.FindByID(kSuCharity))
+          Beneficiaries1->PayByYearEx(Y)->AddAbsNomVal(ch, charity);
+    }
+  }
+  Q->SetNomVal(0);
+  return true;
 }
 
 }  // namespace zq

@@ -93,5 +93,16 @@ TEST_F(RetPlanProjectTest, ATaxFreeAccountTakingThePlanReceivesItsWholeValue) {
   EXPECT_EQ(tfsa->TransIn->PayByYear(2027), nullptr);
 }
 
+TEST_F(RetPlanProjectTest, TotalsTakeTheValueAndTheWithdrawalsFromThisYearOn) {
+  TRetPlan* p = Plan(100000);
+  ASSERT_TRUE(p->RetTotalValue && p->TotalIncome == nullptr);
+  WD(p, 2025, 700);
+  WD(p, 2027, 3000);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  p->CalcTotals();
+  EXPECT_DOUBLE_EQ(p->RetTotalValue->NomValByYear(2027), p->Ownership->NomValByYear(2027));
+  EXPECT_EQ(p->RetTotalValue->Pays()->Count(), p->Ownership->Pays()->Count());
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -2,6 +2,8 @@
 // transfer of the last year's value into the successors' plans or as lump sums.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/ZQFnDecl.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -118,6 +120,16 @@ TEST_F(RetPlanSuccessorsTest, AnUnnamedReceivingPlanIsFoundAndNamedInTheSuccesso
   ASSERT_EQ(s.Count(), 1);
   EXPECT_EQ(s.Get(0)->Props, named);
   EXPECT_EQ(p->FindTransItem(F.Kid), nullptr);
+}
+
+TEST_F(RetPlanSuccessorsTest, TheEstateRunGivesTheChildrenBackInTheirOrder) {
+  TRetPlan* p = PaulsPlan();
+  p->SpecProps().SetValue("SUCCPPL", Successors({{F.Kid, 100, "*0"}}));
+  p->SuccPplToBenef();
+  const std::vector<TFinItem*> before(p->Children.begin(), p->Children.end());
+  p->CalcEstate();
+  EXPECT_EQ(std::vector<TFinItem*>(p->Children.begin(), p->Children.end()), before);
+  for (TFinItem* c : p->Children) EXPECT_EQ(c->Parent(), p);
 }
 
 }  // namespace

@@ -122,6 +122,26 @@ TEST_F(RetPlanSuccessorsTest, AnUnnamedReceivingPlanIsFoundAndNamedInTheSuccesso
   EXPECT_EQ(p->FindTransItem(F.Kid), nullptr);
 }
 
+TEST_F(RetPlanSuccessorsTest, TwoPlansNamingEachOtherTransferOnce) {
+  TRetPlan* marys = LoadedPlan(F, retplans::kPlan, F.Mary, {2058, 2059, 2060, 2061});
+  TRetPlan* p = PaulsPlan();
+  const std::string plan = std::to_string(retplans::kPlan);
+  for (TRetPlan* x : {p, marys}) x->SpecProps().SetValue("TransEntries", plan);
+  p->SpecProps().SetValue("SUCCPPL", Successors({{F.Mary, 100, "*2*" + plan + "*" + std::to_string(marys->ItemID())}}));
+  marys->SpecProps().SetValue("SUCCPPL", Successors({{F.Paul, 100, "*2*" + plan + "*" + std::to_string(p->ItemID())}}));
+  p->SuccPplToBenef();
+  marys->SuccPplToBenef();
+  p->Transfer();
+  EXPECT_DOUBLE_EQ(marys->TransIn->PayByYear(2061)->NomVal(), 200000);
+  EXPECT_FALSE(F.Model->DoingRetPlanTransfer.Act);
+  // While a receiver re-projects, a further receiver is left alone.
+  F.Model->DoingRetPlanTransfer.Act = true;
+  p->Transfer();
+  EXPECT_DOUBLE_EQ(marys->TransIn->PayByYear(2061)->NomVal(), 200000);
+  EXPECT_TRUE(F.Model->DoingRetPlanTransfer.Act);
+  F.Model->DoingRetPlanTransfer.Act = false;
+}
+
 TEST_F(RetPlanSuccessorsTest, TheEstateRunGivesTheChildrenBackInTheirOrder) {
   TRetPlan* p = PaulsPlan();
   p->SpecProps().SetValue("SUCCPPL", Successors({{F.Kid, 100, "*0"}}));

@@ -110,7 +110,10 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         auto* p = ItemAs<TRetPlan>(Plan);
         return p ? p->FindContributor() : nullptr;
       },
-      [](TFinItem*, TParty*) -> TFinItem* { ZQ_PENDING("TRetPlan::FindTransItem"); },
+      [](TFinItem* Plan, TParty* Party) -> TFinItem* {
+        auto* p = ItemAs<TRetPlan>(Plan);
+        return p ? p->FindTransItem(Party) : nullptr;
+      },
       [](TFinItem*, std::int32_t) { ZQ_PENDING("TTFSA::ApplyRetYear"); },
       [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {
         if (auto* g = ItemAs<TOAS_CPP>(Item)) g->AdjustCndResYear(NewBirthday, OldBirthday);

@@ -1,7 +1,7 @@
 // Cases of the item families' fuzz target for the registered plans: the growth text, the years of
 // hand-set withdrawals, the rates of a percentage contribution pay, the settings texts of the plan,
 // its contribution child and the share purchase plans, and a share purchase plan projected from a
-// fuzzed settings text (its sale lists included).
+// fuzzed settings text (its sale lists included), and a plan's successor list passed at death.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/RetPlanTestUtil.h"
 
 namespace zqfuzz {
 
@@ -82,6 +83,37 @@ void RunESPPCalc(zqtest::PlanFixture& F, const std::string& Text) {
   }
 }
 
+// Paul's plan passed to the successors of the text; what the successors get is booked once, and
+// a second run books the same.
+void RunSuccessorTransfer(zqtest::PlanFixture& F, const std::string& Text) {
+  using namespace zqtest;
+  TRetPlan* marys = LoadedPlan(F, retplans::kPlan, F.Mary, {2060, 2061});
+  TRetPlan* p = LoadedPlan(F, retplans::kPlan, F.Paul, {2059, 2060});
+  if (!p || !marys || !p->Ownership->PayByYear(2060)) Fail("the plan entries do not make plans");
+  p->Ownership->PayByYear(2060)->SetNomVal(200000);
+  p->SpecProps().SetValue("TransEntries", std::to_string(retplans::kPlan));
+  p->SpecProps().SetValue("SUCCPPL", Text);
+  auto booked = [&] {
+    double total = 0;
+    if (p->LumpSumm)
+      if (TPay* l = p->LumpSumm->PayByYear(2061)) total += l->NomVal();
+    if (marys->TransIn)
+      if (TPay* t = marys->TransIn->PayByYear(2061)) total += t->NomVal();
+    return total;
+  };
+  try {
+    p->SuccPplToBenef();
+    p->Transfer();
+    const double once = booked();
+    p->Transfer();
+    const double twice = booked();
+    if (!std::isfinite(once) || once < 0) Fail("a transfer books no number");
+    if (std::fabs(once - twice) > 0.5) Fail("a second transfer books a different value");
+  } catch (const zq::Exception&) {
+    // a refused text is the library's answer
+  }
+}
+
 }  // namespace
 
 void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases) {
@@ -89,6 +121,7 @@ void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"MANWDYEARS", &RunManWDYears});
   Cases.push_back({"percent pay props", &RunConRates});
   Cases.push_back({"TESPP projection", &RunESPPCalc});
+  Cases.push_back({"SUCCPPL transfer", &RunSuccessorTransfer});
   Cases.push_back({"TRetPlan", &SettingsRoundTripCase<zqtest::retplans::kRowRetPlan>});
   Cases.push_back({"TRetPlanCon", &SettingsRoundTripCase<zqtest::retplans::kRowRetPlanCon>});
   Cases.push_back({"TESPP", &SettingsRoundTripCase<zqtest::retplans::kRowESPP>});

@@ -181,7 +181,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJIPPContrib", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
   {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRetPlanOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRetPlanOwnership", icl::TFinItem, &NewItem<TRetPlanOwnership>, true},  // 
   {"TInsBenefits", icl::TFinItem, &NewItem<TInsBenefits>, true},  // 
   {"TRetPlanCon", icl::TFinItem, &NewItem<TRetPlanCon>, true},  // 
   {"TJQShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares

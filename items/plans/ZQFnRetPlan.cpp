@@ -587,10 +587,5 @@ void TRetPlan::LoadTransItems(bool AllPossible) {
 // ---------------------------------------------------------------------------------------------
 // Parts of the plan that the successor and projection steps build
 
-void TRetPlan::CalcWD(TIndDblList*, TIndDblList*, TIndDblList*) { ZQ_PENDING("TRetPlan::CalcWD"); }
-void TRetPlan::CalcTotals() { ZQ_PENDING("TRetPlan::CalcTotals"); }
-bool TRetPlan::CalcEstate() { ZQ_PENDING("TRetPlan::CalcEstate"); }
-void TRetPlan::Transfer() { ZQ_PENDING("TRetPlan::Transfer"); }
-void TRetPlan::SuccPplToBenef() { ZQ_PENDING("TRetPlan::SuccPplToBenef"); }
 
 }  // namespace zq

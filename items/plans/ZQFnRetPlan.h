@@ -14,7 +14,8 @@
 //
 // Sources by concern: ZQFnRetPlan.cpp (the item, its settings, binding, reactions and lookups),
 // ZQFnRetPlan_WD.cpp (withdrawal rules, annuity tests, room of deferred annuities, meltdown),
-// ZQFnRetPlan_Con.cpp (contribution children and the yearly contributions).
+// ZQFnRetPlan_Con.cpp (contribution children and the yearly contributions),
+// ZQFnRetPlan_Successors.cpp (successors, receiving plans and the transfer at death).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -315,6 +316,11 @@ public:
   static void FindPCShares(TFinItem* Item, TFinItemList& List);
   static void FindPCDebt(TFinItem* Item, TFinItemList& List);
   static void FindLLP(TFinItem* Item, TFinItemList& List);
+  // The plan that receives the party's transfer: the one its successor record names, else the
+  // party's first candidate of TransItems (then named in the record); nil when none.
+  TFinItem* FindTransItem(TParty* Party);
+  // Re-projects a plan receiving a transfer; a second re-projection within one run is skipped.
+  void ProjectTransferTarget(TFinItem* Target);
 
 private:
   void BindRetRole(TFinItem* Child);
@@ -357,6 +363,18 @@ public:
   double ValRated(bool FromNow, TPay* Pay);
   void AfterCreate() override;
   void AfterLoaded() override;
+};
+
+// The ownership child of a registered plan; its active beneficiaries are the successors who
+// outlive the owner, contingent successors standing in for those who do not.
+class TRetPlanOwnership : public TFinItem {
+public:
+  using TFinItem::TFinItem;
+  static TItemClass ClassInfo();
+  TBenefList* GetBenefsAct() override;
+  // Fills Out (emptied first, its records then owned by the caller) with the active records of
+  // Child's beneficiaries.
+  static void FillActiveBenefs(TFinItem* Child, TBenefList& Out);
 };
 
 class TLRIF : public TRetPlan {

@@ -914,6 +914,8 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
       {kBeneficiaries, 0, "Beneficiaries", "Beneficiaries"},
       {kYourCon, con, "Own percent", "ConOwnPcnt"},    {kYourConD, con, "Own dollars", "ConOwn"},
       {kEmpCon, con, "Employer percent", "ConEmpPcnt"}, {kEmpConD, con, "Employer dollars", "ConEmp"},
+      // successors
+      {kLumpSumm, -26, "Lump sums", "Lump sums"},      {kTransIn, 175, "Transfers in", "Transfers in"},
   };
   const struct {
     std::int32_t ID;

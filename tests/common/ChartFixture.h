@@ -445,7 +445,9 @@ constexpr std::int32_t kRowRetPlan = 28, kRowRetPlanCon = 124, kRowRatedCon = 21
                        kRowPlanESPP = 202, kRowTFSA = 147;
 enum Role : std::int32_t {
   kOwnership = 1, kHoldings, kInterest, kDividends, kContrib, kTaxContrib, kRetWD, kTotalValue, kTaxInc,
-  kTaxInc1, kEmpContrib, kAutoWD, kBeneficiaries, kYourCon, kYourConD, kEmpCon, kEmpConD
+  kTaxInc1, kEmpContrib, kAutoWD, kBeneficiaries, kYourCon, kYourConD, kEmpCon, kEmpConD,
+  // successors: lump sums paid at death (class -26) and transfers in (class 175)
+  kLumpSumm, kTransIn
 };
 // The entry ID of a plan's role child.
 constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }

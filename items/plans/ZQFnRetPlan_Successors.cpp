@@ -1,0 +1,412 @@
+// The successors of a registered plan: the beneficiary records built from the successor lists,
+// the receiving plans of transfers, and the transfer of the last year's value at the owner's
+// death into the successors' plans or as lump sums.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "portfolio/ZQPTTools_Refs.h"
+
+namespace zq {
+
+namespace {
+
+// Successor pay types, field 2 of a successor's props.
+constexpr int kSuLumpSum = 0, kSuTransfer = 2, kSuTrust = 3, kSuLifeIns = 4;
+// The estate and the charity receive neither transfers nor lump sums.
+constexpr std::int32_t kSuEstate = -2, kSuCharity = -200;
+// The receiving entry whose transfers are booked first.
+constexpr std::int32_t kSuFirstEntry = 6180;
+
+bool SuIs(const TFinItem* Item, icl::TItemClassId Id) {
+  return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(Id));
+}
+
+std::int32_t SuEntryID(const TFinItem* Item) { return Item && Item->Entry() ? Item->Entry()->EntryID : 0; }
+
+int SuType(const std::string& Props) { return StrToIntDef(GetNthToken(Props, "*", 2), 0); }
+
+// Whole years of a party at a date; 0 without a birthday or a date.
+int SuAgeAt(const TParty* P, TDateTime Date) {
+  if (!P || P->fBirthday == 0 || Date == 0) return 0;
+  int by = 0, bm = 0, bd = 0, y = 0, m = 0, d = 0;
+  DecodeDate(P->fBirthday, by, bm, bd);
+  DecodeDate(Date, y, m, d);
+  int age = y - by;
+  if (m < bm || (m == bm && d < bd)) --age;
+  return age;
+}
+
+// The transfers-in child of a receiving item: an account's TransIn, else its child of class 175.
+TFinItem* SuTransIn(TFinItem* Item) {
+  if (!Item) return nullptr;
+  if (auto* p = ItemAs<TPortfolio>(Item)) return p->TransIn;
+  for (TFinItem* c : Item->Children)
+    if (c->Entry() && c->Entry()->ItemClassNo == 175) return c;
+  return nullptr;
+}
+
+// Gives the lent children back to the plan on every path, in their order.
+class TRpLentChildren {
+public:
+  TRpLentChildren(TFinItem* Owner, TFinItem* Holder) : fOwner(Owner), fHolder(Holder) {}
+  TRpLentChildren(const TRpLentChildren&) = delete;
+  TRpLentChildren& operator=(const TRpLentChildren&) = delete;
+  ~TRpLentChildren() {
+    while (fHolder->Children.Count() > 0) fOwner->AdoptChild(fHolder->ExtractChild(fHolder->Children.Get(0)));
+  }
+
+private:
+  TFinItem* fOwner;
+  TFinItem* fHolder;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Active successors at the owner's death
+
+TItemClass TRetPlanOwnership::ClassInfo() { return ItemClassOf(icl::TRetPlanOwnership); }
+
+TBenefList* TRetPlanOwnership::GetBenefsAct() {
+  if (lBenefsAct) return lBenefsAct.get();
+  lBenefsAct = std::make_unique<TBenefList>(this);
+  FillActiveBenefs(this, *lBenefsAct);
+  return lBenefsAct.get();
+}
+
+void TRetPlanOwnership::FillActiveBenefs(TFinItem* Child, TBenefList& Out) {
+  TFinItem::ClearBenefs(&Out);
+  TBenefList* benefs = Child ? Child->Benefs() : nullptr;
+  if (!benefs) return;
+  auto lifeExp = [](const TParty* P) {
+    auto* p = dynamic_cast<const TParticipant*>(P);
+    return p ? p->LifeExp : TDateTime(0);
+  };
+  for (const TBenef* B : *benefs) {
+    if (!B) continue;
+    auto A = std::make_unique<TBenef>();
+    A->Participant = B->Participant;
+    const TDateTime death = B->Participant ? B->Participant->LifeExp : 0;
+    for (int i = 0; i < B->Count(); ++i) {
+      const TPayer* s = B->Get(i);
+      if (!s->Party || s->Share < 0 || s->Party->fBirthday > death) continue;
+      if (lifeExp(s->Party) > death) {
+        if (TPayer* a = A->AddShare(s->Party, s->Share)) a->Props = s->Props;
+        continue;
+      }
+      // The successor dies first: the contingent successors share the part.
+      if (!B->Contingent) continue;
+      for (int k = 0; k < B->Contingent->Count(); ++k) {
+        const TPayer* c = B->Contingent->Get(k);
+        if (!c->Party || c->Share < 0 || c->Party->fBirthday >= death || lifeExp(c->Party) <= death) continue;
+        if (TPayer* a = A->AddShare(c->Party, c->Share / 100 * s->Share)) a->Props = c->Props;
+      }
+    }
+    Out.Add(A.release());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Successor records
+
+void TRetPlan::SuccPplToBenef() {
+  if (!Ownership || !md) return;
+  Ownership->ClearBenefsX();
+  const TPay* first = Ownership->Pays() && !Ownership->Pays()->Empty() ? Ownership->Pays()->Get(0) : nullptr;
+  std::vector<std::unique_ptr<TBenef>> made;
+  if (first && first->Count() > 0) {
+    auto* owner = dynamic_cast<TParticipant*>(first->Get(0)->Party);
+    auto R = std::make_unique<TBenef>();
+    R->Participant = owner;
+    TSharesList succ;
+    succ.SetAsString(lSpecProps->Values("SUCCPPL"), md->Participants);
+    const TDateTime death = owner ? owner->LifeExp : 0;
+    for (int i = 0; i < succ.Count(); ++i) {
+      const TPayer* s = succ.Get(i);
+      // A party the text made up is no participant of the plan.
+      if (s->HasTempParty()) continue;
+      auto* who = dynamic_cast<TParticipant*>(s->Party);
+      std::string props = s->Props;
+      if (SuType(props) == kSuTrust && who) {
+        // A minor, infirm or disabled successor's share goes to the trustee.
+        if (SuAgeAt(who, death) < 18 || who->fInFirm || who->fDisabled) {
+          if (TParticipant* trustee = md->Participants.FindByID(StrToIntDef(GetNthToken(props, "*", 4), -1)))
+            who = trustee;
+        } else {
+          SetNthToken(props, "*", "0", 2);
+        }
+      }
+      if (!who) continue;
+      if (TPayer* added = R->AddShare(who, s->Share)) added->Props = props;
+      if (who->Status() == 1) {
+        auto own = std::make_unique<TBenef>();
+        own->Participant = who;
+        made.push_back(std::move(own));
+      }
+    }
+    const std::string cont = lSpecProps->Values("SUCCPPLC");
+    if (!cont.empty()) {
+      R->Contingent = std::make_unique<TSharesList>();
+      R->Contingent->SetAsString(cont, md->Participants);
+    }
+    made.insert(made.begin(), std::move(R));
+  }
+  TBenefList list;
+  for (auto& b : made) list.Add(b.get());
+  Ownership->SpecProps().SetValue("Benef", TFinItem::BenefsToStrX(&list));
+  Ownership->StrToBenefs(true, false);
+}
+
+TFinItem* TRetPlan::FindTransItem(TParty* Party) {
+  if (!Party || !md) return nullptr;
+  TSharesList succ;
+  const char* keys[] = {"SUCCPPL", "SUCCPPLC"};
+  for (const char* key : keys) {
+    succ.SetAsString(lSpecProps->Values(key), md->Participants);
+    for (int i = 0; i < succ.Count(); ++i) {
+      TPayer* r = succ.Get(i);
+      if (!r->Party || r->Party->ID != Party->ID) continue;
+      if (SuType(r->Props) == kSuTransfer) {
+        const std::int32_t entry = StrToIntDef(GetNthToken(r->Props, "*", 3), 0);
+        const std::int32_t item = StrToIntDef(GetNthToken(r->Props, "*", 4), 0);
+        for (const TRetPlanTransItem& t : TransItems)
+          if (t.Item && t.Item->ItemID() == item && t.Item->Entry() && t.Item->Entry()->EntryID == entry)
+            return t.Item;
+      }
+      // No named plan: the first candidate of the party is linked. Only the settings text is
+      // rewritten here; the successors' records are rebuilt by the next projection, so a plan
+      // naming this one cannot start a second pass from here.
+      for (const TRetPlanTransItem& t : TransItems)
+        if (t.Item && t.PartyID == std::to_string(Party->ID)) {
+          r->Props = "*2*" + std::to_string(t.Item->Entry() ? t.Item->Entry()->EntryID : 0) + "*" +
+                     std::to_string(t.Item->ItemID());
+          lSpecProps->SetValue(key, succ.AsString());
+          return t.Item;
+        }
+      return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+void TRetPlan::ProjectTransferTarget(TFinItem* Target) {
+  if (!Target || !md) return;
+  // Two plans may name each other: the second re-projection within one run stops here.
+  if (md->DoingRetPlanTransfer.Act) return;
+  md->DoingRetPlanTransfer.Act = true;
+  struct Reset {
+    TModelData* m;
+    ~Reset() { m->DoingRetPlanTransfer.Act = false; }
+  } reset{md};
+  if (auto* p = ItemAs<TPortfolio>(Target)) p->CalcRates(true);
+  if (md->DoingAutoWD.Act || md->CalculatingAutoPays) return;
+  Target->NotifyEdit();
+  Target->FinishEdit();
+  if (TFinItem* tin = SuTransIn(Target)) {
+    tin->NotifyEdit();
+    tin->FinishEdit();
+  }
+}
+
+void TRetPlan::Transfer() {
+  if (TaxTransfer) TaxTransfer->ClearPays();
+  if (EstUS) EstUS->ClearPays();
+  if (LumpSumm && LumpSumm->Pays())
+    for (TPay* p : *LumpSumm->Pays()) p->SetNomVal(0);
+  LoadTransItems(false);
+  TParticipant* owner = FindOwner();
+  TPay* Q = Ownership && Ownership->Pays() && !Ownership->Pays()->Empty() ? Ownership->Pays()->Last() : nullptr;
+  TPay* usPay = nullptr;
+  double usPercent = 0;
+  if (EstUS && Q) {
+    auto c = Q->Clone();
+    c->SetNomVal(0);
+    usPay = c.get();
+    EstUS->AddPay(std::move(c));
+    usPercent = GetAllocRefUSGeoEstatePercent(Q->Props());
+  }
+  // The ownership child of a plan entry is a TRetPlanOwnership; any other keeps its own records.
+  TBenefList local;
+  struct Free {
+    TBenefList& l;
+    ~Free() { TFinItem::ClearBenefs(&l); }
+  } freeLocal{local};
+  TBenefList* act = nullptr;
+  if (Q) {
+    if (ItemAs<TRetPlanOwnership>(Ownership)) {
+      act = Ownership->BenefsAct();
+    } else {
+      TRetPlanOwnership::FillActiveBenefs(Ownership, local);
+      act = &local;
+    }
+  }
+  if (!Q || !act || act->Count() == 0) return;
+  const TBenef* B = act->Get(0);
+  const std::int32_t TY = Q->Year() + 1;
+  // Work on a copy: linking a receiving plan rewrites the successor text.
+  struct TSucc {
+    TParty* Party;
+    double Share;
+    std::string Props;
+  };
+  std::vector<TSucc> order;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int s = 0; s < B->Count(); ++s) {
+      const TPayer* r = B->Get(s);
+      const bool firstEntry = SuType(r->Props) == kSuTransfer &&
+                              StrToIntDef(GetNthToken(r->Props, "*", 3), 0) == kSuFirstEntry;
+      if (firstEntry == (pass == 0)) order.push_back({r->Party, r->Share, r->Props});
+    }
+  auto lumpSum = [&](TParty* To, double L) {
+    if (L == 0) return;
+    if (LumpSumm) LumpSumm->PayByYearEx(TY)->AddAbsNomVal(To, L);
+    if (usPay) usPay->SetNomVal(usPay->NomVal() + L * usPercent / 100);
+    if (IsLumpSumTaxed() && owner)
+      if (TPay* tax = GetTaxPay(owner, TY - 1)) tax->AddAbsNomVal(owner, L);
+  };
+  const double value = Q->Val();
+  const std::string line = std::to_string(SuEntryID(this)) + "," + std::to_string(ItemID());
+  double carry = 0;
+  TParty* lastTo = nullptr;
+  for (const TSucc& r : order) {
+    if (!r.Party || r.Party->ID == kSuEstate || r.Party->ID == kSuCharity) continue;
+    const double amount = RoundToDecimals(value * r.Share / 100, 0) + carry;
+    lastTo = r.Party;
+    const int type = SuType(r.Props);
+    if (type == kSuLumpSum || type == kSuTrust || type == kSuLifeIns) {
+      lumpSum(r.Party, amount);
+      carry = 0;
+      continue;
+    }
+    if (type != kSuTransfer) continue;
+    TFinItem* R = FindTransItem(r.Party);
+    TFinItem* tin = SuTransIn(R);
+    bool allowed = tin != nullptr;
+    if (tin) {
+      ClearTransPayVal(tin);
+      auto* ro = dynamic_cast<TRetPlan*>(R);
+      TParticipant* rOwner = ro ? ro->FindOwner() : nullptr;
+      if (rOwner && (rOwner->RelStatus() == 4 || rOwner->RelStatus() == 5))
+        allowed = md->RRSPCanBeTransferedTo(this, rOwner);
+    }
+    // Value that no plan can receive is paid to the successor, so it never leaves the estate.
+    if (!allowed || FisExclude) {
+      lumpSum(r.Party, amount);
+      carry = 0;
+      continue;
+    }
+    TPay* tp = tin->PayByYear(TY);
+    if (!tp) {
+      tp = tin->PayByYearEx(TY);
+      tp->SetNode(true);
+      tp->GraphType = 1;
+    }
+    tp->SetNomVal(tp->NomVal() + amount);
+    TStringList lines;
+    lines.SetText(tp->Props());
+    lines.SetValue(line, FloatToStrDot(amount));
+    tp->SetProps(lines.Text());
+    const bool needs = md->DoingXNeeds.Act && owner && md->DoingXNeeds.PartyID == owner->ID;
+    if (!needs && !md->DoingBalanceCalcForRDSP.Act) ProjectTransferTarget(R);
+    carry = 0;
+    if (SuIs(R, icl::TRDSP)) {
+      TPay* got = tin->PayByYear(TY);
+      double others = 0;
+      TStringList ls;
+      ls.SetText(got ? got->Props() : std::string());
+      for (int k = 0; k < ls.Count(); ++k)
+        if (ls.Names(k) != line) others += StrToFloatDefDot(ls.ValueFromIndex(k), 0);
+      const double accepted = std::max((got ? got->NomVal() : 0) - others, 0.0);
+      if (accepted < amount) {
+        carry = amount - accepted;
+        ls.SetValue(line, FloatToStrDot(accepted));
+        if (got) got->SetProps(ls.Text());
+      }
+    }
+  }
+  if (carry > 0 && lastTo) lumpSum(lastTo, carry);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Estate at death
+
+bool TRetPlan::CalcEstate() {
+  if (!md) return false;
+  bool result = false;
+  {
+    std::unique_ptr<TFinItem> made = ItemClassOf(icl::TOwned)->Create(oEntry, ItemID(), md);
+    auto* holder = ItemAs<TOwned>(made.get());
+    if (!holder) return false;
+    TRpLentChildren lent(this, holder);
+    while (Children.Count() > 0) holder->AdoptChild(ExtractChild(Children.Get(0)));
+    holder->SpecProps().Assign(*lSpecProps);
+    holder->DecodeSpecProps();
+    holder->AfterLoaded();
+    holder->Ownership = Ownership;
+    holder->Beneficiaries = RetBeneficiaries;
+    holder->Beneficiaries1 = Beneficiaries1;
+    result = holder->CalcEstate(nullptr, -1);
+  }
+  if (SellEst) SellEst->ClearPays();
+  if (Donation) Donation->ClearPays();
+  if (!result) return false;
+  TPay* Q = Ownership && Ownership->Pays() && !Ownership->Pays()->Empty() ? Ownership->Pays()->Last() : nullptr;
+  if (!Q) return true;
+  const std::int32_t Y = Q->Year();
+  auto* P = Q->Count() > 0 ? dynamic_cast<TParticipant*>(Q->Get(0)->Party) : nullptr;
+  if (P && SellEst) {
+    const double value = Q->Val();
+    double e = value, charity = 0;
+    TBenefList local;
+    struct Free {
+      TBenefList& l;
+      ~Free() { TFinItem::ClearBenefs(&l); }
+    } freeLocal{local};
+    TBenefList* act = nullptr;
+    if (ItemAs<TRetPlanOwnership>(Ownership)) {
+      act = Ownership->BenefsAct();
+    } else {
+      TRetPlanOwnership::FillActiveBenefs(Ownership, local);
+      act = &local;
+    }
+    if (const TBenef* rec = act ? act->FindByParticipant(P) : nullptr)
+      for (int i = 0; i < rec->Count(); ++i) {
+        const TPayer* s = rec->Get(i);
+        if (!s->Party) continue;
+        if (s->Party->ID == kSuCharity) charity += s->Share * value / 100;
+        else if (s->Party->ID != kSuEstate) e -= s->Share * value / 100;
+      }
+    if (IsLumpSumTaxed())
+      if (TPay* tax = GetTaxPay(P, Y)) tax->AddAbsNomVal(P, e);
+    auto c = Q->Clone();
+    c->SetNomVal(e);
+    SellEst->AddPay(std::move(c));
+    if (EstUS) {
+      TPay* us = EstUS->PayByYear(Y);
+      if (!us) {
+        auto u = Q->Clone();
+        us = u.get();
+        EstUS->AddPay(std::move(u));
+      }
+      us->SetNomVal(e * GetAllocRefUSGeoEstatePercent(Q->Props()) / 100);
+    }
+    if (Donation && charity > 0) {
+      Donation->PayByYearEx(Y)->AddAbsNomVal(P, charity);
+      if (Beneficiaries1)
+        if (TParticipant* ch = md->Participants.FindByID(kSuCharity))
+          Beneficiaries1->PayByYearEx(Y)->AddAbsNomVal(ch, charity);
+    }
+  }
+  Q->SetNomVal(0);
+  return true;
+}
+
+}  // namespace zq

@@ -1,0 +1,108 @@
+// The registered plan's yearly value and withdrawals.
+#include <gtest/gtest.h>
+
+#include "foundation/ZQFnDecl.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/items/plans/RetPlanTestUtil.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+class RetPlanProjectTest : public ::testing::Test {
+protected:
+  PlanFixture F;
+  TCurDateGuard Date{std::int32_t(EncodeDate(2026, 5, 10))};
+  // Paul's plan (born 1970) from 2026 to 2028, withdrawals from 2026, no growth.
+  TRetPlan* Plan(double Value) {
+    TRetPlan* p = LoadedPlan(F, retplans::kPlan, F.Paul, {2026, 2027, 2028});
+    DateTree(p, EncodeDate(2026, 1, 1), EncodeDate(2028, 12, 31));
+    p->SetValue(Value);
+    p->WDSTART = 56;
+    return p;
+  }
+  static TPay* WD(TRetPlan* p, std::int32_t Year, double Value) {
+    TPay* w = p->RetWD->PayByYearEx(Year);
+    w->SetNomVal(Value);
+    return w;
+  }
+};
+
+TEST_F(RetPlanProjectTest, AYearlyWithdrawalWhoseDateHasPassedIsRecordedButNotTaken) {
+  TRetPlan* p = Plan(100000);
+  p->SetStatementDate(EncodeDate(2026, 4, 15));
+  p->RetWD->SpecProps().SetValue("Month", "1");
+  WD(p, 2026, 10000);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2026)->NomVal(), 10000);
+  EXPECT_DOUBLE_EQ(p->Ownership->PayByYear(2026)->NomVal(), 100000);
+  // The next year's withdrawal is taken.
+  EXPECT_LT(p->Ownership->PayByYear(2027)->NomVal(), 100000);
+  // The withdrawal's props hold the minimum, the maximum and the value available.
+  EXPECT_EQ(p->RetWD->PayByYear(2026)->Props(), "2857,-1,100000");
+}
+
+TEST_F(RetPlanProjectTest, MinMaxZeroResetsAWithdrawalToTheMinimum) {
+  TRetPlan* p = Plan(100000);
+  p->SpecProps().SetValue("MINMAX", "0");
+  WD(p, 2026, 50000);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2026)->NomVal(), 2857);  // 100,000 / (90 - 55)
+}
+
+TEST_F(RetPlanProjectTest, SmallWithdrawalsAreDroppedBeforeRounding) {
+  const struct {
+    double Entered, Stored;
+  } cases[] = {{4.60, 0}, {5.40, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Entered);
+    TRetPlan* p = Plan(100);  // minimum 3
+    WD(p, 2026, c.Entered);
+    p->CalcWD(nullptr, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2026)->NomVal(), c.Stored);
+  }
+}
+
+TEST_F(RetPlanProjectTest, AnEndValueAboveTheLimitIsStoredAtTheLimit) {
+  TRetPlan* p = Plan(5e12);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  // This year's withdrawal date has passed: nothing comes off the capped value.
+  EXPECT_DOUBLE_EQ(p->Ownership->PayByYear(2026)->NomVal(), 999999999999.0);
+}
+
+TEST_F(RetPlanProjectTest, AWithdrawalAboveTheValueIsCutToIt) {
+  TRetPlan* p = Plan(1000);
+  WD(p, 2027, 5000);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2027)->Val(), 1000);
+  EXPECT_DOUBLE_EQ(p->Ownership->PayByYear(2027)->NomVal(), 0);
+}
+
+TEST_F(RetPlanProjectTest, ATaxFreeAccountTakingThePlanReceivesItsWholeValue) {
+  TRetPlan* p = Plan(100000);
+  auto* tfsa = dynamic_cast<TPortfolio*>(LoadedPlan(F, retplans::kTFSA, F.Paul, {2026, 2027}));
+  ASSERT_TRUE(tfsa && tfsa->TransIn);
+  tfsa->SpecProps().SetValue("TransIntoFrom", std::to_string(p->ItemID()));
+  tfsa->SpecProps().SetValue("Maximize", "1");
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(tfsa->TransIn->PayByYear(2026)->NomVal(), 100000);
+  EXPECT_DOUBLE_EQ(p->Ownership->PayByYear(2026)->NomVal(), 0);
+  // Nothing is left for the next year: its transfer pay is removed.
+  EXPECT_EQ(tfsa->TransIn->PayByYear(2027), nullptr);
+}
+
+TEST_F(RetPlanProjectTest, TotalsTakeTheValueAndTheWithdrawalsFromThisYearOn) {
+  TRetPlan* p = Plan(100000);
+  ASSERT_TRUE(p->RetTotalValue && p->TotalIncome == nullptr);
+  WD(p, 2025, 700);
+  WD(p, 2027, 3000);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  p->CalcTotals();
+  EXPECT_DOUBLE_EQ(p->RetTotalValue->NomValByYear(2027), p->Ownership->NomValByYear(2027));
+  EXPECT_EQ(p->RetTotalValue->Pays()->Count(), p->Ownership->Pays()->Count());
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -1588,6 +1588,13 @@ public:
   std::int32_t GetCurrentYear(std::int32_t aPartyID) const;
   // The plan's current year, whatever the party.
   std::int32_t GetFirstYear(std::int32_t aPartyID) const;
+  // The tax of aYear that the deferred capital gains (lstEstCGDef) and deferred registered-plan
+  // amounts (lstEstRetPlanDef) of the party carry, worked out from the recalculated copy mdTemp
+  // and spread over the items as "EST_CG_OT:" plus the party key (aPartyID, or -1 for a tab of
+  // every party) by year.
+  void CalcProjectedTaxLiability(TModelData* mdTemp, const TFinItemList& lstEstCGDef,
+                                 const TFinItemList& lstEstRetPlanDef, std::int32_t aYear, std::int32_t aPartyID,
+                                 std::int32_t aTabPartyID);
 
   // ---- carry-overs of credits and losses (model/services/ZQFnModelData_CarryOvers.cpp) ----
   // A pool is a balance account whose year records hold, per party, what is still unclaimed of

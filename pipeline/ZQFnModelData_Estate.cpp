@@ -18,6 +18,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "portfolio/ZQPTTools_Refs.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "pipeline/ZQFnEstate.h"
@@ -29,14 +30,16 @@ namespace zq {
 TEstateCalls DefaultEstateCalls() {
   TEstateCalls c;
   c.SpouseEstateRights = &TEstate::SpouseEstateRights;
-  c.ResidenceProvince = [](TModelData*, TParticipant*, std::int32_t) -> std::int32_t {
-    ZQ_PENDING("TResidenceList::Find");
+  c.ResidenceProvince = [](TModelData* md, TParticipant* P, std::int32_t Year) -> std::int32_t {
+    return md && P && md->Residences ? md->Residences->Find(P->ID, Year, true) : 0;
   };
   c.SpecAmountBenefs = [](TFinItem* Will) -> TFinItem* {
     auto* e = ItemAs<TEstate>(Will);
     return e ? e->SpecAmountBenefs : nullptr;
   };
-  c.FederalTaxByBrackets = [](TModelData*, double, std::int32_t) -> double { ZQ_PENDING("TaxByBrackets"); };
+  c.FederalTaxByBrackets = [](TModelData* md, double Income, std::int32_t Year) -> double {
+    return GetBracketsByTaxCode(0).ApplyRates(Income, Year, md ? &md->GovInflRate() : nullptr);
+  };
   return c;
 }
 

@@ -1,6 +1,7 @@
 // Reading the tax output lines, the corporation's income-statement lines by GIFI code, the
 // donated-property lists of the principals and a diagnostic listing of an account's items.
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,10 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "foundation/ZQfnTaxConsts.h"
+#include "items/corporate/ZQFnPCShares.h"
+#include "items/loans/ZQFnResidences.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQFormat.h"
 
@@ -197,6 +202,141 @@ void TModelData::CalcInventory() {
         }
       }
     }
+  }
+}
+
+}  // namespace zq
+
+namespace zq {
+
+namespace {
+
+struct TTaxItem {
+  TFinItem* FI = nullptr;
+  double Value = 0;
+  double Deduction = 0;
+};
+
+// The provincial basic-tax line of a jurisdiction and its extra lines; false outside the list.
+bool ProvinceLines(std::int32_t Prov, const char*& Line, std::vector<const char*>& Extra) {
+  static const std::pair<std::int32_t, const char*> lines[] = {
+      {885, "AB_BTX"}, {886, "BC_BTX"}, {887, "MB_BTX"}, {888, "NB_BTX"}, {889, "NF_BTX"},
+      {890, "NS_BTX"}, {892, "ON_BTX"}, {893, "PE_BTX"}, {894, "PQ_401"}, {895, "SK_BTX"},
+      {5613, "NT_BTX"}, {5614, "NU_BTX"}, {5615, "YT_BTX"}};
+  Extra.clear();
+  for (const auto& [id, line] : lines)
+    if (id == Prov) {
+      Line = line;
+      if (Prov == 892) Extra = {"ON_SRTX", "ON_HLTH"};
+      if (Prov == 5615) Extra = {"YT_POL"};
+      return true;
+    }
+  Line = "";
+  return false;
+}
+
+}  // namespace
+
+void TModelData::CalcProjectedTaxLiability(TModelData* mdTemp, const TFinItemList& lstEstCGDef,
+                                           const TFinItemList& lstEstRetPlanDef, std::int32_t aYear,
+                                           std::int32_t aPartyID, std::int32_t aTabPartyID) {
+  if (!mdTemp || !mdTemp->Balance) return;
+  std::vector<TTaxItem> items;
+  TCGManager cg(0.5, mdTemp);
+  double total = 0, reducedIncl = 0;
+  double lcge = mdTemp->Balance->FindVal("CGDADec", aYear, aPartyID, 0);
+  // 2. Deferred capital gains.
+  for (int i = 0; i < lstEstCGDef.Count(); ++i) {
+    TFinItem* E = lstEstCGDef.Get(i);
+    if (!E || E->Accounts().empty()) continue;
+    TFinItem* I = mdTemp->FindByID(E->ItemID(), true);
+    if (!I) continue;
+    auto* shares = ItemAs<TPCShares>(I->Parent());
+    double g = 0;
+    if (shares && shares->GetSellEst()) {
+      const TPay* p = shares->GetSellEst()->PayByYear(aYear);
+      const std::string& acc = shares->Accounts();
+      const std::size_t at = acc.find("=TI_CGSHD:");
+      if (p && p->ShareVal(aPartyID) > 0 && at != std::string::npos) {
+        const std::size_t from = at + 10;
+        const std::size_t to = acc.find(',', from);
+        const double r = StrToFloatDefDot(acc.substr(from, to == std::string::npos ? std::string::npos : to - from), 0);
+        g = p->ShareVal(aPartyID) / 100 * (std::isfinite(r) ? r : 0);
+      }
+    }
+    const std::string& acc = I->Accounts();
+    const TCGType kind = acc.find("TI_CGD") != std::string::npos     ? T_CGD
+                         : acc.find("TI_CGSHD") != std::string::npos ? T_CGSH
+                                                                     : T_CGOTH;
+    g += I->PayValByYearParty(aYear, aPartyID, true);
+    const double nd = shares && shares->CGDD ? shares->CGDD->PayValByYearParty(aYear, aPartyID, true) : 0;
+    const double cei = shares && shares->CGCEI ? shares->CGCEI->PayValByYearParty(aYear, aPartyID, true) : 0;
+    cg.Clear(cg.CGRule250Amount());
+    if (kind == T_CGSH) {
+      TAccountVal* credit = mdTemp->Balance->adGEICredit ? mdTemp->Balance->adGEICredit->Find(aPartyID) : nullptr;
+      cg.AddSharesCG(aYear, g, 0, nd, 0, lcge, lcge, cei, credit, nullptr, aPartyID);
+    } else {
+      cg.AddCG(aYear, g, 0, kind, 0);
+    }
+    double reduced = 0, reducedRate = 0;
+    cg.Reduce(lcge, TCGTypeSet{T_CGD, T_CGSHD, T_CGD50, T_CGTWD}, false, -1, reduced, reducedRate);
+    reducedIncl += reducedRate;
+    lcge -= reduced;
+    const double v = cg.Sum(false, true, TCGTypeSet{}, false);
+    if (v > 0) {
+      items.push_back({E, v, 0});
+      total += v;
+    }
+  }
+  // 3. Deferred registered amounts of the party.
+  for (int i = 0; i < lstEstRetPlanDef.Count(); ++i) {
+    TFinItem* E = lstEstRetPlanDef.Get(i);
+    if (!E || E->GetPartyId() != aPartyID) continue;
+    auto* I = ItemAs<TRetPlan>(mdTemp->FindByID(E->ItemID(), true));
+    if (!I) continue;
+    const double v = ItemPayValByYear(I->LumpSumm, aYear + 1) + ItemPayValByYear(I->SellEst, aYear);
+    if (v > 0) {
+      items.push_back({E, v, 0});
+      total += v;
+    }
+  }
+  // 4. Income without the deferred amounts.
+  const double inc = mdTemp->GetTaxOutputValue(aPartyID, aYear, "P150") - reducedIncl;
+  double A = inc - total;
+  double B = inc - mdTemp->Balance->FindVal("TI1", aYear, aPartyID, 0);
+  const double m = std::min(A, B);
+  A -= m;
+  B -= m;
+  const double base = MaxZero(total - B);
+  // 5. Federal part.
+  const double tf = GetBracketsByTaxCode(0).ApplyRates(A, aYear, &GovInflRate());
+  const double p34 = mdTemp->GetTaxOutputValue(aPartyID, aYear, "P34");
+  const double ntf = mdTemp->GetTaxOutputValue(aPartyID, aYear, "NTFTX");
+  const double F = MaxZero(p34 - tf) - ((p34 - ntf) - std::min(tf, p34 - ntf));
+  // 6. Provincial part.
+  const std::int32_t prov = Residences ? Residences->Find(aPartyID, aYear, true) : 0;
+  const char* line = "";
+  std::vector<const char*> extra;
+  const bool listed = ProvinceLines(prov, line, extra);
+  const double tp = listed ? GetBracketsByTaxCode(prov).ApplyRates(A, aYear, &GovInflRate()) : 0;
+  const double L = mdTemp->GetTaxOutputValue(aPartyID, aYear, line);
+  double X = 0;
+  for (const char* x : extra) X += mdTemp->GetTaxOutputValue(aPartyID, aYear, x);
+  const double k = L > 0 ? tp / L : 0;
+  double Pv = MaxZero(L - tp) + (1 - k) * X;
+  const double e = MaxZero(L + X - mdTemp->Balance->FindVal("E1_IT_T1_P", aYear, aPartyID, 0));
+  Pv -= e - std::min(tp, e);
+  // 7. Spread over the items.
+  if (!(total > 0) || !(base > 0)) return;
+  const std::string key = "EST_CG_OT:" + std::to_string(aTabPartyID == -1 ? -1 : aPartyID);
+  for (const TTaxItem& t : items) {
+    if (!t.FI) continue;
+    const double d = B * t.Value / total;
+    const double s = (F + Pv) * (t.Value - d) / base;
+    TIndDblList l;
+    l.SetAsString(t.FI->SpecProps().Values(key));
+    l.PutVal(aYear, l.GetVal(aYear) + s);
+    t.FI->SpecProps().SetValue(key, l.GetAsString());
   }
 }
 

@@ -1,8 +1,11 @@
 // A corporation's inventory from its purchases and sales, and the years seen from a participant.
 #include <gtest/gtest.h>
 
+#include "foundation/ZQFnDecl_TaxLines.h"
 #include "foundation/ZQFnParty_Corp.h"
+#include "items/core/ZQFnBalance.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -57,6 +60,47 @@ TEST(ParticipantYears, APersonalPlanAlwaysAnswersThePlansYear) {
     EXPECT_EQ(fx.Model->GetCurrentYear(-99), CurYear);
     EXPECT_EQ(fx.Model->GetFirstYear(fx.Corp->ID), CurYear);
   }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+
+TEST(ProjectedTaxLiability, DeferredGainsCarryTheTaxTheyCauseUnderTheTabsKey) {
+  zqtest::PlanFixture fx;
+  TModelData& md = *fx.Model;
+  fx.AddEntry(7401, 0, 2);
+  TFinItem* gain = fx.NewItem(7401);
+  gain->SetAccounts("TI_CGD");
+  gain->SetdtStart(EncodeDate(2024, 1, 1));
+  gain->SetdtEnd(EncodeDate(2040, 12, 31));
+  fx.AddPay(gain, 2030, 100000, {{fx.Paul, 100}});
+  TFinItem* other = fx.NewItem(7401);  // a plan of another party, never a tax item
+  other->SetAccounts("");
+  auto line = [&](const char* code, double v) {
+    md.lTaxOutput.push_back(std::make_unique<TTaxData>(code, v, TTaxStyleSet{}));
+    md.lTaxOutput.back()->Year = 2030;
+    md.lTaxOutput.back()->PeopleID = fx.Paul->ID;
+  };
+  line("P150", 200000);
+  line("P34", 40000);
+  line("NTFTX", 30000);
+  md.Balance->FindOrAdd("TI1")->FindOrAdd(2030)->SetVal(fx.Paul->ID, 200000);
+  TFinItemList gains, plans;
+  gains.Add(gain);
+  gains.Add(other);
+  md.CalcProjectedTaxLiability(&md, gains, plans, 2030, fx.Paul->ID, -1);
+  TIndDblList l;
+  l.SetAsString(gain->SpecProps().Values("EST_CG_OT:-1"));
+  EXPECT_GT(l.GetVal(2030), 0);
+  EXPECT_EQ(gain->SpecProps().IndexOfName("EST_CG_OT:" + std::to_string(fx.Paul->ID)), -1);
+  EXPECT_EQ(other->SpecProps().IndexOfName("EST_CG_OT:-1"), -1);
+  // Without deferred amounts nothing is written.
+  TFinItemList none;
+  md.CalcProjectedTaxLiability(&md, none, plans, 2030, fx.Paul->ID, fx.Paul->ID);
+  EXPECT_EQ(gain->SpecProps().IndexOfName("EST_CG_OT:" + std::to_string(fx.Paul->ID)), -1);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddPersonalCases(c);
     AddRetPlanCases(c);
     AddMoreCases(c);
+    AddCorpMoreCases(c);
     AddAccountXCases(c);
     AddPolicyCases(c);
     return c;

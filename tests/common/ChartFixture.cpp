@@ -1,5 +1,6 @@
 #include "tests/common/ChartFixture.h"
 
+#include <tuple>
 #include <algorithm>
 
 #include "foundation/ZQFnBufFile.h"
@@ -1516,6 +1517,36 @@ void AddHealthPolicyEntries(zq::TEntries& Chart) {
     LoanEntry(Chart, e, p.ID + health::kEstate, -4, 2, "Premiums to the estate", "Premiums to the estate");
     LoanEntry(Chart, e, p.ID + health::kBeneficiaries, 0, 2, "Beneficiaries", "Beneficiaries")->EntryType =
         PolicyEntryType(Chart, 47);
+  }
+}
+
+}  // namespace zqtest
+
+// ---- corporate residences and joint-venture shares ----
+
+namespace zqtest {
+
+void AddCorpMoreEntries(zq::TEntries& Chart) {
+  namespace c = corpmore;
+  if (Chart.GetEntryByID(c::kResBC)) return;
+  AddBldLndEntry(Chart, c::kResidence, c::kResidenceRow);
+  LoanEntry(Chart, nullptr, c::kResBC, 92, 2, "British Columbia", "British Columbia");
+  LoanEntry(Chart, nullptr, c::kResON, 97, 2, "Ontario", "Ontario");
+  LoanEntry(Chart, nullptr, c::kResQC, 99, 2, "Quebec", "Quebec");
+  LoanEntry(Chart, nullptr, c::kResNT, 101, 2, "Northwest Territories", "Northwest Territories");
+  for (const auto& [id, row, name] : {std::tuple{c::kJVAsset, 155, "Joint-venture asset"},
+                                      std::tuple{c::kJVRentProp, 156, "Joint-venture rental property"}}) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    LoanEntry(Chart, e, id + 1, 0, 2, "Ownership", "Ownership")->EntryType = PolicyEntryType(Chart, 8);
+  }
+  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  const zq::TEntry* model = Chart.GetEntryByID(loans::kMortgage);
+  for (const auto& [id, row, name] : {std::tuple{c::kInterCorpLoan, 195, "Loan from a corporation"},
+                                      std::tuple{c::kInterCorpReceivable, 194, "Loan to a corporation"}}) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    for (const auto& ch : model->Children)
+      LoanEntry(Chart, e, id + (ch->EntryID - loans::kMortgage), ch->ItemClassNo, 2, ch->fName, ch->fHint)->EntryType =
+          ch->EntryType;
   }
 }
 

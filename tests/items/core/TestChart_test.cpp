@@ -36,6 +36,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddPolicyProjectionEntries(chart);
   AddPolicyKindEntries(chart);
   AddHealthPolicyEntries(chart);
+  AddCorpMoreEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

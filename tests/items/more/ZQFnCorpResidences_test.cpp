@@ -12,6 +12,7 @@
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/assets/BldLndFixture.h"
 
 namespace {
 
@@ -163,6 +164,45 @@ TEST_F(JVItemsTest, ALinkReplacesTheLinkOfItsKindAndTakesTheCorporation) {
   int sameKind = 0;
   for (int i = 0; i < a->UidLinks->Count(); ++i) sameKind += a->UidLinks->Get(i)->LinkType == UIDLINK_Case;
   EXPECT_EQ(sameKind, 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+
+TEST(CorpResidentialProperty, NoMortgageInterestIsDeductedInAYearWithIncome) {
+  zqtest::BldLndFixture f(PROD_RJ);
+  zqtest::AddCorpMoreEntries(*f.Chart);
+  auto* r = ItemAs<TRJResidence>(f.NewBuilding(f.Entry(zqtest::corpmore::kResidence), EncodeDate(2020, 1, 1), 2030,
+                                               500000, {{f.Corp, 100}}));
+  ASSERT_NE(r, nullptr);
+  TMortgage* loan = nullptr;
+  for (TFinItem* c : r->Children)
+    if (auto* m = ItemAs<TMortgage>(c)) loan = m;
+  ASSERT_NE(loan, nullptr);
+  loan->TaxExp = f.NewItem(zqtest::loans::kMortgage + zqtest::loans::kTaxExp, loan);
+  // A mortgage under another mortgage is the loan's own business and keeps its deduction.
+  auto* inner = ItemAs<TMortgage>(f.NewItem(zqtest::loans::kMortgage, loan));
+  ASSERT_NE(inner, nullptr);
+  inner->TaxExp = f.NewItem(zqtest::loans::kMortgage + zqtest::loans::kTaxExp, inner);
+  for (int y = 2020; y <= 2030; ++y) {
+    f.AddPay(loan->TaxExp, y, 900, {{f.Corp, 100}});
+    f.AddPay(inner->TaxExp, y, 400, {{f.Corp, 100}});
+  }
+  for (int y : {2024, 2025}) f.AddPay(r->GrossIncome, y, 60000, {{f.Corp, 100}});
+  r->ApplyRate();
+  int earning = 0, other = 0;
+  for (int y = 2020; y <= 2030; ++y) {
+    const TPay* inc = r->TotalIncome->PayByYear(y);
+    const bool earns = inc && inc->NomVal() > 0;
+    (earns ? earning : other)++;
+    EXPECT_DOUBLE_EQ(loan->TaxExp->PayByYear(y)->NomVal(), earns ? 0 : 900) << y;
+    EXPECT_DOUBLE_EQ(inner->TaxExp->PayByYear(y)->NomVal(), 400) << y;
+  }
+  EXPECT_GT(earning, 0);
+  EXPECT_GT(other, 0);
 }
 
 }  // namespace

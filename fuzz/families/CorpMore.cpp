@@ -1,6 +1,7 @@
 // Cases of the item families' fuzz target for the corporations' provincial residences, their
 // residential property, the joint-venture shares held through a linked corporation, the loans
-// between corporations and the entered inventory: the settings texts of their classes.
+// between corporations, the entered inventory and the corporations' and trusts' policies: the
+// settings texts of their classes.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <string>
@@ -20,6 +21,9 @@ void AddCorpMoreCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TJQJVRentProp", &SettingsRoundTripCase<156>});
   Cases.push_back({"TInvInterCorpLoan", &SettingsRoundTripCase<194>});
   Cases.push_back({"TInventory", &SettingsRoundTripCase<197>});
+  Cases.push_back({"TCorpDInsurance", &SettingsRoundTripCase<141>});
+  Cases.push_back({"TCorpCIInsurance", &SettingsRoundTripCase<142>});
+  Cases.push_back({"TGQInsurance", &SettingsRoundTripCase<166>});
 }
 
 }  // namespace zqfuzz

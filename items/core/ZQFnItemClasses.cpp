@@ -202,8 +202,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpShare", icl::TFinItem, &NewItem<TCorpShare>, true},  // 
-  {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCorpDInsurance", icl::TDInsurance, &NewItem<TCorpDInsurance>, true},  // 
+  {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TCorpCIInsurance>, true},  // 
   {"TRJEmpLossExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 

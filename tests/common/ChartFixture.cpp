@@ -1548,6 +1548,18 @@ void AddCorpMoreEntries(zq::TEntries& Chart) {
       LoanEntry(Chart, e, id + (ch->EntryID - loans::kMortgage), ch->ItemClassNo, 2, ch->fName, ch->fHint)->EntryType =
           ch->EntryType;
   }
+  if (!Chart.GetEntryByID(health::kDI)) AddHealthPolicyEntries(Chart);
+  for (const auto& [id, row, from, name] :
+       {std::tuple{c::kCorpDI, 141, health::kDI, "Disability of a key person"},
+        std::tuple{c::kCorpCI, 142, health::kCI, "Critical illness of a key person"}}) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    for (const auto& ch : Chart.GetEntryByID(from)->Children) {
+      zq::TEntry* ce = LoanEntry(Chart, e, id + (ch->EntryID - from), ch->ItemClassNo, 2, ch->fName, ch->fHint);
+      ce->EntryType = ch->EntryType;
+      ce->Accounts = ch->Accounts;
+      ce->DefPays = ch->DefPays;
+    }
+  }
 }
 
 }  // namespace zqtest

@@ -78,4 +78,24 @@ void TInvInterCorpLoan::CalcAll() {
   TInvMort::CalcAll();
 }
 
+void TInvInterCorpLoan::SetWindUpActionBenef(std::int32_t OldYear, std::int32_t NewYear, bool Recalc,
+                                             std::int32_t Method) {
+  TInvMort::SetWindUpActionBenef(OldYear, NewYear, Recalc, Method);
+  TMortgage* liab = FindInterLoan();
+  if (!Prepayments || !liab || !liab->Prepayments) return;
+  liab->Prepayments->ClearPaysFromYearToYear(OldYear, OldYear);
+  if (Recalc) liab->CalcAll();
+  if (liab->Ownership)
+    if (const TPay* owed = liab->Ownership->PayByYear(NewYear)) liab->Prepayments->AddPay(owed->Clone());
+  if (Recalc) liab->CalcAll();
+}
+
+void TInvInterCorpLoan::DeleteWindUpActionBenef(std::int32_t WindUpYear) {
+  TInvMort::DeleteWindUpActionBenef(WindUpYear);
+  TMortgage* liab = FindInterLoan();
+  if (!Prepayments || !liab || !liab->Prepayments) return;
+  liab->Prepayments->ClearPaysFromYearToYear(WindUpYear, WindUpYear);
+  liab->CalcAll();
+}
+
 }  // namespace zq

@@ -29,6 +29,10 @@ public:
   void CalcAll() override;
   // The linked liability; nil when none.
   TMortgage* FindInterLoan();
+  // When the lender winds up, the borrower repays what is outstanding in the wind-up year: the
+  // repayment moves from the old year to the new one.
+  void SetWindUpActionBenef(std::int32_t OldYear, std::int32_t NewYear, bool Recalc, std::int32_t Method) override;
+  void DeleteWindUpActionBenef(std::int32_t WindUpYear) override;
 };
 
 }  // namespace zq

@@ -72,6 +72,25 @@ TEST_F(CorpLoansTest, TheLinkIsKeptInTheSettings) {
   EXPECT_EQ(used[0], TInvInterCorpLoan::ClassInfo());
 }
 
+TEST_F(CorpLoansTest, TheLendersWindUpMovesTheBorrowersRepaymentToTheNewYear) {
+  auto* liab = NewLoan<TInterCorpLoan>(LoanTerms(50000, EncodeDate(2025, 1, 1), 10, 4, RepayBLND, MF_M, "L1"), 0,
+                                       cm::kInterCorpLoan);
+  auto* rec = NewLoan<TInvInterCorpLoan>(LoanTerms(1000, EncodeDate(2025, 1, 1), 5, 2, RepayBLND, MF_M, "R1"), 0,
+                                         cm::kInterCorpReceivable);
+  rec->LiabInterCorpID = liab->ItemID();
+  liab->Ownership->PayByYear(2030)->SetNomVal(30000);
+  liab->Ownership->PayByYear(2032)->SetNomVal(22000);
+  fx.AddPay(liab->Prepayments, 2030, 30000, {{fx.Paul, 100}});
+  rec->SetWindUpActionBenef(2030, 2032, false, 0);
+  ASSERT_EQ(liab->Prepayments->Pays()->Count(), 1);
+  EXPECT_EQ(liab->Prepayments->Pays()->Get(0)->Year(), 2032);
+  EXPECT_DOUBLE_EQ(liab->Prepayments->Pays()->Get(0)->NomVal(), 22000);
+  // Without its liability the receivable changes nothing.
+  rec->LiabInterCorpID = 0;
+  rec->SetWindUpActionBenef(2032, 2034, false, 0);
+  EXPECT_EQ(liab->Prepayments->Pays()->Get(0)->Year(), 2032);
+}
+
 TEST(InventoryTest, TheValueNowIsTheEnteredAmount) {
   zqtest::PlanFixture fx;
   fx.AddEntry(8390, 197, 2);

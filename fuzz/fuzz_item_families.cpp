@@ -36,6 +36,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddPersonalCases(c);
     AddRetPlanCases(c);
     AddMoreCases(c);
+    AddCorpMoreCases(c);
     AddAccountXCases(c);
     AddPolicyCases(c);
     AddPensionCases(c);

@@ -13,6 +13,7 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnCorpInsurance.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
@@ -148,10 +149,6 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
     return h ? h->FindCorporation() : nullptr;
   };
   c.PartIntPartnership = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJPartInt::JV"); };
-  c.CorpDInsuranceParties = [](TFinItem*, TParticipant*& Insured, TParticipant*& Owner) {
-    Insured = Owner = nullptr;
-    ZQ_PENDING("TCorpDInsurance::Insured");
-  };
   c.TrustDistributionUID = [](TFinItem* fi) -> std::uint32_t {
     if (const auto* s = ItemAs<TTrSettlor>(fi)) return s->ParticipantUID;
     const auto* d = ItemAs<TTrustDistributionsToBeneficiary>(fi);
@@ -1026,9 +1023,8 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
   // Its owners lost the party a step ago: what they held before tells.
   deleteWhere(icl::TCCShares, [&](TFinItem* i) { return flagsOf(i) != 0; });
   deleteWhere(icl::TCorpDInsurance, [&](TFinItem* i) {
-    TParticipant *ins = nullptr, *own = nullptr;
-    CreateCalls().CorpDInsuranceParties(i, ins, own);
-    return ins == P || own == P;
+    const auto* d = ItemAs<TCorpDInsurance>(i);
+    return d && (d->Insured == P || d->Owner == P);
   });
   // Both kinds of trust record name their participant by UID; only the party's own go.
   for (icl::TItemClassId cls : {icl::TTrSettlor, icl::TTrustDistributionsToBeneficiary})

@@ -43,6 +43,7 @@ void AddTrustCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPersonalCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRetPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddMoreCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddCorpMoreCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountXCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);

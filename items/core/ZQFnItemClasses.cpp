@@ -36,6 +36,11 @@
 #include "items/loans/ZQFnPolicyImport.h"
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/assets/ZQFnRentProp.h"
+#include "items/more/ZQFnCorpResidences.h"
+#include "items/more/ZQFnJVItems.h"
+#include "items/more/ZQFnCorpLoans.h"
+#include "items/more/ZQFnPartInt.h"
+#include "items/more/ZQFnCorpInsurance.h"
 #include "items/assets/ZQFnBusBuild.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
@@ -150,23 +155,23 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRDTOH", icl::TFinItem, &NewItem<TRDTOH>, true},  // 
   {"TDonPropList", icl::TFinItem, &NewItem<TDonPropList>, true},  // 
   {"TFilmCredit", icl::TFinItem, &NewItem<TFilmCredit>, true},  // 
-  {"TRJResAB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResBC", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResMB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResNB", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResNL", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResNS", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResON", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResPE", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResQC", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResSK", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResNT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResNU", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJResYT", icl::TRJResidence, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResAB", icl::TResidence, &NewItem<TRJResAB>, true},  // 
+  {"TRJResBC", icl::TResidence, &NewItem<TRJResBC>, true},  // 
+  {"TRJResMB", icl::TResidence, &NewItem<TRJResMB>, true},  // 
+  {"TRJResNB", icl::TResidence, &NewItem<TRJResNB>, true},  // 
+  {"TRJResNL", icl::TResidence, &NewItem<TRJResNL>, true},  // 
+  {"TRJResNS", icl::TResidence, &NewItem<TRJResNS>, true},  // 
+  {"TRJResON", icl::TResidence, &NewItem<TRJResON>, true},  // 
+  {"TRJResPE", icl::TResidence, &NewItem<TRJResPE>, true},  // 
+  {"TRJResQC", icl::TResidence, &NewItem<TRJResQC>, true},  // 
+  {"TRJResSK", icl::TResidence, &NewItem<TRJResSK>, true},  // 
+  {"TRJResNT", icl::TResidence, &NewItem<TRJResNT>, true},  // 
+  {"TRJResNU", icl::TResidence, &NewItem<TRJResNU>, true},  // 
+  {"TRJResYT", icl::TResidence, &NewItem<TRJResYT>, true},  // 
   {"TCDiv", icl::TFinItem, &NewItem<TCDiv>, true},  // 
   {"TCrdUse", icl::TFinItem, &NewItem<TCrdUse>, true},  // 
   {"TITCCfwd", icl::TFinItem, &NewItem<TITCCfwd>, true},  // 
-  {"TRJResidence", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJResidence", icl::TRentProp, &NewItem<TRJResidence>, true},  // 
   {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
@@ -200,8 +205,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TCorpShare", icl::TFinItem, &NewItem<TCorpShare>, true},  // 
-  {"TCorpDInsurance", icl::TDInsurance, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TFinanced>, false},  // placeholder: makes TFinanced
+  {"TCorpDInsurance", icl::TDInsurance, &NewItem<TCorpDInsurance>, true},  // 
+  {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TCorpCIInsurance>, true},  // 
   {"TRJEmpLossExp", icl::TFinItem, &NewItem<TRJEmpLossExp>, true},  // 
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
@@ -214,8 +219,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEmplSW", icl::TFinItem, &NewItem<TRJEmplSW>, true},  // 
   {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQJVAsset", icl::TJVAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJQJVRentProp", icl::TJVRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
+  {"TJQJVAsset", icl::TAsset, &NewItem<TJQJVAsset>, true},  // 
+  {"TJQJVRentProp", icl::TRentProp, &NewItem<TJQJVRentProp>, true},  // 
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
   {"TABILs", icl::TFinItem, &NewItem<TABILs>, true},
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolioSeg>, true},  // 
@@ -225,7 +230,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TTrSettlor", icl::TFinItem, &NewItem<TTrSettlor>, true},  // 
   {"TInstallments", icl::TFinItem, &NewItem<TInstallments>, true},
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TTrBenefAllocation>, true},  // 
-  {"TGQInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TGQInsurance", icl::TInsurance, &NewItem<TGQInsurance>, true},  // 
   {"TGQTrustInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
   {"TGQPartInt", icl::TPCShares, &NewItem<TGQPartInt>, true},
@@ -253,10 +258,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolioITF>, true},  // 
   {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRDSP", icl::TRetPlan, &NewItem<TRDSP>, true},
-  {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvMort>, false},  // placeholder: makes TInvMort
-  {"TInterCorpLoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvInterCorpLoan>, true},  // 
+  {"TInterCorpLoan", icl::TMortgage, &NewItem<TInterCorpLoan>, true},  // 
   {"TPortfolioFees", icl::TPortfolioBase, &NewItem<TPortfolioFees>, true},  // 
-  {"TInventory", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TInventory", icl::TFinItem, &NewItem<TInventory>, true},  // 
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TAlterEgoTrustTax>, true},  // 
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TAccruedTaxes>, true},
   {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage

@@ -1,5 +1,6 @@
 #include "tests/common/ChartFixture.h"
 
+#include <tuple>
 #include <algorithm>
 
 #include "foundation/ZQFnBufFile.h"
@@ -1555,6 +1556,48 @@ void AddCorpPoolEntries(zq::TEntries& Chart) {
     zq::TEntry* e = LoanEntry(Chart, nullptr, it.ID, it.Row, 2, it.Name, it.Name);
     for (std::int32_t k = 1; k <= it.Children; ++k)
       LoanEntry(Chart, e, it.ID + k, -k, 2, std::string(it.Name) + " " + std::to_string(k), "R" + std::to_string(k));
+  }
+}
+
+}  // namespace zqtest
+
+// ---- corporate residences and joint-venture shares ----
+
+namespace zqtest {
+
+void AddCorpMoreEntries(zq::TEntries& Chart) {
+  namespace c = corpmore;
+  if (Chart.GetEntryByID(c::kResBC)) return;
+  AddBldLndEntry(Chart, c::kResidence, c::kResidenceRow);
+  LoanEntry(Chart, nullptr, c::kResBC, 92, 2, "British Columbia", "British Columbia");
+  LoanEntry(Chart, nullptr, c::kResON, 97, 2, "Ontario", "Ontario");
+  LoanEntry(Chart, nullptr, c::kResQC, 99, 2, "Quebec", "Quebec");
+  LoanEntry(Chart, nullptr, c::kResNT, 101, 2, "Northwest Territories", "Northwest Territories");
+  for (const auto& [id, row, name] : {std::tuple{c::kJVAsset, 155, "Joint-venture asset"},
+                                      std::tuple{c::kJVRentProp, 156, "Joint-venture rental property"}}) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    LoanEntry(Chart, e, id + 1, 0, 2, "Ownership", "Ownership")->EntryType = PolicyEntryType(Chart, 8);
+  }
+  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  const zq::TEntry* model = Chart.GetEntryByID(loans::kMortgage);
+  for (const auto& [id, row, name] : {std::tuple{c::kInterCorpLoan, 195, "Loan from a corporation"},
+                                      std::tuple{c::kInterCorpReceivable, 194, "Loan to a corporation"}}) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    for (const auto& ch : model->Children)
+      LoanEntry(Chart, e, id + (ch->EntryID - loans::kMortgage), ch->ItemClassNo, 2, ch->fName, ch->fHint)->EntryType =
+          ch->EntryType;
+  }
+  if (!Chart.GetEntryByID(health::kDI)) AddHealthPolicyEntries(Chart);
+  for (const auto& [id, row, from, name] :
+       {std::tuple{c::kCorpDI, 141, health::kDI, "Disability of a key person"},
+        std::tuple{c::kCorpCI, 142, health::kCI, "Critical illness of a key person"}}) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    for (const auto& ch : Chart.GetEntryByID(from)->Children) {
+      zq::TEntry* ce = LoanEntry(Chart, e, id + (ch->EntryID - from), ch->ItemClassNo, 2, ch->fName, ch->fHint);
+      ce->EntryType = ch->EntryType;
+      ce->Accounts = ch->Accounts;
+      ce->DefPays = ch->DefPays;
+    }
   }
 }
 

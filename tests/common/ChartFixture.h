@@ -643,3 +643,26 @@ constexpr std::int32_t kCorpValue = 8500, kSBD = 8510, kRDTOH = 8520, kDonProps 
 void AddCorpPoolEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- corporate residences and joint-venture shares ----
+//   8000 a corporation's residential property (TRJResidence, row 107) with the building-and-land
+//        children (child IDs 8000 x 100 + ..; its mortgage 800040)
+//   8300 British Columbia (TRJResBC, row 92), 8301 Ontario (TRJResON, row 97), 8302 Quebec
+//        (TRJResQC, row 99), 8303 Northwest Territories (TRJResNT, row 101)
+//   8310 a joint-venture asset (TJQJVAsset, row 155) and 8320 a joint-venture rental property
+//        (TJQJVRentProp, row 156), each with an ownership child (+1, entry type 8)
+//   8330 a loan between corporations (TInterCorpLoan, row 195) and 8360 its receivable
+//        (TInvInterCorpLoan, row 194), each with the mortgage 5000's role children at its offsets
+//   8400 a corporation's disability policy (TCorpDInsurance, row 141) and 8420 its critical-illness
+//        policy (TCorpCIInsurance, row 142), with the children of the policies 5380 and 5350
+namespace corpmore {
+constexpr std::int32_t kResidence = 8000, kResidenceRow = 107, kResidenceLoan = 800040;
+constexpr std::int32_t kResBC = 8300, kResON = 8301, kResQC = 8302, kResNT = 8303;
+constexpr std::int32_t kJVAsset = 8310, kJVRentProp = 8320;
+constexpr std::int32_t kInterCorpLoan = 8330, kInterCorpReceivable = 8360;
+constexpr std::int32_t kCorpDI = 8400, kCorpCI = 8420;
+}  // namespace corpmore
+void AddCorpMoreEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -33,7 +33,6 @@ struct CreateCallsGuard {
     c.RJEmployee = [](TFinItem*) -> TParticipant* { return nullptr; };
     c.CCSharesCorporation = [](TFinItem*) -> TParticipant* { return nullptr; };
     c.PartIntPartnership = [](TFinItem*) -> TParticipant* { return nullptr; };
-    c.CorpDInsuranceParties = [](TFinItem*, TParticipant*& a, TParticipant*& b) { a = b = nullptr; };
     c.TrustDistributionUID = [](TFinItem*) -> std::uint32_t { return 0; };
     c.SetIndOrJointPA = [](TModelData*, bool) {};
     c.SetQuickPlanSettings = [this](TModelData*, std::int32_t id, bool, bool, bool, bool newFile, bool) {

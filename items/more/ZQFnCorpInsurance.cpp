@@ -1,11 +1,15 @@
 // Corporate disability and critical-illness policies and the trust product's life policy.
 #include "items/more/ZQFnCorpInsurance.h"
 
+#include <algorithm>
+
 #include <string>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
+#include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -60,9 +64,26 @@ void TCorpDInsurance::ApplyRate() {
 
 double TCorpDInsurance::CoverageAmt(std::int32_t Year) {
   if (ValueType == 0) return Value();
-  (void)Year;
-  // The cover follows the salaries the owning corporation pays the insured.
-  ZQ_PENDING("TRJEmpSal::Employee");
+  // The cover follows the salaries the owning corporation pays the insured, each read for the
+  // whole year.
+  if (!md || !Owner) return 0;
+  TFinItemList salaries;
+  md->FindByClassOwned(&salaries, {TRJEmpSal::ClassInfo()}, Owner->ID, false);
+  double cover = 0;
+  for (int i = 0; i < salaries.Count(); ++i) {
+    auto* s = ItemAs<TRJEmpSal>(salaries.Get(i));
+    if (!s || s->Corp != Owner || !Insured || s->Employee != Insured) continue;
+    const TPay* p = s->PayByYear(Year);
+    if (!p) continue;
+    struct TFullYear {
+      TFinItem* fi;
+      TFPay old;
+      ~TFullYear() { fi->FPay = old; }
+    } full{s, s->FPay};
+    s->FPay = FP_ALL;
+    cover += std::max(0.0, p->FullVal() * SalPcnt / 100);
+  }
+  return cover;
 }
 
 void TCorpCIInsurance::DecodeSpecProps() {

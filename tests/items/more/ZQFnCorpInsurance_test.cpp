@@ -90,3 +90,35 @@ TEST_F(CorpInsuranceTest, TheCriticalIllnessKindReadsOnlyItsThreeValues) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+namespace cm = zqtest::corpmore;
+
+class CorpInsuranceSalaries : public CorpInsuranceTest {};
+
+TEST_F(CorpInsuranceSalaries, TheCoverIsAShareOfTheSalariesTheOwningCorporationPays) {
+  zqtest::AddCorpPoolEntries(*fx.Chart);
+  auto salary = [&](TParty* Payer) {
+    TFinItem* s = fx.NewItem(zqtest::corppools::kSalary);
+    s->ItemOwners = std::make_unique<TSharesList>();
+    s->ItemOwners->AddShare(Payer, 100);
+    s->SpecProps().SetValue("Corp", std::to_string(static_cast<TParticipant*>(Payer)->ID));
+    s->SpecProps().SetValue("Employee", std::to_string(fx.Mary->ID));
+    s->DecodeSpecProps();
+    s->AfterLoaded();
+    fx.AddPay(s, 2030, 100000, {{Payer, 100}});
+    return s;
+  };
+  auto* p = NewPolicy<TCorpDInsurance>(cm::kCorpDI, 0,
+                                       {"VALUETYPE=1", "SALPCNT=60", "Insured=" + std::to_string(fx.Mary->ID)});
+  p->SpecProps().SetValue("OWN", std::to_string(fx.Corp->ID));
+  p->DecodeSpecProps();
+  EXPECT_DOUBLE_EQ(p->CoverageAmt(2030), 0);  // no salary yet
+  salary(fx.Corp);
+  EXPECT_DOUBLE_EQ(p->CoverageAmt(2030), 60000);
+  EXPECT_DOUBLE_EQ(p->CoverageAmt(2031), 0);  // no pay of that year
+}
+
+}  // namespace

@@ -65,7 +65,7 @@ void TRJGrpExp::EncodeSpecProps() {
 
 void TRJGrpExp::AfterNewCreated(TSharesList* slOwners) {
   TIncomeExpenses::AfterNewCreated(slOwners);
-  const TSharesList* owners = FindItemOwners(this);
+  const TSharesList* owners = slOwners && slOwners->Count() > 0 ? slOwners : FindItemOwners(this);
   Corp = owners && owners->Count() > 0 ? dynamic_cast<TCorporation*>(owners->Get(0)->Party) : nullptr;
   IsAuto = true;
 }
@@ -243,7 +243,7 @@ void TRJEmplInsGeneral::AfterNewCreated(TSharesList* slOwners) {
 void TRJWCB::AfterNewCreated(TSharesList* slOwners) {
   TRJGrpExp::AfterNewCreated(slOwners);
   Rate = kCompensationRate;
-  const TSharesList* owners = FindItemOwners(this);
+  const TSharesList* owners = slOwners && slOwners->Count() > 0 ? slOwners : FindItemOwners(this);
   const TParty* party = owners && owners->Count() > 0 ? owners->Get(0)->Party : nullptr;
   if (md && party && md->Residences)
     Rate = CompensationRate(md->Residences->Find(party->ID, YearOf(CurDate), true));

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
@@ -158,6 +159,40 @@ TEST(PayrollClasses, RegistryRowsAndParents) {
     EXPECT_FALSE(ItemClassOf(id)->IsPlaceholder()) << ItemClassOf(id)->ClassName();
   EXPECT_EQ(ItemClassRow(112), ItemClassOf(icl::TRJCPP));
   EXPECT_EQ(ItemClassRow(154), ItemClassOf(icl::TRJCPPGE));
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST_F(PayrollItemsTest, FinishedSalaryRefreshesThePayrollExpenses) {
+  TRJEmpSal* s = Salary(Paul, 100000);
+  auto* wcb = Created<TRJWCB>(corppools::kCompensation);
+  EXPECT_NEAR(PayOf(wcb, 2025), 73300 * 0.0226, 1e-6);
+  s->PayByYear(2025)->SetNomVal(50000);
+  s->SpecProps().SetValue("RETMONTH", "3");
+  s->FinishEdit();
+  EXPECT_NEAR(PayOf(wcb, 2025), 50000 * 0.0226, 1e-6);
+  // The pension plan and insurance items are made for the corporation when it has none.
+  auto* ei = ItemAs<TRJEmplIns>(Model->FindByClassOwned({TRJEmplIns::ClassInfo()}, Corp->ID));
+  auto* cpp = ItemAs<TRJCPP>(Model->FindByClassOwned({TRJCPP::ClassInfo()}, Corp->ID));
+  ASSERT_NE(ei, nullptr);
+  ASSERT_NE(cpp, nullptr);
+  EXPECT_NEAR(PayOf(ei, 2025), 50000 * 0.0232, 1e-6);
+  // The salary ends on the employee's birthday day in the retirement month of its last year.
+  EXPECT_EQ(s->dtEnd(), EncodeDateSafe(2040, 3, DayOf(Paul->fBirthday)));
+}
+
+TEST_F(PayrollItemsTest, SalaryOfAWindingUpCorporationEndsWithIt) {
+  TRJEmpSal* s = Salary(Paul, 100000);
+  Corp->WindUp = true;
+  Corp->WindUpYear1 = 2030;
+  s->FinishEdit();
+  EXPECT_LE(s->dtEnd(), Corp->WindUpLifeExp());
+  EXPECT_EQ(YearOf(s->dtEnd()), YearOf(Corp->WindUpLifeExp()));
+  EXPECT_EQ(MonthOf(s->dtEnd()), MonthOf(Paul->fBirthday));  // no retirement month: the birth month
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/corporate/ZQFnKeyEmpl.h"
 #include "items/corporate/ZQFnPayroll.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/corporate/CorporateFixture.h"
@@ -89,6 +90,21 @@ TEST_F(PayrollItemsTest, SalaryEndingInTheYearCountsTheMaximumsInPart) {
   const double M = cpp->MaxEarnings(2025);
   EXPECT_NEAR(PayOf(cpp, 2025), PensionContribution(100000, 2025, M, 1.14 * M, false, 6), 1e-6);
   EXPECT_LT(PayOf(cpp, 2025), (M - 3500) * 0.0595);
+}
+
+TEST_F(PayrollItemsTest, CorporationsProvinceSetsTheRates) {
+  Salary(Paul, 40000);
+  const struct {
+    std::int32_t Province;
+    double Compensation, Pension;
+  } cases[] = {{5613, 2.4, 0.0595}, {5614, 2.4, 0.0595}, {894, 1.5, 0.064}, {892, 1.3, 0.0595}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Province);
+    Model->Residences->Clear();
+    Model->Residences->Add(Corp->ID, 2000, c.Province);
+    EXPECT_EQ(Created<TRJWCB>(corppools::kCompensation)->Rate, c.Compensation);
+    EXPECT_NEAR(PayOf(Created<TRJCPP>(corppools::kPension), 2025), (40000 - 3500) * c.Pension, 1e-6);
+  }
 }
 
 TEST_F(PayrollItemsTest, SettingsRoundTripAndTheFixedEstimateMaximum) {

@@ -10,6 +10,7 @@
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/corporate/ZQFnPayrollItems.h"
 #include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnGovPension.h"
@@ -46,6 +47,9 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
           if (auto* business = ItemAs<TBusiness>(Item)) return business->CalcIncome();
         if (Op == TFamilyOp::SaveSpecAmounts)
           if (auto* estate = ItemAs<TEstate>(Item)) return estate->SaveSpecAmounts();
+        // A payroll expense rebuilds its pays from the corporation's salaries.
+        if (Op == TFamilyOp::Calculate)
+          if (auto* payroll = ItemAs<TRJGrpExp>(Item)) return payroll->Calculate();
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
@@ -67,7 +71,7 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
           }
         static const char* const names[] = {
             "TFinItem::ApplyRate",      "TFinItem::CalcAll",         "TBusiness::CalcIncome",
-            "TFinItem::CalcDeduction",  "TRJCPP::Calculate",         "TAlterEgoTrustTax::LifeExpChanged",
+            "TFinItem::CalcDeduction",  "TFinItem::Calculate",          "TAlterEgoTrustTax::LifeExpChanged",
             "TEstate::SaveSpecAmounts", "TIPP::SetDefWDSTART",       "TRetPlan::LoadTransItems",
             "TPortfolio::ClearTransPayVal"};
         ZQ_PENDING(names[static_cast<int>(Op)]);
@@ -101,7 +105,10 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         }
         ZQ_PENDING("TFinItem date field");
       },
-      [](TFinItem*, TFamilyFlag) -> bool { ZQ_PENDING("TFinItem family flag"); },
+      [](TFinItem* Item, TFamilyFlag Flag) -> bool {
+        if (auto* payroll = ItemAs<TRJGrpExp>(Item); payroll && Flag == TFamilyFlag::IsAuto) return payroll->IsAuto;
+        ZQ_PENDING("TFinItem family flag");
+      },
       [](TFinItem* Policy) -> std::uint32_t {
         auto* p = ItemAs<TInsurance>(Policy);
         return p ? p->LoanUID : 0;

@@ -1,6 +1,7 @@
 // Cases of the item families' fuzz target for the corporation's settings and tax-pool items: the
 // settings texts of the value, film credit, credit-use and balance-sheet items, and the yearly pay
-// texts that hold the investment tax credits carried forward, and the settings of a salary.
+// texts that hold the investment tax credits carried forward, the settings of a salary and of the
+// payroll expenses.
 #include "fuzz/families/FamilyFuzz.h"
 
 #include <sstream>
@@ -45,6 +46,12 @@ void AddCorpPoolCases(std::vector<TFamilyFuzzCase>& Cases) {
   Cases.push_back({"TBalanceSheetDetails", &SettingsRoundTripCase<150>});
   Cases.push_back({"TRJEmpSal", &SettingsRoundTripCase<111>});
   Cases.push_back({"TRJDBPContrib", &SettingsRoundTripCase<118>});
+  Cases.push_back({"TRJGrpExp", &SettingsRoundTripCase<239>});
+  Cases.push_back({"TRJCPP", &SettingsRoundTripCase<112>});
+  Cases.push_back({"TRJEmplIns", &SettingsRoundTripCase<113>});
+  Cases.push_back({"TRJWCB", &SettingsRoundTripCase<114>});
+  Cases.push_back({"TRJEmplInsGeneral", &SettingsRoundTripCase<153>});
+  Cases.push_back({"TRJCPPGE", &SettingsRoundTripCase<154>});
   Cases.push_back({"TITCCfwd pays", &RunCreditPays});
 }
 

@@ -7,6 +7,7 @@
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
 #include "items/corporate/ZQFnKeyEmpl.h"
+#include "items/corporate/ZQFnPayrollItems.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/corporate/ZQFnCCShares.h"
@@ -176,9 +177,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TRJEmpSal>, true},  // 
-  {"TRJCPP", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJWCB", icl::TRJGrpExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJCPP", icl::TRJGrpExp, &NewItem<TRJCPP>, true},  // 
+  {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TRJEmplIns>, true},  // 
+  {"TRJWCB", icl::TRJGrpExp, &NewItem<TRJWCB>, true},  // 
   {"TRJDCP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TRJKeyEmplExp>, true},  // 
   {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -217,8 +218,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
   {"TPartnershipAddCapital", icl::TFinItem, &NewItem<TPartnershipAddCapital>, true},  // 
   {"TRJEmplSW", icl::TFinItem, &NewItem<TRJEmplSW>, true},  // 
-  {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJCPPGE", icl::TRJCPP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEmplInsGeneral", icl::TRJEmplIns, &NewItem<TRJEmplInsGeneral>, true},  // 
+  {"TRJCPPGE", icl::TRJCPP, &NewItem<TRJCPPGE>, true},  // 
   {"TJQJVAsset", icl::TAsset, &NewItem<TJQJVAsset>, true},  // 
   {"TJQJVRentProp", icl::TRentProp, &NewItem<TJQJVRentProp>, true},  // 
   {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
@@ -303,7 +304,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TOwned", icl::TFinItem, &NewItem<TOwned>, true},  // 
   {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 
   {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 
-  {"TRJGrpExp", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJGrpExp", icl::TIncomeExpenses, &NewItem<TRJGrpExp>, true},  // 
   {"TRJPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TTrBeneficiary>, true},  // 
   {"TTrustDistributionsToBeneficiary", icl::TTrustDistributions, &NewItem<TTrustDistributionsToBeneficiary>, true},  // 

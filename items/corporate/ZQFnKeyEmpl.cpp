@@ -1,5 +1,6 @@
 #include "items/corporate/ZQFnKeyEmpl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -9,6 +10,9 @@
 #include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/corporate/ZQFnPayroll.h"
+#include "items/corporate/ZQFnPayrollItems.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnHealthIns.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
@@ -81,6 +85,55 @@ void TRJEmpSal::EncodeSpecProps() {
 void TRJEmpSal::AfterNewCreated(TSharesList* slOwners) {
   TRJKeyEmplExp::AfterNewCreated(slOwners);
   if (!Employee && md) Employee = md->GetParticipantByID(1);
+}
+
+bool TRJEmpSal::FinishEdit() {
+  if (md && Corp && Corp->WindUp) {
+    TDateTime end = 0;
+    TFinItemList businesses;
+    md->FindByClassOwned(&businesses, {TBusiness::ClassInfo()}, Corp->ID, false);
+    for (int i = 0; i < businesses.Count(); ++i)
+      if (auto* b = ItemAs<TBusiness>(businesses.Get(i)); b && b->GrossIncome)
+        end = std::max(end, b->GrossIncome->dtEnd());
+    if (end == 0) end = Corp->WindUpLifeExp();
+    if (end < dtEnd()) {
+      SetdtEnd(end);
+      ShiftDate(dtStart(), end, nullptr, false);
+    }
+  }
+  if (md) {
+    TFinItemList policies;
+    md->FindByClassInherits(&policies, {TCIInsurance::ClassInfo(), TDInsurance::ClassInfo()}, false);
+    for (int i = 0; i < policies.Count(); ++i) {
+      if (auto* ci = ItemAs<TCIInsurance>(policies.Get(i))) ci->ApplyRate();
+      else if (auto* di = ItemAs<TDInsurance>(policies.Get(i))) di->ApplyRate();
+    }
+  }
+  if (md && Corp) {
+    auto refresh = [&](TItemClass Cls, std::int32_t EntryID) {
+      TFinItem* item = md->FindByClassOwned({Cls}, Corp->ID);
+      if (!item) item = md->AddEntry(nullptr, EntryID, Corp->ID);
+      if (auto* g = ItemAs<TRJGrpExp>(item)) g->Calculate();
+    };
+    refresh(TRJEmplIns::ClassInfo(), 1926);
+    refresh(TRJCPP::ClassInfo(), 1925);
+    TFinItemList wcb;
+    md->FindByClassOwned(&wcb, {TRJWCB::ClassInfo()}, Corp->ID, false);
+    for (int i = 0; i < wcb.Count(); ++i)
+      if (auto* g = ItemAs<TRJGrpExp>(wcb.Get(i))) g->Calculate();
+  }
+  if (Employee && dtEnd() > 0) {
+    const int birthMonth = Employee->fBirthday > 0 ? MonthOf(Employee->fBirthday) : 12;
+    int retMonth = KeInt(SpecProps(), "RETMONTH");
+    if (SpecProps().Values("RETMONTH").empty() || retMonth < 1 || retMonth > 12) retMonth = birthMonth;
+    const int year = YearOf(dtEnd());
+    const int day = Employee->fBirthday > 0 ? DayOf(Employee->fBirthday) : 1;
+    TDateTime end = EncodeDateSafe(year, retMonth, day);
+    const int fyEnd = Corp ? Corp->FinYearEndMonth(year) : 12;
+    if (fyEnd < 12 && fyEnd < retMonth) end = EncodeDateSafe(year - 1, retMonth, day);
+    SetdtEnd(end);
+  }
+  return TRJKeyEmplExp::FinishEdit();
 }
 
 void TRJEmpSal::SetAutoWD(std::int32_t YearFrom, std::int32_t YearTo) {

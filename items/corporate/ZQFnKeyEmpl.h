@@ -38,6 +38,10 @@ public:
   void EncodeSpecProps() override;
   // The employee is the group of other employees (participant 1) when none is set.
   void AfterNewCreated(TSharesList* slOwners) override;
+  // Ends the salary by a winding-up corporation's last business income, refreshes the health
+  // policies and the corporation's payroll expenses (creating its pension plan and insurance items
+  // when missing), and ends the salary in the employee's retirement month.
+  bool FinishEdit() override;
   bool CanBeExcludeInclude() override { return true; }
 
   // The automatic-salary range: its years start at 0 and are drawn by the withdrawal step.

@@ -1551,7 +1551,13 @@ void AddCorpPoolEntries(zq::TEntries& Chart) {
                {corppools::kSheet, 150, 8, "Opening balance sheet"},
                {corppools::kSalary, 111, 0, "Salary"},
                {corppools::kEmplLoss, 143, 2, "Loss of a key employee"},
-               {corppools::kDBContrib, 118, 1, "Defined-benefit contribution"}};
+               {corppools::kDBContrib, 118, 1, "Defined-benefit contribution"},
+               {corppools::kGroupPayroll, 152, 0, "Group payroll"},
+               {corppools::kPension, 112, 0, "Pension plan contributions"},
+               {corppools::kInsurance, 113, 0, "Employment insurance"},
+               {corppools::kCompensation, 114, 0, "Workers' compensation"},
+               {corppools::kPensionEstimate, 154, 0, "Pension plan estimate"},
+               {corppools::kInsuranceEstimate, 153, 0, "Employment insurance estimate"}};
   for (const auto& it : items) {
     zq::TEntry* e = LoanEntry(Chart, nullptr, it.ID, it.Row, 2, it.Name, it.Name);
     for (std::int32_t k = 1; k <= it.Children; ++k)

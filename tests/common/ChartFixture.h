@@ -636,9 +636,15 @@ namespace zqtest {
 //   5742 an employee's salary (TRJEmpSal, row 111)
 //   8570 loss of a key employee (TRJEmpLossExp, row 143)  +1 hiring charge  +2 severance
 //   8580 defined-benefit contribution (TRJDBPContrib, row 118)  +1 contributions
+//   payroll: 5741 the group payroll of the other employees (TRJEmplSW, row 152), 1925 pension plan
+//   contributions (TRJCPP, row 112), 1926 employment insurance (TRJEmplIns, row 113), 8590 workers'
+//   compensation (TRJWCB, row 114), 8591 pension estimate (TRJCPPGE, row 154), 8592 insurance
+//   estimate (TRJEmplInsGeneral, row 153)
 namespace corppools {
 constexpr std::int32_t kCorpValue = 8500, kSBD = 8510, kRDTOH = 8520, kDonProps = 8530, kFilm = 8540, kITC = 8550,
                        kSheet = 8560, kSalary = 5742, kEmplLoss = 8570, kDBContrib = 8580;
+constexpr std::int32_t kGroupPayroll = 5741, kPension = 1925, kInsurance = 1926, kCompensation = 8590,
+                       kPensionEstimate = 8591, kInsuranceEstimate = 8592;
 }  // namespace corppools
 void AddCorpPoolEntries(zq::TEntries& Chart);
 

@@ -1480,6 +1480,11 @@ public:
   void CalcPrePfBalance();
   // The year of the party's last enabled career-income pay ("I1_CA" items it owns); 0 when none.
   std::int32_t CareerIncEnd(const TParticipant* Party) const;
+  // Two answers of the engine seam the items ask for, so that they need not see the seam's table
+  // (pipeline/ZQFnEngineSeam.cpp): the participant linked to Party by a UID link, and the
+  // percentage of the pool a trust allocation receives in a year.
+  TParticipant* SeamToPartyByUID(TParticipant* Party);
+  double SeamTrustBenefIncomePercent(TFinItem* Allocation, std::int32_t Year);
   // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();

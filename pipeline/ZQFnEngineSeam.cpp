@@ -156,4 +156,10 @@ TRecalcCalls& TModelData::RecalcCalls() {
   return calls;
 }
 
+TParticipant* TModelData::SeamToPartyByUID(TParticipant* Party) { return EngineCalls().GetToPartyByUID(this, Party); }
+
+double TModelData::SeamTrustBenefIncomePercent(TFinItem* Allocation, std::int32_t Year) {
+  return EngineCalls().GetPartyTrustBenefIncomePercentForYear(this, Allocation, Year);
+}
+
 }  // namespace zq

@@ -9,7 +9,6 @@
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnInsurance.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 
 namespace zq {
@@ -94,7 +93,7 @@ void TInsurance::SetTransferFrom(TInsurance* Source) {
     std::vector<bool> marked(std::size_t(list->Count()), false);
     for (const TBenef* sb : *Source->Benefits->Benefs()) {
       if (!sb || !sb->Participant) continue;
-      TParticipant* P = md->EngineCalls().GetToPartyByUID(md, sb->Participant);
+      TParticipant* P = md->SeamToPartyByUID(sb->Participant);
       if (!P || !(YearOf(Source->dtEnd()) < P->LifeExpYear())) continue;
       int found = -1;
       for (int i = 0; i < list->Count(); ++i)

@@ -10,7 +10,6 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
 
@@ -281,7 +280,7 @@ bool TTrBenefAllocation::IsAutoWDYear(std::int32_t Year) const {
 }
 
 double TTrBenefAllocation::GetInpPcnt(std::int32_t Year) {
-  return TModelData::EngineCalls().GetPartyTrustBenefIncomePercentForYear(md, this, Year);
+  return md ? md->SeamTrustBenefIncomePercent(this, Year) : 0;
 }
 
 void TTrBenefAllocation::SetPayValByYear(TDateTime EndOfYear, double aValue, const TTrust* Trust) {

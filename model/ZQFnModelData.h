@@ -627,6 +627,16 @@ public:
   void GetStartEducationYear(std::int32_t PartyID, bool& EducExists, std::int32_t& StartYear,
                              std::int32_t& EndYear);
 
+  // ---- corporate and trust net worth ----
+  // True when the corporate (resp. trust) product is installed, the plan names a linked plan of
+  // it ("FROMRJ", "FROMGQ") and items of that plan are linked in.
+  bool IsModelLinkedToRJ() const;
+  bool IsModelLinkedToGQ() const;
+  // Moves every corporation's refundable dividend tax between the rules before and after the
+  // split into eligible and non-eligible parts, following its current year. The old balances
+  // stay in the item's settings "RDTOH" and "DivRef" and come back when the year moves back.
+  void RJChangeRDTOHRules();
+
   // ---- item lookups ----
   // List lookups clear lResult (SearchResult when nil), append their matches in tree order (an
   // item before its children), each once, and return the list. Excluded items (the item or an

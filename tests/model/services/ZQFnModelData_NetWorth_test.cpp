@@ -1,0 +1,130 @@
+// Net worth of corporate and trust plans: links to those plans and the move of a corporation's
+// refundable dividend tax between the old and the new rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/ZQFnParty_Corp.h"
+#include "items/corporate/ZQFnCorpPools.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+struct RDTOHFixture {
+  PlanFixture fx{PROD_RJ};
+  TRDTOH* r = nullptr;
+  TFinItem* div = nullptr;
+
+  RDTOHFixture() {
+    TEntry* e = fx.AddEntry(847, 88, 2);
+    for (int k = 1; k <= 6; ++k) fx.AddEntry(84700 + k, -k, 2, FP_ALL, e);
+    fx.AddEntry(-1046, 0, 2);
+    TFinItem* item = fx.NewItem(847);
+    Own(item);
+    item->SetdtStart(EncodeDate(2015, 1, 1));
+    item->SetdtEnd(EncodeDate(2030, 12, 31));
+    for (const auto& c : e->Children) fx.NewItem(c.get(), item);
+    item->AfterLoaded();
+    r = ItemAs<TRDTOH>(item);
+    r->Cfwd->SetValue(1000);
+    r->Refund->SetValue(300);
+    r->SpecProps().SetValue("RDTOH", "1000");
+    r->SpecProps().SetValue("DivRef", "300");
+  }
+  void Own(TFinItem* item) {
+    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners->AddShare(fx.Corp, 100);
+  }
+  void Dividends(double v) {
+    div = fx.NewItem(-1046);
+    Own(div);
+    div->SetValue(v);
+  }
+};
+
+TEST(NetWorthRDTOH, NewRulesSplitTheBalances) {
+  struct Case {
+    bool split;
+    double dividends;  // < 0: no dividend item
+    double ecfwd, cfwd, refund, erefund;
+  } cases[] = {
+      {true, 1000, 383.3, 616.7, 185.01, 114.99},
+      {true, 5000, 1000, 0, 0, 300},     // the eligible part takes the whole carry-forward
+      {true, -1, 1000, 0, 0, 300},       // no eligible dividends
+      {false, 1000, 1000, 0, 0, 300},    // without the split everything is eligible
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.split) + " " + std::to_string(c.dividends));
+    RDTOHFixture f;
+    if (c.split) f.fx.Corp->CorpFlags.Include(CORPF_CCPC);
+    if (c.dividends >= 0) f.Dividends(c.dividends);
+    f.fx.Model->RJChangeRDTOHRules();
+    EXPECT_TRUE(f.fx.Corp->RDTOH2019);
+    EXPECT_NEAR(f.r->ECfwd->Value(), c.ecfwd, 1e-9);
+    EXPECT_NEAR(f.r->Cfwd->Value(), c.cfwd, 1e-9);
+    EXPECT_NEAR(f.r->Refund->Value(), c.refund, 1e-9);
+    EXPECT_NEAR(f.r->ERefund->Value(), c.erefund, 1e-9);
+    // The pays follow the new balances.
+    ASSERT_EQ(f.r->ECfwd->Pays()->Count(), 1);
+    EXPECT_NEAR(f.r->ECfwd->Pays()->Get(0)->NomVal(), c.ecfwd, 1e-9);
+
+    // A second run changes nothing: the balances are converted once.
+    f.fx.Model->RJChangeRDTOHRules();
+    EXPECT_NEAR(f.r->Cfwd->Value(), c.cfwd, 1e-9);
+  }
+}
+
+TEST(NetWorthRDTOH, MovingBeforeTheNewRulesRestoresTheOldBalances) {
+  RDTOHFixture f;
+  f.fx.Corp->CorpFlags.Include(CORPF_CCPC);
+  f.Dividends(1000);
+  f.fx.Model->RJChangeRDTOHRules();
+  ASSERT_TRUE(f.fx.Corp->RDTOH2019);
+
+  TCurDateGuard back(EncodeDate(2017, 6, 1));
+  ASSERT_LT(f.fx.Corp->GetCurrentYear(), f.fx.Corp->NewRulesStartYear());
+  f.fx.Model->RJChangeRDTOHRules();
+  EXPECT_FALSE(f.fx.Corp->RDTOH2019);
+  EXPECT_EQ(f.r->Cfwd->Value(), 1000);
+  EXPECT_EQ(f.r->Refund->Value(), 300);
+  EXPECT_EQ(f.r->ECfwd->Value(), 0);
+  EXPECT_EQ(f.r->ERefund->Value(), 0);
+
+  // Damaged old values read as 0.
+  f.r->SpecProps().SetValue("RDTOH", "x1");
+  f.fx.Corp->RDTOH2019 = true;
+  f.fx.Model->RJChangeRDTOHRules();
+  EXPECT_EQ(f.r->Cfwd->Value(), 0);
+}
+
+struct CorePathGuard {
+  TProduct p;
+  std::string old;
+  CorePathGuard(TProduct p, const std::string& v) : p(p), old(ProdConsts[p].CorePath) { ProdConsts.Edit(p).CorePath = v; }
+  ~CorePathGuard() { ProdConsts.Edit(p).CorePath = old; }
+};
+
+TEST(NetWorthLinks, NeedProductPlanAndLinkedItems) {
+  PlanFixture fx;
+  TModelData& md = *fx.Model;
+  for (int mask = 0; mask < 8; ++mask) {
+    SCOPED_TRACE(mask);
+    CorePathGuard rj(PROD_RJ, (mask & 1) ? "/core/rj" : "");
+    CorePathGuard gq(PROD_GQ, (mask & 1) ? "/core/gq" : "");
+    md.SpecProps.SetValue("FROMRJ", (mask & 2) ? "1;x" : "");
+    md.SpecProps.SetValue("FROMGQ", (mask & 2) ? "1;y" : "");
+    md.ModelHasRJLinkedItems = (mask & 4) != 0;
+    md.ModelHasGQLinkedItems = false;
+    EXPECT_EQ(md.IsModelLinkedToRJ(), mask == 7);
+    EXPECT_FALSE(md.IsModelLinkedToGQ());
+    md.ModelHasGQLinkedItems = (mask & 4) != 0;
+    EXPECT_EQ(md.IsModelLinkedToGQ(), mask == 7);
+  }
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -636,6 +636,15 @@ public:
   // split into eligible and non-eligible parts, following its current year. The old balances
   // stay in the item's settings "RDTOH" and "DivRef" and come back when the year moves back.
   void RJChangeRDTOHRules();
+  // Net-worth rows "A|main account|its ID|label|amount 1|amount 2|kind" of a trust plan's item and
+  // its children owned by Princ1 (amount 2 is always 0); the amounts are added to Sum1 and Sum2.
+  void ExploreNWAssetsGQ(TFinItem* FinItem, TStringList& sl, TParticipant* Princ1, TParticipant* Princ2,
+                         double& Sum1, double& Sum2, std::int32_t Year, bool UseNowVal);
+  // Rows "L|...|-amount|0|kind" (kind "1" when the interest is deductible); Sum1 takes the amounts.
+  void ExploreNWLiabGQ(TFinItem* FinItem, TStringList& sl, TParticipant* Princ1, TParticipant* Princ2,
+                       double& Sum1, double& Sum2, std::int32_t Year, bool UseNowVal);
+  // The trust's net value today: its assets less its liabilities and its promissory note.
+  double GetCurrentValueGQ(TTrust* Trust, std::int32_t Year);
 
   // ---- item lookups ----
   // List lookups clear lResult (SearchResult when nil), append their matches in tree order (an

@@ -5,9 +5,13 @@
 #include <string>
 
 #include "foundation/ZQFnParty_Corp.h"
+#include "foundation/ZQFnEntries.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/corporate/ZQFnCorpPools.h"
+#include "tests/common/ChartFixture.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
+#include "foundation/QvUtils.h"
 
 namespace zqtest {
 namespace {
@@ -99,6 +103,88 @@ TEST(NetWorthRDTOH, MovingBeforeTheNewRulesRestoresTheOldBalances) {
   f.fx.Corp->RDTOH2019 = true;
   f.fx.Model->RJChangeRDTOHRules();
   EXPECT_EQ(f.r->Cfwd->Value(), 0);
+}
+
+// A trust plan with the trust's primary account (948) and the chart's bank accounts.
+struct TrustNW {
+  PlanFixture fx{PROD_GQ};
+  TFinItem* primary = nullptr;
+
+  TrustNW() {
+    AddAccountEntries(*fx.Chart);
+    for (const char* id : {"A1_BA", "A1_BA_CH"}) {
+      auto a = std::make_unique<TAcc>();
+      a->ID = id;
+      a->FName = std::string("Acc ") + id;
+      fx.Chart->lAcc.Add(std::move(a));
+    }
+    primary = fx.NewItem(948);
+    primary->ItemOwners = std::make_unique<TSharesList>();
+    primary->ItemOwners->AddShare(fx.Trust, 100);
+    primary->SetdtStart(EncodeDate(2020, 1, 1));
+    primary->SetdtEnd(EncodeDate(2040, 12, 31));
+    for (const auto& c : fx.Entry(948)->Children) fx.NewItem(c.get(), primary);
+    primary->AfterLoaded();
+    EXPECT_NE(primary->Ownership, nullptr);
+    primary->Ownership->SetAccounts("A1_BA,A1_BA_CH");
+    fx.AddPay(primary->Ownership, 2024, 0, {{fx.Trust, 100}});
+  }
+  void Cash(double v) { fx.Model->Balance->FindOrAdd("-2268")->FindOrAdd(2024)->SetVal(fx.Trust->ID, v); }
+  TStringList Explore(double& s1, double& s2, TParticipant* owner = nullptr) {
+    TStringList sl;
+    for (int i = 0; i < fx.Model->Count(); ++i)
+      fx.Model->ExploreNWAssetsGQ(fx.Model->Get(i), sl, owner ? owner : fx.Trust, fx.Paul, s1, s2, 2024, false);
+    return sl;
+  }
+};
+
+TEST(NetWorthTrust, PrimaryAccountRows) {
+  struct Case {
+    double cash;
+    const char* row;
+  } cases[] = {
+      {0, "A|Acc A1_BA|A1_BA|Acc A1_BA_CH - "},      // listed even at 0
+      {-1234.4, "A|Acc A1_BA|A1_BA|Acc A1_BA_CH - "},  // a negative balance is listed
+      {2500.6, "A|Acc A1_BA|A1_BA|Acc A1_BA_CH - "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cash);
+    TrustNW t;
+    t.Cash(c.cash);
+    double s1 = 10, s2 = 0;
+    TStringList sl = t.Explore(s1, s2);
+    ASSERT_EQ(sl.Count(), 1);
+    const std::string row = sl[0];
+    EXPECT_EQ(row.rfind(c.row, 0), 0u) << row;
+    const double whole = RoundToDecimals(c.cash, 0);
+    EXPECT_EQ(row.substr(row.size() - 4 - FloatToStrDot(whole).size()), FloatToStrDot(whole) + "|0|2");
+    EXPECT_EQ(s1, 10 + whole);
+    EXPECT_EQ(s2, 0);  // a trust plan has no second principal's amount
+    EXPECT_EQ(sl.Objects(0), ItemObject(t.primary));
+  }
+}
+
+TEST(NetWorthTrust, ExcludedOrForeignItemsGiveNoRow) {
+  TrustNW t;
+  t.Cash(500);
+  double s1 = 0, s2 = 0;
+  EXPECT_EQ(t.Explore(s1, s2, t.fx.Mary).Count(), 0);
+
+  TrustNW u;
+  u.Cash(500);
+  u.primary->SetisExclude(true);
+  EXPECT_EQ(u.Explore(s1, s2).Count(), 0);
+  EXPECT_EQ(s1, 0);
+}
+
+TEST(NetWorthTrust, CurrentValueSubtractsThePromissoryNote) {
+  TrustNW t;
+  t.primary->Ownership->SetValue(4000);
+  t.fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2024)->SetVal(t.fx.Trust->ID, 1500);
+  EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(t.fx.Trust, 2024), 2500);
+  t.fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2024)->SetVal(t.fx.Trust->ID, -300);
+  EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(t.fx.Trust, 2024), 4000);
+  EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(nullptr, 2024), 0);
 }
 
 struct CorePathGuard {

@@ -187,6 +187,35 @@ TEST(NetWorthTrust, CurrentValueSubtractsThePromissoryNote) {
   EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(nullptr, 2024), 0);
 }
 
+TEST(NetWorthTrust, CardDebtIsANegativeRowFromItsStartYear) {
+  TrustNW t;
+  auto a = std::make_unique<TAcc>();
+  a->ID = "L1_CC";
+  a->FName = "Cards";
+  t.fx.Chart->lAcc.Add(std::move(a));
+  t.fx.AddEntry(86001, 21, 2);
+  auto card = [&](TDateTime start) {
+    TFinItem* c = t.fx.NewItem(86001);
+    c->SetAccounts("L1_CC");
+    c->SetdtStart(start);
+    c->SetdtEnd(EncodeDate(2030, 12, 31));
+    t.fx.AddPay(c, 2024, 800.4, {{t.fx.Trust, 100}});
+    return c;
+  };
+  TFinItem* now = card(EncodeDate(2023, 3, 1));
+  card(EncodeDate(2025, 3, 1));  // not started yet
+  TStringList sl;
+  double s1 = 0, s2 = 0;
+  for (int i = 0; i < t.fx.Model->Count(); ++i)
+    t.fx.Model->ExploreNWLiabGQ(t.fx.Model->Get(i), sl, t.fx.Trust, nullptr, s1, s2, 2024, false);
+  ASSERT_EQ(sl.Count(), 1);
+  EXPECT_EQ(sl[0].rfind("L|Cards|L1_CC|", 0), 0u) << sl[0];
+  EXPECT_EQ(sl[0].substr(sl[0].size() - 9), "|-800|0|0") << sl[0];
+  EXPECT_EQ(sl.Objects(0), ItemObject(now));
+  EXPECT_EQ(s1, -800);
+  EXPECT_EQ(s2, 0);
+}
+
 struct CorePathGuard {
   TProduct p;
   std::string old;

@@ -643,6 +643,10 @@ public:
   // Rows "L|...|-amount|0|kind" (kind "1" when the interest is deductible); Sum1 takes the amounts.
   void ExploreNWLiabGQ(TFinItem* FinItem, TStringList& sl, TParticipant* Princ1, TParticipant* Princ2,
                        double& Sum1, double& Sum2, std::int32_t Year, bool UseNowVal);
+  // The corporation's promissory note outstanding and its estate-freeze preferred shares as
+  // liability rows; their amounts are subtracted from Sum1.
+  void ExplorePromNoteAndEsateFreezeLiabRJ(TStringList& sl, TStringList* spst, TParticipant* Princ1, double& Sum1,
+                                           std::int32_t Year, bool UseNowVal);
   // The trust's net value today: its assets less its liabilities and its promissory note.
   double GetCurrentValueGQ(TTrust* Trust, std::int32_t Year);
 

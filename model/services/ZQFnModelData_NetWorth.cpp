@@ -23,6 +23,8 @@
 #include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/corporate/ZQFnCorpPools.h"
+#include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnPCShares.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -227,6 +229,31 @@ void TModelData::ExploreNWLiabGQ(TFinItem* FinItem, TStringList& sl, TParticipan
   }
   for (int i = 0; i < FinItem->Children.Count(); ++i)
     ExploreNWLiabGQ(FinItem->Children.Get(i), sl, Princ1, Princ2, Sum1, Sum2, Year, UseNowVal);
+}
+
+void TModelData::ExplorePromNoteAndEsateFreezeLiabRJ(TStringList& sl, TStringList* spst, TParticipant* Princ1,
+                                                     double& Sum1, std::int32_t Year, bool UseNowVal) {
+  if (!Princ1) return;
+  auto add = [&](const std::string& row, double amount, TFinItem* item) {
+    sl.AddObject(row, ItemObject(item));
+    if (spst) spst->AddObject(row, ItemObject(item));
+    Sum1 -= amount;
+  };
+  const double pn = Balance->FindVal("L1_PN", Year, Princ1->ID, 0);
+  if (pn > 0)
+    if (TFinItem* note = FindByEntryIDOwned({-6360}, Princ1->ID))
+      add("L|Promissory Note Outstanding|L1_PN|Promissory Note Outstanding|" + Num(-pn) + "|0|0", pn, note);
+  const TFinItemList& shares = Balance->CorpShares;
+  for (int i = 0; i < shares.Count(); ++i) {
+    auto* cs = ItemAs<TCorpShare>(shares.Get(i));
+    if (!cs || !cs->CrpShr || cs->CrpShr->ShareType() != SHRTYPE_PREF || !cs->isEstateFreeze()) continue;
+    if (!IsItemOwnedByParty(cs, Princ1->ID)) continue;
+    double v = cs->ValueInYear(Year);
+    if (UseNowVal && !cs->CrpShr->fEstateFreeze &&
+        std::none_of(cs->aSell.begin(), cs->aSell.end(), [](const TPCSharesOpRec& op) { return op.Date <= CurDate; }))
+      v = 0;
+    if (v > 0) add("L|Preferred Shares|L1_PFS|" + cs->Name() + "|" + Num(-v) + "|0|0", v, cs);
+  }
 }
 
 double TModelData::GetCurrentValueGQ(TTrust* Trust, std::int32_t Year) {

@@ -216,6 +216,31 @@ TEST(NetWorthTrust, CardDebtIsANegativeRowFromItsStartYear) {
   EXPECT_EQ(s2, 0);
 }
 
+TEST(NetWorthCorp, PromissoryNoteNeedsTheNoteItem) {
+  PlanFixture fx{PROD_RJ};
+  fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2024)->SetVal(fx.Corp->ID, 700.4);
+  TStringList sl, spst;
+  double s1 = 1000;
+  fx.Model->ExplorePromNoteAndEsateFreezeLiabRJ(sl, &spst, fx.Corp, s1, 2024, false);
+  EXPECT_EQ(sl.Count(), 0);  // no note item owned by the corporation
+  EXPECT_EQ(s1, 1000);
+
+  fx.AddEntry(-6360, 0, 2);
+  TFinItem* note = fx.NewItem(-6360);
+  note->ItemOwners = std::make_unique<TSharesList>();
+  note->ItemOwners->AddShare(fx.Corp, 100);
+  fx.Model->ExplorePromNoteAndEsateFreezeLiabRJ(sl, &spst, fx.Corp, s1, 2024, false);
+  ASSERT_EQ(sl.Count(), 1);
+  EXPECT_EQ(sl[0], "L|Promissory Note Outstanding|L1_PN|Promissory Note Outstanding|-700|0|0");
+  ASSERT_EQ(spst.Count(), 1);
+  EXPECT_EQ(spst[0], sl[0]);
+  EXPECT_NEAR(s1, 1000 - 700.4, 1e-9);
+
+  sl.Clear();
+  fx.Model->ExplorePromNoteAndEsateFreezeLiabRJ(sl, nullptr, fx.Corp, s1, 2023, false);
+  EXPECT_EQ(sl.Count(), 0);  // no note outstanding that year
+}
+
 struct CorePathGuard {
   TProduct p;
   std::string old;

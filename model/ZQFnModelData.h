@@ -627,6 +627,29 @@ public:
   void GetStartEducationYear(std::int32_t PartyID, bool& EducExists, std::int32_t& StartYear,
                              std::int32_t& EndYear);
 
+  // ---- corporate and trust net worth ----
+  // True when the corporate (resp. trust) product is installed, the plan names a linked plan of
+  // it ("FROMRJ", "FROMGQ") and items of that plan are linked in.
+  bool IsModelLinkedToRJ() const;
+  bool IsModelLinkedToGQ() const;
+  // Moves every corporation's refundable dividend tax between the rules before and after the
+  // split into eligible and non-eligible parts, following its current year. The old balances
+  // stay in the item's settings "RDTOH" and "DivRef" and come back when the year moves back.
+  void RJChangeRDTOHRules();
+  // Net-worth rows "A|main account|its ID|label|amount 1|amount 2|kind" of a trust plan's item and
+  // its children owned by Princ1 (amount 2 is always 0); the amounts are added to Sum1 and Sum2.
+  void ExploreNWAssetsGQ(TFinItem* FinItem, TStringList& sl, TParticipant* Princ1, TParticipant* Princ2,
+                         double& Sum1, double& Sum2, std::int32_t Year, bool UseNowVal);
+  // Rows "L|...|-amount|0|kind" (kind "1" when the interest is deductible); Sum1 takes the amounts.
+  void ExploreNWLiabGQ(TFinItem* FinItem, TStringList& sl, TParticipant* Princ1, TParticipant* Princ2,
+                       double& Sum1, double& Sum2, std::int32_t Year, bool UseNowVal);
+  // The corporation's promissory note outstanding and its estate-freeze preferred shares as
+  // liability rows; their amounts are subtracted from Sum1.
+  void ExplorePromNoteAndEsateFreezeLiabRJ(TStringList& sl, TStringList* spst, TParticipant* Princ1, double& Sum1,
+                                           std::int32_t Year, bool UseNowVal);
+  // The trust's net value today: its assets less its liabilities and its promissory note.
+  double GetCurrentValueGQ(TTrust* Trust, std::int32_t Year);
+
   // ---- item lookups ----
   // List lookups clear lResult (SearchResult when nil), append their matches in tree order (an
   // item before its children), each once, and return the list. Excluded items (the item or an

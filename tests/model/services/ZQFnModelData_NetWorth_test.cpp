@@ -1,0 +1,270 @@
+// Net worth of corporate and trust plans: links to those plans and the move of a corporation's
+// refundable dividend tax between the old and the new rules.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/ZQFnParty_Corp.h"
+#include "foundation/ZQFnEntries.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/corporate/ZQFnCorpPools.h"
+#include "tests/common/ChartFixture.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+#include "foundation/QvUtils.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+struct RDTOHFixture {
+  PlanFixture fx{PROD_RJ};
+  TRDTOH* r = nullptr;
+  TFinItem* div = nullptr;
+
+  RDTOHFixture() {
+    TEntry* e = fx.AddEntry(847, 88, 2);
+    for (int k = 1; k <= 6; ++k) fx.AddEntry(84700 + k, -k, 2, FP_ALL, e);
+    fx.AddEntry(-1046, 0, 2);
+    TFinItem* item = fx.NewItem(847);
+    Own(item);
+    item->SetdtStart(EncodeDate(2015, 1, 1));
+    item->SetdtEnd(EncodeDate(2030, 12, 31));
+    for (const auto& c : e->Children) fx.NewItem(c.get(), item);
+    item->AfterLoaded();
+    r = ItemAs<TRDTOH>(item);
+    r->Cfwd->SetValue(1000);
+    r->Refund->SetValue(300);
+    r->SpecProps().SetValue("RDTOH", "1000");
+    r->SpecProps().SetValue("DivRef", "300");
+  }
+  void Own(TFinItem* item) {
+    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners->AddShare(fx.Corp, 100);
+  }
+  void Dividends(double v) {
+    div = fx.NewItem(-1046);
+    Own(div);
+    div->SetValue(v);
+  }
+};
+
+TEST(NetWorthRDTOH, NewRulesSplitTheBalances) {
+  struct Case {
+    bool split;
+    double dividends;  // < 0: no dividend item
+    double ecfwd, cfwd, refund, erefund;
+  } cases[] = {
+      {true, 1000, 383.3, 616.7, 185.01, 114.99},
+      {true, 5000, 1000, 0, 0, 300},     // the eligible part takes the whole carry-forward
+      {true, -1, 1000, 0, 0, 300},       // no eligible dividends
+      {false, 1000, 1000, 0, 0, 300},    // without the split everything is eligible
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.split) + " " + std::to_string(c.dividends));
+    RDTOHFixture f;
+    if (c.split) f.fx.Corp->CorpFlags.Include(CORPF_CCPC);
+    if (c.dividends >= 0) f.Dividends(c.dividends);
+    f.fx.Model->RJChangeRDTOHRules();
+    EXPECT_TRUE(f.fx.Corp->RDTOH2019);
+    EXPECT_NEAR(f.r->ECfwd->Value(), c.ecfwd, 1e-9);
+    EXPECT_NEAR(f.r->Cfwd->Value(), c.cfwd, 1e-9);
+    EXPECT_NEAR(f.r->Refund->Value(), c.refund, 1e-9);
+    EXPECT_NEAR(f.r->ERefund->Value(), c.erefund, 1e-9);
+    // The pays follow the new balances.
+    ASSERT_EQ(f.r->ECfwd->Pays()->Count(), 1);
+    EXPECT_NEAR(f.r->ECfwd->Pays()->Get(0)->NomVal(), c.ecfwd, 1e-9);
+
+    // A second run changes nothing: the balances are converted once.
+    f.fx.Model->RJChangeRDTOHRules();
+    EXPECT_NEAR(f.r->Cfwd->Value(), c.cfwd, 1e-9);
+  }
+}
+
+TEST(NetWorthRDTOH, MovingBeforeTheNewRulesRestoresTheOldBalances) {
+  RDTOHFixture f;
+  f.fx.Corp->CorpFlags.Include(CORPF_CCPC);
+  f.Dividends(1000);
+  f.fx.Model->RJChangeRDTOHRules();
+  ASSERT_TRUE(f.fx.Corp->RDTOH2019);
+
+  TCurDateGuard back(EncodeDate(2017, 6, 1));
+  ASSERT_LT(f.fx.Corp->GetCurrentYear(), f.fx.Corp->NewRulesStartYear());
+  f.fx.Model->RJChangeRDTOHRules();
+  EXPECT_FALSE(f.fx.Corp->RDTOH2019);
+  EXPECT_EQ(f.r->Cfwd->Value(), 1000);
+  EXPECT_EQ(f.r->Refund->Value(), 300);
+  EXPECT_EQ(f.r->ECfwd->Value(), 0);
+  EXPECT_EQ(f.r->ERefund->Value(), 0);
+
+  // Damaged old values read as 0.
+  f.r->SpecProps().SetValue("RDTOH", "x1");
+  f.fx.Corp->RDTOH2019 = true;
+  f.fx.Model->RJChangeRDTOHRules();
+  EXPECT_EQ(f.r->Cfwd->Value(), 0);
+}
+
+// A trust plan with the trust's primary account (948) and the chart's bank accounts.
+struct TrustNW {
+  PlanFixture fx{PROD_GQ};
+  TFinItem* primary = nullptr;
+
+  TrustNW() {
+    AddAccountEntries(*fx.Chart);
+    for (const char* id : {"A1_BA", "A1_BA_CH"}) {
+      auto a = std::make_unique<TAcc>();
+      a->ID = id;
+      a->FName = std::string("Acc ") + id;
+      fx.Chart->lAcc.Add(std::move(a));
+    }
+    primary = fx.NewItem(948);
+    primary->ItemOwners = std::make_unique<TSharesList>();
+    primary->ItemOwners->AddShare(fx.Trust, 100);
+    primary->SetdtStart(EncodeDate(2020, 1, 1));
+    primary->SetdtEnd(EncodeDate(2040, 12, 31));
+    for (const auto& c : fx.Entry(948)->Children) fx.NewItem(c.get(), primary);
+    primary->AfterLoaded();
+    EXPECT_NE(primary->Ownership, nullptr);
+    primary->Ownership->SetAccounts("A1_BA,A1_BA_CH");
+    fx.AddPay(primary->Ownership, 2024, 0, {{fx.Trust, 100}});
+  }
+  void Cash(double v) { fx.Model->Balance->FindOrAdd("-2268")->FindOrAdd(2024)->SetVal(fx.Trust->ID, v); }
+  TStringList Explore(double& s1, double& s2, TParticipant* owner = nullptr) {
+    TStringList sl;
+    for (int i = 0; i < fx.Model->Count(); ++i)
+      fx.Model->ExploreNWAssetsGQ(fx.Model->Get(i), sl, owner ? owner : fx.Trust, fx.Paul, s1, s2, 2024, false);
+    return sl;
+  }
+};
+
+TEST(NetWorthTrust, PrimaryAccountRows) {
+  struct Case {
+    double cash;
+    const char* row;
+  } cases[] = {
+      {0, "A|Acc A1_BA|A1_BA|Acc A1_BA_CH - "},      // listed even at 0
+      {-1234.4, "A|Acc A1_BA|A1_BA|Acc A1_BA_CH - "},  // a negative balance is listed
+      {2500.6, "A|Acc A1_BA|A1_BA|Acc A1_BA_CH - "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cash);
+    TrustNW t;
+    t.Cash(c.cash);
+    double s1 = 10, s2 = 0;
+    TStringList sl = t.Explore(s1, s2);
+    ASSERT_EQ(sl.Count(), 1);
+    const std::string row = sl[0];
+    EXPECT_EQ(row.rfind(c.row, 0), 0u) << row;
+    const double whole = RoundToDecimals(c.cash, 0);
+    EXPECT_EQ(row.substr(row.size() - 4 - FloatToStrDot(whole).size()), FloatToStrDot(whole) + "|0|2");
+    EXPECT_EQ(s1, 10 + whole);
+    EXPECT_EQ(s2, 0);  // a trust plan has no second principal's amount
+    EXPECT_EQ(sl.Objects(0), ItemObject(t.primary));
+  }
+}
+
+TEST(NetWorthTrust, ExcludedOrForeignItemsGiveNoRow) {
+  TrustNW t;
+  t.Cash(500);
+  double s1 = 0, s2 = 0;
+  EXPECT_EQ(t.Explore(s1, s2, t.fx.Mary).Count(), 0);
+
+  TrustNW u;
+  u.Cash(500);
+  u.primary->SetisExclude(true);
+  EXPECT_EQ(u.Explore(s1, s2).Count(), 0);
+  EXPECT_EQ(s1, 0);
+}
+
+TEST(NetWorthTrust, CurrentValueSubtractsThePromissoryNote) {
+  TrustNW t;
+  t.primary->Ownership->SetValue(4000);
+  t.fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2024)->SetVal(t.fx.Trust->ID, 1500);
+  EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(t.fx.Trust, 2024), 2500);
+  t.fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2024)->SetVal(t.fx.Trust->ID, -300);
+  EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(t.fx.Trust, 2024), 4000);
+  EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(nullptr, 2024), 0);
+}
+
+TEST(NetWorthTrust, CardDebtIsANegativeRowFromItsStartYear) {
+  TrustNW t;
+  auto a = std::make_unique<TAcc>();
+  a->ID = "L1_CC";
+  a->FName = "Cards";
+  t.fx.Chart->lAcc.Add(std::move(a));
+  t.fx.AddEntry(86001, 21, 2);
+  auto card = [&](TDateTime start) {
+    TFinItem* c = t.fx.NewItem(86001);
+    c->SetAccounts("L1_CC");
+    c->SetdtStart(start);
+    c->SetdtEnd(EncodeDate(2030, 12, 31));
+    t.fx.AddPay(c, 2024, 800.4, {{t.fx.Trust, 100}});
+    return c;
+  };
+  TFinItem* now = card(EncodeDate(2023, 3, 1));
+  card(EncodeDate(2025, 3, 1));  // not started yet
+  TStringList sl;
+  double s1 = 0, s2 = 0;
+  for (int i = 0; i < t.fx.Model->Count(); ++i)
+    t.fx.Model->ExploreNWLiabGQ(t.fx.Model->Get(i), sl, t.fx.Trust, nullptr, s1, s2, 2024, false);
+  ASSERT_EQ(sl.Count(), 1);
+  EXPECT_EQ(sl[0].rfind("L|Cards|L1_CC|", 0), 0u) << sl[0];
+  EXPECT_EQ(sl[0].substr(sl[0].size() - 9), "|-800|0|0") << sl[0];
+  EXPECT_EQ(sl.Objects(0), ItemObject(now));
+  EXPECT_EQ(s1, -800);
+  EXPECT_EQ(s2, 0);
+}
+
+TEST(NetWorthCorp, PromissoryNoteNeedsTheNoteItem) {
+  PlanFixture fx{PROD_RJ};
+  fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2024)->SetVal(fx.Corp->ID, 700.4);
+  TStringList sl, spst;
+  double s1 = 1000;
+  fx.Model->ExplorePromNoteAndEsateFreezeLiabRJ(sl, &spst, fx.Corp, s1, 2024, false);
+  EXPECT_EQ(sl.Count(), 0);  // no note item owned by the corporation
+  EXPECT_EQ(s1, 1000);
+
+  fx.AddEntry(-6360, 0, 2);
+  TFinItem* note = fx.NewItem(-6360);
+  note->ItemOwners = std::make_unique<TSharesList>();
+  note->ItemOwners->AddShare(fx.Corp, 100);
+  fx.Model->ExplorePromNoteAndEsateFreezeLiabRJ(sl, &spst, fx.Corp, s1, 2024, false);
+  ASSERT_EQ(sl.Count(), 1);
+  EXPECT_EQ(sl[0], "L|Promissory Note Outstanding|L1_PN|Promissory Note Outstanding|-700|0|0");
+  ASSERT_EQ(spst.Count(), 1);
+  EXPECT_EQ(spst[0], sl[0]);
+  EXPECT_NEAR(s1, 1000 - 700.4, 1e-9);
+
+  sl.Clear();
+  fx.Model->ExplorePromNoteAndEsateFreezeLiabRJ(sl, nullptr, fx.Corp, s1, 2023, false);
+  EXPECT_EQ(sl.Count(), 0);  // no note outstanding that year
+}
+
+struct CorePathGuard {
+  TProduct p;
+  std::string old;
+  CorePathGuard(TProduct p, const std::string& v) : p(p), old(ProdConsts[p].CorePath) { ProdConsts.Edit(p).CorePath = v; }
+  ~CorePathGuard() { ProdConsts.Edit(p).CorePath = old; }
+};
+
+TEST(NetWorthLinks, NeedProductPlanAndLinkedItems) {
+  PlanFixture fx;
+  TModelData& md = *fx.Model;
+  for (int mask = 0; mask < 8; ++mask) {
+    SCOPED_TRACE(mask);
+    CorePathGuard rj(PROD_RJ, (mask & 1) ? "/core/rj" : "");
+    CorePathGuard gq(PROD_GQ, (mask & 1) ? "/core/gq" : "");
+    md.SpecProps.SetValue("FROMRJ", (mask & 2) ? "1;x" : "");
+    md.SpecProps.SetValue("FROMGQ", (mask & 2) ? "1;y" : "");
+    md.ModelHasRJLinkedItems = (mask & 4) != 0;
+    md.ModelHasGQLinkedItems = false;
+    EXPECT_EQ(md.IsModelLinkedToRJ(), mask == 7);
+    EXPECT_FALSE(md.IsModelLinkedToGQ());
+    md.ModelHasGQLinkedItems = (mask & 4) != 0;
+    EXPECT_EQ(md.IsModelLinkedToGQ(), mask == 7);
+  }
+}
+
+}  // namespace
+}  // namespace zqtest

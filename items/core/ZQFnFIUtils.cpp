@@ -471,4 +471,8 @@ int LookupLifeExpectancyAge(int Age, bool Male, bool Disabled, bool Smoker, bool
   return LifeExpectancyTable[row][column];
 }
 
+TLentChildren::~TLentChildren() {
+  while (fHolder->Children.Count() > 0) fOwner->AdoptChild(fHolder->ExtractChild(fHolder->Children.Get(0)));
+}
+
 }  // namespace zq

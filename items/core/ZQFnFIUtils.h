@@ -236,4 +236,18 @@ bool GetTransferTaxShare(const TParticipant* From, const TParty* To, TFinItem* I
 // and not fixed; any other 100 and fixed.
 void GetParticipantTaxShare(const TParticipant* P, int& Percent, bool& Fixed);
 
+// Gives the children lent to Holder back to Owner, in their order, when the scope ends (on every
+// path), for a step that works on an item's children through a temporary holder.
+class TLentChildren {
+public:
+  TLentChildren(TFinItem* Owner, TFinItem* Holder) : fOwner(Owner), fHolder(Holder) {}
+  TLentChildren(const TLentChildren&) = delete;
+  TLentChildren& operator=(const TLentChildren&) = delete;
+  ~TLentChildren();
+
+private:
+  TFinItem* fOwner;
+  TFinItem* fHolder;
+};
+
 }  // namespace zq

@@ -11,6 +11,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -54,21 +55,6 @@ TBenef* GmSuccessorRecord(TFinItem* Ownership) {
   TBenefList* b = Ownership->Benefs();
   return b && b->Count() > 0 ? b->Get(0) : nullptr;
 }
-
-// Gives the lent children back to the product on every path.
-class TLentChildren {
-public:
-  TLentChildren(TFinItem* Owner, TFinItem* Holder) : fOwner(Owner), fHolder(Holder) {}
-  TLentChildren(const TLentChildren&) = delete;
-  TLentChildren& operator=(const TLentChildren&) = delete;
-  ~TLentChildren() {
-    while (fHolder->Children.Count() > 0) fOwner->AdoptChild(fHolder->ExtractChild(fHolder->Children.Get(0)));
-  }
-
-private:
-  TFinItem* fOwner;
-  TFinItem* fHolder;
-};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnModelData.h"
@@ -52,21 +53,6 @@ TFinItem* SuTransIn(TFinItem* Item) {
     if (c->Entry() && c->Entry()->ItemClassNo == 175) return c;
   return nullptr;
 }
-
-// Gives the lent children back to the plan on every path, in their order.
-class TRpLentChildren {
-public:
-  TRpLentChildren(TFinItem* Owner, TFinItem* Holder) : fOwner(Owner), fHolder(Holder) {}
-  TRpLentChildren(const TRpLentChildren&) = delete;
-  TRpLentChildren& operator=(const TRpLentChildren&) = delete;
-  ~TRpLentChildren() {
-    while (fHolder->Children.Count() > 0) fOwner->AdoptChild(fHolder->ExtractChild(fHolder->Children.Get(0)));
-  }
-
-private:
-  TFinItem* fOwner;
-  TFinItem* fHolder;
-};
 
 }  // namespace
 
@@ -345,7 +331,7 @@ bool TRetPlan::CalcEstate() {
     std::unique_ptr<TFinItem> made = ItemClassOf(icl::TOwned)->Create(oEntry, ItemID(), md);
     auto* holder = ItemAs<TOwned>(made.get());
     if (!holder) return false;
-    TRpLentChildren lent(this, holder);
+    TLentChildren lent(this, holder);
     while (Children.Count() > 0) holder->AdoptChild(ExtractChild(Children.Get(0)));
     holder->SpecProps().Assign(*lSpecProps);
     holder->DecodeSpecProps();

@@ -80,12 +80,8 @@ TBenefList* TCIInsuranceOwnership::GetBenefsAct() {
         if (S->Share < 0 || !S->Party || !(D > S->Party->fBirthday)) continue;
         if (S->Party == insured || S->Party->LifeExp > D) {
           A->AddShare(S->Party, S->Share)->Props = S->Props;
-        } else if (B->Contingent) {
-          for (int j = 0; j < B->Contingent->Count(); ++j) {
-            const TPayer* Q = B->Contingent->Get(j);
-            if (Q->Share >= 0 && Q->Party && Q->Party->fBirthday < D && Q->Party->LifeExp > D)
-              A->AddShare(Q->Party, Q->Share / 100 * S->Share)->Props = Q->Props;
-          }
+        } else {
+          AddLivingContingents(*A, B->Contingent.get(), *S, D);
         }
       }
     }

@@ -24,6 +24,15 @@
 
 namespace zq {
 
+void AddLivingContingents(TSharesList& Active, const TSharesList* Contingent, const TPayer& Share, TDateTime D) {
+  if (!Contingent) return;
+  for (int j = 0; j < Contingent->Count(); ++j) {
+    const TPayer* Q = Contingent->Get(j);
+    if (Q->Share >= 0 && Q->Party && Q->Party->fBirthday < D && Q->Party->LifeExp > D)
+      Active.AddShare(Q->Party, Q->Share / 100 * Share.Share)->Props = Q->Props;
+  }
+}
+
 TItemClass TInsurance::ClassInfo() { return ItemClassOf(icl::TInsurance); }
 TItemClass TInsBenefits::ClassInfo() { return ItemClassOf(icl::TInsBenefits); }
 
@@ -145,12 +154,8 @@ TBenefList* TInsBenefits::GetBenefsAct() {
         const bool survives = end > D || (trust && end == D && sp && sp->fStatus == 1 && insured->fStatus == 40);
         if (survives) {
           A->AddShare(S->Party, S->Share)->Props = S->Props;
-        } else if (B->Contingent) {
-          for (int j = 0; j < B->Contingent->Count(); ++j) {
-            const TPayer* Q = B->Contingent->Get(j);
-            if (Q->Share >= 0 && Q->Party && Q->Party->fBirthday < D && Q->Party->LifeExp > D)
-              A->AddShare(Q->Party, Q->Share / 100 * S->Share)->Props = Q->Props;
-          }
+        } else {
+          AddLivingContingents(*A, B->Contingent.get(), *S, D);
         }
       }
     }

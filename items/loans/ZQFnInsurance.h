@@ -21,6 +21,10 @@
 
 namespace zq {
 
+// A beneficiary record's share of a policy passes, when its beneficiary dies before D, to the
+// record's contingent beneficiaries alive at D, each with its part of the share.
+void AddLivingContingents(TSharesList& Active, const TSharesList* Contingent, const TPayer& Share, TDateTime D);
+
 class TMortgage;
 
 // The premium settings shared by the insurance classes, kept in the item's settings.

@@ -575,4 +575,16 @@ std::string GetCurrencyMask(int Decimals, bool Optional) {
   return BuildCurrencyMask("," + digit + "." + decimals, digit, !Optional);
 }
 
+std::vector<std::string> SplitFields(const std::string& Text, char Delim) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t k = Text.find(Delim, start);
+    out.push_back(Text.substr(start, k == std::string::npos ? std::string::npos : k - start));
+    if (k == std::string::npos) break;
+    start = k + 1;
+  }
+  return out;
+}
+
 }  // namespace zq

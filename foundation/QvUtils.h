@@ -239,4 +239,8 @@ std::string DebugLogFileName();
 // failures are ignored. Touches nothing while DebugLogOn is false.
 void DebugLog(std::string_view Text);
 
+// The fields of a delimited text, empty fields included: "a,,b" gives "a", "", "b"; "" gives one
+// empty field.
+std::vector<std::string> SplitFields(const std::string& Text, char Delim);
+
 }  // namespace zq

@@ -16,17 +16,6 @@ namespace {
 
 std::string CcFlag(bool v) { return v ? "1" : "0"; }
 
-std::vector<std::string> CcSplitOps(const std::string& s) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t k = s.find(';', start);
-    out.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
-    if (k == std::string::npos) break;
-    start = k + 1;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -381,7 +370,7 @@ void TCCShares::ApplyRate() {
       for (TPay* p : *c->Pays()) {
         if (p->Props().empty()) continue;
         std::string text;
-        for (const std::string& one : CcSplitOps(p->Props())) {
+        for (const std::string& one : SplitFields(p->Props(), ';')) {
           TPCSharesOpRec op;
           DecodeOp(one, op);
           if (op.PriceAuto) op.Price = Price;

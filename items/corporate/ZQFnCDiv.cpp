@@ -13,17 +13,6 @@ namespace zq {
 
 namespace {
 
-std::vector<std::string> DivSplit(const std::string& s, char delim) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t k = s.find(delim, start);
-    out.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
-    if (k == std::string::npos) break;
-    start = k + 1;
-  }
-  return out;
-}
 
 // A field of a text: false when it does not convert (an empty field reads 0).
 bool DivNum(const std::string& s, double& v) {
@@ -57,7 +46,7 @@ std::string EncodeRows(const TCDivPayList& l) {
 template <class Add>
 void DecodeRows(const std::string& text, Add add) {
   if (text.empty()) return;
-  const std::vector<std::string> pieces = DivSplit(text.substr(1), text[0]);
+  const std::vector<std::string> pieces = SplitFields(text.substr(1), text[0]);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (i == 0 && pieces[i].empty()) continue;
     auto p = std::make_unique<TCDivPay>(0, SHRTYPE_NONE, SHRCLS_NONE);
@@ -97,7 +86,7 @@ std::string TCDivPay::Encode(char Dlmtr) const {
 
 void TCDivPay::Decode(const std::string& Str) {
   const char delim = Str.empty() ? ',' : Str[0];
-  const std::vector<std::string> f = DivSplit(Str.empty() ? Str : Str.substr(1), delim);
+  const std::vector<std::string> f = SplitFields(Str.empty() ? Str : Str.substr(1), delim);
   std::size_t k = !f.empty() && f[0].empty() ? 1 : 0;
   auto next = [&](std::string& s) {
     if (k >= f.size()) return false;
@@ -397,8 +386,8 @@ void TCDiv::SetManOutstandingValueByYearAndShare(std::int32_t Year, TCrpShrType 
 
 double TCDiv::GetCurrentYearValForShare(TCrpShrType ShareType, TCrpShrCls ShareClass) const {
   const std::string text = lSpecProps->Values("PrevYearDividens");
-  for (const std::string& e : DivSplit(text, '|')) {
-    const std::vector<std::string> f = DivSplit(e, ':');
+  for (const std::string& e : SplitFields(text, '|')) {
+    const std::vector<std::string> f = SplitFields(e, ':');
     if (f.size() < 3) continue;
     if (StrToIntDef(f[0], -1) == ShareType && StrToIntDef(f[1], -1) == ShareClass) return StrToFloatDefDot(f[2], 0);
   }
@@ -413,7 +402,7 @@ void TCDiv::SetCurrentYearValForShare(TCrpShrType ShareType, TCrpShrCls ShareCla
   while (pos < text.size()) {
     std::size_t end = text.find('|', pos);
     const std::size_t stop = end == std::string::npos ? text.size() : end + 1;
-    const std::vector<std::string> f = DivSplit(text.substr(pos, (end == std::string::npos ? text.size() : end) - pos), ':');
+    const std::vector<std::string> f = SplitFields(text.substr(pos, (end == std::string::npos ? text.size() : end) - pos), ':');
     if (f.size() >= 2 && StrToIntDef(f[0], -1) == ShareType && StrToIntDef(f[1], -1) == ShareClass) {
       // Entries before the match are kept, the rest of the text stands as it was.
       lSpecProps->SetValue("PrevYearDividens", text.substr(0, pos) + entry + text.substr(stop));

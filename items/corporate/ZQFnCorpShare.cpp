@@ -45,17 +45,6 @@ const TTypeCaptions& Captions(TCrpShrType t) {
   return static_cast<int>(t) < kTypeCount ? kTypeCaptions[t] : none;
 }
 
-std::vector<std::string> CsSplit(const std::string& s, char delim) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t k = s.find(delim, start);
-    out.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
-    if (k == std::string::npos) break;
-    start = k + 1;
-  }
-  return out;
-}
 
 std::string CsFlag(bool v) { return v ? "1" : "0"; }
 
@@ -197,7 +186,7 @@ std::string TCrpShr::Encode(char Dlmtr) const {
 void TCrpShr::Decode(const std::string& Str) {
   // The first character names the delimiter; the fields follow, each after a delimiter.
   const char delim = Str.empty() ? ',' : Str[0];
-  const std::vector<std::string> f = CsSplit(Str.empty() ? Str : Str.substr(1), delim);
+  const std::vector<std::string> f = SplitFields(Str.empty() ? Str : Str.substr(1), delim);
   TFieldReader r(f, !f.empty() && f[0].empty() ? 1 : 0);
   auto I = [&]() {
     std::int32_t v = 0;
@@ -300,7 +289,7 @@ std::string TCorpShare::EncodeOp(const TPCSharesOpRec& Op) {
 }
 
 void TCorpShare::DecodeOp(const std::string& s, TPCSharesOpRec& Op) {
-  const std::vector<std::string> f = CsSplit(s, ',');
+  const std::vector<std::string> f = SplitFields(s, ',');
   TFieldReader r(f, 0);
   std::int32_t i = 0;
   std::string t;
@@ -334,7 +323,7 @@ void TCorpShare::DecodeCorpShareOps() {
   auto read = [](const std::string& text, TPCSharesOpArray& ar, TPCSharesOpType type, bool redeem) {
     ar.clear();
     if (text.empty()) return;
-    for (const std::string& one : CsSplit(text, ';')) {
+    for (const std::string& one : SplitFields(text, ';')) {
       TPCSharesOpRec op;
       DecodeOp(one, op);
       op.OpType = type;

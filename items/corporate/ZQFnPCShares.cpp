@@ -35,18 +35,6 @@ TPCSharesServices& PCSharesServices() {
 
 namespace {
 
-// The fields of a ","-separated text; missing fields read as empty.
-std::vector<std::string> SplitFields(const std::string& s, char delim) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t k = s.find(delim, start);
-    out.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
-    if (k == std::string::npos) break;
-    start = k + 1;
-  }
-  return out;
-}
 
 bool IsBase62(const std::string& s) {
   if (s.empty()) return false;

@@ -24,17 +24,6 @@ std::int32_t HolderID(TFinItem* Item) {
   return 0;
 }
 
-std::vector<std::string> RdmSplit(const std::string& s, char delim) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t k = s.find(delim, start);
-    out.push_back(s.substr(start, k == std::string::npos ? std::string::npos : k - start));
-    if (k == std::string::npos) break;
-    start = k + 1;
-  }
-  return out;
-}
 
 // A year list is kept for at most this many years past its first: a damaged end year cannot make
 // a walk run for ever.
@@ -80,7 +69,7 @@ std::string TSaveRedemInfo::AsString() const {
 }
 
 void TSaveRedemInfo::SetAsString(const std::string& Str) {
-  std::vector<std::string> f = RdmSplit(Str, ',');
+  std::vector<std::string> f = SplitFields(Str, ',');
   f.resize(std::max<std::size_t>(f.size(), 6));
   const int t = StrToIntDef(f[0], 0), c = StrToIntDef(f[1], 0);
   fShareType = t >= 0 && t <= SHRTYPE_SPECIAL ? static_cast<TCrpShrType>(t) : SHRTYPE_NONE;
@@ -146,7 +135,7 @@ std::string TRedemptionsList::SavedListAsString() const {
 void TRedemptionsList::SetSavedListAsString(const std::string& Value) {
   fSavedList.clear();
   if (Value.empty()) return;
-  for (const std::string& piece : RdmSplit(Value, '|'))
+  for (const std::string& piece : SplitFields(Value, '|'))
     if (!piece.empty()) fSavedList.emplace_back(piece);
 }
 

@@ -18,6 +18,7 @@
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnPersonalLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"

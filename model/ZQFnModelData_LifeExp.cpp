@@ -11,6 +11,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"

@@ -14,6 +14,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"

@@ -13,6 +13,7 @@
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "platform/ZQException.h"
 
 namespace zq {

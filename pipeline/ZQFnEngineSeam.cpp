@@ -8,6 +8,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "platform/ZQException.h"

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnAutoPayCalls.h"

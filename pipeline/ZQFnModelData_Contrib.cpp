@@ -9,6 +9,7 @@
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"

@@ -8,6 +8,7 @@
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 

@@ -9,6 +9,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {

@@ -13,6 +13,7 @@
 #include "model/ZQFnModelData.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 

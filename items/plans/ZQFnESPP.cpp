@@ -8,6 +8,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"

@@ -578,10 +578,4 @@ void TJointPortfolio::SetName(const std::string& Value) {
 TItemClass TRESP::ClassInfo() { return ItemClassOf(icl::TRESP); }
 bool TRESP::IsContribVisible(std::int32_t) { ZQ_PENDING("TRESP::IsContribVisible"); }
 
-TItemClass TLRIF::ClassInfo() { return ItemClassOf(icl::TLRIF); }
-TItemClass TDCP::ClassInfo() { return ItemClassOf(icl::TDCP); }
-TItemClass TRRSP::ClassInfo() { return ItemClassOf(icl::TRRSP); }
-TItemClass TTFSA::ClassInfo() { return ItemClassOf(icl::TTFSA); }
-double TTFSA::GetMaxTransIntoForYear(std::int32_t) { ZQ_PENDING("TTFSA::GetMaxTransIntoForYear"); }
-
 }  // namespace zq

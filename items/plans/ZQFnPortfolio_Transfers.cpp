@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"

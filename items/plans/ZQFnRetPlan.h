@@ -1,7 +1,7 @@
 #pragma once
 // Registered plans: the plan base (TRetPlan) with its contribution children (TRetPlanCon,
-// TRetPlanConWithRatedHandler), and the savings plans built on the locked-in fund
-// (TLRIF > TDCP > TRRSP, TTFSA).
+// TRetPlanConWithRatedHandler). The income funds and the plans built on them live in
+// ZQFnRRIF.h (TRRIF, TLRIF, TDCP) and ZQFnRRSP.h (TRRSP, TTFSA).
 //
 // A registered plan is an investment account whose value grows by the owner's and the employer's
 // contributions and shrinks by its withdrawals. The base keeps the plan's settings, binds its
@@ -375,33 +375,6 @@ public:
   // Fills Out (emptied first, its records then owned by the caller) with the active records of
   // Child's beneficiaries.
   static void FillActiveBenefs(TFinItem* Child, TBenefList& Out);
-};
-
-class TLRIF : public TRetPlan {
-public:
-  using TRetPlan::TRetPlan;
-  static TItemClass ClassInfo();
-};
-
-class TDCP : public TLRIF {
-public:
-  using TLRIF::TLRIF;
-  static TItemClass ClassInfo();
-};
-
-class TRRSP : public TDCP {
-public:
-  using TDCP::TDCP;
-  static TItemClass ClassInfo();
-  TRRSPType RRSPType = RRSP_RRSP;
-};
-
-class TTFSA : public TDCP {
-public:
-  using TDCP::TDCP;
-  static TItemClass ClassInfo();
-  // The largest transfer into the account in a year (its room for the year).
-  double GetMaxTransIntoForYear(std::int32_t Year);
 };
 
 }  // namespace zq

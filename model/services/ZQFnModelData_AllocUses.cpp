@@ -8,6 +8,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/ZQFnDecl_AlcCls.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"

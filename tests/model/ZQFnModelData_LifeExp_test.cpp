@@ -16,6 +16,7 @@
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"

@@ -18,6 +18,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"

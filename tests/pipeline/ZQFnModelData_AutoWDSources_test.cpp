@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "tests/common/AutoPayFakes.h"

@@ -6,6 +6,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "platform/ZQText.h"
 #include "tests/common/PlanFixture.h"
 

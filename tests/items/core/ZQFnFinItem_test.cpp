@@ -4,6 +4,7 @@
 
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {

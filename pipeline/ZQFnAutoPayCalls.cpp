@@ -14,6 +14,7 @@
 #include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "platform/ZQException.h"
 
 namespace zq {

@@ -9,6 +9,7 @@
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 

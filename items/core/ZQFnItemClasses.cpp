@@ -51,6 +51,7 @@
 #include "items/more/ZQFnPortfolioITF.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "items/plans/ZQFnESPP.h"
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnEducation.h"

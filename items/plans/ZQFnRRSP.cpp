@@ -6,7 +6,5 @@
 namespace zq {
 
 TItemClass TRRSP::ClassInfo() { return ItemClassOf(icl::TRRSP); }
-TItemClass TTFSA::ClassInfo() { return ItemClassOf(icl::TTFSA); }
-double TTFSA::GetMaxTransIntoForYear(std::int32_t) { ZQ_PENDING("TTFSA::GetMaxTransIntoForYear"); }
 
 }  // namespace zq

@@ -1,6 +1,5 @@
 #pragma once
-// The savings plans built on the defined-contribution plan: the retirement savings plan (TRRSP)
-// and the tax-free savings account (TTFSA).
+// The retirement savings plan (TRRSP), built on the defined-contribution plan.
 #include "items/plans/ZQFnRRIF.h"
 
 namespace zq {
@@ -12,12 +11,5 @@ public:
   TRRSPType RRSPType = RRSP_RRSP;
 };
 
-class TTFSA : public TDCP {
-public:
-  using TDCP::TDCP;
-  static TItemClass ClassInfo();
-  // The largest transfer into the account in a year (its room for the year).
-  double GetMaxTransIntoForYear(std::int32_t Year);
-};
 
 }  // namespace zq

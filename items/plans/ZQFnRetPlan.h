@@ -1,7 +1,7 @@
 #pragma once
 // Registered plans: the plan base (TRetPlan) with its contribution children (TRetPlanCon,
 // TRetPlanConWithRatedHandler). The income funds and the plans built on them live in
-// ZQFnRRIF.h (TRRIF, TLRIF, TDCP) and ZQFnRRSP.h (TRRSP, TTFSA).
+// ZQFnRRIF.h (TRRIF, TLRIF, TDCP) and ZQFnRRSP.h (TRRSP) and ZQFnTFSA.h (TTFSA).
 //
 // A registered plan is an investment account whose value grows by the owner's and the employer's
 // contributions and shrinks by its withdrawals. The base keeps the plan's settings, binds its

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Refs.h"

@@ -7,6 +7,7 @@
 
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "tests/common/AutoPayFakes.h"

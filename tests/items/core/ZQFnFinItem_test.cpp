@@ -5,6 +5,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {

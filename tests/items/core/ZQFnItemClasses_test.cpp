@@ -11,6 +11,7 @@
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {

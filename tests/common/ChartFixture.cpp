@@ -1608,3 +1608,16 @@ void AddCorpMoreEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+void AddNeedsEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(needs::kMedExp)) return;
+  for (const auto& [id, name] : {std::pair{needs::kMedExp, "Medical expenses"}, std::pair{needs::kEnding, "Income"},
+                                 std::pair{needs::kEndOnly, "Expense"}})
+    LoanEntry(Chart, nullptr, id, 0, 2, name, name)->DefPays = true;
+  LoanEntry(Chart, nullptr, needs::kLiving, 0, 2, "Living costs", "Living costs")->Accounts = "E1_LS_EN";
+  if (!Chart.GetEntryByID(health::kDI)) AddHealthPolicyEntries(Chart);
+}
+
+}  // namespace zqtest

@@ -672,3 +672,14 @@ constexpr std::int32_t kCorpDI = 8400, kCorpCI = 8420;
 void AddCorpMoreEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- insurance-needs scenarios ----
+//   -4816 medical expenses (a plain item), 603 an item of the ending lists, 807 an item deleted
+//   when it starts after the event, 9700 living costs (accounts "E1_LS_EN"); the health policies of
+//   AddHealthPolicyEntries beside them
+namespace needs {
+constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9700;
+}  // namespace needs
+void AddNeedsEntries(zq::TEntries& Chart);
+}  // namespace zqtest

@@ -164,10 +164,15 @@ public:
   // ---- small members the core needs ----
   // Participants of status 1 whose ID is -1000 or below, or 2 or above.
   int PrincipalCount() const;
-  // 1 plus the highest participant ID below 100; -1 without participants.
+  // 1 plus the highest participant ID from -1 to 99; -1 when no participant has one.
   std::int32_t GetPartyNewID() const;
-  // Removes payers without a party from every pay of every item.
+  // Removes payers without a party from every pay of every item (each pay's shares validated
+  // again), then ends an item whose named beneficiaries all die before its last pay at the
+  // latest of their life expectancies.
   void DeleteNilPayers();
+  // The participant holding a participant link to that UID (the last such in list order); nil
+  // when none.
+  TParticipant* GetParticipantByLinkedToUID(std::uint32_t UID) const;
   static void CleareDoing(TDoingRec& Rec);
   void ClearAllDoing();
   // The 25 re-entrancy records in declared order.

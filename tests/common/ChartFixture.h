@@ -676,10 +676,11 @@ void AddCorpMoreEntries(zq::TEntries& Chart);
 namespace zqtest {
 // ---- insurance-needs scenarios ----
 //   -4816 medical expenses (a plain item), 603 an item of the ending lists, 807 an item deleted
-//   when it starts after the event, 9700 living costs (accounts "E1_LS_EN"); the health policies of
-//   AddHealthPolicyEntries beside them
+//   when it starts after the event, 9700 living costs (accounts "E1_LS_EN"); 1464 the life needs'
+//   trial policy (TInsurance) with the roles of the policy 5200 at 146400 + role; the health
+//   policies of AddHealthPolicyEntries beside them
 namespace needs {
-constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9700;
+constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9700, kTrialPolicy = 1464;
 }  // namespace needs
 void AddNeedsEntries(zq::TEntries& Chart);
 }  // namespace zqtest

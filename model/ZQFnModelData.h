@@ -318,6 +318,14 @@ public:
   // balance and the party's estate item; fills CurValEst, NeedEst and EstCalculated.
   void CalcEstNeeds(TParticipant* Party, TInsNeedHdrKXL* aInsNeedHdr, std::int32_t aYear, bool SubstractInsEst,
                     bool DoRound);
+  // ---- living-benefit needs (model/services/ZQFnModelData_LivingNeeds.cpp) ----
+  // The need of the party's header of the kind for an event at Age: the monthly disability
+  // benefit (ending at age DisBenefYears), the critical-illness lump sum, the daily care
+  // benefit. The balance must be current; the searches run on a trial copy of the plan and
+  // DoingXNeeds is put back on every path. Nothing happens without a header of the kind.
+  void CalcDisNeeds(TParticipant* Party, std::int32_t Age, TNeedsProgress* psNeedsCalc, std::int32_t DisBenefYears);
+  void CalcCINeeds(TParticipant* Party, std::int32_t Age, TNeedsProgress* psNeedsCalc);
+  void CalcLTCNeeds(TParticipant* Party, std::int32_t Age, TNeedsProgress* psNeedsCalc);
   void ApplyCI(TModelData* MainModel, TInsNeedHdr* Hdr);
   void ApplyLTC(TModelData* MainModel, TInsNeedHdr* Hdr);
   void RJApplyLife(TModelData* MainModel);

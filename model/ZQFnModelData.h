@@ -843,7 +843,6 @@ public:
     std::function<TParticipant*(TFinItem*)> RJEmployee;
     std::function<void(TModelData*, bool SetNonReg)> SetIndOrJointPA;
     std::function<TParticipant*(TFinItem* CCShares)> CCSharesCorporation;
-    std::function<TParticipant*(TFinItem* PartInt)> PartIntPartnership;
     // The ParticipantUID of a settlor or trust-distribution record.
     std::function<std::uint32_t(TFinItem*)> TrustDistributionUID;
     // The entry ID of the party's residence record of the year; 0 or less for none.

@@ -1665,6 +1665,9 @@ void AddCorpInterestEntries(zq::TEntries& Chart) {
     if (r.Offset == 1) e->EntryType = PolicyEntryType(Chart, 8);
     if (r.Offset == 7) e->EntryType = PolicyEntryType(Chart, 47);
   }
+  LoanEntry(Chart, nullptr, c::kInventory, 197, 2, "Inventory", "Inventory");
+  LoanEntry(Chart, nullptr, c::kCorpValue, 85, 2, "Valuation", "Valuation");
+  LoanEntry(Chart, nullptr, c::kCard, 21, 2, "Credit card", "Credit card");
 }
 
 }  // namespace zqtest

@@ -689,9 +689,12 @@ namespace zqtest {
 //   8900 a life policy held through the linked corporation (TJQLIInsurance, row 157): +1
 //        ownership (type 8), +2 insured persons (the TInsBenefits row), +3 benefit (-3),
 //        +4 liabilities (-4), +5 premiums (-5), +6 taxable income (-6), +7 beneficiaries (type 47)
+//   8950 an inventory (TInventory, row 197), 8951 a corporation's valuation method (TCorpValue,
+//        row 85), 8952 a credit card (TCreditCard, row 21)
 namespace corpint {
 constexpr std::int32_t kRJPartInt = 8700, kGQTrustInt = 8730, kJQPartInt = 8760, kAddCapital = 8790;
 constexpr std::int32_t kSpousal = 8800, kStudent = 8830, kLoanToBenef = 8860, kJQLIPolicy = 8900;
+constexpr std::int32_t kInventory = 8950, kCorpValue = 8951, kCard = 8952;
 }  // namespace corpint
 void AddCorpInterestEntries(zq::TEntries& Chart);
 

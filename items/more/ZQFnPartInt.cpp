@@ -2,6 +2,7 @@
 #include "items/more/ZQFnPartInt.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,13 @@ void ReadPerUnit(const std::string& Text, TIndDblList& List) {
     if (!std::isfinite(List.Items(i)->Val)) List.Items(i)->Val = 0;
 }
 
+// The holding writes some of its keys afresh on every write; the interest's own keys are taken out
+// first so that they always follow the holding's and a text written twice stays the same.
+void RemoveKeys(TFinItemSplecProps& s, std::initializer_list<const char*> Keys) {
+  for (const char* k : Keys)
+    for (int i = s.IndexOfName(k); i >= 0; i = s.IndexOfName(k)) s.Delete(i);
+}
+
 double PerUnit(const TIndDblList& List, std::int32_t Year) {
   return List.ValueExists(Year) ? List.GetVal(Year) : 0.0;
 }
@@ -59,6 +67,7 @@ void TJQPartInt::DecodeSpecProps() {
 }
 
 void TJQPartInt::EncodeSpecProps() {
+  RemoveKeys(SpecProps(), {"EPS", "LPS", "TPS"});
   TPCShares::EncodeSpecProps();
   SpecProps().SetValue("EPS", ExpPerShare.AsString());
   SpecProps().SetValue("LPS", LiabPerShare.AsString());
@@ -132,6 +141,7 @@ void TRJPartInt::DecodeSpecProps() {
 }
 
 void TRJPartInt::EncodeSpecProps() {
+  RemoveKeys(SpecProps(), {"OWN"});
   TPCShares::EncodeSpecProps();
   SpecProps().SetValue("OWN", std::to_string(FOwnerId));
 }

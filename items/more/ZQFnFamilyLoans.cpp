@@ -105,8 +105,9 @@ TParticipant* TSpousalMortgage::GetIssuer() {
 
 void TSpousalMortgage::CalcAll() {
   TParticipant* I = GetIssuer();
-  if (I) {
-    // The loan ends when the issuer dies; the shift recalculates it.
+  // The loan ends when the issuer dies (the shift recalculates it); a life expectancy not after
+  // the loan's start (none entered, or a death before the loan) leaves the dates as they are.
+  if (I && I->LifeExp > dtStart()) {
     if (I->LifeExp < dtEnd()) ShiftDate(dtStart(), I->LifeExp, nullptr, false);
     if (TLoanProps* T = GetLoanProps()) T->LoanStart = std::min(T->LoanStart, IncMonth(I->LifeExp, -1));
   }

@@ -93,6 +93,16 @@ TEST_F(FamilyLoansTest, ASpousalLoanEndsAtTheIssuersDeathAndMayBeForgiven) {
   }
 }
 
+TEST_F(FamilyLoansTest, AnIssuerWithoutALifeExpectancyAfterTheStartLeavesTheDates) {
+  for (TDateTime le : {0.0, EncodeDate(2024, 6, 1)}) {
+    fx.Mary->LifeExp = le;
+    auto* l = Loan<TSpousalMortgage>(ci::kSpousal, EncodeDate(2025, 1, 1), EncodeDate(2045, 12, 31));
+    l->CalcAll();
+    EXPECT_EQ(l->dtEnd(), EncodeDate(2045, 12, 31)) << le;
+    EXPECT_EQ(l->GetLoanProps()->LoanStart, EncodeDate(2025, 1, 1)) << le;
+  }
+}
+
 TEST_F(FamilyLoansTest, ALoanToABeneficiaryIsForgivenOnlyWhenAsked) {
   fx.Kid->LifeExp = EncodeDate(2035, 6, 30);
   for (const char* forgive : {"", "0", "1"}) {

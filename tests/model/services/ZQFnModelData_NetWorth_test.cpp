@@ -15,6 +15,8 @@
 #include "items/corporate/ZQFnCCShares.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/loans/ZQFnLoans.h"
+#include "model/ZQFnModelData_Shares.h"
+#include "platform/ZQException.h"
 #include "tests/items/corporate/CorporateFixture.h"
 
 namespace zqtest {
@@ -484,6 +486,80 @@ TEST(NetWorthShares, WithoutCommonSharesEveryShareIsWorthNothing) {
   s.fx.Model->Balance->FindOrAdd("TsCVAL_CE")->FindOrAdd(2024)->SetVal(s.fx.Corp->ID, 30000);
   s.Method(CVAL_CE);
   EXPECT_EQ(s.Value(s.holding), 0);
+}
+
+// A second corporation with its own common class (price 4, 500 issued); the first holds 50 of
+// its shares and it holds 20 of the first's.
+struct TwoCorps : CorpShares {
+  TCorporation* other = nullptr;
+  TCorpShare* otherCommon = nullptr;
+  TCorpValue* otherMethod = nullptr;
+
+  TwoCorps() {
+    auto c = std::make_unique<TCorporation>();
+    c->ID = 303;
+    c->UID = 5303;
+    c->fStatus = 1;
+    c->fFirstName = "Corp2";
+    c->fBirthday = EncodeDate(2000, 6, 1);
+    c->LifeExp = EncodeDate(2100, 6, 1);
+    other = c.get();
+    fx.Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(c)));
+    otherCommon = fx.NewClass(";;1;1;500;1;4;4;0;0;0;0;1");
+    otherCommon->ItemOwners = std::make_unique<TSharesList>();
+    otherCommon->ItemOwners->AddShare(other, 4);
+    fx.Model->Balance->CorpShares.Add(otherCommon);
+    Held(otherCommon, other, fx.Corp, 50, 3);
+    Held(common, fx.Corp, other, 20, 4);
+    otherMethod = ItemAs<TCorpValue>(Owned(fx.NewItem(corpint::kCorpValue), other));
+    fx.Model->Balance->CorpValues.AddObject(std::to_string(other->ID), otherMethod);
+  }
+  // A holding of Num shares of the class of Corp, held by Holder.
+  void Held(TCorpShare* Class, TParticipant* Corp, TParticipant* Holder, double Num, std::uint32_t UID) {
+    TCCShares* h = fx.NewHolding(Class, 2020, 2040, {{Holder, 100}});
+    h->CorpUid = Corp->UID;
+    h->EncodeSpecProps();
+    TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), Num, 10);
+    b.UID = UID;
+    h->aBuy = {b};
+    h->EncodeOps();
+  }
+};
+
+TEST(NetWorthShares, ACircleOfTwoCorporationsExploresEachOnce) {
+  TwoCorps t;
+  t.primary->SetValue(80000);  // 48,000 is the first corporation's
+  t.Method(CVAL_EQL);
+  t.otherMethod->ValueType = CVAL_EQL;
+  const double v = t.Value(t.holding);
+  // The second corporation's totals: the first's 20 shares met again during the first's
+  // exploration count at the price, 10 each.
+  EXPECT_EQ(t.other->ANowVal, 200);
+  EXPECT_EQ(t.other->LNowVal, 0);
+  // The first's: its account and 50 of the second's 500 shares at its net assets of 200.
+  EXPECT_EQ(t.fx.Corp->ANowVal, 48000 + 20);
+  EXPECT_NEAR(v, 100 * 48020 / t.common->NumInYear(2024), 1e-6);
+}
+
+TEST(NetWorthShares, AFailedExplorationLeavesTheTotalsToBeComputed) {
+  TwoCorps t;
+  t.primary->SetValue(80000);
+  t.Method(CVAL_EQL);
+  t.otherMethod->ValueType = CVAL_CE;
+  t.other->RedEqByPrfSh = true;
+  {
+    TShareServices failing = ShareServices();
+    failing.FindByClassOwned = [](TModelData*, TItemClass, std::int32_t, std::vector<TFinItem*>&) {
+      throw Exception("shares unreadable");
+    };
+    TShareServicesGuard fail(failing);
+    EXPECT_THROW(t.Value(t.holding), Exception);
+  }
+  EXPECT_EQ(t.fx.Corp->ANowVal, -1);
+  EXPECT_EQ(t.fx.Corp->LNowVal, -1);
+  // Computed again once the shares read.
+  t.Value(t.holding);
+  EXPECT_EQ(t.fx.Corp->ANowVal, 48000);  // the second's shares are worth nothing by its earnings
 }
 
 }  // namespace

@@ -339,9 +339,11 @@ void TModelData::ExploreNWAssetsRJ(TFinItem* FinItem, TStringList& sl, TStringLi
       } else if (ItemAs<TRentProp>(FinItem->Parent()) && !ItemAs<TLineOfCredit>(FinItem) && !ItemAs<TMortgage>(FinItem)) {
         accounts = "A1_RP";
       }
+      // Only what a row shows counts: an item without an asset account (a loan's balance, say)
+      // adds nothing to the sums either.
       const TNWAccounts acc = NWAccounts(Entries(), FinItem, accounts, "A1");
-      double share1 = FirstPayShare(vb, Princ1), share2 = FirstPayShare(vb, Princ2);
-      if (UseNowVal && ItemAs<TPortfolioX>(FinItem) && FinItem->Ownership) {
+      double share1 = acc.Main ? FirstPayShare(vb, Princ1) : 0, share2 = acc.Main ? FirstPayShare(vb, Princ2) : 0;
+      if (acc.Main && UseNowVal && ItemAs<TPortfolioX>(FinItem) && FinItem->Ownership) {
         TSharesList now;
         now.SetAsString(FinItem->Ownership->SpecProps().Values("CurrentOwnership"), Participants);
         share1 = now.ShareVal(Princ1);
@@ -402,16 +404,16 @@ void TModelData::ExploreNWLiabRJ(TFinItem* FinItem, TStringList& sl, TStringList
     if (vb) {
       const TPay* pay = vb->PayByYear(FYearFrst);
       const double v = UseNowVal ? FinItem->GetNowValue(false) : (pay ? pay->Val() : 0.0);
-      if (std::isfinite(v) && v > 0 && pay && pay->Count() > 0) {
-        const TNWAccounts acc = NWAccounts(Entries(), FinItem, vb->Accounts(), "L1");
+      // Only what a row shows counts: a mortgage's descendants that are assets (an annuity, a
+      // receivable) have no liability account and add nothing.
+      const TNWAccounts acc = NWAccounts(Entries(), FinItem, vb->Accounts(), "L1");
+      if (std::isfinite(v) && v > 0 && pay && pay->Count() > 0 && acc.Main) {
         const double a = -RoundToDecimals(v * pay->ShareVal(Princ1) / 100, 0);
         Sum1 += a;
-        if (acc.Main) {
-          const std::string head = "L|" + acc.Main->FName + "|" + acc.Main->ID + "|" + acc.Label + "|";
-          const std::string kind = deductible ? "1" : "0";
-          if (a != 0) sl.AddObject(head + Num(a) + "|0|" + kind, ItemObject(FinItem));
-          if (spst) spst->AddObject(head + kind, ItemObject(vb));
-        }
+        const std::string head = "L|" + acc.Main->FName + "|" + acc.Main->ID + "|" + acc.Label + "|";
+        const std::string kind = deductible ? "1" : "0";
+        if (a != 0) sl.AddObject(head + Num(a) + "|0|" + kind, ItemObject(FinItem));
+        if (spst) spst->AddObject(head + kind, ItemObject(vb));
       }
     }
   }

@@ -396,6 +396,20 @@ TEST(NetWorthCorp, StartedDebtsAreNegativeRowsMortgagesDeductible) {
   EXPECT_EQ(spst[0], "L|Acc L1_MG|L1_MG|" + TModelData::ItemChartLbl(loan) + "|1");
   EXPECT_EQ(spst.Objects(0), ItemObject(loan->Ownership));
   EXPECT_EQ(s1, -30800);
+  // A debt is no asset: its balance adds nothing to the corporation's assets.
+  loan->Ownership->PayByYear(2024)->ManualVal = 30000;
+  double a1 = 0, a2 = 0;
+  EXPECT_EQ(n.Assets(a1, a2, nullptr).Count(), 0);
+  EXPECT_EQ(a1 + a2, 0);
+  // Nor is a receivable (a mortgage's descendant kept under an asset account) a debt.
+  TFinItem* lent = debt(loans::kInvMort, EncodeDate(2020, 1, 1), 5000, "A1_HM");
+  s1 = 0;
+  EXPECT_EQ(n.Liabilities(s1, nullptr).Count(), 2);
+  EXPECT_EQ(s1, -30800);
+  lent->Ownership->PayByYear(2024)->ManualVal = 5000;
+  a1 = a2 = 0;
+  EXPECT_EQ(n.Assets(a1, a2, nullptr).Count(), 1);
+  EXPECT_EQ(a1, 5000);
 }
 
 // The corporation's common class (price 10, 1,000 issued) and preferred class (price 5, 200),
@@ -411,6 +425,7 @@ struct CorpShares : CorpNW {
     pref = fx.NewClass(";;2;2;200;0;5;5;0;0;0;0;0");
     for (TCorpShare* c : {common, pref}) fx.Model->Balance->CorpShares.Add(c);
     holding = fx.NewHolding(common, 2020, 2040, {{fx.Paul, 100}});
+    holding->Ownership->SetAccounts("A1_HM");
     TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 100, 10);
     b.UID = 1;
     holding->aBuy = {b};
@@ -463,6 +478,7 @@ TEST(NetWorthShares, NetAssetValueExploresTheCorporationOnceAndSurvivesACircle) 
   s.primary->SetValue(80000);
   // The corporation holds 10 of its own shares: valuing them meets the corporation again.
   TCCShares* own = s.fx.NewHolding(s.common, 2020, 2040, {{s.fx.Corp, 100}});
+  own->Ownership->SetAccounts("A1_HM");
   TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 10, 10);
   b.UID = 2;
   own->aBuy = {b};
@@ -517,6 +533,7 @@ struct TwoCorps : CorpShares {
   // A holding of Num shares of the class of Corp, held by Holder.
   void Held(TCorpShare* Class, TParticipant* Corp, TParticipant* Holder, double Num, std::uint32_t UID) {
     TCCShares* h = fx.NewHolding(Class, 2020, 2040, {{Holder, 100}});
+    h->Ownership->SetAccounts("A1_HM");
     h->CorpUid = Corp->UID;
     h->EncodeSpecProps();
     TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), Num, 10);

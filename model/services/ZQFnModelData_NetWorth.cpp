@@ -169,7 +169,8 @@ void TModelData::ExploreNWAssetsGQ(TFinItem* FinItem, TStringList& sl, TParticip
     const bool primary = FinItem->oEntry && FinItem->oEntry->EntryID == kPrimaryAccountEntry;
     double v = 0;
     if (UseNowVal) {
-      v = primary ? vb->Value() : (Leased(FinItem) ? 0.0 : vb->GetNowValue(false));
+      // Today's value is the item's own (its value-bearing child has none of its own).
+      v = primary ? vb->Value() : (Leased(FinItem) ? 0.0 : FinItem->GetNowValue(false));
     } else if (ret) {
       v = StrToFloatDefDot(vb->SpecProps().Values("CVTTL"), 0);
     } else if (primary) {
@@ -179,8 +180,9 @@ void TModelData::ExploreNWAssetsGQ(TFinItem* FinItem, TStringList& sl, TParticip
       if (bank && FinItem->SpecProps().Values("US") == "1") v *= USRate;
     }
     if (v != 0 || primary) {
+      // Only what a row shows counts: a debt's balance (no asset account) adds nothing.
       const TNWAccounts acc = NWAccounts(Entries(), FinItem, vb->Accounts(), "A1");
-      const double a1 = RoundToDecimals(v * FirstPayShare(vb, Princ1) / 100, 0);
+      const double a1 = acc.Main ? RoundToDecimals(v * FirstPayShare(vb, Princ1) / 100, 0) : 0.0;
       Sum1 += a1;
       if (acc.Main && (a1 != 0 || primary))
         sl.AddObject("A|" + acc.Main->FName + "|" + acc.Main->ID + "|" + acc.Label + "|" + Num(a1) + "|0|" +
@@ -231,7 +233,7 @@ void TModelData::ExploreNWLiabGQ(TFinItem* FinItem, TStringList& sl, TParticipan
     }
     if (vb) {
       const TPay* pay = vb->PayByYear(Year);
-      const double v = UseNowVal ? vb->GetNowValue(false) : (pay ? pay->Val() : 0.0);
+      const double v = UseNowVal ? FinItem->GetNowValue(false) : (pay ? pay->Val() : 0.0);
       if (v > 0 && pay && pay->Count() > 0) {
         const TNWAccounts acc = NWAccounts(Entries(), FinItem, vb->Accounts(), "L1");
         const double a = -RoundToDecimals(v * pay->ShareVal(Princ1) / 100, 0);

@@ -193,6 +193,29 @@ TEST(NetWorthTrust, CurrentValueSubtractsThePromissoryNote) {
   EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(nullptr, 2024), 0);
 }
 
+TEST(NetWorthTrust, TheCurrentValueTakesTheDebtsOwedToday) {
+  TrustNW t;
+  t.primary->Ownership->SetValue(4000);
+  AddLoanEntries(*t.fx.Chart);
+  auto a = std::make_unique<TAcc>();
+  a->ID = "L1_MG";
+  a->FName = "Mortgages";
+  t.fx.Chart->lAcc.Add(std::move(a));
+  auto* loan = ItemAs<TMortgage>(t.fx.NewItem(loans::kMortgage));
+  ASSERT_NE(loan, nullptr);
+  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners->AddShare(t.fx.Trust, 100);
+  loan->SetdtStart(EncodeDate(2020, 1, 1));
+  loan->SetdtEnd(EncodeDate(2040, 12, 31));
+  for (const auto& c : t.fx.Entry(loans::kMortgage)->Children) t.fx.NewItem(c.get(), loan);
+  loan->AfterLoaded();
+  loan->SpecProps().SetValue("CURLIAB", "1");
+  loan->Ownership->SetAccounts("L1_MG");
+  t.fx.AddPay(loan->Ownership, 2024, 15000, {{t.fx.Trust, 100}});
+  loan->CurLiab = 12000;  // owed today
+  EXPECT_EQ(t.fx.Model->GetCurrentValueGQ(t.fx.Trust, 2024), 4000 - 12000);
+}
+
 TEST(NetWorthTrust, CardDebtIsANegativeRowFromItsStartYear) {
   TrustNW t;
   auto a = std::make_unique<TAcc>();

@@ -489,6 +489,14 @@ TEST(NetWorthShares, TheMethodValuesTheCommonShares) {
   EXPECT_NEAR(s.Value(nullptr, s.common), (50000 - P) / 2 / N, 1e-6);
   s.Method(CVAL_CE);
   EXPECT_NEAR(s.Value(s.holding), 100 * 30000 / N, 1e-6);
+  // Redeeming equity by the preferred shares takes their value of the year off.
+  s.fx.Corp->RedEqByPrfSh = true;
+  const double v = s.Value(s.holding);
+  ASSERT_TRUE(s.fx.Corp->PrfSharesValues.ValueExists(2024));
+  const double pref = s.fx.Corp->PrfSharesValues.GetVal(2024);
+  EXPECT_GT(pref, 0);
+  EXPECT_NEAR(v, 100 * (30000 - pref) / N, 1e-6);
+  s.fx.Corp->RedEqByPrfSh = false;
   for (TCorpValueType t : {CVAL_GABV, CVAL_YP}) {
     s.Method(t);
     EXPECT_EQ(s.Value(s.holding), 0) << int(t);

@@ -959,6 +959,10 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
     // The taxable benefit is found by its entry ID, which only one of the two can carry.
     if (a.ID == kESPP) AccEntry(Chart, e, -9317, 0, pays, "Taxable benefit", "Taxable benefit");
   }
+  // A learning plan held in a plan: its withdrawals (class -1) and repayments (class -2).
+  zq::TEntry* llp = AccEntry(Chart, nullptr, kLLP, kRowLLP, pays, "Learning plan", "Learning plan");
+  AccEntry(Chart, llp, -(kLLP * 100 + 1), -1, pays, "Withdrawals", "Withdrawals");
+  AccEntry(Chart, llp, -(kLLP * 100 + 2), -2, pays, "Repayments", "Repayments");
 }
 
 }  // namespace zqtest

@@ -963,6 +963,12 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
   zq::TEntry* llp = AccEntry(Chart, nullptr, kLLP, kRowLLP, pays, "Learning plan", "Learning plan");
   AccEntry(Chart, llp, -(kLLP * 100 + 1), -1, pays, "Withdrawals", "Withdrawals");
   AccEntry(Chart, llp, -(kLLP * 100 + 2), -2, pays, "Repayments", "Repayments");
+  zq::TEntry* parts = AccEntry(Chart, nullptr, kPlanParts, 0, pays, "Plan estate parts", "Plan estate parts");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 1), 0, pays, "Estate sale", "Estate sale")->Accounts = "SLEST";
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 2), -26, pays, "Lump sums", "Lump sums");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 3), -14, pays, "Taxable income", "Taxable income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 4), -16, pays, "Taxable income 65", "Taxable income 65");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 5), -52, pays, "Taxable transfers", "Taxable transfers");
 }
 
 }  // namespace zqtest

@@ -100,6 +100,24 @@ TEST_F(RetPlanHeldTest, AHeldSharePurchasePlanBuysWithTheContributionsAndSellsAt
   EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2028), 102000);
 }
 
+TEST_F(RetPlanHeldTest, ADeferredAnnuityBoughtAboveItsRoomIsCutToTheRoomAndRecalculates) {
+  AddLoanEntries(*F.Chart);
+  AddAnnuityEntries(*F.Chart);
+  TRetPlan* p = Plan(100000);
+  auto* alda = ItemAs<TALDA>(Held(annuities::kALDA, p));
+  ASSERT_TRUE(alda && alda->Income);
+  const TDateTime bought = EncodeDate(2028, 3, 1);
+  alda->ClearLoans();
+  alda->AddLoan(LoanTerms(60000, bought, 10, 0));
+  alda->dtPurchase = bought;
+  alda->AnnPpl->AddShare(F.Paul, 100);
+  SetPays(F, alda->Income, {2028}, 60000, F.Paul);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  // The room is a quarter of the plan's value at the end of 2027.
+  EXPECT_DOUBLE_EQ(alda->Value(), 25000);
+  EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2028), 75000);
+}
+
 TEST_F(RetPlanHeldTest, AnnuityPaymentsAfterTheLastAnnuitantsDeathAreTaxed) {
   AddLoanEntries(*F.Chart);
   AddAnnuityEntries(*F.Chart);

@@ -3,6 +3,7 @@
 // the end of each year, written into the ownership child's pay of the year.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -618,32 +619,54 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
 
 void TRetPlan::CalcTotals() {
   const std::int32_t Y0 = YearOf(ToFinDate(CurDate));
-  // A source's pays from the current year on, at their rated values and without growth.
-  auto addFrom = [Y0](TFinItem* Total, TFinItem* Source) {
+  TRpHeld held;
+  RpGather(*this, held);
+  // A source's pays from the current year on, at their rated values and without growth, merged
+  // with their payers into the total's pay of the year.
+  auto addFrom = [Y0](TFinItem* Total, TFinItem* Source, const std::function<bool(const TPay*)>& Keep = {}) {
     if (!Total || !Source || !Source->Pays()) return;
     for (TPay* p : *Source->Pays()) {
-      if (p->Year() < Y0) continue;
-      const double v = p->Val();
-      TPay* t = Total->PayByYear(p->Year());
-      if (!t) {
-        auto c = p->Clone();
-        c->SetRuleNo(1);
-        c->SetRuleVal(0);
-        c->SetNomVal(v);
-        Total->AddPay(std::move(c));
-      } else {
-        t->SetNomVal(t->NomVal() + v);
-      }
+      if (p->Year() < Y0 || (Keep && !Keep(p))) continue;
+      auto c = p->Clone();
+      c->SetRuleNo(1);
+      c->SetRuleVal(0);
+      c->SetNomVal(p->Val());
+      MergePayIntoItem(Total, c.get(), true);
     }
   };
   if (RetTotalValue) {
     RetTotalValue->ClearPays();
     if (Ownership && Ownership->Pays())
       for (TPay* p : *Ownership->Pays()) RetTotalValue->AddPay(p->Clone());
+    for (const TFinItemList* l : {&held.InvMorts, &held.PCShares, &held.PCDebts})
+      for (TFinItem* i : *l) addFrom(RetTotalValue, i->Ownership);
+    double now = StrToFloatDefDot(lSpecProps->Values("NOWVAL"), 0);
+    for (TFinItem* i : held.GMWPs)
+      if (auto* g = ItemAs<TGMWP>(i)) {
+        addFrom(RetTotalValue, g->MarketValue);
+        now += g->GetNowValue(false);
+      }
+    if (!held.GMWPs.Empty() && std::isfinite(now)) lSpecProps->SetValue("NOWVAL", PjNum(now));
+    if (held.ESPP) addFrom(RetTotalValue, held.ESPP->Ownership);
   }
   if (TotalIncome) {
     TotalIncome->ClearPays();
     if (AddWDToTotal()) addFrom(TotalIncome, RetWD);
+    if (!PayAnnuityDirectlyToOwner) {
+      TParticipant* o = FindOwner();
+      const std::int32_t lifeYear = o ? o->LifeExpYear() : 0;
+      for (TFinItem* i : held.Annuities) {
+        auto* a = ItemAs<TAnnuity>(i);
+        if (!a) continue;
+        // With the annuity paid as the withdrawal, only what a continuing successor receives after
+        // the owner's death is income beside it.
+        auto keep = [&](const TPay* p) {
+          return !AnnuityWithdraw || (p->Year() > lifeYear && a->SuccPayType == SPT_Continue);
+        };
+        addFrom(TotalIncome, a->Expense, keep);
+        addFrom(TotalIncome, a->Interest, keep);
+      }
+    }
   }
   if (TotalExpense) {
     TotalExpense->ClearPays();

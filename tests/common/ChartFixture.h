@@ -444,7 +444,8 @@ constexpr std::int32_t kPlan = 6300, kRRSP = 1239, kTFSA = 2333, kSalary = 601, 
 constexpr std::int32_t kLLP = 6310, kRowLLP = 52;
 // 6320 "Plan estate parts": child entries of the estate and tax roles a plan class may bind
 // besides the plan entries' children: -632001 estate sale (accounts "SLEST"), -632002 lump sums
-// (class -26), -632003 taxable income (-14), -632004 from 65 (-16), -632005 taxable transfers (-52).
+// (class -26), -632003 taxable income (-14), -632004 from 65 (-16), -632005 taxable transfers (-52),
+// -632006 total income (-25).
 constexpr std::int32_t kPlanParts = 6320;
 // Registry rows of the classes (the plan tests check them against the registry).
 constexpr std::int32_t kRowRetPlan = 28, kRowRetPlanCon = 124, kRowRatedCon = 219, kRowESPP = 60,

@@ -145,6 +145,38 @@ TEST_F(RetPlanHeldTest, AnnuityPaymentsAfterTheLastAnnuitantsDeathAreTaxed) {
   }
 }
 
+TEST_F(RetPlanHeldTest, TotalIncomeTakesTheAnnuityPaymentsFromThisYearOn) {
+  AddLoanEntries(*F.Chart);
+  AddAnnuityEntries(*F.Chart);
+  const struct {
+    const char* Name;
+    bool AnnuityWithdraw;
+    TSuccPayType Succ;
+    double Income2027, Income2061;
+  } cases[] = {{"paid beside the withdrawals", false, SPT_LumpSum, 3000 + 1000, 3000},
+               {"paid as the withdrawal, lump sum at death", true, SPT_LumpSum, 1000, 0},
+               {"paid as the withdrawal, continued after death", true, SPT_Continue, 1000, 3000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRetPlan* p = LoadedPlan(F, retplans::kPlan, F.Paul, {2025, 2026, 2027});
+    F.NewItem(-(retplans::kPlanParts * 100 + 6), p);
+    p->AfterLoaded();
+    ASSERT_NE(p->TotalIncome, nullptr);
+    p->AnnuityWithdraw = c.AnnuityWithdraw;
+    auto* a = ItemAs<TAnnuity>(Held(annuities::kAnnuity, p));
+    ASSERT_TRUE(a && a->Expense && a->Interest);
+    a->SuccPayType = c.Succ;
+    SetPays(F, a->Expense, {2025, 2027, 2061}, 2000, F.Paul);
+    SetPays(F, a->Interest, {2025, 2027, 2061}, 1000, F.Paul);
+    SetPays(F, p->RetWD, {2025, 2027}, 1000, F.Paul);
+    p->CalcTotals();
+    EXPECT_EQ(p->TotalIncome->PayByYear(2025), nullptr);  // before this year
+    EXPECT_DOUBLE_EQ(p->TotalIncome->NomValByYear(2027), c.Income2027);
+    EXPECT_DOUBLE_EQ(p->TotalIncome->NomValByYear(2061), c.Income2061);
+    if (TPay* t = p->TotalIncome->PayByYear(2027)) EXPECT_DOUBLE_EQ(t->ShareVal(F.Paul), 100);
+  }
+}
+
 TEST_F(RetPlanHeldTest, AssetsAreCountedOnceAndNotBelowACountedItem) {
   TRetPlan* p = Plan(1000);
   EXPECT_EQ(p->AssetsCount(), 0);

@@ -15,7 +15,9 @@
 // Sources by concern: ZQFnRetPlan.cpp (the item, its settings, binding, reactions and lookups),
 // ZQFnRetPlan_WD.cpp (withdrawal rules, annuity tests, room of deferred annuities, meltdown),
 // ZQFnRetPlan_Con.cpp (contribution children and the yearly contributions),
-// ZQFnRetPlan_Successors.cpp (successors, receiving plans and the transfer at death).
+// ZQFnRetPlan_Project.cpp (the yearly value and withdrawals with what the plan holds, the totals),
+// ZQFnRetPlan_Successors.cpp (successors, receiving plans, the transfer at death, the estate, the
+// annuities' extra tax and the plan's end).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -107,10 +107,13 @@ void RpGather(TRetPlan& Plan, TRpHeld& H) {
     md->FindByClass(&commuted, {ItemClassOf(icl::TDBPCommute)}, false);
     H.CommutedPensions = !commuted.Empty();
   }
+  // The tax-free accounts that take this plan's value.
+  const std::string self = std::to_string(Plan.ItemID());
   if (TModelData* md = Plan.md)
     for (int k = 0; k < md->Count(); ++k)
       if (TFinItem* it = md->Get(k); it && it != &Plan && it->ItemClass() &&
-                                    it->ItemClass()->InheritsFrom(ItemClassOf(icl::TTFSA)))
+                                    it->ItemClass()->InheritsFrom(ItemClassOf(icl::TTFSA)) &&
+                                    it->SpecProps().Values("TransIntoFrom") == self)
         H.TFSAs.Add(it);
 }
 
@@ -201,7 +204,10 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
     const double f1 = E == F ? double(ME - M0 + 1) / 12 : double(13 - M0) / 12;
     const double f2 = E == F ? f1 : double(ME) / 12;
     double T = 0;
-    std::int32_t U = fValue == 0 && GMWBCurrentValue() > 0 ? 0 : -1;
+    // Without held annuities or guaranteed products their queries answer nothing.
+    const bool hasAnnuities = !held.Annuities.Empty();
+    const bool hasGMWPs = !held.GMWPs.Empty();
+    std::int32_t U = hasGMWPs && fValue == 0 && GMWBCurrentValue() > 0 ? 0 : -1;
     std::int32_t M1 = MonthOf(std::max<TDateTime>(StatementDate(), EncodeDate(Y0, 1, 1)));
     const std::int32_t WM = RetWDMonth();
     const std::int32_t WF = RetWDFreq();
@@ -242,7 +248,7 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
         if (Y > CurYear) cap = std::min(A, GetAmountAvailableForALDA(a, RpPurchaseDate(a)));
         A -= RpPurchase(a, Y, cap);
       }
-      const bool annAsWDHalf = PayAnnuityAsWD(Y, false);
+      const bool annAsWDHalf = hasAnnuities && PayAnnuityAsWD(Y, false);
       for (TFinItem* a : held.Annuities) {
         auto* m = ItemAs<TMortgage>(a);
         if (!m) continue;
@@ -361,7 +367,7 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
       double C = 0, G = 0;
       if (Contribs) {
         std::int32_t m0 = Y == Y0 ? MonthOf(D) : 1;
-        if (paDate != 0 && YearOf(paDate) == Y && PayAnnuityAsWD(Y, true)) m0 = MonthOf(paDate);
+        if (paDate != 0 && YearOf(paDate) == Y && hasAnnuities && PayAnnuityAsWD(Y, true)) m0 = MonthOf(paDate);
         const double hr = Holdings ? Holdings->NomValByYear(Y) : 0;
         const double ir = Interest ? Interest->NomValByYear(Y) : 0;
         const double dr = Dividends ? Dividends->NomValByYear(Y) : 0;
@@ -420,7 +426,7 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
       }
       for (TFinItem* a : held.AnnSecondHalf) A -= RpPurchase(a, Y, A + I);
       // The withdrawal of the year.
-      const double gw = GMWPWithdrawal(Y, -1);
+      const double gw = hasGMWPs ? GMWPWithdrawal(Y, -1) : 0;
       const double V = PjRound(gw + A + I + H);
       const double R2 = CalcRetWD2(Y, V, W);
       double MIN = 0, MAX = 0, AV = 0, L = 0;
@@ -454,7 +460,7 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
             (!autoRet || ul < autoStartAge))
           setWd(MAX);
         // A plan holding nothing but one guaranteed product pays that product's income.
-        if (AssetsCount() == 1 && held.GMWPs.Count() == 1)
+        if (held.GMWPs.Count() == 1 && AssetsCount() == 1)
           if (auto* g = ItemAs<TGMWP>(held.GMWPs.Get(0)); g && g->IsPopulated()) {
             const double mv = GMWPMarketValue(Y - 1);
             MIN = std::max(PjRound(ApplyWDPartYear(Y, (mv + W) * CalcWDMinRate(a, Y, W))), 0.0);
@@ -497,7 +503,7 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
         AV = PjRound(A + I + N);
         if (U == -1) AV = PjRound(AV + gw);
         if (wdVal() > AV + H) setWd(std::max(AV + H, 0.0));
-        annAsWD = PayAnnuityAsWD(Y, true);
+        annAsWD = hasAnnuities && PayAnnuityAsWD(Y, true);
         if (annAsWD) {
           setWd(PA);
           if (cur) {
@@ -584,7 +590,6 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
       for (TFinItem* item : held.TFSAs) {
         auto* tf = ItemAs<TPortfolio>(item);
         if (!tf || !tf->Ownership || !tf->TransIn) continue;
-        if (tf->SpecProps().Values("TransIntoFrom") != std::to_string(ItemID())) continue;
         TPay* own = tf->Ownership->PayByYear(Y);
         if (!own) continue;
         TPay* in = tf->TransIn->PayByYear(Y);

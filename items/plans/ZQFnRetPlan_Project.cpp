@@ -197,6 +197,8 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
     esppCount = std::isfinite(espp->Number) ? espp->Number : 0;
     esppPrice = espp->PricePerShare != 0 && std::isfinite(espp->PricePerShare) ? espp->PricePerShare : 1;
     espp->SetValue(esppCount * esppPrice);
+    espp->CalcNumber = esppCount;
+    espp->CalcPricePerShare = esppPrice;
   }
 
   TPaysList* pays = Ownership->Pays();
@@ -584,6 +586,8 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
           espp->Sell->AddPay(std::move(c));
         }
         if (std::isfinite(espp->SGRate)) esppPrice *= 1 + espp->SGRate / 100;
+        espp->CalcNumber = esppCount;
+        espp->CalcPricePerShare = esppPrice;
       }
       // Tax-free accounts that take this plan's value.
       A = P->NomVal();

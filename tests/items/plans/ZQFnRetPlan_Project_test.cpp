@@ -1,6 +1,7 @@
 // The registered plan's yearly value and withdrawals.
 #include <gtest/gtest.h>
 
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -50,6 +51,50 @@ TEST_F(RetPlanProjectTest, MinMaxZeroResetsAWithdrawalToTheMinimum) {
   WD(p, 2026, 50000);
   p->CalcWD(nullptr, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2026)->NomVal(), 2857);  // 100,000 / (90 - 55)
+}
+
+TEST_F(RetPlanProjectTest, AutomaticWithdrawalsAndMeltdownsDecideWhetherTheMinimumIsForced) {
+  const struct {
+    const char* Name;
+    bool Auto;
+    int StartAge;
+    bool BalanceRun;
+    std::int32_t AutoWDYear;  // 0: no automatic-withdrawal run
+    bool Meltdown;
+    const char* MinMax;
+    bool ExpectMin;
+    double Expect;  // when not the minimum
+  } cases[] = {
+      {"before the start age a balance run takes the manual value", true, 65, true, 0, false, "", false, 3000},
+      {"before the start age otherwise as entered", true, 65, false, 0, false, "", false, 7000},
+      {"from the start age MINMAX 0 no longer forces the minimum", true, 50, false, 0, false, "0", false, 7000},
+      {"an automatic run deciding an earlier year forces the minimum", true, 50, false, 2026, false, "", true, 0},
+      {"an automatic run deciding this year leaves it", true, 50, false, 2027, false, "", false, 7000},
+      {"a meltdown in force lifts MINMAX 0", false, 0, false, 0, true, "0", false, 7000},
+      {"without a meltdown MINMAX 0 forces the minimum", false, 0, false, 0, false, "0", true, 0},
+  };
+  const std::string oldVals = F.Paul->TaxVals;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    F.Paul->TaxVals = c.Auto ? "0,0,0,0,0,0,1" : "";
+    TRetPlan* p = Plan(100000);
+    p->ItemRETAUTOWD = c.Auto;
+    if (c.StartAge) p->SpecProps().SetValue("AUTOWDSTART", std::to_string(c.StartAge));
+    p->SpecProps().SetValue("MINMAX", c.MinMax);
+    p->SubjectToMeltdown = c.Meltdown;
+    p->SubjectToMeltdownLastYear = c.Meltdown ? 2030 : 0;
+    TPay* w = WD(p, 2027, 7000);
+    w->ManualVal = 3000;
+    F.Model->DoingBalanceCalc.Act = c.BalanceRun;
+    F.Model->DoingAutoWD.Act = c.AutoWDYear != 0;
+    F.Model->DoingAutoWD.Year = c.AutoWDYear;
+    p->CalcWD(nullptr, nullptr, nullptr);
+    F.Model->DoingBalanceCalc.Act = F.Model->DoingAutoWD.Act = false;
+    const double min = StrToFloatDefDot(GetNthToken(w->Props(), ",", 1), -1);
+    ASSERT_GT(min, 0);
+    EXPECT_DOUBLE_EQ(w->Val(), c.ExpectMin ? min : c.Expect);
+  }
+  F.Paul->TaxVals = oldVals;
 }
 
 TEST_F(RetPlanProjectTest, SmallWithdrawalsAreDroppedBeforeRounding) {

@@ -6,6 +6,7 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnESPP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -116,6 +117,37 @@ TEST_F(RetPlanHeldTest, ADeferredAnnuityBoughtAboveItsRoomIsCutToTheRoomAndRecal
   // The room is a quarter of the plan's value at the end of 2027.
   EXPECT_DOUBLE_EQ(alda->Value(), 25000);
   EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2028), 75000);
+}
+
+TEST_F(RetPlanHeldTest, AnAnnuityBoughtAboveTheValueIsCutToItAndItsPaymentsFlowBack) {
+  AddLoanEntries(*F.Chart);
+  AddAnnuityEntries(*F.Chart);
+  TRetPlan* p = Plan(100000);
+  auto* a = ItemAs<TAnnuity>(Held(annuities::kAnnuity, p));
+  ASSERT_TRUE(a && a->Income && a->Expense && a->Interest);
+  const TDateTime bought = EncodeDate(2027, 3, 1);
+  a->ClearLoans();
+  a->AddLoan(LoanTerms(150000, bought, 20, 4));
+  a->dtPurchase = bought;
+  a->AnnPpl->AddShare(F.Paul, 100);
+  a->IsPrescribed = false;
+  a->PayCalcType = ANNCLC_VAL;
+  a->PayYearVal = 12000;
+  DateTree(a, bought, EncodeDate(2046, 12, 31));
+  for (int y = 2027; y <= 2046; ++y) F.AddPay(a->Ownership, y, 0, {{F.Paul, 100}});
+  a->AfterLoaded();
+  a->SetValue(150000);
+  SetPays(F, a->Income, {2027}, 150000, F.Paul);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(a->Value(), 100000);
+  // The plan keeps what the annuity pays back in the year.
+  const double back = ItemPayValByYear(a->Expense, 2028) + ItemPayValByYear(a->Interest, 2028);
+  ASSERT_GT(back, 0);
+  EXPECT_NEAR(p->Ownership->NomValByYear(2028), p->Ownership->NomValByYear(2027) + back, 1e-6);
+  // Paid directly to the owner, the payments stay out of the plan.
+  p->PayAnnuityDirectlyToOwner = true;
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_NEAR(p->Ownership->NomValByYear(2028), p->Ownership->NomValByYear(2027), 1e-6);
 }
 
 TEST_F(RetPlanHeldTest, AnnuityPaymentsAfterTheLastAnnuitantsDeathAreTaxed) {

@@ -117,6 +117,7 @@ void TRetPlanOwnership::FillActiveBenefs(TFinItem* Child, TBenefList& Out) {
 void TRetPlan::SuccPplToBenef() {
   if (!Ownership || !md) return;
   Ownership->ClearBenefsX();
+  Ownership->ClearActBenefsX();
   const TPay* first = Ownership->Pays() && !Ownership->Pays()->Empty() ? Ownership->Pays()->Get(0) : nullptr;
   std::vector<std::unique_ptr<TBenef>> made;
   if (first && first->Count() > 0) {

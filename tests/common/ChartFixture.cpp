@@ -970,6 +970,7 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
   AccEntry(Chart, parts, -(kPlanParts * 100 + 4), -16, pays, "Taxable income 65", "Taxable income 65");
   AccEntry(Chart, parts, -(kPlanParts * 100 + 5), -52, pays, "Taxable transfers", "Taxable transfers");
   AccEntry(Chart, parts, -(kPlanParts * 100 + 6), -25, pays, "Total income", "Total income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 7), 122, pays, "Plan ownership", "Plan ownership");
 }
 
 }  // namespace zqtest

@@ -62,6 +62,24 @@ TEST_F(RetPlanSuccessorsTest, ATrustForAMinorGoesToTheTrusteeAndAnAdultKeepsALum
   }
 }
 
+TEST_F(RetPlanSuccessorsTest, TheActiveSuccessorsFollowAChangeOfSuccessors) {
+  TRetPlan* p = LoadedPlan(F, retplans::kPlan, nullptr, {});
+  TFinItem* own = F.NewItem(-(retplans::kPlanParts * 100 + 7), p);
+  for (int y : {2059, 2060}) F.AddPay(own, y, 0, {{F.Paul, 100}});
+  p->AfterLoaded();
+  ASSERT_EQ(p->Ownership, own);
+  ASSERT_NE(ItemAs<TRetPlanOwnership>(own), nullptr);
+  for (TParticipant* who : {F.Kid, F.Mary}) {
+    SCOPED_TRACE(who->fFirstName);
+    p->SpecProps().SetValue("SUCCPPL", Successors({{who, 100, "*0"}}));
+    p->SuccPplToBenef();
+    TBenefList* act = own->BenefsAct();
+    ASSERT_TRUE(act && act->Count() >= 1);
+    ASSERT_EQ(act->Get(0)->Count(), 1);
+    EXPECT_EQ(act->Get(0)->Get(0)->Party, who);
+  }
+}
+
 TEST_F(RetPlanSuccessorsTest, NoPayerMeansNoBeneficiaries) {
   TRetPlan* p = LoadedPlan(F, retplans::kPlan, nullptr, {});
   p->SpecProps().SetValue("SUCCPPL", Successors({{F.Kid, 100, "*0"}}));

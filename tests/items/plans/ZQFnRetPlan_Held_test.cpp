@@ -7,6 +7,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnPCDebt.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnESPP.h"
 #include "items/plans/ZQFnPortfolioFees.h"
@@ -148,6 +149,29 @@ TEST_F(RetPlanHeldTest, AnAnnuityBoughtAboveTheValueIsCutToItAndItsPaymentsFlowB
   p->PayAnnuityDirectlyToOwner = true;
   p->CalcWD(nullptr, nullptr, nullptr);
   EXPECT_NEAR(p->Ownership->NomValByYear(2028), p->Ownership->NomValByYear(2027), 1e-6);
+}
+
+TEST_F(RetPlanHeldTest, ADebtBoughtAboveTheValueIsBoughtForWhatThePlanHolds) {
+  const FxCorporateChart chart = AddCorporateEntries(*F.Chart);
+  TRetPlan* p = Plan(50000);
+  auto* d = ItemAs<TPCDebt>(F.NewItem(chart.Debt, p));
+  ASSERT_NE(d, nullptr);
+  for (const auto& c : chart.Debt->Children) F.NewItem(c.get(), d);
+  DateTree(d, EncodeDate(2027, 1, 1), EncodeDate(2028, 12, 31));
+  d->SpecProps().SetValue("NV", "80000");
+  d->SpecProps().SetValue("PRICE", "100");
+  d->DecodeSpecProps();
+  d->AfterLoaded();
+  for (int y : {2027, 2028}) F.AddPay(d->Ownership, y, 0, {{F.Paul, 100}});
+  ASSERT_TRUE(d->BuySell && d->BuySell != d);
+  F.AddPay(d->BuySell, 2027, 0, {{F.Paul, 100}});
+  d->ApplyRate();
+  ASSERT_DOUBLE_EQ(d->BuySell->NomValByYear(2027), 80000);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(d->Spec("NV"), 50000);
+  EXPECT_DOUBLE_EQ(d->BuySell->NomValByYear(2027), 50000);
+  EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2027), 0);
+  EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2026), 50000);
 }
 
 TEST_F(RetPlanHeldTest, AnnuityPaymentsAfterTheLastAnnuitantsDeathAreTaxed) {

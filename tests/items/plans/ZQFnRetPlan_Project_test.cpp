@@ -3,6 +3,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "items/plans/ZQFnGMWP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/RetPlanTestUtil.h"
@@ -95,6 +96,44 @@ TEST_F(RetPlanProjectTest, AutomaticWithdrawalsAndMeltdownsDecideWhetherTheMinim
     EXPECT_DOUBLE_EQ(w->Val(), c.ExpectMin ? min : c.Expect);
   }
   F.Paul->TaxVals = oldVals;
+}
+
+TEST_F(RetPlanProjectTest, APlanHoldingOnlyAGuaranteedProductPaysItsIncomeWithinTheMinimum) {
+  AddProjectedAccountEntries(*F.Chart);
+  const struct {
+    const char* Name;
+    double Gross;
+    const char* MinMax;
+    const char* ManYears;
+    bool ExpectGross;
+  } cases[] = {
+      {"the product's income above the minimum", 9000, "", "", true},
+      {"an income below the minimum gives the minimum", 1000, "", "", false},
+      {"MINMAX 0 takes the minimum", 9000, "0", "", false},
+      {"a hand-set year keeps at least the minimum", 9000, "", ",2027", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRetPlan* p = Plan(50000);
+    TFinItem* g = F.NewItem(2250, p);
+    for (const auto& e : g->Entry()->Children) F.NewItem(e.get(), g);
+    DateTree(g, EncodeDate(2026, 1, 1), EncodeDate(2028, 12, 31));
+    g->AfterLoaded();
+    auto* gm = ItemAs<TGMWP>(g);
+    ASSERT_TRUE(gm && gm->GrossIncome && gm->MarketValue);
+    SetPays(F, gm->MarketValue, {2026, 2027, 2028}, 100000, F.Paul);
+    SetPays(F, gm->GrossIncome, {2027}, c.Gross, F.Paul);
+    ASSERT_EQ(p->AssetsCount(), 1);
+    p->SpecProps().SetValue("MINMAX", c.MinMax);
+    p->MANWDYEARS = c.ManYears;
+    TPay* w = WD(p, 2027, 1000);
+    p->CalcWD(nullptr, nullptr, nullptr);
+    const double min = StrToFloatDefDot(GetNthToken(w->Props(), ",", 1), -1);
+    // The minimum counts the product's market value of the year before.
+    ASSERT_GT(min, 100000.0 / 34);
+    EXPECT_DOUBLE_EQ(w->Val(), c.ExpectGross ? c.Gross : min);
+    EXPECT_EQ(p->MANWDYEARS, "");
+  }
 }
 
 TEST_F(RetPlanProjectTest, SmallWithdrawalsAreDroppedBeforeRounding) {

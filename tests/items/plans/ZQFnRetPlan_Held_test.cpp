@@ -174,6 +174,30 @@ TEST_F(RetPlanHeldTest, ADebtBoughtAboveTheValueIsBoughtForWhatThePlanHolds) {
   EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2026), 50000);
 }
 
+TEST_F(RetPlanHeldTest, AFullValueAnnuityIsPaidAsThePlansWithdrawal) {
+  AddLoanEntries(*F.Chart);
+  AddAnnuityEntries(*F.Chart);
+  TRetPlan* p = Plan(100000);
+  p->WDSTART = 56;  // withdrawals from 2026
+  p->AnnuityWithdraw = true;
+  auto* a = ItemAs<TAnnuity>(Held(annuities::kAnnuity, p));
+  ASSERT_TRUE(a && a->Expense && a->Interest);
+  a->SpecProps().SetValue("FullValue", "1");
+  a->FullValue = true;
+  a->dtPurchase = EncodeDate(2026, 3, 1);
+  SetPays(F, a->Expense, {2026, 2027}, 4000, F.Paul);
+  SetPays(F, a->Interest, {2026, 2027}, 1000, F.Paul);
+  TPay* w = p->RetWD->PayByYearEx(2026);
+  w->SetNomVal(20000);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_DOUBLE_EQ(w->NomVal(), 5000);
+  EXPECT_EQ(p->SpecProps().Values("PayedFromAnnuity"), "1");
+  EXPECT_EQ(p->SpecProps().Values("PayedFromAnnuityMonth"), "3");
+  // The annuity pays the owner: neither its payments nor the withdrawal touch the plan's value.
+  EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2026), 100000);
+  EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2027)->Val(), 5000);
+}
+
 TEST_F(RetPlanHeldTest, AnnuityPaymentsAfterTheLastAnnuitantsDeathAreTaxed) {
   AddLoanEntries(*F.Chart);
   AddAnnuityEntries(*F.Chart);

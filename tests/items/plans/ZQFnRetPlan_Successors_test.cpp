@@ -8,6 +8,7 @@
 #include "model/ZQFnModelData.h"
 #include "items/more/ZQFnRDSP.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 #include "tests/items/more/MoreFixture.h"
 #include "tests/items/plans/RetPlanTestUtil.h"
 
@@ -160,6 +161,37 @@ TEST_F(RetPlanSuccessorsTest, TwoPlansNamingEachOtherTransferOnce) {
   EXPECT_DOUBLE_EQ(marys->TransIn->PayByYear(2061)->NomVal(), 200000);
   EXPECT_TRUE(F.Model->DoingRetPlanTransfer.Act);
   F.Model->DoingRetPlanTransfer.Act = false;
+}
+
+TEST_F(RetPlanSuccessorsTest, ATransferThatFailsMidwayLeavesLaterEditsOfTheSuccessorsWhole) {
+  TRetPlan* marys = LoadedPlan(F, retplans::kPlan, F.Mary, {2058, 2059, 2060, 2061});
+  TRetPlan* p = PaulsPlan();
+  const std::string plan = std::to_string(retplans::kPlan);
+  p->SpecProps().SetValue("TransEntries", plan);
+  p->SpecProps().SetValue("SUCCPPL", Successors({{F.Mary, 100, "*2*" + plan + "*" + std::to_string(marys->ItemID())}}));
+  p->SuccPplToBenef();
+  p->Transfer();
+  ASSERT_DOUBLE_EQ(marys->TransIn->NomValByYear(2061), 200000);
+  // Looking for receivers fails while the transfer runs.
+  AddMoreEntries(*F.Chart);
+  F.NewItem(more::kRDSP);
+  p->SpecProps().SetValue("TransEntries", plan + "," + std::to_string(more::kRDSP));
+  const TModelData::TPlanReaders saved = TModelData::PlanReaders();
+  {
+    struct Restore {
+      TModelData::TPlanReaders r;
+      ~Restore() { TModelData::PlanReaders() = r; }
+    } restore{saved};
+    TModelData::PlanReaders().RDSPBeneficiary = [](TFinItem*) -> TParticipant* { throw Exception("no reader"); };
+    EXPECT_THROW(p->Transfer(), Exception);
+  }
+  EXPECT_FALSE(F.Model->DoingRetPlanTransfer.Act);
+  // Outside a transfer, naming the receiver withdraws what was transferred before.
+  p->SpecProps().SetValue("TransEntries", plan);
+  p->SpecProps().SetValue("SUCCPPL", Successors({{F.Mary, 100, "*2"}}));
+  p->LoadTransItems(false);
+  EXPECT_EQ(p->FindTransItem(F.Mary), marys);
+  EXPECT_DOUBLE_EQ(marys->TransIn->NomValByYear(2061), 0);
 }
 
 TEST_F(RetPlanSuccessorsTest, TheEstateRunGivesTheChildrenBackInTheirOrder) {

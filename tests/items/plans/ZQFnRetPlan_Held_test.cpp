@@ -198,6 +198,28 @@ TEST_F(RetPlanHeldTest, AFullValueAnnuityIsPaidAsThePlansWithdrawal) {
   EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2027)->Val(), 5000);
 }
 
+TEST_F(RetPlanHeldTest, ALoanMadeAboveTheValueIsCutToItAndItsRepaymentsComeBack) {
+  AddLoanEntries(*F.Chart);
+  TRetPlan* p = Plan(50000);
+  auto* m = ItemAs<TInvMort>(Held(loans::kInvMort, p));
+  ASSERT_TRUE(m && m->Income && m->Income != m);
+  const TDateTime lent = EncodeDate(2027, 1, 1);
+  m->ClearLoans();
+  m->AddLoan(LoanTerms(80000, lent, 10, 5));
+  m->SetValue(80000);
+  DateTree(m, lent, EncodeDate(2036, 12, 31));
+  for (int y = 2027; y <= 2036; ++y) F.AddPay(m->Ownership, y, 0, {{F.Paul, 100}});
+  m->AfterLoaded();
+  SetPays(F, m->Income, {2027}, 80000, F.Paul);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  ASSERT_GT(m->Loans.Count(), 0);
+  EXPECT_DOUBLE_EQ(m->Loans.Get(0)->LoanValue, 50000);
+  // The plan lent all it held; what the borrower repays in the year comes back.
+  const double back = ItemPayValByYear(m->Expense, 2027) + ItemPayValByYear(m->Interest, 2027);
+  ASSERT_GT(back, 0);
+  EXPECT_NEAR(p->Ownership->NomValByYear(2027), back, 1e-6);
+}
+
 TEST_F(RetPlanHeldTest, AnnuityPaymentsAfterTheLastAnnuitantsDeathAreTaxed) {
   AddLoanEntries(*F.Chart);
   AddAnnuityEntries(*F.Chart);

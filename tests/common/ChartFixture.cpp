@@ -959,6 +959,18 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
     // The taxable benefit is found by its entry ID, which only one of the two can carry.
     if (a.ID == kESPP) AccEntry(Chart, e, -9317, 0, pays, "Taxable benefit", "Taxable benefit");
   }
+  // A learning plan held in a plan: its withdrawals (class -1) and repayments (class -2).
+  zq::TEntry* llp = AccEntry(Chart, nullptr, kLLP, kRowLLP, pays, "Learning plan", "Learning plan");
+  AccEntry(Chart, llp, -(kLLP * 100 + 1), -1, pays, "Withdrawals", "Withdrawals");
+  AccEntry(Chart, llp, -(kLLP * 100 + 2), -2, pays, "Repayments", "Repayments");
+  zq::TEntry* parts = AccEntry(Chart, nullptr, kPlanParts, 0, pays, "Plan estate parts", "Plan estate parts");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 1), 0, pays, "Estate sale", "Estate sale")->Accounts = "SLEST";
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 2), -26, pays, "Lump sums", "Lump sums");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 3), -14, pays, "Taxable income", "Taxable income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 4), -16, pays, "Taxable income 65", "Taxable income 65");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 5), -52, pays, "Taxable transfers", "Taxable transfers");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 6), -25, pays, "Total income", "Total income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 7), 122, pays, "Plan ownership", "Plan ownership");
 }
 
 }  // namespace zqtest

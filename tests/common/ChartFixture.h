@@ -440,6 +440,14 @@ void AddPersonalEntries(zq::TEntries& Chart);
 //   paid (-21), taxable dividends (-22), contributions (-23) and the taxable benefit (-9317).
 namespace retplans {
 constexpr std::int32_t kPlan = 6300, kRRSP = 1239, kTFSA = 2333, kSalary = 601, kESPP = 6210, kPlanESPP = 6139;
+// 6310 "Learning plan" (row 52, TLLP): withdrawals (-631001, class -1), repayments (-631002, class -2).
+constexpr std::int32_t kLLP = 6310, kRowLLP = 52;
+// 6320 "Plan estate parts": child entries of the estate and tax roles a plan class may bind
+// besides the plan entries' children: -632001 estate sale (accounts "SLEST"), -632002 lump sums
+// (class -26), -632003 taxable income (-14), -632004 from 65 (-16), -632005 taxable transfers (-52),
+// -632006 total income (-25), -632007 a plan's ownership child of its own class (TRetPlanOwnership,
+// row 122).
+constexpr std::int32_t kPlanParts = 6320;
 // Registry rows of the classes (the plan tests check them against the registry).
 constexpr std::int32_t kRowRetPlan = 28, kRowRetPlanCon = 124, kRowRatedCon = 219, kRowESPP = 60,
                        kRowPlanESPP = 202, kRowTFSA = 147;

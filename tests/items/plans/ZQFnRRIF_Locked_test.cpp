@@ -5,6 +5,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/loans/ZQFnAnnuity.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/IncomeFundTestUtil.h"
@@ -65,6 +66,25 @@ TEST_F(LRIFTest, TheJurisdictionIsTheFundsOwnOrThePlans) {
   f->SpecProps().SetValue("Province", "8x7");
   f->DecodeSpecProps();
   EXPECT_EQ(f->Province, -1);
+}
+
+TEST_F(LRIFTest, ANewLifeIncomeFundTakesTheJurisdictionWhereItsOwnerLivesWhenWithdrawalsStart) {
+  F.Model->Residences->Add(F.Paul->ID, 2000, 894);
+  F.Model->Residences->Add(F.Paul->ID, 2035, 892);
+  const struct {
+    std::int32_t Type;
+    bool Owner;
+    std::int32_t Province;
+  } cases[] = {{0, true, 892}, {1, true, -1}, {0, false, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Type);
+    TLRIF* f = Fund(c.Type, 0);
+    TSharesList owners;
+    if (c.Owner) owners.AddShare(F.Paul, 100);
+    f->AfterNewCreated(&owners);
+    EXPECT_EQ(f->WDSTART, 71);  // the age at life expectancy (90) capped, or the default
+    EXPECT_EQ(f->Province, c.Province);
+  }
 }
 
 TEST_F(LRIFTest, AFundUnderTheFederalRulesOnlyTransfersToItsOneEntry) {

@@ -112,6 +112,16 @@ TEST_F(RRIFTest, TheDefaultStartAgeIsSeventyTwoOrTheAgeAtLifeExpectancy) {
   EXPECT_EQ(Fund()->CalcWDStartDefValue(nullptr, 0), 72);
 }
 
+TEST_F(RRIFTest, ANewFundStartsItsWithdrawalsAtTheDefaultAge) {
+  F.Paul->LifeExp = EncodeDate(2038, 12, 31);
+  TRRIF* f = Fund();
+  TSharesList owners;
+  owners.AddShare(F.Paul, 100);
+  f->AfterNewCreated(&owners);
+  EXPECT_EQ(f->WDSTART, 68);
+  EXPECT_EQ(f->SpecProps().Values("AUTOWDSTART"), "68");
+}
+
 TEST_F(RRIFTest, AFundWhoseWholeValueBuysAnAnnuityHasNoMinimum) {
   AddAnnuityEntries(*F.Chart);
   TRRIF* f = Fund();

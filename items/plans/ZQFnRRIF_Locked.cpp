@@ -177,7 +177,7 @@ double TLRIF::CalcWDMax(std::int32_t a, std::int32_t y, double g, double v) {
     type = 0;
   if (type == 0) {
     // 3. The life income fund.
-    if (HasAnnuityForFullValue(y, true)) return -1;
+    if (!annuities.Empty() && HasAnnuityForFullValue(y, true)) return -1;
     const double V = v + s;
     if (ApplyPBSARule) result = V * LfRate(LIFMaxFactorsD, a);
     else if (LfIn(prov, {kAB, kBC})) result = V * LfRate(LIFMaxFactorsC, a);

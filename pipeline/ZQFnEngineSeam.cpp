@@ -7,6 +7,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnHealthIns.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -138,12 +139,12 @@ TRecalcCalls DefaultRecalcCalls() {
   c.MeltdownToZero = [](TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear) {
     if (auto* p = ItemAs<TRetPlan>(Plan)) p->MeltdownToZero(FirstYear, LastYear);
   };
-  // Accounts and registered plans project themselves; the long-term care insurance has no
-  // projection of its own yet.
+  // Accounts and registered plans, financed items and long-term care policies project
+  // themselves; other items keep no yearly projection of their own.
   c.ApplyRate = [](TFinItem* Item) {
     if (auto* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
     if (auto* f = ItemAs<TFinanced>(Item)) return f->ApplyRate();
-    ZQ_PENDING("TLTCInsurance::ApplyRate");
+    if (auto* l = ItemAs<TLTCInsurance>(Item)) return l->ApplyRate();
   };
   c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
   c.DivType = [](TFinItem* CDiv) -> TDivType {

@@ -674,14 +674,14 @@ void AddCorpMoreEntries(zq::TEntries& Chart);
 }  // namespace zqtest
 
 // ---- income funds and the defined-contribution plan ----
-// Added by AddIncomeFundEntries (item class numbers are registry rows): 6310 "RRIF" (TRRIF),
-// 6320 "LRIF" (TLRIF) and 6330 "DCP" (TDCP), each with the registered plan's children of
+// Added by AddIncomeFundEntries (item class numbers are registry rows): 6330 "RRIF" (TRRIF),
+// 6340 "LRIF" (TLRIF) and 6350 "DCP" (TDCP), each with the registered plan's children of
 // AddRetPlanEntries (same role numbers, entry ID minus the plan's ID x 100 and the role) and the
 // further roles: ownership of the next year (-2), transfers out (-22), withdrawals before
 // conversion (-30), pension adjustment (-40) and the child hinted "AutoOverWithdrawals".
 namespace zqtest {
 namespace incomefunds {
-constexpr std::int32_t kRRIF = 6310, kLRIF = 6320, kDCP = 6330;
+constexpr std::int32_t kRRIF = 6330, kLRIF = 6340, kDCP = 6350;
 constexpr std::int32_t kRowRRIF = 37, kRowLRIF = 38, kRowDCP = 49;
 enum FundRole : std::int32_t { kOwnershipNext = 40, kTransOut, kDCPWD, kPA, kAutoOverWD };
 constexpr std::int32_t Child(std::int32_t Plan, std::int32_t r) { return -(Plan * 100 + r); }

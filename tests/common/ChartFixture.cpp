@@ -1639,6 +1639,7 @@ void AddIncomeFundEntries(zq::TEntries& Chart) {
       {kDCPWD, -30, "Withdrawals before conversion", "Withdrawals before conversion"},
       {kPA, -40, "Pension adjustment", "Pension adjustment"},
       {kAutoOverWD, 0, "Over-withdrawals", "AutoOverWithdrawals"},
+      {kLearningPlan, 52, "Learning plan", "Learning plan"},
   };
   const struct {
     std::int32_t ID, Row;

@@ -120,6 +120,35 @@ TEST_F(DCPTest, ContributionsEndWithTheEmploymentIncomeAndSayWhetherTheyFollowIt
   EXPECT_EQ(p->EmpConD->SpecProps().Values("TiedToSal"), "0");
 }
 
+TEST_F(DCPTest, TheEmployersFormulaTakesEnteredIncomesForPastYears) {
+  TDCP* p = Plan(0);
+  TIndDblList incomes;
+  incomes.PutVal(2024, 70000);
+  incomes.PutVal(2026, 80000);
+  F.Paul->IncomeVals.PutVal(2024, 50000);
+  const struct {
+    std::int32_t Year;
+    double Factor, Expected;
+  } cases[] = {{2024, 1, 2500}, {2026, 0.5, 2000}, {2027, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Year);
+    EXPECT_NEAR(p->CalcEmpContribVal(incomes, c.Year, false, 0.05, 0.05, c.Factor), c.Expected, 1e-6);
+  }
+  p->Ownership->ClearPays();  // no contributor
+  EXPECT_DOUBLE_EQ(p->CalcEmpContribVal(incomes, 2026, false, 0.05, 0.05, 1), 0);
+}
+
+TEST_F(DCPTest, MovingThePlanLeavesItsLearningPlanWhereItIs) {
+  TDCP* p = Plan(0);
+  TFinItem* llp = FundChild(p, ifd::kLearningPlan);
+  ASSERT_TRUE(llp && llp->ItemClass()->InheritsFrom(ItemClassOf(icl::TLLP)));
+  p->ShiftDate(EncodeDate(2027, 1, 1), EncodeDate(2031, 12, 31), nullptr, true);
+  EXPECT_EQ(YearOf(p->Holdings->dtStart()), 2027);
+  EXPECT_EQ(YearOf(p->Holdings->dtEnd()), 2031);
+  EXPECT_EQ(YearOf(llp->dtStart()), 2026);
+  EXPECT_EQ(YearOf(llp->dtEnd()), 2032);
+}
+
 class DCPMeltdownTest : public DCPTest {
 protected:
   TDCP* p = nullptr;

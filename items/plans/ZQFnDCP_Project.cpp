@@ -40,12 +40,12 @@ void TDCP::ApplyRate() {
 }
 
 void TDCP::BeginProjection(TProjection& P) {
-  // 1. The first year's withdrawal rating; today in the plan's fiscal year; withdrawal start.
+  // The first year's withdrawal rating; today in the plan's fiscal year; withdrawal start.
   SetWDFirstYearFrequency();
   P.D = ToFinDate(CurDate);
   P.Y0 = YearOf(P.D);
   P.S0 = CalcWDSTARTYear();
-  // 2. The withdrawals before conversion end with the year withdrawals start; the plan takes them
+  // The withdrawals before conversion end with the year withdrawals start; the plan takes them
   //    at the end of each year.
   if (DCPWD) {
     RestoreManualWDPays();
@@ -55,13 +55,13 @@ void TDCP::BeginProjection(TProjection& P) {
     if (DCPWD->Pays())
       for (TPay* p : *DCPWD->Pays()) P.WDEnd.PutVal(p->Year(), p->Val());
   }
-  // 3. Successors and the ownership's payers.
+  // Successors and the ownership's payers.
   SuccPplToBenef();
   if (Ownership) {
     Ownership->AdjustPays(Ownership->BenefsAct(), true, false);
     SetPayersFromBenef(Ownership, Ownership->BenefsAct(), nullptr, true);
   }
-  // 4. Contributions end with their last years.
+  // Contributions end with their last years.
   std::int32_t empY = 0, ownPY = 0, ownDMax = 0, ownDDef = 0;
   CalcLastConYears(empY, ownPY, ownDMax, ownDDef);
   DcpEndContribChild(EmpCon, empY, true);
@@ -88,15 +88,15 @@ void TDCP::SetLRIFInitVal(const TProjection& P) {
 }
 
 void TDCP::ProjectValues(TProjection& P) {
-  // 6. The locked-in fund starts at conversion.
+  // The locked-in fund starts at conversion.
   STARTYEAR = 0;
   if (PlanTYPE == 1) {
     STARTYEAR = P.S0;
     SetLRIFInitVal(P);
     LRIFPrevDep = LRIFPrevOut = LRIFPrevAnn = LRIFPrevRet = 0;
   }
-  // 7 to 9. The second run sees the values of the first (the locked-in start value among them);
-  // during automatic withdrawals an ordinary plan runs once.
+  // Two runs of the yearly value: the second sees the values of the first (the locked-in start
+  // value among them); during automatic withdrawals an ordinary plan runs once.
   CalcWD(&P.Contribs, &P.WDStart, &P.WDEnd);
   if (PlanTYPE == 1) SetLRIFInitVal(P);
   if (!(md && md->DoingAutoWD.Act && PlanTYPE != 1)) CalcWD(&P.Contribs, &P.WDStart, &P.WDEnd);
@@ -137,11 +137,11 @@ void TDCP::SettleDCPWD(TProjection& P) {
 }
 
 void TDCP::FinishProjection(TProjection&) {
-  // 12. Transfers, estate and totals.
+  // Transfers, estate and totals; then the pension adjustment and whether the contributions
+  // follow the salary.
   Transfer();
   CalcEstate();
   CalcTotals();
-  // 13 and 14.
   CalcPensionAdjustment();
   SetTiedToSal();
 }

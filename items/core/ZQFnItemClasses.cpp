@@ -51,6 +51,7 @@
 #include "items/more/ZQFnUSItems.h"
 #include "items/more/ZQFnPortfolioITF.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "items/plans/ZQFnESPP.h"
@@ -106,8 +107,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLTCInsurance", icl::TFinItem, &NewItem<TLTCInsurance>, true},  // 
   {"TDInsurance", icl::TFinItem, &NewItem<TDInsurance>, true},  // 
   {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
-  {"TRRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TLRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRRIF", icl::TRetPlan, &NewItem<TRRIF>, true},  // 
+  {"TLRIF", icl::TRetPlan, &NewItem<TLRIF>, true},  // 
   {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
@@ -118,8 +119,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TRRSP", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDCP", icl::TLRIF, &NewItem<TDCP>, true},  // 
+  {"TRRSP", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -215,7 +216,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
-  {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TTFSA", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
@@ -289,9 +290,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TRetPlanConWithRatedHandler>, true},  // 
   {"TTrustDistributions", icl::TFinItem, &NewItem<TTrustDistributions>, true},  // 
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
-  {"TFHSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TFHSA", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TEPSPPlan", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TRedemptionsList", icl::TFinItem, &NewItem<TRedemptionsList>, true},  // 
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 

@@ -12,6 +12,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/more/ZQFnRDSP.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
@@ -157,7 +158,10 @@ constexpr int kRRSP_RRSP = 0, kRRSP_SPS = 2, kRRSP_ESPP = 4;
 
 TModelData::TPlanReaders& TModelData::PlanReaders() {
   static TPlanReaders readers{
-      [](TFinItem*) -> int { ZQ_PENDING("TRRSP::RRSPType"); },
+      [](TFinItem* Plan) -> int {
+        const auto* r = ItemAs<TRRSP>(Plan);
+        return r ? int(r->RRSPType) : int(RRSP_RRSP);
+      },
       [](TFinItem* Plan) -> TParticipant* {
         const auto* r = ItemAs<TRDSP>(Plan);
         return r ? r->Beneficiary : nullptr;

@@ -44,7 +44,9 @@ TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
         if (auto* p = ItemAs<TRetPlan>(Plan)) p->GetTransItemsEntryIDs(All, ids);
         return ids;
       },
-      [](TFinItem*, int) { ZQ_PENDING("TRRSP::RRSPType"); },
+      [](TFinItem* Plan, int Type) {
+        if (auto* r = ItemAs<TRRSP>(Plan); r && Type >= RRSP_RRSP && Type <= RRSP_ESPP) r->RRSPType = TRRSPType(Type);
+      },
       [](TFinItem* Asset) {
         if (auto* a = ItemAs<TAsset>(Asset)) a->CalculateLTT();
       },

@@ -84,7 +84,6 @@ struct FakeFamilies {
       note("PayDown " + Name(fi) + " " + std::to_string(int(v)));
       return v - used;
     };
-    c.RRSPDeductionEntry = [](zq::TFinItem*) -> zq::TFinItem* { return nullptr; };
     c.IsLumpSum = [](zq::TFinItem*) { return false; };
     c.JVPaidToPartners = [](zq::TModelData*, zq::TParticipant*, std::int32_t) { return 0.0; };
     // The withdrawal sources' start years and limits: StartYear[item] (0 without), no credit room

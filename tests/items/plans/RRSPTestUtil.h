@@ -11,6 +11,13 @@
 
 namespace zqtest {
 
+// The plan's child of that entry ID; nil when none.
+inline zq::TFinItem* PlanChildByID(zq::TFinItem* Plan, std::int32_t EntryID) {
+  for (zq::TFinItem* c : Plan->Children)
+    if (c->Entry() && c->Entry()->EntryID == EntryID) return c;
+  return nullptr;
+}
+
 struct RRSPModel {
   zq::TModelInfoRec Info = [] {
     zq::TModelInfoRec r;

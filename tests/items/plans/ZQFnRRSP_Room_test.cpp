@@ -9,6 +9,7 @@
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
 #include "tests/items/plans/RRSPTestUtil.h"
 
 namespace zqtest {
@@ -105,6 +106,30 @@ TEST_F(RRSPRoom, ABalanceBuiltAtTheCurrentEditIsNotReadAgain) {
   mine->RRSPLimit->SetValue(0);
   mine->CheckRRSPLimit();
   EXPECT_EQ(mine->RRSPLimit->Pays()->Count(), 1);
+}
+
+TEST_F(RRSPRoom, AnOldBalanceIsRebuiltInATemporaryOneAndTheModelsIsPutBackOnEveryPath) {
+  TRRSP* mine = M.Plan(F.Paul, RRSP_RRSP);
+  F.Model->Balance->SetDataLastEdit(0);  // old
+  M.Room(F.Paul, 2024, 10000);           // the model's own balance, not the one rebuilt
+  TBalance* own = F.Model->Balance.get();
+  mine->CheckRRSPLimit();
+  EXPECT_EQ(F.Model->Balance.get(), own);
+  EXPECT_NE(own->Find("RRSPLIMIT"), nullptr);
+  EXPECT_EQ(mine->RRSPLimit->Value(), M.Info.LastEdit);
+  EXPECT_EQ(mine->RRSPLimit->Pays()->Count(), 0);  // the rebuilt balance holds no room
+  // A posting that raises midway through the rebuild: the model's balance is back all the same.
+  TFinItem* bad = F.NewItem(100);
+  bad->SetAccounts("TI1_GE");
+  bad->ItemOwners = std::make_unique<TSharesList>();
+  bad->ItemOwners->AddShare(F.Paul, 2);
+  F.AddPay(bad, 2024, 10, {{F.Paul, 100}})->SetValRatedHandler([](bool, TPay*) -> double {
+    throw Exception("midway");
+  });
+  mine->RRSPLimit->SetValue(0);
+  EXPECT_THROW(mine->CheckRRSPLimit(), Exception);
+  EXPECT_EQ(F.Model->Balance.get(), own);
+  EXPECT_NE(own->Find("RRSPLIMIT"), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -267,9 +267,9 @@ void TRRSP::ApplyRate() {
   // 5, 6. Who is taxed on the withdrawals.
   ApplyRRSPTax();
   // 7. The accounts of the plan's kind.
-  if (RsEntryID(this) == 1239 && TotalValue) {
-    TotalValue->EnableAccount("PRFRRSP", RRSPType != RRSP_LIRA);
-    TotalValue->EnableAccount("PRFLIRA", RRSPType == RRSP_LIRA);
+  if (RsEntryID(this) == 1239 && RetTotalValue) {
+    RetTotalValue->EnableAccount("PRFRRSP", RRSPType != RRSP_LIRA);
+    RetTotalValue->EnableAccount("PRFLIRA", RRSPType == RRSP_LIRA);
   }
   if (RRSPPA) RRSPPA->EnableAccount("P206", RRSPType == RRSP_LIRRSP);
 }

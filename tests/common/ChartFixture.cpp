@@ -1626,6 +1626,7 @@ void AddRRSPEntries(zq::TEntries& Chart) {
   for (const auto& k : kids) AccEntry(Chart, plan, rrsp::Child(k.R), -k.R, pays, k.Name, k.Name);
   AccEntry(Chart, plan, rrsp::kUnusedLimit, retplans::kRowRetPlanCon, pays, "Unused room contributions",
            "Unused room contributions");
+  AccEntry(Chart, plan, rrsp::kImportedHidden, 0, pays, "Corporate plan details", "Corporate plan details");
   AccEntry(Chart, nullptr, rrsp::kDeduction, rrsp::kRowDeduction, pays, "RRSP deductions", "RRSP deductions");
   zq::TEntry* dpsp = AccEntry(Chart, nullptr, rrsp::kDPSP, 0, pays, "Profit sharing plan", "Profit sharing plan");
   AccEntry(Chart, dpsp, rrsp::kDPSPEmployer, 0, pays, "Employer contributions", "Employer contributions");

@@ -281,5 +281,28 @@ TEST_F(RRSPCon, TheUnusedRoomIsSharedWithTheContributorsOtherPlans) {
   EXPECT_TRUE(marys->lstRRSPUnusedLimit->Empty());
 }
 
+TEST_F(RRSPCon, TheOtherPlansUnusedRoomContributionsComeOffTheCarriedRoom) {
+  TRRSP* P = M.Plan(F.Paul, RRSP_RRSP);
+  TRRSP* manual = M.Plan(F.Paul, RRSP_RRSP);
+  TRRSP* automatic = M.Plan(F.Paul, RRSP_RRSP);
+  F.Paul->SetTaxVal(TAX_UNUSEDRRSP, 5000);
+  M.Room(F.Paul, 2024, 10000);
+  F.AddPay(manual->ContribUnusedLimit, 2024, 1000, {{F.Paul, 100}});
+  F.AddPay(automatic->ContribUnusedLimit, 2024, 1500, {{F.Paul, 100}});
+  automatic->SetContribChecked(F.Paul->ID, true);
+  TIndDblList m, a;
+  P->GetOtherRRSPUnusedContrib(m, a);
+  EXPECT_EQ(m.GetVal(2024), 1000);
+  EXPECT_EQ(a.GetVal(2024), 1500);
+  Own(P, 9000);
+  RsRun(P);
+  // 5,000 + the 1,000 left this year, less the other plans' manual 1,000: 5,000 of unused room;
+  // then their automatic 1,500 too.
+  EXPECT_NEAR(P->lstRRSPUnusedLimit->GetVal(2024), 5000, 1e-9);
+  EXPECT_NEAR(P->YearEndUnusedContributionsLimit->GetVal(2024), 3500, 1e-9);
+  EXPECT_NEAR(P->GetRRSPUnusedLimitContrib(manual->RRSPContrib->ItemID(), 2024), 1000, 1e-9);
+  EXPECT_EQ(P->GetRRSPUnusedLimitContrib(987654, 2024), 0);
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -55,6 +55,10 @@ TEST_F(RRSPItem, SettingsRoundTripAndDamagedTypesReadAsAnOrdinaryPlan) {
 
 TEST_F(RRSPItem, RolesBindByClassNumber) {
   TRRSP* p = M.Plan(F.Paul, RRSP_RRSP);
+  EXPECT_EQ(PlanChildByID(p, rrsp::kImportedHidden)->SpecProps().IndexOfName("VISIBLE"), -1);
+  p->SpecProps().SetValue("IMPFROMRJ", "1");  // imported from the corporate product: hidden
+  p->AfterLoaded();
+  EXPECT_EQ(PlanChildByID(p, rrsp::kImportedHidden)->SpecProps().Values("VISIBLE"), "0");
   EXPECT_EQ(p->RRSPLimit, PlanChildByID(p, rrsp::Child(rrsp::kLimit)));
   EXPECT_EQ(p->RRSPContrib, PlanChildByID(p, rrsp::Child(rrsp::kTotals)));
   EXPECT_EQ(p->RRSPTax, PlanChildByID(p, rrsp::Child(rrsp::kTax)));
@@ -175,6 +179,41 @@ TEST_F(RRSPItem, EmployerPercentagesOfTheContributorsSalary) {
   EXPECT_EQ(p->CalcEmpContribVal(incomes, 2030, false, 0.05, 0.05, 1), 0);
 }
 
+TEST_F(RRSPItem, TheProjectionEnablesTheAccountsOfThePlansKindAndRecalculatesTheDeductions) {
+  auto* ded = ItemAs<TRRSPDeduction>(F.NewItem(rrsp::kDeduction));
+  ded->ItemOwners = std::make_unique<TSharesList>();
+  ded->ItemOwners->AddShare(F.Mary, 2);
+  const struct {
+    TRRSPType Type;
+    bool RRSP, LIRA;
+  } cases[] = {{RRSP_RRSP, true, false}, {RRSP_LIRA, false, true}, {RRSP_SPS, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Type));
+    TRRSP* p = M.Plan(F.Paul, c.Type);
+    ASSERT_TRUE(p->RetTotalValue);
+    p->ApplyRate();
+    const std::string& acc = p->RetTotalValue->Accounts();
+    EXPECT_EQ(acc.find("PRFRRSP") != std::string::npos, c.RRSP) << acc;
+    EXPECT_EQ(acc.find("PRFLIRA") != std::string::npos, c.LIRA) << acc;
+  }
+  // The spousal plan's projection rebuilt Mary's deduction schedule.
+  EXPECT_EQ(ded->Pays()->Count(), 2065 - 2024 + 1);
+}
+
+TEST_F(RRSPItem, TheLastEmploymentIncomeYearIsCappedByTheLastContributionYear) {
+  TRRSP* p = M.Plan(F.Paul, RRSP_RRSP);
+  EXPECT_EQ(p->CalcLastEIYear(), 2024);  // no employment income: the plan date's year
+  TEntry* e = F.AddEntry(6460, 0, 2);
+  e->Accounts = "TI1_GE";
+  TFinItem* salary = F.NewItem(e);
+  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners->AddShare(F.Paul, 2);
+  for (int y = 2024; y <= 2050; ++y) F.AddPay(salary, y, y <= 2035 ? 50000 : 0, {{F.Paul, 100}});
+  EXPECT_EQ(p->CalcLastEIYear(), 2035);
+  for (int y = 2036; y <= 2050; ++y) salary->PayByYear(y)->SetNomVal(1);
+  EXPECT_EQ(p->CalcLastEIYear(), 2041);  // the year Paul turns 71
+}
+
 // ---------------------------------------------------------------------------------------------
 // Taxable withdrawals and the spousal attribution
 
@@ -244,13 +283,18 @@ TEST_F(RRSPItem, AutomaticUnusedRoomContributionsNeedRoomAndAPositiveAmount) {
   EXPECT_EQ(p->SetAutoContrib(2025, F.Paul, false, 50), 0);  // no room that year
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, -5), 0);
   EXPECT_EQ(p->SpecProps().Values("AUTOC"), "1");
+  p->SpecProps().SetValue("CV", "");  // the projection writes the plan's current value here
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 60), 60);  // small: not re-projected
+  EXPECT_EQ(p->SpecProps().IndexOfName("CV"), -1);
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 40), 40);
   const TPay* pay = p->ContribUnusedLimit->PayByYear(2024);
   ASSERT_TRUE(pay);
   EXPECT_EQ(pay->NomVal(), 100);
   EXPECT_TRUE(pay->Node());
   EXPECT_EQ(pay->PartyNomVal(F.Paul->ID), 100);
+  EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 150), 150);  // re-projected before measuring
+  EXPECT_NE(p->SpecProps().IndexOfName("CV"), -1);
+  EXPECT_EQ(p->ContribUnusedLimit->NomValByYear(2024), 250);
   DateTree(p->ContribUnusedLimit, EncodeDate(2020, 1, 1), EncodeDate(2023, 1, 1));
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 50), 0);  // the child ended before the year
   // Clearing takes the automatic pays away and, the party not being checked, the mark.

@@ -400,7 +400,7 @@ void TRRSP::GetLoansValuesByYear(TIndDblList& List) {
   FindMortgage(this, loans);
   for (TFinItem* li : loans) {
     auto* m = ItemAs<TMortgage>(li);
-    if (!m || !m->Income || m->Income == m) continue;
+    if (!m || !m->Income) continue;
     for (const TPay* p : *m->Income->Pays()) List.FindOrAdd(p->Year())->Val += p->NomVal();
   }
 }

@@ -10,6 +10,8 @@
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
+#include "items/loans/ZQFnLoans.h"
+#include "tests/items/loans/LoanFixture.h"
 #include "tests/items/plans/RRSPTestUtil.h"
 
 namespace zqtest {
@@ -302,6 +304,30 @@ TEST_F(RRSPCon, TheOtherPlansUnusedRoomContributionsComeOffTheCarriedRoom) {
   EXPECT_NEAR(P->YearEndUnusedContributionsLimit->GetVal(2024), 3500, 1e-9);
   EXPECT_NEAR(P->GetRRSPUnusedLimitContrib(manual->RRSPContrib->ItemID(), 2024), 1000, 1e-9);
   EXPECT_EQ(P->GetRRSPUnusedLimitContrib(987654, 2024), 0);
+}
+
+TEST_F(RRSPCon, ThePlansLoansTakeFromTheCarriedRoom) {
+  AddLoanEntries(*F.Chart);
+  TRRSP* P = M.Plan(F.Paul, RRSP_RRSP);
+  F.Paul->SetTaxVal(TAX_UNUSEDRRSP, 5000);
+  M.Room(F.Paul, 2024, 10000);
+  auto* loan = ItemAs<TMortgage>(F.NewItem(loans::kMortgage, P));
+  ASSERT_TRUE(loan);
+  for (const auto& ce : F.Entry(loans::kMortgage)->Children) F.NewItem(ce.get(), loan);
+  DateTree(loan, EncodeDate(2024, 3, 1), EncodeDate(2034, 3, 1));
+  loan->ClearLoans();
+  loan->AddLoan(LoanTerms(20000, EncodeDate(2024, 3, 1), 10, 5));
+  loan->AfterLoaded();
+  ASSERT_TRUE(loan->Income && loan->Income != loan);
+  F.AddPay(loan->Income, 2024, 20000, {{F.Paul, 100}});
+  TIndDblList byYear;
+  P->GetLoansValuesByYear(byYear);
+  EXPECT_EQ(byYear.GetVal(2024), 20000);
+  RsRun(P);
+  // 5,000 carried and the year's 10,000: the loan is cut to 15,000 and counts as contributed.
+  EXPECT_NEAR(loan->Loans.Get(0)->LoanValue, 15000, 1e-9);
+  EXPECT_NEAR(DecodeRRSPContrib(P->RRSPContrib->NomValByYear(2024)).Amount, 15000, 1e-9);
+  EXPECT_NEAR(P->YearEndUnusedContributionsLimit->GetVal(2024), 0, 1e-9);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/RRSPTestUtil.h"
 
@@ -286,7 +287,7 @@ TEST_F(RRSPItem, AutomaticUnusedRoomContributionsNeedRoomAndAPositiveAmount) {
   p->SpecProps().SetValue("CV", "");  // the projection writes the plan's current value here
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 60), 60);  // small: not re-projected
   EXPECT_EQ(p->SpecProps().IndexOfName("CV"), -1);
-  EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 40), 40);
+  EXPECT_EQ(TModelData::AutoPayCalls().RetPlanSetAutoContrib(p, 40, 2024, F.Paul, false), 40);  // the pipeline's call
   const TPay* pay = p->ContribUnusedLimit->PayByYear(2024);
   ASSERT_TRUE(pay);
   EXPECT_EQ(pay->NomVal(), 100);
@@ -298,7 +299,7 @@ TEST_F(RRSPItem, AutomaticUnusedRoomContributionsNeedRoomAndAPositiveAmount) {
   DateTree(p->ContribUnusedLimit, EncodeDate(2020, 1, 1), EncodeDate(2023, 1, 1));
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 50), 0);  // the child ended before the year
   // Clearing takes the automatic pays away and, the party not being checked, the mark.
-  p->ClearAutoContrib();
+  TModelData::AutoPayCalls().ClearAutoContrib(p);
   EXPECT_EQ(p->ContribUnusedLimit->Pays()->Count(), 0);
   EXPECT_EQ(p->SpecProps().IndexOfName("AUTOC"), -1);
 }

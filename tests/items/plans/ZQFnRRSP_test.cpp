@@ -68,6 +68,18 @@ TEST_F(RRSPItem, RolesBindByClassNumber) {
   EXPECT_NE(p->RRSPLimit, nullptr);
 }
 
+TEST_F(RRSPItem, ANewPlanStoresItsWithdrawalsAndDeductionPanelAndTakesItsOwners) {
+  TRRSP* p = M.Plan(F.Paul, RRSP_RRSP);
+  TFinItem* wd = PlanChildByID(p, rrsp::Child(rrsp::kPreConversionWD));
+  TSharesList owners;
+  owners.AddShare(F.Paul, 2);
+  p->AfterNewCreated(&owners);
+  EXPECT_TRUE(wd->Status().Contains(isChanged));
+  EXPECT_TRUE(p->RRSPDedPanel->Status().Contains(isChanged));
+  ASSERT_TRUE(p->ItemOwners && p->ItemOwners->Count() > 0);
+  EXPECT_EQ(p->ItemOwners->Get(0)->Party, F.Paul);
+}
+
 TEST_F(RRSPItem, ASpousalPlansContributorIsTheOwnersPartner) {
   EXPECT_EQ(M.Plan(F.Paul, RRSP_RRSP)->FindContributor(), F.Paul);
   TRRSP* sps = M.Plan(F.Paul, RRSP_SPS);

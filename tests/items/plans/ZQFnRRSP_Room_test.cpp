@@ -330,5 +330,42 @@ TEST_F(RRSPCon, ThePlansLoansTakeFromTheCarriedRoom) {
   EXPECT_NEAR(P->YearEndUnusedContributionsLimit->GetVal(2024), 0, 1e-9);
 }
 
+// A savings plan whose projection is its contribution step alone, for the steps that re-project.
+class TConOnlyRRSP : public TRRSP {
+public:
+  using TRRSP::TRRSP;
+  int Projections = 0;
+  void ApplyRate() override {
+    ++Projections;
+    TIndDblList dates;
+    CalcCon(dates);
+  }
+};
+const TItemClassInfo kConOnlyRRSP{"TConOnlyRRSP", icl::TRRSP, &NewItem<TConOnlyRRSP>, true};
+
+TEST_F(RRSPCon, LumpContributionsThatNoLongerFitBecomeUnusedRoomContributions) {
+  auto* P = ItemAs<TConOnlyRRSP>(F.Model->Add(kConOnlyRRSP.Create(F.Entry(retplans::kRRSP), 900, F.Model.get())));
+  ASSERT_TRUE(P);
+  P->ItemOwners = std::make_unique<TSharesList>();
+  P->ItemOwners->AddShare(F.Paul, 2);
+  for (const auto& e : P->Entry()->Children) {
+    TFinItem* c = F.NewItem(e.get(), P);
+    if (e->ItemClassNo == -1) F.AddPay(c, 2024, 0, {{F.Paul, 100}});
+  }
+  P->DecodeSpecProps();
+  P->AfterLoaded();
+  DateTree(P, EncodeDate(2020, 1, 1), EncodeDate(2060, 12, 31));
+  F.Paul->SetTaxVal(TAX_UNUSEDRRSP, 5000);
+  M.Room(F.Paul, 2024, 10000);
+  Own(P, 12000);
+  P->UpdateForUnusedLimit();
+  EXPECT_EQ(P->Projections, 2);
+  EXPECT_NEAR(P->YourConD->NomValByYear(2024), 10000, 1e-6);         // what fits the year's room
+  EXPECT_NEAR(P->ContribUnusedLimit->NomValByYear(2024), 2000, 1e-6);  // the rest from the carried room
+  EXPECT_TRUE(P->ContribUnusedLimit->PayByYear(2024)->Node());
+  EXPECT_NEAR(P->TaxContrib->NomValByYear(2024), 12000, 1e-6);
+  EXPECT_NEAR(P->YearEndUnusedContributionsLimit->GetVal(2024), 3000, 1e-6);
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -158,10 +158,6 @@ constexpr int kRRSP_RRSP = 0, kRRSP_SPS = 2, kRRSP_ESPP = 4;
 
 TModelData::TPlanReaders& TModelData::PlanReaders() {
   static TPlanReaders readers{
-      [](TFinItem* Plan) -> int {
-        const auto* r = ItemAs<TRRSP>(Plan);
-        return r ? int(r->RRSPType) : int(RRSP_RRSP);
-      },
       [](TFinItem* Plan) -> TParticipant* {
         const auto* r = ItemAs<TRDSP>(Plan);
         return r ? r->Beneficiary : nullptr;
@@ -620,7 +616,7 @@ void TModelData::ApplyUsedByX(const TItemClassAr& lClasses, const TIntrList& lEn
     }
   for (TFinItem* item : selected) item->AfterChildEdit(nullptr);
   for (std::size_t i = 1; i < plans.size(); ++i) {
-    const int t = PlanReaders().RRSPType(plans[i]);
+    const int t = RRSPTypeOf(plans[i]);
     if (t == kRRSP_RRSP || t == kRRSP_SPS || t == kRRSP_ESPP) {
       TFinItem* p = plans[i];
       plans.erase(plans.begin() + std::ptrdiff_t(i));

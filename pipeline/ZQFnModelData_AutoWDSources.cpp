@@ -49,7 +49,7 @@ bool LumpSumReverseMortgage(TFinItem* fi) {
 }
 
 // The type of a retirement savings plan (0 RRSP, 1 LIRA, 2 spousal, 3 LIRRSP, 4 employee shares).
-int PlanType(TFinItem* fi) { return TModelData::PlanReaders().RRSPType(fi); }
+int PlanType(TFinItem* fi) { return RRSPTypeOf(fi); }
 
 // Walks the items depth first; Visit returns false to skip the item's children.
 template <class Fn>

@@ -70,6 +70,11 @@ double EncodeRRSPContrib(double WholeAmount, TRRSPType Type) {
   return WholeAmount < 0 ? WholeAmount - digit : WholeAmount + digit;
 }
 
+TRRSPType RRSPTypeOf(const TFinItem* Plan) {
+  const auto* r = ItemAs<TRRSP>(Plan);
+  return r ? r->RRSPType : RRSP_RRSP;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Creation and settings
 

@@ -42,6 +42,9 @@ TRRSPContribCode DecodeRRSPContrib(double Value);
 // The stored value of a whole amount of a plan type (negative amounts keep the type's sign).
 double EncodeRRSPContrib(double WholeAmount, TRRSPType Type);
 
+// The type of a savings plan; RRSP_RRSP for an item that is none.
+TRRSPType RRSPTypeOf(const TFinItem* Plan);
+
 // One entry of a room pay's props: the type of the contributing plan, the ID of its RRSPContrib
 // child, the contributor's participant ID and the amount (whole units).
 struct TRRSPRoomEntry {

@@ -110,17 +110,4 @@ struct FakeFamilies {
   }
 };
 
-// The type of each retirement savings plan (0 when not set) for the plan readers.
-struct PlanTypes {
-  std::map<zq::TFinItem*, int> Types;
-  zq::TModelData::TPlanReaders saved = zq::TModelData::PlanReaders();
-  PlanTypes() {
-    zq::TModelData::PlanReaders().RRSPType = [this](zq::TFinItem* fi) {
-      auto it = Types.find(fi);
-      return it == Types.end() ? 0 : it->second;
-    };
-  }
-  ~PlanTypes() { zq::TModelData::PlanReaders() = saved; }
-};
-
 }  // namespace zqtest

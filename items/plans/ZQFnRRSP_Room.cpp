@@ -16,6 +16,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQStrings.h"
 
 namespace zq {
 
@@ -47,6 +48,16 @@ void RrCut(TFinItem* Child, std::int32_t Year) {
   }
   for (TPay* p : *Child->Pays())
     if (p->Year() > Year) p->SetEnabled(false);
+}
+
+// The comma list of account expressions names the account (posted as it is or negated).
+bool RrHasAccount(const std::string& Accounts, const std::string& Name) {
+  for (const std::string& t : SplitComma(Accounts)) {
+    const std::string a = Trim(t);
+    if (a == Name || (a.size() == Name.size() + 1 && a[0] == '-' && a.compare(1, std::string::npos, Name) == 0))
+      return true;
+  }
+  return false;
 }
 
 bool RrMaximized(const TFinItem* Child) {
@@ -415,7 +426,7 @@ std::int32_t TRRSP::CalcLastEIYear() {
     std::function<void(TFinItem*)> walk = [&](TFinItem* fi) {
       if (fi->isExclude()) return;
       bool here = false;
-      if (fi->Entry() && fi->Entry()->Accounts.find("TI1_GE") != std::string::npos &&
+      if ((RrHasAccount(fi->Accounts(), "TI1_GE") || (fi->Entry() && RrHasAccount(fi->Entry()->Accounts, "TI1_GE"))) &&
           IsItemOwnedByParty(fi, c->ID))
         for (int i = fi->Pays()->Count() - 1; i >= 0; --i) {
           const TPay* p = fi->Pays()->Get(i);

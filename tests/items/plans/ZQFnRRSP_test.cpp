@@ -216,8 +216,14 @@ TEST_F(RRSPItem, TheProjectionEnablesTheAccountsOfThePlansKindAndRecalculatesThe
 TEST_F(RRSPItem, TheLastEmploymentIncomeYearIsCappedByTheLastContributionYear) {
   TRRSP* p = M.Plan(F.Paul, RRSP_RRSP);
   EXPECT_EQ(p->CalcLastEIYear(), 2024);  // no employment income: the plan date's year
+  TEntry* other = F.AddEntry(6461, 0, 2);
+  other->Accounts = "TI1_GE50,I1";  // a like-named account is another one
+  TFinItem* bonus = F.NewItem(other);
+  bonus->ItemOwners = std::make_unique<TSharesList>();
+  bonus->ItemOwners->AddShare(F.Paul, 2);
+  F.AddPay(bonus, 2039, 100, {{F.Paul, 100}});
   TEntry* e = F.AddEntry(6460, 0, 2);
-  e->Accounts = "TI1_GE";
+  e->Accounts = "I1,TI1_GE";
   TFinItem* salary = F.NewItem(e);
   salary->ItemOwners = std::make_unique<TSharesList>();
   salary->ItemOwners->AddShare(F.Paul, 2);

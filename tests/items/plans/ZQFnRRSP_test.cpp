@@ -96,6 +96,33 @@ TEST_F(RRSPItem, ASpousalPlansContributorIsTheOwnersPartner) {
   EXPECT_EQ(sps->FindContributor(), F.Paul);
 }
 
+TEST_F(RRSPItem, TheLumpContributionsLastYearsFollowThePlanType) {
+  // Paul's salary runs to 2030, Mary's to 2035; Paul, born 1970, turns 71 in 2041.
+  for (auto [who, last] : {std::pair{F.Paul, 2030}, std::pair{F.Mary, 2035}}) {
+    TFinItem* salary = F.NewItem(retplans::kSalary);
+    salary->ItemOwners = std::make_unique<TSharesList>();
+    salary->ItemOwners->AddShare(who, 2);
+    DateTree(salary, EncodeDate(2020, 1, 1), EncodeDate(2050, 12, 31));
+    for (int y = 2024; y <= last; ++y) F.AddPay(salary, y, 50000, {{who, 100}});
+  }
+  const struct {
+    TRRSPType Type;
+    std::int32_t Def, Max;
+  } cases[] = {{RRSP_RRSP, 2031, 2031},  // Paul's last possible contribution year + 1
+               {RRSP_LIRA, 2030, 2030},  // Paul's last salary year
+               {RRSP_SPS, 2036, 2036}};  // Mary's, the contributor's, last year + 1
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Type));
+    TRRSP* p = M.Plan(F.Paul, c.Type);
+    std::int32_t emp = 0, own = 0, dMax = 0, dDef = 0;
+    p->CalcLastConYears(emp, own, dMax, dDef);
+    EXPECT_EQ(emp, 2041);
+    EXPECT_EQ(own, 2041);
+    EXPECT_EQ(dDef, c.Def);
+    EXPECT_EQ(dMax, c.Max);
+  }
+}
+
 TEST_F(RRSPItem, MinimumRateAndDefaultStartAge) {
   TRRSP* p = M.Plan(F.Paul, RRSP_RRSP);  // Paul, born 1970
   p->WDSTART = 71;                       // withdrawals from 2041

@@ -42,6 +42,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddPensionCases(c);
     AddRetPlanWDCases(c);
     AddIncomeFundCases(c);
+    AddRRSPCases(c);
     return c;
   }();
   return cases;

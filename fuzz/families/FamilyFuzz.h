@@ -50,5 +50,6 @@ void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 // Registered plans' yearly withdrawals and the successors' value (fuzz/families/RetPlansWD.cpp).
 void AddRetPlanWDCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddIncomeFundCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddRRSPCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -120,7 +120,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TDCP", icl::TLRIF, &NewItem<TDCP>, true},  // 
-  {"TRRSP", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
+  {"TRRSP", icl::TDCP, &NewItem<TRRSP>, true},  // 
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -279,10 +279,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TIncomeExpenses>, true},  // 
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
   {"TBusinessExpenses", icl::TFinItem, &NewItem<TBusinessExpenses>, true},  // 
-  {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGQIPPContrib", icl::TFinItem, &NewItem<TGQIPPContrib>, true},  // 
+  {"TRRSPDeduction", icl::TFinItem, &NewItem<TRRSPDeduction>, true},  // 
   {"TPartnershipPaid", icl::TFinItem, &NewItem<TPartnershipPaid>, true},  // 
-  {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TPortfolioFundEmployeeIncome>, true},  // 
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TInsSBLoan>, true},  // 
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TInsShareholderBLoan>, true},  // 
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TUSSocialSecurity>, true},  // 

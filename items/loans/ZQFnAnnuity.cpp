@@ -324,7 +324,7 @@ void TAnnuity::AfterNewCreated(TSharesList* slOwners) {
     for (int i = 0; i < first->Count(); ++i) AnnPpl->AddShare(first->Get(i)->Party, first->Get(i)->Share);
     bool lockedIn = IsExactly(plan, icl::TLRIF) || IsExactly(plan, icl::TDCP);
     if (IsExactly(plan, icl::TRRSP)) {
-      const int type = TModelData::PlanReaders().RRSPType(plan);
+      const int type = RRSPTypeOf(plan);
       lockedIn = type == 1 || type == 3;  // a locked-in account or locked-in savings plan
     }
     if (owners == 1 && lockedIn && md) {

@@ -1753,3 +1753,32 @@ void AddIncomeFundEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- retirement savings plans: the room, the deductions and the spousal attribution ----
+
+namespace zqtest {
+
+void AddRRSPEntries(zq::TEntries& Chart) {
+  if (!Chart.GetEntryByID(retplans::kRRSP)) AddRetPlanEntries(Chart);
+  zq::TEntryType* pays = AccPaysType(Chart);
+  zq::TEntry* plan = Chart.GetEntryByID(retplans::kRRSP);
+  const struct {
+    rrsp::Role R;
+    const char* Name;
+  } kids[] = {{rrsp::kLimit, "Contribution room"}, {rrsp::kTotals, "Total contributions"},
+              {rrsp::kTax, "Taxable withdrawals"}, {rrsp::kDedPanel, "Deductions"},
+              {rrsp::kPreConversionWD, "Withdrawals before conversion"}};
+  for (const auto& k : kids) AccEntry(Chart, plan, rrsp::Child(k.R), -k.R, pays, k.Name, k.Name);
+  AccEntry(Chart, plan, rrsp::kUnusedLimit, retplans::kRowRetPlanCon, pays, "Unused room contributions",
+           "Unused room contributions");
+  AccEntry(Chart, plan, rrsp::kImportedHidden, 0, pays, "Corporate plan details", "Corporate plan details");
+  AccEntry(Chart, nullptr, rrsp::kDeduction, rrsp::kRowDeduction, pays, "RRSP deductions", "RRSP deductions");
+  zq::TEntry* dpsp = AccEntry(Chart, nullptr, rrsp::kDPSP, 0, pays, "Profit sharing plan", "Profit sharing plan");
+  AccEntry(Chart, dpsp, rrsp::kDPSPEmployer, 0, pays, "Employer contributions", "Employer contributions");
+  AccEntry(Chart, nullptr, rrsp::kPersonItems, 0, pays, "RRSP settings", "RRSP settings");
+  AccEntry(Chart, nullptr, rrsp::kFundEmployeeIncome, rrsp::kRowFundEmployeeIncome, pays, "Employee income",
+           "Employee income");
+  AccEntry(Chart, nullptr, rrsp::kGQIPP, rrsp::kRowGQIPP, pays, "IPP contributions", "IPP contributions");
+}
+
+}  // namespace zqtest

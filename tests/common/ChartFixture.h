@@ -733,3 +733,26 @@ constexpr std::int32_t Child(std::int32_t Plan, std::int32_t r) { return -(Plan 
 }  // namespace incomefunds
 void AddIncomeFundEntries(zq::TEntries& Chart);
 }  // namespace zqtest
+// ---- retirement savings plans: the room, the deductions and the spousal attribution ----
+// On top of the registered plans' block (AddRetPlanEntries), the savings plan 1239 gets the
+// children of its own roles, each at -(1239 x 100 + n) for role n: the contributor's room (class
+// -35), the type-coded yearly totals (-36), the taxable withdrawals (-37), the deduction panel
+// (-42), the withdrawals before conversion (-30), the unused-room contributions (entry -8743,
+// a contribution child) and a child hidden in plans imported from the corporate product (entry
+// -5318). Beside it:
+//   6450 the contributor's deduction (TRRSPDeduction, row 211)
+//   6451 a profit-sharing plan (plain) whose employer contributions are its child -5417
+//   866  the person items that keep a contributor's savings-plan settings (plain)
+//   6453 an employee-income link (TPortfolioFundEmployeeIncome, row 213)
+//   6454 a trust's individual pension plan contribution (TGQIPPContrib, row 210)
+namespace zqtest {
+namespace rrsp {
+constexpr std::int32_t kDeduction = 6450, kDPSP = 6451, kDPSPEmployer = -5417, kPersonItems = 866,
+                       kFundEmployeeIncome = 6453, kGQIPP = 6454, kUnusedLimit = -8743, kImportedHidden = -5318;
+constexpr std::int32_t kRowRRSP = 50, kRowDeduction = 211, kRowFundEmployeeIncome = 213, kRowGQIPP = 210;
+enum Role : std::int32_t { kLimit = 35, kTotals = 36, kTax = 37, kDedPanel = 42, kPreConversionWD = 30 };
+constexpr std::int32_t Child(Role r) { return -(1239 * 100 + r); }
+}  // namespace rrsp
+void AddRRSPEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

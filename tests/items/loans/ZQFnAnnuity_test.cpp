@@ -94,12 +94,6 @@ TEST_F(AnnuityTest, ALockedInPlanMakesASingleOwnerAnnuityJoint) {
   services.HasWill = [](TModelData*, std::int32_t) { return false; };
   TBenefServicesGuard benefGuard(services);
   fx.RemoveBodies();  // Paul and Mary are the principals
-  TModelData::TPlanReaders saved = TModelData::PlanReaders();
-  struct TRestore {
-    TModelData::TPlanReaders r;
-    ~TRestore() { TModelData::PlanReaders() = r; }
-  } restore{saved};
-  TModelData::PlanReaders().RRSPType = [](TFinItem*) { return 0; };  // a plain savings plan
   struct Case {
     const char* name;
     std::int32_t plan;

@@ -10,6 +10,7 @@
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/corporate/ZQFnCorpPension.h"
 #include "items/corporate/ZQFnPayrollItems.h"
 #include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnEstate.h"
@@ -52,6 +53,9 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A payroll expense rebuilds its pays from the corporation's salaries.
         if (Op == TFamilyOp::Calculate)
           if (auto* payroll = ItemAs<TRJGrpExp>(Item)) return payroll->Calculate();
+        // A corporate pension plan rebuilds its contributions from the corporation's salaries.
+        if (Op == TFamilyOp::Calculate)
+          if (auto* plan = ItemAs<TRJPPContrib>(Item)) return plan->Calculate();
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();

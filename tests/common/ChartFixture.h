@@ -672,3 +672,37 @@ constexpr std::int32_t kCorpDI = 8400, kCorpCI = 8420;
 void AddCorpMoreEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- corporate pension plans ----
+// Plans of a corporation, each with +1 contributions received (class -1), +2 a contribution for
+// the group of other employees (plain), +3 a key-employee item (TRJKeyEmplExp, row 116) with
+// +4 its contribution (plain), and +5 a defined-benefit contribution (TRJDBPContrib, row 118)
+// with +6 its contributions (class -1):
+//   8600 defined contribution (TRJDCP, row 115), 8610 defined benefit (TRJDBP, row 117),
+//   8620 deferred profit sharing (TRJDPSP, row 121), 8630 group retirement savings (TRJRRSP,
+//   row 126), 8640 employee profit sharing (TRJEPSP, row 131), 8650 supplementary pension
+//   contributions (TRJSERP, row 127)
+//   8660 a key employee's retirement-savings contribution (TRJKeyEmplExpRRSP, row 235)
+//   8670 a supplementary-pension header (TRJSERPHdr, row 129) with +1 its benefits (row 128)
+//   8700 individual pension plan (TRJIPPContrib, row 119): 8701 ownership (-1), 8702 next (-2),
+//        8703 holdings (-3), 8704 interest (-4), 8705 dividends (-5), 8706 total value (-24),
+//        8707 total income (-25), 8708 transfers in (-43), 8709 additional contributions (-44),
+//        8710 fees (-46), 8711 non-registered additional contributions (-71), -1940 the employer's
+//        contributions (row 219), -8125 the benefit (-45)
+//   8750 retirement compensation arrangement (TRJRCAContrib, row 120): 8751 .. 8761 the children
+//        of 8701 .. 8711 but the transfers in and fees, 8760 the employee's contributions (plain,
+//        I_M 1944), -1943 the employer's contributions (row 219), -8143 withdrawals (-48), -8160 the
+//        refundable tax account (-47), -8159 its refunds (-46), -8139 the benefit (-45)
+namespace corppension {
+constexpr std::int32_t kDCP = 8600, kDBP = 8610, kDPSP = 8620, kGroupRRSP = 8630, kEPSP = 8640, kSERP = 8650;
+enum PlanChild : std::int32_t { kReceived = 1, kGroupContrib, kKeyEmployee, kKeyContrib, kDBContrib, kDBContribPays };
+constexpr std::int32_t kKeyRRSP = 8660, kSERPHdr = 8670;
+constexpr std::int32_t kIPP = 8700, kRCA = 8750, kEmployeeContrib = 8760;
+constexpr std::int32_t kIPPContrib = -1940, kIPPBenefit = -8125, kRCAContrib = -1943, kRCAWithdrawals = -8143,
+                       kRCATaxAccount = -8160, kRCARefunds = -8159, kRCABenefit = -8139;
+}  // namespace corppension
+void AddCorpPensionEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -290,6 +290,7 @@ void TRJPPContrib::AfterLoaded() {
 void TRJPPContrib::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) {
   if (AEnd < AStart) AStart = AEnd;
   const TDateTime oldStart = dtStart(), oldEnd = dtEnd();
+  fStatus.Include(isDirty);
   SetdtStart(AStart);
   SetdtEnd(AEnd);
   AdjustPays(nullptr, SoftMode, false);

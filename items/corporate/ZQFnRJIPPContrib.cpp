@@ -217,7 +217,10 @@ void TRJIPPContrib::ApplyRate() {
       annuity->CalcAll();
       V -= V + G;
     }
-    if (TPay* np = OwnershipNext ? OwnershipNext->PayByYear(y) : nullptr) np->SetProps(FloatToStrDot(std::round(G)));
+    if (TPay* np = OwnershipNext ? OwnershipNext->PayByYear(y) : nullptr) {
+      const double whole = std::round(G);
+      np->SetProps(FloatToStrDot(whole == 0 ? 0.0 : whole));
+    }
     if (Benefit) {
       if (TPay* bp = BenefOption == 0 ? Benefit->PayByYear(y) : nullptr; bp && bp->NomVal() > V)
         bp->SetNomVal(std::max(0.0, V));
@@ -278,6 +281,16 @@ void TRJIPPContrib::SetFeesEndDate(TDateTime LastLifeExp) {
   }
 }
 
+void TRJIPPContrib::SetBenefitDefaults(TFinItem* Child) {
+  const double v = IpNum(SpecProps(), "OVERVAL", 0);
+  Child->SetValue(v);
+  const std::int32_t current = YearOf(ToFinDate(CurDate));
+  if (Child->Pays() && Child->Pays()->Empty()) Child->AddPay(std::make_unique<TPay>(current));
+  Child->CreateDefPays(current);
+  if (Child->Pays())
+    for (TPay* p : *Child->Pays()) p->SetNomVal(v);
+}
+
 void TRJIPPContrib::AddDelChildren() {
   TFinItem* bought = BoughtAnnuity();
   if (BenefOption == 1) {
@@ -295,9 +308,7 @@ void TRJIPPContrib::AddDelChildren() {
     if (!Benefit)
       if (TFinItem* b = AddChildEntry(kIpPlanBenefitEntry)) {
         Benefit = b;
-        b->SetValue(IpNum(SpecProps(), "OVERVAL", 0));
-        b->ClearPays();
-        b->CreateDefPays(YearOf(ToFinDate(CurDate)));
+        SetBenefitDefaults(b);
       }
   } else {
     DeleteChild(Benefit);

@@ -86,6 +86,8 @@ protected:
   // Adds an item of the entry under the plan for the plan's party; nil when the model makes none.
   TFinItem* AddChildEntry(std::int32_t EntryID);
   void DeleteChild(TFinItem*& Child);
+  // A new benefit child's value and its yearly pays from the current year take "OVERVAL".
+  void SetBenefitDefaults(TFinItem* Child);
   // Shifts the contribution children from the first day of the plan's start year to End.
   void ShiftContributions(TDateTime End, bool SoftContrib);
 };

@@ -123,10 +123,7 @@ void TRJRCAContrib::AddDelChildren() {
     if (!Benefit)
       if (TFinItem* b = AddChildEntry(kRcBenefitEntry)) {
         Benefit = b;
-        const double v = StrToFloatDefDot(SpecProps().Values("OVERVAL"), 0);
-        b->SetValue(std::isfinite(v) ? v : 0);
-        b->ClearPays();
-        b->CreateDefPays(YearOf(ToFinDate(CurDate)));
+        SetBenefitDefaults(b);
       }
   } else {
     DeleteChild(Benefit);
@@ -138,7 +135,7 @@ void TRJRCAContrib::AddDelChildren() {
 
 void TRJRCAContrib::ApplyRate() {
   if (TaxAccount) TaxAccount->ClearPays();
-  if (WD && TaxAccountRefund && Employee) {
+  if (WD && TaxAccountRefund && Employee && WdStartDt > 0) {
     const TDateTime start = WdStartDt, end = std::max(WdStartDt, Employee->LifeExp);
     WD->ShiftDate(start, end, nullptr, false);
     TaxAccountRefund->ShiftDate(start, end, nullptr, false);
@@ -201,7 +198,7 @@ void TRJRCAContrib::AfterIncludeExclude() { TRJIPPContrib::AfterIncludeExclude()
 
 void TRJRCAContrib::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) {
   TRJIPPContrib::ShiftDate(AStart, AEnd, CausedBy, SoftMode);
-  if (WD && Employee && WD != CausedBy)
+  if (WD && Employee && WD != CausedBy && WdStartDt > 0)
     WD->ShiftDate(WdStartDt, std::max(WdStartDt, Employee->LifeExp), CausedBy, SoftMode);
 }
 

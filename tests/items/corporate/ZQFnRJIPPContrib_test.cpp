@@ -47,6 +47,11 @@ struct IPPTest : ::testing::Test, PlanFixture {
     for (std::int32_t y = YearOf(Start); y <= 2040; ++y) AddPay(p->Ownership, y, 0, {{Corp, 100}});
     return p;
   }
+  static TFinItem* Child(TFinItem* Item, std::int32_t EntryID) {
+    for (TFinItem* c : Item->Children)
+      if (c->Entry()->EntryID == EntryID) return c;
+    return nullptr;
+  }
   static double Own(const TPortfolio* P, std::int32_t Year) {
     const TPay* p = P->Ownership->PayByYear(Year);
     return p ? p->NomVal() : -1;
@@ -64,8 +69,10 @@ TEST_F(IPPTest, FirstYearGrowsForTheMonthsLeft) {
   EXPECT_NEAR(Own(ipp, 2026), 102500 * 1.05, 1e-6);
   ASSERT_NE(ipp->TotalValue->PayByYear(2026), nullptr);
   EXPECT_NEAR(ipp->TotalValue->PayByYear(2026)->NomVal(), Own(ipp, 2026), 1e-6);
-  // A second run gives the same.
-  ipp->ApplyRate();
+  // A second run, through the family step and the plan-wide walk, gives the same.
+  TModelData::ApplyFamily().Run(ipp, TModelData::TFamilyOp::ApplyRate, nullptr);
+  EXPECT_NEAR(Own(ipp, 2026), 102500 * 1.05, 1e-6);
+  Model->AdjustIPPs();
   EXPECT_NEAR(Own(ipp, 2026), 102500 * 1.05, 1e-6);
   EXPECT_EQ(ipp->TotalValue->Pays()->Count(), ipp->Ownership->Pays()->Count());
 }
@@ -153,6 +160,59 @@ TEST_F(IPPTest, ContributionsEndAtTheEmployeesEndAge) {
   ipp->ApplyRate();
   EXPECT_EQ(ipp->Contrib->dtEnd(), EncodeDate(2032, 3, 1));  // the withdrawals start first
   EXPECT_EQ(ipp->Benefit->dtStart(), EncodeDate(2032, 4, 1));
+}
+
+TEST_F(IPPTest, BenefitOptionAddsAndDeletesItsChildren) {
+  auto* ipp = Plan<TRJIPPContrib>(cp::kIPP, EncodeDate(2025, 1, 1), 0, 0);
+  ipp->SpecProps().SetValue("OVERVAL", "7000");
+  ipp->BenefOption = 2;
+  ipp->AddDelChildren();
+  EXPECT_EQ(ipp->Benefit, nullptr);
+  EXPECT_EQ(Child(ipp, cp::kIPPBenefit), nullptr);
+  ipp->BenefOption = 0;
+  ipp->AddDelChildren();
+  ASSERT_NE(ipp->Benefit, nullptr);
+  EXPECT_EQ(ipp->Benefit, Child(ipp, cp::kIPPBenefit));
+  ASSERT_NE(ipp->Benefit->PayByYear(YearOf(CurDate)), nullptr);
+  EXPECT_EQ(ipp->Benefit->PayByYear(YearOf(CurDate))->NomVal(), 7000);
+  ipp->AddDelChildren();  // a second run adds nothing
+  int benefits = 0;
+  for (TFinItem* c : ipp->Children) benefits += c->Entry()->EntryID == cp::kIPPBenefit;
+  EXPECT_EQ(benefits, 1);
+}
+
+TEST_F(IPPTest, NewPlanEndsAtSeventyOneWithoutBenefit) {
+  auto* ipp = Plan<TRJIPPContrib>(cp::kIPP, EncodeDate(2025, 1, 1), 0, 0);
+  ipp->AfterNewCreated(nullptr);
+  EXPECT_EQ(ipp->SpecProps().Values("EndAge"), "71");
+  EXPECT_EQ(ipp->Benefit, nullptr);
+  EXPECT_EQ(Child(ipp, cp::kIPPBenefit), nullptr);
+  auto* rca = Plan<TRJRCAContrib>(cp::kRCA, EncodeDate(2025, 1, 1), 0, 0);
+  rca->AfterNewCreated(nullptr);
+  EXPECT_EQ(rca->SpecProps().Values("EndAge"), "LifeExp");
+  for (std::int32_t id : {cp::kRCAWithdrawals, cp::kRCATaxAccount, cp::kRCARefunds, cp::kRCABenefit})
+    EXPECT_EQ(Child(rca, id), nullptr) << id;
+  EXPECT_EQ(rca->WD, nullptr);
+  EXPECT_EQ(rca->Fees, nullptr);
+}
+
+TEST_F(IPPTest, PlanFollowsTheEmployeesSalaryYears) {
+  AddCorpPoolEntries(*Chart);
+  auto* s = ItemAs<TRJEmpSal>(NewItem(corppools::kSalary));
+  s->ItemOwners = std::make_unique<TSharesList>();
+  s->ItemOwners->AddShare(Corp, 100);
+  s->Employee = Paul;
+  AddPay(s, 2027, 50000, {{Corp, 100}});
+  AddPay(s, 2033, 50000, {{Corp, 100}});
+  auto* ipp = Plan<TRJIPPContrib>(cp::kIPP, EncodeDate(2025, 1, 1), 0, 0);
+  ipp->ShiftDate(EncodeDate(2025, 1, 1), EncodeDate(2040, 12, 31), nullptr, false);
+  EXPECT_EQ(ipp->dtStart(), EncodeDate(2025, 1, 1));  // no employee: the dates asked
+  ipp->Employee = Paul;
+  ipp->ShiftDate(EncodeDate(2025, 1, 1), EncodeDate(2040, 12, 31), nullptr, false);
+  EXPECT_EQ(ipp->dtStart(), EncodeDate(2027, 1, 1));
+  EXPECT_EQ(ipp->dtEnd(), EncodeDate(2033, 12, 31));
+  EXPECT_EQ(ipp->Contrib->dtStart(), EncodeDate(2027, 1, 1));
+  EXPECT_EQ(ipp->Contrib->dtEnd(), EncodeDate(2033, 12, 31));
 }
 
 // ---------------------------------------------------------------------------------------------

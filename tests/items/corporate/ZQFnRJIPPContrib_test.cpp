@@ -11,10 +11,12 @@
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/loans/LoanFixture.h"
 
 namespace zqtest {
 namespace {
@@ -194,6 +196,42 @@ TEST_F(IPPTest, NewPlanEndsAtSeventyOneWithoutBenefit) {
     EXPECT_EQ(Child(rca, id), nullptr) << id;
   EXPECT_EQ(rca->WD, nullptr);
   EXPECT_EQ(rca->Fees, nullptr);
+}
+
+TEST_F(IPPTest, AnAnnuityBoughtByThePlanTakesItsValue) {
+  AddAnnuityEntries(*Chart);
+  auto* ipp = Plan<TRJIPPContrib>(cp::kIPP, EncodeDate(2025, 1, 1), 100000, 0);
+  const TDateTime bought = EncodeDate(2028, 1, 1);
+  auto* a = ItemAs<TAnnuity>(NewItem(annuities::kAnnuity, ipp));
+  ASSERT_NE(a, nullptr);
+  a->SetdtStart(bought);
+  a->SetdtEnd(EncodeDate(2040, 12, 31));
+  for (const auto& ce : a->Entry()->Children) {
+    TFinItem* c = NewItem(ce.get(), a);
+    c->FName = ce->fName;
+    c->SetdtStart(bought);
+    c->SetdtEnd(a->dtEnd());
+  }
+  a->ClearLoans();
+  a->AddLoan(LoanTerms(0, bought, 10, 0));
+  a->AfterLoaded();
+  a->dtPurchase = bought;
+  a->AnnPpl->AddShare(Paul, 100);
+  for (std::int32_t y = 2028; y <= 2040; ++y) AddPay(a->Ownership, y, 0, {{Corp, 100}});
+  ASSERT_NE(a->Income, nullptr);
+  a->Income->ClearPays();
+  AddPay(a->Income, 2028, 0, {{Corp, 100}});
+  ipp->ApplyRate();
+  EXPECT_NEAR(Own(ipp, 2027), 100000, 1e-6);
+  EXPECT_NEAR(a->Value(), 100000, 1e-6);  // the whole value buys the annuity
+  EXPECT_NEAR(Own(ipp, 2028), 0, 1e-6);
+  // The annuity's value carries on in the plan's total value.
+  EXPECT_GT(a->Ownership->Pays()->Count(), 0);
+  for (const TPay* p : *a->Ownership->Pays()) {
+    SCOPED_TRACE(p->Year());
+    ASSERT_NE(ipp->TotalValue->PayByYear(p->Year()), nullptr);
+    EXPECT_NEAR(ipp->TotalValue->PayByYear(p->Year())->NomVal(), Own(ipp, p->Year()) + p->Val(), 1e-6);
+  }
 }
 
 TEST_F(IPPTest, PlanFollowsTheEmployeesSalaryYears) {

@@ -135,6 +135,18 @@ TEST_F(CorpPensionTest, KeyEmployeeContributionsFollowTheSalaryYears) {
   EXPECT_EQ(Received(dcp, 2024), -1);  // outside the enabled years: no pay
   EXPECT_NEAR(Received(dcp, 2026, Paul), 1000, 1e-6);
   EXPECT_EQ(dcp->Pays()->Count(), 2);
+
+  // The pays of a defined-benefit contribution are bounded by its employee's salary too, and
+  // count for that employee.
+  TFinItem* db = Child(dcp, cp::kDCP + cp::kDBContrib);
+  ItemAs<TRJDBPContrib>(db)->Employee = Paul;
+  TFinItem* dbPays = Child(db, cp::kDCP + cp::kDBContribPays);
+  AddPay(dbPays, 2026, 500);
+  AddPay(dbPays, 2030, 500);
+  dcp->Calculate();
+  EXPECT_FALSE(dbPays->PayByYear(2030)->Enabled());
+  EXPECT_NEAR(Received(dcp, 2026, Paul), 1500, 1e-6);
+  EXPECT_EQ(Received(dcp, 2030), -1);
 }
 
 TEST_F(CorpPensionTest, GroupAndKeyEmployeesShareTheYearsPay) {

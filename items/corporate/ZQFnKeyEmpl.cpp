@@ -72,7 +72,7 @@ bool TRJKeyEmplExp::IsBasedOnSalary() const {
 
 void TRJKeyEmplExp::ApplyInsEvent(TInsNeedHdr* InsNeedHdr) {
   if (!Employee || !InsNeedHdr) return;
-  ShiftDate(dtStart(), EncodeDate(YearOf(InsNeedHdr->Date), 12, 31), nullptr, false);
+  ShiftDate(dtStart(), EncodeDateSafe(YearOf(InsNeedHdr->Date), 12, 31), nullptr, false);
   NotifyEdit();
   FinishEdit();
 }

@@ -177,7 +177,7 @@ void TRJIPPContrib::ApplyRate() {
   TDateTime lastLife = dtEnd();
   if (Employee) {
     if (const TParticipant* spouse = GetEmployeeSpouse()) lastLife = std::max(Employee->LifeExp, spouse->LifeExp);
-    else lastLife = std::max(Employee->LifeExp, EncodeDateSafe(GuaranteeYearEnd, 12, 31));
+    else lastLife = std::max(Employee->LifeExp, EncodeDate(std::clamp(GuaranteeYearEnd, 1900, 9999), 12, 31));
   }
   if (WdStartDt > 0) {
     const TDateTime afterStart = IncMonth(WdStartDt, 1);

@@ -1644,6 +1644,16 @@ void AddCorpPensionEntries(zq::TEntries& Chart) {
   for (const auto& r : accountRoles) LoanEntry(Chart, ipp, c::kIPP + r.Offset, r.Class, 2, r.Name, r.Name);
   LoanEntry(Chart, ipp, c::kIPPContrib, 219, 2, "Employer contributions", "Employer contributions");
   LoanEntry(Chart, ipp, c::kIPPBenefit, -45, 2, "Benefit", "Benefit");
+  // The annuity the plan buys, with the children of the annuity 5600 at their offsets from 8800.
+  if (!Chart.GetEntryByID(annuities::kAnnuity)) AddAnnuityEntries(Chart);
+  const zq::TEntry* annuity = Chart.GetEntryByID(annuities::kAnnuity);
+  zq::TEntry* bought = LoanEntry(Chart, ipp, c::kIPPAnnuity, annuity->ItemClassNo, 2, "Annuity bought", "Annuity bought");
+  for (const auto& ch : annuity->Children) {
+    zq::TEntry* e = LoanEntry(Chart, bought, c::kIPPAnnuityChildren + (ch->EntryID - annuities::kAnnuity), ch->ItemClassNo, 2,
+                              ch->fName, ch->fHint);
+    e->EntryType = ch->EntryType;
+    e->Accounts = ch->Accounts;
+  }
 
   zq::TEntry* rca = LoanEntry(Chart, nullptr, c::kRCA, 120, 2, "Retirement compensation arrangement", "RCA");
   for (const auto& r : accountRoles)

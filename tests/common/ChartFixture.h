@@ -690,7 +690,8 @@ namespace zqtest {
 //        8703 holdings (-3), 8704 interest (-4), 8705 dividends (-5), 8706 total value (-24),
 //        8707 total income (-25), 8708 transfers in (-43), 8709 additional contributions (-44),
 //        8710 fees (-46), 8711 non-registered additional contributions (-71), -1940 the employer's
-//        contributions (row 219), -8125 the benefit (-45)
+//        contributions (row 219), -8125 the benefit (-45), 6134 the annuity it buys (TAnnuity) with
+//        the children of the annuity 5600 at their offsets from 8800 (8801 ..)
 //   8750 retirement compensation arrangement (TRJRCAContrib, row 120): 8751 .. 8761 the children
 //        of 8701 .. 8711 but the transfers in and fees, 8760 the employee's contributions (plain,
 //        I_M 1944), -1943 the employer's contributions (row 219), -8143 withdrawals (-48), -8160 the
@@ -699,7 +700,8 @@ namespace corppension {
 constexpr std::int32_t kDCP = 8600, kDBP = 8610, kDPSP = 8620, kGroupRRSP = 8630, kEPSP = 8640, kSERP = 8650;
 enum PlanChild : std::int32_t { kReceived = 1, kGroupContrib, kKeyEmployee, kKeyContrib, kDBContrib, kDBContribPays };
 constexpr std::int32_t kKeyRRSP = 8660, kSERPHdr = 8670;
-constexpr std::int32_t kIPP = 8700, kRCA = 8750, kEmployeeContrib = 8760;
+constexpr std::int32_t kIPP = 8700, kRCA = 8750, kEmployeeContrib = 8760, kIPPAnnuity = 6134,
+                       kIPPAnnuityChildren = 8800;
 constexpr std::int32_t kIPPContrib = -1940, kIPPBenefit = -8125, kRCAContrib = -1943, kRCAWithdrawals = -8143,
                        kRCATaxAccount = -8160, kRCARefunds = -8159, kRCABenefit = -8139;
 }  // namespace corppension

@@ -37,6 +37,7 @@ struct IPPTest : ::testing::Test, PlanFixture {
     item->SetdtStart(Start);
     item->SetdtEnd(EncodeDate(2040, 12, 31));
     for (const auto& c : item->Entry()->Children) {
+      if (c->EntryID == cp::kIPPAnnuity) continue;  // bought by the plan only
       TFinItem* ch = NewItem(c.get(), item);
       ch->SetdtStart(Start);
       ch->SetdtEnd(item->dtEnd());
@@ -181,6 +182,26 @@ TEST_F(IPPTest, BenefitOptionAddsAndDeletesItsChildren) {
   int benefits = 0;
   for (TFinItem* c : ipp->Children) benefits += c->Entry()->EntryID == cp::kIPPBenefit;
   EXPECT_EQ(benefits, 1);
+}
+
+TEST_F(IPPTest, AnnuityOptionBuysAnAnnuityAtTheWithdrawalStart) {
+  auto* ipp = Plan<TRJIPPContrib>(cp::kIPP, EncodeDate(2025, 1, 1), 100000, 5);
+  ipp->ApplyRate();
+  ipp->BenefOption = 1;
+  ipp->WdStartDt = EncodeDate(2030, 1, 1);
+  ipp->AddDelChildren();
+  EXPECT_EQ(ipp->Benefit, nullptr);  // the annuity takes the benefit's place
+  auto* a = ItemAs<TAnnuity>(Child(ipp, cp::kIPPAnnuity));
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->dtPurchase, EncodeDate(2030, 1, 1));
+  EXPECT_EQ(a->dtStart(), EncodeDate(2030, 1, 1));
+  EXPECT_GT(a->Value(), 100000);  // what the plan holds when the annuity's income starts
+  // The account and its fees end when the annuity is bought.
+  ipp->ApplyRate();
+  EXPECT_EQ(ipp->Ownership->dtEnd(), EncodeDate(2030, 1, 1));
+  ipp->BenefOption = 2;
+  ipp->AddDelChildren();
+  EXPECT_EQ(Child(ipp, cp::kIPPAnnuity), nullptr);
 }
 
 TEST_F(IPPTest, NewPlanEndsAtSeventyOneWithoutBenefit) {

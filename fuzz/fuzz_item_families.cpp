@@ -43,6 +43,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddRetPlanWDCases(c);
     AddIncomeFundCases(c);
     AddRRSPCases(c);
+    AddCorpPensionCases(c);
     return c;
   }();
   return cases;

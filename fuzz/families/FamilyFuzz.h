@@ -51,5 +51,6 @@ void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRetPlanWDCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddIncomeFundCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRRSPCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

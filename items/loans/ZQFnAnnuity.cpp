@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "model/ZQFnModelData.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnRetPlan.h"
@@ -29,7 +30,6 @@ TAnnuityServices& AnnuityServices() {
         auto* p = ItemAs<TRetPlan>(Plan);
         return p ? p->GetAmountAvailableForALDA(nullptr, Date) : 0;
       },
-      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJIPPContrib::Employee"); },
   };
   return calls;
 }
@@ -340,7 +340,7 @@ void TAnnuity::AfterNewCreated(TSharesList* slOwners) {
   }
   // An annuity of a corporation's pension plan pays the plan's employee alone.
   if (md && md->Product() == PROD_RJ && IsOf(plan, icl::TRJIPPContrib))
-    if (TParticipant* employee = AnnuityServices().IPPEmployee(plan)) {
+    if (TParticipant* employee = ItemAs<TRJIPPContrib>(plan) ? ItemAs<TRJIPPContrib>(plan)->Employee : nullptr) {
       AnnPpl->Clear();
       AnnPpl->AddShare(employee, 100);
     }

@@ -1782,3 +1782,62 @@ void AddRRSPEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate pension plans ----
+
+namespace zqtest {
+
+void AddCorpPensionEntries(zq::TEntries& Chart) {
+  namespace c = corppension;
+  if (Chart.GetEntryByID(c::kDCP)) return;
+  AddCorpPoolEntries(Chart);
+  for (const auto& [id, row, name] :
+       {std::tuple{c::kDCP, 115, "Defined contribution plan"}, std::tuple{c::kDBP, 117, "Defined benefit plan"},
+        std::tuple{c::kDPSP, 121, "Deferred profit sharing plan"}, std::tuple{c::kGroupRRSP, 126, "Group RRSP"},
+        std::tuple{c::kEPSP, 131, "Employee profit sharing plan"}, std::tuple{c::kSERP, 127, "SERP contributions"}}) {
+    zq::TEntry* plan = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    LoanEntry(Chart, plan, id + c::kReceived, -1, 2, "Received", "Received");
+    LoanEntry(Chart, plan, id + c::kGroupContrib, 0, 2, "Other employees", "Other employees");
+    zq::TEntry* key = LoanEntry(Chart, plan, id + c::kKeyEmployee, 116, 2, "Key employee", "Key employee");
+    LoanEntry(Chart, key, id + c::kKeyContrib, 0, 2, "Key employee contribution", "Key employee contribution");
+    zq::TEntry* db = LoanEntry(Chart, plan, id + c::kDBContrib, 118, 2, "Defined benefit", "Defined benefit");
+    LoanEntry(Chart, db, id + c::kDBContribPays, -1, 2, "Contributions", "Contributions");
+  }
+  LoanEntry(Chart, nullptr, c::kKeyRRSP, 235, 2, "Key employee RRSP", "Key employee RRSP");
+  zq::TEntry* hdr = LoanEntry(Chart, nullptr, c::kSERPHdr, 129, 2, "SERP", "SERP");
+  LoanEntry(Chart, hdr, c::kSERPHdr + 1, 128, 2, "SERP benefits", "SERP benefits");
+
+  const struct {
+    std::int32_t Offset, Class;
+    const char* Name;
+  } accountRoles[] = {{1, -1, "Ownership"},       {2, -2, "Ownership next"}, {3, -3, "Holdings"},
+                      {4, -4, "Interest"},        {5, -5, "Dividends"},      {6, -24, "Total value"},
+                      {7, -25, "Total income"},   {8, -43, "Transfers in"},  {9, -44, "Additional contributions"},
+                      {10, -46, "Fees"},          {11, -71, "Non-registered contributions"}};
+  zq::TEntry* ipp = LoanEntry(Chart, nullptr, c::kIPP, 119, 2, "Individual pension plan", "IPP");
+  for (const auto& r : accountRoles) LoanEntry(Chart, ipp, c::kIPP + r.Offset, r.Class, 2, r.Name, r.Name);
+  LoanEntry(Chart, ipp, c::kIPPContrib, 219, 2, "Employer contributions", "Employer contributions");
+  LoanEntry(Chart, ipp, c::kIPPBenefit, -45, 2, "Benefit", "Benefit");
+  // The annuity the plan buys, with the children of the annuity 5600 at their offsets from 10800.
+  if (!Chart.GetEntryByID(annuities::kAnnuity)) AddAnnuityEntries(Chart);
+  const zq::TEntry* annuity = Chart.GetEntryByID(annuities::kAnnuity);
+  zq::TEntry* bought = LoanEntry(Chart, ipp, c::kIPPAnnuity, annuity->ItemClassNo, 2, "Annuity bought", "Annuity bought");
+  for (const auto& ch : annuity->Children) {
+    zq::TEntry* e = LoanEntry(Chart, bought, c::kIPPAnnuityChildren + (ch->EntryID - annuities::kAnnuity), ch->ItemClassNo, 2,
+                              ch->fName, ch->fHint);
+    e->EntryType = ch->EntryType;
+    e->Accounts = ch->Accounts;
+  }
+
+  zq::TEntry* rca = LoanEntry(Chart, nullptr, c::kRCA, 120, 2, "Retirement compensation arrangement", "RCA");
+  for (const auto& r : accountRoles)
+    if (r.Class != -43 && r.Class != -46) LoanEntry(Chart, rca, c::kRCA + r.Offset, r.Class, 2, r.Name, r.Name);
+  LoanEntry(Chart, rca, c::kEmployeeContrib, 0, 2, "Employee contributions", "Employee contributions")->I_M = 1944;
+  LoanEntry(Chart, rca, c::kRCAContrib, 219, 2, "Employer contributions", "Employer contributions");
+  LoanEntry(Chart, rca, c::kRCAWithdrawals, -48, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, rca, c::kRCATaxAccount, -47, 2, "Refundable tax", "Refundable tax");
+  LoanEntry(Chart, rca, c::kRCARefunds, -46, 2, "Tax refunds", "Tax refunds");
+  LoanEntry(Chart, rca, c::kRCABenefit, -45, 2, "Benefit", "Benefit");
+}
+
+}  // namespace zqtest

@@ -756,3 +756,38 @@ constexpr std::int32_t Child(Role r) { return -(1239 * 100 + r); }
 void AddRRSPEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+// ---- corporate pension plans ----
+// Plans of a corporation, each with +1 contributions received (class -1), +2 a contribution for
+// the group of other employees (plain), +3 a key-employee item (TRJKeyEmplExp, row 116) with
+// +4 its contribution (plain), and +5 a defined-benefit contribution (TRJDBPContrib, row 118)
+// with +6 its contributions (class -1):
+//   8600 defined contribution (TRJDCP, row 115), 8610 defined benefit (TRJDBP, row 117),
+//   8620 deferred profit sharing (TRJDPSP, row 121), 8630 group retirement savings (TRJRRSP,
+//   row 126), 8640 employee profit sharing (TRJEPSP, row 131), 8650 supplementary pension
+//   contributions (TRJSERP, row 127)
+//   8660 a key employee's retirement-savings contribution (TRJKeyEmplExpRRSP, row 235)
+//   8670 a supplementary-pension header (TRJSERPHdr, row 129) with +1 its benefits (row 128)
+//   10700 individual pension plan (TRJIPPContrib, row 119): 10701 ownership (-1), 10702 next (-2),
+//        10703 holdings (-3), 10704 interest (-4), 10705 dividends (-5), 10706 total value (-24),
+//        10707 total income (-25), 10708 transfers in (-43), 10709 additional contributions (-44),
+//        10710 fees (-46), 10711 non-registered additional contributions (-71), -1940 the employer's
+//        contributions (row 219), -8125 the benefit (-45), 6134 the annuity it buys (TAnnuity) with
+//        the children of the annuity 5600 at their offsets from 10800 (10801 ..)
+//   10750 retirement compensation arrangement (TRJRCAContrib, row 120): 10751 .. 10761 the children
+//        of 10701 .. 10711 but the transfers in and fees, 10760 the employee's contributions (plain,
+//        I_M 1944), -1943 the employer's contributions (row 219), -8143 withdrawals (-48), -8160 the
+//        refundable tax account (-47), -8159 its refunds (-46), -8139 the benefit (-45)
+namespace zqtest {
+namespace corppension {
+constexpr std::int32_t kDCP = 8600, kDBP = 8610, kDPSP = 8620, kGroupRRSP = 8630, kEPSP = 8640, kSERP = 8650;
+enum PlanChild : std::int32_t { kReceived = 1, kGroupContrib, kKeyEmployee, kKeyContrib, kDBContrib, kDBContribPays };
+constexpr std::int32_t kKeyRRSP = 8660, kSERPHdr = 8670;
+constexpr std::int32_t kIPP = 10700, kRCA = 10750, kEmployeeContrib = 10760, kIPPAnnuity = 6134,
+                       kIPPAnnuityChildren = 10800;
+constexpr std::int32_t kIPPContrib = -1940, kIPPBenefit = -8125, kRCAContrib = -1943, kRCAWithdrawals = -8143,
+                       kRCATaxAccount = -8160, kRCARefunds = -8159, kRCABenefit = -8139;
+}  // namespace corppension
+void AddCorpPensionEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -40,6 +40,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAccountXCases(c);
     AddPolicyCases(c);
     AddPensionCases(c);
+    AddCorpLinkCases(c);
     return c;
   }();
   return cases;

@@ -36,6 +36,9 @@ void ReadList(const std::string& Text, TIndDblList& List) {
   } catch (const std::exception&) {
     List.Clear();
   }
+  // A value that is no number reads as 0, so that the text writes back as it reads.
+  for (int i = 0; i < List.Count(); ++i)
+    if (!std::isfinite(List.GetVal(List.Items(i)->Ind))) List.PutVal(List.Items(i)->Ind, 0);
 }
 
 }  // namespace
@@ -105,9 +108,9 @@ void TCorpDebt::DecodeSpecProps() {
 }
 
 void TCorpDebt::EncodeSpecProps() {
-  TFinItem::EncodeSpecProps();
   lSpecProps->SetValue("Dbt", CrpDbt ? CrpDbt->Encode(';') : std::string());
   lSpecProps->SetValue("Future", Flag(Future));
+  TFinItem::EncodeSpecProps();
   EncodeOps();
   SetLongStrValue(*lSpecProps, "REDEEM", aRedeemCode);
 }

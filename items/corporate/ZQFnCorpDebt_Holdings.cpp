@@ -43,9 +43,10 @@ void TCCDebt::DecodeSpecProps() {
   CorpDebtId = StrToIntDef(lSpecProps->Values("CorpDebtId"), 0);
 }
 
+// The own keys go first: the holding's long values move to the end of the text on every write.
 void TCCDebt::EncodeSpecProps() {
-  TPCShares::EncodeSpecProps();
   lSpecProps->SetValue("CorpDebtId", std::to_string(CorpDebtId));
+  TPCShares::EncodeSpecProps();
 }
 
 void TCCDebt::AfterChildEdit(TFinItem* FinItem) {
@@ -157,8 +158,8 @@ void TJQDebt::DecodeSpecProps() {
 }
 
 void TJQDebt::EncodeSpecProps() {
-  TCCDebt::EncodeSpecProps();
   lSpecProps->SetValue("Dbt", CrpDbt ? CrpDbt->Encode(';') : std::string());
+  TCCDebt::EncodeSpecProps();
 }
 
 void TJQDebt::AfterLoaded() {

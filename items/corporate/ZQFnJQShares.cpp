@@ -10,6 +10,7 @@
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQClock.h"
 
 namespace zq {
 
@@ -31,7 +32,7 @@ constexpr std::uint8_t kCorpFlagBits = 0x7F;
 }  // namespace
 
 TJQShares::TJQShares(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md)
-    : TPCShares(Key, Entry, ItemID, md), impDate(CurDate), CorpYearNow(CurYear) {
+    : TPCShares(Key, Entry, ItemID, md), impDate(Date()), CorpYearNow(CurYear) {
   BindHandlers();
 }
 
@@ -58,7 +59,7 @@ void TJQShares::AfterChildrenAssigned() {
 void TJQShares::DecodeSpecProps() {
   TPCShares::DecodeSpecProps();
   const TFinItemSplecProps& s = *lSpecProps;
-  impDate = Num(s.Values("ImpDate"), CurDate);
+  impDate = Num(s.Values("ImpDate"), Date());
   const double cyn = Num(s.Values("CorpYearNow"), CurYear);
   CorpYearNow = cyn >= 0 && cyn <= 9999 ? static_cast<std::int32_t>(cyn) : CurYear;
   const std::string shr = s.Values("Shr");
@@ -95,10 +96,14 @@ void TJQShares::DecodeSpecProps() {
   } catch (const std::exception&) {
     CorpHoldingOverTime.Clear();
   }
+  for (int i = 0; i < CorpHoldingOverTime.Count(); ++i) {
+    const std::int32_t y = CorpHoldingOverTime.Items(i)->Ind;
+    if (!std::isfinite(CorpHoldingOverTime.GetVal(y))) CorpHoldingOverTime.PutVal(y, 0);
+  }
 }
 
+// The own keys go first: the holding's long values move to the end of the text on every write.
 void TJQShares::EncodeSpecProps() {
-  TPCShares::EncodeSpecProps();
   TFinItemSplecProps& s = *lSpecProps;
   s.SetValue("ImpDate", FloatToStrDot(impDate));
   s.SetValue("CorpYearNow", std::to_string(CorpYearNow));
@@ -114,6 +119,7 @@ void TJQShares::EncodeSpecProps() {
   s.SetValue("WindUpYear", std::to_string(WindUpYear));
   s.SetValue("PromissoryNoteRate", FloatToStrDot(PromissoryNoteRate));
   s.SetValue("CorpHoldingOverTime", CorpHoldingOverTime.GetAsString());
+  TPCShares::EncodeSpecProps();
 }
 
 void TJQShares::AfterLoaded() {

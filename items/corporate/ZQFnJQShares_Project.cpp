@@ -287,3 +287,79 @@ void TJQShares::ApplyRate() {
 }
 
 }  // namespace zq
+
+namespace zq {
+
+// ---------------------------------------------------------------------------------------------
+// The imported operations
+
+bool TJQShares::AdjustBuySellYear(TPCSharesOpArray& aBuySell, TPCSharesYear* YearTTL) {
+  if (!YearTTL) return false;
+  const std::int32_t Y = YearTTL->Year;
+  if (Y > YearOf(ShowOutputUntil)) return false;
+  bool changed = false;
+  auto inYear = [&](const TPCSharesOpRec& op) { return YearOf(op.Date) == Y; };
+  // 1. No more shares than the class holds after the other holdings (a year without a known
+  // maximum sets no cap).
+  double N = YearTTL->Number;
+  const double cap = MaxSharesNum.ValueExists(Y) ? MaxSharesInYear(Y, false) : -1;
+  if (cap != -1 && N > cap)
+    for (TPCSharesOpRec& op : aBuySell) {
+      if (!inYear(op)) continue;
+      if (op.OpType == PCSOP_BUY && op.Props != "IMPAUTOISSUE" && op.Props != "IMPAUTODISTRIB") {
+        if (op.Num > cap) {
+          N -= op.Num - cap;
+          op.Num = cap;
+        }
+      } else if (op.OpType == PCSOP_SELL || op.OpType == PCSOP_RDL || op.OpType == PCSOP_RDD ||
+                 op.OpType == PCSOP_RDM) {
+        op.Num = std::min(op.Num, std::max(0.0, N));
+      }
+    }
+  // 2. An imported redemption takes no more than was held the day before.
+  for (TPCSharesOpRec& op : aBuySell) {
+    if (!inYear(op) || op.Props.rfind("IMPAUTOREDEEM", 0) != 0) continue;
+    const double asked = StrToFloatDefDot(GetNthToken(op.Props, ":", 2), 0);
+    op.Num = std::min(std::isfinite(asked) ? asked : 0.0, NumInDate(op.Date - 1));
+    for (TPCSharesOpRec& s : aSell)
+      if (s.UID == op.UID && s.Num != op.Num) {
+        s.Num = op.Num;
+        changed = true;
+      }
+  }
+  // 3. The holding's own operations follow.
+  for (const TPCSharesOpRec& op : aBuySell) {
+    if (!inYear(op) || (op.OpType != PCSOP_BUY && op.OpType != PCSOP_SELL)) continue;
+    TPCSharesOpArray& own = op.OpType == PCSOP_BUY ? aBuy : aSell;
+    for (int i = static_cast<int>(own.size()) - 1; i >= 0; --i) {
+      if (own[i].UID != op.UID) continue;
+      if (op.Num <= 0) {
+        DeleteIndex(own, i);
+        changed = true;
+      } else if (own[i].Num != op.Num) {
+        own[i].Num = op.Num;
+        changed = true;
+      }
+    }
+  }
+  // 4. The cash paid on the redemption note at the end of the year.
+  if (const double cash = RedeemShareCash.GetVal(Y); cash > 0) {
+    TPCSharesOpRec op;
+    op.OpType = PCSOP_RDMCSH;
+    op.DspType = DSPSELL;
+    op.Date = EncodeDate(Y, 12, 31);
+    op.UID = DateUID(op.Date);
+    op.Num = 1;
+    op.Cost = op.Price = cash;
+    op.AutoSell = true;
+    aSell.push_back(op);
+    aBuySell.push_back(op);
+    SortOpsByDate(aSell);
+    changed = true;
+  }
+  // 5.
+  SortOpsByDate(aBuySell);
+  return changed;
+}
+
+}  // namespace zq

@@ -220,8 +220,8 @@ void TJVOwnership::DecodeSpecProps() {
 }
 
 void TJVOwnership::EncodeSpecProps() {
-  TFinItem::EncodeSpecProps();
   lSpecProps->SetValue("Owners", Owners->GetAsString());
+  TFinItem::EncodeSpecProps();
   for (int i = lSpecProps->Count() - 1; i >= 0; --i) {
     const std::string name = lSpecProps->Names(i);
     if (name.size() < 3 || !SameText(name.substr(0, 3), "ACV")) continue;
@@ -500,9 +500,9 @@ void TJQJVInt::DecodeSpecProps() {
 }
 
 void TJQJVInt::EncodeSpecProps() {
-  TFinItem::EncodeSpecProps();
   lSpecProps->SetValue("JVName", JVName);
   lSpecProps->SetValue("JVUID", IntToStr62(JVUid, 0));
+  TFinItem::EncodeSpecProps();
 }
 
 void TJQJVInt::NotifyEdit() {

@@ -61,10 +61,10 @@ void TRJLoanFromShareholderForCDADeclared::DecodeSpecProps() {
 }
 
 void TRJLoanFromShareholderForCDADeclared::EncodeSpecProps() {
-  TLineOfCredit::EncodeSpecProps();
   lSpecProps->SetValue("Shareholder", std::to_string(Shareholder ? Shareholder->ID : 0));
   lSpecProps->SetValue("ShareType", std::to_string(ShareType));
   lSpecProps->SetValue("ShareClass", std::to_string(ShareClass));
+  TLineOfCredit::EncodeSpecProps();
 }
 
 void TRJLoanFromShareholderForCDADeclared::AfterLoaded() {
@@ -132,10 +132,10 @@ void TLoanToCorp::DecodeSpecProps() {
 }
 
 void TLoanToCorp::EncodeSpecProps() {
-  TLineOfCredit::EncodeSpecProps();
   lSpecProps->SetValue("CORPUID", IntToStr62(CorpUid));
   lSpecProps->SetValue("ShareType", std::to_string(ShareType));
   lSpecProps->SetValue("ShareClass", std::to_string(ShareClass));
+  TLineOfCredit::EncodeSpecProps();
 }
 
 TJQShares* TLoanToCorp::FindJQShare() {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "items/corporate/ZQFnCorpShare.h"
@@ -232,6 +234,85 @@ TEST(JQShares, APromissoryNoteEarnsItsRateTheFollowingYear) {
   s->FCrpShr.reset();
   s->ApplyRate();
   EXPECT_TRUE(s->Income->Pays()->Empty());
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(JQShares, TheStopLossReductionOfAWindUpLoss) {
+  LinkedShares f;
+  TJQShares* s = f.s;
+  f.Paul->LifeExp = EncodeDate(2029, 6, 1);  // the wind-up follows Paul's death
+  s->WindUpYear = 2030;
+  s->SpecProps().SetValue("CostBases", "2:1000");
+  s->ValuePerShare.PutVal(2029, 5000);
+  f.AddPay(s->Loss, 2029, 1200, {{f.Paul, 100}});
+  f.AddPay(s->Income, 2030, 300, {{f.Paul, 100}});
+  f.AddPay(s->LRIP, 2030, 200, {{f.Paul, 100}});
+  f.Model->SetCGRATE(2029, 0.5);
+  // V = 5,000 for the one share, G = 4,000, L = 1,200 / 0.5 = 2,400, D = 500,
+  // X = 500 - 0.5 x 2,400 = -700: the reduction is min(1,200, 3,100).
+  EXPECT_NEAR(s->CalcWindUp164Reduction(), 1200, 1e-9);
+  s->SpecProps().SetValue("WindUpCDAFromLifeIns", "3101");  // above L - X
+  EXPECT_DOUBLE_EQ(s->CalcWindUp164Reduction(), 0);
+  // Without an inclusion rate nothing is divided by it.
+  f.Model->SetCGRATE(2029, 0);
+  s->SpecProps().SetValue("WindUpCDAFromLifeIns", "0");
+  EXPECT_TRUE(std::isfinite(s->CalcWindUp164Reduction()));
+}
+
+TEST(JQShares, ImportedOperationsAreTrimmedToTheSharesThatCanExist) {
+  LinkedShares f;
+  TJQShares* s = f.s;
+  s->ShowOutputUntil = EncodeDate(2027, 6, 30);
+  TPCSharesOpRec buy;
+  buy.OpType = PCSOP_BUY;
+  buy.Date = EncodeDate(2024, 1, 1);
+  buy.UID = 11;
+  buy.Num = 300;
+  TPCSharesOpRec rdm;
+  rdm.OpType = PCSOP_RDM;
+  rdm.Date = EncodeDate(2026, 7, 1);
+  rdm.UID = 99;
+  rdm.Num = 500;
+  rdm.Props = "IMPAUTOREDEEM:500";
+  s->aBuy = {buy};
+  s->aSell = {rdm};
+  TPCSharesOpArray ops = {buy, rdm};
+  TPCSharesYear year(nullptr, 2026);
+  year.Number = 300;
+  EXPECT_TRUE(s->AdjustBuySellYear(ops, &year));
+  EXPECT_DOUBLE_EQ(ops[1].Num, 300);  // no more than was held the day before
+  EXPECT_DOUBLE_EQ(s->aSell[0].Num, 300);
+  // Nothing changes after the last imported year.
+  TPCSharesYear later(nullptr, 2028);
+  later.Number = 300;
+  s->RedeemShareCash.PutVal(2028, 700);
+  EXPECT_FALSE(s->AdjustBuySellYear(ops, &later));
+  // The cash on the redemption note is paid on 31 December.
+  s->RedeemShareCash.PutVal(2026, 700);
+  EXPECT_TRUE(s->AdjustBuySellYear(ops, &year));
+  ASSERT_EQ(s->aSell.size(), 2u);
+  EXPECT_EQ(s->aSell[1].OpType, PCSOP_RDMCSH);
+  EXPECT_EQ(s->aSell[1].Date, EncodeDate(2026, 12, 31));
+  EXPECT_DOUBLE_EQ(s->aSell[1].Price, 700);
+  EXPECT_TRUE(s->aSell[1].AutoSell);
+  // A buy above what the class still holds is cut to it; a year without a known maximum sets no cap.
+  s->RedeemShareCash.Clear();
+  TPCSharesOpArray buys = {buy};
+  buys[0].Date = EncodeDate(2025, 3, 1);
+  s->aBuy = {buys[0]};
+  TPCSharesYear y2025(nullptr, 2025);
+  y2025.Number = 300;
+  EXPECT_FALSE(s->AdjustBuySellYear(buys, &y2025));
+  EXPECT_DOUBLE_EQ(buys[0].Num, 300);
+  s->MaxSharesNum.PutVal(2025, 200);
+  EXPECT_TRUE(s->AdjustBuySellYear(buys, &y2025));
+  EXPECT_DOUBLE_EQ(buys[0].Num, 200);
+  EXPECT_DOUBLE_EQ(s->aBuy[0].Num, 200);
 }
 
 }  // namespace

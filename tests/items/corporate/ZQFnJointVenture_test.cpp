@@ -263,3 +263,48 @@ TEST(JQJVInt, SettingsLinksAndTheRebuiltChildren) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+// The venture's snapshot in the corporate plan rebuilds the interest's children in the personal
+// plan: balance accounts become tokens of the per-owner child's yearly props, income accounts
+// children of their own.
+TEST(JQJVInt, TheCorporateSnapshotRebuildsThePerOwnerValues) {
+  CorpLinkFixture corporate(PROD_RJ);
+  TModelData* ext = corporate.Model.get();
+  CorpLinkFixture f(PROD_KX);
+  // Paul is the corporate plan's corporation 300 there.
+  auto link = std::make_unique<TUIDLink>(UIDLINK_Participant);
+  link->SetMdUid(0);
+  link->SetPartyUid(corporate.Corp->UID);
+  f.Paul->UidLinks.Add(std::move(link));
+  auto* v = f.New<TJQJVInt>(c::kJQJVInt, 2024, 2030, f.Paul, {{f.Paul, 100}});
+  ASSERT_NE(v, nullptr);
+  TAccountVals snapshot;
+  snapshot.emplace_back("L1_LOAN", OneValue(2025, corporate.Corp->ID, 1234.75));
+  snapshot.emplace_back("T6sB", OneValue(2025, corporate.Corp->ID, 99));
+  snapshot.emplace_back("KXA_SHARES", OneValue(2026, corporate.Corp->ID, 50));
+  snapshot.emplace_back("A_OTHER", OneValue(2026, corporate.Paul->ID, 7));  // another partner
+  v->ApplyExtAccVals(snapshot, ext, nullptr);
+  TFinItem* values = nullptr;
+  for (TFinItem* ch : v->Children)
+    if (ch->Entry() && ch->Entry()->ItemClassNo == -1) values = ch;
+  ASSERT_NE(values, nullptr);
+  EXPECT_EQ(values->SpecProps().Values("ACV_PARTY"), std::to_string(f.Paul->ID));
+  EXPECT_EQ(values->Accounts(), "#L_LOAN:1,#A_SHARES:2,#A_OTHER:3");
+  ASSERT_NE(values->PayByYear(2025), nullptr);
+  EXPECT_EQ(values->PayByYear(2025)->Props(), "1234");
+  ASSERT_NE(values->PayByYear(2026), nullptr);
+  EXPECT_EQ(values->PayByYear(2026)->Props(), ",50");
+  EXPECT_EQ(values->PayByYear(2026)->ShareVal(f.Paul), 100);
+  // A second run rebuilds rather than adds.
+  v->ApplyExtAccVals(snapshot, ext, nullptr);
+  int perOwner = 0;
+  for (TFinItem* ch : v->Children)
+    if (ch->Entry() && ch->Entry()->ItemClassNo == -1) ++perOwner;
+  EXPECT_EQ(perOwner, 1);
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -317,3 +317,41 @@ TEST(JQShares, ImportedOperationsAreTrimmedToTheSharesThatCanExist) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(JQShares, TheProjectionDrivesTheShareholderLoanAndEndsAtTheWindUp) {
+  LinkedShares f;
+  TJQShares* s = f.s;
+  TPCSharesOpRec buy;
+  buy.Date = EncodeDate(2024, 1, 1);
+  buy.UID = TPCShares::DateUID(buy.Date);
+  buy.Num = 100;
+  buy.Cost = buy.Price = buy.MarketValue = 10;
+  buy.Total = 1000;
+  s->aBuy = {buy};
+  s->EncodeOps();
+  auto* loan = f.New<TLoanToCorp>(c::kLoanToCorp, 2024, 2030, f.Paul, {{f.Paul, 100}},
+                                  {{"CORPUID", IntToStr62(f.Corp->UID)}, {"ShareType", "1"}, {"ShareClass", "1"},
+                                   {"BAL", "0"}, {"PAYTYPE", "1"}});
+  f.AddPay(loan->Income, 2025, 1000, {{f.Paul, 100}});
+  s->ApplyRate();
+  EXPECT_TRUE(loan->SpecProps().Values("BenefCopy").empty());  // capital dividends stay with the holder
+  s->AddCDAToShareholderLoan = true;
+  s->ApplyRate();
+  EXPECT_EQ(loan->SpecProps().Values("BenefCopy"), "1");
+  EXPECT_DOUBLE_EQ(loan->Ownership->PayByYear(2025)->NomVal(), 1000);  // the loan was recalculated
+
+  // The holder dies in 2029 and the corporation winds up in 2030: nothing is held in 2029.
+  f.Paul->LifeExp = EncodeDate(2029, 6, 1);
+  s->ValuePerShare.PutVal(2029, 10);
+  s->ApplyRate();
+  EXPECT_NE(s->Ownership->PayByYear(2029)->NomVal(), 0);
+  s->WindUpYear = 2030;
+  s->ApplyRate();
+  EXPECT_DOUBLE_EQ(s->Ownership->PayByYear(2029)->NomVal(), 0);
+}
+
+}  // namespace
+}  // namespace zqtest

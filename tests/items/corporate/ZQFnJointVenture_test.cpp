@@ -308,3 +308,33 @@ TEST(JQJVInt, TheCorporateSnapshotRebuildsThePerOwnerValues) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(JVRentProp, ExpensesOfAVenturePropertyPostToTheVenturesAccounts) {
+  Venture f;
+  zq::TEntry* root = f.AddEntry(9890, 110, 2);
+  zq::TEntry* group = f.AddEntry(9891, 0, 2, FP_ALL, root);
+  zq::TEntry* expense = f.AddEntry(9892, 0, 2, FP_ALL, group);
+  expense->Accounts = "E,E1_RP_INS,E1_RP_TAX";
+  zq::TEntry* other = f.AddEntry(9893, 0, 2, FP_ALL, group);
+  other->Accounts = "E,E1_CAR";
+  auto* rp = ItemAs<TJVRentProp>(f.NewItem(root));
+  ASSERT_NE(rp, nullptr);
+  TFinItem* child = f.NewItem(group, rp);
+  TFinItem* e1 = f.NewItem(expense, child);
+  TFinItem* e2 = f.NewItem(other, child);
+  rp->ItemOwners = std::make_unique<TSharesList>();
+  rp->ItemOwners->AddShare(f.Paul, 4);
+  rp->AfterChildCreated(child);
+  EXPECT_EQ(e1->Accounts(), "E,E1_RP_INS,E1_RP_TAX");  // a person's property keeps the entry's accounts
+  rp->ItemOwners->Clear();
+  rp->ItemOwners->AddShare(f.JV, 4);
+  rp->AfterChildCreated(child);
+  EXPECT_EQ(e1->Accounts(), "E,E1_RPJV_INS,E1_RPJV_TAX");
+  EXPECT_EQ(e2->Accounts(), "E,E1_CAR");
+}
+
+}  // namespace
+}  // namespace zqtest

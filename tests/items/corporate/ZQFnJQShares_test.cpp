@@ -355,3 +355,51 @@ TEST(JQShares, TheProjectionDrivesTheShareholderLoanAndEndsAtTheWindUp) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(JQShares, ATrustCountsItsOwnFiscalYear) {
+  CorpLinkFixture f(PROD_GQ);
+  f.Trust->fFinYearEndMonth = 6;
+  f.Trust->fFinYearEndDay = 30;
+  auto* s = f.New<TJQShares>(c::kJQShares, 2024, 2030, nullptr, {{f.Trust, 100}},
+                             {{"Shr", kLinkedCommonA}, {"SHOWOUTPUTUNTIL", FloatToStrDot(EncodeDate(2023, 6, 30))}});
+  ASSERT_NE(s, nullptr);
+  s->ItemOwners = std::make_unique<TSharesList>();
+  s->ItemOwners->AddShare(f.Trust, 2);
+  f.AddPay(s->Income, 2024, 1200, {{f.Trust, 100}});
+  f.AddPay(s->Income, 2025, 2400, {{f.Trust, 100}});
+  s->Income->SpecProps().SetValue("DIVFREQ", "2");
+  // The trust's year ends in June as the corporation's does: its year is the fiscal year.
+  EXPECT_NEAR(s->ValRated(false, s->Income->PayByYear(2024)), 1200, 1e-9);
+  // Paid dividends of a trust whose year ends in the corporation's month keep their own value.
+  f.AddPay(s->CashPaidDivs, 2025, 321, {{f.Trust, 100}});
+  EXPECT_DOUBLE_EQ(s->ValRated(false, s->CashPaidDivs->PayByYear(2025)), 321);
+}
+
+TEST(JQShares, TheLinkedPersonsNumbersAgreeWithTheCorporations) {
+  LinkedShares f;
+  TJQShares* s = f.s;
+  f.Hold(100);
+  auto link = std::make_unique<TUIDLink>(UIDLINK_Participant);
+  link->SetPartyUid(4711);
+  f.Paul->UidLinks.Add(std::move(link));
+  s->PartyMaxSharesNum.PutVal(f.Paul->ID, 100);
+  EXPECT_TRUE(s->CompareRJKXSharesAmount(2026));
+  s->PartyMaxSharesNum.PutVal(f.Paul->ID, 90);
+  EXPECT_FALSE(s->CompareRJKXSharesAmount(2026));
+  // The shares redeemed at death count with those held.
+  TPCSharesOpRec rdl;
+  rdl.OpType = PCSOP_RDL;
+  rdl.Date = EncodeDate(2026, 5, 1);
+  rdl.Num = 10.6;
+  rdl.DspFromPartyID = f.Paul->ID;
+  s->aSell = {rdl};
+  s->PartyMaxSharesNum.PutVal(f.Paul->ID, 110.9);
+  EXPECT_TRUE(s->CompareRJKXSharesAmount(2026));
+  EXPECT_FALSE(s->CompareRJKXSharesAmount(2040));  // no ownership pay that year
+}
+
+}  // namespace
+}  // namespace zqtest

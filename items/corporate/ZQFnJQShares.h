@@ -86,6 +86,9 @@ public:
   bool CompareRJKXSharesAmount(std::int32_t Year);
   // The wind-up loss after the stop-loss reduction.
   double CalcWindUp164Reduction();
+  // The projection's wind-up steps: the loss carried back to the year before the wind-up (with
+  // its gain deduction) and nothing held in that year after the holder's death.
+  void ApplyWindUp();
 
   // ---- the dividend pays' value handlers ----
   double ValRated(bool FromNow, TPay* Pay);

@@ -178,6 +178,46 @@ double TJQShares::CalcWindUp164Reduction() {
 // ---------------------------------------------------------------------------------------------
 // The projection
 
+void TJQShares::ApplyWindUp() {
+  if (!Ownership || !Ownership->Pays()) return;
+  // The wind-up loss is carried back one year.
+  const std::int32_t W = WindUpYear;
+  if (W != -1 && W != 0 && Loss && Loss != this && WindUpSubsec164_6LossCarryback)
+    if (TPay* loss = Loss->PayByYear(W)) {
+      double v = loss->NomVal();
+      const TPay* ownPrev = Ownership->PayByYear(W - 1);
+      Loss->DeletePayByYear(W);
+      // A loss already booked in the year before takes the carried-back one in.
+      TPay* moved = Loss->PayByYearEx(W - 1);
+      v += moved->NomVal();
+      moved->Clear();
+      if (ownPrev) moved->CopySharesFrom(ownPrev);
+      moved->SetNomVal(v);
+      // The reduction reads the loss where it now stands.
+      if (WindUpSubsec164_6StopLossRule && v > 0) v = CalcWindUp164Reduction();
+      moved->SetNomVal(v);
+      if (!GetCorpHolding(W - 1) && v > 0 && CGDD && CGDD != this && md) {
+        TPay* g = CGDD->PayByYear(W - 1);
+        if (!g) g = AddZeroCopy(CGDD, moved, W - 1);
+        const double rate = md->GetCGRATE(W - 1);
+        if (g && rate != 0) g->SetNomVal(g->NomVal() + v / rate);
+      }
+    }
+  // Nothing is held after the wind-up.
+  if (W > 0) {
+    if (TPay* own = Ownership->PayByYear(W - 1); own && own->Count() > 0)
+      if (const auto* p = dynamic_cast<const TParticipant*>(own->Get(0)->Party); p && p->LifeExpYear() + 1 == W)
+        own->SetNomVal(0);
+    if (Beneficiaries && Beneficiaries != this)
+      if (TPay* b = Beneficiaries->PayByYear(W - 1)) {
+        b->SetProps(FloatToStrDot(b->NomVal()));
+        b->SetNomVal(0);
+      }
+    if (Beneficiaries1 && Beneficiaries1 != this)
+      if (TPay* b = Beneficiaries1->PayByYear(W - 1)) b->SetNomVal(0);
+  }
+}
+
 void TJQShares::ApplyRate() {
   if (!FCrpShr) {
     ClearCalculatedPays();
@@ -224,38 +264,7 @@ void TJQShares::ApplyRate() {
       }
       loan->CalcAll(false);
     }
-  // 6. The wind-up loss carried back one year.
-  const std::int32_t W = WindUpYear;
-  if (W != -1 && W != 0 && Loss && Loss != this && WindUpSubsec164_6LossCarryback)
-    if (TPay* loss = Loss->PayByYear(W)) {
-      double v = loss->NomVal();
-      const TPay* ownPrev = Ownership->PayByYear(W - 1);
-      Loss->DeletePayByYear(W);
-      TPay* moved = Loss->PayByYearEx(W - 1);
-      moved->Clear();
-      if (ownPrev) moved->CopySharesFrom(ownPrev);
-      if (WindUpSubsec164_6StopLossRule && v > 0) v = CalcWindUp164Reduction();
-      moved->SetNomVal(v);
-      if (!GetCorpHolding(W - 1) && v > 0 && CGDD && CGDD != this && md) {
-        TPay* g = CGDD->PayByYear(W - 1);
-        if (!g) g = AddZeroCopy(CGDD, moved, W - 1);
-        const double rate = md->GetCGRATE(W - 1);
-        if (g && rate != 0) g->SetNomVal(g->NomVal() + v / rate);
-      }
-    }
-  // 7. Nothing is held after the wind-up.
-  if (W > 0) {
-    if (TPay* own = Ownership->PayByYear(W - 1); own && own->Count() > 0)
-      if (const auto* p = dynamic_cast<const TParticipant*>(own->Get(0)->Party); p && p->LifeExpYear() + 1 == W)
-        own->SetNomVal(0);
-    if (Beneficiaries && Beneficiaries != this)
-      if (TPay* b = Beneficiaries->PayByYear(W - 1)) {
-        b->SetProps(FloatToStrDot(b->NomVal()));
-        b->SetNomVal(0);
-      }
-    if (Beneficiaries1 && Beneficiaries1 != this)
-      if (TPay* b = Beneficiaries1->PayByYear(W - 1)) b->SetNomVal(0);
-  }
+  ApplyWindUp();
   // 8. Interest on the promissory notes.
   if (PromissoryNotes && PromissoryNotesInterests && RedemptionsPN && PromissoryNotes != this &&
       PromissoryNotesInterests != this && RedemptionsPN != this && PromissoryNotesInterests->Pays()) {

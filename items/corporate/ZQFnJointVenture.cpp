@@ -27,10 +27,6 @@ namespace {
 constexpr std::uint8_t kFixedOwnerVenture = 160;
 constexpr int kChunk = 240;
 
-bool IsAOf(const TFinItem* Item, icl::TItemClassId No) {
-  return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(No));
-}
-
 // A name that is a non-zero integer (the balance's item accounts).
 bool IsNonZeroInteger(const std::string& s) {
   std::int32_t v = 0;

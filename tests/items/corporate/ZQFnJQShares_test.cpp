@@ -403,3 +403,49 @@ TEST(JQShares, TheLinkedPersonsNumbersAgreeWithTheCorporations) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(JQShares, TheWindUpLossIsCarriedBackWithItsGainDeduction) {
+  LinkedShares f;
+  TJQShares* s = f.s;
+  f.Paul->LifeExp = EncodeDate(2029, 6, 1);
+  f.Model->SetCGRATE(2029, 0.5);
+  s->WindUpYear = 2030;
+  s->WindUpSubsec164_6LossCarryback = true;
+  s->ValuePerShare.PutVal(2029, 5000);
+  s->SpecProps().SetValue("CostBases", "2:1000");
+  f.AddPay(s->Loss, 2030, 1200, {{f.Mary, 100}});
+  f.AddPay(s->Income, 2030, 300, {{f.Paul, 100}});
+  f.AddPay(s->LRIP, 2030, 200, {{f.Paul, 100}});
+  s->ApplyWindUp();
+  EXPECT_EQ(s->Loss->PayByYear(2030), nullptr);
+  const TPay* loss = s->Loss->PayByYear(2029);
+  ASSERT_NE(loss, nullptr);
+  EXPECT_DOUBLE_EQ(loss->NomVal(), 1200);
+  EXPECT_DOUBLE_EQ(loss->ShareVal(f.Paul), 100);  // the owners of the year it moves to
+  EXPECT_DOUBLE_EQ(s->CGDD->NomValByYear(2029), 1200 / 0.5);
+  EXPECT_DOUBLE_EQ(s->Ownership->PayByYear(2029)->NomVal(), 0);  // Paul died the year before
+
+  // With the stop-loss rule the carried-back loss is the reduced one (the worked case: 1,200).
+  s->CGDD->ClearPays();
+  s->Loss->ClearPays();
+  f.AddPay(s->Loss, 2030, 600, {{f.Paul, 100}});
+  s->WindUpSubsec164_6StopLossRule = true;
+  s->LRIP->PayByYear(2030)->SetNomVal(1000);
+  s->ApplyWindUp();
+  // L = 600 / 0.5 = 1,200, D = 1,300, X = 1,300 - 0.5 x 1,200 = 700: min(600, 500).
+  EXPECT_DOUBLE_EQ(s->Loss->NomValByYear(2029), 500);
+  EXPECT_DOUBLE_EQ(s->CGDD->NomValByYear(2029), 500 / 0.5);
+  // A holding corporation's shares get no gain deduction.
+  s->CGDD->ClearPays();
+  s->Loss->ClearPays();
+  f.AddPay(s->Loss, 2030, 600, {{f.Paul, 100}});
+  s->SetCorpHolding(-1, true);
+  s->ApplyWindUp();
+  EXPECT_DOUBLE_EQ(s->CGDD->NomValByYear(2029), 0);
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -449,3 +449,49 @@ TEST(JQShares, TheWindUpLossIsCarriedBackWithItsGainDeduction) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+TEST(JQShares, ValueNowAndTheAccountsThatDependOnTheCorporation) {
+  LinkedShares f;
+  TJQShares* s = f.s;
+  TPCSharesOpRec buy;
+  buy.Date = EncodeDate(2023, 3, 1);
+  buy.UID = 5;
+  buy.Num = 40;
+  s->aBuy = {buy};
+  s->EncodeOps();
+  s->CurrentValuePerShare = 12.5;
+  EXPECT_DOUBLE_EQ(s->GetNowValue(false), 40 * 12.5);
+  s->Price = 3;
+  EXPECT_DOUBLE_EQ(s->GetNowValue(false), 40 * 3);
+
+  // The probate account of the beneficiaries follows the wind-up.
+  s->Ownership->SpecProps().SetValue("PROBATE", "1");
+  s->Beneficiaries->SetAccounts("B");
+  s->SetAccounts();
+  EXPECT_EQ(s->Beneficiaries->Accounts(), "B");
+  s->WindUpYear = 2031;
+  s->SetAccounts();
+  EXPECT_EQ(s->Beneficiaries->Accounts(), "B,#APROB_GRE:1");
+}
+
+TEST(JQShares, ATrustsGainQualifiesWhenTheCorporationIsACCPCAndNoHoldingCorporation) {
+  CorpLinkFixture f(PROD_GQ);
+  auto* s = f.New<TJQShares>(c::kJQShares, 2024, 2030, f.Trust, {{f.Trust, 100}}, {{"Shr", kLinkedCommonA}});
+  ASSERT_NE(s, nullptr);
+  for (bool ccpc : {false, true}) {
+    SCOPED_TRACE(ccpc);
+    s->CorpFlags = ccpc ? TCorpFlagSet{CORPF_CCPC} : TCorpFlagSet{};
+    s->ApplyRate();
+    EXPECT_EQ(TEntries::AccountIn("QSB_P", s->CG->Accounts()), ccpc);
+    EXPECT_EQ(TEntries::AccountIn("QSB_P50", s->CG50->Accounts()), ccpc);
+  }
+  s->SetCorpHolding(-1, true);
+  s->ApplyRate();
+  EXPECT_FALSE(TEntries::AccountIn("QSB_P", s->CG->Accounts()));
+}
+
+}  // namespace
+}  // namespace zqtest

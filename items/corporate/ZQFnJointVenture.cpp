@@ -568,8 +568,15 @@ void TJQJVInt::ApplyExtAccVals(const TAccountVals& ExtAccVals, TModelData* ExtMd
       for (TFinItem* c : it->Children)
         if (c->Entry() && c->Entry()->ItemClassNo == -2) mapped[c->Entry()->EntryID] = c->SpecProps().Values("ACV_AC");
   }
-  TSharesList* owners = FindItemOwners(this);
-  if (!owners || !E1) return;
+  const TSharesList* itemOwners = FindItemOwners(this);
+  if (!itemOwners || !E1) return;
+  const TSharesList* owners = itemOwners;
+  // Each child is made for a copy of the owners: making an item may change the list it is given.
+  auto create = [&](TEntry* e) {
+    TSharesList copy;
+    copy.Assign(itemOwners);
+    return md->CreateFinItem(e, "ACV", this, &copy);
+  };
   const std::uint32_t extUid = ExtMd && ExtMd->PModelInfo() ? ExtMd->PModelInfo()->Uid : 0;
   struct TOwnerRow {
     TParticipant* Owner;
@@ -582,7 +589,7 @@ void TJQJVInt::ApplyExtAccVals(const TAccountVals& ExtAccVals, TModelData* ExtMd
     if (!p) continue;
     const std::uint32_t extPartyUid = TUIDLink::LinkedPartyUID(p->UidLinks, extUid);
     const TParticipant* ext = ExtMd && extPartyUid ? ExtMd->GetParticipantByUID(extPartyUid) : nullptr;
-    TFinItem* c = md->CreateFinItem(E1, "ACV", this, owners);
+    TFinItem* c = create(E1);
     if (c) c->SpecProps().SetValue("ACV_PARTY", std::to_string(p->ID));
     rows.push_back({p, ext ? ext->ID : 0, c});
   }
@@ -625,7 +632,7 @@ void TJQJVInt::ApplyExtAccVals(const TAccountVals& ExtAccVals, TModelData* ExtMd
               auto it = mapped.find(e->EntryID);
               if (it != mapped.end() && it->second != a) continue;
               mapped[e->EntryID] = a;
-              target = md->CreateFinItem(e, "ACV", this, owners);
+              target = create(e);
               if (target) {
                 target->SpecProps().SetValue("ACV_AC", a);
                 target->SpecProps().SetValue("ACV_PARTY", std::to_string(r.Owner->ID));

@@ -8,8 +8,8 @@
 // value handlers spread each fiscal year over months and count the months of the holder's own
 // year (the calendar year for a person, the trust's fiscal year for a trust).
 //
-// Sources: ZQFnJQShares.cpp (settings, binding, queries), ZQFnJQShares_Dividends.cpp (the value
-// handlers), ZQFnJQShares_Project.cpp (the projection, the wind-up and the imported operations).
+// Sources: ZQFnJQShares.cpp (settings, binding, queries), ZQFnJQShares_Project.cpp (the value
+// handlers, the projection, the wind-up and the imported operations).
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
@@ -79,8 +80,16 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
         auto* s = ItemAs<TPortfolio>(src);
         if (p && s) p->AssignPortfolioProps(s);
       },
-      [](TFinItem*, double, double) { ZQ_PENDING("TDBP::ConBSalRate"); },
-      [](TFinItem*) { ZQ_PENDING("TDBP::ApplyRate"); },
+      [](TFinItem* Plan, double ConBSalRate, double ConESalRate) {
+        if (auto* dbp = ItemAs<TDBP>(Plan)) {
+          dbp->ConBSalRate = ConBSalRate;
+          dbp->ConESalRate = ConESalRate;
+        }
+      },
+      [](TFinItem* Item) {
+        if (auto* dbp = ItemAs<TDBP>(Item)) return dbp->ApplyRate();
+        ZQ_PENDING("TRJIPPContrib::ApplyRate");
+      },
       [](TFinItem* Benefit, double SUSRate) {
         if (auto* us = ItemAs<TUSSocialSecurity>(Benefit)) us->SUSRate = SUSRate;
       },

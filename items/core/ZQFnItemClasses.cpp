@@ -3,6 +3,7 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnDBP.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
@@ -114,7 +115,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
   {"TScholarship", icl::TFinItem, &NewItem<TScholarship>, true},  // 
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsuranceULPlus>, true},  // 
-  {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDBP", icl::TRetPlan, &NewItem<TDBP>, true},
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
@@ -259,7 +260,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TRJLifeAnnuity>, true},
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolioITF>, true},  // 
-  {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDBPCommute", icl::TFinItem, &NewItem<TDBPCommute>, true},
   {"TRDSP", icl::TRetPlan, &NewItem<TRDSP>, true},
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvInterCorpLoan>, true},  // 
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TInterCorpLoan>, true},  // 

@@ -4,6 +4,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnDPSP.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
@@ -108,7 +109,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
   {"TRRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TLRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDPSP", icl::TRetPlan, &NewItem<TDPSP>, true},
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
   {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 

@@ -5,6 +5,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnDPSP.h"
+#include "items/plans/ZQFnIPP.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
@@ -118,7 +119,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsuranceULPlus>, true},  // 
   {"TDBP", icl::TRetPlan, &NewItem<TDBP>, true},
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
-  {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TIPP", icl::TRetPlan, &NewItem<TIPP>, true},
   {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRRSP", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem

@@ -6,6 +6,7 @@
 #include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnDPSP.h"
 #include "items/plans/ZQFnIPP.h"
+#include "items/plans/ZQFnRESP.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
@@ -101,7 +102,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TRetPlan>, true},  // 
   {"TInsurance100", icl::TInsurance, &NewItem<TInsurance100>, true},  // 
-  {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRESP", icl::TPortfolio, &NewItem<TRESP>, true},
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsuranceWL>, true},  // 
   {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsuranceUL>, true},  // 
   {"TCIInsurance", icl::TFinanced, &NewItem<TCIInsurance>, true},  // 

@@ -40,6 +40,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAccountXCases(c);
     AddPolicyCases(c);
     AddPensionCases(c);
+    AddPensionPlanCases(c);
     return c;
   }();
   return cases;

@@ -224,26 +224,7 @@ void TDPSP::ApplyRate() {
   if (inst.Year > 0) endWD.PutVal(inst.Year, inst.Value);
   CalcWD(&dates, nullptr, &endWD);
   // 4.
-  DsCopyPays(DPSPVal, Ownership);
-  DsCopyPays(DPSPWD, RetWD);
-  for (int i = 0; i < ssInst->Count(); ++i) {
-    const std::int32_t y = StrToIntDef(ssInst->Names(i), 0);
-    const std::string v = ssInst->ValueFromIndex(i);
-    const double I = StrToFloatDefDot(GetNthToken(v, ",", 1), 0);
-    const double rem = StrToFloatDefDot(GetNthToken(v, ",", 2), 0);
-    TPay* vp = DPSPVal ? DPSPVal->PayByYearEx(y) : nullptr;
-    if (vp) vp->SetNomVal(vp->NomVal() + rem);
-    if (DPSPWD) {
-      TPay* wp = DPSPWD->PayByYearEx(y);
-      wp->SetNomVal(wp->NomVal() + I);
-      if (vp) DsCopyPayers(wp, vp);
-    }
-    if (vp && vp->Count() > 0)
-      if (TPay* tp = GetTaxPay(dynamic_cast<TParticipant*>(vp->Get(0)->Party), y)) {
-        tp->SetNomVal(tp->NomVal() + I);
-        DsCopyPayers(tp, vp);
-      }
-  }
+  ApplyInstalments();
   // 5.
   Transfer();
   CalcEstate();
@@ -257,6 +238,32 @@ void TDPSP::ApplyRate() {
         if (p->NomVal() == 0) continue;
         RRSPPA->PayByYearEx(p->Year() + 1)->AddAbsNomVal(who, p->NomVal());
         if (p->Year() == CurYear && ApplyContribToPrevYear) RRSPPA->PayByYearEx(CurYear)->AddAbsNomVal(who, p->NomVal());
+      }
+  }
+}
+
+void TDPSP::ApplyInstalments() {
+  DsCopyPays(DPSPVal, Ownership);
+  DsCopyPays(DPSPWD, RetWD);
+  for (int i = 0; i < ssInst->Count(); ++i) {
+    const std::int32_t y = StrToIntDef(ssInst->Names(i), 0);
+    const std::string v = ssInst->ValueFromIndex(i);
+    double I = StrToFloatDefDot(GetNthToken(v, ",", 1), 0);
+    double rem = StrToFloatDefDot(GetNthToken(v, ",", 2), 0);
+    if (y < 1900 || y > 9999) continue;
+    if (!std::isfinite(I)) I = 0;
+    if (!std::isfinite(rem)) rem = 0;
+    TPay* vp = DPSPVal ? DPSPVal->PayByYearEx(y) : nullptr;
+    if (vp) vp->SetNomVal(vp->NomVal() + rem);
+    if (DPSPWD) {
+      TPay* wp = DPSPWD->PayByYearEx(y);
+      wp->SetNomVal(wp->NomVal() + I);
+      if (vp) DsCopyPayers(wp, vp);
+    }
+    if (vp && vp->Count() > 0)
+      if (TPay* tp = GetTaxPay(dynamic_cast<TParticipant*>(vp->Get(0)->Party), y)) {
+        tp->SetNomVal(tp->NomVal() + I);
+        DsCopyPayers(tp, vp);
       }
   }
 }

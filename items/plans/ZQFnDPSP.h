@@ -52,6 +52,9 @@ public:
   void SetEmpConRPPItem(std::int32_t EntryID, std::int32_t ItemID);
   // Fills ssInst; year 0 and value 0 without distribution by instalments.
   TDPSPInst CalcInst();
+  // The shown value and distributions from the ownership and withdrawal pays, with the
+  // instalments of ssInst ("year=instalment,remaining"; a damaged line counts 0) added.
+  void ApplyInstalments();
 };
 
 }  // namespace zq

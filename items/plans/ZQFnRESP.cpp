@@ -267,7 +267,12 @@ void TRESP::AfterNewCreated(TSharesList* slOwners) {
   }
   // 8.
   if (FamilyRESP) lSpecProps->SetValue("EDCAUTOPD", "");
+  // The account's creation may rebuild the list; the records made here come back after it.
+  std::vector<TRRSPBeneficiary> made;
+  for (int i = 0; i < RESPBeneficiaries->Count(); ++i) made.push_back(*RESPBeneficiaries->Get(i));
   TPortfolio::AfterNewCreated(slOwners);
+  for (const TRRSPBeneficiary& b : made)
+    if (TRRSPBeneficiary* now = RESPBeneficiaries->Add(b.Party, FamilyRESP)) *now = b;
   EncodeSpecProps();
 }
 

@@ -1673,12 +1673,14 @@ void AddPensionPlanEntries(zq::TEntries& Chart) {
       {kTaxInc, -14, "Taxable withdrawals"}, {kCurrHold, -15, "Current holdings"}, {kTaxInc1, -16, "Additional tax"},
       {kContribPnl, -17, "Planned contributions"}, {kTotalValue, -24, "Total Value"},
       {kTaxTransfer, -52, "Accumulated income paid"}, {kTransOut, 0, "Residue"}, {kBenefs, 0, "Beneficiaries"},
+      {kPastValues, 0, "Past values"},
   };
   for (std::int32_t id : {kRESP, kRESP2}) {
     zq::TEntry* plan = AccEntry(Chart, nullptr, id, kRowRESP, pays, "RESP", "RESP");
     for (const Kid& k : kRESPKids) {
       zq::TEntry* c = AccEntry(Chart, plan, Child(id, k.R), k.Cls, pays, k.Hint, k.Hint);
       if (k.R == kBenefs) c->EntryType = benefType;
+      if (k.R == kPastValues) c->Panel = 27;
     }
   }
   if (!Chart.GetEntryByID(601)) AccEntry(Chart, nullptr, 601, 0, pays, "Employment income", "Employment income");

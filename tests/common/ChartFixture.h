@@ -690,7 +690,7 @@ namespace zqtest {
 //   1068 and 1070 "RESP" (TRESP): ownership -1, next -2, holdings -3, interest -4, contributions
 //   -11, withdrawals -13, taxable -14, current holdings -15, additional tax -16, planned
 //   contributions -17, total value -24, accumulated income paid -52, "Residue" (the transfer out)
-//   and the beneficiaries (entry type 47).
+//   the beneficiaries (entry type 47) and the past values (panel 27).
 namespace pensions {
 constexpr std::int32_t kDBP = 1200, kDPSP = 1205, kCommute = 1210, kIPP = 1220, kIPPAddContrib = 1222,
                        kRESP = 1068, kRESP2 = 1070;
@@ -701,7 +701,7 @@ enum Role : std::int32_t {
   kEmpContrib, kTotalIncome, kTotalExpense, kTotalExpense1, kLumpSumm, kYourCon, kYourConD, kEmpCon, kEmpConD,
   kRRSPPA, kInsurance, kPastInc, kGovPension, kAddContrib, kDPSPVal, kDPSPWD,
   // the education savings plan
-  kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs
+  kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs, kPastValues
 };
 constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }
 }  // namespace pensions

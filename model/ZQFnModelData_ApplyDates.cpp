@@ -19,6 +19,7 @@
 #include "items/more/ZQFnPersonalLoans.h"
 #include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnIPP.h"
+#include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -78,6 +79,7 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         if (Op == TFamilyOp::ApplyRate) {
           if (auto* dbp = ItemAs<TDBP>(Item)) return dbp->ApplyRate();
           if (auto* ipp = ItemAs<TIPP>(Item)) return ipp->ApplyRate();
+          if (auto* resp = ItemAs<TRESP>(Item)) return resp->ApplyRate();
         }
         if (Op == TFamilyOp::SetDefWDSTART)
           if (auto* ipp = ItemAs<TIPP>(Item)) return ipp->SetDefWDSTART();
@@ -93,6 +95,7 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
           return business->GrossIncome;
         if (auto* estate = ItemAs<TEstate>(Item); estate && Role == TFamilyChild::SpecAmountBenefs)
           return estate->SpecAmountBenefs;
+        if (auto* resp = ItemAs<TRESP>(Item); resp && Role == TFamilyChild::Withdraw) return resp->Withdraw;
         if (auto* plan = ItemAs<TRetPlan>(Item)) {
           if (Role == TFamilyChild::YourCon) return plan->YourCon;
           if (Role == TFamilyChild::YourConD) return plan->YourConD;

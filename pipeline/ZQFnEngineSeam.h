@@ -143,7 +143,6 @@ struct TRecalcCalls {
   std::function<bool(TFinItem* Deduction)> EditDed;  // TRRSPDeduction.EDITDED
   std::function<void(TFinItem* Deduction)> CalculateDeduction;
   std::function<TFinItem*(TFinItem* Plan)> RetWD;
-  std::function<void(TFinItem* RESP)> SaveManualValues;
   std::function<void(TFinItem* TFSA)> SetUnusedConManualValues;
   std::function<TFinItem*(TFinItem* TFSA)> TransIn;
   std::function<TFinItem*(TFinItem* TFSA)> DCPWD;

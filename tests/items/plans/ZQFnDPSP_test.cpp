@@ -104,6 +104,8 @@ TEST_F(DPSP, ProjectionWritesTheMaturityYearAndThePensionAdjustment) {
   EXPECT_EQ(P->RRSPPA->NomValByYear(2025), 9000);
   EXPECT_EQ(P->RRSPPA->NomValByYear(2027), 9000);
   EXPECT_EQ(P->DPSPVal->Pays()->Count(), P->Ownership->Pays()->Count());
+  // The shown value stood in for the ownership child only while the estate was worked out.
+  EXPECT_EQ(P->Ownership, RoleChild(P, Child(kDPSP, kOwnership)));
 }
 
 }  // namespace

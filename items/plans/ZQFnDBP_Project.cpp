@@ -249,6 +249,7 @@ void TDBP::CalcWD(TIndDblList*, TIndDblList*, TIndDblList*) {
       if (!own) continue;
       double v = value;
       if (capByMax && (v > maxPension || capped)) v = std::round(maxPension);
+      if (y > le) v = survivorValue(v);
       std::int32_t rule = 0;
       double rv = 0;
       GetBenPayRule(y, rule, rv);
@@ -258,7 +259,6 @@ void TDBP::CalcWD(TIndDblList*, TIndDblList*, TIndDblList*) {
       p->SetRuleVal(rv);
       p->SetNomVal(v);
       RetWD->AddPay(std::move(p));
-      if (y == le) value = survivorValue(v);
     }
   }
   // 7. The taxable income of the pension.

@@ -155,6 +155,25 @@ TEST_F(DBP, SurvivorPensionFollowsTheMembersLastYearAndValueStopsAtRetirement) {
   EXPECT_FALSE(P->DiesPreRet());
 }
 
+TEST_F(DBP, ASurvivorPensionOfSixtyPercentStartsTheYearAfterTheMembersLast) {
+  Salary(F, F.Paul, {{2030, 70000}});
+  // The plan runs on to Mary's life expectancy.
+  for (int y = 2061; y <= 2065; ++y) F.AddPay(P->Ownership, y, 0, {{F.Paul, 100}});
+  PensionDates(P, EncodeDate(2024, 1, 1), EncodeDate(2065, 12, 31));
+  P->ApplyRate();
+  const double pension = P->RetWD->NomValByYear(2060);
+  ASSERT_GT(pension, 0);
+  EXPECT_NEAR(P->RetWD->NomValByYear(2061), pension * 0.6, 1e-6);
+  EXPECT_NEAR(P->RetWD->NomValByYear(2065), pension * 0.6, 1e-6);
+  // Entered survivor benefits take the place of the percentage, one a year.
+  P->ManualBenefCalc = true;
+  P->ManualBenefits = {5000, 4000};
+  P->ApplyRate();
+  EXPECT_EQ(P->RetWD->NomValByYear(2061), 5000);
+  EXPECT_EQ(P->RetWD->NomValByYear(2062), 4000);
+  EXPECT_NEAR(P->RetWD->NomValByYear(2063), pension * 0.6, 1e-6);  // then the percentage again
+}
+
 TEST_F(DBP, AMemberDyingBeforeRetirementDiesPreRetUnlessThePensionIsEntered) {
   F.Paul->LifeExp = EncodeDate(2030, 6, 30);
   EXPECT_TRUE(P->DiesPreRet());

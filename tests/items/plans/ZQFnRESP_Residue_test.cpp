@@ -120,5 +120,20 @@ TEST_F(RESPResidue, AReceivingEducationPlanSumsWhatIsSentToIt) {
   EXPECT_EQ(Q->GetTransferInValue(2025, g, r), 0);
 }
 
+TEST_F(RESPResidue, DeletingAPlanKeepsTheOtherPlansEntriesForOtherItems) {
+  auto* Q = PensionPlan<TRESP>(F, kRESP2, F.Kid, 2024, 2040);
+  Q->AfterLoaded();
+  const std::string others = "777;50;1070;1;2;3|888;25;1239;4";
+  Q->SpecProps().SetValue("TransferItemID", std::to_string(P->ItemID()) + ";25;1068;9|" + others);
+  RRSP->YearEndUnusedContributionsLimit->PutVal(2024, 30000);
+  double G = 60000, R = 0;
+  P->GetTransferOutValue(2024, G, R, 100000);
+  ASSERT_EQ(RRSP->TransIn->NomValByYear(2024), 30000);
+  P->BeforeDelete();
+  EXPECT_EQ(Q->SpecProps().Values("TransferItemID"), others);
+  // This plan's own retirement target loses what it was sent.
+  EXPECT_FALSE(RRSP->TransIn->PayByYearExists(2024));
+}
+
 }  // namespace
 }  // namespace zqtest

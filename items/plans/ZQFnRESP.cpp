@@ -312,10 +312,15 @@ void TRESP::BeforeDelete() {
     auto* p = ItemAs<TPortfolio>(target);
     if (!p || !p->TransIn) return;
     ClearTransPayVal(p->TransIn);
-    auto* rdsp = ItemAs<TRDSP>(target);
-    if (rdsp) rdsp->BalCalcYear = 0;
+    // A disability plan is projected for its balance year 0 and given back -1 on every path.
+    struct Marker {
+      TRDSP* r;
+      ~Marker() {
+        if (r) r->BalCalcYear = -1;
+      }
+    } marker{ItemAs<TRDSP>(target)};
+    if (marker.r) marker.r->BalCalcYear = 0;
     p->ApplyRate();
-    if (rdsp) rdsp->BalCalcYear = -1;
   };
   // Other plans naming this one drop it.
   TFinItemList plans;

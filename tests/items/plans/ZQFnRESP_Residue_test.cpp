@@ -5,6 +5,7 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnRESP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -118,6 +119,19 @@ TEST_F(RESPResidue, AReceivingEducationPlanSumsWhatIsSentToIt) {
   EXPECT_EQ(g, 30000);  // growth before principal; no grant: no one under 21 in education
   EXPECT_EQ(r, 0);
   EXPECT_EQ(Q->GetTransferInValue(2025, g, r), 0);
+}
+
+TEST_F(RESPResidue, ADisabilityPlanTakesGrowthAndGetsItsBalanceYearBack) {
+  if (!F.Entry(more::kRDSP)) AddMoreEntries(*F.Chart);
+  auto* rdsp = ItemAs<TRDSP>(LoadedAccount(F, more::kRDSP, F.Kid));
+  ASSERT_NE(rdsp, nullptr);
+  ASSERT_NE(rdsp->TransIn, nullptr);
+  rdsp->BalCalcYear = 5;
+  P->SpecProps().SetValue("TransferItemID", std::to_string(rdsp->ItemID()) + ";100;6180");
+  double G = 20000, R = 0;
+  P->GetTransferOutValue(2024, G, R, 50000);
+  EXPECT_EQ(rdsp->BalCalcYear, -1);
+  EXPECT_EQ(rdsp->TransIn->NomValByYear(2024), 20000);  // no room limit for a disability plan
 }
 
 TEST_F(RESPResidue, DeletingAPlanKeepsTheOtherPlansEntriesForOtherItems) {

@@ -73,6 +73,17 @@ TEST_F(RESPResidue, AContributorInQuebecPaysTheHigherAdditionalTax) {
   EXPECT_NEAR(P->TaxInc1->NomValByYear(2024), 10000 * 0.6, 1e-6);
 }
 
+TEST_F(RESPResidue, WithoutContributionsTheResidueIsSharedEquallyAmongTheContributors) {
+  P->ContrPplCurVal_V->Clear();
+  P->ContrPplCurVal_V->AddShare(F.Paul, 0);
+  P->ContrPplCurVal_V->AddShare(F.Mary, 0);
+  P->SpecProps().SetValue("TransferItemID", "");
+  double G = 10000, R = 0;
+  P->GetTransferOutValue(2024, G, R, 30000);
+  EXPECT_NEAR(P->TransOut->PayByYear(2024)->PartyNomVal(F.Paul->ID), 15000, 1e-6);
+  EXPECT_NEAR(P->TransOut->PayByYear(2024)->PartyNomVal(F.Mary->ID), 15000, 1e-6);
+}
+
 TEST_F(RESPResidue, AnotherYearMovesNothing) {
   RRSP->YearEndUnusedContributionsLimit->PutVal(2025, 30000);
   const std::string before = P->SpecProps().Values("TransferItemID");

@@ -165,6 +165,17 @@ TEST_F(RESP, FederalGrantByFamilyIncomeWithCarryForward) {
   }
 }
 
+TEST_F(RESP, AFifteenYearOldWithLittleSavedStopsTheFederalGrant) {
+  F.Kid->SetBirthday(EncodeDate(2009, 6, 1));  // 15 in 2024
+  Income(200000);
+  P->ContrPplCurVal->Get(0)->Share = 1500;
+  Planned({2024, 2025}, 300);
+  P->ApplyRate();
+  EXPECT_EQ(Grant(2024), -1);  // no grant booked, props empty
+  EXPECT_EQ(Grant(2025), -1);
+  EXPECT_EQ(P->Contrib->NomValByYear(2024), 300);
+}
+
 TEST_F(RESP, ProvincialGrantWithItsLifetimeLimit) {
   F.Kid->SetBirthday(EncodeDate(2019, 1, 1));
   const struct {

@@ -695,7 +695,7 @@ namespace pensions {
 constexpr std::int32_t kDBP = 1200, kDPSP = 1205, kCommute = 1210, kIPP = 1220, kIPPAddContrib = 1222,
                        kRESP = 1068, kRESP2 = 1070;
 // Registry rows of the classes.
-constexpr std::int32_t kRowDBP = 46, kRowDPSP = 39, kRowIPP = 48, kRowCommute = 191, kRowRESP = 30;
+constexpr std::int32_t kRowDBP = 46, kRowDPSP = 39, kRowIPP = 48, kRowCommute = 192, kRowRESP = 30;
 enum Role : std::int32_t {
   kOwnership = 1, kHoldings, kInterest, kDividends, kContrib, kRetWD, kTotalValue, kTaxInc, kTaxInc1,
   kEmpContrib, kTotalIncome, kTotalExpense, kTotalExpense1, kLumpSumm, kYourCon, kYourConD, kEmpCon, kEmpConD,

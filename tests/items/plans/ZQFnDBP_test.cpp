@@ -181,6 +181,31 @@ TEST_F(DBP, AMemberDyingBeforeRetirementDiesPreRetUnlessThePensionIsEntered) {
   EXPECT_FALSE(P->DiesPreRet());
 }
 
+TEST_F(DBP, ACommutedTransferEmptiesThePlanInItsYear) {
+  auto* commute = ItemAs<TDBPCommute>(F.NewItem(kCommute, P));
+  ASSERT_NE(commute, nullptr);
+  P->AfterLoaded();
+  ASSERT_EQ(P->DBPCommute, commute);
+  TFinItem* account = F.NewItem(kDPSP);  // any item of the model can receive it
+  commute->TransferDate = EncodeDate(2030, 6, 1);
+  commute->PortID = account->ItemID();
+  commute->PortValue = 50000;
+  commute->LIRAID = 999999;  // no such item
+  commute->LIRAValue = 20000;
+  P->ConCurVal = 10000;
+  P->SuccVal0 = 5;
+  P->ApplyRate();
+  EXPECT_GT(P->Ownership->NomValByYear(2029), 0);
+  EXPECT_EQ(P->Ownership->NomValByYear(2030), 0);
+  EXPECT_EQ(commute->NomValByYear(2030), 50000);
+  EXPECT_EQ(commute->LIRAValue, 0);
+  EXPECT_EQ(P->MaxDtEnd(), commute->TransferDate);
+  // The transfer is the smaller of the plan's value and the pension times the factor.
+  EXPECT_NEAR(commute->GetMaxTransferValue(EncodeDate(2025, 5, 10), 10000, 1e9),
+              10000 * DBPTransferFactor(F.Paul->Birthday(), EncodeDate(2025, 5, 10)), 1e-6);
+  EXPECT_EQ(commute->GetMaxTransferValue(EncodeDate(2025, 5, 10), 10000, 5000), 5000);
+}
+
 TEST_F(DBP, EnteredPensionByYearRepeatsItsLastValue) {
   P->isOverride = true;
   P->OverrideVals = {12000};

@@ -206,6 +206,23 @@ TEST_F(DBP, ACommutedTransferEmptiesThePlanInItsYear) {
   EXPECT_EQ(commute->GetMaxTransferValue(EncodeDate(2025, 5, 10), 10000, 5000), 5000);
 }
 
+TEST_F(DBP, DeathBeforeRetirementPaysTheLifeInsuranceToTheEstate) {
+  F.Paul->LifeExp = EncodeDate(2030, 6, 30);
+  P = PensionPlan<TDBP>(F, kDBP, F.Paul, 2024, 2030);
+  P->AfterLoaded();
+  P->BenInpType = 1;
+  P->NormRetDt = P->WdStartDt = EncodeDate(2035, 1, 1);
+  P->SuccType = 1;
+  P->SuccVal1 = 100000;
+  P->ApplyRate();
+  ASSERT_TRUE(P->DiesPreRet());
+  EXPECT_EQ(P->Insurance->NomValByYear(2030), 100000);
+  EXPECT_EQ(P->Insurance->PayByYear(2030)->PartyNomVal(F.Paul->ID), 100000);
+  // A second projection books it once.
+  P->ApplyRate();
+  EXPECT_EQ(P->Insurance->Pays()->Count(), 1);
+}
+
 TEST_F(DBP, EnteredPensionByYearRepeatsItsLastValue) {
   P->isOverride = true;
   P->OverrideVals = {12000};

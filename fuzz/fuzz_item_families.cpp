@@ -45,6 +45,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddRRSPCases(c);
     AddCorpPensionCases(c);
     AddCorpLinkCases(c);
+    AddPensionPlanCases(c);
     return c;
   }();
   return cases;

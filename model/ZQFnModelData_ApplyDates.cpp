@@ -19,6 +19,9 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnPersonalLoans.h"
+#include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnIPP.h"
+#include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -79,10 +82,19 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
             account->ClearTransPayVal(Arg);
             return;
           }
+        // The pension plans answer their own projection; the individual pension plan its
+        // default pension start.
+        if (Op == TFamilyOp::ApplyRate) {
+          if (auto* dbp = ItemAs<TDBP>(Item)) return dbp->ApplyRate();
+          if (auto* ipp = ItemAs<TIPP>(Item)) return ipp->ApplyRate();
+          if (auto* resp = ItemAs<TRESP>(Item)) return resp->ApplyRate();
+        }
+        if (Op == TFamilyOp::SetDefWDSTART)
+          if (auto* ipp = ItemAs<TIPP>(Item)) return ipp->SetDefWDSTART();
         static const char* const names[] = {
             "TFinItem::ApplyRate",      "TFinItem::CalcAll",         "TBusiness::CalcIncome",
             "TFinItem::CalcDeduction",  "TFinItem::Calculate",          "TAlterEgoTrustTax::LifeExpChanged",
-            "TEstate::SaveSpecAmounts", "TIPP::SetDefWDSTART",       "TRetPlan::LoadTransItems",
+            "TEstate::SaveSpecAmounts", "TFinItem::SetDefWDSTART",   "TRetPlan::LoadTransItems",
             "TPortfolio::ClearTransPayVal"};
         ZQ_PENDING(names[static_cast<int>(Op)]);
       },
@@ -91,6 +103,7 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
           return business->GrossIncome;
         if (auto* estate = ItemAs<TEstate>(Item); estate && Role == TFamilyChild::SpecAmountBenefs)
           return estate->SpecAmountBenefs;
+        if (auto* resp = ItemAs<TRESP>(Item); resp && Role == TFamilyChild::Withdraw) return resp->Withdraw;
         if (auto* plan = ItemAs<TRetPlan>(Item)) {
           if (Role == TFamilyChild::YourCon) return plan->YourCon;
           if (Role == TFamilyChild::YourConD) return plan->YourConD;
@@ -101,6 +114,10 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
       },
       [](TFinItem* Item, TFamilyDate Field, TDateTime& Value) -> bool {
         // A loan's start is the start of its current set of terms.
+        if (auto* dbp = Field == TFamilyDate::WdStartDt ? ItemAs<TDBP>(Item) : nullptr) {
+          Value = dbp->WdStartDt;
+          return true;
+        }
         if (auto* loan = Field == TFamilyDate::LoanStart ? ItemAs<TMortgage>(Item) : nullptr) {
           const TLoanProps* t = loan->GetLoanProps();
           if (t) Value = t->LoanStart;
@@ -109,6 +126,11 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         ZQ_PENDING("TFinItem date field");
       },
       [](TFinItem* Item, TFamilyDate Field, TDateTime Value) {
+        if (auto* dbp = Field == TFamilyDate::WdStartDt ? ItemAs<TDBP>(Item) : nullptr) {
+          dbp->WdStartDt = Value;
+          dbp->EncodeSpecProps();
+          return;
+        }
         if (auto* loan = Field == TFamilyDate::LoanStart ? ItemAs<TMortgage>(Item) : nullptr) {
           if (TLoanProps* t = loan->GetLoanProps()) t->LoanStart = Value;
           return;

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
@@ -80,11 +81,17 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
         auto* s = ItemAs<TPortfolio>(src);
         if (p && s) p->AssignPortfolioProps(s);
       },
-      [](TFinItem*, double, double) { ZQ_PENDING("TDBP::ConBSalRate"); },
+      [](TFinItem* Plan, double ConBSalRate, double ConESalRate) {
+        if (auto* dbp = ItemAs<TDBP>(Plan)) {
+          dbp->ConBSalRate = ConBSalRate;
+          dbp->ConESalRate = ConESalRate;
+        }
+      },
       [](TFinItem* Plan) {
-        // A corporation's individual pension plan answers its own yearly step.
+        // A defined-benefit plan and a corporation's individual pension plan answer their own
+        // yearly step; nothing else has one here.
+        if (auto* dbp = ItemAs<TDBP>(Plan)) return dbp->ApplyRate();
         if (auto* ipp = ItemAs<TRJIPPContrib>(Plan)) return ipp->ApplyRate();
-        ZQ_PENDING("TDBP::ApplyRate");
       },
       [](TFinItem* Benefit, double SUSRate) {
         if (auto* us = ItemAs<TUSSocialSecurity>(Benefit)) us->SUSRate = SUSRate;

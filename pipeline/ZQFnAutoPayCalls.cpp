@@ -128,8 +128,6 @@ TAutoPayCalls DefaultAutoPayCalls() {
     LastYear = p->SubjectToMeltdownLastYear;
     return p->SubjectToMeltdown;
   };
-  c.RESPAutoWDLastYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRESP::AutoWDLastYear"); };
-  c.SetRESPAutoWDLastYear = [](TFinItem*, std::int32_t) { ZQ_PENDING("TRESP::AutoWDLastYear"); };
   return c;
 }
 

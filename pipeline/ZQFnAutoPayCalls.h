@@ -166,9 +166,6 @@ struct TAutoPayCalls {
   std::function<void(TFinItem* Line, bool Value)> LineCalcAll;
   // A registered plan's meltdown: whether it is subject to it and its last year.
   std::function<bool(TFinItem* Plan, std::int32_t& LastYear)> SubjectToMeltdown;
-  // TRESP.AutoWDLastYear, read and written.
-  std::function<std::int32_t(TFinItem* RESP)> RESPAutoWDLastYear;
-  std::function<void(TFinItem* RESP, std::int32_t Year)> SetRESPAutoWDLastYear;
 };
 
 TAutoPayCalls DefaultAutoPayCalls();

@@ -99,7 +99,6 @@ TRecalcCalls DefaultRecalcCalls() {
     auto* p = ItemAs<TRetPlan>(Plan);
     return p ? p->RetWD : nullptr;
   };
-  c.SaveManualValues = [](TFinItem*) { ZQ_PENDING("TRESP::SaveManualValues"); };
   c.SetUnusedConManualValues = [](TFinItem*) { ZQ_PENDING("TTFSA::SetUnusedConManualValues"); };
   c.TransIn = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::TransIn"); };
   c.DCPWD = [](TFinItem* Plan) -> TFinItem* {

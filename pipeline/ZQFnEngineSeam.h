@@ -141,7 +141,6 @@ struct TRecalcCalls {
 
   // ---- investment accounts and registered plans ----
   std::function<TFinItem*(TFinItem* Plan)> RetWD;
-  std::function<void(TFinItem* RESP)> SaveManualValues;
   std::function<void(TFinItem* TFSA)> SetUnusedConManualValues;
   std::function<TFinItem*(TFinItem* TFSA)> TransIn;
   std::function<TFinItem*(TFinItem* TFSA)> DCPWD;

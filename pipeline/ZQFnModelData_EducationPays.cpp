@@ -9,6 +9,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnRESP.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "platform/ZQDateTime.h"
@@ -135,7 +136,7 @@ void TModelData::CalcEducationAutoPD(std::int32_t Y, TParticipant* K, bool NeedC
           w->SetNode(true);
           if (resp) {
             w->SetProps("0;0;" + FloatToStrDot(w->NomVal()) + ":0:0;");
-            if (calls.RESPAutoWDLastYear(s) < Y) calls.SetRESPAutoWDLastYear(s, Y);
+            if (auto* plan = ItemAs<TRESP>(s); plan && plan->AutoWDLastYear < Y) plan->AutoWDLastYear = Y;
           } else {
             w->Assign(o);
           }

@@ -8,6 +8,7 @@
 #include "foundation/QvUtils.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnRESP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -73,7 +74,8 @@ void TModelData::SetRetWDManualValues() {
 }
 
 void TModelData::SetRESPsManualValues() {
-  for (TFinItem* fi : ItemsOf(*this, {icl::TRESP})) RecalcCalls().SaveManualValues(fi);
+  for (TFinItem* fi : ItemsOf(*this, {icl::TRESP}))
+    if (auto* plan = ItemAs<TRESP>(fi)) plan->SaveManualValues();
 }
 
 void TModelData::SetTFSAUnusedConManualValues() {

@@ -53,5 +53,6 @@ void AddIncomeFundCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRRSPCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpLinkCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddPensionPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

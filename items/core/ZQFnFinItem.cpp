@@ -8,6 +8,7 @@
 #include "items/corporate/ZQFnJQShares.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnCurrent.h"

@@ -3,6 +3,10 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnDPSP.h"
+#include "items/plans/ZQFnIPP.h"
+#include "items/plans/ZQFnRESP.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
@@ -107,7 +111,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInvMort", icl::TMortgage, &NewItem<TInvMort>, true},  // 
   {"TRetPlan", icl::TPortfolio, &NewItem<TRetPlan>, true},  // 
   {"TInsurance100", icl::TInsurance, &NewItem<TInsurance100>, true},  // 
-  {"TRESP", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
+  {"TRESP", icl::TPortfolio, &NewItem<TRESP>, true},
   {"TInsuranceWL", icl::TInsuranceDeductible, &NewItem<TInsuranceWL>, true},  // 
   {"TInsuranceUL", icl::TInsuranceDeductible, &NewItem<TInsuranceUL>, true},  // 
   {"TCIInsurance", icl::TFinanced, &NewItem<TCIInsurance>, true},  // 
@@ -116,16 +120,16 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
   {"TRRIF", icl::TRetPlan, &NewItem<TRRIF>, true},  // 
   {"TLRIF", icl::TRetPlan, &NewItem<TLRIF>, true},  // 
-  {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDPSP", icl::TRetPlan, &NewItem<TDPSP>, true},
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
   {"TInsBLoan", icl::TInsLoan, &NewItem<TInsBLoan>, true},  // 
   {"TInsPLoan", icl::TInsLoan, &NewItem<TInsPLoan>, true},  // 
   {"TScholarship", icl::TFinItem, &NewItem<TScholarship>, true},  // 
   {"TInsuranceULPlus", icl::TInsuranceDeductible, &NewItem<TInsuranceULPlus>, true},  // 
-  {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDBP", icl::TRetPlan, &NewItem<TDBP>, true},
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
-  {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TIPP", icl::TRetPlan, &NewItem<TIPP>, true},
   {"TDCP", icl::TLRIF, &NewItem<TDCP>, true},  // 
   {"TRRSP", icl::TDCP, &NewItem<TRRSP>, true},  // 
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -268,7 +272,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJExpensesHeader", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLifeAnnuity", icl::TAnnuity, &NewItem<TRJLifeAnnuity>, true},
   {"TPortfolioITF", icl::TPortfolioX, &NewItem<TPortfolioITF>, true},  // 
-  {"TDBPCommute", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TDBPCommute", icl::TFinItem, &NewItem<TDBPCommute>, true},
   {"TRDSP", icl::TRetPlan, &NewItem<TRDSP>, true},
   {"TInvInterCorpLoan", icl::TInvMort, &NewItem<TInvInterCorpLoan>, true},  // 
   {"TInterCorpLoan", icl::TMortgage, &NewItem<TInterCorpLoan>, true},  // 

@@ -575,7 +575,5 @@ void TJointPortfolio::SetName(const std::string& Value) {
   }
 }
 
-TItemClass TRESP::ClassInfo() { return ItemClassOf(icl::TRESP); }
-bool TRESP::IsContribVisible(std::int32_t) { ZQ_PENDING("TRESP::IsContribVisible"); }
 
 }  // namespace zq

@@ -2,8 +2,8 @@
 // Investment accounts: the account bases (TPortfolioBase with the statement date, exchange rate,
 // cost base and additional fees; TPortfolioBaseShares with the fund sub-class share records), the
 // automatic-transfer-in child (TPortTransIn), the investment account (TPortfolio) with the joint
-// account (TJointPortfolio) and the education savings plan (TRESP); the full account is in
-// items/plans/ZQFnPortfolioX.h.
+// account (TJointPortfolio); the full account is in items/plans/ZQFnPortfolioX.h and the education
+// savings plan in items/plans/ZQFnRESP.h.
 //
 // Ownership: an account owns its share records, its fee and cost lists, its working allocation,
 // its bank-account settings holder and the cache of its transfer-out children (a list of borrowed
@@ -514,15 +514,6 @@ public:
   using TPortfolio::TPortfolio;
   static TItemClass ClassInfo();
   void SetName(const std::string& Value) override;
-};
-
-// The education savings plan.
-class TRESP : public TPortfolio {
-public:
-  using TPortfolio::TPortfolio;
-  static TItemClass ClassInfo();
-  // Whether the plan's contributions show for that party.
-  bool IsContribVisible(std::int32_t PartyID);
 };
 
 }  // namespace zq

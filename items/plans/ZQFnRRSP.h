@@ -169,13 +169,14 @@ public:
   std::int32_t EducStartYear = 0;
   std::int32_t EducEndYear = 0;
   std::int32_t EducRealEndYear = 0;
-  std::int32_t WdNum = 0;
+  std::int32_t WdNum = 1;   // equal withdrawals over 1 to 4 years
   bool EducExists = false;  // not stored
   TRESPWDType WdType = RESPWD_Custom;
 
   // "WDStartYear|EducStartYear|EducEndYear|WdNum|WdType|EducRealEndYear".
   std::string AsString() const;
-  // Reads the same order; a missing or bad field reads as 0 (a type other than 1 as custom).
+  // Reads the same order; a missing or bad field reads as 0 (a type other than 1 as custom), the
+  // number of withdrawal years held to 1 to 4.
   void SetAsString(const std::string& Value);
 };
 

@@ -165,7 +165,7 @@ void TRRSPBeneficiary::SetAsString(const std::string& Value) {
   WDStartYear = field(1);
   EducStartYear = field(2);
   EducEndYear = field(3);
-  WdNum = field(4);
+  WdNum = std::clamp(field(4), 1, 4);
   WdType = field(5) == 1 ? RESPWD_Equal : RESPWD_Custom;
   EducRealEndYear = field(6);
 }

@@ -1931,3 +1931,82 @@ void AddCorpLinkEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- pension plans and the education savings plan ----
+
+namespace zqtest {
+
+void AddPensionPlanEntries(zq::TEntries& Chart) {
+  using namespace pensions;
+  if (Chart.GetEntryByID(kDBP)) return;
+  zq::TEntryType* pays = AccPaysType(Chart);
+  zq::TEntryType* benefType = nullptr;
+  for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
+    if (Chart.lEntryTypes.Get(i)->ID == 47) benefType = Chart.lEntryTypes.Get(i);
+  if (!benefType) {
+    auto t = std::make_unique<zq::TEntryType>();
+    t->ID = 47;
+    t->Name = "Type47";
+    t->StoreType = 2;
+    t->Multi = true;
+    Chart.lEntryTypes.Add(std::move(t));
+    benefType = Chart.lEntryTypes.Get(Chart.lEntryTypes.Count() - 1);
+  }
+  struct Kid {
+    Role R;
+    std::int32_t Cls;
+    const char* Hint;
+  };
+  const std::int32_t con = retplans::kRowRetPlanCon;
+  static const Kid kPlanKids[] = {
+      {kOwnership, -1, "Ownership"}, {kHoldings, -3, "Holdings"}, {kInterest, -4, "Interest"},
+      {kDividends, -5, "Dividends"}, {kContrib, -11, "Contributions"}, {kRetWD, -23, "Withdrawals"},
+      {kTotalValue, -24, "Total Value"}, {kTaxInc, -14, "Taxable income"}, {kTaxInc1, -16, "Taxable income 65"},
+      {kEmpContrib, -33, "Employer contributions"}, {kTotalIncome, -25, "Total income"},
+      {kTotalExpense, -27, "Total expense"}, {kTotalExpense1, -47, "Total expense 1"}, {kLumpSumm, -26, "Lump sums"},
+      {kYourCon, con, "ConOwnPcnt"}, {kYourConD, con, "ConOwn"}, {kEmpCon, con, "ConEmpPcnt"},
+      {kEmpConD, con, "ConEmp"}, {kRRSPPA, -40, "Pension adjustment"},
+  };
+  const struct {
+    std::int32_t ID;
+    std::int32_t Row;
+    const char* Name;
+  } kPlans[] = {{kDBP, kRowDBP, "Defined benefit plan"},
+                {kDPSP, kRowDPSP, "Profit sharing plan"},
+                {kIPP, kRowIPP, "Individual pension plan"}};
+  for (const auto& p : kPlans) {
+    zq::TEntry* plan = AccEntry(Chart, nullptr, p.ID, p.Row, pays, p.Name, p.Name);
+    for (const Kid& k : kPlanKids) AccEntry(Chart, plan, Child(p.ID, k.R), k.Cls, pays, k.Hint, k.Hint);
+    if (p.ID == kDBP) {
+      AccEntry(Chart, plan, Child(p.ID, kInsurance), -42, pays, "Insurance", "Insurance");
+      AccEntry(Chart, plan, Child(p.ID, kPastInc), -43, pays, "Past income", "Past income");
+      AccEntry(Chart, plan, Child(p.ID, kGovPension), -67, pays, "Government pension", "Government pension");
+      AccEntry(Chart, plan, Child(p.ID, kAddContrib), -49, pays, "Additional contributions", "Additional contributions");
+    } else if (p.ID == kDPSP) {
+      AccEntry(Chart, plan, Child(p.ID, kDPSPVal), -34, pays, "DPSP value", "DPSP value");
+      AccEntry(Chart, plan, Child(p.ID, kDPSPWD), -35, pays, "DPSP distributions", "DPSP distributions");
+    } else {
+      AccEntry(Chart, plan, kIPPAddContrib, 0, pays, "Additional contribution", "Additional contribution");
+    }
+  }
+  AccEntry(Chart, nullptr, kCommute, kRowCommute, pays, "Commuted transfer", "Commuted transfer");
+  static const Kid kRESPKids[] = {
+      {kOwnership, -1, "Ownership"}, {kNext, -2, "Ownership Next"}, {kHoldings, -3, "Holdings"},
+      {kInterest, -4, "Interest"}, {kContrib, -11, "Contributions"}, {kWithdraw, -13, "Withdrawals"},
+      {kTaxInc, -14, "Taxable withdrawals"}, {kCurrHold, -15, "Current holdings"}, {kTaxInc1, -16, "Additional tax"},
+      {kContribPnl, -17, "Planned contributions"}, {kTotalValue, -24, "Total Value"},
+      {kTaxTransfer, -52, "Accumulated income paid"}, {kTransOut, 0, "Residue"}, {kBenefs, 0, "Beneficiaries"},
+      {kPastValues, 0, "Past values"},
+  };
+  for (std::int32_t id : {kRESP, kRESP2}) {
+    zq::TEntry* plan = AccEntry(Chart, nullptr, id, kRowRESP, pays, "RESP", "RESP");
+    for (const Kid& k : kRESPKids) {
+      zq::TEntry* c = AccEntry(Chart, plan, Child(id, k.R), k.Cls, pays, k.Hint, k.Hint);
+      if (k.R == kBenefs) c->EntryType = benefType;
+      if (k.R == kPastValues) c->Panel = 27;
+    }
+  }
+  if (!Chart.GetEntryByID(601)) AccEntry(Chart, nullptr, 601, 0, pays, "Employment income", "Employment income");
+}
+
+}  // namespace zqtest

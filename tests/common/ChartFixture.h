@@ -826,3 +826,38 @@ constexpr std::int32_t kNotePaid = -6391, kCashPaid = -6392, kPromNotes = -9209,
 }  // namespace corplink
 void AddCorpLinkEntries(zq::TEntries& Chart);
 }  // namespace zqtest
+// ---- pension plans and the education savings plan ----
+// Added to a chart by AddPensionPlanEntries (rows are the registry rows of the classes; each child's
+// entry ID is minus the plan's ID x 100 and its role number, except the pension plan's
+// additional-contribution entry 1222):
+//   1200 "Defined benefit plan" (TDBP), 1205 "Profit sharing plan" (TDPSP), 1220 "Individual
+//   pension plan" (TIPP): the registered-plan children (ownership -1, holdings -3, interest -4,
+//   dividends -5, contributions -11, withdrawals -23, total value -24, taxable income -14 and -16,
+//   employer contributions -33, total income -25, total expense -27 and -47, lump sums -26, the
+//   contribution children "ConOwnPcnt", "ConOwn", "ConEmpPcnt", "ConEmp") and the pension
+//   adjustment (-40); the pension plan also insurance (-42), past income (-43), government
+//   pension (-67) and additional contributions (-49); the profit sharing plan its value (-34) and
+//   distributions (-35); the individual plan its additional contribution (entry 1222).
+//   1210 the commuted transfer (TDBPCommute), made as a child of a pension plan by the tests.
+//   1068 and 1070 "RESP" (TRESP): ownership -1, next -2, holdings -3, interest -4, contributions
+//   -11, withdrawals -13, taxable -14, current holdings -15, additional tax -16, planned
+//   contributions -17, total value -24, accumulated income paid -52, "Residue" (the transfer out)
+//   the beneficiaries (entry type 47) and the past values (panel 27).
+namespace zqtest {
+namespace pensions {
+constexpr std::int32_t kDBP = 1200, kDPSP = 1205, kCommute = 1210, kIPP = 1220, kIPPAddContrib = 1222,
+                       kRESP = 1068, kRESP2 = 1070;
+// Registry rows of the classes.
+constexpr std::int32_t kRowDBP = 46, kRowDPSP = 39, kRowIPP = 48, kRowCommute = 192, kRowRESP = 30;
+enum Role : std::int32_t {
+  kOwnership = 1, kHoldings, kInterest, kDividends, kContrib, kRetWD, kTotalValue, kTaxInc, kTaxInc1,
+  kEmpContrib, kTotalIncome, kTotalExpense, kTotalExpense1, kLumpSumm, kYourCon, kYourConD, kEmpCon, kEmpConD,
+  kRRSPPA, kInsurance, kPastInc, kGovPension, kAddContrib, kDPSPVal, kDPSPWD,
+  // the education savings plan
+  kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs, kPastValues
+};
+constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }
+}  // namespace pensions
+void AddPensionPlanEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

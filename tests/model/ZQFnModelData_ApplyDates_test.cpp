@@ -14,6 +14,7 @@
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnCurrent.h"
+#include "items/plans/ZQFnDBP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -360,7 +361,11 @@ TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
   fx.Paul->RetAge = 62;  // 2032
   fx.Mary->RetAge = 61;  // 2033
   TFinItem* dbp = Item(1200, "DBP", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
-  fakes.dates[{dbp, TModelData::TFamilyDate::WdStartDt}] = EncodeDate(2035, 4, 1);
+  // The pension plan's start date is the real plan's own field.
+  TModelData::ApplyFamily().GetDate = fakes.saved.GetDate;
+  TModelData::ApplyFamily().SetDate = fakes.saved.SetDate;
+  ASSERT_NE(ItemAs<TDBP>(dbp), nullptr);
+  ItemAs<TDBP>(dbp)->WdStartDt = EncodeDate(2035, 4, 1);
   Item(2333, "TFSA", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
 
   TModelInfoRec info;
@@ -368,7 +373,7 @@ TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
   TModelData md(PROD_KX, &info, nullptr, nullptr, nullptr, "", fx.Chart.get());
   // The split year is a setting of the model record: the fixture model has none, so nothing moves.
   fx.Model->SetParticipantRetAgePart2(fx.Paul, false, false);
-  EXPECT_EQ((fakes.dates[{dbp, TModelData::TFamilyDate::WdStartDt}]), EncodeDate(2032, 4, 1));
+  EXPECT_EQ(ItemAs<TDBP>(dbp)->WdStartDt, EncodeDate(2032, 4, 1));
   EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate DBP", "ApplyRetYear TFSA 2032"}));
 
   for (TParticipant* p : {fx.Paul, fx.Mary}) {

@@ -12,6 +12,7 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
+#include "items/plans/ZQFnDBP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQProjHdr.h"
@@ -416,18 +417,13 @@ TEST_F(QuickPlan, LifeExpectancyOrderAndMessage) {
 namespace {
 
 TEST_F(QuickPlan, ConvertingAFullPlanAndTheRetirementAnalysis) {
-  std::vector<TFinItem*> recalculated;
-  calls.SetDBPSalRates = [&](TFinItem* plan, double b, double e) {
-    EXPECT_EQ(b, 0);
-    EXPECT_EQ(e, 0);
-    recalculated.push_back(plan);
-  };
-  calls.ApplyRate = [&](TFinItem* plan) { recalculated.push_back(plan); };
   TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
-  fx.AddEntry(1200, 0, 2);
+  fx.AddEntry(1200, ItemClassIndex(ItemClassOf(icl::TDBP)), 2);
   Expense(-2334, nullptr, {500}, {});
   TFinItem* dbp = Owned(1200, fx.Paul);
   dbp->SetisExclude(true);  // pension plans are recalculated even when excluded
+  ItemAs<TDBP>(dbp)->ConBSalRate = 7;
+  ItemAs<TDBP>(dbp)->ConESalRate = 8.5;
   // Paul's portfolio took contributions through the plan; Mary's did not.
   TFinItem* pauls = Acc(2232, fx.Paul);
   TFinItem* marys = Acc(2232, fx.Mary);
@@ -443,7 +439,12 @@ TEST_F(QuickPlan, ConvertingAFullPlanAndTheRetirementAnalysis) {
   hdr.QuickPlanType = PT_RA;
 
   md.SetQuickPlanSettings(-1, false, true, true, false, false);
-  EXPECT_EQ(recalculated, std::vector<TFinItem*>({dbp, dbp}));
+  // The pension plan's member contributions are off and the plan is projected with them.
+  auto* plan = ItemAs<TDBP>(dbp);
+  ASSERT_NE(plan, nullptr);
+  EXPECT_EQ(plan->ConBSalRate, 0);
+  EXPECT_EQ(plan->ConESalRate, 0);
+  EXPECT_EQ(plan->SpecProps().Values("CONBSALRATE"), "0");
   EXPECT_EQ(contrib[pauls]->Pays()->Count(), 0);
   EXPECT_EQ(contrib[marys]->Pays()->Count(), 1);  // Mary's transfers kept as contributions
   for (TFinItem* p : {pauls, marys}) {

@@ -164,8 +164,8 @@ TEST(RRSPBeneficiaries, TextForm) {
   EXPECT_EQ(b.WdType, RESPWD_Equal);
   EXPECT_EQ(b.EducRealEndYear, 2033);
   EXPECT_EQ(b.AsString(), "2030|2028|2032|4|1|2033");
-  b.SetAsString("2030|x||9");  // bad and missing fields read as 0
-  EXPECT_EQ(b.AsString(), "2030|0|0|9|0|0");
+  b.SetAsString("2030|x||9");  // bad and missing fields read as 0, withdrawal years at most 4
+  EXPECT_EQ(b.AsString(), "2030|0|0|4|0|0");
 }
 
 // ---------------------------------------------------------------------------------------------

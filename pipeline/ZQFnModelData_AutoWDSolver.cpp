@@ -212,6 +212,19 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         yearsTo = std::max(yearsTo, p->LifeExpYear());
       }
     }
+    // 2.6 The RRIFs that may over-withdraw into the TFSA room.
+    if (SwitchOn(p, TAX_RRIFOVERWITHDRAWAL)) {
+      TFinItemList rrifs;
+      md->FindByClassOwned(&rrifs, autopay::Classes({icl::TRRIF}), p->ID, false);
+      for (TFinItem* fi : rrifs) {
+        Sources.push_back(std::make_unique<TAutoWD>(fi, p, true));
+        OverWDSources.push_back(Sources.back().get());
+        if (std::find(ClearedItems.begin(), ClearedItems.end(), fi) == ClearedItems.end() &&
+            Sources.back()->ClearRetWD())
+          clearedJoin(fi);
+      }
+    }
+    if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1) yearsTo = std::max(yearsTo, p->RRIFOverWDLastYear);
   }
   // 4. Items whose old values were cleared are recalculated once.
   if (!ClearedItems.empty()) {
@@ -251,6 +264,16 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       md->DoingAutoWD.Year = Year;
       ListUsableSources();
       const std::vector<TParticipant*> allowed = Allowed();
+      SplitOptimisation = SplitOptimisationYear(Year);
+      SplitRetries = 0;
+      LastPrincipalRoomUsed = 0;
+      TwoPrincipals = false;
+      if (md->JointPrimaryAccountPlan) {
+        std::int32_t firstID = 0;
+        CheckTwoPrincipalSources(UsableAsset, TwoPrincipals, firstID);
+        CheckTwoPrincipalSources(UsableRet, TwoPrincipals, firstID);
+      }
+      std::vector<double> splitsTried;
       int passBound = 0;
       {
         std::vector<int> counts;
@@ -272,6 +295,9 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       RunEngine(Year - CurYear, -1, true, false);
       md->DoingAutoWD.FirstCalcForYear = false;
       YearStart = true;
+      // 10.6 The optimised-income rounds run as a first trial only when the previous year made a
+      // single net-income round (the counter still holds that year's rounds).
+      OptimisedIncomeRounds(nullptr, true);
       // 11. Passes of trials.
       int highest = 1;
       bool done = false;
@@ -306,13 +332,65 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
             PassNo.PutVal(p->ID, PassNo.GetVal(p->ID) + 1);
           }
         }
+        // 11.5 After a pass in which a principal drew from a registered plan, the other
+        // principal's registered plans are optimised against what is left of the room.
+        if (SplitOptimisation && DrewRegistered.Count() > 0 && DrewMinMax.Count() < 2 && SplitRetries < 3) {
+          ++SplitRetries;
+          TParticipant* who = nullptr;
+          auto drew = [this](const TParticipant* p) { return p && DrewRegistered.ValueExists(p->ID); };
+          if (drew(Princ1) != drew(Princ2))
+            who = OtherPrincipal(drew(Princ1) ? Princ1 : Princ2);
+          else if (drew(Princ1) && drew(Princ2) && DrewMinMax.Count() == 1)
+            who = OtherPrincipal(md->GetParticipantByID(DrewMinMax.FirstInd()));
+          done = false;
+          bool changed = false;
+          if (who) {
+            changed = OptimisedIncomeRounds(who, false);
+          } else {
+            for (TParticipant* p : {Princ1, Princ2})
+              if (p && OptimisedIncomeRounds(p, false)) changed = true;
+          }
+          if (changed) {
+            if (who) {
+              PassNo.PutVal(who->ID, 1);
+            } else {
+              for (TParticipant* p : {Princ1, Princ2})
+                if (p) PassNo.PutVal(p->ID, 1);
+            }
+          }
+        }
         highest = 1;
         for (TParticipant* p : allowed)
           if (Alive(p)) highest = std::max(highest, static_cast<int>(PassNo.GetVal(p->ID)));
+        auto allToPassOne = [&] {
+          for (TParticipant* p : allowed)
+            if (Alive(p)) PassNo.PutVal(p->ID, 1);
+          highest = 1;
+        };
+        // 11.7 The joint expenses' split moves towards the principal short of cash.
+        if (md->DoingSplitOptimaze.Act && Princ2 && !done && passBound < highest &&
+            AdjustExpenseSplit(splitsTried))
+          allToPassOne();
+        // 11.8 Exhausted passes measure the principals of a joint account separately.
+        if (TwoPrincipals && !done && passBound < highest) {
+          TwoPrincipals = false;
+          allToPassOne();
+        }
       }
       // 12. After the passes.
       for (TParticipant* p : Parties(md))
         if (p->LifeExpYear() == Year) p->StilAliveInLifeExpYear = false;
+      // 12.3 RRIF over-withdrawals into the TFSA room.
+      for (int round = 0; round < 11; ++round) {
+        bool changed = false;
+        for (TParticipant* p : Parties(md))
+          if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1 && Year >= p->RRIFOverWDFirstYear &&
+              Year <= p->RRIFOverWDLastYear && OverWithdrawRRIFs(p))
+            changed = true;
+        if (!changed) break;
+        ++RoundCounter;
+        RecalcYear(false, false, false);
+      }
       double before = 0, after = 100;
       int rounds = 0;
       for (RoundCounter = 1; RoundCounter <= 11 && std::fabs(before - after) > 10 && YearClone; ++RoundCounter) {
@@ -321,6 +399,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         after = md->Balance->FindValXX("TD_NI", Year);
         rounds = RoundCounter;
       }
+      RoundCounter = rounds;
       md->AutoWDTries = rounds;
     }
   }

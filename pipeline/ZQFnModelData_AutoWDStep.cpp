@@ -12,6 +12,7 @@
 #include "items/loans/ZQFnResidences.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "platform/ZQStrings.h"
@@ -248,6 +249,11 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
     pay->AddAbsNomVal(Party, std::max(r, -wd0));
   } else {
     return;
+  }
+  // A non-registered account keeps its automatic withdrawal of the year apart.
+  if (auto* px = dynamic_cast<TPortfolioX*>(fi)) {
+    if (!px->AutoWDList) px->AutoWDList = std::make_unique<TIndDblList>();
+    px->AutoWDList->PutVal(Year, pay->Val());
   }
   S->Recalc();
   const double c = Round0(Round0(S->WDByYear(Year)) - wd0);

@@ -353,3 +353,49 @@ TEST(AutoWDDisabilityPlan, DrawsUpToItsMaximumAndResetsNextYear) {
 }
 
 }  // namespace autowd_optimise_test
+
+namespace autowd_optimise_test {
+
+TEST(AutoWDOverWithdrawal, FillsTheSmallerOfBracketAndTFSARoom) {
+  struct Case {
+    const char* name;
+    double tfsaRoom, limit, max;
+    double expectedPay, expectedOver;
+    bool gained;
+  } cases[] = {
+      {"the TFSA room", 7000, 20000, -1, 12000, 7000, true},
+      {"the plan's limit of the year", 70000, 9000, -1, 9000, 4000, true},
+      {"the plan's maximum", 70000, 20000, 6000, 6000, 1000, true},
+      {"a gain of 50 or less is no change", 40, 20000, -1, 5040, 40, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OptPlan t;
+    TParticipant* paul = t.fx.Paul;
+    paul->RRIFOverWDTaxBracketIndex = 1;
+    t.fx.Model->Balance->SummOrAddDate("TI1", kYear, paul->ID, 30000);
+    TFinItem* tfsa = t.Plan(icl::TTFSA, 320, paul);
+    TModelData::AutoPayCalls().TFSANOAUnusedRoom = [&](TParticipant*, TFinItem* fi) {
+      return fi == tfsa ? c.tfsaRoom : 0.0;
+    };
+    TFinItem* rrif = t.Plan(icl::TRRIF, 321, paul,
+                            "0," + std::to_string(int(c.max)) + "," + std::to_string(int(c.limit)), 5000);
+    TFinItem* over = t.fx.NewItem(100, rrif);
+    t.families.Children[{rrif, TAutoPayChild::AutoOverWithdrawals}] = over;
+    auto run = t.Run();
+    run->Sources.push_back(std::make_unique<TAutoWD>(rrif, paul, true));
+    TAutoWD* s = run->Sources.back().get();
+    s->fWDStartYear = kYear;
+    run->OverWDSources.push_back(s);
+    EXPECT_EQ(run->OverWithdrawRRIFs(paul), c.gained);
+    EXPECT_EQ(t.RetWDPay(rrif)->NomVal(), c.expectedPay);
+    ASSERT_NE(over->PayByYear(kYear), nullptr);
+    EXPECT_EQ(over->PayByYear(kYear)->NomVal(), c.expectedOver);
+    EXPECT_EQ(over->PayByYear(kYear)->ShareVal(paul->ID), 100);
+    // A source that starts later draws nothing.
+    s->fWDStartYear = kYear + 1;
+    EXPECT_FALSE(run->OverWithdrawRRIFs(paul));
+  }
+}
+
+}  // namespace autowd_optimise_test

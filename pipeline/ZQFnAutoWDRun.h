@@ -46,6 +46,20 @@ public:
 
   TModelData* md;
   bool CalcSalaryDivMix = false;
+  // The linked corporation or trust the run draws from, and the linked draws it computes.
+  struct TLinked {
+    bool ImpAutoWD = false;
+    std::uint32_t ImpPartyUID = 0;
+    std::int32_t ImpPartyID = 0;
+    TModelData* ImpMainMd = nullptr;  // borrowed
+    TModelData* ImpMd = nullptr;      // borrowed
+    bool CalcDebt = false, CalcDiv = false, CalcRCA = false, CalcKESalary = false, CalcInsSBLoan = false,
+         CalcRedemption = false;
+  } Linked;
+  std::vector<TAutoWD*> CorpSources, ShareSources, DebtSources, TrustSources;
+  std::vector<TAutoWD*> UsableCorp, UsableShare, UsableDebt, UsableTrust;
+  TStringList LinkedParties;  // participant ID -> its party in the linked plan (the line's object)
+  bool LinkedRecalculated = false;  // the linked corporation was recalculated in the year
   std::int32_t Year = 0;
   std::int32_t FirstYear = 0;
   std::int32_t RunLastYear = 0;
@@ -82,6 +96,7 @@ public:
   double LastPrincipalRoomUsed = 0;  // the room the last principal's step used
   int BracketIndexUsed = 0;
   bool DoOptimization = false;
+  bool StepOptimising = false;  // an optimisation applies to the step's participant
   bool InOptimisedWalk = false;
   bool YearStart = false;
   bool FirstTrial = false;
@@ -108,6 +123,21 @@ public:
   void OptimisedWalk();
   // The room is negative in the optimised walk: a draw may then lower a withdrawal however small.
   bool NegativeOptimisedRoom() const { return InOptimisedWalk && Room < 0; }
+
+  // ---- the linked corporation and trust ----
+  void ListLinkedSources(TParticipant* P, std::int32_t& YearsTo);
+  void ListUsableLinkedSources();
+  void WalkLinked(const std::vector<TAutoWD*>& List, double MinAbs, bool UseCounter,
+                  const std::function<void(TAutoWD*, double)>& Draw);
+  void WalkLinkedCorporateSources(bool SalaryMix);
+  void WalkShareSources();
+  void WalkDebtSources();
+  void WalkTrustSources();
+  void DrawKeyEmployeeSalary(TAutoWD* S, double X, bool LimitToRRSP);
+  void DrawShares(TAutoWD* S, double X);
+  void DrawCorporateDebt(TAutoWD* S, double X, bool CDALoan);
+  void ClearLinkedDividendIteration();
+  void RecalcLinkedCorporation();
 
   // ---- the optimisation between the principals ----
   bool IsPrincipal(const TParticipant* P) const { return P && (P == Princ1 || P == Princ2); }

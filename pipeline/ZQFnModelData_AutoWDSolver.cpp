@@ -94,7 +94,7 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     for (const auto& c : entry->Children)
       if (collect(c.get())) descend(c.get());
   };
-  for (std::int32_t id : RestoredEntries(md->Product(), false)) {
+  for (std::int32_t id : RestoredEntries(md->Product(), Linked.ImpAutoWD)) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;
@@ -225,7 +225,12 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       }
     }
     if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1) yearsTo = std::max(yearsTo, p->RRIFOverWDLastYear);
+    // 2.7-2.8 The linked corporation's and trust's sources.
+    if (p->ImpAutoWDCalcRJ || p->ImpAutoWDCalcGQ) ListLinkedSources(p, yearsTo);
   }
+  // 3. Linked sources join the optimised ordering unless redemptions are computed; two share
+  // sources of the corporation count as a possible conflict of share classes and keep apart.
+  LinkedJoin = !Linked.CalcRedemption && ShareSources.size() < 2;
   // 4. Items whose old values were cleared are recalculated once.
   if (!ClearedItems.empty()) {
     md->CalcBaseBalance(RunLastYear, false);
@@ -262,7 +267,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     for (Year = FirstYear; Year <= lastYear; ++Year) {
       // 8.-10. The year's sources, passes and balance copy.
       md->DoingAutoWD.Year = Year;
+      LinkedRecalculated = false;
+      if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
+        Linked.ImpMd->DoingAutoWDFromLinkedSolution.AutoWDValue = 0;
       ListUsableSources();
+      ListUsableLinkedSources();
       const std::vector<TParticipant*> allowed = Allowed();
       SplitOptimisation = SplitOptimisationYear(Year);
       SplitRetries = 0;
@@ -271,20 +280,19 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       if (md->JointPrimaryAccountPlan) {
         std::int32_t firstID = 0;
         CheckTwoPrincipalSources(UsableAsset, TwoPrincipals, firstID);
-        CheckTwoPrincipalSources(UsableRet, TwoPrincipals, firstID);
+        for (const std::vector<TAutoWD*>* l : {&UsableRet, &UsableCorp, &UsableShare, &UsableDebt, &UsableTrust})
+          CheckTwoPrincipalSources(*l, TwoPrincipals, firstID);
       }
       std::vector<double> splitsTried;
+      // The pass bound: over the six lists, the largest count of one participant's sources.
       int passBound = 0;
-      {
-        std::vector<int> counts;
-        for (TParticipant* p : allowed) {
-          int n = 0;
-          for (TAutoWD* s : UsableRet) n += s->fParty == p;
-          for (TAutoWD* s : UsableAsset) n += s->fParty == p;
-          counts.push_back(n);
-        }
-        std::sort(counts.rbegin(), counts.rend());
-        for (std::size_t i = 0; i < counts.size() && i < 6; ++i) passBound += counts[i];
+      for (const std::vector<TAutoWD*>* l :
+           {&UsableRet, &UsableAsset, &UsableShare, &UsableCorp, &UsableDebt, &UsableTrust}) {
+        int most = 0;
+        for (TParticipant* p : allowed)
+          most = std::max<int>(most, static_cast<int>(std::count_if(l->begin(), l->end(),
+                                                                    [p](const TAutoWD* s) { return s->fParty == p; })));
+        passBound += most;
       }
       PassNo.Clear();
       for (TParticipant* p : allowed)
@@ -307,6 +315,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         DrewMinMax.Clear();
         for (TAutoWD* s : UsableAsset) s->SaveOldVals();
         for (RoundCounter = 1; RoundCounter <= TrialLimit(); ++RoundCounter) {
+          ClearLinkedDividendIteration();
           bool recorded = false, nonZero = false;
           for (TParticipant* p : allowed) {
             if (!Alive(p)) continue;
@@ -378,6 +387,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         }
       }
       // 12. After the passes.
+      if (!LinkedRecalculated && (md->Product() == PROD_RJ || Linked.CalcRedemption)) RecalcLinkedCorporation();
       for (TParticipant* p : Parties(md))
         if (p->LifeExpYear() == Year) p->StilAliveInLifeExpYear = false;
       // 12.3 RRIF over-withdrawals into the TFSA room.
@@ -422,7 +432,17 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
 namespace zq {
 
 void TModelData::CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave) {
+  CalcRetPlanAutoWD(LastYear, fSave, false, 0, 0, nullptr, nullptr, false, false, false, false, false, false, false);
+}
+
+void TModelData::CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave, bool ImpAutoWD, std::uint32_t ImpPartyUID,
+                                   std::int32_t ImpPartyID, TModelData* ImpMainMd, TModelData* ImpMd, bool CalcDebt,
+                                   bool CalcDiv, bool CalcRCA, bool CalcKESalary, bool CalcInsSBLoan,
+                                   bool CalcRedemption, bool CalcSalaryDivMix) {
   autowd::TAutoWDRun run(this);
+  run.Linked = {ImpAutoWD, ImpPartyUID, ImpPartyID, ImpMainMd, ImpMd,
+                CalcDebt,  CalcDiv,     CalcRCA,    CalcKESalary, CalcInsSBLoan, CalcRedemption};
+  run.CalcSalaryDivMix = CalcSalaryDivMix;
   run.Run(LastYear, fSave);
 }
 

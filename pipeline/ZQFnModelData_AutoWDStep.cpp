@@ -1,5 +1,6 @@
 // The participant step of the automatic withdrawals: the participant's cash need of the year and
 // one draw from the source its pass number points to, grossed up for income tax.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -143,6 +144,7 @@ double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Opti
   const bool oas = P->OptimizeOASChecked(Year);
   const bool tax = P->OptimizeTaxChecked(Year) || combined;
   const bool optimising = oas || tax;
+  StepOptimising = optimising;
   DoOptimization = false;
   if (optimising)
     ComputeRoom(P, Optimised, oas, tax, otherNeed, otherTI1);
@@ -158,11 +160,25 @@ double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Opti
   if ((oas || (tax && !UsableRet.empty())) && P->FirstOASTaxBracketOptimizationYear == -1)
     P->FirstOASTaxBracketOptimizationYear = Year;
   // With an optimisation the registered plans go first while there is room, last without it.
-  if (optimising && !Optimised) md->OrderWDSources(Room > 100, UsableRet, P->ID);
-  if (Optimised && optimising)
+  if (optimising && !Optimised) {
+    if (DoOptimization && LinkedJoin)
+      for (const std::vector<TAutoWD*>* l : {&UsableTrust, &UsableDebt, &UsableShare, &UsableCorp})
+        for (TAutoWD* s : *l)
+          if (std::find(UsableRet.begin(), UsableRet.end(), s) == UsableRet.end()) UsableRet.push_back(s);
+    md->OrderWDSources(Room > 100, UsableRet, P->ID);
+  }
+  if (Optimised && optimising) {
     OptimisedWalk();
-  else
+  } else {
     WalkRetirementSources();
+    if (P->ImpAutoWDCalcRJ && !LinkedJoin) {
+      if (CalcSalaryDivMix) WalkLinkedCorporateSources(true);
+      WalkShareSources();
+      WalkDebtSources();
+      WalkLinkedCorporateSources(false);
+    }
+    if (P->ImpAutoWDCalcGQ && !LinkedJoin) WalkTrustSources();
+  }
   if (IsPrincipal(P)) LastPrincipalRoomUsed = RoomAtStart - Room;
   return Round0(Need - start);
 }
@@ -186,8 +202,16 @@ void TAutoWDRun::WalkRetirementSources() {
     if (std::fabs(x) < 50 || s->fParty != Party || Year < s->fWDStartYear) continue;
     if (--PassCounter != 0) continue;
     TFinItem* fi = s->fFI;
-    if (Exactly(fi, {icl::TIPPImp, icl::TJQShares, icl::TJQDebt, icl::TLoanToCorp, icl::TTrBeneficiaryImp}))
-      continue;  // drawn through the linked plans
+    if (Exactly(fi, {icl::TJQShares})) {
+      DrawShares(s, x);
+      continue;
+    }
+    if (Exactly(fi, {icl::TJQDebt, icl::TLoanToCorp})) {
+      DrawCorporateDebt(s, x, Exactly(fi, {icl::TLoanToCorp}));
+      continue;
+    }
+    if (Exactly(fi, {icl::TIPPImp, icl::TTrBeneficiaryImp}))
+      continue;  // the pension benefit and the trust distributions are set by the linked plans
     if (Kind(fi, icl::TRDSP)) {
       DrawRDSP(s, x);
       continue;

@@ -9,6 +9,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -225,6 +226,19 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       }
     }
     if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1) yearsTo = std::max(yearsTo, p->RRIFOverWDLastYear);
+    // 2.9 RRSPs the participant contributes to keep the years running to its life expectancy.
+    {
+      TParticipant* spouse = IsPrincipal(p) ? OtherPrincipal(p) : nullptr;
+      TFinItemList rrsps;
+      md->ListRRSPSelfAndSpousal(rrsps, p->ID, spouse ? spouse->ID : -1);
+      for (TFinItem* fi : rrsps) {
+        auto* pf = dynamic_cast<TPortfolio*>(fi);
+        if (pf && fi->ContribChecked(p->ID) && pf->HaveNonZiroContribYear(p->ID)) {
+          yearsTo = std::max(yearsTo, p->LifeExpYear());
+          break;
+        }
+      }
+    }
     // 2.7-2.8 The linked corporation's and trust's sources.
     if (p->ImpAutoWDCalcRJ || p->ImpAutoWDCalcGQ) ListLinkedSources(p, yearsTo);
   }

@@ -263,3 +263,37 @@ TEST(CalcRetPlanAutoWD, APassRunsAtMostItsTrialLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// With redemptions computed, the linked corporation is recalculated after the passes of every
+// year in which no draw recalculated it; without them it is left alone.
+TEST(CalcRetPlanAutoWD, RedemptionsRecalculateTheLinkedCorporationEachYear) {
+  for (bool redemption : {false, true}) {
+    SCOPED_TRACE(redemption);
+    SolverPlan t;
+    zqtest::PlanFixture corp;
+    t.Expense = 1000;
+    t.Source(icl::TTFSA, 320, 50000, "1");
+    std::vector<std::int32_t> corpYears;
+    auto project = t.engine.Run;
+    t.engine.Run = [&](TModelData* md, const std::string& call) {
+      if (md == corp.Model.get())
+        corpYears.push_back(corp.Model->DoingAutoWD.Year);
+      else
+        project(md, call);
+    };
+    t.fx.Model->CalcRetPlanAutoWD(-1, false, true, 77, 9, nullptr, corp.Model.get(), false, false, false, false,
+                                  false, redemption, false);
+    if (!redemption) {
+      EXPECT_TRUE(corpYears.empty());
+      continue;
+    }
+    ASSERT_FALSE(corpYears.empty());
+    EXPECT_EQ(corpYears.front(), kYear);
+    EXPECT_EQ(corp.Model->DoingAutoWD.Year, t.fx.Model->DoingAutoWD.Year);  // the last year run
+    EXPECT_NEAR(t.Drawn(t.drawChild.begin()->first), 1000, 1);
+  }
+}
+
+}  // namespace

@@ -81,6 +81,8 @@ public:
   bool TwoPrincipals = false;      // joint primary account: the principals' needs are measured together
   bool LinkedJoin = false;         // the linked sources join the optimised ordering
   int SplitRetries = 0;            // optimised-income retries after a pass in the year
+  bool LastOverWDChanged = false;  // the last RRIF over-withdrawal round changed something
+  bool LinkedFirstYearProjected = false;  // a linked run's first year was projected anew
   // The registered sources the optimised-income rounds walk, first to last.
   std::vector<TAutoWD*> OptimisedList;
   // The RRIF over-withdrawal sources of the run.

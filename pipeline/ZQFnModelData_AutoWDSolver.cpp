@@ -118,7 +118,19 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
 
 void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone) {
   RestoreYearBalance(ResetBalance, CopyClone);
-  RunEngine(Year - CurYear, -1, NeedEducCalc, ResetBalance);
+  if (md->DoingSplitOptimaze.Act) md->ChangeJointExpensesItemsBalanceValues(Year);
+  // For a linked plan the first year is projected anew from the base balance, once.
+  if (Linked.ImpAutoWD && Year == FirstYear && !LinkedFirstYearProjected) {
+    LinkedFirstYearProjected = true;
+    md->CalcBaseBalance(RunLastYear, false);
+    Pump();
+    md->CalcPrePfBalance();
+    Pump();
+    RunEngine(-1, FirstYear, true, true);
+    Pump();
+    RunEngine(FirstYear - CurYear, -1, false, false);
+  }
+  RunEngine(Year - CurYear, -1, NeedEducCalc, ResetBalance || (md->Product() == PROD_KX && LastOverWDChanged));
 }
 
 void TAutoWDRun::ListUsableSources() {
@@ -278,6 +290,8 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   if (pf) {
     FirstYear = pf->Count() > 0 ? std::max<std::int32_t>((*pf->begin())->Year, CurYear) : lastYear;
     RunEngine(-1, FirstYear - 1, true, false);
+    if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
+      Linked.ImpMd->CalcBalance(-1, true, true, true, FirstYear - 1);
     for (Year = FirstYear; Year <= lastYear; ++Year) {
       // 8.-10. The year's sources, passes and balance copy.
       md->DoingAutoWD.Year = Year;
@@ -411,6 +425,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
           if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1 && Year >= p->RRIFOverWDFirstYear &&
               Year <= p->RRIFOverWDLastYear && OverWithdrawRRIFs(p))
             changed = true;
+        LastOverWDChanged = changed;
         if (!changed) break;
         ++RoundCounter;
         RecalcYear(false, false, false);

@@ -276,15 +276,24 @@ TEST(CalcRetPlanAutoWD, RedemptionsRecalculateTheLinkedCorporationEachYear) {
     t.Expense = 1000;
     t.Source(icl::TTFSA, 320, 50000, "1");
     std::vector<std::int32_t> corpYears;
+    std::vector<std::string> mainCalls;
     auto project = t.engine.Run;
     t.engine.Run = [&](TModelData* md, const std::string& call) {
-      if (md == corp.Model.get())
+      if (md == corp.Model.get()) {
         corpYears.push_back(corp.Model->DoingAutoWD.Year);
-      else
+      } else {
+        mainCalls.push_back(call);
         project(md, call);
+      }
     };
     t.fx.Model->CalcRetPlanAutoWD(-1, false, true, 77, 9, nullptr, corp.Model.get(), false, false, false, false,
                                   false, redemption, false);
+    // A linked run projects the years before the first, and once more up to the first year.
+    std::vector<std::string> full;
+    for (const std::string& call : mainCalls)
+      if (call.rfind("KX 1,-1,", 0) == 0) full.push_back(call);
+    EXPECT_EQ(full, (std::vector<std::string>{"KX 1,-1," + std::to_string(kYear - 1) + ",1,0",
+                                              "KX 1,-1," + std::to_string(kYear) + ",1,1"}));
     if (!redemption) {
       EXPECT_TRUE(corpYears.empty());
       continue;

@@ -11,6 +11,10 @@
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 
+namespace zq {
+class TPortfolio;
+}  // namespace zq
+
 namespace zq::autowd {
 
 // A registered plan's yearly limits "min,max,third"; unreadable numbers read 0.
@@ -69,6 +73,7 @@ public:
   std::vector<TAutoWD*> RetSources, AssetSources;
   std::vector<TAutoWD*> UsableRet, UsableAsset;
   std::vector<TFinItem*> ClearedItems;
+  std::vector<TPortfolio*> KeptPortfolios;  // the plan's portfolios, borrowed
   TIndDblList PassNo;         // participant ID -> pass number
   TIndDblList DrewRegistered;  // principals that drew from a registered plan in the year
   TIndDblList DrewMinMax;      // participants that drew from a minimum-maximum plan in the year

@@ -111,6 +111,8 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   } else if (YearClone) {
     md->Balance->AssignYear(YearClone.get(), Year);
   }
+  if (Year != CurYear)
+    for (TPortfolio* pf : KeptPortfolios) pf->LoadSharesFromAsString();
   for (const TAccDif& d : difs)
     if (d.OldVal != d.NewVal)
       md->Balance->SummOrAddDate(std::to_string(d.PPEntryID), Year, d.PID, d.NewVal - d.OldVal);
@@ -270,7 +272,14 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         calls.LineCalcAll(fi, false);
     }
   }
-  // 5. The base balance and the account the projection opens.
+  // 5. The base balance and the account the projection opens; the portfolios whose share
+  // holdings every restored year starts from.
+  {
+    TFinItemList pfs;
+    md->FindByClass(&pfs, autopay::Classes({icl::TPortfolio, icl::TJointPortfolio}), false);
+    for (TFinItem* fi : pfs)
+      if (auto* pf = dynamic_cast<TPortfolio*>(fi)) KeptPortfolios.push_back(pf);
+  }
   const bool autoContribRRSP = md->HasAutoContribRRSP();
   md->CalcBaseBalance(RunLastYear, false);
   Pump();
@@ -326,6 +335,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       for (TParticipant* p : allowed)
         if (Alive(p)) PassNo.PutVal(p->ID, 1);
       YearClone = TModelData::TBalancePtr(md->Balance->Clone(md, true, -1).release());
+      for (TPortfolio* pf : KeptPortfolios) pf->SetSharesAsString();
       md->DoingAutoWD.FirstCalcForYear = true;
       if (Year != FirstYear) RestoreYearBalance(false, false);
       RunEngine(Year - CurYear, -1, true, false);

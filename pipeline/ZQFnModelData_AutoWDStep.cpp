@@ -281,14 +281,15 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
   }
   S->Recalc();
   const double c = Round0(Round0(S->WDByYear(Year)) - wd0);
-  if (c == 0) return;
-  if (line)
-    Need += S->WDToCF(Year, c);
-  else if (taxFree)
-    Need += c;
-  else
-    Need += NetOfTax(AfterTax, TI1, c);
-  if (IsRegisteredDrawSource(fi) && IsPrincipal(Party)) DrewRegistered.PutVal(Party->ID, 1);
+  if (c != 0) {
+    if (line)
+      Need += S->WDToCF(Year, c);
+    else if (taxFree)
+      Need += c;
+    else
+      Need += NetOfTax(AfterTax, TI1, c);
+    if (IsRegisteredDrawSource(fi) && IsPrincipal(Party)) DrewRegistered.PutVal(Party->ID, 1);
+  }
   if (portfolio) {
     const double rise = capped ? MaxZero(ItemPayValByYear(portfolio->Holdings, Year) - holdings0) : 0;
     Room = MaxZero(Room - md->GetCGRATE(Year) * rise);

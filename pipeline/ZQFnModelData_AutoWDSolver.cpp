@@ -227,7 +227,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         yearsTo = std::max(yearsTo, p->LifeExpYear());
       }
     }
-    // 2.6 The RRIFs that may over-withdraw into the TFSA room.
+    // The RRIFs that may over-withdraw into the TFSA room.
     if (SwitchOn(p, TAX_RRIFOVERWITHDRAWAL)) {
       TFinItemList rrifs;
       md->FindByClassOwned(&rrifs, autopay::Classes({icl::TRRIF}), p->ID, false);
@@ -240,7 +240,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       }
     }
     if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1) yearsTo = std::max(yearsTo, p->RRIFOverWDLastYear);
-    // 2.9 RRSPs the participant contributes to keep the years running to its life expectancy.
+    // RRSPs the participant contributes to keep the years running to its life expectancy.
     {
       TParticipant* spouse = IsPrincipal(p) ? OtherPrincipal(p) : nullptr;
       TFinItemList rrsps;
@@ -253,7 +253,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         }
       }
     }
-    // 2.7-2.8 The linked corporation's and trust's sources.
+    // The linked corporation's and trust's sources.
     if (p->ImpAutoWDCalcRJ || p->ImpAutoWDCalcGQ) ListLinkedSources(p, yearsTo);
   }
   // 3. Linked sources join the optimised ordering unless redemptions are computed; two share
@@ -341,7 +341,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       RunEngine(Year - CurYear, -1, true, false);
       md->DoingAutoWD.FirstCalcForYear = false;
       YearStart = true;
-      // 10.6 The optimised-income rounds run as a first trial only when the previous year made a
+      // The optimised-income rounds run as a first trial only when the previous year made a
       // single net-income round (the counter still holds that year's rounds).
       OptimisedIncomeRounds(nullptr, true);
       // 11. Passes of trials.
@@ -379,7 +379,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
             PassNo.PutVal(p->ID, PassNo.GetVal(p->ID) + 1);
           }
         }
-        // 11.5 After a pass in which a principal drew from a registered plan, the other
+        // After a pass in which a principal drew from a registered plan, the other
         // principal's registered plans are optimised against what is left of the room.
         if (SplitOptimisation && DrewRegistered.Count() > 0 && DrewMinMax.Count() < 2 && SplitRetries < 3) {
           ++SplitRetries;
@@ -414,11 +414,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
             if (Alive(p)) PassNo.PutVal(p->ID, 1);
           highest = 1;
         };
-        // 11.7 The joint expenses' split moves towards the principal short of cash.
+        // The joint expenses' split moves towards the principal short of cash.
         if (md->DoingSplitOptimaze.Act && Princ2 && !done && passBound < highest &&
             AdjustExpenseSplit(splitsTried))
           allToPassOne();
-        // 11.8 Exhausted passes measure the principals of a joint account separately.
+        // Exhausted passes measure the principals of a joint account separately.
         if (TwoPrincipals && !done && passBound < highest) {
           TwoPrincipals = false;
           allToPassOne();
@@ -428,7 +428,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       if (!LinkedRecalculated && (md->Product() == PROD_RJ || Linked.CalcRedemption)) RecalcLinkedCorporation();
       for (TParticipant* p : Parties(md))
         if (p->LifeExpYear() == Year) p->StilAliveInLifeExpYear = false;
-      // 12.3 RRIF over-withdrawals into the TFSA room.
+      // RRIF over-withdrawals into the TFSA room.
       for (int round = 0; round < 11; ++round) {
         bool changed = false;
         for (TParticipant* p : Parties(md))

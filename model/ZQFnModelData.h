@@ -1446,6 +1446,12 @@ public:
   // last year); with fSave the model is saved when there were sources or cleared items
   // (pipeline/ZQFnModelData_AutoWDSolver.cpp).
   void CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave);
+  // The same for a linked corporation or trust (ImpMd, borrowed, with its main model ImpMainMd):
+  // the switches name the linked draws computed.
+  void CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave, bool ImpAutoWD, std::uint32_t ImpPartyUID,
+                         std::int32_t ImpPartyID, TModelData* ImpMainMd, TModelData* ImpMd, bool CalcDebt,
+                         bool CalcDiv, bool CalcRCA, bool CalcKESalary, bool CalcInsSBLoan, bool CalcRedemption,
+                         bool CalcSalaryDivMix);
   // Who pays a child's education expenses from the current year to its last education year: the
   // child for what its RESPs pay out, the expenses' own payers for the rest; and the year's
   // automatic education payments drawn from the child's sources, posted into the balance

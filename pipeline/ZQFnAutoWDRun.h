@@ -11,6 +11,10 @@
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 
+namespace zq {
+class TPortfolio;
+}  // namespace zq
+
 namespace zq::autowd {
 
 // A registered plan's yearly limits "min,max,third"; unreadable numbers read 0.
@@ -34,16 +38,32 @@ bool IsRegisteredDrawSource(const TFinItem* FI);
 
 // Entry of each participant's cash position of the year (negative: a shortfall).
 inline constexpr std::int32_t kCashPositionEntry = -2268;
+// Entry of each principal's part of the joint primary account.
+inline constexpr std::int32_t kJointAccountEntry = -8995;
 
 class TAutoWDRun {
 public:
-  explicit TAutoWDRun(TModelData* md) : md(md) {}
+  explicit TAutoWDRun(TModelData* md) : md(md) { md->GetPrincParties(Princ1, Princ2); }
   ~TAutoWDRun();
   TAutoWDRun(const TAutoWDRun&) = delete;
   TAutoWDRun& operator=(const TAutoWDRun&) = delete;
 
   TModelData* md;
   bool CalcSalaryDivMix = false;
+  // The linked corporation or trust the run draws from, and the linked draws it computes.
+  struct TLinked {
+    bool ImpAutoWD = false;
+    std::uint32_t ImpPartyUID = 0;
+    std::int32_t ImpPartyID = 0;
+    TModelData* ImpMainMd = nullptr;  // borrowed
+    TModelData* ImpMd = nullptr;      // borrowed
+    bool CalcDebt = false, CalcDiv = false, CalcRCA = false, CalcKESalary = false, CalcInsSBLoan = false,
+         CalcRedemption = false;
+  } Linked;
+  std::vector<TAutoWD*> CorpSources, ShareSources, DebtSources, TrustSources;
+  std::vector<TAutoWD*> UsableCorp, UsableShare, UsableDebt, UsableTrust;
+  TStringList LinkedParties;  // participant ID -> its party in the linked plan (the line's object)
+  bool LinkedRecalculated = false;  // the linked corporation was recalculated in the year
   std::int32_t Year = 0;
   std::int32_t FirstYear = 0;
   std::int32_t RunLastYear = 0;
@@ -53,10 +73,25 @@ public:
   std::vector<TAutoWD*> RetSources, AssetSources;
   std::vector<TAutoWD*> UsableRet, UsableAsset;
   std::vector<TFinItem*> ClearedItems;
+  std::vector<TPortfolio*> KeptPortfolios;  // the plan's portfolios, borrowed
   TIndDblList PassNo;         // participant ID -> pass number
   TIndDblList DrewRegistered;  // principals that drew from a registered plan in the year
   TIndDblList DrewMinMax;      // participants that drew from a minimum-maximum plan in the year
   TModelData::TBalancePtr YearClone{nullptr};
+
+  // The principals and the year's flags.
+  TParticipant* Princ1 = nullptr;
+  TParticipant* Princ2 = nullptr;
+  bool SplitOptimisation = false;  // the year's split optimisation between the principals
+  bool TwoPrincipals = false;      // joint primary account: the principals' needs are measured together
+  bool LinkedJoin = false;         // the linked sources join the optimised ordering
+  int SplitRetries = 0;            // optimised-income retries after a pass in the year
+  bool LastOverWDChanged = false;  // the last RRIF over-withdrawal round changed something
+  bool LinkedFirstYearProjected = false;  // a linked run's first year was projected anew
+  // The registered sources the optimised-income rounds walk, first to last.
+  std::vector<TAutoWD*> OptimisedList;
+  // The RRIF over-withdrawal sources of the run.
+  std::vector<TAutoWD*> OverWDSources;
 
   // Working values of the current step.
   TParticipant* Party = nullptr;
@@ -64,7 +99,12 @@ public:
   double TI1 = 0;
   double TTLI = 0;
   double Room = 0;
+  double RoomAtStart = 0;
+  double LastPrincipalRoomUsed = 0;  // the room the last principal's step used
+  int BracketIndexUsed = 0;
   bool DoOptimization = false;
+  bool StepOptimising = false;  // an optimisation applies to the step's participant
+  bool InOptimisedWalk = false;
   bool YearStart = false;
   bool FirstTrial = false;
   int PassCounter = 0;
@@ -83,6 +123,43 @@ public:
   void WalkRetirementSources();
   void DrawFromSource(TAutoWD* S, double X);
   void DrawMinMaxPlan(TAutoWD* S, double X);
+  void DrawRDSP(TAutoWD* S, double X);
+  // The participant's optimisation room of the year (OAS recovery, tax bracket or combined
+  // income), given the other principal's need and taxable income for the combined income.
+  void ComputeRoom(TParticipant* P, bool Optimised, bool OAS, bool Tax, double OtherNeed, double OtherTI1);
+  void OptimisedWalk();
+  // The room is negative in the optimised walk: a draw may then lower a withdrawal however small.
+  bool NegativeOptimisedRoom() const { return InOptimisedWalk && Room < 0; }
+
+  // ---- the linked corporation and trust ----
+  void ListLinkedSources(TParticipant* P, std::int32_t& YearsTo);
+  void ListUsableLinkedSources();
+  void WalkLinked(const std::vector<TAutoWD*>& List, double MinAbs, bool UseCounter,
+                  const std::function<void(TAutoWD*, double)>& Draw);
+  void WalkLinkedCorporateSources(bool SalaryMix);
+  void WalkShareSources();
+  void WalkDebtSources();
+  void WalkTrustSources();
+  void DrawKeyEmployeeSalary(TAutoWD* S, double X, bool LimitToRRSP);
+  void DrawShares(TAutoWD* S, double X);
+  void DrawCorporateDebt(TAutoWD* S, double X, bool CDALoan);
+  void ClearLinkedDividendIteration();
+  void RecalcLinkedCorporation();
+
+  // ---- the optimisation between the principals ----
+  bool IsPrincipal(const TParticipant* P) const { return P && (P == Princ1 || P == Princ2); }
+  TParticipant* OtherPrincipal(const TParticipant* P) const;
+  bool SplitOptimisationYear(std::int32_t aYear) const;
+  // Registered sources of the principals (or of P) that may still be optimised in the year.
+  void BuildOptimisedList(TParticipant* P);
+  bool OptimisedIncomeRounds(TParticipant* P, bool RecalcFirst);
+  bool OverWithdrawRRIFs(TParticipant* P);
+  // The first principal with a source in the lists whose automatic withdrawals go on after the
+  // year goes to FirstID; a second, different one sets Two.
+  void CheckTwoPrincipalSources(const std::vector<TAutoWD*>& List, bool& Two, std::int32_t& FirstID) const;
+  // Moves the joint expenses' split of the year by 10 towards the principal short of cash; true
+  // when the split changed.
+  bool AdjustExpenseSplit(std::vector<double>& Tried);
 
   // ---- the solver ----
   void Run(std::int32_t LastYear, bool fSave);

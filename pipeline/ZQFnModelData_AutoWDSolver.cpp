@@ -9,6 +9,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -94,7 +95,7 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     for (const auto& c : entry->Children)
       if (collect(c.get())) descend(c.get());
   };
-  for (std::int32_t id : RestoredEntries(md->Product(), false)) {
+  for (std::int32_t id : RestoredEntries(md->Product(), Linked.ImpAutoWD)) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;
@@ -110,6 +111,8 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   } else if (YearClone) {
     md->Balance->AssignYear(YearClone.get(), Year);
   }
+  if (Year != CurYear)
+    for (TPortfolio* pf : KeptPortfolios) pf->LoadSharesFromAsString();
   for (const TAccDif& d : difs)
     if (d.OldVal != d.NewVal)
       md->Balance->SummOrAddDate(std::to_string(d.PPEntryID), Year, d.PID, d.NewVal - d.OldVal);
@@ -117,7 +120,19 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
 
 void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone) {
   RestoreYearBalance(ResetBalance, CopyClone);
-  RunEngine(Year - CurYear, -1, NeedEducCalc, ResetBalance);
+  if (md->DoingSplitOptimaze.Act) md->ChangeJointExpensesItemsBalanceValues(Year);
+  // For a linked plan the first year is projected anew from the base balance, once.
+  if (Linked.ImpAutoWD && Year == FirstYear && !LinkedFirstYearProjected) {
+    LinkedFirstYearProjected = true;
+    md->CalcBaseBalance(RunLastYear, false);
+    Pump();
+    md->CalcPrePfBalance();
+    Pump();
+    RunEngine(-1, FirstYear, true, true);
+    Pump();
+    RunEngine(FirstYear - CurYear, -1, false, false);
+  }
+  RunEngine(Year - CurYear, -1, NeedEducCalc, ResetBalance || (md->Product() == PROD_KX && LastOverWDChanged));
 }
 
 void TAutoWDRun::ListUsableSources() {
@@ -212,7 +227,38 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         yearsTo = std::max(yearsTo, p->LifeExpYear());
       }
     }
+    // The RRIFs that may over-withdraw into the TFSA room.
+    if (SwitchOn(p, TAX_RRIFOVERWITHDRAWAL)) {
+      TFinItemList rrifs;
+      md->FindByClassOwned(&rrifs, autopay::Classes({icl::TRRIF}), p->ID, false);
+      for (TFinItem* fi : rrifs) {
+        Sources.push_back(std::make_unique<TAutoWD>(fi, p, true));
+        OverWDSources.push_back(Sources.back().get());
+        if (std::find(ClearedItems.begin(), ClearedItems.end(), fi) == ClearedItems.end() &&
+            Sources.back()->ClearRetWD())
+          clearedJoin(fi);
+      }
+    }
+    if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1) yearsTo = std::max(yearsTo, p->RRIFOverWDLastYear);
+    // RRSPs the participant contributes to keep the years running to its life expectancy.
+    {
+      TParticipant* spouse = IsPrincipal(p) ? OtherPrincipal(p) : nullptr;
+      TFinItemList rrsps;
+      md->ListRRSPSelfAndSpousal(rrsps, p->ID, spouse ? spouse->ID : -1);
+      for (TFinItem* fi : rrsps) {
+        auto* pf = dynamic_cast<TPortfolio*>(fi);
+        if (pf && fi->ContribChecked(p->ID) && pf->HaveNonZiroContribYear(p->ID)) {
+          yearsTo = std::max(yearsTo, p->LifeExpYear());
+          break;
+        }
+      }
+    }
+    // The linked corporation's and trust's sources.
+    if (p->ImpAutoWDCalcRJ || p->ImpAutoWDCalcGQ) ListLinkedSources(p, yearsTo);
   }
+  // 3. Linked sources join the optimised ordering unless redemptions are computed; two share
+  // sources of the corporation count as a possible conflict of share classes and keep apart.
+  LinkedJoin = !Linked.CalcRedemption && ShareSources.size() < 2;
   // 4. Items whose old values were cleared are recalculated once.
   if (!ClearedItems.empty()) {
     md->CalcBaseBalance(RunLastYear, false);
@@ -226,7 +272,14 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         calls.LineCalcAll(fi, false);
     }
   }
-  // 5. The base balance and the account the projection opens.
+  // 5. The base balance and the account the projection opens; the portfolios whose share
+  // holdings every restored year starts from.
+  {
+    TFinItemList pfs;
+    md->FindByClass(&pfs, autopay::Classes({icl::TPortfolio, icl::TJointPortfolio}), false);
+    for (TFinItem* fi : pfs)
+      if (auto* pf = dynamic_cast<TPortfolio*>(fi)) KeptPortfolios.push_back(pf);
+  }
   const bool autoContribRRSP = md->HasAutoContribRRSP();
   md->CalcBaseBalance(RunLastYear, false);
   Pump();
@@ -246,32 +299,51 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   if (pf) {
     FirstYear = pf->Count() > 0 ? std::max<std::int32_t>((*pf->begin())->Year, CurYear) : lastYear;
     RunEngine(-1, FirstYear - 1, true, false);
+    if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
+      Linked.ImpMd->CalcBalance(-1, true, true, true, FirstYear - 1);
     for (Year = FirstYear; Year <= lastYear; ++Year) {
       // 8.-10. The year's sources, passes and balance copy.
       md->DoingAutoWD.Year = Year;
+      LinkedRecalculated = false;
+      if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
+        Linked.ImpMd->DoingAutoWDFromLinkedSolution.AutoWDValue = 0;
       ListUsableSources();
+      ListUsableLinkedSources();
       const std::vector<TParticipant*> allowed = Allowed();
+      SplitOptimisation = SplitOptimisationYear(Year);
+      SplitRetries = 0;
+      LastPrincipalRoomUsed = 0;
+      TwoPrincipals = false;
+      if (md->JointPrimaryAccountPlan) {
+        std::int32_t firstID = 0;
+        CheckTwoPrincipalSources(UsableAsset, TwoPrincipals, firstID);
+        for (const std::vector<TAutoWD*>* l : {&UsableRet, &UsableCorp, &UsableShare, &UsableDebt, &UsableTrust})
+          CheckTwoPrincipalSources(*l, TwoPrincipals, firstID);
+      }
+      std::vector<double> splitsTried;
+      // The pass bound: over the six lists, the largest count of one participant's sources.
       int passBound = 0;
-      {
-        std::vector<int> counts;
-        for (TParticipant* p : allowed) {
-          int n = 0;
-          for (TAutoWD* s : UsableRet) n += s->fParty == p;
-          for (TAutoWD* s : UsableAsset) n += s->fParty == p;
-          counts.push_back(n);
-        }
-        std::sort(counts.rbegin(), counts.rend());
-        for (std::size_t i = 0; i < counts.size() && i < 6; ++i) passBound += counts[i];
+      for (const std::vector<TAutoWD*>* l :
+           {&UsableRet, &UsableAsset, &UsableShare, &UsableCorp, &UsableDebt, &UsableTrust}) {
+        int most = 0;
+        for (TParticipant* p : allowed)
+          most = std::max<int>(most, static_cast<int>(std::count_if(l->begin(), l->end(),
+                                                                    [p](const TAutoWD* s) { return s->fParty == p; })));
+        passBound += most;
       }
       PassNo.Clear();
       for (TParticipant* p : allowed)
         if (Alive(p)) PassNo.PutVal(p->ID, 1);
       YearClone = TModelData::TBalancePtr(md->Balance->Clone(md, true, -1).release());
+      for (TPortfolio* pf : KeptPortfolios) pf->SetSharesAsString();
       md->DoingAutoWD.FirstCalcForYear = true;
       if (Year != FirstYear) RestoreYearBalance(false, false);
       RunEngine(Year - CurYear, -1, true, false);
       md->DoingAutoWD.FirstCalcForYear = false;
       YearStart = true;
+      // The optimised-income rounds run as a first trial only when the previous year made a
+      // single net-income round (the counter still holds that year's rounds).
+      OptimisedIncomeRounds(nullptr, true);
       // 11. Passes of trials.
       int highest = 1;
       bool done = false;
@@ -281,6 +353,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         DrewMinMax.Clear();
         for (TAutoWD* s : UsableAsset) s->SaveOldVals();
         for (RoundCounter = 1; RoundCounter <= TrialLimit(); ++RoundCounter) {
+          ClearLinkedDividendIteration();
           bool recorded = false, nonZero = false;
           for (TParticipant* p : allowed) {
             if (!Alive(p)) continue;
@@ -306,13 +379,67 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
             PassNo.PutVal(p->ID, PassNo.GetVal(p->ID) + 1);
           }
         }
+        // After a pass in which a principal drew from a registered plan, the other
+        // principal's registered plans are optimised against what is left of the room.
+        if (SplitOptimisation && DrewRegistered.Count() > 0 && DrewMinMax.Count() < 2 && SplitRetries < 3) {
+          ++SplitRetries;
+          TParticipant* who = nullptr;
+          auto drew = [this](const TParticipant* p) { return p && DrewRegistered.ValueExists(p->ID); };
+          if (drew(Princ1) != drew(Princ2))
+            who = OtherPrincipal(drew(Princ1) ? Princ1 : Princ2);
+          else if (drew(Princ1) && drew(Princ2) && DrewMinMax.Count() == 1)
+            who = OtherPrincipal(md->GetParticipantByID(DrewMinMax.FirstInd()));
+          done = false;
+          bool changed = false;
+          if (who) {
+            changed = OptimisedIncomeRounds(who, false);
+          } else {
+            for (TParticipant* p : {Princ1, Princ2})
+              if (p && OptimisedIncomeRounds(p, false)) changed = true;
+          }
+          if (changed) {
+            if (who) {
+              PassNo.PutVal(who->ID, 1);
+            } else {
+              for (TParticipant* p : {Princ1, Princ2})
+                if (p) PassNo.PutVal(p->ID, 1);
+            }
+          }
+        }
         highest = 1;
         for (TParticipant* p : allowed)
           if (Alive(p)) highest = std::max(highest, static_cast<int>(PassNo.GetVal(p->ID)));
+        auto allToPassOne = [&] {
+          for (TParticipant* p : allowed)
+            if (Alive(p)) PassNo.PutVal(p->ID, 1);
+          highest = 1;
+        };
+        // The joint expenses' split moves towards the principal short of cash.
+        if (md->DoingSplitOptimaze.Act && Princ2 && !done && passBound < highest &&
+            AdjustExpenseSplit(splitsTried))
+          allToPassOne();
+        // Exhausted passes measure the principals of a joint account separately.
+        if (TwoPrincipals && !done && passBound < highest) {
+          TwoPrincipals = false;
+          allToPassOne();
+        }
       }
       // 12. After the passes.
+      if (!LinkedRecalculated && (md->Product() == PROD_RJ || Linked.CalcRedemption)) RecalcLinkedCorporation();
       for (TParticipant* p : Parties(md))
         if (p->LifeExpYear() == Year) p->StilAliveInLifeExpYear = false;
+      // RRIF over-withdrawals into the TFSA room.
+      for (int round = 0; round < 11; ++round) {
+        bool changed = false;
+        for (TParticipant* p : Parties(md))
+          if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1 && Year >= p->RRIFOverWDFirstYear &&
+              Year <= p->RRIFOverWDLastYear && OverWithdrawRRIFs(p))
+            changed = true;
+        LastOverWDChanged = changed;
+        if (!changed) break;
+        ++RoundCounter;
+        RecalcYear(false, false, false);
+      }
       double before = 0, after = 100;
       int rounds = 0;
       for (RoundCounter = 1; RoundCounter <= 11 && std::fabs(before - after) > 10 && YearClone; ++RoundCounter) {
@@ -321,6 +448,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         after = md->Balance->FindValXX("TD_NI", Year);
         rounds = RoundCounter;
       }
+      RoundCounter = rounds;
       md->AutoWDTries = rounds;
     }
   }
@@ -343,7 +471,17 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
 namespace zq {
 
 void TModelData::CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave) {
+  CalcRetPlanAutoWD(LastYear, fSave, false, 0, 0, nullptr, nullptr, false, false, false, false, false, false, false);
+}
+
+void TModelData::CalcRetPlanAutoWD(std::int32_t LastYear, bool fSave, bool ImpAutoWD, std::uint32_t ImpPartyUID,
+                                   std::int32_t ImpPartyID, TModelData* ImpMainMd, TModelData* ImpMd, bool CalcDebt,
+                                   bool CalcDiv, bool CalcRCA, bool CalcKESalary, bool CalcInsSBLoan,
+                                   bool CalcRedemption, bool CalcSalaryDivMix) {
   autowd::TAutoWDRun run(this);
+  run.Linked = {ImpAutoWD, ImpPartyUID, ImpPartyID, ImpMainMd, ImpMd,
+                CalcDebt,  CalcDiv,     CalcRCA,    CalcKESalary, CalcInsSBLoan, CalcRedemption};
+  run.CalcSalaryDivMix = CalcSalaryDivMix;
   run.Run(LastYear, fSave);
 }
 

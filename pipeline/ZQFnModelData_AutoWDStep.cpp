@@ -1,5 +1,6 @@
 // The participant step of the automatic withdrawals: the participant's cash need of the year and
 // one draw from the source its pass number points to, grossed up for income tax.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -10,6 +11,9 @@
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/more/ZQFnRDSP.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "platform/ZQStrings.h"
@@ -84,13 +88,28 @@ double TAutoWDRun::PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, dou
       !P->ImpAutoWDCalcGQ)
     return 0;
   double need = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, P->ID), Year);
+  // A joint primary account: while both principals are measured together, the participant's
+  // account takes what the other principal's account holds beyond its own needs.
+  if (md->JointPrimaryAccountPlan && TwoPrincipals && IsPrincipal(P)) {
+    TParticipant* other = OtherPrincipal(P);
+    TFinItem* own = md->FindByEntryIDOwned({kJointAccountEntry}, P->ID);
+    if (other && other->LifeExpYear() >= Year && own) {
+      const double a = ItemPayPartyValByYear(own, Year, P->ID);
+      double b = 0;
+      if (TFinItem* theirs = md->FindByEntryIDOwned({kJointAccountEntry}, other->ID)) {
+        const double part = ItemPayPartyValByYear(theirs, Year, other->ID);
+        if (part >= 0) b = MaxZero(part - md->Balance->FindVal("-7464", Year, other->ID, 0));
+      }
+      need = a + b;
+    }
+  }
   if (Year == P->GetLastAutoWDYear()) need += md->Balance->FindVal("E1_IT", Year, P->ID, 0);
   aTTLI = md->Balance->FindVal("TI1_TTLI", Year, P->ID, 0);
   aTI1 = md->Balance->FindVal("TI1", Year, P->ID, 0);
   return need;
 }
 
-double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool, bool aFirstTrial) {
+double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Optimised, bool aFirstTrial) {
   Year = aYear;
   Party = P;
   FirstTrial = aFirstTrial;
@@ -110,11 +129,57 @@ double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool, boo
   }
   Need = PartyCashNeed(P, false, TTLI, TI1);
   const double start = Need;
+  const bool combined = md->OptimizeWDCombinedIncome.OptimizeTaxChecked(Year);
+  double otherNeed = 0, otherTTLI = 0, otherTI1 = 0;
+  if (combined && IsPrincipal(P))
+    if (TParticipant* other = OtherPrincipal(P)) {
+      const double ti1 = TI1, ttli = TTLI;
+      otherNeed = PartyCashNeed(other, false, otherTTLI, otherTI1);
+      TI1 = ti1;
+      TTLI = ttli;
+    }
   PassCounter = static_cast<int>(std::lround(PassNo.GetVal(P->ID)));
-  WalkAssetSources();
-  Room = 0;
+  if (!Optimised) WalkAssetSources();
+  // The optimisation room.
+  const bool oas = P->OptimizeOASChecked(Year);
+  const bool tax = P->OptimizeTaxChecked(Year) || combined;
+  const bool optimising = oas || tax;
+  StepOptimising = optimising;
   DoOptimization = false;
-  WalkRetirementSources();
+  if (optimising)
+    ComputeRoom(P, Optimised, oas, tax, otherNeed, otherTI1);
+  else
+    Room = 0;
+  RoomAtStart = Room;
+  DoOptimization = optimising && (Room > 100 || Optimised);
+  if (optimising && !DoOptimization && P->DoOptimizationFromTaxableLastFirstTime) {
+    PassNo.PutVal(P->ID, 1);
+    PassCounter = 1;
+    P->DoOptimizationFromTaxableLastFirstTime = false;
+  }
+  if ((oas || (tax && !UsableRet.empty())) && P->FirstOASTaxBracketOptimizationYear == -1)
+    P->FirstOASTaxBracketOptimizationYear = Year;
+  // With an optimisation the registered plans go first while there is room, last without it.
+  if (optimising && !Optimised) {
+    if (DoOptimization && LinkedJoin)
+      for (const std::vector<TAutoWD*>* l : {&UsableTrust, &UsableDebt, &UsableShare, &UsableCorp})
+        for (TAutoWD* s : *l)
+          if (std::find(UsableRet.begin(), UsableRet.end(), s) == UsableRet.end()) UsableRet.push_back(s);
+    md->OrderWDSources(Room > 100, UsableRet, P->ID);
+  }
+  if (Optimised && optimising) {
+    OptimisedWalk();
+  } else {
+    WalkRetirementSources();
+    if (P->ImpAutoWDCalcRJ && !LinkedJoin) {
+      if (CalcSalaryDivMix) WalkLinkedCorporateSources(true);
+      WalkShareSources();
+      WalkDebtSources();
+      WalkLinkedCorporateSources(false);
+    }
+    if (P->ImpAutoWDCalcGQ && !LinkedJoin) WalkTrustSources();
+  }
+  if (IsPrincipal(P)) LastPrincipalRoomUsed = RoomAtStart - Room;
   return Round0(Need - start);
 }
 
@@ -137,9 +202,20 @@ void TAutoWDRun::WalkRetirementSources() {
     if (std::fabs(x) < 50 || s->fParty != Party || Year < s->fWDStartYear) continue;
     if (--PassCounter != 0) continue;
     TFinItem* fi = s->fFI;
-    if (Exactly(fi, {icl::TIPPImp, icl::TJQShares, icl::TJQDebt, icl::TLoanToCorp, icl::TTrBeneficiaryImp}) ||
-        Kind(fi, icl::TRDSP))
-      continue;  // drawn through the linked plans and the disability plan's own rules
+    if (Exactly(fi, {icl::TJQShares})) {
+      DrawShares(s, x);
+      continue;
+    }
+    if (Exactly(fi, {icl::TJQDebt, icl::TLoanToCorp})) {
+      DrawCorporateDebt(s, x, Exactly(fi, {icl::TLoanToCorp}));
+      continue;
+    }
+    if (Exactly(fi, {icl::TIPPImp, icl::TTrBeneficiaryImp}))
+      continue;  // the pension benefit and the trust distributions are set by the linked plans
+    if (Kind(fi, icl::TRDSP)) {
+      DrawRDSP(s, x);
+      continue;
+    }
     if (!Kind(fi, icl::TRetPlan) || KindOfAny(fi, {icl::TTFSA, icl::TEPSPPlan})) {
       if (s->fWD) s->fWD->EnableAccount("AUTOWD", true);
       DrawFromSource(s, x);
@@ -172,7 +248,16 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
   if (r < 0 && Kind(fi, icl::TRetPlan) && TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast) &&
       Year <= meltdownLast)
     r = 0;
-  if (std::fabs(r) <= 50 || !S->fWD) return;
+  if ((std::fabs(r) <= 50 && !NegativeOptimisedRoom()) || !S->fWD) return;
+  // A portfolio limited by the optimised income draws no more than the room allows.
+  auto* portfolio = dynamic_cast<TPortfolio*>(fi);
+  const bool capped = S->LimitedByOptimizedIncome && portfolio && DoOptimization;
+  double holdings0 = 0;
+  if (capped) {
+    holdings0 = ItemPayValByYear(portfolio->Holdings, Year);
+    const double L = portfolio->GetMaxWithdrawalsForOptimizedIncome(Year, Room, X);
+    r = r > 0 ? MaxZero(std::min(r, L)) : std::min(r, L);
+  }
   TPay* pay = S->fWD->PayByYear(Year);
   if (r > 0) {
     if (!pay) {
@@ -189,16 +274,26 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
   } else {
     return;
   }
+  // A non-registered account keeps its automatic withdrawal of the year apart.
+  if (auto* px = dynamic_cast<TPortfolioX*>(fi)) {
+    if (!px->AutoWDList) px->AutoWDList = std::make_unique<TIndDblList>();
+    px->AutoWDList->PutVal(Year, pay->Val());
+  }
   S->Recalc();
   const double c = Round0(Round0(S->WDByYear(Year)) - wd0);
-  if (c == 0) return;
-  if (line)
-    Need += S->WDToCF(Year, c);
-  else if (taxFree)
-    Need += c;
-  else
-    Need += NetOfTax(AfterTax, TI1, c);
-  if (IsRegisteredDrawSource(fi) && Party->Status() == 1) DrewRegistered.PutVal(Party->ID, 1);
+  if (c != 0) {
+    if (line)
+      Need += S->WDToCF(Year, c);
+    else if (taxFree)
+      Need += c;
+    else
+      Need += NetOfTax(AfterTax, TI1, c);
+    if (IsRegisteredDrawSource(fi) && IsPrincipal(Party)) DrewRegistered.PutVal(Party->ID, 1);
+  }
+  if (portfolio) {
+    const double rise = capped ? MaxZero(ItemPayValByYear(portfolio->Holdings, Year) - holdings0) : 0;
+    Room = MaxZero(Room - md->GetCGRATE(Year) * rise);
+  }
 }
 
 void TAutoWDRun::DrawMinMaxPlan(TAutoWD* S, double X) {
@@ -211,14 +306,23 @@ void TAutoWDRun::DrawMinMaxPlan(TAutoWD* S, double X) {
   S->Max = MaxZero(mm.Max == -1 ? mm.Third : std::min(mm.Max, mm.Third));
   const double wd0 = Round0(pay->NomVal());
   double r = Party && Year == Party->LifeExpYear() ? X : GrossUpForTax(AfterTax, TI1, X);
-  if (r > 0) {
+  const bool capped = S->LimitedByOptimizedIncome && DoOptimization;
+  if (capped) {
+    const double L = dynamic_cast<TPortfolio*>(fi) ? dynamic_cast<TPortfolio*>(fi)->GetMaxWithdrawalsForOptimizedIncome(Year, Room, X)
+                                                     : std::min(Room, X);
+    S->Max = MaxZero(std::min(S->Max, pay->NomVal() + L));
+  }
+  if (capped && Room < 0) {
+    // Without room the withdrawal falls at least to the capped maximum.
+    r = std::min(r, Round0(S->Max - wd0));
+  } else if (r > 0) {
     r = std::min(r, Round0(MaxZero(S->Max - wd0)));
   } else {
     r = -std::min(-r, Round0(MaxZero(wd0 - S->Min)));
     std::int32_t meltdownLast = -1;
     if (TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast) && Year <= meltdownLast) r = 0;
   }
-  if (std::fabs(r) < 100) return;
+  if (std::fabs(r) < 100 && !NegativeOptimisedRoom()) return;
   pay->AddAbsNomVal(Party, r);
   if (S->fAWD) {
     const TPayer* share = pay->FindByPartyID(Party->ID);
@@ -237,10 +341,47 @@ void TAutoWDRun::DrawMinMaxPlan(TAutoWD* S, double X) {
   if (c == 0) return;
   Need += NetOfTax(AfterTax, TI1, c);
   Room -= c;
-  if (Party->Status() == 1) {
+  if (IsPrincipal(Party)) {
     DrewRegistered.PutVal(Party->ID, 1);
     if (!DoOptimization) DrewMinMax.PutVal(Party->ID, 1);
   }
+}
+
+void TAutoWDRun::DrawRDSP(TAutoWD* S, double X) {
+  TFinItem* fi = S->fFI;
+  TFinItem* retWD = RoleChild(fi, TAutoPayChild::RetWD);
+  TFinItem* retWD2 = RoleChild(fi, TAutoPayChild::RetWD2);
+  if (!retWD2) return;
+  TPay* limitsPay = retWD ? retWD->PayByYear(Year) : nullptr;
+  if (limitsPay && !limitsPay->Enabled()) limitsPay = nullptr;
+  const TMinMax mm = ParseMinMax(limitsPay ? limitsPay->Props()
+                                           : fi->SpecProps().Values("MinMaxProps" + std::to_string(Year)));
+  const double n = limitsPay ? limitsPay->NomVal() : 0;
+  TPay* pay = retWD2->PayByYear(Year);
+  const double wd0 = pay ? Round0(pay->NomVal()) : 0;
+  S->Min = 0;
+  S->Max = MaxZero(mm.Max + wd0 - n);
+  if (S->LimitedByOptimizedIncome && DoOptimization) S->Max = MaxZero(std::min(S->Max, std::min(Room, X)));
+  double v = wd0;
+  if (X > 0)
+    v = std::min(wd0 + X, S->Max);
+  else if (X < 0)
+    v = std::max(MaxZero(wd0 + X), S->Min);
+  if (!pay) {
+    auto p = std::make_unique<TPay>(Year);
+    p->SetNode(true);
+    p->SetProps("AUTO");
+    pay = p.get();
+    retWD2->AddPay(std::move(p));
+    if (auto* rdsp = dynamic_cast<TRDSP*>(fi)) rdsp->ApplyReceiver(pay);
+  }
+  pay->SetNomVal(v);
+  TModelData::AutoPayCalls().ApplyRate(fi);
+  const double c = Round0(pay->NomVal()) - wd0;
+  Need += c;
+  Room -= MaxZero(c);
+  if (retWD)
+    if (TPay* next = retWD->PayByYear(Year + 1); next && next->Enabled()) next->SetNomVal(ParseMinMax(next->Props()).Min);
 }
 
 }  // namespace zq::autowd

@@ -263,3 +263,46 @@ TEST(CalcRetPlanAutoWD, APassRunsAtMostItsTrialLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// With redemptions computed, the linked corporation is recalculated after the passes of every
+// year in which no draw recalculated it; without them it is left alone.
+TEST(CalcRetPlanAutoWD, RedemptionsRecalculateTheLinkedCorporationEachYear) {
+  for (bool redemption : {false, true}) {
+    SCOPED_TRACE(redemption);
+    SolverPlan t;
+    zqtest::PlanFixture corp;
+    t.Expense = 1000;
+    t.Source(icl::TTFSA, 320, 50000, "1");
+    std::vector<std::int32_t> corpYears;
+    std::vector<std::string> mainCalls;
+    auto project = t.engine.Run;
+    t.engine.Run = [&](TModelData* md, const std::string& call) {
+      if (md == corp.Model.get()) {
+        corpYears.push_back(corp.Model->DoingAutoWD.Year);
+      } else {
+        mainCalls.push_back(call);
+        project(md, call);
+      }
+    };
+    t.fx.Model->CalcRetPlanAutoWD(-1, false, true, 77, 9, nullptr, corp.Model.get(), false, false, false, false,
+                                  false, redemption, false);
+    // A linked run projects the years before the first, and once more up to the first year.
+    std::vector<std::string> full;
+    for (const std::string& call : mainCalls)
+      if (call.rfind("KX 1,-1,", 0) == 0) full.push_back(call);
+    EXPECT_EQ(full, (std::vector<std::string>{"KX 1,-1," + std::to_string(kYear - 1) + ",1,0",
+                                              "KX 1,-1," + std::to_string(kYear) + ",1,1"}));
+    if (!redemption) {
+      EXPECT_TRUE(corpYears.empty());
+      continue;
+    }
+    ASSERT_FALSE(corpYears.empty());
+    EXPECT_EQ(corpYears.front(), kYear);
+    EXPECT_EQ(corp.Model->DoingAutoWD.Year, t.fx.Model->DoingAutoWD.Year);  // the last year run
+    EXPECT_NEAR(t.Drawn(t.drawChild.begin()->first), 1000, 1);
+  }
+}
+
+}  // namespace

@@ -40,6 +40,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAccountXCases(c);
     AddPolicyCases(c);
     AddPensionCases(c);
+    AddSavingsPlanCases(c);
     return c;
   }();
   return cases;

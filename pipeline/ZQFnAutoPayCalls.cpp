@@ -80,9 +80,6 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.RRSPDeductionEntry = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRRSP::GetRRSPDeductionEntry"); };
   c.RRSPContributor = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRRSP::FindContributor"); };
   c.RRSPUnusedLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TRRSP::lstRRSPUnusedLimit"); };
-  c.TFSANOAUnusedRoom = [](TParticipant*, TFinItem*) -> double {
-    ZQ_PENDING("TTFSA::GetNOAUnusedContributionRoom");
-  };
   c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
   c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };
   c.CalcEducationPayers = [](TModelData* md, TParticipant* Child) { md->CalcEducationPayers(Child); };

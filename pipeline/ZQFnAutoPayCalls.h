@@ -140,8 +140,6 @@ struct TAutoPayCalls {
   // TRRSP.FindContributor and its unused limit of a year (lstRRSPUnusedLimit).
   std::function<TParticipant*(TFinItem* RRSP)> RRSPContributor;
   std::function<double(TFinItem* RRSP, std::int32_t Year)> RRSPUnusedLimit;
-  // TTFSA.GetNOAUnusedContributionRoom.
-  std::function<double(TParticipant* Party, TFinItem* TFSA)> TFSANOAUnusedRoom;
   // TRevMortgage.isLumpSum.
   std::function<bool(TFinItem* RevMortgage)> IsLumpSum;
   // Clears an education savings plan's automatic withdrawals for the beneficiary: the

@@ -101,8 +101,6 @@ TRecalcCalls DefaultRecalcCalls() {
     return p ? p->RetWD : nullptr;
   };
   c.SaveManualValues = [](TFinItem*) { ZQ_PENDING("TRESP::SaveManualValues"); };
-  c.SetUnusedConManualValues = [](TFinItem*) { ZQ_PENDING("TTFSA::SetUnusedConManualValues"); };
-  c.TransIn = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::TransIn"); };
   c.DCPWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::DCPWD"); };
   // The meltdown of a registered plan; an item that is no plan has none.
   c.GetMeltdown = [](TFinItem* Plan) -> TRecalcCalls::TMeltdown {

@@ -144,8 +144,6 @@ struct TRecalcCalls {
   std::function<void(TFinItem* Deduction)> CalculateDeduction;
   std::function<TFinItem*(TFinItem* Plan)> RetWD;
   std::function<void(TFinItem* RESP)> SaveManualValues;
-  std::function<void(TFinItem* TFSA)> SetUnusedConManualValues;
-  std::function<TFinItem*(TFinItem* TFSA)> TransIn;
   std::function<TFinItem*(TFinItem* TFSA)> DCPWD;
   // The meltdown fields of a registered plan (TRetPlan) and its steps.
   struct TMeltdown {

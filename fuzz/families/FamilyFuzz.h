@@ -47,5 +47,6 @@ void AddCorpMoreCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountXCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

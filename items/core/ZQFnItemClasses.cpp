@@ -52,6 +52,9 @@
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
+#include "items/plans/ZQFnLLP.h"
+#include "items/plans/ZQFnFHSA.h"
+#include "items/plans/ZQFnEPSPPlan.h"
 #include "items/plans/ZQFnESPP.h"
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnEducation.h"
@@ -119,9 +122,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRRSP", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TRRSPTaxInfo>, true},  // 
+  {"TLLP", icl::TFinItem, &NewItem<TLLP>, true},  // 
+  {"THBP", icl::TLLP, &NewItem<THBP>, true},  // 
   {"TGIS", icl::TFinItem, &NewItem<TGIS>, true},  // 
   {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
   {"TJointLSExp", icl::TFinItem, &NewItem<TJointLSExp>, true},  // 
@@ -214,7 +217,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
-  {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TTFSA", icl::TDCP, &NewItem<TTFSA>, true},  // 
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
@@ -288,9 +291,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TRetPlanConWithRatedHandler>, true},  // 
   {"TTrustDistributions", icl::TFinItem, &NewItem<TTrustDistributions>, true},  // 
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
-  {"TFHSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TFHSA", icl::TDCP, &NewItem<TFHSA>, true},  // 
+  {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFHSADeduction>, true},  // 
+  {"TEPSPPlan", icl::TDCP, &NewItem<TEPSPPlan>, true},  // 
   {"TRedemptionsList", icl::TFinItem, &NewItem<TRedemptionsList>, true},  // 
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 

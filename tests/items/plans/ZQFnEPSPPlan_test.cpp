@@ -1,0 +1,121 @@
+// The employee profit-sharing plan: its withdrawal rules, the spousal test, and the measurement of
+// its taxable income, which leaves the plan's balance and transfers as they were on every path.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnParty.h"
+#include "items/plans/ZQFnEPSPPlan.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQClock.h"
+#include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
+#include "tests/items/plans/SavingsPlanTestUtil.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+class EPSPPlan : public ::testing::Test {
+protected:
+  PlanFixture F;
+  TEPSPPlan* Make(TParticipant* Owner) {
+    auto* p = ItemAs<TEPSPPlan>(SavingsPlan(F, savings::kEPSPPlan, Owner, {2024, 2025, 2026, 2027}));
+    EXPECT_NE(p, nullptr);
+    return p;
+  }
+  // The plan with a balance, contributions of both sides and a withdrawal.
+  TEPSPPlan* Funded() {
+    TEPSPPlan* p = Make(F.Paul);
+    p->fValue = 50000;
+    for (int y = 2024; y <= 2027; ++y) p->Ownership->PayByYear(y)->SetNomVal(50000 + 1000 * (y - 2024));
+    SetPays(F, p->Contrib, {2024, 2025, 2026}, 3000, F.Paul);
+    SetPays(F, p->EmpContrib, {2024, 2025}, 2000, F.Paul);
+    SetPays(F, PlanChild(p, savings::kPlanWD), {2026}, 700, F.Paul);
+    return p;
+  }
+  static std::map<int, double> Values(TFinItem* Item) {
+    std::map<int, double> m;
+    for (TPay* p : *Item->Pays()) m[p->Year()] = p->NomVal();
+    return m;
+  }
+  static TFinItem* PlanChild(TFinItem* Plan, int Role) { return ChildByEntry(Plan, savings::Child(savings::kEPSPPlan, Role)); }
+};
+
+TEST_F(EPSPPlan, BindsItsTaxableChildren) {
+  TEPSPPlan* p = Make(F.Paul);
+  EXPECT_EQ(p->TaxableDividends, PlanChild(p, savings::kTaxDiv));
+  EXPECT_EQ(p->TaxableInterests, PlanChild(p, savings::kTaxInt));
+  EXPECT_EQ(p->TaxableCapitalGains, PlanChild(p, savings::kTaxCG));
+  EXPECT_EQ(p->ACB, PlanChild(p, savings::kACB));
+}
+
+TEST_F(EPSPPlan, NoLimitNoMinimumNoMaximumAndNoWithdrawalWhileTheOwnerLives) {
+  TEPSPPlan* p = Make(F.Paul);  // dies 2060
+  EXPECT_EQ(p->CalcWDSTARTYear(), 2061);
+  EXPECT_EQ(p->CalcWDMinRate(80, 2050, 10000), 0);
+  EXPECT_EQ(p->CalcWDMax(80, 2050, 0, 10000), -1);
+  EXPECT_FALSE(p->ConLimited());
+  EXPECT_FALSE(p->IsLumpSumTaxed());
+  EXPECT_FALSE(p->WDAlreadyPayed());
+  TSharesList owners;
+  owners.AddShare(F.Paul, 100);
+  EXPECT_EQ(p->CalcWDStartDefValue(&owners, 65), F.Paul->AgeInYear(2060) + 1);
+}
+
+TEST_F(EPSPPlan, MeasuringTheIncomeLeavesTheBalanceAndTransfersAlone) {
+  TEPSPPlan* p = Funded();
+  const auto balance = Values(p->Ownership);
+  const auto wd = Values(PlanChild(p, savings::kPlanWD));
+  p->CalcTaxableIncome();
+  EXPECT_TRUE(p->TransIn->Pays()->Empty());
+  EXPECT_EQ(Values(p->Ownership), balance);
+  EXPECT_EQ(Values(PlanChild(p, savings::kPlanWD)), wd);
+  // A second run gives the same.
+  const auto gains = Values(p->TaxableCapitalGains);
+  p->CalcTaxableIncome();
+  EXPECT_EQ(Values(p->TaxableCapitalGains), gains);
+  EXPECT_TRUE(p->TransIn->Pays()->Empty());
+}
+
+int gClockCalls = 0;
+TDateTime ClockThatFailsOnItsSecondRead() {
+  if (++gClockCalls == 2) throw zq::Exception("clock failed");
+  return EncodeDate(2024, 1, 1);
+}
+
+TEST_F(EPSPPlan, AFailingMeasurementGivesEverythingBack) {
+  TEPSPPlan* p = Funded();
+  auto* in = p->TransInItem();
+  ASSERT_NE(in, nullptr);
+  in->Freq = 3;
+  in->Month = 5;
+  const auto balance = Values(p->Ownership);
+  gClockCalls = 0;
+  SetNowSource(&ClockThatFailsOnItsSecondRead);  // the account's projection reads it at its end
+  EXPECT_THROW(p->CalcTaxableIncome(), zq::Exception);
+  SetNowSource(nullptr);
+  EXPECT_GE(gClockCalls, 2);
+  EXPECT_TRUE(p->TransIn->Pays()->Empty());
+  EXPECT_EQ(Values(p->Ownership), balance);
+  EXPECT_EQ(in->Freq, 3);
+  EXPECT_EQ(in->Month, 5);
+}
+
+TEST_F(EPSPPlan, SpousalContributionsNeedAnotherPrincipalWithEmployment) {
+  TEPSPPlan* paul = Make(F.Paul);
+  EXPECT_FALSE(paul->CanContributeToSpousal());  // no other plan
+  Make(F.Mary);
+  EXPECT_FALSE(paul->CanContributeToSpousal());  // Mary has no employment income
+  TFinItem* salary = F.NewItem(retplans::kSalary);
+  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners->AddShare(F.Mary, 2);
+  EXPECT_TRUE(paul->CanContributeToSpousal());
+  EXPECT_FALSE(Make(F.Kid)->CanContributeToSpousal());  // not a principal
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -35,6 +35,11 @@ TAutoPayCalls DefaultAutoPayCalls() {
       if (auto* e = ItemAs<TEducation>(Item)) return e->CashPayment;
       if (auto* e = ItemAs<TEducationExpense>(Item)) return e->CashPayment;
     }
+    // A tax-free account's limit and the contributions of excess income-fund withdrawals.
+    if (auto* tfsa = ItemAs<TTFSA>(Item)) {
+      if (Role == TAutoPayChild::TFSALimit) return tfsa->TFSALimit;
+      if (Role == TAutoPayChild::OverAutoWDContrib) return tfsa->OverAutoWDContrib;
+    }
     ZQ_PENDING("TFinItem role child");
   };
   c.ApplyRate = [](TFinItem* Item) {

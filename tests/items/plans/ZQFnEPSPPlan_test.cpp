@@ -31,7 +31,11 @@ protected:
   TEPSPPlan* Funded() {
     TEPSPPlan* p = Make(F.Paul);
     p->fValue = 50000;
-    for (int y = 2024; y <= 2027; ++y) p->Ownership->PayByYear(y)->SetNomVal(50000 + 1000 * (y - 2024));
+    p->CURHOLD = "5|0||4";  // a bank allocation paying 4 % interest
+    for (int y = 2024; y <= 2027; ++y) {
+      p->Ownership->PayByYear(y)->SetNomVal(50000 + 1000 * (y - 2024));
+      p->Ownership->PayByYear(y)->SetProps(p->CURHOLD);
+    }
     SetPays(F, p->Contrib, {2024, 2025, 2026}, 3000, F.Paul);
     SetPays(F, p->EmpContrib, {2024, 2025}, 2000, F.Paul);
     SetPays(F, PlanChild(p, savings::kPlanWD), {2026}, 700, F.Paul);
@@ -66,11 +70,24 @@ TEST_F(EPSPPlan, NoLimitNoMinimumNoMaximumAndNoWithdrawalWhileTheOwnerLives) {
   EXPECT_EQ(p->CalcWDStartDefValue(&owners, 65), F.Paul->AgeInYear(2060) + 1);
 }
 
+TEST_F(EPSPPlan, ANewPlanHasNoLimitAndNoAutomaticWithdrawals) {
+  TEPSPPlan* p = Make(F.Paul);
+  TSharesList owners;
+  owners.AddShare(F.Paul, 100);
+  p->AfterNewCreated(&owners);
+  EXPECT_EQ(p->SpecProps().Values("NOLIMIT"), "1");
+  EXPECT_EQ(p->SpecProps().Values("AUTOWDSTART"), "65");
+  EXPECT_FALSE(p->ItemRETAUTOWD);
+}
+
 TEST_F(EPSPPlan, MeasuringTheIncomeLeavesTheBalanceAndTransfersAlone) {
   TEPSPPlan* p = Funded();
   const auto balance = Values(p->Ownership);
   const auto wd = Values(PlanChild(p, savings::kPlanWD));
   p->CalcTaxableIncome();
+  // The interest the holdings earn is taxable as it is earned: 4 % of the opening 50000 and of
+  // the 5000 contributed in January (the own contributions' month).
+  EXPECT_NEAR(p->TaxableInterests->NomValByYear(2024), 2200, 1e-6);
   EXPECT_TRUE(p->TransIn->Pays()->Empty());
   EXPECT_EQ(Values(p->Ownership), balance);
   EXPECT_EQ(Values(PlanChild(p, savings::kPlanWD)), wd);

@@ -56,6 +56,25 @@ TEST(FHSA, ClosesInTheYearOfAge71BeforeFifteenYears) {
   EXPECT_TRUE(f->FHSATax->Pays()->Empty());
 }
 
+TEST(FHSA, BuyingAPrincipalResidenceClosesTheAccountThatYear) {
+  PlanFixture fx;
+  TFHSA* f = MakeFHSA(fx, fx.Paul, 2024);
+  TFinItem* home = fx.NewItem(103);
+  home->SetdtStart(EncodeDate(2027, 7, 1));
+  for (int y = 2027; y <= 2040; ++y) fx.AddPay(home, y, 500000, {{fx.Paul, 100}});
+  const TModelData::TPrincipalCalls saved = TModelData::PrincipalCalls();
+  TModelData::PrincipalCalls().PrincipalResidenceInYear = [home](TFinItem* a, std::int32_t, bool) { return a == home; };
+  f->ApplyRate();
+  TModelData::PrincipalCalls() = saved;
+  EXPECT_TRUE(f->fAutoWithdraw);
+  EXPECT_EQ(f->fWDMethod, FHSAWD_WD);
+  EXPECT_EQ(f->fWDYear, 2027);
+  EXPECT_EQ(f->dtEnd(), EncodeDate(2027, 7, 1));
+  // The whole balance is withdrawn, not taxed.
+  EXPECT_EQ(f->RetWD->NomValByYear(2027), TFHSA::kWholeBalance);
+  EXPECT_TRUE(f->FHSATax->Pays()->Empty());
+}
+
 TEST(FHSA, WithoutAQualifyingUseTheWithdrawalIsTaxable) {
   PlanFixture fx;
   TFHSA* f = MakeFHSA(fx, fx.Paul, 2024);

@@ -7,6 +7,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/SavingsPlanTestUtil.h"
 
@@ -37,6 +38,9 @@ TEST_F(TFSA, BindsItsRoleChildren) {
   EXPECT_EQ(t->OverAutoWDContrib, ChildByEntry(t, savings::Child(savings::kTFSA, savings::kOverWD)));
   EXPECT_EQ(t->ContribUnusedLimit, ChildByEntry(t, savings::kTFSAUnused));
   EXPECT_EQ(t->ESPPEntryID(), 6210);
+  // The automatic pays reach the account's own children.
+  EXPECT_EQ(TModelData::AutoPayCalls().Child(t, TAutoPayChild::TFSALimit), t->TFSALimit);
+  EXPECT_EQ(TModelData::AutoPayCalls().Child(t, TAutoPayChild::OverAutoWDContrib), t->OverAutoWDContrib);
   EXPECT_FALSE(t->IsLumpSumTaxed());
   EXPECT_FALSE(t->WDAlreadyPayed());
 }
@@ -148,6 +152,20 @@ TEST_F(TFSA, TheLimitIsSharedByThePersonsAccounts) {
     EXPECT_EQ(recs[0].PartyID, fx.Paul->ID);
     EXPECT_EQ(recs[0].Amount, c.First);
   }
+}
+
+TEST_F(TFSA, MaximisedContributionsFillTheLimitEveryYear) {
+  TTFSA* t = Make(F.Paul);
+  SetPays(F, t->YourConD, {2024}, 0, F.Paul);
+  ItemAs<TRetPlanCon>(t->YourConD)->isMaximized = true;
+  TIndDblList dates;
+  t->CalcCon(dates);
+  for (int y : {2024, 2025, 2030}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(t->TFSAContrib->NomValByYear(y), 7000);
+    EXPECT_EQ(RoomAt(t, y), 0);
+  }
+  EXPECT_EQ(t->SpecProps().Values("NOLIMIT"), "1");
 }
 
 TEST_F(TFSA, EnteredRoomOverridesTheComputedOne) {

@@ -8,6 +8,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/plans/ZQFnEPSPPlan.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
@@ -91,9 +92,13 @@ TEST_F(EPSPPlan, MeasuringTheIncomeLeavesTheBalanceAndTransfersAlone) {
   EXPECT_TRUE(p->TransIn->Pays()->Empty());
   EXPECT_EQ(Values(p->Ownership), balance);
   EXPECT_EQ(Values(PlanChild(p, savings::kPlanWD)), wd);
-  // A second run gives the same.
+  // A second run gives the same; the temporary account has no entry, also for the French
+  // settings it would read.
   const auto gains = Values(p->TaxableCapitalGains);
-  p->CalcTaxableIncome();
+  {
+    TFrenchLanguageGuard french(true);
+    p->CalcTaxableIncome();
+  }
   EXPECT_EQ(Values(p->TaxableCapitalGains), gains);
   EXPECT_TRUE(p->TransIn->Pays()->Empty());
 }

@@ -19,7 +19,20 @@ TFHSA* MakeFHSA(PlanFixture& F, TParticipant* Owner, std::int32_t Opened, std::i
   auto* f = ItemAs<TFHSA>(SavingsPlan(F, EntryID, Owner, {2024, 2025, 2026, 2027, 2028, 2029, 2030}));
   EXPECT_NE(f, nullptr);
   DateTree(f, EncodeDate(Opened, 1, 1), EncodeDate(Opened + 30, 12, 31));
+  f->fValue = 20000;
   return f;
+}
+
+// The closing year's withdrawal asks for the whole balance (the plan's projection then pays what
+// the account holds), paid to the owner alone, and nothing is transferred out.
+void ExpectWholeBalanceWithdrawn(TFHSA* f, std::int32_t Year, TParticipant* Owner) {
+  const TPay* wd = f->RetWD->PayByYear(Year);
+  ASSERT_NE(wd, nullptr);
+  EXPECT_GT(wd->NomVal(), 0);
+  ASSERT_EQ(wd->Count(), 1);
+  EXPECT_EQ(wd->Get(0)->Party, Owner);
+  EXPECT_EQ(wd->Get(0)->Share, 100);
+  for (TFinItem* t : *f->TransOut()) EXPECT_TRUE(t->Pays()->Empty());
 }
 
 TEST(FHSA, OpensFrom2023AndFromTheAgeOf18) {
@@ -51,8 +64,7 @@ TEST(FHSA, ClosesInTheYearOfAge71BeforeFifteenYears) {
   EXPECT_EQ(f->fWDYear, 2035);
   EXPECT_EQ(f->CalcWDSTARTYear(), 2035);
   // A qualifying withdrawal of the whole balance in the closing year; nothing taxable.
-  ASSERT_NE(f->RetWD->PayByYear(2035), nullptr);
-  EXPECT_EQ(f->RetWD->NomValByYear(2035), TFHSA::kWholeBalance);
+  ExpectWholeBalanceWithdrawn(f, 2035, fx.Paul);
   EXPECT_TRUE(f->FHSATax->Pays()->Empty());
 }
 
@@ -71,8 +83,22 @@ TEST(FHSA, BuyingAPrincipalResidenceClosesTheAccountThatYear) {
   EXPECT_EQ(f->fWDYear, 2027);
   EXPECT_EQ(f->dtEnd(), EncodeDate(2027, 7, 1));
   // The whole balance is withdrawn, not taxed.
-  EXPECT_EQ(f->RetWD->NomValByYear(2027), TFHSA::kWholeBalance);
+  ExpectWholeBalanceWithdrawn(f, 2027, fx.Paul);
   EXPECT_TRUE(f->FHSATax->Pays()->Empty());
+}
+
+TEST(FHSA, ATransferOutTakesTheWholeBalance) {
+  PlanFixture fx;
+  TFHSA* f = MakeFHSA(fx, fx.Paul, 2024);
+  f->fWDMethod = FHSAWD_Trans;
+  f->fWDYear = 2030;
+  TFinItem* out = ChildByEntry(f, savings::Child(savings::kFHSA, savings::kTransOut));
+  fx.AddPay(out, 2030, 100, {{fx.Paul, 100}})->SetProps("1239:7:100:x");
+  f->ApplyRate();
+  EXPECT_EQ(f->dtEnd(), EncodeDate(2030, 12, 31));
+  EXPECT_EQ(out->PayByYear(2030)->Props(), "1239:7:4000000:x");
+  EXPECT_GT(out->NomValByYear(2030), 0);
+  EXPECT_TRUE(f->RetWD->Pays()->Empty());  // nothing withdrawn
 }
 
 TEST(FHSA, WithoutAQualifyingUseTheWithdrawalIsTaxable) {

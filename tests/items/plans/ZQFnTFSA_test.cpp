@@ -237,6 +237,62 @@ TEST_F(TFSA, ManualValuesOfWithdrawalsAndUnusedRoomContributions) {
   EXPECT_EQ(t->DCPWD->NomValByYear(2025), 800);
 }
 
+TEST_F(TFSA, ExcessIncomeFundWithdrawalsGoInOnlyInTheirYears) {
+  TTFSA* t = Make(F.Paul);
+  F.Paul->RRIFOverWDFirstYear = 2030;
+  F.Paul->RRIFOverWDLastYear = 2035;
+  const struct {
+    bool PartyOn, PlanOn;
+    std::int32_t Year;
+    bool Checked;
+  } cases[] = {{true, true, 2030, true}, {true, true, 2035, true}, {true, true, 2036, false}, {true, true, -1, true},
+               {false, true, 2031, false}, {true, false, 2031, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Year);
+    F.Paul->SetTaxVal(TAX_RRIFOVERWITHDRAWAL, c.PartyOn ? 1 : 0);
+    t->SpecProps().SetValue("RRIFOverWD", c.PlanOn ? "1" : "");
+    EXPECT_EQ(t->OverAutoWDChecked(F.Paul, c.Year), c.Checked);
+  }
+  EXPECT_FALSE(t->OverAutoWDChecked(nullptr, -1));
+}
+
+TEST_F(TFSA, LastContributionYears) {
+  TTFSA* t = Make(F.Paul);
+  EXPECT_EQ(t->CalcLastContributionYear(), 2060);
+  std::int32_t a = 0, b = 0, c = 0, d = 0;
+  t->CalcLastConYears(a, b, c, d);
+  EXPECT_EQ((std::vector<std::int32_t>{a, b, c, d}), (std::vector<std::int32_t>{2060, 2060, 2060, 2060}));
+  t->SpecProps().SetValue("QPLastYear", "2031");
+  EXPECT_EQ(t->GetMaxConYearForMaximazed(), 2031);
+  TTFSA* none = Make(nullptr);
+  EXPECT_EQ(none->CalcLastContributionYear(), 2024);
+  EXPECT_EQ(none->GetMaxConYearForMaximazed(), 2024);
+  EXPECT_TRUE(none->ContributionsEmpty());
+  SetPays(F, t->YourConD, {2025}, 500, F.Paul);
+  EXPECT_FALSE(t->ContributionsEmpty());
+  t->YourConD->PayByYear(2025)->SetEnabled(false);
+  EXPECT_TRUE(t->ContributionsEmpty());
+}
+
+TEST_F(TFSA, ACopyIntoAnotherPlanTakesThePersonsEnteredRoom) {
+  TTFSA* t = Make(F.Paul);
+  F.Paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
+  F.Paul->SetTaxVal(TAX_UNUSEDTFSA, 15500);
+  std::unique_ptr<TModelData> other = F.NewModel("");
+  auto paul = std::make_unique<TParticipant>();
+  paul->ID = F.Paul->ID;
+  TParticipant* there = paul.get();
+  other->Participants.Add(std::move(paul));
+  std::unique_ptr<TFinItem> copy = t->Clone(other.get(), true);
+  ASSERT_NE(ItemAs<TTFSA>(copy.get()), nullptr);
+  EXPECT_EQ(there->GetTaxVal(TAX_TFSAOVERRIDE), 1);
+  EXPECT_EQ(there->GetTaxVal(TAX_UNUSEDTFSA), 15500);
+  // A copy within the plan changes nobody.
+  F.Paul->SetTaxVal(TAX_UNUSEDTFSA, 100);
+  std::unique_ptr<TFinItem> same = t->Clone(nullptr, false);
+  EXPECT_EQ(F.Paul->GetTaxVal(TAX_UNUSEDTFSA), 100);
+}
+
 TEST(TFSALimitProps, DamagedRecordsAreSkipped) {
   const auto r = ReadTFSALimitProps("5,2,7000;bad;6,2,x;;7,3,100.5;8,2;9,2,1,4");
   ASSERT_EQ(r.size(), 2u);

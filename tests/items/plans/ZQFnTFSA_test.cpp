@@ -293,6 +293,31 @@ TEST_F(TFSA, ACopyIntoAnotherPlanTakesThePersonsEnteredRoom) {
   EXPECT_EQ(F.Paul->GetTaxVal(TAX_UNUSEDTFSA), 100);
 }
 
+TEST_F(TFSA, ItemsPaidThroughTheAccountRebuildItsWithdrawals) {
+  const struct {
+    bool Linked, RetAuto;
+    std::vector<std::int32_t> Years;
+  } cases[] = {{false, false, {2025, 2026}}, {true, false, {}}, {true, true, {2025}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Linked) + std::to_string(c.RetAuto));
+    PlanFixture fx;
+    TaxRunGuard limit(zq::TFSALimit, 7000);
+    auto* t = ItemAs<TTFSA>(SavingsPlan(fx, savings::kTFSA, fx.Paul, {2024, 2025, 2026}));
+    fx.AddPay(t->DCPWD, 2025, 1000, {{fx.Paul, 100}})->SetProps("AUTO");
+    fx.AddPay(t->DCPWD, 2026, 2000, {{fx.Paul, 100}});
+    if (c.Linked) fx.NewItem(100)->SpecProps().SetValue("PORTF", std::to_string(t->ItemID()));
+    t->ItemRETAUTOWD = true;
+    fx.Paul->SetTaxVal(TAX_RETWDAUTO, c.RetAuto ? 1 : 0);
+    t->ApplyRate();
+    std::vector<std::int32_t> years;
+    for (TPay* p : *t->DCPWD->Pays()) {
+      years.push_back(p->Year());
+      EXPECT_TRUE(p->Node());
+    }
+    EXPECT_EQ(years, c.Years);
+  }
+}
+
 TEST(TFSALimitProps, DamagedRecordsAreSkipped) {
   const auto r = ReadTFSALimitProps("5,2,7000;bad;6,2,x;;7,3,100.5;8,2;9,2,1,4");
   ASSERT_EQ(r.size(), 2u);

@@ -50,6 +50,23 @@ TEST(FHSA, OpensFrom2023AndFromTheAgeOf18) {
   }
 }
 
+TEST(FHSA, ANewAccountClosesWithAQualifyingWithdrawal) {
+  const struct {
+    std::int32_t Born, WDYear;
+  } cases[] = {{1970, 2039}, {1964, 2035}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Born);
+    PlanFixture fx;
+    fx.Paul->SetBirthday(EncodeDate(c.Born, 3, 1));
+    TFHSA* f = MakeFHSA(fx, fx.Paul, 2024);
+    TSharesList owners;
+    owners.AddShare(fx.Paul, 100);
+    f->AfterNewCreated(&owners);
+    EXPECT_EQ(f->fWDYear, c.WDYear);  // 15 years on, or the year of age 71
+    EXPECT_EQ(f->fWDMethod, FHSAWD_WD);
+  }
+}
+
 TEST(FHSA, ClosesInTheYearOfAge71BeforeFifteenYears) {
   PlanFixture fx;
   fx.Paul->SetBirthday(EncodeDate(1964, 3, 1));  // 60 when the account opens in 2024

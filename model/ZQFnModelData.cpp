@@ -242,26 +242,17 @@ int TModelData::PrincipalCount() const {
 }
 
 std::int32_t TModelData::GetPartyNewID() const {
-  if (Participants.Count() == 0) return -1;
+  // Participant IDs below -1 (the corporate and trust bodies) take no part.
   std::int32_t best = 0;
   bool any = false;
   for (int i = 0; i < Participants.Count(); ++i) {
     const TParticipant* p = Participants.Get(i);
-    if (p && p->ID < 100 && (!any || p->ID > best)) {
+    if (p && p->ID >= -1 && p->ID < 100 && (!any || p->ID > best)) {
       best = p->ID;
       any = true;
     }
   }
-  return any ? best + 1 : 1;
-}
-
-void TModelData::DeleteNilPayers() {
-  ForEachItem([](TFinItem* item) {
-    if (!item->Pays()) return;
-    for (TPay* pay : *item->Pays())
-      for (int i = pay->Count() - 1; i >= 0; --i)
-        if (!pay->Get(i)->Party) pay->Delete(i);
-  });
+  return any ? best + 1 : -1;
 }
 
 void TModelData::CleareDoing(TDoingRec& Rec) {

@@ -32,6 +32,13 @@ struct TModelInfoRec;
 class TMdMsg;
 class TRptComment;
 class TInsNeedHdr;
+class TInsNeedHdrKXL;
+
+// The progress of a needs search: its parts in all and those completed.
+struct TNeedsProgress {
+  int Total = 0;
+  int Completed = 0;
+};
 struct TTaxOverTimeValue;
 struct TTaxValue;
 struct TEngineCalls;
@@ -164,10 +171,15 @@ public:
   // ---- small members the core needs ----
   // Participants of status 1 whose ID is -1000 or below, or 2 or above.
   int PrincipalCount() const;
-  // 1 plus the highest participant ID below 100; -1 without participants.
+  // 1 plus the highest participant ID from -1 to 99; -1 when no participant has one.
   std::int32_t GetPartyNewID() const;
-  // Removes payers without a party from every pay of every item.
+  // Removes payers without a party from every pay of every item (each pay's shares validated
+  // again), then ends an item whose named beneficiaries all die before its last pay at the
+  // latest of their life expectancies.
   void DeleteNilPayers();
+  // The participant holding a participant link to that UID (the last such in list order); nil
+  // when none.
+  TParticipant* GetParticipantByLinkedToUID(std::uint32_t UID) const;
   static void CleareDoing(TDoingRec& Rec);
   void ClearAllDoing();
   // The 25 re-entrancy records in declared order.
@@ -292,6 +304,20 @@ public:
   void SetLanguage();
   void SetTaxBracket(TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt);
   void ApplyDis(TModelData* MainModel, TInsNeedHdr* Hdr);
+  // ---- life and estate needs (model/services/ZQFnModelData_LifeNeeds.cpp) ----
+  // Value discounted year by year from YearLast down to YearFirst by the party's primary account's
+  // rate (its allocation's total return when the rate is negative) times k; unchanged without
+  // such an account.
+  double ReduceByPortfolioRate(double Value, std::int32_t YearLast, std::int32_t YearFirst,
+                               std::int32_t PeopleID, double k);
+  // The party's lump-sum life need into its life header: searched by trial recalculations of a
+  // temporary copy of the plan with a trial policy when the party dies before its partner. The
+  // balance must be current. DoingLifeExp is put back on every path.
+  void CalcLifeNeeds(TParticipant* Party, TNeedsProgress* psNeedsCalc);
+  // The estate's need at death in aYear (the party's life-expectancy year when below 1), from the
+  // balance and the party's estate item; fills CurValEst, NeedEst and EstCalculated.
+  void CalcEstNeeds(TParticipant* Party, TInsNeedHdrKXL* aInsNeedHdr, std::int32_t aYear, bool SubstractInsEst,
+                    bool DoRound);
   void ApplyCI(TModelData* MainModel, TInsNeedHdr* Hdr);
   void ApplyLTC(TModelData* MainModel, TInsNeedHdr* Hdr);
   void RJApplyLife(TModelData* MainModel);
@@ -1778,6 +1804,9 @@ public:
   TFinItemList RedemptionSharesList;
 
 private:
+  // The additional lump sum of CalcLifeNeeds: the two search stages on a trial copy.
+  double SearchLifeNeed(TParticipant* Party, TParticipant* P1, TParticipant* P2, std::int32_t F, std::int32_t D,
+                        double CL, TNeedsProgress* psNeedsCalc);
   TProduct FProduct;
   std::int32_t FVersion = 0;
   std::string FFileName;

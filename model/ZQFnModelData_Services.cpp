@@ -49,9 +49,6 @@ bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   }
   return e->I_T == 7 && e->I_A == 5 && e->EntryID != 1116 && e->EntryID != 5869;
 }
-void TModelData::ApplyDis(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyDis"); }
-void TModelData::ApplyCI(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyCI"); }
-void TModelData::ApplyLTC(TModelData*, TInsNeedHdr*) { ZQ_PENDING("TModelData::ApplyLTC"); }
 void TModelData::RJApplyLife(TModelData*) { ZQ_PENDING("TModelData::RJApplyLife"); }
 void TModelData::RJApplyDis(TModelData*) { ZQ_PENDING("TModelData::RJApplyDis"); }
 void TModelData::RJApplyCI(TModelData*) { ZQ_PENDING("TModelData::RJApplyCI"); }

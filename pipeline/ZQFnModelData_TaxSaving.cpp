@@ -12,6 +12,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -89,16 +90,67 @@ double FA1(TModelData* md, const std::vector<std::int32_t>& ids, std::int32_t Ye
 
 TPensionCalls DefaultPensionCalls() {
   TPensionCalls c;
-  c.RecalcCPP = [](TModelData*) { ZQ_PENDING("TOAS_CPP::CalcAll"); };
-  c.PensionItem = [](TModelData*, TParticipant*) -> TFinItem* { ZQ_PENDING("TOAS_CPP"); };
-  c.HandEntered = [](TFinItem*) -> bool { ZQ_PENDING("TOAS_CPP::TYPE"); };
-  c.FirstPays = [](TFinItem*, double&) -> bool { ZQ_PENDING("TOAS_CPP::FirstPays"); };
-  c.GetStart = [](TFinItem*) -> TPensionCalls::TStart { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
-  c.SetStart = [](TFinItem*, const TPensionCalls::TStart&) { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
-  c.FindOwner = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TOAS_CPP::FindOwner"); };
-  c.GetRetAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TOAS_CPP::GetRetAge"); };
-  c.SetRetAge = [](TFinItem*, std::int32_t) { ZQ_PENDING("TOAS_CPP::SetRetAge"); };
-  c.AfterEdit = [](TModelData*, TFinItem*) { ZQ_PENDING("TModelData::CallItemAfterEdit"); };
+  c.RecalcCPP = [](TModelData* md) {
+    TFinItemList items;
+    md->FindByClass(&items, TItemClassAr{TOAS_CPP::ClassInfo()}, true);
+    for (TFinItem* i : items)
+      if (auto* gp = ItemAs<TOAS_CPP>(i)) gp->CalcAll();
+  };
+  c.PensionItem = [](TModelData* md, TParticipant* Party) -> TFinItem* {
+    if (!md || !Party) return nullptr;
+    // The item of the government-pension entry is the party's TOAS_CPP.
+    return md->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, Party->ID, true);
+  };
+  c.HandEntered = [](TFinItem* Item) {
+    auto* gp = ItemAs<TOAS_CPP>(Item);
+    if (!gp) return false;
+    for (TFinItem* ch : {gp->OAS, gp->CPP})
+      if (ch && ch->SpecProps().Values("TYPE") == "1") return true;
+    return false;
+  };
+  c.FirstPays = [](TFinItem* Item, double& FirstPays) {
+    FirstPays = 0;
+    auto* gp = ItemAs<TOAS_CPP>(Item);
+    if (!gp) return false;
+    for (TFinItem* ch : {gp->OAS, gp->CPP}) {
+      if (!ch || !ch->Pays() || ch->Pays()->Count() == 0) return false;
+      FirstPays += ch->Pays()->Get(0)->NomVal();
+    }
+    return true;
+  };
+  c.GetStart = [](TFinItem* Item) {
+    TPensionCalls::TStart s;
+    if (auto* gp = ItemAs<TOAS_CPP>(Item)) {
+      s.OASStartAge = gp->SpecProps().Values("OASStartAge");
+      s.OASStartDate = gp->OASStartDate;
+      if (gp->CPP) s.CPPAge = gp->CPP->SpecProps().Values("AGE");
+      s.CPPStartDate = gp->CPPStartDate;
+    }
+    return s;
+  };
+  c.SetStart = [](TFinItem* Item, const TPensionCalls::TStart& Start) {
+    auto* gp = ItemAs<TOAS_CPP>(Item);
+    if (!gp) return;
+    gp->SpecProps().SetValue("OASStartAge", Start.OASStartAge);
+    gp->OASStartDate = Start.OASStartDate;
+    if (gp->CPP) gp->CPP->SpecProps().SetValue("AGE", Start.CPPAge);
+    gp->CPPStartDate = Start.CPPStartDate;
+    // The cached start age follows the settings put back.
+    gp->fRetAge = -1;
+    gp->CalcAll();
+  };
+  c.FindOwner = [](TFinItem* Item) -> TParticipant* {
+    auto* gp = ItemAs<TOAS_CPP>(Item);
+    return gp ? gp->FindOwner() : nullptr;
+  };
+  c.GetRetAge = [](TFinItem* Item) -> std::int32_t {
+    auto* gp = ItemAs<TOAS_CPP>(Item);
+    return gp ? gp->RetAge() : 65;
+  };
+  c.SetRetAge = [](TFinItem* Item, std::int32_t Age) {
+    if (auto* gp = ItemAs<TOAS_CPP>(Item)) gp->SetRetAge(Age);
+  };
+  c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
   return c;
 }
 

@@ -1660,3 +1660,31 @@ void AddSavingsPlanEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- needs models ----
+
+namespace zqtest {
+
+void AddNeedsEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(needs::kMedExp)) return;
+  for (const auto& [id, name] : {std::pair{needs::kMedExp, "Medical expenses"}, std::pair{needs::kEnding, "Income"},
+                                 std::pair{needs::kEndOnly, "Expense"}})
+    LoanEntry(Chart, nullptr, id, 0, 2, name, name)->DefPays = true;
+  LoanEntry(Chart, nullptr, needs::kLiving, 0, 2, "Living costs", "Living costs")->Accounts = "E1_LS_EN";
+  if (!Chart.GetEntryByID(health::kDI)) AddHealthPolicyEntries(Chart);
+  if (!Chart.GetEntryByID(policies::kPolicy)) AddPolicyEntries(Chart);
+  // The trial policy: the life insurance policy's roles under the needs searches' own entry.
+  zq::TEntry* trial = LoanEntry(Chart, nullptr, needs::kTrialPolicy, policies::kPolicyRow, 2, "Life insurance",
+                                "Life insurance");
+  for (const auto& ch : Chart.GetEntryByID(policies::kPolicy)->Children) {
+    if (ch->ItemClassNo == lines::kInsBLoanRow || ch->ItemClassNo == lines::kInsPLoanRow ||
+        ch->ItemClassNo == lines::kInsSBLoanRow)
+      continue;
+    zq::TEntry* e = LoanEntry(Chart, trial, needs::kTrialPolicy * 100 + (ch->EntryID - policies::kPolicy),
+                              ch->ItemClassNo, 2, ch->fName, ch->fHint);
+    e->EntryType = ch->EntryType;
+    e->DefPays = ch->DefPays;
+  }
+}
+
+}  // namespace zqtest

@@ -708,3 +708,15 @@ constexpr std::int32_t Child(std::int32_t Plan, std::int32_t n) { return -(Plan 
 void AddSavingsPlanEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- insurance-needs scenarios ----
+//   -4816 medical expenses (a plain item), 603 an item of the ending lists, 807 an item deleted
+//   when it starts after the event, 9700 living costs (accounts "E1_LS_EN"); 1464 the life needs'
+//   trial policy (TInsurance) with the roles of the policy 5200 at 146400 + role; the health
+//   policies of AddHealthPolicyEntries beside them
+namespace needs {
+constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9700, kTrialPolicy = 1464;
+}  // namespace needs
+void AddNeedsEntries(zq::TEntries& Chart);
+}  // namespace zqtest

@@ -11,7 +11,6 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnModelData.h"
-#include "platform/ZQException.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
 
@@ -251,17 +250,6 @@ void TFHSA::CalcCon(TIndDblList& Contribs) {
       }
   }
 }
-
-// ---------------------------------------------------------------------------------------------
-// The plan deduction until its own unit declares it
-
-TItemClass TRRSPDeduction::ClassInfo() { return ItemClassOf(icl::TRRSPDeduction); }
-void TRRSPDeduction::PopulateSource(TFinItemList& List) { List.Clear(); }
-double TRRSPDeduction::GetUnusedDed(TParticipant*) { return 0; }
-double TRRSPDeduction::GetContributionsForYear(const TFinItemList&, TParticipant*, std::int32_t) { return 0; }
-std::int32_t TRRSPDeduction::GetFirstYear(const TFinItemList&) { return CurYear; }
-void TRRSPDeduction::Init() {}
-void TRRSPDeduction::Calculate() { ZQ_PENDING("TRRSPDeduction::Calculate"); }
 
 // ---------------------------------------------------------------------------------------------
 // The first-home deduction

@@ -130,6 +130,38 @@ TEST_F(TFSA, ATransferInFromAnotherTaxFreeAccountUsesNoRoom) {
   }
 }
 
+TEST_F(TFSA, ATransferFromTheOwnersOtherTaxFreeAccountUsesNoRoom) {
+  TTFSA* from = Make(F.Paul);
+  TTFSA* t = Make(F.Paul);
+  SetPays(F, t->YourConD, {2024, 2025}, 0, F.Paul);
+  F.AddPay(t->TransIn, 2025, 50000, {{F.Paul, 100}});
+  t->TransIn->SpecProps().SetValue("TransIntoFrom", std::to_string(from->ItemID()));
+  EXPECT_EQ(t->FindTransInFinItem(), from);
+  TIndDblList dates;
+  t->CalcCon(dates);
+  EXPECT_EQ(t->TransIn->NomValByYear(2025), 50000);
+  EXPECT_EQ(RoomAt(t, 2025), 14000);
+}
+
+TEST_F(TFSA, ClearingAutomaticContributionsOfUnusedRoom) {
+  const struct {
+    bool Auto, Checked, Cleared;
+  } cases[] = {{true, false, true}, {false, true, true}, {false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Auto) + std::to_string(c.Checked));
+    PlanFixture fx;
+    auto* t = ItemAs<TTFSA>(SavingsPlan(fx, savings::kTFSA, fx.Paul, {2024, 2025}));
+    fx.AddPay(t->ContribUnusedLimit, 2025, 3000, {{fx.Paul, 100}});
+    fx.AddPay(t->OverAutoWDContrib, 2025, 1000, {{fx.Paul, 100}});
+    if (c.Auto) t->SpecProps().SetValue("AUTOC", "1");
+    t->SetContribChecked(fx.Paul->ID, c.Checked);
+    t->ClearAutoContrib();
+    EXPECT_EQ(t->ContribUnusedLimit->Pays()->Empty(), c.Cleared);
+    EXPECT_TRUE(t->OverAutoWDContrib->Pays()->Empty());
+    EXPECT_EQ(t->SpecProps().Values("AUTOC"), c.Checked ? (c.Auto ? "1" : "") : "");
+  }
+}
+
 TEST_F(TFSA, TheLimitIsSharedByThePersonsAccounts) {
   const struct {
     double First, Second;

@@ -256,6 +256,24 @@ TEST_F(TFSA, AnAutomaticContributionWithoutRoomChangesNothing) {
   EXPECT_EQ(t->SetAutoContrib(2025, F.Paul, false, 0), 0);
 }
 
+TEST_F(TFSA, AnAutomaticContributionWithRoomGoesInAsUnusedRoom) {
+  TTFSA* t = Make(F.Paul);
+  F.Paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
+  F.Paul->SetTaxVal(TAX_UNUSEDTFSA, 50000);
+  t->YearEndUnusedContributionsLimit->PutVal(2025, 1000);
+  EXPECT_EQ(t->SetAutoContrib(2025, F.Paul, true, 2000), 2000);
+  EXPECT_EQ(t->SpecProps().Values("AUTOC"), "1");
+  const TPay* u = t->ContribUnusedLimit->PayByYear(2025);
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->NomVal(), 2000);
+  EXPECT_TRUE(u->Node());
+  // Coming from excess income-fund withdrawals, it is also recorded as such.
+  EXPECT_EQ(t->OverAutoWDContrib->NomValByYear(2025), 2000);
+  // A contribution child that ends before the year takes nothing.
+  t->ContribUnusedLimit->SetdtEnd(EncodeDate(2024, 12, 31));
+  EXPECT_EQ(t->SetAutoContrib(2025, F.Paul, false, 500), 0);
+}
+
 TEST_F(TFSA, ManualValuesOfWithdrawalsAndUnusedRoomContributions) {
   TTFSA* t = Make(F.Paul);
   F.AddPay(t->DCPWD, 2025, 800, {{F.Paul, 100}});

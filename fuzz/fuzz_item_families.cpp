@@ -40,6 +40,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAccountXCases(c);
     AddPolicyCases(c);
     AddPensionCases(c);
+    AddRetPlanWDCases(c);
     AddSavingsPlanCases(c);
     return c;
   }();

@@ -48,6 +48,8 @@ class TAutoWD;
 struct TEstateRec;
 struct TBenefShareRec;
 class TResultsList;
+class TCCShares;
+class TCorpShare;
 struct TEstateCalls;
 struct TWillGraphNode;
 struct TPensionCalls;
@@ -318,6 +320,14 @@ public:
   // balance and the party's estate item; fills CurValEst, NeedEst and EstCalculated.
   void CalcEstNeeds(TParticipant* Party, TInsNeedHdrKXL* aInsNeedHdr, std::int32_t aYear, bool SubstractInsEst,
                     bool DoRound);
+  // ---- living-benefit needs (model/services/ZQFnModelData_LivingNeeds.cpp) ----
+  // The need of the party's header of the kind for an event at Age: the monthly disability
+  // benefit (ending at age DisBenefYears), the critical-illness lump sum, the daily care
+  // benefit. The balance must be current; the searches run on a trial copy of the plan and
+  // DoingXNeeds is put back on every path. Nothing happens without a header of the kind.
+  void CalcDisNeeds(TParticipant* Party, std::int32_t Age, TNeedsProgress* psNeedsCalc, std::int32_t DisBenefYears);
+  void CalcCINeeds(TParticipant* Party, std::int32_t Age, TNeedsProgress* psNeedsCalc);
+  void CalcLTCNeeds(TParticipant* Party, std::int32_t Age, TNeedsProgress* psNeedsCalc);
   void ApplyCI(TModelData* MainModel, TInsNeedHdr* Hdr);
   void ApplyLTC(TModelData* MainModel, TInsNeedHdr* Hdr);
   void RJApplyLife(TModelData* MainModel);
@@ -669,6 +679,20 @@ public:
   // Rows "L|...|-amount|0|kind" (kind "1" when the interest is deductible); Sum1 takes the amounts.
   void ExploreNWLiabGQ(TFinItem* FinItem, TStringList& sl, TParticipant* Princ1, TParticipant* Princ2,
                        double& Sum1, double& Sum2, std::int32_t Year, bool UseNowVal);
+  // Net-worth rows of a corporate plan's item and its children (see ExploreNWAssetsGQ for the
+  // row): assets owned by Princ1 whose value of FYearFrst (today's with UseNowVal) is above 0,
+  // amount 1 Princ1's share and amount 2 Princ2's (0 without Princ2), added to Sum1 and Sum2.
+  // With spst, each counted asset also gives a structure row "A|account|ID|label|kind" whose
+  // object is the value-bearing item.
+  void ExploreNWAssetsRJ(TFinItem* FinItem, TStringList& sl, TStringList* spst, TParticipant* Princ1,
+                         TParticipant* Princ2, double& Sum1, double& Sum2, std::int32_t FYearFrst, bool UseNowVal);
+  // Liability rows "L|...|-amount|0|kind" of the debts already started; Sum1 takes the amounts.
+  void ExploreNWLiabRJ(TFinItem* FinItem, TStringList& sl, TStringList* spst, TParticipant* Princ1,
+                       TParticipant* Princ2, double& Sum1, double& Sum2, std::int32_t FYearFrst, bool UseNowVal);
+  // The value of a holding of a corporation's shares (of one share of CorpShare's class when
+  // Share is nil) by the corporation's valuation method; a class that is not common, or a
+  // corporation without a method, counts at the class's price.
+  double GetCurrentSharesValueRJ(TCCShares* Share, std::int32_t Year, TCorpShare* CorpShare);
   // The corporation's promissory note outstanding and its estate-freeze preferred shares as
   // liability rows; their amounts are subtracted from Sum1.
   void ExplorePromNoteAndEsateFreezeLiabRJ(TStringList& sl, TStringList* spst, TParticipant* Princ1, double& Sum1,
@@ -869,7 +893,6 @@ public:
     std::function<TParticipant*(TFinItem*)> RJEmployee;
     std::function<void(TModelData*, bool SetNonReg)> SetIndOrJointPA;
     std::function<TParticipant*(TFinItem* CCShares)> CCSharesCorporation;
-    std::function<TParticipant*(TFinItem* PartInt)> PartIntPartnership;
     // The ParticipantUID of a settlor or trust-distribution record.
     std::function<std::uint32_t(TFinItem*)> TrustDistributionUID;
     // The entry ID of the party's residence record of the year; 0 or less for none.

@@ -13,6 +13,7 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnPartInt.h"
 #include "items/more/ZQFnCorpInsurance.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -148,7 +149,6 @@ TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
     auto* h = ItemAs<TCCShares>(Holding);
     return h ? h->FindCorporation() : nullptr;
   };
-  c.PartIntPartnership = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJPartInt::JV"); };
   c.TrustDistributionUID = [](TFinItem* fi) -> std::uint32_t {
     if (const auto* s = ItemAs<TTrSettlor>(fi)) return s->ParticipantUID;
     const auto* d = ItemAs<TTrustDistributionsToBeneficiary>(fi);
@@ -838,7 +838,8 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
     });
   if (dynamic_cast<TJointVenture*>(P))
     deleteWhere(icl::TRJPartInt, [&](TFinItem* i) {
-      const TParticipant* jv = CreateCalls().PartIntPartnership(i);
+      const auto* pi = ItemAs<TRJPartInt>(i);
+      const TParticipant* jv = pi ? pi->JV() : nullptr;
       return jv && jv->ID == P->ID;
     });
 

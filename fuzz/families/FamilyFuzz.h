@@ -47,6 +47,8 @@ void AddCorpMoreCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountXCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
+// Registered plans' yearly withdrawals and the successors' value (fuzz/families/RetPlansWD.cpp).
+void AddRetPlanWDCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

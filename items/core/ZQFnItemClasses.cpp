@@ -41,6 +41,7 @@
 #include "items/more/ZQFnJVItems.h"
 #include "items/more/ZQFnCorpLoans.h"
 #include "items/more/ZQFnPartInt.h"
+#include "items/more/ZQFnFamilyLoans.h"
 #include "items/more/ZQFnCorpInsurance.h"
 #include "items/assets/ZQFnBusBuild.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -178,7 +179,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCrdUse", icl::TFinItem, &NewItem<TCrdUse>, true},  // 
   {"TITCCfwd", icl::TFinItem, &NewItem<TITCCfwd>, true},  // 
   {"TRJResidence", icl::TRentProp, &NewItem<TRJResidence>, true},  // 
-  {"TRJPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TRJPartInt", icl::TPCShares, &NewItem<TRJPartInt>, true},  // 
   {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
   {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
   {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TRJEmpSal>, true},  // 
@@ -202,7 +203,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TSERP", icl::TDBP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TJQPartInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TJQPartInt", icl::TPCShares, &NewItem<TJQPartInt>, true},  // 
   {"TEPSP", icl::TFinItem, &NewItem<TEPSP>, true},
   {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TRJLoanToShareholder>, true},
@@ -227,7 +228,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJCPPGE", icl::TRJCPP, &NewItem<TRJCPPGE>, true},  // 
   {"TJQJVAsset", icl::TAsset, &NewItem<TJQJVAsset>, true},  // 
   {"TJQJVRentProp", icl::TRentProp, &NewItem<TJQJVRentProp>, true},  // 
-  {"TJQLIInsurance", icl::TInsurance, &NewItem<TInsurance>, false},  // placeholder: makes TInsurance
+  {"TJQLIInsurance", icl::TFinanced, &NewItem<TJQLIInsurance>, true},  // 
   {"TABILs", icl::TFinItem, &NewItem<TABILs>, true},
   {"TPortfolioSeg", icl::TPortfolioX, &NewItem<TPortfolioSeg>, true},  // 
   {"TOtherDed", icl::TFinItem, &NewItem<TOtherDed>, true},
@@ -237,11 +238,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInstallments", icl::TFinItem, &NewItem<TInstallments>, true},
   {"TTrBenefAllocation", icl::TFinItem, &NewItem<TTrBenefAllocation>, true},  // 
   {"TGQInsurance", icl::TInsurance, &NewItem<TGQInsurance>, true},  // 
-  {"TGQTrustInt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TGQTrustInt", icl::TRJPartInt, &NewItem<TGQTrustInt>, true},  // 
   {"TGMWP", icl::TPortfolioBaseShares, &NewItem<TGMWP>, true},  // 
   {"TGQPartInt", icl::TPCShares, &NewItem<TGQPartInt>, true},
-  {"TSpousalMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
-  {"TStudentMortgage", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TSpousalMortgage", icl::TMortgage, &NewItem<TSpousalMortgage>, true},  // 
+  {"TStudentMortgage", icl::TMortgage, &NewItem<TStudentMortgage>, true},  // 
   {"TGMWPDeposits", icl::TFinItem, &NewItem<TGMWPDeposits>, true},  // 
   {"TTaxIncDedLoss", icl::TFinItem, &NewItem<TTaxIncDedLoss>, true},
   {"TStudentLoan", icl::TMortgage, &NewItem<TStudentLoan>, true},
@@ -270,7 +271,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TInventory", icl::TFinItem, &NewItem<TInventory>, true},  // 
   {"TAlterEgoTrustTax", icl::TFinItem, &NewItem<TAlterEgoTrustTax>, true},  // 
   {"TAccruedTaxes", icl::TFinItem, &NewItem<TAccruedTaxes>, true},
-  {"TLoanToBenef", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
+  {"TLoanToBenef", icl::TMortgage, &NewItem<TLoanToBenef>, true},  // 
   {"TReceiveHelp", icl::TFinItem, &NewItem<TReceiveHelp>, true},  // 
   {"TRetPlanESPP", icl::TESPP, &NewItem<TRetPlanESPP>, true},  // 
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 

@@ -2,12 +2,16 @@
 #include "items/more/ZQFnCorpInsurance.h"
 
 #include <algorithm>
-
+#include <cmath>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "platform/ZQDateTime.h"
 #include "items/corporate/ZQFnKeyEmpl.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
@@ -17,6 +21,7 @@ namespace zq {
 TItemClass TCorpDInsurance::ClassInfo() { return ItemClassOf(icl::TCorpDInsurance); }
 TItemClass TCorpCIInsurance::ClassInfo() { return ItemClassOf(icl::TCorpCIInsurance); }
 TItemClass TGQInsurance::ClassInfo() { return ItemClassOf(icl::TGQInsurance); }
+TItemClass TJQLIInsurance::ClassInfo() { return ItemClassOf(icl::TJQLIInsurance); }
 
 namespace {
 
@@ -110,6 +115,115 @@ void TCorpCIInsurance::ApplyRate() {
   if (CorpCIInsType != CORPCI_WLR) return;
   PayAllTo(BenefVal, Insured);
   PayAllTo(Benefits, Insured);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TJQLIInsurance
+
+void TJQLIInsurance::DecodeSpecProps() {
+  TFinanced::DecodeSpecProps();
+  const double v = StrToFloatDefDot(SpecProps().Values("PremPaid"), 0);
+  PremPaid = std::isfinite(v) ? v : 0;
+}
+
+void TJQLIInsurance::EncodeSpecProps() {
+  TFinanced::EncodeSpecProps();
+  SpecProps().SetValue("PremPaid", FloatToStrDot(PremPaid));
+}
+
+void TJQLIInsurance::AfterLoaded() {
+  TFinanced::AfterLoaded();
+  Benefits = BenefVal = Ownership = Liabilities = Premiums = TaxIncome = nullptr;
+  for (TFinItem* c : Children) {
+    if (!c || !c->Entry()) continue;
+    if (c->Entry()->EntryType && c->Entry()->EntryType->ID == 8) {
+      Ownership = c;
+    } else if (c->ItemClass() && c->ItemClass()->InheritsFrom(TInsBenefits::ClassInfo())) {
+      Benefits = c;
+      c->StrToBenefs(false, false);
+    } else {
+      switch (c->Entry()->ItemClassNo) {
+        case -3:
+          BenefVal = c;
+          c->SpecProps().SetValue("HIDEPAYS", "1");
+          break;
+        case -4: Liabilities = c; break;
+        case -5: Premiums = c; break;
+        case -6: TaxIncome = c; break;
+        default: break;
+      }
+    }
+  }
+}
+
+double TJQLIInsurance::GetTax(std::int32_t Year) {
+  double paid = PremPaid;
+  if (!Premiums || !Premiums->Pays()) return paid;
+  const std::int32_t first = YearOf(dtStart());
+  std::set<std::int32_t> years;
+  for (const TPay* p : *Premiums->Pays())
+    if (p->Year() >= first && p->Year() <= Year) years.insert(p->Year());
+  for (std::int32_t y : years) paid += ItemPayValByYear(Premiums, y);
+  return paid;
+}
+
+void TJQLIInsurance::ApplyRate() {
+  TFinanced::ApplyRate();
+  for (TFinItem* c : {Benefits, TaxIncome, Beneficiaries})
+    if (c && c != this) c->ClearPays();
+  if (!Benefits || !Benefits->Benefs()) return;
+  // The life whose death pays: the first to die, or the last for a joint last-to-die policy.
+  const bool last = SpecProps().Values("TYPE") == "3";
+  const TBenef* B = nullptr;
+  for (const TBenef* b : *Benefits->Benefs()) {
+    if (!b || !b->Participant) continue;
+    if (!B || (last ? b->Participant->LifeExp > B->Participant->LifeExp
+                    : b->Participant->LifeExp < B->Participant->LifeExp))
+      B = b;
+  }
+  if (!B) return;
+  TParticipant* D = B->Participant;
+  const std::int32_t Y = YearOf(D->LifeExp);
+  if (Premiums) Premiums->ShiftDate(Premiums->dtStart(), D->LifeExp, this, true);
+  // The beneficiaries who outlive the insured; the stored record keeps them all.
+  TSharesList heirs;
+  for (int i = 0; i < B->Count(); ++i) {
+    const TPayer* s = B->Get(i);
+    if (!s->Party || YearOf(s->Party->LifeExp) >= Y) heirs.AddShare(s->Party, s->Share);
+  }
+  const double V = TFinItem::HasPays(BenefVal) ? ItemPayValByYear(BenefVal, Y) : Value();
+  const double A = std::max(0.0, V - (Liabilities ? ItemPayValByYear(Liabilities, Y) : 0.0));
+  double S = 0;
+  if (heirs.Count() > 0) {
+    if (A > 0) {
+      auto paidTo = [&](double Amount) {
+        auto pay = std::make_unique<TPay>(Y + 1);
+        pay->SetNomVal(Amount);
+        for (int i = 0; i < heirs.Count(); ++i) pay->AddShare(heirs.Get(i)->Party, heirs.Get(i)->Share);
+        pay->Validate(-1, 6);
+        return pay;
+      };
+      Benefits->AddPay(paidTo(A));
+      if (TaxIncome) TaxIncome->AddPay(paidTo(GetTax(Y)));
+      for (int i = 0; i < heirs.Count(); ++i)
+        if (const auto* p = dynamic_cast<const TParticipant*>(heirs.Get(i)->Party); p && p->fStatus == 1)
+          S += heirs.Get(i)->Share;
+    }
+  } else if (Beneficiaries && Beneficiaries != this) {
+    auto pay = std::make_unique<TPay>(Y);
+    pay->SetNomVal(A);
+    pay->AddShare(D, 100);
+    Beneficiaries->AddPay(std::move(pay));
+  }
+  if (!BenefVal || !BenefVal->Pays()) return;
+  for (TPay* p : *BenefVal->Pays()) {
+    p->TSharesList::Clear();
+    if (p->Year() <= Y) p->AddShare(D, 100);
+  }
+  if (BenefVal->Accounts().find("INS_L") != std::string::npos) {
+    BenefVal->EnableAccount("*INS_L:" + FloatToStrDot(S / 100), true);
+    BenefVal->EnableAccount("INS_LT", true);
+  }
 }
 
 }  // namespace zq

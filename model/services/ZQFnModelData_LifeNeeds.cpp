@@ -22,6 +22,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
+#include "model/services/ZQFnNeedsSearch.h"
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Refs.h"
 
@@ -41,20 +42,7 @@ struct TDoingRecRestore {
   ~TDoingRecRestore() { Rec = Saved; }
 };
 
-// Puts a chart entry's pay type back on every path.
-struct TPayTypeRestore {
-  TEntry* Entry;
-  std::int32_t Saved;
-  explicit TPayTypeRestore(TEntry* e) : Entry(e), Saved(e ? e->PayType : 0) {}
-  ~TPayTypeRestore() {
-    if (Entry) Entry->PayType = Saved;
-  }
-};
-
-double RoundWhole(double v) { return RoundToDecimals(v, 0); }
-
-// The tolerance of the n-th trial of a needs search.
-double TrialTolerance(int n) { return n < 8 ? 250 : n <= 10 ? 500 : 1000; }
+double LifeRound(double v) { return RoundToDecimals(v, 0); }
 
 void Progress(TNeedsProgress* p, int Completed) {
   if (p) p->Completed = Completed;
@@ -63,10 +51,6 @@ void Progress(TNeedsProgress* p, int Completed) {
 // A dollar amount of the estate settings grown by the plan's inflation to the evaluation year.
 double Grown(const TModelData* md, double Value, std::int32_t Year) {
   return GrowByValueOverTime(CurYear + 1, Year, &md->InflRate(), Value, 0, 1);
-}
-
-void PumpMessages() {
-  if (const auto& pm = TModelData::CreateCalls().ProcessMessages) pm();
 }
 
 double WholeSetting(const TStringList& s, const char* Key) { return StrToFloatDefDot(s.Values(Key), 0); }
@@ -124,7 +108,7 @@ void TModelData::CalcLifeNeeds(TParticipant* Party, TNeedsProgress* psNeedsCalc)
   if (hdr) {
     hdr->FCurVal = CT;
     hdr->CurValLS = CL;
-    hdr->NeedLS = std::max(0.0, RoundWhole(CL + A));
+    hdr->NeedLS = std::max(0.0, LifeRound(CL + A));
     hdr->NeedLSValid = search;
     hdr->Calculated = true;
   }
@@ -139,7 +123,7 @@ double TModelData::SearchLifeNeed(TParticipant* Party, TParticipant* P1, TPartic
   auto minOf = [&](const TModelData* m, const char* Account, std::int32_t PartyID) {
     TIndDblObjRec r;
     m->Balance->AccountMin(Account, F, last, PartyID, r);
-    r.Val = RoundWhole(r.Val);
+    r.Val = LifeRound(r.Val);
     return r;
   };
   const TIndDblObjRec base = minOf(this, "FA1", P2->ID);
@@ -147,11 +131,8 @@ double TModelData::SearchLifeNeed(TParticipant* Party, TParticipant* P1, TPartic
   if (Y0 >= 0 && CL == 0 && minOf(this, "FA1_PF", P2->ID).Val >= 0) return 0;
 
   // 8. The trial copy, freed at the end.
-  auto copy = std::make_unique<TModelData>(FProduct, FPModelInfo, FModels, FMainModels, FNeedsModels, FFileName,
-                                           FEntries);
-  copy->Load();
-  if (copy->LoadFailed()) return 0;
-  copy->Balance.reset(Balance->Clone(copy.get(), true, -1).release());
+  std::unique_ptr<TModelData> copy = needs::NewTrialCopy(*this);
+  if (!copy) return 0;
   copy->DoingLifeNeeds.Act = true;
   copy->DoingLifeNeeds.PartyID = Party->ID;
   copy->DoingLifeNeeds.Year = D + 1;
@@ -160,38 +141,15 @@ double TModelData::SearchLifeNeed(TParticipant* Party, TParticipant* P1, TPartic
   if (!cParty || !cP2) return 0;
 
   // 9. The trial policy of the insured.
-  TEntry* policyEntry = FEntries ? FEntries->GetEntryByID(kTrialPolicyEntry) : nullptr;
-  if (!policyEntry) return 0;
-  TSharesList owners;
-  owners.AddShare(cParty, 100);
-  TInsurance* policy = nullptr;
-  {
-    TModelInfoRec* rec = copy->PModelInfo();
-    const TNeeds savedNeeds = rec ? rec->Needs : NEEDS_NONE;
-    struct TNeedsRestore {
-      TModelInfoRec* Rec;
-      TNeeds Saved;
-      ~TNeedsRestore() {
-        if (Rec) Rec->Needs = Saved;
-      }
-    } needsRestore{rec, savedNeeds};
-    if (rec) rec->Needs = NEEDS_NONE;
-    TFinItem* item = copy->AddCreated(copy->CreateFinItem(policyEntry, "ins", nullptr, &owners));
-    policy = ItemAs<TInsurance>(item);
-    if (!policy) return 0;
-    policy->AfterNewCreated(&owners);
-    policy->SaveOwnership(&owners);
-  }
+  auto* policy = ItemAs<TInsurance>(needs::NewTrialPolicy(*copy, kTrialPolicyEntry, cParty));
+  if (!policy) return 0;
   if (policy->Expense) {
-    TPayTypeRestore payType(policy->Expense->oEntry);
-    if (policy->Expense->oEntry) policy->Expense->oEntry->PayType = 0;
+    needs::TEntryPayGuard payType(policy->Expense->oEntry);
     policy->Expense->AdjustPays(nullptr, false, true);
   }
   if (Balance->FindVal("I1_INS_L", F, P2->ID, 0) != 0) {
     if (policy->Expense) policy->Expense->SetValue(0);
-    for (TFinItem* c : {policy->Expense, policy->Premiums, policy->CashVal})
-      if (c && c->Pays())
-        for (TPay* p : *c->Pays()) p->SetNomVal(0.001);
+    for (TFinItem* c : {policy->Expense, policy->Premiums, policy->CashVal}) needs::SetAllPays(c, 0.001);
   }
   TPortfolioX* inv = nullptr;
   std::vector<std::unique_ptr<TPay>> initPays;
@@ -205,12 +163,11 @@ double TModelData::SearchLifeNeed(TParticipant* Party, TParticipant* P1, TPartic
   bool firstTrial = true;
   TIndDblObjRec lastMin = base;
   auto trial = [&](double x, const char* Account) {
-    PumpMessages();
+    needs::PumpMessages();
     if (!full && !firstTrial) copy->DelFromBalance(policy, 9999, false);
     firstTrial = false;
     policy->SetValue(x);
-    if (policy->BenefVal && policy->BenefVal->Pays())
-      for (TPay* p : *policy->BenefVal->Pays()) p->SetNomVal(x);
+    needs::SetAllPays(policy->BenefVal, x);
     policy->ApplyRate();
     if (inv && inv->TransIn) {
       inv->TransIn->ClearPays(0);
@@ -238,44 +195,31 @@ double TModelData::SearchLifeNeed(TParticipant* Party, TParticipant* P1, TPartic
     return lastMin.Val;
   };
 
-  TStringList points;
-  int progress = 0;
+  needs::TTrialPoints points;
+  auto runTrial = [&](const char* Account) { return [&trial, Account](double v) { return trial(v, Account); }; };
   // One stage of the search on Account from the points held; Floor is -CL in the first stage.
   auto stage = [&](const char* Account, double& x, double& y, int& n, double Floor) {
-    while (n < kMaxTrials) {
-      if (std::abs(y) <= TrialTolerance(n) || (x <= Floor && y > 0)) break;
-      ++n;
-      const double nx = RoundWhole(EstimateXForY(points, 0));
-      bool tried = false;
-      for (int i = 0; i < points.Count() && !tried; ++i)
-        tried = StrToFloatDefDot(points[i].substr(0, points[i].find('=')), NAN) == nx;
-      if (tried) break;
-      x = nx;
-      y = trial(x, Account);
-      SetXYPoint(points, x, y);
-      Progress(psNeedsCalc, ++progress);
-      PumpMessages();
-    }
-    Progress(psNeedsCalc, progress = 14);
-    if (std::abs(y) > 1000 && (x > Floor || y <= 0)) x = EstimateXForY(points, 0);
+    needs::RunStage(points, runTrial(Account), x, y, n, kMaxTrials, Floor, 1, INFINITY, psNeedsCalc);
+    Progress(psNeedsCalc, 14);
+    if (std::abs(y) > 1000 && (x > Floor || y <= 0)) x = points.Estimate();
   };
 
-  SetXYPoint(points, 0, Y0);
+  points.Add(0, Y0);
   int n = 0;
   double x = 0, y = Y0;
   if (CL > 0 && Y0 > 0) {
     n = 1;
     x = -CL;
     y = trial(x, "FA1");
-    SetXYPoint(points, x, y);
+    points.Add(x, y);
   }
   if (x > -CL || y <= 0) {
     ++n;
     const bool onePoint = points.Count() == 1;
-    x = RoundWhole(EstimateXForY(points, 0));
+    x = LifeRound(points.Estimate());
     if (onePoint) x = ReduceByPortfolioRate(x, lastMin.Ind, F, P2->ID, 1);
     y = trial(x, "FA1");
-    SetXYPoint(points, x, y);
+    points.Add(x, y);
   }
   stage("FA1", x, y, n, -CL);
 
@@ -285,7 +229,7 @@ double TModelData::SearchLifeNeed(TParticipant* Party, TParticipant* P1, TPartic
   if (V < 0) {
     points.Clear();
     n = 1;
-    SetXYPoint(points, s, V);
+    points.Add(s, V);
     stage("FA1_PF", s, V, n, 0);
   }
   Progress(psNeedsCalc, 26);

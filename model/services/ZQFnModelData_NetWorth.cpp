@@ -1,6 +1,8 @@
-// Net worth of corporate and trust plans: the links of a personal plan to them and the move of a
+// Net worth of corporate and trust plans: the assets and liabilities of a party as rows, the value
+// of a corporation's shares and of a trust, the links of a personal plan to such plans and the move of a
 // corporation's refundable dividend tax between the old and the new rules.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "foundation/QvUtils.h"
@@ -9,6 +11,7 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/assets/ZQFnAssetPreciable.h"
 #include "items/assets/ZQFnBldLnd.h"
+#include "items/assets/ZQFnRentProp.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
@@ -24,6 +27,9 @@
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnCCShares.h"
+#include "items/more/ZQFnPartInt.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -83,6 +89,16 @@ std::string AssetKind(const std::string& acc) {
 }
 
 bool Leased(const TFinItem* item) { return item->SpecProps().Values("BuyLease") == "Lease"; }
+
+bool IsA(const TFinItem* item, icl::TItemClassId cls) {
+  return item && item->ItemClass() && item->ItemClass()->InheritsFrom(ItemClassOf(cls));
+}
+
+bool OfEntry(const TFinItem* item, std::int32_t id) { return item->oEntry && item->oEntry->EntryID == id; }
+
+// ANowVal of a corporation whose assets are being explored: a valuation of its shares met during
+// that exploration (shares held in a circle) takes the class's price instead of exploring again.
+constexpr double kExploring = -2;
 
 }  // namespace
 
@@ -153,7 +169,8 @@ void TModelData::ExploreNWAssetsGQ(TFinItem* FinItem, TStringList& sl, TParticip
     const bool primary = FinItem->oEntry && FinItem->oEntry->EntryID == kPrimaryAccountEntry;
     double v = 0;
     if (UseNowVal) {
-      v = primary ? vb->Value() : (Leased(FinItem) ? 0.0 : vb->GetNowValue(false));
+      // Today's value is the item's own (its value-bearing child has none of its own).
+      v = primary ? vb->Value() : (Leased(FinItem) ? 0.0 : FinItem->GetNowValue(false));
     } else if (ret) {
       v = StrToFloatDefDot(vb->SpecProps().Values("CVTTL"), 0);
     } else if (primary) {
@@ -163,8 +180,9 @@ void TModelData::ExploreNWAssetsGQ(TFinItem* FinItem, TStringList& sl, TParticip
       if (bank && FinItem->SpecProps().Values("US") == "1") v *= USRate;
     }
     if (v != 0 || primary) {
+      // Only what a row shows counts: a debt's balance (no asset account) adds nothing.
       const TNWAccounts acc = NWAccounts(Entries(), FinItem, vb->Accounts(), "A1");
-      const double a1 = RoundToDecimals(v * FirstPayShare(vb, Princ1) / 100, 0);
+      const double a1 = acc.Main ? RoundToDecimals(v * FirstPayShare(vb, Princ1) / 100, 0) : 0.0;
       Sum1 += a1;
       if (acc.Main && (a1 != 0 || primary))
         sl.AddObject("A|" + acc.Main->FName + "|" + acc.Main->ID + "|" + acc.Label + "|" + Num(a1) + "|0|" +
@@ -215,7 +233,7 @@ void TModelData::ExploreNWLiabGQ(TFinItem* FinItem, TStringList& sl, TParticipan
     }
     if (vb) {
       const TPay* pay = vb->PayByYear(Year);
-      const double v = UseNowVal ? vb->GetNowValue(false) : (pay ? pay->Val() : 0.0);
+      const double v = UseNowVal ? FinItem->GetNowValue(false) : (pay ? pay->Val() : 0.0);
       if (v > 0 && pay && pay->Count() > 0) {
         const TNWAccounts acc = NWAccounts(Entries(), FinItem, vb->Accounts(), "L1");
         const double a = -RoundToDecimals(v * pay->ShareVal(Princ1) / 100, 0);
@@ -265,6 +283,230 @@ double TModelData::GetCurrentValueGQ(TTrust* Trust, std::int32_t Year) {
   const double pn = Balance->FindVal("L1_PN", Year, Trust->ID, 0);
   if (pn > 0) sum -= pn;
   return sum;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Corporate plans
+
+void TModelData::ExploreNWAssetsRJ(TFinItem* FinItem, TStringList& sl, TStringList* spst, TParticipant* Princ1,
+                                   TParticipant* Princ2, double& Sum1, double& Sum2, std::int32_t FYearFrst,
+                                   bool UseNowVal) {
+  if (!FinItem || !Princ1 || FinItem->isExclude()) return;
+  auto* bank = ItemAs<TBankAccount>(FinItem);
+  auto* ret = ItemAs<TRetPlan>(FinItem);
+  auto* port = ItemAs<TPortfolio>(FinItem);
+  auto* shares = ItemAs<TCCShares>(FinItem);
+  const bool ipp = IsA(FinItem, icl::TRJIPPContrib);
+  const bool propsValued = OfEntry(FinItem, -2092) || OfEntry(FinItem, -7302);
+  TFinItem* vb = FinItem->Ownership;
+  if (bank || propsValued || ItemAs<TInventory>(FinItem))
+    vb = FinItem;
+  else if (ret)
+    vb = ret->RetTotalValue;
+  else if (ipp)
+    vb = port ? port->TotalValue : nullptr;
+  if (vb && TFinItem::HasPays(vb) && OwnedBy(FinItem, FYearFrst, Princ1)) {
+    double v = 0;
+    if (UseNowVal) {
+      if (Leased(FinItem))
+        v = 0;
+      else if (port)
+        v = FinItem->Value();
+      else if (shares)
+        v = GetCurrentSharesValueRJ(shares, FYearFrst, nullptr);
+      else
+        v = FinItem->GetNowValue(false);
+    } else if (propsValued) {
+      const std::string& props = vb->Pays()->Get(0)->Props();
+      v = StrToFloatDefDot(props.substr(0, props.find(',')), 0);
+    } else if (ret) {
+      v = StrToFloatDefDot(vb->SpecProps().Values("CVTTL"), 0);
+    } else {
+      v = ItemPayManualValByYear(vb, FYearFrst);
+      if (!ipp) {
+        if (OfEntry(FinItem, kPrimaryAccountEntry)) {
+          v = Balance->FindVal("-2268", FYearFrst, Princ1->ID, 0);
+        } else if (bank && FinItem->SpecProps().Values("US") == "1") {
+          v *= USRate;
+        } else if (shares && vb->oEntry) {
+          if (const TAccountDate* ad = Balance->FindAccountDate(std::to_string(vb->oEntry->EntryID), FYearFrst))
+            v = ad->GetPeopleFinItemVal(Princ1->ID, vb->ItemID());
+        }
+      }
+    }
+    if (std::isfinite(v) && v > 0) {
+      std::string accounts = vb->Accounts();
+      if (port && accounts == "!") {
+        accounts = "A1_PF";
+      } else if (ItemAs<TRentProp>(FinItem->Parent()) && !ItemAs<TLineOfCredit>(FinItem) && !ItemAs<TMortgage>(FinItem)) {
+        accounts = "A1_RP";
+      }
+      // Only what a row shows counts: an item without an asset account (a loan's balance, say)
+      // adds nothing to the sums either.
+      const TNWAccounts acc = NWAccounts(Entries(), FinItem, accounts, "A1");
+      double share1 = acc.Main ? FirstPayShare(vb, Princ1) : 0, share2 = acc.Main ? FirstPayShare(vb, Princ2) : 0;
+      if (acc.Main && UseNowVal && ItemAs<TPortfolioX>(FinItem) && FinItem->Ownership) {
+        TSharesList now;
+        now.SetAsString(FinItem->Ownership->SpecProps().Values("CurrentOwnership"), Participants);
+        share1 = now.ShareVal(Princ1);
+        share2 = Princ2 ? now.ShareVal(Princ2) : 0;
+      }
+      const double a1 = RoundToDecimals(v * share1 / 100, 0);
+      const double a2 = Princ2 ? RoundToDecimals(v * share2 / 100, 0) : 0;
+      Sum1 += a1;
+      Sum2 += a2;
+      if (acc.Main) {
+        const std::string head = "A|" + acc.Main->FName + "|" + acc.Main->ID + "|" + acc.Label + "|";
+        const std::string kind = AssetKind(acc.Main->ID);
+        if (a1 != 0 || a2 != 0) sl.AddObject(head + Num(a1) + "|" + Num(a2) + "|" + kind, ItemObject(FinItem));
+        if (spst) spst->AddObject(head + kind, ItemObject(vb));
+      }
+    }
+  }
+  auto* bl = ItemAs<TBldLnd>(FinItem);
+  for (int i = 0; i < FinItem->Children.Count(); ++i) {
+    TFinItem* c = FinItem->Children.Get(i);
+    if (bl && (c == bl->Building || c == bl->Land)) continue;
+    ExploreNWAssetsRJ(c, sl, spst, Princ1, Princ2, Sum1, Sum2, FYearFrst, UseNowVal);
+  }
+}
+
+void TModelData::ExploreNWLiabRJ(TFinItem* FinItem, TStringList& sl, TStringList* spst, TParticipant* Princ1,
+                                 TParticipant* Princ2, double& Sum1, double& Sum2, std::int32_t FYearFrst,
+                                 bool UseNowVal) {
+  if (!FinItem || !Princ1 || FinItem->isExclude()) return;
+  if (auto* fin = ItemAs<TFinanced>(FinItem->Parent())) {
+    const bool later = UseNowVal ? fin->dtStart() >= CurDate : YearOf(fin->dtStart()) > CurYear;
+    if (later) return;
+  }
+  const bool considered = ((FinItem->dtStart() < CurDate || !UseNowVal) && YearOf(FinItem->dtStart()) <= CurYear) ||
+                          ItemAs<TPortfolioX>(FinItem);
+  if (considered) {
+    TFinItem* vb = nullptr;
+    bool deductible = false;
+    // Insurance-secured loans are lines of credit too: the business loan is its own value.
+    if (auto* bins = ItemAs<TInsBLoan>(FinItem)) {
+      vb = FinItem;
+      deductible = bins->InterestsDeductible;
+    } else if (ItemAs<TLineOfCredit>(FinItem)) {
+      vb = FinItem->Ownership;
+      deductible = true;
+      if (auto* ins = ItemAs<TInsPLoan>(FinItem)) deductible = ins->InterestsDeductible;
+    } else if (auto* m = ItemAs<TMortgage>(FinItem)) {
+      vb = FinItem->Ownership;
+      if (FinItem->SpecProps().Values("CURLIAB").empty()) m->CalcAll();
+      deductible = true;
+    } else if (ItemAs<TRevMortgage>(FinItem) || ItemAs<TCreditCard>(FinItem)) {
+      vb = FinItem;
+    } else if (ItemAs<TArrears>(FinItem)) {
+      vb = FinItem->Ownership;
+    } else if (IsA(FinItem, icl::TCorpDebt)) {
+      vb = FinItem->Children.Count() > 0 ? FinItem->Children.Get(0) : nullptr;
+    }
+    if (vb) {
+      const TPay* pay = vb->PayByYear(FYearFrst);
+      const double v = UseNowVal ? FinItem->GetNowValue(false) : (pay ? pay->Val() : 0.0);
+      // Only what a row shows counts: a mortgage's descendants that are assets (an annuity, a
+      // receivable) have no liability account and add nothing.
+      const TNWAccounts acc = NWAccounts(Entries(), FinItem, vb->Accounts(), "L1");
+      if (std::isfinite(v) && v > 0 && pay && pay->Count() > 0 && acc.Main) {
+        const double a = -RoundToDecimals(v * pay->ShareVal(Princ1) / 100, 0);
+        Sum1 += a;
+        const std::string head = "L|" + acc.Main->FName + "|" + acc.Main->ID + "|" + acc.Label + "|";
+        const std::string kind = deductible ? "1" : "0";
+        if (a != 0) sl.AddObject(head + Num(a) + "|0|" + kind, ItemObject(FinItem));
+        if (spst) spst->AddObject(head + kind, ItemObject(vb));
+      }
+    }
+  }
+  for (int i = 0; i < FinItem->Children.Count(); ++i)
+    ExploreNWLiabRJ(FinItem->Children.Get(i), sl, spst, Princ1, Princ2, Sum1, Sum2, FYearFrst, UseNowVal);
+}
+
+double TModelData::GetCurrentSharesValueRJ(TCCShares* Share, std::int32_t Year, TCorpShare* CorpShare) {
+  TParticipant* corp = Share ? Share->FindCorporation() : nullptr;
+  if (!corp && CorpShare) {
+    const TSharesList* owners = TFinItem::FindItemOwners(CorpShare);
+    if (owners && owners->Count() > 0) corp = dynamic_cast<TParticipant*>(owners->Get(0)->Party);
+  }
+  if (!corp) return 0;
+  TCorpShare* cls = CorpShare ? CorpShare : (Share ? Share->FindCorpShare() : nullptr);
+  const auto* method = ItemAs<TCorpValue>(Balance->CorpValues.Find(corp->ID));
+  const TCorpValueType type = method ? method->ValueType : CVAL_VPS;
+  // Totals met again while the corporation's own assets are explored count at the price.
+  const bool needsTotals = type == CVAL_ABV || type == CVAL_CABV || type == CVAL_AVG || type == CVAL_EQL;
+  if (!cls || !cls->CrpShr || !cls->CrpShr->IsAsCommon() || type == CVAL_VPS ||
+      (needsTotals && corp->ANowVal == kExploring)) {
+    const double price = cls && cls->CrpShr ? cls->CrpShr->Price : 0.0;
+    return Share ? price * Share->NumInDate(CurDate) : price;
+  }
+  const std::int32_t corpYear = corp->GetCurrentYear();
+  if (needsTotals) {
+    if (corp->ANowVal == -1) {
+      struct TExploring {
+        TParticipant* c;
+        bool done = false;
+        ~TExploring() {
+          if (!done) c->ANowVal = -1;
+        }
+      } guard{corp};
+      corp->ANowVal = kExploring;
+      TStringList scratch;
+      double a = 0, a2 = 0;
+      for (int i = 0; i < Count(); ++i)
+        ExploreNWAssetsRJ(Get(i), scratch, nullptr, corp, nullptr, a, a2, corpYear, true);
+      corp->ANowVal = a;
+      guard.done = true;
+    }
+    if (corp->LNowVal == -1) {
+      TStringList scratch;
+      double l = 0, l2 = 0;
+      for (int i = 0; i < Count(); ++i) ExploreNWLiabRJ(Get(i), scratch, nullptr, corp, nullptr, l, l2, corpYear, true);
+      ExplorePromNoteAndEsateFreezeLiabRJ(scratch, nullptr, corp, l, corpYear, true);
+      corp->LNowVal = -l;
+    }
+  }
+  double N = 0, P = 0;
+  for (int i = 0; i < Balance->CorpShares.Count(); ++i) {
+    auto* cs = ItemAs<TCorpShare>(Balance->CorpShares.Get(i));
+    if (!cs || !cs->CrpShr || !IsItemOwnedByParty(cs, corp->ID)) continue;
+    if (cs->CrpShr->IsAsCommon()) N += cs->NumInYear(Year);
+    const TCrpShrType t = cs->CrpShr->ShareType();
+    if (t >= SHRTYPE_PREF && t <= SHRTYPE_RPREF) P += cs->NumInYear(Year) * cs->CrpShr->Price;
+  }
+  auto acc = [&](const char* name) { return Balance->FindVal(name, Year, corp->ID, 0); };
+  const double A = needsTotals ? corp->ANowVal : 0, L = needsTotals ? corp->LNowVal : 0;
+  double BV = acc("TsCVAL_BV_A") - P;
+  {
+    TFinItemList cash;
+    FindByEntryIDOwned(&cash, {kPrimaryAccountEntry, 2232}, corp->ID, false);
+    for (int i = 0; i < cash.Count(); ++i) BV += cash.Get(i)->GetNowValue(false);
+  }
+  if (method->InclGdwl) BV += acc("TsCVAL_BV_GW");
+  double ABV = A + P;
+  if (const TFinItem* div = Balance->CDivs[DIV_CASH].Find(corp->ID)) ABV += div->Value();
+  if (!method->InclGdwl) ABV -= acc("TsCVAL_ABV_GW");
+  const double CE = acc("TsCVAL_CE"), DFE = acc("TsCVAL_DFE");
+  const double W = CE * method->ShareCE / 100 + ABV * method->ShareABV / 100;
+  const double NAV = std::max(0.0, A - L);
+  double K = 0;
+  switch (type) {
+    case CVAL_BV: K = BV; break;
+    case CVAL_PTB: K = BV * method->PTBPcnt / 100; break;
+    case CVAL_ABV: K = ABV; break;
+    case CVAL_CE: K = CE; break;
+    case CVAL_DFE: K = DFE; break;
+    case CVAL_CABV: K = W; break;
+    case CVAL_AVG: K = (BV + BV * method->PTBPcnt / 100 + ABV + CE + DFE + W + NAV) / 7; break;
+    case CVAL_EQL: K = NAV; break;
+    default: K = 0; break;  // 4, 5 and anything above 10
+  }
+  if (auto* c = dynamic_cast<TCorporation*>(corp); c && c->RedEqByPrfSh) {
+    GetPreferredSharesValues(c, c->PrfSharesValues);
+    if (c->PrfSharesValues.ValueExists(Year)) K -= c->PrfSharesValues.GetVal(Year);
+  }
+  if (N == 0) return 0;
+  return Share ? Share->NumInDate(CurDate) * K / N : K / N;
 }
 
 }  // namespace zq

@@ -959,6 +959,18 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
     // The taxable benefit is found by its entry ID, which only one of the two can carry.
     if (a.ID == kESPP) AccEntry(Chart, e, -9317, 0, pays, "Taxable benefit", "Taxable benefit");
   }
+  // A learning plan held in a plan: its withdrawals (class -1) and repayments (class -2).
+  zq::TEntry* llp = AccEntry(Chart, nullptr, kLLP, kRowLLP, pays, "Learning plan", "Learning plan");
+  AccEntry(Chart, llp, -(kLLP * 100 + 1), -1, pays, "Withdrawals", "Withdrawals");
+  AccEntry(Chart, llp, -(kLLP * 100 + 2), -2, pays, "Repayments", "Repayments");
+  zq::TEntry* parts = AccEntry(Chart, nullptr, kPlanParts, 0, pays, "Plan estate parts", "Plan estate parts");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 1), 0, pays, "Estate sale", "Estate sale")->Accounts = "SLEST";
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 2), -26, pays, "Lump sums", "Lump sums");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 3), -14, pays, "Taxable income", "Taxable income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 4), -16, pays, "Taxable income 65", "Taxable income 65");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 5), -52, pays, "Taxable transfers", "Taxable transfers");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 6), -25, pays, "Total income", "Total income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 7), 122, pays, "Plan ownership", "Plan ownership");
 }
 
 }  // namespace zqtest
@@ -1685,6 +1697,69 @@ void AddNeedsEntries(zq::TEntries& Chart) {
     e->EntryType = ch->EntryType;
     e->DefPays = ch->DefPays;
   }
+}
+
+}  // namespace zqtest
+
+// ---- partnership and trust interests, family loans and the linked corporation's life policy ----
+
+namespace zqtest {
+
+void AddCorpInterestEntries(zq::TEntries& Chart) {
+  namespace c = corpint;
+  if (Chart.GetEntryByID(c::kRJPartInt)) return;
+  if (!Chart.GetEntryByID(corporate::kShares)) AddCorporateEntries(Chart);
+  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  PolicyEntryType(Chart, 8);
+  PolicyEntryType(Chart, 47);
+  // A copy of a model entry's children at the same offsets from the new entry.
+  auto copyChildren = [&](zq::TEntry* e, std::int32_t modelID) {
+    for (const auto& ch : Chart.GetEntryByID(modelID)->Children) {
+      zq::TEntry* ce = LoanEntry(Chart, e, e->EntryID + (ch->EntryID - modelID), ch->ItemClassNo, 2, ch->fName, ch->fHint);
+      ce->EntryType = ch->EntryType;
+      ce->Accounts = ch->Accounts;
+    }
+  };
+  for (const auto& [id, row, hint] : {std::tuple{c::kRJPartInt, 108, "Partnership Interest"},
+                                      std::tuple{c::kGQTrustInt, 167, "Trust Interest"},
+                                      std::tuple{c::kJQPartInt, 132, "Partnership Interest"}})
+    copyChildren(LoanEntry(Chart, nullptr, id, row, 2, hint, hint), corporate::kShares);
+  zq::TEntry* jq = Chart.GetEntryByID(c::kJQPartInt);
+  LoanEntry(Chart, jq, c::kJQPartInt + 23, -41, 2, "Liability", "Liability");
+  LoanEntry(Chart, jq, c::kJQPartInt + 24, -42, 2, "Expense", "Expense");
+  LoanEntry(Chart, jq, c::kJQPartInt + 25, -43, 2, "Taxable income", "Taxable income");
+  LoanEntry(Chart, LoanEntry(Chart, nullptr, c::kAddCapital, 151, 2, "Added capital", "Added capital"),
+            c::kAddCapital + 1, -1, 2, "Income", "Income");
+
+  for (const auto& [id, row, name] : {std::tuple{c::kSpousal, 170, "Spousal loan"},
+                                      std::tuple{c::kStudent, 171, "Student loan"},
+                                      std::tuple{c::kLoanToBenef, 200, "Loan to a beneficiary"}}) {
+    zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    for (const auto& ch : Chart.GetEntryByID(loans::kMortgage)->Children)
+      LoanEntry(Chart, e, id + (ch->EntryID - loans::kMortgage), ch->ItemClassNo, 2, ch->fName, ch->fHint)->EntryType =
+          ch->EntryType;
+  }
+  zq::TEntry* spousal = Chart.GetEntryByID(c::kSpousal);
+  for (const auto& [k, name] : {std::pair{0, "Issuer interest"}, std::pair{1, "Issuer income"},
+                                std::pair{2, "Issuer payments"}, std::pair{3, "Issuer obligation"},
+                                std::pair{4, "Issuer prepayments"}})
+    LoanEntry(Chart, spousal, c::kSpousal + 20 + k, -20 - k, 2, name, name);
+  LoanEntry(Chart, Chart.GetEntryByID(c::kStudent), c::kStudent + 20, -30, 2, "Deductible interest", "Deductible interest");
+
+  zq::TEntry* policy = LoanEntry(Chart, nullptr, c::kJQLIPolicy, 157, 2, "Corporate life insurance", "Corporate life insurance");
+  const struct {
+    std::int32_t Offset, Class;
+    const char* Name;
+  } roles[] = {{1, 0, "Ownership"}, {2, policies::kInsBenefitsRow, "Insured"}, {3, -3, "Death benefit"},
+               {4, -4, "Liabilities"}, {5, -5, "Premiums"}, {6, -6, "Taxable income"}, {7, 0, "Beneficiaries"}};
+  for (const auto& r : roles) {
+    zq::TEntry* e = LoanEntry(Chart, policy, c::kJQLIPolicy + r.Offset, r.Class, 2, r.Name, r.Name);
+    if (r.Offset == 1) e->EntryType = PolicyEntryType(Chart, 8);
+    if (r.Offset == 7) e->EntryType = PolicyEntryType(Chart, 47);
+  }
+  LoanEntry(Chart, nullptr, c::kInventory, 197, 2, "Inventory", "Inventory");
+  LoanEntry(Chart, nullptr, c::kCorpValue, 85, 2, "Valuation", "Valuation");
+  LoanEntry(Chart, nullptr, c::kCard, 21, 2, "Credit card", "Credit card");
 }
 
 }  // namespace zqtest

@@ -440,6 +440,14 @@ void AddPersonalEntries(zq::TEntries& Chart);
 //   paid (-21), taxable dividends (-22), contributions (-23) and the taxable benefit (-9317).
 namespace retplans {
 constexpr std::int32_t kPlan = 6300, kRRSP = 1239, kTFSA = 2333, kSalary = 601, kESPP = 6210, kPlanESPP = 6139;
+// 6310 "Learning plan" (row 52, TLLP): withdrawals (-631001, class -1), repayments (-631002, class -2).
+constexpr std::int32_t kLLP = 6310, kRowLLP = 52;
+// 6320 "Plan estate parts": child entries of the estate and tax roles a plan class may bind
+// besides the plan entries' children: -632001 estate sale (accounts "SLEST"), -632002 lump sums
+// (class -26), -632003 taxable income (-14), -632004 from 65 (-16), -632005 taxable transfers (-52),
+// -632006 total income (-25), -632007 a plan's ownership child of its own class (TRetPlanOwnership,
+// row 122).
+constexpr std::int32_t kPlanParts = 6320;
 // Registry rows of the classes (the plan tests check them against the registry).
 constexpr std::int32_t kRowRetPlan = 28, kRowRetPlanCon = 124, kRowRatedCon = 219, kRowESPP = 60,
                        kRowPlanESPP = 202, kRowTFSA = 147;
@@ -719,4 +727,28 @@ namespace needs {
 constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9700, kTrialPolicy = 1464;
 }  // namespace needs
 void AddNeedsEntries(zq::TEntries& Chart);
+// ---- partnership and trust interests, family loans and the linked corporation's life policy ----
+//   8700 a corporation's interest in a joint venture (TRJPartInt, row 108), 8730 the trust
+//        product's interest (TGQTrustInt, row 167, hint "Trust Interest") and 8760 a partnership
+//        interest held through the linked corporation (TJQPartInt, row 132): each with the
+//        children of the shares 7000 at the same offsets (the tax benefit, class -24, at +12);
+//        8760's liability (-41), expense (-42) and taxable income (-43) at +23, +24, +25
+//   8790 a partnership's added capital (TPartnershipAddCapital, row 151), its income (-1) at +1
+//   8800 a spousal mortgage (TSpousalMortgage, row 170), 8830 a student loan (TStudentMortgage,
+//        row 171) and 8860 a loan to a beneficiary (TLoanToBenef, row 200): each with the mortgage
+//        5000's role children at its offsets; 8800's issuer children interest (-20), income (-21),
+//        payments (-22), obligation (-23) and prepayments (-24) at +20 to +24; 8830's deductible
+//        interest (-30) at +20
+//   8900 a life policy held through the linked corporation (TJQLIInsurance, row 157): +1
+//        ownership (type 8), +2 insured persons (the TInsBenefits row), +3 benefit (-3),
+//        +4 liabilities (-4), +5 premiums (-5), +6 taxable income (-6), +7 beneficiaries (type 47)
+//   8950 an inventory (TInventory, row 197), 8951 a corporation's valuation method (TCorpValue,
+//        row 85), 8952 a credit card (TCreditCard, row 21)
+namespace corpint {
+constexpr std::int32_t kRJPartInt = 8700, kGQTrustInt = 8730, kJQPartInt = 8760, kAddCapital = 8790;
+constexpr std::int32_t kSpousal = 8800, kStudent = 8830, kLoanToBenef = 8860, kJQLIPolicy = 8900;
+constexpr std::int32_t kInventory = 8950, kCorpValue = 8951, kCard = 8952;
+}  // namespace corpint
+void AddCorpInterestEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

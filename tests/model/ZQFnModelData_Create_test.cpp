@@ -32,7 +32,6 @@ struct CreateCallsGuard {
     c.TransFromID = [](TFinItem*) { return 0; };
     c.RJEmployee = [](TFinItem*) -> TParticipant* { return nullptr; };
     c.CCSharesCorporation = [](TFinItem*) -> TParticipant* { return nullptr; };
-    c.PartIntPartnership = [](TFinItem*) -> TParticipant* { return nullptr; };
     c.TrustDistributionUID = [](TFinItem*) -> std::uint32_t { return 0; };
     c.SetIndOrJointPA = [](TModelData*, bool) {};
     c.SetQuickPlanSettings = [this](TModelData*, std::int32_t id, bool, bool, bool, bool newFile, bool) {

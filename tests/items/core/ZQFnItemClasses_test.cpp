@@ -142,12 +142,12 @@ TEST(ItemClassRegistry, ParentsOfKnownClasses) {
 
 TEST(ItemClassRegistry, PlaceholderMakesNearestBuiltBaseWithItsOwnDescriptor) {
   zqtest::PlanFixture fx;
-  // TJQPartInt is a placeholder under TPCShares: the object is a TPCShares that answers the
-  // TJQPartInt descriptor, so both class tests hold for it.
-  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TJQPartInt")), 2);
+  // TCCDebt is a placeholder under TPCShares: the object is a TPCShares that answers the
+  // TCCDebt descriptor, so both class tests hold for it.
+  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TCCDebt")), 2);
   TFinItem* shares = fx.NewItem(190);
-  EXPECT_TRUE(ItemClassByName("TJQPartInt")->IsPlaceholder());
-  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TJQPartInt"));
+  EXPECT_TRUE(ItemClassByName("TCCDebt")->IsPlaceholder());
+  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TCCDebt"));
   EXPECT_TRUE(shares->ItemClass()->InheritsFrom(ItemClassByName("TPCShares")));
   EXPECT_NE(ItemAs<TPCShares>(shares), nullptr);
   // A built row makes its own class.

@@ -65,7 +65,9 @@ TAutoPayCalls DefaultAutoPayCalls() {
     auto* p = ItemAs<TRetPlan>(Item);
     return p && p->HasESPP();
   };
-  c.RetPlanSetAutoContrib = [](TFinItem*, double, std::int32_t, TParticipant*, bool) -> double {
+  c.RetPlanSetAutoContrib = [](TFinItem* Item, double Value, std::int32_t Year, TParticipant* Party,
+                                bool FromOverWD) -> double {
+    if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->SetAutoContrib(Year, Party, FromOverWD, Value);
     ZQ_PENDING("TRetPlan::SetAutoContrib");
   };
   c.PortfolioSetAutoContrib = [](TFinItem* Item, double Value, double ACBValue, std::int32_t Year, TParticipant* Party,
@@ -78,6 +80,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
     return b ? b->SetAutoContrib(Year, Value) : 0;
   };
   c.ClearAutoContrib = [](TFinItem* Item) {
+    if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->ClearAutoContrib();
     if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ClearAutoContrib");
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ClearAutoContrib();
     if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();

@@ -56,7 +56,7 @@ public:
   void AfterNewCreated(TSharesList* slOwners) override;
   void Assign(const TFinItem* fiSrc) override;
   void BeforeDelete() override;
-  using TRetPlan::ShiftDate;
+  using TDCP::ShiftDate;
   void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
   void ApplyRate() override;
   void CalcCon(TIndDblList& Contribs) override;

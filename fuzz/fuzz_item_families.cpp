@@ -41,6 +41,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddPolicyCases(c);
     AddPensionCases(c);
     AddRetPlanWDCases(c);
+    AddIncomeFundCases(c);
     AddSavingsPlanCases(c);
     return c;
   }();

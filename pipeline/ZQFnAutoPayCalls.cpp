@@ -43,7 +43,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
     ZQ_PENDING("TFinItem role child");
   };
   c.ApplyRate = [](TFinItem* Item) {
-    if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ApplyRate");
+    // Accounts and registered plans project themselves through their own ApplyRate.
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
     if (TGMWP* g = ItemAs<TGMWP>(Item)) return g->ApplyRate();
     // A bank account's yearly balances are its projection.
@@ -114,7 +114,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
     auto* p = ItemAs<TRetPlan>(Item);
     return p ? p->GetRetAutoWDSTARTYear() : -1;
   };
-  c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
+  c.RRIFAutoWDStartAge = [](TFinItem* Item) -> std::int32_t { return Item ? Item->GetAutoWDStartAge() : 0; };
   c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
   c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
   c.CreditLimit = [](TFinItem* Item, std::int32_t Year) -> double {

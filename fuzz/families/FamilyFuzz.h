@@ -49,6 +49,7 @@ void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 // Registered plans' yearly withdrawals and the successors' value (fuzz/families/RetPlansWD.cpp).
 void AddRetPlanWDCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddIncomeFundCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -51,6 +51,7 @@
 #include "items/more/ZQFnUSItems.h"
 #include "items/more/ZQFnPortfolioITF.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "items/plans/ZQFnLLP.h"
@@ -109,8 +110,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLTCInsurance", icl::TFinItem, &NewItem<TLTCInsurance>, true},  // 
   {"TDInsurance", icl::TFinItem, &NewItem<TDInsurance>, true},  // 
   {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
-  {"TRRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TLRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRRIF", icl::TRetPlan, &NewItem<TRRIF>, true},  // 
+  {"TLRIF", icl::TRetPlan, &NewItem<TLRIF>, true},  // 
   {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
@@ -121,8 +122,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TRRSP", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDCP", icl::TLRIF, &NewItem<TDCP>, true},  // 
+  {"TRRSP", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TRRSPTaxInfo>, true},  // 
   {"TLLP", icl::TFinItem, &NewItem<TLLP>, true},  // 
   {"THBP", icl::TLLP, &NewItem<THBP>, true},  // 

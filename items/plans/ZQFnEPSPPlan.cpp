@@ -24,14 +24,6 @@ std::int32_t EpClassNo(const TFinItem* Item) {
   return Item && Item->Entry() ? Item->Entry()->ItemClassNo : 0;
 }
 
-// The plan's withdrawals before its conversion: its last child of class -30.
-TFinItem* EpPlanWD(const TFinItem* Plan) {
-  TFinItem* wd = nullptr;
-  for (TFinItem* c : Plan->Children)
-    if (EpClassNo(c) == -30) wd = c;
-  return wd;
-}
-
 // The values and props of an item's pays by year, given back when the run ends: pays the run
 // added go, changed values and props return.
 class TEpPaysSnapshot {
@@ -147,7 +139,7 @@ void TEPSPPlan::ApplyRate() {
 void TEPSPPlan::CalcTaxableIncome() {
   for (TFinItem* c : {TaxableDividends, TaxableInterests, TaxableCapitalGains})
     if (c) c->ClearPays();
-  TFinItem* wd = EpPlanWD(this);
+  TFinItem* wd = DCPWD;
   TEpMeasureRun run(this, wd);
   TPortfolioX* x = run.Make();
   if (!x) return;

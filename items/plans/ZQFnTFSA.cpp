@@ -53,13 +53,12 @@ void TTFSA::BindTFSARole(TFinItem* c) {
   else if (no == -36) TFSAContrib = c;
   else if (no == -37) TFSATax = c;
   else if (no == -42) TFSADed = c;
-  else if (no == -30) DCPWD = c;
   else if (hint == "RRIFOverWDContrib") OverAutoWDContrib = c;
 }
 
 void TTFSA::AfterLoaded() {
   TDCP::AfterLoaded();
-  TFSALimit = TFSAContrib = TFSATax = TFSADed = DCPWD = OverAutoWDContrib = nullptr;
+  TFSALimit = TFSAContrib = TFSATax = TFSADed = OverAutoWDContrib = nullptr;
   for (TFinItem* c : Children) BindTFSARole(c);
 }
 

@@ -48,8 +48,8 @@ public:
   TFinItem* TFSAContrib = nullptr;        // the contributions actually made, rounded (-36)
   TFinItem* TFSATax = nullptr;            // bound, not written here (-37)
   TFinItem* TFSADed = nullptr;            // a copy of the contributions (-42)
-  TFinItem* DCPWD = nullptr;              // the withdrawals (-30)
   TFinItem* OverAutoWDContrib = nullptr;  // contributions of excess income-fund withdrawals
+  // The withdrawals are the defined-contribution plan's DCPWD (class -30).
 
   // ---- overrides ----
   void AfterLoaded() override;
@@ -74,7 +74,7 @@ public:
   void SetContributors(TPay* Pay, TParticipant* DefContributor) override;
   // Gives a withdrawal pay whose value fell below the value entered by hand that value back; an
   // automatic-withdrawal item keeps what the projection made.
-  virtual void RestoreManualWDPays();
+  void RestoreManualWDPays() override;
 
   // ---- account members ----
   // Every withdrawal pay remembers its value as the one entered (not for an automatic-withdrawal

@@ -1763,3 +1763,47 @@ void AddCorpInterestEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- income funds and the defined-contribution plan ----
+
+namespace zqtest {
+
+void AddIncomeFundEntries(zq::TEntries& Chart) {
+  using namespace incomefunds;
+  namespace rp = retplans;
+  zq::TEntryType* pays = AccPaysType(Chart);
+  struct Kid {
+    std::int32_t R, Cls;
+    const char* Name;
+    const char* Hint;
+  };
+  static const Kid kKids[] = {
+      {rp::kOwnership, -1, "Ownership", "Ownership"},     {rp::kHoldings, -3, "Holdings", "Holdings"},
+      {rp::kInterest, -4, "Interest", "Interest"},        {rp::kDividends, -5, "Dividends", "Dividends"},
+      {rp::kContrib, -11, "Contributions", "Contributions"},
+      {rp::kRetWD, -23, "Withdrawals", "Withdrawals"},    {rp::kTotalValue, -24, "Total Value", "Total Value"},
+      {rp::kTaxInc, -14, "Taxable income", "Taxable income"},
+      {rp::kTaxInc1, -16, "Taxable income 65", "Taxable income 65"},
+      {rp::kYourCon, rp::kRowRetPlanCon, "Own percent", "ConOwnPcnt"},
+      {rp::kYourConD, rp::kRowRetPlanCon, "Own dollars", "ConOwn"},
+      {rp::kEmpCon, rp::kRowRetPlanCon, "Employer percent", "ConEmpPcnt"},
+      {rp::kEmpConD, rp::kRowRetPlanCon, "Employer dollars", "ConEmp"},
+      {rp::kLumpSumm, -26, "Lump sums", "Lump sums"},     {rp::kTransIn, 175, "Transfers in", "Transfers in"},
+      {kOwnershipNext, -2, "Next ownership", "Next ownership"},
+      {kTransOut, -22, "Transfers out", "Transfers out"},
+      {kDCPWD, -30, "Withdrawals before conversion", "Withdrawals before conversion"},
+      {kPA, -40, "Pension adjustment", "Pension adjustment"},
+      {kAutoOverWD, 0, "Over-withdrawals", "AutoOverWithdrawals"},
+      {kLearningPlan, 52, "Learning plan", "Learning plan"},
+  };
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } kFunds[] = {{kRRIF, kRowRRIF, "RRIF"}, {kLRIF, kRowLRIF, "LRIF"}, {kDCP, kRowDCP, "DCP"}};
+  for (const auto& f : kFunds) {
+    zq::TEntry* plan = AccEntry(Chart, nullptr, f.ID, f.Row, pays, f.Name, f.Name);
+    for (const Kid& k : kKids) AccEntry(Chart, plan, Child(f.ID, k.R), k.Cls, pays, k.Name, k.Hint);
+  }
+}
+
+}  // namespace zqtest

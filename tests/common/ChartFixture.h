@@ -752,3 +752,20 @@ constexpr std::int32_t kInventory = 8950, kCorpValue = 8951, kCard = 8952;
 void AddCorpInterestEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+// ---- income funds and the defined-contribution plan ----
+// Added by AddIncomeFundEntries (item class numbers are registry rows): 6330 "RRIF" (TRRIF),
+// 6340 "LRIF" (TLRIF) and 6350 "DCP" (TDCP), each with the registered plan's children of
+// AddRetPlanEntries (same role numbers, entry ID minus the plan's ID x 100 and the role) and the
+// further roles: ownership of the next year (-2), transfers out (-22), withdrawals before
+// conversion (-30), pension adjustment (-40), the child hinted "AutoOverWithdrawals" and a
+// learning plan held in the plan (class 52, TLLP).
+namespace zqtest {
+namespace incomefunds {
+constexpr std::int32_t kRRIF = 6330, kLRIF = 6340, kDCP = 6350;
+constexpr std::int32_t kRowRRIF = 37, kRowLRIF = 38, kRowDCP = 49;
+enum FundRole : std::int32_t { kOwnershipNext = 40, kTransOut, kDCPWD, kPA, kAutoOverWD, kLearningPlan };
+constexpr std::int32_t Child(std::int32_t Plan, std::int32_t r) { return -(Plan * 100 + r); }
+}  // namespace incomefunds
+void AddIncomeFundEntries(zq::TEntries& Chart);
+}  // namespace zqtest

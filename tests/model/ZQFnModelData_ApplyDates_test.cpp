@@ -354,6 +354,7 @@ TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
   fx.AddEntry(1200, AdRow("TDBP"), 2);
   TEntry* tfsaEntry = fx.AddEntry(2333, AdRow("TTFSA"), 1);
   fx.AddEntry(2334, AdRow("TRetPlanCon"), 2, FP_ALL, tfsaEntry)->fHint = "ConOwn";
+  fx.AddEntry(2335, -1, 2, FP_ALL, tfsaEntry);  // the ownership, whose payer contributes
   fx.Model->isQuickPlan = true;
   fx.Paul->RetAge = 62;  // 2032
   fx.Mary->RetAge = 61;  // 2033
@@ -362,6 +363,8 @@ TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
   TFinItem* tfsa = Item(2333, "TFSA", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
   TFinItem* own = Item(2334, "Own", EncodeDate(2024, 1, 1), EncodeDate(2026, 12, 31), {}, tfsa);
   for (int y = 2024; y <= 2026; ++y) fx.AddPay(own, y, 1000, {{fx.Paul, 100}});
+  TFinItem* ownership = Item(2335, "Ownership", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {}, tfsa);
+  fx.AddPay(ownership, 2024, 0, {{fx.Paul, 100}});
   tfsa->AfterLoaded();
 
   TModelInfoRec info;

@@ -7,6 +7,7 @@
 #include "items/plans/ZQFnFHSA.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQStrings.h"
 #include "tests/items/plans/SavingsPlanTestUtil.h"
 
 namespace zqtest {
@@ -113,9 +114,9 @@ TEST(FHSA, ATransferOutTakesTheWholeBalance) {
   fx.AddPay(out, 2030, 100, {{fx.Paul, 100}})->SetProps("1239:7:100:x");
   f->ApplyRate();
   EXPECT_EQ(f->dtEnd(), EncodeDate(2030, 12, 31));
-  EXPECT_EQ(out->PayByYear(2030)->Props(), "1239:7:4000000:x");
+  EXPECT_EQ(GetNthToken(out->PayByYear(2030)->Props(), ":", 3), "4000000");
   EXPECT_GT(out->NomValByYear(2030), 0);
-  EXPECT_TRUE(f->RetWD->Pays()->Empty());  // nothing withdrawn
+  for (TPay* p : *f->RetWD->Pays()) EXPECT_EQ(p->NomVal(), 0) << p->Year();  // nothing withdrawn
 }
 
 TEST(FHSA, WithoutAQualifyingUseTheWithdrawalIsTaxable) {

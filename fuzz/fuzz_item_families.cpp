@@ -42,6 +42,8 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddPensionCases(c);
     AddRetPlanWDCases(c);
     AddIncomeFundCases(c);
+    AddRRSPCases(c);
+    AddCorpPensionCases(c);
     AddSavingsPlanCases(c);
     return c;
   }();

@@ -68,6 +68,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.RetPlanSetAutoContrib = [](TFinItem* Item, double Value, std::int32_t Year, TParticipant* Party,
                                 bool FromOverWD) -> double {
     if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->SetAutoContrib(Year, Party, FromOverWD, Value);
+    if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->SetAutoContrib(Year, Party, FromOverWD, Value);
     ZQ_PENDING("TRetPlan::SetAutoContrib");
   };
   c.PortfolioSetAutoContrib = [](TFinItem* Item, double Value, double ACBValue, std::int32_t Year, TParticipant* Party,
@@ -81,13 +82,11 @@ TAutoPayCalls DefaultAutoPayCalls() {
   };
   c.ClearAutoContrib = [](TFinItem* Item) {
     if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->ClearAutoContrib();
+    if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->ClearAutoContrib();
     if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ClearAutoContrib");
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ClearAutoContrib();
     if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();
   };
-  c.RRSPDeductionEntry = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRRSP::GetRRSPDeductionEntry"); };
-  c.RRSPContributor = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRRSP::FindContributor"); };
-  c.RRSPUnusedLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TRRSP::lstRRSPUnusedLimit"); };
   c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
   c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };
   c.CalcEducationPayers = [](TModelData* md, TParticipant* Child) { md->CalcEducationPayers(Child); };

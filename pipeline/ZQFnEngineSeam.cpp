@@ -95,8 +95,6 @@ TRecalcCalls DefaultRecalcCalls() {
   };
   c.DecodeDisp = [](TFinItem*, TBenef&) { ZQ_PENDING("TAsset::DecodeDisp"); };
   c.EncodeDisp = [](TFinItem*, const TBenef&) { ZQ_PENDING("TAsset::EncodeDisp"); };
-  c.EditDed = [](TFinItem*) -> bool { ZQ_PENDING("TRRSPDeduction::EDITDED"); };
-  c.CalculateDeduction = [](TFinItem*) { ZQ_PENDING("TRRSPDeduction::Calculate"); };
   c.RetWD = [](TFinItem* Plan) -> TFinItem* {
     auto* p = ItemAs<TRetPlan>(Plan);
     return p ? p->RetWD : nullptr;

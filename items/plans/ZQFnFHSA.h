@@ -9,8 +9,8 @@
 // everything. The contributions are deducted from income through the first-home deduction item.
 #include <cstdint>
 
-#include "items/plans/ZQFnFHSADeductionBase.h"
 #include "items/plans/ZQFnRRIF.h"
+#include "items/plans/ZQFnRRSP.h"
 
 namespace zq {
 

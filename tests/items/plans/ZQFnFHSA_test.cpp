@@ -225,10 +225,17 @@ TEST(FHSADeduction, DeductsThePersonsFirstHomeContributions) {
   s.Include(isBeingDeleted);
   first->SetStatus(s);
   EXPECT_EQ(ded->GetContributionsForYear(plans, fx.Paul, 2025), 1000);
-  // The account finds its contributor's deduction.
+  // The account finds its contributor's deduction and recalculates it: the undeducted amount
+  // and the year's first-home contributions are claimed in the first year.
   ded->ItemOwners = std::make_unique<TSharesList>();
   ded->ItemOwners->AddShare(fx.Paul, 2);
   EXPECT_EQ(second->GetFHSADeductionEntry(), ded);
+  second->CalcDed();
+  EXPECT_EQ(ded->NomValByYear(2024), 1200);
+  EXPECT_EQ(ded->NomValByYear(2025), 1000);
+  // Deleting an account recalculates without it.
+  second->BeforeDelete();
+  EXPECT_EQ(ded->NomValByYear(2025), 0);
 }
 
 }  // namespace

@@ -103,6 +103,15 @@ TEST_F(EPSPPlan, MeasuringTheIncomeLeavesTheBalanceAndTransfersAlone) {
   EXPECT_TRUE(p->TransIn->Pays()->Empty());
 }
 
+TEST_F(EPSPPlan, AfterItsProjectionThePlanHoldsNoTransfersIn) {
+  TEPSPPlan* p = Funded();
+  p->ApplyRate();
+  EXPECT_TRUE(p->TransIn->Pays()->Empty());
+  const auto balance = Values(p->Ownership);
+  p->CalcTaxableIncome();
+  EXPECT_EQ(Values(p->Ownership), balance);
+}
+
 int gClockCalls = 0;
 TDateTime ClockThatFailsOnItsSecondRead() {
   if (++gClockCalls == 2) throw zq::Exception("clock failed");

@@ -44,6 +44,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddIncomeFundCases(c);
     AddRRSPCases(c);
     AddCorpPensionCases(c);
+    AddCorpLinkCases(c);
     AddSavingsPlanCases(c);
     return c;
   }();

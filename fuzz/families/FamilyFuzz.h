@@ -52,6 +52,7 @@ void AddRetPlanWDCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddIncomeFundCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRRSPCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddCorpLinkCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -46,6 +46,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddCorpPensionCases(c);
     AddCorpLinkCases(c);
     AddPensionPlanCases(c);
+    AddSavingsPlanCases(c);
     return c;
   }();
   return cases;

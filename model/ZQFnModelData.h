@@ -1128,8 +1128,6 @@ public:
     std::function<TParticipant*(TFinItem* Plan)> FindContributor;
     // The transfer item of a registered plan for a party; nil when none.
     std::function<TFinItem*(TFinItem* Plan, TParty* Party)> FindTransItem;
-    // A tax-free savings account follows a retirement year.
-    std::function<void(TFinItem* TFSA, std::int32_t RetYear)> ApplyRetYear;
     // Government pensions follow a moved birthday.
     std::function<void(TFinItem* OASCPP, TDateTime OldBirthday, TDateTime NewBirthday)>
         AdjustCndResYear;

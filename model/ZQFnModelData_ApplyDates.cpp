@@ -153,7 +153,6 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         auto* p = ItemAs<TRetPlan>(Plan);
         return p ? p->FindTransItem(Party) : nullptr;
       },
-      [](TFinItem*, std::int32_t) { ZQ_PENDING("TTFSA::ApplyRetYear"); },
       [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {
         if (auto* g = ItemAs<TOAS_CPP>(Item)) g->AdjustCndResYear(NewBirthday, OldBirthday);
       },
@@ -749,7 +748,8 @@ void TModelData::SetParticipantRetAgePart2(TParticipant* Party, bool ChangeOASCP
   }
   // 5. Tax-free savings accounts.
   FindByEntryIDOwned(&l, {2333}, Party->ID, false);
-  for (TFinItem* i : std::vector<TFinItem*>(l.begin(), l.end())) fam.ApplyRetYear(i, RY);
+  for (TFinItem* i : std::vector<TFinItem*>(l.begin(), l.end()))
+    if (auto* t = ItemAs<TTFSA>(i)) t->ApplyRetYear(RY);
   // 6. Withdrawals from registered plans start no earlier than retirement.
   if (fNeedToResetAge) {
     for (TFinItem* item : RetAutoWDItems(Party->ID, true))

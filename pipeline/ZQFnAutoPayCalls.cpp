@@ -35,6 +35,11 @@ TAutoPayCalls DefaultAutoPayCalls() {
       if (auto* e = ItemAs<TEducation>(Item)) return e->CashPayment;
       if (auto* e = ItemAs<TEducationExpense>(Item)) return e->CashPayment;
     }
+    // A tax-free account's limit and the contributions of excess income-fund withdrawals.
+    if (auto* tfsa = ItemAs<TTFSA>(Item)) {
+      if (Role == TAutoPayChild::TFSALimit) return tfsa->TFSALimit;
+      if (Role == TAutoPayChild::OverAutoWDContrib) return tfsa->OverAutoWDContrib;
+    }
     ZQ_PENDING("TFinItem role child");
   };
   c.ApplyRate = [](TFinItem* Item) {
@@ -62,6 +67,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
   };
   c.RetPlanSetAutoContrib = [](TFinItem* Item, double Value, std::int32_t Year, TParticipant* Party,
                                 bool FromOverWD) -> double {
+    if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->SetAutoContrib(Year, Party, FromOverWD, Value);
     if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->SetAutoContrib(Year, Party, FromOverWD, Value);
     ZQ_PENDING("TRetPlan::SetAutoContrib");
   };
@@ -75,13 +81,11 @@ TAutoPayCalls DefaultAutoPayCalls() {
     return b ? b->SetAutoContrib(Year, Value) : 0;
   };
   c.ClearAutoContrib = [](TFinItem* Item) {
+    if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->ClearAutoContrib();
     if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->ClearAutoContrib();
     if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ClearAutoContrib");
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ClearAutoContrib();
     if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();
-  };
-  c.TFSANOAUnusedRoom = [](TParticipant*, TFinItem*) -> double {
-    ZQ_PENDING("TTFSA::GetNOAUnusedContributionRoom");
   };
   c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
   c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };

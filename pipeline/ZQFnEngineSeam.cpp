@@ -99,8 +99,6 @@ TRecalcCalls DefaultRecalcCalls() {
     auto* p = ItemAs<TRetPlan>(Plan);
     return p ? p->RetWD : nullptr;
   };
-  c.SetUnusedConManualValues = [](TFinItem*) { ZQ_PENDING("TTFSA::SetUnusedConManualValues"); };
-  c.TransIn = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::TransIn"); };
   c.DCPWD = [](TFinItem* Plan) -> TFinItem* {
     auto* p = ItemAs<TDCP>(Plan);
     return p ? p->DCPWD : nullptr;

@@ -141,8 +141,6 @@ struct TRecalcCalls {
 
   // ---- investment accounts and registered plans ----
   std::function<TFinItem*(TFinItem* Plan)> RetWD;
-  std::function<void(TFinItem* TFSA)> SetUnusedConManualValues;
-  std::function<TFinItem*(TFinItem* TFSA)> TransIn;
   std::function<TFinItem*(TFinItem* TFSA)> DCPWD;
   // The meltdown fields of a registered plan (TRetPlan) and its steps.
   struct TMeltdown {

@@ -13,6 +13,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnStrategy.h"

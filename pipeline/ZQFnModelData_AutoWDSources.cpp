@@ -350,7 +350,7 @@ void TModelData::GetTFSALimits(TIndDblList& TFSALimit, TParticipant* Party, std:
     TPay* p = c ? c->PayByYear(y) : nullptr;
     return p ? p->Val() : 0.0;
   };
-  double room = calls.TFSANOAUnusedRoom(Party, tfsas.front());
+  double room = TTFSA::GetNOAUnusedContributionRoom(Party, ItemAs<TTFSA>(tfsas.front()));
   const std::int32_t last = YearTo == -1 ? Party->LifeExpYear() : YearTo;
   for (std::int32_t y = CurYear; y <= last; ++y) {
     double q = 0;

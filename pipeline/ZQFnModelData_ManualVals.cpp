@@ -9,6 +9,7 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnRESP.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -79,13 +80,14 @@ void TModelData::SetRESPsManualValues() {
 }
 
 void TModelData::SetTFSAUnusedConManualValues() {
-  for (TFinItem* fi : ItemsOf(*this, {icl::TTFSA})) RecalcCalls().SetUnusedConManualValues(fi);
+  for (TFinItem* fi : ItemsOf(*this, {icl::TTFSA}))
+    if (auto* t = ItemAs<TTFSA>(fi)) t->SetUnusedConManualValues();
 }
 
 void TModelData::SetTFSATransInAndWDManualValues() {
   TRecalcCalls& c = RecalcCalls();
   for (TFinItem* fi : ItemsOf(*this, {icl::TTFSA})) {
-    NominalAsManual(c.TransIn(fi));
+    if (auto* t = ItemAs<TTFSA>(fi)) NominalAsManual(t->TransIn);
     NominalAsManual(c.DCPWD(fi));
   }
 }

@@ -54,5 +54,6 @@ void AddRRSPCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpLinkCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionPlanCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -65,6 +65,9 @@
 #include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
+#include "items/plans/ZQFnLLP.h"
+#include "items/plans/ZQFnFHSA.h"
+#include "items/plans/ZQFnEPSPPlan.h"
 #include "items/plans/ZQFnESPP.h"
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnEducation.h"
@@ -132,9 +135,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIPP", icl::TRetPlan, &NewItem<TIPP>, true},
   {"TDCP", icl::TLRIF, &NewItem<TDCP>, true},  // 
   {"TRRSP", icl::TDCP, &NewItem<TRRSP>, true},  // 
-  {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TRRSPTaxInfo>, true},  // 
+  {"TLLP", icl::TFinItem, &NewItem<TLLP>, true},  // 
+  {"THBP", icl::TLLP, &NewItem<THBP>, true},  // 
   {"TGIS", icl::TFinItem, &NewItem<TGIS>, true},  // 
   {"TRevMortgage", icl::TFinItem, &NewItem<TRevMortgage>, true},  // 
   {"TJointLSExp", icl::TFinItem, &NewItem<TJointLSExp>, true},  // 
@@ -227,7 +230,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
-  {"TTFSA", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
+  {"TTFSA", icl::TDCP, &NewItem<TTFSA>, true},  // 
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
@@ -301,9 +304,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TRetPlanConWithRatedHandler>, true},  // 
   {"TTrustDistributions", icl::TFinItem, &NewItem<TTrustDistributions>, true},  // 
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
-  {"TFHSA", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
-  {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
+  {"TFHSA", icl::TDCP, &NewItem<TFHSA>, true},  // 
+  {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFHSADeduction>, true},  // 
+  {"TEPSPPlan", icl::TDCP, &NewItem<TEPSPPlan>, true},  // 
   {"TRedemptionsList", icl::TFinItem, &NewItem<TRedemptionsList>, true},  // 
   {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TRJKeyEmplExpRRSP>, true},
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 

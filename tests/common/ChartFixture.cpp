@@ -1621,6 +1621,60 @@ void AddCorpMoreEntries(zq::TEntries& Chart) {
 
 }  // namespace zqtest
 
+// ---- tax-free, first-home, learning and profit-sharing savings plans ----
+
+namespace zqtest {
+
+void AddSavingsPlanEntries(zq::TEntries& Chart) {
+  using namespace savings;
+  if (!Chart.GetEntryByID(retplans::kPlan)) AddRetPlanEntries(Chart);
+  zq::TEntryType* pays = AccPaysType(Chart);
+  const std::int32_t con = retplans::kRowRetPlanCon;
+  zq::TEntry* tfsa = Chart.GetEntryByID(kTFSA);
+  AccEntry(Chart, tfsa, kTFSAContrib, -36, pays, "Contributions made", "Contributions made");
+  AccEntry(Chart, tfsa, Child(kTFSA, kLimit), -35, pays, "Limit", "Limit");
+  AccEntry(Chart, tfsa, Child(kTFSA, kTax), -37, pays, "Tax", "Tax");
+  AccEntry(Chart, tfsa, Child(kTFSA, kDed), -42, pays, "Deduction", "Deduction");
+  AccEntry(Chart, tfsa, Child(kTFSA, kDCPWD), -30, pays, "Plan withdrawals", "Plan withdrawals");
+  AccEntry(Chart, tfsa, Child(kTFSA, kOverWD), 0, pays, "Over withdrawals", "RRIFOverWDContrib");
+  AccEntry(Chart, tfsa, kTFSAUnused, con, pays, "Unused room", "ConUnused");
+  struct Kid {
+    std::int32_t N, Cls;
+    const char* Hint;
+  };
+  static const Kid kBase[] = {{kOwnership, -1, "Ownership"}, {kHoldings, -3, "Holdings"},
+                              {kInterest, -4, "Interest"},   {kDividends, -5, "Dividends"},
+                              {kContrib, -11, "Contributions"}, {kTaxContrib, -51, "Tax contributions"},
+                              {kRetWD, -23, "Withdrawals"},  {kTransIn, 175, "Transfers in"},
+                              {kYourConD, con, "ConOwn"},    {kPlanWD, -30, "Plan withdrawals"}};
+  static const Kid kFHSAKids[] = {{kTransOut, -22, "Transfer out"}, {kFHSATax, -37, "Taxable withdrawal"}};
+  static const Kid kEPSPKids[] = {{kEmpContrib, -33, "Employer contributions"}, {kEmpConD, con, "ConEmp"},
+                                  {kTaxDiv, -74, "Taxable dividends"},        {kTaxInt, -75, "Taxable interest"},
+                                  {kTaxCG, -76, "Taxable capital gains"},     {kACB, -55, "Cost base"},
+                                  {kTurnover, 0, "Turnover rate"}};
+  auto plan = [&](std::int32_t ID, std::int32_t Row, const char* Name, std::initializer_list<Kid> Extra) {
+    zq::TEntry* e = AccEntry(Chart, nullptr, ID, Row, pays, Name, Name);
+    for (const Kid& k : kBase) AccEntry(Chart, e, Child(ID, k.N), k.Cls, pays, k.Hint, k.Hint);
+    for (const Kid& k : Extra) AccEntry(Chart, e, Child(ID, k.N), k.Cls, pays, k.Hint, k.Hint);
+  };
+  plan(kFHSA, kRowFHSA, "FHSA", {kFHSAKids[0], kFHSAKids[1]});
+  plan(kFHSA2, kRowFHSA, "FHSA 2", {kFHSAKids[0], kFHSAKids[1]});
+  plan(kEPSPPlan, kRowEPSPPlan, "Profit-sharing plan",
+       {kEPSPKids[0], kEPSPKids[1], kEPSPKids[2], kEPSPKids[3], kEPSPKids[4], kEPSPKids[5], kEPSPKids[6]});
+  AccEntry(Chart, nullptr, kFHSADed, kRowFHSADed, pays, "FHSA deduction", "FHSA deduction");
+  for (const auto& [id, row, name] : {std::tuple{kLLP, kRowLLP, "Lifelong learning plan"},
+                                      std::tuple{kHBP, kRowHBP, "Home buyers plan"}}) {
+    zq::TEntry* e = AccEntry(Chart, nullptr, id, row, pays, name, name);
+    AccEntry(Chart, e, -(id * 100 + 1), -1, pays, "Withdrawals", "Withdrawals");
+    AccEntry(Chart, e, -(id * 100 + 2), -2, pays, "Repayments", "Repayments");
+  }
+  AccEntry(Chart, nullptr, kTaxInfo, kRowTaxInfo, pays, "RRSP tax data", "RRSP tax data");
+}
+
+}  // namespace zqtest
+
+// ---- needs models ----
+
 namespace zqtest {
 
 void AddNeedsEntries(zq::TEntries& Chart) {

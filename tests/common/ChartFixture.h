@@ -682,6 +682,42 @@ void AddCorpMoreEntries(zq::TEntries& Chart);
 }  // namespace zqtest
 
 namespace zqtest {
+// ---- tax-free, first-home, learning and profit-sharing savings plans ----
+// Added by AddSavingsPlanEntries (which adds the registered plans first when missing):
+//   the tax-free account 2333 gets the children of its room: -6297 contributions made (class
+//        -36), limit (-35), tax (-37), deduction copy (-42), withdrawals (-30), "RRIFOverWDContrib",
+//        -8750 contributions of unused room (TRetPlanCon, hint "ConUnused"); IDs 2333 x 100 + 40..
+//   6401 first home savings account (TFHSA, row 224) and 6402 a second one: ownership (-1),
+//        holdings (-3), interest (-4), dividends (-5), contributions (-11), their tax part (-51),
+//        withdrawals (-23), transfer out (-22), transfers in (175), own dollars ("ConOwn"),
+//        taxable withdrawal (-37), plan withdrawals (-30); child IDs entry x 100 + role
+//   6420 first-home deduction (TFHSADeduction, row 230)
+//   6430 employee profit-sharing plan (TEPSPPlan, row 231): ownership, holdings, interest,
+//        dividends, contributions, tax part, withdrawals (-23), plan withdrawals (-30), transfers
+//        in (175), employer contributions (-33), own and employer dollars, taxable dividends
+//        (-74), interest (-75), capital gains (-76), cost base (-55), "Turnover rate"
+//   6440 lifelong learning plan (TLLP, row 52) and 6445 home buyers' plan (THBP, row 53): +1
+//        withdrawals (-1), +2 repayments (-2)
+//   6460 retirement-plan tax data (TRRSPTaxInfo, row 51)
+namespace savings {
+constexpr std::int32_t kTFSA = 2333, kTFSAContrib = -6297, kTFSAUnused = -8750, kFHSA = 6401, kFHSA2 = 6402,
+                       kFHSADed = 6420, kEPSPPlan = 6430, kLLP = 6440, kHBP = 6445, kTaxInfo = 6460;
+constexpr std::int32_t kRowTFSA = 147, kRowFHSA = 224, kRowFHSADed = 230, kRowEPSPPlan = 231, kRowLLP = 52,
+                       kRowHBP = 53, kRowTaxInfo = 51;
+// The tax-free account's extra children: entry ID -(2333 x 100 + n).
+enum TFSARole : std::int32_t { kLimit = 40, kTax, kDed, kDCPWD, kOverWD };
+// The children of the first-home and profit-sharing plans: entry ID -(plan x 100 + n).
+enum PlanRole : std::int32_t {
+  kOwnership = 1, kHoldings, kInterest, kDividends, kContrib, kTaxContrib, kRetWD, kTransOut, kTransIn,
+  kYourConD, kFHSATax, kPlanWD, kEmpContrib, kEmpConD, kTaxDiv, kTaxInt, kTaxCG, kACB, kTurnover
+};
+constexpr std::int32_t Child(std::int32_t Plan, std::int32_t n) { return -(Plan * 100 + n); }
+}  // namespace savings
+void AddSavingsPlanEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+namespace zqtest {
 // ---- insurance-needs scenarios ----
 //   -4816 medical expenses (a plain item), 603 an item of the ending lists, 807 an item deleted
 //   when it starts after the event, 9695 living costs (accounts "E1_LS_EN"); 1464 the life needs'

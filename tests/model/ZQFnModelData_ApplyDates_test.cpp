@@ -62,9 +62,6 @@ struct AdFakes {
       return true;
     };
     f.SetDate = [this](TFinItem* i, TModelData::TFamilyDate d, TDateTime v) { dates[{i, d}] = v; };
-    f.ApplyRetYear = [this](TFinItem* i, std::int32_t y) {
-      calls.push_back("ApplyRetYear " + i->FName + " " + std::to_string(y));
-    };
   }
   ~AdFakes() {
     TModelData::ApplyFamily() = saved;
@@ -356,7 +353,9 @@ TEST_F(ApplyDates, RetirementAgeMovesQuickPlanIncomeButNotTheCausingItem) {
 
 TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
   fx.AddEntry(1200, AdRow("TDBP"), 2);
-  fx.AddEntry(2333, AdRow("TTFSA"), 1);
+  TEntry* tfsaEntry = fx.AddEntry(2333, AdRow("TTFSA"), 1);
+  fx.AddEntry(2334, AdRow("TRetPlanCon"), 2, FP_ALL, tfsaEntry)->fHint = "ConOwn";
+  fx.AddEntry(2335, -1, 2, FP_ALL, tfsaEntry);  // the ownership, whose payer contributes
   fx.Model->isQuickPlan = true;
   fx.Paul->RetAge = 62;  // 2032
   fx.Mary->RetAge = 61;  // 2033
@@ -366,7 +365,12 @@ TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
   TModelData::ApplyFamily().SetDate = fakes.saved.SetDate;
   ASSERT_NE(ItemAs<TDBP>(dbp), nullptr);
   ItemAs<TDBP>(dbp)->WdStartDt = EncodeDate(2035, 4, 1);
-  Item(2333, "TFSA", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  TFinItem* tfsa = Item(2333, "TFSA", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  TFinItem* own = Item(2334, "Own", EncodeDate(2024, 1, 1), EncodeDate(2026, 12, 31), {}, tfsa);
+  for (int y = 2024; y <= 2026; ++y) fx.AddPay(own, y, 1000, {{fx.Paul, 100}});
+  TFinItem* ownership = Item(2335, "Ownership", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {}, tfsa);
+  fx.AddPay(ownership, 2024, 0, {{fx.Paul, 100}});
+  tfsa->AfterLoaded();
 
   TModelInfoRec info;
   info.SplitPensionStartYear = 2025;
@@ -374,7 +378,9 @@ TEST_F(ApplyDates, RetirementYearReachesPensionsAccountsAndTheSplitYear) {
   // The split year is a setting of the model record: the fixture model has none, so nothing moves.
   fx.Model->SetParticipantRetAgePart2(fx.Paul, false, false);
   EXPECT_EQ(ItemAs<TDBP>(dbp)->WdStartDt, EncodeDate(2032, 4, 1));
-  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate DBP", "ApplyRetYear TFSA 2032"}));
+  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate DBP"}));
+  // The tax-free account's own contributions run to the retirement year.
+  EXPECT_EQ(own->GetLastPayYear(), 2032);
 
   for (TParticipant* p : {fx.Paul, fx.Mary}) {
     auto c = std::make_unique<TParticipant>();

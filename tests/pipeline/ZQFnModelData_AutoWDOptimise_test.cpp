@@ -374,10 +374,10 @@ TEST(AutoWDOverWithdrawal, FillsTheSmallerOfBracketAndTFSARoom) {
     TParticipant* paul = t.fx.Paul;
     paul->RRIFOverWDTaxBracketIndex = 1;
     t.fx.Model->Balance->SummOrAddDate("TI1", kYear, paul->ID, 30000);
-    TFinItem* tfsa = t.Plan(icl::TTFSA, 320, paul);
-    TModelData::AutoPayCalls().TFSANOAUnusedRoom = [&](TParticipant*, TFinItem* fi) {
-      return fi == tfsa ? c.tfsaRoom : 0.0;
-    };
+    t.Plan(icl::TTFSA, 320, paul);
+    // The room entered from the notice of assessment.
+    paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
+    paul->SetTaxVal(TAX_UNUSEDTFSA, c.tfsaRoom);
     TFinItem* rrif = t.Plan(icl::TRRIF, 321, paul,
                             "0," + std::to_string(int(c.max)) + "," + std::to_string(int(c.limit)), 5000);
     TFinItem* over = t.fx.NewItem(100, rrif);

@@ -162,7 +162,9 @@ TEST(GetTFSALimits, RoomGrowsByTheLimitAndLastYearsWithdrawalsLessContributions)
   child(TAutoPayChild::DCPWD, {{2024, 500}});
   child(TAutoPayChild::YourConD, {{2024, 2000}});
   child(TAutoPayChild::ContribUnusedLimit, {{2024, 3000}});
-  TModelData::AutoPayCalls().TFSANOAUnusedRoom = [](TParticipant*, TFinItem*) { return 1000.0; };
+  // The person's entered room (the account has no limit child to take this year's part off).
+  t.fx.Paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
+  t.fx.Paul->SetTaxVal(TAX_UNUSEDTFSA, 1000);
   t.md().GetTFSALimits(room, t.fx.Paul, -1);
   // 2024: 1000 + 7000 - 2000; 2025: what the limit contribution left (3000) + 7000 + the 500
   // withdrawn in 2024; then nothing more.

@@ -38,6 +38,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddHealthPolicyEntries(chart);
   AddCorpPoolEntries(chart);
   AddCorpMoreEntries(chart);
+  AddSavingsPlanEntries(chart);
   AddNeedsEntries(chart);
   AddCorpInterestEntries(chart);
   AddIncomeFundEntries(chart);

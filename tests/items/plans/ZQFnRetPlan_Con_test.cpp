@@ -232,7 +232,9 @@ TEST(RetPlanConESPP, ATaxFreeAccountContributesByItsSharePurchasePlan) {
   f.AddPay(p->YourConD, 2024, 0, {{f.Paul, 100}});
   p->SpecProps().SetValue("NOLIMIT", "1");
   TIndDblList dates;
-  p->CalcCon(dates);
+  // The plan's own contribution step (the account's room then caps it, which this test's chart
+  // gives no limit for).
+  p->TRetPlan::CalcCon(dates);
   EXPECT_NEAR(p->YourConD->PayByYear(2024)->NomVal(), 3000, 1e-9);
   EXPECT_NEAR(p->TaxContrib->NomValByYear(2024), 3000, 1e-9);
   EXPECT_NEAR(p->EmpContrib->NomValByYear(2024), 1500, 1e-9);

@@ -67,17 +67,23 @@ TEST_F(RetPlanHeldTest, AManagementFeePercentComesOffTheValueAndIsBookedForTheOw
 }
 
 TEST_F(RetPlanHeldTest, ALearningPlanWithdrawalAboveTheValueIsCutAndItsRepaymentsComeBack) {
-  TRetPlan* p = Plan(100000);
+  TRetPlan* p = Plan(8000);
   TFinItem* llp = Held(retplans::kLLP, p);
   TFinItem* wd = PlanChild(llp, retplans::Role(1));
   TFinItem* repay = PlanChild(llp, retplans::Role(2));
   ASSERT_TRUE(wd && repay);
-  SetPays(F, wd, {2027}, 150000, F.Paul);
-  SetPays(F, repay, {2028}, 5000, F.Paul);
+  // A learning plan of withdrawals entered by hand (within its yearly limit), repaid in 2028.
+  llp->SpecProps().SetValue("PAST", "1");
+  llp->SetdtStart(EncodeDate(2026, 1, 1));
+  repay->SetdtStart(EncodeDate(2028, 1, 1));
+  repay->SetdtEnd(EncodeDate(2028, 1, 1));
+  SetPays(F, wd, {2027}, 9000, F.Paul);
   p->CalcWD(nullptr, nullptr, nullptr);
-  EXPECT_DOUBLE_EQ(wd->NomValByYear(2027), 100000);
+  EXPECT_DOUBLE_EQ(wd->NomValByYear(2027), 8000);
   EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2027), 0);
-  EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2028), 5000);
+  // The learning plan's refresh schedules the cut withdrawal's repayment, which comes back.
+  EXPECT_DOUBLE_EQ(repay->NomValByYear(2028), 8000);
+  EXPECT_DOUBLE_EQ(p->Ownership->NomValByYear(2028), 8000);
 }
 
 TEST_F(RetPlanHeldTest, AHeldSharePurchasePlanBuysWithTheContributionsAndSellsAtItsEnd) {

@@ -1697,3 +1697,28 @@ void AddCorpInterestEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate needs ----
+
+namespace zqtest {
+
+void AddCorpNeedsEntries(zq::TEntries& Chart) {
+  const zq::TEntry* holding = Chart.GetEntryByID(corpshare::kHolding);
+  if (!holding || Chart.GetEntryByID(corpneeds::kBuyBackHolding)) return;
+  auto copy = [](const zq::TEntry& src, std::int32_t id) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = src.ItemClassNo;
+    e->EntryType = src.EntryType;
+    e->I_T = src.I_T;
+    e->FPay = src.FPay;
+    e->fName = src.fName;
+    e->fHint = src.fHint;
+    return e;
+  };
+  zq::TEntry* top = PlaceEntry(Chart, nullptr, copy(*holding, corpneeds::kBuyBackHolding));
+  for (const auto& c : holding->Children)
+    PlaceEntry(Chart, top, copy(*c, corpneeds::kBuyBackHolding * 100 + (c->EntryID - corpshare::kHolding)));
+}
+
+}  // namespace zqtest

@@ -708,3 +708,14 @@ constexpr std::int32_t kInventory = 8950, kCorpValue = 8951, kCard = 8952;
 void AddCorpInterestEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- corporate needs: the buyer's holding a buy-back creates ----
+//   1090 a holding in a class of the plan (TCCShares, row 84) with the children of the holding
+//   7400 at 109000 + the same offsets; AddShareClassEntries must have run first
+namespace corpneeds {
+constexpr std::int32_t kBuyBackHolding = 1090;
+}  // namespace corpneeds
+void AddCorpNeedsEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

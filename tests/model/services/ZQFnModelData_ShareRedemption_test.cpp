@@ -3,12 +3,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCDiv.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -223,6 +225,68 @@ TEST(ShareRedemption, TheLastShareholderYearIsTheLastHoldersLifeExpectancy) {
   p.Holding(p.fx.Paul);
   p.Holding(p.fx.Mary);
   EXPECT_EQ(p.fx.Model->CorporationLastShareholderYear(p.fx.Corp), 2065);
+}
+
+TEST(ShareRedemption, AnEditedListGoesBackIntoTheSharesWithTheRedemptionCash) {
+  SharePlan p;
+  TCCShares* sh = p.Holding(p.fx.Paul);
+  sh->MaxNum = 100;
+  TCDiv* cash = p.fx.NewDividends(IREDEM_CASH, "", p.fx.Classes.RedemptionCash);
+  TRedemptionSharesRecord r;
+  r.WhyBuysID = p.fx.Mary->ID;
+  r.Count = 25;
+  r.ShareValue = 4;
+  r.RedemYear = kEvent + 1;
+  r.RType = SHAGR_BUY;
+  r.ShareUID = sh->UID();
+  p.fx.Model->LoadShareRedemptionData({r}, {{p.fx.Corp->ID, 1234}, {999, 1}});
+  EXPECT_EQ(sh->IRType, SHAGR_SALE);
+  EXPECT_EQ(sh->IRCorpID, p.fx.Mary->ID);
+  EXPECT_EQ(sh->IRCount, 25);
+  EXPECT_EQ(sh->dtEnd(), EncodeDate(kEvent + 1, 12, 31));
+  TCCShares* buyer = nullptr;
+  for (int i = 0; i < p.fx.Model->Count(); ++i)
+    if (auto* s = ItemAs<TCCShares>(p.fx.Model->Get(i)); s && s->IRMainShareUID == sh->UID()) buyer = s;
+  ASSERT_NE(buyer, nullptr);
+  EXPECT_EQ(buyer->IRType, SHAGR_BUY);
+  EXPECT_EQ(buyer->MaxNum, 25);
+  EXPECT_EQ(buyer->IRCorpID, 0);  // a person buys
+  EXPECT_EQ(cash->PaySumByYear(kEvent), 1234);
+
+  // Written again, the same buyer's item is reused.
+  p.fx.Model->FillSharesFromShareRedemptionList();
+  int buyers = 0;
+  for (int i = 0; i < p.fx.Model->Count(); ++i)
+    if (auto* s = ItemAs<TCCShares>(p.fx.Model->Get(i)); s && s->IRMainShareUID == sh->UID()) ++buyers;
+  EXPECT_EQ(buyers, 1);
+
+  TRedemptionSharesList rl;
+  std::vector<TCorpRedeemShVal> values;
+  p.MainAgr().Agr = true;
+  p.MainAgr().RdmTypeL = SHAGR_CRSPUR;
+  p.fx.Model->FillShareRedemptionData(rl, values);
+  ASSERT_EQ(rl.size(), 1u);
+  EXPECT_EQ(rl[0].RType, SHAGR_BUY);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(values[0].CorpID, p.fx.Corp->ID);
+  EXPECT_EQ(values[0].RedeemValue, 1234);
+}
+
+TEST(ShareRedemption, ACorporationCouldBuyThroughTheCorporationsItHoldsSharesIn) {
+  SharePlan p;
+  TCorporation* corp3 = AddCorp(*p.fx.Model, 320, 2090);
+  auto holding = [&](TParticipant* Owner, TParticipant* Of) {
+    TCCShares* s = p.Holding(Owner);
+    s->CorpUid = Of->UID;
+    return s;
+  };
+  holding(p.fx.Paul, p.fx.Corp);     // Paul holds Corp1
+  holding(p.fx.Corp, p.Corp2);       // Corp1 holds Corp2
+  holding(corp3, p.Corp2);           // Corp3 holds Corp2 too
+  EXPECT_TRUE(p.fx.Model->CorpCouldBuyPersonShares(p.fx.Paul, p.Corp2));
+  EXPECT_TRUE(p.fx.Model->CorpCouldBuyPersonShares(p.fx.Paul, corp3));
+  EXPECT_FALSE(p.fx.Model->CorpCouldBuyPersonShares(p.fx.Paul, p.fx.Corp));
+  EXPECT_FALSE(p.fx.Model->CorpCouldBuyPersonShares(p.fx.Mary, p.Corp2));  // holds nothing
 }
 
 }  // namespace shareredemptiontest

@@ -49,6 +49,7 @@ struct CorpPlan {
     AddPolicyEntries(*fx.Chart);
     AddHealthPolicyEntries(*fx.Chart);
     AddCorpMoreEntries(*fx.Chart);
+    AddPersonalEntries(*fx.Chart);
     AddCorpNeedsEntries(*fx.Chart);
     if (Needs != NEEDS_NONE) Hdr = fx.Model->AddInsNeedHdr(std::uint8_t(Needs), fx.Paul, EncodeDate(kEvent, 5, 1));
   }
@@ -220,6 +221,24 @@ TEST(CorpScenarios, TheEmployeeItemsArePendingUntilTheirFamilyAnswers) {
   TRJScenarioCallsGuard g(TModelData::DefaultRJScenarioCalls());
   ItemAs<TRJKeyEmplExp>(p.NewItem(corppools::kSalary, 2024, 2040, p.fx.Corp))->Employee = p.fx.Paul;
   EXPECT_THROW(p.md().RJApplyDis(m.fx.Model.get()), EPending);
+}
+
+TEST(CorpScenarios, TheBusinessEndsAtTheEventWhenTheSalariesDo) {
+  for (bool endSalary : {true, false}) {
+    SCOPED_TRACE(endSalary);
+    CorpPlan p(NEEDS_RJ_D);
+    MainPlan m(NEEDS_RJ_D);
+    static_cast<TInsNeedHdrRJD*>(m.Hdr)->EndSalary = endSalary;
+    TFinItem* b = p.NewItem(corpneeds::kCorpBusiness, 2024, 2040, p.fx.Corp);
+    b->SetdtEnd(EncodeDate(2040, 9, 30));
+    TFinItem* ended = p.NewItem(corpneeds::kCorpBusiness, 2024, kEvent, p.fx.Corp);
+    ended->dtUserEnd = EncodeDate(2038, 12, 31);
+    Apply(p.md(), m.fx.Model.get(), NEEDS_RJ_D);
+    // A running business ends in the event year on its own month and day when the salaries end;
+    // one ending in the event year runs again to the end the user gave it.
+    EXPECT_EQ(b->dtEnd(), endSalary ? EncodeDate(kEvent, 9, 30) : EncodeDate(2040, 9, 30));
+    EXPECT_EQ(ended->dtEnd(), EncodeDate(2038, 12, 31));
+  }
 }
 
 // ---- needs ----

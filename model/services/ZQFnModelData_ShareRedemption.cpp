@@ -86,14 +86,13 @@ bool AgrLacks(const TCrpShAgr& A, std::uint8_t Needs, TShAgrPurType Type) {
   return has && t != Type;
 }
 
-// The buy-back S goes: the item it bought ends with its corporation's last year and loses its
-// marks. The end year is that of the share's own corporation.
-void UndoBuyBack(TModelData* md, TCCShares* S, std::set<const TFinItem*>& Gone) {
-  TParticipant* corp = S->FindCorporation();
+// The buy-back S goes: the item it bought ends on 31 December of EndCorp's last year (nil: the
+// corporation whose shares S holds) and loses its marks.
+void UndoBuyBack(TModelData* md, TCCShares* S, TParticipant* EndCorp, std::set<const TFinItem*>& Gone) {
+  if (!EndCorp) EndCorp = S->FindCorporation();
   if (S->IRMainShareUID != 0)
     if (auto* bought = ItemAs<TCCShares>(md->FindByUID(S->IRMainShareUID, true)); bought && !Gone.count(bought)) {
-      if (!corp) corp = bought->FindCorporation();
-      EndInYear(bought, LifeExpYearOf(corp));
+      EndInYear(bought, LifeExpYearOf(EndCorp ? EndCorp : bought->FindCorporation()));
       ResetMarks(bought);
     }
   Gone.insert(S);
@@ -204,7 +203,7 @@ void TModelData::FillShareRedemptionList() {
     const TCrpShAgr& agr = p->ShAgr;
     if (shareredemption::AgrLacks(agr, needs, SHAGR_BUY))
       for (TCCShares* s : shareredemption::SharesOwnedBy(this, co))
-        if (!gone.count(s) && s->IRType == SHAGR_BUY) shareredemption::UndoBuyBack(this, s, gone);
+        if (!gone.count(s) && s->IRType == SHAGR_BUY) shareredemption::UndoBuyBack(this, s, co, gone);
     if (shareredemption::AgrLacks(agr, needs, SHAGR_REDEEM))
       for (TCCShares* s : shareredemption::AllShares(this))
         if (!gone.count(s) && s->IRType == SHAGR_REDEEM && s->IRCorpID == co->ID) {
@@ -214,9 +213,12 @@ void TModelData::FillShareRedemptionList() {
     bool has = false;
     if (shareredemption::AgrTypeFor(agr, needs, has) == SHAGR_CRSPUR && has) crossPurchase = true;
   }
+  // The bought item ends with the corporation whose shares it holds, whichever corporation the
+  // walk above met last.
   if (!crossPurchase)
     for (TCCShares* s : shareredemption::AllShares(this))
-      if (!gone.count(s) && s->IRType == SHAGR_BUY && s->IRCorpID == -1) shareredemption::UndoBuyBack(this, s, gone);
+      if (!gone.count(s) && s->IRType == SHAGR_BUY && s->IRCorpID == -1)
+        shareredemption::UndoBuyBack(this, s, nullptr, gone);
 
   const std::int32_t Y = NeedsEventYear(ParentSolution);
   TParticipant* insured = Participants.FindByID(FPModelInfo->Party);

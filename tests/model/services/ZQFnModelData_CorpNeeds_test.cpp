@@ -312,6 +312,19 @@ TEST(CorpNeeds, TheNeedIsTheCashGapAgainstTheParentPlusTheSharesBoughtAtDeath) {
   }
 }
 
+TEST(CorpNeeds, AFailingCashLookupPutsTheRunRecordBack) {
+  CorpPlan p(NEEDS_RJ_D);
+  MainPlan m(NEEDS_RJ_D);
+  p.md().ParentSolution = m.fx.Model.get();
+  TEngineCalls c = TModelData::EngineCalls();
+  c.GetCashOnHand = [](TModelData*, TIndDblList&, std::int32_t, bool, bool, bool) { throw std::runtime_error("midway"); };
+  TEngineCallsGuard g(c);
+  p.md().DoingLifeExp.Year = 1234;
+  EXPECT_THROW(p.md().RJCalcDisNeeds(p.fx.Corp->UID, 2030, 2035, 0, 0), std::runtime_error);
+  EXPECT_FALSE(p.md().DoingLifeExp.Act);
+  EXPECT_EQ(p.md().DoingLifeExp.Year, 1234);
+}
+
 TEST(CorpNeeds, APersonsUIDOrAMissingHeaderChangesNothing) {
   CorpPlan p(NEEDS_RJ_D);
   auto* h = static_cast<TInsNeedHdrRJD*>(p.Hdr);

@@ -161,6 +161,17 @@ TEST(ShareRedemption, UndoneCrossPurchasesEndWithTheSharesOwnCorporation) {
   }
 }
 
+TEST(ShareRedemption, ACorporationsBuyBackWithoutABuyingAgreementEndsWithTheBuyer) {
+  SharePlan p;
+  TCCShares* bought = p.Holding(p.fx.Paul);
+  TCCShares* buyBack = p.BuyBack(p.Corp2, bought);
+  buyBack->IRCorpID = p.Corp2->ID;
+  p.fx.Model->FillShareRedemptionList();
+  EXPECT_FALSE(p.Holds(buyBack));
+  EXPECT_EQ(bought->dtEnd(), EncodeDate(2080, 12, 31));
+  EXPECT_EQ(bought->IRType, SHAGR_NONE);
+}
+
 TEST(ShareRedemption, ABuyersItemOfSomeoneElseIsReplaced) {
   SharePlan p;
   TCCShares* sh = p.Holding(p.fx.Paul);

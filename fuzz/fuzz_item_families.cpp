@@ -40,6 +40,10 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddAccountXCases(c);
     AddPolicyCases(c);
     AddPensionCases(c);
+    AddRetPlanWDCases(c);
+    AddIncomeFundCases(c);
+    AddRRSPCases(c);
+    AddCorpPensionCases(c);
     return c;
   }();
   return cases;

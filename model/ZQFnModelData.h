@@ -893,11 +893,9 @@ public:
   void ApplyUsedBy();
   // Every item, children before their parent, refreshes its current value.
   void RefreshNowValues();
-  // What the lookups read of plan items of families built elsewhere: the type of a retirement
-  // savings plan (0 RRSP, 1 LIRA, 2 spousal, 3 LIRRSP, 4 employee share plan) and the beneficiary
-  // of a disability savings plan. Each defaults to a pending call until its family answers it.
+  // What the lookups read of plan items of families built elsewhere: the beneficiary of a
+  // disability savings plan. Each defaults to a pending call until its family answers it.
   struct TPlanReaders {
-    std::function<int(TFinItem* Plan)> RRSPType;
     std::function<TParticipant*(TFinItem* Plan)> RDSPBeneficiary;
   };
   static TPlanReaders& PlanReaders();
@@ -1303,8 +1301,6 @@ public:
     std::function<TFinItem*(TFinItem* RetPlan)> Holdings;
     // The entry IDs a registered plan may transfer into, joined by ",".
     std::function<std::string(TFinItem* RetPlan, bool All)> GetTransItemsEntryIDs;
-    // Sets a retirement savings plan's type (TRRSPType).
-    std::function<void(TFinItem* Plan, int RRSPType)> SetRRSPType;
     std::function<void(TFinItem* Asset)> CalculateLTT;
     std::function<double(TModelData* md, const std::vector<std::int32_t>& PartyIDs,
                          std::int32_t YearTo)>

@@ -10,7 +10,9 @@
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/corporate/ZQFnCorpPension.h"
 #include "items/corporate/ZQFnPayrollItems.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnGovPension.h"
@@ -52,6 +54,12 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
         // A payroll expense rebuilds its pays from the corporation's salaries.
         if (Op == TFamilyOp::Calculate)
           if (auto* payroll = ItemAs<TRJGrpExp>(Item)) return payroll->Calculate();
+        // A corporation's individual pension plan answers its own yearly step.
+        if (Op == TFamilyOp::ApplyRate)
+          if (auto* ipp = ItemAs<TRJIPPContrib>(Item)) return ipp->ApplyRate();
+        // A corporate pension plan rebuilds its contributions from the corporation's salaries.
+        if (Op == TFamilyOp::Calculate)
+          if (auto* plan = ItemAs<TRJPPContrib>(Item)) return plan->Calculate();
         // A loan answers its own recalculation.
         if (Op == TFamilyOp::CalcAll)
           if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
@@ -80,7 +81,11 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
         if (p && s) p->AssignPortfolioProps(s);
       },
       [](TFinItem*, double, double) { ZQ_PENDING("TDBP::ConBSalRate"); },
-      [](TFinItem*) { ZQ_PENDING("TDBP::ApplyRate"); },
+      [](TFinItem* Plan) {
+        // A corporation's individual pension plan answers its own yearly step.
+        if (auto* ipp = ItemAs<TRJIPPContrib>(Plan)) return ipp->ApplyRate();
+        ZQ_PENDING("TDBP::ApplyRate");
+      },
       [](TFinItem* Benefit, double SUSRate) {
         if (auto* us = ItemAs<TUSSocialSecurity>(Benefit)) us->SUSRate = SUSRate;
       },

@@ -507,7 +507,7 @@ void TModelData::OrderRetPlansForLifeExp(std::vector<TFinItem*>& Plans) {
   pass([](TFinItem* p) { return LeIs(p, "TRRSP"); });
   pass([](TFinItem* p) {
     if (!LeIs(p, "TRRSP")) return false;
-    const int t = PlanReaders().RRSPType(p);
+    const int t = RRSPTypeOf(p);
     return t == RRSP_LIRA || t == RRSP_LIRRSP;
   });
 }

@@ -12,6 +12,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/more/ZQFnRDSP.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
@@ -157,7 +158,6 @@ constexpr int kRRSP_RRSP = 0, kRRSP_SPS = 2, kRRSP_ESPP = 4;
 
 TModelData::TPlanReaders& TModelData::PlanReaders() {
   static TPlanReaders readers{
-      [](TFinItem*) -> int { ZQ_PENDING("TRRSP::RRSPType"); },
       [](TFinItem* Plan) -> TParticipant* {
         const auto* r = ItemAs<TRDSP>(Plan);
         return r ? r->Beneficiary : nullptr;
@@ -616,7 +616,7 @@ void TModelData::ApplyUsedByX(const TItemClassAr& lClasses, const TIntrList& lEn
     }
   for (TFinItem* item : selected) item->AfterChildEdit(nullptr);
   for (std::size_t i = 1; i < plans.size(); ++i) {
-    const int t = PlanReaders().RRSPType(plans[i]);
+    const int t = RRSPTypeOf(plans[i]);
     if (t == kRRSP_RRSP || t == kRRSP_SPS || t == kRRSP_ESPP) {
       TFinItem* p = plans[i];
       plans.erase(plans.begin() + std::ptrdiff_t(i));

@@ -44,7 +44,6 @@ TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
         if (auto* p = ItemAs<TRetPlan>(Plan)) p->GetTransItemsEntryIDs(All, ids);
         return ids;
       },
-      [](TFinItem*, int) { ZQ_PENDING("TRRSP::RRSPType"); },
       [](TFinItem* Asset) {
         if (auto* a = ItemAs<TAsset>(Asset)) a->CalculateLTT();
       },
@@ -280,7 +279,7 @@ bool PcListHasEntry(const std::string& L, std::int32_t E) {
   return false;
 }
 
-int PcRRSPType(TFinItem* Plan) { return TModelData::PlanReaders().RRSPType(Plan); }
+int PcRRSPType(TFinItem* Plan) { return RRSPTypeOf(Plan); }
 
 void PcReplaceFirst(std::string& s, const std::string& what, const std::string& with) {
   const std::size_t at = s.find(what);
@@ -488,7 +487,7 @@ TFinItem* TModelData::CreateItemToTransferTo(TFinItem* FromFI, std::int32_t Part
 
   if (PcIs(R, "TRetPlan")) {
     if (FromE == 6243) R->SetdtStart(FromFI->dtEnd() + 1);
-    if (lira) PlanChangeCalls().SetRRSPType(R, RRSP_LIRA);
+    if (auto* r = ItemAs<TRRSP>(R); lira && r) r->RRSPType = RRSP_LIRA;
     if (TFinItem* h = PlanChangeCalls().Holdings(R)) {
       TItemStatusSet st = h->Status();
       st.Include(isChanged);

@@ -38,7 +38,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
     ZQ_PENDING("TFinItem role child");
   };
   c.ApplyRate = [](TFinItem* Item) {
-    if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ApplyRate");
+    // Accounts and registered plans project themselves through their own ApplyRate.
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
     if (TGMWP* g = ItemAs<TGMWP>(Item)) return g->ApplyRate();
     // A bank account's yearly balances are its projection.
@@ -60,7 +60,9 @@ TAutoPayCalls DefaultAutoPayCalls() {
     auto* p = ItemAs<TRetPlan>(Item);
     return p && p->HasESPP();
   };
-  c.RetPlanSetAutoContrib = [](TFinItem*, double, std::int32_t, TParticipant*, bool) -> double {
+  c.RetPlanSetAutoContrib = [](TFinItem* Item, double Value, std::int32_t Year, TParticipant* Party,
+                                bool FromOverWD) -> double {
+    if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->SetAutoContrib(Year, Party, FromOverWD, Value);
     ZQ_PENDING("TRetPlan::SetAutoContrib");
   };
   c.PortfolioSetAutoContrib = [](TFinItem* Item, double Value, double ACBValue, std::int32_t Year, TParticipant* Party,
@@ -73,13 +75,11 @@ TAutoPayCalls DefaultAutoPayCalls() {
     return b ? b->SetAutoContrib(Year, Value) : 0;
   };
   c.ClearAutoContrib = [](TFinItem* Item) {
+    if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->ClearAutoContrib();
     if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ClearAutoContrib");
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ClearAutoContrib();
     if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();
   };
-  c.RRSPDeductionEntry = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TRRSP::GetRRSPDeductionEntry"); };
-  c.RRSPContributor = [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRRSP::FindContributor"); };
-  c.RRSPUnusedLimit = [](TFinItem*, std::int32_t) -> double { ZQ_PENDING("TRRSP::lstRRSPUnusedLimit"); };
   c.TFSANOAUnusedRoom = [](TParticipant*, TFinItem*) -> double {
     ZQ_PENDING("TTFSA::GetNOAUnusedContributionRoom");
   };
@@ -109,7 +109,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
     auto* p = ItemAs<TRetPlan>(Item);
     return p ? p->GetRetAutoWDSTARTYear() : -1;
   };
-  c.RRIFAutoWDStartAge = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TRRIF::GetAutoWDStartAge"); };
+  c.RRIFAutoWDStartAge = [](TFinItem* Item) -> std::int32_t { return Item ? Item->GetAutoWDStartAge() : 0; };
   c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
   c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
   c.CreditLimit = [](TFinItem* Item, std::int32_t Year) -> double {

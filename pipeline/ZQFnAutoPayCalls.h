@@ -135,11 +135,6 @@ struct TAutoPayCalls {
   std::function<double(TFinItem* BankAccount, double Value, std::int32_t Year)> BankSetAutoContrib;
   // Removes the automatic contributions of a plan, an account or a bank account.
   std::function<void(TFinItem* Item)> ClearAutoContrib;
-  // TRRSP.GetRRSPDeductionEntry; nil when none.
-  std::function<TFinItem*(TFinItem* RRSP)> RRSPDeductionEntry;
-  // TRRSP.FindContributor and its unused limit of a year (lstRRSPUnusedLimit).
-  std::function<TParticipant*(TFinItem* RRSP)> RRSPContributor;
-  std::function<double(TFinItem* RRSP, std::int32_t Year)> RRSPUnusedLimit;
   // TTFSA.GetNOAUnusedContributionRoom.
   std::function<double(TParticipant* Party, TFinItem* TFSA)> TFSANOAUnusedRoom;
   // TRevMortgage.isLumpSum.

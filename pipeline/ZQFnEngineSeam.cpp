@@ -7,6 +7,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnHealthIns.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -94,8 +95,6 @@ TRecalcCalls DefaultRecalcCalls() {
   };
   c.DecodeDisp = [](TFinItem*, TBenef&) { ZQ_PENDING("TAsset::DecodeDisp"); };
   c.EncodeDisp = [](TFinItem*, const TBenef&) { ZQ_PENDING("TAsset::EncodeDisp"); };
-  c.EditDed = [](TFinItem*) -> bool { ZQ_PENDING("TRRSPDeduction::EDITDED"); };
-  c.CalculateDeduction = [](TFinItem*) { ZQ_PENDING("TRRSPDeduction::Calculate"); };
   c.RetWD = [](TFinItem* Plan) -> TFinItem* {
     auto* p = ItemAs<TRetPlan>(Plan);
     return p ? p->RetWD : nullptr;
@@ -103,7 +102,10 @@ TRecalcCalls DefaultRecalcCalls() {
   c.SaveManualValues = [](TFinItem*) { ZQ_PENDING("TRESP::SaveManualValues"); };
   c.SetUnusedConManualValues = [](TFinItem*) { ZQ_PENDING("TTFSA::SetUnusedConManualValues"); };
   c.TransIn = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::TransIn"); };
-  c.DCPWD = [](TFinItem*) -> TFinItem* { ZQ_PENDING("TTFSA::DCPWD"); };
+  c.DCPWD = [](TFinItem* Plan) -> TFinItem* {
+    auto* p = ItemAs<TDCP>(Plan);
+    return p ? p->DCPWD : nullptr;
+  };
   // The meltdown of a registered plan; an item that is no plan has none.
   c.GetMeltdown = [](TFinItem* Plan) -> TRecalcCalls::TMeltdown {
     TRecalcCalls::TMeltdown m;
@@ -135,7 +137,13 @@ TRecalcCalls DefaultRecalcCalls() {
   c.MeltdownToZero = [](TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear) {
     if (auto* p = ItemAs<TRetPlan>(Plan)) p->MeltdownToZero(FirstYear, LastYear);
   };
-  c.ApplyRate = [](TFinItem*) { ZQ_PENDING("TRetPlan::ApplyRate"); };
+  // Accounts and registered plans, financed items and long-term care policies project
+  // themselves; other items keep no yearly projection of their own.
+  c.ApplyRate = [](TFinItem* Item) {
+    if (auto* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
+    if (auto* f = ItemAs<TFinanced>(Item)) return f->ApplyRate();
+    if (auto* l = ItemAs<TLTCInsurance>(Item)) return l->ApplyRate();
+  };
   c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
   c.DivType = [](TFinItem* CDiv) -> TDivType {
     auto* d = ItemAs<TCDiv>(CDiv);

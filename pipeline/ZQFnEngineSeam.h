@@ -140,8 +140,6 @@ struct TRecalcCalls {
   std::function<void(TFinItem* Asset, const TBenef& Benef)> EncodeDisp;
 
   // ---- investment accounts and registered plans ----
-  std::function<bool(TFinItem* Deduction)> EditDed;  // TRRSPDeduction.EDITDED
-  std::function<void(TFinItem* Deduction)> CalculateDeduction;
   std::function<TFinItem*(TFinItem* Plan)> RetWD;
   std::function<void(TFinItem* RESP)> SaveManualValues;
   std::function<void(TFinItem* TFSA)> SetUnusedConManualValues;

@@ -49,7 +49,7 @@ bool LumpSumReverseMortgage(TFinItem* fi) {
 }
 
 // The type of a retirement savings plan (0 RRSP, 1 LIRA, 2 spousal, 3 LIRRSP, 4 employee shares).
-int PlanType(TFinItem* fi) { return TModelData::PlanReaders().RRSPType(fi); }
+int PlanType(TFinItem* fi) { return RRSPTypeOf(fi); }
 
 // Walks the items depth first; Visit returns false to skip the item's children.
 template <class Fn>
@@ -374,14 +374,16 @@ void TModelData::GetRRSPLimits(TIndDblList& RRSPLimit, TParticipant* Party) {
   TAutoPayCalls& calls = AutoPayCalls();
   TFinItemList l;
   FindByClass(&l, Classes({icl::TRRSP}), false);
-  TFinItem* found = nullptr;
+  TRRSP* found = nullptr;
   for (TFinItem* fi : l) {
-    if (!fi->ContribChecked(Party->ID) || calls.RRSPContributor(fi) != Party) continue;
+    auto* rrsp = ItemAs<TRRSP>(fi);
+    if (!rrsp || !fi->ContribChecked(Party->ID) || rrsp->FindContributor() != Party) continue;
     TFinItem* c = calls.Child(fi, TAutoPayChild::ContribUnusedLimit);
-    if (c && c->dtEnd() > 0) found = fi;
+    if (c && c->dtEnd() > 0) found = rrsp;
   }
   if (!found) return;
-  for (std::int32_t y = CurYear; y <= Party->LifeExpYear(); ++y) RRSPLimit.PutVal(y, calls.RRSPUnusedLimit(found, y));
+  for (std::int32_t y = CurYear; y <= Party->LifeExpYear(); ++y)
+    RRSPLimit.PutVal(y, found->lstRRSPUnusedLimit->GetVal(y));
 }
 
 std::string TModelData::AutoWDSettingsToStr() const {

@@ -139,7 +139,7 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   l.Clear();
   ListRRSPSelfAndSpousal(l, pid, SpousalID);
   std::vector<TFinItem*> rrsps = Items(l);
-  std::erase_if(rrsps, [&](TFinItem* r) { return calls.HasESPP(r) || PlanReaders().RRSPType(r) == RRSP_LIRA; });
+  std::erase_if(rrsps, [&](TFinItem* r) { return calls.HasESPP(r) || RRSPTypeOf(r) == RRSP_LIRA; });
   append(rrsps);
   FindByClassOwned(&l, Classes({icl::TPortfolioITF}), pid, false);
   append(Items(l));

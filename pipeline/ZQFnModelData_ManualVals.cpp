@@ -7,6 +7,7 @@
 
 #include "foundation/QvUtils.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -57,9 +58,9 @@ void TModelData::SetNonRegManualValues() {
 }
 
 void TModelData::SetRRSPsManualDedValues() {
-  TRecalcCalls& c = RecalcCalls();
   for (TFinItem* fi : ItemsOf(*this, {icl::TRRSPDeduction})) {
-    if (!c.EditDed(fi) || !fi->Pays()) continue;
+    auto* d = ItemAs<TRRSPDeduction>(fi);
+    if (!d || !d->EDITDED || !fi->Pays()) continue;
     for (TPay* p : *fi->Pays())
       p->ManualVal = StrToIntDef(Trim(GetNthToken(p->Props(), ",", 1)), 0) == 1 ? p->NomVal() : -1;
   }
@@ -88,7 +89,8 @@ void TModelData::SetTFSATransInAndWDManualValues() {
 }
 
 void TModelData::CalcRRSPDeduction() {
-  for (TFinItem* fi : ItemsOf(*this, {icl::TRRSPDeduction}, true)) RecalcCalls().CalculateDeduction(fi);
+  for (TFinItem* fi : ItemsOf(*this, {icl::TRRSPDeduction}, true))
+    if (auto* d = ItemAs<TRRSPDeduction>(fi)) d->Calculate();
 }
 
 void TModelData::MeltdownRetPlansForOAS() {

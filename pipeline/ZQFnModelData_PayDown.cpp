@@ -8,6 +8,7 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQFormat.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
@@ -145,7 +146,8 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
       if (Kind(fi, icl::TRetPlan)) {
         used = calls.RetPlanSetAutoContrib(fi, share, iYear, Participant, i == overInd);
         if (used > 0 && Kind(fi, icl::TRRSP) && deductions.Count() == 0)
-          if (TFinItem* d = calls.RRSPDeductionEntry(fi)) deductions.AddObject("", ItemObject(d));
+          if (auto* rrsp = ItemAs<TRRSP>(fi))
+            if (TFinItem* d = rrsp->GetRRSPDeductionEntry()) deductions.AddObject("", ItemObject(d));
       } else if (Kind(fi, icl::TPortfolio)) {
         const double acbShare = totalCash == 0 ? share : share * acbCash / totalCash;
         used = calls.PortfolioSetAutoContrib(fi, share, acbShare, iYear, Participant, false, true, corporate);

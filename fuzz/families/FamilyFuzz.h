@@ -47,5 +47,10 @@ void AddCorpMoreCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddAccountXCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPolicyCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionCases(std::vector<TFamilyFuzzCase>& Cases);
+// Registered plans' yearly withdrawals and the successors' value (fuzz/families/RetPlansWD.cpp).
+void AddRetPlanWDCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddIncomeFundCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddRRSPCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -6,7 +6,9 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/corporate/ZQFnCrdUse.h"
+#include "items/corporate/ZQFnCorpPension.h"
 #include "items/corporate/ZQFnKeyEmpl.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/corporate/ZQFnPayrollItems.h"
 #include "items/corporate/ZQFnPCDebt.h"
 #include "items/corporate/ZQFnPCShares.h"
@@ -43,6 +45,7 @@
 #include "items/more/ZQFnPartInt.h"
 #include "items/more/ZQFnFamilyLoans.h"
 #include "items/more/ZQFnCorpInsurance.h"
+#include "items/more/ZQFnCorpSERP.h"
 #include "items/assets/ZQFnBusBuild.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnGMWP.h"
@@ -51,6 +54,7 @@
 #include "items/more/ZQFnUSItems.h"
 #include "items/more/ZQFnPortfolioITF.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "items/plans/ZQFnESPP.h"
@@ -106,8 +110,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TLTCInsurance", icl::TFinItem, &NewItem<TLTCInsurance>, true},  // 
   {"TDInsurance", icl::TFinItem, &NewItem<TDInsurance>, true},  // 
   {"TPartnership", icl::TFinItem, &NewItem<TPartnership>, true},  // 
-  {"TRRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TLRIF", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRRIF", icl::TRetPlan, &NewItem<TRRIF>, true},  // 
+  {"TLRIF", icl::TRetPlan, &NewItem<TLRIF>, true},  // 
   {"TDPSP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TAnnuity", icl::TMortgage, &NewItem<TAnnuity>, true},  // 
   {"TCustomDetailsItem", icl::TFinItem, &NewItem<TCustomDetailsItem>, true},  // 
@@ -118,8 +122,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TDBP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
   {"TOAS_CPP", icl::TFinItem, &NewItem<TOAS_CPP>, true},  // 
   {"TIPP", icl::TRetPlan, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TDCP", icl::TLRIF, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TRRSP", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TDCP", icl::TLRIF, &NewItem<TDCP>, true},  // 
+  {"TRRSP", icl::TDCP, &NewItem<TRRSP>, true},  // 
   {"TRRSPTaxInfo", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"TLLP", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
   {"THBP", icl::TLLP, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -183,23 +187,23 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TRJCPP>, true},  // 
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TRJEmplIns>, true},  // 
   {"TRJWCB", icl::TRJGrpExp, &NewItem<TRJWCB>, true},  // 
-  {"TRJDCP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDCP", icl::TRJPPContrib, &NewItem<TRJDCP>, true},
   {"TRJKeyEmplExp", icl::TFinItem, &NewItem<TRJKeyEmplExp>, true},  // 
-  {"TRJDBP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJDBP", icl::TRJPPContrib, &NewItem<TRJDBP>, true},
   {"TRJDBPContrib", icl::TRJKeyEmplExp, &NewItem<TRJDBPContrib>, true},  // 
-  {"TRJIPPContrib", icl::TPortfolio, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TPortfolio>, false},  // placeholder: makes TPortfolio
-  {"TRJDPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJIPPContrib", icl::TPortfolio, &NewItem<TRJIPPContrib>, true},
+  {"TRJRCAContrib", icl::TRJIPPContrib, &NewItem<TRJRCAContrib>, true},
+  {"TRJDPSP", icl::TRJPPContrib, &NewItem<TRJDPSP>, true},
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TRetPlanOwnership>, true},  // 
   {"TInsBenefits", icl::TFinItem, &NewItem<TInsBenefits>, true},  // 
   {"TRetPlanCon", icl::TFinItem, &NewItem<TRetPlanCon>, true},  // 
   {"TJQShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
-  {"TRJRRSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRJSERP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJRRSP", icl::TRJPPContrib, &NewItem<TRJRRSP>, true},
+  {"TRJSERP", icl::TRJPPContrib, &NewItem<TRJSERP>, true},
   {"TRJSERPBenefits", icl::TSERP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TRJSERPHdr>, true},
   {"TSERP", icl::TDBP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
-  {"TRJEPSP", icl::TRJPPContrib, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJEPSP", icl::TRJPPContrib, &NewItem<TRJEPSP>, true},
   {"TJQPartInt", icl::TPCShares, &NewItem<TJQPartInt>, true},  // 
   {"TEPSP", icl::TFinItem, &NewItem<TEPSP>, true},
   {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
@@ -215,7 +219,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TCorpBODInsurance", icl::TDInsurance, &NewItem<TCorpBODInsurance>, true},  // 
   {"TJQDInsurance", icl::TDInsurance, &NewItem<TJQDInsurance>, true},  // 
   {"TJQCIInsurance", icl::TCIInsurance, &NewItem<TJQCIInsurance>, true},  // 
-  {"TTFSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TTFSA", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TTFSALoan", icl::TMortgage, &NewItem<TMortgage>, false},  // placeholder: makes TMortgage
   {"TInsuranceOT", icl::TInsuranceDeductible, &NewItem<TInsuranceOT>, true},  // 
   {"TBalanceSheetDetails", icl::TFinItem, &NewItem<TBalanceSheetDetails>, true},  // 
@@ -278,10 +282,10 @@ constexpr TItemClassInfo kClasses[] = {
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TIncomeExpenses>, true},  // 
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 
   {"TBusinessExpenses", icl::TFinItem, &NewItem<TBusinessExpenses>, true},  // 
-  {"TGQIPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TRRSPDeduction", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TGQIPPContrib", icl::TFinItem, &NewItem<TGQIPPContrib>, true},  // 
+  {"TRRSPDeduction", icl::TFinItem, &NewItem<TRRSPDeduction>, true},  // 
   {"TPartnershipPaid", icl::TFinItem, &NewItem<TPartnershipPaid>, true},  // 
-  {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TPortfolioFundEmployeeIncome", icl::TFinItem, &NewItem<TPortfolioFundEmployeeIncome>, true},  // 
   {"TInsSBLoan", icl::TInsBLoan, &NewItem<TInsSBLoan>, true},  // 
   {"TInsShareholderBLoan", icl::TFinItem, &NewItem<TInsShareholderBLoan>, true},  // 
   {"TUSSocialSecurity", icl::TFinItem, &NewItem<TUSSocialSecurity>, true},  // 
@@ -289,11 +293,11 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanConWithRatedHandler", icl::TRetPlanCon, &NewItem<TRetPlanConWithRatedHandler>, true},  // 
   {"TTrustDistributions", icl::TFinItem, &NewItem<TTrustDistributions>, true},  // 
   {"TLoanToPartnership", icl::TInvMort, &NewItem<TLoanToPartnership>, true},  // 
-  {"TFHSA", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TFHSA", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TFHSADeduction", icl::TRRSPDeduction, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
-  {"TEPSPPlan", icl::TDCP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TEPSPPlan", icl::TDCP, &NewItem<TDCP>, false},  // placeholder: makes TDCP
   {"TRedemptionsList", icl::TFinItem, &NewItem<TRedemptionsList>, true},  // 
-  {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJKeyEmplExpRRSP", icl::TRJKeyEmplExp, &NewItem<TRJKeyEmplExpRRSP>, true},
   {"TAggregatedFees", icl::TPortfolioFees, &NewItem<TAggregatedFees>, true},  // 
   {"TImpRJInsurance", icl::TFinItem, &NewItem<TImpRJInsurance>, true},  // 
   {"TAgriInvestProgram", icl::TBankAccount, &NewItem<TAgriInvestProgram>, true},  // 
@@ -308,7 +312,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TPortfolioBase", icl::TFinItem, &NewItem<TPortfolioBase>, true},  // 
   {"TPortfolioBaseShares", icl::TPortfolioBase, &NewItem<TPortfolioBaseShares>, true},  // 
   {"TRJGrpExp", icl::TIncomeExpenses, &NewItem<TRJGrpExp>, true},  // 
-  {"TRJPPContrib", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TRJPPContrib", icl::TFinItem, &NewItem<TRJPPContrib>, true},
   {"TTrBeneficiary", icl::TTrustDistributionsToBeneficiary, &NewItem<TTrBeneficiary>, true},  // 
   {"TTrustDistributionsToBeneficiary", icl::TTrustDistributions, &NewItem<TTrustDistributionsToBeneficiary>, true},  // 
 };

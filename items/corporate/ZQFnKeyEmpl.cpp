@@ -9,12 +9,15 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnCorpPension.h"
 #include "items/corporate/ZQFnPayroll.h"
 #include "items/corporate/ZQFnPayrollItems.h"
 #include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnHealthIns.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
+#include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
@@ -26,6 +29,7 @@ TItemClass TRJEmpSal::ClassInfo() { return ItemClassOf(icl::TRJEmpSal); }
 TItemClass TRJEmpLossExp::ClassInfo() { return ItemClassOf(icl::TRJEmpLossExp); }
 TItemClass TRJEmplSW::ClassInfo() { return ItemClassOf(icl::TRJEmplSW); }
 TItemClass TRJDBPContrib::ClassInfo() { return ItemClassOf(icl::TRJDBPContrib); }
+TItemClass TRJKeyEmplExpRRSP::ClassInfo() { return ItemClassOf(icl::TRJKeyEmplExpRRSP); }
 
 namespace {
 
@@ -64,6 +68,29 @@ bool TRJKeyEmplExp::IsBasedOnSalary() const {
   if (!salary || !Entry()) return false;
   const std::string list = "," + salary->SpecProps.Values("USEDBY") + ",";
   return list.find("," + std::to_string(Entry()->EntryID) + ",") != std::string::npos;
+}
+
+void TRJKeyEmplExp::ApplyInsEvent(TInsNeedHdr* InsNeedHdr) {
+  if (!Employee || !InsNeedHdr) return;
+  ShiftDate(dtStart(), EncodeDateSafe(YearOf(InsNeedHdr->Date), 12, 31), nullptr, false);
+  NotifyEdit();
+  FinishEdit();
+}
+
+void TRJKeyEmplExpRRSP::NotifyEdit() {
+  const TSharesList* owners = FindItemOwners(this);
+  if (!owners || owners->Count() == 0 || !Employee) return;
+  TParty* party = owners->Get(0)->Party;
+  TFinItemList salaries;
+  if (md && party) md->FindByClassOwned(&salaries, {TRJEmpSal::ClassInfo()}, party->ID, false);
+  if (Pays())
+    for (TPay* p : *Pays()) {
+      const double cap = std::min(RJRRSPMaxConConst(md, p->Year()),
+                                  0.18 * TRJPPContrib::SumEmpSal(p->Year(), salaries, party, Employee));
+      if (p->Val() > cap) p->SetVal(cap);
+    }
+  MarkPayNodes(this);
+  TRJKeyEmplExp::NotifyEdit();
 }
 
 void TRJEmpSal::DecodeSpecProps() {
@@ -252,6 +279,19 @@ void TRJEmpLossExp::AfterLoaded() {
     if (e->ItemClassNo == -1) HireCharge = c;
     else if (e->ItemClassNo == -2) Severance = c;
   }
+}
+
+void TRJEmpLossExp::Init(const TInsNeedHdrRJLCorpRec& CorpRec, TDateTime EventDate) {
+  SetLossAmounts(0, CorpRec.CorpUID != 0 ? CorpRec.HireCharge : 0, EventDate);
+}
+
+void TRJEmpLossExp::Init(const TInsNeedHdrRJDCorpRec& CorpRec, TDateTime EventDate) {
+  const bool corp = CorpRec.CorpUID != 0;
+  SetLossAmounts(corp ? CorpRec.Severance : 0, corp ? CorpRec.HireCharge : 0, EventDate);
+}
+
+void TRJEmpLossExp::Init(const TInsNeedHdrRJCICorpRec& CorpRec, TDateTime EventDate) {
+  Init(static_cast<const TInsNeedHdrRJDCorpRec&>(CorpRec), EventDate);
 }
 
 void TRJEmpLossExp::SetLossAmounts(double SeveranceVal, double HireChargeVal, TDateTime EventDate) {

@@ -1,7 +1,8 @@
 #pragma once
 // Expenses of a corporation tied to one employee (TRJKeyEmplExp) and the employee's salary
 // (TRJEmpSal) with its automatic-salary range, the loss-of-key-employee expense (TRJEmpLossExp)
-// and the plain salaries-and-wages item (TRJEmplSW).
+// and the plain salaries-and-wages item (TRJEmplSW), and the retirement-savings contribution for a
+// key employee (TRJKeyEmplExpRRSP).
 #include <cstdint>
 
 #include "items/core/ZQFnFinItem.h"
@@ -9,6 +10,10 @@
 namespace zq {
 
 class TCorporation;
+class TInsNeedHdr;
+struct TInsNeedHdrRJLCorpRec;
+struct TInsNeedHdrRJDCorpRec;
+struct TInsNeedHdrRJCICorpRec;
 
 class TRJKeyEmplExp : public TFinItem {
 public:
@@ -24,6 +29,21 @@ public:
   void AfterNewCreated(TSharesList* slOwners) override;
   // Whether the salary entry 5742 lists this item's entry in its "USEDBY" setting.
   bool IsBasedOnSalary() const;
+
+  // ---- new virtual operation ----
+  // An insured event of the employee (the need header's date) ends the expense on 31 December of
+  // that year, then the edit is notified and finished. Nothing without an employee.
+  virtual void ApplyInsEvent(TInsNeedHdr* InsNeedHdr);
+};
+
+// A retirement-savings contribution for a key employee: each year's amount is kept within the
+// corporate limit and 18 % of the employee's salary at the owning corporation.
+class TRJKeyEmplExpRRSP : public TRJKeyEmplExp {
+public:
+  using TRJKeyEmplExp::TRJKeyEmplExp;
+  static TItemClass ClassInfo();
+  // Caps the pays, marks the nodes and notifies; nothing at all without owners or employee.
+  void NotifyEdit() override;
 };
 
 class TRJEmpSal : public TRJKeyEmplExp {
@@ -83,6 +103,11 @@ public:
   // One pay each in the year after the event, paid by the owning corporation; nothing when the
   // owner is not a corporation.
   void SetLossAmounts(double SeveranceVal, double HireChargeVal, TDateTime EventDate);
+  // The amounts of a corporation's need record (no severance for a death); both 0 for a record
+  // without corporation.
+  void Init(const TInsNeedHdrRJLCorpRec& CorpRec, TDateTime EventDate);
+  void Init(const TInsNeedHdrRJDCorpRec& CorpRec, TDateTime EventDate);
+  void Init(const TInsNeedHdrRJCICorpRec& CorpRec, TDateTime EventDate);
 };
 
 class TRJEmplSW : public TFinItem {

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "model/ZQFnModelData.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnRetPlan.h"
@@ -29,7 +30,6 @@ TAnnuityServices& AnnuityServices() {
         auto* p = ItemAs<TRetPlan>(Plan);
         return p ? p->GetAmountAvailableForALDA(nullptr, Date) : 0;
       },
-      [](TFinItem*) -> TParticipant* { ZQ_PENDING("TRJIPPContrib::Employee"); },
   };
   return calls;
 }
@@ -324,7 +324,7 @@ void TAnnuity::AfterNewCreated(TSharesList* slOwners) {
     for (int i = 0; i < first->Count(); ++i) AnnPpl->AddShare(first->Get(i)->Party, first->Get(i)->Share);
     bool lockedIn = IsExactly(plan, icl::TLRIF) || IsExactly(plan, icl::TDCP);
     if (IsExactly(plan, icl::TRRSP)) {
-      const int type = TModelData::PlanReaders().RRSPType(plan);
+      const int type = RRSPTypeOf(plan);
       lockedIn = type == 1 || type == 3;  // a locked-in account or locked-in savings plan
     }
     if (owners == 1 && lockedIn && md) {
@@ -340,7 +340,7 @@ void TAnnuity::AfterNewCreated(TSharesList* slOwners) {
   }
   // An annuity of a corporation's pension plan pays the plan's employee alone.
   if (md && md->Product() == PROD_RJ && IsOf(plan, icl::TRJIPPContrib))
-    if (TParticipant* employee = AnnuityServices().IPPEmployee(plan)) {
+    if (TParticipant* employee = ItemAs<TRJIPPContrib>(plan) ? ItemAs<TRJIPPContrib>(plan)->Employee : nullptr) {
       AnnPpl->Clear();
       AnnPpl->AddShare(employee, 100);
     }

@@ -149,12 +149,10 @@ public:
   void SetOverTimePays(TFinItem* Child, bool SetAll, double Value);
 };
 
-// What annuities ask of the plans they sit under. Pending until those plans answer it.
+// What annuities ask of the plans they sit under.
 struct TAnnuityServices {
   // The plan's room for an advanced life deferred annuity at a date.
   std::function<double(TFinItem* Plan, TDateTime Date)> AmountAvailableForALDA;
-  // The employee of a corporation's individual pension plan; nil when none is set.
-  std::function<TParticipant*(TFinItem* Plan)> IPPEmployee;
 };
 TAnnuityServices& AnnuityServices();
 using TAnnuityServicesGuard = TServicesGuard<TAnnuityServices, &AnnuityServices>;

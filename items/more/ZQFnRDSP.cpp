@@ -217,7 +217,6 @@ TFinItem* TRDSP::EstateChild(bool LumpSum) { return LumpSum ? LumpSumm : SellEst
 TFinItem* TRDSP::TaxTransferChild() { return TaxTransfer; }
 void TRDSP::RunRetPlanProjection(TIndDblList& idlContrib) { TRetPlan::CalcWD(&idlContrib, nullptr, nullptr); }
 void TRDSP::CalcRetPlanTotals() { TRetPlan::CalcTotals(); }
-void TRDSP::CalcExtraAnnTax() { ZQ_PENDING("TRetPlan::CalcExtraAnnTax"); }
 
 // ---- the yearly projection ----
 
@@ -287,7 +286,7 @@ void TRDSP::ApplyRate() {
   CalcRetPlanTotals();
   if (TotalValue && TotalValue->Pays())
     for (TPay* p : *TotalValue->Pays()) more::SetSolePayer(p, Beneficiary);
-  CalcExtraAnnTax();
+  TRetPlan::CalcExtraAnnTax(true);
 }
 
 }  // namespace zq

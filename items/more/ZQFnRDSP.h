@@ -129,7 +129,6 @@ private:
   // The registered-plan projection over the contributions by date, and its yearly tax step.
   void RunRetPlanProjection(TIndDblList& idlContrib);
   void CalcRetPlanTotals();
-  void CalcExtraAnnTax();
 };
 
 }  // namespace zq

@@ -18,9 +18,14 @@ double TRDSP::Rule80WDValue(std::int32_t Age, double LastVal) {
   TPortfolio::FindAnnuities(this, annuities, true);
   double S = 0, T = 0;
   for (TFinItem* a : annuities)
-    if (auto* ann = ItemAs<TAnnuity>(a); ann && ann->Income) S += ItemPayValByYear(ann->Income, Y);
-  // The interest and expense of bought annuities count only when the plan withdraws them.
-  if (!annuities.Empty()) ZQ_PENDING("TRetPlan::AnnuityWithdraw");
+    if (auto* ann = ItemAs<TAnnuity>(a)) {
+      if (ann->Income) S += ItemPayValByYear(ann->Income, Y);
+      // The interest and expense of bought annuities count only when the plan withdraws them.
+      if (AnnuityWithdraw) {
+        if (ann->Interest) T += ItemPayValByYear(ann->Interest, Y);
+        if (ann->Expense) T += ItemPayValByYear(ann->Expense, Y);
+      }
+    }
   return T + (LastVal - S) / (std::max(Age, 80) + 3 - Age);
 }
 

@@ -1,11 +1,140 @@
+// The retirement income fund: its first-year withdrawal share, the default start age, the minimum
+// under an annuity bought with the whole fund, the owners' over-withdrawal strategy, and the
+// yearly projection shared by the income funds.
 #include "items/plans/ZQFnRRIF.h"
 
+#include <algorithm>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "model/ZQFnModelData.h"
 
 namespace zq {
 
 TItemClass TRRIF::ClassInfo() { return ItemClassOf(icl::TRRIF); }
 TItemClass TLRIF::ClassInfo() { return ItemClassOf(icl::TLRIF); }
 TItemClass TDCP::ClassInfo() { return ItemClassOf(icl::TDCP); }
+
+double RateFromAge50(const double* Table, std::size_t Count, std::int32_t Age) {
+  if (!Table || Count == 0) return 0;
+  const std::int32_t i = std::clamp<std::int32_t>(Age - 50, 0, std::int32_t(Count) - 1);
+  return Table[std::size_t(i)];
+}
+
+void ProjectIncomeFund(TRetPlan& Fund, bool RebuildBenefs) {
+  Fund.SetWDFirstYearFrequency();
+  Fund.SuccPplToBenef();
+  if (TFinItem* own = Fund.Ownership) {
+    own->AdjustPays(own->BenefsAct(), true, false);
+    SetPayersFromBenef(own, own->BenefsAct(), nullptr, true);
+    if (RebuildBenefs) own->StrToBenefs(true, false);
+  }
+  Fund.CalcWD(nullptr, nullptr, nullptr);
+  // The withdrawal pays were rebuilt: the current year's rates itself again.
+  Fund.SetWDFirstYearFrequency();
+  Fund.Transfer();
+  Fund.CalcEstate();
+  Fund.CalcTotals();
+  Fund.CalcExtraAnnTax(true);
+}
+
+namespace {
+
+// The withdrawal child's frequency (0 yearly, 3 monthly) and month of a yearly withdrawal.
+std::int32_t RfWDFreq(const TFinItem* RetWD) {
+  return RetWD ? StrToIntDef(RetWD->SpecProps().Values("Freq"), 0) : 0;
+}
+std::int32_t RfWDMonth(const TFinItem* RetWD) {
+  return RetWD ? StrToIntDef(RetWD->SpecProps().Values("Month"), 1) : 1;
+}
+
+// The owners of an item who take part in the over-withdrawal strategy.
+template <class F>
+void RfForOverWDOwners(const TFinItem* Item, F&& Fn) {
+  const TSharesList* owners = TFinItem::FindItemOwners(Item);
+  if (!owners) return;
+  for (int i = 0; i < owners->Count(); ++i)
+    if (auto* p = dynamic_cast<TParticipant*>(owners->Get(i)->Party))
+      if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) > 0) Fn(p);
+}
+
+}  // namespace
+
+double TRRIF::GetFirstYearWDVal(bool, TPay* Pay) {
+  if (!Pay || Pay->Year() != CurYear) return 0;
+  const std::int32_t f = RfWDFreq(RetWD);
+  const bool fromAnnuity = f == 0 && lSpecProps->Values("PayedFromAnnuity") == "1";
+  if (f == 0 && !fromAnnuity) return RfWDMonth(RetWD) < CurMonth ? 0 : Pay->NomVal();
+  if (fromAnnuity) {
+    // The annuity pays monthly from its first month: the year's amount is spread over the months
+    // left, then rated for the part of the year. A month out of 1..12 counts as January.
+    std::int32_t m = StrToIntDef(lSpecProps->Values("PayedFromAnnuityMonth"), 1);
+    if (m < 1 || m > 12) m = 1;
+    const double nominal = Pay->NomVal();
+    struct Restore {
+      TPay* P;
+      double V;
+      ~Restore() { P->SetNomVal(V); }
+    } restore{Pay, nominal};
+    Pay->SetNomVal(nominal * 12 / (13 - m));
+    return Pay->GetValRated(true);
+  }
+  if (f == 3) return Pay->GetValRated(true);
+  return Pay->NomVal();
+}
+
+void TRRIF::AfterLoaded() {
+  TRetPlan::AfterLoaded();
+  AutoOverWithdrawals = nullptr;
+  for (TFinItem* c : Children)
+    if (c->Entry() && c->Entry()->fHint == "AutoOverWithdrawals") {
+      AutoOverWithdrawals = c;
+      break;
+    }
+  SetWDFirstYearFrequency();
+}
+
+void TRRIF::AfterNewCreated(TSharesList* slOwners) {
+  WDSTART = CalcWDStartDefValue(slOwners, 72);
+  TRetPlan::AfterNewCreated(slOwners);
+}
+
+std::int32_t TRRIF::CalcWDStartDefValue(TSharesList* slOwners, std::int32_t) {
+  auto* p = slOwners && slOwners->Count() > 0 ? dynamic_cast<TParticipant*>(slOwners->Get(0)->Party) : nullptr;
+  if (!p) return 72;
+  return std::min(p->AgeInYear(p->LifeExpYear()), 72);
+}
+
+double TRRIF::CalcWDMinRate(std::int32_t Age, std::int32_t Year, double LastValue) {
+  if (HasAnnuityForFullValue(Year, true)) return 0;
+  return TRetPlan::CalcWDMinRate(Age, Year, LastValue);
+}
+
+bool TRRIF::IsAutoWDItem(bool RetOnly) {
+  if (TRetPlan::IsAutoWDItem(RetOnly)) return true;
+  bool any = false;
+  RfForOverWDOwners(this, [&](TParticipant*) { any = true; });
+  return any;
+}
+
+std::int32_t TRRIF::GetAutoWDStartAge() {
+  std::int32_t age = TRetPlan::GetAutoWDStartAge();
+  RfForOverWDOwners(this, [&](TParticipant* p) { age = std::min(age, p->AgeInYear(p->RRIFOverWDFirstYear)); });
+  return age;
+}
+
+void TRRIF::BeforeDelete() {
+  if (TParticipant* owner = FindOwner(); owner && md) {
+    TFinItemList funds;
+    md->FindByClassOwned(&funds, {ClassInfo()}, owner->ID, false);
+    if (funds.Count() == 1) owner->SetTaxVal(TAX_RRIFOVERWITHDRAWAL, 0);
+  }
+  TRetPlan::BeforeDelete();
+}
+
+void TRRIF::ApplyRate() { ProjectIncomeFund(*this, false); }
 
 }  // namespace zq

@@ -2,26 +2,165 @@
 // The income funds: the retirement income fund (TRRIF), the locked-in funds (TLRIF, one class for
 // the life income fund, the locked-in and the prescribed fund) and the defined-contribution plan
 // (TDCP) built on the locked-in fund, whose yearly projection order the savings plans reuse.
+//
+// Sources by concern: ZQFnRRIF.cpp (the retirement income fund), ZQFnRRIF_Locked.cpp (the
+// locked-in funds and their withdrawal limits), ZQFnDCP.cpp (the defined-contribution plan's
+// members) and ZQFnDCP_Project.cpp (the plan projection order).
+//
+// The locked-in funds' rate tables (minimum by age from 50, and the four maximum schedules) are
+// the tax constants MinWithdrawalFactors and LIFMaxFactorsA to D, beside RRIFMinFactors.
+#include <cstdint>
+#include <string>
+
 #include "items/plans/ZQFnRetPlan.h"
 
 namespace zq {
 
+// The rate of a table indexed by age from 50: an age under 50 takes the first entry, an age past
+// the last entry the last one. An empty table gives 0.
+double RateFromAge50(const double* Table, std::size_t Count, std::int32_t Age);
+
+// The yearly projection of an income fund that takes no contributions: the withdrawal pay's
+// first-year rating, the successors and the ownership's payers from them (with RebuildBenefs the
+// ownership's beneficiary records are read again from their text), value and withdrawals,
+// transfers, estate and totals.
+void ProjectIncomeFund(TRetPlan& Fund, bool RebuildBenefs);
+
+// The retirement income fund: a registered plan that only pays out, with a yearly minimum, and
+// that may take part in the over-withdrawal strategy of its owners.
 class TRRIF : public TRetPlan {
 public:
   using TRetPlan::TRetPlan;
   static TItemClass ClassInfo();
+
+  TFinItem* AutoOverWithdrawals = nullptr;  // the child hinted "AutoOverWithdrawals"; nil when none
+
+  // The withdrawal pay's share of the first projected year: 0 for a pay of another year; a yearly
+  // withdrawal whose month has passed gives 0; a monthly one (or one paid from an annuity) its
+  // part of the year; every other its nominal value. Never changes the pay for good.
+  double GetFirstYearWDVal(bool FromNow, TPay* Pay) override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  // 72, or the first owner's age in the year of its life expectancy when that is lower.
+  std::int32_t CalcWDStartDefValue(TSharesList* slOwners, std::int32_t DefValue) override;
+  // 0 in a year whose annuity bought from the fund covers its whole value.
+  double CalcWDMinRate(std::int32_t Age, std::int32_t Year, double LastValue) override;
+  bool IsAutoWDItem(bool RetOnly) override;
+  std::int32_t GetAutoWDStartAge() override;
+  // The owner's over-withdrawal setting goes with the owner's last fund.
+  void BeforeDelete() override;
+  // The fund's yearly projection: successors, value and withdrawals, transfers, estate, totals.
+  void ApplyRate() override;
 };
 
+// The locked-in income funds: PlanTYPE 0 the life income fund, 1 the locked-in retirement income
+// fund, 2 the prescribed retirement income fund; other types follow the registered plan's rules.
 class TLRIF : public TRetPlan {
 public:
   using TRetPlan::TRetPlan;
   static TItemClass ClassInfo();
+
+  std::int32_t Province = -1;  // "Province": the pension jurisdiction; -1 takes the plan's
+
+  // ---- new virtual operations, in slot order ----
+  // Whether the jurisdiction has life income funds, locked-in retirement income funds and
+  // prescribed funds.
+  virtual bool LIFable(std::int32_t ProvID);
+  virtual bool LRIFable(std::int32_t ProvID);
+  virtual bool PRIFable(std::int32_t ProvID);
+
+  // ---- overrides ----
+  double GetFirstYearWDVal(bool FromNow, TPay* Pay) override;
+  void DecodeSpecProps() override;
+  void EncodeSpecProps() override;
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  void AfterChildEdit(TFinItem* FinItem) override;
+  void AfterIncludeExclude() override;
+  bool FinishEdit() override;
+  void ApplyRate() override;
+  double CalcWDMinRate(std::int32_t Age, std::int32_t Year, double LastValue) override;
+  // The maximum withdrawal of the year; -1 means none.
+  double CalcWDMax(std::int32_t Age, std::int32_t Year, double Grow, double LastValue) override;
+  double ApplyWDPartYear(std::int32_t Year, double Value) override;
+  std::int32_t UnlockMinAge() override;
+  void GetTransItemsEntryIDs(bool AllPossible, std::string& Text) override;
+  std::int32_t AnnProvID() override;
+
+  // The fund's first withdrawal year: STARTYEAR, else the owner's birth year + WDSTART (0 without
+  // owner).
+  std::int32_t GetStartYear();
+
+protected:
+  // A positive value of the withdrawal start year prorated to the months from the owner's birth
+  // month, whole dollars.
+  double ProrateStartYear(double Value);
 };
 
+// The defined-contribution pension plan. Its ApplyRate is the projection order every savings plan
+// built on it runs.
 class TDCP : public TLRIF {
 public:
   using TLRIF::TLRIF;
   static TItemClass ClassInfo();
+
+  TFinItem* DCPWD = nullptr;  // withdrawals before conversion (class -30); nil when absent
+
+  // ---- new virtual operation (after the locked-in fund's) ----
+  // Puts back hand-entered withdrawals before a projection; nothing here.
+  virtual void RestoreManualWDPays();
+
+  // ---- overrides ----
+  void AfterLoaded() override;
+  void AfterNewCreated(TSharesList* slOwners) override;
+  using TRetPlan::ShiftDate;
+  void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
+  void ApplyRate() override;
+  double CalcEmpContribVal(const TIndDblList& Incomes, std::int32_t Year, bool Kind, double Rate1,
+                           double Rate2, double SalaryFactor) override;
+  void CalcLastConYears(std::int32_t& EmpYear, std::int32_t& OwnPcntYear, std::int32_t& OwnDMaxYear,
+                        std::int32_t& OwnDDefYear) override;
+  void ClearMeltdown() override;
+  void SaveWDValues() override;
+  void RestoreWDValues() override;
+  double GetCurrentYearWithdrawals() override;
+  std::int32_t GetFirstMeltdownYear() override;
+  std::int32_t GetMeltdownFreq(std::int32_t& Month) override;
+  TPay* GetMeltdownWDPay(std::int32_t Year) override;
+  void GetTransItemsEntryIDs(bool AllPossible, std::string& Text) override;
+
+  // The last contribution year: the plan's, or the last year of employment income when earlier.
+  std::int32_t CalcLastDCPConYear();
+
+  // The state one projection carries from step to step, both value-and-withdrawal runs included:
+  // contributions by day, withdrawals taken at the end and at the start of each year by year,
+  // today in the plan's fiscal year and its year, and the withdrawal start year.
+  struct TProjection {
+    TIndDblList Contribs;
+    TIndDblList WDEnd;
+    TIndDblList WDStart;
+    TDateTime D = 0;
+    std::int32_t Y0 = 0;
+    std::int32_t S0 = 0;
+  };
+
+protected:
+  // The steps of ApplyRate, for plans that wrap their own steps around them.
+  // Withdrawal start, the pre-conversion withdrawals, successors and the contribution end years.
+  void BeginProjection(TProjection& P);
+  // The locked-in start values and both value-and-withdrawal runs.
+  void ProjectValues(TProjection& P);
+  // The pre-conversion withdrawal pays cut to what the plan could pay.
+  void SettleDCPWD(TProjection& P);
+  // Transfers, estate, totals, the annuities' taxes, the pension adjustment, "TiedToSal".
+  void FinishProjection(TProjection& P);
+  // The locked-in fund's start value: the ownership value of the year before conversion while
+  // the plan is not converted yet, else the plan's value.
+  void SetLRIFInitVal(const TProjection& P);
+  void CalcPensionAdjustment();
+  void SetTiedToSal();
+  // DCPWD's pay of the year, made with value 0 and growth rule 1 when missing.
+  TPay* DCPWDPay(std::int32_t Year);
 };
 
 }  // namespace zq

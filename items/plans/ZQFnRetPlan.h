@@ -15,7 +15,9 @@
 // Sources by concern: ZQFnRetPlan.cpp (the item, its settings, binding, reactions and lookups),
 // ZQFnRetPlan_WD.cpp (withdrawal rules, annuity tests, room of deferred annuities, meltdown),
 // ZQFnRetPlan_Con.cpp (contribution children and the yearly contributions),
-// ZQFnRetPlan_Successors.cpp (successors, receiving plans and the transfer at death).
+// ZQFnRetPlan_Project.cpp (the yearly value and withdrawals with what the plan holds, the totals),
+// ZQFnRetPlan_Successors.cpp (successors, receiving plans, the transfer at death, the estate, the
+// annuities' extra tax and the plan's end).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -248,6 +250,9 @@ public:
   virtual bool ConLimited();
   // 49. The youngest unlocking age; 200 (never) here.
   virtual std::int32_t UnlockMinAge();
+  // The extra tax on the payments of annuities the plan holds, in the year after their last
+  // annuitant's death; PaidByBenef taxes each payer of that year for its share.
+  void CalcExtraAnnTax(bool PaidByBenef);
 
   // ---- overrides ----
   void DecodeSpecProps() override;
@@ -260,6 +265,9 @@ public:
   void AfterLoaded() override;
   void AfterNewCreated(TSharesList* slOwners) override;
   void AfterIncludeExclude() override;
+  void BeforeDelete() override;
+  TDateTime MaxDtEnd() override;
+  double SellToEstateValue(std::int32_t Year, std::int32_t PartyID) override;
   bool ShowForMode(TFormMode aMode) override;
   using TPortfolio::ShiftDate;
   void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool SoftMode) override;
@@ -321,8 +329,19 @@ public:
   TFinItem* FindTransItem(TParty* Party);
   // Re-projects a plan receiving a transfer; a second re-projection within one run is skipped.
   void ProjectTransferTarget(TFinItem* Target);
+  // Takes this plan's transfers back out of every possible receiver, then stores the successors
+  // (SuccC nil: no contingent successors) and rebuilds the beneficiary records.
+  void SetSuccPpl(const std::string& Succ, const std::string* SuccC);
+  // Takes this plan's line out of every possible receiver's transfers in; each receiver that lost
+  // one re-projects.
+  void WithdrawTransfers();
+  // The assets and guaranteed products held in the plan (not excluded, not below a counted item).
+  std::int32_t AssetsCount();
 
 private:
+  // While Transfer runs, naming a receiving plan only rewrites the successor text: withdrawing
+  // the transfers then would take back what earlier successors were just given.
+  bool fTransferRunning = false;
   void BindRetRole(TFinItem* Child);
   // The withdrawal child's frequency and month settings.
   std::int32_t RetWDFreq() const;

@@ -125,11 +125,7 @@ double TRetPlanConWithRatedHandler::ValRated(bool FromNow, TPay* Pay) {
     if (Pay->Year() == endYear) return MonthOf(dtEnd()) < Month ? 0 : Pay->NomVal();
     return Month < MonthOf(d) ? 0 : Pay->NomVal();
   }
-  if (RcIs(Parent(), icl::TRJIPPContrib)) {
-    auto* p = ItemAs<TRJIPPContrib>(Parent());
-    if (!p) ZQ_PENDING("TRJIPPContrib::GetPayValRated");
-    return p->GetPayValRated(Pay, FromNow);
-  }
+  if (auto* p = ItemAs<TRJIPPContrib>(Parent())) return p->GetPayValRated(Pay, FromNow);
   return Pay->GetValRated(FromNow);  // the pay's own proration
 }
 

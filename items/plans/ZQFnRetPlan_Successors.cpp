@@ -10,6 +10,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -72,12 +73,22 @@ void TRetPlanOwnership::FillActiveBenefs(TFinItem* Child, TBenefList& Out) {
   TFinItem::ClearBenefs(&Out);
   TBenefList* benefs = Child ? Child->Benefs() : nullptr;
   if (!benefs) return;
-  auto lifeExp = [](const TParty* P) {
-    auto* p = dynamic_cast<const TParticipant*>(P);
-    return p ? p->LifeExp : TDateTime(0);
-  };
+  TModelData* md = Child->md;
   for (const TBenef* B : *benefs) {
     if (!B) continue;
+    // A deceased spouse's estate (status 10) lives as long as the owner's partner.
+    auto lifeExp = [&](const TParty* P) {
+      auto* p = dynamic_cast<const TParticipant*>(P);
+      if (!p) return TDateTime(0);
+      if (p->fStatus == 10 && md && B->Participant) {
+        const std::uint8_t ts = p->TaxStatus(-1);
+        const TParticipant* partner = nullptr;
+        if (ts == 100) partner = TBenef::GetPartnerByTaxStatus(B->Participant->ID, md->Participants, {1}, -1);
+        else if (ts == 101) partner = TBenef::GetPartnerByTaxStatus(B->Participant->ID, md->Participants, {2}, -1);
+        if (partner) return partner->LifeExp;
+      }
+      return p->LifeExp;
+    };
     auto A = std::make_unique<TBenef>();
     A->Participant = B->Participant;
     const TDateTime death = B->Participant ? B->Participant->LifeExp : 0;
@@ -106,6 +117,7 @@ void TRetPlanOwnership::FillActiveBenefs(TFinItem* Child, TBenefList& Out) {
 void TRetPlan::SuccPplToBenef() {
   if (!Ownership || !md) return;
   Ownership->ClearBenefsX();
+  Ownership->ClearActBenefsX();
   const TPay* first = Ownership->Pays() && !Ownership->Pays()->Empty() ? Ownership->Pays()->Get(0) : nullptr;
   std::vector<std::unique_ptr<TBenef>> made;
   if (first && first->Count() > 0) {
@@ -167,15 +179,24 @@ TFinItem* TRetPlan::FindTransItem(TParty* Party) {
           if (t.Item && t.Item->ItemID() == item && t.Item->Entry() && t.Item->Entry()->EntryID == entry)
             return t.Item;
       }
-      // No named plan: the first candidate of the party is linked. Only the settings text is
-      // rewritten here; the successors' records are rebuilt by the next projection, so a plan
-      // naming this one cannot start a second pass from here.
+      // No named plan: the first candidate of the party is linked and named in the record.
       for (const TRetPlanTransItem& t : TransItems)
         if (t.Item && t.PartyID == std::to_string(Party->ID)) {
-          r->Props = "*2*" + std::to_string(t.Item->Entry() ? t.Item->Entry()->EntryID : 0) + "*" +
-                     std::to_string(t.Item->ItemID());
-          lSpecProps->SetValue(key, succ.AsString());
-          return t.Item;
+          TFinItem* found = t.Item;
+          r->Props = "*2*" + std::to_string(found->Entry() ? found->Entry()->EntryID : 0) + "*" +
+                     std::to_string(found->ItemID());
+          const std::string text = succ.AsString();
+          // While the transfer runs, only the text changes: withdrawing the transfers now would
+          // take back what earlier successors were just given.
+          if (fTransferRunning) {
+            lSpecProps->SetValue(key, text);
+            return found;
+          }
+          const bool primary = std::string(key) == "SUCCPPL";
+          const std::string main = primary ? text : lSpecProps->Values("SUCCPPL");
+          const std::string cont = primary ? lSpecProps->Values("SUCCPPLC") : text;
+          SetSuccPpl(main, cont.empty() ? nullptr : &cont);
+          return found;
         }
       return nullptr;
     }
@@ -202,7 +223,33 @@ void TRetPlan::ProjectTransferTarget(TFinItem* Target) {
   }
 }
 
+void TRetPlan::WithdrawTransfers() {
+  LoadTransItems(true);
+  // Re-projecting a receiver may reload this plan's candidates: work on a copy.
+  const std::vector<TRetPlanTransItem> items = TransItems;
+  for (const TRetPlanTransItem& t : items)
+    if (TFinItem* tin = SuTransIn(t.Item); tin && ClearTransPayVal(tin)) ProjectTransferTarget(t.Item);
+}
+
+void TRetPlan::SetSuccPpl(const std::string& Succ, const std::string* SuccC) {
+  WithdrawTransfers();
+  lSpecProps->SetValue("SUCCPPL", Succ);
+  lSpecProps->SetValue("SUCCPPLC", SuccC ? *SuccC : std::string());
+  SuccPplToBenef();
+}
+
+void TRetPlan::BeforeDelete() {
+  WithdrawTransfers();
+  TPortfolio::BeforeDelete();
+}
+
 void TRetPlan::Transfer() {
+  struct Running {
+    bool& f;
+    bool old;
+    ~Running() { f = old; }
+  } running{fTransferRunning, fTransferRunning};
+  fTransferRunning = true;
   if (TaxTransfer) TaxTransfer->ClearPays();
   if (EstUS) EstUS->ClearPays();
   if (LumpSumm && LumpSumm->Pays())
@@ -393,6 +440,98 @@ bool TRetPlan::CalcEstate() {
   }
   Q->SetNomVal(0);
   return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Held products, the annuities' extra tax and the plan's end
+
+namespace {
+
+void SuCountAssets(TFinItem* Item, std::int32_t& N) {
+  for (TFinItem* c : Item->Children) {
+    if (c->isExclude()) continue;
+    if (SuIs(c, icl::TAsset) || SuIs(c, icl::TGMWP)) {
+      ++N;
+      continue;
+    }
+    SuCountAssets(c, N);
+  }
+}
+
+}  // namespace
+
+std::int32_t TRetPlan::AssetsCount() {
+  std::int32_t n = 0;
+  SuCountAssets(this, n);
+  return n;
+}
+
+double TRetPlan::SellToEstateValue(std::int32_t Year, std::int32_t) {
+  return SellEst ? SellEst->PayValByYearParty(Year, PartyId(), false) : 0;
+}
+
+TDateTime TRetPlan::MaxDtEnd() {
+  TParticipant* o = FindOwner();
+  if (!o) return 0;
+  TDateTime result = o->LifeExp;
+  if (!Ownership || !md) return result;
+  TBenefList* act = nullptr;
+  TBenefList local;
+  struct Free {
+    TBenefList& l;
+    ~Free() { TFinItem::ClearBenefs(&l); }
+  } freeLocal{local};
+  if (ItemAs<TRetPlanOwnership>(Ownership)) {
+    act = Ownership->BenefsAct();
+  } else {
+    TRetPlanOwnership::FillActiveBenefs(Ownership, local);
+    act = &local;
+  }
+  const TBenef* B = act && act->Count() > 0 ? act->Get(0) : nullptr;
+  const TPayer* s = B && B->Count() > 0 ? B->Get(0) : nullptr;
+  auto* succ = s ? dynamic_cast<TParticipant*>(s->Party) : nullptr;
+  if (!succ) return result;
+  const int y = o->LifeExpYear();
+  auto partner = [y](const TParticipant* p) {
+    const std::uint8_t t = p->TaxStatus(y);
+    return t == 1 || t == 2;
+  };
+  if (partner(o) && partner(succ) && SuType(s->Props) == 1) result = succ->LifeExp;
+  return result;
+}
+
+void TRetPlan::CalcExtraAnnTax(bool PaidByBenef) {
+  TFinItemList anns;
+  FindAnnuities(this, anns, true);
+  for (TFinItem* i : anns) {
+    auto* a = ItemAs<TAnnuity>(i);
+    if (!a || a->SuccPayType != SPT_LumpSum || !a->Expense || !a->Expense->Pays() ||
+        a->Expense->Pays()->Count() <= 1)
+      continue;
+    // The annuitant who lives longest.
+    TParticipant* last = nullptr;
+    for (int k = 0; a->AnnPpl && k < a->AnnPpl->Count(); ++k)
+      if (auto* p = dynamic_cast<TParticipant*>(a->AnnPpl->Get(k)->Party); p && (!last || p->LifeExp > last->LifeExp))
+        last = p;
+    if (!last) continue;
+    const std::int32_t Y = YearOf(last->LifeExp);
+    const std::int32_t Y2 = Y + 1;
+    TPay* e2 = a->Expense->PayByYear(Y2);
+    if (!e2) continue;
+    if ((a->TaxInc && a->TaxInc->NomValByYear(Y2) != 0) || (a->TaxInc1 && a->TaxInc1->NomValByYear(Y2) != 0)) continue;
+    const double v = e2->Val();
+    if (PaidByBenef) {
+      TPay* tax = GetTaxPay(last, Y2);
+      if (!tax) continue;
+      for (int k = 0; k < e2->Count(); ++k)
+        if (TParty* who = e2->Get(k)->Party) tax->AddAbsNomVal(who, e2->Get(k)->Share * v / 100);
+    } else {
+      TPay* ey = a->Expense->PayByYear(Y);
+      auto* who = ey && ey->Count() > 0 ? dynamic_cast<TParticipant*>(ey->Get(0)->Party) : nullptr;
+      if (!who) continue;
+      if (TPay* tax = GetTaxPay(who, Y)) tax->AddAbsNomVal(who, v);
+    }
+  }
 }
 
 }  // namespace zq

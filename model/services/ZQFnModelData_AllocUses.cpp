@@ -55,11 +55,11 @@ void TModelData::ListRRSPSelfAndSpousal(TFinItemList& List, std::int32_t PartyID
   TFinItemList l;
   FindByClassOwned(&l, Classes({icl::TRRSP}), PartyID, false);
   for (TFinItem* fi : l)
-    if (Exactly(fi, {icl::TRRSP}) && PlanReaders().RRSPType(fi) != RRSP_SPS) List.Add(fi);
+    if (Exactly(fi, {icl::TRRSP}) && RRSPTypeOf(fi) != RRSP_SPS) List.Add(fi);
   if (SpouseID == -1) return;
   FindByClassOwned(&l, Classes({icl::TRRSP}), SpouseID, false);
   for (TFinItem* fi : l)
-    if (Exactly(fi, {icl::TRRSP}) && PlanReaders().RRSPType(fi) == RRSP_SPS) List.Add(fi);
+    if (Exactly(fi, {icl::TRRSP}) && RRSPTypeOf(fi) == RRSP_SPS) List.Add(fi);
 }
 
 bool TModelData::HasAutoContribRRSP() {

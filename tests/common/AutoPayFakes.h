@@ -84,7 +84,6 @@ struct FakeFamilies {
       note("PayDown " + Name(fi) + " " + std::to_string(int(v)));
       return v - used;
     };
-    c.RRSPDeductionEntry = [](zq::TFinItem*) -> zq::TFinItem* { return nullptr; };
     c.IsLumpSum = [](zq::TFinItem*) { return false; };
     c.JVPaidToPartners = [](zq::TModelData*, zq::TParticipant*, std::int32_t) { return 0.0; };
     // The withdrawal sources' start years and limits: StartYear[item] (0 without), no credit room
@@ -109,19 +108,6 @@ struct FakeFamilies {
     };
     return c;
   }
-};
-
-// The type of each retirement savings plan (0 when not set) for the plan readers.
-struct PlanTypes {
-  std::map<zq::TFinItem*, int> Types;
-  zq::TModelData::TPlanReaders saved = zq::TModelData::PlanReaders();
-  PlanTypes() {
-    zq::TModelData::PlanReaders().RRSPType = [this](zq::TFinItem* fi) {
-      auto it = Types.find(fi);
-      return it == Types.end() ? 0 : it->second;
-    };
-  }
-  ~PlanTypes() { zq::TModelData::PlanReaders() = saved; }
 };
 
 }  // namespace zqtest

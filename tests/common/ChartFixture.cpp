@@ -959,6 +959,18 @@ void AddRetPlanEntries(zq::TEntries& Chart) {
     // The taxable benefit is found by its entry ID, which only one of the two can carry.
     if (a.ID == kESPP) AccEntry(Chart, e, -9317, 0, pays, "Taxable benefit", "Taxable benefit");
   }
+  // A learning plan held in a plan: its withdrawals (class -1) and repayments (class -2).
+  zq::TEntry* llp = AccEntry(Chart, nullptr, kLLP, kRowLLP, pays, "Learning plan", "Learning plan");
+  AccEntry(Chart, llp, -(kLLP * 100 + 1), -1, pays, "Withdrawals", "Withdrawals");
+  AccEntry(Chart, llp, -(kLLP * 100 + 2), -2, pays, "Repayments", "Repayments");
+  zq::TEntry* parts = AccEntry(Chart, nullptr, kPlanParts, 0, pays, "Plan estate parts", "Plan estate parts");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 1), 0, pays, "Estate sale", "Estate sale")->Accounts = "SLEST";
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 2), -26, pays, "Lump sums", "Lump sums");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 3), -14, pays, "Taxable income", "Taxable income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 4), -16, pays, "Taxable income 65", "Taxable income 65");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 5), -52, pays, "Taxable transfers", "Taxable transfers");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 6), -25, pays, "Total income", "Total income");
+  AccEntry(Chart, parts, -(kPlanParts * 100 + 7), 122, pays, "Plan ownership", "Plan ownership");
 }
 
 }  // namespace zqtest
@@ -1698,6 +1710,134 @@ void AddCorpInterestEntries(zq::TEntries& Chart) {
 
 }  // namespace zqtest
 
+// ---- income funds and the defined-contribution plan ----
+
+namespace zqtest {
+
+void AddIncomeFundEntries(zq::TEntries& Chart) {
+  using namespace incomefunds;
+  namespace rp = retplans;
+  zq::TEntryType* pays = AccPaysType(Chart);
+  struct Kid {
+    std::int32_t R, Cls;
+    const char* Name;
+    const char* Hint;
+  };
+  static const Kid kKids[] = {
+      {rp::kOwnership, -1, "Ownership", "Ownership"},     {rp::kHoldings, -3, "Holdings", "Holdings"},
+      {rp::kInterest, -4, "Interest", "Interest"},        {rp::kDividends, -5, "Dividends", "Dividends"},
+      {rp::kContrib, -11, "Contributions", "Contributions"},
+      {rp::kRetWD, -23, "Withdrawals", "Withdrawals"},    {rp::kTotalValue, -24, "Total Value", "Total Value"},
+      {rp::kTaxInc, -14, "Taxable income", "Taxable income"},
+      {rp::kTaxInc1, -16, "Taxable income 65", "Taxable income 65"},
+      {rp::kYourCon, rp::kRowRetPlanCon, "Own percent", "ConOwnPcnt"},
+      {rp::kYourConD, rp::kRowRetPlanCon, "Own dollars", "ConOwn"},
+      {rp::kEmpCon, rp::kRowRetPlanCon, "Employer percent", "ConEmpPcnt"},
+      {rp::kEmpConD, rp::kRowRetPlanCon, "Employer dollars", "ConEmp"},
+      {rp::kLumpSumm, -26, "Lump sums", "Lump sums"},     {rp::kTransIn, 175, "Transfers in", "Transfers in"},
+      {kOwnershipNext, -2, "Next ownership", "Next ownership"},
+      {kTransOut, -22, "Transfers out", "Transfers out"},
+      {kDCPWD, -30, "Withdrawals before conversion", "Withdrawals before conversion"},
+      {kPA, -40, "Pension adjustment", "Pension adjustment"},
+      {kAutoOverWD, 0, "Over-withdrawals", "AutoOverWithdrawals"},
+      {kLearningPlan, 52, "Learning plan", "Learning plan"},
+  };
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } kFunds[] = {{kRRIF, kRowRRIF, "RRIF"}, {kLRIF, kRowLRIF, "LRIF"}, {kDCP, kRowDCP, "DCP"}};
+  for (const auto& f : kFunds) {
+    zq::TEntry* plan = AccEntry(Chart, nullptr, f.ID, f.Row, pays, f.Name, f.Name);
+    for (const Kid& k : kKids) AccEntry(Chart, plan, Child(f.ID, k.R), k.Cls, pays, k.Name, k.Hint);
+  }
+}
+
+}  // namespace zqtest
+
+// ---- retirement savings plans: the room, the deductions and the spousal attribution ----
+
+namespace zqtest {
+
+void AddRRSPEntries(zq::TEntries& Chart) {
+  if (!Chart.GetEntryByID(retplans::kRRSP)) AddRetPlanEntries(Chart);
+  zq::TEntryType* pays = AccPaysType(Chart);
+  zq::TEntry* plan = Chart.GetEntryByID(retplans::kRRSP);
+  const struct {
+    rrsp::Role R;
+    const char* Name;
+  } kids[] = {{rrsp::kLimit, "Contribution room"}, {rrsp::kTotals, "Total contributions"},
+              {rrsp::kTax, "Taxable withdrawals"}, {rrsp::kDedPanel, "Deductions"},
+              {rrsp::kPreConversionWD, "Withdrawals before conversion"}};
+  for (const auto& k : kids) AccEntry(Chart, plan, rrsp::Child(k.R), -k.R, pays, k.Name, k.Name);
+  AccEntry(Chart, plan, rrsp::kUnusedLimit, retplans::kRowRetPlanCon, pays, "Unused room contributions",
+           "Unused room contributions");
+  AccEntry(Chart, plan, rrsp::kImportedHidden, 0, pays, "Corporate plan details", "Corporate plan details");
+  AccEntry(Chart, nullptr, rrsp::kDeduction, rrsp::kRowDeduction, pays, "RRSP deductions", "RRSP deductions");
+  zq::TEntry* dpsp = AccEntry(Chart, nullptr, rrsp::kDPSP, 0, pays, "Profit sharing plan", "Profit sharing plan");
+  AccEntry(Chart, dpsp, rrsp::kDPSPEmployer, 0, pays, "Employer contributions", "Employer contributions");
+  AccEntry(Chart, nullptr, rrsp::kPersonItems, 0, pays, "RRSP settings", "RRSP settings");
+  AccEntry(Chart, nullptr, rrsp::kFundEmployeeIncome, rrsp::kRowFundEmployeeIncome, pays, "Employee income",
+           "Employee income");
+  AccEntry(Chart, nullptr, rrsp::kGQIPP, rrsp::kRowGQIPP, pays, "IPP contributions", "IPP contributions");
+}
+
+}  // namespace zqtest
+
+// ---- corporate pension plans ----
+
+namespace zqtest {
+
+void AddCorpPensionEntries(zq::TEntries& Chart) {
+  namespace c = corppension;
+  if (Chart.GetEntryByID(c::kDCP)) return;
+  AddCorpPoolEntries(Chart);
+  for (const auto& [id, row, name] :
+       {std::tuple{c::kDCP, 115, "Defined contribution plan"}, std::tuple{c::kDBP, 117, "Defined benefit plan"},
+        std::tuple{c::kDPSP, 121, "Deferred profit sharing plan"}, std::tuple{c::kGroupRRSP, 126, "Group RRSP"},
+        std::tuple{c::kEPSP, 131, "Employee profit sharing plan"}, std::tuple{c::kSERP, 127, "SERP contributions"}}) {
+    zq::TEntry* plan = LoanEntry(Chart, nullptr, id, row, 2, name, name);
+    LoanEntry(Chart, plan, id + c::kReceived, -1, 2, "Received", "Received");
+    LoanEntry(Chart, plan, id + c::kGroupContrib, 0, 2, "Other employees", "Other employees");
+    zq::TEntry* key = LoanEntry(Chart, plan, id + c::kKeyEmployee, 116, 2, "Key employee", "Key employee");
+    LoanEntry(Chart, key, id + c::kKeyContrib, 0, 2, "Key employee contribution", "Key employee contribution");
+    zq::TEntry* db = LoanEntry(Chart, plan, id + c::kDBContrib, 118, 2, "Defined benefit", "Defined benefit");
+    LoanEntry(Chart, db, id + c::kDBContribPays, -1, 2, "Contributions", "Contributions");
+  }
+  LoanEntry(Chart, nullptr, c::kKeyRRSP, 235, 2, "Key employee RRSP", "Key employee RRSP");
+  zq::TEntry* hdr = LoanEntry(Chart, nullptr, c::kSERPHdr, 129, 2, "SERP", "SERP");
+  LoanEntry(Chart, hdr, c::kSERPHdr + 1, 128, 2, "SERP benefits", "SERP benefits");
+
+  const struct {
+    std::int32_t Offset, Class;
+    const char* Name;
+  } accountRoles[] = {{1, -1, "Ownership"},       {2, -2, "Ownership next"}, {3, -3, "Holdings"},
+                      {4, -4, "Interest"},        {5, -5, "Dividends"},      {6, -24, "Total value"},
+                      {7, -25, "Total income"},   {8, -43, "Transfers in"},  {9, -44, "Additional contributions"},
+                      {10, -46, "Fees"},          {11, -71, "Non-registered contributions"}};
+  zq::TEntry* ipp = LoanEntry(Chart, nullptr, c::kIPP, 119, 2, "Individual pension plan", "IPP");
+  for (const auto& r : accountRoles) LoanEntry(Chart, ipp, c::kIPP + r.Offset, r.Class, 2, r.Name, r.Name);
+  LoanEntry(Chart, ipp, c::kIPPContrib, 219, 2, "Employer contributions", "Employer contributions");
+  LoanEntry(Chart, ipp, c::kIPPBenefit, -45, 2, "Benefit", "Benefit");
+  // The annuity the plan buys, with the children of the annuity 5600 at their offsets from 10800.
+  if (!Chart.GetEntryByID(annuities::kAnnuity)) AddAnnuityEntries(Chart);
+  const zq::TEntry* annuity = Chart.GetEntryByID(annuities::kAnnuity);
+  zq::TEntry* bought = LoanEntry(Chart, ipp, c::kIPPAnnuity, annuity->ItemClassNo, 2, "Annuity bought", "Annuity bought");
+  for (const auto& ch : annuity->Children) {
+    zq::TEntry* e = LoanEntry(Chart, bought, c::kIPPAnnuityChildren + (ch->EntryID - annuities::kAnnuity), ch->ItemClassNo, 2,
+                              ch->fName, ch->fHint);
+    e->EntryType = ch->EntryType;
+    e->Accounts = ch->Accounts;
+  }
+
+  zq::TEntry* rca = LoanEntry(Chart, nullptr, c::kRCA, 120, 2, "Retirement compensation arrangement", "RCA");
+  for (const auto& r : accountRoles)
+    if (r.Class != -43 && r.Class != -46) LoanEntry(Chart, rca, c::kRCA + r.Offset, r.Class, 2, r.Name, r.Name);
+  LoanEntry(Chart, rca, c::kEmployeeContrib, 0, 2, "Employee contributions", "Employee contributions")->I_M = 1944;
+  LoanEntry(Chart, rca, c::kRCAContrib, 219, 2, "Employer contributions", "Employer contributions");
+  LoanEntry(Chart, rca, c::kRCAWithdrawals, -48, 2, "Withdrawals", "Withdrawals");
+  LoanEntry(Chart, rca, c::kRCATaxAccount, -47, 2, "Refundable tax", "Refundable tax");
+  LoanEntry(Chart, rca, c::kRCARefunds, -46, 2, "Tax refunds", "Tax refunds");
+  LoanEntry(Chart, rca, c::kRCABenefit, -45, 2, "Benefit", "Benefit");
 // ---- corporate needs ----
 
 namespace zqtest {

@@ -440,6 +440,14 @@ void AddPersonalEntries(zq::TEntries& Chart);
 //   paid (-21), taxable dividends (-22), contributions (-23) and the taxable benefit (-9317).
 namespace retplans {
 constexpr std::int32_t kPlan = 6300, kRRSP = 1239, kTFSA = 2333, kSalary = 601, kESPP = 6210, kPlanESPP = 6139;
+// 6310 "Learning plan" (row 52, TLLP): withdrawals (-631001, class -1), repayments (-631002, class -2).
+constexpr std::int32_t kLLP = 6310, kRowLLP = 52;
+// 6320 "Plan estate parts": child entries of the estate and tax roles a plan class may bind
+// besides the plan entries' children: -632001 estate sale (accounts "SLEST"), -632002 lump sums
+// (class -26), -632003 taxable income (-14), -632004 from 65 (-16), -632005 taxable transfers (-52),
+// -632006 total income (-25), -632007 a plan's ownership child of its own class (TRetPlanOwnership,
+// row 122).
+constexpr std::int32_t kPlanParts = 6320;
 // Registry rows of the classes (the plan tests check them against the registry).
 constexpr std::int32_t kRowRetPlan = 28, kRowRetPlanCon = 124, kRowRatedCon = 219, kRowESPP = 60,
                        kRowPlanESPP = 202, kRowTFSA = 147;
@@ -709,6 +717,78 @@ void AddCorpInterestEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
 
+// ---- income funds and the defined-contribution plan ----
+// Added by AddIncomeFundEntries (item class numbers are registry rows): 6330 "RRIF" (TRRIF),
+// 6340 "LRIF" (TLRIF) and 6350 "DCP" (TDCP), each with the registered plan's children of
+// AddRetPlanEntries (same role numbers, entry ID minus the plan's ID x 100 and the role) and the
+// further roles: ownership of the next year (-2), transfers out (-22), withdrawals before
+// conversion (-30), pension adjustment (-40), the child hinted "AutoOverWithdrawals" and a
+// learning plan held in the plan (class 52, TLLP).
+namespace zqtest {
+namespace incomefunds {
+constexpr std::int32_t kRRIF = 6330, kLRIF = 6340, kDCP = 6350;
+constexpr std::int32_t kRowRRIF = 37, kRowLRIF = 38, kRowDCP = 49;
+enum FundRole : std::int32_t { kOwnershipNext = 40, kTransOut, kDCPWD, kPA, kAutoOverWD, kLearningPlan };
+constexpr std::int32_t Child(std::int32_t Plan, std::int32_t r) { return -(Plan * 100 + r); }
+}  // namespace incomefunds
+void AddIncomeFundEntries(zq::TEntries& Chart);
+}  // namespace zqtest
+// ---- retirement savings plans: the room, the deductions and the spousal attribution ----
+// On top of the registered plans' block (AddRetPlanEntries), the savings plan 1239 gets the
+// children of its own roles, each at -(1239 x 100 + n) for role n: the contributor's room (class
+// -35), the type-coded yearly totals (-36), the taxable withdrawals (-37), the deduction panel
+// (-42), the withdrawals before conversion (-30), the unused-room contributions (entry -8743,
+// a contribution child) and a child hidden in plans imported from the corporate product (entry
+// -5318). Beside it:
+//   6450 the contributor's deduction (TRRSPDeduction, row 211)
+//   6451 a profit-sharing plan (plain) whose employer contributions are its child -5417
+//   866  the person items that keep a contributor's savings-plan settings (plain)
+//   6453 an employee-income link (TPortfolioFundEmployeeIncome, row 213)
+//   6454 a trust's individual pension plan contribution (TGQIPPContrib, row 210)
+namespace zqtest {
+namespace rrsp {
+constexpr std::int32_t kDeduction = 6450, kDPSP = 6451, kDPSPEmployer = -5417, kPersonItems = 866,
+                       kFundEmployeeIncome = 6453, kGQIPP = 6454, kUnusedLimit = -8743, kImportedHidden = -5318;
+constexpr std::int32_t kRowRRSP = 50, kRowDeduction = 211, kRowFundEmployeeIncome = 213, kRowGQIPP = 210;
+enum Role : std::int32_t { kLimit = 35, kTotals = 36, kTax = 37, kDedPanel = 42, kPreConversionWD = 30 };
+constexpr std::int32_t Child(Role r) { return -(1239 * 100 + r); }
+}  // namespace rrsp
+void AddRRSPEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+// ---- corporate pension plans ----
+// Plans of a corporation, each with +1 contributions received (class -1), +2 a contribution for
+// the group of other employees (plain), +3 a key-employee item (TRJKeyEmplExp, row 116) with
+// +4 its contribution (plain), and +5 a defined-benefit contribution (TRJDBPContrib, row 118)
+// with +6 its contributions (class -1):
+//   8600 defined contribution (TRJDCP, row 115), 8610 defined benefit (TRJDBP, row 117),
+//   8620 deferred profit sharing (TRJDPSP, row 121), 8630 group retirement savings (TRJRRSP,
+//   row 126), 8640 employee profit sharing (TRJEPSP, row 131), 8650 supplementary pension
+//   contributions (TRJSERP, row 127)
+//   8660 a key employee's retirement-savings contribution (TRJKeyEmplExpRRSP, row 235)
+//   8670 a supplementary-pension header (TRJSERPHdr, row 129) with +1 its benefits (row 128)
+//   10700 individual pension plan (TRJIPPContrib, row 119): 10701 ownership (-1), 10702 next (-2),
+//        10703 holdings (-3), 10704 interest (-4), 10705 dividends (-5), 10706 total value (-24),
+//        10707 total income (-25), 10708 transfers in (-43), 10709 additional contributions (-44),
+//        10710 fees (-46), 10711 non-registered additional contributions (-71), -1940 the employer's
+//        contributions (row 219), -8125 the benefit (-45), 6134 the annuity it buys (TAnnuity) with
+//        the children of the annuity 5600 at their offsets from 10800 (10801 ..)
+//   10750 retirement compensation arrangement (TRJRCAContrib, row 120): 10751 .. 10761 the children
+//        of 10701 .. 10711 but the transfers in and fees, 10760 the employee's contributions (plain,
+//        I_M 1944), -1943 the employer's contributions (row 219), -8143 withdrawals (-48), -8160 the
+//        refundable tax account (-47), -8159 its refunds (-46), -8139 the benefit (-45)
+namespace zqtest {
+namespace corppension {
+constexpr std::int32_t kDCP = 8600, kDBP = 8610, kDPSP = 8620, kGroupRRSP = 8630, kEPSP = 8640, kSERP = 8650;
+enum PlanChild : std::int32_t { kReceived = 1, kGroupContrib, kKeyEmployee, kKeyContrib, kDBContrib, kDBContribPays };
+constexpr std::int32_t kKeyRRSP = 8660, kSERPHdr = 8670;
+constexpr std::int32_t kIPP = 10700, kRCA = 10750, kEmployeeContrib = 10760, kIPPAnnuity = 6134,
+                       kIPPAnnuityChildren = 10800;
+constexpr std::int32_t kIPPContrib = -1940, kIPPBenefit = -8125, kRCAContrib = -1943, kRCAWithdrawals = -8143,
+                       kRCATaxAccount = -8160, kRCARefunds = -8159, kRCABenefit = -8139;
+}  // namespace corppension
+void AddCorpPensionEntries(zq::TEntries& Chart);
 namespace zqtest {
 // ---- corporate needs: the buyer's holding a buy-back creates ----
 //   1090 a holding in a class of the plan (TCCShares, row 84): a copy of the holding 7400, its

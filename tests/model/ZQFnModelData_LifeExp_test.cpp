@@ -223,13 +223,10 @@ TEST_F(LifeExp, EmploymentKeepsItsDayOfTheYear) {
 }
 
 TEST_F(LifeExp, RegisteredPlansAreRedatedLockedInFirst) {
-  auto savedReader = TModelData::PlanReaders().RRSPType;
-  TFinItem* lira = nullptr;
-  TModelData::PlanReaders().RRSPType = [&](TFinItem* plan) { return int(plan == lira ? RRSP_LIRA : RRSP_RRSP); };
   const TDateTime s = EncodeDate(2024, 1, 1), e = EncodeDate(2060, 12, 31);
   Item(302, "DPSP", s, e, {{fx.Paul, 2}});
   Item(303, "TFSA", s, e, {{fx.Paul, 2}});
-  lira = Item(304, "LIRA", s, e, {{fx.Paul, 2}});
+  ItemAs<TRRSP>(Item(304, "LIRA", s, e, {{fx.Paul, 2}}))->RRSPType = RRSP_LIRA;
   Item(304, "RRSP", s, e, {{fx.Paul, 2}});
 
   // The walk meets the plans from the last to the first.
@@ -244,7 +241,6 @@ TEST_F(LifeExp, RegisteredPlansAreRedatedLockedInFirst) {
   fx.Model->ApplyLifeExp(false);
   EXPECT_EQ(fakes.calls, (std::vector<std::string>{"LoadTransItems LIRA", "LoadTransItems RRSP",
                                                    "LoadTransItems TFSA", "LoadTransItems DPSP"}));
-  TModelData::PlanReaders().RRSPType = savedReader;
 }
 
 TEST_F(LifeExp, ContributionsTiedToTheSalaryTakeItsYears) {

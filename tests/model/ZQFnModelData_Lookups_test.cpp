@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "tests/common/PlanFixture.h"
 
@@ -285,9 +286,11 @@ TEST_F(Lookups, ApplyUsedByRunsRetirementPlansLast) {
   std::vector<TFinItem*> plans;
   for (int i = 0; i < 5; ++i) plans.push_back(Make(300, parent));
   TFinItem* other = Make(202, parent);
-  const std::map<TFinItem*, int> types{{plans[0], 1}, {plans[1], 0}, {plans[2], 2}, {plans[3], 3}, {plans[4], 4}};
-  TCurrentGuard<TModelData::TPlanReaders> readers(
-      TModelData::PlanReaders(), {[&](TFinItem* p) { return types.at(p); }, nullptr});
+  const TRRSPType types[] = {RRSP_LIRA, RRSP_RRSP, RRSP_SPS, RRSP_LIRRSP, RRSP_ESPP};
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(ItemAs<TRRSP>(plans[std::size_t(i)]));
+    ItemAs<TRRSP>(plans[std::size_t(i)])->RRSPType = types[i];
+  }
   TIntrList entryIDs, itemIDs;
   itemIDs.Add(other->ItemID());
   md.ApplyUsedByX({ItemClassOf(icl::TRRSP)}, entryIDs, itemIDs);

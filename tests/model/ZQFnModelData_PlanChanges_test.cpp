@@ -538,11 +538,9 @@ TEST(TransferTaxCredits, OptionsSwitchedOffForTheMeasureAndRestored) {
 
 struct PcTransferPlan : PcPlan {
   PcFakes fakes;
-  std::map<TFinItem*, int> types;  // RRSPType of the plans
   std::string transferList = "1307,1239";
   TFinItem* contrib = nullptr;    // the contributions child every plan answers with
   TFinItem* From = nullptr;
-  std::vector<std::string> typed;
 
   PcTransferPlan() {
     TEntry* rrsp = AddEntry(1239, PcRow("TRRSP"), 2);
@@ -557,10 +555,8 @@ struct PcTransferPlan : PcPlan {
     contrib = NewItem(100);
     contrib->FName = "contributions";
     AddPay(contrib, 2045, 500);
-    TModelData::PlanReaders().RRSPType = [this](TFinItem* i) { return types[i]; };
     auto& c = TModelData::PlanChangeCalls();
     c.GetTransItemsEntryIDs = [this](TFinItem*, bool) { return transferList; };
-    c.SetRRSPType = [this](TFinItem* i, int t) { typed.push_back(i->FName + " " + std::to_string(t)); };
     c.Holdings = [](TFinItem*) -> TFinItem* { return nullptr; };
     // The party's item of the entry, or a new one (ImpEntry: no owner check).
     c.AddEntry = [this](TModelData* md, std::int32_t e, std::int32_t party, bool& found) -> TFinItem* {
@@ -585,18 +581,19 @@ TEST(TransferAtDeath, PlanOfTheRightEntryNamedAfterTheDeceased) {
     TParticipant* PcTransferPlan::*party;
     std::int32_t entry;
     const char* name;
-    std::vector<std::string> typed;
+    int typed;  // the receiving savings plan's type; -1 for an income fund
   };
   const Case cases[] = {
-      {"over 71: an income fund", RRSP_RRSP, &PcTransferPlan::Mary, 1307, "RRIF on Paul's death", {}},
-      {"young enough: a savings plan", RRSP_RRSP, &PcTransferPlan::Kid, 1239, "RRSP on Paul's death", {}},
-      {"locked in: stays a locked-in plan", RRSP_LIRA, &PcTransferPlan::Mary, 1239,
-       "LIRA on Paul's death", {"LIRA on Paul's death 1"}},
+      {"over 71: an income fund", RRSP_RRSP, &PcTransferPlan::Mary, 1307, "RRIF on Paul's death", -1},
+      {"young enough: a savings plan", RRSP_RRSP, &PcTransferPlan::Kid, 1239, "RRSP on Paul's death", RRSP_RRSP},
+      {"locked in: stays a locked-in plan", RRSP_LIRA, &PcTransferPlan::Mary, 1239, "LIRA on Paul's death",
+       RRSP_LIRA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PcTransferPlan fx;
-    fx.types[fx.From] = c.type;
+    ASSERT_TRUE(ItemAs<TRRSP>(fx.From));
+    ItemAs<TRRSP>(fx.From)->RRSPType = TRRSPType(c.type);
     TParticipant* party = fx.*c.party;
     TFinItem* R = fx.Model->CreateItemToTransferTo(fx.From, party->ID);
     ASSERT_TRUE(R);
@@ -604,7 +601,8 @@ TEST(TransferAtDeath, PlanOfTheRightEntryNamedAfterTheDeceased) {
     EXPECT_EQ(R->Entry()->EntryID, c.entry);
     EXPECT_EQ(R->Name(), c.name);
     EXPECT_EQ(R->SpecProps().Values("ONDEATH"), "1");
-    EXPECT_EQ(fx.typed, c.typed);
+    const auto* received = ItemAs<TRRSP>(R);
+    EXPECT_EQ(received ? int(received->RRSPType) : -1, c.typed);
     EXPECT_EQ(fx.contrib->Pays()->Get(0)->NomVal(), 0) << "contributions cleared";
     EXPECT_EQ(fx.fakes.calls, std::vector<std::string>{"ApplyRate " + std::string(c.name)});
 

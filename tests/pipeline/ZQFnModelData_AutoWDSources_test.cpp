@@ -29,7 +29,6 @@ std::vector<std::string> Lines(const TStringList& l) {
 
 struct SourcesPlan {
   PlanFixture fx;
-  zqtest::PlanTypes types;
   zqtest::FakeFamilies families;
   TAutoPayCallsGuard calls{families.Table()};
   TModelData& md() { return *fx.Model; }
@@ -72,11 +71,11 @@ TEST(ListRetAutoWD, NumberedSourcesFirstThenUnnumberedThenHomeDebts) {
 TEST(ListAssetAutoWD, LockedInPlansAndLinesPastTheirStartAgeAreNoSources) {
   SourcesPlan t;
   TFinItem* lira = t.Item(300, icl::TRRSP, t.fx.Paul, "lira");
-  t.types.Types[lira] = RRSP_LIRA;
+  ItemAs<TRRSP>(lira)->RRSPType = RRSP_LIRA;
   TFinItem* liraNumbered = t.Item(300, icl::TRRSP, t.fx.Paul, "lira numbered");
-  t.types.Types[liraNumbered] = RRSP_LIRA;
+  ItemAs<TRRSP>(liraNumbered)->RRSPType = RRSP_LIRA;
   liraNumbered->SpecProps().SetValue("RRSPAUTOWDORD", "1");
-  t.types.Types[t.Item(300, icl::TRRSP, t.fx.Paul, "spousal")] = RRSP_SPS;
+  ItemAs<TRRSP>(t.Item(300, icl::TRRSP, t.fx.Paul, "spousal"))->RRSPType = RRSP_SPS;
   t.Item(301, icl::TBankAccount, t.fx.Paul, "bank")->SpecProps().SetValue("RRSPAUTOWDORD", "5");
   // Paul is 54 in 2024: a line usable from 50 is past its start, one from 60 is not.
   t.HomeLine(t.fx.Paul, "from 50")->SpecProps().SetValue("AUTOWDSTART", "50");

@@ -21,7 +21,6 @@ using zqtest::PlanFixture;
 
 struct ContribPlan {
   PlanFixture fx;
-  zqtest::PlanTypes types;
   zqtest::FakeFamilies families;
   TAutoPayCallsGuard calls{families.Table()};
   TModelData& md() { return *fx.Model; }

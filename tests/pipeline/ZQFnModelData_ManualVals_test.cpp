@@ -8,6 +8,7 @@
 
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -50,7 +51,7 @@ TEST(ManualValues, RRSPDeductionsKeepTheirTypedValuesByTheFirstProperty) {
     ++year;
   }
   for (TPay* p : *computed->Pays()) p->ManualVal = 42;
-  t.calls.EditDed = [&](TFinItem* fi) { return fi == edited; };
+  ItemAs<TRRSPDeduction>(edited)->EDITDED = true;
   t.md.SetRRSPsManualDedValues();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].props);

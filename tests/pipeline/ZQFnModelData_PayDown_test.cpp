@@ -25,7 +25,6 @@ struct PayDownPlan {
     Balance().SummOrAdd("A1_PF", 2024, fx.Paul->ID, 1);
   }
   PlanFixture fx;
-  zqtest::PlanTypes types;
   zqtest::FakeFamilies families;
   TAutoPayCallsGuard calls{families.Table()};
   TBalance& Balance() { return *fx.Model->Balance; }

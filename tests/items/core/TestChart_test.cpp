@@ -40,6 +40,9 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddCorpMoreEntries(chart);
   AddNeedsEntries(chart);
   AddCorpInterestEntries(chart);
+  AddIncomeFundEntries(chart);
+  AddRRSPEntries(chart);
+  AddCorpPensionEntries(chart);
   AddCorpNeedsEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];

@@ -167,6 +167,13 @@ TEST_F(PayrollItemsTest, EstimatesAreFlatAndManual) {
   EXPECT_EQ(ei->PayByYear(2025)->ShareVal(Corp), 0);  // the premium estimate has no payer
   EXPECT_EQ(PayOf(cpp, 2025), 2564.0);
   EXPECT_EQ(cpp->PayByYear(2025)->ShareVal(Corp), 100);
+
+  // A corporation with a Quebec residence item has the lower insurance estimate.
+  AddCorpMoreEntries(*Chart);
+  Owned(corpmore::kResQC);
+  Model->Residences->Clear();
+  Model->Residences->Add(Corp->ID, 2000, corpmore::kResQC);
+  EXPECT_EQ(PayOf(Created<TRJEmplInsGeneral>(corppools::kInsuranceEstimate), 2025), 744.0);
 }
 
 TEST(PayrollClasses, RegistryRowsAndParents) {

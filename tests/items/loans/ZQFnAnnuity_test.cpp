@@ -9,6 +9,7 @@
 
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
@@ -94,12 +95,6 @@ TEST_F(AnnuityTest, ALockedInPlanMakesASingleOwnerAnnuityJoint) {
   services.HasWill = [](TModelData*, std::int32_t) { return false; };
   TBenefServicesGuard benefGuard(services);
   fx.RemoveBodies();  // Paul and Mary are the principals
-  TModelData::TPlanReaders saved = TModelData::PlanReaders();
-  struct TRestore {
-    TModelData::TPlanReaders r;
-    ~TRestore() { TModelData::PlanReaders() = r; }
-  } restore{saved};
-  TModelData::PlanReaders().RRSPType = [](TFinItem*) { return 0; };  // a plain savings plan
   struct Case {
     const char* name;
     std::int32_t plan;
@@ -353,11 +348,8 @@ TEST(IPPAnnuity, AnAnnuityOfACorporatePensionPlanPaysItsEmployee) {
   benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
   benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
   TBenefServicesGuard benefGuard(benefs);
-  TAnnuityServices services = AnnuityServices();
-  TParticipant* employee = fx.Mary;
-  services.IPPEmployee = [&employee](TFinItem*) { return employee; };
-  TAnnuityServicesGuard guard(services);
-  TFinItem* plan = fx.NewItem(fx.AddEntry(7100, ItemClassIndex(ItemClassOf(icl::TRJIPPContrib)), 1));
+  auto* plan = ItemAs<TRJIPPContrib>(fx.NewItem(fx.AddEntry(7100, ItemClassIndex(ItemClassOf(icl::TRJIPPContrib)), 1)));
+  ASSERT_NE(plan, nullptr);
   struct Case {
     const char* name;
     TParticipant* employee;
@@ -365,7 +357,7 @@ TEST(IPPAnnuity, AnAnnuityOfACorporatePensionPlanPaysItsEmployee) {
   } cases[] = {{"the employee alone", fx.Mary, {fx.Mary}}, {"no employee set", nullptr, {fx.Paul}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    employee = c.employee;
+    plan->Employee = c.employee;
     auto* a = ItemAs<TAnnuity>(fx.NewItem(ann::kAnnuity, plan));
     ASSERT_NE(a, nullptr);
     for (const auto& ce : fx.Entry(ann::kAnnuity)->Children) fx.NewItem(ce.get(), a);

@@ -1,7 +1,9 @@
 // The registered plan's yearly value and withdrawals.
 #include <gtest/gtest.h>
 
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "items/plans/ZQFnGMWP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/RetPlanTestUtil.h"
@@ -50,6 +52,88 @@ TEST_F(RetPlanProjectTest, MinMaxZeroResetsAWithdrawalToTheMinimum) {
   WD(p, 2026, 50000);
   p->CalcWD(nullptr, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(p->RetWD->PayByYear(2026)->NomVal(), 2857);  // 100,000 / (90 - 55)
+}
+
+TEST_F(RetPlanProjectTest, AutomaticWithdrawalsAndMeltdownsDecideWhetherTheMinimumIsForced) {
+  const struct {
+    const char* Name;
+    bool Auto;
+    int StartAge;
+    bool BalanceRun;
+    std::int32_t AutoWDYear;  // 0: no automatic-withdrawal run
+    bool Meltdown;
+    const char* MinMax;
+    bool ExpectMin;
+    double Expect;  // when not the minimum
+  } cases[] = {
+      {"before the start age a balance run takes the manual value", true, 65, true, 0, false, "", false, 3000},
+      {"before the start age otherwise as entered", true, 65, false, 0, false, "", false, 7000},
+      {"from the start age MINMAX 0 no longer forces the minimum", true, 50, false, 0, false, "0", false, 7000},
+      {"an automatic run deciding an earlier year forces the minimum", true, 50, false, 2026, false, "", true, 0},
+      {"an automatic run deciding this year leaves it", true, 50, false, 2027, false, "", false, 7000},
+      {"a meltdown in force lifts MINMAX 0", false, 0, false, 0, true, "0", false, 7000},
+      {"without a meltdown MINMAX 0 forces the minimum", false, 0, false, 0, false, "0", true, 0},
+  };
+  const std::string oldVals = F.Paul->TaxVals;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    F.Paul->TaxVals = c.Auto ? "0,0,0,0,0,0,1" : "";
+    TRetPlan* p = Plan(100000);
+    p->ItemRETAUTOWD = c.Auto;
+    if (c.StartAge) p->SpecProps().SetValue("AUTOWDSTART", std::to_string(c.StartAge));
+    p->SpecProps().SetValue("MINMAX", c.MinMax);
+    p->SubjectToMeltdown = c.Meltdown;
+    p->SubjectToMeltdownLastYear = c.Meltdown ? 2030 : 0;
+    TPay* w = WD(p, 2027, 7000);
+    w->ManualVal = 3000;
+    F.Model->DoingBalanceCalc.Act = c.BalanceRun;
+    F.Model->DoingAutoWD.Act = c.AutoWDYear != 0;
+    F.Model->DoingAutoWD.Year = c.AutoWDYear;
+    p->CalcWD(nullptr, nullptr, nullptr);
+    F.Model->DoingBalanceCalc.Act = F.Model->DoingAutoWD.Act = false;
+    const double min = StrToFloatDefDot(GetNthToken(w->Props(), ",", 1), -1);
+    ASSERT_GT(min, 0);
+    EXPECT_DOUBLE_EQ(w->Val(), c.ExpectMin ? min : c.Expect);
+  }
+  F.Paul->TaxVals = oldVals;
+}
+
+TEST_F(RetPlanProjectTest, APlanHoldingOnlyAGuaranteedProductPaysItsIncomeWithinTheMinimum) {
+  AddProjectedAccountEntries(*F.Chart);
+  const struct {
+    const char* Name;
+    double Gross;
+    const char* MinMax;
+    const char* ManYears;
+    bool ExpectGross;
+  } cases[] = {
+      {"the product's income above the minimum", 9000, "", "", true},
+      {"an income below the minimum gives the minimum", 1000, "", "", false},
+      {"MINMAX 0 takes the minimum", 9000, "0", "", false},
+      {"a hand-set year keeps at least the minimum", 9000, "", ",2027", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRetPlan* p = Plan(50000);
+    TFinItem* g = F.NewItem(2250, p);
+    for (const auto& e : g->Entry()->Children) F.NewItem(e.get(), g);
+    DateTree(g, EncodeDate(2026, 1, 1), EncodeDate(2028, 12, 31));
+    g->AfterLoaded();
+    auto* gm = ItemAs<TGMWP>(g);
+    ASSERT_TRUE(gm && gm->GrossIncome && gm->MarketValue);
+    SetPays(F, gm->MarketValue, {2026, 2027, 2028}, 100000, F.Paul);
+    SetPays(F, gm->GrossIncome, {2027}, c.Gross, F.Paul);
+    ASSERT_EQ(p->AssetsCount(), 1);
+    p->SpecProps().SetValue("MINMAX", c.MinMax);
+    p->MANWDYEARS = c.ManYears;
+    TPay* w = WD(p, 2027, 1000);
+    p->CalcWD(nullptr, nullptr, nullptr);
+    const double min = StrToFloatDefDot(GetNthToken(w->Props(), ",", 1), -1);
+    // The minimum counts the product's market value of the year before.
+    ASSERT_GT(min, 100000.0 / 34);
+    EXPECT_DOUBLE_EQ(w->Val(), c.ExpectGross ? c.Gross : min);
+    EXPECT_EQ(p->MANWDYEARS, "");
+  }
 }
 
 TEST_F(RetPlanProjectTest, SmallWithdrawalsAreDroppedBeforeRounding) {

@@ -6,7 +6,10 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "model/ZQFnModelData.h"
+#include "items/more/ZQFnRDSP.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQException.h"
+#include "tests/items/more/MoreFixture.h"
 #include "tests/items/plans/RetPlanTestUtil.h"
 
 namespace zqtest {
@@ -57,6 +60,24 @@ TEST_F(RetPlanSuccessorsTest, ATrustForAMinorGoesToTheTrusteeAndAnAdultKeepsALum
     EXPECT_EQ(owner->Get(0)->Party, c.ToTrustee ? F.Mary : F.Kid);
     EXPECT_EQ(GetNthToken(owner->Get(0)->Props, "*", 2), c.ToTrustee ? "3" : "0");
     EXPECT_DOUBLE_EQ(owner->Get(0)->Share, 100);
+  }
+}
+
+TEST_F(RetPlanSuccessorsTest, TheActiveSuccessorsFollowAChangeOfSuccessors) {
+  TRetPlan* p = LoadedPlan(F, retplans::kPlan, nullptr, {});
+  TFinItem* own = F.NewItem(-(retplans::kPlanParts * 100 + 7), p);
+  for (int y : {2059, 2060}) F.AddPay(own, y, 0, {{F.Paul, 100}});
+  p->AfterLoaded();
+  ASSERT_EQ(p->Ownership, own);
+  ASSERT_NE(ItemAs<TRetPlanOwnership>(own), nullptr);
+  for (TParticipant* who : {F.Kid, F.Mary}) {
+    SCOPED_TRACE(who->fFirstName);
+    p->SpecProps().SetValue("SUCCPPL", Successors({{who, 100, "*0"}}));
+    p->SuccPplToBenef();
+    TBenefList* act = own->BenefsAct();
+    ASSERT_TRUE(act && act->Count() >= 1);
+    ASSERT_EQ(act->Get(0)->Count(), 1);
+    EXPECT_EQ(act->Get(0)->Get(0)->Party, who);
   }
 }
 
@@ -142,6 +163,37 @@ TEST_F(RetPlanSuccessorsTest, TwoPlansNamingEachOtherTransferOnce) {
   F.Model->DoingRetPlanTransfer.Act = false;
 }
 
+TEST_F(RetPlanSuccessorsTest, ATransferThatFailsMidwayLeavesLaterEditsOfTheSuccessorsWhole) {
+  TRetPlan* marys = LoadedPlan(F, retplans::kPlan, F.Mary, {2058, 2059, 2060, 2061});
+  TRetPlan* p = PaulsPlan();
+  const std::string plan = std::to_string(retplans::kPlan);
+  p->SpecProps().SetValue("TransEntries", plan);
+  p->SpecProps().SetValue("SUCCPPL", Successors({{F.Mary, 100, "*2*" + plan + "*" + std::to_string(marys->ItemID())}}));
+  p->SuccPplToBenef();
+  p->Transfer();
+  ASSERT_DOUBLE_EQ(marys->TransIn->NomValByYear(2061), 200000);
+  // Looking for receivers fails while the transfer runs.
+  AddMoreEntries(*F.Chart);
+  F.NewItem(more::kRDSP);
+  p->SpecProps().SetValue("TransEntries", plan + "," + std::to_string(more::kRDSP));
+  const TModelData::TPlanReaders saved = TModelData::PlanReaders();
+  {
+    struct Restore {
+      TModelData::TPlanReaders r;
+      ~Restore() { TModelData::PlanReaders() = r; }
+    } restore{saved};
+    TModelData::PlanReaders().RDSPBeneficiary = [](TFinItem*) -> TParticipant* { throw Exception("no reader"); };
+    EXPECT_THROW(p->Transfer(), Exception);
+  }
+  EXPECT_FALSE(F.Model->DoingRetPlanTransfer.Act);
+  // Outside a transfer, naming the receiver withdraws what was transferred before.
+  p->SpecProps().SetValue("TransEntries", plan);
+  p->SpecProps().SetValue("SUCCPPL", Successors({{F.Mary, 100, "*2"}}));
+  p->LoadTransItems(false);
+  EXPECT_EQ(p->FindTransItem(F.Mary), marys);
+  EXPECT_DOUBLE_EQ(marys->TransIn->NomValByYear(2061), 0);
+}
+
 TEST_F(RetPlanSuccessorsTest, TheEstateRunGivesTheChildrenBackInTheirOrder) {
   TRetPlan* p = PaulsPlan();
   p->SpecProps().SetValue("SUCCPPL", Successors({{F.Kid, 100, "*0"}}));
@@ -150,6 +202,70 @@ TEST_F(RetPlanSuccessorsTest, TheEstateRunGivesTheChildrenBackInTheirOrder) {
   p->CalcEstate();
   EXPECT_EQ(std::vector<TFinItem*>(p->Children.begin(), p->Children.end()), before);
   for (TFinItem* c : p->Children) EXPECT_EQ(c->Parent(), p);
+}
+
+// A disability savings plan takes no more than its lifetime room: what it refuses goes on to the
+// next successor, or to the last successor as a lump sum.
+class RetPlanTransferToRDSPTest : public MoreFixture {
+protected:
+  TCurDateGuard Date{std::int32_t(EncodeDate(2026, 5, 10))};
+  TRDSP* KidsPlan() {
+    fx.Kid->fDisabled = true;
+    auto* r = Make<TRDSP>(more::kRDSP, fx.Kid);
+    r->Beneficiary = fx.Kid;
+    r->SetdtStart(EncodeDate(2020, 1, 1));
+    r->SetdtEnd(fx.Kid->LifeExp);
+    r->DisabilityStartYear = 2020;
+    r->PastContrib.PutVal(2023, 170000);  // 30,000 of room left
+    // The lifetime payments, the estate and the taxable parts the projection writes.
+    if (!fx.Entry(retplans::kPlan)) AddRetPlanEntries(*fx.Chart);
+    fx.NewItem(retplans::Child(retplans::kPlan, retplans::kRetWD), r);
+    for (const auto& e : fx.Entry(retplans::kPlanParts)->Children) fx.NewItem(e.get(), r);
+    r->AfterLoaded();
+    return r;
+  }
+  static double LumpSumOf(TRetPlan* p, std::int32_t Year, TParty* Who) {
+    TPay* pay = p->LumpSumm ? p->LumpSumm->PayByYear(Year) : nullptr;
+    if (!pay) return 0;
+    for (int i = 0; i < pay->Count(); ++i)
+      if (pay->Get(i)->Party == Who) return pay->NomVal() * pay->Get(i)->Share / 100;
+    return 0;
+  }
+};
+
+TEST_F(RetPlanTransferToRDSPTest, WhatTheDisabilityPlanRefusesIsCarriedOrPaidAsALumpSum) {
+  const struct {
+    const char* Name;
+    double Value, KidShare;
+    bool MaryFollows;
+    double KidLumpSum, MaryLumpSum;
+  } cases[] = {{"the last successor", 50000, 100, false, 20000, 0},
+               {"carried to the next", 100000, 50, true, 0, 70000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRDSP* r = KidsPlan();
+    ASSERT_TRUE(r && r->TransIn);
+    TRetPlan* p = LoadedPlan(fx, retplans::kPlan, fx.Paul, {2058, 2059, 2060});
+    p->Ownership->PayByYear(2060)->SetNomVal(c.Value);
+    p->SpecProps().SetValue("TransEntries", std::to_string(more::kRDSP));
+    TSharesList s;
+    s.AddShare(fx.Kid, c.KidShare)->Props = "*2*" + std::to_string(more::kRDSP) + "*" + std::to_string(r->ItemID());
+    if (c.MaryFollows) s.AddShare(fx.Mary, 100 - c.KidShare)->Props = "*0";
+    p->SpecProps().SetValue("SUCCPPL", s.AsString());
+    p->SuccPplToBenef();
+    p->Transfer();
+    TPay* in = r->TransIn->PayByYear(2061);
+    ASSERT_NE(in, nullptr);
+    EXPECT_DOUBLE_EQ(in->NomVal(), 30000);
+    TStringList lines;
+    lines.SetText(in->Props());
+    EXPECT_DOUBLE_EQ(StrToFloatDefDot(lines.Values(std::to_string(retplans::kPlan) + "," + std::to_string(p->ItemID())), 0),
+                     30000);
+    EXPECT_DOUBLE_EQ(LumpSumOf(p, 2061, fx.Kid), c.KidLumpSum);
+    EXPECT_DOUBLE_EQ(LumpSumOf(p, 2061, fx.Mary), c.MaryLumpSum);
+    // Nothing is lost: what the plan held went to the disability plan or as lump sums.
+    EXPECT_DOUBLE_EQ(in->NomVal() + c.KidLumpSum + c.MaryLumpSum, c.Value);
+  }
 }
 
 }  // namespace

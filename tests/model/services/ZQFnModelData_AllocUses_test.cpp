@@ -34,11 +34,10 @@ std::vector<std::string> Names(const TFinItemList& l) {
 
 TEST(ListRRSPSelfAndSpousal, OwnPlansThenTheSpousesSpousalPlans) {
   PlanFixture fx;
-  zqtest::PlanTypes types;
   auto plan = [&](TParty* owner, const char* name, int type) {
     TFinItem* fi = OwnedItem(fx, ClassEntry(fx, 300, icl::TRRSP), owner);
     fi->FName = name;
-    types.Types[fi] = type;
+    ItemAs<TRRSP>(fi)->RRSPType = TRRSPType(type);
   };
   plan(fx.Paul, "Paul's", RRSP_RRSP);
   plan(fx.Mary, "Mary's spousal", RRSP_SPS);

@@ -524,7 +524,6 @@ TEST(PrincipalResidence, OwnedByTheParticipantOrJointlyByThePrincipals) {
 TEST(ProgressCalcCount, YearsLeftTimesTheSourcesOfTheLastParticipant) {
   PlanFixture fx;  // today is in 2024
   fx.RemoveBodies();
-  zqtest::PlanTypes types;
   // Mary's three investment accounts are asset sources; the child's two disability savings plans
   // are plan sources.
   for (int i = 0; i < 3; ++i)

@@ -40,13 +40,8 @@ struct TNeedsProgress {
   int Completed = 0;
 };
 // ---- corporate needs and share redemption: the records they exchange ----
-class TRJKeyEmplExp;
-class TRJEmpLossExp;
 class TCCShares;
 class TCorporation;
-struct TInsNeedHdrRJLCorpRec;
-struct TInsNeedHdrRJDCorpRec;
-struct TInsNeedHdrRJCICorpRec;
 // One redemption or buy-back a corporate scenario implies: who redeems or buys (WhyBuysID) which
 // shares of which corporation from the insured seller, at what value of one share, in which year.
 struct TRedemptionSharesRecord {
@@ -367,15 +362,6 @@ public:
   void RJApplyLife(TModelData* MainModel);
   void RJApplyDis(TModelData* MainModel);
   void RJApplyCI(TModelData* MainModel);
-  // The employee items' answers to a corporate scenario, reached through these calls.
-  struct TRJScenarioCalls {
-    std::function<void(TRJKeyEmplExp* Item, TInsNeedHdr* Hdr)> ApplyInsEvent;
-    std::function<void(TRJEmpLossExp* Item, const TInsNeedHdrRJLCorpRec& Rec, TDateTime EventDate)> InitLossL;
-    std::function<void(TRJEmpLossExp* Item, const TInsNeedHdrRJDCorpRec& Rec, TDateTime EventDate)> InitLossD;
-    std::function<void(TRJEmpLossExp* Item, const TInsNeedHdrRJCICorpRec& Rec, TDateTime EventDate)> InitLossCI;
-  };
-  static TRJScenarioCalls DefaultRJScenarioCalls();
-  static TRJScenarioCalls& RJScenarioCalls();
   // The corporation's record in the key person's header of the kind: the cash the corporation
   // lacks in YearTo against the parent solution (0 without one), plus, for death, the shares it
   // redeems or buys. TargetNetCF and CurInsBenef do not change the result.

@@ -24,29 +24,8 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnParticipants.h"
 #include "platform/ZQDateTime.h"
-#include "platform/ZQException.h"
 
 namespace zq {
-
-TModelData::TRJScenarioCalls TModelData::DefaultRJScenarioCalls() {
-  TRJScenarioCalls c;
-  c.ApplyInsEvent = [](TRJKeyEmplExp*, TInsNeedHdr*) { ZQ_PENDING("TRJKeyEmplExp::ApplyInsEvent"); };
-  c.InitLossL = [](TRJEmpLossExp*, const TInsNeedHdrRJLCorpRec&, TDateTime) {
-    ZQ_PENDING("TRJEmpLossExp::Init");
-  };
-  c.InitLossD = [](TRJEmpLossExp*, const TInsNeedHdrRJDCorpRec&, TDateTime) {
-    ZQ_PENDING("TRJEmpLossExp::Init");
-  };
-  c.InitLossCI = [](TRJEmpLossExp*, const TInsNeedHdrRJCICorpRec&, TDateTime) {
-    ZQ_PENDING("TRJEmpLossExp::Init");
-  };
-  return c;
-}
-
-TModelData::TRJScenarioCalls& TModelData::RJScenarioCalls() {
-  static TRJScenarioCalls calls = DefaultRJScenarioCalls();
-  return calls;
-}
 
 namespace corpscenarios {
 
@@ -81,8 +60,7 @@ void VisitChildren(TFinItem* Item, const std::function<void(TFinItem*)>& Rule) {
 // The record of the loss-of-key-employee item's corporation, with the employee parts cleared
 // when the person is not employed by it, handed to the item.
 template <class THdr, class TRec>
-void InitLoss(TModelData* md, THdr* Hdr, TRJEmpLossExp* Item, TParticipant* Party, std::int32_t E,
-              const std::function<void(TRJEmpLossExp*, const TRec&, TDateTime)>& Init) {
+void InitLoss(TModelData* md, THdr* Hdr, TRJEmpLossExp* Item, TParticipant* Party, std::int32_t E) {
   TRec rec{};
   const TSharesList* owners = TFinItem::FindItemOwners(Item);
   auto* corp = owners && owners->Count() > 0 && owners->Get(0)->Party
@@ -98,7 +76,7 @@ void InitLoss(TModelData* md, THdr* Hdr, TRJEmpLossExp* Item, TParticipant* Part
     if constexpr (!std::is_same_v<TRec, TInsNeedHdrRJLCorpRec>) rec.Severance = 0;
     if constexpr (std::is_same_v<TRec, TInsNeedHdrRJCICorpRec>) rec.WageLoss = 0;
   }
-  Init(Item, rec, Hdr->Date);
+  Item->Init(rec, Hdr->Date);
 }
 
 template <class THdr>
@@ -141,11 +119,10 @@ void RJApply(TModelData* md, TModelData* mdMain, TNeeds Kind) {
     party->LifeExp = hdr->Date;
   }
 
-  const TModelData::TRJScenarioCalls& calls = TModelData::RJScenarioCalls();
   std::function<void(TFinItem*)> rule = [&](TFinItem* item) {
     if (auto* ke = ItemAs<TRJKeyEmplExp>(item); ke && (SameParty(ke->Employee, party) || hdr->EndSalary)) {
       if (YearOf(ke->dtStart()) > E) return md->DeleteFinItemX(ke, true, true);
-      return calls.ApplyInsEvent(ke, hdr);
+      return ke->ApplyInsEvent(hdr);
     }
     if (auto* b = ItemAs<TBusiness>(item); b && EntryIDOf(b) == kBusinessEntry) {
       const std::int32_t endYear = YearOf(b->dtEnd());
@@ -171,11 +148,11 @@ void RJApply(TModelData* md, TModelData* mdMain, TNeeds Kind) {
     if (auto* ci = ItemAs<TCorpCIInsurance>(item); ci && SameParty(ci->Insured, party)) return ci->ApplyRate();
     if (auto* le = ItemAs<TRJEmpLossExp>(item)) {
       if constexpr (std::is_same_v<THdr, TInsNeedHdrRJL>)
-        InitLoss<THdr, TInsNeedHdrRJLCorpRec>(md, hdr, le, party, E, calls.InitLossL);
+        InitLoss<THdr, TInsNeedHdrRJLCorpRec>(md, hdr, le, party, E);
       else if constexpr (std::is_same_v<THdr, TInsNeedHdrRJD>)
-        InitLoss<THdr, TInsNeedHdrRJDCorpRec>(md, hdr, le, party, E, calls.InitLossD);
+        InitLoss<THdr, TInsNeedHdrRJDCorpRec>(md, hdr, le, party, E);
       else
-        InitLoss<THdr, TInsNeedHdrRJCICorpRec>(md, hdr, le, party, E, calls.InitLossCI);
+        InitLoss<THdr, TInsNeedHdrRJCICorpRec>(md, hdr, le, party, E);
       return;
     }
     if (auto* sh = ItemAs<TPCShares>(item)) return sh->ApplyRate();

@@ -1838,6 +1838,10 @@ void AddCorpPensionEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, rca, c::kRCATaxAccount, -47, 2, "Refundable tax", "Refundable tax");
   LoanEntry(Chart, rca, c::kRCARefunds, -46, 2, "Tax refunds", "Tax refunds");
   LoanEntry(Chart, rca, c::kRCABenefit, -45, 2, "Benefit", "Benefit");
+}
+
+}  // namespace zqtest
+
 // ---- corporate needs ----
 
 namespace zqtest {

@@ -789,6 +789,9 @@ constexpr std::int32_t kIPPContrib = -1940, kIPPBenefit = -8125, kRCAContrib = -
                        kRCATaxAccount = -8160, kRCARefunds = -8159, kRCABenefit = -8139;
 }  // namespace corppension
 void AddCorpPensionEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
 namespace zqtest {
 // ---- corporate needs: the buyer's holding a buy-back creates ----
 //   1090 a holding in a class of the plan (TCCShares, row 84): a copy of the holding 7400, its

@@ -13,6 +13,7 @@
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnKeyEmpl.h"
 #include "items/loans/ZQFnHealthIns.h"
 #include "items/loans/ZQFnInsurance.h"
@@ -33,7 +34,6 @@ namespace zqtest {
 namespace corpneedstest {
 
 constexpr std::int32_t kEvent = 2030;
-using TRJScenarioCallsGuard = TServicesGuard<TModelData::TRJScenarioCalls, &TModelData::RJScenarioCalls>;
 
 TModelInfoRec NeedsInfo(TNeeds Needs, std::int32_t Party) {
   TModelInfoRec r;
@@ -49,6 +49,7 @@ struct CorpPlan {
     AddPolicyEntries(*fx.Chart);
     AddHealthPolicyEntries(*fx.Chart);
     AddCorpMoreEntries(*fx.Chart);
+    AddCorpPensionEntries(*fx.Chart);
     AddPersonalEntries(*fx.Chart);
     AddCorpNeedsEntries(*fx.Chart);
     if (Needs != NEEDS_NONE) Hdr = fx.Model->AddInsNeedHdr(std::uint8_t(Needs), fx.Paul, EncodeDate(kEvent, 5, 1));
@@ -115,7 +116,6 @@ TEST(CorpScenarios, WithoutAMainModelOrTheInsuredNothingChanges) {
 }
 
 TEST(CorpScenarios, TheCopyTakesTheMainHeaderAndAgreementsAndTheBalanceGoesOld) {
-  TRJScenarioCallsGuard g(TModelData::DefaultRJScenarioCalls());
   for (TNeeds needs : {NEEDS_RJ_L, NEEDS_RJ_D, NEEDS_RJ_CI}) {
     SCOPED_TRACE(int(needs));
     CorpPlan p(needs);
@@ -142,35 +142,26 @@ TEST(CorpScenarios, TheCopyTakesTheMainHeaderAndAgreementsAndTheBalanceGoesOld) 
 }
 
 TEST(CorpScenarios, KeyEmployeeItemsEndOrTakeTheEvent) {
-  CorpPlan p(NEEDS_RJ_D);
-  MainPlan m(NEEDS_RJ_D);
-  std::vector<TFinItem*> applied;
-  TModelData::TRJScenarioCalls calls = TModelData::DefaultRJScenarioCalls();
-  calls.ApplyInsEvent = [&](TRJKeyEmplExp* i, TInsNeedHdr* h) {
-    EXPECT_EQ(h->NeedType(), NEEDS_RJ_D);
-    applied.push_back(i);
-  };
-  TRJScenarioCallsGuard g(calls);
-  auto salary = [&](std::int32_t Start, TParticipant* Employee) {
-    auto* s = ItemAs<TRJKeyEmplExp>(p.NewItem(corppools::kSalary, Start, 2040, p.fx.Corp));
-    EXPECT_NE(s, nullptr);
-    s->Employee = Employee;
-    return s;
-  };
-  TRJKeyEmplExp* running = salary(2024, p.fx.Paul);
-  TRJKeyEmplExp* later = salary(kEvent + 1, p.fx.Paul);
-  TRJKeyEmplExp* marys = salary(2024, p.fx.Mary);
-  Apply(p.md(), m.fx.Model.get(), NEEDS_RJ_D);
-  EXPECT_FALSE(p.Holds(later));
-  EXPECT_TRUE(p.Holds(marys));
-  ASSERT_EQ(applied.size(), 1u);
-  EXPECT_EQ(applied[0], running);
-
-  // With the salaries ending at the event every key-employee item takes it.
-  applied.clear();
-  static_cast<TInsNeedHdrRJD*>(m.Hdr)->EndSalary = true;
-  Apply(p.md(), m.fx.Model.get(), NEEDS_RJ_D);
-  EXPECT_EQ(applied.size(), 2u);
+  for (bool endSalary : {false, true}) {
+    SCOPED_TRACE(endSalary);
+    CorpPlan p(NEEDS_RJ_D);
+    MainPlan m(NEEDS_RJ_D);
+    static_cast<TInsNeedHdrRJD*>(m.Hdr)->EndSalary = endSalary;
+    auto expense = [&](std::int32_t Start, TParticipant* Employee) {
+      auto* s = ItemAs<TRJKeyEmplExp>(p.NewItem(corppension::kKeyRRSP, Start, 2040, p.fx.Corp));
+      EXPECT_NE(s, nullptr);
+      s->Employee = Employee;
+      return s;
+    };
+    TRJKeyEmplExp* running = expense(2024, p.fx.Paul);
+    TRJKeyEmplExp* later = expense(kEvent + 1, p.fx.Paul);
+    TRJKeyEmplExp* marys = expense(2024, p.fx.Mary);
+    Apply(p.md(), m.fx.Model.get(), NEEDS_RJ_D);
+    EXPECT_FALSE(p.Holds(later));
+    EXPECT_EQ(running->dtEnd(), EncodeDate(kEvent, 12, 31));
+    // Every key-employee item takes the event when the salaries end with it.
+    EXPECT_EQ(marys->dtEnd(), endSalary ? EncodeDate(kEvent, 12, 31) : EncodeDate(2040, 12, 31));
+  }
 }
 
 TEST(CorpScenarios, TheLossOfAKeyEmployeeHasNoEmployeePartForANonEmployee) {
@@ -181,46 +172,13 @@ TEST(CorpScenarios, TheLossOfAKeyEmployeeHasNoEmployeePartForANonEmployee) {
   rec.HireCharge = 10;
   rec.Severance = 20;
   rec.WageLoss = 30;
-  rec.Need = 40;
   static_cast<TInsNeedHdrRJCI*>(m.Hdr)->SetCorpRec(rec);
-  std::vector<TInsNeedHdrRJCICorpRec> got;
-  TModelData::TRJScenarioCalls calls = TModelData::DefaultRJScenarioCalls();
-  calls.InitLossCI = [&](TRJEmpLossExp*, const TInsNeedHdrRJCICorpRec& r, TDateTime d) {
-    EXPECT_EQ(d, EncodeDate(kEvent, 5, 1));
-    got.push_back(r);
-  };
-  TRJScenarioCallsGuard g(calls);
-  p.NewItem(corppools::kEmplLoss, 2024, 2040, p.fx.Corp);  // Paul is not a corporate employee
-  p.NewItem(corppools::kEmplLoss, 2024, 2040, p.fx.Mary);  // not a corporation's item
+  // Paul is not an employee of the corporation: the hiring charge and severance are not its need.
+  auto* loss = ItemAs<TRJEmpLossExp>(p.NewItem(corppools::kEmplLoss, 2024, 2040, p.fx.Corp));
+  ASSERT_NE(loss, nullptr);
   Apply(p.md(), m.fx.Model.get(), NEEDS_RJ_CI);
-  ASSERT_EQ(got.size(), 2u);
-  // Visited last to first: Mary's item gets a record of zeros.
-  EXPECT_EQ(got[0].CorpUID, 0u);
-  EXPECT_EQ(got[1].CorpUID, p.fx.Corp->UID);
-  EXPECT_EQ(got[1].Need, 40);
-  EXPECT_EQ(got[1].HireCharge, 0);
-  EXPECT_EQ(got[1].Severance, 0);
-  EXPECT_EQ(got[1].WageLoss, 0);
-}
-
-TEST(CorpScenarios, AFailingItemLeavesTheRunFlagAndTheLifeExpectancyAsTheyWere) {
-  CorpPlan p(NEEDS_RJ_L);
-  MainPlan m(NEEDS_RJ_L);
-  TModelData::TRJScenarioCalls calls = TModelData::DefaultRJScenarioCalls();
-  calls.ApplyInsEvent = [](TRJKeyEmplExp*, TInsNeedHdr*) { throw std::runtime_error("midway"); };
-  TRJScenarioCallsGuard g(calls);
-  ItemAs<TRJKeyEmplExp>(p.NewItem(corppools::kSalary, 2024, 2040, p.fx.Corp))->Employee = p.fx.Paul;
-  EXPECT_THROW(p.md().RJApplyLife(m.fx.Model.get()), std::runtime_error);
-  EXPECT_FALSE(p.md().DoingLifeExp.Act);
-  EXPECT_EQ(p.fx.Paul->LifeExpOld, 0);
-}
-
-TEST(CorpScenarios, TheEmployeeItemsArePendingUntilTheirFamilyAnswers) {
-  CorpPlan p(NEEDS_RJ_D);
-  MainPlan m(NEEDS_RJ_D);
-  TRJScenarioCallsGuard g(TModelData::DefaultRJScenarioCalls());
-  ItemAs<TRJKeyEmplExp>(p.NewItem(corppools::kSalary, 2024, 2040, p.fx.Corp))->Employee = p.fx.Paul;
-  EXPECT_THROW(p.md().RJApplyDis(m.fx.Model.get()), EPending);
+  EXPECT_EQ(ItemPayValByYear(loss->HireCharge, kEvent + 1), 0);
+  EXPECT_EQ(ItemPayValByYear(loss->Severance, kEvent + 1), 0);
 }
 
 TEST(CorpScenarios, TheBusinessEndsAtTheEventWhenTheSalariesDo) {

@@ -44,6 +44,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddIncomeFundCases(c);
     AddRRSPCases(c);
     AddCorpPensionCases(c);
+    AddCorpLinkCases(c);
     return c;
   }();
   return cases;

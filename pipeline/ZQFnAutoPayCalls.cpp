@@ -86,9 +86,6 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
   c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };
   c.CalcEducationPayers = [](TModelData* md, TParticipant* Child) { md->CalcEducationPayers(Child); };
-  c.JVPaidToPartners = [](TModelData*, TParticipant*, std::int32_t) -> double {
-    ZQ_PENDING("TJVOwnership::PaidToPartners");
-  };
   c.ManagementFeeChild = [](TFinItem* Item) -> TFinItem* {
     TPortfolio* p = ItemAs<TPortfolio>(Item);
     return p ? p->FindManagementFeeChild() : nullptr;
@@ -110,8 +107,6 @@ TAutoPayCalls DefaultAutoPayCalls() {
     return p ? p->GetRetAutoWDSTARTYear() : -1;
   };
   c.RRIFAutoWDStartAge = [](TFinItem* Item) -> std::int32_t { return Item ? Item->GetAutoWDStartAge() : 0; };
-  c.StartLoanYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TLoanToCorp::GetStartLoanYear"); };
-  c.StartDebtYear = [](TFinItem*) -> std::int32_t { ZQ_PENDING("TJQDebt::GetStartDebtYear"); };
   c.CreditLimit = [](TFinItem* Item, std::int32_t Year) -> double {
     TLineOfCredit* l = ItemAs<TLineOfCredit>(Item);
     return l ? l->Limit(Year) : 0;

@@ -145,8 +145,6 @@ struct TAutoPayCalls {
   std::function<void(TFinItem* RESP, TParticipant* Beneficiary)> ClearRESPEducationAutoWD;
   // The education payers of a child (education automatic payments).
   std::function<void(TModelData* md, TParticipant* Child)> CalcEducationPayers;
-  // What a joint venture's ownership paid its partners in the year.
-  std::function<double(TModelData* md, TParticipant* JV, std::int32_t Year)> JVPaidToPartners;
   // The fee child of an investment account (TPortfolio.FindManagementFeeChild; nil when none) and
   // its manual payers text (TPortfolioFees.ManualPayers).
   std::function<TFinItem*(TFinItem* Portfolio)> ManagementFeeChild;
@@ -159,9 +157,6 @@ struct TAutoPayCalls {
   // TRetPlan.GetRetAutoWDSTARTYear and TRRIF.GetAutoWDStartAge.
   std::function<std::int32_t(TFinItem* Plan)> RetAutoWDStartYear;
   std::function<std::int32_t(TFinItem* RRIF)> RRIFAutoWDStartAge;
-  // TLoanToCorp.GetStartLoanYear and TJQDebt.GetStartDebtYear.
-  std::function<std::int32_t(TFinItem* Loan)> StartLoanYear;
-  std::function<std::int32_t(TFinItem* Debt)> StartDebtYear;
   // TLineOfCredit.Limit and CanDrawInYear (the room left under the limit in the year).
   std::function<double(TFinItem* Line, std::int32_t Year)> CreditLimit;
   std::function<double(TFinItem* Line, std::int32_t Year)> CanDrawInYear;

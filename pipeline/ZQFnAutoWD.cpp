@@ -9,6 +9,8 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnCorpDebt.h"
+#include "items/corporate/ZQFnShareholderLoan.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "platform/ZQDateTime.h"
@@ -76,7 +78,8 @@ TAutoWD::TAutoWD(TFinItem* FinItem, TParticipant* Participant, bool aForOverwith
     fWD = Child(fFI, TAutoPayChild::Withdrawals);
     fWDStartYear = fFI->GetRetWDStartYear(fParty);
   } else if (Kind(fFI, icl::TLoanToCorp)) {
-    const std::int32_t start = Calls().StartLoanYear(fFI);
+    const auto* loan = ItemAs<TLoanToCorp>(fFI);
+    const std::int32_t start = loan ? loan->GetStartLoanYear() : 0;
     fWDStartYear = QuickPlanStart(fFI, fParty, std::max(start, SpecInt(fFI, "RJWDFromYear", start)));
   } else if (Kind(fFI, icl::TLineOfCredit)) {
     fWD = Child(fFI, TAutoPayChild::Income);
@@ -89,7 +92,8 @@ TAutoWD::TAutoWD(TFinItem* FinItem, TParticipant* Participant, bool aForOverwith
   } else if (KindOfAny(fFI, {icl::TJQShares, icl::TTrBeneficiaryImp})) {
     fWDStartYear = QuickPlanStart(fFI, fParty, StartYearOf(fFI));
   } else if (Kind(fFI, icl::TJQDebt)) {
-    const std::int32_t start = Calls().StartDebtYear(fFI) + 1;
+    const auto* debt = ItemAs<TJQDebt>(fFI);
+    const std::int32_t start = (debt ? debt->GetStartDebtYear() : 0) + 1;
     fWDStartYear = QuickPlanStart(fFI, fParty, std::max(start, SpecInt(fFI, "RJWDFromYear", start)));
   }
   for (TFinItem* c : fFI->Children)

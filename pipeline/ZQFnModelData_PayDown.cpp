@@ -9,6 +9,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/plans/ZQFnRRSP.h"
+#include "items/corporate/ZQFnJointVenture.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQFormat.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
@@ -106,7 +107,8 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
     avail = cash(Participant);
     avail = std::min(avail, avail + ValPF - EstVal);
   }
-  if (Participant->fRelStatus == 161) avail -= calls.JVPaidToPartners(this, Participant, iYear);
+  if (Participant->fRelStatus == 161)
+    if (const TJVOwnership* jv = TJVOwnership::FindFor(this, Participant)) avail -= jv->PaidToPartners(iYear);
 
   double totalCash = avail, running = avail;
   double acbCash = avail;

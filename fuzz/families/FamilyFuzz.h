@@ -52,5 +52,6 @@ void AddRetPlanWDCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddIncomeFundCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddRRSPCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
+void AddCorpLinkCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

@@ -13,7 +13,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
-#include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnJQShares.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 
@@ -273,7 +273,8 @@ bool IsFarmBuilding(const TFinItem* Item) {
 }
 
 bool IsFamilyFarmShares(TFinItem* Item) {
-  return IsA(Item, TJQShares::ClassInfo()) && BenefServices().IsFamilyFarmShares(Item);
+  const auto* s = ItemAs<TJQShares>(Item);
+  return s && s->CorpFlags.Contains(CORPF_FAMFARM);
 }
 
 bool Between(int v, int lo, int hi) { return v >= lo && v <= hi; }

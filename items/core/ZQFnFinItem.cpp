@@ -5,7 +5,7 @@
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnOwned.h"
-#include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnJQShares.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"

@@ -23,7 +23,6 @@ TBenefServices& BenefServices() {
       [](TModelData* md, TParticipant* P, const TSharesList* used, TSharesList& lst, bool princ) {
         if (md) md->FindAltBenef(P, used, lst, princ);
       },
-      [](TFinItem*) -> bool { ZQ_PENDING("TJQShares::CorpFlags"); },
   };
   return services;
 }

@@ -21,8 +21,6 @@ struct TBenefServices {
   std::function<void(TModelData* md, TParticipant* Participant, const TSharesList* lstUsed,
                      TSharesList& lst, bool AddPrincParty)>
       FindAltBenef;
-  // Whether shares of a linked corporation carry the family-farm mark.
-  std::function<bool(TFinItem* Shares)> IsFamilyFarmShares;
 };
 TBenefServices& BenefServices();
 

@@ -14,6 +14,10 @@
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/corporate/ZQFnCCShares.h"
 #include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnCorpDebt.h"
+#include "items/corporate/ZQFnJQShares.h"
+#include "items/corporate/ZQFnJointVenture.h"
+#include "items/corporate/ZQFnShareholderLoan.h"
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnRedemptions.h"
 #include "items/loans/ZQFnLineOfCredit.h"
@@ -158,7 +162,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJFranch", icl::TRJClassAsset, &NewItem<TRJFranch>, true},  // 
   {"TCCShares", icl::TPCShares, &NewItem<TCCShares>, true},  // 
   {"TCorpValue", icl::TFinItem, &NewItem<TCorpValue>, true},  // 
-  {"TJVOwnership", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJVOwnership", icl::TFinItem, &NewItem<TJVOwnership>, true},  // 
   {"TSBD", icl::TFinItem, &NewItem<TSBD>, true},  // 
   {"TRDTOH", icl::TFinItem, &NewItem<TRDTOH>, true},  // 
   {"TDonPropList", icl::TFinItem, &NewItem<TDonPropList>, true},  // 
@@ -181,8 +185,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TITCCfwd", icl::TFinItem, &NewItem<TITCCfwd>, true},  // 
   {"TRJResidence", icl::TRentProp, &NewItem<TRJResidence>, true},  // 
   {"TRJPartInt", icl::TPCShares, &NewItem<TRJPartInt>, true},  // 
-  {"TJVAsset", icl::TAsset, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TJVRentProp", icl::TRentProp, &NewItem<TRentProp>, false},  // placeholder: makes TRentProp
+  {"TJVAsset", icl::TAsset, &NewItem<TJVAsset>, true},  // 
+  {"TJVRentProp", icl::TRentProp, &NewItem<TJVRentProp>, true},  // 
   {"TRJEmpSal", icl::TRJKeyEmplExp, &NewItem<TRJEmpSal>, true},  // 
   {"TRJCPP", icl::TRJGrpExp, &NewItem<TRJCPP>, true},  // 
   {"TRJEmplIns", icl::TRJGrpExp, &NewItem<TRJEmplIns>, true},  // 
@@ -197,7 +201,7 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRetPlanOwnership", icl::TFinItem, &NewItem<TRetPlanOwnership>, true},  // 
   {"TInsBenefits", icl::TFinItem, &NewItem<TInsBenefits>, true},  // 
   {"TRetPlanCon", icl::TFinItem, &NewItem<TRetPlanCon>, true},  // 
-  {"TJQShares", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
+  {"TJQShares", icl::TPCShares, &NewItem<TJQShares>, true},  // 
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TRJRRSP>, true},
   {"TRJSERP", icl::TRJPPContrib, &NewItem<TRJSERP>, true},
   {"TRJSERPBenefits", icl::TSERP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
@@ -206,12 +210,12 @@ constexpr TItemClassInfo kClasses[] = {
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TRJEPSP>, true},
   {"TJQPartInt", icl::TPCShares, &NewItem<TJQPartInt>, true},  // 
   {"TEPSP", icl::TFinItem, &NewItem<TEPSP>, true},
-  {"TJQJVInt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TJQJVInt", icl::TFinItem, &NewItem<TJQJVInt>, true},  // 
   {"TRJLoanToShareholder", icl::TInvMort, &NewItem<TRJLoanToShareholder>, true},
   {"TLoanFromCorp", icl::TMortgage, &NewItem<TLoanFromCorp>, true},
-  {"TCCDebt", icl::TPCShares, &NewItem<TPCShares>, false},  // placeholder: makes TPCShares
-  {"TJQDebt", icl::TCCDebt, &NewItem<TAsset>, false},  // placeholder: makes TAsset
-  {"TCorpDebt", icl::TFinItem, &NewItem<TFinItem>, false},  // placeholder: makes TFinItem
+  {"TCCDebt", icl::TPCShares, &NewItem<TCCDebt>, true},  // 
+  {"TJQDebt", icl::TCCDebt, &NewItem<TJQDebt>, true},  // 
+  {"TCorpDebt", icl::TFinItem, &NewItem<TCorpDebt>, true},  // 
   {"TCorpShare", icl::TFinItem, &NewItem<TCorpShare>, true},  // 
   {"TCorpDInsurance", icl::TDInsurance, &NewItem<TCorpDInsurance>, true},  // 
   {"TCorpCIInsurance", icl::TCIInsurance, &NewItem<TCorpCIInsurance>, true},  // 
@@ -276,8 +280,8 @@ constexpr TItemClassInfo kClasses[] = {
   {"TReceiveHelp", icl::TFinItem, &NewItem<TReceiveHelp>, true},  // 
   {"TRetPlanESPP", icl::TESPP, &NewItem<TRetPlanESPP>, true},  // 
   {"TJointPortfolio", icl::TPortfolio, &NewItem<TJointPortfolio>, true},  // 
-  {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
-  {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TLineOfCredit>, false},  // placeholder: makes TLineOfCredit
+  {"TRJLoanFromShareholderForCDADeclared", icl::TLineOfCredit, &NewItem<TRJLoanFromShareholderForCDADeclared>, true},  // 
+  {"TLoanToCorp", icl::TLineOfCredit, &NewItem<TLoanToCorp>, true},  // 
   {"TInternationalTaxes", icl::TFinItem, &NewItem<TInternationalTaxes>, true},  // 
   {"TIncomeExpenses", icl::TFinItem, &NewItem<TIncomeExpenses>, true},  // 
   {"TPlanningFees", icl::TPortfolioFees, &NewItem<TPlanningFees>, true},  // 

@@ -17,8 +17,6 @@
 namespace zq {
 
 TItemClass TPCShares::ClassInfo() { return ItemClassOf(icl::TPCShares); }
-TItemClass TJQShares::ClassInfo() { return ItemClassOf(icl::TJQShares); }
-bool TJQShares::IsPromNodeVisible() { ZQ_PENDING("TJQShares::IsPromNodeVisible"); }
 
 TPCSharesServices& PCSharesServices() {
   static TPCSharesServices services{

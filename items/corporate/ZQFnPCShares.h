@@ -1,6 +1,6 @@
 #pragma once
-// Private-corporation shares (TPCShares, an asset) and the shares of the linked corporation of a
-// personal plan (TJQShares).
+// Private-corporation shares (TPCShares, an asset). The shares of the linked corporation of a
+// personal plan (TJQShares) derive from it (items/corporate/ZQFnJQShares.h).
 //
 // A holding's history is a list of share operations (TPCSharesOpRec): buys live in the Props of
 // the BuySell child's pays, sales and redemptions in those of the Sell child's pays, one pay per
@@ -337,12 +337,5 @@ private:
   void DistributeToBeneficiaries();
 };
 
-class TJQShares : public TPCShares {
-public:
-  using TPCShares::TPCShares;
-  static TItemClass ClassInfo();
-  // Whether the promissory-notes child shows (it has a non-zero pay).
-  bool IsPromNodeVisible();
-};
 
 }  // namespace zq

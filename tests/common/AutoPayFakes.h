@@ -85,7 +85,6 @@ struct FakeFamilies {
       return v - used;
     };
     c.IsLumpSum = [](zq::TFinItem*) { return false; };
-    c.JVPaidToPartners = [](zq::TModelData*, zq::TParticipant*, std::int32_t) { return 0.0; };
     // The withdrawal sources' start years and limits: StartYear[item] (0 without), no credit room
     // beyond Room[item] (everything without), no estate sale, no meltdown.
     auto start = [this](zq::TFinItem* fi) {
@@ -93,8 +92,6 @@ struct FakeFamilies {
       return it == StartYear.end() ? 0 : it->second;
     };
     c.RetAutoWDStartYear = start;
-    c.StartLoanYear = start;
-    c.StartDebtYear = start;
     c.RRIFAutoWDStartAge = [](zq::TFinItem*) { return 71; };
     c.CreditLimit = [take](zq::TFinItem* fi, std::int32_t) { return take(fi, 1e12); };
     c.CanDrawInYear = [take](zq::TFinItem* fi, std::int32_t) { return take(fi, 1e12); };

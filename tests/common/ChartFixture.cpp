@@ -1842,6 +1842,96 @@ void AddCorpPensionEntries(zq::TEntries& Chart) {
 
 }  // namespace zqtest
 
+// ---- the linked corporation's shares, corporate debts, shareholder loans, joint ventures ----
+
+namespace zqtest {
+
+void AddCorpLinkEntries(zq::TEntries& Chart) {
+  namespace c = corplink;
+  PolicyEntryType(Chart, 9);
+  auto add = [&](zq::TEntry* parent, std::int32_t id, std::int32_t cls, const char* name, const char* hint,
+                 std::uint8_t type = 0, const char* accounts = "") {
+    zq::TEntry* e = LoanEntry(Chart, parent, id, cls, 2, name, hint);
+    if (type) e->EntryType = PolicyEntryType(Chart, type);
+    e->Accounts = accounts;
+    return e;
+  };
+  zq::TEntry* debt = add(nullptr, c::kCorpDebt, 139, "Corporate debt", "Corporate debt");
+  add(debt, c::kCorpDebt + 1, -1, "Liability", "Liability");
+  add(debt, c::kCorpDebt + 2, -2, "Received", "Received");
+  add(debt, c::kCorpDebt + 3, -3, "Interest", "Interest");
+  add(debt, c::kCorpDebt + 4, -4, "Principal", "Principal");
+  add(debt, c::kCorpDebt + 5, -5, "Redemptions", "Redemptions");
+
+  zq::TEntry* held = add(nullptr, c::kCCDebt, 137, "Debt held", "Debt held");
+  add(held, c::kCCDebt + 1, 0, "Ownership", "Ownership", 8);
+  add(held, c::kCCDebt + 2, 0, "Buy sell", "Buy sell", 9);
+  add(held, c::kCCDebt + 3, 0, "Sale", "S");
+  add(held, c::kCCDebt + 4, 0, "Gain", "CG");
+  add(held, c::kCCDebt + 5, -21, "Interest", "Income");
+  add(held, c::kCCDebt + 6, -32, "Principal", "CDA");
+  add(held, c::kCCDebt + 7, -40, "Redemptions", "RedeemDebt");
+
+  zq::TEntry* jqd = add(nullptr, c::kJQDebt, 138, "Debt of the linked corporation", "Linked debt");
+  add(jqd, c::kJQDebt + 1, 0, "Ownership", "Ownership", 8);
+  add(jqd, c::kJQDebt + 2, 0, "Buy sell", "Buy sell", 9);
+  add(jqd, c::kJQDebt + 3, 0, "Sale", "S");
+  add(jqd, c::kJQDebt + 4, -21, "Interest", "Income");
+  add(jqd, c::kJQDebt + 5, 0, "Redeemed", "Redeem");
+
+  zq::TEntry* jqs = add(nullptr, c::kJQShares, 125, "Shares of the linked corporation", "Linked shares");
+  add(jqs, c::kJQShares + 1, 0, "Ownership", "Ownership", 8);
+  add(jqs, c::kJQShares + 2, 0, "Buy sell", "Buy sell", 9);
+  add(jqs, c::kJQShares + 3, 0, "Sale", "S");
+  add(jqs, c::kJQShares + 4, 0, "Gain", "CG", 0, "TI_CG,TI_CGL,QSB_P");
+  add(jqs, c::kJQShares + 5, 0, "Gain 50", "CG50", 0, "TI_CG50,QSB_P,QSB_P50");
+  add(jqs, c::kJQShares + 6, 0, "Deduction gain", "CGDD");
+  add(jqs, c::kJQShares + 7, 0, "Cost base", "ACB");
+  add(jqs, c::kJQShares + 8, -21, "Dividends", "Income");
+  add(jqs, c::kJQShares + 9, -23, "Losses", "Loss");
+  add(jqs, c::kJQShares + 10, -31, "Low-rate dividends", "LRIP");
+  add(jqs, c::kJQShares + 11, -32, "Capital dividends", "CDA");
+  add(jqs, c::kJQShares + 12, -38, "Redemption notes", "RedemptionsPN");
+  add(jqs, c::kJQShares + 13, 0, "Unprorated", "Unprorated Dividends");
+  add(jqs, c::kJQShares + 14, 0, "Automatic withdrawals", "Auto Withdrawals Dividends");
+  add(jqs, c::kJQShares + 15, 0, "Beneficiaries", "Beneficiaries", 47);
+  add(jqs, c::kNotePaid, -33, "Note-paid dividends", "PromissoryPaidDivs");
+  add(jqs, c::kCashPaid, -34, "Cash-paid dividends", "CashPaidDivs");
+  add(jqs, c::kPromNotes, 0, "Promissory notes", "Promissory notes");
+  add(jqs, c::kPromNotesInt, 0, "Promissory note interest", "Promissory note interest");
+
+  PolicyEntryType(Chart, 44);
+  AddLineRoles(Chart, add(nullptr, c::kLoanToCorp, 205, "Loan to the corporation", "Loan to the corporation"));
+  zq::TEntry* from = add(nullptr, c::kLoanFromShareholder, 204, "Loan from a shareholder", "Loan from a shareholder");
+  AddLineRoles(Chart, from);
+  add(from, c::kLoanFromShareholder + 11, 0, "Shareholder asset", "Sharesholder Asset");
+  add(from, c::kLoanFromShareholder + 12, 0, "Shareholder income", "Sharesholder Income");
+
+  zq::TEntry* jvo = add(nullptr, c::kJVOwnership, 86, "Joint venture", "Joint venture");
+  add(jvo, c::kJVOwnership + 1, -1, "Partners", "Partners");
+  add(jvo, c::kJVOwnership + 2, -2, "Liabilities", "Liabilities");
+  add(jvo, c::kJVOwnership + 3, -3, "Income", "Income");
+  add(jvo, c::kJVOwnership + 4, -4, "Losses", "Losses");
+  add(jvo, c::kJVOwnership + 5, -5, "Taxable income", "Taxable income");
+  add(jvo, c::kJVOwnership + 6, 212, "Paid to partners", "Paid to partners");
+
+  zq::TEntry* jva = add(nullptr, c::kJVAsset, 109, "Venture asset", "Venture asset");
+  add(jva, c::kJVAsset + 1, 0, "Ownership", "Ownership", 8);
+  add(jva, c::kJVAsset + 2, 0, "Venture income", "Venture income", 0, "I,I1_JVA");
+
+  zq::TEntry* jvi = add(nullptr, c::kJQJVInt, 134, "Interest in a venture", "Interest in a venture");
+  add(jvi, c::kJQJVInt + 1, 0, "Ownership", "Ownership", 8);
+  add(jvi, c::kJQJVInt + 2, -1, "Values", "Values");
+  add(jvi, c::kJQJVInt + 3, -2, "Venture income", "Venture income");
+  add(jvi, c::kJQJVInt + 4, -2, "Venture income 2", "Venture income 2");
+  add(jvi, c::kJQJVInt + 5, 0, "Beneficiaries", "Beneficiaries", 47);
+
+  zq::TEntry* part = add(nullptr, c::kPartInt, 108, "Partnership interest", "Partnership interest");
+  add(part, c::kPartInt + 1, 0, "Ownership", "Ownership", 8);
+}
+
+}  // namespace zqtest
+
 // ---- corporate needs ----
 
 namespace zqtest {

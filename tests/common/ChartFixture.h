@@ -684,11 +684,11 @@ void AddCorpMoreEntries(zq::TEntries& Chart);
 namespace zqtest {
 // ---- insurance-needs scenarios ----
 //   -4816 medical expenses (a plain item), 603 an item of the ending lists, 807 an item deleted
-//   when it starts after the event, 9700 living costs (accounts "E1_LS_EN"); 1464 the life needs'
+//   when it starts after the event, 9695 living costs (accounts "E1_LS_EN"); 1464 the life needs'
 //   trial policy (TInsurance) with the roles of the policy 5200 at 146400 + role; the health
 //   policies of AddHealthPolicyEntries beside them
 namespace needs {
-constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9700, kTrialPolicy = 1464;
+constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9695, kTrialPolicy = 1464;
 }  // namespace needs
 void AddNeedsEntries(zq::TEntries& Chart);
 // ---- partnership and trust interests, family loans and the linked corporation's life policy ----
@@ -790,6 +790,41 @@ constexpr std::int32_t kIPPContrib = -1940, kIPPBenefit = -8125, kRCAContrib = -
 }  // namespace corppension
 void AddCorpPensionEntries(zq::TEntries& Chart);
 
+}  // namespace zqtest
+
+// ---- the linked corporation's shares, corporate debts, shareholder loans, joint ventures ----
+// Root entries (each child at the root's ID + its number; entry types 8 ownership, 9 buy-sell and
+// 47 beneficiaries):
+//   9700 an issued debt (TCorpDebt, row 139): +1 liability (-1), +2 received (-2), +3 interest
+//        (-3), +4 principal (-4), +5 redemptions (-5)
+//   9710 a debt held in a corporation of the plan (TCCDebt, row 137): +1 ownership, +2 buy-sell,
+//        +3 "S", +4 "CG", +5 interest (-21), +6 principal (-32, CDA), +7 redemptions (-40)
+//   9730 a debt of the linked corporation (TJQDebt, row 138): +1 ownership, +2 buy-sell, +3 "S",
+//        +4 interest (-21), +5 hint "Redeem"
+//   9740 shares of the linked corporation (TJQShares, row 125): +1 ownership, +2 buy-sell, +3 "S",
+//        +4 "CG", +5 "CG50", +6 "CGDD", +7 "ACB", +8 dividends (-21), +9 losses (-23), +10 low-rate
+//        dividends (-31), +11 capital dividends (-32), +12 redemption notes (-38), +13 hint
+//        "Unprorated Dividends", +14 hint "Auto Withdrawals Dividends", +15 beneficiaries (47);
+//        and -6391 note-paid dividends (-33), -6392 cash-paid dividends (-34), -9209 promissory
+//        notes, -9300 their interest
+//   9770 the holder's loan to the linked corporation (TLoanToCorp, row 205) and 9785 the
+//        corporation's loan from a shareholder (TRJLoanFromShareholderForCDADeclared, row 204),
+//        each with the line roles of the line of credit 5300 (+1 .. +10); 9785 also +11 hint
+//        "Sharesholder Asset" and +12 hint "Sharesholder Income"
+//   9800 a venture's ownership (TJVOwnership, row 86): +1 .. +5 classes -1 .. -5, +6 amounts paid
+//        (TPartnershipPaid, row 212)
+//   9810 a venture's asset (TJVAsset, row 109): +1 ownership, +2 income (accounts "I,I1_JVA")
+//   9840 an interest in a venture of the linked corporate plan (TJQJVInt, row 134): +1 ownership,
+//        +2 per-owner values (-1), +3 and +4 income (-2), +5 beneficiaries (47)
+//   9880 a partner's interest in a venture (TRJPartInt, row 108): +1 ownership
+namespace zqtest {
+namespace corplink {
+constexpr std::int32_t kCorpDebt = 9700, kCCDebt = 9710, kJQDebt = 9730, kJQShares = 9740, kLoanToCorp = 9770,
+                       kLoanFromShareholder = 9785, kJVOwnership = 9800, kJVAsset = 9810, kJQJVInt = 9840,
+                       kPartInt = 9880;
+constexpr std::int32_t kNotePaid = -6391, kCashPaid = -6392, kPromNotes = -9209, kPromNotesInt = -9300;
+}  // namespace corplink
+void AddCorpLinkEntries(zq::TEntries& Chart);
 }  // namespace zqtest
 
 namespace zqtest {

@@ -43,6 +43,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddIncomeFundEntries(chart);
   AddRRSPEntries(chart);
   AddCorpPensionEntries(chart);
+  AddCorpLinkEntries(chart);
   AddCorpNeedsEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];

@@ -7,7 +7,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
-#include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnJQShares.h"
 #include "platform/ZQText.h"
 #include "tests/common/PlanFixture.h"
 
@@ -233,10 +233,6 @@ TEST(BenefTimeline, PayersOfLaterPaysFollowTheTimeline) {
 
 TEST(TransferTax, SharesByStatusRelationAndItem) {
   PlanFixture fx;
-  bool familyFarm = false;
-  TBenefServices s = BenefServices();
-  s.IsFamilyFarmShares = [&](TFinItem*) { return familyFarm; };
-  TBenefServicesGuard guard(std::move(s));
 
   const int busBuildRow = ItemClassIndex(ItemClassOf(icl::TBusBuild));
   const int assetRow = ItemClassIndex(ItemClassOf(icl::TAsset));
@@ -287,7 +283,8 @@ TEST(TransferTax, SharesByStatusRelationAndItem) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    familyFarm = c.farmShares;
+    // The family-farm mark is the linked corporation's flag on the holding.
+    ItemAs<TJQShares>(shares)->CorpFlags = c.farmShares ? TCorpFlagSet{CORPF_FAMFARM} : TCorpFlagSet{};
     TParticipant from, to;
     from.ID = 20;
     from.SetTaxStatus(std::uint8_t(c.fromTS));

@@ -142,14 +142,14 @@ TEST(ItemClassRegistry, ParentsOfKnownClasses) {
 
 TEST(ItemClassRegistry, PlaceholderMakesNearestBuiltBaseWithItsOwnDescriptor) {
   zqtest::PlanFixture fx;
-  // TCCDebt is a placeholder under TPCShares: the object is a TPCShares that answers the
-  // TCCDebt descriptor, so both class tests hold for it.
-  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TCCDebt")), 2);
-  TFinItem* shares = fx.NewItem(190);
-  EXPECT_TRUE(ItemClassByName("TCCDebt")->IsPlaceholder());
-  EXPECT_EQ(shares->ItemClass(), ItemClassByName("TCCDebt"));
-  EXPECT_TRUE(shares->ItemClass()->InheritsFrom(ItemClassByName("TPCShares")));
-  EXPECT_NE(ItemAs<TPCShares>(shares), nullptr);
+  // TSERP is a placeholder under the registered plans: the object is a TRetPlan that answers
+  // the TSERP descriptor, so both class tests hold for it.
+  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TSERP")), 2);
+  TFinItem* plan = fx.NewItem(190);
+  EXPECT_TRUE(ItemClassByName("TSERP")->IsPlaceholder());
+  EXPECT_EQ(plan->ItemClass(), ItemClassByName("TSERP"));
+  EXPECT_TRUE(plan->ItemClass()->InheritsFrom(ItemClassByName("TRetPlan")));
+  EXPECT_NE(ItemAs<TRetPlan>(plan), nullptr);
   // A built row makes its own class.
   TFinItem* asset = fx.NewItem(103);
   EXPECT_FALSE(TAsset::ClassInfo()->IsPlaceholder());

@@ -39,6 +39,30 @@ struct TNeedsProgress {
   int Total = 0;
   int Completed = 0;
 };
+// ---- corporate needs and share redemption: the records they exchange ----
+class TCCShares;
+class TCorporation;
+// One redemption or buy-back a corporate scenario implies: who redeems or buys (WhyBuysID) which
+// shares of which corporation from the insured seller, at what value of one share, in which year.
+struct TRedemptionSharesRecord {
+  std::int32_t WhyBuysID = 0;
+  TParticipant* FromWhymBuys = nullptr;   // borrowed
+  TParticipant* SharesCompany = nullptr;  // borrowed
+  double Count = 0;
+  TCrpShrType SharesType = SHRTYPE_NONE;
+  TCrpShrCls SharesClass = SHRCLS_NONE;
+  double ShareValue = 0;
+  std::int32_t RedemYear = 0;
+  TShAgrPurType RType = SHAGR_NONE;
+  std::uint32_t ShareUID = 0;
+};
+using TRedemptionSharesList = std::vector<TRedemptionSharesRecord>;
+// The insured-redemption cash of a corporation in the event year.
+struct TCorpRedeemShVal {
+  std::int32_t CorpID = 0;
+  double RedeemValue = 0;
+};
+// ---- end of the corporate needs records ----
 struct TTaxOverTimeValue;
 struct TTaxValue;
 struct TEngineCalls;
@@ -330,9 +354,46 @@ public:
   void CalcLTCNeeds(TParticipant* Party, std::int32_t Age, TNeedsProgress* psNeedsCalc);
   void ApplyCI(TModelData* MainModel, TInsNeedHdr* Hdr);
   void ApplyLTC(TModelData* MainModel, TInsNeedHdr* Hdr);
+  // ---- corporate needs (model/services/ZQFnModelData_CorpScenarios.cpp, _CorpNeeds.cpp,
+  // _ShareRedemption.cpp) ----
+  // The corporate death, disability and critical-illness scenarios of the model's insured party,
+  // applied to this copy with the main plan's header and shareholder agreements. Nothing happens
+  // without a main model, the party or the main plan's header of the kind.
   void RJApplyLife(TModelData* MainModel);
   void RJApplyDis(TModelData* MainModel);
   void RJApplyCI(TModelData* MainModel);
+  // The corporation's record in the key person's header of the kind: the cash the corporation
+  // lacks in YearTo against the parent solution (0 without one), plus, for death, the shares it
+  // redeems or buys. TargetNetCF and CurInsBenef do not change the result.
+  void RJCalcLifeNeeds(std::uint32_t CorpUid, std::int32_t YearFrom, std::int32_t YearTo, double TargetNetCF,
+                       double CurInsBenef);
+  void RJCalcDisNeeds(std::uint32_t CorpUid, std::int32_t YearFrom, std::int32_t YearTo, double TargetNetCF,
+                      double CurInsBenef);
+  void RJCalcCINeeds(std::uint32_t CorpUid, std::int32_t YearFrom, std::int32_t YearTo, double TargetNetCF,
+                     double CurInsBenef);
+  // The cover of the year the corporation holds on the person: death benefit of its life
+  // policies, overhead disability benefit, face amount of the critical-illness policies paying.
+  double CalcLifeCoverageAmount(std::int32_t CorpID, std::int32_t PersonId, std::int32_t Year);
+  double CalcDisCoverageAmount(std::int32_t CorpID, std::int32_t PersonId, std::int32_t Year);
+  double CalcCICoverageAmount(std::int32_t CorpID, std::int32_t PersonId, std::int32_t Year);
+  // Rebuilds RedemptionSharesList of a corporate needs model from the share marks and the parent
+  // solution's agreements, undoing the marks an agreement no longer supports.
+  void FillShareRedemptionList();
+  // Writes RedemptionSharesList back into the share items.
+  void FillSharesFromShareRedemptionList();
+  void FillShareRedemptionData(TRedemptionSharesList& RL, std::vector<TCorpRedeemShVal>& IRValues);
+  void LoadShareRedemptionData(const TRedemptionSharesList& RL, const std::vector<TCorpRedeemShVal>& IRValues);
+  // PersonBuy buys ShNumber shares of Sh in IYear; CSh is the buyer's item (nil: a new one).
+  void InsBuyShares(TParticipant* PersonSell, TParticipant* PersonBuy, TCCShares* Sh, TCCShares* CSh,
+                    std::int32_t IYear, double ShNumber);
+  // Deletes the buy-back Sh (nil allowed) and resets CSh when no other item buys it.
+  void DelBuyShares(TCCShares* Sh, TCCShares* CSh);
+  bool CorpCouldBuyPersonShares(TParticipant* IPerson, TParticipant* ICorp);
+  bool CorpHoldingInYear(TCorporation* Corp, std::int32_t Year);
+  std::int32_t CorporationLastShareholderYear(TCorporation* Corp);
+  // The event year of the model's need for its insured party in Md's headers; CurYear without.
+  std::int32_t NeedsEventYear(const TModelData* Md) const;
+  // ---- end of corporate needs ----
   std::string AutoWDSettingsToStr() const;
   void FindAltBenef(TParticipant* Participant, const TSharesList* lstUsed, TSharesList& lst,
                     bool AddPrincParty);
@@ -1826,7 +1887,7 @@ public:
   TMdLogRecAr Log;
   // Names a new item (Name comes in empty or beginning with "_"); empty by default.
   std::function<void(TModelData* Sender, TEntry* Entry, TFinItem* ParentItem, std::string& Name)> OnName;
-  TFinItemList RedemptionSharesList;
+  TRedemptionSharesList RedemptionSharesList;
 
 private:
   // The additional lump sum of CalcLifeNeeds: the two search stages on a trial copy.

@@ -49,8 +49,5 @@ bool TModelData::IsEducationCashSource(const TFinItem* Item) const {
   }
   return e->I_T == 7 && e->I_A == 5 && e->EntryID != 1116 && e->EntryID != 5869;
 }
-void TModelData::RJApplyLife(TModelData*) { ZQ_PENDING("TModelData::RJApplyLife"); }
-void TModelData::RJApplyDis(TModelData*) { ZQ_PENDING("TModelData::RJApplyDis"); }
-void TModelData::RJApplyCI(TModelData*) { ZQ_PENDING("TModelData::RJApplyCI"); }
 
 }  // namespace zq

@@ -81,7 +81,7 @@ TRecalcCalls DefaultRecalcCalls() {
   TRecalcCalls c;
   c.ProcessMessages = [] {};
   c.CalcRetPlanAutoWD = [](TModelData* md, std::int32_t LastYear, bool fSave) { md->CalcRetPlanAutoWD(LastYear, fSave); };
-  c.FillShareRedemptionList = [](TModelData*) { ZQ_PENDING("TModelData::FillShareRedemptionList"); };
+  c.FillShareRedemptionList = [](TModelData* md) { md->FillShareRedemptionList(); };
   c.IsPartyUSEstateOwner = [](TModelData* md, TParticipant* P) { return md->IsPartyUSEstateOwner(P); };
   c.GQCalcTaxableYearBalanace = [](TModelData* md, std::int32_t ExitYear) { md->GQCalcTaxableYearBalanace(ExitYear); };
   c.BuySell = [](TFinItem* Asset) -> TFinItem* {

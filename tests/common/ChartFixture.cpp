@@ -2064,3 +2064,39 @@ void AddPensionPlanEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate needs ----
+
+namespace zqtest {
+
+namespace {
+
+// A copy of the entry SrcID as ID, its n-th child as ID x 100 + n.
+void CopyEntryTree(zq::TEntries& Chart, std::int32_t SrcID, std::int32_t ID) {
+  const zq::TEntry* src = Chart.GetEntryByID(SrcID);
+  if (!src || Chart.GetEntryByID(ID)) return;
+  auto copy = [](const zq::TEntry& from, std::int32_t id) {
+    auto e = std::make_unique<zq::TEntry>();
+    e->EntryID = id;
+    e->ItemClassNo = from.ItemClassNo;
+    e->EntryType = from.EntryType;
+    e->I_T = from.I_T;
+    e->FPay = from.FPay;
+    e->fName = from.fName;
+    e->fHint = from.fHint;
+    e->Accounts = from.Accounts;
+    return e;
+  };
+  zq::TEntry* top = PlaceEntry(Chart, nullptr, copy(*src, ID));
+  int n = 0;
+  for (const auto& c : src->Children) PlaceEntry(Chart, top, copy(*c, ID * 100 + ++n));
+}
+
+}  // namespace
+
+void AddCorpNeedsEntries(zq::TEntries& Chart) {
+  CopyEntryTree(Chart, corpshare::kHolding, corpneeds::kBuyBackHolding);
+  CopyEntryTree(Chart, personal::kBusiness, corpneeds::kCorpBusiness);
+}
+
+}  // namespace zqtest

@@ -897,3 +897,16 @@ constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + 
 void AddPensionPlanEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- corporate needs: the buyer's holding a buy-back creates ----
+//   1090 a holding in a class of the plan (TCCShares, row 84): a copy of the holding 7400, its
+//        n-th child at 109000 + n; AddShareClassEntries must have run first
+//   677  a corporation's business (TBusiness): a copy of the business 727, its n-th child at
+//        67700 + n; AddPersonalEntries must have run first
+namespace corpneeds {
+constexpr std::int32_t kBuyBackHolding = 1090, kCorpBusiness = 677;
+}  // namespace corpneeds
+void AddCorpNeedsEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

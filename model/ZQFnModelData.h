@@ -206,6 +206,14 @@ public:
   // The participant holding a participant link to that UID (the last such in list order); nil
   // when none.
   TParticipant* GetParticipantByLinkedToUID(std::uint32_t UID) const;
+  // Moves the event of this needs solution to the insured's age Age (PartyID: the insured's ID in
+  // the main plan, ParentSolution): rewrites the scenario's header, rebuilds the solution from
+  // the main plan when the change needs it, recalculates (NeedCalc), saves and, with CalcNeeds,
+  // computes the need. The message of a synchronisation with the main plan, empty without one.
+  // A rebuild from an unknown main plan, or a save that does not happen, raises.
+  std::string SetNeedsAge(std::int32_t Age, TModels* NeedsModels, TModels* MainModels, std::int32_t PartyID,
+                          bool CalcNeeds, TStringList* ssWarnings, TStringList* ssDiff, TInsNeedHdr* InsNeedHdrNewD,
+                          TInsNeedHdr* InsNeedHdrNewCI, TInsNeedHdr* InsNeedHdrNewLTC, bool NeedCalc);
   static void CleareDoing(TDoingRec& Rec);
   void ClearAllDoing();
   // The 25 re-entrancy records in declared order.

@@ -148,7 +148,7 @@ std::string TModelData::SetNeedsAge(std::int32_t Age, TModels* NeedsModels, TMod
     FindByClassInherits(&assets, TClassAsset::ClassInfo(), true);
     for (TFinItem* a : assets) {
       a->dtMaxEnd = P->LifeExp;
-      if (auto* o = ItemAs<TOwned>(a); o && o->Additions && o->Additions != a) o->Additions->dtMaxEnd = P->LifeExp;
+      if (auto* o = ItemAs<TFinanced>(a); o && o->Additions && o->Additions != a) o->Additions->dtMaxEnd = P->LifeExp;
     }
   };
 

@@ -1,16 +1,21 @@
 // The clean-up after a participant is deleted and the participant lookups of the needs windows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "foundation/ZQFnParty_Links.h"
 #include "foundation/ZQFnParty_Person.h"
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
+#include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
 
 using namespace zq;
 
@@ -61,6 +66,58 @@ TEST(NeedsLookups, NewPartyIDsAndLinkedParticipants) {
     p->UidLinks.Add(std::move(l));
   }
   EXPECT_EQ(fx.Model->GetParticipantByLinkedToUID(77), fx.Mary);  // the last one
+}
+
+// A needs solution of the kind whose record names no main plan to rebuild from.
+struct AgePlan {
+  explicit AgePlan(TNeeds Kind) : info(Info(Kind)), fx(PROD_KX, dir.Str() + "/FinItems.dat", nullptr, &info) {}
+  static TModelInfoRec Info(TNeeds Kind) {
+    TModelInfoRec r;
+    r.Needs = Kind;
+    r.CopiedFrom = -1;
+    return r;
+  }
+  std::string Move(std::int32_t Age, TInsNeedHdr* NewDis = nullptr) {
+    return fx.Model->SetNeedsAge(Age, nullptr, nullptr, fx.Paul->ID, false, nullptr, nullptr, NewDis, nullptr, nullptr,
+                                 false);
+  }
+  TempDir dir;
+  TModelInfoRec info;
+  PlanFixture fx;
+};
+
+TEST(NeedsAges, AnUnchangedEventOnlySavesTheSolution) {
+  {
+    AgePlan p(NEEDS_KX_L);
+    const std::int32_t deathAge = p.fx.Paul->AgeInYear(p.fx.Paul->LifeExpYear());
+    const TDateTime lifeExp = p.fx.Paul->LifeExp;
+    EXPECT_EQ(p.Move(deathAge), "");
+    EXPECT_EQ(p.fx.Paul->LifeExp, lifeExp);
+    EXPECT_TRUE(std::filesystem::exists(p.dir.Path() / "FinItems.dat"));
+  }
+  {
+    AgePlan p(NEEDS_KX_D);
+    auto* h = static_cast<TInsNeedHdrKXD*>(p.fx.Model->AddInsNeedHdr(NEEDS_KX_D, p.fx.Paul, p.fx.Paul->BirthdayDate(55)));
+    h->MedExp = 3000;
+    TInsNeedHdrKXD same(p.fx.Paul->UID, p.fx.Paul->BirthdayDate(55));
+    same.Assign(*h);
+    EXPECT_EQ(p.Move(55, &same), "");  // equal in text: no rebuild (there is nothing to rebuild from)
+    EXPECT_EQ(p.fx.Model->FindInsNeedHdr(NEEDS_KX_D, p.fx.Paul->UID)->Date, p.fx.Paul->BirthdayDate(55));
+  }
+}
+
+TEST(NeedsAges, ARebuildFromAnUnknownMainPlanIsRefusedAndEmptiesNothing) {
+  AgePlan p(NEEDS_KX_D);
+  p.fx.Model->AddInsNeedHdr(NEEDS_KX_D, p.fx.Paul, p.fx.Paul->BirthdayDate(55));
+  p.fx.NewItem(100);
+  const int items = p.fx.Model->Count();
+  try {
+    p.Move(52);
+    ADD_FAILURE() << "no refusal";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot be rebuilt"), std::string::npos);
+  }
+  EXPECT_EQ(p.fx.Model->Count(), items);
 }
 
 }  // namespace

@@ -108,6 +108,34 @@ struct TLivingSearch {
   void Mark(int Completed) {
     if (Progress) Progress->Completed = Completed;
   }
+  // The first stage on the base measure from the point (0, y0): a first trial that takes the
+  // existing cover away when there is cover and no shortfall, the discounted shortfall as the
+  // next amount, then the trials of the stage; the unrounded estimate when still far from 0.
+  void FirstStage(needs::TTrialPoints& Points, const TIndDblObjRec& Base, double y0, double Cov, double& x,
+                  double& y, int& n) {
+    Points.Add(0, y0);
+    n = 0;
+    x = 0;
+    y = y0;
+    lastMin = Base;
+    if (Cov > 0 && Base.Val > 0) {
+      n = 1;
+      x = -Cov;
+      y = Trial(x, nullptr);
+      Points.Add(x, y);
+    }
+    if (x > -Cov || y <= 0) {
+      ++n;
+      const bool onePoint = Points.Count() == 1;
+      x = LivingRound(Points.Estimate());
+      if (onePoint) x = md->ReduceByPortfolioRate(x, lastMin.Ind, F, Party->ID, 1);
+      y = Trial(x, nullptr);
+      Points.Add(x, y);
+    }
+    needs::RunStage(Points, On(nullptr), x, y, n, 12, -Cov, 1, INFINITY, Progress);
+    Mark(14);
+    if (std::abs(y) > needs::Tolerance(14) && (x > -Cov || y <= 0)) x = Points.Estimate();
+  }
 };
 
 TFinItem* DisExpense(TFinItem* p) { return ItemAs<TDInsurance>(p) ? ItemAs<TDInsurance>(p)->Expense : nullptr; }
@@ -185,27 +213,9 @@ void TModelData::CalcCINeeds(TParticipant* Party, std::int32_t Age, TNeedsProgre
   };
 
   needs::TTrialPoints points;
-  points.Add(0, base.Val);
   int n = 0;
-  double x = 0, y = base.Val;
-  s.lastMin = base;
-  if (Cov > 0 && base.Val > 0) {
-    n = 1;
-    x = -Cov;
-    y = s.Trial(x, nullptr);
-    points.Add(x, y);
-  }
-  if (x > -Cov || y <= 0) {
-    ++n;
-    const bool onePoint = points.Count() == 1;
-    x = LivingRound(points.Estimate());
-    if (onePoint) x = ReduceByPortfolioRate(x, s.lastMin.Ind, s.F, Party->ID, 1);
-    y = s.Trial(x, nullptr);
-    points.Add(x, y);
-  }
-  needs::RunStage(points, s.On(nullptr), x, y, n, 12, -Cov, 1, INFINITY, psNeedsCalc);
-  s.Mark(14);
-  if (std::abs(y) > needs::Tolerance(14) && (x > -Cov || y <= 0)) x = points.Estimate();
+  double x = 0, y = 0;
+  s.FirstStage(points, base, base.Val, Cov, x, y, n);
 
   // Second stage on the financial assets without the primary account.
   sAmount = x;
@@ -382,27 +392,9 @@ void TModelData::CalcDisNeeds(TParticipant* Party, std::int32_t Age, TNeedsProgr
   };
 
   needs::TTrialPoints points;
-  points.Add(0, base.Val / M);
   int n = 0;
-  double y = base.Val / M;
-  s.lastMin = base;
-  if (Cov > 0 && base.Val > 0) {
-    n = 1;
-    x = -Cov;
-    y = s.Trial(x, nullptr);
-    points.Add(x, y);
-  }
-  if (x > -Cov || y <= 0) {
-    ++n;
-    const bool onePoint = points.Count() == 1;
-    x = LivingRound(points.Estimate());
-    if (onePoint) x = ReduceByPortfolioRate(x, s.lastMin.Ind, s.F, Party->ID, 1);
-    y = s.Trial(x, nullptr);
-    points.Add(x, y);
-  }
-  needs::RunStage(points, s.On(nullptr), x, y, n, 12, -Cov, 1, INFINITY, psNeedsCalc);
-  s.Mark(14);
-  if (std::abs(y) > needs::Tolerance(14) && (x > -Cov || y <= 0)) x = points.Estimate();
+  double y = 0;
+  s.FirstStage(points, base, base.Val / M, Cov, x, y, n);
 
   // Second stage: a second policy alone on the financial assets without the primary account.
   const double V = s.Minimum(s.copy.get(), s.cParty->ID, "FA1_PF").Val;

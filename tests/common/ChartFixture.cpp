@@ -1697,6 +1697,18 @@ void AddNeedsEntries(zq::TEntries& Chart) {
     e->EntryType = ch->EntryType;
     e->DefPays = ch->DefPays;
   }
+  // The living needs' trial policies: the health policies' roles under their own entries.
+  for (const auto& [id, from] : {std::pair{needs::kTrialDI, health::kDI}, std::pair{needs::kTrialCI, health::kCI},
+                                 std::pair{needs::kTrialLTC, health::kLTC}}) {
+    const zq::TEntry* model = Chart.GetEntryByID(from);
+    zq::TEntry* root = LoanEntry(Chart, nullptr, id, model->ItemClassNo, 2, model->fName, model->fHint);
+    for (const auto& ch : model->Children) {
+      zq::TEntry* e = LoanEntry(Chart, root, id * 100 + (ch->EntryID - from), ch->ItemClassNo, 2, ch->fName, ch->fHint);
+      e->EntryType = ch->EntryType;
+      e->Accounts = ch->Accounts;
+      e->DefPays = ch->DefPays;
+    }
+  }
 }
 
 }  // namespace zqtest

@@ -725,6 +725,9 @@ namespace zqtest {
 //   policies of AddHealthPolicyEntries beside them
 namespace needs {
 constexpr std::int32_t kMedExp = -4816, kEnding = 603, kEndOnly = 807, kLiving = 9695, kTrialPolicy = 1464;
+// The living needs' trial policies, copies of the health policies 5380, 5350 and 5340 with their
+// roles at the entry x 100 + the role's offset.
+constexpr std::int32_t kTrialDI = 1475, kTrialCI = 1477, kTrialLTC = 2062;
 }  // namespace needs
 void AddNeedsEntries(zq::TEntries& Chart);
 // ---- partnership and trust interests, family loans and the linked corporation's life policy ----

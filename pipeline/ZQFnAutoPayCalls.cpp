@@ -69,7 +69,9 @@ TAutoPayCalls DefaultAutoPayCalls() {
                                 bool FromOverWD) -> double {
     if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->SetAutoContrib(Year, Party, FromOverWD, Value);
     if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->SetAutoContrib(Year, Party, FromOverWD, Value);
-    ZQ_PENDING("TRetPlan::SetAutoContrib");
+    // Other registered plans take no automatic contribution.
+    auto* p = ItemAs<TRetPlan>(Item);
+    return p ? p->SetAutoContrib(Year, Party, FromOverWD, Value) : 0.0;
   };
   c.PortfolioSetAutoContrib = [](TFinItem* Item, double Value, double ACBValue, std::int32_t Year, TParticipant* Party,
                                  bool LimitPays, bool NeedApplyRate, bool SetVal) -> double {
@@ -83,7 +85,7 @@ TAutoPayCalls DefaultAutoPayCalls() {
   c.ClearAutoContrib = [](TFinItem* Item) {
     if (TTFSA* t = ItemAs<TTFSA>(Item)) return t->ClearAutoContrib();
     if (TRRSP* r = ItemAs<TRRSP>(Item)) return r->ClearAutoContrib();
-    if (ItemAs<TRetPlan>(Item)) ZQ_PENDING("TRetPlan::ClearAutoContrib");
+    if (ItemAs<TRetPlan>(Item)) return;  // other registered plans hold no automatic contribution
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ClearAutoContrib();
     if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();
   };

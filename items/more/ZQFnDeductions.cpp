@@ -240,7 +240,12 @@ TFinItem* TIPPImp::SellEstChild() { return SellEst; }
 TFinItem* TIPPImp::LumpSumChild() { return LumpSumm; }
 TFinItem* TIPPImp::TotalIncomeChild() { return TotalIncome; }
 void TIPPImp::CalcBaseTotals() { TRetPlan::CalcTotals(); }
-void TIPPImp::MergePensionAdjustment() { ZQ_PENDING("TRetPlan::RRSPPA"); }
+void TIPPImp::MergePensionAdjustment() {
+  if (!RRSPPA) return;
+  RRSPPA->ClearPays(0);
+  if (Contrib && Contrib->Pays())
+    for (const TPay* p : *Contrib->Pays()) MergePayIntoItem(RRSPPA, p, true);
+}
 void TIPPImp::BaseSuccPplToBenef() { TRetPlan::SuccPplToBenef(); }
 
 void TIPPImp::ApplyRate() {

@@ -143,6 +143,9 @@ public:
   void ResolveCapitalBeneficiaries(std::int32_t Year, TSharesList& Cap) const;
   // The plan's owner: the participant of the item's party; nil for none.
   TParticipant* Owner();
+  // The pension adjustment (RRSPPA) becomes the contributions merged by year, their payers'
+  // amounts turned back into shares.
+  void MergePensionAdjustment();
 
 private:
   // Children and steps the registered-plan base keeps.
@@ -150,7 +153,6 @@ private:
   TFinItem* LumpSumChild();
   TFinItem* TotalIncomeChild();
   void CalcBaseTotals();
-  void MergePensionAdjustment();
   void BaseSuccPplToBenef();
 };
 

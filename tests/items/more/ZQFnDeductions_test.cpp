@@ -89,6 +89,21 @@ TEST_F(DeductionsTest, ADeadCapitalBeneficiaryPassesItsShareToTheLivingContingen
   EXPECT_DOUBLE_EQ(out.ShareVal(fx.Mary), 60);
 }
 
+TEST_F(DeductionsTest, AnImportedPlansPensionAdjustmentFollowsItsContributions) {
+  auto* ipp = Make<TIPPImp>(m::kIPPImp, fx.Paul);
+  ipp->RRSPPA = fx.NewItem(100, ipp);
+  ipp->Contrib = fx.NewItem(100, ipp);
+  fx.AddPay(ipp->RRSPPA, 2020, 7, {{fx.Paul, 100}});  // an old adjustment goes
+  fx.AddPay(ipp->Contrib, 2025, 3000, {{fx.Paul, 50}, {fx.Mary, 50}});
+  fx.AddPay(ipp->Contrib, 2026, 4000, {{fx.Paul, 100}});
+  ipp->MergePensionAdjustment();
+  ASSERT_EQ(ipp->RRSPPA->Pays()->Count(), 2);
+  EXPECT_EQ(ipp->RRSPPA->PayByYear(2020), nullptr);
+  EXPECT_EQ(ipp->RRSPPA->NomValByYear(2025), 3000);
+  EXPECT_DOUBLE_EQ(ipp->RRSPPA->PayByYear(2025)->ShareVal(fx.Mary->ID), 50);
+  EXPECT_EQ(ipp->RRSPPA->NomValByYear(2026), 4000);
+}
+
 TEST_F(DeductionsTest, AProfitSharingPlanEndsWithTheIncomeThatFundsIt) {
   TFinItem* job = Make<TFinItem>(m::kIncome, fx.Paul);
   job->SetdtStart(EncodeDate(2020, 1, 1));

@@ -211,9 +211,9 @@ constexpr TItemClassInfo kClasses[] = {
   {"TJQShares", icl::TPCShares, &NewItem<TJQShares>, true},  // 
   {"TRJRRSP", icl::TRJPPContrib, &NewItem<TRJRRSP>, true},
   {"TRJSERP", icl::TRJPPContrib, &NewItem<TRJSERP>, true},
-  {"TRJSERPBenefits", icl::TSERP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TRJSERPBenefits", icl::TSERP, &NewItem<TRJSERPBenefits>, true},
   {"TRJSERPHdr", icl::TRJKeyEmplExp, &NewItem<TRJSERPHdr>, true},
-  {"TSERP", icl::TDBP, &NewItem<TRetPlan>, false},  // placeholder: makes TRetPlan
+  {"TSERP", icl::TDBP, &NewItem<TSERP>, true},
   {"TRJEPSP", icl::TRJPPContrib, &NewItem<TRJEPSP>, true},
   {"TJQPartInt", icl::TPCShares, &NewItem<TJQPartInt>, true},  // 
   {"TEPSP", icl::TFinItem, &NewItem<TEPSP>, true},

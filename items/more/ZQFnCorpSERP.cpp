@@ -1,12 +1,21 @@
 #include "items/more/ZQFnCorpSERP.h"
 
 #include <functional>
+#include <memory>
 
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnPay.h"
+#include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
 
 namespace zq {
 
+TItemClass TSERP::ClassInfo() { return ItemClassOf(icl::TSERP); }
+TItemClass TRJSERPBenefits::ClassInfo() { return ItemClassOf(icl::TRJSERPBenefits); }
 TItemClass TRJSERP::ClassInfo() { return ItemClassOf(icl::TRJSERP); }
 TItemClass TRJSERPHdr::ClassInfo() { return ItemClassOf(icl::TRJSERPHdr); }
 TItemClass TRJEPSP::ClassInfo() { return ItemClassOf(icl::TRJEPSP); }
@@ -18,7 +27,78 @@ bool SerpIsBenefits(const TFinItem* Item) {
   return Item && Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(icl::TRJSERPBenefits));
 }
 
+// Restores an entry's proration mode on every way out.
+struct TFPayRestore {
+  TEntry* E;
+  TFPay Mode;
+  ~TFPayRestore() {
+    if (E) E->FPay = Mode;
+  }
+};
+
 }  // namespace
+
+double TSERP::ApplyServYears(double, double Value) { return Value; }
+
+TRJKeyEmplExp* TRJSERPBenefits::KeyParent() const { return ItemAs<TRJKeyEmplExp>(Parent()); }
+
+void TRJSERPBenefits::CalcRates(bool) { ApplyRate(); }
+
+TDateTime TRJSERPBenefits::MaxDtEnd() {
+  const TRJKeyEmplExp* k = KeyParent();
+  if (k && k->Employee) return k->Employee->LifeExp;
+  return IncMonth(ToFinDate(CurDate), 12);
+}
+
+TParticipant* TRJSERPBenefits::FindOwner() {
+  const TRJKeyEmplExp* k = KeyParent();
+  return k ? k->Employee : nullptr;
+}
+
+void TRJSERPBenefits::ApplyRate() {
+  TDBP::ApplyRate();
+  TRJKeyEmplExp* k = KeyParent();
+  if (!k || !k->Employee) return;
+  // In a disability or critical-illness needs analysis the benefits stop with the event's year.
+  std::int32_t stopYear = -1;
+  bool stops = false;
+  if (md && md->PModelInfo()) {
+    const TNeeds needs = md->PModelInfo()->Needs;
+    if (needs == NEEDS_KX_D || needs == NEEDS_KX_CI || needs == NEEDS_RJ_D || needs == NEEDS_RJ_CI)
+      if (const TInsNeedHdr* h = md->FindInsNeedHdr(needs, k->Employee->UID)) {
+        stopYear = YearOf(h->Date);
+        stops = true;
+      }
+  }
+  k->ClearPays();
+  if (!TotalIncome) return;
+  for (TPay* p : *TotalIncome->Pays()) {
+    if (stops && p->Year() > stopYear) continue;
+    auto np = std::make_unique<TPay>(p->Year());
+    np->SetNomVal(p->NomVal());
+    if (k->Corp) np->AddShare(k->Corp, 100);
+    k->AddPay(std::move(np));
+  }
+}
+
+void TRJSERPBenefits::FindEmpIncome(const std::vector<std::int32_t>&, bool FullYear, TIndDblList& List) {
+  List.Clear();
+  TRJKeyEmplExp* k = KeyParent();
+  if (!k || !md || !k->Corp) return;
+  TFinItemList salaries;
+  md->FindByClassOwned(&salaries, {TRJEmpSal::ClassInfo()}, k->Corp->ID, false);
+  for (int i = salaries.Count() - 1; i >= 0; --i) {
+    auto* s = ItemAs<TRJEmpSal>(salaries.Get(i));
+    if (!s || s->Employee != k->Employee || !s->Pays()) continue;
+    TEntry* e = s->Entry();
+    TFPayRestore restore{e, e ? e->FPay : FP_ALL};
+    if (FullYear && e && e->FPay == FP_DIV) e->FPay = FP_ALL;
+    for (TPay* p : *s->Pays()) {
+      if (!p->Enabled()) continue;
+      List.FindOrAdd(p->Year())->Val += RoundToDecimals(p->GetValRated(false), 0);
+    }
+  }
+}
 
 void TRJSERP::AfterLoaded() {
   TRJPPContrib::AfterLoaded();

@@ -7,13 +7,13 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
-#include "platform/ZQException.h"
 
 namespace zq {
 
@@ -345,8 +345,18 @@ void TPortfolio::SetWithdrawalsManualValues() {
   for (TPay* p : *Withdraw->Pays()) p->ManualVal = p->Props() == "AUTOWD" ? -1 : p->NomVal();
 }
 
-double TPortfolio::GetTransferFromDBPCommuteValue(std::int32_t) {
-  ZQ_PENDING("TPortfolio::GetTransferFromDBPCommuteValue");
+double TPortfolio::GetTransferFromDBPCommuteValue(std::int32_t Year) {
+  if (!md) return 0;
+  TFinItemList commutes;
+  md->FindByClass(&commutes, {TDBPCommute::ClassInfo()}, false);
+  double result = 0;
+  for (TFinItem* i : commutes) {
+    const auto* c = ItemAs<TDBPCommute>(i);
+    if (!c || YearOf(c->TransferDate) != Year) continue;
+    if (c->PortID == ItemID()) result += c->PortValue;
+    if (c->LIRAID == ItemID()) result += c->LIRAValue;
+  }
+  return result;
 }
 
 }  // namespace zq

@@ -1871,7 +1871,16 @@ void AddCorpPensionEntries(zq::TEntries& Chart) {
   }
   LoanEntry(Chart, nullptr, c::kKeyRRSP, 235, 2, "Key employee RRSP", "Key employee RRSP");
   zq::TEntry* hdr = LoanEntry(Chart, nullptr, c::kSERPHdr, 129, 2, "SERP", "SERP");
-  LoanEntry(Chart, hdr, c::kSERPHdr + 1, 128, 2, "SERP benefits", "SERP benefits");
+  zq::TEntry* benefits = LoanEntry(Chart, hdr, c::kSERPHdr + 1, 128, 2, "SERP benefits", "SERP benefits");
+  // The benefits' own pension-plan children.
+  {
+    namespace pp = pensions;
+    for (const auto& [role, cls, name] :
+         {std::tuple{pp::kOwnership, -1, "Ownership"}, std::tuple{pp::kRetWD, -23, "Withdrawals"},
+          std::tuple{pp::kTotalValue, -24, "Total Value"}, std::tuple{pp::kTaxInc, -14, "Taxable income"},
+          std::tuple{pp::kTaxInc1, -16, "Taxable income 65"}, std::tuple{pp::kTotalIncome, -25, "Total income"}})
+      LoanEntry(Chart, benefits, pp::Child(c::kSERPHdr + 1, role), cls, 2, name, name);
+  }
 
   const struct {
     std::int32_t Offset, Class;

@@ -806,7 +806,9 @@ void AddRRSPEntries(zq::TEntries& Chart);
 //   row 126), 8640 employee profit sharing (TRJEPSP, row 131), 8650 supplementary pension
 //   contributions (TRJSERP, row 127)
 //   8660 a key employee's retirement-savings contribution (TRJKeyEmplExpRRSP, row 235)
-//   8670 a supplementary-pension header (TRJSERPHdr, row 129) with +1 its benefits (row 128)
+//   8670 a supplementary-pension header (TRJSERPHdr, row 129) with +1 its benefits (row 128), which
+//        has the pension-plan children ownership, withdrawals, total value, taxable income (both),
+//        total income at pensions::Child(8671, role)
 //   10700 individual pension plan (TRJIPPContrib, row 119): 10701 ownership (-1), 10702 next (-2),
 //        10703 holdings (-3), 10704 interest (-4), 10705 dividends (-5), 10706 total value (-24),
 //        10707 total income (-25), 10708 transfers in (-43), 10709 additional contributions (-44),

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <typeinfo>
 
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFinItem.h"
@@ -142,14 +143,16 @@ TEST(ItemClassRegistry, ParentsOfKnownClasses) {
 
 TEST(ItemClassRegistry, PlaceholderMakesNearestBuiltBaseWithItsOwnDescriptor) {
   zqtest::PlanFixture fx;
-  // TSERP is a placeholder under the registered plans: the object is a TRetPlan that answers
-  // the TSERP descriptor, so both class tests hold for it.
-  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TSERP")), 2);
-  TFinItem* plan = fx.NewItem(190);
-  EXPECT_TRUE(ItemClassByName("TSERP")->IsPlaceholder());
-  EXPECT_EQ(plan->ItemClass(), ItemClassByName("TSERP"));
-  EXPECT_TRUE(plan->ItemClass()->InheritsFrom(ItemClassByName("TRetPlan")));
-  EXPECT_NE(ItemAs<TRetPlan>(plan), nullptr);
+  // TRJExpensesHeader is a placeholder: the object is a plain TFinItem that answers the
+  // TRJExpensesHeader descriptor, so both class tests hold for it.
+  fx.AddEntry(190, ItemClassIndex(ItemClassByName("TRJExpensesHeader")), 2);
+  TFinItem* hdrItem = fx.NewItem(190);
+  EXPECT_TRUE(ItemClassByName("TRJExpensesHeader")->IsPlaceholder());
+  EXPECT_EQ(hdrItem->ItemClass(), ItemClassByName("TRJExpensesHeader"));
+  EXPECT_TRUE(hdrItem->ItemClass()->InheritsFrom(ItemClassByName("TFinItem")));
+  EXPECT_EQ(typeid(*hdrItem), typeid(TFinItem));
+  // A formerly placeholder plan row now makes its own class.
+  EXPECT_FALSE(ItemClassByName("TSERP")->IsPlaceholder());
   // A built row makes its own class.
   TFinItem* asset = fx.NewItem(103);
   EXPECT_FALSE(TAsset::ClassInfo()->IsPlaceholder());

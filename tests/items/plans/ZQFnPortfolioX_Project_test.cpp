@@ -11,8 +11,8 @@
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnDBP.h"
 #include "platform/ZQDateTime.h"
-#include "platform/ZQException.h"
 #include "tests/items/plans/ZQFnPortfolioX_TestUtil.h"
 
 namespace {
@@ -231,12 +231,27 @@ TEST_F(FullProjection, ALoanUnderTheAccountPaysInAndIsPaidFromIt) {
   EXPECT_NEAR(Nom(a->Ownership, 2025), 15600 * 1.04, 1e-6) << "a loan paid in cash is not paid from the account";
 }
 
-TEST_F(FullProjection, CommutedPensionsAreAskedOnlyWhenThePlanHasThem) {
-  TPortfolioX* a = Since2020({2024}, kFxBank4);
-  a->ApplyRate();  // no commuted pension in the plan: nothing to ask
+TEST_F(FullProjection, ACommutedPensionArrivesAsATransferInOfItsYear) {
+  TPortfolioX* a = Since2020({2024, 2025}, kFxBank4);
+  ASSERT_NE(a->TransIn, nullptr);
+  a->ApplyRate();  // no commuted pension in the plan
+  EXPECT_EQ(a->TransIn->PayByYear(2024), nullptr);
   fx.AddEntry(1202, 192, 2);
-  fx.NewItem(1202);
-  EXPECT_THROW(a->ApplyRate(), EPending);
+  auto* commute = ItemAs<TDBPCommute>(fx.NewItem(1202));
+  ASSERT_NE(commute, nullptr);
+  commute->TransferDate = EncodeDate(2024, 6, 1);
+  commute->PortID = a->ItemID();
+  commute->PortValue = 8000;
+  a->ApplyRate();
+  const TPay* t = a->TransIn->PayByYear(2024);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->NomVal(), 8000);
+  EXPECT_EQ(t->Props(), "DBPCommute");
+  EXPECT_EQ(a->TransIn->PayByYear(2025), nullptr);
+  // A value of 10 or less is no transfer: the pay goes again.
+  commute->PortValue = 10;
+  a->ApplyRate();
+  EXPECT_EQ(a->TransIn->PayByYear(2024), nullptr);
   EXPECT_EQ(a->RateRec.itmsWD, nullptr) << "the run's lists are freed";
 }
 

@@ -6,10 +6,12 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
+#include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/AccountTestUtil.h"
+#include "tests/items/plans/PensionTestUtil.h"
 
 namespace {
 
@@ -202,6 +204,29 @@ TEST(AccountWindUp, ACorporateAccountHoldsNothingAfterTheWindUpYear) {
   EXPECT_EQ(a->GetAllocationStr(2026, 2024), "0|0|0");
   a->Ownership->PayByYear(2026)->SetProps("5|0||2");
   EXPECT_EQ(a->GetAllocationStr(2026, 2026), "5|0||2") << "a bank allocation stays";
+}
+
+TEST_F(Transfers, CommutedPensionsArriveInTheYearOfTheirTransferDate) {
+  TPortfolio* account = Account();
+  TPortfolio* other = Account();
+  auto commute = [&](TDateTime Date, std::int32_t PortID, double PortValue, std::int32_t LIRAID, double LIRAValue) {
+    auto* plan = zqtest::PensionPlan<TDBP>(fx, zqtest::pensions::kDBP, fx.Paul, 2024, 2040);
+    auto* c = ItemAs<TDBPCommute>(fx.NewItem(zqtest::pensions::kCommute, plan));
+    c->TransferDate = Date;
+    c->PortID = PortID;
+    c->PortValue = PortValue;
+    c->LIRAID = LIRAID;
+    c->LIRAValue = LIRAValue;
+    return c;
+  };
+  ASSERT_NE(commute(EncodeDate(2030, 6, 1), account->ItemID(), 50000, account->ItemID(), 20000), nullptr);
+  commute(EncodeDate(2030, 12, 31), other->ItemID(), 30000, account->ItemID(), 5000);
+  commute(EncodeDate(2031, 1, 1), account->ItemID(), 1000, -1, 0);
+  // Both parts of a transfer aimed at the account count, the other account's part does not.
+  EXPECT_DOUBLE_EQ(account->GetTransferFromDBPCommuteValue(2030), 75000);
+  EXPECT_DOUBLE_EQ(other->GetTransferFromDBPCommuteValue(2030), 30000);
+  EXPECT_DOUBLE_EQ(account->GetTransferFromDBPCommuteValue(2031), 1000);
+  EXPECT_DOUBLE_EQ(account->GetTransferFromDBPCommuteValue(2029), 0);
 }
 
 }  // namespace

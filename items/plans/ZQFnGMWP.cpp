@@ -25,15 +25,9 @@ std::int32_t GmClassNo(const TFinItem* c) { return c && c->Entry() ? c->Entry()-
 
 int GmType(const std::string& Props) { return StrToIntDef(GetNthToken(Props, "*", 2), 0); }
 
-// Whole years of a party at a date.
+// Whole years of a party at a date; 0 without a birthday or a date.
 int GmAgeAt(const TParty* P, TDateTime Date) {
-  if (!P || P->fBirthday == 0 || Date == 0) return 0;
-  int by = 0, bm = 0, bd = 0, y = 0, m = 0, d = 0;
-  DecodeDate(P->fBirthday, by, bm, bd);
-  DecodeDate(Date, y, m, d);
-  int age = y - by;
-  if (m < bm || (m == bm && d < bd)) --age;
-  return age;
+  return P && P->fBirthday != 0 && Date != 0 ? P->AgeInDate(Date) : 0;
 }
 
 void GmCopyPayers(TPay* To, const TPay* From) {

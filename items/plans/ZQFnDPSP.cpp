@@ -240,6 +240,8 @@ void TDPSP::ApplyRate() {
         if (p->Year() == CurYear && ApplyContribToPrevYear) RRSPPA->PayByYearEx(CurYear)->AddAbsNomVal(who, p->NomVal());
       }
   }
+  // 7. The tax on the annuities bought from the plan.
+  CalcExtraAnnTax(true);
 }
 
 void TDPSP::ApplyInstalments() {

@@ -3,6 +3,7 @@
 // sums, the estate at death, and the transfer of the last year's value into the successors' own
 // products.
 #include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnSuccessorRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,10 +26,6 @@ std::int32_t GmClassNo(const TFinItem* c) { return c && c->Entry() ? c->Entry()-
 
 int GmType(const std::string& Props) { return StrToIntDef(GetNthToken(Props, "*", 2), 0); }
 
-// Whole years of a party at a date; 0 without a birthday or a date.
-int GmAgeAt(const TParty* P, TDateTime Date) {
-  return P && P->fBirthday != 0 && Date != 0 ? P->AgeInDate(Date) : 0;
-}
 
 void GmCopyPayers(TPay* To, const TPay* From) {
   To->Clear();
@@ -427,8 +424,6 @@ void TGMWP::SuccPplToBenef() {
   std::vector<std::unique_ptr<TBenef>> made;
   if (first && first->Count() > 0) {
     auto* owner = dynamic_cast<TParticipant*>(first->Get(0)->Party);
-    auto R = std::make_unique<TBenef>();
-    R->Participant = owner;
     TSharesList succ;
     const bool toFirst = lSpecProps->Values("TC_CH") == "1";
     if (!toFirst) {
@@ -436,36 +431,7 @@ void TGMWP::SuccPplToBenef() {
     } else if (TParticipant* p1 = md->Participants.FindByID(1)) {
       succ.AddShare(p1, 100);
     }
-    const TDateTime death = owner ? owner->LifeExp : 0;
-    for (int i = 0; i < succ.Count(); ++i) {
-      const TPayer* s = succ.Get(i);
-      // A successor is a participant of the plan; a party the text made up goes with the text.
-      if (s->HasTempParty()) continue;
-      auto* who = dynamic_cast<TParticipant*>(s->Party);
-      std::string props = s->Props;
-      if (GmType(props) == 3 && who) {
-        if (GmAgeAt(who, death) < 18 || who->fInFirm || who->fDisabled) {
-          if (TParticipant* other = md->Participants.FindByID(StrToIntDef(GetNthToken(props, "*", 4), -1)))
-            who = other;
-        } else {
-          SetNthToken(props, "*", "0", 2);
-        }
-      }
-      if (!who) continue;
-      TPayer* added = R->AddShare(who, s->Share);
-      if (added) added->Props = props;
-      if (who->Status() == 1) {
-        auto own = std::make_unique<TBenef>();
-        own->Participant = who;
-        made.push_back(std::move(own));
-      }
-    }
-    const std::string cont = lSpecProps->Values("SUCCPPLC");
-    if (!cont.empty()) {
-      R->Contingent = std::make_unique<TSharesList>();
-      R->Contingent->SetAsString(cont, md->Participants);
-    }
-    made.insert(made.begin(), std::move(R));
+    AddSuccessorRecords(md, owner, succ, lSpecProps->Values("SUCCPPLC"), made);
   }
   for (auto& b : made) list.Add(b.get());
   const std::string text = TFinItem::BenefsToStrX(&list);

@@ -32,7 +32,6 @@ std::int32_t RsInt(const TStringList& s, const std::string& Key, std::int32_t De
   return StrToIntDef(s.Values(Key), Def);
 }
 
-std::int32_t RsEntryID(const TFinItem* Item) { return Item && Item->Entry() ? Item->Entry()->EntryID : 0; }
 
 }  // namespace
 

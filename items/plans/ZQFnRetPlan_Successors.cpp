@@ -12,6 +12,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnSuccessorRecords.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Refs.h"
@@ -35,10 +36,6 @@ std::int32_t SuEntryID(const TFinItem* Item) { return Item && Item->Entry() ? It
 
 int SuType(const std::string& Props) { return StrToIntDef(GetNthToken(Props, "*", 2), 0); }
 
-// Whole years of a party at a date; 0 without a birthday or a date.
-int SuAgeAt(const TParty* P, TDateTime Date) {
-  return P && P->fBirthday != 0 && Date != 0 ? P->AgeInDate(Date) : 0;
-}
 
 // The transfers-in child of a receiving item: an account's TransIn, else its child of class 175.
 TFinItem* SuTransIn(TFinItem* Item) {
@@ -116,40 +113,9 @@ void TRetPlan::SuccPplToBenef() {
   std::vector<std::unique_ptr<TBenef>> made;
   if (first && first->Count() > 0) {
     auto* owner = dynamic_cast<TParticipant*>(first->Get(0)->Party);
-    auto R = std::make_unique<TBenef>();
-    R->Participant = owner;
     TSharesList succ;
     succ.SetAsString(lSpecProps->Values("SUCCPPL"), md->Participants);
-    const TDateTime death = owner ? owner->LifeExp : 0;
-    for (int i = 0; i < succ.Count(); ++i) {
-      const TPayer* s = succ.Get(i);
-      // A party the text made up is no participant of the plan.
-      if (s->HasTempParty()) continue;
-      auto* who = dynamic_cast<TParticipant*>(s->Party);
-      std::string props = s->Props;
-      if (SuType(props) == kSuTrust && who) {
-        // A minor, infirm or disabled successor's share goes to the trustee.
-        if (SuAgeAt(who, death) < 18 || who->fInFirm || who->fDisabled) {
-          if (TParticipant* trustee = md->Participants.FindByID(StrToIntDef(GetNthToken(props, "*", 4), -1)))
-            who = trustee;
-        } else {
-          SetNthToken(props, "*", "0", 2);
-        }
-      }
-      if (!who) continue;
-      if (TPayer* added = R->AddShare(who, s->Share)) added->Props = props;
-      if (who->Status() == 1) {
-        auto own = std::make_unique<TBenef>();
-        own->Participant = who;
-        made.push_back(std::move(own));
-      }
-    }
-    const std::string cont = lSpecProps->Values("SUCCPPLC");
-    if (!cont.empty()) {
-      R->Contingent = std::make_unique<TSharesList>();
-      R->Contingent->SetAsString(cont, md->Participants);
-    }
-    made.insert(made.begin(), std::move(R));
+    AddSuccessorRecords(md, owner, succ, lSpecProps->Values("SUCCPPLC"), made);
   }
   TBenefList list;
   for (auto& b : made) list.Add(b.get());

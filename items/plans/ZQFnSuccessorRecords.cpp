@@ -1,0 +1,48 @@
+#include "items/plans/ZQFnSuccessorRecords.h"
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnParty_Person.h"
+#include "foundation/ZQFnParty_Shares.h"
+#include "items/core/ZQFnFinItem.h"
+#include "model/ZQFnModelData.h"
+
+namespace zq {
+
+void AddSuccessorRecords(TModelData* md, TParticipant* Owner, const TSharesList& Succ, const std::string& ContText,
+                         std::vector<std::unique_ptr<TBenef>>& Made) {
+  auto R = std::make_unique<TBenef>();
+  R->Participant = Owner;
+  const TDateTime death = Owner ? Owner->LifeExp : 0;
+  std::vector<std::unique_ptr<TBenef>> own;
+  for (int i = 0; i < Succ.Count(); ++i) {
+    const TPayer* s = Succ.Get(i);
+    // A party the text made up is no participant of the plan.
+    if (s->HasTempParty()) continue;
+    auto* who = dynamic_cast<TParticipant*>(s->Party);
+    std::string props = s->Props;
+    if (who && StrToIntDef(GetNthToken(props, "*", 2), 0) == 3) {
+      const bool minor = who->fBirthday != 0 && death != 0 && who->AgeInDate(death) < 18;
+      if (minor || who->fInFirm || who->fDisabled) {
+        if (TParticipant* trustee = md->Participants.FindByID(StrToIntDef(GetNthToken(props, "*", 4), -1)))
+          who = trustee;
+      } else {
+        SetNthToken(props, "*", "0", 2);
+      }
+    }
+    if (!who) continue;
+    if (TPayer* added = R->AddShare(who, s->Share)) added->Props = props;
+    if (who->Status() == 1) {
+      auto rec = std::make_unique<TBenef>();
+      rec->Participant = who;
+      own.push_back(std::move(rec));
+    }
+  }
+  if (!ContText.empty()) {
+    R->Contingent = std::make_unique<TSharesList>();
+    R->Contingent->SetAsString(ContText, md->Participants);
+  }
+  Made.push_back(std::move(R));
+  for (auto& r : own) Made.push_back(std::move(r));
+}
+
+}  // namespace zq

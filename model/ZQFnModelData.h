@@ -1804,6 +1804,20 @@ public:
   void KXT_DecodeDspProps(const std::string& Text, TBenef& Benef) const;
   std::string KXT_EncodeAndApplyDspProps(TFinItem* Asset, TDateTime dt);
 
+  // ---- the product engines (projection/) ----
+  // Each builds one engine object per call, projects the plan into Balance and gives back what it
+  // changed (the contract is in pipeline/ZQFnEngineSeam.h, whose table calls them).
+  // (projection/personal/) The Canadian personal projection.
+  void KXCalcPfBalance(bool DoSpendAllCash, std::int32_t AutoWDCalcYear, std::int32_t ExitYear,
+                       bool NeedEducCalc, bool NeedLiabCalc);
+  // (projection/personal/us/) The personal projection of the US edition.
+  void KXUSCalcPfBalance(bool DoSpendAllCash, std::int32_t AutoWDCalcYear, std::int32_t ExitYear,
+                         bool NeedEducCalc, bool NeedLiabCalc);
+  // (projection/corporate/) The corporate projection.
+  void RJCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
+  // (projection/trust/) The trust projection.
+  void GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
+
   // ---- manual values, RRIF meltdown (pipeline/ZQFnModelData_ManualVals.cpp) ----
   void SetNonRegManualValues();
   void SetRRSPsManualDedValues();

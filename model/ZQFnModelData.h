@@ -42,6 +42,7 @@ struct TNeedsProgress {
 // ---- corporate needs and share redemption: the records they exchange ----
 class TCCShares;
 class TCorporation;
+class TTrust;
 // One redemption or buy-back a corporate scenario implies: who redeems or buys (WhyBuysID) which
 // shares of which corporation from the insured seller, at what value of one share, in which year.
 struct TRedemptionSharesRecord {
@@ -1858,6 +1859,102 @@ public:
   };
   static TLanguageCalls& LanguageCalls();
   static TLanguageCalls DefaultLanguageCalls();
+
+  // ---- linked solutions: withdrawals for linked personal plans, needs over time, quick plan,
+  // wind-up, imported items and copies to other solutions (pipeline/ZQFnModelData_LinkedWD.cpp,
+  // pipeline/ZQFnModelData_QuickPlan.cpp, model/services/ZQFnModelData_NeedsOverTime.cpp,
+  // model/services/ZQFnModelData_ImportedItems.cpp, model/services/ZQFnModelData_CopyItems.cpp) ----
+  // On the corporate plan: marks the parties of mdKX (the linked personal plan; a trust plan when
+  // a trust's corporation is recalculated with it), sets the corporation's automatic items up for
+  // the years, projects the corporate plan and readies mdKX for a linked solver run. With a loan
+  // only the loan's shareholder items are prepared (temporary ones added where a party has none).
+  // The caller must run FinishCalculateDividendsAutoWDForKXSolution afterwards on every path.
+  void PrepareCalculateDividendsAutoWDForKXSolution(bool SetDefaultAutoWD, TModelData* mdKX,
+                                                    const std::vector<TParty*>& lParties, TCorporation* Corporation,
+                                                    bool CalcSalary, bool CalcRCA, bool CalcDebt, bool CalcDiv,
+                                                    TFinItem* CalcInsSBLoan, std::int32_t AutoWDFromYear,
+                                                    std::int32_t AutoWDToYear, std::int32_t CalcFromYear,
+                                                    std::int32_t CalcToYear);
+  // Takes the marks off, deletes the temporary loan items and lowers the linked-run records of
+  // both plans.
+  void FinishCalculateDividendsAutoWDForKXSolution(TModelData* mdKX, const std::vector<TParty*>& lParties);
+  // The dividends, salaries, retirement-compensation benefits and loan draws of the corporation
+  // that the parties' personal plan needs: the preparation, the personal plan's solver in linked
+  // mode under the personal product's fee defaults, the finishing. Whatever fails inside, the
+  // fee defaults, the marks, the records and the temporary items are put back.
+  void CalculateDividendsAutoWDForKXSolution(TModelData* mdKX, const std::vector<TParty*>& lParties,
+                                             TCorporation* Corporation, bool CalcSalary, bool CalcRCA,
+                                             bool CalcDebt, bool CalcDiv, bool CalcSalaryDivMix,
+                                             TFinItem* CalcInsSBLoan, std::int32_t AutoWDFromYear,
+                                             std::int32_t AutoWDToYear, std::int32_t CalcFromYear,
+                                             std::int32_t CalcToYear);
+  // The corporation's automatic dividends over the years without its rows for the share classes
+  // the holding corporation holds; DoingAutoWDForHoldingCompany is put back on every path.
+  void CalculateDividendsAutoWDForHoldingCorp(TCorporation* Corporation, std::int32_t HoldingCorpID,
+                                              std::int32_t FromYear, std::int32_t ToYear);
+  // On the trust plan: the distributions the beneficiaries' personal plan needs, with the
+  // corporation's dividends to the trust when LinkToRJ. Every mark, record and fee default is
+  // put back on every path.
+  void CalculateDistributionsAutoWDForKXSolution(TModelData* mdKX, TModelData* mdRJ,
+                                                 const std::vector<TParty*>& lParties, TCorporation* Corporation,
+                                                 TTrust* Trust, std::int32_t AutoWDFromYear,
+                                                 std::int32_t AutoWDToYear, std::int32_t CalcFromYear,
+                                                 std::int32_t CalcToYear, bool LinkToRJ);
+  // On the corporate plan: the share redemptions of the classes lCorpShares that the parties'
+  // personal plan draws from FromYear to ToYear. The account codes, fee defaults, marks and
+  // records it changes are put back on every path.
+  void CalculateRedemptionsAutoWDForKXSolution(TModelData* mdKX, const std::vector<TParticipant*>& lParties,
+                                               const std::vector<TCorpShare*>& lCorpShares,
+                                               TCorporation* Corporation, std::int32_t FromYear,
+                                               std::int32_t ToYear);
+  // On a needs model: the life needs of its insured for every year from the insured's life
+  // expectancy back to the current year, stored in the current main plan's four needs-over-time
+  // items and accounts, and the main plan saved. True when up to date or computed; false with
+  // ErrorMsg "Error while calculating" on failure (no current main plan or insured included).
+  bool CalculateNeedsOT(bool Forced, TNeedsProgress* psNeedsCalc, std::string& ErrorMsg);
+  // Both principals exist and aYear is before each one's life-expectancy year.
+  bool BothPrincPartiesAlive(std::int32_t aYear);
+  // Re-projects the disability savings plans of beneficiaries under 50 for aYear and books what
+  // moved; every plan's BalCalcYear is -1 afterwards, also on a raise.
+  void RecalcRDSPs(const std::vector<TFinItem*>& RDSPs, std::int32_t aYear);
+  // Quick plans: "LastASCalcDate" of each principal's default portfolio := LastEdit.
+  void SetAdditionalSavingsDateToLastModelEdit();
+  // The quick plan's additional savings are up to date (always for another plan).
+  bool CheckAdditionalSavings();
+  // What the party's withdrawal sources still hold back in the year before its life expectancy.
+  double CalcWDEntriesExcessSaved(TParticipant* Party);
+  // The quick plan's automatic contributions to each principal's default portfolio (at most 30
+  // recalculations); DoingAutoAS is lowered on every path. True when the search settled.
+  bool CalcAutoNonRegPortContibForQuickPlan();
+  // The largest general expense the quick plan sustains, segment by segment; DoingAutoGE is
+  // lowered on every path. Always true.
+  bool CalcMaxGeneralExpForQuickPlan(bool TdDlrs);
+  // Cuts the participant's additional saving of iYear to min(net, net + ValPF), booking the
+  // negative difference into "NR_PT".
+  void CorrectAutoNonRegPortContibForQuickPlanForYear(std::int32_t iYear, TParticipant* Participant, double ValPF);
+  // During a holding-company run: draws the operating corporation's dividends for the holding
+  // corporation's shortfall; true when something changed.
+  bool CorrectPOWNextForAutoWD(std::int32_t aPartyID, std::int32_t aYearCalc, double aNegPortValue);
+  double CalcWindUpInsuranceBenefitPerCommonShare(TCorporation* Corp);
+  double CalcWindUp164Reduction(TCorporation* Corp);
+  // Removes what an import from a linked corporate (PROD_RJ) or trust (PROD_GQ) plan brought in.
+  void DeleteImportItems(TProduct FromPROD_ID);
+  // The name of the model file's folder / that folder's path without a closing delimiter.
+  std::string GetModelDir() const;
+  std::string GetModelRootDir() const;
+  // The last principal whose life-expectancy year is Year, else the first principal; nil without.
+  TParticipant* GetParticipantWithLifeInYear(std::int32_t Year);
+  // The capital-gains inclusion rates by year as "year:rate" pairs joined by ",".
+  std::string GetCGRatesAsString() const;
+  void SetCGRatesAsString(const std::string& Value);
+  // Copies the item (with its children) into the personal solutions at those indexes of the
+  // current model list, each loaded, changed and saved. Every index is checked before anything
+  // is loaded; a bad index, a failed load or a save that does not happen raises with a message.
+  void CopyFinItemToOtherSolutions(TFinItem* FinItem, const std::vector<std::int32_t>& SolNumArr);
+  // Copies the item into mdTo (replacing an earlier copy) or, with aSameSolution, duplicates it
+  // here as "<name> Copy"; mdTo is saved. Returns the copy (nil when only beneficiaries were
+  // copied or an account was updated in place: then the updated item).
+  TFinItem* CopyFinItemToSolution(TFinItem* FinItem, TModelData* mdTo, bool aSameSolution);
 
   // ---- fields ----
   double USRate = 0;

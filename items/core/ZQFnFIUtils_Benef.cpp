@@ -20,19 +20,6 @@
 namespace zq {
 
 // ---------------------------------------------------------------------------------------------
-// The real participants of a model
-
-void TModelData::PopulateRealParticipantsS() {
-  // The participants that stand for real persons and bodies (not the "Non party" placeholder, the
-  // estate or a donation's recipient), in the model's order. The list only refers to them.
-  RealParticipantsS = std::make_unique<TParticipantList>();
-  for (int k = 0; k < Participants.Count(); ++k) {
-    TParticipant* p = Participants.Get(k);
-    if (p && p->IsRealParty()) RealParticipantsS->Add(p);
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Names
 
 namespace {

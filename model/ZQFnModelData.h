@@ -1952,8 +1952,8 @@ public:
   // is loaded; a bad index, a failed load or a save that does not happen raises with a message.
   void CopyFinItemToOtherSolutions(TFinItem* FinItem, const std::vector<std::int32_t>& SolNumArr);
   // Copies the item into mdTo (replacing an earlier copy) or, with aSameSolution, duplicates it
-  // here as "<name> Copy"; mdTo is saved. Returns the copy (nil when only beneficiaries were
-  // copied or an account was updated in place: then the updated item).
+  // here as "<name> Copy"; mdTo is saved (a save that does not happen raises). Returns the copy,
+  // the account updated in place, or the parent that took the beneficiaries; nil when none.
   TFinItem* CopyFinItemToSolution(TFinItem* FinItem, TModelData* mdTo, bool aSameSolution);
 
   // ---- fields ----

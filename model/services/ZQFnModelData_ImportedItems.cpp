@@ -57,11 +57,11 @@ std::size_t IiLastDelimiter(const std::string& Path) { return Path.find_last_of(
 }  // namespace
 
 void TModelData::DeleteImportItems(TProduct FromPROD_ID) {
-  std::uint32_t source = 0;
-  if (FromPROD_ID == PROD_RJ || FromPROD_ID == PROD_GQ) {
-    const std::string link = SpecProps.Values(FromPROD_ID == PROD_RJ ? "FROMRJ" : "FROMGQ");
-    source = link.empty() ? 1 : GetSolutionImportFromModelUID(link);
-  }
+  // Only the corporate and the trust product import into a plan. For any other the source would
+  // be model 0, which every link matches: nothing is removed then.
+  if (FromPROD_ID != PROD_RJ && FromPROD_ID != PROD_GQ) return;
+  const std::string link = SpecProps.Values(FromPROD_ID == PROD_RJ ? "FROMRJ" : "FROMGQ");
+  const std::uint32_t source = link.empty() ? 1 : GetSolutionImportFromModelUID(link);
   // An item is visited after its children; a deleted item takes its subtree with it.
   std::function<void(TFinItem*)> removal = [&](TFinItem* Item) {
     const bool imported = IiIsImported(Item, FromPROD_ID, source);

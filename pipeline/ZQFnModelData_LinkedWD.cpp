@@ -282,7 +282,9 @@ void TModelData::PrepareCalculateDividendsAutoWDForKXSolution(
     for (TRJRCAContrib* rca : rcas) rca->ClearAutoWD();
     // Salaries: every automatic salary goes; with CalcSalary the salaries of the parties who draw
     // a salary from the corporation in their personal plan become automatic again.
-    const std::vector<TRJEmpSal*> salaries = LwdOwnedOf<TRJEmpSal>(*this, icl::TRJEmpSal, Corporation->ID);
+    std::vector<TRJEmpSal*> salaries;
+    for (TRJEmpSal* s : LwdAllOf<TRJEmpSal>(*this, icl::TRJEmpSal))
+      if (s->Corp == Corporation || s->GetPartyId() == Corporation->ID) salaries.push_back(s);
     for (TRJEmpSal* s : salaries) s->ClearAutoWD();
     if (CalcSalary) {
       TFinItemList fromCorp;

@@ -221,12 +221,44 @@ TEST(LinkedDividends, RetirementCompensationPlansFollowCalcRCA) {
     auto* ipp = dynamic_cast<TIPPImp*>(OwnedItem(t.kx, ClassEntry(t.kx, 6401, icl::TIPPImp), t.kx.Paul));
     ASSERT_TRUE(ipp);
     ipp->SetExternalItemUID(7100);
+    // The corporation's own plans count, whatever model the host holds as current.
+    TCurrentModelGuard current(t.kx.Model.get());
     t.Run(t.Parties({t.kx.Paul}), nullptr, calcRCA);
     EXPECT_EQ(rca->AutoWD, calcRCA);
     EXPECT_EQ(rca->AutoWDYearFrom, calcRCA ? kFrom : 0);
     EXPECT_EQ(rca->AutoWDYearTo, calcRCA ? kTo : 0);
     EXPECT_FALSE(ipp->SubjectToRJAutoWD);  // a run-time mark of the run only
   }
+}
+
+// With CalcSalary the corporation's salary of a party who draws a salary from it in the personal
+// plan becomes automatic over the calculation years; every other automatic salary is cleared.
+TEST(LinkedDividends, SalariesOfThePartiesDrawingFromTheCorporationBecomeAutomatic) {
+  LinkedPlans t;
+  TEntry* e = ClassEntry(t.rj, 6700, icl::TRJEmpSal);
+  auto* paulsSalary = dynamic_cast<TRJEmpSal*>(OwnedItem(t.rj, e, t.corp));
+  auto* marysSalary = dynamic_cast<TRJEmpSal*>(OwnedItem(t.rj, e, t.corp));
+  ASSERT_TRUE(paulsSalary && marysSalary);
+  paulsSalary->Employee = t.rj.Paul;
+  marysSalary->Employee = t.rj.Mary;
+  marysSalary->SetAutoWD(2020, 2021);
+  t.rj.Paul->UID = 6102;
+  t.rj.Mary->UID = 6103;
+  for (TParticipant* p : {t.kx.Paul, t.kx.Mary}) {
+    TFinItem* fromCorp = OwnedItem(t.kx, ClassEntry(t.kx, 601, icl::TIncomeUS), p);
+    fromCorp->SpecProps().SetValue("FROMRJ", p == t.kx.Paul ? "1" : "");
+    auto link = std::make_unique<TUIDLink>(UIDLINK_Participant);
+    link->SetPartyUid(p == t.kx.Paul ? 6102 : 6103);
+    p->UidLinks.Add(std::move(link));
+  }
+  const std::vector<TParty*> parties{t.kx.Paul, t.kx.Mary};
+  t.rj.Model->PrepareCalculateDividendsAutoWDForKXSolution(false, t.kx.Model.get(), parties, t.corp, true, false,
+                                                            false, false, nullptr, kFrom, kTo, 2026, 2028);
+  t.rj.Model->FinishCalculateDividendsAutoWDForKXSolution(t.kx.Model.get(), parties);
+  EXPECT_TRUE(paulsSalary->AutoWD);
+  EXPECT_EQ(paulsSalary->AutoWDYearFrom, 2026);
+  EXPECT_EQ(paulsSalary->AutoWDYearTo, 2028);
+  EXPECT_FALSE(marysSalary->AutoWD);  // her personal salary is her own
 }
 
 TEST(LinkedDividends, DefaultDividendSettingsOnlyWhenTheCorporationHasNone) {

@@ -2,6 +2,7 @@
 // correction of the operating corporation's draws and the wind-up measures.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -140,6 +141,44 @@ TEST(QuickPlanSearches, TheirRecordsAreLoweredWhenTheRecalculationRaises) {
   OwnedItem(t.fx, ClassEntry(t.fx, -2337, icl::TLSExp), t.fx.Paul);
   EXPECT_THROW(t.fx.Model->CalcMaxGeneralExpForQuickPlan(false), std::runtime_error);
   EXPECT_FALSE(t.fx.Model->DoingAutoGE.Act);
+}
+
+// The largest general expense: a scripted projection whose assets fall by what is spent finds the
+// expense that leaves about nothing in the year before the principal's death.
+TEST(CalcMaxGeneralExpForQuickPlan, FindsTheExpenseThatSpendsTheAssetsDown) {
+  for (bool todaysDollars : {false, true}) {
+    SCOPED_TRACE(todaysDollars);
+    QuickPlan t;
+    TFinItem* expense = OwnedItem(t.fx, ClassEntry(t.fx, -2337, icl::TLSExp), t.fx.Paul);
+    for (std::int32_t y = CurYear; y <= t.endYear; ++y) {
+      TPay* p = t.fx.AddPay(expense, y, 0, {{t.fx.Paul, 100}});
+      p->SetProps("1");
+    }
+    t.fx.AddPay(expense, t.endYear + 1, 777, {{t.fx.Paul, 100}})->SetProps("1");  // after the span
+    const double assets = 200000;
+    zqtest::FakeEngine engine;
+    int projections = 0;
+    engine.Run = [&](TModelData* md, const std::string& call) {
+      int exitYear = -1;
+      if (std::sscanf(call.c_str(), "KX %*d,-1,%d", &exitYear) != 1) return;
+      ++projections;
+      double left = assets;
+      const std::int32_t last = exitYear == -1 ? t.endYear : exitYear;
+      for (std::int32_t y = CurYear; y <= last; ++y) {
+        if (const TPay* p = expense->PayByYear(y)) left -= p->NomVal();
+        md->Balance->FindOrAdd("FA1_BA")->FindOrAdd(y)->Add(t.fx.Paul->ID, left);
+      }
+    };
+    TEngineCallsGuard engineCalls{engine.Table()};
+    TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
+    EXPECT_TRUE(t.fx.Model->CalcMaxGeneralExpForQuickPlan(todaysDollars));
+    EXPECT_FALSE(t.fx.Model->DoingAutoGE.Act);
+    double spent = 0;
+    for (std::int32_t y = CurYear; y <= t.endYear; ++y) spent += expense->PayByYear(y)->NomVal();
+    EXPECT_NEAR(spent, assets, 500);
+    EXPECT_EQ(expense->PayByYear(t.endYear + 1)->NomVal(), 777);
+    EXPECT_LE(projections, 1 + 15 + 15);
+  }
 }
 
 TEST(CorrectPOWNextForAutoWD, OnlyDuringTheHoldingRunForItsYearsAndAmountsAboveTen) {

@@ -7,12 +7,15 @@
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
+#include "pipeline/ZQFnEngineSeam.h"
 #include "model/ZQFnCurrent.h"
+#include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/AutoPayFakes.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
 
 namespace needs_over_time_test {
@@ -78,6 +81,56 @@ TEST(CalculateNeedsOT, ASecondCallWithoutAnEditReturnsAtOnceUnlessForced) {
     EXPECT_TRUE(t.Calc(false, msg));
     EXPECT_TRUE(fs::exists(t.File()));
   }
+}
+
+// An insured dying in the current year: one pass, whose life header and balance become the pays
+// and accounts of the year in the main plan.
+TEST(CalculateNeedsOT, EachYearStoresTheCoverTheNeedAndTheEstateCosts) {
+  NeedsOverTime t;
+  zqtest::TempDir needsDir;
+  t.needsInfo.Needs = NEEDS_KX_L;
+  // A needs model of its own, saved beside the main plan's folder (the fixture's one is replaced).
+  t.needs.Model = std::make_unique<TModelData>(PROD_KX, &t.needsInfo, nullptr, nullptr, nullptr,
+                                               (needsDir.Path() / "FinItems.dat").string(), t.needs.Chart.get());
+  TModelData& N = *t.needs.Model;
+  // The needs model's participants: Paul (the insured) and Mary, who dies first.
+  for (TParticipant* src : {t.main.Paul, t.main.Mary}) {
+    auto p = std::make_unique<TParticipant>();
+    p->Assign(*src);
+    p->fStatus = 1;
+    N.Participants.Add(std::unique_ptr<TParticipant>(std::move(p)));
+  }
+  TParticipant* paul = N.GetParticipantByID(t.main.Paul->ID);
+  N.GetParticipantByID(t.main.Mary->ID)->LifeExp = EncodeDate(2023, 6, 1);
+  t.main.Paul->LifeExp = paul->LifeExp = EncodeDate(CurYear, 6, 1);
+  auto* hdr = static_cast<TInsNeedHdrKXL*>(N.AddInsNeedHdr(NEEDS_KX_L, paul, paul->LifeExp));
+  hdr->CurValEst = 2500;
+  N.SpecProps.SetValue("InvPortfolioID", "17");
+  zqtest::FakeFamilies families;
+  TAutoPayCallsGuard calls{families.Table()};
+  zqtest::FakeEngine engine;
+  engine.Run = [&](TModelData* md, const std::string&) {
+    if (md != &N) return;
+    md->Balance->FindOrAdd("INS_L")->FindOrAdd(CurYear)->Add(paul->ID, 123456);
+    md->Balance->FindOrAdd("E1_IT")->FindOrAdd(CurYear)->Add(paul->ID, 3000);
+    md->Balance->FindOrAdd("PROB")->FindOrAdd(CurYear)->Add(paul->ID, 400);
+  };
+  TEngineCallsGuard engineCalls{engine.Table()};
+  TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
+  std::string msg;
+  TNeedsProgress progress;
+  ASSERT_TRUE(N.CalculateNeedsOT(false, &progress, msg)) << msg;
+  const double expected[4] = {123456, 2500, 123460, 3400};
+  const char* accounts[4] = {"NOTL_COV", "NOTL_COVE", "NOTL_LNEED", "NOTL_ENEED"};
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(accounts[k]);
+    ASSERT_EQ(t.items[k]->Pays()->Count(), 1);
+    EXPECT_EQ(t.items[k]->PayByYear(CurYear)->NomVal(), expected[k]);
+    EXPECT_EQ(t.main.Model->Balance->FindVal(accounts[k], CurYear, t.main.Paul->ID, 0), expected[k]);
+  }
+  EXPECT_EQ(N.SpecProps.Values("InvPortfolioID"), "17");
+  EXPECT_EQ(progress.Completed, 3);
+  EXPECT_TRUE(fs::exists(t.File()));
 }
 
 TEST(CalculateNeedsOT, WithoutAMainPlanOrItsItemsTheMessageTellsTheFailure) {

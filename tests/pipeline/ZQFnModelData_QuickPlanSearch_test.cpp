@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -141,6 +142,48 @@ TEST(QuickPlanSearches, TheirRecordsAreLoweredWhenTheRecalculationRaises) {
   OwnedItem(t.fx, ClassEntry(t.fx, -2337, icl::TLSExp), t.fx.Paul);
   EXPECT_THROW(t.fx.Model->CalcMaxGeneralExpForQuickPlan(false), std::runtime_error);
   EXPECT_FALSE(t.fx.Model->DoingAutoGE.Act);
+}
+
+// The additional savings: a scripted projection in which what is saved up to the last working
+// year comes back fourfold at the end. The first round saves all the years' spare cash; the
+// shortfall then turns into a surplus and the search stops, stamped with the model's last edit.
+TEST(CalcAutoNonRegPortContibForQuickPlan, SavesTheSpareCashWhileTheEndShowsAShortfall) {
+  QuickPlan t;
+  TFinItem* salary = OwnedItem(t.fx, ClassEntry(t.fx, 601, icl::TIncomeUS), t.fx.Paul);
+  for (std::int32_t y = CurYear; y <= 2029; ++y) t.fx.AddPay(salary, y, 50000, {{t.fx.Paul, 100}});
+  zqtest::FakeEngine engine;
+  int projections = 0;
+  engine.Run = [&](TModelData* md, const std::string& call) {
+    if (call.rfind("KX ", 0) != 0) return;
+    ++projections;
+    double saved = 0;
+    if (t.savings->Pays())
+      for (TPay* p : *t.savings->Pays()) saved += p->NomVal();
+    auto post = [&](const char* account, std::int32_t y, double v) {
+      md->Balance->FindOrAdd(account)->FindOrAdd(y)->Add(t.fx.Paul->ID, v);
+    };
+    for (std::int32_t y = CurYear; y <= t.endYear; ++y) {
+      const TPay* p = t.savings->PayByYear(y);
+      post("-5557", y, 3000 - (p ? p->NomVal() : 0));
+      post("I1", y, 50000);
+      post("E1", y, 52000);
+    }
+    post("-2268", t.endYear, -20000 + 4 * saved);
+    post("FA1", t.endYear, 1234);
+  };
+  TEngineCallsGuard engineCalls{engine.Table()};
+  TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
+  EXPECT_TRUE(t.fx.Model->CalcAutoNonRegPortContibForQuickPlan());
+  EXPECT_FALSE(t.fx.Model->DoingAutoAS.Act);
+  std::vector<std::string> pays;
+  for (TPay* p : *t.savings->Pays()) pays.push_back(std::to_string(p->Year()) + ":" + FloatToStrDot(p->NomVal()) + "/" + p->Props());
+  EXPECT_EQ(pays, (std::vector<std::string>{"2024:3000/3000", "2025:3000/3000", "2026:3000/3000", "2027:3000/3000",
+                                            "2028:3000/3000"}));
+  EXPECT_EQ(t.savings->dtEnd(), EncodeDate(2028, 12, 31));
+  EXPECT_EQ(projections, 2);
+  EXPECT_EQ(StrToFloatDefDot(t.pf->SpecProps().Values("LastASCalcDate"), 0), 46000.25);
+  EXPECT_EQ(t.pf->SpecProps().Values("LastASCalcIA"), "1234");
+  EXPECT_TRUE(t.fx.Model->CheckAdditionalSavings());
 }
 
 // The largest general expense: a scripted projection whose assets fall by what is spent finds the

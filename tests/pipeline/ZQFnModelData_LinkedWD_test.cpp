@@ -3,6 +3,7 @@
 // solver sees, and that everything they change comes back on every path, a raise included.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "tests/common/AutoPayFakes.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
+#include "tests/common/TestUtil.h"
 
 namespace linked_wd_test {
 
@@ -378,6 +380,45 @@ TEST(LinkedDistributions, TheTrustMarkAndTheRecordsComeBackWhenTheSolverRaises) 
     EXPECT_FALSE(t.kx.Paul->ImpAutoWDCalcGQ);
     EXPECT_FALSE(t.kx.Model->DoingAutoWD.Act || t.kx.Model->DoingBalanceCalc.Act || t.kx.Model->DoingLifeExp.Act);
     EXPECT_TRUE(FeeSentinel::Intact());
+  }
+}
+
+// With LinkToRJ the trust's corporation pays its dividends to the trust in the same run: it is
+// prepared with the trust plan as its linked plan, saved, and finished on every path.
+TEST(LinkedDistributions, TheLinkedCorporationIsPreparedSavedAndFinished) {
+  for (bool raise : {false, true}) {
+    SCOPED_TRACE(raise);
+    TrustPlans t;
+    zqtest::TempDir dir;
+    const std::string file = (dir.Path() / "FinItems.dat").string();
+    zqtest::PlanFixture rj{PROD_RJ, file};
+    TCDiv* div = dynamic_cast<TCDiv*>(OwnedItem(rj, ClassEntry(rj, -8200, icl::TCDiv), rj.Corp));
+    ASSERT_TRUE(div);
+    TParticipant* trustInT = t.gq.Model->GetParticipantByID(t.gq.Trust->ID);
+    bool trustMarked = false;
+    std::vector<std::string> corporate;
+    t.engine.Run = [&](TModelData* md, const std::string& call) {
+      if (md == rj.Model.get()) corporate.push_back(call);
+      if (md == t.gq.Model.get()) trustMarked = trustInT->ImpAutoWDCalcRJ;
+      if (md == t.kx.Model.get() && raise) throw std::runtime_error("engine failed");
+    };
+    auto run = [&] {
+      t.gq.Model->CalculateDistributionsAutoWDForKXSolution(t.kx.Model.get(), rj.Model.get(), {t.kx.Paul}, rj.Corp,
+                                                            t.gq.Trust, kFrom, kTo, kFrom, kTo, true);
+    };
+    if (raise)
+      EXPECT_THROW(run(), std::runtime_error);
+    else
+      run();
+    EXPECT_TRUE(trustMarked);
+    EXPECT_FALSE(trustInT->ImpAutoWDCalcRJ);
+    EXPECT_FALSE(rj.Model->DoingAutoWD.Act);
+    EXPECT_FALSE(t.gq.Model->DoingAutoWD.Act || t.gq.Model->DoingAutoWDFromLinkedSolution.Act);
+    EXPECT_TRUE(rj.Corp->AutoWD);  // its automatic dividends were switched on with defaults
+    EXPECT_EQ(div->SpecProps().Values("DivTypes"), "0,1,2");
+    // Saved and projected again after the run (the trust outlives the calculation years).
+    EXPECT_EQ(std::filesystem::exists(file), !raise);
+    EXPECT_EQ(corporate.size(), raise ? 2u : 4u);
   }
 }
 

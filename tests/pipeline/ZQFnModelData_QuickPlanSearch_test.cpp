@@ -12,6 +12,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/corporate/ZQFnCorpShare.h"
+#include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
@@ -37,6 +38,22 @@ TEST(BothPrincPartiesAlive, BeforeEachPrincipalsLifeExpectancyYearOnly) {
   EXPECT_FALSE(fx.Model->BothPrincPartiesAlive(fx.Mary->LifeExpYear()));
   fx.Mary->fStatus = 2;
   EXPECT_FALSE(fx.Model->BothPrincPartiesAlive(paulDies - 1));
+}
+
+// A disability plan whose beneficiary is 50 or older in the year is not re-projected; items of
+// other classes in the list are passed over.
+TEST(RecalcRDSPs, PlansOfBeneficiariesOfFiftyOrMoreAreLeftAlone) {
+  zqtest::PlanFixture fx;
+  zqtest::FakeFamilies families;
+  TAutoPayCallsGuard calls{families.Table()};
+  auto* older = dynamic_cast<TRDSP*>(OwnedItem(fx, ClassEntry(fx, 6800, icl::TRDSP), fx.Paul));
+  ASSERT_TRUE(older);
+  older->Beneficiary = fx.Paul;  // 60 in 2030
+  older->TotalValue = fx.NewItem(100, older);
+  fx.AddPay(older->TotalValue, 2030, 999, {{fx.Paul, 100}});
+  fx.Model->RecalcRDSPs({older, nullptr, fx.Account}, 2030);
+  EXPECT_EQ(older->TotalValue->PayByYear(2030)->NomVal(), 999);
+  EXPECT_EQ(older->BalCalcYear, -1);
 }
 
 // A quick plan whose principal Paul has a primary account taking the additional savings.

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -162,7 +163,10 @@ void TIPP::SetSuccPayType(std::int32_t Code, std::int32_t TransEntryID, std::int
   lSpecProps->SetValue("SUCCPPL", succ.AsString());
 }
 
-void TIPP::CalcCon() {}
+// Contributions are entered: only the contribution line's nodes are thinned.
+void TIPP::CalcCon() {
+  if (Contrib) SimplifyPayNodes(Contrib, 0);
+}
 
 double TIPP::PensionValue(std::int32_t Year) {
   if (lSpecProps->Values("BENINPTYPE") == "1") {

@@ -503,6 +503,22 @@ std::unique_ptr<TSharesList> TRESP::GetCurCESG() const {
   return out;
 }
 
+void TRESP::ClearEducationAutoWD(TParticipant* Beneficiary) {
+  if (Withdraw && Withdraw->Pays()) {
+    const std::int32_t lastEduc = LastEducYear();
+    for (TPay* p : *Withdraw->Pays()) {
+      if (AutoWDLastYear != -1 && p->Year() > AutoWDLastYear && p->Year() > lastEduc) continue;
+      if (Beneficiary) p->AddOrSetPartyNomVal(Beneficiary, 0);
+      p->SetProps("");
+      p->ManualProps = TSparseStr();
+      p->ManualVal = 0;
+    }
+  }
+  if (TRRSPBeneficiary* b = RESPBeneficiaries->Find(Beneficiary)) b->WdType = RESPWD_Custom;
+  AutoWDLastYear = 0;
+  ApplyRate();
+}
+
 bool TRESP::IsContribVisible(std::int32_t PartyID) {
   const TSharesList* owners = FindItemOwners(this);
   if (!owners || owners->Count() == 0) return false;

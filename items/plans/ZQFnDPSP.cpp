@@ -188,9 +188,10 @@ void TDPSP::CalcCon(TIndDblList& Contribs) {
           p->SetProps(props);
         }
     }
-  // 4. The dollar children keep only the nodes that shape their lines.
+  // 4. The dollar children keep only the nodes that shape their lines; amounts are whole units,
+  // so a point within one unit of the line between its neighbours is no node of its own.
   for (TFinItem* c : {YourConD, EmpConD})
-    if (c) SimplifyPayNodes(c, 0);
+    if (c) SimplifyPayNodes(c, 1);
 }
 
 TDPSPInst TDPSP::CalcInst() {

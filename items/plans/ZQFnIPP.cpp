@@ -163,9 +163,10 @@ void TIPP::SetSuccPayType(std::int32_t Code, std::int32_t TransEntryID, std::int
   lSpecProps->SetValue("SUCCPPL", succ.AsString());
 }
 
-// Contributions are entered: only the contribution line's nodes are thinned.
+// Contributions are entered: only the contribution line's nodes are thinned (a point within one
+// unit of the line between its neighbours is no node of its own).
 void TIPP::CalcCon() {
-  if (Contrib) SimplifyPayNodes(Contrib, 0);
+  if (Contrib) SimplifyPayNodes(Contrib, 1);
 }
 
 double TIPP::PensionValue(std::int32_t Year) {

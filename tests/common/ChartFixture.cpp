@@ -2053,10 +2053,14 @@ void AddPensionPlanEntries(zq::TEntries& Chart) {
     zq::TEntry* plan = AccEntry(Chart, nullptr, p.ID, p.Row, pays, p.Name, p.Name);
     for (const Kid& k : kPlanKids) AccEntry(Chart, plan, Child(p.ID, k.R), k.Cls, pays, k.Hint, k.Hint);
     if (p.ID == kDBP) {
-      AccEntry(Chart, plan, Child(p.ID, kInsurance), -42, pays, "Insurance", "Insurance");
+      AccEntry(Chart, plan, Child(p.ID, kInsurance), -42, pays, "Insurance", "Insurance")->Accounts = "I1_INS_L";
       AccEntry(Chart, plan, Child(p.ID, kPastInc), -43, pays, "Past income", "Past income");
       AccEntry(Chart, plan, Child(p.ID, kGovPension), -67, pays, "Government pension", "Government pension");
       AccEntry(Chart, plan, Child(p.ID, kAddContrib), -49, pays, "Additional contributions", "Additional contributions");
+      zq::TEntry* benefs = AccEntry(Chart, plan, Child(p.ID, kBenefs), 0, benefType, "Beneficiaries", "Beneficiaries");
+      benefs->Accounts = "PEWILLxSxExl";
+      AccEntry(Chart, plan, Child(p.ID, kWillBenefs), 0, pays, "Will beneficiaries", "Will beneficiaries")->Accounts =
+          "PEWILLxB";
     } else if (p.ID == kDPSP) {
       AccEntry(Chart, plan, Child(p.ID, kDPSPVal), -34, pays, "DPSP value", "DPSP value");
       AccEntry(Chart, plan, Child(p.ID, kDPSPWD), -35, pays, "DPSP distributions", "DPSP distributions");

@@ -876,8 +876,9 @@ void AddCorpLinkEntries(zq::TEntries& Chart);
 //   dividends -5, contributions -11, withdrawals -23, total value -24, taxable income -14 and -16,
 //   employer contributions -33, total income -25, total expense -27 and -47, lump sums -26, the
 //   contribution children "ConOwnPcnt", "ConOwn", "ConEmpPcnt", "ConEmp") and the pension
-//   adjustment (-40); the pension plan also insurance (-42), past income (-43), government
-//   pension (-67) and additional contributions (-49); the profit sharing plan its value (-34) and
+//   adjustment (-40); the pension plan also insurance (-42, accounts "I1_INS_L"), past income
+//   (-43), government pension (-67), additional contributions (-49) and its beneficiaries (entry
+//   type 47, accounts "PEWILLxSxExl"; and accounts "PEWILLxB"); the profit sharing plan its value (-34) and
 //   distributions (-35); the individual plan its additional contribution (entry 1222).
 //   1210 the commuted transfer (TDBPCommute), made as a child of a pension plan by the tests.
 //   1068 and 1070 "RESP" (TRESP): ownership -1, next -2, holdings -3, interest -4, contributions
@@ -895,7 +896,9 @@ enum Role : std::int32_t {
   kEmpContrib, kTotalIncome, kTotalExpense, kTotalExpense1, kLumpSumm, kYourCon, kYourConD, kEmpCon, kEmpConD,
   kRRSPPA, kInsurance, kPastInc, kGovPension, kAddContrib, kDPSPVal, kDPSPWD,
   // the education savings plan
-  kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs, kPastValues
+  kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs, kPastValues,
+  // the pension plan's will beneficiaries (its kBenefs child is the beneficiaries panel)
+  kWillBenefs
 };
 constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }
 }  // namespace pensions

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/plans/ZQFnDBP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -221,6 +222,57 @@ TEST_F(DBP, DeathBeforeRetirementPaysTheLifeInsuranceToTheEstate) {
   // A second projection books it once.
   P->ApplyRate();
   EXPECT_EQ(P->Insurance->Pays()->Count(), 1);
+}
+
+TEST_F(DBP, DeathBeforeRetirementSetsTheAccountsOfTheBeneficiariesAndTheInsurance) {
+  F.Paul->LifeExp = EncodeDate(2030, 6, 30);
+  // Paul's will names the plan's successors.
+  TBenefServices wills = BenefServices();
+  wills.HasWill = [](TModelData*, std::int32_t) { return true; };
+  TBenefServicesGuard guard(wills);
+  const struct {
+    const char* Name;
+    std::int32_t SuccType;
+    bool ToMary;
+    const char* WillAccounts;
+    int InsuranceYear;  // 0: no insurance paid
+    const char* InsuranceAccounts;
+  } cases[] = {
+      {"registered plan rules", 0, false, "PEWILLxB", 0, ""},
+      {"insurance to the estate", 1, false, "", 2030, "APROB,INSEST"},
+      {"insurance to a named beneficiary", 1, true, "", 2031, "I1_INS_L"},
+      {"government survivor pension", 2, true, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    P = PensionPlan<TDBP>(F, kDBP, F.Paul, 2024, 2030);
+    P->AfterLoaded();
+    ASSERT_TRUE(P->RetBeneficiaries && P->Beneficiaries1 && P->Insurance);
+    P->BenInpType = 1;
+    P->NormRetDt = P->WdStartDt = EncodeDate(2035, 1, 1);
+    P->SuccType = c.SuccType;
+    P->SuccVal1 = 100000;
+    if (c.ToMary) {
+      TSharesList succ;
+      succ.AddShare(F.Mary, 100);
+      P->SpecProps().SetValue("SUCCPPL", succ.AsString());
+    }
+    P->RetBeneficiaries->SetAccounts("");
+    P->ApplyRate();
+    ASSERT_TRUE(P->DiesPreRet());
+    EXPECT_EQ(P->Beneficiaries1->Accounts(), c.WillAccounts);
+    // The beneficiaries panel always keeps the estate's excluded account.
+    EXPECT_EQ(P->RetBeneficiaries->Accounts(), "PEWILLxSxExl");
+    if (c.InsuranceYear == 0) {
+      EXPECT_EQ(P->Insurance->Pays()->Count(), 0);
+      continue;
+    }
+    ASSERT_EQ(P->Insurance->Pays()->Count(), 1);
+    ASSERT_TRUE(P->Insurance->PayByYearExists(c.InsuranceYear));
+    EXPECT_EQ(P->Insurance->NomValByYear(c.InsuranceYear), 100000);
+    EXPECT_EQ(P->Insurance->PayByYear(c.InsuranceYear)->PartyNomVal((c.ToMary ? F.Mary : F.Paul)->ID), 100000);
+    EXPECT_EQ(P->Insurance->Accounts(), c.InsuranceAccounts);
+  }
 }
 
 TEST_F(DBP, EnteredPensionByYearRepeatsItsLastValue) {

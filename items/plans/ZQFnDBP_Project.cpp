@@ -336,6 +336,9 @@ void TDBP::CalcTotals() {
       if (TPay* t = TotalExpense->PayByYear(p->Year())) t->SetNomVal(t->NomVal() + p->NomVal());
       else TotalExpense->AddPay(p->Clone());
     }
+  // What this year's expense holds is what has been paid so far.
+  if (TotalExpense)
+    if (TPay* t = TotalExpense->PayByYear(CurYear)) t->SetValTd(t->NomVal());
 }
 
 void TDBP::Transfer() {

@@ -101,6 +101,23 @@ TEST_F(DBP, PensionAdjustmentOfAFlatBenefitAndNoneWhenNotPositive) {
   }
 }
 
+TEST_F(DBP, TotalExpenseTakesTheAdditionalContributionsAndThisYearsIsPaidSoFar) {
+  TCurDateGuard date{std::int32_t(EncodeDate(2024, 7, 1))};
+  // The expense is spread over the months of the year from the plan date on.
+  F.Entry(Child(kDBP, kTotalExpense))->FPay = FP_DIV;
+  Salary(F, F.Paul, {{2024, 50000}, {2025, 50000}});
+  P->ConBSalRate = 7;
+  P->ConESalRate = 8.5;
+  TFinItem* add = P->FindAddContrib();
+  for (int y : {2024, 2025}) F.AddPay(add, y, 1000, {{F.Paul, 100}});
+  P->ApplyRate();
+  ASSERT_GT(P->Contrib->NomValByYear(2025), 0);
+  EXPECT_NEAR(P->TotalExpense->NomValByYear(2025), P->Contrib->NomValByYear(2025) + 1000, 1e-6);
+  const TPay* now = P->TotalExpense->PayByYear(2024);
+  ASSERT_NE(now, nullptr);
+  EXPECT_NEAR(now->NomVal(), (P->Contrib->NomValByYear(2024) + 1000) * 12 / 6, 1e-6);
+}
+
 TEST_F(DBP, AveragesOverThePlanYearsWithEarnings) {
   Salary(F, F.Paul, {{2029, 40000}, {2030, 60000}});
   const struct {

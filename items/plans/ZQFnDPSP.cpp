@@ -105,6 +105,18 @@ TDateTime TDPSP::GetStatementDate() const { return EncodeDate(YearOf(CurDate), 1
 
 std::string TDPSP::GetTermsFinItemEntryName() { return "DPSP distribution"; }
 
+TFinItem* TDPSP::FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID, TFinItem*& FinItemToShow) {
+  if (FinItem && FinItem == Holdings) {
+    CreateStoreType0Children();
+    for (TFinItem* c : Children)
+      if (c->Entry() && c->Entry()->fHint == "DPSP terms") {
+        FinItemToShow = c;
+        return c;
+      }
+  }
+  return TRetPlan::FindFinItemToShowPanel(FinItem, AccountID, FinItemToShow);
+}
+
 void TDPSP::CalcMatYear(const TIndDblList& Incomes) {
   TParticipant* o = FindOwner();
   const std::int32_t after = Incomes.Empty() ? 0 : Incomes.LastInd() + 1;

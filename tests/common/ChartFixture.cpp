@@ -2064,6 +2064,10 @@ void AddPensionPlanEntries(zq::TEntries& Chart) {
     } else if (p.ID == kDPSP) {
       AccEntry(Chart, plan, Child(p.ID, kDPSPVal), -34, pays, "DPSP value", "DPSP value");
       AccEntry(Chart, plan, Child(p.ID, kDPSPWD), -35, pays, "DPSP distributions", "DPSP distributions");
+      zq::TEntryType* bare = nullptr;
+      for (int i = 0; i < Chart.lEntryTypes.Count() && !bare; ++i)
+        if (Chart.lEntryTypes.Get(i)->StoreType == 0) bare = Chart.lEntryTypes.Get(i);
+      AccEntry(Chart, plan, Child(p.ID, kDPSPTerms), 0, bare, "DPSP terms", "DPSP terms");
     } else {
       AccEntry(Chart, plan, kIPPAddContrib, 0, pays, "Additional contribution", "Additional contribution");
     }

@@ -878,7 +878,8 @@ void AddCorpLinkEntries(zq::TEntries& Chart);
 //   contribution children "ConOwnPcnt", "ConOwn", "ConEmpPcnt", "ConEmp") and the pension
 //   adjustment (-40); the pension plan also insurance (-42, accounts "I1_INS_L"), past income
 //   (-43), government pension (-67), additional contributions (-49) and its beneficiaries (entry
-//   type 47, accounts "PEWILLxSxExl"; and accounts "PEWILLxB"); the profit sharing plan its value (-34) and
+//   type 47, accounts "PEWILLxSxExl"; and accounts "PEWILLxB"); the profit sharing plan its value (-34),
+//   its distribution terms ("DPSP terms", an entry that stores nothing) and
 //   distributions (-35); the individual plan its additional contribution (entry 1222).
 //   1210 the commuted transfer (TDBPCommute), made as a child of a pension plan by the tests.
 //   1068 and 1070 "RESP" (TRESP): ownership -1, next -2, holdings -3, interest -4, contributions
@@ -898,7 +899,9 @@ enum Role : std::int32_t {
   // the education savings plan
   kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs, kPastValues,
   // the pension plan's will beneficiaries (its kBenefs child is the beneficiaries panel)
-  kWillBenefs
+  kWillBenefs,
+  // the profit sharing plan's distribution terms ("DPSP terms", stored with nothing)
+  kDPSPTerms
 };
 constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }
 }  // namespace pensions

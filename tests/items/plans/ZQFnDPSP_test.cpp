@@ -142,6 +142,17 @@ TEST_F(DPSP, TotalsTakeWhatThePlanHoldsFromThisYearOn) {
   EXPECT_DOUBLE_EQ(P->TotalIncome->PayByYear(Y0 + 1)->ShareVal(F.Paul), 100);
 }
 
+TEST_F(DPSP, TheHoldingsShowTheDistributionTerms) {
+  ASSERT_NE(P->Holdings, nullptr);
+  const int children = P->Children.Count();
+  TFinItem* show = nullptr;
+  TFinItem* terms = P->FindFinItemToShowPanel(P->Holdings, "", show);
+  ASSERT_NE(terms, nullptr);
+  EXPECT_EQ(terms->Entry()->fHint, "DPSP terms");
+  EXPECT_EQ(show, terms);
+  EXPECT_EQ(P->Children.Count(), children);  // the stored child is there once
+}
+
 TEST_F(DPSP, ProjectionWritesTheMaturityYearAndThePensionAdjustment) {
   Salary(F, F.Paul, {{2024, 50000}, {2025, 50000}, {2026, 50000}});
   P->ApplyContribToPrevYear = true;

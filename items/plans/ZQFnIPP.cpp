@@ -19,6 +19,17 @@ namespace zq {
 
 namespace {
 
+// A new plan's pension payments start as not edited: the changed mark is cleared, then a stored
+// "ISCHANGED" ("1" or "0") decides.
+void IpMarkUnchanged(TFinItem* Item) {
+  if (!Item) return;
+  TItemStatusSet s = Item->Status();
+  s.Exclude(isChanged);
+  const std::string stored = Item->SpecProps().Values("ISCHANGED");
+  if (stored == "1") s.Include(isChanged);
+  Item->SetStatus(s);
+}
+
 constexpr std::int32_t kIpAddContribEntry = 1222;
 
 double IpNum(const TFinItem* Item, const char* Key, double Def = 0) {
@@ -93,7 +104,7 @@ void TIPP::AfterNewCreated(TSharesList* slOwners) {
   s.SetValue("BRDG", "444");
   s.SetValue("BRDGLN", "120");
   TRetPlan::AfterNewCreated(slOwners);
-  if (RetWD) RetWD->MarkChanged();
+  IpMarkUnchanged(RetWD);
 }
 
 void TIPP::AfterChildEdit(TFinItem* FinItem) {

@@ -65,6 +65,26 @@ TEST_F(DBP, RolesAndSettingsRoundTrip) {
   EXPECT_EQ(Q->ConType, -1);
 }
 
+TEST_F(DBP, ANewPlanTakesThePensionEnteredByYearAndStartsWithUneditedPayments) {
+  const struct {
+    const char* Override;
+    const char* StoredChange;
+    bool IsOverride, Changed;
+  } cases[] = {{"", "", true, false}, {"0", "", false, false}, {"", "1", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Override) + "/" + c.StoredChange);
+    auto* q = PensionPlan<TDBP>(F, kDBP, F.Paul, 2024, 2060);
+    ASSERT_TRUE(q && q->RetWD);
+    if (*c.Override) q->SpecProps().SetValue("OVERRIDE", c.Override);
+    if (*c.StoredChange) q->RetWD->SpecProps().SetValue("ISCHANGED", c.StoredChange);
+    TSharesList owners;
+    owners.AddShare(F.Paul, 100);
+    q->AfterNewCreated(&owners);
+    EXPECT_EQ(q->isOverride, c.IsOverride);
+    EXPECT_EQ(q->RetWD->Status().Contains(isChanged), c.Changed);
+  }
+}
+
 TEST(DBPTransferFactor, TheAgeAtTheNextBirthdayAndTheDaysSinceTheOneBefore) {
   const TDateTime born = EncodeDate(1970, 5, 10);
   const struct {

@@ -103,6 +103,19 @@ TEST_F(IPP, EnteredContributionsKeepOnlyTheNodesThatShapeTheirLine) {
   EXPECT_EQ(nodes, (std::vector<bool>{true, false, true, true}));
 }
 
+TEST_F(IPP, ANewPlanStartsWithItsDefaultsAndUneditedPayments) {
+  auto* q = PensionPlan<TIPP>(F, kIPP, F.Paul, 2024, 2060);
+  ASSERT_TRUE(q && q->RetWD);
+  TSharesList owners;
+  owners.AddShare(F.Paul, 100);
+  q->AfterNewCreated(&owners);
+  EXPECT_EQ(q->Rate, 6);
+  EXPECT_EQ(q->SpecProps().Values("BENINPTYPE"), "1");
+  EXPECT_EQ(q->SpecProps().Values("SUCCPOSTVAL"), "60");
+  EXPECT_EQ(q->SpecProps().Values("BRDGLN"), "120");
+  EXPECT_FALSE(q->RetWD->Status().Contains(isChanged));
+}
+
 TEST_F(IPP, TheDefaultStartFollowsTheLastEmployedYear) {
   Salary(F, F.Paul, {{2024, 50000}, {2029, 50000}});
   P->RefreshEmpIncome();

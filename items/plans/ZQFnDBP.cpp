@@ -413,14 +413,12 @@ void TDBP::SetSuccPayType(std::int32_t Type, std::int32_t Type0, std::int32_t Tr
   else if (Type0 != 0) code = SPT_Transfer;
   std::string props = "*" + std::to_string(int(code));
   if (code == SPT_Transfer) props += "*" + std::to_string(TransEntryID) + "*" + std::to_string(TransItemID);
-  for (const char* key : {"SUCCPPL", "SUCCPPLC"}) {
-    TSharesList succ;
-    succ.SetAsString(lSpecProps->Values(key), md->Participants);
-    if (succ.Count() == 0) continue;
-    if (std::string(key) == "SUCCPPL")
-      for (int i = 0; i < succ.Count(); ++i) succ.Get(i)->Props = props;
-    lSpecProps->SetValue(key, succ.AsString());
-  }
+  TSharesList succ;
+  succ.SetAsString(lSpecProps->Values("SUCCPPL"), md->Participants);
+  for (int i = 0; i < succ.Count(); ++i) succ.Get(i)->Props = props;
+  // The receivers of the old choice give back what they took; the beneficiaries follow the lists.
+  const std::string cont = lSpecProps->Values("SUCCPPLC");
+  SetSuccPpl(succ.AsString(), cont.empty() ? nullptr : &cont);
 }
 
 void TDBP::LoadTransItems(bool AllPossible) {

@@ -4,6 +4,7 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnDBP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -83,6 +84,28 @@ TEST_F(DBP, ANewPlanTakesThePensionEnteredByYearAndStartsWithUneditedPayments) {
     EXPECT_EQ(q->isOverride, c.IsOverride);
     EXPECT_EQ(q->RetWD->Status().Contains(isChanged), c.Changed);
   }
+}
+
+TEST_F(DBP, SuccessorsTakeTheCodeOfTheChoiceAndBecomeTheBeneficiaries) {
+  TSharesList succ;
+  succ.AddShare(F.Mary, 100);
+  P->SpecProps().SetValue("SUCCPPL", succ.AsString());
+  auto props = [&] {
+    TSharesList back;
+    back.SetAsString(P->SpecProps().Values("SUCCPPL"), F.Model->Participants);
+    return back.Count() == 1 ? back.Get(0)->Props.str() : std::string("?");
+  };
+  P->SetSuccPayType(1, 0, 7, 8);
+  EXPECT_EQ(P->SuccType, 1);
+  EXPECT_EQ(props(), "*" + std::to_string(int(SPT_LifeIns)));
+  P->SetSuccPayType(0, 1, 7, 8);
+  EXPECT_EQ(props(), "*" + std::to_string(int(SPT_Transfer)) + "*8*7");
+  P->SetSuccPayType(0, 0, 7, 8);
+  EXPECT_EQ(props(), "*" + std::to_string(int(SPT_LumpSum)));
+  // The plan's beneficiaries follow the stored successors.
+  TBenefList* benefs = P->Ownership->Benefs();
+  ASSERT_TRUE(benefs && benefs->Count() > 0);
+  EXPECT_NE(benefs->Get(0)->Find(F.Mary), nullptr);
 }
 
 TEST(DBPTransferFactor, TheAgeAtTheNextBirthdayAndTheDaysSinceTheOneBefore) {

@@ -299,7 +299,13 @@ void TRESP::BeforeDelete() {
         changed = true;
         continue;
       }
-      if (!e.empty()) kept.push_back(e);
+      if (e.empty()) continue;
+      kept.push_back(e);
+      // A retirement or disability plan that plan sends to keeps nothing of this one.
+      if (isRetTarget(StrToIntDef(GetNthToken(e, ";", 3), 0)))
+        if (auto* target = ItemAs<TPortfolio>(md->FindByID(StrToIntDef(GetNthToken(e, ";", 1), -1)));
+            target && target->TransIn)
+          ClearTransPayVal(target->TransIn);
     }
     if (!changed) continue;
     std::string joined;

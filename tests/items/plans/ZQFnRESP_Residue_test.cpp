@@ -160,5 +160,22 @@ TEST_F(RESPResidue, DeletingAPlanKeepsTheOtherPlansEntriesForOtherItems) {
   EXPECT_FALSE(RRSP->TransIn->PayByYearExists(2024));
 }
 
+TEST_F(RESPResidue, DeletingAPlanClearsItsLinesFromTheRetirementPlansOtherPlansSendTo) {
+  RRSP->YearEndUnusedContributionsLimit->PutVal(2024, 30000);
+  double G = 60000, R = 0;
+  P->GetTransferOutValue(2024, G, R, 100000);
+  ASSERT_EQ(RRSP->TransIn->NomValByYear(2024), 30000);
+  // The plan no longer names the retirement plan; another plan does.
+  P->SpecProps().SetValue("TransferItemID", "");
+  auto* Q = PensionPlan<TRESP>(F, kRESP2, F.Kid, 2024, 2040);
+  Q->AfterLoaded();
+  const std::string others = std::to_string(RRSP->ItemID()) + ";100;1239;0";
+  Q->SpecProps().SetValue("TransferItemID", others);
+  P->BeforeDelete();
+  EXPECT_EQ(Q->SpecProps().Values("TransferItemID"), others);
+  const TPay* in = RRSP->TransIn->PayByYear(2024);
+  EXPECT_TRUE(!in || (in->NomVal() == 0 && in->Props().find(Line()) == std::string::npos));
+}
+
 }  // namespace
 }  // namespace zqtest

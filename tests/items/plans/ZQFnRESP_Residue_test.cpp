@@ -84,6 +84,19 @@ TEST_F(RESPResidue, WithoutContributionsTheResidueIsSharedEquallyAmongTheContrib
   EXPECT_NEAR(P->TransOut->PayByYear(2024)->PartyNomVal(F.Mary->ID), 15000, 1e-6);
 }
 
+TEST_F(RESPResidue, GrowthLeftWhileEducationGoesOnIsNotPaidOut) {
+  ASSERT_EQ(P->RESPBeneficiaries->Count(), 1);
+  P->RESPBeneficiaries->Get(0)->EducRealEndYear = 2026;
+  P->SpecProps().SetValue("TransferItemID", "");
+  double G = 10000, R = 0;
+  // Only the principal leaves the plan and returns to the contributor, untaxed.
+  EXPECT_NEAR(P->GetTransferOutValue(2024, G, R, 30000), 20000, 1e-6);
+  EXPECT_EQ(G, 0);
+  EXPECT_NEAR(P->TransOut->PayByYear(2024)->PartyNomVal(F.Paul->ID), 20000, 1e-6);
+  EXPECT_FALSE(P->TaxTransfer->PayByYearExists(2024));
+  EXPECT_EQ(P->TaxInc1->NomValByYear(2024), 0);
+}
+
 TEST_F(RESPResidue, AnotherYearMovesNothing) {
   RRSP->YearEndUnusedContributionsLimit->PutVal(2025, 30000);
   const std::string before = P->SpecProps().Values("TransferItemID");

@@ -424,9 +424,8 @@ void TDBP::SetSuccPayType(std::int32_t Type, std::int32_t Type0, std::int32_t Tr
 void TDBP::LoadTransItems(bool AllPossible) {
   TRetPlan::LoadTransItems(AllPossible);
   std::erase_if(TransItems, [](const TRetPlanTransItem& t) {
-    const auto* r = ItemAs<TRRSP>(t.Item);
-    if (!r) return true;
-    const std::int32_t type = StrToIntDef(r->SpecProps().Values("RRSPTYPE"), 0);
+    if (!ItemAs<TRRSP>(t.Item)) return true;
+    const TRRSPType type = RRSPTypeOf(t.Item);
     return type != RRSP_LIRA && type != RRSP_LIRRSP;
   });
 }

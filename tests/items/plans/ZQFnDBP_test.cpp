@@ -6,9 +6,11 @@
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/PensionTestUtil.h"
+#include "tests/items/plans/RetPlanTestUtil.h"
 
 namespace zqtest {
 namespace {
@@ -106,6 +108,17 @@ TEST_F(DBP, SuccessorsTakeTheCodeOfTheChoiceAndBecomeTheBeneficiaries) {
   TBenefList* benefs = P->Ownership->Benefs();
   ASSERT_TRUE(benefs && benefs->Count() > 0);
   EXPECT_NE(benefs->Get(0)->Find(F.Mary), nullptr);
+}
+
+TEST_F(DBP, TransfersGoOnlyToLockedInAccounts) {
+  auto* lira = ItemAs<TRRSP>(LoadedPlan(F, retplans::kRRSP, F.Mary, {2024}));
+  auto* plain = ItemAs<TRRSP>(LoadedPlan(F, retplans::kRRSP, F.Mary, {2024}));
+  ASSERT_TRUE(lira && plain);
+  lira->RRSPType = RRSP_LIRA;  // the plan's kind, not yet written to its settings
+  P->SpecProps().SetValue("TransEntries", std::to_string(retplans::kRRSP));
+  P->LoadTransItems(false);
+  ASSERT_EQ(P->TransItems.size(), 1u);
+  EXPECT_EQ(P->TransItems[0].Item, lira);
 }
 
 TEST(DBPTransferFactor, TheAgeAtTheNextBirthdayAndTheDaysSinceTheOneBefore) {

@@ -13,6 +13,7 @@
 #include "model/ZQFnModels.h"
 #include "foundation/ZQFnParty.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
@@ -23,6 +24,7 @@ struct USPlan {
     fx.Paul->SetTaxStatus(4);
     fx.Mary->SetTaxStatus(4);
     fx.Kid->SetTaxStatus(5);
+    AddUSEngineEntries(*fx.Chart);
     // No growth of the figures unless a test asks for it.
     md().InflRate().Clear();
     md().GovInflRate().Clear();

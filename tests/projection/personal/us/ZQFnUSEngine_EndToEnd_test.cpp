@@ -29,10 +29,10 @@ struct CouplePlan : zqtest::USPlan {
     md().GovInflRate().SetValueByYear(2024, 0.02);
     rec.LastEdit = 45000.5;
     // The persons of each year, as the participants' item posts them.
-    TFinItem* persons = Item(2136, "2136");
-    TFinItem* paul = Item(2401, "TW2s1,I");
-    TFinItem* mary = Item(2402, "TW2s1,I");
-    TFinItem* assets = Item(2403, "A");
+    TFinItem* persons = Item(zqtest::usengine::kPersons);
+    TFinItem* paul = Item(zqtest::usengine::kWages);
+    TFinItem* mary = Item(zqtest::usengine::kWages);
+    TFinItem* assets = Item(zqtest::usengine::kAssets);
     for (int y = 2024; y <= 2080; ++y) {
       fx.AddPay(persons, y, 1, {{fx.Paul, 40}, {fx.Mary, 40}, {fx.Kid, 20}});
       fx.AddPay(paul, y, 60000, {{fx.Paul, 100}});
@@ -52,11 +52,10 @@ struct CouplePlan : zqtest::USPlan {
       bank->AfterLoaded();
     }
   }
-  TFinItem* Item(std::int32_t EntryID, const std::string& Accounts) {
-    TEntry* e = fx.AddEntry(EntryID, 0, 2);
-    e->Accounts = Accounts;
+  TFinItem* Item(std::int32_t EntryID) {
+    TEntry* e = fx.Entry(EntryID);
     TFinItem* fi = fx.NewItem(e);
-    fi->SetAccounts(Accounts);
+    fi->SetAccounts(e->Accounts);
     fi->SetdtStart(EncodeDate(2024, 1, 1));
     fi->SetdtEnd(EncodeDate(2080, 12, 31));
     fi->ItemOwners = std::make_unique<TSharesList>();

@@ -77,7 +77,7 @@ TEST(USEngineDriver, FullRunEmptiesTheReturnLinesInPlace) {
 
 TEST(USEngineAccounts, PastYearsOfACarryForwardComeFromTheEntry) {
   USPlan t;
-  TFinItem* item = t.fx.NewItem(t.fx.AddEntry(-3325, 0, 2));
+  TFinItem* item = t.fx.NewItem(zqtest::usengine::kGifts50);
   item->ItemOwners = std::make_unique<TSharesList>();
   item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   t.fx.AddPay(item, 2016, 0)->ManualVal = 500;

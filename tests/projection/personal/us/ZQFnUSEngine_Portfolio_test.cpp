@@ -1,0 +1,74 @@
+// The portfolio year of a person in the US engine: the part of the first year an account earns
+// in, and the interest charged on an account below zero.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "platform/ZQDateTime.h"
+#include "projection/personal/us/ZQFnUSEngine.h"
+#include "tests/common/ChartFixture.h"
+#include "tests/projection/personal/us/USPlan.h"
+
+namespace {
+
+using namespace zq;
+
+// Paul's projected account (2240) of the value, with the allocation reference, as the balance's
+// portfolio of Paul.
+TPortfolio* AddAccount(zqtest::USPlan& t, double Value, const std::string& Ref) {
+  zqtest::AddProjectedAccountEntries(*t.fx.Chart);
+  TFinItem* item = t.fx.NewItem(2240);
+  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(2240)->Children) t.fx.NewItem(c.get(), item);
+  item->AfterLoaded();
+  auto* pf = ItemAs<TPortfolio>(item);
+  pf->SetValue(Value);
+  pf->CURHOLD = Ref;
+  t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
+  return pf;
+}
+
+TEST(USEnginePortfolio, TheFirstYearEarnsFromThePlanDate) {
+  struct Case {
+    TDateTime today;
+    double interest;
+  } cases[] = {{EncodeDate(2024, 4, 1), 300}, {EncodeDate(2024, 1, 1), 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interest);
+    zqtest::USPlan t;
+    TCurDateGuard today(std::int32_t(c.today));
+    TPortfolio* pf = AddAccount(t, 10000, "5||0|4");
+    t.Years(2024, 2025, {t.fx.Paul});
+    t.Run();
+    EXPECT_NEAR(t.Get("I1", 2024, t.fx.Paul), c.interest, 1e-9);
+    EXPECT_NEAR(t.Get("I1_PF_I_I", 2024, t.fx.Paul), c.interest, 1e-9);
+    // The year's cash goes into the account; the next year earns on the whole of it.
+    EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), 10000 + c.interest, 1e-9);
+    EXPECT_NEAR(t.Get("I1", 2025, t.fx.Paul), (10000 + c.interest) * 0.04, 1e-9);
+    EXPECT_EQ(pf->StatementDate(), c.today);
+  }
+}
+
+TEST(USEnginePortfolio, InterestIsChargedOnANegativeAccount) {
+  zqtest::USPlan t;
+  TPortfolio* pf = AddAccount(t, -20000, "");
+  pf->ChargeInterest = true;
+  pf->ChargeInterestPercent = 6;
+  ASSERT_NE(pf->ChargedInterest, nullptr);
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Run();
+  EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 1200, 1e-9);
+  EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), -21200, 1e-9);
+  EXPECT_NEAR(t.Get("A1", 2024, t.fx.Paul), -21200, 1e-9);
+  EXPECT_NEAR(t.Get("POWNXTTSH", 2024, t.fx.Paul), -20000, 1e-9);
+  ASSERT_NE(pf->ChargedInterest->PayByYear(2024), nullptr);
+  EXPECT_NEAR(pf->ChargedInterest->PayByYear(2024)->NomVal(), 1200, 1e-9);
+  EXPECT_EQ(t.Get("I1", 2024, t.fx.Paul), 0);
+}
+
+}  // namespace

@@ -12,6 +12,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnTaxShelter.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioFees.h"
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Refs.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
@@ -200,10 +201,8 @@ void TKXUSEngine::PassPortfolios() {
     PostEntryAccount(pf->Dividends, D, false);
     PostEntryAccount(pf->Interest, In, false);
     // 14. management fee
-    if (TFinItem* mf = pf->FindPortMF()) {
-      TFinItem* exp = nullptr;
-      for (TFinItem* c : mf->Children)
-        if (c) exp = exp ? exp : c;
+    if (auto* mf = ItemAs<TPMF>(pf->FindPortMF())) {
+      TFinItem* exp = mf->Expense;
       if (exp && exp->Entry()) {
         const std::string acc = std::to_string(exp->Entry()->EntryID);
         const double old = BV(acc);

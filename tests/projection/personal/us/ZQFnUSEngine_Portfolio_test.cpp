@@ -72,3 +72,39 @@ TEST(USEnginePortfolio, InterestIsChargedOnANegativeAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+
+// The joint account held by both principals: half each while both live; in the year one of them
+// dies the holding ends and stays ended.
+TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
+  zqtest::USPlan t;
+  zqtest::AddAccountEntries(*t.fx.Chart);
+  TFinItem* joint = t.fx.NewItem(6213);
+  joint->ItemOwners = std::make_unique<TSharesList>();
+  joint->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
+  joint->AfterLoaded();
+  joint->SetValue(50000);
+  t.fx.Paul->LifeExp = EncodeDate(2025, 6, 1);
+  t.Years(2024, 2025, {t.fx.Paul, t.fx.Mary});
+  t.Years(2026, 2027, {t.fx.Mary});
+  t.Run();
+  TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+  ASSERT_NE(own, nullptr);
+  const TPay* p2024 = own->PayByYear(2024);
+  ASSERT_NE(p2024, nullptr);
+  EXPECT_EQ(p2024->ShareVal(t.fx.Paul->ID), 50);
+  EXPECT_EQ(p2024->ShareVal(t.fx.Mary->ID), 50);
+  const TPay* p2025 = own->PayByYear(2025);
+  ASSERT_NE(p2025, nullptr);
+  EXPECT_EQ(p2025->Count(), 1);
+  EXPECT_EQ(own->PayByYear(2026), nullptr);
+  EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2024") >= 0, true);
+  EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2025"), -1);
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "model/ZQFnCurrent.h"
 #include "platform/ZQDateTime.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
 #include "tests/common/AutoPayFakes.h"
@@ -117,6 +118,20 @@ TEST(USEngineEstate, ExecutorFee) {
     t.Run();
     EXPECT_NEAR(t.Get("INH", 2026, t.fx.Mary), c.inheritance, 1e-6);
   }
+}
+
+// A stop request in the first computation of a year of death: the run ends with the model
+// holding its own balance, without the clone's results.
+TEST(USEngineEstate, AStopDuringARedoGivesTheModelItsOwnBalance) {
+  DeathPlan t;
+  t.fx.Paul->LifeExp = EncodeDate(2024, 6, 1);
+  AddWill(t, t.fx.Paul, {{t.AddPerson(400, 20, 9, 0, 1990, 2200), 100}});
+  TBalance* own = t.md().Balance.get();
+  TStopRequestedGuard stop(true);
+  t.Run();
+  EXPECT_EQ(t.md().Balance.get(), own);
+  EXPECT_FALSE(t.Has("T1040s1", 2024) && t.bal().FindAccountDate("T1040s1", 2024)->Find(t.fx.Paul->ID));
+  EXPECT_EQ(t.Get("TC_CH_F", 2024, t.fx.Paul), 0);
 }
 
 TEST(USEngineEstate, ADyingPersonWithoutAWillLeavesNoDistribution) {

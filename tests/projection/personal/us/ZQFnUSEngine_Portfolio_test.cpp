@@ -54,6 +54,16 @@ TEST(USEnginePortfolio, TheFirstYearEarnsFromThePlanDate) {
   }
 }
 
+TEST(USEnginePortfolio, TheNonRegisteredPartOfExpensesComesOutOfTheAccount) {
+  zqtest::USPlan t;
+  AddAccount(t, 10000, "");
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Put("NR_PT", 2024, t.fx.Paul, 2000);
+  t.Run();
+  EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), 8000, 1e-9);
+  EXPECT_EQ(t.Get("E1_PT", 2024, t.fx.Paul), 0);
+}
+
 TEST(USEnginePortfolio, InterestIsChargedOnANegativeAccount) {
   zqtest::USPlan t;
   TPortfolio* pf = AddAccount(t, -20000, "");

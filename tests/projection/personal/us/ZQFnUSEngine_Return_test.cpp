@@ -203,6 +203,23 @@ TEST(USReturnLines, ChildCareAndAdoptionCredits) {
   EXPECT_EQ(t.Get("T8839s25", 2025, t.fx.Paul), 4700);
 }
 
+TEST(USReturnLines, ChildCareCountsChildrenOfTwelveOrLess) {
+  struct Case {
+    int born;
+    double credit;
+  } cases[] = {{2013, 3000}, {2012, 0}};  // 12 and 13 in 2025; one child caps the credit at 3,000
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.born);
+    USPlan t;
+    TParticipant* child = t.AddPerson(20, 2, 4, 5, c.born, 2095);
+    t.Years(2024, 2025, {t.fx.Paul, child});
+    t.Put("TW2s1", 2025, t.fx.Paul, 20000);
+    t.Put("B1040s19", 2025, t.fx.Paul, 10000);
+    t.Run();
+    EXPECT_NEAR(t.Get("T1040s19", 2025, t.fx.Paul), c.credit, 1e-9);
+  }
+}
+
 TEST(USReturnLines, AdoptionPhaseOut) {
   USPlan t;
   t.Years(2024, 2025, {t.fx.Paul});

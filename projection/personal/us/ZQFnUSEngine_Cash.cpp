@@ -19,17 +19,17 @@ namespace zq {
 
 void TKXUSEngine::PassEducationFirst() {
   if (!YearPersons) return;
-  // Moves the values of the education children to the front, keeping the order of both groups.
-  std::vector<std::int32_t> ids = Persons();
-  std::vector<std::int32_t> first, rest;
-  for (std::int32_t id : ids) {
-    const TParticipant* p = Model->GetParticipantByID(id);
-    (p && p->GetTaxVal(TAX_EDUCATIONAUTOPD) == 1 && p->IsEducationChild() ? first : rest).push_back(id);
-  }
-  if (first.empty()) return;
+  // Walking the persons by index, each education child's value moves to the front.
   std::vector<std::pair<std::int32_t, double>> vals;
-  for (std::int32_t id : first) vals.emplace_back(id, YearPersons->FindVal(id));
-  for (std::int32_t id : rest) vals.emplace_back(id, YearPersons->FindVal(id));
+  for (const TAccountVal* v : *YearPersons) vals.emplace_back(v->PeopleID, v->fVal);
+  bool moved = false;
+  for (std::size_t i = 0; i < vals.size(); ++i) {
+    const TParticipant* p = Model->GetParticipantByID(vals[i].first);
+    if (!p || p->GetTaxVal(TAX_EDUCATIONAUTOPD) != 1 || !p->IsEducationChild()) continue;
+    std::rotate(vals.begin(), vals.begin() + std::ptrdiff_t(i), vals.begin() + std::ptrdiff_t(i) + 1);
+    moved = true;
+  }
+  if (!moved) return;
   YearPersons->Clear();
   for (const auto& [id, v] : vals) YearPersons->Add(id, v);
 }

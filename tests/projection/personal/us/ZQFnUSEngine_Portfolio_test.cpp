@@ -64,6 +64,30 @@ TEST(USEnginePortfolio, TheNonRegisteredPartOfExpensesComesOutOfTheAccount) {
   EXPECT_EQ(t.Get("E1_PT", 2024, t.fx.Paul), 0);
 }
 
+// A general expense paid from all the year's cash: what is left of the surplus after the other
+// cash sources of the year is spent with it.
+TEST(USEngineCash, SurplusSpentWithAnAllCashExpense) {
+  zqtest::USPlan t;
+  zqtest::AddPersonalEntries(*t.fx.Chart);
+  TFinItem* ls = t.fx.NewItem(zqtest::personal::kLSExp);
+  ls->ItemOwners = std::make_unique<TSharesList>();
+  ls->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  TFinItem* part = t.fx.NewItem(9671, ls);
+  t.fx.AddPay(ls, 2024, 0, {{t.fx.Paul, 100}})->SetProps("-1");
+  t.fx.AddPay(part, 2024, 1000, {{t.fx.Paul, 100}});
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Put("I", 2024, t.fx.Paul, 10000);
+  t.Put("I1_SALES", 2024, t.fx.Paul, 4000);
+  t.Put("AUTOWD", 2024, t.fx.Paul, -500);
+  t.Put("NR_PT", 2024, t.fx.Paul, 2000);
+  t.Run();
+  EXPECT_NEAR(t.Get("E1_LS_GN", 2024, t.fx.Paul), 6000, 1e-9);
+  EXPECT_NEAR(t.Get("9671", 2024, t.fx.Paul), part->PayByYear(2024)->Val() + 6000, 1e-9);
+  // The non-registered part of the year's expenses goes to the expenses, not the account.
+  EXPECT_NEAR(t.Get("E1_PT", 2024, t.fx.Paul), 2000, 1e-9);
+  EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 8000, 1e-9);
+}
+
 TEST(USEnginePortfolio, InterestIsChargedOnANegativeAccount) {
   zqtest::USPlan t;
   TPortfolio* pf = AddAccount(t, -20000, "");

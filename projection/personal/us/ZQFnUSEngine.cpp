@@ -25,7 +25,7 @@ namespace {
 
 // Binds a child to account codes, takes its postings out of (or puts them into) the balance and
 // unbinds it again.
-void RepostChild(TModelData* md, TFinItem* Child, const char* Accounts, bool Remove) {
+void USRepostChild(TModelData* md, TFinItem* Child, const char* Accounts, bool Remove) {
   if (!Child) return;
   Child->SetAccounts(Accounts);
   if (Remove)
@@ -37,16 +37,16 @@ void RepostChild(TModelData* md, TFinItem* Child, const char* Accounts, bool Rem
 
 // The charged-interest child of every portfolio and the deposits and additional withdrawals of
 // its guaranteed-withdrawal children, out of the balance or back in.
-void RepostPortfolioChildren(TModelData* md, bool Remove) {
+void USRepostPortfolioChildren(TModelData* md, bool Remove) {
   TPersonItems& ports = md->Balance->Portfolios;
   for (int i = 0; i < ports.Count(); ++i) {
     auto* p = ItemAs<TPortfolio>(ports.Objects(i));
     if (!p) continue;
-    RepostChild(md, p->ChargedInterest, "E,E1_PF,E1_PF_CI", Remove);
+    USRepostChild(md, p->ChargedInterest, "E,E1_PF,E1_PF_CI", Remove);
     for (TFinItem* c : p->Children)
       if (auto* g = ItemAs<TGMWP>(c)) {
-        RepostChild(md, g->Deposits, "E,E1_PF,E1_PF_GD", Remove);
-        RepostChild(md, g->AdditionalWithdrawal, "I,I1_PF,I1_PF_G", Remove);
+        USRepostChild(md, g->Deposits, "E,E1_PF,E1_PF_GD", Remove);
+        USRepostChild(md, g->AdditionalWithdrawal, "I,I1_PF,I1_PF_G", Remove);
       }
   }
 }
@@ -85,7 +85,7 @@ void TKXUSEngine::SetUp() {
     if (d->CG) d->CG->ClearPays(0);
     DonatedShares->AddObject(all.Strings(i), d);
   }
-  RepostPortfolioChildren(Model, true);
+  USRepostPortfolioChildren(Model, true);
   LSExpenses = std::make_unique<TPersonItems>(Model);
   LSExpenses->Load(TLSExp::ClassInfo());
   USMapYearAccounts(AutoWDCalcYear == -1);
@@ -249,7 +249,7 @@ void TKXUSEngine::RunPasses() {
   PassYearEnd();
 }
 
-void TKXUSEngine::RestoreChildren() { RepostPortfolioChildren(Model, false); }
+void TKXUSEngine::RestoreChildren() { USRepostPortfolioChildren(Model, false); }
 
 void TKXUSEngine::Run() {
   SetUp();

@@ -18,7 +18,7 @@ namespace zq {
 
 namespace {
 
-std::int32_t IntSpec(const TFinItem* Will, const char* Name) {
+std::int32_t USIntSpec(const TFinItem* Will, const char* Name) {
   return std::int32_t(StrToIntDef(Will->SpecProps().Values(Name), 0));
 }
 
@@ -92,14 +92,14 @@ void TKXUSEngine::Estate() {
     fee = StrToFloatDefDot(factor, 0.05) * base;
     if (factor.empty()) fee = 0.05 * base;
   } else {
-    fee = USInflateByInflationRate(IntSpec(will, "EXECUTOR"));
+    fee = USInflateByInflationRate(USIntSpec(will, "EXECUTOR"));
   }
-  const double trustee = USInflateByInflationRate(IntSpec(will, "TRUSTEEVAL"));
+  const double trustee = USInflateByInflationRate(USIntSpec(will, "TRUSTEEVAL"));
   // 4. the residue
   double R = CV(anA1) - CV(anJTWROSxS1) - CV(anWILLxS1) - CV(anPEWILLxS) - BV("A1_LI") - BV("ESTL") - CV(anUSEST) +
              BV("INSEST");
   if (byWill) R -= CV(anPROB);
-  R -= USInflateByInflationRate(IntSpec(will, "FUNERAL")) + USInflateByInflationRate(IntSpec(will, "LEGAL")) + fee;
+  R -= USInflateByInflationRate(USIntSpec(will, "FUNERAL")) + USInflateByInflationRate(USIntSpec(will, "LEGAL")) + fee;
   if (byWill) R -= trustee;
   // 5. the spouse's preferential share
   double SP = CV(anSPSPREF);
@@ -108,10 +108,10 @@ void TKXUSEngine::Estate() {
     Set(anSPSPREF, SP);
   }
   // 6. support
-  double S = IntSpec(will, "SUPPORT");
+  double S = USIntSpec(will, "SUPPORT");
   if (will->SpecProps().Values("COLA") == "1") S = USInflateByInflationRate(S);
   // 7.
-  const double eqsps = IntSpec(will, "EQSPS");
+  const double eqsps = USIntSpec(will, "EQSPS");
   const double R2 = R - SP - eqsps - BV("493") - S - CV(anSBequest);
   // 8. the distribution of the residue
   TBenefList* benefs = will->BenefsAct();

@@ -17,7 +17,7 @@ namespace zq {
 
 namespace {
 
-bool SingleLike(std::uint8_t s) { return s == 4 || s == 10 || s == 11; }
+bool USSingleLike(std::uint8_t s) { return s == 4 || s == 10 || s == 11; }
 
 }  // namespace
 
@@ -27,21 +27,21 @@ namespace usreturn {
 double StudentLoanDeduction(double Interest, double Line3, std::uint8_t Status, double Lines[8]) {
   Lines[2] = Interest < 2500 ? Interest : 2500;
   Lines[3] = Line3;
-  Lines[4] = SingleLike(Status) ? 60000 : Status == 9 ? 125000 : 0;
+  Lines[4] = USSingleLike(Status) ? 60000 : Status == 9 ? 125000 : 0;
   Lines[5] = std::max(0.0, Lines[3] - Lines[4]);
-  Lines[6] = SingleLike(Status) ? RoundToDecimals(Lines[5] / 15000, 3)
+  Lines[6] = USSingleLike(Status) ? RoundToDecimals(Lines[5] / 15000, 3)
              : Status == 9      ? RoundToDecimals(Lines[5] / 30000, 3)
                                 : 0;
   Lines[7] = Lines[2] * Lines[6];
   double d = std::min({Lines[2] - Lines[7], 2500.0, Lines[3] - Lines[7]});
-  if ((SingleLike(Status) && Lines[3] >= 75000) || (Status == 9 && Lines[3] > 155000)) d = 0;
+  if ((USSingleLike(Status) && Lines[3] >= 75000) || (Status == 9 && Lines[3] > 155000)) d = 0;
   return d;
 }
 
 // The tuition and fees deduction for an income of line 5.
 double TuitionDeduction(double Line5, std::uint8_t Status) {
   double d = 0;
-  if (SingleLike(Status))
+  if (USSingleLike(Status))
     d = Line5 <= 65000 ? 4000 : 2000;
   else if (Status == 9)
     d = Line5 <= 130000 ? 4000 : 2000;

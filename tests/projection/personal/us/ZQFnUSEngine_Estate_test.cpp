@@ -105,6 +105,16 @@ TEST(USEngineEstate, AResidueBelowThePreferentialShareLowersIt) {
   EXPECT_EQ(t.Get("SPSPREF", 2025, t.fx.Paul), 0);
 }
 
+TEST(USEngineEstate, WithoutAWillTheResidueIsStillDistributed) {
+  DeathPlan t;
+  TFinItem* will = AddWill(t, t.fx.Paul, {{t.fx.Mary, 100}});
+  will->SpecProps().SetValue("WILL", "0");
+  t.Put("WILLxS", 2025, t.fx.Paul, 500);
+  t.Run();
+  EXPECT_NEAR(t.Get("INH", 2026, t.fx.Mary), 100000, 1e-6);
+  EXPECT_EQ(t.bal().FindAccountDate("WILLxS1", 2025)->Count(), 0);
+}
+
 TEST(USEngineEstate, ExecutorFee) {
   struct Case {
     const char* spec;

@@ -2129,3 +2129,28 @@ void AddCorpNeedsEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- the US edition's personal engine ----
+
+namespace zqtest {
+
+void AddUSEngineEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  const struct {
+    std::int32_t ID;
+    const char* Name;
+    const char* Accounts;
+  } entries[] = {
+      {usengine::kPersons, "Persons of the year", "2136"}, {usengine::kWages, "Wages", "TW2s1,I"},
+      {usengine::kBusiness, "Business receipts", "TCs1,I"}, {usengine::kAssets, "Other assets", "A"},
+      {usengine::kGifts50, "Gifts not deducted (50 %)", ""},  {usengine::kGifts30, "Gifts not deducted (30 %)", ""},
+      {usengine::kGiftsQCC, "Conservation gifts not deducted", ""}, {usengine::kWinnings, "Winnings", "B1s8"},
+  };
+  for (const auto& e : entries) {
+    if (Chart.GetEntryByID(e.ID)) continue;
+    zq::TEntry* entry = AccEntry(Chart, nullptr, e.ID, 0, pays, e.Name, e.Name);
+    entry->Accounts = e.Accounts;
+  }
+}
+
+}  // namespace zqtest

@@ -921,3 +921,19 @@ constexpr std::int32_t kBuyBackHolding = 1090, kCorpBusiness = 677;
 void AddCorpNeedsEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- the US edition's personal engine ----
+// Added by AddUSEngineEntries (plain items, row 0, storing pays; each posts to the accounts named):
+//   2136 Persons of the year ("2136": the persons the engine visits each year, by the payers)
+//   2401 Wages ("TW2s1,I")     2402 Business receipts ("TCs1,I")     2403 Other assets ("A")
+//   -3325, -3326, -3327 gifts not yet deducted of the 50 %, 30 % and conservation kinds, by year
+//        (manual values of the past years)
+//   6182 Winnings (setting "PrevWinnings")
+namespace usengine {
+constexpr std::int32_t kPersons = 2136, kWages = 2401, kBusiness = 2402, kAssets = 2403, kGifts50 = -3325,
+                       kGifts30 = -3326, kGiftsQCC = -3327, kWinnings = 6182;
+}  // namespace usengine
+void AddUSEngineEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

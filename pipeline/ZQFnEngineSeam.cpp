@@ -25,7 +25,9 @@ TEngineCalls DefaultEngineCalls() {
   c.KXUSCalcPfBalance = [](TModelData*, bool, std::int32_t, std::int32_t, bool, bool) {
     ZQ_PENDING("TModelData::KXUSCalcPfBalance");
   };
-  c.RJCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::RJCalcPfBalance"); };
+  c.RJCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+    md->RJCalcPfBalance(ExitYear, AutoWDCalcYear);
+  };
   c.GQCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::GQCalcPfBalance"); };
   c.DoSharesAutoWithdrawalsCalc = [](TModelData*, bool, TStringList*, TModelData*, TModelData*,
                                      std::int32_t, std::int32_t, TParticipant*, TFinItem*, double,

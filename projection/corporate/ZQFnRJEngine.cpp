@@ -138,7 +138,8 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
     if (payDown) s.PayDownLiabilities(c, FirstRun);
     s.JointVentureLiabilities(c, FirstRun);
   }
-  if (!corp) s.NetWorth(c, FirstRun);
+  // The net worth belongs to step 14, which a joint venture of status 160 does not run.
+  if (!corp && !jv160) s.NetWorth(c, FirstRun);
   if (!jv160) s.Valuation(c, FirstRun);                 // 15
   if (corp) s.HeldShareYearRecords(c, FirstRun);        // 16
 }

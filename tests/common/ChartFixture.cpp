@@ -2121,3 +2121,17 @@ void AddCorpNeedsEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate projection driver ----
+
+namespace zqtest {
+
+void AddCorpDriverEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(corpdriver::kSaskatchewan)) return;
+  LoanEntry(Chart, nullptr, corpdriver::kSaskatchewan, corpdriver::kSaskatchewanRow, 2, "Saskatchewan",
+            "Saskatchewan");
+  LoanEntry(Chart, nullptr, corpdriver::kAdjAggIncome, 0, 2, "Adjusted aggregate investment income",
+            "Adjusted aggregate investment income");
+}
+
+}  // namespace zqtest

@@ -7,6 +7,7 @@
 #include "model/ZQFnModelData.h"
 #include "projection/corporate/ZQFnRJPools.h"
 #include "projection/corporate/ZQFnRJRunContext.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/items/corporate/CorporateFixture.h"
 
@@ -205,9 +206,9 @@ TEST(CorpPools, PreviousYearAdjustedAggregateInvestmentIncome) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     PlanFixture fx{PROD_RJ};
-    fx.AddEntry(852, 0, 2);
+    AddCorpDriverEntries(*fx.Chart);
     if (k.item) {
-      TFinItem* it = fx.NewItem(852);
+      TFinItem* it = fx.NewItem(corpdriver::kAdjAggIncome);
       it->ItemOwners = std::make_unique<TSharesList>();
       it->ItemOwners->AddShare(fx.Corp, 4);
       it->SpecProps().SetValue("UseAdjAggIncPrevYear", k.use);

@@ -308,5 +308,25 @@ TEST(CorpDriver, PortfolioGrowthOfTheYear) {
   }
 }
 
+TEST(CorpDriver, AnAutomaticWithdrawalRunOpensLaterYearsAtLastYearsOwnershipValue) {
+  for (std::int32_t autoWD : {-1, 2025}) {
+    SCOPED_TRACE(autoWD);
+    PortfolioPlan p(1200, "1||0|0,4,0,6,0,0,0", EncodeDate(2024, 7, 1));
+    for (const auto& c : p.fx.Entry(948)->Children) p.fx.NewItem(c.get(), p.pf);
+    p.pf->AfterLoaded();
+    ASSERT_NE(p.pf->Ownership, nullptr);
+    p.fx.AddPay(p.pf->Ownership, 2024, 5000, {{p.fx.Corp, 100}})->SetProps(p.pf->CURHOLD);
+    std::map<int, double> pow;
+    RecordingEngine rec;
+    rec.Then = [&](TCorpRunContext& c, bool FirstRun, std::int32_t, bool&) {
+      if (FirstRun) pow[c.YearCalc] = c.ValRec->Y.POW;
+    };
+    TCorpEngineGuard g(rec.Table());
+    p.fx.Model->RJCalcPfBalance(-1, autoWD);
+    EXPECT_EQ(pow[2024], 1200);  // the first year opens at the account's value either way
+    EXPECT_NEAR(pow[2025], autoWD == -1 ? 1236 : 5000, 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "items/more/ZQFnPartInt.h"
 #include "model/ZQFnModelData.h"
 #include "projection/corporate/ZQFnRJHolders.h"
 #include "tests/items/corporate/CorporateFixture.h"
@@ -114,6 +115,54 @@ TEST(CorpHolders, ShareDetails) {
   EXPECT_EQ(none.CorpShare, nullptr);
   EXPECT_EQ(none.Owner, nullptr);
   EXPECT_EQ(none.lTTL, nullptr);
+}
+
+// An interest of the entry held by Holder in Held from 2020 to 2040: 25 units bought in 2020, the
+// units of every year in the ownership pays.
+template <class T>
+T* Interest(HolderPlan& p, std::int32_t EntryID, TParticipant* Holder, TParticipant* Held) {
+  auto* i = ItemAs<T>(p.NewBound(p.Entry(EntryID), 2020, 2040, {{Holder, 100}}));
+  i->ItemOwners = std::make_unique<TSharesList>();
+  i->ItemOwners->AddShare(Holder, 2);
+  TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 25, 10);
+  b.UID = 1;
+  i->aBuy = {b};
+  i->EncodeOps();
+  i->CorpUid = Held->UID;
+  for (TPay* pay : *i->Ownership->Pays()) pay->SetProps(TPCShares::EncodeOwnershipPayProps(25, 10, 0, 0));
+  return i;
+}
+
+TEST(CorpHolders, PartnershipAndTrustInterests) {
+  HolderPlan p;
+  AddCorpInterestEntries(*p.Chart);
+  p.JV->fRelStatus = 161;
+  auto* pi = Interest<TRJPartInt>(p, corpint::kRJPartInt, p.Corp, p.JV);
+  p.PartInts.Add(pi);
+  EXPECT_EQ(p.Sort({p.Corp, p.JV}), "302,300");
+  // A joint venture without a value item is held by nobody.
+  p.JV->fRelStatus = 160;
+  EXPECT_EQ(p.Sort({p.Corp, p.JV}), "300,302");
+  p.JV->fRelStatus = 161;
+  TPartIntDtl d(pi);
+  EXPECT_EQ(d.JV, p.JV);
+  EXPECT_FALSE(d.IsTrust);
+  EXPECT_FALSE(d.aBuySell.empty());
+  ASSERT_NE(d.lTTL, nullptr);
+
+  // A trust holding another through its trust interest in it.
+  auto t2 = std::make_unique<TTrust>();
+  t2->ID = 305;
+  t2->UID = 5305;
+  t2->fStatus = 1;
+  t2->fRelStatus = 170;
+  t2->fBirthday = EncodeDate(2005, 1, 1);
+  t2->LifeExp = EncodeDate(2100, 1, 1);
+  TTrust* trust2 = t2.get();
+  p.Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(t2)));
+  Interest<TGQTrustInt>(p, corpint::kGQTrustInt, p.Trust, trust2);
+  EXPECT_EQ(p.Sort({p.Trust, trust2}), "305,301");
+  EXPECT_EQ(p.Sort({trust2, p.Trust}), "305,301");
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void RefreshAutoWDAssets(TCorpRunContext& c) {
+void CorpRefreshAutoWDAssets(TCorpRunContext& c) {
   c.lAutoWDAssets.Clear();
   c.md->FindByClassInherits(&c.lAutoWDAssets,
                             {TPortfolioX::ClassInfo(), TBankAccount::ClassInfo(), TLineOfCredit::ClassInfo()}, false);
@@ -55,7 +55,7 @@ void RefreshAutoWDAssets(TCorpRunContext& c) {
 
 // The kept donated-share items by owner: those bought from the default portfolio, with their
 // expense and gain children emptied.
-void LoadDonatedShares(TCorpRunContext& c) {
+void CorpLoadDonatedShares(TCorpRunContext& c) {
   TPersonItems all(c.md);
   all.Load(TDonShares::ClassInfo());
   std::vector<int> kept;
@@ -70,7 +70,7 @@ void LoadDonatedShares(TCorpRunContext& c) {
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) c.lDonShares.AddObject(all.Strings(*it), all.Objects(*it));
 }
 
-void PrepareDividends(TCorpRunContext& c) {
+void CorpPrepareDividends(TCorpRunContext& c) {
   TModelData& md = *c.md;
   TFinItemList divs;
   md.FindByClass(&divs, {TCDiv::ClassInfo()}, false);
@@ -85,7 +85,7 @@ void PrepareDividends(TCorpRunContext& c) {
 }
 
 // The share-class details and their year records up to the first calculated year.
-void PrepareShareDetails(TCorpRunContext& c) {
+void CorpPrepareShareDetails(TCorpRunContext& c) {
   for (TFinItem* fi : c.lCCShares) {
     auto* h = ItemAs<TCCShares>(fi);
     if (!h || !h->FindCorpShare() || !h->FindCorporation()) continue;
@@ -118,7 +118,7 @@ void PrepareShareDetails(TCorpRunContext& c) {
   }
 }
 
-void PreparePlans(TCorpRunContext& c) {
+void CorpPreparePlans(TCorpRunContext& c) {
   TModelData& md = *c.md;
   md.FindByClassInherits(&c.lBldLnd, {TBldLnd::ClassInfo()}, false);
   md.FindByClassInherits(&c.lDPSP, {TRJDPSP::ClassInfo(), TRJEPSP::ClassInfo()}, false);
@@ -141,7 +141,7 @@ void PreparePlans(TCorpRunContext& c) {
   }
 }
 
-void SetUpRun(TCorpRunContext& c) {
+void CorpSetUpRun(TCorpRunContext& c) {
   TModelData& md = *c.md;
   c.MapCorpLineAccounts(true);
   c.FirstYear = CurYear;
@@ -152,8 +152,8 @@ void SetUpRun(TCorpRunContext& c) {
   }
   if (c.ExitYear != -1) c.LastYear = std::min(c.LastYear, c.ExitYear);
 
-  LoadDonatedShares(c);
-  RefreshAutoWDAssets(c);
+  CorpLoadDonatedShares(c);
+  CorpRefreshAutoWDAssets(c);
   for (int i = 0; i < md.Participants.Count(); ++i) {
     auto* corp = dynamic_cast<TCorporation*>(md.Participants.Get(i));
     if (!corp) continue;
@@ -162,9 +162,9 @@ void SetUpRun(TCorpRunContext& c) {
     corp->WindUpRedeemSharesPreferredSharesAmount = md.GetPreferredSharesRedemptionValueOnWindUpYear(corp);
   }
   md.FindByClass(&c.lCCShares, {TCCShares::ClassInfo()}, false);
-  PrepareDividends(c);
+  CorpPrepareDividends(c);
   md.FindByClass(&c.lCorpShares, {TCorpShare::ClassInfo()}, false);
-  PrepareShareDetails(c);
+  CorpPrepareShareDetails(c);
   for (TPersonItems& list : md.Balance->CDivs)
     for (int i = 0; i < list.Count(); ++i)
       if (auto* d = ItemAs<TCDiv>(list.Objects(i))) {
@@ -174,7 +174,7 @@ void SetUpRun(TCorpRunContext& c) {
   md.FindByClass(&c.lRJPartInt, {TRJPartInt::ClassInfo()}, false);
   for (TFinItem* fi : c.lRJPartInt)
     if (auto* pi = ItemAs<TRJPartInt>(fi); pi && pi->JV()) c.aPartIntDtl.push_back(std::make_unique<TPartIntDtl>(pi));
-  PreparePlans(c);
+  CorpPreparePlans(c);
 
   md.ClearTaxOutput();
   c.Lines.ClearDates();
@@ -184,7 +184,7 @@ void SetUpRun(TCorpRunContext& c) {
 // ---------------------------------------------------------------------------------------------
 // A party's year
 
-void GrowPortfolio(TCorpRunContext& c, TPValRec& r) {
+void CorpGrowPortfolio(TCorpRunContext& c, TPValRec& r) {
   TPortfolio* pf = r.Portfolio;
   if (!pf) return;
   TPValYRec& Y = r.Y;
@@ -275,7 +275,7 @@ void GrowPortfolio(TCorpRunContext& c, TPValRec& r) {
   for (int g = 0; g < kGeoCount; ++g) Y.PCGVals[g] += Y.GeoCVals[g] + Y.PCDVals[g];
 }
 
-void PrepareValRecs(TCorpRunContext& c) {
+void CorpPrepareValRecs(TCorpRunContext& c) {
   TModelData& md = *c.md;
   TBalance& b = *md.Balance;
   for (auto& rec : c.lValRecs) {
@@ -304,17 +304,17 @@ void PrepareValRecs(TCorpRunContext& c) {
     r.vSBDLimit = md.SBDLIMIT;
     r.vSBDLimitProv = c.ProvincialBusinessLimit(r.Residence, c.YearCalc);
     if (!r.RdmList) r.RdmList = ItemAs<TRedemptionsList>(md.FindByEntryIDOwned({-9301}, p->ID));
-    if (!dynamic_cast<TJointVenture*>(p)) GrowPortfolio(c, r);
+    if (!dynamic_cast<TJointVenture*>(p)) CorpGrowPortfolio(c, r);
   }
 }
 
-void PostAutoWDAssets(TCorpRunContext& c) { c.md->ChangeBalanceValues(c.YearCalc, c.lAutoWDAssets, true); }
+void CorpPostAutoWDAssets(TCorpRunContext& c) { c.md->ChangeBalanceValues(c.YearCalc, c.lAutoWDAssets, true); }
 
-void RestoreSavedS(TCorpRunContext& c) {
+void CorpRestoreSavedS(TCorpRunContext& c) {
   for (std::size_t i = 0; i < c.lHolders.size(); ++i) c.FindPartyValRec(c.lHolders[i])->S = c.aSavedS[i];
 }
 
-void RunPasses(TCorpRunContext& c) {
+void CorpRunPasses(TCorpRunContext& c) {
   TModelData& md = *c.md;
   TCorpEngine& engine = CorpEngine();
   c.Pass = 0;
@@ -324,17 +324,17 @@ void RunPasses(TCorpRunContext& c) {
     c.FirstRunChanged = false;
     if (c.Pass > 0) {
       c.RestoreYearSnapshot(false, true);
-      RefreshAutoWDAssets(c);
+      CorpRefreshAutoWDAssets(c);
       const TDoingRec& hc = md.DoingAutoWDForHoldingCompany;
       if (hc.Act && c.YearCalc >= std::int32_t(hc.YearFrom) && c.YearCalc <= std::int32_t(hc.YearTo))
         for (TFinItem* fi : c.lAutoWDAssets)
           if (auto* px = ItemAs<TPortfolioX>(fi); px && px->GetPartyId() == hc.PartyID)
             px->ClearAutoContribForYear(c.YearCalc);
-      PostAutoWDAssets(c);
+      CorpPostAutoWDAssets(c);
       if (c.YearCalc != CurYear)
         for (TParticipant* h : c.lHolders)
           if (TPortfolio* pf = c.FindPartyValRec(h)->Portfolio) pf->LoadSharesFromAsString();
-      RestoreSavedS(c);
+      CorpRestoreSavedS(c);
     }
     for (std::size_t i = 0; i < c.lHolders.size(); ++i) {
       c.SetCurrentParty(c.lHolders[i]);
@@ -342,7 +342,7 @@ void RunPasses(TCorpRunContext& c) {
       c.ValRec->S = c.aSavedS[i];
     }
     c.RestoreYearSnapshot(true, false);
-    PostAutoWDAssets(c);
+    CorpPostAutoWDAssets(c);
     // Every holder starts its second run with an empty pass part (the engine's pass sums only
     // add to some of its fields).
     for (TParticipant* h : c.lHolders) c.FindPartyValRec(h)->P = TPValPRec{};
@@ -357,7 +357,7 @@ void RunPasses(TCorpRunContext& c) {
   }
 }
 
-void CalcYear(TCorpRunContext& c) {
+void CorpCalcYear(TCorpRunContext& c) {
   TModelData& md = *c.md;
   md.DoingBalanceCalc.Year = c.YearCalc;
   if (md.DoingAutoWDForHoldingCompany.Act) md.DoingAutoWDForHoldingCompany.AutoWDValue = 0;
@@ -369,10 +369,10 @@ void CalcYear(TCorpRunContext& c) {
       if (TParticipant* p = md.GetParticipantByID(v->PeopleID)) c.lHolders.push_back(p);
   md.SortHolders(c.lHolders, c.lCCShares, c.YearCalc, c.lRJPartInt);
   for (TParticipant* h : c.lHolders) ClearWindUpTransfers(c.FindPartyValRec(h)->S);
-  PrepareValRecs(c);
+  CorpPrepareValRecs(c);
 
   c.aSavedS.assign(c.lHolders.size(), TPValSRec{});
-  PostAutoWDAssets(c);
+  CorpPostAutoWDAssets(c);
   for (TAcNum line : WrittenLines())
     if (!c.Lines.LineDates[line] && c.Lines.LineAccounts[line])
       c.Lines.LineDates[line] = c.Lines.LineAccounts[line]->FindOrAdd(c.YearCalc);
@@ -381,15 +381,15 @@ void CalcYear(TCorpRunContext& c) {
   for (TParticipant* h : c.lHolders)
     if (TPortfolio* pf = c.FindPartyValRec(h)->Portfolio) pf->SetSharesAsString();
   if (c.lHolders.empty()) return;
-  RunPasses(c);
+  CorpRunPasses(c);
 }
 
 }  // namespace
 
 void TModelData::RJCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
   TCorpRunContext c(this, ExitYear, AutoWDCalcYear);
-  SetUpRun(c);
-  for (c.YearCalc = c.FirstYear; c.YearCalc <= c.LastYear; ++c.YearCalc) CalcYear(c);
+  CorpSetUpRun(c);
+  for (c.YearCalc = c.FirstYear; c.YearCalc <= c.LastYear; ++c.YearCalc) CorpCalcYear(c);
   c.WriteBackOps();
 }
 

@@ -21,7 +21,7 @@ namespace {
 // The entries of the pool before YearCalc for which Usable is true are used oldest first; then
 // the current amount. Gives the balance left.
 template <class Usable>
-double UsePoolEntries(const TCorpRunContext& c, TAccount* Pool, bool ComputeOnly, double Amount, double Current,
+double CorpUsePoolEntries(const TCorpRunContext& c, TAccount* Pool, bool ComputeOnly, double Amount, double Current,
                       bool WriteCurrent, Usable usable) {
   double left = 0;
   if (Pool)
@@ -60,7 +60,7 @@ void SumPoolFromYear(const TCorpRunContext& c, const TAccount* Pool, std::int32_
 
 double UsePoolFromYear(const TCorpRunContext& c, TAccount* Pool, std::int32_t StartYear, bool ComputeOnly,
                        double Amount, double CurrentAmount) {
-  return UsePoolEntries(c, Pool, ComputeOnly, Amount, CurrentAmount, !ComputeOnly,
+  return CorpUsePoolEntries(c, Pool, ComputeOnly, Amount, CurrentAmount, !ComputeOnly,
                         [StartYear](std::int32_t y) { return y > StartYear; });
 }
 
@@ -89,7 +89,7 @@ double UseNonCapitalLossPool(const TCorpRunContext& c, TAccount* Pool, bool Comp
                              double CurrentLoss) {
   const bool writeCurrent = !ComputeOnly && c.Party && c.YearCalc >= c.Party->GetCurrentYear();
   const std::int32_t year = c.YearCalc;
-  return UsePoolEntries(c, Pool, ComputeOnly, Amount, CurrentLoss, writeCurrent,
+  return CorpUsePoolEntries(c, Pool, ComputeOnly, Amount, CurrentLoss, writeCurrent,
                         [year](std::int32_t y) { return year - y < NonCapitalLossWindow(y); });
 }
 

@@ -257,17 +257,18 @@ struct PortfolioPlan {
   PlanFixture fx{PROD_RJ};
   TCurDateGuard date{std::int32_t(EncodeDate(2024, 3, 1))};
   TPortfolio* pf = nullptr;
-  PortfolioPlan(double value, const std::string& ref, TDateTime statement) {
+  PortfolioPlan(double value, const std::string& ref, TDateTime statement, bool jointVenture = false) {
+    TParticipant* owner = jointVenture ? static_cast<TParticipant*>(fx.JV) : fx.Corp;
     AddAccountEntries(*fx.Chart);
     pf = ItemAs<TPortfolio>(fx.NewItem(948));
     pf->ItemOwners = std::make_unique<TSharesList>();
-    pf->ItemOwners->AddShare(fx.Corp, 4);
+    pf->ItemOwners->AddShare(owner, 4);
     pf->SetValue(value);
     pf->CURHOLD = ref;
     pf->SetStatementDate(statement);
-    fx.Model->Balance->Portfolios.AddObject("300", pf);
-    Holders(*fx.Model, 2024, {300});
-    Holders(*fx.Model, 2025, {300});
+    fx.Model->Balance->Portfolios.AddObject(std::to_string(owner->ID), pf);
+    Holders(*fx.Model, 2024, {owner->ID});
+    Holders(*fx.Model, 2025, {owner->ID});
   }
 };
 
@@ -306,6 +307,20 @@ TEST(CorpDriver, PortfolioGrowthOfTheYear) {
       for (double v : years[2024].GeoNVals) EXPECT_EQ(v, 0);
     }
   }
+}
+
+TEST(CorpDriver, AJointVenturesPortfolioIsNotGrown) {
+  PortfolioPlan jv(1200, "1||0|0,4,0,6,0,0,0", EncodeDate(2024, 7, 1), true);
+  std::vector<double> seen;
+  RecordingEngine rec;
+  rec.Then = [&](TCorpRunContext& c, bool FirstRun, std::int32_t, bool&) {
+    if (!FirstRun) return;
+    EXPECT_EQ(c.ValRec->Portfolio, jv.pf);
+    seen = {c.ValRec->Y.POW, c.ValRec->Y.PD, c.ValRec->Y.PN, c.ValRec->S.POWNext};
+  };
+  TCorpEngineGuard g(rec.Table());
+  jv.fx.Model->RJCalcPfBalance(-1, -1);
+  EXPECT_EQ(seen, (std::vector<double>{0, 0, 0, 0}));
 }
 
 TEST(CorpDriver, AnAutomaticWithdrawalRunOpensLaterYearsAtLastYearsOwnershipValue) {

@@ -335,6 +335,8 @@ void CorpRunPasses(TCorpRunContext& c) {
         for (TParticipant* h : c.lHolders)
           if (TPortfolio* pf = c.FindPartyValRec(h)->Portfolio) pf->LoadSharesFromAsString();
       CorpRestoreSavedS(c);
+      // A later pass starts over: no party's pass part keeps what the last pass added up.
+      for (TParticipant* h : c.lHolders) c.FindPartyValRec(h)->P = TPValPRec{};
     }
     for (std::size_t i = 0; i < c.lHolders.size(); ++i) {
       c.SetCurrentParty(c.lHolders[i]);

@@ -163,14 +163,15 @@ TEST(CorpDriver, SecondRunsStartWithAnEmptyPassPartAndTheCarriedPartOfTheYear) {
   Holders(*fx.Model, 2025, {300, 302});
   std::map<std::string, double> seen;
   RecordingEngine rec;
-  rec.Then = [&](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool&) {
+  rec.Then = [&](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
     TPValRec& r = *c.ValRec;
-    const std::string key = std::to_string(c.YearCalc) + (FirstRun ? "F" : "S") + std::to_string(c.PartyID);
+    const std::string key = std::to_string(c.YearCalc) + (FirstRun ? "F" : "S") + std::to_string(c.PartyID) +
+                            (Pass ? " pass 1" : "");
     seen[key + " P"] = r.P.v2s230;
     seen[key + " S"] = r.S.CDA;
     r.P.v2s230 += 10;  // a pass sum the steps only add to
     r.S.CDA += FirstRun ? 1000 : 1;
-    (void)Pass;
+    if (!FirstRun && c.YearCalc == 2025 && Pass == 0) Changed = true;
   };
   TCorpEngineGuard g(rec.Table());
   fx.Model->RJCalcPfBalance(-1, -1);
@@ -182,6 +183,10 @@ TEST(CorpDriver, SecondRunsStartWithAnEmptyPassPartAndTheCarriedPartOfTheYear) {
     EXPECT_EQ(seen[std::string("2024S") + party + " S"], 0);
     EXPECT_EQ(seen[std::string("2025F") + party + " S"], 1);
     EXPECT_EQ(seen[std::string("2025F") + party + " P"], 0);
+    // A later pass of the year starts from the year's carried part and an empty pass part.
+    EXPECT_EQ(seen[std::string("2025F") + party + " pass 1 P"], 0);
+    EXPECT_EQ(seen[std::string("2025F") + party + " pass 1 S"], 1);
+    EXPECT_EQ(seen[std::string("2025S") + party + " pass 1 P"], 0);
   }
 }
 

@@ -1813,6 +1813,10 @@ public:
                          bool NeedEducCalc, bool NeedLiabCalc);
   // (projection/corporate/) The corporate projection.
   void RJCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
+  // (projection/corporate/ZQFnRJHolders.cpp) Orders the parties so that each stands before every
+  // party holding it in YearCalc; false when a circle of holdings stopped the order where it stood.
+  bool SortHolders(std::vector<TParticipant*>& lParticipants, const TFinItemList& lCCShares,
+                   std::int32_t YearCalc, const TFinItemList& lRJPartInt);
   // (projection/trust/) The trust projection.
   void GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
 

@@ -26,7 +26,9 @@ TEngineCalls DefaultEngineCalls() {
                             std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc) {
     md->KXUSCalcPfBalance(DoSpendAllCash, AutoWDCalcYear, ExitYear, NeedEducCalc, NeedLiabCalc);
   };
-  c.RJCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::RJCalcPfBalance"); };
+  c.RJCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+    md->RJCalcPfBalance(ExitYear, AutoWDCalcYear);
+  };
   c.GQCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::GQCalcPfBalance"); };
   c.DoSharesAutoWithdrawalsCalc = [](TModelData*, bool, TStringList*, TModelData*, TModelData*,
                                      std::int32_t, std::int32_t, TParticipant*, TFinItem*, double,

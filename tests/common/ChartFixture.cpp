@@ -2154,3 +2154,17 @@ void AddUSEngineEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate projection driver ----
+
+namespace zqtest {
+
+void AddCorpDriverEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(corpdriver::kSaskatchewan)) return;
+  LoanEntry(Chart, nullptr, corpdriver::kSaskatchewan, corpdriver::kSaskatchewanRow, 2, "Saskatchewan",
+            "Saskatchewan");
+  LoanEntry(Chart, nullptr, corpdriver::kAdjAggIncome, 0, 2, "Adjusted aggregate investment income",
+            "Adjusted aggregate investment income");
+}
+
+}  // namespace zqtest

@@ -936,4 +936,12 @@ constexpr std::int32_t kPersons = 2136, kWages = 2401, kBusiness = 2402, kAssets
 }  // namespace usengine
 void AddUSEngineEntries(zq::TEntries& Chart);
 
+// ---- corporate projection driver ----
+//   895 a Saskatchewan residence of a corporation (TRJResSK, row 100)
+//   852 the adjusted aggregate investment income of the year before the projection (a plain item
+//       whose settings "UseAdjAggIncPrevYear" and "AdjAggIncPrevYear" the engine reads)
+namespace corpdriver {
+constexpr std::int32_t kSaskatchewan = 895, kSaskatchewanRow = 100, kAdjAggIncome = 852;
+}  // namespace corpdriver
+void AddCorpDriverEntries(zq::TEntries& Chart);
 }  // namespace zqtest

@@ -2,10 +2,14 @@
 // sites; the step table and the engine slot of the driver.
 #include "projection/corporate/ZQFnRJEngine.h"
 
+#include <algorithm>
+
 #include "foundation/ZQFnParty.h"
 #include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 #include "projection/corporate/ZQFnRJRunContext.h"
+#include "projection/corporate/ZQFnRJValRec.h"
 
 namespace zq {
 
@@ -201,6 +205,11 @@ void CorpHeldShareYearRecords(TCorpRunContext&, bool) { ZQ_PENDING("CorpHeldShar
 bool CorpPayCashDividendsFromItems(TCorpRunContext&, bool) {
   ZQ_PENDING("TModelData::ReduceItemsIncomsToPayCashDividends");
 }
-bool CorpCorrectPOWNextForAutoWD(TCorpRunContext&, bool) { ZQ_PENDING("TModelData::CorrectPOWNextForAutoWD"); }
+// The holding company's run corrects next year's portfolio value by the operating corporation's
+// share withdrawals (second run only).
+bool CorpCorrectPOWNextForAutoWD(TCorpRunContext& c, bool FirstRun) {
+  if (FirstRun || !c.md || !c.ValRec) return false;
+  return c.md->CorrectPOWNextForAutoWD(c.PartyID, c.YearCalc, std::max(0.0, c.ValRec->S.POWNext));
+}
 
 }  // namespace zq

@@ -18,6 +18,9 @@
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
+#include "projection/corporate/ZQFnRJEngine.h"
+#include "projection/corporate/ZQFnRJRunContext.h"
+#include "projection/corporate/ZQFnRJValRec.h"
 #include "tests/common/AutoPayFakes.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
@@ -282,6 +285,40 @@ TEST(CorrectPOWNextForAutoWD, OnlyDuringTheHoldingRunForItsYearsAndAmountsAboveT
     EXPECT_EQ(fx.Model->CorrectPOWNextForAutoWD(c.party, c.year, c.value), c.expected);
     EXPECT_EQ(called, c.expected ? "300 303 2027 -5000" : "");
   }
+}
+
+// The corporate year's second run corrects the holding corporation's next portfolio value.
+TEST(CorrectPOWNextForAutoWD, TheCorporateYearAsksForTheNextPortfolioValueInItsSecondRun) {
+  zqtest::PlanFixture fx{PROD_RJ};
+  std::string called;
+  zqtest::FakeEngine engine;
+  TEngineCalls table = engine.Table();
+  table.DoSharesAutoWithdrawalsCalcForOperatincCo = [&](TModelData*, std::int32_t op, std::int32_t hold,
+                                                        std::int32_t year, double sum, bool& changed) {
+    called = std::to_string(op) + " " + std::to_string(hold) + " " + std::to_string(year) + " " +
+             std::to_string(int(sum));
+    changed = true;
+  };
+  TEngineCallsGuard guard{table};
+  TDoingRec& r = fx.Model->DoingAutoWDForHoldingCompany;
+  r.Act = true;
+  r.PartyID = 400;
+  r.ImpPartyID = fx.Corp->ID;
+  r.YearFrom = 2025;
+  r.YearTo = 2030;
+  r.AutoWDValue = 1;
+  TCorpRunContext c(fx.Model.get());
+  c.SetCurrentParty(fx.Corp);
+  c.YearCalc = 2027;
+  c.ValRec->S.POWNext = 5000;
+  EXPECT_FALSE(CorpCorrectPOWNextForAutoWD(c, true));
+  EXPECT_EQ(called, "");
+  EXPECT_TRUE(CorpCorrectPOWNextForAutoWD(c, false));
+  EXPECT_EQ(called, "400 300 2027 -5000");
+  c.ValRec->S.POWNext = -5000;  // nothing above 10 to correct
+  called.clear();
+  EXPECT_FALSE(CorpCorrectPOWNextForAutoWD(c, false));
+  EXPECT_EQ(called, "");
 }
 
 TEST(WindUp, InsuranceBenefitPerCommonShareAndNothingWithoutCommonShares) {

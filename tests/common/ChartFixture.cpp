@@ -2121,3 +2121,14 @@ void AddCorpNeedsEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- queries of the corporate and trust projections ----
+void AddProjectionQueryEntries(zq::TEntries& Chart) {
+  namespace q = projq;
+  zq::TEntry* dist = LoanEntry(Chart, nullptr, q::kTrustDistributions, 221, 2, "Trust distributions", "Distributions");
+  for (int t : {0, 2, 3, 4, 5}) TrustAlloc(Chart, dist, q::DistAlloc(t), t, "Allocation " + std::to_string(t));
+}
+
+}  // namespace zqtest

@@ -915,3 +915,17 @@ constexpr std::int32_t kBuyBackHolding = 1090, kCorpBusiness = 677;
 void AddCorpNeedsEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- queries of the corporate and trust projections ----
+// Added by AddProjectionQueryEntries (AddTrustEntries must have run first):
+//   -8896 a trust's distributions item (TTrustDistributions, row 221) with the allocations
+//         -88960 eligible dividends, -88962 income, -88963 capital, -88964 cash,
+//         -88965 promissory-note cash (TTrBenefAllocation, row 165, "IncomeType" n = -88960 - n)
+namespace projq {
+constexpr std::int32_t kTrustDistributions = -8896;
+constexpr std::int32_t DistAlloc(int IncomeType) { return -88960 - IncomeType; }
+}  // namespace projq
+void AddProjectionQueryEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

@@ -65,6 +65,10 @@ struct TCorpRedeemShVal {
 // ---- end of the corporate needs records ----
 struct TTaxOverTimeValue;
 struct TTaxValue;
+// The trust projection's records (projection/).
+struct TPValYRec;
+class TPortfolio;
+class TTrustDistributionsToBeneficiary;
 struct TEngineCalls;
 struct TRecalcCalls;
 struct TAutoPayCalls;
@@ -1866,6 +1870,30 @@ public:
                    std::int32_t YearCalc, const TFinItemList& lRJPartInt);
   // (projection/trust/) The trust projection.
   void GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
+  // (projection/trust/ZQFnGQGrowth.cpp) One year of a trust's (or one settlor's) portfolio: the
+  // income by kind and region, the management fee and the turnover gains into Y (whose POW the
+  // caller set); gives the growth that stays invested.
+  double GQPOWNextCalculation(TPortfolio* Portfolio, std::int32_t YearCalc, std::int32_t FYearNow,
+                              TParticipant* PartyCalc, double vPMF, TPValYRec& Y);
+  // (projection/trust/ZQFnGQDeclared.cpp) Declared distributions and promissory notes of a trust
+  // (PartyID) and one of its beneficiaries, by taxation-year end.
+  void GQGetDeclaredIncome(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef,
+                           TIndDblList& Result, bool IncMinorDebt);
+  double GQGetDeclaredIncomeForYear(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef,
+                                    TDateTime EndOfYear, bool AddPrevYearAlloc);
+  void GQGetTotalDeclaredIncome(std::int32_t PartyID, TIndDblList& Result);
+  void GQGetDeclaredPN(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef, TIndDblList& Result);
+  double GQGetDeclaredPNForYear(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef,
+                                TDateTime EndOfYear, bool IncludeCurrentYearDeclaredIncome);
+  double GQGetCurrentOutstandingPN(std::int32_t PartyID);
+  void GQGetPromNodePool(TIndDblList& lst, std::int32_t PartyID);
+  double GQGetPromNodePoolByYear(std::int32_t PartyID, TDateTime EndOfYear);
+  // Every allocation's calculated monthly payments copied into its manual ones.
+  void GQSaveDistributionsManualVals();
+  // (projection/trust/ZQFnGQExpenses.cpp) The trust's expense-bearing items under display names
+  // (each with its item as object), and what they pay, by year, for the beneficiary person PUID.
+  void GQGetExpenses(std::int32_t aTrustID, TStringList& slExpenses);
+  void GetPersDistr(std::int32_t TrustID, std::uint32_t PUID, TIndDblList& aPersDistr);
 
   // ---- manual values, RRIF meltdown (pipeline/ZQFnModelData_ManualVals.cpp) ----
   void SetNonRegManualValues();

@@ -27,7 +27,9 @@ TEngineCalls DefaultEngineCalls() {
     ZQ_PENDING("TModelData::KXUSCalcPfBalance");
   };
   c.RJCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::RJCalcPfBalance"); };
-  c.GQCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::GQCalcPfBalance"); };
+  c.GQCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+    md->GQCalcPfBalance(ExitYear, AutoWDCalcYear);
+  };
   c.DoSharesAutoWithdrawalsCalc = [](TModelData*, bool, TStringList*, TModelData*, TModelData*,
                                      std::int32_t, std::int32_t, TParticipant*, TFinItem*, double,
                                      bool, bool, double, double&, double&, bool&) {
@@ -64,9 +66,7 @@ TEngineCalls DefaultEngineCalls() {
   c.GetPartyTrustBenefIncomePercentForYear = [](TModelData* md, TFinItem* Allocation, std::int32_t Year) {
     return md->GetPartyTrustBenefIncomePercentForYear(ItemAs<TTrBenefAllocation>(Allocation), Year);
   };
-  c.GQSaveDistributionsManualVals = [](TModelData*) {
-    ZQ_PENDING("TModelData::GQSaveDistributionsManualVals");
-  };
+  c.GQSaveDistributionsManualVals = [](TModelData* md) { md->GQSaveDistributionsManualVals(); };
   c.GQTrustGetAlloc = [](TModelData* md, TParticipant* Trust) -> TFinItem* { return md->GQTrustGetAlloc(Trust); };
   return c;
 }

@@ -12,6 +12,11 @@
 // - AutoWDCalcYear -1 is a full projection over the years. The automatic-withdrawal solver passes
 //   instead the distance of the year it works on from the current year (0 = the current year) and
 //   relies on the run recalculating that year from the balance as it stands.
+//   The trust projection (GQCalcPfBalance) reads an AutoWDCalcYear other than -1 as a calendar
+//   year, not as a distance: it computes that year alone (the run's first year is AutoWDCalcYear),
+//   maps the line accounts without clearing them and leaves the portfolios' shares, the
+//   corporate-value items and the joint-venture ownerships as they stand. The recalculation always
+//   passes -1 to it.
 // - ExitYear -1 runs to the end; otherwise the run stops after ExitYear (that year is still
 //   projected). The US edition is always called with ExitYear -1.
 // - DoSpendAllCash spends the participants' cash surplus of each year; NeedEducCalc and

@@ -48,6 +48,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddCorpNeedsEntries(chart);
   AddPensionPlanEntries(chart);
   AddProjectionQueryEntries(chart);
+  AddTrustProjectionEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

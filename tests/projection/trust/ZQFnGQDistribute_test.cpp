@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/ZQFnParty_Corp.h"
+#include "foundation/ZQFnDecl.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "projection/trust/ZQFnGQDistribute.h"
 #include "tests/common/ChartFixture.h"
@@ -166,6 +167,27 @@ TEST(TrustDistribution, NothingOutsideTheAutomaticYearsOrForAnEstateOutsideItsTa
     f.Distribution().Run();
     EXPECT_EQ(f.Received(f.paul, TIT_ELIGDIV), 0);
   }
+}
+
+TEST(TrustDistribution, ATrustWhoseIncomeGoesToItsSettlorsServesEachFromItsOwnPools) {
+  DistributionFixture f("0,8");
+  f.trust->SetTrClass(TRCLS_INTERVIVOSIRREVOCABLE);
+  f.trust->SetTrType(TRTYPE_JOINTSPOUSAL);
+  ASSERT_TRUE(f.trust->IncomeAllocatedToSettlor());
+  f.Pool("ELIGD_P", 1000);
+  f.Pool("QSB_P", 600);
+  TBalance& b = *f.fx.Model->Balance;
+  b.FindOrAdd(MakeSettlorAccount(TIT_ELIGDIV, f.trust->ID))->FindOrAdd(kYear)->SetVal(f.fx.Paul->ID, 100);
+  b.FindOrAdd(MakeSettlorAccount(TIT_ELIGDIV, f.trust->ID))->FindOrAdd(kYear)->SetVal(f.fx.Mary->ID, 50);
+  f.Benef(f.fx.Paul, 0, 1000);
+  f.Benef(f.fx.Mary, 0, 1000);
+  f.Distribution().Run();
+  // Paul at ratio 0.5 of the fixed amounts: half of his own 100, then half of the shared 600.
+  EXPECT_DOUBLE_EQ(f.Received(f.paul, TIT_ELIGDIV), 50);
+  EXPECT_DOUBLE_EQ(f.Received(f.paul, TIT_QSBSHARES), 300);
+  // Mary at ratio 1: all of her own 50, and what is left of the shared pool.
+  EXPECT_DOUBLE_EQ(f.Received(f.mary, TIT_ELIGDIV), 50);
+  EXPECT_DOUBLE_EQ(f.Received(f.mary, TIT_QSBSHARES), 300);
 }
 
 TEST(TrustDistribution, ReduceBothByTheirMinimum) {

@@ -8,6 +8,8 @@
 
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/more/ZQFnTrustItems.h"
+#include "projection/trust/ZQFnGQSettlors.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/items/plans/AccountTestUtil.h"
@@ -88,6 +90,80 @@ TEST(TrustValRecs, TheSmallBusinessLimitOfATrustsResidence) {
     if (k.entry) ASSERT_NE(r, nullptr);
     // The amount is not indexed: the same in every year the plan's limit stays.
     EXPECT_EQ(ProvincialTrustAmount(*fx.Model, r), k.limit);
+  }
+}
+
+TEST(TrustValRecs, SettlorsNextYearValuesTakeWhatTheTrustsIncomeAndExpensesHoldBeyondTheirs) {
+  struct Case {
+    const char* name;
+    double i1;
+    double paul, mary;
+  } cases[] = {
+      // income gap 100 - 20 = 80 beyond the settlors' 35: 22.5 each; expense gap 10 beyond 7: 1.5
+      {"income beyond the settlors' sums", 100, 100 + 15 + 22.5 - 1.5, 100 + 20 - 7 + 22.5 - 1.5},
+      {"settlors' incomes above the gap get no addition", 30, 100 + 15 - 1.5, 100 + 20 - 7 - 1.5},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PlanFixture fx{PROD_GQ};
+    TBalance& b = *fx.Model->Balance;
+    const std::int32_t t = fx.Trust->ID;
+    b.FindOrAdd("I1")->FindOrAdd(2025)->SetVal(t, k.i1);
+    b.FindOrAdd("I1_PF_I")->FindOrAdd(2025)->SetVal(t, 20);
+    b.FindOrAdd("E1")->FindOrAdd(2025)->SetVal(t, 10);
+    b.FindOrAdd("SETTLORINCOME_" + std::to_string(t))->FindOrAdd(2025)->SetVal(fx.Paul->ID, 5);
+    b.FindOrAdd("SETTLOREXPENSES_" + std::to_string(t))->FindOrAdd(2025)->SetVal(fx.Mary->ID, 7);
+    TrustRunContext c(fx.Model.get());
+    c.YearCalc = 2025;
+    c.Lines.MapAccounts(b);
+    c.Lines.SetYear(2025);
+    c.SetCurrentTrust(fx.Trust);
+    TPValRec& r = *c.ValRec;
+    r.TrustSettlors.resize(2);
+    r.TrustSettlors[0].Settlor = fx.Paul;
+    r.TrustSettlors[1].Settlor = fx.Mary;
+    for (TPValSettlor& s : r.TrustSettlors) s.Y.POW = 100;
+    r.TrustSettlors[0].Y.PI = 10;
+    r.TrustSettlors[1].Y.PI = 20;
+    CalcSettlorsPOWNext(c, r);
+    EXPECT_DOUBLE_EQ(r.TrustSettlors[0].POWNext, k.paul);
+    EXPECT_DOUBLE_EQ(r.TrustSettlors[1].POWNext, k.mary);
+  }
+}
+
+TEST(TrustDriverSetUp, OldMonthlyPaymentsGoAndOnlyAnEstatesLastDeclarationsSurvive) {
+  struct Case {
+    const char* name;
+    bool estate;
+  } cases[] = {{"a trust", false}, {"a graduated-rate estate", true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PlanFixture fx{PROD_GQ};  // the plan date is 1 January 2024
+    AddTrustEntries(*fx.Chart);
+    if (k.estate) {
+      fx.Trust->SetTrClass(TRCLS_TESTAMENTARY);
+      fx.Trust->fBirthday = EncodeDate(2022, 5, 10);
+      ASSERT_TRUE(fx.Trust->IsGraduatedRateEstate());
+    }
+    auto* b = ItemAs<TIncomeTrBenef>(MakeTrustItem(fx, trusts::kIncomeBenef, fx.Trust, fx.Paul));
+    TTrBenefAllocation* a = b->GetAllocItem(TIT_INCOME);
+    const std::int32_t dec2023 = std::int32_t(EncodeDate(2023, 12, 31)), jan2024 = std::int32_t(EncodeDate(2024, 1, 31));
+    a->SinglePayments.PutVal(dec2023, 10);
+    a->SinglePayments.PutVal(jan2024, 20);
+    // The estate's 36th month (April 2025) lies in the taxation year ending 31 December 2025.
+    const std::int32_t k36 = std::int32_t(EncodeDate(2025, 12, 31)), other = std::int32_t(EncodeDate(2024, 12, 31));
+    b->PrYearDeclared.PutVal(k36, 700);
+    b->PrYearDeclared.PutVal(other, 300);
+    b->PrYearDeclaredPN.PutVal(k36, 70);
+    TaxableYearsRun run(false);
+    RecordingTrustEngine rec;
+    TTrustEngineGuard g(rec.Table());
+    fx.Model->GQCalcPfBalance(-1, -1);
+    if (!k.estate) EXPECT_FALSE(a->SinglePayments.ValueExists(dec2023)) << "dated before the first year";
+    EXPECT_TRUE(a->SinglePayments.ValueExists(jan2024));
+    EXPECT_FALSE(b->PrYearDeclared.ValueExists(other));
+    EXPECT_EQ(b->PrYearDeclared.GetVal(k36), k.estate ? 700 : 0);
+    EXPECT_EQ(b->PrYearDeclaredPN.GetVal(k36), k.estate ? 70 : 0);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/QvCrypt.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/projection/trust/TrustTestKit.h"
@@ -59,6 +60,31 @@ TEST(TrustExpenses, APersonalExpenseNamingOnlyItsBeneficiaryGoesToThatBeneficiar
   TTrustEngineGuard g(rec.Table());
   f.fx.Model->GQCalcPfBalance(-1, -1);
   EXPECT_DOUBLE_EQ(ItemAs<TIncomeTrBenef>(benef)->PersDistr.GetVal(2025), 300);
+}
+
+TEST(TrustExpenses, APolicyIsListedOnlyWhenItsBenefitsGoToTheNonPartyOrARelationOf50) {
+  struct Case {
+    const char* name;
+    int who;  // 0 the non party (ID 1), 1 Paul, 2 Paul with relation status 50
+    bool listed;
+  } cases[] = {{"to the non party", 0, true}, {"to a principal", 1, false}, {"to a relation of 50", 2, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ExpenseFixture f;
+    AddNeedsEntries(*f.fx.Chart);
+    auto* policy = ItemAs<TInsurance>(MakeTrustItem(f.fx, needs::kTrialPolicy, f.fx.Trust));
+    ASSERT_NE(policy, nullptr);
+    ASSERT_NE(policy->Benefits, nullptr);
+    policy->SetName("Policy");
+    if (k.who == 2) f.fx.Paul->fRelStatus = 50;
+    auto* b = new TBenef();
+    b->AddShare(k.who == 0 ? static_cast<TParticipant*>(f.fx.NonParty) : f.fx.Paul, 100);
+    policy->Benefits->Benefs()->Add(b);
+    TStringList names;
+    f.fx.Model->GQGetExpenses(f.fx.Trust->ID, names);
+    EXPECT_EQ(names.Count(), k.listed ? 1 : 0);
+    if (k.listed && names.Count() == 1) EXPECT_EQ(names.Strings(0), "Policy/Premiums");
+  }
 }
 
 }  // namespace

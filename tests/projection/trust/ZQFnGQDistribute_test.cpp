@@ -190,6 +190,31 @@ TEST(TrustDistribution, ATrustWhoseIncomeGoesToItsSettlorsServesEachFromItsOwnPo
   EXPECT_DOUBLE_EQ(f.Received(f.mary, TIT_QSBSHARES), 300);
 }
 
+TEST(TrustDistribution, AnEstatesAmountInTheMonthsAfterItsGraduatedPeriod) {
+  DistributionFixture f("0");
+  f.trust->SetTrClass(TRCLS_TESTAMENTARY);
+  f.trust->fBirthday = EncodeDate(2022, 5, 10);  // 36 months end in May 2025
+  f.Benef(f.fx.Paul, 0, 5000);
+  f.autoWD->SetValByPartyYear(kYear - 1, f.fx.Paul->UID, 1000);
+  auto* dist = f.fx.Model->GQTrustGetAlloc(f.trust);
+  ASSERT_NE(dist, nullptr);
+  dist->GetAllocItem(TIT_CASH)->SinglePayments.PutVal(std::int32_t(EncodeDate(2025, 2, 28)), 300);
+  struct Case {
+    const char* name;
+    TDateTime end;
+    double amount;
+  } cases[] = {
+      // last year's amount less the cash paid from 1 January to the period's end
+      {"the year after the period", EncodeDate(2025, 12, 31), 700},
+      {"a later year", EncodeDate(2026, 12, 31), 5000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    f.trust->EndOfCalcYear = k.end;
+    EXPECT_DOUBLE_EQ(f.Distribution().BenefAmountForYear(f.fx.Paul), k.amount);
+  }
+}
+
 TEST(TrustDistribution, ReduceBothByTheirMinimum) {
   struct Case {
     double a, b, a2, b2;

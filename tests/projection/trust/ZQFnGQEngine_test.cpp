@@ -151,9 +151,15 @@ TEST(TrustEngine, StepsThatOnlySomeTrustsAndYearsTake) {
     bool changed = false;
     CalcTrustYear(f.c, false, 0, changed);
     const std::string all = " " + rec.Joined() + " ";
-    if (k.present) EXPECT_NE(all.find(std::string(" ") + k.present + " "), std::string::npos) << all;
-    if (k.absent) EXPECT_EQ(all.find(std::string(" ") + k.absent + " "), std::string::npos) << all;
-    if (k.absent && std::string(k.absent) == "11") EXPECT_EQ(all.find(" 12min "), std::string::npos) << all;
+    if (k.present) {
+      EXPECT_NE(all.find(std::string(" ") + k.present + " "), std::string::npos) << all;
+    }
+    if (k.absent) {
+      EXPECT_EQ(all.find(std::string(" ") + k.absent + " "), std::string::npos) << all;
+    }
+    if (k.absent && std::string(k.absent) == "11") {
+      EXPECT_EQ(all.find(" 12min "), std::string::npos) << all;
+    }
   }
 }
 

@@ -83,7 +83,9 @@ TEST(TrustExpenses, APolicyIsListedOnlyWhenItsBenefitsGoToTheNonPartyOrARelation
     TStringList names;
     f.fx.Model->GQGetExpenses(f.fx.Trust->ID, names);
     EXPECT_EQ(names.Count(), k.listed ? 1 : 0);
-    if (k.listed && names.Count() == 1) EXPECT_EQ(names.Strings(0), "Policy/Premiums");
+    if (k.listed && names.Count() == 1) {
+      EXPECT_EQ(names.Strings(0), "Policy/Premiums");
+    }
   }
 }
 

@@ -87,7 +87,9 @@ TEST(TrustValRecs, TheSmallBusinessLimitOfATrustsResidence) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const TResidence* r = k.entry ? ItemAs<TResidence>(fx.NewItem(k.entry)) : nullptr;
-    if (k.entry) ASSERT_NE(r, nullptr);
+    if (k.entry) {
+      ASSERT_NE(r, nullptr);
+    }
     // The amount is not indexed: the same in every year the plan's limit stays.
     EXPECT_EQ(ProvincialTrustAmount(*fx.Model, r), k.limit);
   }
@@ -159,7 +161,9 @@ TEST(TrustDriverSetUp, OldMonthlyPaymentsGoAndOnlyAnEstatesLastDeclarationsSurvi
     RecordingTrustEngine rec;
     TTrustEngineGuard g(rec.Table());
     fx.Model->GQCalcPfBalance(-1, -1);
-    if (!k.estate) EXPECT_FALSE(a->SinglePayments.ValueExists(dec2023)) << "dated before the first year";
+    if (!k.estate) {
+      EXPECT_FALSE(a->SinglePayments.ValueExists(dec2023)) << "dated before the first year";
+    }
     EXPECT_TRUE(a->SinglePayments.ValueExists(jan2024));
     EXPECT_FALSE(b->PrYearDeclared.ValueExists(other));
     EXPECT_EQ(b->PrYearDeclared.GetVal(k36), k.estate ? 700 : 0);

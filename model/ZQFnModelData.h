@@ -66,6 +66,10 @@ struct TCorpRedeemShVal {
 // ---- end of the corporate needs records ----
 struct TTaxOverTimeValue;
 struct TTaxValue;
+// The trust projection's records (projection/).
+struct TPValYRec;
+class TPortfolio;
+class TTrustDistributionsToBeneficiary;
 struct TEngineCalls;
 struct TRecalcCalls;
 struct TAutoPayCalls;
@@ -79,6 +83,11 @@ struct TEstateCalls;
 struct TWillGraphNode;
 struct TPensionCalls;
 struct TPersonValsRec;
+class TTrBenefAllocation;
+class TTrBeneficiary;
+class TIncomeTrBenef;
+class TCapitalTrBenef;
+class TTrustDistributions;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
 // when (seconds since 1 January 2000).
@@ -1629,6 +1638,46 @@ public:
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();
 
+  // ==== queries and routines of the corporate and trust projections ====
+  // ---- settlors and beneficiaries of a trust (projection/trust/ZQFnGQBenefQueries.cpp) ----
+  // A trust's items of a class are the items it owns, excluded ones left out, in item order; a
+  // participant an item names that the plan lacks is skipped everywhere.
+  // The trust's distributions item (entry -8896); nil for nil or when it has none.
+  TTrustDistributions* GQTrustGetAlloc(const TParticipant* Trust);
+  // The participants of the trust's beneficiary items, each once, in item order (List cleared).
+  void GetBeneficiariesList(std::int32_t TrustID, std::vector<TParticipant*>& List);
+  // The participants of the trust's settlor items alive in Year (LifeExpYear >= Year), in order.
+  void PopulateSettlorsList(std::vector<TParticipant*>& List, std::int32_t TrustID, std::int32_t Year);
+  // The participant of the first settlor item; nil when none.
+  TParticipant* GetTrustSettlor(std::int32_t TrustID);
+  bool IsPartyTrustSettlor(std::uint32_t PartyUID, std::int32_t TrustID);
+  bool IsPartyTrustBenef(std::uint32_t PartyUID, std::int32_t TrustID);
+  bool IsPartyTrustIncomeBenef(std::uint32_t PartyUID, std::int32_t TrustID);
+  TIncomeTrBenef* GetPartyTrustIncBenefEntry(std::uint32_t PartyUID, std::int32_t TrustID);
+  TCapitalTrBenef* GetPartyTrustCapBenefEntry(std::uint32_t PartyUID, std::int32_t TrustID);
+  // The percentage interest of the party's income beneficiary item; -1 when it has none.
+  std::int32_t GetPartyTrustBenefIncomePercent(std::uint32_t PartyUID, std::int32_t TrustID);
+  // The percentage interest of the party's capital beneficiary item; 0 when it has none.
+  std::int32_t GetPartyTrustBenefCapitalPercent(std::uint32_t PartyUID, std::int32_t TrustID);
+  // Participant ID -> percentage of each capital beneficiary holding more than 0 (a later item of
+  // the same person replaces an earlier one); Owners cleared first.
+  void GetTrustCapitalBeneficiaries(std::int32_t TrustID, std::map<std::int32_t, double>& Owners);
+  bool TrustHasDisabledBenefs(std::int32_t TrustID);
+  // Appends the income beneficiaries by first name, then the capital beneficiaries by first name,
+  // each with its item as the object (the list is not cleared).
+  void GQGetBenefsList(std::int32_t TrustID, TStringList& Benefs);
+  // The shares the other income beneficiaries take of Benef's interest by default: in proportion
+  // to their own interests, or equally when Benef holds 100 or more; rounded to 2 decimals.
+  std::unique_ptr<TSharesList> GQGetDefaultContBenefs(std::int32_t TrustID, const TTrBeneficiary* Benef);
+  // Brings the contingent income beneficiary items of every principal party in line with the
+  // "ContBenef" settings of its regular income beneficiaries.
+  void GQRefreshContingentBeneficiaries();
+  // The percentage of its pool an allocation receives in Year: its own percentage, 0 after its
+  // beneficiary's death, 100 while the trust's income goes to its settlors (business income
+  // excepted), plus what it takes over from dead income beneficiaries as their contingent.
+  double GetPartyTrustBenefIncomePercentForYear(const TTrBenefAllocation* Alloc, std::int32_t Year);
+  // ==== end of the queries and routines of the corporate and trust projections ====
+
   // ---- the estate at death and its taxes (pipeline/ZQFnModelData_Estate.cpp) ----
   // Divides the estate of erc.PeopleID from the death year's balance accounts and the will's
   // settings; without a will item every value stays 0 and the receiver lists empty.
@@ -1820,6 +1869,30 @@ public:
                    std::int32_t YearCalc, const TFinItemList& lRJPartInt);
   // (projection/trust/) The trust projection.
   void GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
+  // (projection/trust/ZQFnGQGrowth.cpp) One year of a trust's (or one settlor's) portfolio: the
+  // income by kind and region, the management fee and the turnover gains into Y (whose POW the
+  // caller set); gives the growth that stays invested.
+  double GQPOWNextCalculation(TPortfolio* Portfolio, std::int32_t YearCalc, std::int32_t FYearNow,
+                              TParticipant* PartyCalc, double vPMF, TPValYRec& Y);
+  // (projection/trust/ZQFnGQDeclared.cpp) Declared distributions and promissory notes of a trust
+  // (PartyID) and one of its beneficiaries, by taxation-year end.
+  void GQGetDeclaredIncome(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef,
+                           TIndDblList& Result, bool IncMinorDebt);
+  double GQGetDeclaredIncomeForYear(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef,
+                                    TDateTime EndOfYear, bool AddPrevYearAlloc);
+  void GQGetTotalDeclaredIncome(std::int32_t PartyID, TIndDblList& Result);
+  void GQGetDeclaredPN(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef, TIndDblList& Result);
+  double GQGetDeclaredPNForYear(std::int32_t PartyID, TTrustDistributionsToBeneficiary* aBenef,
+                                TDateTime EndOfYear, bool IncludeCurrentYearDeclaredIncome);
+  double GQGetCurrentOutstandingPN(std::int32_t PartyID);
+  void GQGetPromNodePool(TIndDblList& lst, std::int32_t PartyID);
+  double GQGetPromNodePoolByYear(std::int32_t PartyID, TDateTime EndOfYear);
+  // Every allocation's calculated monthly payments copied into its manual ones.
+  void GQSaveDistributionsManualVals();
+  // (projection/trust/ZQFnGQExpenses.cpp) The trust's expense-bearing items under display names
+  // (each with its item as object), and what they pay, by year, for the beneficiary person PUID.
+  void GQGetExpenses(std::int32_t aTrustID, TStringList& slExpenses);
+  void GetPersDistr(std::int32_t TrustID, std::uint32_t PUID, TIndDblList& aPersDistr);
 
   // ---- manual values, RRIF meltdown (pipeline/ZQFnModelData_ManualVals.cpp) ----
   void SetNonRegManualValues();

@@ -13,6 +13,7 @@
 #include "items/plans/ZQFnTFSA.h"
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnCorpShare.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -29,7 +30,9 @@ TEngineCalls DefaultEngineCalls() {
   c.RJCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
     md->RJCalcPfBalance(ExitYear, AutoWDCalcYear);
   };
-  c.GQCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::GQCalcPfBalance"); };
+  c.GQCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+    md->GQCalcPfBalance(ExitYear, AutoWDCalcYear);
+  };
   c.DoSharesAutoWithdrawalsCalc = [](TModelData*, bool, TStringList*, TModelData*, TModelData*,
                                      std::int32_t, std::int32_t, TParticipant*, TFinItem*, double,
                                      bool, bool, double, double&, double&, bool&) {
@@ -60,18 +63,14 @@ TEngineCalls DefaultEngineCalls() {
     ZQ_PENDING("TModelData::SortWDForEstateWealth");
   };
   c.ExtraUpdate = [](TModelData*) {};
-  c.GetPartyTrustBenefCapitalPercent = [](TModelData*, std::uint32_t, std::int32_t) -> std::int32_t {
-    ZQ_PENDING("TModelData::GetPartyTrustBenefCapitalPercent");
+  c.GetPartyTrustBenefCapitalPercent = [](TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID) {
+    return md->GetPartyTrustBenefCapitalPercent(PartyUID, TrustID);
   };
-  c.GetPartyTrustBenefIncomePercentForYear = [](TModelData*, TFinItem*, std::int32_t) -> double {
-    ZQ_PENDING("TModelData::GetPartyTrustBenefIncomePercentForYear");
+  c.GetPartyTrustBenefIncomePercentForYear = [](TModelData* md, TFinItem* Allocation, std::int32_t Year) {
+    return md->GetPartyTrustBenefIncomePercentForYear(ItemAs<TTrBenefAllocation>(Allocation), Year);
   };
-  c.GQSaveDistributionsManualVals = [](TModelData*) {
-    ZQ_PENDING("TModelData::GQSaveDistributionsManualVals");
-  };
-  c.GQTrustGetAlloc = [](TModelData*, TParticipant*) -> TFinItem* {
-    ZQ_PENDING("TModelData::GQTrustGetAlloc");
-  };
+  c.GQSaveDistributionsManualVals = [](TModelData* md) { md->GQSaveDistributionsManualVals(); };
+  c.GQTrustGetAlloc = [](TModelData* md, TParticipant* Trust) -> TFinItem* { return md->GQTrustGetAlloc(Trust); };
   return c;
 }
 

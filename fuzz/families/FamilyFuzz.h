@@ -55,5 +55,7 @@ void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpLinkCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
+// The trust projection's settings texts (fuzz/families/TrustProjection.cpp).
+void AddTrustProjectionCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

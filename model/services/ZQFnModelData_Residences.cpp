@@ -41,17 +41,4 @@ bool TModelData::CheckPrimRes(double& StartDate, double& EndDate, TFinItem* Asse
   return true;
 }
 
-void TModelData::PopulateAllocateTo(TSharesList& List, std::int32_t TrustID) {
-  List.Clear();
-  // The settlors are the participants the trust's settlor items name by UID ("ParticipantUID").
-  TFinItemList settlors;
-  FindByClassOwned(&settlors, {ItemClassOf(icl::TTrSettlor)}, TrustID, false);
-  std::vector<TParticipant*> found;
-  for (TFinItem* s : settlors) {
-    const auto uid = std::uint32_t(StrToInt62(s->SpecProps().Values("ParticipantUID")));
-    if (TParticipant* p = uid != 0 ? GetParticipantByUID(uid) : nullptr) found.push_back(p);
-  }
-  for (TParticipant* p : found) List.AddShare(p, 100.0 / double(found.size()));
-}
-
 }  // namespace zq

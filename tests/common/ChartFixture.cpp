@@ -2168,3 +2168,31 @@ void AddCorpDriverEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+namespace zqtest {
+
+// ---- queries of the corporate and trust projections ----
+void AddProjectionQueryEntries(zq::TEntries& Chart) {
+  namespace q = projq;
+  zq::TEntry* dist = LoanEntry(Chart, nullptr, q::kTrustDistributions, 221, 2, "Trust distributions", "Distributions");
+  for (int t : {0, 2, 3, 4, 5}) TrustAlloc(Chart, dist, q::DistAlloc(t), t, "Allocation " + std::to_string(t));
+}
+
+}  // namespace zqtest
+
+namespace zqtest {
+
+// ---- trust projection: settlor portfolios and expenses that distribute personally ----
+void AddTrustProjectionEntries(zq::TEntries& Chart) {
+  namespace t = trustproj;
+  zq::TEntryType* pays = AccPaysType(Chart);
+  zq::TEntry* pf = AccEntry(Chart, nullptr, t::kSettlorPortfolio, 4, pays, "Settlor portfolio", "Settlor portfolio");
+  AccEntry(Chart, pf, -(t::kSettlorPortfolio * 100 + 1), -1, pays, "Ownership", "Ownership");
+  LoanEntry(Chart, nullptr, t::kPersonalExpense, 0, 2, "Personal expense", "Personal expense");
+  LoanEntry(Chart, nullptr, t::kOtherExpense, 0, 2, "Other expense", "Other expense")->SpecProps.Add("PersDistrPercent=50");
+  LoanEntry(Chart, nullptr, t::kResMB, 93, 2, "Manitoba", "Manitoba");
+  LoanEntry(Chart, nullptr, t::kResNS, 96, 2, "Nova Scotia", "Nova Scotia");
+  LoanEntry(Chart, nullptr, t::kResYT, 103, 2, "Yukon", "Yukon");
+}
+
+}  // namespace zqtest

@@ -944,4 +944,31 @@ namespace corpdriver {
 constexpr std::int32_t kSaskatchewan = 895, kSaskatchewanRow = 100, kAdjAggIncome = 852;
 }  // namespace corpdriver
 void AddCorpDriverEntries(zq::TEntries& Chart);
+// ---- queries of the corporate and trust projections ----
+// Added by AddProjectionQueryEntries (AddTrustEntries must have run first):
+//   -8896 a trust's distributions item (TTrustDistributions, row 221) with the allocations
+//         -88960 eligible dividends, -88962 income, -88963 capital, -88964 cash,
+//         -88965 promissory-note cash (TTrBenefAllocation, row 165, "IncomeType" n = -88960 - n)
+namespace projq {
+constexpr std::int32_t kTrustDistributions = -8896;
+constexpr std::int32_t DistAlloc(int IncomeType) { return -88960 - IncomeType; }
+}  // namespace projq
+void AddProjectionQueryEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+namespace zqtest {
+// ---- trust projection: settlor portfolios and expenses that distribute personally ----
+// Added by AddTrustProjectionEntries:
+//   6242 a settlor's portfolio of a trust (row 4, TPortfolio) with -624201 Ownership (class -1)
+//   544  a personal expense of a trust (row 0, stores pays)
+//   806  another expense of a trust (row 0, stores pays), entry setting "PersDistrPercent=50"
+//   8880 Manitoba (TRJResMB, row 93), 8881 Nova Scotia (TRJResNS, row 96), 8882 Yukon (TRJResYT,
+//        row 103): a trust's residence
+namespace trustproj {
+constexpr std::int32_t kSettlorPortfolio = 6242, kPersonalExpense = 544, kOtherExpense = 806;
+constexpr std::int32_t kResMB = 8880, kResNS = 8881, kResYT = 8882;
+}  // namespace trustproj
+void AddTrustProjectionEntries(zq::TEntries& Chart);
+
 }  // namespace zqtest

@@ -317,6 +317,7 @@ TEST(FullAccountTrust, ANewTrustAccountFollowsTheTrustsPayments) {
       s->ItemOwners = std::make_unique<TSharesList>();
       s->ItemOwners->AddShare(fx.Trust, 2);
       s->SpecProps().SetValue("ParticipantUID", IntToStr62(std::uint32_t(std::stoul(uid)), 0));
+      s->DecodeSpecProps();
     }
     auto* a = ItemAs<TPortfolioX>(zqtest::LoadedAccount(fx, zqtest::fullacc::kFullAccount, fx.Trust, {2024}, kFxBank4));
     TSharesList owners;
@@ -342,6 +343,7 @@ TEST(FullAccountTrust, SettlorsShareTheAttributionEqually) {
     s->ItemOwners = std::make_unique<TSharesList>();
     s->ItemOwners->AddShare(fx.Trust, 2);
     s->SpecProps().SetValue("ParticipantUID", IntToStr62(uid));
+    s->DecodeSpecProps();
   }
   TFinItem* other = fx.NewItem(9163);  // a settlor item naming nobody
   other->ItemOwners = std::make_unique<TSharesList>();

@@ -915,3 +915,15 @@ constexpr std::int32_t kBuyBackHolding = 1090, kCorpBusiness = 677;
 void AddCorpNeedsEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- the Canadian personal engine: taxable sums of entries ----
+// Added by AddKXEngineEntries (plain items, row 0, storing pays):
+//   59100 "Dividend income" (pay kind FP_DIV, accounts "TI_XX")
+//   59101 "Interest income" (accounts "TI_XX")
+namespace kxengine {
+constexpr std::int32_t kDividends = 59100, kInterest = 59101;
+}  // namespace kxengine
+void AddKXEngineEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest

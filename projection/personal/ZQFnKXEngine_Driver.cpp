@@ -33,9 +33,11 @@ namespace zq {
 namespace {
 
 // The account lists with which the portfolios' children are taken out of the balance and posted
-// again: the interest charge leaves "E1_PF,E1_PF_CI" only and comes back into "E" as well; the
-// guaranteed product's deposits leave "E,E1_PF,E1_PF_GD" and come back into "E1" as well.
-constexpr const char* kChargedInterestOut = "E1_PF,E1_PF_CI";
+// again. The interest charge leaves and comes back through the same accounts: "E" is a plan-side
+// total that no year empties, so a charge the base balance posted there and that stayed would be
+// counted twice once the restore posts it again. The guaranteed product's deposits come back into
+// "E1" as well, which every year computes afresh.
+constexpr const char* kChargedInterestOut = "E,E1_PF,E1_PF_CI";
 constexpr const char* kChargedInterestBack = "E,E1_PF,E1_PF_CI";
 constexpr const char* kDepositsOut = "E,E1_PF,E1_PF_GD";
 constexpr const char* kDepositsBack = "E,E1,E1_PF,E1_PF_GD";

@@ -15,7 +15,12 @@
 #include "items/loans/ZQFnEstate.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
+#include "model/ZQFnModels.h"
+#include "pipeline/ZQFnAutoPayCalls.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "tests/common/AutoPayFakes.h"
 #include "tests/common/ChartFixture.h"
+#include "tests/common/RecalcFakes.h"
 #include "tests/projection/personal/KXEngineFixture.h"
 
 namespace zqtest {
@@ -329,6 +334,58 @@ TEST(KXDriver, AFailingPassLeavesTheModelWithItsOwnBalance) {
   EXPECT_THROW(r.Run(), std::runtime_error);
   EXPECT_EQ(&r.B(), r.own);
   EXPECT_EQ(r.B().Find("CLONEMARK"), nullptr);
+}
+
+// Paul's projected account with its children, in no balance yet.
+TPortfolio* ProjectedAccount(PlanFixture& fx) {
+  TFinItem* item = fx.NewItem(2240);
+  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+  const TEntry* entry = item->Entry();
+  for (int i = 0; i < entry->Children.Count(); ++i) fx.NewItem(entry->Children.Get(i), item);
+  item->DecodeSpecProps();
+  item->AfterLoaded();
+  return ItemAs<TPortfolio>(item);
+}
+
+TEST(KXDriver, TwoForcedRecalculationsPostTheSameInterestCharge) {
+  TModelInfoRec info;
+  PlanFixture fx(PROD_KX, "", nullptr, &info);
+  fx.RemoveBodies();
+  AddProjectedAccountEntries(*fx.Chart);
+  TPortfolio* pf = ProjectedAccount(fx);
+  ASSERT_NE(pf, nullptr);
+  ASSERT_NE(pf->ChargedInterest, nullptr);
+  // The plan as loaded: the charge posts where the chart says, with a charge of the year.
+  pf->ChargedInterest->SetAccounts("E,E1_PF,E1_PF_CI");
+  fx.AddPay(pf->ChargedInterest, 2024, 100, {{fx.Paul, 100}});
+  TRecalcCallsGuard quiet{QuietRecalcCalls()};
+  TEngineCalls calls = DefaultEngineCalls();
+  calls.KXCalcPfBalance = [](TModelData* md, bool spend, std::int32_t autoWD, std::int32_t exitYear,
+                             bool educ, bool liab) {
+    for (std::int32_t y = 2024; y <= 2026; ++y) md->Balance->SummOrAdd("2136", y, 2, 1);
+    md->KXCalcPfBalance(spend, autoWD, exitYear, educ, liab);
+  };
+  TEngineCallsGuard seam{calls};
+  FakeFamilies families;
+  TAutoPayCallsGuard familyCalls{families.Table()};
+  PassRecorder rec;
+  // The cash pass sets each year's charge.
+  rec.Extra[kxpCashSettlement] = [&](TKXEngine& e) {
+    fx.AddPay(pf->ChargedInterest, e.CurYear, 100, {{fx.Paul, 100}});
+  };
+  TKXPassHooksGuard hooks{rec.Table()};
+  auto charges = [&] {
+    std::vector<double> r;
+    for (const char* a : {"E", "E1_PF", "E1_PF_CI"})
+      for (std::int32_t y = 2024; y <= 2026; ++y) r.push_back(fx.Model->Balance->FindVal(a, y, 2, 0));
+    return r;
+  };
+  fx.Model->CalcBalance(-1, false, false, true);
+  const std::vector<double> first = charges();
+  fx.Model->CalcBalance(-1, false, false, true);
+  EXPECT_EQ(charges(), first);
+  EXPECT_EQ(first, std::vector<double>(9, 100));
 }
 
 }  // namespace

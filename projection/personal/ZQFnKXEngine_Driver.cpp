@@ -339,38 +339,50 @@ void TKXEngine::PutOwnBalanceBack() {
 }
 
 void TKXEngine::BindJointPortfolioOfYear() {
-  if (!JointPortfolio) return;
-  auto* joint = ItemAs<TPortfolio>(JointPortfolio);
+  std::vector<TParticipant*> principals;
+  for (const TAccountVal* v : *YearPersons)
+    if (TParticipant* p = Model->GetParticipantByID(v->PeopleID); p && p->fStatus == 1) principals.push_back(p);
+  auto ownCredit = [this](TParticipant* p) {
+    TKXPersonRec* r = GetPersonRecord(p->ID, true);
+    const auto* pf = ItemAs<TPortfolio>(r->PortfolioItem);
+    return std::pair{r, pf ? pf->MaxCredit : 0.0};
+  };
+  // Counted every year (not only while the joint holding lasts), so that it never holds an
+  // earlier year's count.
+  LivingPrincipals = 0;
+  for (TParticipant* p : principals)
+    if (p->LifeExpYear() >= CurYear) ++LivingPrincipals;
+  if (!JointPortfolio) {
+    for (TParticipant* p : principals) {
+      auto [r, credit] = ownCredit(p);
+      r->CreditLimitShare = credit;
+    }
+    return;
+  }
+  const auto* joint = ItemAs<TPortfolio>(JointPortfolio);
   TFinItem* own = JointPortfolio->Ownership;
   JointPortfolioPay = own ? own->PayByYearEx(CurYear) : nullptr;
   if (JointPortfolioPay) {
     JointPortfolioPay->Clear();
+    // The value the year starts from: the pay before it; the account's value in the first year
+    // (and when no pay lies before it).
     double nom = JointPortfolio->fValue;
     if (YearIndex > 0) {
-      TPaysList* pays = own->Pays();
+      const TPaysList* pays = own->Pays();
       const int k = pays ? pays->IndexOf(JointPortfolioPay) : -1;
-      nom = k > 0 ? pays->Get(k - 1)->NomVal() : 0;
+      if (k > 0) nom = pays->Get(k - 1)->NomVal();
     }
     JointPortfolioPay->SetNomVal(nom);
   }
-  LivingPrincipals = 0;
-  std::vector<TParticipant*> principals;
-  for (const TAccountVal* v : *YearPersons) {
-    TParticipant* p = Model->GetParticipantByID(v->PeopleID);
-    if (!p || p->fStatus != 1) continue;
-    principals.push_back(p);
-    if (p->LifeExpYear() >= CurYear) ++LivingPrincipals;
+  for (TParticipant* p : principals)
     if (p->LifeExpYear() > CurYear && JointPortfolioPay) JointPortfolioPay->AddShare(p, 50);
-  }
   if (JointPortfolioPay && JointPortfolioPay->Count() > 1) return;
   // At most one holder left: the joint holding ends for the rest of the run.
   const double jointCredit = joint ? joint->MaxCredit : 0;
   JointPortfolio = nullptr;
   for (TParticipant* p : principals) {
-    TKXPersonRec* r = GetPersonRecord(p->ID, true);
-    const auto* ownPf = ItemAs<TPortfolio>(r->PortfolioItem);
-    r->CreditLimitShare = r->JointPortfolio && LivingPrincipals == 2 ? jointCredit / 2
-                                                                      : (ownPf ? ownPf->MaxCredit : 0);
+    auto [r, credit] = ownCredit(p);
+    r->CreditLimitShare = r->JointPortfolio && LivingPrincipals == 2 ? jointCredit / 2 : credit;
     r->JointPortfolio = nullptr;
   }
 }

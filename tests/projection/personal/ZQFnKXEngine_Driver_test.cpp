@@ -28,6 +28,18 @@ namespace {
 
 using namespace zq;
 
+// An account of the entry with its children, owned by the parties, in no balance yet.
+TPortfolio* NewAccount(PlanFixture& fx, std::int32_t EntryID, std::initializer_list<TParty*> Owners) {
+  TFinItem* item = fx.NewItem(EntryID);
+  item->ItemOwners = std::make_unique<TSharesList>();
+  for (TParty* o : Owners) item->ItemOwners->AddShare(o, kOwnerFlagOwner);
+  const TEntry* entry = item->Entry();
+  for (int i = 0; i < entry->Children.Count(); ++i) fx.NewItem(entry->Children.Get(i), item);
+  item->DecodeSpecProps();
+  item->AfterLoaded();
+  return ItemAs<TPortfolio>(item);
+}
+
 // A plan of ten projection years (2024 to 2033) for Paul and Mary, with the pass stand-ins.
 struct KXRun : KXPlan {
   PassRecorder rec;
@@ -38,6 +50,7 @@ struct KXRun : KXPlan {
     Years(2024, 2033);
     AddPersonalEntries(*fx.Chart);
     AddProjectedAccountEntries(*fx.Chart);
+    AddAccountEntries(*fx.Chart);
     Charity = AddParty(50, 20, 0);
     CharityTrust = AddParty(51, 10, 107);
   }
@@ -65,17 +78,11 @@ struct KXRun : KXPlan {
     return will;
   }
   // Paul's projected account in the balance's portfolios.
-  TPortfolio* Portfolio() {
-    TFinItem* item = fx.NewItem(2240);
-    item->ItemOwners = std::make_unique<TSharesList>();
-    item->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
-    const TEntry* entry = item->Entry();
-    for (int i = 0; i < entry->Children.Count(); ++i) fx.NewItem(entry->Children.Get(i), item);
-    item->DecodeSpecProps();
-    item->AfterLoaded();
-    auto* pf = ItemAs<TPortfolio>(item);
+  TPortfolio* Portfolio(std::int32_t EntryID = 2240, TParticipant* Owner = nullptr) {
+    if (!Owner) Owner = fx.Paul;
+    TPortfolio* pf = NewAccount(fx, EntryID, {Owner});
     EXPECT_NE(pf, nullptr);
-    B().Portfolios.AddObject("2", pf);
+    B().Portfolios.AddObject(std::to_string(Owner->ID), pf);
     return pf;
   }
   void Run(std::int32_t AutoWD = -1, std::int32_t ExitYear = -1) {
@@ -336,16 +343,35 @@ TEST(KXDriver, AFailingPassLeavesTheModelWithItsOwnBalance) {
   EXPECT_EQ(r.B().Find("CLONEMARK"), nullptr);
 }
 
-// Paul's projected account with its children, in no balance yet.
-TPortfolio* ProjectedAccount(PlanFixture& fx) {
-  TFinItem* item = fx.NewItem(2240);
-  item->ItemOwners = std::make_unique<TSharesList>();
-  item->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
-  const TEntry* entry = item->Entry();
-  for (int i = 0; i < entry->Children.Count(); ++i) fx.NewItem(entry->Children.Get(i), item);
-  item->DecodeSpecProps();
-  item->AfterLoaded();
-  return ItemAs<TPortfolio>(item);
+TEST(KXDriver, TheJointHoldingEndsInTheYearOnlyOnePrincipalOutlives) {
+  KXRun r;
+  r.fx.Paul->LifeExp = EncodeDate(2030, 6, 1);
+  TPortfolio* joint = NewAccount(r.fx, 6213, {r.fx.Paul, r.fx.Mary});
+  ASSERT_NE(joint, nullptr);
+  ASSERT_NE(joint->Ownership, nullptr);
+  joint->MaxCredit = 10000;
+  joint->SetValue(800);
+  TPortfolio* paul = r.Portfolio(948, r.fx.Paul);
+  TPortfolio* mary = r.Portfolio(948, r.fx.Mary);
+  paul->MaxCredit = 4000;
+  mary->MaxCredit = 6000;
+  std::vector<std::string> seen;
+  r.rec.Extra[kxpHousehold] = [&](TKXEngine& e) {
+    if (e.CurYear > 2031) return;
+    const TKXPersonRec* m = e.GetPersonRecord(3, false);
+    seen.push_back(std::to_string(e.CurYear) + " " + (e.JointPortfolio ? "joint" : "own") + " " +
+                   std::to_string(e.LivingPrincipals) + " " + std::to_string(int(m->CreditLimitShare)) +
+                   " " + (m->JointPortfolio ? "J" : "-") + " " +
+                   std::to_string(e.JointPortfolioPay ? e.JointPortfolioPay->Count() : -1));
+  };
+  r.Run();
+  ASSERT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen[0], "2024 joint 2 5000 J 2");
+  EXPECT_EQ(seen[5], "2029 joint 2 5000 J 2");
+  EXPECT_EQ(seen[6], "2030 own 2 5000 - 1");      // only the survivor holds a share
+  EXPECT_EQ(seen[7], "2031 own 1 10000 - 1");     // her own account took the joint limit
+  EXPECT_EQ(mary->MaxCredit, 10000);
+  EXPECT_DOUBLE_EQ(joint->Ownership->PayByYear(2024)->NomVal(), 800);
 }
 
 TEST(KXDriver, TwoForcedRecalculationsPostTheSameInterestCharge) {
@@ -353,7 +379,7 @@ TEST(KXDriver, TwoForcedRecalculationsPostTheSameInterestCharge) {
   PlanFixture fx(PROD_KX, "", nullptr, &info);
   fx.RemoveBodies();
   AddProjectedAccountEntries(*fx.Chart);
-  TPortfolio* pf = ProjectedAccount(fx);
+  TPortfolio* pf = NewAccount(fx, 2240, {fx.Paul});
   ASSERT_NE(pf, nullptr);
   ASSERT_NE(pf->ChargedInterest, nullptr);
   // The plan as loaded: the charge posts where the chart says, with a charge of the year.

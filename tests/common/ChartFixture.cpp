@@ -2135,6 +2135,10 @@ void AddKXEngineEntries(zq::TEntries& Chart) {
   }
   if (!Chart.GetEntryByID(kxengine::kInterest))
     AccEntry(Chart, nullptr, kxengine::kInterest, 0, pays, "Interest income", "Interest income")->Accounts = "TI_XX";
+  if (!Chart.GetEntryByID(kxengine::kEmployment))
+    AccEntry(Chart, nullptr, kxengine::kEmployment, 0, pays, "Employment income", "Employment income");
+  if (!Chart.GetEntryByID(kxengine::kAdditionalFees))
+    AccEntry(Chart, nullptr, kxengine::kAdditionalFees, 0, pays, "Additional fees", "Additional fees");
 }
 
 }  // namespace zqtest

@@ -921,8 +921,10 @@ namespace zqtest {
 // Added by AddKXEngineEntries (plain items, row 0, storing pays):
 //   59100 "Dividend income" (pay kind FP_DIV, accounts "TI_XX")
 //   59101 "Interest income" (accounts "TI_XX")
+//   601 "Employment income" (unless the chart has it), -8789 "Additional fees" (a person's
+//   additional fees of the year)
 namespace kxengine {
-constexpr std::int32_t kDividends = 59100, kInterest = 59101;
+constexpr std::int32_t kDividends = 59100, kInterest = 59101, kEmployment = 601, kAdditionalFees = -8789;
 }  // namespace kxengine
 void AddKXEngineEntries(zq::TEntries& Chart);
 

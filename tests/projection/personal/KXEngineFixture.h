@@ -10,13 +10,15 @@
 #include <vector>
 
 #include "items/core/ZQFnBalance.h"
+#include "model/ZQFnModels.h"
 #include "projection/personal/ZQFnKXEngine.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
 
 struct KXPlan {
-  PlanFixture fx;
+  zq::TModelInfoRec info;
+  PlanFixture fx{zq::PROD_KX, "", nullptr, &info};
   zq::TBalance& B() { return *fx.Model->Balance; }
   zq::TModelData& md() { return *fx.Model; }
   // The driving account "2136" with the years First..Last, each holding the persons in order.

@@ -13,8 +13,10 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnEstate.h"
+#include "items/loans/ZQFnTaxShelter.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
+#include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -249,6 +251,87 @@ struct RedoRun : KXRun {
     return r;
   }
 };
+
+// An item of the entry owned by the party, with a pay of 2024.
+TFinItem* OwnedWithPay(PlanFixture& fx, std::int32_t EntryID, TParticipant* Owner, TFinItem* Parent = nullptr) {
+  TFinItem* item = fx.NewItem(EntryID, Parent);
+  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
+  fx.AddPay(item, 2024, 10, {{Owner, 100}});
+  return item;
+}
+
+TEST(KXDriver, TheSetUpLinksEachPortfolioOwnersRecord) {
+  KXRun r;
+  AddKXEngineEntries(*r.fx.Chart);
+  r.info.Needs = NEEDS_KX_D;
+  r.md().AddInsNeedHdr(NEEDS_KX_D, r.fx.Paul, EncodeDate(2035, 3, 1));
+  r.fx.Paul->fDisabled = true;
+  r.fx.Paul->TC_HSTC_Taken = true;
+  r.fx.Paul->TC_MGHTC_Taken = true;
+  r.fx.Kid->fRequiresCaregiver = true;
+  TPortfolio* pf = r.Portfolio(948, r.fx.Paul);
+  pf->MaxCredit = 3000;
+  TFinItem* job = OwnedWithPay(r.fx, kxengine::kEmployment, r.fx.Paul);
+  job->SetdtEnd(EncodeDate(2031, 8, 31));
+  TFinItem* fees = OwnedWithPay(r.fx, kxengine::kAdditionalFees, r.fx.Paul);
+  // A donation of shares from the default portfolio: its expense and gain start empty.
+  TFinItem* don = r.fx.NewItem(personal::kDonShares);
+  const TEntry* donEntry = don->Entry();
+  for (int i = 0; i < donEntry->Children.Count(); ++i) r.fx.NewItem(donEntry->Children.Get(i), don);
+  don->AfterLoaded();
+  auto* donation = ItemAs<TDonShares>(don);
+  ASSERT_NE(donation, nullptr);
+  ASSERT_NE(donation->Expense, nullptr);
+  r.fx.AddPay(donation->Expense, 2024, 5, {{r.fx.Paul, 100}});
+  r.fx.NewItem(personal::kLSExp);
+  bool checked = false;
+  r.rec.Extra[kxpHousehold] = [&](TKXEngine& e) {
+    if (e.CurYear != 2024) return;
+    checked = true;
+    const TKXPersonRec* paul = e.GetPersonRecord(2, false);
+    ASSERT_NE(paul, nullptr);
+    EXPECT_EQ(paul->PortfolioItem, pf);
+    EXPECT_EQ(paul->AllocPortfolio, pf);
+    EXPECT_EQ(paul->CreditLimitShare, 3000);
+    EXPECT_EQ(paul->JointPortfolio, nullptr);
+    EXPECT_EQ(paul->Entry601EndDate, EncodeDate(2031, 8, 31));
+    EXPECT_EQ(paul->DisabilityNeedYear, 2035);
+    EXPECT_EQ(paul->CriticalIllnessNeedYear, 0);
+    EXPECT_EQ(paul->TransferPortfolio, nullptr);
+    EXPECT_TRUE(e.DisabledPortfolioOwner);
+    EXPECT_TRUE(e.CaregiverInPlan);
+    EXPECT_EQ(e.DonatedShares->Count(), 1);
+    EXPECT_EQ(e.LSExpenses->Count(), 1);
+    EXPECT_TRUE(e.TaxOutputOn);
+    EXPECT_EQ(e.PrincipalCount, e.Model->PrincipalCount());
+    EXPECT_EQ(e.ChildrenUnder19, 0);  // the child is no person of the year here
+    EXPECT_EQ(e.HouseholdTaxStatus, -1);
+  };
+  r.Run();
+  EXPECT_TRUE(checked);
+  EXPECT_FALSE(r.fx.Paul->TC_HSTC_Taken);
+  EXPECT_FALSE(r.fx.Paul->TC_MGHTC_Taken);
+  EXPECT_EQ(fees->Pays()->Count(), 0);
+  EXPECT_EQ(job->Pays()->Count(), 1);
+  EXPECT_EQ(donation->Expense->Pays()->Count(), 0);
+}
+
+TEST(KXDriver, ChildrenUnder19AreCountedAmongThePersonsOfTheYear) {
+  KXPlan p;
+  p.Years(2024, 2030, {2, 3, 4});  // the child is born in 2010
+  PassRecorder rec;
+  std::vector<std::int32_t> counts;
+  rec.Extra[kxpHousehold] = [&](TKXEngine& e) { counts.push_back(e.ChildrenUnder19); };
+  TKXPassHooksGuard hooks{rec.Table()};
+  p.md().DoingAutoWD.Act = true;  // an automatic-withdrawal run writes no tax lines
+  bool taxOutput = true;
+  rec.Extra[kxpGIS] = [&](TKXEngine& e) { taxOutput = e.TaxOutputOn; };
+  p.md().KXCalcPfBalance(true, -1, -1, true, true);
+  p.md().DoingAutoWD.Act = false;
+  EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 1, 1, 1, 1, 0, 0}));
+  EXPECT_FALSE(taxOutput);
+}
 
 TEST(KXDriver, ACharitableGiftByWillComputesTheDeathYearAgainOnTheOwnBalance) {
   struct Case {

@@ -1991,6 +1991,11 @@ public:
   // The corporations (trusts included) that hold shares of the corporation of that UID.
   void GetHoldingCompaniesList(std::uint32_t CorpUID, std::vector<TParticipant*>& lstHoldCoprs);
 
+  // ---- called by the projection engines, built with the model services ----
+  // Recalculates the year's registered disability savings plans of the list and posts those
+  // whose yearly values moved.
+  void RecalcRDSPs(TFinItemList& RDSPs, std::int32_t aYear);
+
   // ---- notes of the projection engines (projection/) ----
   // One line per condition a projection met and went past without stopping (a will that could
   // not be read, ...), each line once; not stored with the model.

@@ -556,8 +556,6 @@ public:
   bool DeathYearNeedsRedo();
   void BindYear();
   void RunPassesOfYear();
-  // The year's registered disability savings plans recalculated and posted.
-  void RecalcRDSPsOfYear();
   void RestorePortfolioChildren();
   // Puts the model's own balance back when a clone stands in for it (frees the clone).
   void PutOwnBalanceBack();

@@ -301,7 +301,7 @@ void TKXEngine::RunYears() {
     }
     BindYear();
     RunPassesOfYear();
-    RecalcRDSPsOfYear();
+    Model->RecalcRDSPs(Model->Balance->RDSPs, CurYear);
     if (!RedoYear || RedoRepeating) ++YearIndex;
     RedoRepeating = false;
     // A stop request ends the run after the year in progress; the end of the run still puts the
@@ -466,11 +466,6 @@ void TKXEngine::RunPassesOfYear() {
     RunPass(p);
 }
 
-void TKXEngine::RecalcRDSPsOfYear() {
-  if (Model->Balance->RDSPs.Count() == 0) return;
-  ZQ_PENDING("TModelData::RecalcRDSPs");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Restore and clean-up
 
@@ -541,6 +536,13 @@ void TKXEngine::CashSettlementPass() {
 void TKXEngine::EstatePass() {}
 
 // ---------------------------------------------------------------------------------------------
+
+// Until the model services build it: a plan without disability savings plans has nothing to
+// recalculate.
+void TModelData::RecalcRDSPs(TFinItemList& RDSPs, std::int32_t) {
+  if (RDSPs.Count() == 0) return;
+  ZQ_PENDING("TModelData::RecalcRDSPs");
+}
 
 void TModelData::KXCalcPfBalance(bool DoSpendAllCash, std::int32_t AutoWDCalcYear,
                                  std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc) {

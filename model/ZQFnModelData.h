@@ -2162,6 +2162,11 @@ public:
   void GetCorpSharesOwnedBy(std::uint32_t CorpUID, std::int32_t OwnerID, TFinItemList& lstCC);
   // The corporations (trusts included) that hold shares of the corporation of that UID.
   void GetHoldingCompaniesList(std::uint32_t CorpUID, std::vector<TParticipant*>& lstHoldCoprs);
+
+  // ---- notes of the projection engines (projection/) ----
+  // One line per condition a projection met and went past without stopping (a will that could
+  // not be read, ...), each line once; not stored with the model.
+  std::vector<std::string> CalcLog;
 };
 
 }  // namespace zq

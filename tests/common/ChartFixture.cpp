@@ -2130,6 +2130,27 @@ void AddCorpNeedsEntries(zq::TEntries& Chart) {
 
 }  // namespace zqtest
 
+// ---- the Canadian personal engine ----
+
+namespace zqtest {
+
+void AddKXEngineEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  if (!Chart.GetEntryByID(kxengine::kDividends)) {
+    zq::TEntry* div = AccEntry(Chart, nullptr, kxengine::kDividends, 0, pays, "Dividend income", "Dividend income");
+    div->FPay = zq::FP_DIV;
+    div->Accounts = "TI_XX";
+  }
+  if (!Chart.GetEntryByID(kxengine::kInterest))
+    AccEntry(Chart, nullptr, kxengine::kInterest, 0, pays, "Interest income", "Interest income")->Accounts = "TI_XX";
+  if (!Chart.GetEntryByID(kxengine::kEmployment))
+    AccEntry(Chart, nullptr, kxengine::kEmployment, 0, pays, "Employment income", "Employment income");
+  if (!Chart.GetEntryByID(kxengine::kAdditionalFees))
+    AccEntry(Chart, nullptr, kxengine::kAdditionalFees, 0, pays, "Additional fees", "Additional fees");
+}
+
+}  // namespace zqtest
+
 // ---- the US edition's personal engine ----
 
 namespace zqtest {

@@ -923,6 +923,20 @@ void AddCorpNeedsEntries(zq::TEntries& Chart);
 }  // namespace zqtest
 
 namespace zqtest {
+// ---- the Canadian personal engine: taxable sums of entries ----
+// Added by AddKXEngineEntries (plain items, row 0, storing pays):
+//   59100 "Dividend income" (pay kind FP_DIV, accounts "TI_XX")
+//   59101 "Interest income" (accounts "TI_XX")
+//   601 "Employment income" (unless the chart has it), -8789 "Additional fees" (a person's
+//   additional fees of the year)
+namespace kxengine {
+constexpr std::int32_t kDividends = 59100, kInterest = 59101, kEmployment = 601, kAdditionalFees = -8789;
+}  // namespace kxengine
+void AddKXEngineEntries(zq::TEntries& Chart);
+
+}  // namespace zqtest
+
+namespace zqtest {
 // ---- the US edition's personal engine ----
 // Added by AddUSEngineEntries (plain items, row 0, storing pays; each posts to the accounts named):
 //   2136 Persons of the year ("2136": the persons the engine visits each year, by the payers)

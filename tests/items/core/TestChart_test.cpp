@@ -47,6 +47,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddCorpLinkEntries(chart);
   AddCorpNeedsEntries(chart);
   AddPensionPlanEntries(chart);
+  AddKXEngineEntries(chart);
   AddUSEngineEntries(chart);
   AddCorpDriverEntries(chart);
   AddProjectionQueryEntries(chart);

@@ -1,0 +1,611 @@
+#pragma once
+// The Canadian personal engine: one object per projection run of a personal plan of the Canadian
+// product. Its members are the run's working frame (the current year and person, the household
+// ranking and flags, the work records of the persons, the year accounts bound by name, the work
+// account dates carried from year to year); its methods are the run's passes and the routines
+// they share. TModelData::KXCalcPfBalance builds one engine per call and runs it.
+//
+// Sources: ZQFnKXEngine_Records.cpp (the person work records and the binding of the year
+// accounts), ZQFnKXEngine_Balance.cpp (balance reads and postings, account dates, tax lines,
+// inflation, proration, carry-forward, entry sums and the value getters of the Quebec return),
+// ZQFnKXEngine_Driver.cpp (set-up, the year loop with its stop rules and the death-year redo,
+// the restore and the clean-up, and KXCalcPfBalance itself).
+//
+// Later subsystems of the engine (the passes' bodies, the credit calculators, the returns) add
+// their members in the sections at the end of the class and their bodies in sources of their own.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "foundation/ZQServicesGuard.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "projection/personal/ZQFnKXEngine_Accounts.h"
+
+namespace zq {
+
+class TLibAllocYear;
+class TPortfolio;
+class TParticipant;
+class TPay;
+class TIndDblList;
+
+// ---------------------------------------------------------------------------------------------
+// The work record of one person: that person's income lines, deductions, credit amounts, taxes
+// and portfolio links for the year being computed. A plain record found by PartyID; the engine
+// owns it and refers to items and participants of the plan without owning them. Every field not
+// marked otherwise is reset to 0 (nil, false) by the yearly reset (InitPersonRecord); fields
+// "kept by the yearly reset" are set by the pass that uses them before it reads them; fields
+// "set at creation only" survive the yearly reset too.
+struct TKXPersonRec {
+  // ID of the participant whose record this is (the search key) (set at creation only)
+  std::int32_t PartyID = 0;
+  // value of the person's non-registered portfolio at the start of the year: last year's value of
+  // "-2321" plus the year's inheritance flow; without inheritance flow the joint portfolio's
+  // ownership pay for the person, else the portfolio's own start value; converted from US dollars
+  // when the portfolio holds US dollars
+  double PortfolioValue = 0;
+  // value of "INH" for the person in the year (a positive flow posts to "I1_DW", a negative one to
+  // "E1_DW") (kept by the yearly reset)
+  double InheritedAmount = 0;
+  // value of "INHACB" for the person in the year (kept by the yearly reset)
+  double InheritedACB = 0;
+  // inherited amount less the year's "NR_PT" (part that enters the portfolio); its cost base is
+  // InheritedACB x InheritedToPortfolio / InheritedAmount (kept by the yearly reset)
+  double InheritedToPortfolio = 0;
+  // portfolio value on which the year's returns and fees are taken (starts as PortfolioValue,
+  // "OP_TI" added)
+  double PortfolioGrowthBase = 0;
+  // fees of the year on the portfolio (fee percent of the year x PortfolioValue / 100); deducted
+  // with carrying charges
+  double PortfolioFees = 0;
+  // first interest-type return part of the portfolio (return percent x PortfolioValue / 100), added
+  // to line 121
+  double PortfolioInterestPart1 = 0;
+  // second interest-type return part of the portfolio, added to line 121
+  double PortfolioInterestPart2 = 0;
+  // taxable capital gains of the year after capital-loss reduction (base of lines P127 and P253)
+  // (kept by the yearly reset)
+  double NetTaxableCapitalGains = 0;
+  double CppContributions = 0;  // CPP/QPP base contributions of the year (credit lines P308/P310)
+  // second CPP/QPP contribution amount of the year (self-employed part; credit line P310 family)
+  double CppContributions2 = 0;
+  // deductible CPP/QPP contributions on self-employment earnings: the enhancement, the employer half
+  // and, from 2024, the second contribution (federal line "P222", Quebec line 248)
+  double CppSelfEmployedDeduction = 0;
+  // deductible enhanced CPP/QPP contributions on employment earnings and, from 2024, half of the
+  // second contribution (federal line "P222b", Quebec line 248b)
+  double CppEnhancedDeduction = 0;
+  double EIPremiums = 0;  // employment insurance (and parental insurance) premiums (line P312)
+  double AgeAmount = 0;  // federal age amount after the income reduction (line P301)
+  double AgeAmountUnclaimed = 0;  // federal age amount left for a transfer to the spouse
+  // provincial age amount after the income reduction (provincial line 301) (kept by the yearly
+  // reset)
+  double ProvAgeAmount = 0;
+  double ProvAgeAmountUnclaimed = 0;  // provincial age amount left for a transfer to the spouse
+  // pension income split with the spouse: negative for the transferor, positive for the receiver
+  double SplitPensionTransfer = 0;
+  double PensionIncomeAmount = 0;  // federal pension income amount (line P314)
+  // federal pension income amount left for a transfer to the spouse
+  double PensionIncomeAmountUnclaimed = 0;
+  // tax withheld on pensions; moved between the spouses in proportion to the split pension (kept by
+  // the yearly reset)
+  double PensionTaxWithheld = 0;
+  // provincial pension income amount (provincial line 314) (kept by the yearly reset)
+  double ProvPensionIncomeAmount = 0;
+  // provincial pension income amount left for a transfer
+  double ProvPensionIncomeAmountUnclaimed = 0;
+  // federal disability amount with the supplement under 18 (line P316)
+  double DisabilityAmount = 0;
+  double DisabilityAmountUnclaimed = 0;  // federal disability amount left for a transfer
+  // tuition and education amount of line P323 (federal, replaced by the provincial amount in the
+  // provincial return)
+  double TuitionAmount = 0;
+  double TuitionAmountUnclaimed = 0;  // tuition amount left for a transfer
+  // tuition and education amounts transferred from dependants (line P323_1, "PQ_398")
+  double TuitionTransferred = 0;
+  double StudentLoanInterest = 0;  // interest on student loans (line P319)
+  double SpouseTransferred = 0;  // amounts transferred from the spouse (line P326)
+  // donations claimed as used for the provincial donation credit (set by CalcDonationCredits in the
+  // provincial return; the federal return first adds the cultural gifts claimed to it)
+  double ProvDonationsClaimed = 0;
+  // donations of the year of death claimed against the year before (sum over the donation kinds,
+  // ApplyDonationCredit)
+  double DonationsCarriedBack = 0;
+  // minimum tax that the net federal tax may not fall below (the larger of the alternative minimum
+  // tax and the split-income tax terms); 0 in the year of death
+  double MinimumTaxFloor = 0;
+  // the year's value of "TI1_GE" for the person (grossed-up part added to total income and to the
+  // ranking income)
+  double IncomeGE = 0;
+  double IncomeNE = 0;  // the year's value of "TI1_NE" for the person
+  double NetIncome = 0;  // net income (line P236)
+  // federal tax ("FTX", "PYFTX", line P459 context; T1206 split-income tax lines)
+  double FederalTax = 0;
+  double BasicFederalTax = 0;  // basic federal tax ("BSFTX")
+  // provincial tax: basic tax, then tax after credits (the provincial basic-tax lines such as
+  // "AB_BTX", and "PQ_105")
+  double ProvTax = 0;
+  double OASReceived = 0;  // old age security pension received ("OAS")
+  // OAS recovery tax: rate x (total income less other deductions less the threshold), not above
+  // OASReceived (lines P235, P422)
+  double OASRecovery = 0;
+  // minimum-tax carry-over applied as a credit in the year (line "TC_AMT")
+  double MinimumTaxCredit = 0;
+  double LabourFundCredit = 0;  // labour-sponsored funds credit ("TC_LBR", "PQ_422")
+  double EligibleDependantAmount = 0;  // federal eligible dependant amount (line P305)
+  // provincial eligible dependant amount (provincial line 305)
+  double ProvEligibleDependantAmount = 0;
+  double BCSpouseAmount = 0;  // British Columbia spouse amount (line 303)
+  // running total of the non-refundable credit amounts of the return being computed, started with
+  // the basic amount (kept by the yearly reset)
+  double CreditTotal = 0;
+  // copy of CreditTotal kept by the provincial return (kept by the yearly reset)
+  double SavedProvCredits = 0;
+  // copy of ProvTax kept by the provincial return (kept by the yearly reset)
+  double SavedProvTax = 0;
+  double TotalCreditsWork = 0;  // total credits written with line "TC" (kept by the yearly reset)
+  // federal donations claimed in the year, all kinds together (amounts)
+  double DonationsClaimed = 0;
+  // federal donation credit of the kinds already processed; after the last kind the year's donation
+  // credit (line P349) (kept by the yearly reset)
+  double DonationCredit = 0;
+  // running sum of the band-formula credits of the kinds claimed (CalcDonationCredit) (kept by the
+  // yearly reset)
+  double DonationCreditRunning = 0;
+  double ProvSpouseAmount = 0;  // Manitoba spouse amount (line 303) claimed by the person
+  // Manitoba spouse amount claimed by the partner for this person
+  double SpouseAmountClaimedByPartner = 0;
+  double NonRegPortion = 0;  // the year's "NR_PT" value of the person
+  // set when the person has an "NR_PT" value posted to "E1_PT" (kept by the yearly reset)
+  bool HasNonRegPortion = false;
+  // additional fees of the year on the person's portfolios (deducted with carrying charges, line
+  // P221)
+  double AdditionalFees = 0;
+  double FedDividendTaxCredit = 0;  // federal dividend tax credit of the year (line "TC_DIV")
+  double FederalPoliticalCredit = 0;  // federal political contribution credit ("TC_FPOL")
+  double BracketTax = 0;  // tax from the bracket table on taxable income (kept by the yearly reset)
+  // provincial basic tax as computed in the first provincial pass (kept by the yearly reset)
+  double ProvBasicTax = 0;
+  double EmploymentIncome = 0;  // employment income (line P101: "P101" plus "TI_EMP")
+  double OtherEmploymentIncome = 0;  // other employment income ("TI_XEMP", line P104)
+  double OASIncome = 0;  // old age security pension (line P113)
+  double CPPBenefits = 0;  // CPP/QPP benefits (line P114)
+  double OtherPensions = 0;  // other pensions and superannuation (line P115)
+  // elected split-pension amount (line P116; SplitPensionTransfer not below 0)
+  double ElectedSplitPension = 0;
+  // universal child care benefit income, subtracted from the OAS recovery base and read by the
+  // provincial return; no step of the engine sets it, so it keeps the 0 of InitPersonRecord
+  double UCCBIncome = 0;
+  double EIBenefits = 0;  // employment insurance benefits (line P119)
+  double TaxableDividends = 0;  // taxable amount of dividends (line P120_0)
+  double InterestIncome = 0;  // interest and other investment income (line P121)
+  double PartnershipIncome = 0;  // net partnership income (line P122)
+  double RDSPIncome = 0;  // registered disability savings plan income (line P125)
+  double RentalIncome = 0;  // net rental income (line P126, "RNT_TI")
+  double TaxableCapitalGains = 0;  // taxable capital gains (line P127)
+  double CapitalGainsNonReg = 0;  // capital gains of the non-registered portfolio ("TI_TWCGNR")
+  double CapitalGainsChSec = 0;  // capital gains on shares ("CG_CHSEC")
+  double CapitalLossesUsed = 0;  // capital losses applied in the year ("TD_CGLSH")
+  double SupportReceived = 0;  // taxable support payments received (line P128_2)
+  double RRSPIncome = 0;  // RRSP/RRIF income (line P129)
+  double OtherIncome = 0;  // other income (line P130: "P130", "TI1_PEN" and taxable scholarships)
+  double BusinessIncome = 0;  // net business income (line P135)
+  double ProfessionalIncome = 0;  // net professional income (line P137)
+  double CommissionIncome = 0;  // net commission income (line P139)
+  double FarmingIncome = 0;  // net farming income (line P141)
+  double FishingIncome = 0;  // net fishing income (line P143)
+  double QCIncome142 = 0;  // income of Quebec line 142 (included in the income total)
+  double WorkersCompensation = 0;  // workers' compensation benefits (line P144)
+  // net federal supplements: GIS plus allowance, averaged for a couple (line P146)
+  double FederalSupplements = 0;
+  double GISBenefit = 0;  // guaranteed income supplement of the year
+  // allowance for the spouse or survivor of the year (kept by the yearly reset)
+  double AllowanceBenefit = 0;
+  double TotalIncome = 0;  // total income (line P150)
+  double DividendGrossUp = 0;  // gross-up part of the taxable dividends
+  double RPPDeduction = 0;  // registered pension plan deduction ("NID_RPP", line P207)
+  double SplitPensionDeduction = 0;  // deduction for the elected split pension (line P210)
+  double UnionDues = 0;  // annual union and professional dues (line P212, "TD_EIUPD")
+  double ChildCareExpenses = 0;  // child care expenses deducted (line P214)
+  double DisabilitySupports = 0;  // disability supports deduction (line P215)
+  // business investment loss deducted after the carry-forward limit ("TD_BL", line P217)
+  double BusinessInvestmentLoss = 0;
+  double MovingExpenses = 0;  // moving expenses (line P219)
+  double CarryingCharges = 0;  // carrying charges and interest expenses (line P221)
+  double QPIPDeductionWork = 0;  // deduction of line P223 (parental insurance on self-employment)
+  double OtherEmploymentExpenses = 0;  // other employment expenses (line P229)
+  double OtherDeductions = 0;  // other deductions (line P233)
+  double SecurityOptionsDeduction = 0;  // security options deductions (line P249)
+  double NetCapitalLossesUsed = 0;  // net capital losses of other years (line P253)
+  double CapitalGainsDeduction = 0;  // capital gains deduction (line P254)
+  double OtherPaymentsDeduction = 0;  // other payments deduction (line P250)
+  double NorthernResidents = 0;  // northern residents deductions (line P255)
+  // eligible pension amount withheld from the split base (0.15 x "1450" value plus "1452" value)
+  // (kept by the yearly reset)
+  double PensionSplitBase = 0;
+  double TaxableIncome = 0;  // taxable income (line P260)
+  double BasicAmount = 0;  // federal basic personal amount (line P300)
+  double SpouseAmount = 0;  // federal spouse amount (line P303)
+  double InfirmDependantAmount = 0;  // federal amount for infirm dependants (line P304/P306)
+  double CaregiverAmount = 0;  // federal caregiver amount
+  double AdoptionExpenses = 0;  // adoption expenses ("TC_ADPT")
+  double DisabilityTransferred = 0;  // disability amount transferred from a dependant (line P318)
+  double StudentLoanInterestClaimed = 0;  // interest on student loans claimed (line P319)
+  double TuitionClaimed = 0;  // tuition amount claimed (line P323)
+  double MedicalClaim = 0;  // medical expenses claimed (line P330)
+  // provincial medical expenses claimed after the threshold (provincial line 330) (kept by the
+  // yearly reset)
+  double ProvMedicalAmount = 0;
+  double Line349Credit = 0;  // copy of DonationCredit written with line P349
+  double Line350Total = 0;  // CreditTotal after the donation credit (line P350)
+  double CanadaEmploymentAmount = 0;  // Canada employment amount (line P363)
+  // caregiver amount for infirm children under 18 (line P367), transferable at line P326
+  double InfirmChildAmount = 0;
+  // CPP/QPP enhanced contributions on self-employment (deducted from employment income for GIS)
+  double CppSelfEmployedEnhanced = 0;
+  double RefundableCredits = 0;  // refundable credits (lines P453_1/P459)
+  // climate action incentive or British Columbia climate credit of the year (line P449), claimed by
+  // the highest-income principal
+  double ClimateActionCredit = 0;
+  // refundable medical expense supplement ("I1_FTC_RME", line P452)
+  double RefundableMedicalSupplement = 0;
+  double WorkingIncomeBenefit = 0;  // working income benefit (line P453)
+  double Entry1450Value = 0;  // the year's "1450" value of the person (kept by the yearly reset)
+  double Entry1452Value = 0;  // the year's "1452" value of the person (kept by the yearly reset)
+  double ProvCaregiverAmount = 0;  // provincial caregiver amount ("P315_IH", "BC_315", "ON_315")
+  double SKSeniorSupplement = 0;  // Saskatchewan senior supplementary amount ("SK_SEN")
+  double ProvDisabilityAmount = 0;  // provincial disability amount (provincial line 316)
+  double ProvBasicAmount = 0;  // provincial basic personal amount (provincial line 300)
+  double YTSpouseAmount = 0;  // Yukon spouse amount (line 303)
+  double YTEligibleDependantAmount = 0;  // Yukon eligible dependant amount (line 305)
+  double ProvAdoptionExpenses = 0;  // provincial adoption expenses ("TC_ADPT")
+  double QCEmploymentIncome = 0;  // Quebec employment income ("PQ_101")
+  double QCOtherEmploymentIncome = 0;  // Quebec line 107
+  double QCLine111 = 0;  // Quebec line 111
+  double QCPensionIncome = 0;  // Quebec line 122 (pension income)
+  // Quebec line 123 (retirement income transferred by the spouse)
+  double QCTransferredRetirementIncome = 0;
+  double QCLine148 = 0;  // Quebec line 148
+  double QCLine154 = 0;  // Quebec line 154
+  double QCLine250 = 0;  // Quebec line 250
+  double QCNetIncome = 0;  // Quebec net income (line 275)
+  double QCTaxableIncome = 0;  // Quebec taxable income (line 299)
+  double QCLine361 = 0;  // Quebec line 361
+  double QCLine430 = 0;  // Quebec line 430
+  // Quebec line 119 - line 101 + lines 114, 128, 142 and 148 (base of the health services fund
+  // contribution)
+  double QCContributionBase = 0;
+  // Quebec lines 248 + 245 + 225 + 231 + 234 (subtracted from QCContributionBase)
+  double QCContributionDeductions = 0;
+  double QCMedical = 0;  // Quebec medical expenses ("PQ_446", "TC_M", "E1_FM_MD")
+  // net income on which GIS is tested: last year's "TI1_NI" (this year's NetIncome in the first
+  // projection year) (kept by the yearly reset)
+  double GISPrevNetIncome = 0;
+  // OAS of the GIS test year (last year's taxable value of the OAS entries; OASIncome in the first
+  // year) (kept by the yearly reset)
+  double GISPrevOAS = 0;
+  // last year's "GIS_INCVAL" (0 in the first year) (kept by the yearly reset)
+  double GISPrevIncomeValue = 0;
+  // employment income of the GIS test year: last year's "GIS_INC" (this year's in the first year)
+  // (kept by the yearly reset)
+  double GISPrevEmploymentIncome = 0;
+  // participant claimed as eligible dependant (set by the federal return), nil when none
+  TParticipant* EligibleDependant = nullptr;
+  // the living spouse participant of the year (FindSpouseRecord), nil when none
+  TParticipant* Spouse = nullptr;
+  std::int32_t SpouseID = 0;  // ID of Spouse, -1 when none
+  // the person's non-registered portfolio item in the balance (set at creation only)
+  TFinItem* PortfolioItem = nullptr;
+  // non-registered portfolio with automatic withdrawals and excess-cash transfers, nil when none
+  // (kept by the yearly reset)
+  TFinItem* TransferPortfolio = nullptr;
+  // portfolio whose allocation drives the returns (the joint portfolio for a principal who shares
+  // it, else PortfolioItem) (kept by the yearly reset)
+  TPortfolio* AllocPortfolio = nullptr;
+  // the plan's joint portfolio when the person is a principal sharing it, else nil (kept by the
+  // yearly reset)
+  TFinItem* JointPortfolio = nullptr;
+  // year of the date of the person's disability insurance-need scenario (NEEDS_KX_D), 0 when none
+  // (set at creation only)
+  std::int32_t DisabilityNeedYear = 0;
+  // year of the date of the person's critical-illness insurance-need scenario (NEEDS_KX_CI), 0 when
+  // none (set at creation only)
+  std::int32_t CriticalIllnessNeedYear = 0;
+  // employment income plus other employment income plus the five self-employment incomes (kept by
+  // the yearly reset)
+  double EarnedIncome = 0;
+  // sum of the five self-employment incomes (kept by the yearly reset)
+  double SelfEmploymentIncome = 0;
+  // part of the disability supplement already used by a dependant
+  double DisabilitySupplementUsed = 0;
+  double DividendsReceived = 0;  // actual dividends of all kinds of the year
+  // share of total income not prorated in the first projection year (capped at 1)
+  double NonProratedIncomeShare = 0;
+  double Entry8997Share = 0;  // value of "-8997" over total income
+  bool TOSIApplies = false;  // tax on split income applies to the person this year
+  // the person claims the ordinary non-refundable credits (initialised to true)
+  bool ClaimsCredits = true;
+  // portfolio amount taken from "OP_TI" (half of the joint portfolio's pay for a joint holder) (kept
+  // by the yearly reset)
+  double PortfolioIncome = 0;
+  // end date of the person's item of entry 601, read when the records are set up (0 when none) (kept
+  // by the yearly reset)
+  TDateTime Entry601EndDate = 0;
+  // Quebec parental insurance premium on self-employment income
+  double QPIPSelfEmployedPremium = 0;
+  double QPIPSelfEmployedDeduction = 0;  // deductible part of QPIPSelfEmployedPremium (line P223)
+  // the person's credit limit on the cash portfolio: the portfolio item's MaxCredit, half of the
+  // joint portfolio's for a joint holder (kept by the yearly reset)
+  double CreditLimitShare = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The passes of a year, in the order the driver runs them.
+enum TKXPass : int {
+  kxpPortfolioYear,         // 1. portfolio year of the person (in the loop over the year's persons)
+  kxpCapitalGains,          // 2. capital gains, investment loss and the gains exemption (same loop)
+  kxpInvestmentIncome,      // 3. investment income, fees, split income, ranking income (same loop)
+  kxpHousehold,             // 4. household passes of the year
+  kxpPensionContributions,  // 5. Canada and Quebec pension plan contributions
+  kxpCarryForwards,         // 6. loss carry-forwards and capital-gain totals
+  kxpPensionSplitting,      // 7. pension income splitting with the estimate runs of the returns
+  kxpIncomeLines,           // 8. ranking of the principals, income and deduction lines
+  kxpGIS,                   // 9. GIS and allowance
+  kxpTaxableIncome,         // 10. taxable income and family benefits
+  kxpFinalReturns,          // 11. final runs of the federal and provincial returns
+  kxpTaxTotals,             // 12. tax totals and international tax
+  kxpCashSettlement,        // 13. cash settlement and portfolio postings, automatic pay-downs
+  kxpEstate,                // 14. estate of a person who dies this year (run by pass 13)
+  kKXPassCount
+};
+
+class TKXEngine;
+
+// Stand-ins for the passes: a pass whose stand-in is set runs the stand-in in place of its own
+// body. Tests put stand-ins in place with TKXPassHooksGuard to drive the year loop without the
+// heavy passes; an empty table (the default) runs every pass's own body.
+struct TKXPassHooks {
+  std::array<std::function<void(TKXEngine& Engine)>, kKXPassCount> Pass;
+};
+
+// ---------------------------------------------------------------------------------------------
+class TKXEngine {
+public:
+  explicit TKXEngine(TModelData* md);
+  ~TKXEngine();
+  TKXEngine(const TKXEngine&) = delete;
+  TKXEngine& operator=(const TKXEngine&) = delete;
+
+  // One projection run (the arguments of KXCalcPfBalance, the contract in
+  // pipeline/ZQFnEngineSeam.h): AutoWDCalcYear -1 computes every year, else only the year of that
+  // index; ExitYear -1 runs to the end, else ExitYear is the last year computed.
+  void Run(bool DoSpendAllCash, std::int32_t AutoWDCalcYear, std::int32_t ExitYear,
+           bool NeedEducCalc, bool NeedLiabCalc);
+
+  static TKXPassHooks& PassHooks();
+
+  // ---- the working frame ----
+  TModelData* Model = nullptr;
+  std::int32_t AutoWDYearArg = -1;  // AutoWDCalcYear of the run
+  bool SpendAllCashArg = false;      // DoSpendAllCash of the run
+  std::int32_t ExitYearArg = -1;     // ExitYear of the run
+  bool NeedEducCalcArg = false;      // NeedEducCalc of the run (the education pay-downs)
+  bool NeedLiabCalcArg = false;      // NeedLiabCalc of the run (the liability pay-downs)
+  // Tax lines are written: no tax-saving run and no automatic-withdrawal run.
+  bool TaxOutputOn = false;
+  // The calendar year being computed; at the top of an iteration still the year before (0 before
+  // the first).
+  std::int32_t CurYear = 0;
+  std::int32_t YearIndex = 0;  // index of the year among the dates of the driving account
+  TAccount* DrivingAccount = nullptr;  // "2136": its dates are the projection years
+  // The driving account's date of the year: its values' PeopleID are the persons of the year, in
+  // order.
+  TAccountDate* YearPersons = nullptr;
+  // The person being computed by the running pass.
+  std::int32_t CurPersonID = 0;
+  TParticipant* CurParticipant = nullptr;
+  TKXPersonRec* CurPersonRec = nullptr;
+  TKXPersonRec* SpouseRec = nullptr;  // the current person's spouse's record; nil when none
+  std::int32_t CurResidence = 0;      // province code of the current person's residence
+  std::vector<std::unique_ptr<TKXPersonRec>> PersonRecords;
+  // The plan's joint portfolio (entry 6213); nil when absent or once the joint holding ended.
+  TFinItem* JointPortfolio = nullptr;
+  TPay* JointPortfolioPay = nullptr;  // its ownership pay of the year
+  std::int32_t LivingPrincipals = 0;  // principals alive in the year
+  std::unique_ptr<TPersonItems> DonatedShares;  // donations of shares from a default portfolio
+  std::unique_ptr<TPersonItems> LSExpenses;     // the plan's lifestyle-expense items
+  std::unique_ptr<TLibAllocYear> LibAllocYear;
+  // The Quebec return's line table: line values under their line numbers, never cleared during
+  // the run.
+  std::unique_ptr<TIndDblList> IndDblWork;
+  std::unique_ptr<TFinItemList> WorkList, FeeChildrenList;
+  // Per person: the year's capital gains deduction at the inclusion rate (emptied each year).
+  std::unique_ptr<TAccountDate> CGDeductionWork;
+  // Per person: the cumulative net investment loss (kept from year to year).
+  std::unique_ptr<TAccountDate> CNILWork;
+  // Per person: the year's base and enhanced pension plan contributions.
+  std::unique_ptr<TAccountDate> CPPContribWork, CPPEnhancedWork;
+  // Per person: the labour-sponsored funds credit carried to the next year.
+  std::unique_ptr<TAccountDate> LabourCreditCarryWork;
+  // Per person: the donation limit left from the year before and the federal tax left after
+  // credits in that year.
+  std::unique_ptr<TAccountDate> DonationRoomPrevYear, TaxLeftPrevYear;
+  // Per person: provincial credits not used yet, carried from year to year.
+  std::unique_ptr<TAccountDate> ABStockSavingsPool, MBExplorationCreditPool, NorthernRiskCapitalPool,
+      SKExplorationCreditPool;
+  bool PoolWithSpouse = false;     // the couple pools its gifts or medical expenses this year
+  double SpouseDonationLimit = 0;  // the spouse's donation limit last computed
+  double TaxLineTotal = 0;         // running total of the deduction lines
+  bool EducationAutoPD = false;    // some person of the year has education expenses paid
+  std::int32_t RetbtaxYear = 0;    // the year whose "RETBTAX" value is read
+  bool CaregiverInPlan = false;    // some participant requires a caregiver
+  bool DisabledPortfolioOwner = false;  // the owner of some portfolio is disabled
+  bool RedoYear = false;       // the year just computed is computed again on the model's balance
+  bool RedoRepeating = false;  // the iteration in progress is the repeat of a redone year
+  // The model's own balance while a clone stands in for it; nil otherwise.
+  TModelData::TBalancePtr SavedBalance;
+  // Charity gift records of the first computation of a redone year: "account,year,person,value"
+  // records joined by "~".
+  std::string DeferredGiftRecords;
+  // -1 before the first person of the year; the tax status (1 to 4) the year's persons share; -2
+  // once two of them differ.
+  std::int32_t HouseholdTaxStatus = -1;
+  std::int32_t PrincipalCount = 0;    // the model's principal count at the start of the year
+  std::int32_t ChildrenUnder19 = 0;   // persons of the year of relation 4 aged 18 or less
+  double LowestIncome = -1, HighestIncome = -1;  // ranking incomes of the principals; -1 unset
+  TParticipant* LowestIncomePrincipal = nullptr;
+  TParticipant* HighestIncomePrincipal = nullptr;
+  std::int32_t EarnerCount = 0;  // persons of the year with a positive ranking income
+  bool FewEarners = false;       // EarnerCount < 2
+  std::int32_t CurTaxStatus = 0;  // tax status of the current person in the year
+  double WorkValue = 0, WorkValue2 = 0;
+  // The portfolios' children taken out of the balance at set-up, each with the accounts it is
+  // posted to again after the years.
+  std::vector<std::pair<TFinItem*, const char*>> TakenOutChildren;
+
+  // ---- the year accounts ----
+  // The account of each slot (nil when the balance lacks it and it is not created) and its date
+  // of the year as bound at the start of the year (nil when not bound or missing).
+  std::array<TAccount*, kKXAccCount> YearAcc{};
+  std::array<TAccountDate*, kKXAccCount> YearDate{};
+  TAccount* Acc(TKXAcc Slot) const { return YearAcc[Slot]; }
+  TAccountDate* AD(TKXAcc Slot) const { return YearDate[Slot]; }
+
+  // ---- person work records and year accounts (ZQFnKXEngine_Records.cpp) ----
+  // The record of the participant; created (and reset) when missing and Create, else nil.
+  TKXPersonRec* GetPersonRecord(std::int32_t PartyID, bool Create);
+  // Resets the record's yearly fields; AtCreation also clears its identity.
+  void InitPersonRecord(TKXPersonRec* Rec, bool AtCreation);
+  void ClearPersonRecords();
+  // Links the record to the participant's living spouse of CurYear (principals only).
+  void FindSpouseRecord(TParticipant* Participant, TKXPersonRec* Rec);
+  // Binds the year accounts by name; FullRun also empties (or adds) the engine-owned accounts.
+  void PrepareYearAccounts(bool FullRun);
+  // The account's date of CurYear: nil when missing / inserted when missing / inserted and
+  // emptied; and the last for a given year. Nil for a nil account.
+  TAccountDate* FindYearAccountDate(TAccount* Account) const;
+  TAccountDate* FindOrAddYearAccountDate(TAccount* Account) const;
+  TAccountDate* ResetYearAccountDate(TAccount* Account) const;
+  TAccountDate* ResetAccountDateOfYear(TAccount* Account, std::int32_t Year) const;
+  // Binds every slot's date of CurYear in its mode.
+  void BindYearAccountDates();
+
+  // ---- balance, account-date and tax-line operations (ZQFnKXEngine_Balance.cpp) ----
+  // The person's value in the date; 0 for a nil date or no value.
+  static double PartyValueIn(const TAccountDate* Date, std::int32_t PeopleID);
+  double CurPartyValueIn(const TAccountDate* Date) const;
+  double CurPartyAccountValue(const TAccount* Account, std::int32_t Year) const;
+  double CurPartyBalanceValue(const std::string& AccountName, bool Skip) const;
+  double CurPartyPrevYearBalanceValue(const std::string& AccountName, bool Skip) const;
+  void SetCurPartyBalanceValue(const std::string& AccountName, double Value);
+  void SetPartyBalanceValue(const std::string& AccountName, std::int32_t Year,
+                            std::int32_t PeopleID, double Value);
+  void AddAccountValueTo(const TAccount* Source, TAccount* Target, std::int32_t PeopleID, bool Post);
+  // The line writer: records nothing.
+  void AddTaxOutputLine(const std::string& LineName, std::uint16_t FormatCode, std::uint8_t KindFlag,
+                        double Value, double* ResultSlot, std::int32_t Reserved, double Rate,
+                        double Credit, std::uint8_t LineKind);
+  void AddTaxLine(const std::string& LineName, std::uint16_t FormatCode, std::uint8_t KindFlag,
+                  double Value);
+  void AddTaxLineAlt(const std::string& LineName, std::uint16_t FormatCode, std::uint8_t KindFlag,
+                     double Amount, double Rate);
+  void ReplaceTaxOutputLine(const std::string& LineName, double Value);
+  void DeleteTaxOutputLine(const std::string& LineName);
+  double InflateByInflationRate(double Amount) const;
+  double InflateByGovInflationRate(double Amount) const;
+  // The part of an annual amount from the plan date's month on, in the plan date's year.
+  double ProrateFirstYear(TDateTime StartDate, TDateTime EndDate, double Amount) const;
+  // Caps Stored at Limit and carries the excess into CarryAccount's next year; the excess.
+  double LimitAndCarryForward(double& Stored, TAccount* CarryAccount, bool Post, double Limit);
+  double SumEntryTaxableIncome(const std::vector<std::int32_t>& EntryIDs, std::int32_t Year,
+                               std::int32_t PeopleID);
+  double SumEntryTaxableIncomeOfYear(const std::vector<std::int32_t>& EntryIDs);
+  void AddByAgeGroup(TParticipant* Participant, double Amount);
+  void ApplyIncomePercentItems(const std::string& AccountName, double Basis);
+  // The value getters of the Quebec return (each for a person in CurYear).
+  double QuebecCorrection(std::int32_t PeopleID) const;
+  double Entry810Value(std::int32_t PeopleID) const;
+  double Entry1447Value(std::int32_t PeopleID) const;
+  double SumEntries1445To1449(std::int32_t PeopleID) const;
+  double YearAccountValueOfParty(std::int32_t PeopleID) const;
+  double InterestIncomeOfParty(std::int32_t PeopleID);
+  double RentalIncomeOfParty(std::int32_t PeopleID) const;
+  double NoValue(std::int32_t PeopleID) const;
+  double RPPDeductionValue(std::int32_t PeopleID) const;
+  double Entry9051Value(std::int32_t PeopleID) const;
+
+  // ---- the driver (ZQFnKXEngine_Driver.cpp) ----
+  // The steps of Run, in order.
+  void SetUp();
+  void TakePortfolioChildrenOut();
+  void SetUpPersonRecords();
+  void RunYears();
+  // Stop tests at the top of an iteration; true: leave the loop.
+  bool StopBeforeYear() const;
+  // The repeat of a redone year: the model's own balance back, the gift records posted.
+  void StartRepeat();
+  void BindJointPortfolioOfYear();
+  // Whether a person dying this year leaves a charitable gift by will (the scan's outcome).
+  bool DeathYearNeedsRedo();
+  void BindYear();
+  void RunPassesOfYear();
+  void RestorePortfolioChildren();
+  // Puts the model's own balance back when a clone stands in for it (frees the clone).
+  void PutOwnBalanceBack();
+  void CleanUp();
+  // Runs a pass, or its stand-in when one is set.
+  void RunPass(TKXPass Pass);
+
+  // ---- the passes of a year ----
+  // Each body is the pass's own; passes 1 to 3 run for CurPersonID, CurParticipant and
+  // CurPersonRec, which the driver sets for each person of the year; the others walk the year's
+  // persons themselves. Pass 14 is called by pass 13 for a person who dies in CurYear.
+  void PortfolioYearPass();
+  void CapitalGainsPass();
+  void InvestmentIncomePass();
+  void HouseholdPass();
+  void PensionContributionsPass();
+  void CarryForwardsPass();
+  void PensionSplittingPass();
+  void IncomeLinesPass();
+  void GISPass();
+  void TaxableIncomePass();
+  void FinalReturnsPass();
+  void TaxTotalsPass();
+  void CashSettlementPass();
+  void EstatePass();
+
+  // =============================================================================================
+  // Members of the later subsystems of the engine. Each subsystem declares its members in its own
+  // section below and defines them in sources of its own (ZQFnKXEngine_<Concern>.cpp).
+  // =============================================================================================
+
+  // ---- portfolio year, capital gains and investment income of a person ----
+
+  // ---- household passes, pension plan contributions, loss carry-forwards ----
+
+  // ---- pension splitting, income and deduction lines, GIS, taxable income and family
+  //      benefits ----
+
+  // ---- donation credits, credit and benefit calculators, provincial child benefits, income
+  //      ranking, OAS recovery ----
+
+  // ---- federal return ----
+
+  // ---- provincial and territorial returns ----
+
+  // ---- Quebec return ----
+
+  // ---- tax totals, cash settlement, estate at death, year closing ----
+};
+
+using TKXPassHooksGuard = TServicesGuard<TKXPassHooks, &TKXEngine::PassHooks>;
+
+}  // namespace zq

@@ -78,6 +78,10 @@ public:
   TIndDblList DrewRegistered;  // principals that drew from a registered plan in the year
   TIndDblList DrewMinMax;      // participants that drew from a minimum-maximum plan in the year
   TModelData::TBalancePtr YearClone{nullptr};
+  // A linked trust plan's portfolios and its balance as the year began.
+  std::vector<TPortfolio*> LinkedPortfolios;  // borrowed
+  TModelData::TBalancePtr LinkedYearClone{nullptr};
+  bool LinkedTrust() const { return Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ; }
 
   // The principals and the year's flags.
   TParticipant* Princ1 = nullptr;
@@ -114,6 +118,18 @@ public:
   TAfterTax TaxOverride;
 
   TAutoWD* AddSource(TFinItem* FI, TParticipant* P);
+
+  // ---- the participants' switches ----
+  // Read from the participant's tax values, parsed again only when their text changed.
+  struct TSwitches {
+    bool RetWD = false, AssetWD = false, OptOAS = false, OptInc = false;
+  };
+  const TSwitches& Switches(const TParticipant* P) const;
+  bool RetWDOn(const TParticipant* P) const { return P && Switches(P).RetWD; }
+  bool AssetWDOn(const TParticipant* P) const { return P && Switches(P).AssetWD; }
+  // TParticipant::OptimizeOASChecked and OptimizeTaxChecked over the kept switches.
+  bool OptimizeOAS(const TParticipant* P, std::int32_t aYear) const;
+  bool OptimizeTax(const TParticipant* P, std::int32_t aYear) const;
   int TrialLimit() const { return CalcSalaryDivMix ? 20 : 15; }
 
   // ---- the participant step ----
@@ -134,6 +150,9 @@ public:
   // ---- the linked corporation and trust ----
   void ListLinkedSources(TParticipant* P, std::int32_t& YearsTo);
   void ListUsableLinkedSources();
+  // The linked sources join the optimised ordering: never while redemptions are computed, nor
+  // when two share holdings have the same share type and class.
+  bool LinkedSourcesJoin() const;
   void WalkLinked(const std::vector<TAutoWD*>& List, double MinAbs, bool UseCounter,
                   const std::function<void(TAutoWD*, double)>& Draw);
   void WalkLinkedCorporateSources(bool SalaryMix);
@@ -143,6 +162,11 @@ public:
   void DrawKeyEmployeeSalary(TAutoWD* S, double X, bool LimitToRRSP);
   void DrawShares(TAutoWD* S, double X);
   void DrawCorporateDebt(TAutoWD* S, double X, bool CDALoan);
+  // The benefit of an imported pension plan paid by the corporation's retirement compensation
+  // arrangement (the linked item of the plan's external item UID).
+  void DrawRCABenefit(TAutoWD* S, double X);
+  // The draw of the corporation's guaranteed bank loan the shareholder's loan item links to.
+  void DrawShareholderLoan(TAutoWD* S, double X);
   void ClearLinkedDividendIteration();
   void RecalcLinkedCorporation();
 
@@ -169,6 +193,14 @@ public:
   bool Alive(const TParticipant* P) const;
   std::vector<TParticipant*> Allowed() const;
   void RunEngine(std::int32_t AutoWDCalcYear, std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc);
+
+private:
+  struct TSwitchRecord {
+    const TParticipant* P = nullptr;
+    std::string Text;  // the tax values the switches were read from
+    TSwitches S;
+  };
+  mutable std::vector<TSwitchRecord> fSwitches;
 };
 
 }  // namespace zq::autowd

@@ -35,8 +35,8 @@ TParticipant* TAutoWDRun::OtherPrincipal(const TParticipant* P) const {
 
 bool TAutoWDRun::SplitOptimisationYear(std::int32_t aYear) const {
   if (!md->PModelInfo() || !(md->PModelInfo()->TaxOpt & 64) || UsableRet.empty() || !Princ1 || !Princ2) return false;
-  return Princ1->OptimizeOASChecked(aYear) || Princ1->OptimizeTaxChecked(aYear) ||
-         Princ2->OptimizeOASChecked(aYear) || Princ2->OptimizeTaxChecked(aYear) ||
+  return OptimizeOAS(Princ1, aYear) || OptimizeTax(Princ1, aYear) || OptimizeOAS(Princ2, aYear) ||
+         OptimizeTax(Princ2, aYear) ||
          md->OptimizeWDCombinedIncome.OptimizeTaxChecked(aYear);
 }
 

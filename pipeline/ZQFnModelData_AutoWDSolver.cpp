@@ -113,9 +113,11 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   }
   if (Year != CurYear)
     for (TPortfolio* pf : KeptPortfolios) pf->LoadSharesFromAsString();
+  // The entry's own account is named by its ID as it stands: a negative ID is a name of its own,
+  // not a negated posting to the account of the positive ID.
   for (const TAccDif& d : difs)
     if (d.OldVal != d.NewVal)
-      md->Balance->SummOrAddDate(std::to_string(d.PPEntryID), Year, d.PID, d.NewVal - d.OldVal);
+      md->Balance->FindOrAdd(std::to_string(d.PPEntryID))->FindOrAdd(Year)->SumVal(d.PID, d.NewVal - d.OldVal);
 }
 
 void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone) {
@@ -256,9 +258,9 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     // The linked corporation's and trust's sources.
     if (p->ImpAutoWDCalcRJ || p->ImpAutoWDCalcGQ) ListLinkedSources(p, yearsTo);
   }
-  // 3. Linked sources join the optimised ordering unless redemptions are computed; two share
-  // sources of the corporation count as a possible conflict of share classes and keep apart.
-  LinkedJoin = !Linked.CalcRedemption && ShareSources.size() < 2;
+  // 3. Linked sources join the optimised ordering unless redemptions are computed or two
+  // holdings conflict in their share class.
+  LinkedJoin = LinkedSourcesJoin();
   // 4. Items whose old values were cleared are recalculated once.
   if (!ClearedItems.empty()) {
     md->CalcBaseBalance(RunLastYear, false);
@@ -299,14 +301,18 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   if (pf) {
     FirstYear = pf->Count() > 0 ? std::max<std::int32_t>((*pf->begin())->Year, CurYear) : lastYear;
     RunEngine(-1, FirstYear - 1, true, false);
-    if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
+    if (LinkedTrust()) {
       Linked.ImpMd->CalcBalance(-1, true, true, true, FirstYear - 1);
+      TFinItemList pfs;
+      Linked.ImpMd->FindByClass(&pfs, autopay::Classes({icl::TPortfolio, icl::TJointPortfolio}), false);
+      for (TFinItem* fi : pfs)
+        if (auto* pf = dynamic_cast<TPortfolio*>(fi)) LinkedPortfolios.push_back(pf);
+    }
     for (Year = FirstYear; Year <= lastYear; ++Year) {
       // 8.-10. The year's sources, passes and balance copy.
       md->DoingAutoWD.Year = Year;
       LinkedRecalculated = false;
-      if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
-        Linked.ImpMd->DoingAutoWDFromLinkedSolution.AutoWDValue = 0;
+      if (LinkedTrust()) Linked.ImpMd->DoingAutoWDFromLinkedSolution.AutoWDValue = 0;
       ListUsableSources();
       ListUsableLinkedSources();
       const std::vector<TParticipant*> allowed = Allowed();
@@ -340,6 +346,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       if (Year != FirstYear) RestoreYearBalance(false, false);
       RunEngine(Year - CurYear, -1, true, false);
       md->DoingAutoWD.FirstCalcForYear = false;
+      if (LinkedTrust()) {
+        LinkedYearClone.reset();
+        LinkedYearClone = TModelData::TBalancePtr(Linked.ImpMd->Balance->Clone(Linked.ImpMd, true, -1).release());
+        for (TPortfolio* lp : LinkedPortfolios) lp->SetSharesAsString();
+      }
       YearStart = true;
       // The optimised-income rounds run as a first trial only when the previous year made a
       // single net-income round (the counter still holds that year's rounds).
@@ -370,7 +381,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         done = true;
         for (TParticipant* p : allowed) {
           if (!Alive(p)) continue;
-          if (!(SwitchOn(p, TAX_ASSETWDAUTO) || SwitchOn(p, TAX_RETWDAUTO) || p->ImpAutoWDCalcRJ ||
+          if (!(AssetWDOn(p) || RetWDOn(p) || p->ImpAutoWDCalcRJ ||
                 p->ImpAutoWDCalcGQ))
             continue;
           double ttli = 0, ti1 = 0;

@@ -1,6 +1,7 @@
 #include "items/core/ZQFnFIUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -52,10 +53,6 @@ int CeilToInt(double X) {
 // ---------------------------------------------------------------- estimation
 
 namespace {
-
-struct TXYPoint {
-  double x = 0, y = 0;
-};
 
 // A trial line "x=y"; a part that is no number reads as 0 ("NAN" reads as not a number).
 TXYPoint ReadPoint(const std::string& line) {
@@ -117,10 +114,8 @@ double SolveLineForY(double x1, double y1, double x2, double y2, double Target, 
 
 // A secant step over the two trials around Target (or the two at the end nearest to it). At least
 // two lines.
-double LinearEstimateX(const TStringList& Trials, double Target, bool Refine) {
-  const int count = Trials.Count();
-  std::vector<TXYPoint> pts(count);
-  for (int i = 0; i < count; ++i) pts[i] = ReadPoint(Trials[i]);
+double LinearEstimateX(std::span<const TXYPoint> pts, double Target, bool Refine) {
+  const int count = static_cast<int>(pts.size());
   // The first trial whose output is not below Target (an output that is no number counts).
   int n = -1;
   for (int i = 0; i < count; ++i)
@@ -151,6 +146,60 @@ double LinearEstimateX(const TStringList& Trials, double Target, bool Refine) {
       r -= x2 - r;
   }
   if (n <= 0 && slope < 0 && x2 > 0 && !Refine) r = std::fabs(2 * pts[count - 1].y);
+  return r;
+}
+
+// The numeric core of SetXYPoint: X is compared as given, the point kept as its text reads back.
+void SetPoint(std::vector<TXYPoint>& Pts, double X, double Y) {
+  const TXYPoint kept{TXYPoints::Kept(X), TXYPoints::Kept(Y)};
+  for (std::size_t i = 0; i < Pts.size(); ++i) {
+    if (Pts[i].x < X) continue;
+    if (Pts[i].x == X)
+      Pts[i] = kept;
+    else
+      Pts.insert(Pts.begin() + static_cast<std::ptrdiff_t>(i), kept);
+    return;
+  }
+  Pts.push_back(kept);
+}
+
+double EstimatePoints(std::span<const TXYPoint> Pts, double Target) {
+  const int count = static_cast<int>(Pts.size());
+  if (count == 0) return 0;
+  const TXYPoint last = Pts[std::size_t(count - 1)];
+  if (count == 1) return Target + last.x - last.y;
+  if (count > 2) {
+    const double y2 = Pts[std::size_t(count - 2)].y, y3 = Pts[std::size_t(count - 3)].y;
+    if (last.y == y2 && y2 == y3) return last.x;
+  }
+  double r = LinearEstimateX(Pts, Target, false);
+  // The polynomial through all trials holds at most kPolyMaxPoints; with more the secant step
+  // stands.
+  if (count > 2 && count <= kPolyMaxPoints) {
+    std::array<TXYPoint, kPolyMaxPoints> pts;
+    for (int i = 0; i < count; ++i) pts[std::size_t(i)] = Pts[std::size_t(i)];
+    // Ascending x, equal x in list order: each step takes the first of the smallest remaining.
+    std::array<double, kPolyMaxPoints> xs, ys;
+    for (int k = 0; k < count; ++k) {
+      int m = k;
+      for (int i = k + 1; i < count; ++i)
+        if (pts[i].x < pts[m].x) m = i;
+      std::rotate(pts.begin() + k, pts.begin() + m, pts.begin() + m + 1);
+      xs[k] = pts[k].x;
+      ys[k] = pts[k].y;
+    }
+    TPolyCoefs coef;
+    double yHat = 0;
+    int err = 0;
+    PolyInterpolate(std::span(xs.data(), count), std::span(ys.data(), count), std::span(&r, 1),
+                    std::span(&yHat, 1), coef, err);
+    if (err == 0) {
+      std::vector<TXYPoint> refined(Pts.begin(), Pts.end());
+      SetPoint(refined, r, yHat);
+      const double r2 = LinearEstimateX(refined, Target, true);
+      if (!(r2 > 100 * r) && !std::isnan(r2)) r = r2;
+    }
+  }
   return r;
 }
 
@@ -194,45 +243,27 @@ void PolyInterpolate(std::span<const double> X, std::span<const double> Y, std::
 }
 
 double EstimateXForY(const TStringList& Trials, double Target) {
-  const int count = Trials.Count();
-  if (count == 0) return 0;
-  const TXYPoint last = ReadPoint(Trials[count - 1]);
-  if (count == 1) return Target + last.x - last.y;
-  if (count > 2) {
-    const double y2 = ReadPoint(Trials[count - 2]).y, y3 = ReadPoint(Trials[count - 3]).y;
-    if (last.y == y2 && y2 == y3) return last.x;
-  }
-  double r = LinearEstimateX(Trials, Target, false);
-  // The polynomial through all trials holds at most kPolyMaxPoints; with more the secant step
-  // stands.
-  if (count > 2 && count <= kPolyMaxPoints) {
-    std::array<TXYPoint, kPolyMaxPoints> pts;
-    for (int i = 0; i < count; ++i) pts[i] = ReadPoint(Trials[i]);
-    // Ascending x, equal x in list order: each step takes the first of the smallest remaining.
-    std::array<double, kPolyMaxPoints> xs, ys;
-    for (int k = 0; k < count; ++k) {
-      int m = k;
-      for (int i = k + 1; i < count; ++i)
-        if (pts[i].x < pts[m].x) m = i;
-      std::rotate(pts.begin() + k, pts.begin() + m, pts.begin() + m + 1);
-      xs[k] = pts[k].x;
-      ys[k] = pts[k].y;
-    }
-    TPolyCoefs coef;
-    double yHat = 0;
-    int err = 0;
-    PolyInterpolate(std::span(xs.data(), count), std::span(ys.data(), count), std::span(&r, 1),
-                    std::span(&yHat, 1), coef, err);
-    if (err == 0) {
-      TStringList refined(Trials);
-      refined.SetSorted(false);
-      SetXYPoint(refined, r, yHat);
-      const double r2 = LinearEstimateX(refined, Target, true);
-      if (!(r2 > 100 * r) && !std::isnan(r2)) r = r2;
-    }
-  }
+  std::vector<TXYPoint> pts(std::size_t(Trials.Count()));
+  for (int i = 0; i < Trials.Count(); ++i) pts[std::size_t(i)] = ReadPoint(Trials[i]);
+  return EstimatePoints(pts, Target);
+}
+
+double TXYPoints::Kept(double V) {
+  // Finite numbers of ordinary size take the shortest way: the 15 significant digits the text
+  // holds, read back; zero is written without its sign; the rest goes through the text itself.
+  if (V == 0) return 0;
+  const double a = std::fabs(V);
+  if (!(a >= 1e-290 && a <= 1e290)) return StrToFloatDefDot(FloatToStrDot(V), 0);
+  char buf[40];
+  const auto w = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific, 14);
+  double r = 0;
+  std::from_chars(buf, w.ptr, r, std::chars_format::scientific);
   return r;
 }
+
+void TXYPoints::Set(double X, double Y) { SetPoint(fPoints, X, Y); }
+
+double EstimateXForY(const TXYPoints& Trials, double Target) { return EstimatePoints(Trials.Points(), Target); }
 
 // ---------------------------------------------------------------- proration
 

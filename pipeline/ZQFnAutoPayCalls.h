@@ -135,8 +135,6 @@ struct TAutoPayCalls {
   std::function<double(TFinItem* BankAccount, double Value, std::int32_t Year)> BankSetAutoContrib;
   // Removes the automatic contributions of a plan, an account or a bank account.
   std::function<void(TFinItem* Item)> ClearAutoContrib;
-  // TRevMortgage.isLumpSum.
-  std::function<bool(TFinItem* RevMortgage)> IsLumpSum;
   // Clears an education savings plan's automatic withdrawals for the beneficiary: the
   // beneficiary's withdrawal pays (those after AutoWDLastYear and the last education year kept)
   // and its record's withdrawal type, then ApplyRate.

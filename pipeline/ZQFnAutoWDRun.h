@@ -138,6 +138,8 @@ public:
   void WalkAssetSources();
   void WalkRetirementSources();
   void DrawFromSource(TAutoWD* S, double X);
+  // Switches the balance account "AUTOWD" of a withdrawal child on (nothing for nil).
+  void EnableAutoWDAccount(TFinItem* WD);
   void DrawMinMaxPlan(TAutoWD* S, double X);
   void DrawRDSP(TAutoWD* S, double X);
   // The participant's optimisation room of the year (OAS recovery, tax bracket or combined
@@ -201,6 +203,10 @@ private:
     TSwitches S;
   };
   mutable std::vector<TSwitchRecord> fSwitches;
+  // Withdrawal children whose balance account "AUTOWD" the run switched on, with the accounts
+  // text that left them.
+  std::vector<std::pair<TFinItem*, std::string>> fEnabledAutoWD;
+  std::vector<std::int32_t> fRestoredEntries;  // the entries a restore corrects, made once
 };
 
 }  // namespace zq::autowd

@@ -95,7 +95,8 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     for (const auto& c : entry->Children)
       if (collect(c.get())) descend(c.get());
   };
-  for (std::int32_t id : RestoredEntries(md->Product(), Linked.ImpAutoWD)) {
+  if (fRestoredEntries.empty()) fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
+  for (std::int32_t id : fRestoredEntries) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;

@@ -9,6 +9,7 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -45,7 +46,8 @@ bool HomeSecured(TFinItem* fi) {
 }
 
 bool LumpSumReverseMortgage(TFinItem* fi) {
-  return Kind(fi, icl::TRevMortgage) && TModelData::AutoPayCalls().IsLumpSum(fi);
+  const auto* rm = ItemAs<TRevMortgage>(fi);
+  return rm && rm->isLumpSum;
 }
 
 // The type of a retirement savings plan (0 RRSP, 1 LIRA, 2 spousal, 3 LIRRSP, 4 employee shares).

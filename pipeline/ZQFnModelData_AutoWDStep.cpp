@@ -107,6 +107,20 @@ bool TAutoWDRun::OptimizeTax(const TParticipant* P, std::int32_t aYear) const {
   return s.RetWD && s.OptInc && P->TaxBracketIndexApplyFrom <= aYear && aYear <= P->TaxBracketIndexApplyTo;
 }
 
+void TAutoWDRun::EnableAutoWDAccount(TFinItem* WD) {
+  if (!WD) return;
+  // Switching the account on again gives the same accounts text: only a changed text is redone.
+  for (auto& [item, text] : fEnabledAutoWD)
+    if (item == WD) {
+      if (WD->Accounts() == text) return;
+      WD->EnableAccount("AUTOWD", true);
+      text = WD->Accounts();
+      return;
+    }
+  WD->EnableAccount("AUTOWD", true);
+  fEnabledAutoWD.emplace_back(WD, WD->Accounts());
+}
+
 TAutoWD* TAutoWDRun::AddSource(TFinItem* FI, TParticipant* P) {
   Sources.push_back(std::make_unique<TAutoWD>(FI, P));
   return Sources.back().get();
@@ -218,7 +232,7 @@ double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Opti
 void TAutoWDRun::WalkAssetSources() {
   if (!AssetWDOn(Party)) return;
   for (TAutoWD* s : UsableAsset) {
-    if (s->fWD) s->fWD->EnableAccount("AUTOWD", true);
+    EnableAutoWDAccount(s->fWD);
   }
   for (TAutoWD* s : UsableAsset) {
     const double x = -Need;
@@ -252,7 +266,7 @@ void TAutoWDRun::WalkRetirementSources() {
       continue;
     }
     if (!Kind(fi, icl::TRetPlan) || KindOfAny(fi, {icl::TTFSA, icl::TEPSPPlan})) {
-      if (s->fWD) s->fWD->EnableAccount("AUTOWD", true);
+      EnableAutoWDAccount(s->fWD);
       DrawFromSource(s, x);
     } else {
       DrawMinMaxPlan(s, x);

@@ -306,3 +306,66 @@ TEST(CalcRetPlanAutoWD, RedemptionsRecalculateTheLinkedCorporationEachYear) {
 }
 
 }  // namespace
+
+namespace {
+
+// A restored year corrects the account of an entry with a negative ID under that very name: the
+// account of the positive ID is another entry's and stays as it was.
+TEST(CalcRetPlanAutoWD, RestoredYearCorrectsANegativeEntryInItsOwnAccount) {
+  for (std::int32_t id : {-9051, 1375}) {
+    SCOPED_TRACE(id);
+    SolverPlan t;
+    TModelData& md = *t.fx.Model;
+    TFinItem* fi = OwnedItem(t.fx, t.fx.AddEntry(id, 0, 2), t.fx.Paul);
+    t.fx.AddPay(fi, kYear, 700, {{t.fx.Paul, 100}});
+    const std::string own = std::to_string(id), other = std::to_string(-id);
+    md.Balance->FindOrAdd(own)->FindOrAdd(kYear)->SumVal(t.fx.Paul->ID, 500);  // as the year began
+    md.Balance->FindOrAdd(other)->FindOrAdd(kYear)->SumVal(t.fx.Paul->ID, 1000);
+    t.fx.Paul->TmpPartyAutoWDAllowed = true;
+    TAutoWDRun run(&md);
+    run.Year = kYear;
+    run.YearClone = TModelData::TBalancePtr(md.Balance->Clone(&md, true, -1).release());
+    run.RestoreYearBalance(false, false);
+    EXPECT_EQ(md.Balance->FindVal(own, kYear, t.fx.Paul->ID, 0), 700);
+    EXPECT_EQ(md.Balance->FindVal(other, kYear, t.fx.Paul->ID, 0), 1000);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// For a linked trust plan the run keeps the trust's balance as each year began; a linked
+// corporation's balance is not kept.
+TEST(CalcRetPlanAutoWD, ALinkedTrustKeepsItsBalanceAsTheYearBegan) {
+  for (TProduct product : {PROD_GQ, PROD_RJ}) {
+    SCOPED_TRACE(int(product));
+    SolverPlan t;
+    zqtest::PlanFixture linked(product);
+    t.Expense = 1000;
+    t.Source(icl::TTFSA, 320, 50000, "1");
+    int linkedRuns = 0;
+    auto project = t.engine.Run;
+    t.engine.Run = [&](TModelData* md, const std::string& call) {
+      if (md != linked.Model.get()) return project(md, call);
+      // Each projection of the linked plan leaves its mark in the plan's balance.
+      md->Balance->FindOrAdd("LINKED")->FindOrAdd(kYear)->SumVal(1, ++linkedRuns);
+    };
+    autowd::TAutoWDRun run(t.fx.Model.get());
+    run.Linked.ImpAutoWD = true;
+    run.Linked.ImpPartyUID = 88;
+    run.Linked.ImpMd = run.Linked.ImpMainMd = linked.Model.get();
+    run.Run(-1, false);
+    if (product == PROD_RJ) {
+      EXPECT_EQ(run.LinkedYearClone, nullptr);
+      continue;
+    }
+    ASSERT_NE(run.LinkedYearClone, nullptr);
+    EXPECT_GT(linkedRuns, 0);
+    EXPECT_EQ(run.LinkedYearClone->FindVal("LINKED", kYear, 1, 0),
+              linked.Model->Balance->FindVal("LINKED", kYear, 1, 0));
+    EXPECT_NE(run.LinkedYearClone.get(), linked.Model->Balance.get());
+  }
+}
+
+}  // namespace

@@ -123,6 +123,7 @@ public:
   // Read from the participant's tax values, parsed again only when their text changed.
   struct TSwitches {
     bool RetWD = false, AssetWD = false, OptOAS = false, OptInc = false;
+    double RRIFOverWD = 0;  // the RRIF over-withdrawal setting as stored
   };
   const TSwitches& Switches(const TParticipant* P) const;
   bool RetWDOn(const TParticipant* P) const { return P && Switches(P).RetWD; }
@@ -134,6 +135,9 @@ public:
 
   // ---- the participant step ----
   double PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, double& aTI1);
+  // The participant's first item of the entry (TModelData::FindByEntryIDOwned, read straight
+  // from the model's entry index while a balance calculation runs).
+  TFinItem* OwnedEntryItem(std::int32_t EntryID, std::int32_t PartyID) const;
   double PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Optimised, bool aFirstTrial);
   void WalkAssetSources();
   void WalkRetirementSources();
@@ -203,9 +207,14 @@ private:
     TSwitches S;
   };
   mutable std::vector<TSwitchRecord> fSwitches;
-  // Withdrawal children whose balance account "AUTOWD" the run switched on, with the accounts
-  // text that left them.
-  std::vector<std::pair<TFinItem*, std::string>> fEnabledAutoWD;
+  // Withdrawal children whose balance account "AUTOWD" the run switched on: the accounts text
+  // that left them, and whether switching on again keeps that text.
+  struct TEnabledAutoWD {
+    TFinItem* WD = nullptr;
+    std::string Text;
+    bool Stable = false;
+  };
+  std::vector<TEnabledAutoWD> fEnabledAutoWD;
   std::vector<std::int32_t> fRestoredEntries;  // the entries a restore corrects, made once
 };
 

@@ -143,8 +143,8 @@ bool TAutoWDRun::AdjustExpenseSplit(std::vector<double>& Tried) {
   if (!Princ1 || !Princ2) return false;
   double s1 = Princ1->SplitExpVals.GetVal(Year);
   if (std::find(Tried.begin(), Tried.end(), s1) == Tried.end()) Tried.push_back(s1);
-  const double c1 = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, Princ1->ID), Year);
-  const double c2 = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, Princ2->ID), Year);
+  const double c1 = ItemPayValByYear(OwnedEntryItem(kCashPositionEntry, Princ1->ID), Year);
+  const double c2 = ItemPayValByYear(OwnedEntryItem(kCashPositionEntry, Princ2->ID), Year);
   if (!(c1 < -500 || c2 < -500) || c1 * c2 >= 0) return false;
   auto tried = [&Tried](double v) { return std::find(Tried.begin(), Tried.end(), v) != Tried.end(); };
   const double s2 = 100 - s1;

@@ -60,8 +60,8 @@ bool TAutoWDRun::Alive(const TParticipant* P) const { return P && P->GetLastAuto
 
 std::vector<TParticipant*> TAutoWDRun::Allowed() const {
   std::vector<TParticipant*> r;
-  for (TParticipant* p : Parties(md))
-    if (p->TmpPartyAutoWDAllowed) r.push_back(p);
+  for (int i = 0; i < md->Participants.Count(); ++i)
+    if (TParticipant* p = md->Participants.Get(i); p->TmpPartyAutoWDAllowed) r.push_back(p);
   return r;
 }
 
@@ -444,7 +444,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       for (int round = 0; round < 11; ++round) {
         bool changed = false;
         for (TParticipant* p : Parties(md))
-          if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1 && Year >= p->RRIFOverWDFirstYear &&
+          if (Switches(p).RRIFOverWD == 1 && Year >= p->RRIFOverWDFirstYear &&
               Year <= p->RRIFOverWDLastYear && OverWithdrawRRIFs(p))
             changed = true;
         LastOverWDChanged = changed;

@@ -91,6 +91,7 @@ const TAutoWDRun::TSwitches& TAutoWDRun::Switches(const TParticipant* P) const {
   r->S.AssetWD = P->GetTaxVal(TAX_ASSETWDAUTO) > 0;
   r->S.OptOAS = P->GetTaxVal(TAX_OPTOASWDAUTO) > 0;
   r->S.OptInc = P->GetTaxVal(TAX_OPTINCWDAUTO) > 0;
+  r->S.RRIFOverWD = P->GetTaxVal(TAX_RRIFOVERWITHDRAWAL);
   return r->S;
 }
 
@@ -109,21 +110,31 @@ bool TAutoWDRun::OptimizeTax(const TParticipant* P, std::int32_t aYear) const {
 
 void TAutoWDRun::EnableAutoWDAccount(TFinItem* WD) {
   if (!WD) return;
-  // Switching the account on again gives the same accounts text: only a changed text is redone.
-  for (auto& [item, text] : fEnabledAutoWD)
-    if (item == WD) {
-      if (WD->Accounts() == text) return;
-      WD->EnableAccount("AUTOWD", true);
-      text = WD->Accounts();
-      return;
-    }
+  TEnabledAutoWD* rec = nullptr;
+  for (TEnabledAutoWD& r : fEnabledAutoWD)
+    if (r.WD == WD) rec = &r;
+  // A text that switching on again leaves as it is needs no new switching.
+  if (rec && rec->Stable && WD->Accounts() == rec->Text) return;
   WD->EnableAccount("AUTOWD", true);
-  fEnabledAutoWD.emplace_back(WD, WD->Accounts());
+  if (!rec) rec = &fEnabledAutoWD.emplace_back();
+  rec->WD = WD;
+  rec->Text = WD->Accounts();
+  WD->EnableAccount("AUTOWD", true);  // tried once on the result, then the result put back
+  rec->Stable = WD->Accounts() == rec->Text;
+  WD->SetAccounts(rec->Text);
 }
 
 TAutoWD* TAutoWDRun::AddSource(TFinItem* FI, TParticipant* P) {
   Sources.push_back(std::make_unique<TAutoWD>(FI, P));
   return Sources.back().get();
+}
+
+TFinItem* TAutoWDRun::OwnedEntryItem(std::int32_t EntryID, std::int32_t PartyID) const {
+  if (!md->DoingBalanceCalc.Act) return md->FindByEntryIDOwned({EntryID}, PartyID);
+  if (const TFinItemList* l = md->GetFinItemListByEntryID(EntryID))
+    for (TFinItem* fi : *l)
+      if (fi && !fi->isExclude() && IsItemOwnedByParty(fi, PartyID, false, false, false)) return fi;
+  return nullptr;
 }
 
 double TAutoWDRun::PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, double& aTI1) {
@@ -132,16 +143,16 @@ double TAutoWDRun::PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, dou
   if (!Force && !AssetWDOn(P) && !RetWDOn(P) && !P->ImpAutoWDCalcRJ &&
       !P->ImpAutoWDCalcGQ)
     return 0;
-  double need = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, P->ID), Year);
+  double need = ItemPayValByYear(OwnedEntryItem(kCashPositionEntry, P->ID), Year);
   // A joint primary account: while both principals are measured together, the participant's
   // account takes what the other principal's account holds beyond its own needs.
   if (md->JointPrimaryAccountPlan && TwoPrincipals && IsPrincipal(P)) {
     TParticipant* other = OtherPrincipal(P);
-    TFinItem* own = md->FindByEntryIDOwned({kJointAccountEntry}, P->ID);
+    TFinItem* own = OwnedEntryItem(kJointAccountEntry, P->ID);
     if (other && other->LifeExpYear() >= Year && own) {
       const double a = ItemPayPartyValByYear(own, Year, P->ID);
       double b = 0;
-      if (TFinItem* theirs = md->FindByEntryIDOwned({kJointAccountEntry}, other->ID)) {
+      if (TFinItem* theirs = OwnedEntryItem(kJointAccountEntry, other->ID)) {
         const double part = ItemPayPartyValByYear(theirs, Year, other->ID);
         if (part >= 0) b = MaxZero(part - md->Balance->FindVal("-7464", Year, other->ID, 0));
       }

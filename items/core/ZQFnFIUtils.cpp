@@ -248,17 +248,53 @@ double EstimateXForY(const TStringList& Trials, double Target) {
   return EstimatePoints(pts, Target);
 }
 
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A (positive, below 1e15) rounded to 15 significant digits as the written text holds it and read
+// back, worked out in numbers: false when A lies outside what this handles.
+bool KeptFast(double A, double& Out) {
+  if (!(A >= 1e-7 && A < 1e15)) return false;
+  // k: A x 10^k lies in [1e14, 1e15); the product is held exactly as Hi + Lo.
+  int k = 14 - static_cast<int>(std::floor(std::log10(A)));
+  double hi = 0, lo = 0;
+  bool placed = false;
+  for (int tries = 0; tries < 3 && !placed; ++tries) {
+    if (k < 0 || k > 21) return false;
+    const double s = kExactPow10[k];
+    hi = A * s;
+    lo = std::fma(A, s, -hi);
+    if (hi < 1e14 || (hi == 1e14 && lo < 0))
+      ++k;
+    else if (hi > 1e15 || (hi == 1e15 && lo >= 0))
+      --k;
+    else
+      placed = true;
+  }
+  if (!placed) return false;
+  // The nearest whole number to Hi + Lo, an exact half going to the even one. Hi's fraction is a
+  // multiple of its unit (at most 1/8 here) and |Lo| at most half of that unit, so Lo decides
+  // only at a fraction of exactly one half.
+  const double whole = std::floor(hi);
+  const double f = hi - whole;
+  double n = whole;
+  if (f > 0.5 || (f == 0.5 && (lo > 0 || (lo == 0 && std::fmod(whole, 2) != 0)))) n = whole + 1;
+  Out = n / kExactPow10[k];  // N and 10^k exact: the quotient is the text's number read back
+  return true;
+}
+
+}  // namespace
+
 double TXYPoints::Kept(double V) {
-  // Finite numbers of ordinary size take the shortest way: the 15 significant digits the text
-  // holds, read back; zero is written without its sign; the rest goes through the text itself.
+  // Zero is written without its sign; numbers of ordinary size are rounded in numbers; the rest
+  // goes through the text itself.
   if (V == 0) return 0;
-  const double a = std::fabs(V);
-  if (!(a >= 1e-290 && a <= 1e290)) return StrToFloatDefDot(FloatToStrDot(V), 0);
-  char buf[40];
-  const auto w = std::to_chars(buf, buf + sizeof buf, V, std::chars_format::scientific, 14);
   double r = 0;
-  std::from_chars(buf, w.ptr, r, std::chars_format::scientific);
-  return r;
+  if (KeptFast(std::fabs(V), r)) return V < 0 ? -r : r;
+  return StrToFloatDefDot(FloatToStrDot(V), 0);
 }
 
 void TXYPoints::Set(double X, double Y) { SetPoint(fPoints, X, Y); }

@@ -369,3 +369,37 @@ TEST(CalcRetPlanAutoWD, ALinkedTrustKeepsItsBalanceAsTheYearBegan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every step switches the asset sources' withdrawal account on, also after something else switched
+// it off between the steps.
+TEST(AutoWDStep, AssetWalkSwitchesTheWithdrawalAccountOnEachStep) {
+  SolverPlan t;
+  TFinItem* bank = t.Source(icl::TBankAccount, 330, 50000, "1");
+  TFinItem* wd = t.drawChild[bank];
+  wd->SetAccounts("A1_PF,,AUTOWD*2");
+  t.SetCash(-1000);
+  auto run = t.Run({bank}, {});
+  run->PassNo.PutVal(t.fx.Paul->ID, 1);
+  // What switching on makes of the text, on an item of its own.
+  TFinItem* probe = t.fx.NewItem(100, bank);
+  auto switchedOn = [probe](const std::string& text) {
+    probe->SetAccounts(text);
+    probe->EnableAccount("AUTOWD", true);
+    return probe->Accounts();
+  };
+  const std::string on = switchedOn("A1_PF,,AUTOWD*2");
+  run->PartyTrialStep(kYear, t.fx.Paul, false, true);
+  EXPECT_EQ(wd->Accounts(), on);
+  EXPECT_NE(on.find("AUTOWD"), std::string::npos);
+  wd->EnableAccount("AUTOWD", false);
+  const std::string off = wd->Accounts();
+  EXPECT_NE(off, on) << on;
+  run->PartyTrialStep(kYear, t.fx.Paul, false, false);
+  EXPECT_EQ(wd->Accounts(), switchedOn(off));
+  run->PartyTrialStep(kYear, t.fx.Paul, false, false);
+  EXPECT_EQ(wd->Accounts(), switchedOn(switchedOn(off)));
+}
+
+}  // namespace

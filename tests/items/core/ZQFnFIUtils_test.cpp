@@ -5,6 +5,7 @@
 #include "tests/common/TestUtil.h"
 
 #include <climits>
+#include <cstdint>
 #include <limits>
 #include <cmath>
 #include <cstdlib>
@@ -167,8 +168,23 @@ TEST(EstimateXForY, NumericTrialsEstimateAsTheTextList) {
       }
     }
   }
-  for (double v : {third, -2e-305 * third, 1.79769313486232e308, -0.0, 123456789.123456789})
-    EXPECT_EQ(TXYPoints::Kept(v), StrToFloatDefDot(FloatToStrDot(v), 0)) << v;
+  // Kept numbers are the written text read back, for numbers of every size, exact halves at the
+  // fifteenth digit and the ends of the powers of ten included.
+  auto text = [](double v) { return StrToFloatDefDot(FloatToStrDot(v), 0); };
+  for (double v : {third, -2e-305 * third, 1.79769313486232e308, -0.0, 123456789.123456789, 123456789012345.5,
+                   123456789012344.5, -98765432101234.5, 1e14, 1e15, 999999999999999.5, 99999999999999.99,
+                   1e-7, 9.9999999999999995e-8, 0.30000000000000004, 1e22, 5e-324})
+    EXPECT_EQ(TXYPoints::Kept(v), text(v)) << v;
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  int differ = 0;
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    // A mantissa of all 53 bits and an exponent between 1e-9 and 1e17.
+    const double m = 1 + double(seed >> 11) / double(1ull << 53);
+    const double v = std::ldexp(m, int((seed >> 3) % 87) - 30) * ((seed & 1) ? -1 : 1);
+    if (TXYPoints::Kept(v) != text(v)) ++differ;
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(SetXYPoint, KeepsAscendingXAndReplacesAnEqualX) {

@@ -9,7 +9,9 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -23,6 +25,9 @@ using autopay::KindOfAny;
 using autopay::SwitchOn;
 
 namespace {
+
+// Entry of a participant's government pensions (the OAS start date).
+constexpr std::int32_t kGovPensionEntry = 1444;
 
 // Entries whose accounts a trial corrects after the year's balance was restored.
 std::vector<std::int32_t> RestoredEntries(TProduct Product, bool ImpAutoWD) {
@@ -144,10 +149,24 @@ void TAutoWDRun::ListUsableSources() {
   auto valued = [this](TAutoWD* s) {
     return KindOfAny(s->fFI, {icl::TLineOfCredit, icl::TRevMortgage}) || s->ValueInYear(Year) > 50;
   };
+  // A plan whose withdrawal of the current year is already paid takes no further one.
+  auto paidThisYear = [this](TAutoWD* s) {
+    if (Year != CurYear || !KindOfAny(s->fFI, {icl::TRRIF, icl::TLRIF, icl::TDCP})) return false;
+    auto* plan = dynamic_cast<TRetPlan*>(s->fFI);
+    return plan && plan->WDAlreadyPayed();
+  };
   for (TAutoWD* s : RetSources)
-    if (Year >= s->fWDStartYear && valued(s)) UsableRet.push_back(s);
-  for (TAutoWD* s : AssetSources)
-    if (Year < s->fWDStartYear && valued(s)) UsableAsset.push_back(s);
+    if (Year >= s->fWDStartYear && valued(s) && !paidThisYear(s)) UsableRet.push_back(s);
+  for (TAutoWD* s : AssetSources) {
+    if (Year >= s->fWDStartYear || !valued(s)) continue;
+    // A registered plan other than a TFSA draws only while its withdrawals run; the plan of
+    // entry 1239 only before its withdrawals start.
+    if (Kind(s->fFI, icl::TRetPlan) && !Kind(s->fFI, icl::TTFSA) && s->fWD && YearOf(s->fWD->dtEnd()) < Year)
+      continue;
+    if (autopay::EntryID(s->fFI) == 1239)
+      if (auto* plan = dynamic_cast<TRetPlan*>(s->fFI); plan && Year >= plan->CalcWDSTARTYear()) continue;
+    UsableAsset.push_back(s);
+  }
 }
 
 void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
@@ -172,6 +191,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     }
   }
   std::int32_t yearsTo = 0;
+  bool liabilitiesPaidDown = false;  // some participant's liabilities are paid down automatically
   auto clearedJoin = [this](TFinItem* fi) {
     if (std::find(ClearedItems.begin(), ClearedItems.end(), fi) == ClearedItems.end()) ClearedItems.push_back(fi);
   };
@@ -180,8 +200,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     p->FirstOASTaxBracketOptimizationYear = -1;
     p->StilAliveInLifeExpYear = true;
     p->FirstOASYear = 2000;
+    if (auto* oas = dynamic_cast<TOAS_CPP*>(md->FindByEntryIDOwned({kGovPensionEntry}, p->ID)))
+      p->FirstOASYear = YearOf(oas->OASStartDate);
     p->TmpPartyAutoWDAllowed = md->PartyAutoWDAllowed(p) || p->ImpAutoWDCalcRJ;
     if (!p->TmpPartyAutoWDAllowed) continue;
+    if (p->GetTaxVal(TAX_LIABAUTOPD) == 1) liabilitiesPaidDown = true;
     struct TActGuard {
       TModelData* md;
       bool old;
@@ -456,6 +479,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       int rounds = 0;
       for (RoundCounter = 1; RoundCounter <= 11 && std::fabs(before - after) > 10 && YearClone; ++RoundCounter) {
         before = md->Balance->FindValXX("TD_NI", Year);
+        if (liabilitiesPaidDown) md->ClearLiabilitiesAutoPaysForYear(Year);
         RecalcYear(false, true, autoContribRRSP);
         after = md->Balance->FindValXX("TD_NI", Year);
         rounds = RoundCounter;

@@ -11,6 +11,8 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPay.h"
+#include "platform/ZQDateTime.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
@@ -400,6 +402,39 @@ TEST(AutoWDStep, AssetWalkSwitchesTheWithdrawalAccountOnEachStep) {
   EXPECT_EQ(wd->Accounts(), switchedOn(off));
   run->PartyTrialStep(kYear, t.fx.Paul, false, false);
   EXPECT_EQ(wd->Accounts(), switchedOn(switchedOn(off)));
+}
+
+}  // namespace
+
+namespace {
+
+// The year of the participant's OAS start is the first year the OAS optimisation may apply; a
+// registered plan drawn as an asset source stops being usable once its withdrawals have ended.
+TEST(CalcRetPlanAutoWD, OASStartYearAndEndedPlanWithdrawals) {
+  SolverPlan t;
+  t.Expense = 1000;
+  t.Source(icl::TTFSA, 320, 50000, "1");
+  TFinItem* oas = OwnedItem(t.fx, ClassEntry(t.fx, 1444, icl::TOAS_CPP), t.fx.Paul);
+  ASSERT_NE(ItemAs<TOAS_CPP>(oas), nullptr);
+  ItemAs<TOAS_CPP>(oas)->OASStartDate = EncodeDate(2035, 3, 1);
+  t.fx.Model->CalcRetPlanAutoWD(-1, false);
+  EXPECT_EQ(t.fx.Paul->FirstOASYear, 2035);
+  EXPECT_EQ(t.fx.Mary->FirstOASYear, 2000);  // without a government pension item
+
+  TFinItem* rrsp = t.Source(icl::TRRSP, 322, 50000, "2");
+  TFinItem* wd = t.drawChild[rrsp];
+  t.families.Children[{rrsp, TAutoPayChild::DCPWD}] = wd;
+  TAutoWDRun run(t.fx.Model.get());
+  TAutoWD* s = run.AddSource(rrsp, t.fx.Paul);
+  s->fWDStartYear = kYear + 10;
+  run.AssetSources.push_back(s);
+  run.Year = kYear;
+  for (auto [end, usable] : {std::pair{kYear, true}, std::pair{kYear - 1, false}}) {
+    SCOPED_TRACE(end);
+    wd->SetdtEnd(EncodeDate(end, 12, 31));
+    run.ListUsableSources();
+    EXPECT_EQ(run.UsableAsset.size(), usable ? 1u : 0u);
+  }
 }
 
 }  // namespace

@@ -206,14 +206,17 @@ TEST(AutoWDLinked, LinkedRecalculationRestoresTheFeeDefaults) {
       if (raise) throw std::runtime_error("engine failed");
     };
     auto run = t.Run();
-    if (raise)
+    if (raise) {
       EXPECT_THROW(run->RecalcLinkedCorporation(), std::runtime_error);
-    else
+    } else {
       run->RecalcLinkedCorporation();
+    }
     EXPECT_EQ(PortFeeBrackets, "personal");
     EXPECT_TRUE(PortFeeApplyAll && PortFeeTaxDed && !PortFeeFlat);
     EXPECT_EQ(run->LinkedRecalculated, !raise);
-    if (!during.empty()) EXPECT_EQ(during, "01");  // the corporate defaults while it ran
+    if (!during.empty()) {
+      EXPECT_EQ(during, "01");  // the corporate defaults while it ran
+    }
     PortFeeBrackets.clear();
     PortFeeApplyAll = PortFeeTaxDed = false;
     PortFeeFlat = true;
@@ -325,7 +328,9 @@ TEST(AutoWDLinked, ShareFiltersOfRedemptionsAndShareClasses) {
     std::int32_t yearsTo = 0;
     run->ListLinkedSources(t.fx.Paul, yearsTo);
     EXPECT_EQ(run->ShareSources.size(), c.sources);
-    if (c.redemption && run->ShareSources.size() == 1) EXPECT_EQ(run->ShareSources[0]->fFI, redeemed[0]);
+    if (c.redemption && run->ShareSources.size() == 1) {
+      EXPECT_EQ(run->ShareSources[0]->fFI, redeemed[0]);
+    }
     EXPECT_EQ(run->LinkedSourcesJoin(), c.join);
   }
   // One holding drawn by both principals is no conflict of classes.

@@ -90,13 +90,30 @@ struct SolverBenchPlan {
   }
 };
 
+// The state the recalculation runs the solver in: a balance calculation with the automatic
+// withdrawals under way (the model's look-ups then read its indexes).
+struct RecalcState {
+  TModelData& md;
+  bool calc, autoWD;
+  explicit RecalcState(TModelData& m) : md(m), calc(m.DoingBalanceCalc.Act), autoWD(m.DoingAutoWD.Act) {
+    md.DoingBalanceCalc.Act = md.DoingAutoWD.Act = true;
+  }
+  ~RecalcState() {
+    md.DoingBalanceCalc.Act = calc;
+    md.DoingAutoWD.Act = autoWD;
+  }
+};
+
 void BM_SolverCalcRetPlanAutoWD(benchmark::State& state) {
   int runs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto plan = std::make_unique<SolverBenchPlan>();
     state.ResumeTiming();
-    plan->fx.Model->CalcRetPlanAutoWD(-1, false);
+    {
+      RecalcState in(*plan->fx.Model);
+      plan->fx.Model->CalcRetPlanAutoWD(-1, false);
+    }
     runs = plan->singleYearRuns;
     state.PauseTiming();
     plan.reset();
@@ -111,6 +128,7 @@ void BM_SolverPlainBaseline(benchmark::State& state) {
   std::map<std::int32_t, int> runsByYear;
   {
     SolverBenchPlan probe;
+    RecalcState in(*probe.fx.Model);
     probe.fx.Model->CalcRetPlanAutoWD(-1, false);
     runsPerPlan = probe.singleYearRuns;
     runsByYear = probe.runsByYear;
@@ -120,6 +138,7 @@ void BM_SolverPlainBaseline(benchmark::State& state) {
     auto plan = std::make_unique<SolverBenchPlan>();
     state.ResumeTiming();
     TModelData& md = *plan->fx.Model;
+    RecalcState in(md);
     md.CalcBaseBalance(-1, false);
     md.CalcPrePfBalance();
     for (auto [y, runs] : runsByYear) {

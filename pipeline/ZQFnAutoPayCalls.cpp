@@ -89,7 +89,6 @@ TAutoPayCalls DefaultAutoPayCalls() {
     if (TPortfolio* p = ItemAs<TPortfolio>(Item)) return p->ClearAutoContrib();
     if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();
   };
-  c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
   c.CalcEducationPayers = [](TModelData* md, TParticipant* Child) { md->CalcEducationPayers(Child); };
   c.ManagementFeeChild = [](TFinItem* Item) -> TFinItem* {
     TPortfolio* p = ItemAs<TPortfolio>(Item);

@@ -135,8 +135,6 @@ struct TAutoPayCalls {
   std::function<double(TFinItem* BankAccount, double Value, std::int32_t Year)> BankSetAutoContrib;
   // Removes the automatic contributions of a plan, an account or a bank account.
   std::function<void(TFinItem* Item)> ClearAutoContrib;
-  // TRevMortgage.isLumpSum.
-  std::function<bool(TFinItem* RevMortgage)> IsLumpSum;
   // The education payers of a child (education automatic payments).
   std::function<void(TModelData* md, TParticipant* Child)> CalcEducationPayers;
   // The fee child of an investment account (TPortfolio.FindManagementFeeChild; nil when none) and

@@ -298,11 +298,11 @@ void TAutoWD::ClearTryResults() {
 
 double TAutoWD::FindTryVal(double NeedValue) const {
   if (fTryResults.Count() < 4 || std::fabs(NeedValue) <= 100) return NeedValue;
-  TStringList points;
+  TXYPoints points;
   bool negative = false;
   const int n = std::min(fTryVals.Count(), fTryResults.Count());
   for (int i = 0; i < n; ++i) {
-    SetXYPoint(points, fTryVals.Get(i), -fTryResults.Get(i));
+    points.Set(fTryVals.Get(i), -fTryResults.Get(i));
     negative = negative || fTryResults.Get(i) < 0;
   }
   if (!negative || n == 0) return NeedValue;

@@ -78,6 +78,10 @@ public:
   TIndDblList DrewRegistered;  // principals that drew from a registered plan in the year
   TIndDblList DrewMinMax;      // participants that drew from a minimum-maximum plan in the year
   TModelData::TBalancePtr YearClone{nullptr};
+  // A linked trust plan's portfolios and its balance as the year began.
+  std::vector<TPortfolio*> LinkedPortfolios;  // borrowed
+  TModelData::TBalancePtr LinkedYearClone{nullptr};
+  bool LinkedTrust() const { return Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ; }
 
   // The principals and the year's flags.
   TParticipant* Princ1 = nullptr;
@@ -114,14 +118,32 @@ public:
   TAfterTax TaxOverride;
 
   TAutoWD* AddSource(TFinItem* FI, TParticipant* P);
+
+  // ---- the participants' switches ----
+  // Read from the participant's tax values, parsed again only when their text changed.
+  struct TSwitches {
+    bool RetWD = false, AssetWD = false, OptOAS = false, OptInc = false;
+    double RRIFOverWD = 0;  // the RRIF over-withdrawal setting as stored
+  };
+  const TSwitches& Switches(const TParticipant* P) const;
+  bool RetWDOn(const TParticipant* P) const { return P && Switches(P).RetWD; }
+  bool AssetWDOn(const TParticipant* P) const { return P && Switches(P).AssetWD; }
+  // TParticipant::OptimizeOASChecked and OptimizeTaxChecked over the kept switches.
+  bool OptimizeOAS(const TParticipant* P, std::int32_t aYear) const;
+  bool OptimizeTax(const TParticipant* P, std::int32_t aYear) const;
   int TrialLimit() const { return CalcSalaryDivMix ? 20 : 15; }
 
   // ---- the participant step ----
   double PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, double& aTI1);
+  // The participant's first item of the entry (TModelData::FindByEntryIDOwned, read straight
+  // from the model's entry index while a balance calculation runs).
+  TFinItem* OwnedEntryItem(std::int32_t EntryID, std::int32_t PartyID) const;
   double PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Optimised, bool aFirstTrial);
   void WalkAssetSources();
   void WalkRetirementSources();
   void DrawFromSource(TAutoWD* S, double X);
+  // Switches the balance account "AUTOWD" of a withdrawal child on (nothing for nil).
+  void EnableAutoWDAccount(TFinItem* WD);
   void DrawMinMaxPlan(TAutoWD* S, double X);
   void DrawRDSP(TAutoWD* S, double X);
   // The participant's optimisation room of the year (OAS recovery, tax bracket or combined
@@ -134,6 +156,9 @@ public:
   // ---- the linked corporation and trust ----
   void ListLinkedSources(TParticipant* P, std::int32_t& YearsTo);
   void ListUsableLinkedSources();
+  // The linked sources join the optimised ordering: never while redemptions are computed, nor
+  // when two share holdings have the same share type and class.
+  bool LinkedSourcesJoin() const;
   void WalkLinked(const std::vector<TAutoWD*>& List, double MinAbs, bool UseCounter,
                   const std::function<void(TAutoWD*, double)>& Draw);
   void WalkLinkedCorporateSources(bool SalaryMix);
@@ -143,6 +168,11 @@ public:
   void DrawKeyEmployeeSalary(TAutoWD* S, double X, bool LimitToRRSP);
   void DrawShares(TAutoWD* S, double X);
   void DrawCorporateDebt(TAutoWD* S, double X, bool CDALoan);
+  // The benefit of an imported pension plan paid by the corporation's retirement compensation
+  // arrangement (the linked item of the plan's external item UID).
+  void DrawRCABenefit(TAutoWD* S, double X);
+  // The draw of the corporation's guaranteed bank loan the shareholder's loan item links to.
+  void DrawShareholderLoan(TAutoWD* S, double X);
   void ClearLinkedDividendIteration();
   void RecalcLinkedCorporation();
 
@@ -169,6 +199,23 @@ public:
   bool Alive(const TParticipant* P) const;
   std::vector<TParticipant*> Allowed() const;
   void RunEngine(std::int32_t AutoWDCalcYear, std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc);
+
+private:
+  struct TSwitchRecord {
+    const TParticipant* P = nullptr;
+    std::string Text;  // the tax values the switches were read from
+    TSwitches S;
+  };
+  mutable std::vector<TSwitchRecord> fSwitches;
+  // Withdrawal children whose balance account "AUTOWD" the run switched on: the accounts text
+  // that left them, and whether switching on again keeps that text.
+  struct TEnabledAutoWD {
+    TFinItem* WD = nullptr;
+    std::string Text;
+    bool Stable = false;
+  };
+  std::vector<TEnabledAutoWD> fEnabledAutoWD;
+  std::vector<std::int32_t> fRestoredEntries;  // the entries a restore corrects, made once
 };
 
 }  // namespace zq::autowd

@@ -9,7 +9,14 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnDecl_Config.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
+#include "model/ZQFnModels.h"
 #include "items/corporate/ZQFnCDiv.h"
+#include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnJQShares.h"
+#include "items/corporate/ZQFnShareholderLoan.h"
+#include "items/loans/ZQFnLineOfCredit.h"
+#include "items/more/ZQFnDeductions.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
@@ -31,7 +38,20 @@ constexpr std::int32_t kCapitalDividendEntry = -8200;
 
 void TAutoWDRun::ListLinkedSources(TParticipant* P, std::int32_t& YearsTo) {
   bool any = false;
+  auto take = [&](std::vector<TAutoWD*>& List, TFinItem* fi) {
+    List.push_back(AddSource(fi, P));
+    any = true;
+  };
   if (P->ImpAutoWDCalcRJ) {
+    // The shareholder's bank loans the corporation guarantees, marked for the participant.
+    if (Linked.CalcInsSBLoan) {
+      TFinItemList loans;
+      md->FindByClassOwnedAndJoint(&loans, autopay::Classes({icl::TInsShareholderBLoan}), P->ID);
+      for (TFinItem* fi : loans) {
+        auto* loan = dynamic_cast<TInsShareholderBLoan*>(fi);
+        if (loan && loan->SubjectToRJAutoWD && loan->SubjectToRJAutoWD->GetVal(P->ID) == 1) take(CorpSources, fi);
+      }
+    }
     if (Linked.CalcKESalary) {
       TFinItemList items;
       md->FindByEntryID(&items, {kKeyEmployeeSalaryEntry}, false);
@@ -39,9 +59,15 @@ void TAutoWDRun::ListLinkedSources(TParticipant* P, std::int32_t& YearsTo) {
         if (fi->GetPartyId() != P->ID) continue;
         fi->SpecProps().SetValue("OldFullVal", FloatToStrDot(ItemPayFullValByYear(fi, CurYear)));
         if (fi->SpecProps().Values("FROMRJ") != "1") continue;
-        CorpSources.push_back(AddSource(fi, P));
-        any = true;
+        take(CorpSources, fi);
       }
+    }
+    // The pension plans the corporation's retirement compensation arrangement pays.
+    if (Linked.CalcRCA) {
+      TFinItemList plans;
+      md->FindByClassOwned(&plans, autopay::Classes({icl::TIPPImp}), P->ID, false);
+      for (TFinItem* fi : plans)
+        if (auto* ipp = dynamic_cast<TIPPImp*>(fi); ipp && ipp->SubjectToRJAutoWD) take(CorpSources, fi);
     }
     if (Linked.CalcDiv || Linked.CalcRedemption) {
       TFinItemList shares;
@@ -49,8 +75,27 @@ void TAutoWDRun::ListLinkedSources(TParticipant* P, std::int32_t& YearsTo) {
       for (TFinItem* fi : shares) {
         auto* s = dynamic_cast<TPCShares*>(fi);
         if (!s || s->CorpUid != Linked.ImpPartyUID) continue;
-        ShareSources.push_back(AddSource(fi, P));
-        any = true;
+        // Redemptions are computed only for the share classes the corporation redeems.
+        if (Linked.CalcRedemption) {
+          auto* jq = dynamic_cast<TJQShares*>(fi);
+          if (!jq || !jq->CalcAutoRedemptions) continue;
+        }
+        take(ShareSources, fi);
+      }
+    }
+    // The participant's debts owed by the corporation and loans to it.
+    if (Linked.CalcDebt) {
+      TFinItemList debts;
+      md->FindByClassOwnedAndJoint(&debts, autopay::Classes({icl::TJQDebt, icl::TLoanToCorp}), P->ID);
+      for (TFinItem* fi : debts) {
+        std::uint32_t uid = 0;
+        if (auto* loan = dynamic_cast<TLoanToCorp*>(fi))
+          uid = loan->CorpUid;
+        else if (auto* debt = dynamic_cast<TPCShares*>(fi))
+          uid = debt->CorpUid;
+        else
+          continue;
+        if (uid == Linked.ImpPartyUID) take(DebtSources, fi);
       }
     }
     if (Linked.CalcRedemption && Linked.ImpMd)
@@ -63,12 +108,28 @@ void TAutoWDRun::ListLinkedSources(TParticipant* P, std::int32_t& YearsTo) {
     for (TFinItem* fi : benefs) {
       auto* b = dynamic_cast<TTrustDistributionsToBeneficiary*>(fi);
       if (!b || fi->GetPartyId() != P->ID || b->TrustUID != Linked.ImpPartyUID) continue;
-      TrustSources.push_back(AddSource(fi, P));
-      any = true;
+      take(TrustSources, fi);
       break;
     }
   }
   if (any) YearsTo = std::max(YearsTo, P->LifeExpYear());
+}
+
+bool TAutoWDRun::LinkedSourcesJoin() const {
+  if (Linked.CalcRedemption) return false;
+  // Two holdings of the same share type and class would be told apart by the optimised ordering
+  // only through their class: they keep to their own walk.
+  for (std::size_t i = 0; i < ShareSources.size(); ++i) {
+    const auto* a = dynamic_cast<const TJQShares*>(ShareSources[i]->fFI);
+    if (!a || !a->FCrpShr) continue;
+    for (std::size_t j = i + 1; j < ShareSources.size(); ++j) {
+      const auto* b = dynamic_cast<const TJQShares*>(ShareSources[j]->fFI);
+      if (!b || b == a || !b->FCrpShr) continue;
+      if (a->FCrpShr->ShareType() == b->FCrpShr->ShareType() && a->FCrpShr->ShareClass() == b->FCrpShr->ShareClass())
+        return false;
+    }
+  }
+  return true;
 }
 
 void TAutoWDRun::ListUsableLinkedSources() {
@@ -121,7 +182,12 @@ void TAutoWDRun::WalkLinkedCorporateSources(bool SalaryMix) {
     return;
   }
   WalkLinked(UsableCorp, 50, true, [this](TAutoWD* s, double x) {
-    if (autopay::EntryID(s->fFI) == kKeyEmployeeSalaryEntry) DrawKeyEmployeeSalary(s, x, false);
+    if (Kind(s->fFI, icl::TIPPImp))
+      DrawRCABenefit(s, x);
+    else if (autopay::EntryID(s->fFI) == kKeyEmployeeSalaryEntry)
+      DrawKeyEmployeeSalary(s, x, false);
+    else if (Kind(s->fFI, icl::TInsShareholderBLoan))
+      DrawShareholderLoan(s, x);
   });
 }
 
@@ -171,6 +237,32 @@ void TAutoWDRun::DrawCorporateDebt(TAutoWD* S, double X, bool CDALoan) {
   bool changed = false;
   set(md, Linked.ImpPartyID, S->fFI, X, Year, changed);
   if (changed) RecalcLinkedCorporation();
+}
+
+void TAutoWDRun::DrawRCABenefit(TAutoWD* S, double X) {
+  if (!Linked.ImpMd) return;
+  const std::uint32_t uid = S->fFI->ExternalItemUID();
+  auto* rca = uid ? dynamic_cast<TRJRCAContrib*>(Linked.ImpMd->FindByUID(uid)) : nullptr;
+  if (!rca) return;
+  auto* ipp = dynamic_cast<TIPPImp*>(S->fFI);
+  TFinItem* benefit = ipp ? ipp->Benefit : S->fWD;
+  const double before = ItemPayValByYear(benefit, Year);
+  rca->SetAutoWDValue(Year, X);
+  Need += ItemPayValByYear(benefit, Year) - before;
+}
+
+void TAutoWDRun::DrawShareholderLoan(TAutoWD* S, double X) {
+  if (!Linked.ImpMd || !Linked.ImpMd->PModelInfo() || !S->fFI->UidLinks) return;
+  const int i = TUIDLink::IndexOfLink(*S->fFI->UidLinks, UIDLINK_Item, Linked.ImpMd->PModelInfo()->Uid);
+  if (i < 0) return;
+  const std::uint32_t uid = S->fFI->UidLinks->Get(i)->ItemUid();
+  auto* loan = uid ? dynamic_cast<TInsSBLoan*>(Linked.ImpMd->FindByUID(uid)) : nullptr;
+  if (!loan) return;
+  auto* own = dynamic_cast<TInsShareholderBLoan*>(S->fFI);
+  TFinItem* income = own ? own->Income : S->fWD;
+  const double before = ItemPayValByYear(income, Year);
+  loan->SetAutoWDValue(Year, X);
+  Need += ItemPayValByYear(income, Year) - before;
 }
 
 void TAutoWDRun::ClearLinkedDividendIteration() {

@@ -35,8 +35,8 @@ TParticipant* TAutoWDRun::OtherPrincipal(const TParticipant* P) const {
 
 bool TAutoWDRun::SplitOptimisationYear(std::int32_t aYear) const {
   if (!md->PModelInfo() || !(md->PModelInfo()->TaxOpt & 64) || UsableRet.empty() || !Princ1 || !Princ2) return false;
-  return Princ1->OptimizeOASChecked(aYear) || Princ1->OptimizeTaxChecked(aYear) ||
-         Princ2->OptimizeOASChecked(aYear) || Princ2->OptimizeTaxChecked(aYear) ||
+  return OptimizeOAS(Princ1, aYear) || OptimizeTax(Princ1, aYear) || OptimizeOAS(Princ2, aYear) ||
+         OptimizeTax(Princ2, aYear) ||
          md->OptimizeWDCombinedIncome.OptimizeTaxChecked(aYear);
 }
 
@@ -143,8 +143,8 @@ bool TAutoWDRun::AdjustExpenseSplit(std::vector<double>& Tried) {
   if (!Princ1 || !Princ2) return false;
   double s1 = Princ1->SplitExpVals.GetVal(Year);
   if (std::find(Tried.begin(), Tried.end(), s1) == Tried.end()) Tried.push_back(s1);
-  const double c1 = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, Princ1->ID), Year);
-  const double c2 = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, Princ2->ID), Year);
+  const double c1 = ItemPayValByYear(OwnedEntryItem(kCashPositionEntry, Princ1->ID), Year);
+  const double c2 = ItemPayValByYear(OwnedEntryItem(kCashPositionEntry, Princ2->ID), Year);
   if (!(c1 < -500 || c2 < -500) || c1 * c2 >= 0) return false;
   auto tried = [&Tried](double v) { return std::find(Tried.begin(), Tried.end(), v) != Tried.end(); };
   const double s2 = 100 - s1;

@@ -9,7 +9,9 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -23,6 +25,9 @@ using autopay::KindOfAny;
 using autopay::SwitchOn;
 
 namespace {
+
+// Entry of a participant's government pensions (the OAS start date).
+constexpr std::int32_t kGovPensionEntry = 1444;
 
 // Entries whose accounts a trial corrects after the year's balance was restored.
 std::vector<std::int32_t> RestoredEntries(TProduct Product, bool ImpAutoWD) {
@@ -60,8 +65,8 @@ bool TAutoWDRun::Alive(const TParticipant* P) const { return P && P->GetLastAuto
 
 std::vector<TParticipant*> TAutoWDRun::Allowed() const {
   std::vector<TParticipant*> r;
-  for (TParticipant* p : Parties(md))
-    if (p->TmpPartyAutoWDAllowed) r.push_back(p);
+  for (int i = 0; i < md->Participants.Count(); ++i)
+    if (TParticipant* p = md->Participants.Get(i); p->TmpPartyAutoWDAllowed) r.push_back(p);
   return r;
 }
 
@@ -95,7 +100,8 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     for (const auto& c : entry->Children)
       if (collect(c.get())) descend(c.get());
   };
-  for (std::int32_t id : RestoredEntries(md->Product(), Linked.ImpAutoWD)) {
+  if (fRestoredEntries.empty()) fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
+  for (std::int32_t id : fRestoredEntries) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;
@@ -113,9 +119,11 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   }
   if (Year != CurYear)
     for (TPortfolio* pf : KeptPortfolios) pf->LoadSharesFromAsString();
+  // The entry's own account is named by its ID as it stands: a negative ID is a name of its own,
+  // not a negated posting to the account of the positive ID.
   for (const TAccDif& d : difs)
     if (d.OldVal != d.NewVal)
-      md->Balance->SummOrAddDate(std::to_string(d.PPEntryID), Year, d.PID, d.NewVal - d.OldVal);
+      md->Balance->FindOrAdd(std::to_string(d.PPEntryID))->FindOrAdd(Year)->SumVal(d.PID, d.NewVal - d.OldVal);
 }
 
 void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone) {
@@ -141,10 +149,24 @@ void TAutoWDRun::ListUsableSources() {
   auto valued = [this](TAutoWD* s) {
     return KindOfAny(s->fFI, {icl::TLineOfCredit, icl::TRevMortgage}) || s->ValueInYear(Year) > 50;
   };
+  // A plan whose withdrawal of the current year is already paid takes no further one.
+  auto paidThisYear = [this](TAutoWD* s) {
+    if (Year != CurYear || !KindOfAny(s->fFI, {icl::TRRIF, icl::TLRIF, icl::TDCP})) return false;
+    auto* plan = dynamic_cast<TRetPlan*>(s->fFI);
+    return plan && plan->WDAlreadyPayed();
+  };
   for (TAutoWD* s : RetSources)
-    if (Year >= s->fWDStartYear && valued(s)) UsableRet.push_back(s);
-  for (TAutoWD* s : AssetSources)
-    if (Year < s->fWDStartYear && valued(s)) UsableAsset.push_back(s);
+    if (Year >= s->fWDStartYear && valued(s) && !paidThisYear(s)) UsableRet.push_back(s);
+  for (TAutoWD* s : AssetSources) {
+    if (Year >= s->fWDStartYear || !valued(s)) continue;
+    // A registered plan other than a TFSA draws only while its withdrawals run; the plan of
+    // entry 1239 only before its withdrawals start.
+    if (Kind(s->fFI, icl::TRetPlan) && !Kind(s->fFI, icl::TTFSA) && s->fWD && YearOf(s->fWD->dtEnd()) < Year)
+      continue;
+    if (autopay::EntryID(s->fFI) == 1239)
+      if (auto* plan = dynamic_cast<TRetPlan*>(s->fFI); plan && Year >= plan->CalcWDSTARTYear()) continue;
+    UsableAsset.push_back(s);
+  }
 }
 
 void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
@@ -169,6 +191,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     }
   }
   std::int32_t yearsTo = 0;
+  bool liabilitiesPaidDown = false;  // some participant's liabilities are paid down automatically
   auto clearedJoin = [this](TFinItem* fi) {
     if (std::find(ClearedItems.begin(), ClearedItems.end(), fi) == ClearedItems.end()) ClearedItems.push_back(fi);
   };
@@ -177,8 +200,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     p->FirstOASTaxBracketOptimizationYear = -1;
     p->StilAliveInLifeExpYear = true;
     p->FirstOASYear = 2000;
+    if (auto* oas = dynamic_cast<TOAS_CPP*>(md->FindByEntryIDOwned({kGovPensionEntry}, p->ID)))
+      p->FirstOASYear = YearOf(oas->OASStartDate);
     p->TmpPartyAutoWDAllowed = md->PartyAutoWDAllowed(p) || p->ImpAutoWDCalcRJ;
     if (!p->TmpPartyAutoWDAllowed) continue;
+    if (p->GetTaxVal(TAX_LIABAUTOPD) == 1) liabilitiesPaidDown = true;
     struct TActGuard {
       TModelData* md;
       bool old;
@@ -256,9 +282,9 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     // The linked corporation's and trust's sources.
     if (p->ImpAutoWDCalcRJ || p->ImpAutoWDCalcGQ) ListLinkedSources(p, yearsTo);
   }
-  // 3. Linked sources join the optimised ordering unless redemptions are computed; two share
-  // sources of the corporation count as a possible conflict of share classes and keep apart.
-  LinkedJoin = !Linked.CalcRedemption && ShareSources.size() < 2;
+  // 3. Linked sources join the optimised ordering unless redemptions are computed or two
+  // holdings conflict in their share class.
+  LinkedJoin = LinkedSourcesJoin();
   // 4. Items whose old values were cleared are recalculated once.
   if (!ClearedItems.empty()) {
     md->CalcBaseBalance(RunLastYear, false);
@@ -299,14 +325,18 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   if (pf) {
     FirstYear = pf->Count() > 0 ? std::max<std::int32_t>((*pf->begin())->Year, CurYear) : lastYear;
     RunEngine(-1, FirstYear - 1, true, false);
-    if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
+    if (LinkedTrust()) {
       Linked.ImpMd->CalcBalance(-1, true, true, true, FirstYear - 1);
+      TFinItemList pfs;
+      Linked.ImpMd->FindByClass(&pfs, autopay::Classes({icl::TPortfolio, icl::TJointPortfolio}), false);
+      for (TFinItem* fi : pfs)
+        if (auto* pf = dynamic_cast<TPortfolio*>(fi)) LinkedPortfolios.push_back(pf);
+    }
     for (Year = FirstYear; Year <= lastYear; ++Year) {
       // 8.-10. The year's sources, passes and balance copy.
       md->DoingAutoWD.Year = Year;
       LinkedRecalculated = false;
-      if (Linked.ImpAutoWD && Linked.ImpMd && Linked.ImpMd->Product() == PROD_GQ)
-        Linked.ImpMd->DoingAutoWDFromLinkedSolution.AutoWDValue = 0;
+      if (LinkedTrust()) Linked.ImpMd->DoingAutoWDFromLinkedSolution.AutoWDValue = 0;
       ListUsableSources();
       ListUsableLinkedSources();
       const std::vector<TParticipant*> allowed = Allowed();
@@ -340,6 +370,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       if (Year != FirstYear) RestoreYearBalance(false, false);
       RunEngine(Year - CurYear, -1, true, false);
       md->DoingAutoWD.FirstCalcForYear = false;
+      if (LinkedTrust()) {
+        LinkedYearClone.reset();
+        LinkedYearClone = TModelData::TBalancePtr(Linked.ImpMd->Balance->Clone(Linked.ImpMd, true, -1).release());
+        for (TPortfolio* lp : LinkedPortfolios) lp->SetSharesAsString();
+      }
       YearStart = true;
       // The optimised-income rounds run as a first trial only when the previous year made a
       // single net-income round (the counter still holds that year's rounds).
@@ -370,7 +405,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         done = true;
         for (TParticipant* p : allowed) {
           if (!Alive(p)) continue;
-          if (!(SwitchOn(p, TAX_ASSETWDAUTO) || SwitchOn(p, TAX_RETWDAUTO) || p->ImpAutoWDCalcRJ ||
+          if (!(AssetWDOn(p) || RetWDOn(p) || p->ImpAutoWDCalcRJ ||
                 p->ImpAutoWDCalcGQ))
             continue;
           double ttli = 0, ti1 = 0;
@@ -432,7 +467,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       for (int round = 0; round < 11; ++round) {
         bool changed = false;
         for (TParticipant* p : Parties(md))
-          if (p->GetTaxVal(TAX_RRIFOVERWITHDRAWAL) == 1 && Year >= p->RRIFOverWDFirstYear &&
+          if (Switches(p).RRIFOverWD == 1 && Year >= p->RRIFOverWDFirstYear &&
               Year <= p->RRIFOverWDLastYear && OverWithdrawRRIFs(p))
             changed = true;
         LastOverWDChanged = changed;
@@ -444,6 +479,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       int rounds = 0;
       for (RoundCounter = 1; RoundCounter <= 11 && std::fabs(before - after) > 10 && YearClone; ++RoundCounter) {
         before = md->Balance->FindValXX("TD_NI", Year);
+        if (liabilitiesPaidDown) md->ClearLiabilitiesAutoPaysForYear(Year);
         RecalcYear(false, true, autoContribRRSP);
         after = md->Balance->FindValXX("TD_NI", Year);
         rounds = RoundCounter;

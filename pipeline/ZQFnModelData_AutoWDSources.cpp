@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRESP.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -46,7 +47,8 @@ bool HomeSecured(TFinItem* fi) {
 }
 
 bool LumpSumReverseMortgage(TFinItem* fi) {
-  return Kind(fi, icl::TRevMortgage) && TModelData::AutoPayCalls().IsLumpSum(fi);
+  const auto* rm = ItemAs<TRevMortgage>(fi);
+  return rm && rm->isLumpSum;
 }
 
 // The type of a retirement savings plan (0 RRSP, 1 LIRA, 2 spousal, 3 LIRRSP, 4 employee shares).

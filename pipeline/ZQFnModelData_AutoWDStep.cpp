@@ -23,7 +23,6 @@ namespace zq::autowd {
 using autopay::Exactly;
 using autopay::Kind;
 using autopay::KindOfAny;
-using autopay::SwitchOn;
 
 namespace {
 double Round0(double v) { return RoundToDecimals(v, 0); }
@@ -48,16 +47,17 @@ TMinMax ParseMinMax(const std::string& Text) {
 
 double GrossUpForTax(const TAfterTax& AfterTax, double Taxable, double Net, int* Refinements) {
   const double base = AfterTax(Taxable);
-  TStringList points;
-  SetXYPoint(points, 0, 0);
+  // The trials as numbers: the estimates are those of the text trial list, without its text.
+  TXYPoints points;
+  points.Set(0, 0);
   double g = 1.3 * Net;
   double n = AfterTax(Taxable + g);
-  SetXYPoint(points, g, n - base);
+  points.Set(g, n - base);
   int k = 0;
   while (std::fabs(n - base - Net) > 10 && k < kGrossUpRefinements) {
     g = EstimateXForY(points, Net);
     n = AfterTax(Taxable + g);
-    SetXYPoint(points, g, n - base);
+    points.Set(g, n - base);
     ++k;
   }
   if (Refinements) *Refinements = k;
@@ -76,27 +76,83 @@ TAutoWDRun::~TAutoWDRun() {
   while (!Sources.empty()) Sources.pop_back();
 }
 
+const TAutoWDRun::TSwitches& TAutoWDRun::Switches(const TParticipant* P) const {
+  TSwitchRecord* r = nullptr;
+  for (TSwitchRecord& x : fSwitches)
+    if (x.P == P) {
+      if (x.Text == P->TaxVals) return x.S;
+      r = &x;
+      break;
+    }
+  if (!r) r = &fSwitches.emplace_back();
+  r->P = P;
+  r->Text = P->TaxVals;
+  r->S.RetWD = P->GetTaxVal(TAX_RETWDAUTO) > 0;
+  r->S.AssetWD = P->GetTaxVal(TAX_ASSETWDAUTO) > 0;
+  r->S.OptOAS = P->GetTaxVal(TAX_OPTOASWDAUTO) > 0;
+  r->S.OptInc = P->GetTaxVal(TAX_OPTINCWDAUTO) > 0;
+  r->S.RRIFOverWD = P->GetTaxVal(TAX_RRIFOVERWITHDRAWAL);
+  return r->S;
+}
+
+bool TAutoWDRun::OptimizeOAS(const TParticipant* P, std::int32_t aYear) const {
+  if (!P) return false;
+  const TSwitches& s = Switches(P);
+  return s.RetWD && s.OptOAS && aYear >= P->FirstOASYear && P->TaxBracketIndexApplyFrom <= aYear &&
+         aYear <= P->TaxBracketIndexApplyTo;
+}
+
+bool TAutoWDRun::OptimizeTax(const TParticipant* P, std::int32_t aYear) const {
+  if (!P) return false;
+  const TSwitches& s = Switches(P);
+  return s.RetWD && s.OptInc && P->TaxBracketIndexApplyFrom <= aYear && aYear <= P->TaxBracketIndexApplyTo;
+}
+
+void TAutoWDRun::EnableAutoWDAccount(TFinItem* WD) {
+  if (!WD) return;
+  TEnabledAutoWD* rec = nullptr;
+  for (TEnabledAutoWD& r : fEnabledAutoWD)
+    if (r.WD == WD) rec = &r;
+  // A text that switching on again leaves as it is needs no new switching.
+  if (rec && rec->Stable && WD->Accounts() == rec->Text) return;
+  WD->EnableAccount("AUTOWD", true);
+  if (!rec) rec = &fEnabledAutoWD.emplace_back();
+  rec->WD = WD;
+  rec->Text = WD->Accounts();
+  WD->EnableAccount("AUTOWD", true);  // tried once on the result, then the result put back
+  rec->Stable = WD->Accounts() == rec->Text;
+  WD->SetAccounts(rec->Text);
+}
+
 TAutoWD* TAutoWDRun::AddSource(TFinItem* FI, TParticipant* P) {
   Sources.push_back(std::make_unique<TAutoWD>(FI, P));
   return Sources.back().get();
 }
 
+TFinItem* TAutoWDRun::OwnedEntryItem(std::int32_t EntryID, std::int32_t PartyID) const {
+  if (!md->DoingBalanceCalc.Act) return md->FindByEntryIDOwned({EntryID}, PartyID);
+  if (const TFinItemList* l = md->GetFinItemListByEntryID(EntryID))
+    for (TFinItem* fi : *l)
+      if (fi && !fi->isExclude() && IsItemOwnedByParty(fi, PartyID, false, false, false)) return fi;
+  return nullptr;
+}
+
 double TAutoWDRun::PartyCashNeed(TParticipant* P, bool Force, double& aTTLI, double& aTI1) {
   aTTLI = aTI1 = 0;
   if (!P) return 0;
-  if (!Force && !SwitchOn(P, TAX_ASSETWDAUTO) && !SwitchOn(P, TAX_RETWDAUTO) && !P->ImpAutoWDCalcRJ &&
+  if (!Force && !AssetWDOn(P) && !RetWDOn(P) && !P->ImpAutoWDCalcRJ &&
       !P->ImpAutoWDCalcGQ)
     return 0;
-  double need = ItemPayValByYear(md->FindByEntryIDOwned({kCashPositionEntry}, P->ID), Year);
+  double need = ItemPayValByYear(OwnedEntryItem(kCashPositionEntry, P->ID), Year);
   // A joint primary account: while both principals are measured together, the participant's
   // account takes what the other principal's account holds beyond its own needs.
   if (md->JointPrimaryAccountPlan && TwoPrincipals && IsPrincipal(P)) {
     TParticipant* other = OtherPrincipal(P);
-    TFinItem* own = md->FindByEntryIDOwned({kJointAccountEntry}, P->ID);
+    TFinItem* own = OwnedEntryItem(kJointAccountEntry, P->ID);
     if (other && other->LifeExpYear() >= Year && own) {
       const double a = ItemPayPartyValByYear(own, Year, P->ID);
       double b = 0;
-      if (TFinItem* theirs = md->FindByEntryIDOwned({kJointAccountEntry}, other->ID)) {
+      if (TFinItem* theirs = OwnedEntryItem(kJointAccountEntry, other->ID)) {
         const double part = ItemPayPartyValByYear(theirs, Year, other->ID);
         if (part >= 0) b = MaxZero(part - md->Balance->FindVal("-7464", Year, other->ID, 0));
       }
@@ -118,7 +174,8 @@ double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Opti
     bool old;
     ~TActGuard() { md->DoingItemsRecalcOnAutoWD.Act = old; }
   } act{md, md->DoingItemsRecalcOnAutoWD.Act};
-  md->DoingItemsRecalcOnAutoWD.Act = true;
+  // While the key-employee salary is computed the items recalculate as in a full projection.
+  if (!Linked.CalcKESalary) md->DoingItemsRecalcOnAutoWD.Act = true;
   if (TaxOverride) {
     AfterTax = TaxOverride;
   } else {
@@ -141,8 +198,8 @@ double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Opti
   PassCounter = static_cast<int>(std::lround(PassNo.GetVal(P->ID)));
   if (!Optimised) WalkAssetSources();
   // The optimisation room.
-  const bool oas = P->OptimizeOASChecked(Year);
-  const bool tax = P->OptimizeTaxChecked(Year) || combined;
+  const bool oas = OptimizeOAS(P, Year);
+  const bool tax = OptimizeTax(P, Year) || combined;
   const bool optimising = oas || tax;
   StepOptimising = optimising;
   DoOptimization = false;
@@ -184,9 +241,9 @@ double TAutoWDRun::PartyTrialStep(std::int32_t aYear, TParticipant* P, bool Opti
 }
 
 void TAutoWDRun::WalkAssetSources() {
-  if (!SwitchOn(Party, TAX_ASSETWDAUTO)) return;
+  if (!AssetWDOn(Party)) return;
   for (TAutoWD* s : UsableAsset) {
-    if (s->fWD) s->fWD->EnableAccount("AUTOWD", true);
+    EnableAutoWDAccount(s->fWD);
   }
   for (TAutoWD* s : UsableAsset) {
     const double x = -Need;
@@ -196,7 +253,7 @@ void TAutoWDRun::WalkAssetSources() {
 }
 
 void TAutoWDRun::WalkRetirementSources() {
-  if (!SwitchOn(Party, TAX_RETWDAUTO) || std::fabs(Need) < 200) return;
+  if (!RetWDOn(Party) || std::fabs(Need) < 200) return;
   for (TAutoWD* s : UsableRet) {
     const double x = -Need;
     if (std::fabs(x) < 50 || s->fParty != Party || Year < s->fWDStartYear) continue;
@@ -210,14 +267,17 @@ void TAutoWDRun::WalkRetirementSources() {
       DrawCorporateDebt(s, x, Exactly(fi, {icl::TLoanToCorp}));
       continue;
     }
-    if (Exactly(fi, {icl::TIPPImp, icl::TTrBeneficiaryImp}))
-      continue;  // the pension benefit and the trust distributions are set by the linked plans
+    if (Exactly(fi, {icl::TIPPImp})) {
+      DrawRCABenefit(s, x);
+      continue;
+    }
+    if (Exactly(fi, {icl::TTrBeneficiaryImp})) continue;  // the trust's own projection distributes
     if (Kind(fi, icl::TRDSP)) {
       DrawRDSP(s, x);
       continue;
     }
     if (!Kind(fi, icl::TRetPlan) || KindOfAny(fi, {icl::TTFSA, icl::TEPSPPlan})) {
-      if (s->fWD) s->fWD->EnableAccount("AUTOWD", true);
+      EnableAutoWDAccount(s->fWD);
       DrawFromSource(s, x);
     } else {
       DrawMinMaxPlan(s, x);

@@ -1,6 +1,7 @@
 #include "items/core/ZQFnFIUtils.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -52,10 +53,6 @@ int CeilToInt(double X) {
 // ---------------------------------------------------------------- estimation
 
 namespace {
-
-struct TXYPoint {
-  double x = 0, y = 0;
-};
 
 // A trial line "x=y"; a part that is no number reads as 0 ("NAN" reads as not a number).
 TXYPoint ReadPoint(const std::string& line) {
@@ -117,10 +114,8 @@ double SolveLineForY(double x1, double y1, double x2, double y2, double Target, 
 
 // A secant step over the two trials around Target (or the two at the end nearest to it). At least
 // two lines.
-double LinearEstimateX(const TStringList& Trials, double Target, bool Refine) {
-  const int count = Trials.Count();
-  std::vector<TXYPoint> pts(count);
-  for (int i = 0; i < count; ++i) pts[i] = ReadPoint(Trials[i]);
+double LinearEstimateX(std::span<const TXYPoint> pts, double Target, bool Refine) {
+  const int count = static_cast<int>(pts.size());
   // The first trial whose output is not below Target (an output that is no number counts).
   int n = -1;
   for (int i = 0; i < count; ++i)
@@ -151,6 +146,60 @@ double LinearEstimateX(const TStringList& Trials, double Target, bool Refine) {
       r -= x2 - r;
   }
   if (n <= 0 && slope < 0 && x2 > 0 && !Refine) r = std::fabs(2 * pts[count - 1].y);
+  return r;
+}
+
+// The numeric core of SetXYPoint: X is compared as given, the point kept as its text reads back.
+void SetPoint(std::vector<TXYPoint>& Pts, double X, double Y) {
+  const TXYPoint kept{TXYPoints::Kept(X), TXYPoints::Kept(Y)};
+  for (std::size_t i = 0; i < Pts.size(); ++i) {
+    if (Pts[i].x < X) continue;
+    if (Pts[i].x == X)
+      Pts[i] = kept;
+    else
+      Pts.insert(Pts.begin() + static_cast<std::ptrdiff_t>(i), kept);
+    return;
+  }
+  Pts.push_back(kept);
+}
+
+double EstimatePoints(std::span<const TXYPoint> Pts, double Target) {
+  const int count = static_cast<int>(Pts.size());
+  if (count == 0) return 0;
+  const TXYPoint last = Pts[std::size_t(count - 1)];
+  if (count == 1) return Target + last.x - last.y;
+  if (count > 2) {
+    const double y2 = Pts[std::size_t(count - 2)].y, y3 = Pts[std::size_t(count - 3)].y;
+    if (last.y == y2 && y2 == y3) return last.x;
+  }
+  double r = LinearEstimateX(Pts, Target, false);
+  // The polynomial through all trials holds at most kPolyMaxPoints; with more the secant step
+  // stands.
+  if (count > 2 && count <= kPolyMaxPoints) {
+    std::array<TXYPoint, kPolyMaxPoints> pts;
+    for (int i = 0; i < count; ++i) pts[std::size_t(i)] = Pts[std::size_t(i)];
+    // Ascending x, equal x in list order: each step takes the first of the smallest remaining.
+    std::array<double, kPolyMaxPoints> xs, ys;
+    for (int k = 0; k < count; ++k) {
+      int m = k;
+      for (int i = k + 1; i < count; ++i)
+        if (pts[i].x < pts[m].x) m = i;
+      std::rotate(pts.begin() + k, pts.begin() + m, pts.begin() + m + 1);
+      xs[k] = pts[k].x;
+      ys[k] = pts[k].y;
+    }
+    TPolyCoefs coef;
+    double yHat = 0;
+    int err = 0;
+    PolyInterpolate(std::span(xs.data(), count), std::span(ys.data(), count), std::span(&r, 1),
+                    std::span(&yHat, 1), coef, err);
+    if (err == 0) {
+      std::vector<TXYPoint> refined(Pts.begin(), Pts.end());
+      SetPoint(refined, r, yHat);
+      const double r2 = LinearEstimateX(refined, Target, true);
+      if (!(r2 > 100 * r) && !std::isnan(r2)) r = r2;
+    }
+  }
   return r;
 }
 
@@ -194,45 +243,63 @@ void PolyInterpolate(std::span<const double> X, std::span<const double> Y, std::
 }
 
 double EstimateXForY(const TStringList& Trials, double Target) {
-  const int count = Trials.Count();
-  if (count == 0) return 0;
-  const TXYPoint last = ReadPoint(Trials[count - 1]);
-  if (count == 1) return Target + last.x - last.y;
-  if (count > 2) {
-    const double y2 = ReadPoint(Trials[count - 2]).y, y3 = ReadPoint(Trials[count - 3]).y;
-    if (last.y == y2 && y2 == y3) return last.x;
-  }
-  double r = LinearEstimateX(Trials, Target, false);
-  // The polynomial through all trials holds at most kPolyMaxPoints; with more the secant step
-  // stands.
-  if (count > 2 && count <= kPolyMaxPoints) {
-    std::array<TXYPoint, kPolyMaxPoints> pts;
-    for (int i = 0; i < count; ++i) pts[i] = ReadPoint(Trials[i]);
-    // Ascending x, equal x in list order: each step takes the first of the smallest remaining.
-    std::array<double, kPolyMaxPoints> xs, ys;
-    for (int k = 0; k < count; ++k) {
-      int m = k;
-      for (int i = k + 1; i < count; ++i)
-        if (pts[i].x < pts[m].x) m = i;
-      std::rotate(pts.begin() + k, pts.begin() + m, pts.begin() + m + 1);
-      xs[k] = pts[k].x;
-      ys[k] = pts[k].y;
-    }
-    TPolyCoefs coef;
-    double yHat = 0;
-    int err = 0;
-    PolyInterpolate(std::span(xs.data(), count), std::span(ys.data(), count), std::span(&r, 1),
-                    std::span(&yHat, 1), coef, err);
-    if (err == 0) {
-      TStringList refined(Trials);
-      refined.SetSorted(false);
-      SetXYPoint(refined, r, yHat);
-      const double r2 = LinearEstimateX(refined, Target, true);
-      if (!(r2 > 100 * r) && !std::isnan(r2)) r = r2;
-    }
-  }
-  return r;
+  std::vector<TXYPoint> pts(std::size_t(Trials.Count()));
+  for (int i = 0; i < Trials.Count(); ++i) pts[std::size_t(i)] = ReadPoint(Trials[i]);
+  return EstimatePoints(pts, Target);
 }
+
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A (positive, below 1e15) rounded to 15 significant digits as the written text holds it and read
+// back, worked out in numbers: false when A lies outside what this handles.
+bool KeptFast(double A, double& Out) {
+  if (!(A >= 1e-7 && A < 1e15)) return false;
+  // k: A x 10^k lies in [1e14, 1e15); the product is held exactly as Hi + Lo.
+  int k = 14 - static_cast<int>(std::floor(std::log10(A)));
+  double hi = 0, lo = 0;
+  bool placed = false;
+  for (int tries = 0; tries < 3 && !placed; ++tries) {
+    if (k < 0 || k > 21) return false;
+    const double s = kExactPow10[k];
+    hi = A * s;
+    lo = std::fma(A, s, -hi);
+    if (hi < 1e14 || (hi == 1e14 && lo < 0))
+      ++k;
+    else if (hi > 1e15 || (hi == 1e15 && lo >= 0))
+      --k;
+    else
+      placed = true;
+  }
+  if (!placed) return false;
+  // The nearest whole number to Hi + Lo, an exact half going to the even one. Hi's fraction is a
+  // multiple of its unit (at most 1/8 here) and |Lo| at most half of that unit, so Lo decides
+  // only at a fraction of exactly one half.
+  const double whole = std::floor(hi);
+  const double f = hi - whole;
+  double n = whole;
+  if (f > 0.5 || (f == 0.5 && (lo > 0 || (lo == 0 && std::fmod(whole, 2) != 0)))) n = whole + 1;
+  Out = n / kExactPow10[k];  // N and 10^k exact: the quotient is the text's number read back
+  return true;
+}
+
+}  // namespace
+
+double TXYPoints::Kept(double V) {
+  // Zero is written without its sign; numbers of ordinary size are rounded in numbers; the rest
+  // goes through the text itself.
+  if (V == 0) return 0;
+  double r = 0;
+  if (KeptFast(std::fabs(V), r)) return V < 0 ? -r : r;
+  return StrToFloatDefDot(FloatToStrDot(V), 0);
+}
+
+void TXYPoints::Set(double X, double Y) { SetPoint(fPoints, X, Y); }
+
+double EstimateXForY(const TXYPoints& Trials, double Target) { return EstimatePoints(Trials.Points(), Target); }
 
 // ---------------------------------------------------------------- proration
 

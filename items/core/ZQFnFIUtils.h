@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "platform/ZQDateTime.h"
@@ -53,6 +54,26 @@ void SetXYPoint(TStringList& Trials, double X, double Y);
 // The x of the line whose y lies nearest Y (the first of equal distances). An empty list raises
 // EListError.
 double NearestXForY(const TStringList& Trials, double Y);
+
+// The same trial list held as numbers, for searches that run often: each number is kept as its
+// written text reads back, so the estimates are those of the text list with the same trials.
+struct TXYPoint {
+  double x = 0, y = 0;
+};
+class TXYPoints {
+public:
+  // As SetXYPoint on the text list.
+  void Set(double X, double Y);
+  void Clear() { fPoints.clear(); }
+  int Count() const { return static_cast<int>(fPoints.size()); }
+  const std::vector<TXYPoint>& Points() const { return fPoints; }
+  // A number as the trial list's text keeps it: written with FloatToStrDot and read back.
+  static double Kept(double V);
+
+private:
+  std::vector<TXYPoint> fPoints;
+};
+double EstimateXForY(const TXYPoints& Trials, double Target);
 
 // Coefficients of a polynomial in the power basis, constant term first.
 using TPolyCoefs = std::array<double, 51>;

@@ -84,7 +84,6 @@ struct FakeFamilies {
       note("PayDown " + Name(fi) + " " + std::to_string(int(v)));
       return v - used;
     };
-    c.IsLumpSum = [](zq::TFinItem*) { return false; };
     // The withdrawal sources' start years and limits: StartYear[item] (0 without), no credit room
     // beyond Room[item] (everything without), no estate sale, no meltdown.
     auto start = [this](zq::TFinItem* fi) {

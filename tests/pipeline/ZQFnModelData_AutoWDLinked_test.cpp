@@ -10,7 +10,16 @@
 #include "foundation/ZQFnDecl_Config.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnJQShares.h"
 #include "items/corporate/ZQFnPCShares.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
+#include "items/corporate/ZQFnShareholderLoan.h"
+#include "items/loans/ZQFnLineOfCredit.h"
+#include "items/more/ZQFnDeductions.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/ChartFixture.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -197,18 +206,270 @@ TEST(AutoWDLinked, LinkedRecalculationRestoresTheFeeDefaults) {
       if (raise) throw std::runtime_error("engine failed");
     };
     auto run = t.Run();
-    if (raise)
+    if (raise) {
       EXPECT_THROW(run->RecalcLinkedCorporation(), std::runtime_error);
-    else
+    } else {
       run->RecalcLinkedCorporation();
+    }
     EXPECT_EQ(PortFeeBrackets, "personal");
     EXPECT_TRUE(PortFeeApplyAll && PortFeeTaxDed && !PortFeeFlat);
     EXPECT_EQ(run->LinkedRecalculated, !raise);
-    if (!during.empty()) EXPECT_EQ(during, "01");  // the corporate defaults while it ran
+    if (!during.empty()) {
+      EXPECT_EQ(during, "01");  // the corporate defaults while it ran
+    }
     PortFeeBrackets.clear();
     PortFeeApplyAll = PortFeeTaxDed = false;
     PortFeeFlat = true;
   }
+}
+
+// The corporation's guaranteed loans, the pension plans its arrangement pays and its debts are
+// taken only as marked and for the linked corporation.
+TEST(AutoWDLinked, LoansPensionPlansAndDebtsOfTheLinkedCorporationBecomeSources) {
+  LinkedPlan t;
+  auto loanOf = [&](TParticipant* owner, double mark) {
+    TFinItem* fi = OwnedItem(t.fx, ClassEntry(t.fx, 6310, icl::TInsShareholderBLoan), owner);
+    auto* l = dynamic_cast<TInsShareholderBLoan*>(fi);
+    EXPECT_NE(l, nullptr);
+    if (l && mark != 0) l->SubjectToRJAutoWD->PutVal(t.fx.Paul->ID, mark);
+    return fi;
+  };
+  TFinItem* marked = loanOf(t.fx.Paul, 1);
+  loanOf(t.fx.Paul, 2);     // marked otherwise
+  loanOf(t.fx.Mary, 1);     // not the participant's
+  auto ippOf = [&](bool subject) {
+    TFinItem* fi = OwnedItem(t.fx, ClassEntry(t.fx, 6311, icl::TIPPImp), t.fx.Paul);
+    if (auto* ipp = dynamic_cast<TIPPImp*>(fi)) ipp->SubjectToRJAutoWD = subject;
+    return fi;
+  };
+  TFinItem* paid = ippOf(true);
+  ippOf(false);
+  auto debtOf = [&](icl::TItemClassId cls, std::int32_t entry, std::uint32_t uid) {
+    TFinItem* fi = OwnedItem(t.fx, ClassEntry(t.fx, entry, cls), t.fx.Paul);
+    if (auto* loan = dynamic_cast<TLoanToCorp*>(fi)) loan->CorpUid = uid;
+    else if (auto* debt = dynamic_cast<TPCShares*>(fi)) debt->CorpUid = uid;
+    return fi;
+  };
+  TFinItem* debt = debtOf(icl::TJQDebt, 6301, 77);
+  debtOf(icl::TJQDebt, 6301, 78);  // owed by another corporation
+  TFinItem* loan = debtOf(icl::TLoanToCorp, 6302, 77);
+  debtOf(icl::TLoanToCorp, 6302, 0);
+  auto run = t.Run();
+  run->Linked.CalcInsSBLoan = run->Linked.CalcRCA = run->Linked.CalcDebt = true;
+  std::int32_t yearsTo = 0;
+  run->ListLinkedSources(t.fx.Paul, yearsTo);
+  std::vector<TFinItem*> corp, debts;
+  for (TAutoWD* s : run->CorpSources) corp.push_back(s->fFI);
+  for (TAutoWD* s : run->DebtSources) debts.push_back(s->fFI);
+  EXPECT_EQ(corp, (std::vector<TFinItem*>{marked, paid}));
+  EXPECT_EQ(debts, (std::vector<TFinItem*>{debt, loan}));
+  EXPECT_EQ(yearsTo, t.fx.Paul->LifeExpYear());
+  // The debts become usable while their "RJWDToYear" has not passed and they are worth something.
+  for (TFinItem* fi : {debt, loan}) {
+    fi->Ownership = t.fx.NewItem(100, fi);
+    t.fx.AddPay(fi->Ownership, kYear, 1000, {{t.fx.Paul, 100}});
+  }
+  loan->SpecProps().SetValue("RJWDToYear", std::to_string(kYear - 1));
+  for (TAutoWD* s : run->DebtSources) s->fWDStartYear = kYear;
+  run->ListUsableLinkedSources();
+  ASSERT_EQ(run->UsableDebt.size(), 1u);
+  EXPECT_EQ(run->UsableDebt[0]->fFI, debt);
+  // Without the switches none of them is taken.
+  auto none = t.Run();
+  yearsTo = 0;
+  none->ListLinkedSources(t.fx.Paul, yearsTo);
+  EXPECT_TRUE(none->CorpSources.empty() && none->DebtSources.empty());
+  EXPECT_EQ(yearsTo, 0);
+}
+
+// Redemptions take only the holdings the corporation redeems automatically; two holdings of one
+// share type and class keep the linked sources out of the optimised ordering.
+TEST(AutoWDLinked, ShareFiltersOfRedemptionsAndShareClasses) {
+  struct Holding {
+    TCrpShrType type;
+    TCrpShrCls cls;
+    bool redeemed;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Holding> holdings;
+    bool redemption;
+    std::size_t sources;
+    bool join;
+  } cases[] = {
+      {"one holding", {{SHRTYPE_COMMON, SHRCLS_A, false}}, false, 1, true},
+      {"two classes", {{SHRTYPE_COMMON, SHRCLS_A, false}, {SHRTYPE_COMMON, SHRCLS_B, false}}, false, 2, true},
+      {"two types", {{SHRTYPE_COMMON, SHRCLS_A, false}, {SHRTYPE_PREF, SHRCLS_A, false}}, false, 2, true},
+      {"one class twice", {{SHRTYPE_PREF, SHRCLS_C, false}, {SHRTYPE_PREF, SHRCLS_C, false}}, false, 2, false},
+      {"no terms", {{SHRTYPE_NONE, SHRCLS_NONE, false}, {SHRTYPE_NONE, SHRCLS_NONE, false}}, false, 2, true},
+      {"redemptions", {{SHRTYPE_COMMON, SHRCLS_A, true}, {SHRTYPE_COMMON, SHRCLS_B, false}}, true, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkedPlan t;
+    TEntry* entry = ClassEntry(t.fx, 6300, icl::TJQShares);
+    std::vector<TFinItem*> redeemed;
+    for (const Holding& h : c.holdings) {
+      auto* jq = dynamic_cast<TJQShares*>(t.fx.NewItem(entry));
+      ASSERT_NE(jq, nullptr);
+      jq->CorpUid = 77;
+      jq->CalcAutoRedemptions = h.redeemed;
+      if (h.type != SHRTYPE_NONE) {
+        jq->FCrpShr = std::make_unique<TCrpShr>();
+        jq->FCrpShr->FShareType = h.type;
+        jq->FCrpShr->FShareClass = h.cls;
+      }
+      if (h.redeemed) redeemed.push_back(jq);
+    }
+    TModelData::EngineCalls().GetToPartyByUID = [](TModelData*, TParticipant*) -> TParticipant* { return nullptr; };
+    auto run = t.Run();
+    run->Linked.CalcDiv = !c.redemption;
+    run->Linked.CalcRedemption = c.redemption;
+    std::int32_t yearsTo = 0;
+    run->ListLinkedSources(t.fx.Paul, yearsTo);
+    EXPECT_EQ(run->ShareSources.size(), c.sources);
+    if (c.redemption && run->ShareSources.size() == 1) {
+      EXPECT_EQ(run->ShareSources[0]->fFI, redeemed[0]);
+    }
+    EXPECT_EQ(run->LinkedSourcesJoin(), c.join);
+  }
+  // One holding drawn by both principals is no conflict of classes.
+  LinkedPlan t;
+  t.fx.Mary->ImpAutoWDCalcRJ = true;
+  auto* jq = dynamic_cast<TJQShares*>(t.fx.NewItem(ClassEntry(t.fx, 6300, icl::TJQShares)));
+  ASSERT_NE(jq, nullptr);
+  jq->CorpUid = 77;
+  jq->FCrpShr = std::make_unique<TCrpShr>();
+  jq->FCrpShr->FShareType = SHRTYPE_COMMON;
+  auto run = t.Run();
+  run->Linked.CalcDiv = true;
+  std::int32_t yearsTo = 0;
+  run->ListLinkedSources(t.fx.Paul, yearsTo);
+  run->ListLinkedSources(t.fx.Mary, yearsTo);
+  EXPECT_EQ(run->ShareSources.size(), 2u);
+  EXPECT_TRUE(run->LinkedSourcesJoin());
+}
+
+// The pension benefit and the guaranteed loan are drawn on the linked corporation's own items,
+// found by the personal items' links; the need moves by what the personal items now pay.
+struct LinkedCorporation {
+  TModelInfoRec info = [] {
+    TModelInfoRec r;
+    r.Uid = 4242;
+    return r;
+  }();
+  zqtest::PlanFixture fx;
+  zqtest::PlanFixture corp{PROD_RJ, "", nullptr, &info};
+  zqtest::FakeFamilies families;
+  TAutoPayCallsGuard calls{families.Table()};
+  TRJRCAContrib* rca = nullptr;
+  TInsSBLoan* loan = nullptr;
+
+  LinkedCorporation() {
+    zqtest::AddCorpPensionEntries(*corp.Chart);
+    zqtest::AddPolicyEntries(*corp.Chart);
+    const TDateTime start = EncodeDate(2025, 1, 1), end = EncodeDate(2040, 12, 31);
+    auto withChildren = [&](TFinItem* item) {
+      item->SetdtStart(start);
+      item->SetdtEnd(end);
+      for (const auto& c : item->Entry()->Children) {
+        if (c->EntryID == zqtest::corppension::kIPPAnnuity) continue;
+        TFinItem* ch = corp.NewItem(c.get(), item);
+        ch->SetdtStart(start);
+        ch->SetdtEnd(end);
+      }
+      item->AfterLoaded();
+    };
+    TFinItem* plan = corp.NewItem(zqtest::corppension::kRCA);
+    plan->ItemOwners = std::make_unique<TSharesList>();
+    plan->ItemOwners->AddShare(corp.Corp, 100);
+    withChildren(plan);
+    rca = ItemAs<TRJRCAContrib>(plan);
+    rca->fValue = 100000;
+    rca->AutoWD = true;
+    rca->AutoWDYearFrom = kYear;
+    rca->AutoWDYearTo = kYear;
+    for (std::int32_t y = 2025; y <= 2040; ++y) corp.AddPay(rca->Ownership, y, 0, {{corp.Corp, 100}});
+    rca->SetUID(555);
+    TFinItem* policy = corp.NewItem(zqtest::policies::kPolicy);
+    for (std::int32_t r : {zqtest::policies::kOwnership, zqtest::policies::kExpense, zqtest::policies::kBenefits,
+                           zqtest::policies::kCashVal}) {
+      TFinItem* ch = corp.NewItem(zqtest::policies::kPolicy + r, policy);
+      ch->SetdtStart(start);
+      ch->SetdtEnd(end);
+    }
+    policy->SetdtStart(start);
+    policy->SetdtEnd(end);
+    policy->AfterLoaded();
+    TFinItem* l = corp.NewItem(zqtest::policies::kGuaranteedLoan, policy);
+    withChildren(l);
+    loan = ItemAs<TInsSBLoan>(l);
+    loan->LimitDisabled = true;
+    for (std::int32_t y = 2025; y <= 2040; ++y) corp.AddPay(loan->Ownership, y, 0, {{corp.Corp, 100}});
+    loan->SetUID(556);
+  }
+  std::unique_ptr<TAutoWDRun> Run() {
+    auto run = std::make_unique<TAutoWDRun>(fx.Model.get());
+    run->Year = kYear;
+    run->Party = fx.Paul;
+    run->Linked.ImpAutoWD = true;
+    run->Linked.ImpMd = corp.Model.get();
+    return run;
+  }
+  // A personal item of the class with a child the draws show in, owned by Paul.
+  TFinItem* Personal(icl::TItemClassId cls, std::int32_t entry, TAutoPayChild role, TFinItem*& child) {
+    TFinItem* fi = OwnedItem(fx, ClassEntry(fx, entry, cls), fx.Paul);
+    child = fx.NewItem(100, fi);
+    families.Children[{fi, role}] = child;
+    return fi;
+  }
+};
+
+TEST(AutoWDLinked, PensionBenefitAndGuaranteedLoanDrawOnTheLinkedItems) {
+  LinkedCorporation t;
+  TFinItem* benefit = nullptr;
+  TFinItem* ipp = t.Personal(icl::TIPPImp, 6311, TAutoPayChild::Benefit, benefit);
+  ItemAs<TIPPImp>(ipp)->Benefit = benefit;
+  TFinItem* income = nullptr;
+  TFinItem* own = t.Personal(icl::TInsShareholderBLoan, 6310, TAutoPayChild::Income, income);
+  ItemAs<TInsShareholderBLoan>(own)->Income = income;
+  auto run = t.Run();
+  TAutoWD* pension = run->AddSource(ipp, t.fx.Paul);
+  TAutoWD* shareholder = run->AddSource(own, t.fx.Paul);
+  // Without links nothing is drawn.
+  run->Need = -3000;
+  run->DrawRCABenefit(pension, 3000);
+  run->DrawShareholderLoan(shareholder, 3000);
+  EXPECT_EQ(ItemPayValByYear(t.rca->Benefit, kYear), 0);
+  EXPECT_EQ(ItemPayValByYear(t.loan->Income, kYear), 0);
+  // A link to another plan's item does not name the corporation's loan.
+  auto link = [&](std::uint32_t md, std::uint32_t item) {
+    auto l = std::make_unique<TUIDLink>(UIDLINK_Item);
+    l->SetMdUid(md);
+    l->SetItemUid(item);
+    own->UidLinks->Add(std::move(l));
+  };
+  link(4243, 556);
+  run->DrawShareholderLoan(shareholder, 3000);
+  EXPECT_EQ(ItemPayValByYear(t.loan->Income, kYear), 0);
+  link(4242, 556);
+  ipp->SetExternalItemUID(555);
+  run->DrawRCABenefit(pension, 3000);
+  run->DrawShareholderLoan(shareholder, 2000);
+  ASSERT_NE(t.rca->Benefit->PayByYear(kYear), nullptr);
+  EXPECT_DOUBLE_EQ(t.rca->Benefit->PayByYear(kYear)->NomVal(), 3000);
+  ASSERT_NE(t.loan->Income->PayByYear(kYear), nullptr);
+  EXPECT_DOUBLE_EQ(t.loan->Income->PayByYear(kYear)->NomVal(), 2000);
+  EXPECT_EQ(run->Need, -3000);  // the personal items follow only when the corporation is projected
+  // In the walk of the linked sources the pass counter picks the draw.
+  std::vector<TAutoWD*> corp{pension, shareholder};
+  run->UsableCorp = corp;
+  for (TAutoWD* s : corp) s->fWDStartYear = kYear;
+  run->Need = -1000;
+  run->PassCounter = 2;
+  run->WalkLinkedCorporateSources(false);
+  EXPECT_DOUBLE_EQ(t.rca->Benefit->PayByYear(kYear)->NomVal(), 3000);
+  EXPECT_DOUBLE_EQ(t.loan->Income->PayByYear(kYear)->NomVal(), 3000);
 }
 
 }  // namespace autowd_linked_test

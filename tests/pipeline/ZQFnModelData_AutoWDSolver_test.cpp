@@ -11,6 +11,8 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPay.h"
+#include "platform/ZQDateTime.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
@@ -302,6 +304,136 @@ TEST(CalcRetPlanAutoWD, RedemptionsRecalculateTheLinkedCorporationEachYear) {
     EXPECT_EQ(corpYears.front(), kYear);
     EXPECT_EQ(corp.Model->DoingAutoWD.Year, t.fx.Model->DoingAutoWD.Year);  // the last year run
     EXPECT_NEAR(t.Drawn(t.drawChild.begin()->first), 1000, 1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A restored year corrects the account of an entry with a negative ID under that very name: the
+// account of the positive ID is another entry's and stays as it was.
+TEST(CalcRetPlanAutoWD, RestoredYearCorrectsANegativeEntryInItsOwnAccount) {
+  for (std::int32_t id : {-9051, 1375}) {
+    SCOPED_TRACE(id);
+    SolverPlan t;
+    TModelData& md = *t.fx.Model;
+    TFinItem* fi = OwnedItem(t.fx, t.fx.AddEntry(id, 0, 2), t.fx.Paul);
+    t.fx.AddPay(fi, kYear, 700, {{t.fx.Paul, 100}});
+    const std::string own = std::to_string(id), other = std::to_string(-id);
+    md.Balance->FindOrAdd(own)->FindOrAdd(kYear)->SumVal(t.fx.Paul->ID, 500);  // as the year began
+    md.Balance->FindOrAdd(other)->FindOrAdd(kYear)->SumVal(t.fx.Paul->ID, 1000);
+    t.fx.Paul->TmpPartyAutoWDAllowed = true;
+    TAutoWDRun run(&md);
+    run.Year = kYear;
+    run.YearClone = TModelData::TBalancePtr(md.Balance->Clone(&md, true, -1).release());
+    run.RestoreYearBalance(false, false);
+    EXPECT_EQ(md.Balance->FindVal(own, kYear, t.fx.Paul->ID, 0), 700);
+    EXPECT_EQ(md.Balance->FindVal(other, kYear, t.fx.Paul->ID, 0), 1000);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// For a linked trust plan the run keeps the trust's balance as each year began; a linked
+// corporation's balance is not kept.
+TEST(CalcRetPlanAutoWD, ALinkedTrustKeepsItsBalanceAsTheYearBegan) {
+  for (TProduct product : {PROD_GQ, PROD_RJ}) {
+    SCOPED_TRACE(int(product));
+    SolverPlan t;
+    zqtest::PlanFixture linked(product);
+    t.Expense = 1000;
+    t.Source(icl::TTFSA, 320, 50000, "1");
+    int linkedRuns = 0;
+    auto project = t.engine.Run;
+    t.engine.Run = [&](TModelData* md, const std::string& call) {
+      if (md != linked.Model.get()) return project(md, call);
+      // Each projection of the linked plan leaves its mark in the plan's balance.
+      md->Balance->FindOrAdd("LINKED")->FindOrAdd(kYear)->SumVal(1, ++linkedRuns);
+    };
+    autowd::TAutoWDRun run(t.fx.Model.get());
+    run.Linked.ImpAutoWD = true;
+    run.Linked.ImpPartyUID = 88;
+    run.Linked.ImpMd = run.Linked.ImpMainMd = linked.Model.get();
+    run.Run(-1, false);
+    if (product == PROD_RJ) {
+      EXPECT_EQ(run.LinkedYearClone, nullptr);
+      continue;
+    }
+    ASSERT_NE(run.LinkedYearClone, nullptr);
+    EXPECT_GT(linkedRuns, 0);
+    EXPECT_EQ(run.LinkedYearClone->FindVal("LINKED", kYear, 1, 0),
+              linked.Model->Balance->FindVal("LINKED", kYear, 1, 0));
+    EXPECT_NE(run.LinkedYearClone.get(), linked.Model->Balance.get());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every step switches the asset sources' withdrawal account on, also after something else switched
+// it off between the steps.
+TEST(AutoWDStep, AssetWalkSwitchesTheWithdrawalAccountOnEachStep) {
+  SolverPlan t;
+  TFinItem* bank = t.Source(icl::TBankAccount, 330, 50000, "1");
+  TFinItem* wd = t.drawChild[bank];
+  wd->SetAccounts("A1_PF,,AUTOWD*2");
+  t.SetCash(-1000);
+  auto run = t.Run({bank}, {});
+  run->PassNo.PutVal(t.fx.Paul->ID, 1);
+  // What switching on makes of the text, on an item of its own.
+  TFinItem* probe = t.fx.NewItem(100, bank);
+  auto switchedOn = [probe](const std::string& text) {
+    probe->SetAccounts(text);
+    probe->EnableAccount("AUTOWD", true);
+    return probe->Accounts();
+  };
+  const std::string on = switchedOn("A1_PF,,AUTOWD*2");
+  run->PartyTrialStep(kYear, t.fx.Paul, false, true);
+  EXPECT_EQ(wd->Accounts(), on);
+  EXPECT_NE(on.find("AUTOWD"), std::string::npos);
+  wd->EnableAccount("AUTOWD", false);
+  const std::string off = wd->Accounts();
+  EXPECT_NE(off, on) << on;
+  run->PartyTrialStep(kYear, t.fx.Paul, false, false);
+  EXPECT_EQ(wd->Accounts(), switchedOn(off));
+  run->PartyTrialStep(kYear, t.fx.Paul, false, false);
+  EXPECT_EQ(wd->Accounts(), switchedOn(switchedOn(off)));
+}
+
+}  // namespace
+
+namespace {
+
+// The year of the participant's OAS start is the first year the OAS optimisation may apply; a
+// registered plan drawn as an asset source stops being usable once its withdrawals have ended.
+TEST(CalcRetPlanAutoWD, OASStartYearAndEndedPlanWithdrawals) {
+  SolverPlan t;
+  t.Expense = 1000;
+  t.Source(icl::TTFSA, 320, 50000, "1");
+  TFinItem* oas = OwnedItem(t.fx, ClassEntry(t.fx, 1444, icl::TOAS_CPP), t.fx.Paul);
+  ASSERT_NE(ItemAs<TOAS_CPP>(oas), nullptr);
+  ItemAs<TOAS_CPP>(oas)->OASStartDate = EncodeDate(2035, 3, 1);
+  t.fx.Model->CalcRetPlanAutoWD(-1, false);
+  EXPECT_EQ(t.fx.Paul->FirstOASYear, 2035);
+  EXPECT_EQ(t.fx.Mary->FirstOASYear, 2000);  // without a government pension item
+
+  TFinItem* rrsp = t.Source(icl::TRRSP, 322, 50000, "2");
+  TFinItem* wd = t.drawChild[rrsp];
+  t.families.Children[{rrsp, TAutoPayChild::DCPWD}] = wd;
+  TAutoWDRun run(t.fx.Model.get());
+  TAutoWD* s = run.AddSource(rrsp, t.fx.Paul);
+  s->fWDStartYear = kYear + 10;
+  run.AssetSources.push_back(s);
+  run.Year = kYear;
+  for (auto [end, usable] : {std::pair{kYear, true}, std::pair{kYear - 1, false}}) {
+    SCOPED_TRACE(end);
+    wd->SetdtEnd(EncodeDate(end, 12, 31));
+    run.ListUsableSources();
+    EXPECT_EQ(run.UsableAsset.size(), usable ? 1u : 0u);
   }
 }
 

@@ -2,6 +2,8 @@
 // the liabilities to pay down and the education cash sources.
 #include <gtest/gtest.h>
 
+#include "items/loans/ZQFnRevMortgage.h"
+
 #include <string>
 #include <vector>
 
@@ -56,18 +58,25 @@ TEST(ListRetAutoWD, NumberedSourcesFirstThenUnnumberedThenHomeDebts) {
   t.Item(301, icl::TRRIF, t.fx.Paul, "none");
   t.Item(302, icl::TPortfolioX, t.fx.Paul, "ten")->SpecProps().SetValue("AUTOWDORD", "10");
   t.Item(303, icl::TRRIF, t.fx.Paul, "bad")->SpecProps().SetValue("AUTOWDORD", "-3");
-  t.HomeLine(t.fx.Paul, "line");
+  TFinItem* line = t.HomeLine(t.fx.Paul, "line");
+  // Reverse mortgages on the home: one paying a lump sum is no source, one paying yearly is.
+  for (bool lumpSum : {true, false}) {
+    TFinItem* rm = t.Item(313, icl::TRevMortgage, t.fx.Paul, lumpSum ? "lump sum" : "yearly", line->Parent());
+    ASSERT_NE(ItemAs<TRevMortgage>(rm), nullptr);
+    ItemAs<TRevMortgage>(rm)->isLumpSum = lumpSum;
+  }
   t.Item(304, icl::TRRIF, t.fx.Mary, "Mary's");
   TStringList l;
   t.md().ListRetAutoWD(l, t.fx.Paul->ID, false);
-  EXPECT_EQ(Lines(l), (std::vector<std::string>{"2 002:two", "2 010:ten", "2 011:none", "2 012:line"}));
+  EXPECT_EQ(Lines(l),
+            (std::vector<std::string>{"2 002:two", "2 010:ten", "2 011:none", "2 012:line", "2 013:yearly"}));
   // Unmarked sources count only when every source is asked for.
   t.md().FindByEntryID({301})->ItemRETAUTOWD = false;
   TStringList marked, all;
   t.md().ListRetAutoWD(marked, t.fx.Paul->ID, false);
   t.md().ListRetAutoWD(all, t.fx.Paul->ID, true);
-  EXPECT_EQ(marked.Count(), 3);
-  EXPECT_EQ(all.Count(), 4);
+  EXPECT_EQ(marked.Count(), 4);
+  EXPECT_EQ(all.Count(), 5);
 }
 
 TEST(ListAssetAutoWD, LockedInPlansAndLinesPastTheirStartAgeAreNoSources) {

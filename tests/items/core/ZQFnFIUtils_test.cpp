@@ -5,11 +5,14 @@
 #include "tests/common/TestUtil.h"
 
 #include <climits>
+#include <cstdint>
+#include <limits>
 #include <cmath>
 #include <cstdlib>
 #include <set>
 #include <vector>
 
+#include "foundation/QvUtils.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
@@ -135,6 +138,53 @@ TEST(EstimateXForY, MoreTrialsThanThePolynomialHoldsUseTheSecant) {
   TStringList trials;
   for (int i = 0; i < 60; ++i) SetXYPoint(trials, i, 2.0 * i);
   EXPECT_DOUBLE_EQ(EstimateXForY(trials, 41), 20.5);
+}
+
+// The numeric trial list gives bit for bit the estimates of the text list over the same trials,
+// numbers with more digits than the text keeps and non-finite outputs included.
+TEST(EstimateXForY, NumericTrialsEstimateAsTheTextList) {
+  const double third = 1.0 / 3;
+  const std::vector<std::vector<std::pair<double, double>>> searches = {
+      {{0, 0}, {1300, 871.123456789012345}, {1492.7 + third, 1000.000000000001}},
+      {{10, 4}, {2.5, 1}, {20, -3.25}, {10, 9}, {7 * third, 1e-7 * third}},
+      {{0, 0}, {1e-300 * third, 5}, {-0.0, 2}, {1e300 * third, 7}},
+      {{1, 10}, {2, std::numeric_limits<double>::infinity()}, {3, std::nan("")}},
+      {{1, 5}, {2, 7}, {3, 7}, {4, 7}},
+  };
+  for (std::size_t k = 0; k < searches.size(); ++k) {
+    SCOPED_TRACE(k);
+    TStringList text;
+    TXYPoints numbers;
+    for (auto [x, y] : searches[k]) {
+      SetXYPoint(text, x, y);
+      numbers.Set(x, y);
+      ASSERT_EQ(numbers.Count(), text.Count());
+      for (double target : {0.0, 1000.0, -12.5 * third}) {
+        const double a = EstimateXForY(text, target), b = EstimateXForY(numbers, target);
+        if (std::isnan(a))
+          EXPECT_TRUE(std::isnan(b));
+        else
+          EXPECT_EQ(a, b);
+      }
+    }
+  }
+  // Kept numbers are the written text read back, for numbers of every size, exact halves at the
+  // fifteenth digit and the ends of the powers of ten included.
+  auto text = [](double v) { return StrToFloatDefDot(FloatToStrDot(v), 0); };
+  for (double v : {third, -2e-305 * third, 1.79769313486232e308, -0.0, 123456789.123456789, 123456789012345.5,
+                   123456789012344.5, -98765432101234.5, 1e14, 1e15, 999999999999999.5, 99999999999999.99,
+                   1e-7, 9.9999999999999995e-8, 0.30000000000000004, 1e22, 5e-324})
+    EXPECT_EQ(TXYPoints::Kept(v), text(v)) << v;
+  std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+  int differ = 0;
+  for (int i = 0; i < 100000; ++i) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    // A mantissa of all 53 bits and an exponent between 1e-9 and 1e17.
+    const double m = 1 + double(seed >> 11) / double(1ull << 53);
+    const double v = std::ldexp(m, int((seed >> 3) % 87) - 30) * ((seed & 1) ? -1 : 1);
+    if (TXYPoints::Kept(v) != text(v)) ++differ;
+  }
+  EXPECT_EQ(differ, 0);
 }
 
 TEST(SetXYPoint, KeepsAscendingXAndReplacesAnEqualX) {

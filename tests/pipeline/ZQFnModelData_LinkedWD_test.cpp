@@ -152,7 +152,9 @@ TEST(LinkedDividends, LoanItemsAreMarkedOrAddedForTheRunAndTheTemporaryOnesGoOnE
     std::vector<std::string> during;
     auto project = t.engine.Run;
     t.engine.Run = [&](TModelData* md, const std::string& call) {
-      if (md == t.kx.Model.get()) {
+      // What the first projection of the personal plan sees (the solver projects it again as it
+      // draws from the loans).
+      if (md == t.kx.Model.get() && during.empty()) {
         TFinItemList all;
         md->FindByClass(&all, {ItemClassOf(icl::TInsShareholderBLoan)}, true);
         for (TFinItem* fi : all) {

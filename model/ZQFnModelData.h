@@ -1024,9 +1024,7 @@ public:
     std::function<void(TFinItem* Account)> ApplyBankingAllocation;
     std::function<void(TFinItem* Account)> InitAllcoation;
     std::function<void(TFinItem* Account, TFinItem* Source)> AssignPortfolioProps;
-    // A defined-benefit pension plan's two salary rates (ConBSalRate, ConESalRate).
-    std::function<void(TFinItem* Plan, double ConBSalRate, double ConESalRate)> SetDBPSalRates;
-    // The yearly recalculation of a pension plan or an individual pension plan contribution.
+    // The yearly recalculation of a corporation's individual pension plan contribution.
     std::function<void(TFinItem* Item)> ApplyRate;
     // US social security.
     std::function<void(TFinItem* Benefit, double SUSRate)> SetSUSRate;
@@ -1174,7 +1172,7 @@ public:
   // put small fakes in.
   enum class TFamilyOp : std::uint8_t {
     ApplyRate, CalcAll, CalcIncome, CalcDeduction, Calculate, LifeExpChanged, SaveSpecAmounts,
-    SetDefWDSTART, LoadTransItems, ClearTransPayVal
+    LoadTransItems, ClearTransPayVal
   };
   enum class TFamilyChild : std::uint8_t {
     GrossIncome, OAS, CPP, EmpCon, EmpConD, YourCon, YourConD, Salary, Withdraw,
@@ -1815,6 +1813,10 @@ public:
                          bool NeedEducCalc, bool NeedLiabCalc);
   // (projection/corporate/) The corporate projection.
   void RJCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
+  // (projection/corporate/ZQFnRJHolders.cpp) Orders the parties so that each stands before every
+  // party holding it in YearCalc; false when a circle of holdings stopped the order where it stood.
+  bool SortHolders(std::vector<TParticipant*>& lParticipants, const TFinItemList& lCCShares,
+                   std::int32_t YearCalc, const TFinItemList& lRJPartInt);
   // (projection/trust/) The trust projection.
   void GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
 

@@ -12,6 +12,12 @@
 // - AutoWDCalcYear -1 is a full projection over the years. The automatic-withdrawal solver passes
 //   instead the distance of the year it works on from the current year (0 = the current year) and
 //   relies on the run recalculating that year from the balance as it stands.
+//   The corporate projection (RJCalcPfBalance) reads an AutoWDCalcYear other than -1 as the
+//   calendar year of an automatic-withdrawal calculation, not as a distance: in every year but a
+//   party's first it then opens the party's portfolio at its ownership value of the year before
+//   instead of the value carried from the year before. The recalculation always passes -1 to it.
+//   While DoingAutoWDForHoldingCompany is active it also sets that record's AutoWDValue to 0 at
+//   the start of each year it calculates.
 // - ExitYear -1 runs to the end; otherwise the run stops after ExitYear (that year is still
 //   projected). The US edition is always called with ExitYear -1.
 // - DoSpendAllCash spends the participants' cash surplus of each year; NeedEducCalc and

@@ -188,5 +188,49 @@ TEST(KXCredits, RefundableMedicalSupplementNeedsTheEarnedIncome) {
   EXPECT_NEAR(TKXEngine::CalcRefundableMedicalSupplement(r, &s, kTaxOf2024), 250 - 0.05 * (35000 - 30498), 1e-9);
 }
 
+TEST(KXCredits, TaxDependantsAndSeniorHouseholds) {
+  KXCalc k(2030);
+  k.fx.Kid->SetTaxStatus(5);
+  k.e.AD(kaCHINC1)->SetVal(4, 1000);
+  EXPECT_TRUE(k.e.IsTaxDependant(k.fx.Kid, 2030));
+  k.e.AD(kaCHINC1)->SetVal(4, 1e6);  // earns more than the basic amount
+  EXPECT_FALSE(k.e.IsTaxDependant(k.fx.Kid, 2030));
+  k.e.AD(kaCHINC1)->SetVal(4, 1000);
+  EXPECT_FALSE(k.e.IsTaxDependant(k.fx.Kid, 2036));  // 26
+  EXPECT_FALSE(k.e.IsTaxDependant(nullptr, 2030));
+
+  TKXPersonRec& r = *k.e.CurPersonRec;
+  EXPECT_FALSE(k.e.IsSeniorHousehold(&r, k.fx.Paul));  // 60, no spouse
+  r.Spouse = k.fx.Mary;
+  k.e.CurYear = 2037;  // Paul 67, Mary 65
+  EXPECT_TRUE(k.e.IsSeniorHousehold(&r, k.fx.Kid));
+  k.e.CurYear = 2036;  // Mary 64
+  EXPECT_FALSE(k.e.IsSeniorHousehold(&r, k.fx.Kid));
+  k.fx.Kid->fDisabled = true;
+  EXPECT_TRUE(k.e.IsSeniorHousehold(nullptr, k.fx.Kid));
+}
+
+TEST(KXCredits, SpouseTransferAmount) {
+  KXCalc k(2040);  // Mary is 68
+  k.e.CurPersonRec->Spouse = k.fx.Mary;
+  EXPECT_EQ(k.e.SpouseTransferAmount(0, 6000, 20000, 0, 100), 0);  // no spouse record
+  TKXPersonRec* s = k.e.SpouseRec = k.e.GetPersonRecord(3, true);
+  s->ProvAgeAmount = 5000;
+  s->TuitionAmount = 300;
+  s->TaxableIncome = 10000;
+  s->ProvBasicAmount = 12000;
+  k.e.ChildrenUnder19 = 2;
+  EXPECT_DOUBLE_EQ(k.e.SpouseTransferAmount(0, 6000, 20000, 0, 100), 5000 + 200 + 300);
+  // Above the income limit the spouse's income is its basic tax at the lowest rate.
+  s->TaxableIncome = 30000;
+  s->ProvBasicTax = 2400;
+  EXPECT_NEAR(k.e.SpouseTransferAmount(0, 6000, 20000, 0, 100), 5500 - (2400 / 0.15 - 12000), 1e-9);
+  // With an age threshold the full age amount passes while the spouse's income stays below it.
+  s->TaxableIncome = 0;
+  s->NetIncome = 30000;
+  EXPECT_DOUBLE_EQ(k.e.SpouseTransferAmount(40000, 6000, 20000, 0.1, 0), 6000 + 300);
+  EXPECT_DOUBLE_EQ(k.e.SpouseTransferAmount(20000, 6000, 20000, 0.1, 0), 5000 + 300);
+}
+
 }  // namespace
 }  // namespace zqtest

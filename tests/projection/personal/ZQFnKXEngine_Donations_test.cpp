@@ -6,7 +6,9 @@
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPay.h"
 #include "model/ZQFnCurrent.h"
+#include "tests/common/AutoPayFakes.h"
 #include "tests/projection/personal/KXEngineFixture.h"
 
 namespace zqtest {
@@ -208,6 +210,74 @@ TEST(KXDonations, OnlyPrincipalsAndRelationSixClaim) {
   c.e.CurPersonRec = c.e.GetPersonRecord(4, true);
   c.e.CurPersonRec->NetIncome = 100000;
   EXPECT_EQ(c.e.CalcDonationCredits(false, 1e6, 0.1, 0.2), 0);
+}
+
+TEST(KXDonations, PastYearsAreSeededFromThePlanInTheFirstYearOnly) {
+  KXDon d(2030);
+  TFinItem* past = OwnedItem(d.fx, d.fx.AddEntry(-3325, 0, 2), d.fx.Paul);
+  const double values[] = {100, 10, 20, 30, 40};
+  for (int k = 0; k < 5; ++k) d.fx.AddPay(past, 2025 + k, 0, {{d.fx.Paul, 100}})->ManualVal = values[k];
+  TAccount* pool = d.B().Find("TC1_CH_AVRPR");
+  double expiring = -1;
+  EXPECT_DOUBLE_EQ(d.e.FillPastYearsFromEntry(-3325, pool, 2, expiring, 5), 100);
+  EXPECT_DOUBLE_EQ(expiring, 100);
+  EXPECT_DOUBLE_EQ(pool->FindVal(2029, 2), 40);
+  EXPECT_DOUBLE_EQ(pool->FindVal(2025, 2), 100);
+  // Later years read the pool as the years left it.
+  pool->FindOrAdd(2025)->SetVal(2, 60);
+  d.e.YearIndex = 1;
+  EXPECT_EQ(d.e.FillPastYearsFromEntry(-3325, pool, 2, expiring, 5), 0);
+  EXPECT_DOUBLE_EQ(expiring, 60);
+  EXPECT_EQ(d.e.FillPastYearsFromEntry(-3325, pool, 3, expiring, 5), 0);  // Mary has no item
+  EXPECT_EQ(expiring, 0);
+}
+
+// Paul and Mary pool their gifts: the couple's limits decide each one's share.
+struct KXPooled : KXDon {
+  KXPooled() : KXDon(2030, {"TC_CH"}) {
+    info.TaxOpt = 0x01;
+    fx.Paul->SetTaxVal(TAX_REGDONCLALL, 1);
+    B().Find("TC_CH")->FindOrAdd(2030)->SetVal(2, 400);
+    B().Find("TC_CH")->FindOrAdd(2030)->SetVal(3, 600);
+    e.BindYearAccountDates();
+    e.HouseholdTaxStatus = 1;
+    e.FewEarners = false;
+    TKXPersonRec& r = *e.CurPersonRec;
+    r.Spouse = fx.Mary;
+    r.SpouseID = 3;
+    e.SpouseRec = e.GetPersonRecord(3, true);
+    e.SpouseRec->SavedProvTax = 1e6;
+    r.NetIncome = 100000;
+    e.SpouseRec->NetIncome = 100000;
+  }
+};
+
+TEST(KXDonations, PooledGiftsAreSplitByTheCouplesLimits) {
+  KXPooled p;
+  // Equal limits: each claims half of the couple's 1000.
+  EXPECT_DOUBLE_EQ(p.e.CalcDonationCredits(true, 1e6, 0.1, 0.2), 500);
+  EXPECT_TRUE(p.e.PoolWithSpouse);
+  EXPECT_DOUBLE_EQ(p.Val("TC1_CH_RAPR", 2030, 2), 500);
+  EXPECT_DOUBLE_EQ(p.Val("TC1_CH_RPR", 2030, 2), 500);
+  // The split with a spouse whose limit is the larger takes the gap first.
+  p.e.CurPersonRec->FederalTax = 1e6;
+  p.e.SpouseRec->FederalTax = 1e6;
+  p.e.SpouseRec->TaxableIncome = 100000;
+  p.e.SpouseRec->NetIncome = 2000;  // the spouse's limit: 1500
+  EXPECT_DOUBLE_EQ(p.e.SplitDonationsWithSpouse(0, p.e.CurPersonRec, p.e.SpouseRec, 1000, 1000), 250);
+  EXPECT_DOUBLE_EQ(p.e.SpouseDonationLimit, 1500);
+  p.e.PoolWithSpouse = false;
+  EXPECT_DOUBLE_EQ(p.e.SplitDonationsWithSpouse(0, p.e.CurPersonRec, p.e.SpouseRec, 1000, 1000), 1000);
+}
+
+TEST(KXDonations, PoolingNeedsTheOptionAndTwoEarners) {
+  KXPooled p;
+  p.e.FewEarners = true;
+  EXPECT_DOUBLE_EQ(p.e.CalcDonationCredits(false, 1e6, 0.1, 0.2), 400);  // his own gifts only
+  EXPECT_FALSE(p.e.PoolWithSpouse);
+  p.e.FewEarners = false;
+  p.info.TaxOpt = 0;
+  EXPECT_DOUBLE_EQ(p.e.CalcDonationCredits(false, 1e6, 0.1, 0.2), 400);
 }
 
 }  // namespace

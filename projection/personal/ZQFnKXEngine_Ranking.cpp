@@ -4,6 +4,7 @@
 // pension amount and the taxable part of scholarships.
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -33,6 +34,8 @@ void TKXEngine::RankPrincipalsByIncome() {
   HighestIncome = -2147483648.0;
   LowestIncomePrincipal = LowIncomePrincipal = HighestIncomePrincipal = nullptr;
   EarnerCount = 0;
+  // What earlier years carried is settled.
+  std::erase_if(RankingLossCarried, [this](const TRankingLoss& c) { return c.Year < CurYear; });
   if (!YearPersons) {
     FewEarners = true;
     return;

@@ -109,6 +109,35 @@ TEST(KXCredits, QuebecAgeAmountFromTheBirthday) {
   EXPECT_DOUBLE_EQ(without, QCLivingAloneAmount.fDefValue);  // no spouse linked
 }
 
+TEST(KXCredits, QuebecIncomeTestedAmountFallsWithTheFamilyIncome) {
+  KXCalc k(2030);
+  TKXPersonRec& r = *k.e.CurPersonRec;
+  k.fx.Paul->SetBirthday(EncodeDate(1980, 1, 1));  // no age amount
+  const double alone = QCLivingAloneAmount.fDefValue, threshold = QCFamilyIncomeThreshold.fDefValue;
+  struct Case {
+    std::int32_t principals;
+    double excess, expected;
+  } cases[] = {
+      {2, 0, alone},
+      {2, 1000, alone - 0.1875 * 1000},
+      {2, 20000, 0},
+      // The cut-offs compare the excess over the threshold, not the family income.
+      {1, QCSingleExcessCutoff.fDefValue, 0},
+      {2, QCCoupleExcessCutoff.fDefValue + 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.excess);
+    k.e.PrincipalCount = c.principals;
+    r.QCNetIncome = threshold + c.excess;
+    EXPECT_NEAR(k.e.CalcIncomeTestedReduction(k.fx.Paul, &r), c.expected, 1e-9);
+  }
+  // The retirement income part is capped.
+  k.e.PrincipalCount = 2;
+  r.QCNetIncome = 0;
+  r.QCPensionIncome = 1e6;
+  EXPECT_DOUBLE_EQ(k.e.CalcIncomeTestedReduction(k.fx.Paul, &r), alone + QCRetirementIncomeMax.fDefValue);
+}
+
 TEST(KXCredits, CaregiverAmountGoesToTheSpouseWithTheHigherIncome) {
   KXCalc k(2030);
   k.fx.NonParty->fStatus = 3;

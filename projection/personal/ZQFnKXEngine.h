@@ -596,6 +596,154 @@ public:
 
   // ---- donation credits, credit and benefit calculators, provincial child benefits, income
   //      ranking, OAS recovery ----
+  // Sources: ZQFnKXEngine_Donations.cpp, ZQFnKXEngine_Credits.cpp,
+  // ZQFnKXEngine_ChildBenefits.cpp, ZQFnKXEngine_Ranking.cpp. The pure calculators are static: they
+  // take the record, the amounts and a TTaxYear, and need no plan; the members of the same names
+  // feed them from the frame.
+
+  // The tax figures of one year: each TTaxValue / TTaxOverTimeValue indexed through the model's
+  // InflateTaxValue; without a model the stored figures, unindexed (the 2024 amounts, and for a
+  // yearly run the entry of the year or the nearest before it).
+  struct TTaxYear {
+    TModelData* Model = nullptr;
+    std::int32_t Year = 0;
+    double operator()(const TTaxValue& V) const;
+    double operator()(const TTaxOverTimeValue& V) const;
+    double operator()(double V) const { return V; }
+    double operator()(int V) const { return V; }
+    // Rate column Index and threshold Index of the federal brackets (thresholds indexed by the
+    // model's government series).
+    double FedRate(int Index) const;
+    double FedThreshold(int Index) const;
+  };
+  // The year's figures as the calculators read them: for CurYear, and for year -1 (the year the
+  // model is calculating).
+  TTaxYear TaxYear() const { return {Model, CurYear}; }
+  TTaxYear TaxYearOfCalc() const { return {Model, -1}; }
+
+  // ---- donation credits and their carry-forward pools ----
+  // The federal credit of a gift of D for a taxable income.
+  static double CalcDonationCredit(double D, double TaxableIncome, const TTaxYear& Tax);
+  double CalcDonationCredit(double D);
+  // The gift whose credit brings the record's federal tax left to nil.
+  static double DonationForNilTax(const TKXPersonRec& Rec, const TTaxYear& Tax);
+  double DonationForNilTax(const TKXPersonRec* Rec);
+  // The most the person can claim of the kind this year.
+  double DonationLimit(const TKXPersonRec* Rec, bool AtDeath, std::uint8_t Kind);
+  // This side's part of Amount: the gap to the other side first, then half of the rest.
+  static double HalfDifferenceTransfer(double Amount, double ThisSide, double OtherSide);
+  double SplitDonationsWithSpouse(std::uint8_t Kind, const TKXPersonRec* Rec,
+                                  const TKXPersonRec* SpouseRecord, double Pooled, double OwnLimit);
+  // The gift whose band credit equals Credit (Band: the band at the low rate). A high rate of 0
+  // leaves nothing above the band.
+  static double DonationForCredit(double Credit, double RateLow, double RateHigh, double Band);
+  double DonationForCredit(double Credit, double RateLow, double RateHigh);
+  void PostDonationRefund(double Amount);
+  double FillPastYearsFromEntry(std::int32_t EntryID, TAccount* Pool, std::int32_t PersonID,
+                                double& Expiring, std::int32_t Window);
+  double UseCarryForwardPool(TAccount* Unused, TAccount* Pool, std::int32_t PersonID, bool Post,
+                             std::int32_t Window, double Claim);
+  double ApplyDonationCredit(double& Available, TAccount* CarryAccount, TAccountDate* RefundDate,
+                             bool Post, double Claimed);
+  void AppendCharityGiftRecord(const TPayer* Payer, double Amount);
+  double CalcDonationCredits(bool Post, double TaxLeft, double RateLow, double RateHigh);
+
+  // ---- credit and benefit calculators ----
+  static double ProvinceMedicalThreshold(std::int32_t ProvinceCode, const TTaxYear& Tax);
+  double ProvinceMedicalThreshold(std::int32_t ProvinceCode);
+  // The banded credit of a contribution C, capped at Maximum and never negative.
+  static double PoliticalCreditBands(double C, double Band1, double Rate1, double Band2,
+                                     double Rate2, double Rate3, double Maximum);
+  double FederalPoliticalCreditBands(double Band1, double Rate1, double Band2, double Rate2,
+                                     double Rate3, double Maximum);
+  double ProvincialPoliticalCreditBands(double Band1, double Rate1, double Band2, double Rate2,
+                                        double Rate3, double Maximum);
+  double ProvincialPoliticalCredit(double Band1, double Rate1, double Band2, double Rate2,
+                                   double Rate3, double Maximum);
+  bool IsTaxDependant(const TParticipant* P, std::int32_t Year);
+  static double PhasedAmountByIncome(const TKXPersonRec& Rec, const TTaxYear& Tax);
+  double PhasedAmountByIncome(const TKXPersonRec* Rec);
+  // Acts on SpouseRec and CurPersonRec->Spouse.
+  double SpouseTransferAmount(double AgeIncomeThreshold, double AgeAmount, double IncomeLimit,
+                              double LowestRate, double PerChildAmount);
+  static double AgeAmountAfterReduction(const TParty* Party, std::int32_t Year, double NetIncome,
+                                        double Ceiling, double Threshold, double Amount);
+  static double PersonRecordIncomeTotal(const TKXPersonRec* Rec);
+  double CalcIncomeTestedReduction(const TParticipant* P, const TKXPersonRec* Rec);
+  // Base reduced bracket by bracket from the top; not limited at 0.
+  static double ReduceByBrackets(const std::vector<double>& Thresholds,
+                                 const std::vector<double>& Rates, double Base, double Income);
+  bool QualifiesAsCaregiverDependant(const TParticipant* P) const;
+  double CalcCaregiverAmount(bool AllowSpouse, bool HouseholdTest, bool InfirmStatus3Test,
+                             double IncomeLimit, double Maximum);
+  bool IsDisabledInYear(const TParticipant* P) const;
+  double CalcDisabilitySupplement(const TParticipant* P, double Amount, double Supplement,
+                                  double Threshold, double Amount2);
+  double CalcDisabilityTransfer(bool Provincial, const TParticipant* Unused, double Amount,
+                                double Supplement, double Threshold);
+  // Tuition amounts transferable to the person; the first four arguments take no part.
+  double CalcEducationTransfer(std::int32_t PersonID, TAccount* Account,
+                               const std::string& AccountName, bool IncludeEDP, bool Post,
+                               bool Provincial);
+  // A dependant's transfer: its amount A less its own use U (never negative), at most the cap
+  // less U.
+  static double EducationTransferOf(double A, double U);
+  bool IsSeniorHousehold(const TKXPersonRec* Rec, const TParticipant* P) const;
+  // The working income benefit of Rec (with its spouse's record when set); Single: tax status 4
+  // without an eligible dependant.
+  static double CalcWorkingIncomeBenefit(const TKXPersonRec& Rec, const TKXPersonRec* Spouse,
+                                         bool Single, bool Disabled, bool SpouseDisabled,
+                                         const TTaxYear& Tax);
+  double CalcWorkingIncomeBenefit();
+  static double CalcRefundableMedicalSupplement(const TKXPersonRec& Rec, const TKXPersonRec* Spouse,
+                                                const TTaxYear& Tax);
+  double CalcRefundableMedicalSupplement();
+
+  // ---- provincial child benefits ----
+  // The family of the year as the benefit step sets it before the call.
+  struct TChildBenefitFamily {
+    std::int32_t ProvBenefitProvince = 0;
+    std::int32_t ChildrenUnder18 = 0, ChildrenUnder6 = 0, Children4To16 = 0;
+    std::int32_t ChildrenDisabledOrInFirm = 0;
+    double FamilyWorkingIncome = 0;
+    std::int32_t PrincipalCount = 0;
+  };
+  std::int32_t ProvBenefitProvince = 0;
+  std::int32_t ChildrenUnder18 = 0, ChildrenUnder6 = 0, Children4To16 = 0;
+  std::int32_t ChildrenDisabledOrInFirm = 0;
+  double FamilyWorkingIncome = 0;
+  static double LinearPhaseOut(double Income, double Amount, double End, double Start);
+  // Tax.Year is the benefit year (the four Alberta child amounts are read for it); every other
+  // figure is read for CalcYear (the model's calculation year, -1).
+  static double ProvincialChildBenefitAmount(const TChildBenefitFamily& Family, double Income,
+                                             const TTaxYear& Tax, const TTaxYear& CalcYear);
+  double ProvincialChildBenefitAmount(double FamilyNetIncome);
+
+  // ---- income ranking, OAS recovery, GIS income ----
+  TParticipant* LowIncomePrincipal = nullptr;
+  // The loss each person's ranking carried into next year's "TD_BL", by balance and year: a later
+  // ranking of the same year replaces it instead of carrying the loss again.
+  struct TRankingLoss {
+    const TBalance* Balance = nullptr;
+    std::int32_t Year = 0;
+    std::int32_t PersonID = 0;
+    double Amount = 0;
+  };
+  std::vector<TRankingLoss> RankingLossCarried;
+  // Sets the ranking of the year's principals, the earner count and FewEarners; leaves the last
+  // person of the year current, every record linked to its spouse.
+  void RankPrincipalsByIncome();
+  double CalcOASRecovery(std::int32_t PersonID, double Income);
+  // The recovery on Income of an OAS of Oas; Kept: the OAS less it.
+  static double OASRecoveryOn(double Oas, double Income, double& Kept, const TTaxYear& Tax);
+  double SplitOASRecovery(std::int32_t PersonID, double& Kept, double Income);
+  void CalcGISIncome(TKXPersonRec* Rec);
+  // The GIS test income of the record's previous-year figures after the exemption of an
+  // employment income E.
+  static double GISExemptionOf(const TKXPersonRec& Rec, double E);
+  double GISEmploymentExemption(const TKXPersonRec* Rec);
+  double EligiblePensionIncome(TParticipant* P);
+  double TaxableScholarshipIncome() const;
 
   // ---- federal return ----
 

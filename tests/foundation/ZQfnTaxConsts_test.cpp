@@ -482,7 +482,7 @@ TEST(TypedTaxConstants, JurisdictionBlocksAreComplete) {
     EXPECT_EQ(n, c.count);
   }
   EXPECT_EQ(ONHealthPremiumBounds.size() + ONHealthPremiumRates.size() + ONHealthPremiumAmounts.size(), 20u);
-  EXPECT_EQ(kTypedTaxConstCount, 815);
+  EXPECT_EQ(kTypedTaxConstCount, 816);  // with the single person's working income benefit threshold
   // Every block starts with its basic personal amount (Prince Edward Island's is a run).
   std::string_view last;
   for (const TTaxConstInfo& k : TypedTaxConsts) {

@@ -47,6 +47,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddCorpLinkCases(c);
     AddPensionPlanCases(c);
     AddSavingsPlanCases(c);
+    AddProjectionQueryCases(c);
     return c;
   }();
   return cases;

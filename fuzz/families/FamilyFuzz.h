@@ -55,5 +55,7 @@ void AddCorpPensionCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddCorpLinkCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddPensionPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
+// The texts the corporate and trust queries read (fuzz/families/ProjectionQueries.cpp).
+void AddProjectionQueryCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

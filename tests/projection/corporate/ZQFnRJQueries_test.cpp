@@ -206,4 +206,37 @@ TEST_F(RJQueries, VehicleExpensesTakeTheDeductiblePercentage) {
   EXPECT_EQ(TModelData::EngineCalls().GetDeductedVehicleExpenses(fx.Model.get(), fx.Paul->ID, 2025), 1000);
 }
 
+TEST_F(RJQueries, TheEstateTrialOrdersTheSourcesByItsClasses) {
+  zqtest::AddAccountEntries(*fx.Chart);
+  TFinItem* bank = Savings(10, 2024);
+  TFinItem* account = fx.NewItem(2232);
+  TFinItem* other = fx.NewItem(100);
+  TStringList ss;
+  for (TFinItem* fi : {other, account, bank}) ss.AddObject(fi->Entry()->fHint, ItemObject(fi));
+  fx.Model->DoingEstateWealth.WDOrder = {ItemClassOf(icl::TBankAccount), ItemClassOf(icl::TPortfolio)};
+  TModelData::EngineCalls().SortWDForEstateWealth(fx.Model.get(), ss);
+  ASSERT_EQ(ss.Count(), 3);
+  EXPECT_EQ(ObjectItem(ss.Objects(0)), bank);
+  EXPECT_EQ(ObjectItem(ss.Objects(1)), account) << "an investment account is a portfolio";
+  EXPECT_EQ(ObjectItem(ss.Objects(2)), other) << "no listed class: last, in its old place";
+}
+
+TEST_F(RJQueries, CashDividendsOfOneClassByYear) {
+  TCDiv* d = fx.NewDividends(DIV_CASH, "", fx.Entry(zqtest::projq::kCashDividends));
+  d->SetdtStart(EncodeDate(2024, 1, 1));
+  d->SetdtEnd(EncodeDate(2026, 12, 31));
+  d->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, 2025)->SetValue(300);
+  d->PayByShareYearX(SHRTYPE_PREF, SHRCLS_A, 2025)->SetValue(99);
+  TIndDblList r;
+  r.PutVal(2030, 5);
+  fx.Model->GetCashDiv(fx.Corp, SHRTYPE_COMMON, r, DIV_CASH, SHRCLS_A);
+  EXPECT_EQ(r.GetVal(2025), 300);
+  EXPECT_NE(r.Find(2027), nullptr) << "cleared to the year after the item's end";
+  EXPECT_EQ(r.GetVal(2030), 5);
+  TIndDblList none;
+  none.PutVal(2025, 7);
+  fx.Model->GetCashDiv(fx.Corp, SHRTYPE_COMMON, none, DIV_CASH_PN, SHRCLS_A);
+  EXPECT_EQ(none.GetVal(2025), 7) << "no note cash dividend item: left alone";
+}
+
 }  // namespace

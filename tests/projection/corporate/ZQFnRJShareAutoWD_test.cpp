@@ -228,4 +228,17 @@ TEST_F(CDALoans, OneLoanPerShareholderTypeAndClass) {
   EXPECT_EQ(Loans().size(), 1u) << "a second set-up keeps the loan";
 }
 
+TEST_F(CDALoans, WithoutDeclaredDividendsNoLoanChanges) {
+  Holding(fx.Mary, 50);
+  TCDiv* d = Declared();
+  md().RJSetCDAShareholderLoans(fx.Corp->ID);
+  ASSERT_EQ(Loans().size(), 1u);
+  md().DeleteFinItemX(d, false, false);
+  Holding(fx.Paul, 50);
+  md().RJSetCDAShareholderLoans(fx.Corp->ID);
+  md().RJRecalcCDADividendsShareholderLoans(fx.Corp->ID, 2025, false);
+  ASSERT_EQ(Loans().size(), 1u) << "neither made nor deleted";
+  EXPECT_EQ(Loans()[0]->Shareholder, fx.Mary);
+}
+
 }  // namespace

@@ -48,6 +48,7 @@ const std::vector<TFamilyFuzzCase>& Cases() {
     AddPensionPlanCases(c);
     AddSavingsPlanCases(c);
     AddTrustProjectionCases(c);
+    AddProjectionQueryCases(c);
     return c;
   }();
   return cases;

@@ -88,6 +88,12 @@ class TTrBeneficiary;
 class TIncomeTrBenef;
 class TCapitalTrBenef;
 class TTrustDistributions;
+class TShareholder;
+class TAccountDate;
+class TPCShares;
+class TJQShares;
+class TCDiv;
+enum TDivType : std::uint8_t;
 
 // One record of the change log: what changed (its type), whose (model, party or item UID) and
 // when (seconds since 1 January 2000).
@@ -1676,6 +1682,124 @@ public:
   // beneficiary's death, 100 while the trust's income goes to its settlors (business income
   // excepted), plus what it takes over from dead income beneficiaries as their contingent.
   double GetPartyTrustBenefIncomePercentForYear(const TTrBenefAllocation* Alloc, std::int32_t Year);
+  // ---- cash on hand, dividend pools and redemptions (projection/corporate/ZQFnRJQueries.cpp) ----
+  // Reorders withdrawal sources (objects: items) by the classes of DoingEstateWealth.WDOrder,
+  // first class first (a tax-free account is no registered plan here); the others keep their order.
+  void SortWDForEstateWealth(TStringList& Sources);
+  // The cash the party could draw from its automatic-withdrawal sources, by year, from its current
+  // year to its life-expectancy year but no more than 100 years on (ForOneYear -1: every year,
+  // else that year only). BeforePDCash counts the year's paid values back and takes a winding-up
+  // corporation's preferred-share redemption off in its wind-up year, never below 0.
+  void GetCashOnHand(TIndDblList& List, std::int32_t PartyID, bool aFullCurrentYear, bool BeforePDCash,
+                     std::int32_t ForOneYear);
+  // One year of GetCashOnHand; OnAutoWDFromKXCalc adds the linked plan's cash while its automatic
+  // withdrawal runs.
+  double GetCashOnHandByYear(std::int32_t Year, std::int32_t PartyID, bool aFullCurrentYear, bool BeforePDCash,
+                             bool OnAutoWDFromKXCalc);
+  // max(0, max(0, "CDA_D") + "LRIP_D" + "GRIP_D" - the year's automatic-withdrawal dividends).
+  double GetFreeDividendsPoolByYear(std::int32_t Year, std::int32_t PartyID);
+  // The party's share redemptions by year (number x price less commission); frozen shares only
+  // when IncludeEstateFreeze or when they are redeemed for cash.
+  void GetRedemShares(TYearsArray& List, std::int32_t PartyID, bool IncludeEstateFreeze);
+  // Adds the insurance-funded redemptions of a needs model by year.
+  void GetInsuranceRedemShares(TYearsArray& List, std::int32_t PartyID);
+  double GetRedemSharesAndInsuranceRedemSharesByYear(std::int32_t PartyID, std::int32_t Year, bool IncludeEstateFreeze);
+  // The corporation's cash dividends (DIV_CASH; any other kind: promissory-note cash) of one share
+  // type and class by year; Result is left alone without such an item.
+  void GetCashDiv(TParticipant* Corp, TCrpShrType ShareType, TIndDblList& Result, TDivType DivType,
+                  TCrpShrCls ShareClass);
+
+  // ---- shareholdings, shareholder texts, small routines (projection/corporate/ZQFnRJQueries_Shares.cpp) ----
+  TCCShares* FindCCShareForParty(std::int32_t PartyID, std::int32_t CorpShareID);
+  // A beneficiary of the trust, or of a trust that is one of its beneficiaries, is non-resident;
+  // trusts that are beneficiaries of each other are asked once.
+  bool HaveNonResidentBenef(std::int32_t aPartyID);
+  // The participant of this model linked to aFromParty (a participant of another model) by a
+  // participant link, looking both ways; nil when none.
+  TParticipant* GetToPartyByUID(const TParticipant* aFromParty);
+  bool IsAShareholderOfB(const TParticipant* AParty, const TParticipant* BParty);
+  bool IsACommonShareholderOfB(const TParticipant* AParty, const TParticipant* BParty);
+  double ShNumAInB(const TParticipant* AParty, const TParticipant* BParty, TCrpShrType ShareType,
+                   TCrpShrCls ShareClass);
+  double AllShNumAInB(const TParticipant* AParty, const TParticipant* BParty);
+  // The shares outstanding in the year over the share classes the party issued.
+  double ShNumInYear(const TParticipant* Party, std::int32_t Year);
+  // The holding's fraction of its class at the date; 0 when the class has no shares.
+  double GetProcentSharesOwned(TCCShares* Sh, std::int32_t PartyID, TDateTime aDate);
+  // What BParty holds in AParty, one line per holding ("12.5 Common A"), lines joined by "\r\n".
+  std::string GetSharesAsText(const TParticipant* AParty, const TParticipant* BParty);
+  // The same in a personal or trust plan, from "RJCorpsInfo" (the principals) or the linked shares.
+  std::string GetSharesAsTextKX(const TParticipant* AParty, const TParticipant* BParty);
+  // BParty's percentage ("25%") in the linked trust AParty, from "GQTrustsInfo"; empty when none.
+  std::string GetTrustBenefAsTextKX(const TParticipant* AParty, const TParticipant* BParty);
+  // AParty's interest in the joint venture BParty now ("12.5 %"); empty when none.
+  std::string GetPartnershipAsText(const TParticipant* AParty, const TParticipant* BParty);
+  void PopulateShareholdersList(std::uint32_t aPartyUID, std::vector<std::unique_ptr<TShareholder>>& List,
+                                bool IncludeFuture);
+  // Holding item ID -> shares held on 1 December of Year, for every holding of the class ("|" form).
+  std::string ShareholdersListForCorpShareAsString(TCorpShare* CorpShare, std::int32_t Year);
+  // Holding item ID -> Number for the party's holdings of the class ("|" form).
+  std::string ShareholderForCorpShareRedemptionAsString(TCorpShare* CorpShare, std::int32_t ShPartyID, double Number);
+  bool IsPersonCorpInsured(const TParticipant* AParty, const TParticipant* BParty);
+  bool IsPersonCorpKeyEmpl(const TParticipant* AParty, const TParticipant* BParty);
+  // The first employee, else the first shareholder, else participant 1.
+  TParticipant* FindFirstEmployeeOrShareholder(const TParticipant* Corporation);
+  void ListEmployeesAndShareholders(const TParticipant* Corporation, std::vector<TParticipant*>& List);
+  bool GetStartEndSalaryDates(TDateTime& StartDate, TDateTime& EndDate, const TParticipant* Employee);
+  // aDedPercent x (the person's "BUSVHCCA" + "BUSVH" of the year) / 100; a nil account date is
+  // looked up in the balance, a missing one adds 0.
+  double GetDeductedVehicleExpenses(const TAccountDate* adBUSVHCCA, const TAccountDate* adBUSVH, double aDedPercent,
+                                    std::int32_t aPeopleID, std::int32_t aYear);
+  // The principals' and the joint party's weighted portfolio return, weighted by their values.
+  double GetPortfoliosWeightedReturn();
+  // Called by the recalculation; does nothing.
+  void ExtraUpdate() {}
+
+  // ---- share withdrawals from linked and operating corporations (projection/corporate/ZQFnRJShareAutoWD.cpp) ----
+  // One step of the dividend (CalcDiv) or redemption withdrawals of the shares item SharesAutoWD
+  // (a holding of this plan in the corporation ImpPartyID of the linked corporate plan ImpMd) for
+  // the year: PFVal grows by what the shares raised, OptimizedIncomeVal drops by the grossed-up
+  // dividends they added. A redemption is redone at most 10 times after changes.
+  void DoSharesAutoWithdrawalsCalc(bool CalcDiv, TStringList* PrincPartyLinks, TModelData* ImpMd,
+                                   TModelData* ImpMainMd, std::int32_t ImpPartyID, std::int32_t Year,
+                                   TParticipant* Participant, TFinItem* SharesAutoWD, double aValAsset,
+                                   bool DoOptimizationForShares, bool DoOptimizationFromTaxableFirst, bool DoubleValue,
+                                   double& PFVal, double& OptimizedIncomeVal, bool& RJBalanceCalculatedForYear);
+  // Dividends of the operating corporation for the holding corporation, capped by the cash and the
+  // pools its automatic dividend item names ("DivTypes": 0 capital, 1 general rate, 2 low rate).
+  void DoSharesAutoWithdrawalsCalcForOperatincCo(std::int32_t aOperatingCorpID, std::int32_t aHoldingCoprID,
+                                                std::int32_t aYear, double aSumDiv, bool& fChaged);
+  // Recalculates the linked corporate plan to the year after aCalcYear with the corporate
+  // product's fee defaults; this plan's fee defaults are restored on every path.
+  void ReCalcRJBalanceOnAutoWDForLinkedSolution(TModelData* ImpMd, std::int32_t aDoingAutoWDYear, std::int32_t aCalcYear);
+  void GetDividendPoolsForAutoWD(TCDiv* aAutoWD, std::int32_t aCorpID, std::int32_t aYear, double& CDAPool,
+                                 double& LRIPPool, double& GRIPPool, double& ERDTOHPool, double& NRDTOHPool);
+  // Sets the holder's automatic dividend of the year on the paying corporation CorpID of this
+  // plan; Changed when the row moved by more than 10 (the new value is stored either way).
+  void SetDividendsAutoWDVal(double WDValue, std::int32_t Year, std::int32_t CorpID, TPCShares* KXShares,
+                             std::int32_t KXPartyID, double CashVal, bool& Changed, double& NewVal, bool OptIncome,
+                             double OptIncomeVal);
+  // The setters of the other withdrawal kinds change nothing.
+  void SetKESalaryAutoWDVal(double WDValue, std::int32_t Year, std::int32_t CorpID, TParticipant* KXParty,
+                            bool fLimitToMaxRRSPCon, bool& Changed);
+  void SetDebtAutoWDPrepayments(std::int32_t CorpID, TFinItem* JQDebt, double Val, std::int32_t Year, bool& fChanged);
+  void SetCDALoanAutoWDPrepayments(std::int32_t CorpID, TFinItem* CDALoan, double Val, std::int32_t Year,
+                                   bool& fChanged);
+
+  // ---- cash dividends paid out of the party's sources (projection/corporate/ZQFnRJCashDividends.cpp) ----
+  // Sets automatic withdrawals on the corporation's or trust's withdrawal sources, in order, to pay
+  // its cash dividends, redemptions and note payments (a trust: its cash distributions) of
+  // YearCalc; true when a withdrawal moved enough to need another pass.
+  bool ReduceItemsIncomsToPayCashDividends(std::int32_t PartyID, std::int32_t YearCalc, bool DialCalc,
+                                           TIndDblList* PortDefCP, bool PrePass, double NegPortValue,
+                                           std::int32_t TryNo, bool CalcJustDefPort, TParticipant* GQSettlor,
+                                           double GQSettlorPOWNext, double GQSettlorCashDiv, bool fClearJointSources);
+
+  // ---- loans from shareholders for capital dividends declared (projection/corporate/ZQFnRJCDALoans.cpp) ----
+  // One loan item per shareholder, share type and class whose capital dividends go to loans;
+  // every year's draws recalculated. Without a declared-dividend item no loan changes.
+  void RJSetCDAShareholderLoans(std::int32_t CorpID);
+  void RJRecalcCDADividendsShareholderLoans(std::int32_t CorpID, std::int32_t Year, bool ReAddToBalance);
   // ==== end of the queries and routines of the corporate and trust projections ====
 
   // ---- the estate at death and its taxes (pipeline/ZQFnModelData_Estate.cpp) ----

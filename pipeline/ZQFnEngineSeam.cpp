@@ -33,36 +33,45 @@ TEngineCalls DefaultEngineCalls() {
   c.GQCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
     md->GQCalcPfBalance(ExitYear, AutoWDCalcYear);
   };
-  c.DoSharesAutoWithdrawalsCalc = [](TModelData*, bool, TStringList*, TModelData*, TModelData*,
-                                     std::int32_t, std::int32_t, TParticipant*, TFinItem*, double,
-                                     bool, bool, double, double&, double&, bool&) {
-    ZQ_PENDING("TModelData::DoSharesAutoWithdrawalsCalc");
+  c.DoSharesAutoWithdrawalsCalc = [](TModelData* md, bool CalcDiv, TStringList* PrincPartyLinks, TModelData* ImpMd,
+                                     TModelData* ImpMainMd, std::int32_t ImpPartyID, std::int32_t Year,
+                                     TParticipant* Participant, TFinItem* SharesAutoWD, double aValAsset,
+                                     bool DoOptimizationForShares, bool DoOptimizationFromTaxableFirst,
+                                     double DoubleValue, double& PFVal, double& OptimizedIncomeVal,
+                                     bool& RJBalanceCalculatedForYear) {
+    md->DoSharesAutoWithdrawalsCalc(CalcDiv, PrincPartyLinks, ImpMd, ImpMainMd, ImpPartyID, Year, Participant,
+                                    SharesAutoWD, aValAsset, DoOptimizationForShares, DoOptimizationFromTaxableFirst,
+                                    DoubleValue != 0, PFVal, OptimizedIncomeVal, RJBalanceCalculatedForYear);
   };
-  c.DoSharesAutoWithdrawalsCalcForOperatincCo = [](TModelData*, std::int32_t, std::int32_t,
-                                                   std::int32_t, double, bool&) {
-    ZQ_PENDING("TModelData::DoSharesAutoWithdrawalsCalcForOperatincCo");
+  c.DoSharesAutoWithdrawalsCalcForOperatincCo = [](TModelData* md, std::int32_t aOperatingCorpID,
+                                                   std::int32_t aHoldingCoprID, std::int32_t aYear, double aSumDiv,
+                                                   bool& fChaged) {
+    md->DoSharesAutoWithdrawalsCalcForOperatincCo(aOperatingCorpID, aHoldingCoprID, aYear, aSumDiv, fChaged);
   };
-  c.GetCashOnHand = [](TModelData*, TIndDblList&, std::int32_t, bool, bool, bool) {
-    ZQ_PENDING("TModelData::GetCashOnHand");
+  // One year stands for the party's current year.
+  c.GetCashOnHand = [](TModelData* md, TIndDblList& List, std::int32_t PartyID, bool FullCurrentYear,
+                       bool BeforePayDownCash, bool OneYear) {
+    md->GetCashOnHand(List, PartyID, FullCurrentYear, BeforePayDownCash, OneYear ? md->GetCurrentYear(PartyID) : -1);
   };
   c.GetDeductedVehicleExpenses = [](TModelData* md, std::int32_t PartyID, std::int32_t Year) {
-    const TBalance& b = *md->Balance;
-    return (b.FindVal("BUSVHCCA", Year, PartyID, 0) + b.FindVal("BUSVH", Year, PartyID, 0)) *
-           b.FindVal("TD_VH", Year, PartyID, 0) / 100;
+    return md->GetDeductedVehicleExpenses(nullptr, nullptr, md->Balance->FindVal("TD_VH", Year, PartyID, 0), PartyID,
+                                          Year);
   };
-  c.GetToPartyByUID = [](TModelData*, TParticipant*) -> TParticipant* {
-    ZQ_PENDING("TModelData::GetToPartyByUID");
+  c.GetToPartyByUID = [](TModelData* md, TParticipant* Party) { return md->GetToPartyByUID(Party); };
+  c.SetDebtAutoWDPrepayments = [](TModelData* md, std::int32_t CorpID, TFinItem* JQDebt, double Val,
+                                  std::int32_t Year, bool& fChanged) {
+    md->SetDebtAutoWDPrepayments(CorpID, JQDebt, Val, Year, fChanged);
   };
-  c.SetDebtAutoWDPrepayments = [](TModelData*, std::int32_t, TFinItem*, double, std::int32_t,
-                                  bool& fChanged) { fChanged = false; };
-  c.SetCDALoanAutoWDPrepayments = [](TModelData*, std::int32_t, TFinItem*, double, std::int32_t,
-                                     bool& fChanged) { fChanged = false; };
-  c.SetKESalaryAutoWDVal = [](TModelData*, double, std::int32_t, std::int32_t, TParticipant*, bool,
-                              bool& Changed) { Changed = false; };
-  c.SortWDForEstateWealth = [](TModelData*, TStringList&) {
-    ZQ_PENDING("TModelData::SortWDForEstateWealth");
+  c.SetCDALoanAutoWDPrepayments = [](TModelData* md, std::int32_t CorpID, TFinItem* CDALoan, double Val,
+                                     std::int32_t Year, bool& fChanged) {
+    md->SetCDALoanAutoWDPrepayments(CorpID, CDALoan, Val, Year, fChanged);
   };
-  c.ExtraUpdate = [](TModelData*) {};
+  c.SetKESalaryAutoWDVal = [](TModelData* md, double WDValue, std::int32_t Year, std::int32_t CorpID,
+                              TParticipant* KXParty, bool fLimitToMaxRRSPCon, bool& Changed) {
+    md->SetKESalaryAutoWDVal(WDValue, Year, CorpID, KXParty, fLimitToMaxRRSPCon, Changed);
+  };
+  c.SortWDForEstateWealth = [](TModelData* md, TStringList& Sources) { md->SortWDForEstateWealth(Sources); };
+  c.ExtraUpdate = [](TModelData* md) { md->ExtraUpdate(); };
   c.GetPartyTrustBenefCapitalPercent = [](TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID) {
     return md->GetPartyTrustBenefCapitalPercent(PartyUID, TrustID);
   };

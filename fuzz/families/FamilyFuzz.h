@@ -57,5 +57,7 @@ void AddPensionPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 void AddSavingsPlanCases(std::vector<TFamilyFuzzCase>& Cases);
 // The trust projection's settings texts (fuzz/families/TrustProjection.cpp).
 void AddTrustProjectionCases(std::vector<TFamilyFuzzCase>& Cases);
+// The texts the corporate and trust queries read (fuzz/families/ProjectionQueries.cpp).
+void AddProjectionQueryCases(std::vector<TFamilyFuzzCase>& Cases);
 
 }  // namespace zqfuzz

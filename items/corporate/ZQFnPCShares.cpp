@@ -1,5 +1,6 @@
 #include "items/corporate/ZQFnPCShares.h"
 
+#include "items/corporate/ZQFnCCShares.h"
 #include "items/corporate/ZQFnCorpShare.h"
 
 #include <algorithm>
@@ -20,13 +21,25 @@ TItemClass TPCShares::ClassInfo() { return ItemClassOf(icl::TPCShares); }
 
 TPCSharesServices& PCSharesServices() {
   static TPCSharesServices services{
-      [](TModelData*, std::uint32_t, std::int32_t) -> bool { ZQ_PENDING("TModelData::IsPartyTrustBenef"); },
-      [](TModelData*, std::uint32_t, std::int32_t) -> bool { ZQ_PENDING("TModelData::IsPartyTrustSettlor"); },
-      [](TFinItem*, std::int32_t) -> std::string {
-        ZQ_PENDING("ShareholdersListForCorpShareAsString");
+      [](TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID) {
+        return md && md->IsPartyTrustBenef(PartyUID, TrustID);
       },
-      [](TFinItem*, std::int32_t) -> TFinItem* { ZQ_PENDING("FindCCShareForParty"); },
-      [](TFinItem*, double) -> std::string { ZQ_PENDING("ShareholderForCorpShareRedemptionAsString"); },
+      [](TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID) {
+        return md && md->IsPartyTrustSettlor(PartyUID, TrustID);
+      },
+      [](TFinItem* CorpShare, std::int32_t Year) -> std::string {
+        auto* cs = ItemAs<TCorpShare>(CorpShare);
+        return cs && cs->md ? cs->md->ShareholdersListForCorpShareAsString(cs, Year) : std::string();
+      },
+      [](TFinItem* CorpShare, std::int32_t PartyID) -> TFinItem* {
+        return CorpShare && CorpShare->md ? CorpShare->md->FindCCShareForParty(PartyID, CorpShare->ItemID()) : nullptr;
+      },
+      // The holding's own party and class.
+      [](TFinItem* CCShare, double Num) -> std::string {
+        auto* h = ItemAs<TCCShares>(CCShare);
+        if (!h || !h->md) return std::string();
+        return h->md->ShareholderForCorpShareRedemptionAsString(h->FindCorpShare(), h->GetPartyId(), Num);
+      },
   };
   return services;
 }

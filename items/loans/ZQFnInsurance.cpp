@@ -38,7 +38,9 @@ TItemClass TInsBenefits::ClassInfo() { return ItemClassOf(icl::TInsBenefits); }
 
 TPolicyCalls& PolicyCalls() {
   static TPolicyCalls calls{
-      [](TModelData*, TParticipant*) -> TParticipant* { ZQ_PENDING("TModelData::FindFirstEmployeeOrShareholder"); },
+      [](TModelData* md, TParticipant* Corporation) -> TParticipant* {
+        return md ? md->FindFirstEmployeeOrShareholder(Corporation) : nullptr;
+      },
   };
   return calls;
 }

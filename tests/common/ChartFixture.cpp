@@ -2197,6 +2197,15 @@ void AddProjectionQueryEntries(zq::TEntries& Chart) {
   namespace q = projq;
   zq::TEntry* dist = LoanEntry(Chart, nullptr, q::kTrustDistributions, 221, 2, "Trust distributions", "Distributions");
   for (int t : {0, 2, 3, 4, 5}) TrustAlloc(Chart, dist, q::DistAlloc(t), t, "Allocation " + std::to_string(t));
+  LoanEntry(Chart, nullptr, q::kAutoWDDividends, 104, 2, "Automatic withdrawal dividends", "Automatic dividends");
+  LoanEntry(Chart, nullptr, q::kCDADeclared, 104, 2, "Capital dividends declared", "Capital dividends declared");
+  LoanEntry(Chart, nullptr, q::kCashDividends, 104, 2, "Cash dividends", "Cash dividends");
+  LoanEntry(Chart, nullptr, q::kPNCashDividends, 104, 2, "Note cash dividends", "Note cash dividends");
+  zq::TEntry* loan = LoanEntry(Chart, nullptr, q::kCDALoan, 204, 2, "Loan for capital dividends", "Loan");
+  AddLineRoles(Chart, loan);
+  LoanEntry(Chart, loan, q::kCDALoan + 11, 0, 2, "Shareholder asset", "Sharesholder Asset");
+  LoanEntry(Chart, loan, q::kCDALoan + 12, 0, 2, "Shareholder income", "Sharesholder Income");
+  AddLineRoles(Chart, LoanEntry(Chart, nullptr, q::kSourceLine, lines::kLineRow, 2, "Credit line", "Credit line"));
 }
 
 }  // namespace zqtest

@@ -963,9 +963,18 @@ void AddCorpDriverEntries(zq::TEntries& Chart);
 //   -8896 a trust's distributions item (TTrustDistributions, row 221) with the allocations
 //         -88960 eligible dividends, -88962 income, -88963 capital, -88964 cash,
 //         -88965 promissory-note cash (TTrBenefAllocation, row 165, "IncomeType" n = -88960 - n)
+//   -8200 a corporation's automatic-withdrawal dividends, -1044 its capital dividends declared,
+//         -7313 its cash dividends and -7314 its promissory-note cash dividends (TCDiv, row 104)
+//   6156  a loan from a shareholder for capital dividends declared
+//         (TRJLoanFromShareholderForCDADeclared, row 204) with the line roles of the line of
+//         credit (+1 .. +10), +11 hint "Sharesholder Asset" and +12 hint "Sharesholder Income"
+//   5778  a line of credit that is a withdrawal source of a corporation (TLineOfCredit, row 19)
+//         with the line roles (+1 .. +10)
 namespace projq {
 constexpr std::int32_t kTrustDistributions = -8896;
 constexpr std::int32_t DistAlloc(int IncomeType) { return -88960 - IncomeType; }
+constexpr std::int32_t kAutoWDDividends = -8200, kCDADeclared = -1044, kCashDividends = -7313,
+                       kPNCashDividends = -7314, kCDALoan = 6156, kSourceLine = 5778;
 }  // namespace projq
 void AddProjectionQueryEntries(zq::TEntries& Chart);
 

@@ -1033,9 +1033,7 @@ public:
     std::function<void(TFinItem* Account)> ApplyBankingAllocation;
     std::function<void(TFinItem* Account)> InitAllcoation;
     std::function<void(TFinItem* Account, TFinItem* Source)> AssignPortfolioProps;
-    // A defined-benefit pension plan's two salary rates (ConBSalRate, ConESalRate).
-    std::function<void(TFinItem* Plan, double ConBSalRate, double ConESalRate)> SetDBPSalRates;
-    // The yearly recalculation of a pension plan or an individual pension plan contribution.
+    // The yearly recalculation of a corporation's individual pension plan contribution.
     std::function<void(TFinItem* Item)> ApplyRate;
     // US social security.
     std::function<void(TFinItem* Benefit, double SUSRate)> SetSUSRate;
@@ -1183,7 +1181,7 @@ public:
   // put small fakes in.
   enum class TFamilyOp : std::uint8_t {
     ApplyRate, CalcAll, CalcIncome, CalcDeduction, Calculate, LifeExpChanged, SaveSpecAmounts,
-    SetDefWDSTART, LoadTransItems, ClearTransPayVal
+    LoadTransItems, ClearTransPayVal
   };
   enum class TFamilyChild : std::uint8_t {
     GrossIncome, OAS, CPP, EmpCon, EmpConD, YourCon, YourConD, Salary, Withdraw,

@@ -82,20 +82,16 @@ TModelData::TApplyFamily& TModelData::ApplyFamily() {
             account->ClearTransPayVal(Arg);
             return;
           }
-        // The pension plans answer their own projection; the individual pension plan its
-        // default pension start.
+        // The pension plans answer their own projection.
         if (Op == TFamilyOp::ApplyRate) {
           if (auto* dbp = ItemAs<TDBP>(Item)) return dbp->ApplyRate();
           if (auto* ipp = ItemAs<TIPP>(Item)) return ipp->ApplyRate();
           if (auto* resp = ItemAs<TRESP>(Item)) return resp->ApplyRate();
         }
-        if (Op == TFamilyOp::SetDefWDSTART)
-          if (auto* ipp = ItemAs<TIPP>(Item)) return ipp->SetDefWDSTART();
         static const char* const names[] = {
             "TFinItem::ApplyRate",      "TFinItem::CalcAll",         "TBusiness::CalcIncome",
             "TFinItem::CalcDeduction",  "TFinItem::Calculate",          "TAlterEgoTrustTax::LifeExpChanged",
-            "TEstate::SaveSpecAmounts", "TFinItem::SetDefWDSTART",   "TRetPlan::LoadTransItems",
-            "TPortfolio::ClearTransPayVal"};
+            "TEstate::SaveSpecAmounts", "TRetPlan::LoadTransItems",   "TPortfolio::ClearTransPayVal"};
         ZQ_PENDING(names[static_cast<int>(Op)]);
       },
       [](TFinItem* Item, TFamilyChild Role) -> TFinItem* {

@@ -11,7 +11,6 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnGovPension.h"
-#include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnCurrent.h"
@@ -81,16 +80,9 @@ TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
         auto* s = ItemAs<TPortfolio>(src);
         if (p && s) p->AssignPortfolioProps(s);
       },
-      [](TFinItem* Plan, double ConBSalRate, double ConESalRate) {
-        if (auto* dbp = ItemAs<TDBP>(Plan)) {
-          dbp->ConBSalRate = ConBSalRate;
-          dbp->ConESalRate = ConESalRate;
-        }
-      },
       [](TFinItem* Plan) {
-        // A defined-benefit plan and a corporation's individual pension plan answer their own
-        // yearly step; nothing else has one here.
-        if (auto* dbp = ItemAs<TDBP>(Plan)) return dbp->ApplyRate();
+        // A corporation's individual pension plan answers its own yearly step; nothing else has
+        // one here.
         if (auto* ipp = ItemAs<TRJIPPContrib>(Plan)) return ipp->ApplyRate();
       },
       [](TFinItem* Benefit, double SUSRate) {

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnIPP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -461,8 +462,8 @@ void TLifeExpRun::ApplyToRetPlan(TFinItem* Plan) {
           FollowSalaryDates(LeChild(Plan, r), salary);
       }
     }
-  } else if (LeIs(Plan, "TIPP")) {
-    LeRun(Plan, Op::SetDefWDSTART);
+  } else if (auto* ipp = ItemAs<TIPP>(Plan)) {
+    ipp->SetDefWDSTART();
   }
   if (md->Balance) md->Balance->SetDataLastEdit(0);
   if (own) {

@@ -13,6 +13,7 @@
 #include "model/ZQFnCurrent.h"
 #include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnLSExp.h"
+#include "items/plans/ZQFnDBP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQProjHdr.h"
@@ -201,10 +202,13 @@ void TModelData::SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool
 
   TFinItemList list;
   FindByEntryID(&list, {kQpDBP}, true);
-  for (TFinItem* dbp : list) {
-    calls.SetDBPSalRates(dbp, 0, 0);
-    calls.ApplyRate(dbp);
-  }
+  // The pension plans are projected without member contributions.
+  for (TFinItem* item : list)
+    if (auto* dbp = ItemAs<TDBP>(item)) {
+      dbp->ConBSalRate = 0;
+      dbp->ConESalRate = 0;
+      dbp->ApplyRate();
+    }
 
   if (ApplyRASettings) {
     if (NewFile && (hdr.QuickPlanType == PT_RA || hdr.QuickPlanType == PT_REA)) {

@@ -90,7 +90,6 @@ TAutoPayCalls DefaultAutoPayCalls() {
     if (TBankAccount* b = ItemAs<TBankAccount>(Item)) b->ClearAutoContrib();
   };
   c.IsLumpSum = [](TFinItem*) -> bool { ZQ_PENDING("TRevMortgage::isLumpSum"); };
-  c.ClearRESPEducationAutoWD = [](TFinItem*, TParticipant*) { ZQ_PENDING("TRESP::Withdraw"); };
   c.CalcEducationPayers = [](TModelData* md, TParticipant* Child) { md->CalcEducationPayers(Child); };
   c.ManagementFeeChild = [](TFinItem* Item) -> TFinItem* {
     TPortfolio* p = ItemAs<TPortfolio>(Item);

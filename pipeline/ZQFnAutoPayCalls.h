@@ -137,10 +137,6 @@ struct TAutoPayCalls {
   std::function<void(TFinItem* Item)> ClearAutoContrib;
   // TRevMortgage.isLumpSum.
   std::function<bool(TFinItem* RevMortgage)> IsLumpSum;
-  // Clears an education savings plan's automatic withdrawals for the beneficiary: the
-  // beneficiary's withdrawal pays (those after AutoWDLastYear and the last education year kept)
-  // and its record's withdrawal type, then ApplyRate.
-  std::function<void(TFinItem* RESP, TParticipant* Beneficiary)> ClearRESPEducationAutoWD;
   // The education payers of a child (education automatic payments).
   std::function<void(TModelData* md, TParticipant* Child)> CalcEducationPayers;
   // The fee child of an investment account (TPortfolio.FindManagementFeeChild; nil when none) and

@@ -23,10 +23,13 @@ TEngineCalls DefaultEngineCalls() {
   c.KXCalcPfBalance = [](TModelData*, bool, std::int32_t, std::int32_t, bool, bool) {
     ZQ_PENDING("TModelData::KXCalcPfBalance");
   };
-  c.KXUSCalcPfBalance = [](TModelData*, bool, std::int32_t, std::int32_t, bool, bool) {
-    ZQ_PENDING("TModelData::KXUSCalcPfBalance");
+  c.KXUSCalcPfBalance = [](TModelData* md, bool DoSpendAllCash, std::int32_t AutoWDCalcYear,
+                            std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc) {
+    md->KXUSCalcPfBalance(DoSpendAllCash, AutoWDCalcYear, ExitYear, NeedEducCalc, NeedLiabCalc);
   };
-  c.RJCalcPfBalance = [](TModelData*, std::int32_t, std::int32_t) { ZQ_PENDING("TModelData::RJCalcPfBalance"); };
+  c.RJCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+    md->RJCalcPfBalance(ExitYear, AutoWDCalcYear);
+  };
   c.GQCalcPfBalance = [](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
     md->GQCalcPfBalance(ExitYear, AutoWDCalcYear);
   };

@@ -17,6 +17,12 @@
 //   maps the line accounts without clearing them and leaves the portfolios' shares, the
 //   corporate-value items and the joint-venture ownerships as they stand. The recalculation always
 //   passes -1 to it.
+//   The corporate projection (RJCalcPfBalance) reads an AutoWDCalcYear other than -1 as the
+//   calendar year of an automatic-withdrawal calculation, not as a distance: in every year but a
+//   party's first it then opens the party's portfolio at its ownership value of the year before
+//   instead of the value carried from the year before. The recalculation always passes -1 to it.
+//   While DoingAutoWDForHoldingCompany is active it also sets that record's AutoWDValue to 0 at
+//   the start of each year it calculates.
 // - ExitYear -1 runs to the end; otherwise the run stops after ExitYear (that year is still
 //   projected). The US edition is always called with ExitYear -1.
 // - DoSpendAllCash spends the participants' cash surplus of each year; NeedEducCalc and

@@ -9,6 +9,7 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -311,7 +312,7 @@ void TModelData::ListEducationCashUse(TStringList& ss, std::int32_t PartyID, std
 void TModelData::ClearEducationAutoWDValues(TFinItem* FI, TParticipant* Beneficiary) {
   TAutoPayCalls& calls = AutoPayCalls();
   if (Exactly(FI, {icl::TRESP})) {
-    calls.ClearRESPEducationAutoWD(FI, Beneficiary);
+    if (auto* resp = ItemAs<TRESP>(FI)) resp->ClearEducationAutoWD(Beneficiary);
   } else if (Exactly(FI, {icl::TPortfolioX, icl::TPortfolioITF, icl::TTFSA})) {
     const bool tfsa = Exactly(FI, {icl::TTFSA});
     if (TFinItem* wd = calls.Child(FI, tfsa ? TAutoPayChild::DCPWD : TAutoPayChild::Withdraw)) wd->ClearPays();

@@ -18,6 +18,17 @@ namespace zq {
 
 namespace {
 
+// A new plan's pension payments start as not edited: the changed mark is cleared, then a stored
+// "ISCHANGED" ("1" or "0") decides.
+void DbMarkUnchanged(TFinItem* Item) {
+  if (!Item) return;
+  TItemStatusSet s = Item->Status();
+  s.Exclude(isChanged);
+  const std::string stored = Item->SpecProps().Values("ISCHANGED");
+  if (stored == "1") s.Include(isChanged);
+  Item->SetStatus(s);
+}
+
 double DbNum(const TStringList& s, const std::string& Key, double Def) {
   const double v = StrToFloatDefDot(s.Values(Key), Def);
   return std::isfinite(v) ? v : Def;
@@ -310,7 +321,7 @@ void TDBP::AfterNewCreated(TSharesList* slOwners) {
     const TDateTime end = MaxDtEnd();
     if (end > 0) Ownership->SetdtEnd(EncodeDate(YearOf(end), 12, 31));
   }
-  if (RetWD) RetWD->MarkChanged();
+  DbMarkUnchanged(RetWD);
   EncodeSpecProps();
 }
 
@@ -402,22 +413,19 @@ void TDBP::SetSuccPayType(std::int32_t Type, std::int32_t Type0, std::int32_t Tr
   else if (Type0 != 0) code = SPT_Transfer;
   std::string props = "*" + std::to_string(int(code));
   if (code == SPT_Transfer) props += "*" + std::to_string(TransEntryID) + "*" + std::to_string(TransItemID);
-  for (const char* key : {"SUCCPPL", "SUCCPPLC"}) {
-    TSharesList succ;
-    succ.SetAsString(lSpecProps->Values(key), md->Participants);
-    if (succ.Count() == 0) continue;
-    if (std::string(key) == "SUCCPPL")
-      for (int i = 0; i < succ.Count(); ++i) succ.Get(i)->Props = props;
-    lSpecProps->SetValue(key, succ.AsString());
-  }
+  TSharesList succ;
+  succ.SetAsString(lSpecProps->Values("SUCCPPL"), md->Participants);
+  for (int i = 0; i < succ.Count(); ++i) succ.Get(i)->Props = props;
+  // The receivers of the old choice give back what they took; the beneficiaries follow the lists.
+  const std::string cont = lSpecProps->Values("SUCCPPLC");
+  SetSuccPpl(succ.AsString(), cont.empty() ? nullptr : &cont);
 }
 
 void TDBP::LoadTransItems(bool AllPossible) {
   TRetPlan::LoadTransItems(AllPossible);
   std::erase_if(TransItems, [](const TRetPlanTransItem& t) {
-    const auto* r = ItemAs<TRRSP>(t.Item);
-    if (!r) return true;
-    const std::int32_t type = StrToIntDef(r->SpecProps().Values("RRSPTYPE"), 0);
+    if (!ItemAs<TRRSP>(t.Item)) return true;
+    const TRRSPType type = RRSPTypeOf(t.Item);
     return type != RRSP_LIRA && type != RRSP_LIRRSP;
   });
 }

@@ -58,6 +58,8 @@ void TDBP::ApplyRate() {
   // 4.
   (void)owner;
   CalcPensionAdjustment(bound);
+  // 5. The plan's beneficiaries always receive through the estate's excluded share.
+  if (RetBeneficiaries) RetBeneficiaries->EnableAccount("PEWILLxSxExl", true);
   EncodeSpecProps();
 }
 
@@ -334,12 +336,19 @@ void TDBP::CalcTotals() {
       if (TPay* t = TotalExpense->PayByYear(p->Year())) t->SetNomVal(t->NomVal() + p->NomVal());
       else TotalExpense->AddPay(p->Clone());
     }
+  // What this year's expense holds is what has been paid so far.
+  if (TotalExpense)
+    if (TPay* t = TotalExpense->PayByYear(CurYear)) t->SetValTd(t->NomVal());
 }
 
 void TDBP::Transfer() {
-  // 1.
+  // 1. A life insurance or a government survivor pension pays outside the estate's will
+  // accounts; otherwise the beneficiaries take their entry's accounts.
   for (TFinItem* c : {LumpSumm, Insurance, GovernmentPension})
     if (c) c->ClearPays();
+  const bool outsideWill = SuccType == 1 || SuccType == 2;
+  for (TFinItem* c : {RetBeneficiaries, Beneficiaries1})
+    if (c) c->SetAccounts(outsideWill || !c->Entry() ? std::string() : c->Entry()->Accounts);
   // 2.
   if (!DiesPreRet() || !Ownership || !Ownership->Pays() || Ownership->Pays()->Empty()) return;
   TParticipant* owner = Member();
@@ -360,6 +369,10 @@ void TDBP::Transfer() {
       p->AddShare(owner, 100);
     p->SetNomVal(SuccVal1);
     Insurance->AddPay(std::move(p));
+    // Paid to named beneficiaries it follows the entry's accounts; paid to the member it falls
+    // into the estate as insurance proceeds.
+    Insurance->SetAccounts(hasBenefs ? (Insurance->Entry() ? Insurance->Entry()->Accounts : std::string())
+                                     : std::string("APROB,INSEST"));
   } else if (SuccType == 2 && hasBenefs && GovernmentPension && md) {
     // 5.
     TParticipant* partner = md->GetPartnerByTaxStatus(owner->ID, lastYear, {1, 2});

@@ -10,6 +10,8 @@
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 
@@ -27,6 +29,20 @@ void DsCopyPays(TFinItem* To, const TFinItem* From) {
   To->ClearPays();
   if (From && From->Pays())
     for (TPay* p : *From->Pays()) To->AddPay(p->Clone());
+}
+
+// A source's pays from year Y0 on, at their rated values and without growth, merged with their
+// payers into the total's pay of the year.
+void DsAddFrom(TFinItem* Total, TFinItem* Source, std::int32_t Y0) {
+  if (!Total || !Source || !Source->Pays()) return;
+  for (TPay* p : *Source->Pays()) {
+    if (p->Year() < Y0) continue;
+    auto c = p->Clone();
+    c->SetRuleNo(1);
+    c->SetRuleVal(0);
+    c->SetNomVal(p->Val());
+    MergePayIntoItem(Total, c.get(), true);
+  }
 }
 
 void DsCopyPayers(TPay* To, const TPay* From) {
@@ -89,6 +105,18 @@ TDateTime TDPSP::GetStatementDate() const { return EncodeDate(YearOf(CurDate), 1
 
 std::string TDPSP::GetTermsFinItemEntryName() { return "DPSP distribution"; }
 
+TFinItem* TDPSP::FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID, TFinItem*& FinItemToShow) {
+  if (FinItem && FinItem == Holdings) {
+    CreateStoreType0Children();
+    for (TFinItem* c : Children)
+      if (c->Entry() && c->Entry()->fHint == "DPSP terms") {
+        FinItemToShow = c;
+        return c;
+      }
+  }
+  return TRetPlan::FindFinItemToShowPanel(FinItem, AccountID, FinItemToShow);
+}
+
 void TDPSP::CalcMatYear(const TIndDblList& Incomes) {
   TParticipant* o = FindOwner();
   const std::int32_t after = Incomes.Empty() ? 0 : Incomes.LastInd() + 1;
@@ -137,40 +165,45 @@ void TDPSP::CalcCon(TIndDblList& Contribs) {
   lSpecProps->SetValue("NOLIMIT", "1");
   TRetPlan::CalcCon(Contribs);
   if (!EmpConRPPItem) RefreshEmpConRPPItem();
-  if (!EmpContrib || !EmpContrib->Pays()) return;
   // 2. and 3. Each year's employer contribution within its limit.
-  for (TPay* pay : *EmpContrib->Pays()) {
-    const std::int32_t y = pay->Year();
-    const double E = inc.GetVal(y);
-    double L = 0;
-    if (E > 0) {
-      double R = 0;
-      if (TRetPlan* rpp = EmpConRPPItem) {
-        if (const TPay* ep = rpp->EmpCon ? rpp->EmpCon->PayByYear(y) : nullptr) R = ep->PropsVal(3);
-        else if (rpp->EmpConD) R = std::round(rpp->EmpConD->NomValByYear(y));
-        else if (rpp->EmpContrib) R = std::round(rpp->EmpContrib->NomValByYear(y));
-        else if (rpp->Contrib) R = std::round(rpp->Contrib->NomValByYear(y));
+  TPaysList* empPays = EmpContrib ? EmpContrib->Pays() : nullptr;
+  if (empPays)
+    for (TPay* pay : *empPays) {
+      const std::int32_t y = pay->Year();
+      const double E = inc.GetVal(y);
+      double L = 0;
+      if (E > 0) {
+        double R = 0;
+        if (TRetPlan* rpp = EmpConRPPItem) {
+          if (const TPay* ep = rpp->EmpCon ? rpp->EmpCon->PayByYear(y) : nullptr) R = ep->PropsVal(3);
+          else if (rpp->EmpConD) R = std::round(rpp->EmpConD->NomValByYear(y));
+          else if (rpp->EmpContrib) R = std::round(rpp->EmpContrib->NomValByYear(y));
+          else if (rpp->Contrib) R = std::round(rpp->Contrib->NomValByYear(y));
+        }
+        const double half = md ? md->InflateTaxValue(MoneyPurchaseLimit, y) / 2 : 0;
+        L = std::max(0.0, std::round(std::min(0.18 * E, half) - R));
+      } else if (EmpConD) {
+        if (TPay* d = EmpConD->PayByYear(y)) d->SetEnabled(false);
       }
-      const double half = md ? md->InflateTaxValue(MoneyPurchaseLimit, y) / 2 : 0;
-      L = std::max(0.0, std::round(std::min(0.18 * E, half) - R));
-    } else if (EmpConD) {
-      if (TPay* d = EmpConD->PayByYear(y)) d->SetEnabled(false);
-    }
-    if (pay->NomVal() > L) {
-      pay->SetNomVal(L);
-      if (EmpConD)
-        if (TPay* d = EmpConD->PayByYear(y)) d->SetNomVal(L);
-      for (int i = Contribs.Count() - 1; i >= 0; --i)
-        if (YearOf(Contribs.Items(i)->Ind) == y) Contribs.Delete(i);
-      if (L > 0) Contribs.PutVal(std::int32_t(EncodeDate(y, 1, 31)), L);
-    }
-    if (EmpCon)
-      if (TPay* p = EmpCon->PayByYear(y); p && p->PropsVal(3) > L) {
-        std::string props = p->Props();
-        SetNthToken(props, ",", FloatToStrDot(L), 3);
-        p->SetProps(props);
+      if (pay->NomVal() > L) {
+        pay->SetNomVal(L);
+        if (EmpConD)
+          if (TPay* d = EmpConD->PayByYear(y)) d->SetNomVal(L);
+        for (int i = Contribs.Count() - 1; i >= 0; --i)
+          if (YearOf(Contribs.Items(i)->Ind) == y) Contribs.Delete(i);
+        if (L > 0) Contribs.PutVal(std::int32_t(EncodeDate(y, 1, 31)), L);
       }
-  }
+      if (EmpCon)
+        if (TPay* p = EmpCon->PayByYear(y); p && p->PropsVal(3) > L) {
+          std::string props = p->Props();
+          SetNthToken(props, ",", FloatToStrDot(L), 3);
+          p->SetProps(props);
+        }
+    }
+  // 4. The dollar children keep only the nodes that shape their lines; amounts are whole units,
+  // so a point within one unit of the line between its neighbours is no node of its own.
+  for (TFinItem* c : {YourConD, EmpConD})
+    if (c) SimplifyPayNodes(c, 1);
 }
 
 TDPSPInst TDPSP::CalcInst() {
@@ -285,8 +318,27 @@ bool TDPSP::CalcEstate() {
 }
 
 void TDPSP::CalcTotals() {
-  if (RetTotalValue) DsCopyPays(RetTotalValue, DPSPVal ? DPSPVal : Ownership);
-  if (TotalIncome) DsCopyPays(TotalIncome, DPSPWD);
+  const std::int32_t Y0 = YearOf(ToFinDate(CurDate));
+  TFinItemList annuities, invMorts, shares, debts;
+  TPortfolio::FindAnnuities(this, annuities, true);
+  FindInvMort(this, invMorts);
+  FindPCShares(this, shares);
+  FindPCDebt(this, debts);
+  // The shown value (instalments left included) with what the plan holds from this year on.
+  if (RetTotalValue) {
+    DsCopyPays(RetTotalValue, DPSPVal ? DPSPVal : Ownership);
+    for (const TFinItemList* l : {&annuities, &invMorts, &shares, &debts})
+      for (TFinItem* i : *l) DsAddFrom(RetTotalValue, i->Ownership, Y0);
+  }
+  // The distributions with the payments and interest of the annuities bought from the plan.
+  if (TotalIncome) {
+    DsCopyPays(TotalIncome, DPSPWD);
+    for (TFinItem* i : annuities)
+      if (auto* a = ItemAs<TAnnuity>(i)) {
+        DsAddFrom(TotalIncome, a->Expense, Y0);
+        DsAddFrom(TotalIncome, a->Interest, Y0);
+      }
+  }
 }
 
 }  // namespace zq

@@ -42,6 +42,9 @@ public:
   bool CalcEstate() override;
   TDateTime GetStatementDate() const override;
   std::string GetTermsFinItemEntryName() override;
+  // The holdings show the distribution terms (the child of hint "DPSP terms"), made when missing.
+  TFinItem* FindFinItemToShowPanel(TFinItem* FinItem, const std::string& AccountID,
+                                   TFinItem*& FinItemToShow) override;
 
   // ---- plan members ----
   // "MATYEAR": the year after the last employment-income year, at most the owner's birth year +

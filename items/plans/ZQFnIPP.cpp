@@ -10,6 +10,7 @@
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -17,6 +18,17 @@
 namespace zq {
 
 namespace {
+
+// A new plan's pension payments start as not edited: the changed mark is cleared, then a stored
+// "ISCHANGED" ("1" or "0") decides.
+void IpMarkUnchanged(TFinItem* Item) {
+  if (!Item) return;
+  TItemStatusSet s = Item->Status();
+  s.Exclude(isChanged);
+  const std::string stored = Item->SpecProps().Values("ISCHANGED");
+  if (stored == "1") s.Include(isChanged);
+  Item->SetStatus(s);
+}
 
 constexpr std::int32_t kIpAddContribEntry = 1222;
 
@@ -92,7 +104,7 @@ void TIPP::AfterNewCreated(TSharesList* slOwners) {
   s.SetValue("BRDG", "444");
   s.SetValue("BRDGLN", "120");
   TRetPlan::AfterNewCreated(slOwners);
-  if (RetWD) RetWD->MarkChanged();
+  IpMarkUnchanged(RetWD);
 }
 
 void TIPP::AfterChildEdit(TFinItem* FinItem) {
@@ -162,7 +174,11 @@ void TIPP::SetSuccPayType(std::int32_t Code, std::int32_t TransEntryID, std::int
   lSpecProps->SetValue("SUCCPPL", succ.AsString());
 }
 
-void TIPP::CalcCon() {}
+// Contributions are entered: only the contribution line's nodes are thinned (a point within one
+// unit of the line between its neighbours is no node of its own).
+void TIPP::CalcCon() {
+  if (Contrib) SimplifyPayNodes(Contrib, 1);
+}
 
 double TIPP::PensionValue(std::int32_t Year) {
   if (lSpecProps->Values("BENINPTYPE") == "1") {

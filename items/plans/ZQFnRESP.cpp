@@ -299,7 +299,13 @@ void TRESP::BeforeDelete() {
         changed = true;
         continue;
       }
-      if (!e.empty()) kept.push_back(e);
+      if (e.empty()) continue;
+      kept.push_back(e);
+      // A retirement or disability plan that plan sends to keeps nothing of this one.
+      if (isRetTarget(StrToIntDef(GetNthToken(e, ";", 3), 0)))
+        if (auto* target = ItemAs<TPortfolio>(md->FindByID(StrToIntDef(GetNthToken(e, ";", 1), -1)));
+            target && target->TransIn)
+          ClearTransPayVal(target->TransIn);
     }
     if (!changed) continue;
     std::string joined;
@@ -501,6 +507,22 @@ std::unique_ptr<TSharesList> TRESP::GetCurCESG() const {
   for (int i = 0; i < ContrPplCurVal->Count(); ++i)
     out->AddShare(ContrPplCurVal->Get(i)->Party, PastCESG * ContrPplCurVal->Get(i)->Share / sum);
   return out;
+}
+
+void TRESP::ClearEducationAutoWD(TParticipant* Beneficiary) {
+  if (Withdraw && Withdraw->Pays()) {
+    const std::int32_t lastEduc = LastEducYear();
+    for (TPay* p : *Withdraw->Pays()) {
+      if (AutoWDLastYear != -1 && p->Year() > AutoWDLastYear && p->Year() > lastEduc) continue;
+      if (Beneficiary) p->AddOrSetPartyNomVal(Beneficiary, 0);
+      p->SetProps("");
+      p->ManualProps = TSparseStr();
+      p->ManualVal = 0;
+    }
+  }
+  if (TRRSPBeneficiary* b = RESPBeneficiaries->Find(Beneficiary)) b->WdType = RESPWD_Custom;
+  AutoWDLastYear = 0;
+  ApplyRate();
 }
 
 bool TRESP::IsContribVisible(std::int32_t PartyID) {

@@ -104,6 +104,10 @@ public:
   bool IsPartyRESPBeneficiary(const TParticipant* Party) const;
   void DistributeWD() {}
   bool AutoWithdrawAllFundsForLastEducYear(const TRRSPBeneficiary*) { return false; }
+  // Takes the automatic education withdrawals of the beneficiary out of the withdrawal pays
+  // (amount, props and manual values; pays after both AutoWDLastYear and the last education year
+  // are kept while AutoWDLastYear is set), makes its withdrawals custom and projects the plan.
+  void ClearEducationAutoWD(TParticipant* Beneficiary);
   double TransferResidue(std::int32_t Year, double& TransferredGrowAmount, double& TransferredAddByGovAmount);
   // The beneficiaries from the ownership's first pay (and the owners for a plan that is not a
   // family plan), then each one's record from its setting.

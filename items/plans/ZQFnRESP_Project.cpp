@@ -10,6 +10,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRESP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -163,7 +164,10 @@ void TRESP::ApplyRate() {
     SearchEqualWithdrawals(b, i == benefs.Count() - 1);
   }
   // 13.
-  if (anyCustom || benefs.Count() == 0) TPortfolio::ApplyRate();
+  if (anyCustom || benefs.Count() == 0) {
+    TPortfolio::ApplyRate();
+    MarkPayNodes(ContribPnl);
+  }
   // 14.
   CalcWShares();
   // 15.
@@ -300,6 +304,7 @@ void TRESP::SearchEqualWithdrawals(TRRSPBeneficiary& B, bool Last) {
     }
   }
   // 6.
+  MarkPayNodes(ContribPnl);
   DistributeWD();
 }
 

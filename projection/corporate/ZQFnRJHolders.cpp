@@ -85,22 +85,22 @@ TPartIntDtl::~TPartIntDtl() {
 
 namespace {
 
-const TPay* FirstOwnershipPay(const TFinItem* Holding) {
+const TPay* CorpFirstOwnershipPay(const TFinItem* Holding) {
   const TFinItem* own = Holding->Ownership;
   return own && own->Pays() && own->Pays()->Count() > 0 ? own->Pays()->Get(0) : nullptr;
 }
 
-const TPay* OwnershipPayOfYear(const TFinItem* Holding, std::int32_t Year) {
+const TPay* CorpOwnershipPayOfYear(const TFinItem* Holding, std::int32_t Year) {
   return Holding->Ownership ? Holding->Ownership->PayByYear(Year) : nullptr;
 }
 
 // A sell of the year with a positive number of shares.
-bool SellsInYear(const TPCShares* Holding, std::int32_t Year) {
+bool CorpSellsInYear(const TPCShares* Holding, std::int32_t Year) {
   return std::any_of(Holding->aSell.begin(), Holding->aSell.end(),
                      [Year](const TPCSharesOpRec& op) { return YearOf(op.Date) == Year && op.Num > 0; });
 }
 
-double OwnershipPayNum(const TPay* Pay) {
+double CorpOwnershipPayNum(const TPay* Pay) {
   double num = 0, endYearRdm = 0, value = 0, avCost = 0;
   TPCShares::DecodeOwnershipPayProps(Pay->Props(), num, endYearRdm, value, avCost);
   return num;
@@ -109,12 +109,12 @@ double OwnershipPayNum(const TPay* Pay) {
 // P holds the holding's issuer in the year through its ownership of the year, or, failing that,
 // as a first owner who sells in the year. UnitsHeld tells whether the year's ownership counts.
 template <class UnitsHeld>
-bool HoldsThrough(TPCShares* Holding, const TParticipant* P, std::int32_t Year, UnitsHeld unitsHeld) {
-  const TPay* pay = OwnershipPayOfYear(Holding, Year);
+bool CorpHoldsThrough(TPCShares* Holding, const TParticipant* P, std::int32_t Year, UnitsHeld unitsHeld) {
+  const TPay* pay = CorpOwnershipPayOfYear(Holding, Year);
   if (!pay) return false;
   if (pay->Find(P) && unitsHeld(pay)) return true;
-  const TPay* first = FirstOwnershipPay(Holding);
-  return first && first->Find(P) && SellsInYear(Holding, Year);
+  const TPay* first = CorpFirstOwnershipPay(Holding);
+  return first && first->Find(P) && CorpSellsInYear(Holding, Year);
 }
 
 }  // namespace
@@ -137,7 +137,7 @@ bool PartyHoldsParty(TModelData* md, TParticipant* P, TParticipant* H, const TFi
     for (TFinItem* it : lCCShares) {
       auto* h = ItemAs<TCCShares>(it);
       if (!h || h->CorpUid != H->UID) continue;
-      if (HoldsThrough(h, P, YearCalc, [&](const TPay*) { return h->MaxNum > 0; })) return true;
+      if (CorpHoldsThrough(h, P, YearCalc, [&](const TPay*) { return h->MaxNum > 0; })) return true;
     }
     return false;
   }
@@ -147,9 +147,9 @@ bool PartyHoldsParty(TModelData* md, TParticipant* P, TParticipant* H, const TFi
       if (!pi || pi->CorpUid != H->UID) continue;
       auto held = [&](const TPay* pay) {
         const TPayer* payer = pay->Find(P);
-        return OwnershipPayNum(pay) > 0 && payer && payer->Share > 0;
+        return CorpOwnershipPayNum(pay) > 0 && payer && payer->Share > 0;
       };
-      if (HoldsThrough(pi, P, YearCalc, held)) return true;
+      if (CorpHoldsThrough(pi, P, YearCalc, held)) return true;
     }
   }
   return false;

@@ -2053,13 +2053,21 @@ void AddPensionPlanEntries(zq::TEntries& Chart) {
     zq::TEntry* plan = AccEntry(Chart, nullptr, p.ID, p.Row, pays, p.Name, p.Name);
     for (const Kid& k : kPlanKids) AccEntry(Chart, plan, Child(p.ID, k.R), k.Cls, pays, k.Hint, k.Hint);
     if (p.ID == kDBP) {
-      AccEntry(Chart, plan, Child(p.ID, kInsurance), -42, pays, "Insurance", "Insurance");
+      AccEntry(Chart, plan, Child(p.ID, kInsurance), -42, pays, "Insurance", "Insurance")->Accounts = "I1_INS_L";
       AccEntry(Chart, plan, Child(p.ID, kPastInc), -43, pays, "Past income", "Past income");
       AccEntry(Chart, plan, Child(p.ID, kGovPension), -67, pays, "Government pension", "Government pension");
       AccEntry(Chart, plan, Child(p.ID, kAddContrib), -49, pays, "Additional contributions", "Additional contributions");
+      zq::TEntry* benefs = AccEntry(Chart, plan, Child(p.ID, kBenefs), 0, benefType, "Beneficiaries", "Beneficiaries");
+      benefs->Accounts = "PEWILLxSxExl";
+      AccEntry(Chart, plan, Child(p.ID, kWillBenefs), 0, pays, "Will beneficiaries", "Will beneficiaries")->Accounts =
+          "PEWILLxB";
     } else if (p.ID == kDPSP) {
       AccEntry(Chart, plan, Child(p.ID, kDPSPVal), -34, pays, "DPSP value", "DPSP value");
       AccEntry(Chart, plan, Child(p.ID, kDPSPWD), -35, pays, "DPSP distributions", "DPSP distributions");
+      zq::TEntryType* bare = nullptr;
+      for (int i = 0; i < Chart.lEntryTypes.Count() && !bare; ++i)
+        if (Chart.lEntryTypes.Get(i)->StoreType == 0) bare = Chart.lEntryTypes.Get(i);
+      AccEntry(Chart, plan, Child(p.ID, kDPSPTerms), 0, bare, "DPSP terms", "DPSP terms");
     } else {
       AccEntry(Chart, plan, kIPPAddContrib, 0, pays, "Additional contribution", "Additional contribution");
     }
@@ -2146,6 +2154,45 @@ void AddTrustProjectionEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, nullptr, t::kResMB, 93, 2, "Manitoba", "Manitoba");
   LoanEntry(Chart, nullptr, t::kResNS, 96, 2, "Nova Scotia", "Nova Scotia");
   LoanEntry(Chart, nullptr, t::kResYT, 103, 2, "Yukon", "Yukon");
+}
+
+}  // namespace zqtest
+
+// ---- the US edition's personal engine ----
+
+namespace zqtest {
+
+void AddUSEngineEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  const struct {
+    std::int32_t ID;
+    const char* Name;
+    const char* Accounts;
+  } entries[] = {
+      {usengine::kPersons, "Persons of the year", "2136"}, {usengine::kWages, "Wages", "TW2s1,I"},
+      {usengine::kBusiness, "Business receipts", "TCs1,I"}, {usengine::kAssets, "Other assets", "A"},
+      {usengine::kGifts50, "Gifts not deducted (50 %)", ""},  {usengine::kGifts30, "Gifts not deducted (30 %)", ""},
+      {usengine::kGiftsQCC, "Conservation gifts not deducted", ""}, {usengine::kWinnings, "Winnings", "B1s8"},
+  };
+  for (const auto& e : entries) {
+    if (Chart.GetEntryByID(e.ID)) continue;
+    zq::TEntry* entry = AccEntry(Chart, nullptr, e.ID, 0, pays, e.Name, e.Name);
+    entry->Accounts = e.Accounts;
+  }
+}
+
+}  // namespace zqtest
+
+// ---- corporate projection driver ----
+
+namespace zqtest {
+
+void AddCorpDriverEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(corpdriver::kSaskatchewan)) return;
+  LoanEntry(Chart, nullptr, corpdriver::kSaskatchewan, corpdriver::kSaskatchewanRow, 2, "Saskatchewan",
+            "Saskatchewan");
+  LoanEntry(Chart, nullptr, corpdriver::kAdjAggIncome, 0, 2, "Adjusted aggregate investment income",
+            "Adjusted aggregate investment income");
 }
 
 }  // namespace zqtest

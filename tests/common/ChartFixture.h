@@ -876,8 +876,10 @@ void AddCorpLinkEntries(zq::TEntries& Chart);
 //   dividends -5, contributions -11, withdrawals -23, total value -24, taxable income -14 and -16,
 //   employer contributions -33, total income -25, total expense -27 and -47, lump sums -26, the
 //   contribution children "ConOwnPcnt", "ConOwn", "ConEmpPcnt", "ConEmp") and the pension
-//   adjustment (-40); the pension plan also insurance (-42), past income (-43), government
-//   pension (-67) and additional contributions (-49); the profit sharing plan its value (-34) and
+//   adjustment (-40); the pension plan also insurance (-42, accounts "I1_INS_L"), past income
+//   (-43), government pension (-67), additional contributions (-49) and its beneficiaries (entry
+//   type 47, accounts "PEWILLxSxExl"; and accounts "PEWILLxB"); the profit sharing plan its value (-34),
+//   its distribution terms ("DPSP terms", an entry that stores nothing) and
 //   distributions (-35); the individual plan its additional contribution (entry 1222).
 //   1210 the commuted transfer (TDBPCommute), made as a child of a pension plan by the tests.
 //   1068 and 1070 "RESP" (TRESP): ownership -1, next -2, holdings -3, interest -4, contributions
@@ -895,7 +897,11 @@ enum Role : std::int32_t {
   kEmpContrib, kTotalIncome, kTotalExpense, kTotalExpense1, kLumpSumm, kYourCon, kYourConD, kEmpCon, kEmpConD,
   kRRSPPA, kInsurance, kPastInc, kGovPension, kAddContrib, kDPSPVal, kDPSPWD,
   // the education savings plan
-  kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs, kPastValues
+  kNext = 40, kWithdraw, kCurrHold, kContribPnl, kTaxTransfer, kTransOut, kBenefs, kPastValues,
+  // the pension plan's will beneficiaries (its kBenefs child is the beneficiaries panel)
+  kWillBenefs,
+  // the profit sharing plan's distribution terms ("DPSP terms", stored with nothing)
+  kDPSPTerms
 };
 constexpr std::int32_t Child(std::int32_t Plan, Role r) { return -(Plan * 100 + r); }
 }  // namespace pensions
@@ -944,4 +950,25 @@ constexpr std::int32_t kResMB = 8880, kResNS = 8881, kResYT = 8882;
 }  // namespace trustproj
 void AddTrustProjectionEntries(zq::TEntries& Chart);
 
+// ---- the US edition's personal engine ----
+// Added by AddUSEngineEntries (plain items, row 0, storing pays; each posts to the accounts named):
+//   2136 Persons of the year ("2136": the persons the engine visits each year, by the payers)
+//   2401 Wages ("TW2s1,I")     2402 Business receipts ("TCs1,I")     2403 Other assets ("A")
+//   -3325, -3326, -3327 gifts not yet deducted of the 50 %, 30 % and conservation kinds, by year
+//        (manual values of the past years)
+//   6182 Winnings (setting "PrevWinnings")
+namespace usengine {
+constexpr std::int32_t kPersons = 2136, kWages = 2401, kBusiness = 2402, kAssets = 2403, kGifts50 = -3325,
+                       kGifts30 = -3326, kGiftsQCC = -3327, kWinnings = 6182;
+}  // namespace usengine
+void AddUSEngineEntries(zq::TEntries& Chart);
+
+// ---- corporate projection driver ----
+//   895 a Saskatchewan residence of a corporation (TRJResSK, row 100)
+//   852 the adjusted aggregate investment income of the year before the projection (a plain item
+//       whose settings "UseAdjAggIncPrevYear" and "AdjAggIncPrevYear" the engine reads)
+namespace corpdriver {
+constexpr std::int32_t kSaskatchewan = 895, kSaskatchewanRow = 100, kAdjAggIncome = 852;
+}  // namespace corpdriver
+void AddCorpDriverEntries(zq::TEntries& Chart);
 }  // namespace zqtest

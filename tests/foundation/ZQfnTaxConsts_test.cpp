@@ -446,7 +446,7 @@ TEST(TypedTaxConstants, SampleHoldsTheirFigures) {
 
 TEST(TypedTaxConstants, RegistryListsEveryConstantOnce) {
   EXPECT_EQ(kTypedTaxConstCount, static_cast<int>(TypedTaxConsts.size()));
-  EXPECT_EQ(kTaxConstTableCount, 13);
+  EXPECT_EQ(kTaxConstTableCount, 24);  // 13, and the 11 tables of the US return
   std::set<std::string> names;
   int tv = 0;
   for (const TTaxConstInfo& c : TypedTaxConsts) {

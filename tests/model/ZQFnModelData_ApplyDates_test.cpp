@@ -48,7 +48,7 @@ struct AdFakes {
     f.Run = [this](TFinItem* i, Op o, TFinItem*) {
       static const char* const names[] = {"ApplyRate", "CalcAll", "CalcIncome", "CalcDeduction",
                                           "Calculate", "LifeExpChanged", "SaveSpecAmounts",
-                                          "SetDefWDSTART", "LoadTransItems", "ClearTransPayVal"};
+                                          "LoadTransItems", "ClearTransPayVal"};
       calls.push_back(std::string(names[int(o)]) + " " + i->FName);
     };
     f.Child = [this](TFinItem* i, Role r) -> TFinItem* {

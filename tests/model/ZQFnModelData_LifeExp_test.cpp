@@ -12,9 +12,11 @@
 #include <tuple>
 #include <vector>
 
+#include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnIPP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -22,6 +24,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -266,6 +269,18 @@ TEST_F(LifeExp, ContributionsTiedToTheSalaryTakeItsYears) {
   fx.Model->ApplyLifeExp(false);
   EXPECT_EQ(tied->dtStart(), 0);
   EXPECT_EQ(tied->dtEnd(), 0);
+}
+
+TEST_F(LifeExp, AnIndividualPensionPlanTakesItsDefaultPensionStartAgain) {
+  zqtest::AddPensionPlanEntries(*fx.Chart);
+  TFinItem* plan =
+      Item(zqtest::pensions::kIPP, "IPP", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
+  ASSERT_NE(ItemAs<TIPP>(plan), nullptr);
+  plan->SpecProps().SetValue("WDSTARTDATE", "0");
+  fx.Model->ApplyLifeExp(false);
+  // Without employment income the pension starts at 65.
+  EXPECT_EQ(plan->SpecProps().Values("WDSTARTDATE"),
+            FloatToStrDot(EncodeDate(YearOf(fx.Paul->Birthday()) + 65, 1, 1)));
 }
 
 // A life-insurance analysis never lets an owned item outlive the same item of the main plan.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -12,6 +13,7 @@
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "tests/common/AutoPayFakes.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/PensionTestUtil.h"
 
 namespace {
 
@@ -177,6 +179,19 @@ TEST(GetTFSALimits, RoomGrowsByTheLimitAndLastYearsWithdrawalsLessContributions)
   EXPECT_EQ(room.Count(), 2);
   EXPECT_EQ(room.GetVal(2024), 3000);
   EXPECT_EQ(room.GetVal(2025), 10500);
+}
+
+TEST(ClearEducationAutoWDValues, AnEducationPlanTakesBackTheChildsWithdrawals) {
+  PlanFixture fx;
+  auto* resp = zqtest::PensionPlan<TRESP>(fx, zqtest::pensions::kRESP, fx.Kid, 2024, 2040);
+  ASSERT_TRUE(resp && resp->Withdraw);
+  resp->AfterLoaded();
+  fx.AddPay(resp->Withdraw, 2030, 3000, {{fx.Kid, 100}});
+  resp->AutoWDLastYear = 2035;
+  fx.Model->ClearEducationAutoWDValues(resp, fx.Kid);
+  EXPECT_EQ(resp->Withdraw->NomValByYear(2030), 0);
+  EXPECT_EQ(resp->AutoWDLastYear, 0);
+  EXPECT_EQ(resp->RESPBeneficiaries->Find(fx.Kid)->WdType, RESPWD_Custom);
 }
 
 TEST(ClearEducationCashSourceAndUse, ClearsTheWithdrawalsOfTheChildsMarkedSources) {

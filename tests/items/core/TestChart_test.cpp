@@ -49,6 +49,8 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddPensionPlanEntries(chart);
   AddProjectionQueryEntries(chart);
   AddTrustProjectionEntries(chart);
+  AddUSEngineEntries(chart);
+  AddCorpDriverEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

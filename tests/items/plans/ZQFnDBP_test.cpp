@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnFinItem_Benefs.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/PensionTestUtil.h"
+#include "tests/items/plans/RetPlanTestUtil.h"
 
 namespace zqtest {
 namespace {
@@ -64,6 +68,59 @@ TEST_F(DBP, RolesAndSettingsRoundTrip) {
   EXPECT_EQ(Q->ConType, -1);
 }
 
+TEST_F(DBP, ANewPlanTakesThePensionEnteredByYearAndStartsWithUneditedPayments) {
+  const struct {
+    const char* Override;
+    const char* StoredChange;
+    bool IsOverride, Changed;
+  } cases[] = {{"", "", true, false}, {"0", "", false, false}, {"", "1", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Override) + "/" + c.StoredChange);
+    auto* q = PensionPlan<TDBP>(F, kDBP, F.Paul, 2024, 2060);
+    ASSERT_TRUE(q && q->RetWD);
+    if (*c.Override) q->SpecProps().SetValue("OVERRIDE", c.Override);
+    if (*c.StoredChange) q->RetWD->SpecProps().SetValue("ISCHANGED", c.StoredChange);
+    TSharesList owners;
+    owners.AddShare(F.Paul, 100);
+    q->AfterNewCreated(&owners);
+    EXPECT_EQ(q->isOverride, c.IsOverride);
+    EXPECT_EQ(q->RetWD->Status().Contains(isChanged), c.Changed);
+  }
+}
+
+TEST_F(DBP, SuccessorsTakeTheCodeOfTheChoiceAndBecomeTheBeneficiaries) {
+  TSharesList succ;
+  succ.AddShare(F.Mary, 100);
+  P->SpecProps().SetValue("SUCCPPL", succ.AsString());
+  auto props = [&] {
+    TSharesList back;
+    back.SetAsString(P->SpecProps().Values("SUCCPPL"), F.Model->Participants);
+    return back.Count() == 1 ? back.Get(0)->Props.str() : std::string("?");
+  };
+  P->SetSuccPayType(1, 0, 7, 8);
+  EXPECT_EQ(P->SuccType, 1);
+  EXPECT_EQ(props(), "*" + std::to_string(int(SPT_LifeIns)));
+  P->SetSuccPayType(0, 1, 7, 8);
+  EXPECT_EQ(props(), "*" + std::to_string(int(SPT_Transfer)) + "*8*7");
+  P->SetSuccPayType(0, 0, 7, 8);
+  EXPECT_EQ(props(), "*" + std::to_string(int(SPT_LumpSum)));
+  // The plan's beneficiaries follow the stored successors.
+  TBenefList* benefs = P->Ownership->Benefs();
+  ASSERT_TRUE(benefs && benefs->Count() > 0);
+  EXPECT_NE(benefs->Get(0)->Find(F.Mary), nullptr);
+}
+
+TEST_F(DBP, TransfersGoOnlyToLockedInAccounts) {
+  auto* lira = ItemAs<TRRSP>(LoadedPlan(F, retplans::kRRSP, F.Mary, {2024}));
+  auto* plain = ItemAs<TRRSP>(LoadedPlan(F, retplans::kRRSP, F.Mary, {2024}));
+  ASSERT_TRUE(lira && plain);
+  lira->RRSPType = RRSP_LIRA;  // the plan's kind, not yet written to its settings
+  P->SpecProps().SetValue("TransEntries", std::to_string(retplans::kRRSP));
+  P->LoadTransItems(false);
+  ASSERT_EQ(P->TransItems.size(), 1u);
+  EXPECT_EQ(P->TransItems[0].Item, lira);
+}
+
 TEST(DBPTransferFactor, TheAgeAtTheNextBirthdayAndTheDaysSinceTheOneBefore) {
   const TDateTime born = EncodeDate(1970, 5, 10);
   const struct {
@@ -98,6 +155,23 @@ TEST_F(DBP, PensionAdjustmentOfAFlatBenefitAndNoneWhenNotPositive) {
     EXPECT_EQ(P->RRSPPA->NomValByYear(2026), c.PA);
     EXPECT_EQ(P->RRSPPA->PayByYearExists(2025), c.PA > 0);
   }
+}
+
+TEST_F(DBP, TotalExpenseTakesTheAdditionalContributionsAndThisYearsIsPaidSoFar) {
+  TCurDateGuard date{std::int32_t(EncodeDate(2024, 7, 1))};
+  // The expense is spread over the months of the year from the plan date on.
+  F.Entry(Child(kDBP, kTotalExpense))->FPay = FP_DIV;
+  Salary(F, F.Paul, {{2024, 50000}, {2025, 50000}});
+  P->ConBSalRate = 7;
+  P->ConESalRate = 8.5;
+  TFinItem* add = P->FindAddContrib();
+  for (int y : {2024, 2025}) F.AddPay(add, y, 1000, {{F.Paul, 100}});
+  P->ApplyRate();
+  ASSERT_GT(P->Contrib->NomValByYear(2025), 0);
+  EXPECT_NEAR(P->TotalExpense->NomValByYear(2025), P->Contrib->NomValByYear(2025) + 1000, 1e-6);
+  const TPay* now = P->TotalExpense->PayByYear(2024);
+  ASSERT_NE(now, nullptr);
+  EXPECT_NEAR(now->NomVal(), (P->Contrib->NomValByYear(2024) + 1000) * 12 / 6, 1e-6);
 }
 
 TEST_F(DBP, AveragesOverThePlanYearsWithEarnings) {
@@ -221,6 +295,57 @@ TEST_F(DBP, DeathBeforeRetirementPaysTheLifeInsuranceToTheEstate) {
   // A second projection books it once.
   P->ApplyRate();
   EXPECT_EQ(P->Insurance->Pays()->Count(), 1);
+}
+
+TEST_F(DBP, DeathBeforeRetirementSetsTheAccountsOfTheBeneficiariesAndTheInsurance) {
+  F.Paul->LifeExp = EncodeDate(2030, 6, 30);
+  // Paul's will names the plan's successors.
+  TBenefServices wills = BenefServices();
+  wills.HasWill = [](TModelData*, std::int32_t) { return true; };
+  TBenefServicesGuard guard(wills);
+  const struct {
+    const char* Name;
+    std::int32_t SuccType;
+    bool ToMary;
+    const char* WillAccounts;
+    int InsuranceYear;  // 0: no insurance paid
+    const char* InsuranceAccounts;
+  } cases[] = {
+      {"registered plan rules", 0, false, "PEWILLxB", 0, ""},
+      {"insurance to the estate", 1, false, "", 2030, "APROB,INSEST"},
+      {"insurance to a named beneficiary", 1, true, "", 2031, "I1_INS_L"},
+      {"government survivor pension", 2, true, "", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    P = PensionPlan<TDBP>(F, kDBP, F.Paul, 2024, 2030);
+    P->AfterLoaded();
+    ASSERT_TRUE(P->RetBeneficiaries && P->Beneficiaries1 && P->Insurance);
+    P->BenInpType = 1;
+    P->NormRetDt = P->WdStartDt = EncodeDate(2035, 1, 1);
+    P->SuccType = c.SuccType;
+    P->SuccVal1 = 100000;
+    if (c.ToMary) {
+      TSharesList succ;
+      succ.AddShare(F.Mary, 100);
+      P->SpecProps().SetValue("SUCCPPL", succ.AsString());
+    }
+    P->RetBeneficiaries->SetAccounts("");
+    P->ApplyRate();
+    ASSERT_TRUE(P->DiesPreRet());
+    EXPECT_EQ(P->Beneficiaries1->Accounts(), c.WillAccounts);
+    // The beneficiaries panel always keeps the estate's excluded account.
+    EXPECT_EQ(P->RetBeneficiaries->Accounts(), "PEWILLxSxExl");
+    if (c.InsuranceYear == 0) {
+      EXPECT_EQ(P->Insurance->Pays()->Count(), 0);
+      continue;
+    }
+    ASSERT_EQ(P->Insurance->Pays()->Count(), 1);
+    ASSERT_TRUE(P->Insurance->PayByYearExists(c.InsuranceYear));
+    EXPECT_EQ(P->Insurance->NomValByYear(c.InsuranceYear), 100000);
+    EXPECT_EQ(P->Insurance->PayByYear(c.InsuranceYear)->PartyNomVal((c.ToMary ? F.Mary : F.Paul)->ID), 100000);
+    EXPECT_EQ(P->Insurance->Accounts(), c.InsuranceAccounts);
+  }
 }
 
 TEST_F(DBP, EnteredPensionByYearRepeatsItsLastValue) {

@@ -2,7 +2,10 @@
 // minimum withdrawal schedule, the maturity year and the pension adjustment.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/ZQFnDecl.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnDPSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -93,6 +96,61 @@ TEST(DPSPMinRate, TheScheduleWithoutTheReducedYear) {
     SCOPED_TRACE(c.Age);
     EXPECT_DOUBLE_EQ(P->CalcWDMinRate(c.Age, 2020, 1000), c.Rate);
   }
+}
+
+TEST_F(DPSP, CutContributionsKeepOnlyTheNodesThatShapeTheirLine) {
+  // Limits of 9000, 13500 and 18000: a straight line whose inner point is no node.
+  Salary(F, F.Paul, {{2024, 50000}, {2025, 75000}, {2026, 100000}});
+  for (TPay* p : *P->EmpConD->Pays()) p->GraphType = 3;
+  TIndDblList dates;
+  P->CalcCon(dates);
+  ASSERT_EQ(P->EmpConD->NomValByYear(2025), 13500);
+  std::vector<bool> nodes;
+  for (TPay* p : *P->EmpConD->Pays()) nodes.push_back(p->Node());
+  EXPECT_EQ(nodes, (std::vector<bool>{true, false, true}));
+}
+
+TEST_F(DPSP, TotalsTakeWhatThePlanHoldsFromThisYearOn) {
+  AddLoanEntries(*F.Chart);
+  AddAnnuityEntries(*F.Chart);
+  auto held = [&](std::int32_t EntryID) {
+    TFinItem* item = F.NewItem(EntryID, P);
+    for (const auto& e : item->Entry()->Children) F.NewItem(e.get(), item);
+    item->AfterLoaded();
+    return item;
+  };
+  auto* a = ItemAs<TAnnuity>(held(annuities::kAnnuity));
+  TFinItem* loan = held(loans::kInvMort);
+  ASSERT_TRUE(a && a->Ownership && a->Expense && a->Interest && loan->Ownership);
+  const int Y0 = YearOf(P->ToFinDate(CurDate));
+  for (int y : {Y0, Y0 + 1}) F.AddPay(P->DPSPVal, y, 1000, {{F.Paul, 100}});
+  F.AddPay(P->DPSPWD, Y0 + 1, 100, {{F.Paul, 100}});
+  for (int y : {Y0 - 1, Y0 + 1}) {
+    F.AddPay(a->Ownership, y, 5000, {{F.Paul, 100}});
+    F.AddPay(a->Expense, y, 2000, {{F.Paul, 100}});
+    F.AddPay(a->Interest, y, 500, {{F.Paul, 100}});
+  }
+  F.AddPay(loan->Ownership, Y0 + 1, 300, {{F.Paul, 100}});
+  P->CalcTotals();
+  // The value shown with the annuity and the loan; nothing of theirs before this year.
+  EXPECT_FALSE(P->RetTotalValue->PayByYearExists(Y0 - 1));
+  EXPECT_DOUBLE_EQ(P->RetTotalValue->NomValByYear(Y0), 1000);
+  EXPECT_DOUBLE_EQ(P->RetTotalValue->NomValByYear(Y0 + 1), 1000 + 5000 + 300);
+  // The distributions with the annuity's payments and interest.
+  EXPECT_FALSE(P->TotalIncome->PayByYearExists(Y0 - 1));
+  EXPECT_DOUBLE_EQ(P->TotalIncome->NomValByYear(Y0 + 1), 100 + 2000 + 500);
+  EXPECT_DOUBLE_EQ(P->TotalIncome->PayByYear(Y0 + 1)->ShareVal(F.Paul), 100);
+}
+
+TEST_F(DPSP, TheHoldingsShowTheDistributionTerms) {
+  ASSERT_NE(P->Holdings, nullptr);
+  const int children = P->Children.Count();
+  TFinItem* show = nullptr;
+  TFinItem* terms = P->FindFinItemToShowPanel(P->Holdings, "", show);
+  ASSERT_NE(terms, nullptr);
+  EXPECT_EQ(terms->Entry()->fHint, "DPSP terms");
+  EXPECT_EQ(show, terms);
+  EXPECT_EQ(P->Children.Count(), children);  // the stored child is there once
 }
 
 TEST_F(DPSP, ProjectionWritesTheMaturityYearAndThePensionAdjustment) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "items/plans/ZQFnIPP.h"
@@ -85,6 +86,34 @@ TEST_F(IPP, AMemberWhoseFirstPensionYearIsItsLastDiesBeforeRetirement) {
   F.Paul->LifeExp = EncodeDate(2035, 6, 30);
   P->ApplyRate();
   EXPECT_TRUE(P->DiesPreRet());
+}
+
+TEST_F(IPP, EnteredContributionsKeepOnlyTheNodesThatShapeTheirLine) {
+  ASSERT_NE(P->Contrib, nullptr);
+  // A straight line of entered contributions: its inner point is no node of its own.
+  int y = 2024;
+  for (double v : {1000.0, 2000.0, 3000.0, 3000.0}) {
+    TPay* p = F.AddPay(P->Contrib, y++, v, {{F.Paul, 100}});
+    p->GraphType = 3;
+    p->SetNode(true);
+  }
+  P->CalcCon();
+  std::vector<bool> nodes;
+  for (TPay* p : *P->Contrib->Pays()) nodes.push_back(p->Node());
+  EXPECT_EQ(nodes, (std::vector<bool>{true, false, true, true}));
+}
+
+TEST_F(IPP, ANewPlanStartsWithItsDefaultsAndUneditedPayments) {
+  auto* q = PensionPlan<TIPP>(F, kIPP, F.Paul, 2024, 2060);
+  ASSERT_TRUE(q && q->RetWD);
+  TSharesList owners;
+  owners.AddShare(F.Paul, 100);
+  q->AfterNewCreated(&owners);
+  EXPECT_EQ(q->Rate, 6);
+  EXPECT_EQ(q->SpecProps().Values("BENINPTYPE"), "1");
+  EXPECT_EQ(q->SpecProps().Values("SUCCPOSTVAL"), "60");
+  EXPECT_EQ(q->SpecProps().Values("BRDGLN"), "120");
+  EXPECT_FALSE(q->RetWD->Status().Contains(isChanged));
 }
 
 TEST_F(IPP, TheDefaultStartFollowsTheLastEmployedYear) {

@@ -84,6 +84,19 @@ TEST_F(RESPResidue, WithoutContributionsTheResidueIsSharedEquallyAmongTheContrib
   EXPECT_NEAR(P->TransOut->PayByYear(2024)->PartyNomVal(F.Mary->ID), 15000, 1e-6);
 }
 
+TEST_F(RESPResidue, GrowthLeftWhileEducationGoesOnIsNotPaidOut) {
+  ASSERT_EQ(P->RESPBeneficiaries->Count(), 1);
+  P->RESPBeneficiaries->Get(0)->EducRealEndYear = 2026;
+  P->SpecProps().SetValue("TransferItemID", "");
+  double G = 10000, R = 0;
+  // Only the principal leaves the plan and returns to the contributor, untaxed.
+  EXPECT_NEAR(P->GetTransferOutValue(2024, G, R, 30000), 20000, 1e-6);
+  EXPECT_EQ(G, 0);
+  EXPECT_NEAR(P->TransOut->PayByYear(2024)->PartyNomVal(F.Paul->ID), 20000, 1e-6);
+  EXPECT_FALSE(P->TaxTransfer->PayByYearExists(2024));
+  EXPECT_EQ(P->TaxInc1->NomValByYear(2024), 0);
+}
+
 TEST_F(RESPResidue, AnotherYearMovesNothing) {
   RRSP->YearEndUnusedContributionsLimit->PutVal(2025, 30000);
   const std::string before = P->SpecProps().Values("TransferItemID");
@@ -158,6 +171,23 @@ TEST_F(RESPResidue, DeletingAPlanKeepsTheOtherPlansEntriesForOtherItems) {
   EXPECT_EQ(Q->SpecProps().Values("TransferItemID"), others);
   // This plan's own retirement target loses what it was sent.
   EXPECT_FALSE(RRSP->TransIn->PayByYearExists(2024));
+}
+
+TEST_F(RESPResidue, DeletingAPlanClearsItsLinesFromTheRetirementPlansOtherPlansSendTo) {
+  RRSP->YearEndUnusedContributionsLimit->PutVal(2024, 30000);
+  double G = 60000, R = 0;
+  P->GetTransferOutValue(2024, G, R, 100000);
+  ASSERT_EQ(RRSP->TransIn->NomValByYear(2024), 30000);
+  // The plan no longer names the retirement plan; another plan does.
+  P->SpecProps().SetValue("TransferItemID", "");
+  auto* Q = PensionPlan<TRESP>(F, kRESP2, F.Kid, 2024, 2040);
+  Q->AfterLoaded();
+  const std::string others = std::to_string(RRSP->ItemID()) + ";100;1239;0";
+  Q->SpecProps().SetValue("TransferItemID", others);
+  P->BeforeDelete();
+  EXPECT_EQ(Q->SpecProps().Values("TransferItemID"), others);
+  const TPay* in = RRSP->TransIn->PayByYear(2024);
+  EXPECT_TRUE(!in || (in->NomVal() == 0 && in->Props().find(Line()) == std::string::npos));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // withdrawals.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "foundation/ZQFnDecl.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnRESP.h"
@@ -236,6 +238,51 @@ TEST_F(RESP, EqualWithdrawalsOverFourYearsAndARepeatableSearch) {
   std::vector<double> after;
   for (TPay* p : *P->Withdraw->Pays()) after.push_back(p->NomVal());
   EXPECT_EQ(before, after);
+}
+
+TEST_F(RESP, PlannedContributionsGetTheirNodesWhateverTheWithdrawals) {
+  Income(200000);
+  P->TFinItem::SetValue(20000);
+  for (TRESPWDType type : {RESPWD_Custom, RESPWD_Equal}) {
+    SCOPED_TRACE(int(type));
+    P->RESPBeneficiaries->Get(0)->WdType = type;
+    P->RESPBeneficiaries->Get(0)->WDStartYear = 2030;
+    P->ContribPnl->ClearPays();
+    Planned({2024, 2025}, 1000);
+    Planned({2026, 2027}, 2000);
+    for (TPay* p : *P->ContribPnl->Pays()) p->SetNode(false);
+    P->ApplyRate();
+    std::vector<bool> nodes;
+    for (TPay* p : *P->ContribPnl->Pays()) nodes.push_back(p->Node());
+    EXPECT_EQ(nodes, (std::vector<bool>{true, false, true, true}));
+  }
+}
+
+TEST_F(RESP, ClearingTheAutomaticEducationWithdrawalsOfAChild) {
+  TRRSPBeneficiary* b = P->RESPBeneficiaries->Get(0);
+  b->WdType = RESPWD_Equal;
+  b->WDStartYear = 2030;
+  for (int y : {2030, 2031, 2040}) {
+    TPay* p = F.AddPay(P->Withdraw, y, 3000, {{F.Kid, 100}});
+    p->SetProps("1;2;3:4:5");
+    p->ManualVal = 3000;
+    p->ManualProps = "x";
+  }
+  // Automatic withdrawals ran to 2031: a later pay after the last education year stays.
+  P->AutoWDLastYear = 2031;
+  ASSERT_LT(P->LastEducYear(), 2040);
+  P->ClearEducationAutoWD(F.Kid);
+  EXPECT_EQ(b->WdType, RESPWD_Custom);
+  EXPECT_EQ(P->AutoWDLastYear, 0);
+  for (int y : {2030, 2031}) {
+    SCOPED_TRACE(y);
+    const TPay* p = P->Withdraw->PayByYear(y);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), 0);
+    EXPECT_EQ(p->ManualVal, 0);
+    EXPECT_EQ(p->ManualProps.str(), "");
+  }
+  EXPECT_EQ(P->Withdraw->PayByYear(2040)->ManualVal, 3000);
 }
 
 }  // namespace

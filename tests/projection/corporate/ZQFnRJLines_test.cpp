@@ -5,6 +5,9 @@
 #include "foundation/ZQFnDecl.h"
 #include "model/ZQFnModelData.h"
 #include "projection/corporate/ZQFnRJRunContext.h"
+#include "items/loans/ZQFnInsurance.h"
+#include "items/more/ZQFnCorpResidences.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
@@ -113,6 +116,71 @@ TEST(CorpLines, IncomeStatementTotals) {
     EXPECT_EQ(r.ctx.LineValue(anT125s9970, -1), c.t9970);
     EXPECT_EQ(r.ctx.ValRec->Y.v9369 + r.ctx.ValRec->Y.v9899, c.t9970);
   }
+}
+
+TEST(CorpLines, ProvincialBusinessLimit) {
+  CorpRun r;
+  AddCorpDriverEntries(*r.fx.Chart);
+  AddCorpMoreEntries(*r.fx.Chart);
+  r.fx.Model->SBDLIMIT = 500000;
+  auto* sk = ItemAs<TResidence>(r.fx.NewItem(corpdriver::kSaskatchewan));
+  auto* on = ItemAs<TResidence>(r.fx.NewItem(corpmore::kResON));
+  ASSERT_NE(ItemAs<TRJResSK>(sk), nullptr);
+  ASSERT_NE(on, nullptr);
+  for (std::int32_t year : {2024, 2040}) {
+    EXPECT_DOUBLE_EQ(r.ctx.ProvincialBusinessLimit(sk, year), 600000);
+    EXPECT_EQ(r.ctx.ProvincialBusinessLimit(on, year), 500000);
+    EXPECT_EQ(r.ctx.ProvincialBusinessLimit(nullptr, year), 500000);
+  }
+}
+
+TEST(CorpLines, PolicyCostBasesOfTheInsuranceAccounts) {
+  CorpRun r;
+  AddPolicyEntries(*r.fx.Chart);
+  auto* policy = ItemAs<TInsurance>(r.fx.NewItem(policies::kPolicy));
+  for (std::int32_t role : {policies::kOwnership, policies::kACB}) r.fx.NewItem(policies::kPolicy + role, policy);
+  policy->AfterLoaded();
+  ASSERT_NE(policy->ACB, nullptr);
+  r.fx.AddPay(policy->ACB, 2024, 500);
+  r.fx.AddPay(policy->ACB, 2025, 800);
+  TFinItem* plain = r.fx.NewItem(100);  // not the child of a policy
+  TAccountDate* d = r.b.FindOrAdd("-4753")->FindOrAdd(2025);
+  d->AddFinItem(300, 1, policy->Ownership->ItemID(), false, -1);
+  d->AddFinItem(300, 1, plain->ItemID(), false, -1);
+  d->AddFinItem(2, 1, policy->Ownership->ItemID(), false, -1);  // another person's
+  r.ctx.MapCorpLineAccounts(true);
+  r.b.FindOrAdd("I1_INS_L")->FindOrAdd(2025)->SetVal(300, 0);
+  r.ctx.Lines.MapAccounts(r.b);
+  r.Year(2025);
+  EXPECT_EQ(r.ctx.SumPolicyACBOfEntries(2025, false), 0);  // no policy loan line
+  r.ctx.Lines.Date(anI1_INS_L)->SetVal(300, 1);
+  EXPECT_EQ(r.ctx.SumPolicyACBOfEntries(2025, false), 800);
+  EXPECT_EQ(r.ctx.SumPolicyACBOfEntries(2025, true), 500);
+  EXPECT_EQ(r.ctx.SumPolicyACBOfEntries(2024, false), 0);
+}
+
+TEST(CorpLines, PastYearsFromAnEntryAndTheFullYearBalance) {
+  CorpRun r;
+  TFinItem* it = r.fx.NewItem(100);
+  it->ItemOwners = std::make_unique<TSharesList>();
+  it->ItemOwners->AddShare(r.fx.Corp, 4);
+  r.fx.AddPay(it, 2021, 30, {{r.fx.Corp, 100}});
+  r.fx.AddPay(it, 2023, 50, {{r.fx.Corp, 100}});
+  TAccount* a = r.b.FindOrAdd("PAST");
+  a->FindOrAdd(2018)->SetVal(300, 9);
+  r.ctx.MapCorpLineAccounts(true);
+  r.Year(2025);
+  r.ctx.CorpFillPastYearsFromEntry(a, 100);
+  for (auto [year, v] : std::vector<std::pair<int, double>>{{2024, 0}, {2023, 50}, {2022, 0}, {2021, 30}, {2020, 0}, {2018, 9}})
+    EXPECT_EQ(a->FindVal(year, 300), v) << year;
+  EXPECT_NE(a->Find(2020), nullptr);
+  EXPECT_EQ(a->Find(2019), nullptr);
+  TAccount* b = r.b.FindOrAdd("PAST2");
+  r.ctx.CorpFillPastYearsFromEntry(b, 101);  // the corporation has no such item
+  EXPECT_EQ(b->Count(), 0);
+  r.fx.Model->ThisFullYearBalance->FindOrAdd("T300")->FindOrAdd(2025)->SetVal(300, 12);
+  EXPECT_EQ(r.ctx.FullYearLineValue(anT300, -1), 12);
+  EXPECT_EQ(r.ctx.FullYearLineValue(anT311, -1), -1);
 }
 
 TEST(CorpValRecs, OneFreshRecordPerParty) {

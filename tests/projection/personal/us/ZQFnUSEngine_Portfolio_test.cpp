@@ -1,0 +1,144 @@
+// The portfolio year of a person in the US engine: the part of the first year an account earns
+// in, and the interest charged on an account below zero.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "platform/ZQDateTime.h"
+#include "projection/personal/us/ZQFnUSEngine.h"
+#include "tests/common/ChartFixture.h"
+#include "tests/projection/personal/us/USPlan.h"
+
+namespace {
+
+using namespace zq;
+
+// Paul's projected account (2240) of the value, with the allocation reference, as the balance's
+// portfolio of Paul.
+TPortfolio* AddAccount(zqtest::USPlan& t, double Value, const std::string& Ref) {
+  zqtest::AddProjectedAccountEntries(*t.fx.Chart);
+  TFinItem* item = t.fx.NewItem(2240);
+  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(2240)->Children) t.fx.NewItem(c.get(), item);
+  item->AfterLoaded();
+  auto* pf = ItemAs<TPortfolio>(item);
+  pf->SetValue(Value);
+  pf->CURHOLD = Ref;
+  t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
+  return pf;
+}
+
+TEST(USEnginePortfolio, TheFirstYearEarnsFromThePlanDate) {
+  struct Case {
+    TDateTime today;
+    double interest;
+  } cases[] = {{EncodeDate(2024, 4, 1), 300}, {EncodeDate(2024, 1, 1), 400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interest);
+    zqtest::USPlan t;
+    TCurDateGuard today(std::int32_t(c.today));
+    TPortfolio* pf = AddAccount(t, 10000, "5||0|4");
+    t.Years(2024, 2025, {t.fx.Paul});
+    t.Run();
+    EXPECT_NEAR(t.Get("I1", 2024, t.fx.Paul), c.interest, 1e-9);
+    EXPECT_NEAR(t.Get("I1_PF_I_I", 2024, t.fx.Paul), c.interest, 1e-9);
+    // The year's cash goes into the account; the next year earns on the whole of it.
+    EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), 10000 + c.interest, 1e-9);
+    EXPECT_NEAR(t.Get("I1", 2025, t.fx.Paul), (10000 + c.interest) * 0.04, 1e-9);
+    EXPECT_EQ(pf->StatementDate(), c.today);
+  }
+}
+
+TEST(USEnginePortfolio, TheNonRegisteredPartOfExpensesComesOutOfTheAccount) {
+  zqtest::USPlan t;
+  AddAccount(t, 10000, "");
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Put("NR_PT", 2024, t.fx.Paul, 2000);
+  t.Run();
+  EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), 8000, 1e-9);
+  EXPECT_EQ(t.Get("E1_PT", 2024, t.fx.Paul), 0);
+}
+
+// A general expense paid from all the year's cash: what is left of the surplus after the other
+// cash sources of the year is spent with it.
+TEST(USEngineCash, SurplusSpentWithAnAllCashExpense) {
+  zqtest::USPlan t;
+  zqtest::AddPersonalEntries(*t.fx.Chart);
+  TFinItem* ls = t.fx.NewItem(zqtest::personal::kLSExp);
+  ls->ItemOwners = std::make_unique<TSharesList>();
+  ls->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  TFinItem* part = t.fx.NewItem(9671, ls);
+  t.fx.AddPay(ls, 2024, 0, {{t.fx.Paul, 100}})->SetProps("-1");
+  t.fx.AddPay(part, 2024, 1000, {{t.fx.Paul, 100}});
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Put("I", 2024, t.fx.Paul, 10000);
+  t.Put("I1_SALES", 2024, t.fx.Paul, 4000);
+  t.Put("AUTOWD", 2024, t.fx.Paul, -500);
+  t.Put("NR_PT", 2024, t.fx.Paul, 2000);
+  t.Run();
+  EXPECT_NEAR(t.Get("E1_LS_GN", 2024, t.fx.Paul), 6000, 1e-9);
+  EXPECT_NEAR(t.Get("9671", 2024, t.fx.Paul), part->PayByYear(2024)->Val() + 6000, 1e-9);
+  // The non-registered part of the year's expenses goes to the expenses, not the account.
+  EXPECT_NEAR(t.Get("E1_PT", 2024, t.fx.Paul), 2000, 1e-9);
+  EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 8000, 1e-9);
+}
+
+TEST(USEnginePortfolio, InterestIsChargedOnANegativeAccount) {
+  zqtest::USPlan t;
+  TPortfolio* pf = AddAccount(t, -20000, "");
+  pf->ChargeInterest = true;
+  pf->ChargeInterestPercent = 6;
+  ASSERT_NE(pf->ChargedInterest, nullptr);
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Run();
+  EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 1200, 1e-9);
+  EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), -21200, 1e-9);
+  EXPECT_NEAR(t.Get("A1", 2024, t.fx.Paul), -21200, 1e-9);
+  EXPECT_NEAR(t.Get("POWNXTTSH", 2024, t.fx.Paul), -20000, 1e-9);
+  ASSERT_NE(pf->ChargedInterest->PayByYear(2024), nullptr);
+  EXPECT_NEAR(pf->ChargedInterest->PayByYear(2024)->NomVal(), 1200, 1e-9);
+  EXPECT_EQ(t.Get("I1", 2024, t.fx.Paul), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+
+// The joint account held by both principals: half each while both live; in the year one of them
+// dies the holding ends and stays ended.
+TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
+  zqtest::USPlan t;
+  zqtest::AddAccountEntries(*t.fx.Chart);
+  TFinItem* joint = t.fx.NewItem(6213);
+  joint->ItemOwners = std::make_unique<TSharesList>();
+  joint->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
+  joint->AfterLoaded();
+  joint->SetValue(50000);
+  t.fx.Paul->LifeExp = EncodeDate(2025, 6, 1);
+  t.Years(2024, 2025, {t.fx.Paul, t.fx.Mary});
+  t.Years(2026, 2027, {t.fx.Mary});
+  t.Run();
+  TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+  ASSERT_NE(own, nullptr);
+  const TPay* p2024 = own->PayByYear(2024);
+  ASSERT_NE(p2024, nullptr);
+  EXPECT_EQ(p2024->ShareVal(t.fx.Paul->ID), 50);
+  EXPECT_EQ(p2024->ShareVal(t.fx.Mary->ID), 50);
+  const TPay* p2025 = own->PayByYear(2025);
+  ASSERT_NE(p2025, nullptr);
+  EXPECT_EQ(p2025->Count(), 1);
+  EXPECT_EQ(own->PayByYear(2026), nullptr);
+  EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2024") >= 0, true);
+  EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2025"), -1);
+}
+
+}  // namespace

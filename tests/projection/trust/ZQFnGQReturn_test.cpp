@@ -1,0 +1,331 @@
+// The trust return of one year on a one-trust plan: lines are seeded, one step or a short run of
+// steps runs, and the lines it writes are read back.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnDecl_Config.h"
+#include "foundation/ZQFnParty_Corp.h"
+#include "foundation/ZQfnTaxConsts.h"
+#include "items/more/ZQFnTrustItems.h"
+#include "projection/trust/ZQFnGQReturn.h"
+#include "tests/common/ChartFixture.h"
+#include "tests/projection/trust/TrustTestKit.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+constexpr std::int32_t kYear = 2025;
+
+struct ReturnFixture {
+  PlanFixture fx{PROD_GQ};
+  TCurDateGuard today{std::int32_t(EncodeDate(kYear, 1, 1))};
+  TrustRunContext c{fx.Model.get()};
+  TTrust* trust = nullptr;
+
+  explicit ReturnFixture(std::int32_t Year = kYear) {
+    trust = fx.Trust;
+    trust->fBirthday = EncodeDate(2000, 1, 1);
+    trust->EndOfCalcYear = EncodeDate(Year, 12, 31);
+    c.YearCalc = Year;
+    c.SetCurrentTrust(trust);
+  }
+  TGqReturn r() { return TGqReturn(c); }
+  void Seed(TAcNum Line, double v) { r().Set(Line, v); }
+  void SeedN(const std::string& Name, double v) { fx.Model->Balance->FindOrAdd(Name)->FindOrAdd(c.YearCalc)->SetVal(trust->ID, v); }
+  double L(TAcNum Line) { return r().L(Line); }
+  double N(const std::string& Name) { return r().N(Name); }
+};
+
+TEST(TrustReturnIncome, FeesOfTheFirstYearAndTheTrusteeFeeWithoutValue) {
+  // The fee on all portfolios, flat 1 % of 120,000 (1,200 a year), in the first projected year
+  // from October.
+  ReturnFixture f;
+  TCurrentGuard<bool> all(PortFeeApplyAll, true);
+  TCurrentGuard<bool> flat(PortFeeFlat, true);
+  TCurrentGuard<std::string> brackets(PortFeeBrackets, std::string("0:1"));
+  f.c.ValRec->FYearNow = kYear;
+  f.c.ValRec->dtfNow = EncodeDate(kYear, 10, 15);
+  f.c.ValRec->Y.POW = 120000;
+  f.Seed(anE1, 50);
+  GqFees(f.c, true);
+  EXPECT_NEAR(f.L(anE1) - 50, 300, 1e-9) << "1,200 a year from October";
+
+  // A trustee fee rate without a corporate-value item posts nothing but still writes its lines.
+  ReturnFixture g;
+  g.SeedN("TRFEE_PR", 0.01);
+  g.Seed(anE1, 50);
+  GqFees(g.c, true);
+  EXPECT_EQ(g.L(anE1), 50);
+  EXPECT_EQ(g.N("E1_E_FEE"), 0);
+  EXPECT_TRUE(g.c.Lines.Date(anT24) && g.c.Lines.Date(anT24)->Find(g.trust->ID));
+}
+
+TEST(TrustReturnIncome, PromissoryNoteInterestAndPortfolioIncome) {
+  ReturnFixture f;
+  f.trust->PromNoteRate = 5;
+  f.fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(kYear - 1)->SetVal(f.trust->ID, 2000);
+  f.SeedN("E1_JP_AC", 30);
+  GqPromissoryNotes(f.c, true);
+  const double i = f.c.ValRec->Y.IntForPN;
+  EXPECT_EQ(f.L(anE1), 30 + (i > 0 ? i : 0));
+  EXPECT_EQ(f.L(anE1_JP), 30);
+
+  TPValYRec& Y = f.c.ValRec->Y;
+  Y.PI = 10, Y.PD = 20, Y.CashCG = 30, Y.ROC = 40;
+  f.SeedN("I_PF", 5);
+  GqPortfolioIncome(f.c, true);
+  EXPECT_EQ(f.L(anI1), 100);
+  EXPECT_EQ(f.L(anI1_PF), 105);
+  EXPECT_EQ(f.L(anI1_PF_I_C), 30);
+  EXPECT_EQ(f.L(anI1_PF_I_R), 40);
+}
+
+TEST(TrustReturnPools, FishingLossesAndTheListedPropertyIncome) {
+  struct Case {
+    double t08, av;
+  } cases[] = {{-300, 0}, {-800, 500}, {200, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.t08);
+    ReturnFixture f;
+    f.Seed(anT20, -500);
+    f.Seed(anT08, k.t08);
+    GqLossPoolsAndTaxableIncome(f.c, true);
+    EXPECT_EQ(f.N("AV_FSHLOSS1"), k.av);
+  }
+  // In the plan year the income is annualised from the record's current month: July gives 12 / 6.
+  ReturnFixture f;
+  TCurDateGuard july(std::int32_t(EncodeDate(kYear, 7, 10)));
+  f.c.ValRec->dtfNow = EncodeDate(kYear, 7, 10);
+  f.Seed(anI1_XA_TI, 600);
+  f.SeedN("T19", 2000);
+  GqPersonalPropertyLossPool(f.c, true);
+  EXPECT_EQ(f.N("CRDUSE_LPLOSS"), 800);
+}
+
+TEST(TrustReturnGains, DeemedDispositionEvery21Years) {
+  struct Case {
+    int deemDisp;
+    std::set<int> years;
+  } cases[] = {{2021, {2021, 2042, 2063}}, {2030, {2009, 2030, 2051}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.deemDisp);
+    std::set<int> shown;
+    for (int y = 1990; y <= 2070; ++y) {
+      ReturnFixture f(y);
+      f.trust->fDeemDisp = EncodeDate(k.deemDisp, 6, 30);
+      if (GqDeemedDispositionShown(f.c)) shown.insert(y);
+    }
+    EXPECT_EQ(shown, k.years);
+  }
+}
+
+TEST(TrustReturnGains, OneHalfGainsAndTheAccountsOf2024) {
+  struct Case {
+    int year;
+    double half;
+  } cases[] = {{2024, 1000}, {2025, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.year);
+    ReturnFixture f(k.year);
+    f.SeedN("T1s3ACRD", 1000);
+    f.SeedN("T1s1Pos", 4000);
+    GqCapitalGains(f.c, true);
+    EXPECT_EQ(f.c.ValRec->P.T1s20_50, k.half);
+    EXPECT_EQ(f.L(anT1s20), 4000);
+    const double rate = f.fx.Model->GetCGRATE(k.year);
+    EXPECT_NEAR(f.L(anT1s21), rate * (4000 - k.half) + 0.5 * k.half, 1e-9);
+    if (k.year != 2024) EXPECT_EQ(f.c.ValRec->P.CAPDIV50Proc, 0);
+  }
+}
+
+TEST(TrustReturnDesignations, WithoutBeneficiariesAndWithANonResidentOne) {
+  ReturnFixture f;
+  f.SeedN("T8s2pr", 1000);
+  GqDesignations(f.c, true);
+  for (TAcNum l : {anT9s921c3, anT9s923c3, anT9s926c3, anT9s949c3, anT9s928c0, anT9s928c1, anT9s928c3}) EXPECT_EQ(f.L(l), 0);
+  EXPECT_EQ(f.L(anT8s22), f.L(anT8s18));
+  EXPECT_EQ(f.L(anT8s18), 1000);
+
+  // A principal beneficiary living abroad is resident by status and non-resident by residence.
+  ReturnFixture g;
+  AddTrustEntries(*g.fx.Chart);
+  g.fx.Paul->NonResident = true;
+  auto* b = ItemAs<TIncomeTrBenef>(MakeTrustItem(g.fx, trusts::kIncomeBenef, g.trust, g.fx.Paul));
+  ASSERT_NE(b, nullptr);
+  TTrBenefAllocation* a = b->GetAllocItem(TIT_INCOME);
+  ASSERT_NE(a, nullptr);
+  a->SetPayValByYear(g.trust->EndOfCalcYear, 700, g.trust);
+  GqDesignations(g.c, true);
+  EXPECT_EQ(g.L(anT9s926c0), 700);
+  EXPECT_EQ(g.L(anT9s926c1), 700);
+}
+
+TEST(TrustReturnDesignations, TheDesignationIsCutToTheIncome) {
+  ReturnFixture f;
+  f.Seed(anT06, 1000);  // T20 of 1,000
+  f.Seed(anT24, 500);
+  f.SeedN("T25pr", 800);
+  GqDesignations(f.c, true);
+  EXPECT_EQ(f.L(anT20), 1000);
+  EXPECT_EQ(f.L(anT41), 1000);
+  EXPECT_EQ(f.L(anT42), 0);
+  EXPECT_EQ(f.L(anT25), 500);
+  GqLossPoolsAndTaxableIncome(f.c, true);
+  EXPECT_EQ(f.N("AV_NCAPLOSS1"), 300) << "the designation left over is carried";
+}
+
+TEST(TrustReturnFederal, TopRateDonationsAndPoliticalCredit) {
+  ReturnFixture f;
+  f.Seed(anT56, 10000);
+  GqFederalTax(f.c, true);
+  EXPECT_NEAR(f.L(anT11s10), 3300, 1e-9);
+
+  ReturnFixture g;
+  g.trust->HasDisabledBenefs = true;  // taxed at graduated rates
+  g.Seed(anT56, 50000);
+  g.Seed(anT50, 50000);
+  g.SeedN("AV_REGDON1", 1000);
+  GqFederalTax(g.c, true);
+  EXPECT_EQ(g.L(anT11As14), 1000);
+  EXPECT_EQ(g.L(anT11As15), 200);
+  EXPECT_EQ(g.L(anT11As16), 800);
+  EXPECT_EQ(g.L(anT11As25), 0);
+  EXPECT_NEAR(g.L(anT11As31), 30, 1e-9);
+
+  struct Case {
+    double c, credit;
+  } cases[] = {{400, 300}, {750, 475}, {1275, 649.9825}, {1300, 650}, {0, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.c);
+    EXPECT_NEAR(GqFederalPoliticalCredit(k.c), k.credit, 1e-9);
+  }
+}
+
+TEST(TrustReturnMinimumTax, ExemptionAndCarryOver) {
+  ReturnFixture f;
+  f.trust->SetTrClass(TRCLS_INTERVIVOSIRREVOCABLE);
+  f.Seed(anT11s18, 5000);
+  GqMinimumTaxFirstPart(f.c, true);
+  EXPECT_EQ(f.L(anT12s27), 0);
+  EXPECT_EQ(f.L(anT12s67), 0);
+  EXPECT_EQ(f.L(anT12s71), 0);
+  GqFederalTaxAfterMinimumTax(f.c, true);
+  EXPECT_EQ(f.L(anT11s19), 0);
+  EXPECT_EQ(f.L(anT11s20), 5000);
+}
+
+TEST(TrustReturnSchedule10, NoDivisionByZero) {
+  ReturnFixture f;
+  f.Seed(anT9s928c2, 500);
+  GqSchedule10(f.c, true);
+  EXPECT_EQ(f.L(anT10s11), 0);
+  EXPECT_EQ(f.L(anT10s13), 0);
+  EXPECT_EQ(f.L(anT10s27), 0);
+}
+
+TEST(TrustReturnProvincial, FormsByProvince) {
+  struct Case {
+    const char* name;
+    std::int32_t id;
+    double t56, donations, political, tax;
+  } cases[] = {
+      {"no form", 891, 10000, 0, 0, 0},
+      {"Ontario at the flat rate", 892, 10000, 0, 0, 2053},
+      {"Prince Edward Island below the surtax", 893, 10000, 0, 0, -1},
+      {"Northwest Territories political credit", 5613, 100000, 0, 2000, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ReturnFixture f;
+    f.Seed(anT56, k.t56);
+    f.Seed(anT11As13, k.donations);
+    f.SeedN("TPrsPC", k.political);
+    const double tax = GqProvincialTaxOf(f.c, k.id);
+    if (k.tax >= 0) EXPECT_NEAR(tax, k.tax, 1e-9);
+    if (k.id == 891) EXPECT_EQ(f.fx.Model->Balance->Find("TONs13"), nullptr);
+    if (k.id == 892) EXPECT_EQ(f.L(anTONs26), 0);
+    if (k.id == 893) EXPECT_EQ(f.L(anTPEs24), 0);
+    if (k.id == 5613) EXPECT_EQ(f.L(anTNTs26), 500);
+  }
+  // Donations of exactly 200 use only the low rate.
+  ReturnFixture f;
+  f.Seed(anT56, 100000);
+  f.Seed(anT11As13, 200);
+  GqProvincialTaxOf(f.c, 892);
+  EXPECT_NEAR(f.L(anTONs16), 200 * BracketRate(GetBracketsByTaxCode(892), 0, kYear), 1e-9);
+  // The territories: 100 % of the first 100, 50 % of the next 800, never above 500.
+  EXPECT_NEAR(GqBandCredit(100, 100, 800, 1.0, 0.5, 0, 500), 100, 1e-9);
+  EXPECT_NEAR(GqBandCredit(500, 100, 800, 1.0, 0.5, 0, 500), 300, 1e-9);
+  EXPECT_NEAR(GqBandCredit(900, 100, 800, 1.0, 0.5, 0, 500), 500, 1e-9);
+}
+
+TEST(TrustReturnTotals, RefundAndQuebecAbatement) {
+  ReturnFixture f;
+  f.Seed(anT11s33, 1000);
+  f.Seed(anT86, 1500);
+  f.Seed(anT11s34, 700);
+  GqReturnTotals(f.c, true);
+  EXPECT_EQ(f.L(anT84), 1000);
+  EXPECT_EQ(f.L(anT87), 0) << "outside Quebec";
+  EXPECT_EQ(f.L(anT94), -500);
+  EXPECT_EQ(f.L(anT3), -500);
+}
+
+TEST(TrustReturnTaxExpense, ARefundIsIncome) {
+  ReturnFixture f;
+  TCurDateGuard today(std::int32_t(EncodeDate(2020, 1, 1)));
+  f.Seed(anT3, -400);
+  f.Seed(anE1, 10);
+  GqTaxByPeriod(f.c, true);
+  EXPECT_EQ(f.L(anE1), 10);
+  EXPECT_EQ(f.L(anI1), 400);
+  EXPECT_EQ(f.L(anI1_TR), 400);
+}
+
+TEST(TrustReturnTaxExpense, GraduatedRateEstateStartedInApril) {
+  struct Case {
+    const char* name;
+    int planMonth, year;
+    double expected;  // in twelfths of the next year's tax (12) and this year's (1)
+  } cases[] = {
+      {"a later year", 2, 2026, 9.0 / 12 * 1200 + 3.0 / 12 * 100},
+      {"first year, plan in February", 2, 2025, 9.0 / 12 * 1200 + 2.0 / 12 * 100},
+      {"first year, plan in June", 6, 2025, 7.0 / 12 * 1200},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ReturnFixture f(k.year);
+    TCurDateGuard today(std::int32_t(EncodeDate(2025, k.planMonth, 10)));
+    f.trust->SetTrClass(TRCLS_TESTAMENTARY);
+    f.trust->fBirthday = EncodeDate(2024, 4, 1);
+    f.trust->EndOfCalcYear = EncodeDate(k.year, 3, 31);
+    ASSERT_TRUE(f.trust->IsGraduatedRateEstateRuleDate(f.trust->EndOfCalcYear));
+    if (k.year == 2025) ASSERT_EQ(f.trust->GetCurrentYear(), 2025);
+    TBalance& tyb = *f.fx.Model->TaxableYearsBalance;
+    tyb.FindOrAdd("T3")->FindOrAdd(k.year)->SetVal(f.trust->ID, 100);
+    tyb.FindOrAdd("T3")->FindOrAdd(k.year + 1)->SetVal(f.trust->ID, 1200);
+    GqTaxByPeriod(f.c, true);
+    EXPECT_NEAR(f.L(anE1_IT), k.expected, 1e-9);
+  }
+}
+
+TEST(TrustReturnSchedule3, OneHalfGainsAndTheNonResidentColumn) {
+  ReturnFixture f;
+  f.Seed(anT1s1, 1000);
+  f.SeedN("T1s1Pos50", 1000);
+  f.Seed(anT9s921c1, 300);
+  f.Seed(anT9s923c1, 100);
+  GqSchedules3And4(f.c, true);
+  EXPECT_NEAR(f.L(anT3s4), 500, 1e-9);
+  EXPECT_NEAR(f.L(anT9s932c1), 115, 1e-9);
+  EXPECT_TRUE(f.c.Lines.Date(anT9s930c1) != nullptr);
+  EXPECT_EQ(f.fx.Model->Balance->Find("T9s939c1"), nullptr);
+}
+
+}  // namespace
+}  // namespace zqtest

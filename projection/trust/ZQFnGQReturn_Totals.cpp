@@ -220,19 +220,21 @@ void GqSchedules3And4(TrustRunContext& c, bool) {
   r.Set(anT3s30, std::min(r.L(anT3s24), r.L(anT3s29)));
 
   // Schedule 9: gains eligible for the deduction and the grossed-up dividends with their credits.
-  auto line = [](const std::string& name) {
-    TAcNum a = anNW;
-    FindAcNum(name, a);
-    return a;
+  struct TColumn {
+    TAcNum g921, g930, o923, o932, o939, e949, e950, e951;
   };
-  for (int k = 0; k < 4; ++k) {
-    const std::string col = "c" + std::to_string(k);
-    r.Set(line("T9s930" + col), std::min(r.L(anT3s30), r.L(line("T9s921" + col))));
-    r.Set(line("T9s932" + col), 1.15 * r.L(line("T9s923" + col)));
-    if (k == 1) continue;
-    r.Set(line("T9s939" + col), 0.0903 * r.L(line("T9s932" + col)));
-    r.Set(line("T9s950" + col), 1.38 * r.L(line("T9s949" + col)));
-    r.Set(line("T9s951" + col), 0.150198 * r.L(line("T9s950" + col)));
+  static const TColumn columns[] = {
+      {anT9s921c0, anT9s930c0, anT9s923c0, anT9s932c0, anT9s939c0, anT9s949c0, anT9s950c0, anT9s951c0},
+      {anT9s921c1, anT9s930c1, anT9s923c1, anT9s932c1, anNW, anNW, anNW, anNW},  // no credits
+      {anT9s921c2, anT9s930c2, anT9s923c2, anT9s932c2, anT9s939c2, anT9s949c2, anT9s950c2, anT9s951c2},
+      {anT9s921c3, anT9s930c3, anT9s923c3, anT9s932c3, anT9s939c3, anT9s949c3, anT9s950c3, anT9s951c3}};
+  for (const TColumn& k : columns) {
+    r.Set(k.g930, std::min(r.L(anT3s30), r.L(k.g921)));
+    r.Set(k.o932, 1.15 * r.L(k.o923));
+    if (k.o939 == anNW) continue;
+    r.Set(k.o939, 0.0903 * r.L(k.o932));
+    r.Set(k.e950, 1.38 * r.L(k.e949));
+    r.Set(k.e951, 0.150198 * r.L(k.e950));
   }
   r.Set(anT9s938c0, 0);
   r.Set(anT9s938c3, r.L(anT10s14));

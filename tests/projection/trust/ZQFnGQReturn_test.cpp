@@ -9,6 +9,8 @@
 #include "foundation/ZQFnDecl_Config.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/corporate/ZQFnPCShares.h"
+#include "items/more/ZQFnPartInt.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "projection/trust/ZQFnGQReturn.h"
 #include "tests/common/ChartFixture.h"
@@ -219,6 +221,25 @@ TEST(TrustReturnMinimumTax, ExemptionAndCarryOver) {
   EXPECT_EQ(f.L(anT11s20), 5000);
 }
 
+TEST(TrustReturnMinimumTax, TestamentaryTrustsOfOneSettlorShareTheExemption) {
+  ReturnFixture f;
+  AddTrustEntries(*f.fx.Chart);
+  auto second = std::make_unique<TTrust>();
+  second->ID = 305;
+  second->UID = 5305;
+  second->fStatus = 1;
+  second->fRelStatus = 170;
+  TTrust* other = second.get();
+  f.fx.Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(second)));
+  for (TTrust* t : {f.trust, other}) {
+    t->SetTrClass(TRCLS_TESTAMENTARY);
+    MakeTrustItem(f.fx, trusts::kSettlor, t, f.fx.Paul);
+  }
+  GqMinimumTaxFirstPart(f.c, true);
+  EXPECT_NEAR(f.L(anT12s27), BracketThreshold(FedBrackets, 3, kYear, &f.fx.Model->GovInflRate()) / 2, 1e-9);
+  EXPECT_GT(f.L(anT12s27), 0);
+}
+
 TEST(TrustReturnSchedule10, NoDivisionByZero) {
   ReturnFixture f;
   f.Seed(anT9s928c2, 500);
@@ -274,6 +295,22 @@ TEST(TrustReturnTotals, RefundAndQuebecAbatement) {
   EXPECT_EQ(f.L(anT87), 0) << "outside Quebec";
   EXPECT_EQ(f.L(anT94), -500);
   EXPECT_EQ(f.L(anT3), -500);
+
+  // A trust interest of 40 units in a joint venture whose tax on designated income is 1,000.
+  ReturnFixture g;
+  AddCorpInterestEntries(*g.fx.Chart);
+  auto* ti = ItemAs<TGQTrustInt>(MakeTrustItem(g.fx, corpint::kGQTrustInt, g.trust));
+  ASSERT_NE(ti, nullptr);
+  ti->CorpUid = g.fx.JV->UID;
+  ASSERT_NE(ti->Ownership, nullptr);
+  TPay* pay = ti->Ownership->PayByYear(kYear);
+  if (!pay) pay = ti->Ownership->CreatePay(kYear, 0, g.trust->ID, "");
+  ASSERT_NE(pay, nullptr);
+  pay->SetProps(TPCShares::EncodeOwnershipPayProps(40, 0, 0, 0));
+  ASSERT_EQ(ti->JV(), g.fx.JV);
+  g.fx.Model->Balance->FindOrAdd("T83")->FindOrAdd(kYear)->SetVal(g.fx.JV->ID, 1000);
+  GqReturnTotals(g.c, true);
+  EXPECT_NEAR(g.L(anT90), 400, 1e-9);
 }
 
 TEST(TrustReturnTaxExpense, ARefundIsIncome) {

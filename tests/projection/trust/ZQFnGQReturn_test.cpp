@@ -364,5 +364,65 @@ TEST(TrustReturnSchedule3, OneHalfGainsAndTheNonResidentColumn) {
   EXPECT_EQ(f.fx.Model->Balance->Find("T9s939c1"), nullptr);
 }
 
+TEST(TrustReturnYear, InterestIncomeThroughTheReturnToTheTaxExpense) {
+  // Canadian interest of 10,000 in a later year of a trust without graduated rates or residence:
+  // schedule 8, the income lines, the taxable income, the federal tax at the top rate, no minimum
+  // tax above it, the totals and the year's tax expense.
+  ReturnFixture f;
+  TCurDateGuard today(std::int32_t(EncodeDate(2020, 3, 1)));
+  f.c.ValRec->Y.GeoIVals[GEO_CA] = 10000;
+  TTrustSteps steps = DefaultTrustSteps();
+  auto none = [](TrustRunContext&, bool) {};
+  steps.PayDownLiabilities = steps.IncomePools = steps.SettlorsIncomeAllocation = steps.DistributeIncome = none;
+  steps.AllocationByType = steps.SettlorsPOWNext = steps.CashPay = steps.CapitalAllocation = none;
+  steps.CashDistributionLines = steps.SettlorsPortfolioPays = steps.PromissoryNotePool = none;
+  steps.PortfolioAndNetWorth = steps.TrustValue = none;
+  steps.ReduceIncomesToPayCash = [](TrustRunContext&, bool, TPValSettlor*) { return false; };
+  TTrustStepsGuard g(std::move(steps));
+  bool changed = false;
+  CalcTrustYear(f.c, true, 0, changed);
+  EXPECT_EQ(f.L(anT05), 10000);
+  EXPECT_EQ(f.L(anT20), 10000);
+  EXPECT_EQ(f.L(anT42), 10000);
+  EXPECT_EQ(f.L(anT50), 10000);
+  EXPECT_EQ(f.L(anT56), 10000);
+  EXPECT_NEAR(f.L(anT11s33), 3300, 1e-9);
+  EXPECT_NEAR(f.L(anT12s42), 2050, 1e-9);
+  EXPECT_EQ(f.L(anT12s48), 0);
+  EXPECT_NEAR(f.L(anT81), 3300, 1e-9);
+  EXPECT_EQ(f.L(anT82), 0);
+  EXPECT_NEAR(f.L(anT3), 3300, 1e-9);
+  EXPECT_NEAR(f.L(anE1_IT), 3300, 1e-9);
+  EXPECT_NEAR(f.L(anE1), 3300, 1e-9);
+}
+
+TEST(TrustReturnTotals, RegularOrMinimumTaxAndTheNonResidentTax) {
+  struct Case {
+    const char* name;
+    bool settlorTaxed;
+    TTrustClass cls;
+    bool nonResident;
+    double t81, t83;
+  } cases[] = {
+      {"the minimum tax above the regular tax", false, TRCLS_NONE, false, 1500, 0},
+      {"inter vivos irrevocable with a non-resident beneficiary", false, TRCLS_INTERVIVOSIRREVOCABLE, true, 1500, 400},
+      {"testamentary with a non-resident beneficiary", false, TRCLS_TESTAMENTARY, true, 1500, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ReturnFixture f;
+    AddTrustEntries(*f.fx.Chart);
+    f.trust->SetTrClass(k.cls);
+    f.fx.Paul->NonResident = k.nonResident;
+    MakeTrustItem(f.fx, trusts::kIncomeBenef, f.trust, f.fx.Paul);
+    f.Seed(anT11s33, 1000);
+    f.Seed(anT12s54, 1500);
+    f.Seed(anT10s12, 400);
+    GqReturnTotals(f.c, true);
+    EXPECT_EQ(f.L(anT81), k.t81);
+    EXPECT_EQ(f.L(anT83), k.t83);
+  }
+}
+
 }  // namespace
 }  // namespace zqtest

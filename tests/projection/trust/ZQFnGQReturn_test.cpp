@@ -113,13 +113,13 @@ TEST(TrustReturnGains, DeemedDispositionEvery21Years) {
   struct Case {
     int deemDisp;
     std::set<int> years;
-  } cases[] = {{2021, {2021, 2042, 2063}}, {2030, {2009, 2030, 2051}}};
+  } cases[] = {{2021, {2021, 2042, 2063}}, {2030, {2009, 2030, 2051}}, {0, {}}};  // 0: no date
   for (const Case& k : cases) {
     SCOPED_TRACE(k.deemDisp);
     std::set<int> shown;
     for (int y = 1990; y <= 2070; ++y) {
       ReturnFixture f(y);
-      f.trust->fDeemDisp = EncodeDate(k.deemDisp, 6, 30);
+      f.trust->fDeemDisp = k.deemDisp ? EncodeDate(k.deemDisp, 6, 30) : 0;
       if (GqDeemedDispositionShown(f.c)) shown.insert(y);
     }
     EXPECT_EQ(shown, k.years);
@@ -279,6 +279,15 @@ TEST(TrustReturnProvincial, FormsByProvince) {
   f.Seed(anT11As13, 200);
   GqProvincialTaxOf(f.c, 892);
   EXPECT_NEAR(f.L(anTONs16), 200 * BracketRate(GetBracketsByTaxCode(892), 0, kYear), 1e-9);
+  // With graduated rates Ontario adds its surtax in two bands of the tax after credits.
+  ReturnFixture o;
+  o.trust->HasDisabledBenefs = true;
+  o.Seed(anT56, 200000);
+  GqProvincialTaxOf(o.c, 892);
+  const double t23 = o.L(anTONs23);
+  ASSERT_GT(t23, 6802);
+  EXPECT_NEAR(o.L(anTONs26), 0.2 * (t23 - 5314) + 0.36 * (t23 - 6802), 1e-9);
+  EXPECT_NEAR(o.L(anTONs33), t23 + o.L(anTONs26), 1e-9);
   // The territories: 100 % of the first 100, 50 % of the next 800, never above 500.
   EXPECT_NEAR(GqBandCredit(100, 100, 800, 1.0, 0.5, 0, 500), 100, 1e-9);
   EXPECT_NEAR(GqBandCredit(500, 100, 800, 1.0, 0.5, 0, 500), 300, 1e-9);

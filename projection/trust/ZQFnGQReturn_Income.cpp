@@ -202,7 +202,7 @@ void GqPensionContributions(TrustRunContext& c, bool FirstRun) {
     TPay* rp = plan->Received ? plan->Received->PayByYear(c.YearCalc) : nullptr;
     TPay* p = fi->PayByYear(c.YearCalc);
     if (FirstRun && rp && p) {
-      plan->Calculate();
+      plan->CalcIncomeYear(c.YearCalc, c.lEntry5741, r.L(anT125s9970), c.lEmpSal);
       rp = plan->Received ? plan->Received->PayByYear(c.YearCalc) : nullptr;
       p = fi->PayByYear(c.YearCalc);
       if (rp && p) {

@@ -9,6 +9,7 @@
 #include "foundation/ZQFnDecl_Config.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/corporate/ZQFnCorpPension.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/more/ZQFnPartInt.h"
 #include "items/more/ZQFnTrustItems.h"
@@ -85,6 +86,28 @@ TEST(TrustReturnIncome, PromissoryNoteInterestAndPortfolioIncome) {
   EXPECT_EQ(f.L(anI1_PF), 105);
   EXPECT_EQ(f.L(anI1_PF_I_C), 30);
   EXPECT_EQ(f.L(anI1_PF_I_R), 40);
+}
+
+TEST(TrustReturnIncome, PensionContributionsOfTheTrustAsEmployer) {
+  ReturnFixture f;
+  AddCorpPensionEntries(*f.fx.Chart);
+  TFinItem* plan = MakeTrustItem(f.fx, corppension::kDPSP, f.trust);
+  ASSERT_NE(ItemAs<TRJPPContrib>(plan), nullptr);
+  TPay* p = plan->CreatePay(kYear, 500, f.trust->ID, "");
+  ASSERT_NE(p, nullptr);
+  f.c.lDPSP.Add(plan);
+  GqPensionContributions(f.c, false);  // the second run posts the pay as it stands
+  EXPECT_GT(p->Val(), 0);
+  EXPECT_EQ(f.L(anE1), p->Val());
+  EXPECT_EQ(f.L(anE1_E_CORP_BPL), p->Val());
+  // A plan the trust does not own posts nothing.
+  ReturnFixture g;
+  AddCorpPensionEntries(*g.fx.Chart);
+  TFinItem* other = MakeTrustItem(g.fx, corppension::kDPSP, g.fx.Corp);
+  other->CreatePay(kYear, 500, g.fx.Corp->ID, "");
+  g.c.lDPSP.Add(other);
+  GqPensionContributions(g.c, false);
+  EXPECT_EQ(g.L(anE1), 0);
 }
 
 TEST(TrustReturnPools, FishingLossesAndTheListedPropertyIncome) {

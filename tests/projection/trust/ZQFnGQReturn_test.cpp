@@ -356,6 +356,25 @@ TEST(TrustReturnTaxExpense, ARefundIsIncome) {
   EXPECT_EQ(f.L(anI1_TR), 400);
 }
 
+TEST(TrustReturnTaxExpense, FirstYearOfATrustThatIsNoEstate) {
+  // Plan date in September, calendar taxation year: (1 - q) of the tax for September to December,
+  // the share q in full.
+  struct Case {
+    double t01, t50, expected;
+  } cases[] = {{0, 0, 400}, {500, 1000, 0.5 * 1200 * 4 / 12 + 0.5 * 1200}, {3000, 1000, 1200}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.t01);
+    ReturnFixture f;
+    TCurDateGuard today(std::int32_t(EncodeDate(kYear, 9, 5)));
+    ASSERT_EQ(f.trust->GetCurrentYear(), kYear);
+    f.Seed(anT3, 1200);
+    f.Seed(anT01, k.t01);
+    f.Seed(anT50, k.t50);
+    GqTaxByPeriod(f.c, true);
+    EXPECT_NEAR(f.L(anE1_IT), k.expected, 1e-9);
+  }
+}
+
 TEST(TrustReturnTaxExpense, GraduatedRateEstateStartedInApril) {
   struct Case {
     const char* name;
@@ -381,6 +400,21 @@ TEST(TrustReturnTaxExpense, GraduatedRateEstateStartedInApril) {
     GqTaxByPeriod(f.c, true);
     EXPECT_NEAR(f.L(anE1_IT), k.expected, 1e-9);
   }
+  // The year after the 36 months: the estate's tail of (4 - 1) / 12 and the next regular year's
+  // tax as a second amount.
+  ReturnFixture f(2027);
+  TCurDateGuard today(std::int32_t(EncodeDate(2025, 2, 10)));
+  f.trust->SetTrClass(TRCLS_TESTAMENTARY);
+  f.trust->fBirthday = EncodeDate(2024, 4, 1);
+  f.trust->EndOfCalcYear = EncodeDate(2027, 12, 31);
+  ASSERT_TRUE(f.trust->IsPartlyGraduatedRateEstateRuleDate(f.trust->EndOfCalcYear));
+  TBalance& tyb = *f.fx.Model->TaxableYearsBalance;
+  tyb.FindOrAdd("T3")->FindOrAdd(2027)->SetVal(f.trust->ID, 100);
+  tyb.FindOrAdd("T3")->FindOrAdd(2028)->SetVal(f.trust->ID, 1200);
+  GqTaxByPeriod(f.c, true);
+  EXPECT_NEAR(f.L(anE1_IT), 25 + 1200, 1e-9);
+  EXPECT_NEAR(f.L(anE1_IT_T2), 25, 1e-9);
+  EXPECT_NEAR(f.L(anE1_IT_T2PTR), 1200, 1e-9);
 }
 
 TEST(TrustReturnSchedule3, OneHalfGainsAndTheNonResidentColumn) {

@@ -160,28 +160,7 @@ void GqSettlorsPOWNext(TrustRunContext& c, bool) {
   if (c.ValRec) CalcSettlorsPOWNext(c, *c.ValRec);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Steps of the return (steps 1 to 17)
-
-void GqPromissoryNotes(TrustRunContext&, bool) { ZQ_PENDING("GqPromissoryNotes"); }
-void GqPortfolioIncome(TrustRunContext&, bool) { ZQ_PENDING("GqPortfolioIncome"); }
-void GqFees(TrustRunContext&, bool) { ZQ_PENDING("GqFees"); }
-void GqPensionContributions(TrustRunContext&, bool) { ZQ_PENDING("GqPensionContributions"); }
-void GqOpeningPools(TrustRunContext&, bool) { ZQ_PENDING("GqOpeningPools"); }
-void GqPersonalPropertyLossPool(TrustRunContext&, bool) { ZQ_PENDING("GqPersonalPropertyLossPool"); }
-void GqReservesAndDonatedSecurities(TrustRunContext&, bool) { ZQ_PENDING("GqReservesAndDonatedSecurities"); }
-void GqCapitalGains(TrustRunContext&, bool) { ZQ_PENDING("GqCapitalGains"); }
-void GqDesignations(TrustRunContext&, bool) { ZQ_PENDING("GqDesignations"); }
-void GqLossPoolsAndTaxableIncome(TrustRunContext&, bool) { ZQ_PENDING("GqLossPoolsAndTaxableIncome"); }
-void GqFederalTax(TrustRunContext&, bool) { ZQ_PENDING("GqFederalTax"); }
-void GqMinimumTaxFirstPart(TrustRunContext&, bool) { ZQ_PENDING("GqMinimumTaxFirstPart"); }
-void GqFederalTaxAfterMinimumTax(TrustRunContext&, bool) { ZQ_PENDING("GqFederalTaxAfterMinimumTax"); }
-void GqMinimumTaxSecondPart(TrustRunContext&, bool) { ZQ_PENDING("GqMinimumTaxSecondPart"); }
-void GqSchedule10(TrustRunContext&, bool) { ZQ_PENDING("GqSchedule10"); }
-void GqProvincialTax(TrustRunContext&, bool) { ZQ_PENDING("GqProvincialTax"); }
-void GqReturnTotals(TrustRunContext&, bool) { ZQ_PENDING("GqReturnTotals"); }
-void GqTaxByPeriod(TrustRunContext&, bool) { ZQ_PENDING("GqTaxByPeriod"); }
-void GqSchedules3And4(TrustRunContext&, bool) { ZQ_PENDING("GqSchedules3And4"); }
+// The steps of the return (steps 1 to 17) are in ZQFnGQReturn*.cpp.
 
 // ---------------------------------------------------------------------------------------------
 // Steps of the allocation, the cash pay and the closing (steps 18 to 23)

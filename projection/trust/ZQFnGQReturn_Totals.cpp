@@ -22,25 +22,13 @@
 
 namespace zq {
 
-namespace {
-
-bool GqHasNonResidentBenef(TrustRunContext& c) {
-  TFinItemList list;
-  c.md->FindByClassInheritsOwned(&list, {ItemClassOf(icl::TTrBeneficiary)}, c.PartyID, false);
-  for (TFinItem* fi : list)
-    if (auto* b = ItemAs<TTrBeneficiary>(fi); b && b->IsNonResident()) return true;
-  return false;
-}
-
-}  // namespace
-
 void GqReturnTotals(TrustRunContext& c, bool) {
   TGqReturn r(c);
   const TTrust* t = c.Trust;
   const bool settlorTaxed = t && t->SubjectToSettlorPayTaxes() && t->BenefPayTax();
   r.Set(anT81, settlorTaxed ? r.L(anT11s33) : std::max(r.L(anT11s33), r.L(anT12s54)));
   r.Set(anT82, GqProvincialTaxAmount(c));
-  r.Set(anT83, t && t->TrClass() == TRCLS_INTERVIVOSIRREVOCABLE && GqHasNonResidentBenef(c) ? r.L(anT10s12) : 0);
+  r.Set(anT83, t && t->TrClass() == TRCLS_INTERVIVOSIRREVOCABLE && c.md->HaveNonResidentBenef(c.PartyID) ? r.L(anT10s12) : 0);
   r.Set(anT83A, r.N("T10s27"));
   r.Set(anT84, r.L(anT81) + r.L(anT82) + r.L(anT83) + r.L(anT83A));
   r.Set(anT87, GqProvinceID(c) == 894 ? std::max(r.L(anT11s34), r.L(anT12s55)) : 0);

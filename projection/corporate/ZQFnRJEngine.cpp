@@ -170,13 +170,7 @@ void CorpPortfolioIncome(TCorpRunContext&, bool) { ZQ_PENDING("CorpPortfolioInco
 void CorpPortfolioFees(TCorpRunContext&, bool) { ZQ_PENDING("CorpPortfolioFees"); }
 void CorpIncomeStatement(TCorpRunContext&, bool) { ZQ_PENDING("CorpIncomeStatement"); }
 void CorpNetIncomeAndPensions(TCorpRunContext&, bool) { ZQ_PENDING("CorpNetIncomeAndPensions"); }
-void CorpDonations(TCorpRunContext&, bool) { ZQ_PENDING("CorpDonations"); }
 void CorpCapitalDividendAndPartIV(TCorpRunContext&, bool) { ZQ_PENDING("CorpCapitalDividendAndPartIV"); }
-void CorpCapitalGains(TCorpRunContext&, bool) { ZQ_PENDING("CorpCapitalGains"); }
-void CorpLossPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpLossPools"); }
-void CorpTaxableIncome(TCorpRunContext&, bool) { ZQ_PENDING("CorpTaxableIncome"); }
-void CorpSmallBusinessDeduction(TCorpRunContext&, bool) { ZQ_PENDING("CorpSmallBusinessDeduction"); }
-void CorpManufacturingDeduction(TCorpRunContext&, bool) { ZQ_PENDING("CorpManufacturingDeduction"); }
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }

@@ -165,12 +165,11 @@ void CorpPartnershipInterests(TCorpRunContext&, bool) { ZQ_PENDING("CorpPartners
 void CorpOwnNotesInterest(TCorpRunContext&, bool) { ZQ_PENDING("CorpOwnNotesInterest"); }
 void CorpConnectedShareholdings(TCorpRunContext&, bool) { ZQ_PENDING("CorpConnectedShareholdings"); }
 void CorpReceivedFromConnected(TCorpRunContext&, bool) { ZQ_PENDING("CorpReceivedFromConnected"); }
-void CorpOpeningInvestmentIncome(TCorpRunContext&, bool) { ZQ_PENDING("CorpOpeningInvestmentIncome"); }
-void CorpPortfolioIncome(TCorpRunContext&, bool) { ZQ_PENDING("CorpPortfolioIncome"); }
+void CorpPortfolioIncome(TCorpRunContext& c, bool FirstRun) {
+  CorpPortfolioDividendLines(c, FirstRun);
+  ZQ_PENDING("CorpPortfolioIncome");
+}
 void CorpPortfolioFees(TCorpRunContext&, bool) { ZQ_PENDING("CorpPortfolioFees"); }
-void CorpIncomeStatement(TCorpRunContext&, bool) { ZQ_PENDING("CorpIncomeStatement"); }
-void CorpNetIncomeAndPensions(TCorpRunContext&, bool) { ZQ_PENDING("CorpNetIncomeAndPensions"); }
-void CorpCapitalDividendAndPartIV(TCorpRunContext&, bool) { ZQ_PENDING("CorpCapitalDividendAndPartIV"); }
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }

@@ -165,11 +165,6 @@ void CorpPartnershipInterests(TCorpRunContext&, bool) { ZQ_PENDING("CorpPartners
 void CorpOwnNotesInterest(TCorpRunContext&, bool) { ZQ_PENDING("CorpOwnNotesInterest"); }
 void CorpConnectedShareholdings(TCorpRunContext&, bool) { ZQ_PENDING("CorpConnectedShareholdings"); }
 void CorpReceivedFromConnected(TCorpRunContext&, bool) { ZQ_PENDING("CorpReceivedFromConnected"); }
-void CorpPortfolioIncome(TCorpRunContext& c, bool FirstRun) {
-  CorpPortfolioDividendLines(c, FirstRun);
-  ZQ_PENDING("CorpPortfolioIncome");
-}
-void CorpPortfolioFees(TCorpRunContext&, bool) { ZQ_PENDING("CorpPortfolioFees"); }
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }

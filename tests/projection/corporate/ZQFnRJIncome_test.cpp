@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnDecl_Config.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "projection/corporate/ZQFnRJEngine.h"
@@ -131,6 +132,62 @@ TEST(CorpIncomeStatement, TotalsOpeningInventoryAndNetIncome) {
     p.c.SetLine(anT300, 42);
     CorpNetIncomeAndPensions(p.c, false);
     EXPECT_EQ(p.c.ValRec->P.v300, 42);
+  }
+}
+
+TEST(CorpPortfolioIncome, NegativeGrowthIsTheGainWithoutRealisedGains) {
+  IncomePlan p({anT125s8211});
+  p.c.ValRec->Y.PN = -300;
+  p.c.ValRec->Y.PI = 10;
+  p.c.ValRec->Y.PD = 20;
+  CorpPortfolioIncome(p.c, true);
+  EXPECT_EQ(p.Line(anT6sA), -300);
+  EXPECT_EQ(p.Line(anT125s8211), -300);
+  EXPECT_EQ(p.c.ValRec->Y.ProratedAssetsPart, -300);
+  EXPECT_EQ(p.Line(anI1_PF_I), 30);
+  p.c.ValRec->Y.PCGVals = {50, 0, 0, 0};
+  CorpPortfolioIncome(p.c, false);
+  EXPECT_EQ(p.Line(anT6sA), -250);
+  EXPECT_EQ(p.Line(anT125s8211), -300);  // the income statement only in the first run
+}
+
+// The program's portfolio-fee defaults for a scope.
+struct PortFeeDefaultsGuard {
+  std::string brackets = PortFeeBrackets;
+  bool all = PortFeeApplyAll, taxDed = PortFeeTaxDed, flat = PortFeeFlat;
+  ~PortFeeDefaultsGuard() {
+    PortFeeBrackets = brackets;
+    PortFeeApplyAll = all;
+    PortFeeTaxDed = taxDed;
+    PortFeeFlat = flat;
+  }
+};
+
+TEST(CorpPortfolioFees, FeeOnAllPortfoliosFromTheMonthOfTheCurrentDate) {
+  struct Case {
+    const char* name;
+    bool applyAll;
+    std::int32_t fyearNow;
+    double fee;
+  } cases[] = {
+      {"off", false, 2024, 0},
+      {"a later year", true, 2023, 1500},
+      {"the current year from July", true, 2024, 750},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PortFeeDefaultsGuard defaults;
+    PortFeeApplyAll = k.applyAll;
+    PortFeeBrackets = "0:1.5";
+    PortFeeTaxDed = true;
+    IncomePlan p;
+    p.c.ValRec->Y.POW = 90000;
+    p.fx.Model->Balance->FindOrAdd("PRFALL")->FindOrAdd(2024)->SetVal(p.fx.Corp->ID, 10000);
+    p.c.ValRec->FYearNow = k.fyearNow;
+    p.c.ValRec->dtfNow = EncodeDate(2000, 7, 10);
+    CorpPortfolioFees(p.c, false);
+    EXPECT_DOUBLE_EQ(p.Line(anE1), k.fee ? k.fee : -999);
+    EXPECT_DOUBLE_EQ(p.c.ValRec->Y.FeeTaxDed, k.fee);
   }
 }
 

@@ -49,6 +49,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddPensionPlanEntries(chart);
   AddUSEngineEntries(chart);
   AddCorpDriverEntries(chart);
+  AddCorpDeclaredDividendEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

@@ -162,7 +162,6 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 // Steps of the later parts of the engine
 
 void CorpPartnershipInterests(TCorpRunContext&, bool) { ZQ_PENDING("CorpPartnershipInterests"); }
-void CorpOwnNotesInterest(TCorpRunContext&, bool) { ZQ_PENDING("CorpOwnNotesInterest"); }
 void CorpConnectedShareholdings(TCorpRunContext&, bool) { ZQ_PENDING("CorpConnectedShareholdings"); }
 void CorpReceivedFromConnected(TCorpRunContext&, bool) { ZQ_PENDING("CorpReceivedFromConnected"); }
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }

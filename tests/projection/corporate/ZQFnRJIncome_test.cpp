@@ -191,5 +191,22 @@ TEST(CorpPortfolioFees, FeeOnAllPortfoliosFromTheMonthOfTheCurrentDate) {
   }
 }
 
+TEST(CorpOwnNotes, InterestOnTheNotesOutstandingAtTheStart) {
+  for (bool firstYear : {true, false}) {
+    SCOPED_TRACE(firstYear ? "the corporation's first year" : "a later year");
+    IncomePlan p;
+    p.fx.Corp->PromNoteRate = 5;
+    p.fx.Corp->PromNoteOutst = 1000;
+    p.fx.Corp->RdmPromNoteOutst = 1000;
+    p.fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2023)->SetVal(p.fx.Corp->ID, 4000);
+    if (!firstYear) p.c.YearCalc = 2025;  // the line tables stay on 2024; only the year asked moves
+    if (!firstYear) p.fx.Model->Balance->FindOrAdd("L1_PN")->FindOrAdd(2024)->SetVal(p.fx.Corp->ID, 4000);
+    CorpOwnNotesInterest(p.c, true);
+    const double x = firstYear ? 100 : 200;
+    EXPECT_EQ(p.Line(anE1), x);
+    EXPECT_EQ(p.fx.Model->Balance->FindVal("E1_DB_PN", p.c.YearCalc, p.fx.Corp->ID, 0), x);
+  }
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -43,6 +43,8 @@ struct TNeedsProgress {
 class TCCShares;
 class TCorporation;
 class TTrust;
+class TYearsArray;
+class TCDiv;
 // One redemption or buy-back a corporate scenario implies: who redeems or buys (WhyBuysID) which
 // shares of which corporation from the insured seller, at what value of one share, in which year.
 struct TRedemptionSharesRecord {
@@ -1991,6 +1993,25 @@ public:
   // party holding it in YearCalc; false when a circle of holdings stopped the order where it stood.
   bool SortHolders(std::vector<TParticipant*>& lParticipants, const TFinItemList& lCCShares,
                    std::int32_t YearCalc, const TFinItemList& lRJPartInt);
+  // (projection/corporate/ZQFnRJDeclaredDivs.cpp) A corporation's declared dividends and its
+  // promissory notes: the notes outstanding at the start, the dividend notes outstanding by year,
+  // the amounts declared (for cash) in a year, and a held corporation's dividends prorated into
+  // the holder's fiscal year. A corporation without one of its dividend or note items counts that
+  // item as 0.
+  double GetCurrentOutstandingPN(std::int32_t PartyID);
+  void GetDeclaredDividendsPN(std::int32_t PartyID, TCrpShrType ShareType, TCrpShrCls ShareClass,
+                              TYearsArray& Result, std::int32_t aYearTo);
+  double GetDeclaredDividendsPNByYear(std::int32_t PartyID, TCrpShrType ShareType, TCrpShrCls ShareClass,
+                                      std::int32_t Year);
+  double GetDeclaredForCashDividendsByYear(std::int32_t PartyID, TCrpShrType aShareType, TCrpShrCls aShareClass,
+                                           std::int32_t aYear);
+  double GetTotalDeclaredDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
+  double GetTotalDeclaredForCashDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
+  double CalcProrateCashDividendsValue(TCorporation* FromCorp, TCorporation* ToCorp, TCDiv* CDA, TCDiv* Ordin,
+                                       TCDiv* Elig, TCrpShrType ShType, TCrpShrCls ShClass, std::int32_t Year,
+                                       bool FromBeginigOfYear, double CashVal);
+  double CalcProrateDeclaredDividendsValue(TCorporation* FromCorp, TCorporation* ToCorp, TCDiv* DeclDiv,
+                                           TCrpShrType ShType, TCrpShrCls ShClass, std::int32_t Year);
   // (projection/trust/) The trust projection.
   void GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear);
   // (projection/trust/ZQFnGQGrowth.cpp) One year of a trust's (or one settlor's) portfolio: the

@@ -74,10 +74,6 @@ struct TCDivServices {
   // The pools of the corporation (redemptions payable, insurance-funded redemptions payable, the
   // dividend and the redemption promissory-note pools), by year.
   std::function<void(TModelData* md, std::int32_t CorpID, TCorpPools& Pools)> GetPools;
-  // The corporation's dividends declared for cash in the year: in all, and on one share class.
-  std::function<double(TModelData* md, std::int32_t CorpID, std::int32_t Year)> TotalDeclaredForCash;
-  std::function<double(TModelData* md, std::int32_t CorpID, std::int32_t Year, TCrpShrType t, TCrpShrCls c)>
-      DeclaredForCash;
   // The cash of the party's withdrawal sources in the year: the ownership pays of its portfolios
   // and the pays of its bank accounts.
   std::function<double(TModelData* md, TParticipant* Party, std::int32_t Year)> CashOnHand;

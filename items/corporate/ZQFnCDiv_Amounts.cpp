@@ -24,10 +24,6 @@ bool IsKindOf(TFinItem* fi, icl::TItemClassId id) { return fi->ItemClass()->Inhe
 TCDivServices& CDivServices() {
   static TCDivServices services{
       [](TModelData*, std::int32_t, TCorpPools&) { ZQ_PENDING("GetPools"); },
-      [](TModelData*, std::int32_t, std::int32_t) -> double { ZQ_PENDING("GetTotalDeclaredForCashDividendsByYear"); },
-      [](TModelData*, std::int32_t, std::int32_t, TCrpShrType, TCrpShrCls) -> double {
-        ZQ_PENDING("GetDeclaredForCashDividendsByYear");
-      },
       [](TModelData* md, TParticipant* Party, std::int32_t Y) {
         double cash = 0;
         TFinItemList sources;
@@ -216,10 +212,10 @@ void TCDiv::RecalcCDivPays(double CDADivVal, double CashVal, double RDTOHVal, st
     }
   } else if (k == CDivINP_DCLR || k == CDivINP_AUTOWD) {
     const std::int32_t corpID = P ? P->ID : 0;
-    const double total = CDivServices().TotalDeclaredForCash(md, corpID, Year);
+    const double total = md->GetTotalDeclaredForCashDividendsByYear(corpID, Year);
     for (const auto& S : InpShares) {
       TCDivPay* row = rowOf(*S);
-      const double d = CDivServices().DeclaredForCash(md, corpID, Year, S->ShareType(), S->ShareClass());
+      const double d = md->GetDeclaredForCashDividendsByYear(corpID, S->ShareType(), S->ShareClass(), Year);
       row->SetValue(total != 0 ? d / total * CDADivVal : 0);
     }
   }

@@ -166,21 +166,8 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 // Steps of the later parts of the engine
 
 void CorpPartnershipInterests(TCorpRunContext&, bool) { ZQ_PENDING("CorpPartnershipInterests"); }
-void CorpOwnNotesInterest(TCorpRunContext&, bool) { ZQ_PENDING("CorpOwnNotesInterest"); }
 void CorpConnectedShareholdings(TCorpRunContext&, bool) { ZQ_PENDING("CorpConnectedShareholdings"); }
 void CorpReceivedFromConnected(TCorpRunContext&, bool) { ZQ_PENDING("CorpReceivedFromConnected"); }
-void CorpOpeningInvestmentIncome(TCorpRunContext&, bool) { ZQ_PENDING("CorpOpeningInvestmentIncome"); }
-void CorpPortfolioIncome(TCorpRunContext&, bool) { ZQ_PENDING("CorpPortfolioIncome"); }
-void CorpPortfolioFees(TCorpRunContext&, bool) { ZQ_PENDING("CorpPortfolioFees"); }
-void CorpIncomeStatement(TCorpRunContext&, bool) { ZQ_PENDING("CorpIncomeStatement"); }
-void CorpNetIncomeAndPensions(TCorpRunContext&, bool) { ZQ_PENDING("CorpNetIncomeAndPensions"); }
-void CorpDonations(TCorpRunContext&, bool) { ZQ_PENDING("CorpDonations"); }
-void CorpCapitalDividendAndPartIV(TCorpRunContext&, bool) { ZQ_PENDING("CorpCapitalDividendAndPartIV"); }
-void CorpCapitalGains(TCorpRunContext&, bool) { ZQ_PENDING("CorpCapitalGains"); }
-void CorpLossPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpLossPools"); }
-void CorpTaxableIncome(TCorpRunContext&, bool) { ZQ_PENDING("CorpTaxableIncome"); }
-void CorpSmallBusinessDeduction(TCorpRunContext&, bool) { ZQ_PENDING("CorpSmallBusinessDeduction"); }
-void CorpManufacturingDeduction(TCorpRunContext&, bool) { ZQ_PENDING("CorpManufacturingDeduction"); }
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }

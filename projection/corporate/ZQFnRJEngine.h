@@ -138,6 +138,9 @@ void CorpReceivedFromConnected(TCorpRunContext& c, bool FirstRun);
 
 void CorpOpeningInvestmentIncome(TCorpRunContext& c, bool FirstRun);
 void CorpPortfolioIncome(TCorpRunContext& c, bool FirstRun);
+// The first part of the portfolio income: the portfolio's dividends into schedule 3 with their
+// refundable portions.
+void CorpPortfolioDividendLines(TCorpRunContext& c, bool FirstRun);
 void CorpPortfolioFees(TCorpRunContext& c, bool FirstRun);
 
 // ---------------------------------------------------------------------------------------------

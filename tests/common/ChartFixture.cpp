@@ -2226,3 +2226,19 @@ void AddTrustProjectionEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate engine, declared dividends and notes ----
+
+namespace zqtest {
+
+void AddCorpDeclaredDividendEntries(zq::TEntries& Chart) {
+  if (Chart.GetEntryByID(corpdecl::kCDA)) return;
+  const std::pair<std::int32_t, const char*> entries[] = {
+      {corpdecl::kCDA, "Capital dividends declared"},   {corpdecl::kGRIP, "Eligible dividends declared"},
+      {corpdecl::kLRIP, "Other dividends declared"},    {corpdecl::kNotesReduce, "Declared dividends paid"},
+      {corpdecl::kNotesPaid, "Promissory notes paid"},
+  };
+  for (const auto& [id, name] : entries) LoanEntry(Chart, nullptr, id, corpdecl::kRow, 0, name, name);
+}
+
+}  // namespace zqtest

@@ -995,3 +995,15 @@ constexpr std::int32_t kResMB = 8880, kResNS = 8881, kResYT = 8882;
 void AddTrustProjectionEntries(zq::TEntries& Chart);
 
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- corporate engine, declared dividends and notes ----
+// Added by AddCorpDeclaredDividendEntries (dividend items, row 104, TCDiv):
+//   -1044 capital dividends declared   -1046 eligible dividends declared   -1047 other dividends
+//   -7313 payments reducing a year's declared amount   -7314 notes outstanding and notes paid
+namespace corpdecl {
+constexpr std::int32_t kCDA = -1044, kGRIP = -1046, kLRIP = -1047, kNotesReduce = -7313, kNotesPaid = -7314,
+                       kRow = 104;
+}  // namespace corpdecl
+void AddCorpDeclaredDividendEntries(zq::TEntries& Chart);
+}  // namespace zqtest

@@ -222,6 +222,11 @@ void TRDSP::CalcRetPlanTotals() { TRetPlan::CalcTotals(); }
 
 void TRDSP::ApplyRate() {
   if (!Beneficiary) return;
+  // The projection writes into the plan's payment, transfer, estate and taxable children; a plan
+  // read without one of them (a damaged file) is refused before anything changes.
+  if (!LifetimePayments() || !TaxTransferChild() || !EstateChild(false) || !EstateChild(true) ||
+      !TaxablePart(false) || !TaxablePart(true))
+    throw Exception("The disability savings plan \"" + FName + "\" has lost one of its yearly items and cannot be projected.");
   // 1. The current year's contribution follows the contribution frequency.
   if (TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr)
     p->SetValRatedHandler([this](bool FromNow, TPay* Pay) { return ConValFrequency(FromNow, Pay); });

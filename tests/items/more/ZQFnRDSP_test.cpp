@@ -259,3 +259,18 @@ TEST_F(RDSPTest, AnOldBalanceIsRecalculatedOnceAndTheRecordIsLoweredOnEveryPath)
 }
 
 }  // namespace
+
+// A plan read without its lifetime payments or its taxable-transfer child (a damaged file) is
+// refused with a clear error before anything changes.
+TEST_F(RDSPTest, APlanWithoutItsPaymentChildrenIsRefusedUnchanged) {
+  for (int missing : {0, 1}) {
+    SCOPED_TRACE(missing);
+    TRDSP* r = NewPlan();
+    fx.AddPay(r->ContribPnl, 2025, 8000);
+    (missing == 0 ? r->RetWD : r->TaxTransfer) = nullptr;
+    const TDateTime end = r->dtEnd();
+    EXPECT_THROW(r->ApplyRate(), Exception);
+    EXPECT_EQ(r->dtEnd(), end);
+    EXPECT_DOUBLE_EQ(Nom(r->ContribPnl, 2025), 8000);
+  }
+}

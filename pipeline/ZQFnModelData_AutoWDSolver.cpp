@@ -5,7 +5,9 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
@@ -42,12 +44,44 @@ std::vector<std::int32_t> RestoredEntries(TProduct Product, bool ImpAutoWD) {
   return ids;
 }
 
+// One account of one participant as the year's items now give it against the account as the
+// year began, with the further accounts the items post the same pays to.
 struct TAccDif {
   std::int32_t PID = 0;
   std::int32_t PPEntryID = 0;
+  std::string Account;  // the account corrected: the entry ID in decimal unless named apart
   double OldVal = 0;
   double NewVal = 0;
+  double OldFullVal = 0;
+  double NewFullVal = 0;
+  bool ApplyFullValForCurrentYear = false;
+  std::string Acc;  // the items' account expressions, comma separated, one per account
 };
+
+// Entry whose items pay salary from a linked corporation; its full-year values are corrected.
+constexpr std::int32_t kLinkedSalaryEntry = 601;
+// Entries whose sale records carry the proceeds (field 1) and adjusted cost (field 2).
+constexpr std::int32_t kSaleEstimateEntry = -5777;
+constexpr std::int32_t kRedemptionEntry = -8511;
+
+// The comma-separated expressions of an accounts text, empty ones left out.
+std::vector<std::string> SplitExpressions(const std::string& List) {
+  std::vector<std::string> r;
+  std::size_t from = 0;
+  while (from <= List.size()) {
+    std::size_t comma = List.find(',', from);
+    if (comma == std::string::npos) comma = List.size();
+    if (comma > from) r.push_back(List.substr(from, comma - from));
+    from = comma + 1;
+  }
+  return r;
+}
+
+// Adds Expr to the comma list unless the list already holds an expression of its account.
+void AddAccExpr(std::string& List, const std::string& Expr) {
+  if (Expr.empty() || TEntries::AccountIn(Expr, List)) return;
+  AppendToken(List, ",", Expr);
+}
 
 std::vector<TParticipant*> Parties(TModelData* md) {
   std::vector<TParticipant*> r;
@@ -81,31 +115,80 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   // The accounts of the listed entries as the year's items now give them, against the clone.
   std::vector<TAccDif> difs;
   const std::vector<TParticipant*> allowed = Allowed();
+  const TItemClass bankClass = ItemClassOf(icl::TBankAccount);
+  const TItemClass deductionClass = ItemClassOf(icl::TRRSPDeduction);
+  auto classIs = [](const TEntry* e, TItemClass c) { return c && e->ItemClassNo == ItemClassIndex(c); };
+  auto balanceVal = [this](const std::string& acc, std::int32_t pid) {
+    return md->Balance->FindVal(acc, Year, pid, 0);
+  };
   std::function<bool(TEntry*)> collect = [&](TEntry* entry) {
     TFinItemList items;
     md->FindByEntryID(&items, {entry->EntryID}, false);
+    const std::string own = std::to_string(entry->EntryID);
+    const bool full = entry->EntryID == kLinkedSalaryEntry && Year == CurYear;
     for (TParticipant* p : allowed) {
       TAccDif d;
       d.PID = p->ID;
       d.PPEntryID = entry->EntryID;
-      d.OldVal = md->Balance->FindVal(std::to_string(entry->EntryID), Year, p->ID, 0);
-      for (TFinItem* fi : items)
-        if (const TPay* pay = fi->PayByYear(Year))
-          if (const TPayer* share = pay->FindByPartyID(p->ID)) d.NewVal += pay->Val() * share->Share / 100;
+      d.Account = own;
+      d.OldVal = balanceVal(own, p->ID);
+      d.ApplyFullValForCurrentYear = full;
+      double field1 = 0, field2 = 0;
+      bool postsAutoWD = false, postsGE = false;
+      for (TFinItem* fi : items) {
+        if (full) d.OldFullVal += StrToFloatDefDot(fi->SpecProps().Values("OldFullVal"), 0);
+        if (TPay* pay = fi->PayByYear(Year))
+          if (const TPayer* share = pay->FindByPartyID(p->ID)) {
+            const double k = share->Share / 100;
+            d.NewVal += pay->Val() * k;
+            if (full) d.NewFullVal += pay->FullVal() * k;
+            field1 += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 1), 0) * k;
+            field2 += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 2), 0) * k;
+          }
+        for (const std::string& e : SplitExpressions(fi->Accounts())) {
+          // The entry's own account is corrected by the record itself, not once more.
+          if (TEntries::ExtractAccount(e) != own) AddAccExpr(d.Acc, e);
+        }
+        postsAutoWD = postsAutoWD || TEntries::AccountIn("AUTOWD", fi->Accounts());
+        postsGE = postsGE || TEntries::AccountIn("TI1_GE", fi->Accounts());
+      }
+      if (postsAutoWD) AddAccExpr(d.Acc, "AUTOWD");
+      if (postsGE) AddAccExpr(d.Acc, "TI1_NE");
       difs.push_back(d);
+      // Sale records: their proceeds and adjusted cost go to accounts of their own.
+      auto extra = [&](std::int32_t id, const char* acc, double v) {
+        TAccDif x;
+        x.PID = p->ID;
+        x.PPEntryID = id;
+        x.Account = acc;
+        x.OldVal = balanceVal(acc, p->ID);
+        x.NewVal = v;
+        difs.push_back(x);
+      };
+      if (entry->EntryID == kSaleEstimateEntry) {
+        extra(kSaleEstimateEntry - 100000, "SLESTNR", field1);
+        extra(kSaleEstimateEntry - 200000, "SLESTNRACB", field2);
+      } else if (entry->EntryID == kRedemptionEntry && Linked.CalcRedemption) {
+        extra(kRedemptionEntry, "TI_D_L_8511", field1);
+        extra(kRedemptionEntry, "TI_D_G_8511", field2);
+      }
     }
     return items.Count() > 0;
   };
+  // Child entries that post to accounts (and the two of the linked draws that post none) are
+  // collected; the walk goes on below a child while it had items.
   std::function<void(TEntry*)> descend = [&](TEntry* entry) {
     for (const auto& c : entry->Children)
-      if (collect(c.get())) descend(c.get());
+      if (!c->Accounts.empty() || c->EntryID == -8727 || c->EntryID == -8728)
+        if (collect(c.get())) descend(c.get());
   };
   if (fRestoredEntries.empty()) fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
   for (std::int32_t id : fRestoredEntries) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;
-    collect(entry);
+    if (classIs(entry, bankClass) || classIs(entry, deductionClass) || id == kLinkedSalaryEntry)
+      if (!collect(entry)) continue;
     descend(entry);
   }
   Pump();
@@ -115,15 +198,38 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     else
       md->Balance = std::move(YearClone);
   } else if (YearClone) {
+    // The minimum-tax credit carried into the current year is the clone's too.
+    md->Balance->AssignYearForAccount(YearClone.get(), "AMTCredit", CurYear);
     md->Balance->AssignYear(YearClone.get(), Year);
   }
   if (Year != CurYear)
     for (TPortfolio* pf : KeptPortfolios) pf->LoadSharesFromAsString();
   // The entry's own account is named by its ID as it stands: a negative ID is a name of its own,
-  // not a negated posting to the account of the positive ID.
-  for (const TAccDif& d : difs)
-    if (d.OldVal != d.NewVal)
-      md->Balance->FindOrAdd(std::to_string(d.PPEntryID))->FindOrAdd(Year)->SumVal(d.PID, d.NewVal - d.OldVal);
+  // not a negated posting to the account of the positive ID. The further accounts take the change
+  // through their expressions as the items post to them: a factor scales it, a fixed value or a
+  // property value leaves it unchanged, "@" (or a full-year account) takes the full-year change
+  // for the current year's salary.
+  auto post = [this](const std::string& acc, std::int32_t pid, double v) {
+    md->Balance->FindOrAdd(acc)->FindOrAdd(Year)->SumVal(pid, v);
+  };
+  const double cgr = md->GetCGRATE(CurYear);
+  for (const TAccDif& d : difs) {
+    if (d.OldVal == d.NewVal) continue;
+    post(d.Account, d.PID, d.NewVal - d.OldVal);
+    for (const std::string& e : SplitExpressions(d.Acc)) {
+      const std::string acc = TEntries::ExtractAccount(e);
+      if (acc.empty()) continue;
+      const bool fullYear = !e.empty() && e[0] == '@';
+      double o = d.OldVal, n = d.NewVal;
+      if (d.ApplyFullValForCurrentYear && (fullYear || TEntries::FullYearAccount(md->Product(), acc))) {
+        o = d.OldFullVal;
+        n = d.NewFullVal;
+      }
+      const double change = TEntries::DecodeAccVal(md->Product(), e, e, n, cgr) -
+                            TEntries::DecodeAccVal(md->Product(), e, e, o, cgr);
+      if (change != 0) post(acc, d.PID, change);
+    }
+  }
 }
 
 void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone) {

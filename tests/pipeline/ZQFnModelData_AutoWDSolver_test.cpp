@@ -318,7 +318,11 @@ TEST(CalcRetPlanAutoWD, RestoredYearCorrectsANegativeEntryInItsOwnAccount) {
     SCOPED_TRACE(id);
     SolverPlan t;
     TModelData& md = *t.fx.Model;
-    TFinItem* fi = OwnedItem(t.fx, t.fx.AddEntry(id, 0, 2), t.fx.Paul);
+    // A listed entry's own account is corrected when it is a bank account's entry.
+    TEntry* e = ClassEntry(t.fx, id, icl::TBankAccount);
+    e->Accounts.clear();
+    TFinItem* fi = OwnedItem(t.fx, e, t.fx.Paul);
+    fi->SetAccounts("");
     t.fx.AddPay(fi, kYear, 700, {{t.fx.Paul, 100}});
     const std::string own = std::to_string(id), other = std::to_string(-id);
     md.Balance->FindOrAdd(own)->FindOrAdd(kYear)->SumVal(t.fx.Paul->ID, 500);  // as the year began
@@ -434,6 +438,88 @@ TEST(CalcRetPlanAutoWD, OASStartYearAndEndedPlanWithdrawals) {
     wd->SetdtEnd(EncodeDate(end, 12, 31));
     run.ListUsableSources();
     EXPECT_EQ(run.UsableAsset.size(), usable ? 1u : 0u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a restored year corrects below a listed entry (1375, a category without items of its own):
+// the child entries that post to accounts, through the items' account expressions.
+struct RestoreCase {
+  const char* name;
+  std::int32_t child;           // child entry of 1375
+  const char* entryAccounts;    // the child entry's accounts ("" posts to none)
+  const char* itemAccounts;     // the item's account expressions
+  const char* props;            // the pay's property fields
+  std::vector<std::pair<const char*, double>> expect;  // account, value after the restore
+};
+
+TEST(CalcRetPlanAutoWD, RestoredYearCorrectsTheAccountsChildEntriesPostTo) {
+  const std::vector<RestoreCase> cases{
+      {"plain accounts take the change", 5101, "X", "ACC1,ACC2", "", {{"5101", 700}, {"ACC1", 1200}, {"ACC2", 1200}}},
+      {"a factor scales the change", 5102, "X", "*ACC1:0.5", "", {{"5102", 700}, {"ACC1", 1100}}},
+      {"a fixed value does not change", 5103, "X", "=ACC1:40", "", {{"5103", 700}, {"ACC1", 1000}}},
+      {"taxable income also corrects the net", 5104, "X", "TI1_GE", "", {{"TI1_GE", 1200}, {"TI1_NE", 1200}}},
+      {"withdrawals correct AUTOWD", 5105, "X", "AUTOWD", "", {{"AUTOWD", 1200}}},
+      {"an entry posting nowhere is left", 5106, "", "ACC1", "", {{"5106", 500}, {"ACC1", 1000}}},
+      {"the linked draw entry is collected", -8727, "", "ACC1", "", {{"-8727", 700}, {"ACC1", 1200}}},
+      {"sale records carry proceeds and cost", -5777, "X", "", "300,200",
+       {{"-5777", 700}, {"SLESTNR", 300}, {"SLESTNRACB", 200}}},
+      {"redemptions carry gain and loss", -8511, "X", "", "300,200",
+       {{"-8511", 700}, {"TI_D_L_8511", 300}, {"TI_D_G_8511", 200}}},
+  };
+  for (const RestoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverPlan t;
+    TModelData& md = *t.fx.Model;
+    TEntry* parent = t.fx.AddEntry(1375, 0, 2);
+    TFinItem* top = OwnedItem(t.fx, parent, t.fx.Paul);
+    t.fx.AddPay(top, kYear, 900, {{t.fx.Paul, 100}});
+    TEntry* child = t.fx.AddEntry(c.child, 0, 2, FP_ALL, parent);
+    child->Accounts = c.entryAccounts;
+    TFinItem* fi = t.fx.NewItem(child, top);
+    fi->SetAccounts(c.itemAccounts);
+    t.fx.AddPay(fi, kYear, 700, {{t.fx.Paul, 100}})->SetProps(c.props);
+    // The year began with the item paying 500 through every account.
+    for (const char* acc : {"ACC1", "ACC2", "TI1_GE", "TI1_NE", "AUTOWD"})
+      md.Balance->FindOrAdd(acc)->FindOrAdd(kYear)->SumVal(t.fx.Paul->ID, 1000);
+    md.Balance->FindOrAdd(std::to_string(c.child))->FindOrAdd(kYear)->SumVal(t.fx.Paul->ID, 500);
+    t.fx.Paul->TmpPartyAutoWDAllowed = true;
+    TAutoWDRun run(&md);
+    run.Year = kYear;
+    run.Linked.CalcRedemption = c.child == -8511;
+    run.YearClone = TModelData::TBalancePtr(md.Balance->Clone(&md, true, -1).release());
+    run.RestoreYearBalance(false, false);
+    // The category's own account is no balance of its own.
+    EXPECT_EQ(md.Balance->FindVal("1375", kYear, t.fx.Paul->ID, 0), 0);
+    for (auto [acc, v] : c.expect) EXPECT_DOUBLE_EQ(md.Balance->FindVal(acc, kYear, t.fx.Paul->ID, 0), v) << acc;
+  }
+}
+
+// The linked salary of the current year corrects full-year accounts by the full-year change.
+TEST(CalcRetPlanAutoWD, RestoredYearTakesTheFullYearChangeOfTheLinkedSalary) {
+  {
+    SolverPlan t;
+    TModelData& md = *t.fx.Model;
+    TEntry* salary = t.fx.AddEntry(601, 0, 2);
+    md.EntryIDsExists.PutVal(601, 1);
+    TFinItem* fi = OwnedItem(t.fx, salary, t.fx.Paul);
+    fi->SetAccounts("@FULLACC,PARTACC");
+    fi->SpecProps().SetValue("OldFullVal", "800");
+    t.fx.AddPay(fi, CurYear, 700, {{t.fx.Paul, 100}});
+    md.Balance->FindOrAdd("601")->FindOrAdd(CurYear)->SumVal(t.fx.Paul->ID, 500);
+    t.fx.Paul->TmpPartyAutoWDAllowed = true;
+    TAutoWDRun run(&md);
+    run.Linked.ImpAutoWD = true;
+    run.Year = CurYear;
+    run.YearClone = TModelData::TBalancePtr(md.Balance->Clone(&md, true, -1).release());
+    run.RestoreYearBalance(false, false);
+    const double full = fi->PayByYear(CurYear)->FullVal();
+    EXPECT_DOUBLE_EQ(md.Balance->FindVal("601", CurYear, t.fx.Paul->ID, 0), 700);
+    EXPECT_DOUBLE_EQ(md.Balance->FindVal("PARTACC", CurYear, t.fx.Paul->ID, 0), 200);
+    EXPECT_DOUBLE_EQ(md.Balance->FindVal("FULLACC", CurYear, t.fx.Paul->ID, 0), full - 800);
   }
 }
 

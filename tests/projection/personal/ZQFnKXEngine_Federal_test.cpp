@@ -5,6 +5,8 @@
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPay.h"
+#include "tests/common/AutoPayFakes.h"
 #include "platform/ZQDateTime.h"
 #include "tests/projection/personal/KXEngineFixture.h"
 
@@ -235,6 +237,38 @@ TEST(KXFederal, EstimateRunPostsNoResultsButKeepsTheYearlyComputations) {
     EXPECT_NE(k.B().Find("I1FTCCWBCalc")->Find(2024), nullptr);
     EXPECT_NE(k.B().Find("I1FTCRMECalc")->Find(2024), nullptr);
   }
+}
+
+TEST(KXFederal, HomeAccessibilityCountsNonSeniorExpensesForTheFirstSeniorOnly) {
+  KXFed k({"TC_HSTC"});
+  k.fx.Paul->fDisabled = k.fx.Mary->fDisabled = true;  // both count as seniors
+  k.Put("TC_HSTC", 2, 15000);
+  k.Put("TC_HSTC", 3, 15000);
+  k.Put("TC_HSTC", 4, 10000);
+  k.e.BindYearAccountDates();
+  k.e.HomeAccessibilityPooled = false;
+  k.e.FederalHomeCredits(false);
+  k.Person(3);
+  k.e.FederalHomeCredits(false);
+  EXPECT_NEAR(k.Rec(2)->CreditTotal, 12500, 1e-9);
+  EXPECT_NEAR(k.Rec(3)->CreditTotal, 7500, 1e-9);
+}
+
+TEST(KXFederal, RegisteredGiftsOfTheFirstYearAddTheFourNewestPastYears) {
+  KXFed k({"TC_CH"});
+  TFinItem* past = OwnedItem(k.fx, k.fx.AddEntry(-3325, 0, 2), k.fx.Paul);
+  for (std::int32_t y = 2019; y <= 2023; ++y) k.fx.AddPay(past, y, 0, {{k.fx.Paul, 100}})->ManualVal = 200;
+  k.Put("TC_CH", 2, 1000);
+  k.e.BindYearAccountDates();
+  k.fx.Paul->SetTaxVal(TAX_REGDONCLALL, 1);
+  TKXPersonRec* r = k.Rec(2);
+  r->NetIncome = r->TaxableIncome = 100000;
+  r->FederalTax = 20000;
+  k.e.FederalDonationPasses(true);
+  EXPECT_NEAR(k.Val("TC1_CH_RA", 2024, 2), 1800, 1e-9);
+  EXPECT_NEAR(r->DonationsClaimed, 1800, 1e-9);
+  EXPECT_GT(r->Line349Credit, 0);
+  EXPECT_NEAR(r->Line350Total, r->CreditTotal, 1e-9);
 }
 
 }  // namespace

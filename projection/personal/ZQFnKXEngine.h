@@ -746,6 +746,43 @@ public:
   double TaxableScholarshipIncome() const;
 
   // ---- federal return ----
+  // Sources: ZQFnKXEngine_Federal.cpp (the frame and the credit amounts of lines 300 to 338),
+  // ZQFnKXEngine_FederalDonations.cpp (the donation passes, lines 349 and 350),
+  // ZQFnKXEngine_FederalTax.cpp (the tax pass: minimum tax, split income, refundable credits and
+  // the net federal tax). Every posting that carries into another year or into the plan's results
+  // is made only when EstimateRun is false.
+  void CalcFederalReturn(bool EstimateRun);
+  // The per-person preamble of a pass over the year's persons (Index in YearPersons).
+  void FederalVisit(int Index, bool Residence, bool FindSpouse, bool SetSpouseRec);
+  // Adds Amount to the current record's CreditTotal and writes the line, when above 0.
+  void ClaimCredit(const char* Line, double Amount);
+  double FederalLowestRate() const;
+  void FederalClearAndRank();
+  void FederalBasicCredits(int Index, bool Final);
+  void FederalEIPremiums(bool Final);
+  void FederalQPIPLine();
+  void FederalHomeCredits(bool Final);
+  void FederalAdoption();
+  void FederalEducationCredits(int Index, bool Final);
+  void FederalDonationPools(int Index, bool Final);
+  void FederalSpouseTransfer(int Index);
+  // The medical expenses a record needs before its tax is absorbed.
+  static double MedicalNeed(const TKXPersonRec& X, double LowestRate, double Cap);
+  void FederalMedicalShare(int Index);
+  void FederalCreditInDollars(int Index, bool Final);
+  void FederalDonationPasses(bool Final);
+  void FederalTaxOfPerson(int Index, bool Final);
+  void FederalTaxAfterCredits(bool Final);
+  void FederalRefundablesAndNetTax(bool Final);
+  // The climate credit of a province (0 for a province without one).
+  static double ClimateCreditOf(std::int32_t Province, bool Single, int Children, double FamilyIncome,
+                                const TTaxYear& Tax);
+  // The part of an annual amount paid in CurYear: in the plan's first year the months from the
+  // plan's month on, plus half of last year's amount (Compute, run with CurYear lowered) for a plan
+  // starting in the first half; later half of last year's stored amount and half of Amount.
+  double PaidInYear(TKXAcc CalcAccount, double Amount, const std::function<double()>& Compute);
+  // Only the first home-accessibility claimant of a call counts the others' expenses as its own.
+  bool HomeAccessibilityPooled = false;
 
   // ---- provincial and territorial returns ----
 

@@ -1,0 +1,127 @@
+// What a corporation's holdings of another plan corporation's shares bring into its lines: the
+// value of common shares, buys, sells, redemptions and gains (non-growth gains at their whole
+// amount).
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+
+#include "foundation/ZQFnDecl.h"
+#include "items/corporate/ZQFnCorpPools.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "projection/corporate/ZQFnRJEngine.h"
+#include "projection/corporate/ZQFnRJHolders.h"
+#include "projection/corporate/ZQFnRJRunContext.h"
+#include "tests/items/corporate/CorporateFixture.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+constexpr TAcNum kHoldingLines[] = {anA1, anA1_PC, anTsCVAL_BV_A, anE1, anE1_PC, anE1_PC_P, anI1, anI1_PC, anI1_PC_S,
+                             anREDEEM, anT6sA, anT6sA50, anT125s8211};
+
+// Corporation 303 holds shares of the fixture's corporation (300), whose value per share in 2024
+// is 7; the holding's 2024 record has 10 shares at an average cost of 4, all of them 303's.
+struct HoldingPlan {
+  CorporateFixture fx{PROD_RJ};
+  TCorporation* holder = nullptr;
+  TCCShares* holding = nullptr;
+  std::unique_ptr<TCorpRunContext> c;
+  TPCSharesYear* rec = nullptr;
+
+  explicit HoldingPlan(const std::string& Terms) {
+    auto p = std::make_unique<TCorporation>();
+    p->ID = 303;
+    p->UID = 5303;
+    p->fStatus = 1;
+    p->fRelStatus = 150;
+    p->fBirthday = EncodeDate(2000, 1, 1);
+    p->LifeExp = EncodeDate(2100, 1, 1);
+    holder = p.get();
+    fx.Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(p)));
+    holding = fx.NewHolding(fx.NewClass(Terms), 2020, 2040, {{holder, 100}});
+    for (TAcNum l : kHoldingLines) fx.Model->Balance->FindOrAdd(AcNumNames[l])->FindOrAdd(2024);
+    c = std::make_unique<TCorpRunContext>(fx.Model.get());
+    c->MapCorpLineAccounts(true);
+    for (TAcNum l : WrittenLines()) c->Lines.Account(l)->FindOrAdd(2024);
+    c->YearCalc = 2024;
+    c->Lines.SetYear(2024);
+    TPValRec* issuer = c->FindPartyValRec(fx.Corp);
+    AddCorpPoolEntries(*fx.Chart);
+    issuer->CorpValue = ItemAs<TCorpValue>(fx.NewItem(corppools::kCorpValue));
+    fx.AddPay(issuer->CorpValue, 2024, 7);
+    c->SetCurrentParty(holder);
+    auto& d = c->aCCShareDtl.emplace_back(std::make_unique<TCCShareDtl>(holding));
+    rec = d->lTTL->emplace_back(std::make_unique<TPCSharesYear>(nullptr, 2024)).get();
+    rec->Number = 10;
+    rec->AvCost = 4;
+    rec->slOwners->AddShare(holder, 100);
+  }
+  void Add(std::unique_ptr<TSharesList>& sl, double v) { TPCSharesYear::AddOneToAbsSl(sl, holder, v); }
+  double Line(TAcNum l) { return c->LineValue(l, 0); }
+};
+
+constexpr const char* kCommonTerms = ";;1;1;1000;1;10;10;0;0;0;0;1";
+constexpr const char* kPreferredTerms = ";;2;2;200;0;5;5;0;0;0;0;0";
+
+TEST(CorpConnectedShareholdings, CommonSharesValueBuysSellsRedemptionsAndGains) {
+  for (bool firstRun : {true, false}) {
+    SCOPED_TRACE(firstRun ? "first run" : "second run");
+    HoldingPlan p(kCommonTerms);
+    p.Add(p.rec->slBuy, 50);
+    p.Add(p.rec->slSell, 40);
+    p.Add(p.rec->slRdm, 20);
+    p.Add(p.rec->slCG, 30);
+    p.Add(p.rec->slCG50, 12);
+    CorpConnectedShareholdings(*p.c, firstRun);
+    for (TAcNum l : {anA1, anA1_PC, anTsCVAL_BV_A}) EXPECT_DOUBLE_EQ(p.Line(l), 70);
+    for (TAcNum l : {anE1, anE1_PC, anE1_PC_P}) EXPECT_DOUBLE_EQ(p.Line(l), 50);
+    for (TAcNum l : {anI1, anI1_PC, anI1_PC_S}) EXPECT_DOUBLE_EQ(p.Line(l), 40);
+    EXPECT_DOUBLE_EQ(p.Line(anREDEEM), 20);
+    EXPECT_DOUBLE_EQ(p.Line(anT6sA), 42);
+    EXPECT_DOUBLE_EQ(p.Line(anT6sA50), 12);
+    EXPECT_DOUBLE_EQ(p.Line(anT125s8211), firstRun ? 42 : 0);
+    TPay* o = p.holding->Ownership->PayByYear(2024);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->Props(), "10,4,70");
+  }
+}
+
+TEST(CorpConnectedShareholdings, NonGrowthGainsAtTheirWholeAmountAndNoValueLine) {
+  HoldingPlan p(kPreferredTerms);
+  p.Add(p.rec->slCG, 30);
+  p.Add(p.rec->slCG50, 15);
+  p.fx.Model->SetCGRATE(2024, 0.5);
+  CorpConnectedShareholdings(*p.c, true);
+  EXPECT_DOUBLE_EQ(p.Line(anA1), 0);
+  EXPECT_DOUBLE_EQ(p.Line(anT6sA50), 30);
+  EXPECT_DOUBLE_EQ(p.Line(anT6sA), 60 + 30);
+  EXPECT_DOUBLE_EQ(p.Line(anT125s8211), 60 + 30);
+}
+
+TEST(CorpConnectedShareholdings, NonGrowthGainWithoutAnInclusionRateStaysAsItIs) {
+  HoldingPlan p(kPreferredTerms);
+  p.Add(p.rec->slCG, 30);
+  p.fx.Model->SetCGRATE(2024, 0);
+  ASSERT_EQ(p.fx.Model->GetCGRATE(2024), 0);
+  CorpConnectedShareholdings(*p.c, true);
+  EXPECT_DOUBLE_EQ(p.Line(anT6sA), 30);
+}
+
+TEST(CorpConnectedShareholdings, NothingWithoutTheYearsRecordOrForAnotherHolder) {
+  HoldingPlan p(kCommonTerms);
+  p.Add(p.rec->slBuy, 50);
+  p.rec->Year = 2023;  // no record of 2024
+  CorpConnectedShareholdings(*p.c, true);
+  EXPECT_DOUBLE_EQ(p.Line(anE1), 0);
+  p.rec->Year = 2024;
+  p.c->SetCurrentParty(p.fx.Corp);
+  CorpConnectedShareholdings(*p.c, true);
+  EXPECT_DOUBLE_EQ(p.c->LineValueOfParty(anE1, 303, 0), 0);
+}
+
+}  // namespace
+}  // namespace zqtest

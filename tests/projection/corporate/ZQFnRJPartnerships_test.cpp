@@ -8,6 +8,7 @@
 
 #include "foundation/ZQFnDecl.h"
 #include "items/corporate/ZQFnCorpPools.h"
+#include "items/more/ZQFnPartInt.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "projection/corporate/ZQFnRJEngine.h"
@@ -121,6 +122,71 @@ TEST(CorpConnectedShareholdings, NothingWithoutTheYearsRecordOrForAnotherHolder)
   p.c->SetCurrentParty(p.fx.Corp);
   CorpConnectedShareholdings(*p.c, true);
   EXPECT_DOUBLE_EQ(p.c->LineValueOfParty(anE1, 303, 0), 0);
+}
+
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+// The fixture's corporation holds an interest in the fixture's joint venture, whose value per
+// unit in 2024 is 3 (unless the venture has no value item); the interest's 2024 record has 25
+// units.
+struct InterestPlan {
+  CorporateFixture fx{PROD_RJ};
+  TRJPartInt* pi = nullptr;
+  std::unique_ptr<TCorpRunContext> c;
+  TPCSharesYear* rec = nullptr;
+
+  explicit InterestPlan(bool VentureValued) {
+    AddCorpInterestEntries(*fx.Chart);
+    AddCorpPoolEntries(*fx.Chart);
+    fx.JV->fRelStatus = VentureValued ? 161 : 160;
+    pi = ItemAs<TRJPartInt>(fx.NewBound(fx.Entry(corpint::kRJPartInt), 2020, 2040, {{fx.Corp, 100}}));
+    pi->ItemOwners = std::make_unique<TSharesList>();
+    pi->ItemOwners->AddShare(fx.Corp, 2);
+    pi->SpecProps().SetValue("OWN", std::to_string(fx.Corp->ID));
+    pi->DecodeSpecProps();
+    pi->CorpUid = fx.JV->UID;
+    for (TAcNum l : kHoldingLines) fx.Model->Balance->FindOrAdd(AcNumNames[l])->FindOrAdd(2024);
+    for (TAcNum l : {anA1_JP, anB27s200, anB27sMPPD}) fx.Model->Balance->FindOrAdd(AcNumNames[l])->FindOrAdd(2024);
+    c = std::make_unique<TCorpRunContext>(fx.Model.get());
+    c->MapCorpLineAccounts(true);
+    for (TAcNum l : WrittenLines()) c->Lines.Account(l)->FindOrAdd(2024);
+    c->YearCalc = 2024;
+    c->Lines.SetYear(2024);
+    TPValRec* jv = c->FindPartyValRec(fx.JV);
+    if (VentureValued) {
+      jv->CorpValue = ItemAs<TCorpValue>(fx.NewItem(corppools::kCorpValue));
+      fx.AddPay(jv->CorpValue, 2024, 3);
+    }
+    c->Lines.SetVal(anB27sMPPD, fx.JV->ID, 400);
+    c->SetCurrentParty(fx.Corp);
+    auto& d = c->aPartIntDtl.emplace_back(std::make_unique<TPartIntDtl>(pi));
+    rec = d->lTTL->emplace_back(std::make_unique<TPCSharesYear>(nullptr, 2024)).get();
+    rec->Number = 25;
+    rec->slOwners->AddShare(fx.Corp, 100);
+  }
+  double Line(TAcNum l) { return c->LineValue(l, 0); }
+};
+
+TEST(CorpPartnershipInterests, ValueAndTheVenturesLinesByTheUnitsHeld) {
+  InterestPlan p(true);
+  TPCSharesYear::AddOneToAbsSl(p.rec->slCFBuy, p.fx.Corp, 80);
+  CorpPartnershipInterests(*p.c, false);
+  EXPECT_DOUBLE_EQ(p.Line(anA1), 75);
+  EXPECT_DOUBLE_EQ(p.Line(anA1_JP), 75);
+  EXPECT_DOUBLE_EQ(p.Line(anE1), 80);
+  EXPECT_DOUBLE_EQ(p.Line(anB27s200), 100);  // 400 x 25 %
+  EXPECT_EQ(p.pi->Ownership->PayByYear(2024)->Props(), "25,3,75");
+}
+
+TEST(CorpPartnershipInterests, AVentureWithoutAValueItemGivesItsPartnersNothing) {
+  InterestPlan p(false);
+  TPCSharesYear::AddOneToAbsSl(p.rec->slCFBuy, p.fx.Corp, 80);
+  CorpPartnershipInterests(*p.c, false);
+  for (TAcNum l : {anA1, anE1, anB27s200}) EXPECT_DOUBLE_EQ(p.Line(l), 0);
 }
 
 }  // namespace

@@ -165,7 +165,6 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 // ---------------------------------------------------------------------------------------------
 // Steps of the later parts of the engine
 
-void CorpReceivedFromConnected(TCorpRunContext&, bool) { ZQ_PENDING("CorpReceivedFromConnected"); }
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }

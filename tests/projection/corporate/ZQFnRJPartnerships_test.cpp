@@ -21,8 +21,10 @@ namespace {
 
 using namespace zq;
 
-constexpr TAcNum kHoldingLines[] = {anA1, anA1_PC, anTsCVAL_BV_A, anE1, anE1_PC, anE1_PC_P, anI1, anI1_PC, anI1_PC_S,
-                             anREDEEM, anT6sA, anT6sA50, anT125s8211};
+constexpr TAcNum kHoldingLines[] = {anA1,    anA1_PC,   anTsCVAL_BV_A, anE1,      anE1_PC,   anE1_PC_P, anI1,
+                                    anI1_PC, anI1_PC_S, anREDEEM,      anT6sA,    anT6sA50,  anT125s8211, anCDAI,
+                                    anLRIPI, anGRIPI,   anLRIPIRDM,    anT125s8096, anT784,  anT3s430,  anT784CC,
+                                    anT3s260, anT3s240CC, anT3s250};
 
 // Corporation 303 holds shares of the fixture's corporation (300), whose value per share in 2024
 // is 7; the holding's 2024 record has 10 shares at an average cost of 4, all of them 303's.
@@ -122,6 +124,35 @@ TEST(CorpConnectedShareholdings, NothingWithoutTheYearsRecordOrForAnotherHolder)
   p.c->SetCurrentParty(p.fx.Corp);
   CorpConnectedShareholdings(*p.c, true);
   EXPECT_DOUBLE_EQ(p.c->LineValueOfParty(anE1, 303, 0), 0);
+}
+
+TEST(CorpReceivedFromConnected, AClassWithoutSharesPaysOnlyItsRedemptionAmounts) {
+  HoldingPlan p(kCommonTerms);
+  p.Add(p.rec->slRdmCDATG, 40);
+  p.Add(p.rec->slRdmLRIPTG, 15);
+  CorpReceivedFromConnected(*p.c, true);
+  EXPECT_DOUBLE_EQ(p.Line(anCDAI), 40);
+  EXPECT_DOUBLE_EQ(p.Line(anLRIPI), 15);
+  EXPECT_DOUBLE_EQ(p.Line(anLRIPIRDM), 15);
+  EXPECT_DOUBLE_EQ(p.Line(anT125s8096), 55);
+  EXPECT_DOUBLE_EQ(p.c->ValRec->Y.v8096SecondPass, 55);
+  EXPECT_DOUBLE_EQ(p.Line(anA1), 0);
+}
+
+TEST(CorpReceivedFromConnected, TwoClassesOfOneConnectedCorporationCountItOnce) {
+  HoldingPlan p(kCommonTerms);
+  p.holding->isCorpConnected = true;
+  TCCShares* second = p.fx.NewHolding(p.fx.NewClass(kPreferredTerms), 2020, 2040, {{p.holder, 100}});
+  second->isCorpConnected = true;
+  p.c->aCCShareDtl.emplace_back(std::make_unique<TCCShareDtl>(second));
+  p.c->Lines.SetVal(anT784, p.fx.Corp->ID, 100);
+  p.c->Lines.SetVal(anT3s430, p.fx.Corp->ID, 30);
+  p.c->Lines.SetVal(anT784CC, p.fx.Corp->ID, 7);
+  CorpReceivedFromConnected(*p.c, false);
+  EXPECT_DOUBLE_EQ(p.Line(anT3s260), 100);
+  EXPECT_DOUBLE_EQ(p.Line(anT3s250), 30);
+  EXPECT_DOUBLE_EQ(p.c->ValRec->P.v3s2GMax, 7);
+  EXPECT_DOUBLE_EQ(p.Line(anT125s8096), 0);  // the second run leaves the income-statement line
 }
 
 }  // namespace

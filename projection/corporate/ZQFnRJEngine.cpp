@@ -165,9 +165,6 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 // ---------------------------------------------------------------------------------------------
 // Steps of the later parts of the engine
 
-void CorpPartnershipInterests(TCorpRunContext&, bool) { ZQ_PENDING("CorpPartnershipInterests"); }
-void CorpConnectedShareholdings(TCorpRunContext&, bool) { ZQ_PENDING("CorpConnectedShareholdings"); }
-void CorpReceivedFromConnected(TCorpRunContext&, bool) { ZQ_PENDING("CorpReceivedFromConnected"); }
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }

@@ -590,6 +590,33 @@ public:
   // ---- portfolio year, capital gains and investment income of a person ----
 
   // ---- household passes, pension plan contributions, loss carry-forwards ----
+  // Source: ZQFnKXEngine_Pension.cpp.
+  struct TTaxYear;  // the tax figures of a year (below)
+
+  // The pension plan contributions of one person and year: what the calculator reads.
+  struct TCppInputs {
+    std::int32_t Residence = 0;  // province code; Quebec takes the QPP rates
+    double Earnings = 0;         // pensionable employment earnings ("TD_CPP1")
+    double SEEarnings = 0;       // self-employment earnings ("TI_BUS" plus "-4833")
+    // End of contributions (0: none); in its year the maxima and exemption take its months.
+    TDateTime EndDate = 0;
+    // End of the self-employment item when it ends in the year (0: none).
+    TDateTime SelfEmploymentEnd = 0;
+  };
+  // What it gives: the record's five fields (never negative) and the employee's contribution.
+  struct TCppFigures {
+    double Pensionable = 0;
+    double EmployeeTotal = 0;
+    double CppContributions = 0, CppEnhancedDeduction = 0, CppSelfEmployedDeduction = 0;
+    double CppContributions2 = 0, CppSelfEmployedEnhanced = 0;
+  };
+  static TCppFigures CalcCppFigures(const TCppInputs& In, const TTaxYear& Tax);
+  // Whether the current person contributes this year; EndDate: the end of contributions.
+  bool CppContributesThisYear(const TFinItem* CppItem, TDateTime& EndDate) const;
+  // The contributions of the current person, posted.
+  void PensionContributionsForPerson();
+  // The pass: every person of the year whose taxes are computed.
+  void RunPensionContributions();
 
   // ---- pension splitting, income and deduction lines, GIS, taxable income and family
   //      benefits ----

@@ -512,7 +512,7 @@ void TKXEngine::PortfolioYearPass() {}
 void TKXEngine::CapitalGainsPass() {}
 void TKXEngine::InvestmentIncomePass() {}
 void TKXEngine::HouseholdPass() {}
-void TKXEngine::PensionContributionsPass() {}
+void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }
 void TKXEngine::CarryForwardsPass() {}
 void TKXEngine::PensionSplittingPass() {}
 void TKXEngine::IncomeLinesPass() {}

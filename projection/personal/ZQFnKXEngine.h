@@ -618,6 +618,13 @@ public:
   // The pass: every person of the year whose taxes are computed.
   void RunPensionContributions();
 
+  // Source: ZQFnKXEngine_Losses.cpp.
+  // The registered pension deduction, the business investment loss within the income, the
+  // dividends and the capital-gain totals of the current person, with the share losses applied.
+  void CarryForwardsForPerson();
+  // The pass: every person of the year.
+  void RunCarryForwards();
+
   // ---- pension splitting, income and deduction lines, GIS, taxable income and family
   //      benefits ----
 

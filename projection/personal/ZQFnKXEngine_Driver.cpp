@@ -513,7 +513,7 @@ void TKXEngine::CapitalGainsPass() {}
 void TKXEngine::InvestmentIncomePass() {}
 void TKXEngine::HouseholdPass() {}
 void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }
-void TKXEngine::CarryForwardsPass() {}
+void TKXEngine::CarryForwardsPass() { RunCarryForwards(); }
 void TKXEngine::PensionSplittingPass() {}
 void TKXEngine::IncomeLinesPass() {}
 void TKXEngine::GISPass() {}

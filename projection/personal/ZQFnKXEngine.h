@@ -627,6 +627,20 @@ public:
 
   // ---- pension splitting, income and deduction lines, GIS, taxable income and family
   //      benefits ----
+  // Source: ZQFnKXEngine_IncomeLines.cpp.
+  // The child-care limit of a child: disabled, else by the age at the start of the year.
+  static double ChildCareLimit(bool Disabled, std::int32_t AgeAtStart);
+  // The employment-insurance benefit repayment on a net income with those benefits.
+  static double EIRepayment(double NetIncome, double Benefits);
+  // The income lines of the current person, down to total income.
+  void IncomeLinesForPerson();
+  // The children's child-care claims of the year ("TD_NI_CH"), each noted on the child's record.
+  double ChildCareExpensesOfYear();
+  // The deduction lines of the current person, down to net income.
+  void DeductionLinesForPerson();
+  // The income lines of every person of the year, then the deduction lines of those whose taxes
+  // are computed.
+  void RunIncomeLines();
 
   // ---- donation credits, credit and benefit calculators, provincial child benefits, income
   //      ranking, OAS recovery ----

@@ -515,7 +515,10 @@ void TKXEngine::HouseholdPass() {}
 void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }
 void TKXEngine::CarryForwardsPass() { RunCarryForwards(); }
 void TKXEngine::PensionSplittingPass() {}
-void TKXEngine::IncomeLinesPass() {}
+void TKXEngine::IncomeLinesPass() {
+  RankPrincipalsByIncome();
+  RunIncomeLines();
+}
 void TKXEngine::GISPass() {}
 void TKXEngine::TaxableIncomePass() {}
 void TKXEngine::FinalReturnsPass() {}

@@ -93,3 +93,36 @@ TEST(KXIncomeLines, PensionDeductionsLowerNetIncome) {
 
 }  // namespace
 }  // namespace zqtest
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+// The child (4, born June 2010) claimed by Paul, the plan's one earning principal.
+double ChildCareOf(std::int32_t Year, bool Disabled, double Claimed) {
+  KXPlan p;
+  p.Years(Year, Year, {2, 4});
+  p.B().FindOrAdd("TD_NI_CH")->FindOrAdd(Year)->SetVal(4, Claimed);
+  p.fx.Kid->SetTaxStatus(5);
+  p.fx.Kid->fDisabled = Disabled;
+  TKXEngine e(p.fx.Model.get());
+  e.PrepareYearAccounts(true);
+  e.CurYear = Year;
+  e.YearPersons = p.B().Find("2136")->Find(Year);
+  e.BindYearAccountDates();
+  e.AD(kaTI1_XX)->SetVal(2, 50000);
+  e.IncomeLinesPass();
+  EXPECT_EQ(e.LowestIncomePrincipal, p.fx.Paul);
+  return e.GetPersonRecord(2, true)->ChildCareExpenses;
+}
+
+TEST(KXIncomeLines, ChildCareClaimsOfTheLowerIncomePrincipal) {
+  EXPECT_DOUBLE_EQ(ChildCareOf(2027, false, 9000), 5000);  // 16 at the start of the year
+  EXPECT_DOUBLE_EQ(ChildCareOf(2028, false, 9000), 0);     // 17
+  EXPECT_DOUBLE_EQ(ChildCareOf(2028, true, 9000), 9000);   // disabled: up to 11000
+  EXPECT_DOUBLE_EQ(ChildCareOf(2028, true, 20000), 11000);
+}
+
+}  // namespace
+}  // namespace zqtest

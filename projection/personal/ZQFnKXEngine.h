@@ -590,6 +590,14 @@ public:
   // ---- portfolio year, capital gains and investment income of a person ----
 
   // ---- household passes, pension plan contributions, loss carry-forwards ----
+  // Source: ZQFnKXEngine_Household.cpp.
+  // A "RETBTAX" value "amount.participantID" taken apart (ID 0 when there is none).
+  static void SplitRetiringAllowance(double Value, double& Amount, std::int32_t& ParticipantID);
+  // Each person's dividends of the year join the ranking income "TI1_XX".
+  void DividendsIntoRankingIncome();
+  // Each participant's retiring allowances and pension amounts of the year.
+  void RetiringAllowancesAndPensions();
+
   // Source: ZQFnKXEngine_Pension.cpp.
   struct TTaxYear;  // the tax figures of a year (below)
 

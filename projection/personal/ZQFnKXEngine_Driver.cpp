@@ -511,7 +511,10 @@ void TKXEngine::CleanUp() {
 void TKXEngine::PortfolioYearPass() {}
 void TKXEngine::CapitalGainsPass() {}
 void TKXEngine::InvestmentIncomePass() {}
-void TKXEngine::HouseholdPass() {}
+void TKXEngine::HouseholdPass() {
+  DividendsIntoRankingIncome();
+  RetiringAllowancesAndPensions();
+}
 void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }
 void TKXEngine::CarryForwardsPass() { RunCarryForwards(); }
 void TKXEngine::PensionSplittingPass() {}

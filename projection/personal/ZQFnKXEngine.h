@@ -590,9 +590,65 @@ public:
   // ---- portfolio year, capital gains and investment income of a person ----
 
   // ---- household passes, pension plan contributions, loss carry-forwards ----
+  // Source: ZQFnKXEngine_Household.cpp.
+  // A "RETBTAX" value "amount.participantID" taken apart (ID 0 when there is none).
+  static void SplitRetiringAllowance(double Value, double& Amount, std::int32_t& ParticipantID);
+  // Each person's dividends of the year join the ranking income "TI1_XX".
+  void DividendsIntoRankingIncome();
+  // Each participant's retiring allowances and pension amounts of the year.
+  void RetiringAllowancesAndPensions();
+
+  // Source: ZQFnKXEngine_Pension.cpp.
+  struct TTaxYear;  // the tax figures of a year (below)
+
+  // The pension plan contributions of one person and year: what the calculator reads.
+  struct TCppInputs {
+    std::int32_t Residence = 0;  // province code; Quebec takes the QPP rates
+    double Earnings = 0;         // pensionable employment earnings ("TD_CPP1")
+    double SEEarnings = 0;       // self-employment earnings ("TI_BUS" plus "-4833")
+    // End of contributions (0: none); in its year the maxima and exemption take its months.
+    TDateTime EndDate = 0;
+    // End of the self-employment item when it ends in the year (0: none).
+    TDateTime SelfEmploymentEnd = 0;
+  };
+  // What it gives: the record's five fields (never negative) and the employee's contribution.
+  struct TCppFigures {
+    double Pensionable = 0;
+    double EmployeeTotal = 0;
+    double CppContributions = 0, CppEnhancedDeduction = 0, CppSelfEmployedDeduction = 0;
+    double CppContributions2 = 0, CppSelfEmployedEnhanced = 0;
+  };
+  static TCppFigures CalcCppFigures(const TCppInputs& In, const TTaxYear& Tax);
+  // Whether the current person contributes this year; EndDate: the end of contributions.
+  bool CppContributesThisYear(const TFinItem* CppItem, TDateTime& EndDate) const;
+  // The contributions of the current person, posted.
+  void PensionContributionsForPerson();
+  // The pass: every person of the year whose taxes are computed.
+  void RunPensionContributions();
+
+  // Source: ZQFnKXEngine_Losses.cpp.
+  // The registered pension deduction, the business investment loss within the income, the
+  // dividends and the capital-gain totals of the current person, with the share losses applied.
+  void CarryForwardsForPerson();
+  // The pass: every person of the year.
+  void RunCarryForwards();
 
   // ---- pension splitting, income and deduction lines, GIS, taxable income and family
   //      benefits ----
+  // Source: ZQFnKXEngine_IncomeLines.cpp.
+  // The child-care limit of a child: disabled, else by the age at the start of the year.
+  static double ChildCareLimit(bool Disabled, std::int32_t AgeAtStart);
+  // The employment-insurance benefit repayment on a net income with those benefits.
+  static double EIRepayment(double NetIncome, double Benefits);
+  // The income lines of the current person, down to total income.
+  void IncomeLinesForPerson();
+  // The children's child-care claims of the year ("TD_NI_CH"), each noted on the child's record.
+  double ChildCareExpensesOfYear();
+  // The deduction lines of the current person, down to net income.
+  void DeductionLinesForPerson();
+  // The income lines of every person of the year, then the deduction lines of those whose taxes
+  // are computed.
+  void RunIncomeLines();
 
   // ---- donation credits, credit and benefit calculators, provincial child benefits, income
   //      ranking, OAS recovery ----

@@ -511,11 +511,17 @@ void TKXEngine::CleanUp() {
 void TKXEngine::PortfolioYearPass() {}
 void TKXEngine::CapitalGainsPass() {}
 void TKXEngine::InvestmentIncomePass() {}
-void TKXEngine::HouseholdPass() {}
-void TKXEngine::PensionContributionsPass() {}
-void TKXEngine::CarryForwardsPass() {}
+void TKXEngine::HouseholdPass() {
+  DividendsIntoRankingIncome();
+  RetiringAllowancesAndPensions();
+}
+void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }
+void TKXEngine::CarryForwardsPass() { RunCarryForwards(); }
 void TKXEngine::PensionSplittingPass() {}
-void TKXEngine::IncomeLinesPass() {}
+void TKXEngine::IncomeLinesPass() {
+  RankPrincipalsByIncome();
+  RunIncomeLines();
+}
 void TKXEngine::GISPass() {}
 void TKXEngine::TaxableIncomePass() {}
 void TKXEngine::FinalReturnsPass() {}

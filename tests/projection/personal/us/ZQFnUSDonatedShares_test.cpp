@@ -6,7 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "portfolio/ZQPTTools_Classes.h"
 #include "projection/personal/us/ZQFnUSDonatedShares.h"
@@ -114,6 +116,39 @@ TEST_F(USDonatedShares, OtherAllocationsAndEmptyValuesChangeNothing) {
     EXPECT_FALSE(out.Done);
     EXPECT_NEAR(ShareOf(10), 0.8, 1e-9);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The year's donation of Paul's shares in a run of the engine: the gain of moving the allocation
+// into the donated class is part of the year's capital gains.
+TEST(USEngineDonatedShares, TheMoveIntoTheDonatedClassIsPartOfTheYearsGains) {
+  LibClasses libs;
+  zqtest::USPlan t;
+  zqtest::AddProjectedAccountEntries(*t.fx.Chart);
+  zqtest::AddPersonalEntries(*t.fx.Chart);
+  TFinItem* item = t.fx.NewItem(2240);
+  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(2240)->Children) t.fx.NewItem(c.get(), item);
+  item->AfterLoaded();
+  auto* pf = ItemAs<TPortfolio>(item);
+  pf->SetValue(1000);
+  pf->CURHOLD = "3|0|0|10:80~12:20";
+  t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
+  TFinItem* don = t.fx.NewItem(zqtest::personal::kDonShares);
+  don->ItemOwners = std::make_unique<TSharesList>();
+  don->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  const TEntry* donEntry = don->Entry();
+  for (int i = 0; i < donEntry->Children.Count(); ++i) t.fx.NewItem(donEntry->Children.Get(i), don);
+  don->AfterLoaded();
+  t.fx.AddPay(don, 2024, 500, {{t.fx.Paul, 100}});
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Run();
+  EXPECT_NEAR(t.Get("E1_LS_DN", 2024, t.fx.Paul), 500, 1e-9);
+  EXPECT_GT(t.Get("I1_PF_I_C", 2024, t.fx.Paul), 0);
 }
 
 }  // namespace

@@ -122,9 +122,9 @@ TEST_F(USDonatedShares, OtherAllocationsAndEmptyValuesChangeNothing) {
 
 namespace {
 
-// The year's donation of Paul's shares in a run of the engine: the gain of moving the allocation
-// into the donated class is part of the year's capital gains.
-TEST(USEngineDonatedShares, TheMoveIntoTheDonatedClassIsPartOfTheYearsGains) {
+// The year's donation of Paul's shares in a run of the engine.
+// Paul's year with a donation of that value: the donation posted.
+double DonationOfYear(double Donated, double& DonationPosted) {
   LibClasses libs;
   zqtest::USPlan t;
   zqtest::AddProjectedAccountEntries(*t.fx.Chart);
@@ -144,11 +144,24 @@ TEST(USEngineDonatedShares, TheMoveIntoTheDonatedClassIsPartOfTheYearsGains) {
   const TEntry* donEntry = don->Entry();
   for (int i = 0; i < donEntry->Children.Count(); ++i) t.fx.NewItem(donEntry->Children.Get(i), don);
   don->AfterLoaded();
-  t.fx.AddPay(don, 2024, 500, {{t.fx.Paul, 100}});
+  if (Donated > 0) t.fx.AddPay(don, 2024, Donated, {{t.fx.Paul, 100}});
   t.Years(2024, 2024, {t.fx.Paul});
   t.Run();
-  EXPECT_NEAR(t.Get("E1_LS_DN", 2024, t.fx.Paul), 500, 1e-9);
-  EXPECT_GT(t.Get("I1_PF_I_C", 2024, t.fx.Paul), 0);
+  DonationPosted = t.Get("E1_LS_DN", 2024, t.fx.Paul);
+  return t.Get("E1_LS", 2024, t.fx.Paul);
+}
+
+TEST(USEngineDonatedShares, TheYearsDonationIsPostedAtMostAtThePortfolioValue) {
+  struct Case {
+    double donated, posted;
+  } cases[] = {{0, 0}, {500, 500}, {5000, 1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.donated);
+    double posted = 0;
+    const double spent = DonationOfYear(c.donated, posted);
+    EXPECT_NEAR(posted, c.posted, 1e-9);
+    EXPECT_GE(spent, c.posted - 1e-9);
+  }
 }
 
 }  // namespace

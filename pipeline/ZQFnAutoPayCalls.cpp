@@ -40,6 +40,31 @@ TAutoPayCalls DefaultAutoPayCalls() {
       if (Role == TAutoPayChild::TFSALimit) return tfsa->TFSALimit;
       if (Role == TAutoPayChild::OverAutoWDContrib) return tfsa->OverAutoWDContrib;
     }
+    // A bank account's own children; it has no other role child.
+    if (auto* b = ItemAs<TBankAccount>(Item)) {
+      switch (Role) {
+        case TAutoPayChild::PaidValues: return b->PaidValues;
+        case TAutoPayChild::TransferInto: return b->TransferInto;
+        case TAutoPayChild::Withdrawals: return b->Withdrawals;
+        default: return nullptr;
+      }
+    }
+    // An investment account's contribution, withdrawal and return children.
+    if (auto* p = ItemAs<TPortfolio>(Item)) {
+      switch (Role) {
+        case TAutoPayChild::Withdraw: return p->Withdraw;
+        case TAutoPayChild::TransIn: return p->TransIn;
+        case TAutoPayChild::TransInContrib: return p->TransInContrib;
+        case TAutoPayChild::AdditionalSavings: return p->AdditionalSavings;
+        case TAutoPayChild::TotalValue: return p->TotalValue;
+        case TAutoPayChild::Holdings: return p->Holdings;
+        case TAutoPayChild::Dividends: return p->Dividends;
+        case TAutoPayChild::WithdrawAutoWD:
+          if (auto* x = ItemAs<TPortfolioX>(Item)) return x->WithdrawAutoWD;
+          break;
+        default: break;
+      }
+    }
     ZQ_PENDING("TFinItem role child");
   };
   c.ApplyRate = [](TFinItem* Item) {

@@ -15,6 +15,7 @@
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Refs.h"
+#include "projection/personal/us/ZQFnUSDonatedShares.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
 
 namespace zq {
@@ -154,20 +155,32 @@ void TKXUSEngine::PassPortfolios() {
       }
     }
     // 10. donated shares, never more than the portfolio holds
-    double R = 0;
+    double R = 0, donationGain = 0;
     if (DonatedShares)
       if (auto* don = ItemAs<TDonShares>(DonatedShares->Find(CurPersonID)))
         if (const TPay* pay = don->PayByYear(CurYear)) {
           R = std::max(0.0, std::min(pay->Val(), r.PortfolioValue));
           if (R > 0) {
-            pf->AdjustShares(CurYear, -R, false, false, -1, false);
+            // The donation leaves through the library allocation of the year: first moved into the
+            // donated class where it holds less, the gain of that move counting, then sold out of it.
+            // An allocation of any other kind gives the value up from the share records alike.
+            std::int32_t cls = 0, subcls = 0;
+            don->GetClsSubCls(cls, subcls);
+            TFinItem* own = pf->GetOwnership();
+            const TPay* ownPay = own ? own->PayByYear(CurYear) : nullptr;
+            const TUSDonationOut out =
+                USTakeOutDonatedShares(*pf, ownPay ? ownPay->Props() : pf->CURHOLD, cls, r.PortfolioValue, R);
+            if (out.Done)
+              donationGain = out.ReallocGain;
+            else
+              pf->AdjustShares(CurYear, -R, false, false, -1, false);
             AddTo(anE1, R);
             AddTo(anE1_LS, R);
             AddTo(anE1_LS_DN, R);
             PostEntryAccount(don->Expense, R, false);
           }
         }
-    T += CG;
+    T += CG + donationGain;
     // 11. transfers out
     if (TFinItemList* outs = pf->TransOut())
       for (TFinItem* out : *outs) {

@@ -10,7 +10,6 @@
 #include "model/ZQFnCurrent.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/projection/personal/us/USPlan.h"
@@ -63,10 +62,6 @@ struct CouplePlan : zqtest::USPlan {
     return fi;
   }
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
-  // The automatic-pay calls of the accounts' families that the pipeline does not reach yet
-  // (the open contributions' role children) answer with nothing.
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard familyCalls{families.Table()};
 };
 
 TEST(USEngineEndToEnd, CoupleFilingJointly) {

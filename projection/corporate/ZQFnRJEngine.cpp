@@ -95,6 +95,7 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
   const bool jv161 = !corp && party && party->fRelStatus == 161 && dynamic_cast<TJointVenture*>(party);
   const bool ccpc = corp && corp->CorpFlags.Contains(CORPF_CCPC);
   const bool payDown = !FirstRun && !FullYearPass;
+  c.RefundT784 = 0;
 
   if (!jv160) s.PartnershipInterests(c, FirstRun);  // 1
   s.JointVentureExpenses(c, FirstRun);               // 2
@@ -171,8 +172,6 @@ void CorpReceivedFromConnected(TCorpRunContext&, bool) { ZQ_PENDING("CorpReceive
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }
-void CorpRefundableDividendTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpRefundableDividendTax"); }
-void CorpSummaryLines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSummaryLines"); }
 void CorpSchedule1Lines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule1Lines"); }
 void CorpOwnShareRedemptions(TCorpRunContext&, bool) { ZQ_PENDING("CorpOwnShareRedemptions"); }
 void CorpDividendsFromPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpDividendsFromPools"); }

@@ -96,6 +96,7 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
   const bool ccpc = corp && corp->CorpFlags.Contains(CORPF_CCPC);
   const bool payDown = !FirstRun && !FullYearPass;
   c.RefundT784 = 0;
+  c.CDAPayable = 0;
 
   if (!jv160) s.PartnershipInterests(c, FirstRun);  // 1
   s.JointVentureExpenses(c, FirstRun);               // 2
@@ -173,7 +174,6 @@ void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax")
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }
 void CorpSchedule1Lines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule1Lines"); }
-void CorpOwnShareRedemptions(TCorpRunContext&, bool) { ZQ_PENDING("CorpOwnShareRedemptions"); }
 void CorpDividendsFromPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpDividendsFromPools"); }
 void CorpPayDownLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpPayDownLiabilities"); }
 void CorpWindUpDividendsAndCDALoans(TCorpRunContext&, bool) { ZQ_PENDING("CorpWindUpDividendsAndCDALoans"); }

@@ -97,6 +97,7 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
   const bool payDown = !FirstRun && !FullYearPass;
   c.RefundT784 = 0;
   c.CDAPayable = 0;
+  c.DeclaredDividends = 0;
 
   if (!jv160) s.PartnershipInterests(c, FirstRun);  // 1
   s.JointVentureExpenses(c, FirstRun);               // 2
@@ -178,8 +179,6 @@ void CorpDividendsFromPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpDividendsF
 void CorpPayDownLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpPayDownLiabilities"); }
 void CorpWindUpDividendsAndCDALoans(TCorpRunContext&, bool) { ZQ_PENDING("CorpWindUpDividendsAndCDALoans"); }
 void CorpSchedule3DividendLines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule3DividendLines"); }
-void CorpRefundReRun(TCorpRunContext&, bool) { ZQ_PENDING("CorpRefundReRun"); }
-void CorpRetainedEarnings(TCorpRunContext&, bool) { ZQ_PENDING("CorpRetainedEarnings"); }
 void CorpCashDividendsPaid(TCorpRunContext&, bool) { ZQ_PENDING("CorpCashDividendsPaid"); }
 void CorpAfterCashDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpAfterCashDividends"); }
 void CorpJointVenturePortfolioNext(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVenturePortfolioNext"); }

@@ -84,6 +84,8 @@ public:
   // The capital dividend account the current party can pay out this year, after its own-share
   // redemptions took their part.
   double CDAPayable = 0;
+  // The dividends the current party declared this year (retained earnings take them off).
+  double DeclaredDividends = 0;
 
   // ---- the year's snapshot ----
   // A copy of every balance account's YearCalc entry, by account name, taken once per year.

@@ -195,5 +195,55 @@ TEST(CorpSummaryLines, JointVentureGetsOnlyTheSummary) {
   EXPECT_EQ(p.Line(anE1_IT_T2), 0);
 }
 
+TEST(CorpRefundReRun, OnlyARefundMovedByMoreThan100IsBookedAgain) {
+  struct Case {
+    double newRefund;
+    bool rebooked;
+  } cases[] = {{200, false}, {0, false}, {250, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.newRefund);
+    RefundPlan p(2025);
+    p.Corp->CorpFlags.Include(CORPF_CCPC);
+    TPValRec& r = *p.c.ValRec;
+    // The first computation: a refund of 100 against a tax of 300.
+    p.c.RefundT784 = 100;
+    p.c.SetLine(anT784, 100);
+    r.P.v770 = 300;
+    r.P.v890 = 100;
+    p.c.SetLine(anT890, 100);
+    p.c.SetLine(anT2, 200);
+    r.S.POWNext = 1000;
+    p.Seed({{"T3s3A", k.newRefund}, {"T530", k.newRefund}}, 2025);
+    CorpRefundReRun(p.c, false);
+    EXPECT_EQ(p.Line(anT784), k.rebooked ? k.newRefund : 100);
+    EXPECT_EQ(p.Line(anT890), k.rebooked ? 250 : 100);
+    EXPECT_EQ(p.Line(anT2), k.rebooked ? 50 : 200);
+    EXPECT_EQ(p.Line(anE1_IT_T2), k.rebooked ? -150 : 0);
+    EXPECT_EQ(r.S.POWNext, k.rebooked ? 1150 : 1000);
+  }
+}
+
+TEST(CorpRefundReRun, TheFirstRunAndANonCcpcKeepTheirLines) {
+  for (bool ccpc : {true, false}) {
+    RefundPlan p(2025);
+    if (ccpc) p.Corp->CorpFlags.Include(CORPF_CCPC);
+    p.Seed({{"T3s3A", 500}, {"T530", 500}}, 2025);
+    CorpRefundReRun(p.c, ccpc);
+    EXPECT_EQ(p.Line(anT784), 0);
+  }
+}
+
+TEST(CorpRetainedEarnings, ClosingIsOpeningPlusNetIncomeAfterTaxLessDividendsAndRedemptions) {
+  RefundPlan p(2025);
+  p.c.SetLine(anT100s3660, 10000);
+  p.c.SetLine(anT125s9970, 5000);
+  p.c.SetLine(anT770, 1200);
+  p.c.SetLine(anT890, 200);
+  p.c.DeclaredDividends = 700;
+  CorpRetainedEarnings(p.c, false);
+  EXPECT_EQ(p.Line(anT100s3680), 4000);
+  EXPECT_EQ(p.Line(anT100s3849), 10000 + 4000 - 700 - p.Line(anT100s3741));
+}
+
 }  // namespace
 }  // namespace zqtest

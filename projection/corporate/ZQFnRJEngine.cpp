@@ -187,8 +187,13 @@ void CorpJointVentureLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpJoint
 void CorpNetWorth(TCorpRunContext&, bool) { ZQ_PENDING("CorpNetWorth"); }
 void CorpValuation(TCorpRunContext&, bool) { ZQ_PENDING("CorpValuation"); }
 void CorpHeldShareYearRecords(TCorpRunContext&, bool) { ZQ_PENDING("CorpHeldShareYearRecords"); }
-bool CorpPayCashDividendsFromItems(TCorpRunContext&, bool) {
-  ZQ_PENDING("TModelData::ReduceItemsIncomsToPayCashDividends");
+// The second run raises the year's cash dividends, redemptions and note payments out of the
+// party's withdrawal sources, for the shortfall of its running cash.
+bool CorpPayCashDividendsFromItems(TCorpRunContext& c, bool FirstRun) {
+  if (FirstRun || !c.md || !c.ValRec) return false;
+  const double shortfall = std::max(0.0, -c.ValRec->S.POWNext);
+  return c.md->ReduceItemsIncomsToPayCashDividends(c.PartyID, c.YearCalc, false, nullptr, false, shortfall, c.Pass,
+                                                   false, nullptr, 0, 0, true);
 }
 // The holding company's run corrects next year's portfolio value by the operating corporation's
 // share withdrawals (second run only).

@@ -245,5 +245,12 @@ TEST(CorpRetainedEarnings, ClosingIsOpeningPlusNetIncomeAfterTaxLessDividendsAnd
   EXPECT_EQ(p.Line(anT100s3849), 10000 + 4000 - 700 - p.Line(anT100s3741));
 }
 
+TEST(CorpPayCashDividendsFromItems, NothingToPayAsksForNoFurtherPass) {
+  RefundPlan p(2025);
+  p.c.ValRec->S.POWNext = -50;
+  EXPECT_FALSE(CorpPayCashDividendsFromItems(p.c, true));
+  EXPECT_FALSE(CorpPayCashDividendsFromItems(p.c, false));
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -70,4 +70,7 @@ void CorpRetainedEarnings(TCorpRunContext& c, bool) {
   c.SetLine(anT100s3849, L(anT100s3660) + netAfterTax - c.DeclaredDividends - redeemed);
 }
 
+// A party that is no corporation: its net worth of the year.
+void CorpNetWorth(TCorpRunContext& c, bool) { c.SetLine(anNW, c.LineValue(anA1, 0) - c.LineValue(anL1, 0)); }
+
 }  // namespace zq

@@ -252,5 +252,13 @@ TEST(CorpPayCashDividendsFromItems, NothingToPayAsksForNoFurtherPass) {
   EXPECT_FALSE(CorpPayCashDividendsFromItems(p.c, false));
 }
 
+TEST(CorpNetWorth, AssetsLessLiabilities) {
+  RefundPlan p(2025);
+  p.c.SetLine(anA1, 900);
+  p.c.SetLine(anL1, 1200);
+  CorpNetWorth(p.c, false);
+  EXPECT_EQ(p.Line(anNW), -300);
+}
+
 }  // namespace
 }  // namespace zqtest

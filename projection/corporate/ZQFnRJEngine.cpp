@@ -95,6 +95,9 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
   const bool jv161 = !corp && party && party->fRelStatus == 161 && dynamic_cast<TJointVenture*>(party);
   const bool ccpc = corp && corp->CorpFlags.Contains(CORPF_CCPC);
   const bool payDown = !FirstRun && !FullYearPass;
+  c.RefundT784 = 0;
+  c.CDAPayable = 0;
+  c.DeclaredDividends = 0;
 
   if (!jv160) s.PartnershipInterests(c, FirstRun);  // 1
   s.JointVentureExpenses(c, FirstRun);               // 2
@@ -168,26 +171,25 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
 void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
 void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }
-void CorpRefundableDividendTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpRefundableDividendTax"); }
-void CorpSummaryLines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSummaryLines"); }
 void CorpSchedule1Lines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule1Lines"); }
-void CorpOwnShareRedemptions(TCorpRunContext&, bool) { ZQ_PENDING("CorpOwnShareRedemptions"); }
 void CorpDividendsFromPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpDividendsFromPools"); }
 void CorpPayDownLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpPayDownLiabilities"); }
 void CorpWindUpDividendsAndCDALoans(TCorpRunContext&, bool) { ZQ_PENDING("CorpWindUpDividendsAndCDALoans"); }
 void CorpSchedule3DividendLines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule3DividendLines"); }
-void CorpRefundReRun(TCorpRunContext&, bool) { ZQ_PENDING("CorpRefundReRun"); }
-void CorpRetainedEarnings(TCorpRunContext&, bool) { ZQ_PENDING("CorpRetainedEarnings"); }
 void CorpCashDividendsPaid(TCorpRunContext&, bool) { ZQ_PENDING("CorpCashDividendsPaid"); }
 void CorpAfterCashDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpAfterCashDividends"); }
 void CorpJointVenturePortfolioNext(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVenturePortfolioNext"); }
 void CorpJointVenturePaidToPartners(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVenturePaidToPartners"); }
 void CorpJointVentureLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVentureLiabilities"); }
-void CorpNetWorth(TCorpRunContext&, bool) { ZQ_PENDING("CorpNetWorth"); }
 void CorpValuation(TCorpRunContext&, bool) { ZQ_PENDING("CorpValuation"); }
 void CorpHeldShareYearRecords(TCorpRunContext&, bool) { ZQ_PENDING("CorpHeldShareYearRecords"); }
-bool CorpPayCashDividendsFromItems(TCorpRunContext&, bool) {
-  ZQ_PENDING("TModelData::ReduceItemsIncomsToPayCashDividends");
+// The second run raises the year's cash dividends, redemptions and note payments out of the
+// party's withdrawal sources, for the shortfall of its running cash.
+bool CorpPayCashDividendsFromItems(TCorpRunContext& c, bool FirstRun) {
+  if (FirstRun || !c.md || !c.ValRec) return false;
+  const double shortfall = std::max(0.0, -c.ValRec->S.POWNext);
+  return c.md->ReduceItemsIncomsToPayCashDividends(c.PartyID, c.YearCalc, false, nullptr, false, shortfall, c.Pass,
+                                                   false, nullptr, 0, 0, true);
 }
 // The holding company's run corrects next year's portfolio value by the operating corporation's
 // share withdrawals (second run only).

@@ -78,6 +78,14 @@ public:
   std::int32_t Pass = 0;
   bool Changed = false;
   bool FirstRunChanged = false;
+  // The dividend refund (T784) the refundable-tax step computed for the current party; 0 when the
+  // step did not run. The dividend-payment phase compares a later refund with it.
+  double RefundT784 = 0;
+  // The capital dividend account the current party can pay out this year, after its own-share
+  // redemptions took their part.
+  double CDAPayable = 0;
+  // The dividends the current party declared this year (retained earnings take them off).
+  double DeclaredDividends = 0;
 
   // ---- the year's snapshot ----
   // A copy of every balance account's YearCalc entry, by account name, taken once per year.

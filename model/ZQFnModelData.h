@@ -70,6 +70,7 @@ struct TTaxOverTimeValue;
 struct TTaxValue;
 // The trust projection's records (projection/).
 struct TPValYRec;
+struct TPValSettlor;
 class TPortfolio;
 class TTrustDistributionsToBeneficiary;
 struct TEngineCalls;
@@ -2034,6 +2035,13 @@ public:
   double GQGetPromNodePoolByYear(std::int32_t PartyID, TDateTime EndOfYear);
   // Every allocation's calculated monthly payments copied into its manual ones.
   void GQSaveDistributionsManualVals();
+  // (projection/trust/ZQFnGQAlloc.cpp) The trust's pools split among its settlors, one income
+  // type shared out among the beneficiaries, and the year's cash pay and note repayment.
+  void GQRecalcYearSettlorsIncomeAlloc(std::vector<TPValSettlor>& TrustSettlors, std::int32_t aTrustID,
+                                       std::int32_t Year, bool CapitalOnly);
+  void GQRecalcYearIncomeAlloc(std::int32_t aTrustID, TDateTime EndOfYear, double aPoolVal,
+                               TTrustIncomeType aIncomeType, double aCashVal);
+  void GQRecalcYearCashPay(std::int32_t aTrustID, TDateTime EndOfYear, bool aIncCap, bool aDlgCall);
   // (projection/trust/ZQFnGQExpenses.cpp) The trust's expense-bearing items under display names
   // (each with its item as object), and what they pay, by year, for the beneficiary person PUID.
   void GQGetExpenses(std::int32_t aTrustID, TStringList& slExpenses);

@@ -124,6 +124,7 @@ void CalcTrustYear(TrustRunContext& c, bool FirstRun, std::int32_t, bool& Change
   s.Schedules3And4(c, FirstRun);                        // 17
 
   // ---- allocation, cash and closing ----
+  c.Alloc = {};
   if (!FirstRun && !fullYear) s.PayDownLiabilities(c, FirstRun);  // 18
   s.IncomePools(c, FirstRun);                           // 19
   s.SettlorsIncomeAllocation(c, FirstRun);              // 20
@@ -165,19 +166,7 @@ void GqSettlorsPOWNext(TrustRunContext& c, bool) {
 // ---------------------------------------------------------------------------------------------
 // Steps of the allocation, the cash pay and the closing (steps 18 to 23)
 
-void GqIncomePools(TrustRunContext&, bool) { ZQ_PENDING("GqIncomePools"); }
-void GqSettlorsIncomeAllocation(TrustRunContext&, bool) { ZQ_PENDING("GqSettlorsIncomeAllocation"); }
-void GqAllocationByType(TrustRunContext&, bool) { ZQ_PENDING("GqAllocationByType"); }
-void GqCashPay(TrustRunContext&, bool) { ZQ_PENDING("GqCashPay"); }
-bool GqReduceIncomesToPayCash(TrustRunContext&, bool, TPValSettlor*) {
-  ZQ_PENDING("TModelData::ReduceItemsIncomsToPayCashDividends");
-}
-void GqCapitalAllocation(TrustRunContext&, bool) { ZQ_PENDING("GqCapitalAllocation"); }
-void GqCashDistributionLines(TrustRunContext&, bool) { ZQ_PENDING("GqCashDistributionLines"); }
-void GqSettlorsPortfolioPays(TrustRunContext&, bool) { ZQ_PENDING("GqSettlorsPortfolioPays"); }
-void GqPromissoryNotePool(TrustRunContext&, bool) { ZQ_PENDING("GqPromissoryNotePool"); }
-void GqPayDownLiabilities(TrustRunContext&, bool) { ZQ_PENDING("GqPayDownLiabilities"); }
-void GqPortfolioAndNetWorth(TrustRunContext&, bool) { ZQ_PENDING("GqPortfolioAndNetWorth"); }
-void GqTrustValue(TrustRunContext&, bool) { ZQ_PENDING("GqTrustValue"); }
+// The pools and allocation by type are in ZQFnGQAllocByType.cpp, the cash pay in ZQFnGQCashPay.cpp,
+// the pay-down, portfolio and trust value in ZQFnGQClosing.cpp.
 
 }  // namespace zq

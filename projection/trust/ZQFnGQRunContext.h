@@ -91,6 +91,19 @@ public:
   std::int32_t Pass = 0;
   bool Changed = false;
 
+  // ---- allocation, cash pay and closing of the current engine call ----
+  // Which of the allocation and cash-pay steps have run (the engine resets it before step 18),
+  // the portfolio value before the year's flow, and the cash and note pays kept across the
+  // first reduction.
+  struct TAllocState {
+    std::int32_t Phase = 0;
+    bool FlowDone = false;
+    double V0 = 0;
+    double CashNom = 0;
+    double NoteNom = 0;
+  };
+  TAllocState Alloc;
+
   // ---- value records ----
   // The trust's record, made (and appended) the first time: its fiscal dates and, when the
   // trust's income is attributed to its settlors, one settlor record per settlor living in the

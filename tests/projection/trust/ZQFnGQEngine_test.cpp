@@ -7,6 +7,7 @@
 
 #include "foundation/ZQFnParty_Corp.h"
 #include "model/ZQFnCurrent.h"
+#include "projection/trust/ZQFnGQReturn.h"
 #include "tests/projection/trust/TrustTestKit.h"
 
 namespace zqtest {
@@ -205,10 +206,20 @@ TEST(TrustEngine, OnlyTheSecondRunsLastReduceCallsSetChanged) {
   }
 }
 
-TEST(TrustEngine, TheStepsNotBuiltYetArePending) {
-  EngineFixture f;
-  bool changed = false;
-  EXPECT_THROW(CalcTrustYear(f.c, true, 0, changed), EPending);
+TEST(TrustEngine, EveryStepIsBuiltAndTheClosingLinesFollowTheFlow) {
+  for (bool firstRun : {true, false}) {
+    SCOPED_TRACE(firstRun);
+    EngineFixture f;
+    f.c.MapTrustLineAccounts(true);
+    TGqReturn r(f.c);
+    r.Set(anI1, 1000);
+    r.Set(anE1, 300);
+    bool changed = false;
+    EXPECT_NO_THROW(CalcTrustYear(f.c, firstRun, 0, changed));
+    EXPECT_NEAR(r.L(anNW), r.L(anA1) - r.L(anL1), 1e-9);
+    EXPECT_NEAR(r.L(anCF), r.L(anI1) - r.L(anE1), 1e-9);
+    EXPECT_EQ(f.c.md->CurrentTaxRate, 0) << "no taxable income: the rate does not divide by zero";
+  }
 }
 
 }  // namespace

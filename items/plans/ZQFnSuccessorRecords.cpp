@@ -1,5 +1,8 @@
 #include "items/plans/ZQFnSuccessorRecords.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Person.h"
 #include "foundation/ZQFnParty_Shares.h"
@@ -30,7 +33,10 @@ void AddSuccessorRecords(TModelData* md, TParticipant* Owner, const TSharesList&
       }
     }
     if (!who) continue;
-    if (TPayer* added = R->AddShare(who, s->Share)) added->Props = props;
+    // A share is a percentage: a damaged text's share outside 0-100 (or no number) is held to it,
+    // so that a transfer never books more than the plan holds, nor an infinite amount.
+    const double share = std::isfinite(s->Share) ? std::clamp(s->Share, 0.0, 100.0) : 0.0;
+    if (TPayer* added = R->AddShare(who, share)) added->Props = props;
     if (who->Status() == 1) {
       auto rec = std::make_unique<TBenef>();
       rec->Participant = who;

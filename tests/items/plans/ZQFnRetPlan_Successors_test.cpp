@@ -116,6 +116,21 @@ TEST_F(RetPlanSuccessorsTest, TransferToASpousePlanAndLumpSumToAChild) {
   EXPECT_DOUBLE_EQ(LumpSumOf(p, 2061, F.Kid), 80000);
 }
 
+// A damaged successor text's share far above 100 percent is held to 100: the transfer books the
+// plan's value, not an infinite amount.
+TEST_F(RetPlanSuccessorsTest, AShareAbove100PercentTransfersThePlansValue) {
+  TRetPlan* marys = LoadedPlan(F, retplans::kPlan, F.Mary, {2058, 2059, 2060, 2061});
+  TRetPlan* p = PaulsPlan();
+  p->SpecProps().SetValue("TransEntries", std::to_string(retplans::kPlan));
+  p->SpecProps().SetValue("SUCCPPL", std::to_string(F.Mary->ID) + ":1e308:*2*" + std::to_string(retplans::kPlan) +
+                                         "*" + std::to_string(marys->ItemID()));
+  p->SuccPplToBenef();
+  p->Transfer();
+  TPay* in = marys->TransIn->PayByYear(2061);
+  ASSERT_NE(in, nullptr);
+  EXPECT_DOUBLE_EQ(in->NomVal(), 200000);
+}
+
 TEST_F(RetPlanSuccessorsTest, ATransferWithNoReceivingPlanIsPaidAsALumpSum) {
   // Mary has no plan of the entry: her share must not vanish.
   TRetPlan* p = PaulsPlan();

@@ -671,6 +671,8 @@ private:
 public:
   // Sets isChanged (through SetStatus), then lets a stored "ISCHANGED" win.
   void MarkChanged();
+  // Clears isChanged unless a stored "ISCHANGED" is "1", in one SetStatus.
+  void MarkUnchanged();
 
   // ---- presentation, names and accounts ----
   // How a yearly series may be entered in the graph editor: single occasional amounts, a

@@ -103,6 +103,13 @@ void TFinItem::MarkChanged() {
   DecodeIsChanged();
 }
 
+void TFinItem::MarkUnchanged() {
+  TItemStatusSet s = fStatus;
+  s.Exclude(isChanged);
+  if (lSpecProps->Values("ISCHANGED") == "1") s.Include(isChanged);
+  SetStatus(s);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hooks
 

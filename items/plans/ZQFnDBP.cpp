@@ -18,17 +18,6 @@ namespace zq {
 
 namespace {
 
-// A new plan's pension payments start as not edited: the changed mark is cleared, then a stored
-// "ISCHANGED" ("1" or "0") decides.
-void DbMarkUnchanged(TFinItem* Item) {
-  if (!Item) return;
-  TItemStatusSet s = Item->Status();
-  s.Exclude(isChanged);
-  const std::string stored = Item->SpecProps().Values("ISCHANGED");
-  if (stored == "1") s.Include(isChanged);
-  Item->SetStatus(s);
-}
-
 double DbNum(const TStringList& s, const std::string& Key, double Def) {
   const double v = StrToFloatDefDot(s.Values(Key), Def);
   return std::isfinite(v) ? v : Def;
@@ -321,7 +310,7 @@ void TDBP::AfterNewCreated(TSharesList* slOwners) {
     const TDateTime end = MaxDtEnd();
     if (end > 0) Ownership->SetdtEnd(EncodeDate(YearOf(end), 12, 31));
   }
-  DbMarkUnchanged(RetWD);
+  if (RetWD) RetWD->MarkUnchanged();  // new pension payments start as not edited
   EncodeSpecProps();
 }
 

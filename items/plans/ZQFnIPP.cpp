@@ -19,17 +19,6 @@ namespace zq {
 
 namespace {
 
-// A new plan's pension payments start as not edited: the changed mark is cleared, then a stored
-// "ISCHANGED" ("1" or "0") decides.
-void IpMarkUnchanged(TFinItem* Item) {
-  if (!Item) return;
-  TItemStatusSet s = Item->Status();
-  s.Exclude(isChanged);
-  const std::string stored = Item->SpecProps().Values("ISCHANGED");
-  if (stored == "1") s.Include(isChanged);
-  Item->SetStatus(s);
-}
-
 constexpr std::int32_t kIpAddContribEntry = 1222;
 
 double IpNum(const TFinItem* Item, const char* Key, double Def = 0) {
@@ -104,7 +93,7 @@ void TIPP::AfterNewCreated(TSharesList* slOwners) {
   s.SetValue("BRDG", "444");
   s.SetValue("BRDGLN", "120");
   TRetPlan::AfterNewCreated(slOwners);
-  IpMarkUnchanged(RetWD);
+  if (RetWD) RetWD->MarkUnchanged();  // new pension payments start as not edited
 }
 
 void TIPP::AfterChildEdit(TFinItem* FinItem) {

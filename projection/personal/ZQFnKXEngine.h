@@ -36,6 +36,12 @@ class TParticipant;
 class TPay;
 class TIndDblList;
 
+// The capital-gain kinds that the net capital losses carried in reduce: T_CGD, T_CGL, T_CGSH,
+// T_CGSHD, T_CGD50, T_CGLE, T_CGPR, T_CGOTH.
+inline constexpr TCGTypeSet tcCGReducibleKinds = TCGTypeSet::FromBits(2302);
+// The kinds the lifetime capital gains exemption deducts from: T_CGD, T_CGSHD, T_CGD50, T_CGTWD.
+inline constexpr TCGTypeSet tcCGDeductibleKinds = TCGTypeSet::FromBits(562);
+
 // ---------------------------------------------------------------------------------------------
 // The work record of one person: that person's income lines, deductions, credit amounts, taxes
 // and portfolio links for the year being computed. A plain record found by PartyID; the engine
@@ -588,13 +594,81 @@ public:
   // =============================================================================================
 
   // ---- portfolio year, capital gains and investment income of a person ----
+  // Sources: ZQFnKXEngine_Portfolio.cpp, ZQFnKXEngine_CapitalGains.cpp,
+  // ZQFnKXEngine_InvestmentIncome.cpp. The three run in turn for each person of the year; the
+  // portfolio year leaves its amounts below for the other two (all reset for each person).
+  double PortfolioReturnCG = 0;          // capital-gain distributions of the year
+  double PortfolioInterest = 0;          // interest return of the year
+  double PortfolioDividends = 0;         // dividend return of the year
+  double PortfolioForeignDividends = 0;  // foreign-dividend return of the year
+  double PortfolioGrowth = 0;            // growth (unit-value) return, less the turnover gains
+  double PortfolioPMF = 0;               // management fee by the year's "PMF" percent
+  double PortfolioROC = 0;               // return of capital of the year
+  double AllocationFees = 0;             // the allocation's fee percent of the value
+  double TurnoverCG = 0;                 // gains realised by the year's share turnover
+  // Turnover gains, gain distributions, the deemed gain at death and the gains of transfers out:
+  // what enters the capital-gain pools as other gains.
+  double RealizedGains = 0;
+  double CGIncome = 0;            // distributions plus turnover gains, not below 0
+  double DonatedSharesValue = 0;  // shares donated from the portfolio this year
+  double YearFraction = 1;        // part of the year the portfolio grows (below 1 in the first)
+  // The date from which the portfolio's first-year amounts are prorated.
+  TDateTime PortfolioGrowthStart = 0;
+
+  // A value of the person in the date (nil: nothing); no value stands for 0, so a nil amount is
+  // written only over an earlier value, and adding 0 writes nothing.
+  static void SetPartyValueIn(TAccountDate* Date, std::int32_t PeopleID, double Value);
+  static void AddPartyValueIn(TAccountDate* Date, std::int32_t PeopleID, double Value);
+  // The date from which the portfolio grows this year (its statement date set to today for a
+  // banking holding in the first year; today when the plan starts on 1 January).
+  TDateTime PortfolioGrowthStartDate(TPortfolio* Pf) const;
+  // The shares of the person's will (every active list of the person, or the first only) that
+  // pass without tax; 0 without a will.
+  double UntaxedWillShare(bool AllLists) const;
+  // The year's opening amounts of the current person copied into the working accounts.
+  void PortfolioOpeningTransfers();
+  // The year of the current person's portfolio: value, returns, turnover, death, donations and
+  // transfers out.
+  void PortfolioYearForPerson();
+  void DonatedSharesOfYear(TPortfolio* Pf);
+  void PortfolioTransfersOut(TPortfolio* Pf);
+
+  // The capital-gain pools of the current person: the net investment loss, the losses carried
+  // in, the exemption (with the 2024 rules) and the taxable gains of the year.
+  void CapitalGainsForPerson();
+
+  // The split-income worksheet from the split eligible and other dividends and the trust income
+  // of line 3: lines 1 to 14.
+  static std::array<double, 14> SplitIncomeLines(double EligibleSplit, double OtherSplit,
+                                                 double Line3, std::int32_t Year);
+  // Whether the tax on split income applies: AgeOfTest is the person's age, or the spouse's
+  // above 24.
+  static bool SplitIncomeApplies(const TParticipant& P, std::int32_t AgeOfTest, std::int32_t Year);
+  // The current person's portfolio income posted, fees charged, dividends, split income,
+  // pensions and the ranking income; Index: the person's place among the year's persons.
+  void InvestmentIncomeForPerson(int Index);
+  void PortfolioFeesOfYear(TPortfolio* Pf, double PMFCopy);
+  // The ranking of the principals by the person's ranking income.
+  void RankPersonIncome(double RankingIncome, int Index);
+  // The index of the current person among the year's persons.
+  int CurPersonIndex() const;
 
   // ---- household passes, pension plan contributions, loss carry-forwards ----
   // Source: ZQFnKXEngine_Household.cpp.
   // A "RETBTAX" value "amount.participantID" taken apart (ID 0 when there is none).
   static void SplitRetiringAllowance(double Value, double& Amount, std::int32_t& ParticipantID);
+  // The aggregated fees of the year, and the accounts that deduct them projected again.
+  void AggregatedFeesOfYear();
+  // Each participant's children's income of the year ("CHINC1").
+  void ChildrenIncomeOfYear();
+  // The taxable dividends of one spouse moved to the other when the plan asks for it.
+  void DividendsBetweenSpouses();
   // Each person's dividends of the year join the ranking income "TI1_XX".
   void DividendsIntoRankingIncome();
+  // The automatic payment of the education expenses of the year.
+  void EducationExpensesOfYear();
+  // The additional payees' fees of the year, when the portfolio fees apply to every account.
+  void AdditionalPayeesFeesOfYear();
   // Each participant's retiring allowances and pension amounts of the year.
   void RetiringAllowancesAndPensions();
 

@@ -508,11 +508,16 @@ void TKXEngine::CleanUp() {
 // The passes: each has its own body; until a pass is built its body does nothing but what the
 // passes after it rely on.
 
-void TKXEngine::PortfolioYearPass() {}
-void TKXEngine::CapitalGainsPass() {}
-void TKXEngine::InvestmentIncomePass() {}
+void TKXEngine::PortfolioYearPass() { PortfolioYearForPerson(); }
+void TKXEngine::CapitalGainsPass() { CapitalGainsForPerson(); }
+void TKXEngine::InvestmentIncomePass() { InvestmentIncomeForPerson(CurPersonIndex()); }
 void TKXEngine::HouseholdPass() {
+  AggregatedFeesOfYear();
+  ChildrenIncomeOfYear();
+  DividendsBetweenSpouses();
   DividendsIntoRankingIncome();
+  EducationExpensesOfYear();
+  AdditionalPayeesFeesOfYear();
   RetiringAllowancesAndPensions();
 }
 void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }

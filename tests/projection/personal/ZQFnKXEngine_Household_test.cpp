@@ -1,6 +1,9 @@
 // Household passes of the Canadian personal engine.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "foundation/ZQFnDecl_Config.h"
 #include "items/core/ZQFnBalance.h"
 #include "tests/projection/personal/KXEngineFixture.h"
 
@@ -115,6 +118,46 @@ TEST(KXHousehold, ChildrensIncomeOfTheYear) {
     EXPECT_DOUBLE_EQ(k.Val("CHINC1", 2024, 4), c.income);
     // Participants of IDs from -999 to 1 are not taken.
     EXPECT_EQ(k.e.AD(kaCHINC1)->Find(1), nullptr);
+  }
+}
+
+// The program-wide portfolio-fee settings for a scope.
+struct PortFeeSettings {
+  bool applyAll = PortFeeApplyAll, flat = PortFeeFlat;
+  std::string brackets = PortFeeBrackets;
+  PortFeeSettings(bool ApplyAll, bool Flat, const std::string& Brackets) {
+    PortFeeApplyAll = ApplyAll;
+    PortFeeFlat = Flat;
+    PortFeeBrackets = Brackets;
+  }
+  ~PortFeeSettings() {
+    PortFeeApplyAll = applyAll;
+    PortFeeFlat = flat;
+    PortFeeBrackets = brackets;
+  }
+};
+
+TEST(KXHousehold, AdditionalPayeesFeesOnEveryAccount) {
+  struct Case {
+    const char* name;
+    bool applyAll;
+    double value;
+    double fee;
+  } cases[] = {
+      // 50,000 outside the portfolio and the portfolio's value: 1 % below 500,000, 0.5 % above.
+      {"below the bracket", true, 100000, 1500},
+      {"above the bracket", true, 550000, 3000},
+      {"fees not on every account", false, 100000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PortFeeSettings settings(c.applyAll, true, "0:1|500000:0.5");
+    KXHouse k;
+    k.fx.Paul->CurrentPRFALL = 50000;
+    k.e.GetPersonRecord(2, true)->PortfolioValue = c.value;
+    k.e.AdditionalPayeesFeesOfYear();
+    EXPECT_DOUBLE_EQ(k.Val("E1", 2024, 2), c.fee);
+    EXPECT_DOUBLE_EQ(k.Val("E1_XX", 2024, 2), c.fee);
   }
 }
 

@@ -36,6 +36,7 @@ struct KXPfYear : KXPlan {
     pf->CURHOLD = "1|0|0|0";
     for (std::int32_t y : {2024, 2025}) fx.AddPay(pf->Ownership, y, Value, {{fx.Paul, 100}})->SetProps(pf->CURHOLD);
     B().Portfolios.AddObject("2", pf);
+    for (const char* a : {"PMF", "E1_XX"}) B().FindOrAdd(a)->FindOrAdd(2024);
     e.PrepareYearAccounts(true);
     e.CurYear = 2024;
     e.YearIndex = 0;
@@ -117,6 +118,43 @@ TEST(KXPortfolioYear, TransfersOutAreCappedAtTheValue) {
     EXPECT_DOUBLE_EQ(pay->NomVal(), c.payAfter);
     EXPECT_NEAR(k.rec->PortfolioGrowthBase, c.baseAfter, 1e-9);
   }
+}
+
+TEST(KXPortfolioYear, ATransferOutToACharitableTrustIsAGift) {
+  KXPfYear k(25000);
+  auto trust = std::make_unique<TParticipant>();
+  trust->ID = 51;
+  trust->fStatus = 10;
+  trust->SetTaxStatus(107);
+  k.md().Participants.Add(std::move(trust));
+  k.pf->SpecProps().SetValue("TransOutIID", "51");
+  k.TransferOut(10000);
+  k.e.PortfolioYearPass();
+  EXPECT_DOUBLE_EQ(k.Val("TC_CH5_F", 2024, 2), 10000);
+  EXPECT_DOUBLE_EQ(k.Val("TC_CH5_FPR", 2024, 2), 10000);
+  ASSERT_NE(k.B().Find("CG_CH"), nullptr);
+  EXPECT_DOUBLE_EQ(k.Val("CG_CH", 2024, 2), 0);  // no gain: the account holds no shares
+}
+
+TEST(KXPortfolioYear, TheManagementFeeIsChargedOnTheValue) {
+  KXPfYear k(100000);
+  TFinItem* mf = nullptr;
+  for (TFinItem* c : k.pf->Children)
+    if (c->Entry() && c->Entry()->EntryID == 2241) mf = c;
+  ASSERT_NE(mf, nullptr);
+  k.fx.NewItem(mf->Entry()->Children.Get(0), mf);
+  mf->AfterLoaded();
+  k.e.AD(kaPMF)->SetVal(2, 1.5);
+  // A fee posted by an earlier run of the year leaves the expenses first.
+  k.B().FindOrAdd("-224101")->FindOrAdd(2024)->SetVal(2, 400);
+  k.e.AD(kaE1_XX)->SetVal(2, 400);
+  k.e.PortfolioYearPass();
+  EXPECT_DOUBLE_EQ(k.e.PortfolioPMF, 1500);
+  EXPECT_DOUBLE_EQ(k.rec->PortfolioFees, 1500);
+  k.e.InvestmentIncomePass();
+  EXPECT_DOUBLE_EQ(k.Val("-224101", 2024, 2), 1500);
+  EXPECT_DOUBLE_EQ(k.Val("E1_XX", 2024, 2), 1500);
+  EXPECT_DOUBLE_EQ(k.Val("E1", 2024, 2), 1500);
 }
 
 TEST(KXPortfolioYear, DonatedSharesBeyondABankingAccount) {

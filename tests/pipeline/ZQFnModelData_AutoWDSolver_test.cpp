@@ -524,3 +524,65 @@ TEST(CalcRetPlanAutoWD, RestoredYearTakesTheFullYearChangeOfTheLinkedSalary) {
 }
 
 }  // namespace
+
+namespace {
+
+// Joint postings are corrected for the person they were posted for: an item posting its entry
+// for the joint person only ("^" first), for the joint person and each payer ("^<entry ID>"),
+// an account for the joint person ("^ACC"), or an account with the whole pay for each payer ("~").
+struct JointRestoreCase {
+  const char* name;
+  const char* accounts;
+  int ownerFlag;  // the owner's flag: 4 joint (person -1), 2 Paul's own
+  std::vector<std::tuple<const char*, std::int32_t, double>> before, expect;  // account, person, value
+};
+
+TEST(CalcRetPlanAutoWD, RestoredYearSplitsJointPostings) {
+  constexpr std::int32_t P = 2, M = 3, J = -1;  // Paul, Mary, the joint person
+  const std::vector<JointRestoreCase> cases{
+      {"joint only", "^ACC1", kOwnerFlagJoint,
+       {{"5107", J, 500}, {"ACC1", J, 1000}},
+       {{"5107", J, 700}, {"ACC1", J, 1200}, {"5107", P, 0}, {"5107", M, 0}, {"ACC1", P, 0}}},
+      {"joint and each payer", "ACC1,^5107", kOwnerFlagJoint,
+       {{"5107", J, 500}, {"5107", P, 300}, {"5107", M, 200}, {"ACC1", P, 1000}, {"ACC1", M, 1000}},
+       {{"5107", J, 700}, {"5107", P, 420}, {"5107", M, 280}, {"ACC1", P, 1120}, {"ACC1", M, 1080},
+        {"ACC1", J, 0}}},
+      {"an account for the owner", "ACC1,^ACC3", kOwnerFlagOwner,
+       {{"5107", P, 300}, {"5107", M, 200}, {"ACC3", P, 1000}},
+       {{"5107", P, 420}, {"5107", M, 280}, {"ACC3", P, 1200}, {"ACC3", M, 0}}},
+      {"the whole pay for each payer", "~ACC2", kOwnerFlagOwner,
+       {{"5107", P, 300}, {"5107", M, 200}, {"ACC2", P, 1000}, {"ACC2", M, 1000}},
+       {{"ACC2", P, 1200}, {"ACC2", M, 1200}}},
+  };
+  for (const JointRestoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverPlan t;
+    TModelData& md = *t.fx.Model;
+    ASSERT_EQ(t.fx.Paul->ID, P);
+    ASSERT_EQ(t.fx.Mary->ID, M);
+    TEntry* parent = t.fx.AddEntry(1375, 0, 2);
+    TFinItem* top = OwnedItem(t.fx, parent, t.fx.Paul);
+    t.fx.AddPay(top, kYear, 900, {{t.fx.Paul, 100}});
+    TEntry* child = t.fx.AddEntry(5107, 0, 2, FP_ALL, parent);
+    child->Accounts = "X";
+    TFinItem* fi = t.fx.NewItem(child, top);
+    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners->AddShare(t.fx.Paul, c.ownerFlag);
+    fi->SetAccounts(c.accounts);
+    // The year began with the item paying 500, 60/40.
+    t.fx.AddPay(fi, kYear, 700, {{t.fx.Paul, 60}, {t.fx.Mary, 40}});
+    for (auto [acc, pid, v] : c.before) md.Balance->FindOrAdd(acc)->FindOrAdd(kYear)->SumVal(pid, v);
+    t.fx.Paul->TmpPartyAutoWDAllowed = t.fx.Mary->TmpPartyAutoWDAllowed = true;
+    TAutoWDRun run(&md);
+    run.Year = kYear;
+    run.YearClone = TModelData::TBalancePtr(md.Balance->Clone(&md, true, -1).release());
+    run.RestoreYearBalance(false, false);
+    for (auto [acc, pid, v] : c.expect) {
+      const TAccount* a = md.Balance->Find(acc);
+      const TAccountDate* y = a ? a->Find(kYear) : nullptr;
+      EXPECT_DOUBLE_EQ(y ? y->FindVal(pid) : 0.0, v) << acc << " person " << pid;
+    }
+  }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
@@ -582,6 +583,57 @@ TEST(CalcRetPlanAutoWD, RestoredYearSplitsJointPostings) {
       const TAccountDate* y = a ? a->Find(kYear) : nullptr;
       EXPECT_DOUBLE_EQ(y ? y->FindVal(pid) : 0.0, v) << acc << " person " << pid;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A RRIF whose withdrawal of the current year is already paid (a yearly withdrawal in a month
+// gone by) is no usable source in the current year, and is again in the next; the plan of entry
+// 1239 is drawn as an asset only before its withdrawals start.
+TEST(CalcRetPlanAutoWD, PaidThisYearAndEntry1239Sources) {
+  SolverPlan t;
+  TFinItem* rrif = t.Source(icl::TRRIF, 321, 50000, "1");
+  for (std::int32_t y : {std::int32_t(CurYear), CurYear + 1}) {
+    t.fx.AddPay(rrif, y, 50000, {{t.fx.Paul, 100}});
+    t.fx.AddPay(rrif->Ownership, y, 50000, {{t.fx.Paul, 100}});
+  }
+  auto* plan = dynamic_cast<TRetPlan*>(rrif);
+  ASSERT_NE(plan, nullptr);
+  plan->RetWD = t.fx.NewItem(100, rrif);
+  plan->RetWD->SpecProps().SetValue("Freq", "0");
+  TAutoWDRun run(t.fx.Model.get());
+  TAutoWD* s = run.AddSource(rrif, t.fx.Paul);
+  s->fWDStartYear = 0;
+  run.RetSources.push_back(s);
+  struct Case {
+    std::int32_t year;
+    const char* month;  // the month of the yearly withdrawal
+    bool usable;
+  };
+  for (const Case& c : {Case{CurYear, "0", false}, Case{CurYear, "13", true}, Case{CurYear + 1, "0", true}}) {
+    SCOPED_TRACE(std::to_string(c.year) + " month " + c.month);
+    plan->RetWD->SpecProps().SetValue("Month", c.month);
+    run.Year = c.year;
+    run.ListUsableSources();
+    EXPECT_EQ(run.UsableRet.size(), c.usable ? 1u : 0u);
+  }
+
+  TFinItem* rrsp = t.Source(icl::TRRSP, 1239, 50000, "2");
+  t.drawChild[rrsp]->SetdtEnd(EncodeDate(kYear + 20, 12, 31));
+  t.families.Children[{rrsp, TAutoPayChild::DCPWD}] = t.drawChild[rrsp];
+  TAutoWDRun assets(t.fx.Model.get());
+  TAutoWD* a = assets.AddSource(rrsp, t.fx.Paul);
+  a->fWDStartYear = kYear + 10;
+  assets.AssetSources.push_back(a);
+  assets.Year = kYear;
+  for (auto [start, usable] : {std::pair{61, true}, std::pair{60, false}}) {  // Paul born 1970
+    SCOPED_TRACE(start);
+    rrsp->WDSTART = start;
+    assets.ListUsableSources();
+    EXPECT_EQ(assets.UsableAsset.size(), usable ? 1u : 0u);
   }
 }
 

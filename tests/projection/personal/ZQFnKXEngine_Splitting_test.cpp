@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
@@ -196,6 +197,33 @@ TEST(KXSplitting, TheFederalReturnsEstimateRunsPostNoTax) {
   EXPECT_EQ(k.e.YearPersons->Count(), 2);
   // Moving 30,000 from the top bracket down lowers the couple's tax: the split stands.
   EXPECT_DOUBLE_EQ(k.Rec(3)->SplitPensionTransfer, 30000);
+}
+
+TEST(KXSplitting, TheEstimateRunsLeaveTheYearsFinalResultsAlone) {
+  // The same year closed twice: once after the real estimate runs, once after runs that do
+  // nothing (the split is the same: the brackets favour it either way).
+  auto close = [](bool RealEstimates) {
+    KXSplit k;
+    if (RealEstimates) k.e.ReturnsStandIn = nullptr;
+    else k.e.ReturnsStandIn = [](TKXEngine&, bool) {};
+    k.e.RunPensionSplitting();
+    EXPECT_DOUBLE_EQ(k.Val("SPIA", 2), 30000);
+    k.e.ReturnsStandIn = nullptr;
+    k.e.IncomeLinesPass();
+    k.e.RunGIS();
+    k.e.RunTaxableIncome();
+    k.e.RunFinalReturns();
+    k.e.RunTaxTotals();
+    std::vector<double> r;
+    for (std::int32_t id : {2, 3})
+      for (TKXAcc s : {kaE1_IT, kaE1_IT_T1_F, kaTI1, kaTI1_NI, kaTD1_PE, kaTI1_XX}) r.push_back(k.In(s, id));
+    r.push_back(k.Rec(2)->FederalTax);
+    r.push_back(k.Rec(3)->FederalTax);
+    return r;
+  };
+  const std::vector<double> real = close(true);
+  EXPECT_EQ(real, close(false));
+  EXPECT_GT(real[0], 0);
 }
 
 }  // namespace

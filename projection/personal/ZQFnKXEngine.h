@@ -724,6 +724,101 @@ public:
   // are computed.
   void RunIncomeLines();
 
+  // Source: ZQFnKXEngine_Splitting.cpp.
+  // The tax on Amount by the federal brackets of CurYear (thresholds by the government series).
+  double FederalBracketTax(double Amount) const;
+  // The amount of eligible pension that moves between the spouses, never negative, from their
+  // bracket taxes, eligible pensions and bases (total income less the taxable-income
+  // deductions); GiverIsB: B gives to A. The giver keeps Keep in the unequal cases; with equal
+  // taxes the larger pension gives half the difference to the smaller.
+  static double PensionSplitAmount(double TaxA, double TaxB, double PensionA, double PensionB,
+                                   double BaseA, double BaseB, double Keep, bool& GiverIsB);
+  // Splitting's estimate of one spouse for the year.
+  struct TSplitEstimate {
+    TParticipant* Party = nullptr;
+    TKXPersonRec* Rec = nullptr;
+    double Total = 0, Net = 0, Recovery = 0, Kept = 0, Taxable = 0, Tax = 0, Base = 0;
+  };
+  // The couple that may split this year (A and B in list order), false when none.
+  bool PensionSplitCouple(TParticipant*& A, TParticipant*& B) const;
+  // Net income of a person before the OAS recovery, as splitting estimates it.
+  double SplitNetIncomeEstimate(std::int32_t PersonID, const TKXPersonRec& Rec, double Total) const;
+  // The deductions from net income to taxable income, as splitting estimates them.
+  double SplitTaxableDeductions(std::int32_t PersonID, const TKXPersonRec& Rec) const;
+  TSplitEstimate SplitEstimateOf(TParticipant* P);
+  // The two estimate runs of the returns, without and with the split of Amount (positive from A
+  // to B); true when the split stands. Every value they disturb is put back, also on a raise.
+  bool SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, double Amount, bool GiverIsB);
+  // Both returns with the estimate flag: the federal return, then the provincial returns.
+  void RunEstimateReturns();
+  // The provincial returns of the year (Estimate: the estimate flag).
+  void RunProvincialReturns(bool Estimate);
+  // When set, runs in place of both returns of an estimate run (tests drive the estimates with it).
+  std::function<void(TKXEngine& Engine, bool Estimate)> ReturnsStandIn;
+  // The pass: the split of the year decided and posted.
+  void RunPensionSplitting();
+
+  // Source: ZQFnKXEngine_GIS.cpp.
+  // What the supplement and the allowance of a person rest on.
+  struct TGISInputs {
+    double Income = 0;          // the couple's test income
+    double OASReceived = 0;     // the person's OAS of the year
+    double FullOAS = 0;         // the full OAS of the year
+    bool FirstYear = false;     // no OAS received yet, or the OAS start year
+    std::int32_t Age = 0;       // the person's age in the year
+    std::int32_t RelStatus = 0; // relationship status (11 once the partner died)
+    bool LivingPartner = false;
+    double PartnerOAS = 0;
+    std::int32_t PartnerAge = 0;
+  };
+  // The supplement G (starting from its value) and the allowance of the inputs.
+  static void GISAndAllowance(const TGISInputs& In, const TTaxYear& Tax, double& G,
+                              double& Allowance);
+  // The person's OAS item (entry 1444), nil when none.
+  TFinItem* OASItemOf(std::int32_t PersonID);
+  // The year the person's OAS starts ("OASStartAge", 65 by default).
+  std::int32_t OASStartYear(const TParticipant* P, const TFinItem* OASItem) const;
+  // The current person's residence and spouse record (the persons passes of the year's close).
+  void SetResidenceAndSpouse();
+  // The supplement and allowance of the current person.
+  void GISForPerson();
+  // The pass: every participant's GIS income, then the supplement and allowance of the persons.
+  void RunGIS();
+  // The couple-averaged supplements of the current person, prorated and posted (the taxable-income
+  // pass opens with it).
+  void FinaliseGISForPerson();
+
+  // Source: ZQFnKXEngine_TaxableIncome.cpp.
+  // The benefit year runs July to June: the months of the year at last year's amounts, the months
+  // at this year's, and the first month paid (all set by the taxable-income pass).
+  std::int32_t FirstHalfMonths = 6, SecondHalfMonths = 6, StartMonth = 1;
+  std::int32_t DisabledChildren = 0;
+  double FamilyNetIncome = 0;
+  // The capital-gain kinds of the capital gains deduction.
+  static TCGTypeSet CGDeductibleKinds();
+  // The Canada child benefit's reduction for the children on a family income. Above the second
+  // threshold the reduction starts from what the first rate reached there.
+  static double CCBReduction(std::int32_t Children, double Income, const TTaxYear& Tax);
+  // One child's yearly amounts: under-6 (Under6 of last year and this year) and 6-to-17 (Six17).
+  struct TChildMonths {
+    std::int32_t AgeAtStart = 0, BirthMonth = 1;
+    bool BornInYear = false;
+    std::int32_t StartMonth = 1, FirstHalf = 6, SecondHalf = 6;
+  };
+  static void AddChildAmounts(const TChildMonths& C, double PrevUnder6, double Under6,
+                              double PrevSix17, double Six17, double& SumUnder6, double& SumSix17);
+  // Total and net income, the capital gains deduction given back, losses limited and carried,
+  // taxable income and the first federal tax of the current person.
+  void TaxableIncomeForPerson();
+  // The Canada child benefit, the child and adult disability benefits and the provincial child
+  // benefit of the current person.
+  void FamilyBenefitsForPerson();
+  // The pass over the persons of the year whose taxes are computed.
+  void RunTaxableIncome();
+  // The final runs of the federal and provincial returns: each person's own exclusion is kept by
+  // the tax totals; the returns run unless every person of the year is excluded.
+  void RunFinalReturns();
+
   // ---- donation credits, credit and benefit calculators, provincial child benefits, income
   //      ranking, OAS recovery ----
   // Sources: ZQFnKXEngine_Donations.cpp, ZQFnKXEngine_Credits.cpp,
@@ -919,6 +1014,15 @@ public:
   // ---- Quebec return ----
 
   // ---- tax totals, cash settlement, estate at death, year closing ----
+  // Source: ZQFnKXEngine_TaxTotals.cpp.
+  // The current person's taxes of a country that taxes the person instead of Canada.
+  void InternationalTaxForPerson();
+  // The current person's total tax: prorated in the first year, posted as expense or refund.
+  void TaxTotalsForPerson();
+  // The tax on a split pension moves from the receiver to the giver.
+  void SplitPensionTaxToGiver();
+  // The pass: the tax of every person of the year, then the split-pension tax.
+  void RunTaxTotals();
 };
 
 using TKXPassHooksGuard = TServicesGuard<TKXPassHooks, &TKXEngine::PassHooks>;

@@ -522,15 +522,15 @@ void TKXEngine::HouseholdPass() {
 }
 void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }
 void TKXEngine::CarryForwardsPass() { RunCarryForwards(); }
-void TKXEngine::PensionSplittingPass() {}
+void TKXEngine::PensionSplittingPass() { RunPensionSplitting(); }
 void TKXEngine::IncomeLinesPass() {
   RankPrincipalsByIncome();
   RunIncomeLines();
 }
-void TKXEngine::GISPass() {}
-void TKXEngine::TaxableIncomePass() {}
-void TKXEngine::FinalReturnsPass() {}
-void TKXEngine::TaxTotalsPass() {}
+void TKXEngine::GISPass() { RunGIS(); }
+void TKXEngine::TaxableIncomePass() { RunTaxableIncome(); }
+void TKXEngine::FinalReturnsPass() { RunFinalReturns(); }
+void TKXEngine::TaxTotalsPass() { RunTaxTotals(); }
 
 // The cash settlement ends, for each person of the year who dies in it, with the estate.
 void TKXEngine::CashSettlementPass() {

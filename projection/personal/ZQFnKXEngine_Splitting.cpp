@@ -24,7 +24,7 @@ constexpr std::int32_t kQuebec = 894;
 // A split whose estimated extra cost (tax and lost OAS together) exceeds this is not made.
 constexpr double kSplitCancelThreshold = 500;
 
-void SetIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
+void SplitSetIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
   if (Date) Date->SetVal(PeopleID, Value);
 }
 
@@ -94,7 +94,7 @@ TKXEngine::TSplitEstimate TKXEngine::SplitEstimateOf(TParticipant* P) {
   const double deductions = SplitTaxableDeductions(P->ID, R);
   e.Taxable = e.Net - deductions;
   e.Tax = FederalBracketTax(e.Taxable);
-  SetIn(AD(kaTI1), P->ID, e.Taxable);
+  SplitSetIn(AD(kaTI1), P->ID, e.Taxable);
   e.Rec->TaxableIncome = e.Taxable;
   e.Base = e.Total - deductions;
   return e;
@@ -145,9 +145,9 @@ bool TKXEngine::SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, dou
     ~TRestore() {
       if (Persons && E.YearPersons) E.YearPersons->Assign(Persons.get(), true);
       if (TAccountDate* ni = E.AD(kaTI1_NI)) ni->Clear();
-      SetIn(E.AD(kaTD1_PE), IdA, PeA);
-      SetIn(E.AD(kaTD1_PE), IdB, PeB);
-      SetIn(E.AD(kaTI1_XX), Receiver, XxReceiver);
+      SplitSetIn(E.AD(kaTD1_PE), IdA, PeA);
+      SplitSetIn(E.AD(kaTD1_PE), IdB, PeB);
+      SplitSetIn(E.AD(kaTI1_XX), Receiver, XxReceiver);
       for (std::int32_t id : {IdA, IdB})
         if (TKXPersonRec* r = E.GetPersonRecord(id, false))
           r->OtherPensions = r->ElectedSplitPension = r->TaxableIncome = 0;
@@ -184,8 +184,8 @@ bool TKXEngine::SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, dou
   RB.FederalTax = RB.BracketTax = B.Tax;
   RA.NetIncome = A.Net;
   RB.NetIncome = B.Net;
-  SetIn(AD(kaTI1_NI), idA, A.Net);
-  SetIn(AD(kaTI1_NI), idB, B.Net);
+  SplitSetIn(AD(kaTI1_NI), idA, A.Net);
+  SplitSetIn(AD(kaTI1_NI), idB, B.Net);
   RA.OtherPensions = PartyValueIn(AD(kaTI1_PEN1), idA);
   RB.OtherPensions = PartyValueIn(AD(kaTI1_PEN1), idB);
   RA.ElectedSplitPension = RB.ElectedSplitPension = 0;
@@ -194,18 +194,18 @@ bool TKXEngine::SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, dou
   // With the split.
   A.Rec->FederalTax = taxA;
   B.Rec->FederalTax = taxB;
-  SetIn(AD(kaTI1), idA, taxableA);
-  SetIn(AD(kaTI1), idB, taxableB);
+  SplitSetIn(AD(kaTI1), idA, taxableA);
+  SplitSetIn(AD(kaTI1), idB, taxableB);
   A.Rec->TaxableIncome = taxableA;
   B.Rec->TaxableIncome = taxableB;
   A.Rec->NetIncome = netA;
   B.Rec->NetIncome = netB;
-  SetIn(AD(kaTI1_NI), idA, netA);
-  SetIn(AD(kaTI1_NI), idB, netB);
+  SplitSetIn(AD(kaTI1_NI), idA, netA);
+  SplitSetIn(AD(kaTI1_NI), idB, netB);
   A.Rec->ElectedSplitPension = std::fabs(std::min(0.0, S));
   B.Rec->ElectedSplitPension = std::max(0.0, S);
-  SetIn(AD(kaTD1_PE), idA, std::max(0.0, restore.PeA - S));
-  SetIn(AD(kaTD1_PE), idB, restore.PeB + S);
+  SplitSetIn(AD(kaTD1_PE), idA, std::max(0.0, restore.PeA - S));
+  SplitSetIn(AD(kaTD1_PE), idB, restore.PeB + S);
   if (TAccountDate* xx = AD(kaTI1_XX)) xx->SumVal(receiver, std::fabs(S));
   const double taxAfter = run();
 
@@ -234,7 +234,7 @@ void TKXEngine::RunPensionSplitting() {
     const double net =
         SplitNetIncomeEstimate(id, *R, std::max(0.0, PartyValueIn(AD(kaTI1_XX), id) + R->IncomeNE));
     R->TaxableIncome = net;
-    SetIn(AD(kaTI1), id, net - SplitTaxableDeductions(id, *R));
+    SplitSetIn(AD(kaTI1), id, net - SplitTaxableDeductions(id, *R));
   }
 
   TSplitEstimate A = SplitEstimateOf(pa), B = SplitEstimateOf(pb);

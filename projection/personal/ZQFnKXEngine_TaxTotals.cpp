@@ -17,11 +17,11 @@ namespace zq {
 
 namespace {
 
-void SumIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
+void TotalsSumIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
   if (Date) Date->SumVal(PeopleID, Value);
 }
 
-void SetIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
+void TotalsSetIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
   if (Date) Date->SetVal(PeopleID, Value);
 }
 
@@ -110,12 +110,12 @@ void TKXEngine::TaxTotalsForPerson() {
     payable = ProrateFromMonth(start, (1 - R->NonProratedIncomeShare) * T) +
               (R->NonProratedIncomeShare - R->Entry8997Share) * T;
 
-  SetIn(AD(kaPTax), CurPersonID, R->ProvTax);
-  SetIn(AD(kaPTxCr), CurPersonID, R->CreditTotal);
+  TotalsSetIn(AD(kaPTax), CurPersonID, R->ProvTax);
+  TotalsSetIn(AD(kaPTxCr), CurPersonID, R->CreditTotal);
   ReplaceTaxOutputLine("*PTX", R->ProvTax);
   ReplaceTaxOutputLine("*PTC", R->CreditTotal);
   AddTaxLine("TX", 1025, 0, T);
-  SetIn(AD(kaE1_IT_T1_F), CurPersonID, R->FederalTax);
+  TotalsSetIn(AD(kaE1_IT_T1_F), CurPersonID, R->FederalTax);
 
   // The giver bears the receiver's tax on the split pension: the receiver's tax in the share of
   // its total income that the pension makes up (none without a total income). A year computed
@@ -132,19 +132,19 @@ void TKXEngine::TaxTotalsForPerson() {
   if (J != 0 || Model->Balance->FindAccountDate("E1_IT_ITSP", CurYear)) SetCurPartyBalanceValue("E1_IT_ITSP", J);
 
   if (T >= 0) {
-    SetIn(AD(kaE1_IT_T1_P), CurPersonID, R->ProvTax);
-    SumIn(AD(kaE1), CurPersonID, J);
-    SetIn(AD(kaE1_IT_T1), CurPersonID, payable);
+    TotalsSetIn(AD(kaE1_IT_T1_P), CurPersonID, R->ProvTax);
+    TotalsSumIn(AD(kaE1), CurPersonID, J);
+    TotalsSetIn(AD(kaE1_IT_T1), CurPersonID, payable);
     const double entered = CurPartyBalanceValue("E_IT", false);
-    SetIn(AD(kaE1_IT), CurPersonID, entered + payable + J);
-    SumIn(AD(kaE1), CurPersonID, payable);
-    SetIn(AD(kaE1ITFULL), CurPersonID, entered + T);
+    TotalsSetIn(AD(kaE1_IT), CurPersonID, entered + payable + J);
+    TotalsSumIn(AD(kaE1), CurPersonID, payable);
+    TotalsSetIn(AD(kaE1ITFULL), CurPersonID, entered + T);
   } else {
     // A refund.
-    SetIn(AD(kaE1_IT_T1_F), CurPersonID, 0);
-    SumIn(AD(kaI1_RFND), CurPersonID, -payable);
-    SumIn(AD(kaI1_RFND_TR), CurPersonID, -payable);
-    SumIn(AD(kaI1), CurPersonID, -payable);
+    TotalsSetIn(AD(kaE1_IT_T1_F), CurPersonID, 0);
+    TotalsSumIn(AD(kaI1_RFND), CurPersonID, -payable);
+    TotalsSumIn(AD(kaI1_RFND_TR), CurPersonID, -payable);
+    TotalsSumIn(AD(kaI1), CurPersonID, -payable);
   }
 }
 
@@ -153,7 +153,7 @@ void TKXEngine::SplitPensionTaxToGiver() {
   if (!(R->SplitPensionTransfer > 0) || R->SpouseID == -1) return;
   const double J = Model->Balance->FindVal("E1_IT_ITSP", CurYear, R->SpouseID, 0);
   if (!(J > 0)) return;
-  for (TKXAcc s : {kaE1_IT_T1, kaE1_IT, kaE1}) SumIn(AD(s), CurPersonID, -J);
+  for (TKXAcc s : {kaE1_IT_T1, kaE1_IT, kaE1}) TotalsSumIn(AD(s), CurPersonID, -J);
 }
 
 void TKXEngine::RunTaxTotals() {

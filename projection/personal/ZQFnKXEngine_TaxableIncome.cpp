@@ -35,7 +35,7 @@ constexpr TProvBenefitAccount kProvBenefitAccounts[] = {
     {890, kaI1_FM_GP_NSCB},  {892, kaI1_FM_GP_OCB},   {894, kaI1_FM_GP_QCAP},   {5613, kaI1_FM_GP_NWTCB},
     {5614, kaI1_FM_GP_NUCB}, {5615, kaI1_FM_GP_YCB}};
 
-void SumIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
+void TaxableSumIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
   if (Date) Date->SumVal(PeopleID, Value);
 }
 
@@ -297,9 +297,9 @@ void TKXEngine::FamilyBenefitsForPerson() {
     ccb /= 2;
     cdb /= 2;
   }
-  for (TKXAcc s : {kaI1, kaI1_FM, kaI1_FM_GP}) SumIn(AD(s), CurPersonID, ccb + cdb);
-  SumIn(AD(kaI1_FM_GP_CCB), CurPersonID, ccb);
-  SumIn(AD(kaI1_FM_GP_CDB), CurPersonID, cdb);
+  for (TKXAcc s : {kaI1, kaI1_FM, kaI1_FM_GP}) TaxableSumIn(AD(s), CurPersonID, ccb + cdb);
+  TaxableSumIn(AD(kaI1_FM_GP_CCB), CurPersonID, ccb);
+  TaxableSumIn(AD(kaI1_FM_GP_CDB), CurPersonID, cdb);
 
   // The adult disability benefit.
   if (P && IsDisabledInYear(P) && P->AgeInYear(CurYear) >= 18 && P->AgeInYear(CurYear) <= 64) {
@@ -311,7 +311,7 @@ void TKXEngine::FamilyBenefitsForPerson() {
     } else {
       B = lastYear / 2 + thisYear / 2;
     }
-    for (TKXAcc s : {kaI1, kaI1_FM, kaI1_FM_GP, kaI1_FM_GP_CNDB}) SumIn(AD(s), CurPersonID, B);
+    for (TKXAcc s : {kaI1, kaI1_FM, kaI1_FM_GP, kaI1_FM_GP_CNDB}) TaxableSumIn(AD(s), CurPersonID, B);
   }
 
   // The provincial child benefit.
@@ -341,9 +341,9 @@ void TKXEngine::FamilyBenefitsForPerson() {
       amount = calc->FindVal(CurYear - 1, CurPersonID) / 2 + amount / 2;
     }
     for (const TProvBenefitAccount& a : kProvBenefitAccounts)
-      if (a.Province == ProvBenefitProvince) SumIn(AD(a.Slot), CurPersonID, amount);
+      if (a.Province == ProvBenefitProvince) TaxableSumIn(AD(a.Slot), CurPersonID, amount);
     if (amount > 0)
-      for (TKXAcc s : {kaI1, kaI1_FM, kaI1_FM_GP}) SumIn(AD(s), CurPersonID, amount);
+      for (TKXAcc s : {kaI1, kaI1_FM, kaI1_FM_GP}) TaxableSumIn(AD(s), CurPersonID, amount);
   }
 }
 

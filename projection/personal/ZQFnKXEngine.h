@@ -368,6 +368,12 @@ enum TKXPass : int {
 
 class TKXEngine;
 
+// The province codes of the provincial returns (the residence entries of the provinces).
+namespace kxprov {
+inline constexpr std::int32_t AB = 885, BC = 886, MB = 887, NB = 888, NF = 889, NS = 890, ON = 892,
+                              PE = 893, QC = 894, SK = 895, NT = 5613, NU = 5614, YT = 5615;
+}  // namespace kxprov
+
 // Stand-ins for the passes: a pass whose stand-in is set runs the stand-in in place of its own
 // body. Tests put stand-ins in place with TKXPassHooksGuard to drive the year loop without the
 // heavy passes; an empty table (the default) runs every pass's own body.
@@ -886,16 +892,9 @@ public:
   void ProvincialFirstPass(int Index, bool Final);
   void ProvincialBasicTax(const TProvince& Prov);
   void ProvincialCreditAmounts(const TProvince& Prov);
-  // The shared lines and each province's own amounts, in the order of the return.
-  void ProvincialBasicAmount(const TProvince& Prov);
-  void ProvincialAgeAmount(const TProvince& Prov);
-  void ProvincialSpouseAndDependant(const TProvince& Prov);
+  // Shared lines: 308 to 312; the adoption expenses up to Cap (pooled with the spouse by option).
   void ProvincialContributions();
   void ProvincialAdoption(double Cap);
-  void ProvincialPensionAmount(const TProvince& Prov);
-  void ProvincialCaregiver(const TProvince& Prov);
-  void ProvincialInfirmDependant(const TProvince& Prov);
-  void ProvincialDisability(const TProvince& Prov);
   // Province-specific amounts.
   void ManitobaChildAmounts();
   double NovaScotiaBasicSupplement() const;
@@ -917,8 +916,6 @@ public:
   void ProvincialMedicalBase(int Index);
   void ProvincialCreditValuePass(int Index);
   double ManitobaFamilyBenefit();
-  // The rate text of the province's rate line ("0,.###" of the rate in percent).
-  std::string ProvincialRateText(std::int32_t Code) const;
 
   // Pass 8: the provincial tax. Each province but Quebec has one row of steps, run in order for
   // each of its residents; the province items add their members to the rows. The rates of the

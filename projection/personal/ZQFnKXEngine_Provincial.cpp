@@ -112,6 +112,7 @@ void TKXEngine::CalcProvincialReturns(bool EstimateRun) {
     R->SavedProvCredits = R->CreditTotal;
   }
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialTaxPass(i, Final);
+  // The Quebec return's credits, income tax and contributions come here (its own section).
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialSplitIncomePass(i);
 }
 

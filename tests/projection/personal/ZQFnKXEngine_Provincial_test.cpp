@@ -247,6 +247,23 @@ TEST(KXProvincialCredits, PensionAmountCapsAndTheTerritoriesFederalAmount) {
   }
 }
 
+// "SK_43" comes before the claim test: a person who claims no credits still gets it.
+TEST(KXProvincialCredits, SaskatchewanCapitalGainsLineBeforeTheClaimTest) {
+  KXProv k;
+  k.Live(2, 895);
+  k.PutIn(kaTI1, 2, 60000);
+  k.Rec(2)->TaxableIncome = 60000;
+  k.Rec(2)->ClaimsCredits = false;
+  k.e.ProvincialFirstPass(0, true);
+  EXPECT_DOUBLE_EQ(k.Rec(2)->CreditTotal, 0);  // nothing to tax at the fixed rate
+  k.Put("-7534", 2, 10000);
+  k.e.ProvincialFirstPass(0, true);
+  const double whole = 52057 * 0.105 + (60000 - 52057) * 0.125;
+  const double rest = 50000 * 0.105 + 10000 * 0.11;
+  EXPECT_NEAR(k.Rec(2)->ProvTax, whole, 1e-6);
+  EXPECT_NEAR(k.Rec(2)->CreditTotal, whole - rest, 1e-6);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The transfers and totals
 
@@ -282,6 +299,29 @@ TEST(KXProvincialTransfers, TuitionByProvinceGroup) {
     k.e.ProvincialEducationPass(0, true);
     EXPECT_NEAR(k.Rec(2)->CreditTotal, c.credits, 1e-9);
     EXPECT_DOUBLE_EQ(k.Val("TC_ED_FP", 2025, 2), 0);
+  }
+}
+
+// Line 326 by province: the spouse of 65 or more passes the age amount; Nova Scotia the lesser of
+// the figure and the spouse's own amount; Saskatchewan adds its amount per child.
+TEST(KXProvincialTransfers, SpouseTransferByProvince) {
+  struct Case {
+    std::int32_t province;
+    double expected;
+  } cases[] = {{885, 6098}, {890, 3000}, {895, 5618 + 2 * 7015}, {894, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.province);
+    KXProv k;
+    k.Live(2, c.province);
+    k.Couple();
+    k.P(3)->SetBirthday(EncodeDate(1950, 1, 1));
+    k.Rec(3)->ProvAgeAmount = 3000;
+    k.e.ChildrenUnder19 = 2;
+    k.Put("I1_PTC", 2, 70);
+    k.e.ProvincialSpouseTransferPass(0, false);
+    EXPECT_NEAR(k.Rec(2)->SpouseTransferred, c.expected, 1e-9);
+    EXPECT_NEAR(k.Rec(2)->CreditTotal, c.expected, 1e-9);
+    EXPECT_DOUBLE_EQ(k.Val("I1", 2024, 2), 0);  // the income sums wait for a final run
   }
 }
 

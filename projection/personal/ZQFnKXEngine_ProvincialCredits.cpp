@@ -406,9 +406,10 @@ void TKXEngine::SaskatchewanCapitalGainsLine() {
   const double B = e7534 + R->TaxableCapitalGains - R->NetCapitalLossesUsed;
   const double E = std::min(A, B) - R->CapitalGainsDeduction;
   double amount = 0;
-  if (E > 0)
-    amount = R->ProvTax - (GetBracketsByTaxCode(kxprov::SK).ApplyRates(R->TaxableIncome - E, CurYear, &Model->GovInflRate()) +
-                           0.11 * E);
+  if (E > 0) {
+    const TTaxBrackets& brackets = GetBracketsByTaxCode(kxprov::SK);
+    amount = R->ProvTax - (brackets.ApplyRates(R->TaxableIncome - E, CurYear, &Model->GovInflRate()) + 0.11 * E);
+  }
   AddTaxLine("SK_43", 544, 0, amount);
   R->CreditTotal += amount;
 }

@@ -16,6 +16,8 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnResidences.h"
+#include "model/ZQFnInsNeedHdr.h"
+#include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "tests/projection/personal/KXEngineFixture.h"
 
@@ -482,6 +484,34 @@ TEST(KXQuebecContributions, WorkPremium) {
   EXPECT_NEAR(TKXEngine::QuebecWorkPremium(low, &high, true, kQcTax2024), (17000 - 3600) * 0.25 - R, 1e-9);
   // Alone: 0.3 x (8000 - 2400), no reduction below 12570.
   EXPECT_NEAR(TKXEngine::QuebecWorkPremium(low, nullptr, false, kQcTax2024), 0.3 * 5600, 1e-9);
+}
+
+TEST(KXQuebecContributions, HomeSupportFromSeventy) {
+  struct Case {
+    int birthYear;
+    double itemValue, needExpenses, expected;
+  } cases[] = {
+      {1950, 0, 1000, 0.3 * 12 * 1000},  // a long-term care need from 70, at home
+      {1950, 10000, 1000, 3500},         // the item's expenses in place of the need's
+      {1950, 20000, 0, 5796},            // capped
+      {1960, 10000, 1000, 0},            // 64: none
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.birthYear) + "/" + std::to_string(c.itemValue));
+    KXQc k;
+    k.fx.Paul->SetBirthday(EncodeDate(c.birthYear, 1, 1));
+    k.info.Needs = NEEDS_KX_LTC;
+    if (auto* h = dynamic_cast<TInsNeedHdrKXLTC*>(
+            k.md().AddInsNeedHdr(std::uint8_t(NEEDS_KX_LTC), k.fx.Paul, EncodeDate(2024, 6, 1))))
+      h->MedExp = std::int32_t(c.needExpenses);
+    if (c.itemValue > 0) {
+      TFinItem* item = k.Owned(-4822, k.fx.Paul);
+      item->SetdtStart(EncodeDate(2024, 1, 1));
+      item->SetValue(c.itemValue);
+    }
+    k.e.QuebecContributionsAndCredits(false);
+    EXPECT_NEAR(k.Line(2, 458), c.expected, 1e-9);
+  }
 }
 
 TEST(KXQuebecContributions, MedicalRefundIsPaidNextYearInAFinalRunOnly) {

@@ -37,6 +37,12 @@ class TParticipant;
 class TPay;
 class TIndDblList;
 
+// The capital-gain kinds that the net capital losses carried in reduce: T_CGD, T_CGL, T_CGSH,
+// T_CGSHD, T_CGD50, T_CGLE, T_CGPR, T_CGOTH.
+inline constexpr TCGTypeSet tcCGReducibleKinds = TCGTypeSet::FromBits(2302);
+// The kinds the lifetime capital gains exemption deducts from: T_CGD, T_CGSHD, T_CGD50, T_CGTWD.
+inline constexpr TCGTypeSet tcCGDeductibleKinds = TCGTypeSet::FromBits(562);
+
 // ---------------------------------------------------------------------------------------------
 // The work record of one person: that person's income lines, deductions, credit amounts, taxes
 // and portfolio links for the year being computed. A plain record found by PartyID; the engine
@@ -589,13 +595,81 @@ public:
   // =============================================================================================
 
   // ---- portfolio year, capital gains and investment income of a person ----
+  // Sources: ZQFnKXEngine_Portfolio.cpp, ZQFnKXEngine_CapitalGains.cpp,
+  // ZQFnKXEngine_InvestmentIncome.cpp. The three run in turn for each person of the year; the
+  // portfolio year leaves its amounts below for the other two (all reset for each person).
+  double PortfolioReturnCG = 0;          // capital-gain distributions of the year
+  double PortfolioInterest = 0;          // interest return of the year
+  double PortfolioDividends = 0;         // dividend return of the year
+  double PortfolioForeignDividends = 0;  // foreign-dividend return of the year
+  double PortfolioGrowth = 0;            // growth (unit-value) return, less the turnover gains
+  double PortfolioPMF = 0;               // management fee by the year's "PMF" percent
+  double PortfolioROC = 0;               // return of capital of the year
+  double AllocationFees = 0;             // the allocation's fee percent of the value
+  double TurnoverCG = 0;                 // gains realised by the year's share turnover
+  // Turnover gains, gain distributions, the deemed gain at death and the gains of transfers out:
+  // what enters the capital-gain pools as other gains.
+  double RealizedGains = 0;
+  double CGIncome = 0;            // distributions plus turnover gains, not below 0
+  double DonatedSharesValue = 0;  // shares donated from the portfolio this year
+  double YearFraction = 1;        // part of the year the portfolio grows (below 1 in the first)
+  // The date from which the portfolio's first-year amounts are prorated.
+  TDateTime PortfolioGrowthStart = 0;
+
+  // A value of the person in the date (nil: nothing); no value stands for 0, so a nil amount is
+  // written only over an earlier value, and adding 0 writes nothing.
+  static void SetPartyValueIn(TAccountDate* Date, std::int32_t PeopleID, double Value);
+  static void AddPartyValueIn(TAccountDate* Date, std::int32_t PeopleID, double Value);
+  // The date from which the portfolio grows this year (its statement date set to today for a
+  // banking holding in the first year; today when the plan starts on 1 January).
+  TDateTime PortfolioGrowthStartDate(TPortfolio* Pf) const;
+  // The shares of the person's will (every active list of the person, or the first only) that
+  // pass without tax; 0 without a will.
+  double UntaxedWillShare(bool AllLists) const;
+  // The year's opening amounts of the current person copied into the working accounts.
+  void PortfolioOpeningTransfers();
+  // The year of the current person's portfolio: value, returns, turnover, death, donations and
+  // transfers out.
+  void PortfolioYearForPerson();
+  void DonatedSharesOfYear(TPortfolio* Pf);
+  void PortfolioTransfersOut(TPortfolio* Pf);
+
+  // The capital-gain pools of the current person: the net investment loss, the losses carried
+  // in, the exemption (with the 2024 rules) and the taxable gains of the year.
+  void CapitalGainsForPerson();
+
+  // The split-income worksheet from the split eligible and other dividends and the trust income
+  // of line 3: lines 1 to 14.
+  static std::array<double, 14> SplitIncomeLines(double EligibleSplit, double OtherSplit,
+                                                 double Line3, std::int32_t Year);
+  // Whether the tax on split income applies: AgeOfTest is the person's age, or the spouse's
+  // above 24.
+  static bool SplitIncomeApplies(const TParticipant& P, std::int32_t AgeOfTest, std::int32_t Year);
+  // The current person's portfolio income posted, fees charged, dividends, split income,
+  // pensions and the ranking income; Index: the person's place among the year's persons.
+  void InvestmentIncomeForPerson(int Index);
+  void PortfolioFeesOfYear(TPortfolio* Pf, double PMFCopy);
+  // The ranking of the principals by the person's ranking income.
+  void RankPersonIncome(double RankingIncome, int Index);
+  // The index of the current person among the year's persons.
+  int CurPersonIndex() const;
 
   // ---- household passes, pension plan contributions, loss carry-forwards ----
   // Source: ZQFnKXEngine_Household.cpp.
   // A "RETBTAX" value "amount.participantID" taken apart (ID 0 when there is none).
   static void SplitRetiringAllowance(double Value, double& Amount, std::int32_t& ParticipantID);
+  // The aggregated fees of the year, and the accounts that deduct them projected again.
+  void AggregatedFeesOfYear();
+  // Each participant's children's income of the year ("CHINC1").
+  void ChildrenIncomeOfYear();
+  // The taxable dividends of one spouse moved to the other when the plan asks for it.
+  void DividendsBetweenSpouses();
   // Each person's dividends of the year join the ranking income "TI1_XX".
   void DividendsIntoRankingIncome();
+  // The automatic payment of the education expenses of the year.
+  void EducationExpensesOfYear();
+  // The additional payees' fees of the year, when the portfolio fees apply to every account.
+  void AdditionalPayeesFeesOfYear();
   // Each participant's retiring allowances and pension amounts of the year.
   void RetiringAllowancesAndPensions();
 
@@ -650,6 +724,101 @@ public:
   // The income lines of every person of the year, then the deduction lines of those whose taxes
   // are computed.
   void RunIncomeLines();
+
+  // Source: ZQFnKXEngine_Splitting.cpp.
+  // The tax on Amount by the federal brackets of CurYear (thresholds by the government series).
+  double FederalBracketTax(double Amount) const;
+  // The amount of eligible pension that moves between the spouses, never negative, from their
+  // bracket taxes, eligible pensions and bases (total income less the taxable-income
+  // deductions); GiverIsB: B gives to A. The giver keeps Keep in the unequal cases; with equal
+  // taxes the larger pension gives half the difference to the smaller.
+  static double PensionSplitAmount(double TaxA, double TaxB, double PensionA, double PensionB,
+                                   double BaseA, double BaseB, double Keep, bool& GiverIsB);
+  // Splitting's estimate of one spouse for the year.
+  struct TSplitEstimate {
+    TParticipant* Party = nullptr;
+    TKXPersonRec* Rec = nullptr;
+    double Total = 0, Net = 0, Recovery = 0, Kept = 0, Taxable = 0, Tax = 0, Base = 0;
+  };
+  // The couple that may split this year (A and B in list order), false when none.
+  bool PensionSplitCouple(TParticipant*& A, TParticipant*& B) const;
+  // Net income of a person before the OAS recovery, as splitting estimates it.
+  double SplitNetIncomeEstimate(std::int32_t PersonID, const TKXPersonRec& Rec, double Total) const;
+  // The deductions from net income to taxable income, as splitting estimates them.
+  double SplitTaxableDeductions(std::int32_t PersonID, const TKXPersonRec& Rec) const;
+  TSplitEstimate SplitEstimateOf(TParticipant* P);
+  // The two estimate runs of the returns, without and with the split of Amount (positive from A
+  // to B); true when the split stands. Every value they disturb is put back, also on a raise.
+  bool SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, double Amount, bool GiverIsB);
+  // Both returns with the estimate flag: the federal return, then the provincial returns.
+  void RunEstimateReturns();
+  // The provincial returns of the year (Estimate: the estimate flag).
+  void RunProvincialReturns(bool Estimate);
+  // When set, runs in place of both returns of an estimate run (tests drive the estimates with it).
+  std::function<void(TKXEngine& Engine, bool Estimate)> ReturnsStandIn;
+  // The pass: the split of the year decided and posted.
+  void RunPensionSplitting();
+
+  // Source: ZQFnKXEngine_GIS.cpp.
+  // What the supplement and the allowance of a person rest on.
+  struct TGISInputs {
+    double Income = 0;          // the couple's test income
+    double OASReceived = 0;     // the person's OAS of the year
+    double FullOAS = 0;         // the full OAS of the year
+    bool FirstYear = false;     // no OAS received yet, or the OAS start year
+    std::int32_t Age = 0;       // the person's age in the year
+    std::int32_t RelStatus = 0; // relationship status (11 once the partner died)
+    bool LivingPartner = false;
+    double PartnerOAS = 0;
+    std::int32_t PartnerAge = 0;
+  };
+  // The supplement G (starting from its value) and the allowance of the inputs.
+  static void GISAndAllowance(const TGISInputs& In, const TTaxYear& Tax, double& G,
+                              double& Allowance);
+  // The person's OAS item (entry 1444), nil when none.
+  TFinItem* OASItemOf(std::int32_t PersonID);
+  // The year the person's OAS starts ("OASStartAge", 65 by default).
+  std::int32_t OASStartYear(const TParticipant* P, const TFinItem* OASItem) const;
+  // The current person's residence and spouse record (the persons passes of the year's close).
+  void SetResidenceAndSpouse();
+  // The supplement and allowance of the current person.
+  void GISForPerson();
+  // The pass: every participant's GIS income, then the supplement and allowance of the persons.
+  void RunGIS();
+  // The couple-averaged supplements of the current person, prorated and posted (the taxable-income
+  // pass opens with it).
+  void FinaliseGISForPerson();
+
+  // Source: ZQFnKXEngine_TaxableIncome.cpp.
+  // The benefit year runs July to June: the months of the year at last year's amounts, the months
+  // at this year's, and the first month paid (all set by the taxable-income pass).
+  std::int32_t FirstHalfMonths = 6, SecondHalfMonths = 6, StartMonth = 1;
+  std::int32_t DisabledChildren = 0;
+  double FamilyNetIncome = 0;
+  // The capital-gain kinds of the capital gains deduction.
+  static TCGTypeSet CGDeductibleKinds();
+  // The Canada child benefit's reduction for the children on a family income. Above the second
+  // threshold the reduction starts from what the first rate reached there.
+  static double CCBReduction(std::int32_t Children, double Income, const TTaxYear& Tax);
+  // One child's yearly amounts: under-6 (Under6 of last year and this year) and 6-to-17 (Six17).
+  struct TChildMonths {
+    std::int32_t AgeAtStart = 0, BirthMonth = 1;
+    bool BornInYear = false;
+    std::int32_t StartMonth = 1, FirstHalf = 6, SecondHalf = 6;
+  };
+  static void AddChildAmounts(const TChildMonths& C, double PrevUnder6, double Under6,
+                              double PrevSix17, double Six17, double& SumUnder6, double& SumSix17);
+  // Total and net income, the capital gains deduction given back, losses limited and carried,
+  // taxable income and the first federal tax of the current person.
+  void TaxableIncomeForPerson();
+  // The Canada child benefit, the child and adult disability benefits and the provincial child
+  // benefit of the current person.
+  void FamilyBenefitsForPerson();
+  // The pass over the persons of the year whose taxes are computed.
+  void RunTaxableIncome();
+  // The final runs of the federal and provincial returns: each person's own exclusion is kept by
+  // the tax totals; the returns run unless every person of the year is excluded.
+  void RunFinalReturns();
 
   // ---- donation credits, credit and benefit calculators, provincial child benefits, income
   //      ranking, OAS recovery ----
@@ -912,6 +1081,15 @@ public:
   void CalcQuebecReturns(bool EstimateRun);
 
   // ---- tax totals, cash settlement, estate at death, year closing ----
+  // Source: ZQFnKXEngine_TaxTotals.cpp.
+  // The current person's taxes of a country that taxes the person instead of Canada.
+  void InternationalTaxForPerson();
+  // The current person's total tax: prorated in the first year, posted as expense or refund.
+  void TaxTotalsForPerson();
+  // The tax on a split pension moves from the receiver to the giver.
+  void SplitPensionTaxToGiver();
+  // The pass: the tax of every person of the year, then the split-pension tax.
+  void RunTaxTotals();
 };
 
 using TKXPassHooksGuard = TServicesGuard<TKXPassHooks, &TKXEngine::PassHooks>;

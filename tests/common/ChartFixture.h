@@ -1011,12 +1011,13 @@ void AddCorpDeclaredDividendEntries(zq::TEntries& Chart);
 namespace zqtest {
 // ---- corporate engine, provincial tax ----
 // Added by AddCorpProvinceEntries: the residences of a corporation in the provinces and
-// territories no other block gives, under their entry IDs of the province table:
+// territories no other block gives, the provinces under their entry IDs of the province table
+// (Nunavut's 5614 is taken in the chart):
 //   885 Alberta (TRJResAB, row 91), 888 New Brunswick (TRJResNB, row 94), 889 Newfoundland and
-//   Labrador (TRJResNL, row 95), 893 Prince Edward Island (TRJResPE, row 98), 5614 Nunavut
+//   Labrador (TRJResNL, row 95), 893 Prince Edward Island (TRJResPE, row 98), 8886 Nunavut
 //   (TRJResNU, row 102)
 namespace corpprov {
-constexpr std::int32_t kResAB = 885, kResNB = 888, kResNL = 889, kResPE = 893, kResNU = 5614;
+constexpr std::int32_t kResAB = 885, kResNB = 888, kResNL = 889, kResPE = 893, kResNU = 8886;
 }  // namespace corpprov
 void AddCorpProvinceEntries(zq::TEntries& Chart);
 }  // namespace zqtest

@@ -19,7 +19,8 @@ double CalcRJPartIVImpact(TModelData& md, std::int32_t CorpID, std::int32_t Year
     throw Exception("There is no current model to compare the Part IV option with");
   const int index = models->Index;
   TModelInfoRec* rec = models->Find(index);
-  // Reading and recalculating the copy must not change its record (a failed read clears it).
+  // Reading and recalculating the copy must not change its record (a log that does not read
+  // clears the record's data).
   struct TRestore {
     TModelInfoRec* r;
     decltype(TModelInfoRec::Data) d;

@@ -140,6 +140,21 @@ TEST(CalcRJPartIVImpact, TheCorporateCopyRunsTheCorporateEngineWithoutTheOption)
   EXPECT_EQ(p.rec->Data, data);
 }
 
+TEST(CalcRJPartIVImpact, AnErrorInTheCopysRunLeavesThePlanAndItsRecord) {
+  PartIVPlan p;
+  const auto data = p.rec->Data;
+  const std::int32_t today = CurDate;
+  p.engine.Run = [](TModelData* md, const std::string&) {
+    md->PModelInfo()->Data.fill(7);
+    throw Exception("engine failed");
+  };
+  EXPECT_THROW(CalcRJPartIVImpact(*p.fx->Model, 300, 2024), Exception);
+  EXPECT_EQ(p.rec->Data, data);
+  EXPECT_EQ(CurDate, today);
+  EXPECT_FALSE(FullYearPass);
+  EXPECT_EQ(p.fx->Model->Balance->FindVal("NW", 2024, 300, 0), 1000);
+}
+
 TEST(CalcRJPartIVImpact, NoSuchCorporationGivesZeroAndNoModelRaises) {
   PartIVPlan p;
   EXPECT_EQ(CalcRJPartIVImpact(*p.fx->Model, 987654, 2024), 0);

@@ -120,10 +120,9 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
     s.ManufacturingDeduction(c, FirstRun);
     s.ProvincialTax(c, FirstRun);
     s.FederalTax(c, FirstRun);
-    if (ccpc) {
-      s.DesignatedDividends(c, FirstRun);
-      s.RefundableDividendTax(c, FirstRun);
-    }
+    // Every party's dividends are designated, a CCPC's refundable dividend tax computed.
+    s.DesignatedDividends(c, FirstRun);
+    if (ccpc) s.RefundableDividendTax(c, FirstRun);
   }
   s.SummaryLines(c, FirstRun);                          // 11
   if (FirstRun && !jv160) s.Schedule1Lines(c, FirstRun);  // 12
@@ -168,10 +167,6 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 // ---------------------------------------------------------------------------------------------
 // Steps of the later parts of the engine
 
-void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
-void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
-void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }
-void CorpSchedule1Lines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule1Lines"); }
 void CorpDividendsFromPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpDividendsFromPools"); }
 void CorpPayDownLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpPayDownLiabilities"); }
 void CorpWindUpDividendsAndCDALoans(TCorpRunContext&, bool) { ZQ_PENDING("CorpWindUpDividendsAndCDALoans"); }

@@ -16,6 +16,7 @@
 #include "items/corporate/ZQFnCorpDebt.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnKeyEmpl.h"
+#include "items/corporate/ZQFnPCShares.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
 #include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnInsurance.h"
@@ -143,7 +144,11 @@ void TModelData::WindUpCorporation(TCorporation* Corp, bool OldWindUp, std::int3
         TParticipant* to = a->WindUpActionTo ? Participants.FindByID(a->WindUpActionTo) : nullptr;
         if (!dynamic_cast<TCorporation*>(to)) a->WindUpActionTo = parentID;
       }
-      a->SetWindUpActionBenef(OldWindUpYear, W, method, true);
+      // Private-corporation shares take their wind-up as a sale operation of their own.
+      if (auto* shares = dynamic_cast<TPCShares*>(a))
+        shares->SetWindUpActionBenef(OldWindUpYear, W, true, method);
+      else
+        a->SetWindUpActionBenef(OldWindUpYear, W, method, true);
     } else if (OldWindUp) {
       a->DeleteWindUpActionBenef(OldWindUpYear);
     }

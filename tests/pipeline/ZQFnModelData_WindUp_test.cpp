@@ -4,6 +4,7 @@
 // the connected holdings and asset recipients of a wind-up into the parent corporation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -182,6 +183,35 @@ TEST(WindUpCorporation, IntoAParentOwningAllCommonSharesTheHoldingsBecomeConnect
     EXPECT_EQ(asset->WindUpActionTo, 303) << "an asset without a corporate recipient goes to the parent";
     EXPECT_EQ(asset->WindUpActionDate, EncodeDate(2030, 12, 31));
   }
+}
+
+TEST(WindUpCorporation, SwitchingTheWindUpOffUndoesTheDisposals) {
+  WindUpPlan p;
+  const zqtest::FxAssetChart chart = zqtest::AddAssetEntries(*p.fx.Chart);
+  TFinItem* asset = p.fx.NewBound(chart.PersProp, 2020, 2040, {{p.corp, 100}});
+  asset->ItemOwners = std::make_unique<TSharesList>();
+  asset->ItemOwners->AddShare(p.corp, kOwnerFlagOwner);
+  TPCShares* shares = p.fx.NewShares(2020, 2040, {{p.corp, 100}});
+  shares->ItemOwners = std::make_unique<TSharesList>();
+  shares->ItemOwners->AddShare(p.corp, kOwnerFlagOwner);
+  shares->aBuy = {zqtest::CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 1000, 10)};
+  shares->EncodeOps();
+  auto disposal = [&] {
+    TBenef b;
+    asset->DecodeDisp(&b, 2020);
+    return b.DspType;
+  };
+  auto windUpSales = [&] {
+    return std::count_if(shares->aSell.begin(), shares->aSell.end(),
+                         [](const TPCSharesOpRec& op) { return op.Props == "WUAUTOSELL"; });
+  };
+  p.md().WindUpCorporation(p.corp, false, 0);
+  EXPECT_EQ(disposal(), DSPTRANSIND) << "a wind-up into the shareholders transfers the asset to them";
+  EXPECT_EQ(windUpSales(), 1) << "shares of another corporation are disposed of by a sale operation";
+  p.corp->WindUp = false;
+  p.md().WindUpCorporation(p.corp, true, 2030);
+  EXPECT_EQ(disposal(), DSPNONE);
+  EXPECT_EQ(windUpSales(), 0);
 }
 
 }  // namespace

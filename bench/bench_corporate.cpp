@@ -9,8 +9,8 @@
 // BM_CorpCalcBalance runs one forced CalcBalance(-1, false, false, true, -1) with the corporate
 // engine; BM_CorpFakeEngine, the baseline, runs the same recalculation with the seam's fake
 // engine, which projects nothing. A step of the year engine that is not built yet is passed over
-// (its pending call is caught), so the figure covers the built steps only until the last of them
-// lands. Target (Release): at most 1 ms per party-year.
+// (its pending call is caught once, the step skipped from then on), so the figure covers the
+// built steps only until the last of them lands. Target (Release): at most 1 ms per party-year.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -40,22 +40,32 @@ constexpr int kFirstYear = 2024, kLastYear = 2060;
 constexpr int kParties = 3;
 constexpr std::int64_t kPartyYears = std::int64_t(kParties) * (kLastYear - kFirstYear + 1);
 
+// The steps found pending; a step that raised its pending call once is passed over from then on,
+// so that the figure does not carry the cost of the raise.
+int gPendingSteps = 0;
+
 // Every step of the year engine, a pending one passed over.
 TCorpSteps BuiltStepsOnly() {
   TCorpSteps s = DefaultCorpSteps();
   auto guard = [](TCorpSteps::TStep& step) {
-    step = [inner = step](TCorpRunContext& c, bool FirstRun) {
+    step = [inner = step, pending = std::make_shared<bool>(false)](TCorpRunContext& c, bool FirstRun) {
+      if (*pending) return;
       try {
         inner(c, FirstRun);
       } catch (const EPending&) {
+        *pending = true;
+        ++gPendingSteps;
       }
     };
   };
   auto guardFlag = [](TCorpSteps::TFlagStep& step) {
-    step = [inner = step](TCorpRunContext& c, bool FirstRun) {
+    step = [inner = step, pending = std::make_shared<bool>(false)](TCorpRunContext& c, bool FirstRun) {
+      if (*pending) return false;
       try {
         return inner(c, FirstRun);
       } catch (const EPending&) {
+        *pending = true;
+        ++gPendingSteps;
         return false;
       }
     };
@@ -170,6 +180,7 @@ struct CorpPlan {
 };
 
 void BM_CorpCalcBalance(benchmark::State& state) {
+  gPendingSteps = 0;
   CorpPlan p;
   for (auto _ : state) {
     p.fx.Model->CalcBalance(-1, false, false, true, -1);
@@ -177,6 +188,8 @@ void BM_CorpCalcBalance(benchmark::State& state) {
   }
   state.counters["s_per_party_year"] =
       benchmark::Counter(double(kPartyYears), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  // the steps passed over as pending (0 once the engine is complete)
+  state.counters["pending_steps"] = gPendingSteps;
   // a pass runs every party once with FirstRun: passes per year over both engine runs of a
   // recalculation (the full-year run and the projection)
   state.counters["passes_per_year"] = double(p.FirstRuns) / double(state.iterations()) / double(kPartyYears);

@@ -176,8 +176,6 @@ void CorpAfterCashDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpAfterCashD
 void CorpJointVenturePortfolioNext(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVenturePortfolioNext"); }
 void CorpJointVenturePaidToPartners(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVenturePaidToPartners"); }
 void CorpJointVentureLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVentureLiabilities"); }
-void CorpValuation(TCorpRunContext&, bool) { ZQ_PENDING("CorpValuation"); }
-void CorpHeldShareYearRecords(TCorpRunContext&, bool) { ZQ_PENDING("CorpHeldShareYearRecords"); }
 // The second run raises the year's cash dividends, redemptions and note payments out of the
 // party's withdrawal sources, for the shortfall of its running cash.
 bool CorpPayCashDividendsFromItems(TCorpRunContext& c, bool FirstRun) {

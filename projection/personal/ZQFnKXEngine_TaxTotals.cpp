@@ -170,6 +170,7 @@ void TKXEngine::RunTaxTotals() {
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     SplitPensionTaxToGiver();
+    CashPreparationsForPerson();
   }
 }
 

@@ -15,6 +15,7 @@
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "platform/ZQDateTime.h"
+#include "portfolio/ZQPTTools_Alloc.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/items/plans/AccountTestUtil.h"
 #include "tests/projection/personal/KXYearFixture.h"
@@ -130,23 +131,31 @@ TEST(KXCash, GuaranteedDepositsNeverExceedTheCash) {
 }
 
 TEST(KXCash, InterestIsChargedOnANegativeValueWhenTheAccountAsksForIt) {
+  // The account asks for it, or its allocation is a bank's while the account is not one.
   struct Case {
     double value;
-    bool charge;
+    bool charge, bankAllocation, bankingAccount;
     double interest;
-  } cases[] = {{-20000, true, 1200}, {-20000, false, 0}, {5000, true, 0}};
+  } cases[] = {{-20000, true, false, false, 1200}, {-20000, false, false, false, 0},
+               {5000, true, false, false, 0},      {-20000, false, true, false, 1200},
+               {-20000, false, true, true, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " " << c.charge);
+    SCOPED_TRACE(testing::Message() << c.value << " " << c.charge << c.bankAllocation << c.bankingAccount);
     CashYear k;
     TPortfolio* pf = k.Account(c.value, 0);
     ASSERT_NE(pf->ChargedInterest, nullptr);
     pf->ChargeInterest = c.charge;
     pf->ChargeInterestPercent = 6;
+    pf->IsBankingAccount = c.bankingAccount;
+    if (c.bankAllocation) {
+      pf->PA = std::make_unique<TPortAllocation>();
+      pf->PA->AllocType = PAT_Bnk;
+    }
     k.e.RunCashSettlement();
     EXPECT_DOUBLE_EQ(k.In(kaE1, 2), c.interest);
     EXPECT_DOUBLE_EQ(k.Rec(2)->PortfolioGrowthBase, c.value - c.interest);
     const TPay* pay = pf->ChargedInterest->PayByYear(2025);
-    if (c.charge) {
+    if (c.interest > 0 || c.value > 0) {
       ASSERT_NE(pay, nullptr);
       EXPECT_DOUBLE_EQ(pay->NomVal(), c.interest);
       EXPECT_DOUBLE_EQ(pay->ShareVal(2), 100);

@@ -1231,8 +1231,60 @@ public:
   void TaxTotalsForPerson();
   // The tax on a split pension moves from the receiver to the giver.
   void SplitPensionTaxToGiver();
-  // The pass: the tax of every person of the year, then the split-pension tax.
+  // The pass: the tax of every person of the year, then the split-pension tax, each person's
+  // cash preparations after its split-pension tax.
   void RunTaxTotals();
+
+  // Source: ZQFnKXEngine_Cash.cpp.
+  // The cash used by the automatic pay-downs of the year (handed to every pay-down call) and the
+  // joint portfolio pay's nominal value before the cash of the year goes into it.
+  double AlreadyContributedInThisIteration = 0;
+  double JointPayStart = 0;
+  // The current person's all-cash pay of the year of a lifestyle-expense item; nil when none.
+  TPay* AllCashPayOfPerson() const;
+  // A disability or critical-illness need analysis of the current person has reached the year.
+  bool NeedAnalysisReached() const;
+  // Whether the current person's non-registered portion goes to the expenses, and its amount
+  // ("NR_PT" unless it does).
+  void CashPreparationsForPerson();
+  // The current person's cash of the year that may not be spent as a lifestyle expense.
+  double NonSpendableInflows() const;
+  // The current person's cash left over spent with the all-cash lifestyle expense.
+  void SpendAllCashForPerson();
+  // The automatic pay-downs and contributions of the year's persons: the pass Time of the
+  // liabilities within their limits, or (Final) the contributions from the cash left.
+  void CashPayDowns(std::int32_t Time, bool Final);
+  // The non-registered portion out of the expenses, the joint pay or the portfolio.
+  void NonRegPortionForPerson();
+  // The year's net cash, the guaranteed-withdrawal deposits and the inheritance into the
+  // portfolio; shares sold for a shortfall carry their gain into next year's return.
+  void NetCashForPerson();
+  // The joint portfolio's cash of the year, its gain and cost base shared by the principals.
+  void JointPortfolioCash();
+  // Interest on the current person's negative portfolio value.
+  void ChargedInterestForPerson();
+  // The year-end value of the current person's portfolio and the household's asset, liability
+  // and net-worth accounts; the estate of a person dying in the year follows.
+  void YearEndPostingsForPerson();
+  // The value V split at the credit limit Limit: the part within the limit (FA1MBA) and the
+  // excess below it (FA1MBAL).
+  static std::pair<double, double> CreditLimitSplit(double V, double Limit);
+  // Makes the person of the year's Index current, with residence and spouse.
+  void SelectYearPerson(int Index);
+  // The pass.
+  void RunCashSettlement();
+
+  // Source: ZQFnKXEngine_Estate.cpp.
+  // The province and territory codes whose probate fees an estate may owe.
+  static const std::array<std::int32_t, 13>& EstateProvinces();
+  // The spouse's preferential share on an intestacy in the province, of a net estate E (never
+  // below 0).
+  static double SpousePreferentialShare(std::int32_t Province, double E, bool NoCommonChild);
+  // The executor's fee of the will's setting Text: an amount inflated from the plan's first
+  // year (Inflated), or with "%" a factor of Base (0.05 when the number cannot be read).
+  static double ExecutorFee(const std::string& Text, double Base, double Inflated);
+  // The estate of the current person, who dies in the year.
+  void SettleEstate();
 };
 
 using TKXPassHooksGuard = TServicesGuard<TKXPassHooks, &TKXEngine::PassHooks>;

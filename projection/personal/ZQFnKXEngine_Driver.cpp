@@ -533,19 +533,8 @@ void TKXEngine::FinalReturnsPass() { RunFinalReturns(); }
 void TKXEngine::TaxTotalsPass() { RunTaxTotals(); }
 
 // The cash settlement ends, for each person of the year who dies in it, with the estate.
-void TKXEngine::CashSettlementPass() {
-  for (int i = 0; i < YearPersons->Count(); ++i) {
-    const std::int32_t id = YearPersonID(i);
-    TParticipant* p = Model->GetParticipantByID(id);
-    if (!p || p->LifeExpYear() != CurYear) continue;
-    CurPersonID = id;
-    CurParticipant = p;
-    CurPersonRec = GetPersonRecord(id, true);
-    RunPass(kxpEstate);
-  }
-}
-
-void TKXEngine::EstatePass() {}
+void TKXEngine::CashSettlementPass() { RunCashSettlement(); }
+void TKXEngine::EstatePass() { SettleEstate(); }
 
 // ---------------------------------------------------------------------------------------------
 

@@ -146,7 +146,7 @@ void TKXEngine::RunGIS() {
     if (p && p->ID >= 2) CalcGISIncome(GetPersonRecord(p->ID, true));
   }
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     if (!CurParticipant || CurParticipant->DoNotCalculateT1TaxesForYear(CurYear)) continue;
     CurPersonRec = GetPersonRecord(CurPersonID, true);

@@ -224,7 +224,7 @@ void TKXEngine::RunPensionSplitting() {
 
   // The dependants' taxable income, which the estimate runs read.
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    const std::int32_t id = YearPersons->AccountVal(i)->PeopleID;
+    const std::int32_t id = YearPersonID(i);
     const TParticipant* p = Model->GetParticipantByID(id);
     if (p && p->fStatus == 1) continue;
     TKXPersonRec* R = GetPersonRecord(id, true);

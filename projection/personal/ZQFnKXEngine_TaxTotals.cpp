@@ -159,17 +159,18 @@ void TKXEngine::SplitPensionTaxToGiver() {
 void TKXEngine::RunTaxTotals() {
   if (!YearPersons) return;
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     SetResidenceAndSpouse();
     TaxTotalsForPerson();
   }
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     SplitPensionTaxToGiver();
+    CashPreparationsForPerson();
   }
 }
 

@@ -364,7 +364,7 @@ void TKXEngine::RunTaxableIncome() {
     }
   }
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     if (!CurParticipant || CurParticipant->DoNotCalculateT1TaxesForYear(CurYear)) continue;
     CurPersonRec = GetPersonRecord(CurPersonID, true);

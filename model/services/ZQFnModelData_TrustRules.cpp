@@ -140,7 +140,8 @@ bool TModelData::TrTypePossibility(TParticipant* aParticipant, TTrustClass aTrCl
   if (aTrClass != TRCLS_TESTAMENTARY)
     for (const TTrSettlor* s : t.Settlors) {
       const TParticipant* p = GetParticipantByUID(s->ParticipantUID);
-      if (p && created > p->LifeExp)
+      // A settlor without a life-expectancy date (0) sets no limit.
+      if (p && p->LifeExp != 0 && created > p->LifeExp)
         return TrFail(aErrMessage, "Creation date of the Inter Vivos Trust\rshould be before life expectancy of all Settlors.");
     }
   if (aTrClass == TRCLS_INTERVIVOSIRREVOCABLE && (trust->fFinYearEndMonth != 12 || trust->fFinYearEndDay != 31))

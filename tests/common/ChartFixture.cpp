@@ -2252,6 +2252,7 @@ void AddTrustPlanEntries(zq::TEntries& Chart) {
   LoanEntry(Chart, nullptr, t::kTrustsOfYears, 0, 2, "Trusts of the years", "Trusts")->Accounts = "PF";
   LoanEntry(Chart, nullptr, t::kInterest, 0, 2, "Trust interest", "Interest")->Accounts = "I,T8s7pr";
   LoanEntry(Chart, nullptr, t::kExpense, 0, 2, "Trust expense", "Expense")->Accounts = "E";
+  LoanEntry(Chart, nullptr, t::kHeader, 0, 1, "Trust items", "Trust items");
   if (!Chart.GetEntryByID(t::kResON)) LoanEntry(Chart, nullptr, t::kResON, 97, 2, "Ontario", "Ontario");
   if (zq::TEntry* dist = Chart.GetEntryByID(projq::kTrustDistributions))
     for (int type : {1, 6, 7, 8, 10})

@@ -1015,12 +1015,13 @@ namespace zqtest {
 //   9961 a trust's Canadian interest (row 0, stores pays, accounts "I,T8s7pr": cash income and
 //        schedule 8's Canadian interest)
 //   9962 a trust's other expense (row 0, stores pays, accounts "E")
+//   9963 a header of a trust's items (row 0, stores owners: its children's owners are stored with it)
 //   892  Ontario (TRJResON, row 97, stores pays): a trust's residence (added once)
 //   the trust distributions' allocations of the types the query block leaves out:
 //   -88961 ordinary dividends, -88966 capital gains, -88967 capital dividends, -88968 small-business
 //   shares, -88970 business income (TTrBenefAllocation, row 165, "IncomeType" n)
 namespace trustplan {
-constexpr std::int32_t kTrustsOfYears = 9960, kInterest = 9961, kExpense = 9962, kResON = 892;
+constexpr std::int32_t kTrustsOfYears = 9960, kInterest = 9961, kExpense = 9962, kHeader = 9963, kResON = 892;
 }  // namespace trustplan
 void AddTrustPlanEntries(zq::TEntries& Chart);
 }  // namespace zqtest

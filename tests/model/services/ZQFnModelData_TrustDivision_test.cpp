@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdexcept>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,7 +22,9 @@
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
-#include "tests/common/RecalcFakes.h"
+#include "model/ZQFnCurrent.h"
+#include "projection/trust/ZQFnGQEngine.h"
+#include "projection/trust/ZQFnGQRunContext.h"
 #include "tests/common/TestUtil.h"
 
 namespace trust_division_test {
@@ -29,18 +33,41 @@ using namespace zq;
 namespace fs = std::filesystem;
 namespace tr = zqtest::trusts;
 
-// A trust plan (the shared plan's trust, created 2005, ending and output until 2027) whose settlor is Paul
-// and whose income beneficiary is Kid, dying in 2025. The seam's trust engine is a fake that
-// records what each run sees and posts "T3" = 1000 + year for the trust up to its output year.
+// A trust plan (the shared plan's trust, created 2005, ending and output until 2041, projected
+// from 2024) whose settlor is Paul and whose income beneficiary is Kid, dying on 1 March 2030. The
+// trust earns Canadian interest of 10,000 + 100 a year after 2024 and lives in no province, so
+// its tax "T3" is 33 % of that. The real trust engine runs; an observer notes, once per
+// recalculation, the trust's output year and Kid's life expectancy as the run sees them.
 struct DivisionPlan {
   zqtest::TempDir dir;
   TModels models{dir.Str(), "", "Main"};
   TCurrentModelsGuard current{&models};
   std::unique_ptr<zqtest::PlanFixture> fx;
-  zqtest::FakeEngine engine;
-  TEngineCallsGuard seam{engine.Table()};
-  TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
-  std::vector<std::string> seen;  // per engine run: "output year: Kid's life expectancy"
+  TTrustEngine real = TrustEngine();
+  std::function<void()> onRun;    // called as each recalculation reaches the trust
+  std::vector<std::string> seen;  // per recalculation: "output year: Kid's life expectancy"
+  TTrustEngineGuard observer{Observer()};
+  std::string Seen(int OutputYear) const {
+    const std::string key = std::to_string(OutputYear) + ": ";
+    for (const std::string& s : seen)
+      if (s.rfind(key, 0) == 0) return s.substr(key.size());
+    return "";
+  }
+  static double Tax(int Year) { return 0.33 * (10000 + 100 * (Year - 2024)); }
+
+  TTrustEngine Observer() {
+    TTrustEngine e;
+    e.CalcTrustYear = [this](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+      if (c.PartyID == 301 && c.YearCalc == CurYear && FirstRun && Pass == 0 && !FullYearPass) {
+        const TParticipant* kid = c.md->GetParticipantByID(4);
+        seen.push_back(std::to_string(c.Trust->OutputUntil) + ": " + std::to_string(YearOf(kid->LifeExp)) + "-" +
+                       std::to_string(MonthOf(kid->LifeExp)) + "-" + std::to_string(DayOf(kid->LifeExp)));
+        if (onRun) onRun();
+      }
+      real.CalcTrustYear(c, FirstRun, Pass, Changed);
+    };
+    return e;
+  }
 
   DivisionPlan() {
     const int i = models.Add("Trust plan", -1, NEEDS_NONE, 0);
@@ -49,29 +76,37 @@ struct DivisionPlan {
     fx = std::make_unique<zqtest::PlanFixture>(PROD_GQ, (dir.Path() / models.DirName(i) / "FinItems.dat").string(),
                                                nullptr, models.Get(i), &models);
     zqtest::AddTrustEntries(*fx->Chart);
+    zqtest::AddTrustPlanEntries(*fx->Chart);
+    fx->Model->InflRate().Clear();
     // A corporation's or trust's last output year is read back as its end date's year.
-    fx->Trust->LifeExp = EncodeDate(2027, 6, 1);
-    fx->Trust->OutputUntil = 2027;
-    fx->Kid->LifeExp = EncodeDate(2025, 3, 1);
+    fx->Trust->LifeExp = EncodeDate(2041, 6, 1);
+    fx->Trust->OutputUntil = 2041;
+    fx->Kid->LifeExp = EncodeDate(2030, 3, 1);
     Item(tr::kSettlor, fx->Paul);
     Item(tr::kIncomeBenef, fx->Kid);
-    engine.Run = [this](TModelData* md, const std::string& call) {
-      if (call.rfind("GQ ", 0) != 0) return;
-      auto* t = dynamic_cast<TTrust*>(md->GetParticipantByID(301));
-      const TParticipant* kid = md->GetParticipantByID(4);
-      seen.push_back(std::to_string(t->OutputUntil) + ": " + std::to_string(YearOf(kid->LifeExp)) + "-" +
-                     std::to_string(MonthOf(kid->LifeExp)) + "-" + std::to_string(DayOf(kid->LifeExp)));
-      for (int y = CurYear; y <= t->OutputUntil; ++y) md->Balance->FindOrAdd("T3")->FindOrAdd(y)->SetVal(301, 1000 + y);
-    };
+    // The items that post go under a header, which stores the trust as their owner.
+    TFinItem* header = Item(zqtest::trustplan::kHeader, nullptr);
+    TFinItem* years = Item(zqtest::trustplan::kTrustsOfYears, nullptr, header);
+    TFinItem* interest = Item(zqtest::trustplan::kInterest, nullptr, header);
+    for (int y = 2024; y <= 2041; ++y) {
+      fx->AddPay(years, y, 1, {{fx->Trust, 100}});
+      fx->AddPay(interest, y, 10000 + 100 * (y - 2024), {{fx->Trust, 100}});
+    }
   }
-  TFinItem* Item(std::int32_t EntryID, TParticipant* Person) {
-    TFinItem* fi = fx->NewItem(EntryID);
+  TFinItem* Item(std::int32_t EntryID, TParticipant* Person, TFinItem* Parent = nullptr) {
+    TFinItem* fi = fx->NewItem(EntryID, Parent);
     fi->SetdtStart(EncodeDate(2005, 6, 1));
-    fi->SetdtEnd(EncodeDate(2027, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
-    fi->ItemOwners->AddShare(fx->Trust, 100);
-    fi->SpecProps().SetValue("ParticipantUID", IntToStr62(Person->UID, 0));
-    fi->SpecProps().SetValue("TrustUID", IntToStr62(fx->Trust->UID, 0));
+    fi->SetdtEnd(EncodeDate(2041, 12, 31));
+    if (!Parent) {
+      fi->ItemOwners = std::make_unique<TSharesList>();
+      fi->ItemOwners->AddShare(fx->Trust, 100);
+    }
+    if (Person) {
+      fi->SpecProps().SetValue("ParticipantUID", IntToStr62(Person->UID, 0));
+      fi->SpecProps().SetValue("TrustUID", IntToStr62(fx->Trust->UID, 0));
+    } else {
+      fi->SetAccounts(fi->Entry()->Accounts);
+    }
     fi->DecodeSpecProps();
     return fi;
   }
@@ -82,26 +117,25 @@ TEST(TrustDivisionTaxes, EachYearRecalculatedWithTheTrustWoundUpThen) {
   TModelData& md = *p.fx->Model;
   TIndDblList t3;
   ASSERT_TRUE(md.GQCalcDivisionDateTaxesOverTime(301, t3));
-  // From the year before the last output year down to the current year; two passes each. Kid,
-  // dying in 2025, lives until the end of 2026 when the trust is divided then, and keeps the
-  // own date for a division in 2025 or 2024.
-  const std::vector<std::string> expected = {"2026: 2026-12-31", "2026: 2026-12-31", "2025: 2025-3-1",
-                                             "2025: 2025-3-1",   "2024: 2025-3-1",   "2024: 2025-3-1"};
-  EXPECT_EQ(p.seen, expected);
-  EXPECT_EQ(t3.GetAsString(), [] {
-    TIndDblList e;
-    for (int y = 2024; y <= 2026; ++y) e.PutVal(y, 1000 + y);
-    return e.GetAsString();
-  }());
+  // From the year before the last output year down to the current year, two passes each. Kid,
+  // dying in 2030, lives until the end of 2040 when the trust is divided then, and keeps the own
+  // date for a division in 2030 or before.
+  EXPECT_EQ(p.seen.size(), 2040u - 2024 + 1);
+  EXPECT_EQ(p.seen.front().substr(0, 4), "2040") << "the latest year first";
+  EXPECT_EQ(p.Seen(2040), "2040-12-31");
+  EXPECT_EQ(p.Seen(2031), "2031-12-31");
+  EXPECT_EQ(p.Seen(2030), "2030-3-1");
+  EXPECT_EQ(p.Seen(2025), "2030-3-1");
+  EXPECT_EQ(p.Seen(2023), "") << "not before the trust's current year";
+  ASSERT_EQ(t3.Count(), 2040 - 2024 + 1);
+  for (int y : {2024, 2030, 2040}) EXPECT_NEAR(t3.GetVal(y), DivisionPlan::Tax(y), 1e-6) << y;
   EXPECT_EQ(p.fx->Trust->fDeemDisp, EncodeDate(2024, 12, 31)) << "the dates of the last year done";
   EXPECT_FALSE(md.DoingDeferredTaxesCalc.Act);
 }
 
 TEST(TrustDivisionTaxes, AnEngineFailureClearsTheFlag) {
   DivisionPlan p;
-  p.engine.Run = [](TModelData*, const std::string& call) {
-    if (call.rfind("GQ ", 0) == 0) throw std::runtime_error("engine failed");
-  };
+  p.onRun = [] { throw std::runtime_error("engine failed"); };
   TIndDblList t3;
   EXPECT_THROW(p.fx->Model->GQCalcDivisionDateTaxesOverTime(301, t3), std::runtime_error);
   EXPECT_FALSE(p.fx->Model->DoingDeferredTaxesCalc.Act);
@@ -113,17 +147,18 @@ TEST(TrustDivisionTaxes, TheCopyIsReadFromTheStoredTrustPlanWithItsOwnProduct) {
   ASSERT_EQ(md.Save(), TModelData::TSaveResult::Saved);
   // This plan's own figure of the last output year, and a change after the save the copy does
   // not see.
-  md.Balance->FindOrAdd("T3")->FindOrAdd(2027)->SetVal(301, 555);
+  md.Balance->FindOrAdd("T3")->FindOrAdd(2041)->SetVal(301, 555);
   p.fx->Trust->OutputUntil = 2030;
   ASSERT_TRUE(md.GQCalcDivisionDateTaxesOverTimeForDBCopy(p.fx->Trust));
-  for (const std::string& c : p.engine.Calls) EXPECT_EQ(c.rfind("KX", 0), std::string::npos) << c;
-  EXPECT_EQ(p.seen.size(), 6u) << "the stored output year 2027";
+  // The copy runs the trust engine (a personal engine would not reach it) to the stored output
+  // year 2041.
+  EXPECT_EQ(p.seen.size(), 17u);
   TIndDblList& table = p.fx->Trust->ilDivisionDateT3OverTime;
-  EXPECT_EQ(table.GetVal(2024), 3024);
-  EXPECT_EQ(table.GetVal(2026), 3026);
+  EXPECT_NEAR(table.GetVal(2024), DivisionPlan::Tax(2024), 1e-6);
+  EXPECT_NEAR(table.GetVal(2040), DivisionPlan::Tax(2040), 1e-6);
   EXPECT_EQ(table.GetVal(2030), 0) << "this plan's T3 of its (new) last output year";
   EXPECT_EQ(p.fx->Trust->OutputUntil, 2030) << "this plan is not touched";
-  EXPECT_EQ(p.fx->Kid->LifeExp, EncodeDate(2025, 3, 1));
+  EXPECT_EQ(p.fx->Kid->LifeExp, EncodeDate(2030, 3, 1));
 }
 
 TEST(TrustDivisionTaxes, OutputEndingInTheFirstYearLeavesOnlyThePlansOwnFigure) {
@@ -145,7 +180,7 @@ TEST(TrustDivisionTaxes, NoCurrentPlanOfTheDatabaseRunsNothing) {
   DivisionPlan p;
   p.models.Index = -1;
   EXPECT_FALSE(p.fx->Model->GQCalcDivisionDateTaxesOverTimeForDBCopy(p.fx->Trust));
-  EXPECT_TRUE(p.engine.Calls.empty());
+  EXPECT_TRUE(p.seen.empty());
 }
 
 // ---------------------------------------------------------------------------------------------

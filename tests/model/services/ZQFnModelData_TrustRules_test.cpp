@@ -151,6 +151,12 @@ TEST(TrustTypeRules, FirstBrokenConditionOfEachType) {
          t.Settlor(t.fx.Paul);
        },
        "Creation date of the Inter Vivos Trust\rshould be before life expectancy of all Settlors."},
+      {"a settlor without a life-expectancy date sets no limit", TRCLS_NONE, TRTYPE_OTHER,
+       [](TrustPlan& t) {
+         t.fx.Paul->LifeExp = 0;
+         t.Settlor(t.fx.Paul);
+       },
+       ""},
       {"the same checked as testamentary", TRCLS_TESTAMENTARY, TRTYPE_OTHER,
        [](TrustPlan& t) {
          t.trust->fBirthday = EncodeDate(2061, 1, 1);

@@ -1685,6 +1685,38 @@ public:
   // beneficiary's death, 100 while the trust's income goes to its settlors (business income
   // excepted), plus what it takes over from dead income beneficiaries as their contingent.
   double GetPartyTrustBenefIncomePercentForYear(const TTrBenefAllocation* Alloc, std::int32_t Year);
+  // ---- trust types and dates for the editing layer (model/services/ZQFnModelData_TrustRules.cpp
+  // and ZQFnModelData_TrustDates.cpp); none of them changes the plan ----
+  // Whether the trust meets the conditions of the class and type; on false ErrMessage holds the
+  // first broken one (cleared first).
+  bool TrTypePossibility(TParticipant* aParticipant, TTrustClass aTrClass, TTrustType aTrType,
+                         std::string& aErrMessage);
+  // Whether a person of that relation to the settlor (and disabled or not) may be a beneficiary
+  // of the trust; on false Message says why.
+  bool CanPersonBeBenef(std::uint8_t RelToSettlor, bool Disabled, std::uint32_t PersonUID, TParticipant* Trust,
+                        std::string& Message);
+  // Whether P is offered on the trust's list of beneficiaries (Distribution false) or of the
+  // parties that may receive distributions (true).
+  bool CanShowOnBenefList(TParticipant* Trust, TParticipant* P, bool Distribution);
+  // One of the fourteen date rules of a trust (0 for another number); aReadOnlyField is set true
+  // first and false by the rules whose date the user may type.
+  TDateTime TrustCalcDate(TParticipant* Trust, std::int32_t aRuleNum, bool& aReadOnlyField);
+  // The deemed disposition date and the division date the trust's type gives; a rule's 0 becomes
+  // the creation date plus 21 years.
+  TDateTime CalcDeemedDispositionDate(TParticipant* Trust, bool& RO);
+  TDateTime CalcDivisionYear(TParticipant* Trust, bool& RO);
+  // ---- division-date taxes and the trust's main accounts (model/services/ZQFnModelData_TrustDivision.cpp) ----
+  // For every year from the trust's first calculation year to the year before its last output
+  // year, the trust's "T3" were it divided on 31 December of that year (ilT3OverTime by year).
+  // Overwrites end dates and output years: run only on a copy that is thrown away.
+  bool GQCalcDivisionDateTaxesOverTime(std::int32_t TrustID, TIndDblList& ilT3OverTime);
+  // The table above computed on a copy loaded from the plan's stored file (with this plan's
+  // product), put into the trust's ilDivisionDateT3OverTime with this plan's "T3" of its last
+  // output year; false when the copy did not run to the end.
+  bool GQCalcDivisionDateTaxesOverTimeForDBCopy(TTrust* Trust);
+  // The trust's primary account and its settlor portfolios follow whether the trust's income
+  // is attributed to its settlors.
+  void GQAdjustMainBankAccounts(TTrust* Trust);
   // ---- cash on hand, dividend pools and redemptions (projection/corporate/ZQFnRJQueries.cpp) ----
   // Reorders withdrawal sources (objects: items) by the classes of DoingEstateWealth.WDOrder,
   // first class first (a tax-free account is no registered plan here); the others keep their order.

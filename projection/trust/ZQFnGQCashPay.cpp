@@ -67,13 +67,17 @@ void GqCashPay(TrustRunContext& c, bool) {
   c.Alloc.Phase = 1;
 }
 
+bool GqClearsJointSources(const TPValRec& v, const TPValSettlor* Settlor) {
+  return !Settlor || (!v.TrustSettlors.empty() && Settlor == &v.TrustSettlors.front());
+}
+
 bool GqReduceIncomesToPayCash(TrustRunContext& c, bool FirstRun, TPValSettlor* Settlor) {
   if (!c.ValRec) return false;
   TPValRec& v = *c.ValRec;
   // The first reduction only prepares the items; the second, in the second run, reduces them for
   // good against the portfolio's shortfall.
   const bool justDefault = c.Alloc.Phase < 4;
-  const bool first = !Settlor || (!v.TrustSettlors.empty() && Settlor == &v.TrustSettlors.front());
+  const bool first = GqClearsJointSources(v, Settlor);
   const double shortfall = justDefault ? 0 : -CpMinZero(Settlor ? Settlor->POWNext : v.S.POWNext);
   return c.md->ReduceItemsIncomsToPayCashDividends(
       c.PartyID, c.YearCalc, false, nullptr, FirstRun, shortfall, c.Pass, justDefault, Settlor ? Settlor->Settlor : nullptr,

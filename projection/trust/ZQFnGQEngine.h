@@ -22,6 +22,7 @@ namespace zq {
 
 class TrustRunContext;
 struct TPValSettlor;
+struct TPValRec;
 
 // ---------------------------------------------------------------------------------------------
 // The step table
@@ -146,6 +147,9 @@ void GqSettlorsPOWNext(TrustRunContext& c, bool FirstRun);
 
 void GqCashPay(TrustRunContext& c, bool FirstRun);
 bool GqReduceIncomesToPayCash(TrustRunContext& c, bool FirstRun, TPValSettlor* Settlor);
+// Whether the call for Settlor (nil: the trust's own call) clears the withdrawals of the year on
+// the sources the settlors hold jointly: the trust's own call and the first settlor's only.
+bool GqClearsJointSources(const TPValRec& v, const TPValSettlor* Settlor);
 void GqCapitalAllocation(TrustRunContext& c, bool FirstRun);
 void GqCashDistributionLines(TrustRunContext& c, bool FirstRun);
 void GqSettlorsPortfolioPays(TrustRunContext& c, bool FirstRun);

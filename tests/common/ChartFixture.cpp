@@ -2258,3 +2258,21 @@ void AddCorpProvinceEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- trust plans end to end ----
+
+namespace zqtest {
+
+void AddTrustPlanEntries(zq::TEntries& Chart) {
+  namespace t = trustplan;
+  LoanEntry(Chart, nullptr, t::kTrustsOfYears, 0, 2, "Trusts of the years", "Trusts")->Accounts = "PF";
+  LoanEntry(Chart, nullptr, t::kInterest, 0, 2, "Trust interest", "Interest")->Accounts = "I,T8s7pr";
+  LoanEntry(Chart, nullptr, t::kExpense, 0, 2, "Trust expense", "Expense")->Accounts = "E";
+  LoanEntry(Chart, nullptr, t::kHeader, 0, 1, "Trust items", "Trust items");
+  if (!Chart.GetEntryByID(t::kResON)) LoanEntry(Chart, nullptr, t::kResON, 97, 2, "Ontario", "Ontario");
+  if (zq::TEntry* dist = Chart.GetEntryByID(projq::kTrustDistributions))
+    for (int type : {1, 6, 7, 8, 10})
+      TrustAlloc(Chart, dist, projq::DistAlloc(type), type, "Allocation " + std::to_string(type));
+}
+
+}  // namespace zqtest

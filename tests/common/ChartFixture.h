@@ -1020,4 +1020,19 @@ namespace corpprov {
 constexpr std::int32_t kResAB = 885, kResNB = 888, kResNL = 889, kResPE = 893, kResNU = 8886;
 }  // namespace corpprov
 void AddCorpProvinceEntries(zq::TEntries& Chart);
+// ---- trust plans end to end: the trusts of the years, income, residence, allocation types ----
+// Added by AddTrustPlanEntries (AddProjectionQueryEntries must have run first for the allocations):
+//   9960 the trusts of each year (row 0, stores pays, accounts "PF": a pay of 1 per trust and year)
+//   9961 a trust's Canadian interest (row 0, stores pays, accounts "I,T8s7pr": cash income and
+//        schedule 8's Canadian interest)
+//   9962 a trust's other expense (row 0, stores pays, accounts "E")
+//   9963 a header of a trust's items (row 0, stores owners: its children's owners are stored with it)
+//   892  Ontario (TRJResON, row 97, stores pays): a trust's residence (added once)
+//   the trust distributions' allocations of the types the query block leaves out:
+//   -88961 ordinary dividends, -88966 capital gains, -88967 capital dividends, -88968 small-business
+//   shares, -88970 business income (TTrBenefAllocation, row 165, "IncomeType" n)
+namespace trustplan {
+constexpr std::int32_t kTrustsOfYears = 9960, kInterest = 9961, kExpense = 9962, kHeader = 9963, kResON = 892;
+}  // namespace trustplan
+void AddTrustPlanEntries(zq::TEntries& Chart);
 }  // namespace zqtest

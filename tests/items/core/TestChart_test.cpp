@@ -54,6 +54,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddTrustProjectionEntries(chart);
   AddCorpDeclaredDividendEntries(chart);
   AddCorpProvinceEntries(chart);
+  AddTrustPlanEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

@@ -56,8 +56,6 @@ TEST(TrustExpenses, APersonalExpenseNamingOnlyItsBeneficiaryGoesToThatBeneficiar
   EXPECT_EQ(names.Strings(0), "Personal/Tuition");
   EXPECT_EQ(e->GetSpecProp("PersDistrib"), std::to_string(f.fx.Paul->ID) + ":100") << "the setting stays";
   // The driver refills every income beneficiary's personal distributions before the years.
-  RecordingTrustEngine rec;
-  TTrustEngineGuard g(rec.Table());
   f.fx.Model->GQCalcPfBalance(-1, -1);
   EXPECT_DOUBLE_EQ(ItemAs<TIncomeTrBenef>(benef)->PersDistr.GetVal(2025), 300);
 }

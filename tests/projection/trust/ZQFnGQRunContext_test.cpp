@@ -158,8 +158,6 @@ TEST(TrustDriverSetUp, OldMonthlyPaymentsGoAndOnlyAnEstatesLastDeclarationsSurvi
     b->PrYearDeclared.PutVal(other, 300);
     b->PrYearDeclaredPN.PutVal(k36, 70);
     TaxableYearsRun run(false);
-    RecordingTrustEngine rec;
-    TTrustEngineGuard g(rec.Table());
     fx.Model->GQCalcPfBalance(-1, -1);
     if (!k.estate) {
       EXPECT_FALSE(a->SinglePayments.ValueExists(dec2023)) << "dated before the first year";

@@ -1010,6 +1010,152 @@ public:
   bool HomeAccessibilityPooled = false;
 
   // ---- provincial and territorial returns ----
+  // Sources: ZQFnKXEngine_Provincial.cpp (the frame of CalcProvincialReturns: its passes over the
+  // year's persons, the per-person preamble, the province dispatch, the basic tax, the visiting
+  // order and the split-income pass), ZQFnKXEngine_ProvincialCredits.cpp (the credit amounts of
+  // lines 300 to 316 and each province's own amounts), ZQFnKXEngine_ProvincialTransfers.cpp (lines
+  // 318 to 335, the medical pooling and the credit value), ZQFnKXEngine_ProvincialTax.cpp (the tax
+  // pass: the common steps, their patterns and the table of each province's steps). Quebec
+  // residents get the Quebec return instead (its own section). As in the federal return, every
+  // posting that carries into another year or into the plan's results is made only when
+  // EstimateRun is false.
+  void CalcProvincialReturns(bool EstimateRun);
+
+  // A jurisdiction of the provincial returns: its province code and the two letters that begin
+  // its own lines, accounts and constants. Nil for Quebec and for a code of no jurisdiction.
+  struct TProvince {
+    std::int32_t Code = 0;
+    const char* Abbrev = "";
+  };
+  static const TProvince* FindProvince(std::int32_t Code);
+
+  // The order in which the engine visits the year's persons. The tax pass of the provincial
+  // returns moves some persons to the front; the new order holds for the rest of the year (for
+  // the same person list) while the driving account keeps its own order.
+  std::vector<std::int32_t> VisitOrder;
+  const TAccountDate* VisitOrderList = nullptr;
+  std::int32_t VisitOrderYear = 0;
+  // The ID of the person at Index in the visiting order of the year.
+  std::int32_t YearPersonID(int Index) const;
+  int YearPersonCount() const;
+  // Moves the persons who get their education paid automatically and are education children to
+  // the front of the visiting order (the later one first).
+  void ProvincialReorderPersons();
+
+  // The residence item of the person in hand (provincial passes; nil when none).
+  TFinItem* CurResidenceItem = nullptr;
+  // The per-person preamble of a provincial pass (Index in the visiting order): person,
+  // participant, record (created when missing), province code, residence item when Item, and the
+  // spouse's record (PrincipalOnly: only for a principal).
+  void ProvincialVisit(int Index, bool Item, bool PrincipalOnly);
+  // The lowest rate of the province's own schedule for the year (column 0).
+  double ProvincialLowestRate(std::int32_t Code) const;
+
+  // Pass 1: the header, the basic tax and the credit amounts of lines 300 to 316.
+  void ProvincialFirstPass(int Index, bool Final);
+  void ProvincialBasicTax(const TProvince& Prov);
+  void ProvincialCreditAmounts(const TProvince& Prov);
+  // The shared lines and each province's own amounts, in the order of the return.
+  void ProvincialBasicAmount(const TProvince& Prov);
+  void ProvincialAgeAmount(const TProvince& Prov);
+  void ProvincialSpouseAndDependant(const TProvince& Prov);
+  void ProvincialContributions();
+  void ProvincialAdoption(double Cap);
+  void ProvincialPensionAmount(const TProvince& Prov);
+  void ProvincialCaregiver(const TProvince& Prov);
+  void ProvincialInfirmDependant(const TProvince& Prov);
+  void ProvincialDisability(const TProvince& Prov);
+  // Province-specific amounts.
+  void ManitobaChildAmounts();
+  double NovaScotiaBasicSupplement() const;
+  double NovaScotiaAgeAmount() const;
+  void YoungChildAmount(double PerChild);
+  void SaskatchewanCapitalGainsLine();
+  void SaskatchewanChildAndSenior();
+  void YukonSpouseAndDependant();
+  void YukonOwnAmounts();
+  void YukonChildArts();
+  // A child of the claimant's household for the province-specific amounts.
+  bool IsCreditChild(const TParticipant* P) const;
+  // The part of the year in which a child born on Birthday is 6 or younger (0 to 1).
+  static double YoungChildYearShare(TDateTime Birthday, std::int32_t Year);
+
+  // Passes 2, 4, 5 and 6: lines 318 to 335 and the credit value.
+  void ProvincialEducationPass(int Index, bool Final);
+  void ProvincialSpouseTransferPass(int Index, bool Final);
+  void ProvincialMedicalBase(int Index);
+  void ProvincialCreditValuePass(int Index);
+  double ManitobaFamilyBenefit();
+  // The rate text of the province's rate line ("0,.###" of the rate in percent).
+  std::string ProvincialRateText(std::int32_t Code) const;
+
+  // Pass 8: the provincial tax. Each province but Quebec has one row of steps, run in order for
+  // each of its residents; the province items add their members to the rows. The rates of the
+  // common steps come from ProvincialTaxRates.
+  struct TProvTaxRow;
+  using TProvTaxStep = void (TKXEngine::*)(const TProvTaxRow& Row, bool Final);
+  struct TProvTaxRow {
+    TProvince Province;
+    std::vector<TProvTaxStep> Steps;
+  };
+  static const std::vector<TProvTaxRow>& ProvincialTaxSteps();
+  static const TProvTaxRow* FindProvTaxRow(std::int32_t Code);
+  // The rates and bands of the common steps of a province for a year.
+  struct TProvTaxRates {
+    double DonationBand = 0, DonationLowRate = 0, DonationHighRate = 0, CarriedBackHighRate = 0;
+    double EligibleDividendRate = 0, OtherDividendRate = 0;
+    double CarryoverRate = 0, MinTaxRate = 0;
+    double PolBand1 = 0, PolRate1 = 0, PolBand2 = 0, PolRate2 = 0, PolRate3 = 0, PolMax = 0;
+  };
+  static TProvTaxRates ProvincialTaxRates(std::int32_t Code, const TTaxYear& Tax);
+  // Grossed-up dividends of the person in hand, set by the tax pass for each person.
+  double EligibleDividendsGrossedUp = 0, OtherDividendsGrossedUp = 0;
+  void ProvincialTaxPass(int Index, bool Final);
+  // The band credit on Amount: up to Band at the low rate, the rest at the high rate.
+  static double ProvincialDonationCredit(double Amount, double Band, double LowRate, double HighRate);
+  // The common steps.
+  void ProvTaxDonations(const TProvTaxRow& Row, bool Final);          // credits and donations
+  void ProvTaxAfterCredits(const TProvTaxRow& Row, bool Final);       // tax after credits
+  void ProvTaxCreditsCleared(const TProvTaxRow& Row, bool Final);     // credit total back to 0
+  void ProvTaxDividendCredit(const TProvTaxRow& Row, bool Final);     // dividend tax credit
+  void ProvTaxMinTaxCarryover(const TProvTaxRow& Row, bool Final);    // minimum-tax carry-over
+  void ProvTaxMinTaxAdditional(const TProvTaxRow& Row, bool Final);   // additional minimum tax
+  void ProvTaxPoliticalBeforeTax(const TProvTaxRow& Row, bool Final);  // off the tax
+  void ProvTaxPoliticalWithinTax(const TProvTaxRow& Row, bool Final);  // off the tax, at most it
+  void ProvTaxPoliticalCredit(const TProvTaxRow& Row, bool Final);     // credit within the tax left
+  void ProvTaxPoliticalCreditUnlimited(const TProvTaxRow& Row, bool Final);  // credit, no limit
+  void ProvTaxFloorAndSplitIncome(const TProvTaxRow& Row, bool Final);  // floor, split income
+  void ProvTaxLine(const TProvTaxRow& Row, bool Final);                // tax line, header
+  void ProvTaxLineOnly(const TProvTaxRow& Row, bool Final);            // tax line, no header
+  void ProvTaxCreditsWithinTax(const TProvTaxRow& Row, bool Final);    // 0 <= credits <= tax
+  void ProvTaxCreditsAtMostTax(const TProvTaxRow& Row, bool Final);    // credits <= tax
+  void ProvTaxClosing(const TProvTaxRow& Row, bool Final);             // credits line, form value
+  void ProvTaxClosingCreditsOffTax(const TProvTaxRow& Row, bool Final);  // credits off the tax
+  void ProvTaxClosingNoLine(const TProvTaxRow& Row, bool Final);       // form value only
+  void ProvTaxClosingFinalOnly(const TProvTaxRow& Row, bool Final);    // form value in final runs
+  // The patterns of the province items.
+  // Whether a first-year entry applies (the first projection year, a residence item).
+  bool ProvFirstYearApplies() const;
+  // The residence item's first-year amount under Key (0 when empty, not a number or not
+  // applicable).
+  double ProvFirstYearEntry(const char* Key) const;
+  // Capped credit: the lesser of Amount, Cap and the tax left, not below 0; line; added to the
+  // credits. The amount claimed.
+  double ProvCappedCredit(const std::string& Line, double Amount, double Cap);
+  // Tax-capped reduction: the lesser of Amount and the tax, not below 0; line; off the tax.
+  double ProvTaxCappedReduction(const std::string& Line, double Amount);
+  // Low-income reduction: Base less Rate x (family income - Threshold), then tax-capped.
+  double ProvLowIncomeReduction(const std::string& Line, double Base, double Rate, double Threshold);
+  // A run-long pool: Value is what the person may use; the limit what the tax can take. In a
+  // final run the pool keeps the excess (else 0). The value used.
+  double ProvUsePool(TAccountDate* Pool, double Value, double Limit, bool Final);
+  // Next-year refund: the amount into next year's "I1_PTC" and the item's own account.
+  void ProvNextYearRefund(const char* Account, double Amount, bool Final);
+  // A child of the household (the low-income reductions).
+  bool IsHouseholdChild(const TParticipant* P) const;
+
+  // Pass 11: the split-income floor of every person.
+  void ProvincialSplitIncomePass(int Index);
 
   // ---- Quebec return ----
 

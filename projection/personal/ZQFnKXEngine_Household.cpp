@@ -16,6 +16,7 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
 #include "platform/ZQFormat.h"
 #include "projection/personal/ZQFnKXEngine.h"
 

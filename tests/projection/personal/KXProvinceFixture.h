@@ -16,8 +16,9 @@ namespace zqtest {
 struct KXProvince : KXYear {
   std::int32_t Code;
   zq::TFinItem* Item = nullptr;
-  explicit KXProvince(std::int32_t aCode, std::int32_t aYear = 2024) : KXYear(aYear), Code(aCode) {
+  explicit KXProvince(std::int32_t aCode, std::int32_t aYear = 2024) : KXYear(aYear, {2, 3}, {"TC_PP"}), Code(aCode) {
     Item = fx.NewItem(100);
+    BindYear();
     for (std::int32_t id : {2, 3}) {
       Rec(id)->ClaimsCredits = false;
       Rec(id)->Spouse = nullptr;
@@ -50,6 +51,11 @@ struct KXProvince : KXYear {
   // The same year's row again in the next year (the pools carry over).
   void NextYear() {
     Year += 1;
+    BindYear();
+  }
+  // The year's dates of the plan's political contributions, then the engine on the year.
+  void BindYear() {
+    B().FindOrAdd("TC_PP")->FindOrAdd(Year);
     Bind();
   }
   double Pool(const std::unique_ptr<zq::TAccountDate>& P, std::int32_t Id = 2) {

@@ -35,9 +35,6 @@ void RunCases(std::int32_t Code, std::initializer_list<Case> Cases, std::int32_t
 // A net income at which no low-income reduction is left.
 void Rich(KXProvince& k) { k.Rec(2)->NetIncome = 100000; }
 
-}  // namespace provatlantic
-
-using namespace provatlantic;
 
 TEST(ProvNewBrunswick, ItemsOfTheRow) {
   RunCases(kNB, {
@@ -170,3 +167,5 @@ TEST(ProvPrinceEdwardIsland, ItemsOfTheRow) {
                 });
   RunCases(kPE, {{"surtax of 2023", [](KXProvince& k) { Rich(k); }, 20000, 20750, 0}}, 2023);
 }
+
+}  // namespace provatlantic

@@ -32,9 +32,6 @@ void RunCases(std::int32_t Code, const char* Form, std::initializer_list<Case> C
   }
 }
 
-}  // namespace provwest
-
-using namespace provwest;
 
 TEST(ProvAlberta, ItemsOfTheRow) {
   RunCases(kAB, "T1206t1c7AB",
@@ -151,3 +148,5 @@ TEST(ProvManitoba, ExplorationPoolTakesTheEntryInTheFinalRunAndGivesUpWhatIsUsed
   EXPECT_EQ(k.Run(2, 1000, true)->ProvTax, 500);
   EXPECT_EQ(k.Pool(k.e.MBExplorationCreditPool), 0);
 }
+
+}  // namespace provwest

@@ -4,6 +4,10 @@
 
 #include <functional>
 
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "model/ZQFnModelData.h"
 #include "tests/projection/personal/KXProvinceFixture.h"
 
 using namespace zq;
@@ -101,6 +105,41 @@ TEST(ProvOntario, CreditsAfterTheTaxLineAreNotNextYearsIncome) {
   EXPECT_EQ(k.In(kaI1_PTC, 2), 0);
   for (const char* a : {"I1_PTC_EPTC", "I1_PTC_CARE", "I1_PTC_PPOL", "I1_PTC_FFTS", "I1"})
     EXPECT_EQ(k.KXPlan::Val(a, 2025, 2), 0) << a;
+}
+
+// The senior homeowners' grant of a couple owning their principal residence: only the
+// lowest-income principal gets it, unless the spouse is under 64 on 1 January.
+TEST(ProvOntario, SeniorHomeownersGrantGoesToOneOfACouple) {
+  struct {
+    const char* name;
+    int maryAge;
+    double paul, mary;
+  } cases[] = {
+      {"both 64 or over: the lowest-income principal", 66, 0, 500},
+      {"the spouse under 64: the person 64 or over", 60, 500, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXProvince k(kON);
+    TModelData::TPrincipalCalls saved = TModelData::PrincipalCalls();
+    TModelData::PrincipalCalls().PrincipalResidenceInYear = [](TFinItem*, std::int32_t, bool) { return true; };
+    k.fx.AddEntry(5100, ItemClassIndex(ItemClassOf(icl::TAsset)), 2);
+    TFinItem* home = k.fx.NewItem(5100);
+    home->ItemOwners = std::make_unique<TSharesList>();
+    for (TParticipant* p : {k.fx.Paul, k.fx.Mary}) home->ItemOwners->AddShare(p, kOwnerFlagJoint);
+    k.Couple();
+    k.Age(k.fx.Paul, 67);
+    k.Age(k.fx.Mary, c.maryAge + 1);
+    k.Rec(2)->NetIncome = 20000;
+    k.Rec(3)->NetIncome = 10000;
+    k.PutIn(kaTI1_NI, 2, 20000);
+    k.PutIn(kaTI1_NI, 3, 10000);
+    const double paul = k.Run(2, 5000, true)->CreditTotal;
+    const double mary = k.Run(3, 5000, true)->CreditTotal;
+    TModelData::PrincipalCalls() = saved;
+    EXPECT_EQ(paul, c.paul);
+    EXPECT_EQ(mary, c.mary);
+  }
 }
 
 }  // namespace provontario

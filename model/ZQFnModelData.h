@@ -2008,6 +2008,19 @@ public:
                                            std::int32_t aYear);
   double GetTotalDeclaredDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
   double GetTotalDeclaredForCashDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
+  // (projection/corporate/ZQFnRJPromNotePools.cpp) The dividends declared for cash on a share class
+  // by year, the dividends declared and not yet paid in a year, a held class's part of another
+  // corporation's declared dividends, and the promissory-note pools of the dividend and the
+  // redemption side by year (never below 0).
+  void GetDeclaredForCashDividends(std::int32_t PartyID, TCorpShare* CorpShare, TYearsArray& Result);
+  double GetTotalDividendsYetToBePayed(std::int32_t PartyID, std::int32_t aYear);
+  void PopulateDeclaredDividendsForCCShare(std::int32_t YearFrom, std::int32_t YearTo, TCorporation* Corp,
+                                           TCCShares* CCShare, TDivType DivType, TIndDblList& dblDeclDiv);
+  void GetPromNodeDividendsPool(TIndDblList& lst, std::int32_t PartyID);
+  void GetPromNodeRedemptionsPool(TIndDblList& lst, std::int32_t PartyID);
+  double GetPromNodePoolByYear(std::int32_t PartyID, std::int32_t aYear);
+  void GetPools(TYearsArray& RedemList, TYearsArray& IRedemList, TYearsArray& PNPoolDiv, TYearsArray& PNPoolRdm,
+                TParticipant* Corp);
   double CalcProrateCashDividendsValue(TCorporation* FromCorp, TCorporation* ToCorp, TCDiv* CDA, TCDiv* Ordin,
                                        TCDiv* Elig, TCrpShrType ShType, TCrpShrCls ShClass, std::int32_t Year,
                                        bool FromBeginigOfYear, double CashVal);
@@ -2165,6 +2178,13 @@ public:
   bool CorrectPOWNextForAutoWD(std::int32_t aPartyID, std::int32_t aYearCalc, double aNegPortValue);
   double CalcWindUpInsuranceBenefitPerCommonShare(TCorporation* Corp);
   double CalcWindUp164Reduction(TCorporation* Corp);
+  // Brings the corporation's items in line with its wind-up settings after they changed (OldWindUp
+  // and OldWindUpYear the flag and year before the change): disposals of assets, pay-offs of debts
+  // and mortgages, the end of businesses, and the redemptions of its share classes sized to the
+  // cash of the wind-up year, with two forced recalculations of the plan. WindUpRedeemShares is
+  // off during the first recalculation and back at its value afterwards, on every path
+  // (pipeline/ZQFnModelData_WindUp.cpp).
+  void WindUpCorporation(TCorporation* Corp, bool OldWindUp, std::int32_t OldWindUpYear);
   // Removes what an import from a linked corporate (PROD_RJ) or trust (PROD_GQ) plan brought in.
   void DeleteImportItems(TProduct FromPROD_ID);
   // The name of the model file's folder / that folder's path without a closing delimiter.

@@ -453,7 +453,7 @@ void TKXEngine::BindYear() {
 
 void TKXEngine::RunPassesOfYear() {
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     RunPass(kxpPortfolioYear);
@@ -535,7 +535,7 @@ void TKXEngine::TaxTotalsPass() { RunTaxTotals(); }
 // The cash settlement ends, for each person of the year who dies in it, with the estate.
 void TKXEngine::CashSettlementPass() {
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    const std::int32_t id = YearPersons->AccountVal(i)->PeopleID;
+    const std::int32_t id = YearPersonID(i);
     TParticipant* p = Model->GetParticipantByID(id);
     if (!p || p->LifeExpYear() != CurYear) continue;
     CurPersonID = id;

@@ -179,7 +179,7 @@ void TKXEngine::DividendsIntoRankingIncome() {
   TAccountDate* xx = AD(kaTI1_XX);
   if (!xx) return;
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    const std::int32_t id = YearPersons->AccountVal(i)->PeopleID;
+    const std::int32_t id = YearPersonID(i);
     const double dividends = PartyValueIn(AD(kaTI1_D), id);
     if (dividends != 0) xx->SumVal(id, dividends);
   }

@@ -20,12 +20,6 @@
 
 namespace zq {
 
-namespace {
-
-constexpr std::int32_t kOntarioCode = 892;
-
-}  // namespace
-
 // Only the sum of the two bands is floored: below the second threshold its negative part lowers
 // the first.
 void TKXEngine::ProvONSurtax(const TProvTaxRow&, bool) {
@@ -94,7 +88,7 @@ void TKXEngine::ProvONLowIncome(const TProvTaxRow&, bool) {
     threshold = Tax(ONLIFTFamilyThreshold);
   }
   if (income >= limit) return;
-  const double base = std::min(ProvincialLowestRate(kOntarioCode) * income, Tax(ONLIFTMax));
+  const double base = std::min(ProvincialLowestRate(kxprov::ON) * income, Tax(ONLIFTMax));
   const double adjusted = income - ONLIFTCPPRate * (income - exemption) + PersonRecordIncomeTotal(R) +
                           PersonRecordIncomeTotal(SpouseRec);
   const double value = MaxZero(base - MaxZero(ONLIFTReductionRate * (adjusted - threshold)));

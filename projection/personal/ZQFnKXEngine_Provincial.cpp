@@ -51,12 +51,14 @@ std::int32_t TKXEngine::YearPersonID(int Index) const {
 }
 
 // Walking forward and moving each such person to the front visits every person once; the persons
-// moved end up in the reverse of their former order. The driving account keeps its own order.
+// moved end up in the reverse of their former order. The driving account keeps its own order, and
+// every run of the year starts from it, so that the estimate runs and the final run of a year
+// visit the persons in the same order.
 void TKXEngine::ProvincialReorderPersons() {
   const int n = YearPersonCount();
   std::vector<std::int32_t> order;
   order.reserve(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) order.push_back(YearPersonID(i));
+  for (int i = 0; i < n; ++i) order.push_back(YearPersons->AccountVal(i)->PeopleID);
   for (std::size_t i = 0; i < order.size(); ++i) {
     const std::int32_t id = order[i];
     const TParticipant* p = Model->GetParticipantByID(id);
@@ -93,6 +95,10 @@ double TKXEngine::ProvincialLowestRate(std::int32_t Code) const {
 void TKXEngine::CalcProvincialReturns(bool EstimateRun) {
   if (!YearPersons || !Model) return;
   const bool Final = !EstimateRun;
+  // The spouse amount a partner claims for a person is written on that person's record, maybe
+  // before that person's own visit: cleared for everyone before the first pass.
+  for (int i = 0; i < YearPersonCount(); ++i)
+    GetPersonRecord(YearPersonID(i), true)->SpouseAmountClaimedByPartner = 0;
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialFirstPass(i, Final);
   // Each person's own claim decides whether the person gets lines 318 to 323_1.
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialEducationPass(i, Final);
@@ -106,6 +112,9 @@ void TKXEngine::CalcProvincialReturns(bool EstimateRun) {
     R->SavedProvCredits = R->CreditTotal;
   }
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialTaxPass(i, Final);
+  // The Quebec return's credits and income tax, then its contributions and refundable credits.
+  QuebecCreditsPass(EstimateRun);
+  QuebecContributionsPass(EstimateRun);
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialSplitIncomePass(i);
 }
 
@@ -118,10 +127,15 @@ void TKXEngine::ProvincialFirstPass(int Index, bool Final) {
   AddTaxLine("*PTX", 1, 1, 0);
   R->CreditTotal = 0;
   R->ProvTax = 0;
-  // Both are written only when claimed: an earlier run's figure of the year must not reach this
-  // run's caregiver amounts.
-  R->BCSpouseAmount = 0;
-  R->ProvEligibleDependantAmount = 0;
+  // These are written only when claimed: an earlier run's figure of the year must not reach this
+  // run's caregiver amounts or Manitoba's family benefit.
+  R->BCSpouseAmount = R->ProvEligibleDependantAmount = R->ProvSpouseAmount = 0;
+  R->YTSpouseAmount = R->YTEligibleDependantAmount = 0;
+  // A resident of Quebec files the Quebec return instead.
+  if (CurResidence == kxprov::QC) {
+    if (CurParticipant) QuebecIncomeAndDeductions();
+    return;
+  }
   const TProvince* prov = FindProvince(CurResidence);
   if (!prov || !CurParticipant) return;
   ProvincialBasicTax(*prov);
@@ -137,7 +151,7 @@ void TKXEngine::ProvincialBasicTax(const TProvince& Prov) {
   R->ProvBasicTax = R->ProvTax;
   AddTaxLine(std::string(Prov.Abbrev) + "_BTX", 1025, 1, R->ProvTax);
   R->CreditTotal = 0;
-  if (Prov.Code == 895) SaskatchewanCapitalGainsLine();
+  if (Prov.Code == kxprov::SK) SaskatchewanCapitalGainsLine();
 }
 
 // Pass 11: the provincial tax is at least the split-income tax of the province.
@@ -145,14 +159,7 @@ void TKXEngine::ProvincialSplitIncomePass(int Index) {
   CurPersonID = YearPersonID(Index);
   CurParticipant = Model->GetParticipantByID(CurPersonID);
   CurPersonRec = GetPersonRecord(CurPersonID, true);
-  TKXPersonRec* R = CurPersonRec;
-  SetCurPartyBalanceValue("T1206s32", R->ProvTax);
-  SetCurPartyBalanceValue("T1206s33",
-                          std::max(CurPartyBalanceValue("T1206s32", false), CurPartyBalanceValue("T1206s31", false)));
-  if (R->TOSIApplies) {
-    R->ProvTax = CurPartyBalanceValue("T1206s33", false);
-    R->CreditTotal = std::min(R->CreditTotal, R->ProvTax);
-  }
+  SplitIncomeTaxOfPerson();
 }
 
 }  // namespace zq

@@ -24,10 +24,8 @@ namespace zq {
 
 namespace {
 
-constexpr std::int32_t kAB = 885, kBC = 886, kMB = 887, kNB = 888, kNF = 889, kNS = 890, kON = 892,
-                       kPE = 893, kSK = 895, kNT = 5613, kNU = 5614, kYT = 5615;
 
-std::string LineOf(const TKXEngine::TProvTaxRow& Row, const char* Suffix) {
+std::string ProvLineOf(const TKXEngine::TProvTaxRow& Row, const char* Suffix) {
   return std::string(Row.Province.Abbrev) + "_" + Suffix;
 }
 
@@ -40,64 +38,64 @@ std::string LineOf(const TKXEngine::TProvTaxRow& Row, const char* Suffix) {
 const std::vector<TKXEngine::TProvTaxRow>& TKXEngine::ProvincialTaxSteps() {
   using E = TKXEngine;
   static const std::vector<TProvTaxRow> rows = {
-      {{kAB, "AB"},
+      {{kxprov::AB, "AB"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxPoliticalBeforeTax, &E::ProvABRoyaltyCredit, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine,
         &E::ProvABStockSavings, &E::ProvTaxClosing}},
-      {{kBC, "BC"},
+      {{kxprov::BC, "BC"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvBCReduction, &E::ProvTaxPoliticalBeforeTax,
         &E::ProvBCEmployeeInvestment, &E::ProvBCShares,
         &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine, &E::ProvBCSalesTaxCredit, &E::ProvBCVentureCapital,
         &E::ProvBCMiningExploration, &E::ProvTaxClosing}},
-      {{kMB, "MB"},
+      {{kxprov::MB, "MB"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvTaxPoliticalBeforeTax, &E::ProvMBLabourSponsored, &E::ProvMBEquity,
         &E::ProvMBExploration, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine, &E::ProvMBPersonalCredit,
         &E::ProvMBEducationProperty,
         &E::ProvTaxClosingCreditsOffTax}},
-      {{kNB, "NB"},
+      {{kxprov::NB, "NB"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvNBLowIncome, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine, &E::ProvTaxPoliticalCredit,
         &E::ProvNBLabourSponsored, &E::ProvNBSmallBusiness, &E::ProvTaxCreditsWithinTax, &E::ProvTaxClosing}},
-      {{kNF, "NF"},
+      {{kxprov::NF, "NF"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine,
         &E::ProvTaxPoliticalCredit, &E::ProvNFVentureCapital, &E::ProvNFEquity, &E::ProvNFLowIncome,
         &E::ProvTaxClosing}},
-      {{kNS, "NS"},
+      {{kxprov::NS, "NS"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvNSLowIncome, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine,
         &E::ProvNSPolitical, &E::ProvNSLabourSponsored, &E::ProvNSVentureCapital,
         &E::ProvNSTSCH, &E::ProvNSAgeCredit, &E::ProvNSChildActivity, &E::ProvTaxClosing}},
-      {{kON, "ON"},
+      {{kxprov::ON, "ON"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxMinTaxCarryover, &E::ProvTaxMinTaxAdditional,
         &E::ProvONSurtax, &E::ProvTaxDividendCredit, &E::ProvONReduction, &E::ProvONHealthPremium,
         &E::ProvONLowIncome, &E::ProvTaxFloorAndSplitIncome,
         &E::ProvTaxLine, &E::ProvONPolitical, &E::ProvONFlowThrough,
         &E::ProvONEnergyProperty, &E::ProvONSeniorHomeowners, &E::ProvONChildCare, &E::ProvTaxCreditsAtMostTax,
         &E::ProvTaxClosing}},
-      {{kPE, "PE"},
+      {{kxprov::PE, "PE"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvPESurtax, &E::ProvPELowIncome, &E::ProvTaxFloorAndSplitIncome,
         &E::ProvTaxLine,
         &E::ProvTaxPoliticalCredit, &E::ProvTaxClosing}},
-      {{kSK, "SK"},
+      {{kxprov::SK, "SK"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxCreditsCleared, &E::ProvTaxDividendCredit,
         &E::ProvTaxMinTaxCarryover, &E::ProvTaxMinTaxAdditional, &E::ProvTaxPoliticalBeforeTax,
         &E::ProvSKVentureCapital, &E::ProvSKPSEC,
         &E::ProvSKMineralExploration, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLineOnly,
         &E::ProvTaxClosingNoLine}},
-      {{kNT, "NT"},
+      {{kxprov::NT, "NT"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine,
         &E::ProvNTCostOfLiving, &E::ProvNTCostOfLivingSupplement,
         &E::ProvTaxPoliticalCreditUnlimited, &E::ProvNTRiskCapital, &E::ProvTaxClosing}},
-      {{kNU, "NU"},
+      {{kxprov::NU, "NU"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvTaxFloorAndSplitIncome, &E::ProvTaxLine,
         &E::ProvNUCostOfLiving, &E::ProvTaxPoliticalCreditUnlimited, &E::ProvNURiskCapital, &E::ProvTaxClosing}},
-      {{kYT, "YT"},
+      {{kxprov::YT, "YT"},
        {&E::ProvTaxDonations, &E::ProvTaxAfterCredits, &E::ProvTaxDividendCredit, &E::ProvTaxMinTaxCarryover,
         &E::ProvTaxMinTaxAdditional, &E::ProvTaxPoliticalWithinTax, &E::ProvTaxFloorAndSplitIncome,
         &E::ProvTaxLine, &E::ProvYTSmallBusiness, &E::ProvYTLabourSponsored, &E::ProvTaxClosingFinalOnly}},
@@ -124,75 +122,75 @@ TKXEngine::TProvTaxRates TKXEngine::ProvincialTaxRates(std::int32_t Code, const 
     r.PolRate2 = Tax(R2), r.PolRate3 = Tax(R3), r.PolMax = Tax(Max);
   };
   switch (Code) {
-    case kAB:
+    case kxprov::AB:
       r.DonationBand = Tax(ABDonationBand), r.DonationHighRate = Tax(ABDonationHighRate);
       r.EligibleDividendRate = Tax(ABEligibleDividendRate), r.OtherDividendRate = Tax(ABOtherDividendRate);
       r.CarryoverRate = Tax(ABMinTaxCarryoverRate);
       pol(ABPoliticalBand1, ABPoliticalRate1, ABPoliticalBand2, ABPoliticalRate2, ABPoliticalRate3, ABPoliticalMax);
       break;
-    case kBC:
+    case kxprov::BC:
       r.DonationBand = Tax(BCDonationBand), r.DonationHighRate = BracketRate(b, 5, y);
       r.CarriedBackHighRate = BracketRate(b, 6, y);
       r.EligibleDividendRate = Tax(BCEligibleDividendRate), r.OtherDividendRate = Tax(BCOtherDividendRate);
       r.CarryoverRate = r.MinTaxRate = Tax(BCMinTaxRate);
       pol(BCPoliticalBand1, BCPoliticalRate1, BCPoliticalBand2, BCPoliticalRate2, BCPoliticalRate3, BCPoliticalMax);
       break;
-    case kMB:
+    case kxprov::MB:
       r.DonationBand = Tax(MBDonationBand), r.DonationHighRate = BracketRate(b, 2, y);
       r.EligibleDividendRate = Tax(MBEligibleDividendRate), r.OtherDividendRate = Tax(MBOtherDividendRate);
       r.CarryoverRate = Tax(MBMinTaxCarryoverRate), r.MinTaxRate = Tax(MBMinTaxRate);
       pol(MBPoliticalBand1, MBPoliticalRate1, MBPoliticalBand2, MBPoliticalRate2, MBPoliticalRate3, MBPoliticalMax);
       break;
-    case kNB:
+    case kxprov::NB:
       r.DonationBand = Tax(NBDonationBand), r.DonationHighRate = Tax(NBDonationHighRate);
       r.DonationLowRate = Tax(NBDonationLowRate);
       r.EligibleDividendRate = Tax(NBEligibleDividendRate), r.OtherDividendRate = Tax(NBOtherDividendRate);
       r.CarryoverRate = Tax(NBMinTaxCarryoverRate);
       pol(NBPoliticalBand1, NBPoliticalRate1, NBPoliticalBand2, NBPoliticalRate2, NBPoliticalRate3, NBPoliticalMax);
       break;
-    case kNF:
+    case kxprov::NF:
       r.DonationBand = Tax(NLDonationBand), r.DonationHighRate = BracketRate(b, 7, y);
       r.EligibleDividendRate = Tax(NLEligibleDividendRate), r.OtherDividendRate = Tax(NLOtherDividendRate);
       r.CarryoverRate = Tax(NLMinTaxCarryoverRate), r.MinTaxRate = Tax(NLMinTaxRate);
       pol(NLPoliticalBand1, NLPoliticalRate1, NLPoliticalBand2, NLPoliticalRate2, NLPoliticalRate3, NLPoliticalMax);
       break;
-    case kNS:
+    case kxprov::NS:
       // The Nova Scotia political credit is not banded; its own item computes it.
       r.DonationBand = Tax(NSDonationBand), r.DonationHighRate = BracketRate(b, 4, y);
       r.EligibleDividendRate = Tax(NSEligibleDividendRate), r.OtherDividendRate = Tax(NSOtherDividendRate);
       r.CarryoverRate = Tax(NSMinTaxCarryoverRate), r.MinTaxRate = Tax(NSMinTaxRate);
       break;
-    case kNT:
+    case kxprov::NT:
       r.DonationBand = Tax(NTDonationBand), r.DonationHighRate = BracketRate(b, 3, y);
       r.EligibleDividendRate = Tax(NTEligibleDividendRate), r.OtherDividendRate = Tax(NTOtherDividendRate);
       r.CarryoverRate = Tax(NTMinTaxCarryoverRate), r.MinTaxRate = Tax(NTMinTaxRate);
       pol(NTPoliticalBand1, NTPoliticalRate1, NTPoliticalBand2, NTPoliticalRate2, NTPoliticalRate2, NTPoliticalMax);
       break;
-    case kNU:
+    case kxprov::NU:
       r.DonationBand = Tax(NUDonationBand), r.DonationHighRate = BracketRate(b, 3, y);
       r.EligibleDividendRate = Tax(NUEligibleDividendRate), r.OtherDividendRate = Tax(NUOtherDividendRate);
       r.CarryoverRate = Tax(NUMinTaxCarryoverRate), r.MinTaxRate = Tax(NUMinTaxRate);
       pol(NUPoliticalBand1, NUPoliticalRate1, NUPoliticalBand2, NUPoliticalRate2, NUPoliticalRate2, NUPoliticalMax);
       break;
-    case kON:
+    case kxprov::ON:
       r.DonationBand = Tax(ONDonationBand), r.DonationHighRate = Tax(ONDonationHighRate);
       r.EligibleDividendRate = Tax(ONEligibleDividendRate), r.OtherDividendRate = Tax(ONOtherDividendRate);
       r.CarryoverRate = Tax(ONMinTaxCarryoverRate), r.MinTaxRate = Tax(ONMinTaxRate);
       pol(ONPoliticalBand1, ONPoliticalRate1, ONPoliticalBand2, ONPoliticalRate2, ONPoliticalRate3, ONPoliticalMax);
       break;
-    case kPE:
+    case kxprov::PE:
       r.DonationBand = Tax(PEDonationBand), r.DonationHighRate = BracketRate(b, 2, y);
       r.EligibleDividendRate = Tax(PEEligibleDividendRate), r.OtherDividendRate = Tax(PEOtherDividendRate);
       r.CarryoverRate = Tax(PEMinTaxCarryoverRate), r.MinTaxRate = Tax(PEMinTaxRate);
       pol(PEPoliticalBand1, PEPoliticalRate1, PEPoliticalBand2, PEPoliticalRate2, PEPoliticalRate3, PEPoliticalMax);
       break;
-    case kSK:
+    case kxprov::SK:
       r.DonationBand = Tax(SKDonationBand), r.DonationHighRate = BracketRate(b, 2, y);
       r.EligibleDividendRate = Tax(SKEligibleDividendRate), r.OtherDividendRate = Tax(SKNonEligibleDTCRate);
       r.CarryoverRate = Tax(SKMinTaxCarryoverRate), r.MinTaxRate = Tax(SKMinTaxRate);
       pol(SKPoliticalBand1, SKPoliticalRate1, SKPoliticalBand2, SKPoliticalRate2, SKPoliticalRate3, SKPoliticalMax);
       break;
-    case kYT:
+    case kxprov::YT:
       r.DonationBand = Tax(YTDonationBand), r.DonationHighRate = Tax(YTDonationHighRate);
       r.EligibleDividendRate = Tax(YTEligibleDividendRate), r.OtherDividendRate = Tax(YTOtherDividendRate);
       r.CarryoverRate = Tax(YTMinTaxCarryoverRate), r.MinTaxRate = Tax(YTMinTaxRate);
@@ -201,7 +199,7 @@ TKXEngine::TProvTaxRates TKXEngine::ProvincialTaxRates(std::int32_t Code, const 
     default:
       break;
   }
-  if (r.CarriedBackHighRate == 0 && Code != kBC) r.CarriedBackHighRate = r.DonationHighRate;
+  if (r.CarriedBackHighRate == 0 && Code != kxprov::BC) r.CarriedBackHighRate = r.DonationHighRate;
   return r;
 }
 
@@ -238,19 +236,19 @@ void TKXEngine::ProvTaxDonations(const TProvTaxRow& Row, bool Final) {
   AddTaxLine("P349", 544, 0, credit);
   R->CreditTotal += credit;
   // The territories give no refund on the gifts of the year of death carried back.
-  if (Row.Province.Code != kNT && Row.Province.Code != kNU) {
+  if (Row.Province.Code != kxprov::NT && Row.Province.Code != kxprov::NU) {
     const double refund = ProvincialDonationCredit(R->DonationsCarriedBack, k.DonationBand, k.DonationLowRate,
                                                    k.CarriedBackHighRate);
     if (Final && refund != 0) PostDonationRefund(refund);
   }
   if (R->CreditTotal > std::max(R->ProvTax, 0.0)) R->CreditTotal = R->ProvTax;
-  AddTaxLine(LineOf(Row, "NRTC"), 1025, 1, R->CreditTotal);
+  AddTaxLine(ProvLineOf(Row, "NRTC"), 1025, 1, R->CreditTotal);
 }
 
 void TKXEngine::ProvTaxAfterCredits(const TProvTaxRow& Row, bool) {
   TKXPersonRec* R = CurPersonRec;
   R->ProvTax = MaxZero(R->ProvTax - R->CreditTotal);
-  if (Row.Province.Code == kON) R->ProvTax = RoundToDecimals(R->ProvTax, 8);
+  if (Row.Province.Code == kxprov::ON) R->ProvTax = RoundToDecimals(R->ProvTax, 8);
 }
 
 void TKXEngine::ProvTaxCreditsCleared(const TProvTaxRow&, bool) { CurPersonRec->CreditTotal = 0; }
@@ -259,13 +257,13 @@ void TKXEngine::ProvTaxDividendCredit(const TProvTaxRow& Row, bool) {
   const TProvTaxRates k = ProvincialTaxRates(Row.Province.Code, TaxYear());
   const double value =
       k.EligibleDividendRate * EligibleDividendsGrossedUp + k.OtherDividendRate * OtherDividendsGrossedUp;
-  AddTaxLine(LineOf(Row, "DIV"), Row.Province.Code == kON ? 512 : 1024, 0, value);
+  AddTaxLine(ProvLineOf(Row, "DIV"), Row.Province.Code == kxprov::ON ? 512 : 1024, 0, value);
   CurPersonRec->ProvTax -= value;
 }
 
 void TKXEngine::ProvTaxMinTaxCarryover(const TProvTaxRow& Row, bool) {
   const double value = ProvincialTaxRates(Row.Province.Code, TaxYear()).CarryoverRate * CurPersonRec->MinimumTaxCredit;
-  AddTaxLine(LineOf(Row, "AMT"), 512, 0, value);
+  AddTaxLine(ProvLineOf(Row, "AMT"), 512, 0, value);
   CurPersonRec->ProvTax -= value;
 }
 
@@ -273,14 +271,14 @@ void TKXEngine::ProvTaxMinTaxAdditional(const TProvTaxRow& Row, bool) {
   TKXPersonRec* R = CurPersonRec;
   const double rate = ProvincialTaxRates(Row.Province.Code, TaxYear()).MinTaxRate;
   const double value = MaxZero(rate * (R->MinimumTaxFloor - R->BasicFederalTax));
-  const bool code512 = Row.Province.Code == kNU || Row.Province.Code == kON;
-  AddTaxLine(LineOf(Row, "MIN"), code512 ? 512 : 1024, 0, value);
+  const bool code512 = Row.Province.Code == kxprov::NU || Row.Province.Code == kxprov::ON;
+  AddTaxLine(ProvLineOf(Row, "MIN"), code512 ? 512 : 1024, 0, value);
   R->ProvTax += value;
 }
 
 namespace {
 
-double PoliticalOf(TKXEngine& E, std::int32_t Code) {
+double ProvPoliticalOf(TKXEngine& E, std::int32_t Code) {
   const TKXEngine::TProvTaxRates k = TKXEngine::ProvincialTaxRates(Code, E.TaxYear());
   return E.ProvincialPoliticalCreditBands(k.PolBand1, k.PolRate1, k.PolBand2, k.PolRate2, k.PolRate3, k.PolMax);
 }
@@ -288,27 +286,27 @@ double PoliticalOf(TKXEngine& E, std::int32_t Code) {
 }  // namespace
 
 void TKXEngine::ProvTaxPoliticalBeforeTax(const TProvTaxRow& Row, bool) {
-  const double p = PoliticalOf(*this, Row.Province.Code);
-  AddTaxLine(LineOf(Row, "POL"), 1025, 1, p);
+  const double p = ProvPoliticalOf(*this, Row.Province.Code);
+  AddTaxLine(ProvLineOf(Row, "POL"), 1025, 1, p);
   CurPersonRec->ProvTax -= p;
 }
 
 void TKXEngine::ProvTaxPoliticalWithinTax(const TProvTaxRow& Row, bool) {
-  const double p = std::min(PoliticalOf(*this, Row.Province.Code), CurPersonRec->ProvTax);
-  AddTaxLine(LineOf(Row, "POL"), 1025, 1, p);
+  const double p = std::min(ProvPoliticalOf(*this, Row.Province.Code), CurPersonRec->ProvTax);
+  AddTaxLine(ProvLineOf(Row, "POL"), 1025, 1, p);
   CurPersonRec->ProvTax -= p;
 }
 
 void TKXEngine::ProvTaxPoliticalCredit(const TProvTaxRow& Row, bool) {
   TKXPersonRec* R = CurPersonRec;
-  const double p = std::min(PoliticalOf(*this, Row.Province.Code), MaxZero(R->ProvTax - R->CreditTotal));
-  AddTaxLine(LineOf(Row, "POL"), 1025, 1, p);
+  const double p = std::min(ProvPoliticalOf(*this, Row.Province.Code), MaxZero(R->ProvTax - R->CreditTotal));
+  AddTaxLine(ProvLineOf(Row, "POL"), 1025, 1, p);
   R->CreditTotal += p;
 }
 
 void TKXEngine::ProvTaxPoliticalCreditUnlimited(const TProvTaxRow& Row, bool) {
-  const double p = PoliticalOf(*this, Row.Province.Code);
-  AddTaxLine(LineOf(Row, "POL"), 1025, 1, p);
+  const double p = ProvPoliticalOf(*this, Row.Province.Code);
+  AddTaxLine(ProvLineOf(Row, "POL"), 1025, 1, p);
   CurPersonRec->CreditTotal += p;
 }
 
@@ -322,14 +320,14 @@ void TKXEngine::ProvTaxFloorAndSplitIncome(const TProvTaxRow&, bool) {
 }
 
 void TKXEngine::ProvTaxLine(const TProvTaxRow& Row, bool) {
-  AddTaxLine(LineOf(Row, "TX"), 1025, 1, CurPersonRec->ProvTax);
+  AddTaxLine(ProvLineOf(Row, "TX"), 1025, 1, CurPersonRec->ProvTax);
   CurPersonRec->CreditTotal = 0;
   AddTaxLine("", 0, 1, 0);
   AddTaxLine("*PTC", 1, 1, 0);
 }
 
 void TKXEngine::ProvTaxLineOnly(const TProvTaxRow& Row, bool) {
-  AddTaxLine(LineOf(Row, "TX"), 1025, 1, CurPersonRec->ProvTax);
+  AddTaxLine(ProvLineOf(Row, "TX"), 1025, 1, CurPersonRec->ProvTax);
 }
 
 void TKXEngine::ProvTaxCreditsWithinTax(const TProvTaxRow&, bool) {
@@ -343,7 +341,7 @@ void TKXEngine::ProvTaxCreditsAtMostTax(const TProvTaxRow&, bool) {
 }
 
 void TKXEngine::ProvTaxClosing(const TProvTaxRow& Row, bool) {
-  AddTaxLine(LineOf(Row, "TC"), 1025, 1, CurPersonRec->CreditTotal);
+  AddTaxLine(ProvLineOf(Row, "TC"), 1025, 1, CurPersonRec->CreditTotal);
   SetCurPartyBalanceValue(std::string("T1206t1c7") + Row.Province.Abbrev, CurPersonRec->ProvTax);
 }
 
@@ -358,7 +356,7 @@ void TKXEngine::ProvTaxClosingNoLine(const TProvTaxRow& Row, bool) {
 }
 
 void TKXEngine::ProvTaxClosingFinalOnly(const TProvTaxRow& Row, bool Final) {
-  AddTaxLine(LineOf(Row, "TC"), 1025, 1, CurPersonRec->CreditTotal);
+  AddTaxLine(ProvLineOf(Row, "TC"), 1025, 1, CurPersonRec->CreditTotal);
   if (Final) SetCurPartyBalanceValue(std::string("T1206t1c7") + Row.Province.Abbrev, CurPersonRec->ProvTax);
 }
 

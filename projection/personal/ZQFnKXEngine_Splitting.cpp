@@ -100,10 +100,7 @@ TKXEngine::TSplitEstimate TKXEngine::SplitEstimateOf(TParticipant* P) {
   return e;
 }
 
-void TKXEngine::RunProvincialReturns(bool Estimate) {
-  // The provincial returns join here: CalcProvincialReturns(Estimate).
-  (void)Estimate;
-}
+void TKXEngine::RunProvincialReturns(bool Estimate) { CalcProvincialReturns(Estimate); }
 
 void TKXEngine::RunEstimateReturns() {
   if (ReturnsStandIn) {

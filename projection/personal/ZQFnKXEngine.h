@@ -1152,6 +1152,84 @@ public:
   // A child of the household (the low-income reductions).
   bool IsHouseholdChild(const TParticipant* P) const;
 
+  // -- province and territory items --
+  // Sources: ZQFnKXEngine_ProvWest.cpp (Alberta, British Columbia, Manitoba),
+  // ZQFnKXEngine_ProvAtlantic.cpp (New Brunswick, Newfoundland and Labrador, Nova Scotia, Prince
+  // Edward Island), ZQFnKXEngine_ProvNorth.cpp (Northwest Territories, Nunavut, Yukon),
+  // ZQFnKXEngine_ProvOntario.cpp, ZQFnKXEngine_ProvSask.cpp. Each is a step of its province's
+  // row, named after the line it writes. The credits that lower this year's tax through the
+  // credit total are not also posted as next year's refunds: the next year would count them a
+  // second time as income.
+  // Family income: the person's net income and, with a spouse, the spouse's "TI1_NI" of the year.
+  double ProvFamilyIncome() const;
+  // Capped credit with its line's display code and kind; the amount claimed.
+  double ProvCreditWithinTax(const std::string& Line, std::uint16_t Format, std::uint8_t Kind, double Amount,
+                             double Cap);
+  // Tax-capped reduction with its line's display code; the amount taken off the tax.
+  double ProvReduceTax(const std::string& Line, std::uint16_t Format, double Amount);
+  // Alberta
+  void ProvABRoyaltyCredit(const TProvTaxRow& Row, bool Final);        // "AB_ITC"
+  void ProvABStockSavings(const TProvTaxRow& Row, bool Final);         // "AB_SSP", pool
+  // British Columbia
+  void ProvBCReduction(const TProvTaxRow& Row, bool Final);            // "BC_RED"
+  void ProvBCEmployeeInvestment(const TProvTaxRow& Row, bool Final);   // "BC_EINV"
+  void ProvBCShares(const TProvTaxRow& Row, bool Final);               // "BC_SHR"
+  void ProvBCSalesTaxCredit(const TProvTaxRow& Row, bool Final);       // "BC_ST"
+  void ProvBCVentureCapital(const TProvTaxRow& Row, bool Final);       // "BC_VC"
+  void ProvBCMiningExploration(const TProvTaxRow& Row, bool Final);    // "BC_MINEX"
+  // Manitoba
+  void ProvMBLabourSponsored(const TProvTaxRow& Row, bool Final);      // "MB_LS"
+  void ProvMBEquity(const TProvTaxRow& Row, bool Final);               // "MB_EDEV"
+  void ProvMBExploration(const TProvTaxRow& Row, bool Final);          // pool intake, "MB_MINEXPL"
+  void ProvMBPersonalCredit(const TProvTaxRow& Row, bool Final);       // "MB_PERS"
+  void ProvMBEducationProperty(const TProvTaxRow& Row, bool Final);    // "MB_EDPROP"
+  // New Brunswick
+  void ProvNBLowIncome(const TProvTaxRow& Row, bool Final);            // "NB_LOW"
+  void ProvNBLabourSponsored(const TProvTaxRow& Row, bool Final);      // "NB_LS"
+  void ProvNBSmallBusiness(const TProvTaxRow& Row, bool Final);        // "NB_SB"
+  // Newfoundland and Labrador
+  void ProvNFVentureCapital(const TProvTaxRow& Row, bool Final);       // "NF_LSVC"
+  void ProvNFEquity(const TProvTaxRow& Row, bool Final);               // "NF_EQ"
+  void ProvNFLowIncome(const TProvTaxRow& Row, bool Final);            // "NF_LOW", off the tax
+  // Nova Scotia
+  void ProvNSLowIncome(const TProvTaxRow& Row, bool Final);            // "NS_LOW"
+  void ProvNSPolitical(const TProvTaxRow& Row, bool Final);            // "NS_POL"
+  void ProvNSLabourSponsored(const TProvTaxRow& Row, bool Final);      // "NS_LS"
+  void ProvNSVentureCapital(const TProvTaxRow& Row, bool Final);       // "NS_VC"
+  void ProvNSTSCH(const TProvTaxRow& Row, bool Final);                 // "NS_TSCH"
+  void ProvNSAgeCredit(const TProvTaxRow& Row, bool Final);            // "NS_ATC"
+  void ProvNSChildActivity(const TProvTaxRow& Row, bool Final);        // "NS_SAA"
+  // Prince Edward Island
+  void ProvPESurtax(const TProvTaxRow& Row, bool Final);               // "PE_SUR"
+  void ProvPELowIncome(const TProvTaxRow& Row, bool Final);            // "PE_LOW"
+  // Northwest Territories, Nunavut, Yukon
+  void ProvNTCostOfLiving(const TProvTaxRow& Row, bool Final);         // "NT_COL"
+  void ProvNTCostOfLivingSupplement(const TProvTaxRow& Row, bool Final);  // "NT_COLSUP"
+  void ProvNTRiskCapital(const TProvTaxRow& Row, bool Final);          // "NT_RC", pool
+  void ProvNUCostOfLiving(const TProvTaxRow& Row, bool Final);         // "NU_COL"
+  void ProvNURiskCapital(const TProvTaxRow& Row, bool Final);          // "NU_RC", pool
+  void ProvYTSmallBusiness(const TProvTaxRow& Row, bool Final);        // "YT_SB"
+  void ProvYTLabourSponsored(const TProvTaxRow& Row, bool Final);      // "YT_LS"
+  // The "NT_COL" credit of the person in hand, read by "NT_COLSUP".
+  double NTCostOfLivingCredit = 0;
+  // Ontario
+  void ProvONSurtax(const TProvTaxRow& Row, bool Final);               // "ON_SRTX"
+  void ProvONReduction(const TProvTaxRow& Row, bool Final);            // "ON_TR"
+  void ProvONHealthPremium(const TProvTaxRow& Row, bool Final);        // "ON_HLTH"
+  void ProvONLowIncome(const TProvTaxRow& Row, bool Final);            // "ON_LIFT"
+  void ProvONPolitical(const TProvTaxRow& Row, bool Final);            // "TC_PPOL"
+  void ProvONFlowThrough(const TProvTaxRow& Row, bool Final);          // "ON_FFTS"
+  void ProvONEnergyProperty(const TProvTaxRow& Row, bool Final);       // "ON_EPTC"
+  void ProvONSeniorHomeowners(const TProvTaxRow& Row, bool Final);     // "ON_SHP"
+  void ProvONChildCare(const TProvTaxRow& Row, bool Final);            // "ON_CARE"
+  // The Ontario health premium on a taxable income; the child care credit rate on a family income.
+  static double ONHealthPremiumOn(double TaxableIncome);
+  static double ONChildCareRate(double FamilyIncome);
+  // Saskatchewan
+  void ProvSKVentureCapital(const TProvTaxRow& Row, bool Final);       // "SK_VCC"
+  void ProvSKPSEC(const TProvTaxRow& Row, bool Final);                 // "SK_PSEC"
+  void ProvSKMineralExploration(const TProvTaxRow& Row, bool Final);   // "SK_MEX", pool
+
   // Pass 11: the split-income floor of every person.
   void ProvincialSplitIncomePass(int Index);
 

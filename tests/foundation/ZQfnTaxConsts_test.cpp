@@ -473,7 +473,7 @@ TEST(TypedTaxConstants, JurisdictionBlocksAreComplete) {
     int count;
   } cases[] = {
       {"BC", 52}, {"AB", 34}, {"SK", 39}, {"MB", 59}, {"NB", 38},
-      {"NL", 47}, {"NS", 50}, {"NT", 38}, {"NU", 29}, {"ON", 108 - 20},
+      {"NL", 48}, {"NS", 50}, {"NT", 38}, {"NU", 29}, {"ON", 108 - 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.block);
@@ -482,7 +482,8 @@ TEST(TypedTaxConstants, JurisdictionBlocksAreComplete) {
     EXPECT_EQ(n, c.count);
   }
   EXPECT_EQ(ONHealthPremiumBounds.size() + ONHealthPremiumRates.size() + ONHealthPremiumAmounts.size(), 20u);
-  EXPECT_EQ(kTypedTaxConstCount, 816);  // with the single person's working income benefit threshold
+  EXPECT_EQ(kTypedTaxConstCount, 817);  // with the single person's working income benefit threshold and
+                                       // the Newfoundland and Labrador low-income threshold
   // Every block starts with its basic personal amount (Prince Edward Island's is a run).
   std::string_view last;
   for (const TTaxConstInfo& k : TypedTaxConsts) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "items/core/ZQFnFIUtils.h"
+#include "projection/corporate/ZQFnRJDividendPools.h"
 #include "projection/corporate/ZQFnRJEngine.h"
 #include "projection/corporate/ZQFnRJRDTOH.h"
 #include "projection/corporate/ZQFnRJStepUtil.h"
@@ -43,6 +44,7 @@ void CorpRefundableDividendTax(TCorpRunContext& c, bool) {
   c.SetLine(anT460, transition ? CorpNamedVal(c, "B460", c.YearCalc - 1) : 0);
   c.SetLine(anT465, transition ? CorpNamedVal(c, "B465", c.YearCalc - 1) : 0);
 
+  CalcGRIPYearEnd(c);
   double v545 = 0, v530 = 0;
   RJRefundableDividendTaxOnHandPart1(*c.md, nullptr, c.PartyID, c.YearCalc, v545, v530);
   c.SetLine(anT545, v545);

@@ -166,6 +166,9 @@ TEST(CorpEngine, NoPayDownInTheFullYearRun) {
       bool changed = false;
       const Steps calls = p.Run(party, first, changed);
       EXPECT_EQ(std::count(calls.begin(), calls.end(), "paydown"), 0);
+      // A corporation covers no shortfall in the full-year run; a joint venture still pays.
+      const bool jvSecond = party == p.fx.JV && !first;
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "paycash"), jvSecond ? 1 : 0);
     }
 }
 

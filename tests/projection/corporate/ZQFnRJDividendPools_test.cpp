@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnParty.h"
 #include "items/corporate/ZQFnCDiv.h"
@@ -133,6 +134,48 @@ TEST(CorpDividendPools, SmallBusinessRateOfTheNonEligibleRoom) {
     p.c.ValRec->P.vMin400_405_410_428 = 100000;
     EXPECT_DOUBLE_EQ(NonEligibleDividendRoom(p.c, p.Dividends(DIV_LRIP)), k.room);
   }
+}
+
+TEST(CorpDividendPools, PoolDividendsPaidFromCashInListOrder) {
+  // The general rate dividends take the whole pool whatever the cash; the capital dividends
+  // typed as all the cash take what is left of it.
+  struct Case {
+    bool gripFirst;
+    double cda, cashLeft;
+  } cases[] = {{true, 400, 0}, {false, 800, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.gripFirst);
+    PoolPlan p(0, 1);
+    TCDiv* grip = p.Dividends(DIV_GRIP);
+    TCDiv* cda = p.Dividends(DIV_CDA);
+    grip->InpType = CDivINP_ALL;
+    cda->InpType = CDivINP_ALLCASH;
+    for (TCDiv* d : {grip, cda}) {
+      d->InpShares.push_back(std::make_unique<TCDivPay>(0, SHRTYPE_COMMON, SHRCLS_A));
+      d->InpShares.back()->SetValue(100);
+    }
+    p.c.SetLine(anGRIP_D, 600);
+    p.c.SetLine(anCDA_D, 800);
+    double total = 0, cash = 1000, gripPaid = 0, taxable = 0;
+    const std::vector<TCDiv*> items = k.gripFirst ? std::vector<TCDiv*>{grip, nullptr, cda} : std::vector<TCDiv*>{cda, grip};
+    PayPoolDividendsFromCash(p.c, false, items, total, cash, gripPaid, taxable);
+    EXPECT_DOUBLE_EQ(grip->PaySumByYear(p.Year), 600);
+    EXPECT_DOUBLE_EQ(cda->PaySumByYear(p.Year), k.cda);
+    EXPECT_DOUBLE_EQ(cash, k.cashLeft);
+    EXPECT_DOUBLE_EQ(total, 600 + k.cda);
+    EXPECT_DOUBLE_EQ(gripPaid, 600);
+    EXPECT_DOUBLE_EQ(taxable, 600);
+  }
+  // Computing only, typed amounts keep their rows.
+  PoolPlan p(0, 1);
+  TCDiv* cda = p.Dividends(DIV_CDA);
+  cda->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, p.Year)->SetValue(900);
+  double total = 0, cash = 100, g = 0, t = 0;
+  PayPoolDividendsFromCash(p.c, true, {cda}, total, cash, g, t);
+  EXPECT_DOUBLE_EQ(cda->PaySumByYear(p.Year), 900);
+  EXPECT_EQ(cash, 0);
+  EXPECT_DOUBLE_EQ(total, 900);
+  EXPECT_EQ(t, 0);
 }
 
 // Two participating common classes and the automatic dividends each asks for.

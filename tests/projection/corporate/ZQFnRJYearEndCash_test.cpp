@@ -273,13 +273,20 @@ TEST(CorpAfterCashDividends, TheFirstRunOnlyTriesTheSharesAndNoCostBaseIsNegativ
     AddFullAccountEntries(*p.Chart);
     TPortfolio* pf = LoadedAccount(p, fullacc::kFullAccount, p.Corp, {p.Year});
     p.c.ValRec->Portfolio = pf;
+    auto rec = std::make_unique<TPortSubclsShares>();
+    rec->Share = 1;
+    rec->SharesACB = -5000;
+    TPortSubclsShares* r = rec.get();
+    pf->Shares.Add(std::move(rec));
     p.c.POWNextBeforeYearEnd = 1000;
     p.c.SetLine(anI1, 500);
     p.Named("PT_ACB", 40);
     CorpAfterCashDividends(p.c, first);
     TAccount* cg = p.Model->Balance->Find("CGNextYear");
     EXPECT_EQ(cg && cg->Find(p.Year + 1), !first);
-    EXPECT_GE(p.Model->Balance->FindVal("PT_ACBALL", p.Year, p.Corp->ID, -1), 40);
+    if (first) EXPECT_EQ(r->SharesACB, -5000) << "the first run changes no share record";
+    EXPECT_EQ(p.Model->Balance->FindVal("PT_ACBALL", p.Year, p.Corp->ID, -1), 40);
+    EXPECT_NE(pf->SpecProps().Values("ACBDtl" + std::to_string(p.Year)).find(":"), std::string::npos);
     EXPECT_EQ(pf->Ownership->PayByYear(p.Year)->NomVal(), 1500);
     EXPECT_EQ(p.Model->Balance->FindVal(std::to_string(pf->Ownership->Entry()->EntryID), p.Year, p.Corp->ID, 0), 1500);
   }

@@ -318,6 +318,37 @@ TEST(CorpAfterCashDividends, InsuranceFundedRedemptionsPayTheSellingCorporations
   EXPECT_DOUBLE_EQ(p.Model->Balance->FindVal("I1_CACH", p.Year, a->ID, 0), 300);
 }
 
+TEST(CorpYearEndCash, TheCloseOfASecondRunCarriesTheYearsCashIntoThePortfolio) {
+  YearEndPlan p;
+  AddAccountEntries(*p.Chart);
+  AddFullAccountEntries(*p.Chart);
+  TPortfolio* pf = LoadedAccount(p, fullacc::kFullAccount, p.Corp, {p.Year});
+  p.c.ValRec->Portfolio = pf;
+  p.NewClass(kCommonA, 2010);
+  TCDiv* cda = p.Dividends(DIV_CDA);
+  cda->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, p.Year)->SetValue(200);
+  TFinItem* other = p.Child(cda, 0);
+  p.c.CDAPayable = 300;
+  // The account as the redemption step leaves it.
+  p.c.SetLine(anCDA_DBR, 300);
+  p.c.SetLine(anCDA_D, 300);
+  p.c.ValRec->S.POWNext = 1000;
+  p.c.SetLine(anI1, 500);
+  p.c.SetLine(anE1, 100);
+  for (auto step : {CorpDividendsFromPools, CorpPayDownLiabilities, CorpWindUpDividendsAndCDALoans,
+                    CorpSchedule3DividendLines, CorpRetainedEarnings, CorpCashDividendsPaid, CorpAfterCashDividends})
+    step(p.c, false);
+  EXPECT_DOUBLE_EQ(p.Booked(other), 200);
+  EXPECT_DOUBLE_EQ(p.c.ValRec->S.CDA, 100);
+  EXPECT_DOUBLE_EQ(p.Line(anT100s3700), 200) << "the capital dividends paid from the cash";
+  EXPECT_DOUBLE_EQ(p.Line(anT100s3849), p.Line(anT100s3660) + p.Line(anT100s3680) - 200 - p.Line(anT100s3741));
+  EXPECT_DOUBLE_EQ(p.c.ValRec->S.POWNext, 1400);
+  EXPECT_DOUBLE_EQ(pf->Ownership->PayByYear(p.Year)->NomVal(), 1400);
+  EXPECT_DOUBLE_EQ(p.Line(anA1_PF), 1400);
+  EXPECT_DOUBLE_EQ(p.Line(anNW), 1400 - p.Line(anL1));
+  EXPECT_TRUE(p.Model->Balance->Find("CGNextYear") && p.Model->Balance->Find("CGNextYear")->Find(p.Year + 1));
+}
+
 TEST(CorpJointVenture, PartnersAreNothingWithoutAnOwnershipItem) {
   YearEndPlan p;
   p.JV->fRelStatus = 161;

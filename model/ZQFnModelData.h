@@ -2008,12 +2008,6 @@ public:
                                            std::int32_t aYear);
   double GetTotalDeclaredDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
   double GetTotalDeclaredForCashDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
-  // The promissory notes the corporation owes at the end of aYear: the notes outstanding at the
-  // start, carried from its current year on with each year's redemptions, insurance-funded
-  // redemptions and pool dividends declared for cash, less the year's cash paid; never below 0
-  // (the opening total for a year before the current one; a party that is no corporation opens
-  // with 0).
-  double GetPromNodePoolByYear(std::int32_t PartyID, std::int32_t aYear);
   double CalcProrateCashDividendsValue(TCorporation* FromCorp, TCorporation* ToCorp, TCDiv* CDA, TCDiv* Ordin,
                                        TCDiv* Elig, TCrpShrType ShType, TCrpShrCls ShClass, std::int32_t Year,
                                        bool FromBeginigOfYear, double CashVal);

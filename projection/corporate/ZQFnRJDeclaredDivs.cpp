@@ -159,24 +159,4 @@ double TModelData::CalcProrateDeclaredDividendsValue(TCorporation* FromCorp, TCo
   return thisYear + nextYear;
 }
 
-double TModelData::GetPromNodePoolByYear(std::int32_t PartyID, std::int32_t aYear) {
-  TParticipant* party = GetParticipantByID(PartyID);
-  const auto* corp = dynamic_cast<const TCorporation*>(party);
-  double total = corp ? corp->PromNoteOutst + corp->RdmPromNoteOutst : 0;
-  if (!party) return DeclDivPos(total);
-  TYearsArray redeemed, insured;
-  GetRedemShares(redeemed, PartyID, false);
-  GetInsuranceRedemShares(insured, PartyID);
-  auto record = [&](TDivType k) { return Balance ? ItemAs<TCDiv>(Balance->CDivs[std::size_t(k)].Find(PartyID)) : nullptr; };
-  for (std::int32_t y = party->GetCurrentYear(); y <= aYear; ++y) {
-    double declared = 0, paid = 0;
-    for (TDivType k : {DIV_CDA, DIV_GRIP, DIV_LRIP})
-      if (TCDiv* d = record(k)) declared += d->DeclaredForCashPaySumByYear(y);
-    for (TDivType k : {REDEM_CASH, DIV_CASH, IREDEM_CASH, DIV_CASH_PN, REDEM_CASH_PN})
-      if (TCDiv* d = record(k)) paid += d->PaySumByYear(y);
-    total = DeclDivPos(redeemed.GetItem(y) + total + declared + insured.GetItem(y) - paid);
-  }
-  return DeclDivPos(total);
-}
-
 }  // namespace zq

@@ -366,17 +366,5 @@ TEST(CorpJointVenture, PartnersAreNothingWithoutAnOwnershipItem) {
   EXPECT_EQ(p.c.LineValue(anA1, 0), 140);
 }
 
-TEST(CorpPromissoryNotes, PoolByYear) {
-  YearEndPlan p;
-  p.Corp->PromNoteOutst = 100;
-  p.Corp->RdmPromNoteOutst = 50;
-  const std::int32_t cur = p.Corp->GetCurrentYear();
-  EXPECT_EQ(p.Model->GetPromNodePoolByYear(p.Corp->ID, cur - 1), 150);
-  p.Dividends(DIV_CASH)->PayByShareYearX(SHRTYPE_NONE, SHRCLS_NONE, cur)->SetValue(120);
-  EXPECT_EQ(p.Model->GetPromNodePoolByYear(p.Corp->ID, cur), 30);
-  p.Dividends(DIV_CASH_PN)->PayByShareYearX(SHRTYPE_NONE, SHRCLS_NONE, cur + 1)->SetValue(500);
-  EXPECT_EQ(p.Model->GetPromNodePoolByYear(p.Corp->ID, cur + 1), 0);
-}
-
 }  // namespace
 }  // namespace zqtest

@@ -2008,6 +2008,19 @@ public:
                                            std::int32_t aYear);
   double GetTotalDeclaredDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
   double GetTotalDeclaredForCashDividendsByYear(std::int32_t PartyID, std::int32_t aYear);
+  // (projection/corporate/ZQFnRJPromNotePools.cpp) The dividends declared for cash on a share class
+  // by year, the dividends declared and not yet paid in a year, a held class's part of another
+  // corporation's declared dividends, and the promissory-note pools of the dividend and the
+  // redemption side by year (never below 0).
+  void GetDeclaredForCashDividends(std::int32_t PartyID, TCorpShare* CorpShare, TYearsArray& Result);
+  double GetTotalDividendsYetToBePayed(std::int32_t PartyID, std::int32_t aYear);
+  void PopulateDeclaredDividendsForCCShare(std::int32_t YearFrom, std::int32_t YearTo, TCorporation* Corp,
+                                           TCCShares* CCShare, TDivType DivType, TIndDblList& dblDeclDiv);
+  void GetPromNodeDividendsPool(TIndDblList& lst, std::int32_t PartyID);
+  void GetPromNodeRedemptionsPool(TIndDblList& lst, std::int32_t PartyID);
+  double GetPromNodePoolByYear(std::int32_t PartyID, std::int32_t aYear);
+  void GetPools(TYearsArray& RedemList, TYearsArray& IRedemList, TYearsArray& PNPoolDiv, TYearsArray& PNPoolRdm,
+                TParticipant* Corp);
   double CalcProrateCashDividendsValue(TCorporation* FromCorp, TCorporation* ToCorp, TCDiv* CDA, TCDiv* Ordin,
                                        TCDiv* Elig, TCrpShrType ShType, TCrpShrCls ShClass, std::int32_t Year,
                                        bool FromBeginigOfYear, double CashVal);

@@ -14,6 +14,7 @@
 #include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
+#include "model/services/ZQFnPostingModes.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -56,6 +57,8 @@ struct TAccDif {
   double NewFullVal = 0;
   bool ApplyFullValForCurrentYear = false;
   std::string Acc;  // the items' account expressions, comma separated, one per account
+  std::int32_t OwnerPID = 0;  // the joint person of the items ("^" expressions post for it)
+  double PayerShare = 100;    // the person's share of the items' pays ("~" expressions)
 };
 
 // Entry whose items pay salary from a linked corporation; its full-year values are corrected.
@@ -118,59 +121,92 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   const TItemClass bankClass = ItemClassOf(icl::TBankAccount);
   const TItemClass deductionClass = ItemClassOf(icl::TRRSPDeduction);
   auto classIs = [](const TEntry* e, TItemClass c) { return c && e->ItemClassNo == ItemClassIndex(c); };
+  // The value of exactly that person (the joint person -1 is a person of its own here, not the
+  // sum over all).
   auto balanceVal = [this](const std::string& acc, std::int32_t pid) {
-    return md->Balance->FindVal(acc, Year, pid, 0);
+    const TAccount* a = md->Balance->Find(acc);
+    const TAccountDate* y = a ? a->Find(Year) : nullptr;
+    return y ? y->FindVal(pid) : 0.0;
   };
   std::function<bool(TEntry*)> collect = [&](TEntry* entry) {
     TFinItemList items;
     md->FindByEntryID(&items, {entry->EntryID}, false);
     const std::string own = std::to_string(entry->EntryID);
     const bool full = entry->EntryID == kLinkedSalaryEntry && Year == CurYear;
-    for (TParticipant* p : allowed) {
+    // One record per person the entry's account is posted for: each allowed participant, and
+    // the joint person of the items that post jointly (accounts beginning with "^", or naming
+    // "^<entry ID>" as well).
+    const std::size_t first = difs.size();
+    auto recordOf = [&](std::int32_t pid) -> TAccDif& {
+      for (std::size_t i = first; i < difs.size(); ++i)
+        if (difs[i].PID == pid && difs[i].PPEntryID == entry->EntryID && difs[i].Account == own) return difs[i];
       TAccDif d;
-      d.PID = p->ID;
+      d.PID = pid;
       d.PPEntryID = entry->EntryID;
       d.Account = own;
-      d.OldVal = balanceVal(own, p->ID);
+      d.OldVal = balanceVal(own, pid);
       d.ApplyFullValForCurrentYear = full;
-      double field1 = 0, field2 = 0;
-      bool postsAutoWD = false, postsGE = false;
-      for (TFinItem* fi : items) {
-        if (full) d.OldFullVal += StrToFloatDefDot(fi->SpecProps().Values("OldFullVal"), 0);
-        if (TPay* pay = fi->PayByYear(Year))
-          if (const TPayer* share = pay->FindByPartyID(p->ID)) {
-            const double k = share->Share / 100;
-            d.NewVal += pay->Val() * k;
-            if (full) d.NewFullVal += pay->FullVal() * k;
-            field1 += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 1), 0) * k;
-            field2 += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 2), 0) * k;
-          }
+      difs.push_back(d);
+      return difs.back();
+    };
+    for (TParticipant* p : allowed) recordOf(p->ID);
+    std::vector<std::pair<double, double>> fields(allowed.size());
+    for (TFinItem* fi : items) {
+      const TSharesList* owners = TFinItem::FindItemOwners(fi);
+      const std::int32_t joint = owners ? JointPostingPerson(*owners) : 0;
+      const TPostMode mode = PostingModeOf(fi->Accounts(), entry->EntryID);
+      const double oldFull = full ? StrToFloatDefDot(fi->SpecProps().Values("OldFullVal"), 0) : 0;
+      TPay* pay = fi->PayByYear(Year);
+      bool jointOldFull = false;
+      for (std::size_t i = 0; i < allowed.size(); ++i) {
+        TParticipant* p = allowed[i];
+        if (mode != TPostMode::JointOnly) recordOf(p->ID).OldFullVal += oldFull;
+        const TPayer* share = pay ? pay->FindByPartyID(p->ID) : nullptr;
+        if (!share) continue;
+        const double k = share->Share / 100;
+        fields[i].first += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 1), 0) * k;
+        fields[i].second += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 2), 0) * k;
+        auto add = [&](TAccDif& d) {
+          d.NewVal += pay->Val() * k;
+          if (full) d.NewFullVal += pay->FullVal() * k;
+        };
+        if (mode != TPostMode::Individual) {
+          TAccDif& j = recordOf(joint);
+          if (full && !jointOldFull && mode == TPostMode::JointOnly) j.OldFullVal += oldFull;
+          jointOldFull = true;
+          add(j);
+        }
+        // The item's further accounts are posted once for each payer: for the participant, or
+        // for the joint person when the item posts jointly only.
+        TAccDif& d = mode == TPostMode::JointOnly ? recordOf(joint) : recordOf(p->ID);
+        if (mode != TPostMode::JointOnly) add(d);
+        d.OwnerPID = joint;
+        d.PayerShare = share->Share;
         for (const std::string& e : SplitExpressions(fi->Accounts())) {
           // The entry's own account is corrected by the record itself, not once more.
           if (TEntries::ExtractAccount(e) != own) AddAccExpr(d.Acc, e);
         }
-        postsAutoWD = postsAutoWD || TEntries::AccountIn("AUTOWD", fi->Accounts());
-        postsGE = postsGE || TEntries::AccountIn("TI1_GE", fi->Accounts());
+        if (TEntries::AccountIn("AUTOWD", fi->Accounts())) AddAccExpr(d.Acc, "AUTOWD");
+        if (TEntries::AccountIn("TI1_GE", fi->Accounts())) AddAccExpr(d.Acc, "TI1_NE");
       }
-      if (postsAutoWD) AddAccExpr(d.Acc, "AUTOWD");
-      if (postsGE) AddAccExpr(d.Acc, "TI1_NE");
-      difs.push_back(d);
-      // Sale records: their proceeds and adjusted cost go to accounts of their own.
+    }
+    // Sale records: their proceeds and adjusted cost go to accounts of their own.
+    for (std::size_t i = 0; i < allowed.size(); ++i) {
       auto extra = [&](std::int32_t id, const char* acc, double v) {
         TAccDif x;
-        x.PID = p->ID;
+        x.PID = allowed[i]->ID;
         x.PPEntryID = id;
         x.Account = acc;
-        x.OldVal = balanceVal(acc, p->ID);
+        x.OldVal = balanceVal(acc, x.PID);
         x.NewVal = v;
         difs.push_back(x);
       };
       if (entry->EntryID == kSaleEstimateEntry) {
-        extra(kSaleEstimateEntry - 100000, "SLESTNR", field1);
-        extra(kSaleEstimateEntry - 200000, "SLESTNRACB", field2);
+        extra(kSaleEstimateEntry - 100000, "SLESTNR", fields[i].first);
+        extra(kSaleEstimateEntry - 200000, "SLESTNRACB", fields[i].second);
       } else if (entry->EntryID == kRedemptionEntry && Linked.CalcRedemption) {
-        extra(kRedemptionEntry, "TI_D_L_8511", field1);
-        extra(kRedemptionEntry, "TI_D_G_8511", field2);
+        extra(kRedemptionEntry, "TI_D_L_8511", fields[i].first);
+        extra(kRedemptionEntry, "TI_D_G_8511", fields[i].second);
       }
     }
     return items.Count() > 0;
@@ -225,9 +261,15 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
         o = d.OldFullVal;
         n = d.NewFullVal;
       }
+      // "~" posts the whole pay for each payer, not the payer's share of it.
+      if (e[0] == '~' && d.PayerShare > 0) {
+        o *= 100 / d.PayerShare;
+        n *= 100 / d.PayerShare;
+      }
       const double change = TEntries::DecodeAccVal(md->Product(), e, e, n, cgr) -
                             TEntries::DecodeAccVal(md->Product(), e, e, o, cgr);
-      if (change != 0) post(acc, d.PID, change);
+      // "^" posts the account for the item's joint person.
+      if (change != 0) post(acc, e[0] == '^' ? d.OwnerPID : d.PID, change);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl_YearValues.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
@@ -23,7 +24,18 @@ bool IsKindOf(TFinItem* fi, icl::TItemClassId id) { return fi->ItemClass()->Inhe
 
 TCDivServices& CDivServices() {
   static TCDivServices services{
-      [](TModelData*, std::int32_t, TCorpPools&) { ZQ_PENDING("GetPools"); },
+      [](TModelData* md, std::int32_t CorpID, TCorpPools& Pools) {
+        TParticipant* corp = md->GetParticipantByID(CorpID);
+        if (!corp) return;
+        TYearsArray redem, iredem, div, rdm;
+        md->GetPools(redem, iredem, div, rdm, corp);
+        for (std::int32_t y = corp->GetCurrentYear() - 1; y <= corp->GetCurrentYear() + 101; ++y) {
+          Pools.Redemptions.PutVal(y, redem.GetItem(y));
+          Pools.InsRedemptions.PutVal(y, iredem.GetItem(y));
+          Pools.DivPromNotes.PutVal(y, div.GetItem(y));
+          Pools.RdmPromNotes.PutVal(y, rdm.GetItem(y));
+        }
+      },
       [](TModelData* md, TParticipant* Party, std::int32_t Y) {
         double cash = 0;
         TFinItemList sources;

@@ -13,6 +13,7 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "model/services/ZQFnPostingModes.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
@@ -99,9 +100,9 @@ void UnregisterFromLists(TBalance& b, TFinItem* Item) {
   }
 }
 
-// The joint person of an item's postings: the first owner whose rounded share carries the joint
-// flag (4: person -1) or the owner flag (2: the owner's party), the joint flag tested first.
-std::int32_t JointPerson(const TSharesList& Owners) {
+}  // namespace
+
+std::int32_t JointPostingPerson(const TSharesList& Owners) {
   for (int i = 0; i < Owners.Count(); ++i) {
     const TPayer* o = Owners.Get(i);
     const long f = std::lround(o->Share);
@@ -111,13 +112,13 @@ std::int32_t JointPerson(const TSharesList& Owners) {
   return 0;
 }
 
-enum class TPostMode { Individual, JointOnly, Both };
-
-TPostMode ModeOf(const std::string& Accounts, std::int32_t EntryID) {
+TPostMode PostingModeOf(const std::string& Accounts, std::int32_t EntryID) {
   if (!Accounts.empty() && Accounts[0] == '^') return TPostMode::JointOnly;
   const std::size_t at = Accounts.find("^" + std::to_string(EntryID), 1);
   return at != std::string::npos ? TPostMode::Both : TPostMode::Individual;
 }
+
+namespace {
 
 // A decoded expression with what the pays' loop needs of it.
 struct TExpr {
@@ -332,12 +333,12 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
   const TSharesList* owners = TFinItem::FindItemOwners(FinItem);
   TEntry* entry = FinItem->Entry();
   if (!FinItem->Accounts().empty() && FinItem->Pays() && owners && entry) {
-    const std::int32_t joint = JointPerson(*owners);
+    const std::int32_t joint = JointPostingPerson(*owners);
     const std::string entryName = std::to_string(entry->EntryID);
     TAccount* entryAcc = b.Find(entryName);
     if (entryAcc) entryAcc->AddAccounts(FinItem->Accounts());
     else entryAcc = b.Add(entryName, FinItem->Accounts());
-    const TPostMode mode = ModeOf(FinItem->Accounts(), entry->EntryID);
+    const TPostMode mode = PostingModeOf(FinItem->Accounts(), entry->EntryID);
     std::vector<TExpr> exprs = DecodeExpressions(*this, FinItem, entryAcc, true);
     const TFPay entryMode = entry->FPay;
     const bool fullYearEntry = entryMode == FP_DIV || entryMode == FP_NULSTART;
@@ -444,8 +445,8 @@ void TModelData::DelFromBalance(TFinItem* FinItem, std::int32_t LastYear, bool A
   TEntry* entry = FinItem->Entry();
   TAccount* entryAcc = entry ? b.Find(std::to_string(entry->EntryID)) : nullptr;
   if (!FinItem->isExclude() && !FinItem->Accounts().empty() && FinItem->Pays() && owners && entryAcc) {
-    const std::int32_t joint = JointPerson(*owners);
-    const TPostMode mode = ModeOf(FinItem->Accounts(), entry->EntryID);
+    const std::int32_t joint = JointPostingPerson(*owners);
+    const TPostMode mode = PostingModeOf(FinItem->Accounts(), entry->EntryID);
     std::vector<TExpr> exprs = DecodeExpressions(*this, FinItem, nullptr, false);
     const TFPay entryMode = entry->FPay;
     const bool fullYearEntry = entryMode == FP_DIV || entryMode == FP_NULSTART;

@@ -36,6 +36,12 @@ class TParticipant;
 class TPay;
 class TIndDblList;
 
+// The capital-gain kinds that the net capital losses carried in reduce: T_CGD, T_CGL, T_CGSH,
+// T_CGSHD, T_CGD50, T_CGLE, T_CGPR, T_CGOTH.
+inline constexpr TCGTypeSet tcCGReducibleKinds = TCGTypeSet::FromBits(2302);
+// The kinds the lifetime capital gains exemption deducts from: T_CGD, T_CGSHD, T_CGD50, T_CGTWD.
+inline constexpr TCGTypeSet tcCGDeductibleKinds = TCGTypeSet::FromBits(562);
+
 // ---------------------------------------------------------------------------------------------
 // The work record of one person: that person's income lines, deductions, credit amounts, taxes
 // and portfolio links for the year being computed. A plain record found by PartyID; the engine
@@ -368,6 +374,12 @@ enum TKXPass : int {
 
 class TKXEngine;
 
+// The province codes of the provincial returns (the residence entries of the provinces).
+namespace kxprov {
+inline constexpr std::int32_t AB = 885, BC = 886, MB = 887, NB = 888, NF = 889, NS = 890, ON = 892,
+                              PE = 893, QC = 894, SK = 895, NT = 5613, NU = 5614, YT = 5615;
+}  // namespace kxprov
+
 // Stand-ins for the passes: a pass whose stand-in is set runs the stand-in in place of its own
 // body. Tests put stand-ins in place with TKXPassHooksGuard to drive the year loop without the
 // heavy passes; an empty table (the default) runs every pass's own body.
@@ -588,13 +600,81 @@ public:
   // =============================================================================================
 
   // ---- portfolio year, capital gains and investment income of a person ----
+  // Sources: ZQFnKXEngine_Portfolio.cpp, ZQFnKXEngine_CapitalGains.cpp,
+  // ZQFnKXEngine_InvestmentIncome.cpp. The three run in turn for each person of the year; the
+  // portfolio year leaves its amounts below for the other two (all reset for each person).
+  double PortfolioReturnCG = 0;          // capital-gain distributions of the year
+  double PortfolioInterest = 0;          // interest return of the year
+  double PortfolioDividends = 0;         // dividend return of the year
+  double PortfolioForeignDividends = 0;  // foreign-dividend return of the year
+  double PortfolioGrowth = 0;            // growth (unit-value) return, less the turnover gains
+  double PortfolioPMF = 0;               // management fee by the year's "PMF" percent
+  double PortfolioROC = 0;               // return of capital of the year
+  double AllocationFees = 0;             // the allocation's fee percent of the value
+  double TurnoverCG = 0;                 // gains realised by the year's share turnover
+  // Turnover gains, gain distributions, the deemed gain at death and the gains of transfers out:
+  // what enters the capital-gain pools as other gains.
+  double RealizedGains = 0;
+  double CGIncome = 0;            // distributions plus turnover gains, not below 0
+  double DonatedSharesValue = 0;  // shares donated from the portfolio this year
+  double YearFraction = 1;        // part of the year the portfolio grows (below 1 in the first)
+  // The date from which the portfolio's first-year amounts are prorated.
+  TDateTime PortfolioGrowthStart = 0;
+
+  // A value of the person in the date (nil: nothing); no value stands for 0, so a nil amount is
+  // written only over an earlier value, and adding 0 writes nothing.
+  static void SetPartyValueIn(TAccountDate* Date, std::int32_t PeopleID, double Value);
+  static void AddPartyValueIn(TAccountDate* Date, std::int32_t PeopleID, double Value);
+  // The date from which the portfolio grows this year (its statement date set to today for a
+  // banking holding in the first year; today when the plan starts on 1 January).
+  TDateTime PortfolioGrowthStartDate(TPortfolio* Pf) const;
+  // The shares of the person's will (every active list of the person, or the first only) that
+  // pass without tax; 0 without a will.
+  double UntaxedWillShare(bool AllLists) const;
+  // The year's opening amounts of the current person copied into the working accounts.
+  void PortfolioOpeningTransfers();
+  // The year of the current person's portfolio: value, returns, turnover, death, donations and
+  // transfers out.
+  void PortfolioYearForPerson();
+  void DonatedSharesOfYear(TPortfolio* Pf);
+  void PortfolioTransfersOut(TPortfolio* Pf);
+
+  // The capital-gain pools of the current person: the net investment loss, the losses carried
+  // in, the exemption (with the 2024 rules) and the taxable gains of the year.
+  void CapitalGainsForPerson();
+
+  // The split-income worksheet from the split eligible and other dividends and the trust income
+  // of line 3: lines 1 to 14.
+  static std::array<double, 14> SplitIncomeLines(double EligibleSplit, double OtherSplit,
+                                                 double Line3, std::int32_t Year);
+  // Whether the tax on split income applies: AgeOfTest is the person's age, or the spouse's
+  // above 24.
+  static bool SplitIncomeApplies(const TParticipant& P, std::int32_t AgeOfTest, std::int32_t Year);
+  // The current person's portfolio income posted, fees charged, dividends, split income,
+  // pensions and the ranking income; Index: the person's place among the year's persons.
+  void InvestmentIncomeForPerson(int Index);
+  void PortfolioFeesOfYear(TPortfolio* Pf, double PMFCopy);
+  // The ranking of the principals by the person's ranking income.
+  void RankPersonIncome(double RankingIncome, int Index);
+  // The index of the current person among the year's persons.
+  int CurPersonIndex() const;
 
   // ---- household passes, pension plan contributions, loss carry-forwards ----
   // Source: ZQFnKXEngine_Household.cpp.
   // A "RETBTAX" value "amount.participantID" taken apart (ID 0 when there is none).
   static void SplitRetiringAllowance(double Value, double& Amount, std::int32_t& ParticipantID);
+  // The aggregated fees of the year, and the accounts that deduct them projected again.
+  void AggregatedFeesOfYear();
+  // Each participant's children's income of the year ("CHINC1").
+  void ChildrenIncomeOfYear();
+  // The taxable dividends of one spouse moved to the other when the plan asks for it.
+  void DividendsBetweenSpouses();
   // Each person's dividends of the year join the ranking income "TI1_XX".
   void DividendsIntoRankingIncome();
+  // The automatic payment of the education expenses of the year.
+  void EducationExpensesOfYear();
+  // The additional payees' fees of the year, when the portfolio fees apply to every account.
+  void AdditionalPayeesFeesOfYear();
   // Each participant's retiring allowances and pension amounts of the year.
   void RetiringAllowancesAndPensions();
 
@@ -649,6 +729,101 @@ public:
   // The income lines of every person of the year, then the deduction lines of those whose taxes
   // are computed.
   void RunIncomeLines();
+
+  // Source: ZQFnKXEngine_Splitting.cpp.
+  // The tax on Amount by the federal brackets of CurYear (thresholds by the government series).
+  double FederalBracketTax(double Amount) const;
+  // The amount of eligible pension that moves between the spouses, never negative, from their
+  // bracket taxes, eligible pensions and bases (total income less the taxable-income
+  // deductions); GiverIsB: B gives to A. The giver keeps Keep in the unequal cases; with equal
+  // taxes the larger pension gives half the difference to the smaller.
+  static double PensionSplitAmount(double TaxA, double TaxB, double PensionA, double PensionB,
+                                   double BaseA, double BaseB, double Keep, bool& GiverIsB);
+  // Splitting's estimate of one spouse for the year.
+  struct TSplitEstimate {
+    TParticipant* Party = nullptr;
+    TKXPersonRec* Rec = nullptr;
+    double Total = 0, Net = 0, Recovery = 0, Kept = 0, Taxable = 0, Tax = 0, Base = 0;
+  };
+  // The couple that may split this year (A and B in list order), false when none.
+  bool PensionSplitCouple(TParticipant*& A, TParticipant*& B) const;
+  // Net income of a person before the OAS recovery, as splitting estimates it.
+  double SplitNetIncomeEstimate(std::int32_t PersonID, const TKXPersonRec& Rec, double Total) const;
+  // The deductions from net income to taxable income, as splitting estimates them.
+  double SplitTaxableDeductions(std::int32_t PersonID, const TKXPersonRec& Rec) const;
+  TSplitEstimate SplitEstimateOf(TParticipant* P);
+  // The two estimate runs of the returns, without and with the split of Amount (positive from A
+  // to B); true when the split stands. Every value they disturb is put back, also on a raise.
+  bool SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, double Amount, bool GiverIsB);
+  // Both returns with the estimate flag: the federal return, then the provincial returns.
+  void RunEstimateReturns();
+  // The provincial returns of the year (Estimate: the estimate flag).
+  void RunProvincialReturns(bool Estimate);
+  // When set, runs in place of both returns of an estimate run (tests drive the estimates with it).
+  std::function<void(TKXEngine& Engine, bool Estimate)> ReturnsStandIn;
+  // The pass: the split of the year decided and posted.
+  void RunPensionSplitting();
+
+  // Source: ZQFnKXEngine_GIS.cpp.
+  // What the supplement and the allowance of a person rest on.
+  struct TGISInputs {
+    double Income = 0;          // the couple's test income
+    double OASReceived = 0;     // the person's OAS of the year
+    double FullOAS = 0;         // the full OAS of the year
+    bool FirstYear = false;     // no OAS received yet, or the OAS start year
+    std::int32_t Age = 0;       // the person's age in the year
+    std::int32_t RelStatus = 0; // relationship status (11 once the partner died)
+    bool LivingPartner = false;
+    double PartnerOAS = 0;
+    std::int32_t PartnerAge = 0;
+  };
+  // The supplement G (starting from its value) and the allowance of the inputs.
+  static void GISAndAllowance(const TGISInputs& In, const TTaxYear& Tax, double& G,
+                              double& Allowance);
+  // The person's OAS item (entry 1444), nil when none.
+  TFinItem* OASItemOf(std::int32_t PersonID);
+  // The year the person's OAS starts ("OASStartAge", 65 by default).
+  std::int32_t OASStartYear(const TParticipant* P, const TFinItem* OASItem) const;
+  // The current person's residence and spouse record (the persons passes of the year's close).
+  void SetResidenceAndSpouse();
+  // The supplement and allowance of the current person.
+  void GISForPerson();
+  // The pass: every participant's GIS income, then the supplement and allowance of the persons.
+  void RunGIS();
+  // The couple-averaged supplements of the current person, prorated and posted (the taxable-income
+  // pass opens with it).
+  void FinaliseGISForPerson();
+
+  // Source: ZQFnKXEngine_TaxableIncome.cpp.
+  // The benefit year runs July to June: the months of the year at last year's amounts, the months
+  // at this year's, and the first month paid (all set by the taxable-income pass).
+  std::int32_t FirstHalfMonths = 6, SecondHalfMonths = 6, StartMonth = 1;
+  std::int32_t DisabledChildren = 0;
+  double FamilyNetIncome = 0;
+  // The capital-gain kinds of the capital gains deduction.
+  static TCGTypeSet CGDeductibleKinds();
+  // The Canada child benefit's reduction for the children on a family income. Above the second
+  // threshold the reduction starts from what the first rate reached there.
+  static double CCBReduction(std::int32_t Children, double Income, const TTaxYear& Tax);
+  // One child's yearly amounts: under-6 (Under6 of last year and this year) and 6-to-17 (Six17).
+  struct TChildMonths {
+    std::int32_t AgeAtStart = 0, BirthMonth = 1;
+    bool BornInYear = false;
+    std::int32_t StartMonth = 1, FirstHalf = 6, SecondHalf = 6;
+  };
+  static void AddChildAmounts(const TChildMonths& C, double PrevUnder6, double Under6,
+                              double PrevSix17, double Six17, double& SumUnder6, double& SumSix17);
+  // Total and net income, the capital gains deduction given back, losses limited and carried,
+  // taxable income and the first federal tax of the current person.
+  void TaxableIncomeForPerson();
+  // The Canada child benefit, the child and adult disability benefits and the provincial child
+  // benefit of the current person.
+  void FamilyBenefitsForPerson();
+  // The pass over the persons of the year whose taxes are computed.
+  void RunTaxableIncome();
+  // The final runs of the federal and provincial returns: each person's own exclusion is kept by
+  // the tax totals; the returns run unless every person of the year is excluded.
+  void RunFinalReturns();
 
   // ---- donation credits, credit and benefit calculators, provincial child benefits, income
   //      ranking, OAS recovery ----
@@ -841,10 +1016,156 @@ public:
   bool HomeAccessibilityPooled = false;
 
   // ---- provincial and territorial returns ----
+  // Sources: ZQFnKXEngine_Provincial.cpp (the frame of CalcProvincialReturns: its passes over the
+  // year's persons, the per-person preamble, the province dispatch, the basic tax, the visiting
+  // order and the split-income pass), ZQFnKXEngine_ProvincialCredits.cpp (the credit amounts of
+  // lines 300 to 316 and each province's own amounts), ZQFnKXEngine_ProvincialTransfers.cpp (lines
+  // 318 to 335, the medical pooling and the credit value), ZQFnKXEngine_ProvincialTax.cpp (the tax
+  // pass: the common steps, their patterns and the table of each province's steps). Quebec
+  // residents get the Quebec return instead (its own section). As in the federal return, every
+  // posting that carries into another year or into the plan's results is made only when
+  // EstimateRun is false.
+  void CalcProvincialReturns(bool EstimateRun);
+
+  // A jurisdiction of the provincial returns: its province code and the two letters that begin
+  // its own lines, accounts and constants. Nil for Quebec and for a code of no jurisdiction.
+  struct TProvince {
+    std::int32_t Code = 0;
+    const char* Abbrev = "";
+  };
+  static const TProvince* FindProvince(std::int32_t Code);
+
+  // The order in which the engine visits the year's persons. The tax pass of the provincial
+  // returns moves some persons to the front; the new order holds for the rest of the year (for
+  // the same person list) while the driving account keeps its own order.
+  std::vector<std::int32_t> VisitOrder;
+  const TAccountDate* VisitOrderList = nullptr;
+  std::int32_t VisitOrderYear = 0;
+  // The ID of the person at Index in the visiting order of the year.
+  std::int32_t YearPersonID(int Index) const;
+  int YearPersonCount() const;
+  // Moves the persons who get their education paid automatically and are education children to
+  // the front of the visiting order (the later one first).
+  void ProvincialReorderPersons();
+
+  // The residence item of the person in hand (provincial passes; nil when none).
+  TFinItem* CurResidenceItem = nullptr;
+  // The per-person preamble of a provincial pass (Index in the visiting order): person,
+  // participant, record (created when missing), province code, residence item when Item, and the
+  // spouse's record (PrincipalOnly: only for a principal).
+  void ProvincialVisit(int Index, bool Item, bool PrincipalOnly);
+  // The lowest rate of the province's own schedule for the year (column 0).
+  double ProvincialLowestRate(std::int32_t Code) const;
+
+  // Pass 1: the header, the basic tax and the credit amounts of lines 300 to 316.
+  void ProvincialFirstPass(int Index, bool Final);
+  void ProvincialBasicTax(const TProvince& Prov);
+  void ProvincialCreditAmounts(const TProvince& Prov);
+  // Shared lines: 308 to 312; the adoption expenses up to Cap (pooled with the spouse by option).
+  void ProvincialContributions();
+  void ProvincialAdoption(double Cap);
+  // Province-specific amounts.
+  void ManitobaChildAmounts();
+  double NovaScotiaBasicSupplement() const;
+  double NovaScotiaAgeAmount() const;
+  void YoungChildAmount(double PerChild);
+  void SaskatchewanCapitalGainsLine();
+  void SaskatchewanChildAndSenior();
+  void YukonSpouseAndDependant();
+  void YukonOwnAmounts();
+  void YukonChildArts();
+  // A child of the claimant's household for the province-specific amounts.
+  bool IsCreditChild(const TParticipant* P) const;
+  // The part of the year in which a child born on Birthday is 6 or younger (0 to 1).
+  static double YoungChildYearShare(TDateTime Birthday, std::int32_t Year);
+
+  // Passes 2, 4, 5 and 6: lines 318 to 335 and the credit value.
+  void ProvincialEducationPass(int Index, bool Final);
+  void ProvincialSpouseTransferPass(int Index, bool Final);
+  void ProvincialMedicalBase(int Index);
+  void ProvincialCreditValuePass(int Index);
+  double ManitobaFamilyBenefit();
+
+  // Pass 8: the provincial tax. Each province but Quebec has one row of steps, run in order for
+  // each of its residents; the province items add their members to the rows. The rates of the
+  // common steps come from ProvincialTaxRates.
+  struct TProvTaxRow;
+  using TProvTaxStep = void (TKXEngine::*)(const TProvTaxRow& Row, bool Final);
+  struct TProvTaxRow {
+    TProvince Province;
+    std::vector<TProvTaxStep> Steps;
+  };
+  static const std::vector<TProvTaxRow>& ProvincialTaxSteps();
+  static const TProvTaxRow* FindProvTaxRow(std::int32_t Code);
+  // The rates and bands of the common steps of a province for a year.
+  struct TProvTaxRates {
+    double DonationBand = 0, DonationLowRate = 0, DonationHighRate = 0, CarriedBackHighRate = 0;
+    double EligibleDividendRate = 0, OtherDividendRate = 0;
+    double CarryoverRate = 0, MinTaxRate = 0;
+    double PolBand1 = 0, PolRate1 = 0, PolBand2 = 0, PolRate2 = 0, PolRate3 = 0, PolMax = 0;
+  };
+  static TProvTaxRates ProvincialTaxRates(std::int32_t Code, const TTaxYear& Tax);
+  // Grossed-up dividends of the person in hand, set by the tax pass for each person.
+  double EligibleDividendsGrossedUp = 0, OtherDividendsGrossedUp = 0;
+  void ProvincialTaxPass(int Index, bool Final);
+  // The band credit on Amount: up to Band at the low rate, the rest at the high rate.
+  static double ProvincialDonationCredit(double Amount, double Band, double LowRate, double HighRate);
+  // The common steps.
+  void ProvTaxDonations(const TProvTaxRow& Row, bool Final);          // credits and donations
+  void ProvTaxAfterCredits(const TProvTaxRow& Row, bool Final);       // tax after credits
+  void ProvTaxCreditsCleared(const TProvTaxRow& Row, bool Final);     // credit total back to 0
+  void ProvTaxDividendCredit(const TProvTaxRow& Row, bool Final);     // dividend tax credit
+  void ProvTaxMinTaxCarryover(const TProvTaxRow& Row, bool Final);    // minimum-tax carry-over
+  void ProvTaxMinTaxAdditional(const TProvTaxRow& Row, bool Final);   // additional minimum tax
+  void ProvTaxPoliticalBeforeTax(const TProvTaxRow& Row, bool Final);  // off the tax
+  void ProvTaxPoliticalWithinTax(const TProvTaxRow& Row, bool Final);  // off the tax, at most it
+  void ProvTaxPoliticalCredit(const TProvTaxRow& Row, bool Final);     // credit within the tax left
+  void ProvTaxPoliticalCreditUnlimited(const TProvTaxRow& Row, bool Final);  // credit, no limit
+  void ProvTaxFloorAndSplitIncome(const TProvTaxRow& Row, bool Final);  // floor, split income
+  void ProvTaxLine(const TProvTaxRow& Row, bool Final);                // tax line, header
+  void ProvTaxLineOnly(const TProvTaxRow& Row, bool Final);            // tax line, no header
+  void ProvTaxCreditsWithinTax(const TProvTaxRow& Row, bool Final);    // 0 <= credits <= tax
+  void ProvTaxCreditsAtMostTax(const TProvTaxRow& Row, bool Final);    // credits <= tax
+  void ProvTaxClosing(const TProvTaxRow& Row, bool Final);             // credits line, form value
+  void ProvTaxClosingCreditsOffTax(const TProvTaxRow& Row, bool Final);  // credits off the tax
+  void ProvTaxClosingNoLine(const TProvTaxRow& Row, bool Final);       // form value only
+  void ProvTaxClosingFinalOnly(const TProvTaxRow& Row, bool Final);    // form value in final runs
+  // The patterns of the province items.
+  // Whether a first-year entry applies (the first projection year, a residence item).
+  bool ProvFirstYearApplies() const;
+  // The residence item's first-year amount under Key (0 when empty, not a number or not
+  // applicable).
+  double ProvFirstYearEntry(const char* Key) const;
+  // Capped credit: the lesser of Amount, Cap and the tax left, not below 0; line; added to the
+  // credits. The amount claimed.
+  double ProvCappedCredit(const std::string& Line, double Amount, double Cap);
+  // Tax-capped reduction: the lesser of Amount and the tax, not below 0; line; off the tax.
+  double ProvTaxCappedReduction(const std::string& Line, double Amount);
+  // Low-income reduction: Base less Rate x (family income - Threshold), then tax-capped.
+  double ProvLowIncomeReduction(const std::string& Line, double Base, double Rate, double Threshold);
+  // A run-long pool: Value is what the person may use; the limit what the tax can take. In a
+  // final run the pool keeps the excess (else 0). The value used.
+  double ProvUsePool(TAccountDate* Pool, double Value, double Limit, bool Final);
+  // Next-year refund: the amount into next year's "I1_PTC" and the item's own account.
+  void ProvNextYearRefund(const char* Account, double Amount, bool Final);
+  // A child of the household (the low-income reductions).
+  bool IsHouseholdChild(const TParticipant* P) const;
+
+  // Pass 11: the split-income floor of every person.
+  void ProvincialSplitIncomePass(int Index);
 
   // ---- Quebec return ----
 
   // ---- tax totals, cash settlement, estate at death, year closing ----
+  // Source: ZQFnKXEngine_TaxTotals.cpp.
+  // The current person's taxes of a country that taxes the person instead of Canada.
+  void InternationalTaxForPerson();
+  // The current person's total tax: prorated in the first year, posted as expense or refund.
+  void TaxTotalsForPerson();
+  // The tax on a split pension moves from the receiver to the giver.
+  void SplitPensionTaxToGiver();
+  // The pass: the tax of every person of the year, then the split-pension tax.
+  void RunTaxTotals();
 };
 
 using TKXPassHooksGuard = TServicesGuard<TKXPassHooks, &TKXEngine::PassHooks>;

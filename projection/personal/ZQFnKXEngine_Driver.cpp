@@ -453,7 +453,7 @@ void TKXEngine::BindYear() {
 
 void TKXEngine::RunPassesOfYear() {
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     RunPass(kxpPortfolioYear);
@@ -508,29 +508,34 @@ void TKXEngine::CleanUp() {
 // The passes: each has its own body; until a pass is built its body does nothing but what the
 // passes after it rely on.
 
-void TKXEngine::PortfolioYearPass() {}
-void TKXEngine::CapitalGainsPass() {}
-void TKXEngine::InvestmentIncomePass() {}
+void TKXEngine::PortfolioYearPass() { PortfolioYearForPerson(); }
+void TKXEngine::CapitalGainsPass() { CapitalGainsForPerson(); }
+void TKXEngine::InvestmentIncomePass() { InvestmentIncomeForPerson(CurPersonIndex()); }
 void TKXEngine::HouseholdPass() {
+  AggregatedFeesOfYear();
+  ChildrenIncomeOfYear();
+  DividendsBetweenSpouses();
   DividendsIntoRankingIncome();
+  EducationExpensesOfYear();
+  AdditionalPayeesFeesOfYear();
   RetiringAllowancesAndPensions();
 }
 void TKXEngine::PensionContributionsPass() { RunPensionContributions(); }
 void TKXEngine::CarryForwardsPass() { RunCarryForwards(); }
-void TKXEngine::PensionSplittingPass() {}
+void TKXEngine::PensionSplittingPass() { RunPensionSplitting(); }
 void TKXEngine::IncomeLinesPass() {
   RankPrincipalsByIncome();
   RunIncomeLines();
 }
-void TKXEngine::GISPass() {}
-void TKXEngine::TaxableIncomePass() {}
-void TKXEngine::FinalReturnsPass() {}
-void TKXEngine::TaxTotalsPass() {}
+void TKXEngine::GISPass() { RunGIS(); }
+void TKXEngine::TaxableIncomePass() { RunTaxableIncome(); }
+void TKXEngine::FinalReturnsPass() { RunFinalReturns(); }
+void TKXEngine::TaxTotalsPass() { RunTaxTotals(); }
 
 // The cash settlement ends, for each person of the year who dies in it, with the estate.
 void TKXEngine::CashSettlementPass() {
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    const std::int32_t id = YearPersons->AccountVal(i)->PeopleID;
+    const std::int32_t id = YearPersonID(i);
     TParticipant* p = Model->GetParticipantByID(id);
     if (!p || p->LifeExpYear() != CurYear) continue;
     CurPersonID = id;

@@ -41,7 +41,7 @@ constexpr double kQPIPLineCap = 449.54;
 // The per-person preamble
 
 void TKXEngine::FederalVisit(int Index, bool Residence, bool FindSpouse, bool SetSpouseRec) {
-  CurPersonID = YearPersons->AccountVal(Index)->PeopleID;
+  CurPersonID = YearPersonID(Index);
   CurParticipant = Model->GetParticipantByID(CurPersonID);
   CurPersonRec = GetPersonRecord(CurPersonID, true);
   if (Residence)

@@ -175,13 +175,13 @@ void TKXEngine::DeductionLinesForPerson() {
 void TKXEngine::RunIncomeLines() {
   if (!YearPersons) return;
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     IncomeLinesForPerson();
   }
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     if (!CurParticipant || CurParticipant->DoNotCalculateT1TaxesForYear(CurYear)) continue;
     CurPersonRec = GetPersonRecord(CurPersonID, true);

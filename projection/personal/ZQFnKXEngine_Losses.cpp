@@ -53,7 +53,7 @@ void TKXEngine::CarryForwardsForPerson() {
 void TKXEngine::RunCarryForwards() {
   if (!YearPersons) return;
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     CurResidence = Model->Residences ? Model->Residences->Find(CurPersonID, CurYear, true) : 0;

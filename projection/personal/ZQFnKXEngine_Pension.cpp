@@ -165,7 +165,7 @@ void TKXEngine::PensionContributionsForPerson() {
 void TKXEngine::RunPensionContributions() {
   if (!YearPersons) return;
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    const std::int32_t id = YearPersons->AccountVal(i)->PeopleID;
+    const std::int32_t id = YearPersonID(i);
     TParticipant* p = Model->GetParticipantByID(id);
     if (!p || p->DoNotCalculateT1TaxesForYear(CurYear)) continue;
     CurPersonID = id;

@@ -41,7 +41,7 @@ void TKXEngine::RankPrincipalsByIncome() {
     return;
   }
   for (int i = 0; i < YearPersons->Count(); ++i) {
-    CurPersonID = YearPersons->AccountVal(i)->PeopleID;
+    CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
     const double r = CurPartyValueIn(AD(kaTI1_XX)) + CurPersonRec->IncomeGE;

@@ -10,6 +10,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
 #include "items/more/ZQFnTrustItems.h"

@@ -13,6 +13,7 @@
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
@@ -520,6 +521,119 @@ TEST(CalcRetPlanAutoWD, RestoredYearTakesTheFullYearChangeOfTheLinkedSalary) {
     EXPECT_DOUBLE_EQ(md.Balance->FindVal("601", CurYear, t.fx.Paul->ID, 0), 700);
     EXPECT_DOUBLE_EQ(md.Balance->FindVal("PARTACC", CurYear, t.fx.Paul->ID, 0), 200);
     EXPECT_DOUBLE_EQ(md.Balance->FindVal("FULLACC", CurYear, t.fx.Paul->ID, 0), full - 800);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Joint postings are corrected for the person they were posted for: an item posting its entry
+// for the joint person only ("^" first), for the joint person and each payer ("^<entry ID>"),
+// an account for the joint person ("^ACC"), or an account with the whole pay for each payer ("~").
+struct JointRestoreCase {
+  const char* name;
+  const char* accounts;
+  int ownerFlag;  // the owner's flag: 4 joint (person -1), 2 Paul's own
+  std::vector<std::tuple<const char*, std::int32_t, double>> before, expect;  // account, person, value
+};
+
+TEST(CalcRetPlanAutoWD, RestoredYearSplitsJointPostings) {
+  constexpr std::int32_t P = 2, M = 3, J = -1;  // Paul, Mary, the joint person
+  const std::vector<JointRestoreCase> cases{
+      {"joint only", "^ACC1", kOwnerFlagJoint,
+       {{"5107", J, 500}, {"ACC1", J, 1000}},
+       {{"5107", J, 700}, {"ACC1", J, 1200}, {"5107", P, 0}, {"5107", M, 0}, {"ACC1", P, 0}}},
+      {"joint and each payer", "ACC1,^5107", kOwnerFlagJoint,
+       {{"5107", J, 500}, {"5107", P, 300}, {"5107", M, 200}, {"ACC1", P, 1000}, {"ACC1", M, 1000}},
+       {{"5107", J, 700}, {"5107", P, 420}, {"5107", M, 280}, {"ACC1", P, 1120}, {"ACC1", M, 1080},
+        {"ACC1", J, 0}}},
+      {"an account for the owner", "ACC1,^ACC3", kOwnerFlagOwner,
+       {{"5107", P, 300}, {"5107", M, 200}, {"ACC3", P, 1000}},
+       {{"5107", P, 420}, {"5107", M, 280}, {"ACC3", P, 1200}, {"ACC3", M, 0}}},
+      {"the whole pay for each payer", "~ACC2", kOwnerFlagOwner,
+       {{"5107", P, 300}, {"5107", M, 200}, {"ACC2", P, 1000}, {"ACC2", M, 1000}},
+       {{"ACC2", P, 1200}, {"ACC2", M, 1200}}},
+  };
+  for (const JointRestoreCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SolverPlan t;
+    TModelData& md = *t.fx.Model;
+    ASSERT_EQ(t.fx.Paul->ID, P);
+    ASSERT_EQ(t.fx.Mary->ID, M);
+    TEntry* parent = t.fx.AddEntry(1375, 0, 2);
+    TFinItem* top = OwnedItem(t.fx, parent, t.fx.Paul);
+    t.fx.AddPay(top, kYear, 900, {{t.fx.Paul, 100}});
+    TEntry* child = t.fx.AddEntry(5107, 0, 2, FP_ALL, parent);
+    child->Accounts = "X";
+    TFinItem* fi = t.fx.NewItem(child, top);
+    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners->AddShare(t.fx.Paul, c.ownerFlag);
+    fi->SetAccounts(c.accounts);
+    // The year began with the item paying 500, 60/40.
+    t.fx.AddPay(fi, kYear, 700, {{t.fx.Paul, 60}, {t.fx.Mary, 40}});
+    for (auto [acc, pid, v] : c.before) md.Balance->FindOrAdd(acc)->FindOrAdd(kYear)->SumVal(pid, v);
+    t.fx.Paul->TmpPartyAutoWDAllowed = t.fx.Mary->TmpPartyAutoWDAllowed = true;
+    TAutoWDRun run(&md);
+    run.Year = kYear;
+    run.YearClone = TModelData::TBalancePtr(md.Balance->Clone(&md, true, -1).release());
+    run.RestoreYearBalance(false, false);
+    for (auto [acc, pid, v] : c.expect) {
+      const TAccount* a = md.Balance->Find(acc);
+      const TAccountDate* y = a ? a->Find(kYear) : nullptr;
+      EXPECT_DOUBLE_EQ(y ? y->FindVal(pid) : 0.0, v) << acc << " person " << pid;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A RRIF whose withdrawal of the current year is already paid (a yearly withdrawal in a month
+// gone by) is no usable source in the current year, and is again in the next; the plan of entry
+// 1239 is drawn as an asset only before its withdrawals start.
+TEST(CalcRetPlanAutoWD, PaidThisYearAndEntry1239Sources) {
+  SolverPlan t;
+  TFinItem* rrif = t.Source(icl::TRRIF, 321, 50000, "1");
+  for (std::int32_t y : {std::int32_t(CurYear), CurYear + 1}) {
+    t.fx.AddPay(rrif, y, 50000, {{t.fx.Paul, 100}});
+    t.fx.AddPay(rrif->Ownership, y, 50000, {{t.fx.Paul, 100}});
+  }
+  auto* plan = dynamic_cast<TRetPlan*>(rrif);
+  ASSERT_NE(plan, nullptr);
+  plan->RetWD = t.fx.NewItem(100, rrif);
+  plan->RetWD->SpecProps().SetValue("Freq", "0");
+  TAutoWDRun run(t.fx.Model.get());
+  TAutoWD* s = run.AddSource(rrif, t.fx.Paul);
+  s->fWDStartYear = 0;
+  run.RetSources.push_back(s);
+  struct Case {
+    std::int32_t year;
+    const char* month;  // the month of the yearly withdrawal
+    bool usable;
+  };
+  for (const Case& c : {Case{CurYear, "0", false}, Case{CurYear, "13", true}, Case{CurYear + 1, "0", true}}) {
+    SCOPED_TRACE(std::to_string(c.year) + " month " + c.month);
+    plan->RetWD->SpecProps().SetValue("Month", c.month);
+    run.Year = c.year;
+    run.ListUsableSources();
+    EXPECT_EQ(run.UsableRet.size(), c.usable ? 1u : 0u);
+  }
+
+  TFinItem* rrsp = t.Source(icl::TRRSP, 1239, 50000, "2");
+  t.drawChild[rrsp]->SetdtEnd(EncodeDate(kYear + 20, 12, 31));
+  t.families.Children[{rrsp, TAutoPayChild::DCPWD}] = t.drawChild[rrsp];
+  TAutoWDRun assets(t.fx.Model.get());
+  TAutoWD* a = assets.AddSource(rrsp, t.fx.Paul);
+  a->fWDStartYear = kYear + 10;
+  assets.AssetSources.push_back(a);
+  assets.Year = kYear;
+  for (auto [start, usable] : {std::pair{61, true}, std::pair{60, false}}) {  // Paul born 1970
+    SCOPED_TRACE(start);
+    rrsp->WDSTART = start;
+    assets.ListUsableSources();
+    EXPECT_EQ(assets.UsableAsset.size(), usable ? 1u : 0u);
   }
 }
 

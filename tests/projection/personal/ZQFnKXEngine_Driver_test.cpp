@@ -180,6 +180,9 @@ bool Emptied(const TAccount* a) {
 }
 
 TEST(KXDriver, AFullRunLeavesEveryEngineAccountPresentAndEmpty) {
+  // The passes stand in (they post the years afresh): what is checked is what the set-up empties.
+  PassRecorder rec;
+  TKXPassHooksGuard hooks{rec.Table()};
   KXPlan p;
   p.Years(2024, 2026);
   p.B().FindOrAdd("TI1")->FindOrAdd(2025)->SetVal(2, 5);

@@ -228,9 +228,6 @@ TEST(CorpCashDividendsPaid, TheFullYearRunRecalculatesNoCashDividend) {
     SCOPED_TRACE(full);
     YearEndPlan p;
     TFullYearPassGuard g(full);
-    TCDivServices sv = CDivServices();
-    sv.GetPools = [](TModelData*, std::int32_t, TCorpPools&) {};
-    TCDivServicesGuard pools(sv);
     TCDiv* cash = p.Dividends(DIV_CASH);
     cash->PayByShareYearX(SHRTYPE_NONE, SHRCLS_NONE, p.Year)->SetValue(300);
     p.Model->CurrentTaxRate = 0.5;

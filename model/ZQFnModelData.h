@@ -2178,6 +2178,13 @@ public:
   bool CorrectPOWNextForAutoWD(std::int32_t aPartyID, std::int32_t aYearCalc, double aNegPortValue);
   double CalcWindUpInsuranceBenefitPerCommonShare(TCorporation* Corp);
   double CalcWindUp164Reduction(TCorporation* Corp);
+  // Brings the corporation's items in line with its wind-up settings after they changed (OldWindUp
+  // and OldWindUpYear the flag and year before the change): disposals of assets, pay-offs of debts
+  // and mortgages, the end of businesses, and the redemptions of its share classes sized to the
+  // cash of the wind-up year, with two forced recalculations of the plan. WindUpRedeemShares is
+  // off during the first recalculation and back at its value afterwards, on every path
+  // (pipeline/ZQFnModelData_WindUp.cpp).
+  void WindUpCorporation(TCorporation* Corp, bool OldWindUp, std::int32_t OldWindUpYear);
   // Removes what an import from a linked corporate (PROD_RJ) or trust (PROD_GQ) plan brought in.
   void DeleteImportItems(TProduct FromPROD_ID);
   // The name of the model file's folder / that folder's path without a closing delimiter.

@@ -82,18 +82,6 @@ double CalcEligibleDividends(TCorpRunContext& c) {
   return result;
 }
 
-double CalcGRIPYearEnd(TCorpRunContext& c) {
-  if (!c.ValRec) return 0;
-  const double paid = DpGRIPPaidBefore(c, CorpDivItem(c, DIV_GRIP));
-  c.SetLine(anT53s300, paid);
-  c.SetLine(anT53s310, 0);
-  const double s490 = c.ValRec->Y.T53sH - paid;
-  c.SetLine(anT53s490, s490);
-  c.SetLine(anT53s560, 0);
-  c.SetLine(anT53s590, s490);
-  return s490;
-}
-
 double CalcNonEligibleDividends(TCorpRunContext& c) {
   if (DpIsCcpc(c) || !c.Party) return 0;
   const auto L = [&c](TAcNum l) { return c.LineValue(l, 0); };

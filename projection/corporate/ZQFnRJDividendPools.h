@@ -23,7 +23,8 @@ TCDiv* CorpDivItem(const TCorpRunContext& c, TDivType Kind);
 // The pool available for eligible dividends this year; writes schedule 53, part 1, Y.T53sH,
 // GRIP_DBR and GRIP_D.
 double CalcEligibleDividends(TCorpRunContext& c);
-// The pool at the end of the year (T53s590); writes schedule 53, part 2.
+// The pool at the end of the year (T53s590); writes schedule 53, part 2 (with the designation of
+// the year's dividends).
 double CalcGRIPYearEnd(TCorpRunContext& c);
 // The low rate pool at the end of the year (T54s590); a CCPC gets 0 and no line is written.
 double CalcNonEligibleDividends(TCorpRunContext& c);

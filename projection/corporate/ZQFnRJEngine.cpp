@@ -120,10 +120,9 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
     s.ManufacturingDeduction(c, FirstRun);
     s.ProvincialTax(c, FirstRun);
     s.FederalTax(c, FirstRun);
-    if (ccpc) {
-      s.DesignatedDividends(c, FirstRun);
-      s.RefundableDividendTax(c, FirstRun);
-    }
+    // Every party's dividends are designated, a CCPC's refundable dividend tax computed.
+    s.DesignatedDividends(c, FirstRun);
+    if (ccpc) s.RefundableDividendTax(c, FirstRun);
   }
   s.SummaryLines(c, FirstRun);                          // 11
   if (FirstRun && !jv160) s.Schedule1Lines(c, FirstRun);  // 12
@@ -169,12 +168,6 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 // ---------------------------------------------------------------------------------------------
 // Steps of the later parts of the engine
 
-void CorpProvincialTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpProvincialTax"); }
-void CorpFederalTax(TCorpRunContext&, bool) { ZQ_PENDING("CorpFederalTax"); }
-void CorpDesignatedDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpDesignatedDividends"); }
-void CorpSchedule1Lines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule1Lines"); }
-void CorpValuation(TCorpRunContext&, bool) { ZQ_PENDING("CorpValuation"); }
-void CorpHeldShareYearRecords(TCorpRunContext&, bool) { ZQ_PENDING("CorpHeldShareYearRecords"); }
 // The second run raises the year's cash dividends, redemptions and note payments out of the
 // party's withdrawal sources, for the shortfall of its running cash.
 bool CorpPayCashDividendsFromItems(TCorpRunContext& c, bool FirstRun) {

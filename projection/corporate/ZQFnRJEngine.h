@@ -50,8 +50,8 @@ struct TCorpSteps {
   TStep IncomeStatement;
   // 9. net income and the pension contributions as employer
   TStep NetIncomeAndPensions;
-  // 10. donations to taxes (not for 160); the designated dividends and the refundable dividend
-  //     tax of a CCPC
+  // 10. donations to taxes (not for 160); the designated dividends; the refundable dividend tax
+  //     of a CCPC
   TStep Donations;
   TStep CapitalDividendAndPartIV;
   TStep CapitalGains;

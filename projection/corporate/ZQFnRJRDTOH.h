@@ -24,4 +24,13 @@ void RJRefundableDividendTaxOnHandPart1(TModelData& md, TTaxDataList* lst, std::
 void RJRefundableDividendTaxOnHandPart2(TModelData& md, TTaxDataList* lst, std::int32_t PartyID, std::int32_t Year,
                                         double& Val784CC, double& Val784FF, double& Val784JJ);
 
+// What the corporation's Part IV option is worth to it: the plan is read afresh from the file of
+// the current model list's current record (with md's own product, so that a corporate file reads
+// as one), the copy's UseNonCapLossesToReduceTaxableDividends and
+// UseFarmLossesToReduceTaxableDividends are switched off and it is recalculated; the result is
+// md's "NW" of CorpID in Year less the copy's. 0 when the copy has no corporation CorpID. The copy
+// is never saved and is freed on every path; its record's data are left as they were. Raises
+// when there is no current model record or its file does not load.
+double CalcRJPartIVImpact(TModelData& md, std::int32_t CorpID, std::int32_t Year);
+
 }  // namespace zq

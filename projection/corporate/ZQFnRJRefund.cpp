@@ -43,8 +43,8 @@ void CorpRefundableDividendTax(TCorpRunContext& c, bool) {
   const bool transition = c.YearCalc == r.FYearNow && c.YearCalc == static_cast<std::int32_t>(CorpConst(c, 2020.0));
   c.SetLine(anT460, transition ? CorpNamedVal(c, "B460", c.YearCalc - 1) : 0);
   c.SetLine(anT465, transition ? CorpNamedVal(c, "B465", c.YearCalc - 1) : 0);
-
   CalcGRIPYearEnd(c);
+
   double v545 = 0, v530 = 0;
   RJRefundableDividendTaxOnHandPart1(*c.md, nullptr, c.PartyID, c.YearCalc, v545, v530);
   c.SetLine(anT545, v545);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -434,8 +435,8 @@ public:
   std::unique_ptr<TPersonItems> DonatedShares;  // donations of shares from a default portfolio
   std::unique_ptr<TPersonItems> LSExpenses;     // the plan's lifestyle-expense items
   std::unique_ptr<TLibAllocYear> LibAllocYear;
-  // The Quebec return's line table: line values under their line numbers, never cleared during
-  // the run.
+  // A work list of line values under their line numbers kept for the run. The Quebec return keeps
+  // its lines per person instead (QuebecLines).
   std::unique_ptr<TIndDblList> IndDblWork;
   std::unique_ptr<TFinItemList> WorkList, FeeChildrenList;
   // Per person: the year's capital gains deduction at the inclusion rate (emptied each year).
@@ -1155,6 +1156,72 @@ public:
   void ProvincialSplitIncomePass(int Index);
 
   // ---- Quebec return ----
+  // Sources: ZQFnKXEngine_Quebec.cpp (income, deductions and taxable income: the Quebec branch of
+  // the first provincial pass), ZQFnKXEngine_QuebecCredits.cpp (the non-refundable credits, the
+  // drug insurance premium and the income tax: the ninth pass), ZQFnKXEngine_QuebecContributions.cpp
+  // (the spouse's credits, the contributions and the refundable credits: the tenth pass; the tax on
+  // split income of every person: the eleventh pass). Each figure is written as the tax line
+  // "PQ_<line>" and kept in the person's line table under its line number. The provincial return
+  // calls QuebecIncomeAndDeductions from its first pass for a person of province 894, and the
+  // pass members QuebecCreditsPass, QuebecContributionsPass and SplitIncomeTaxPass as its ninth,
+  // tenth and eleventh passes. Only a final run posts what carries into another year.
+  static constexpr std::int32_t kQuebecProvince = 894;
+  // The line tables of the Quebec returns, one per person. A person's table is emptied when the
+  // person's return begins, so a line not computed yet reads 0: no return reads the lines of
+  // another person's return or of an earlier run's.
+  std::map<std::int32_t, TIndDblList> QuebecLines;
+  TIndDblList& QuebecLinesOf(std::int32_t PersonID) { return QuebecLines[PersonID]; }
+  // The value of a line of the person's return; 0 for a line not computed.
+  double QuebecLine(std::int32_t PersonID, std::int32_t Line) const;
+  // The ninth pass's counts of the return in hand: the qualifying dependants and those over 17.
+  // The tenth pass counts the children again into QCDependantCount.
+  std::int32_t QCDependantCount = 0, QCDependantsOver17 = 0;
+  // A figure of the current person's residence item of the year ("NAME=VALUE" properties), read
+  // in the plan's first projection year only: 0 in other years, without an item, for a missing
+  // name or for text that is not a number. HasItem (when given) tells whether the item is there
+  // and the year is the first.
+  double QuebecResidenceFigure(const char* Name, bool* HasItem = nullptr) const;
+
+  // First pass, for the current person (CurPersonID, CurParticipant, CurPersonRec set; ProvTax
+  // and CreditTotal cleared by the caller): lines 101 to 299. Leaves taxable income in ProvTax.
+  void QuebecIncomeAndDeductions();
+  // The preamble of the ninth and tenth passes (person, record, province, spouse's record); false
+  // when the person of list position Index does not live in Quebec this year.
+  bool QuebecVisit(int Index);
+
+  // Ninth pass. The premium of the prescription drug insurance on a base income (one principal
+  // or two).
+  static double QuebecDrugPremium(double Base, bool OnePrincipal, const TTaxYear& Tax);
+  // The drug insurance exemption of a household by its number of principals and dependants.
+  static double QuebecDrugExemption(bool OnePrincipal, std::int32_t Dependants, const TTaxYear& Tax);
+  // The career extension credit before the tax limit of a person of Age with work income W.
+  static double QuebecCareerCredit(std::int32_t Age, double W, const TTaxYear& Tax);
+  // The donation credit of gifts I for a taxable income.
+  static double QuebecDonationCredit(double I, double TaxableIncome, const TTaxYear& Tax);
+  // The visit of the current person: lines 350 to 430 and the premium of line 447.
+  void QuebecCreditsAndTax(bool Final);
+  void QuebecCreditsPass(bool EstimateRun);
+
+  // Tenth pass. The health services fund contribution on a base income less its deductions.
+  static double QuebecHealthFund(double Base, double Deductions, const TTaxYear& Tax);
+  // The work premium of Rec (with its spouse's record when set) with or without children.
+  static double QuebecWorkPremium(const TKXPersonRec& Rec, const TKXPersonRec* Spouse, bool Children,
+                                  const TTaxYear& Tax);
+  // The refundable medical expense credit of Rec and its spouse's record (nil when none).
+  double QuebecMedicalRefund(const TKXPersonRec& Rec, const TKXPersonRec* Spouse);
+  // The home support credit of the current person (before its cap).
+  double QuebecHomeSupport();
+  // The visit of the current person: lines 431 to 470 and the refundable medical credit.
+  void QuebecContributionsAndCredits(bool Final);
+  void QuebecContributionsPass(bool EstimateRun);
+
+  // Eleventh pass: the tax on split income of the current person, then of every person.
+  void SplitIncomeTaxOfPerson();
+  void SplitIncomeTaxPass();
+
+  // The Quebec returns of the year's Quebec residents alone: the first pass's branch (with the
+  // blank line, the "*PTX" header and the cleared totals), the ninth and the tenth pass.
+  void CalcQuebecReturns(bool EstimateRun);
 
   // ---- tax totals, cash settlement, estate at death, year closing ----
   // Source: ZQFnKXEngine_TaxTotals.cpp.

@@ -112,7 +112,9 @@ void TKXEngine::CalcProvincialReturns(bool EstimateRun) {
     R->SavedProvCredits = R->CreditTotal;
   }
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialTaxPass(i, Final);
-  // The Quebec return's credits, income tax and contributions come here (its own section).
+  // The Quebec return's credits and income tax, then its contributions and refundable credits.
+  QuebecCreditsPass(EstimateRun);
+  QuebecContributionsPass(EstimateRun);
   for (int i = 0; i < YearPersonCount(); ++i) ProvincialSplitIncomePass(i);
 }
 
@@ -129,6 +131,11 @@ void TKXEngine::ProvincialFirstPass(int Index, bool Final) {
   // run's caregiver amounts or Manitoba's family benefit.
   R->BCSpouseAmount = R->ProvEligibleDependantAmount = R->ProvSpouseAmount = 0;
   R->YTSpouseAmount = R->YTEligibleDependantAmount = 0;
+  // A resident of Quebec files the Quebec return instead.
+  if (CurResidence == kxprov::QC) {
+    if (CurParticipant) QuebecIncomeAndDeductions();
+    return;
+  }
   const TProvince* prov = FindProvince(CurResidence);
   if (!prov || !CurParticipant) return;
   ProvincialBasicTax(*prov);
@@ -152,14 +159,7 @@ void TKXEngine::ProvincialSplitIncomePass(int Index) {
   CurPersonID = YearPersonID(Index);
   CurParticipant = Model->GetParticipantByID(CurPersonID);
   CurPersonRec = GetPersonRecord(CurPersonID, true);
-  TKXPersonRec* R = CurPersonRec;
-  SetCurPartyBalanceValue("T1206s32", R->ProvTax);
-  SetCurPartyBalanceValue("T1206s33",
-                          std::max(CurPartyBalanceValue("T1206s32", false), CurPartyBalanceValue("T1206s31", false)));
-  if (R->TOSIApplies) {
-    R->ProvTax = CurPartyBalanceValue("T1206s33", false);
-    R->CreditTotal = std::min(R->CreditTotal, R->ProvTax);
-  }
+  SplitIncomeTaxOfPerson();
 }
 
 }  // namespace zq

@@ -2242,3 +2242,19 @@ void AddCorpDeclaredDividendEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate engine, provincial tax ----
+
+namespace zqtest {
+
+void AddCorpProvinceEntries(zq::TEntries& Chart) {
+  namespace p = corpprov;
+  if (Chart.GetEntryByID(p::kResAB)) return;
+  LoanEntry(Chart, nullptr, p::kResAB, 91, 2, "Alberta", "Alberta");
+  LoanEntry(Chart, nullptr, p::kResNB, 94, 2, "New Brunswick", "New Brunswick");
+  LoanEntry(Chart, nullptr, p::kResNL, 95, 2, "Newfoundland and Labrador", "Newfoundland and Labrador");
+  LoanEntry(Chart, nullptr, p::kResPE, 98, 2, "Prince Edward Island", "Prince Edward Island");
+  LoanEntry(Chart, nullptr, p::kResNU, 102, 2, "Nunavut", "Nunavut");
+}
+
+}  // namespace zqtest

@@ -1007,3 +1007,17 @@ constexpr std::int32_t kCDA = -1044, kGRIP = -1046, kLRIP = -1047, kNotesReduce 
 }  // namespace corpdecl
 void AddCorpDeclaredDividendEntries(zq::TEntries& Chart);
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- corporate engine, provincial tax ----
+// Added by AddCorpProvinceEntries: the residences of a corporation in the provinces and
+// territories no other block gives, the provinces under their entry IDs of the province table
+// (Nunavut's 5614 is taken in the chart):
+//   885 Alberta (TRJResAB, row 91), 888 New Brunswick (TRJResNB, row 94), 889 Newfoundland and
+//   Labrador (TRJResNL, row 95), 893 Prince Edward Island (TRJResPE, row 98), 8886 Nunavut
+//   (TRJResNU, row 102)
+namespace corpprov {
+constexpr std::int32_t kResAB = 885, kResNB = 888, kResNL = 889, kResPE = 893, kResNU = 8886;
+}  // namespace corpprov
+void AddCorpProvinceEntries(zq::TEntries& Chart);
+}  // namespace zqtest

@@ -95,11 +95,11 @@ using Steps = std::vector<std::string>;
 
 TEST(CorpEngine, OrderOfStepsByPartyAndRun) {
   const Steps corpFirst = {"1", "2", "2n", "3", "4", "4r", "5", "6", "7", "8", "9", "10don", "10iv", "10cg",
-                           "10loss", "10ti", "10sbd", "10mp", "10prov", "10fed", "11", "12", "13rdm",
-                           "13div", "13wu", "13s3", "13re", "13cash", "13after", "15", "16"};
+                           "10loss", "10ti", "10sbd", "10mp", "10prov", "10fed", "10dd", "11", "12",
+                           "13rdm", "13div", "13wu", "13s3", "13re", "13cash", "13after", "15", "16"};
   const Steps corpSecond = {"1", "2", "2n", "3", "4", "4r", "5", "6", "7", "8", "9", "10don", "10iv", "10cg",
-                            "10loss", "10ti", "10sbd", "10mp", "10prov", "10fed", "11", "13rdm", "13div",
-                            "paydown", "13wu", "13s3", "13re", "13cash", "paycash", "correct", "13after",
+                            "10loss", "10ti", "10sbd", "10mp", "10prov", "10fed", "10dd", "11", "13rdm",
+                            "13div", "paydown", "13wu", "13s3", "13re", "13cash", "paycash", "correct", "13after",
                             "15", "16"};
   const Steps ccpcSecond = {"1", "2", "2n", "3", "4", "4r", "5", "6", "7", "8", "9", "10don", "10iv", "10cg",
                             "10loss", "10ti", "10sbd", "10mp", "10prov", "10fed", "10dd", "10rdtoh", "11",
@@ -107,10 +107,10 @@ TEST(CorpEngine, OrderOfStepsByPartyAndRun) {
                             "paycash", "correct", "13after", "15", "16"};
   const Steps jv160 = {"2", "4", "5", "7", "8", "9", "11"};
   const Steps jv161First = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10don", "10iv", "10cg", "10loss",
-                            "10ti", "10sbd", "10mp", "10prov", "10fed", "11", "12", "14next", "14paid",
+                            "10ti", "10sbd", "10mp", "10prov", "10fed", "10dd", "11", "12", "14next", "14paid",
                             "14liab", "14nw", "15"};
   const Steps jv161Second = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10don", "10iv", "10cg", "10loss",
-                             "10ti", "10sbd", "10mp", "10prov", "10fed", "11", "14next", "paycash", "14paid",
+                             "10ti", "10sbd", "10mp", "10prov", "10fed", "10dd", "11", "14next", "paycash", "14paid",
                              "paydown", "14liab", "14nw", "15"};
   EnginePlan p;
   bool changed = false;
@@ -189,9 +189,10 @@ TEST(CorpEngine, TheStepsBuiltWithTheEngine) {
   EXPECT_EQ(c.LineValue(anE1_JP, -1), 70);
   EXPECT_EQ(c.LineValue(anT3s2G, -1), 0);
   EXPECT_EQ(c.LineValue(anT3s260, -1), 0);
-  // The steps of the later parts are pending.
+  // Every step is built: both runs of the corporation go through without a pending call.
   bool changed = false;
-  EXPECT_THROW(CalcCorporationYear(c, true, 0, changed), EPending);
+  EXPECT_NO_THROW(CalcCorporationYear(c, true, 0, changed));
+  EXPECT_NO_THROW(CalcCorporationYear(c, false, 1, changed));
 }
 
 }  // namespace

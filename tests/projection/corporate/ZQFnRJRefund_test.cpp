@@ -121,8 +121,10 @@ TEST(CorpRefundableDividendTax, RefundablePortionAndPoolsOfACcpc) {
   p.c.ValRec->P.v700 = 200;
   p.Named("B520", 2023, 500);
   p.Named("T3s3A", 2024, 100);
+  p.c.ValRec->Y.T53sH = 500;
   CorpRefundableDividendTax(p.c, true);
   EXPECT_DOUBLE_EQ(p.Line(anT450), 200);  // the tax limit is the least
+  EXPECT_EQ(p.Line(anT53s590), 500);      // the GRIP at the year end, nothing paid before
   EXPECT_EQ(p.Line(anT460), 0);           // only a first projection year of 2020
   EXPECT_DOUBLE_EQ(p.Line(anT530), 500);
   EXPECT_DOUBLE_EQ(p.Line(anT784CC), 100);

@@ -136,7 +136,7 @@ void CorpDividendsFromPools(TCorpRunContext& c, bool FirstRun) {
   c.Sch3EligiblePaid = 0;
   c.Sch3TaxablePaid = 0;
 
-  // 1. Capital dividends, up to the capital dividend account left after the redemptions.
+  // Capital dividends, up to the capital dividend account left after the redemptions.
   {
     TCDiv* D = CorpDivItem(c, DIV_CDA);
     const double W = c.CDAPayable;
@@ -154,12 +154,12 @@ void CorpDividendsFromPools(TCorpRunContext& c, bool FirstRun) {
     }
   }
 
-  // 2. The year's net cash flow into the portfolio.
+  // The year's net cash flow into the portfolio.
   if (r.Portfolio && r.Portfolio->Ownership)
     if (TPay* own = r.Portfolio->Ownership->PayByYear(year)) own->SetNomVal(r.S.POWNext + (L(anI1) - L(anE1)));
 
-  // 3. The capital and eligible dividends paid from cash, the automatic dividends and the room
-  //    released for non-eligible dividends.
+  // The capital and eligible dividends paid from cash, the automatic dividends and the room
+  // released for non-eligible dividends.
   TCDiv* lrip = CorpDivItem(c, DIV_LRIP);
   double cash = c.md->GetCashOnHandByYear(year, c.PartyID, false, true, false);
   PayPoolDividendsFromCash(c, FirstRun, {CorpDivItem(c, DIV_CDA), CorpDivItem(c, DIV_GRIP)}, c.DeclaredDividends,
@@ -173,7 +173,7 @@ void CorpDividendsFromPools(TCorpRunContext& c, bool FirstRun) {
   c.SetLine(anLRIP_DBR, R);
   c.SetLine(anLRIP_D, R);
 
-  // 4. Eligible dividends.
+  // Eligible dividends.
   {
     TCDiv* D = CorpDivItem(c, DIV_GRIP);
     const double W = CalcEligibleDividends(c);
@@ -208,7 +208,7 @@ void CorpDividendsFromPools(TCorpRunContext& c, bool FirstRun) {
     }
   }
 
-  // 5. The pool at the year end and the balance-sheet lines.
+  // The pool at the year end and the balance-sheet lines.
   CalcGRIPYearEnd(c);
   TFinItem* details = c.md->FindByClassOwned({ItemClassOf(icl::TBalanceSheetDetails)}, c.PartyID);
   const double goodwill = CorpNamedVal(c, "TsCVAL_CCA_GW");
@@ -217,7 +217,7 @@ void CorpDividendsFromPools(TCorpRunContext& c, bool FirstRun) {
   c.SetLine(anPCGVals, DhSumOfFour(r.Y.PCGVals));
   c.SetLine(anPortDiv, DhSumOfFour(r.Y.GeoDVals));
 
-  // 6. Non-eligible dividends: paid in full even above the pool.
+  // Non-eligible dividends: paid in full even above the pool.
   {
     TCDiv* D = lrip;
     const double W = CalcNonEligibleDividends(c);
@@ -239,8 +239,8 @@ void CorpDividendsFromPools(TCorpRunContext& c, bool FirstRun) {
     }
   }
 
-  // 7. and 8. The taxable dividends paid to holders that are not connected, and the tax on
-  //    excessive eligible dividends.
+  // The taxable dividends paid to holders that are not connected, and the tax on
+  // excessive eligible dividends.
   c.SetLine(anT3s450, std::max(0.0, L(anT3s460) - L(anT3s430)));
   if (CorpHasFlag(c, CORPF_CCPC))
     c.SetLine(anT710, CorpConst(c, 0.2) * std::max(0.0, L(anGRIPE) - L(anGRIP_D)));

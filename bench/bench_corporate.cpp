@@ -7,10 +7,9 @@
 // runs from the current year (2024) to 2060, 37 years of three parties (111 party-years).
 //
 // BM_CorpCalcBalance runs one forced CalcBalance(-1, false, false, true, -1) with the corporate
-// engine; BM_CorpFakeEngine, the baseline, runs the same recalculation with the seam's fake
-// engine, which projects nothing. A step of the year engine that is not built yet is passed over
-// (its pending call is caught once, the step skipped from then on), so the figure covers the
-// built steps only until the last of them lands. Target (Release): at most 1 ms per party-year.
+// engine, every step of its year engine; BM_CorpFakeEngine, the baseline, runs the same
+// recalculation with the seam's fake engine, which projects nothing. Target (Release): at most
+// 1 ms per party-year.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -24,7 +23,6 @@
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
-#include "platform/ZQException.h"
 #include "projection/corporate/ZQFnRJEngine.h"
 #include "tests/common/AutoPayFakes.h"
 #include "tests/common/ChartFixture.h"
@@ -39,52 +37,6 @@ constexpr int kItems = 150;
 constexpr int kFirstYear = 2024, kLastYear = 2060;
 constexpr int kParties = 3;
 constexpr std::int64_t kPartyYears = std::int64_t(kParties) * (kLastYear - kFirstYear + 1);
-
-// The steps found pending; a step that raised its pending call once is passed over from then on,
-// so that the figure does not carry the cost of the raise.
-int gPendingSteps = 0;
-
-// Every step of the year engine, a pending one passed over.
-TCorpSteps BuiltStepsOnly() {
-  TCorpSteps s = DefaultCorpSteps();
-  auto guard = [](TCorpSteps::TStep& step) {
-    step = [inner = step, pending = std::make_shared<bool>(false)](TCorpRunContext& c, bool FirstRun) {
-      if (*pending) return;
-      try {
-        inner(c, FirstRun);
-      } catch (const EPending&) {
-        *pending = true;
-        ++gPendingSteps;
-      }
-    };
-  };
-  auto guardFlag = [](TCorpSteps::TFlagStep& step) {
-    step = [inner = step, pending = std::make_shared<bool>(false)](TCorpRunContext& c, bool FirstRun) {
-      if (*pending) return false;
-      try {
-        return inner(c, FirstRun);
-      } catch (const EPending&) {
-        *pending = true;
-        ++gPendingSteps;
-        return false;
-      }
-    };
-  };
-  for (TCorpSteps::TStep* step :
-       {&s.PartnershipInterests, &s.JointVentureExpenses, &s.OwnNotesInterest, &s.ConnectedShareholdings,
-        &s.ClearConnectedDividendLines, &s.ReceivedFromConnected, &s.OpeningInvestmentIncome, &s.PortfolioIncome,
-        &s.PortfolioFees, &s.IncomeStatement, &s.NetIncomeAndPensions, &s.Donations, &s.CapitalDividendAndPartIV,
-        &s.CapitalGains, &s.LossPools, &s.TaxableIncome, &s.SmallBusinessDeduction, &s.ManufacturingDeduction,
-        &s.ProvincialTax, &s.FederalTax, &s.DesignatedDividends, &s.RefundableDividendTax, &s.SummaryLines,
-        &s.Schedule1Lines, &s.OwnShareRedemptions, &s.DividendsFromPools, &s.PayDownLiabilities,
-        &s.WindUpDividendsAndCDALoans, &s.Schedule3DividendLines, &s.RefundReRun, &s.RetainedEarnings,
-        &s.CashDividendsPaid, &s.AfterCashDividends, &s.JointVenturePortfolioNext, &s.JointVenturePaidToPartners,
-        &s.JointVentureLiabilities, &s.NetWorth, &s.Valuation, &s.HeldShareYearRecords})
-    guard(*step);
-  guardFlag(s.PayCashDividendsFromItems);
-  guardFlag(s.CorrectPOWNextForAutoWD);
-  return s;
-}
 
 TCorporation* NewCorporation(TModelData& md, std::int32_t ID) {
   auto p = std::make_unique<TCorporation>();
@@ -103,7 +55,6 @@ struct CorpPlan {
   TModelInfoRec rec;
   zqtest::CorporateFixture fx{PROD_RJ, &rec};
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
-  TCorpStepsGuard steps{BuiltStepsOnly()};
   // Counts the first runs of the engine: passes x parties.
   std::int64_t FirstRuns = 0;
   TCorpEngineGuard engine{TCorpEngine{[this](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
@@ -180,7 +131,6 @@ struct CorpPlan {
 };
 
 void BM_CorpCalcBalance(benchmark::State& state) {
-  gPendingSteps = 0;
   CorpPlan p;
   for (auto _ : state) {
     p.fx.Model->CalcBalance(-1, false, false, true, -1);
@@ -188,8 +138,6 @@ void BM_CorpCalcBalance(benchmark::State& state) {
   }
   state.counters["s_per_party_year"] =
       benchmark::Counter(double(kPartyYears), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  // the steps passed over as pending (0 once the engine is complete)
-  state.counters["pending_steps"] = gPendingSteps;
   // a pass runs every party once with FirstRun: passes per year over both engine runs of a
   // recalculation (the full-year run and the projection)
   state.counters["passes_per_year"] = double(p.FirstRuns) / double(state.iterations()) / double(kPartyYears);

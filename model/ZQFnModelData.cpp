@@ -20,6 +20,8 @@ TModelData::TModelData(TProduct Product, TModelInfoRec* PModelInfo, TModels* Mod
       FMainModels(MainModels),
       FNeedsModels(NeedsModels) {
   if (MainModels) isKeepConfidential = MainModels->isKeepConfidential;
+  // A plan not read from a file has the business limit a plan without the setting reads.
+  SBDLIMIT = SBDLimitDefault;
   ClearAllDoing();
 }
 

@@ -2276,3 +2276,17 @@ void AddTrustPlanEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- corporate plans end to end ----
+
+namespace zqtest {
+
+void AddCorpPlanEntries(zq::TEntries& Chart) {
+  namespace c = corpplan;
+  LoanEntry(Chart, nullptr, c::kCorporationsOfYears, 0, 2, "Corporations of the years", "Corporations")->Accounts =
+      "PF";
+  LoanEntry(Chart, nullptr, c::kSales, 0, 2, "Corporate sales", "Sales")->Accounts = "I,T125s8000";
+  if (!Chart.GetEntryByID(c::kResON)) LoanEntry(Chart, nullptr, c::kResON, 97, 2, "Ontario", "Ontario");
+}
+
+}  // namespace zqtest

@@ -1036,3 +1036,17 @@ constexpr std::int32_t kTrustsOfYears = 9960, kInterest = 9961, kExpense = 9962,
 }  // namespace trustplan
 void AddTrustPlanEntries(zq::TEntries& Chart);
 }  // namespace zqtest
+
+namespace zqtest {
+// ---- corporate plans end to end: the corporations of the years, sales, residence ----
+// Added by AddCorpPlanEntries:
+//   9970 the corporations of each year (row 0, stores pays, accounts "PF": a pay of 1 per
+//        corporation and year)
+//   9971 a corporation's sales (row 0, stores pays, accounts "I,T125s8000": cash income and the
+//        income statement's sales)
+//   892  Ontario (TRJResON, row 97, stores pays): a corporation's residence (added once)
+namespace corpplan {
+constexpr std::int32_t kCorporationsOfYears = 9970, kSales = 9971, kResON = 892;
+}  // namespace corpplan
+void AddCorpPlanEntries(zq::TEntries& Chart);
+}  // namespace zqtest

@@ -144,6 +144,8 @@ TEST(ModelData, CorpParticipantAndJointReturn) {
 
 TEST(ModelData, SettingsDefaultsAndRates) {
   PlanFixture f;
+  // A plan not read from a file already has the business limit a plan without the setting reads.
+  EXPECT_DOUBLE_EQ(f.Model->SBDLIMIT, 500000);
   f.Model->SetInflRateOld(0.025);
   f.Model->ReadSpecPropsSettings();
   EXPECT_DOUBLE_EQ(f.Model->CGRATE(), 0.6667);

@@ -135,7 +135,8 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
     if (!FirstRun && ccpc) s.RefundReRun(c, FirstRun);
     s.RetainedEarnings(c, FirstRun);
     s.CashDividendsPaid(c, FirstRun);
-    if (!FirstRun && CorpCashDividendSite(s, c, FirstRun)) Changed = true;
+    // The corporation covers a shortfall only outside the full-year run.
+    if (payDown && CorpCashDividendSite(s, c, FirstRun)) Changed = true;
     s.AfterCashDividends(c, FirstRun);
   } else if (jv161) {                                   // 14
     s.JointVenturePortfolioNext(c, FirstRun);
@@ -167,15 +168,6 @@ void CorpJointVentureExpenses(TCorpRunContext& c, bool) {
 // ---------------------------------------------------------------------------------------------
 // Steps of the later parts of the engine
 
-void CorpDividendsFromPools(TCorpRunContext&, bool) { ZQ_PENDING("CorpDividendsFromPools"); }
-void CorpPayDownLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpPayDownLiabilities"); }
-void CorpWindUpDividendsAndCDALoans(TCorpRunContext&, bool) { ZQ_PENDING("CorpWindUpDividendsAndCDALoans"); }
-void CorpSchedule3DividendLines(TCorpRunContext&, bool) { ZQ_PENDING("CorpSchedule3DividendLines"); }
-void CorpCashDividendsPaid(TCorpRunContext&, bool) { ZQ_PENDING("CorpCashDividendsPaid"); }
-void CorpAfterCashDividends(TCorpRunContext&, bool) { ZQ_PENDING("CorpAfterCashDividends"); }
-void CorpJointVenturePortfolioNext(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVenturePortfolioNext"); }
-void CorpJointVenturePaidToPartners(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVenturePaidToPartners"); }
-void CorpJointVentureLiabilities(TCorpRunContext&, bool) { ZQ_PENDING("CorpJointVentureLiabilities"); }
 // The second run raises the year's cash dividends, redemptions and note payments out of the
 // party's withdrawal sources, for the shortfall of its running cash.
 bool CorpPayCashDividendsFromItems(TCorpRunContext& c, bool FirstRun) {

@@ -86,6 +86,14 @@ public:
   double CDAPayable = 0;
   // The dividends the current party declared this year (retained earnings take them off).
   double DeclaredDividends = 0;
+  // The two Schedule 3 totals the dividend-payment phase builds up: the eligible dividends paid
+  // (general rate pool) and the eligible and non-eligible dividends paid together.
+  double Sch3EligiblePaid = 0;
+  double Sch3TaxablePaid = 0;
+  // A corporation's running cash (S.POWNext) before the year-end phase added the year's cash
+  // flow to it; a joint venture's running cash before its year's cash flow.
+  double POWNextBeforeYearEnd = 0;
+  double JVPOWNextBeforeYear = 0;
 
   // ---- the year's snapshot ----
   // A copy of every balance account's YearCalc entry, by account name, taken once per year.

@@ -166,6 +166,9 @@ TEST(CorpEngine, NoPayDownInTheFullYearRun) {
       bool changed = false;
       const Steps calls = p.Run(party, first, changed);
       EXPECT_EQ(std::count(calls.begin(), calls.end(), "paydown"), 0);
+      // A corporation covers no shortfall in the full-year run; a joint venture still pays.
+      const bool jvSecond = party == p.fx.JV && !first;
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), "paycash"), jvSecond ? 1 : 0);
     }
 }
 
@@ -186,9 +189,10 @@ TEST(CorpEngine, TheStepsBuiltWithTheEngine) {
   EXPECT_EQ(c.LineValue(anE1_JP, -1), 70);
   EXPECT_EQ(c.LineValue(anT3s2G, -1), 0);
   EXPECT_EQ(c.LineValue(anT3s260, -1), 0);
-  // The steps of the later parts are pending.
+  // Every step is built: both runs of the corporation go through without a pending call.
   bool changed = false;
-  EXPECT_THROW(CalcCorporationYear(c, true, 0, changed), EPending);
+  EXPECT_NO_THROW(CalcCorporationYear(c, true, 0, changed));
+  EXPECT_NO_THROW(CalcCorporationYear(c, false, 1, changed));
 }
 
 }  // namespace

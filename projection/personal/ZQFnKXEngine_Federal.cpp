@@ -245,8 +245,15 @@ void TKXEngine::FederalEIPremiums(bool Final) {
   if (!(R->EIPremiums > 0)) return;
   ClaimCredit("P312", R->EIPremiums);
   double paid = R->EIPremiums;
-  if (CurYear == zq::CurYear)
-    paid = ProrateFirstYear(EncodeDate(CurYear, 1, 1), EncodeDate(CurYear, 12, 31), R->EIPremiums);
+  if (CurYear == zq::CurYear) {
+    // The premiums of the plan's first year run to the date in "RETDATE" of the person's first
+    // item of entry 600, else to the year's end; a missing or unreadable date is the year's end.
+    const TDateTime yearEnd = EncodeDate(CurYear, 12, 31);
+    TDateTime end = yearEnd;
+    if (const TFinItem* e600 = Model->FindByEntryIDOwned({600}, CurPersonID))
+      if (e600->lSpecProps) end = StrToFloatDefDot(e600->lSpecProps->Values("RETDATE"), yearEnd);
+    paid = ProrateFirstYear(EncodeDate(CurYear, 1, 1), end, R->EIPremiums);
+  }
   if (paid > 0 && Final) {
     if (TAccountDate* d = AD(kaE1_CA_EMPI)) {
       d->Add(CurPersonID, paid);

@@ -159,7 +159,9 @@ void TKXEngine::FederalTaxAfterCredits(bool Final) {
     AddTaxLine("TC_XX", 1024, 0, otherCredits);
   }
 
+  // The province and residence item of the year, which the provincial return reads after this pass.
   CurResidence = Model->Residences ? Model->Residences->Find(CurPersonID, CurYear, true) : 0;
+  CurResidenceItem = Model->Residences ? Model->Residences->FindItem(CurPersonID, CurYear) : nullptr;
   int row = 13;
   for (int i = 0; i < 13; ++i)
     if (kSplitIncomeProvCodes[i] == CurResidence) row = i + 1;

@@ -237,9 +237,20 @@ void TKXEngine::ProvTaxDonations(const TProvTaxRow& Row, bool Final) {
   R->CreditTotal += credit;
   // The territories give no refund on the gifts of the year of death carried back.
   if (Row.Province.Code != kxprov::NT && Row.Province.Code != kxprov::NU) {
-    const double refund = ProvincialDonationCredit(R->DonationsCarriedBack, k.DonationBand, k.DonationLowRate,
-                                                   k.CarriedBackHighRate);
-    if (Final && refund != 0) PostDonationRefund(refund);
+    double refund = ProvincialDonationCredit(R->DonationsCarriedBack, k.DonationBand, k.DonationLowRate,
+                                             k.CarriedBackHighRate);
+    if (Row.Province.Code == kxprov::ON) {
+      // Ontario refunds at most what is left of last year's tax once this year's donation
+      // refunds are taken off it.
+      if (refund > 0) {
+        const double limit = Model->Balance->FindVal("E1_IT_T1", CurYear - 1, CurPersonID, 0) -
+                             Model->Balance->FindVal("I1_ITP_DON", CurYear, CurPersonID, 0);
+        refund = MaxZero(std::min(refund, limit));
+        if (Final) PostDonationRefund(refund);
+      }
+    } else if (Final && refund != 0) {
+      PostDonationRefund(refund);
+    }
   }
   if (R->CreditTotal > std::max(R->ProvTax, 0.0)) R->CreditTotal = R->ProvTax;
   AddTaxLine(ProvLineOf(Row, "NRTC"), 1025, 1, R->CreditTotal);

@@ -139,7 +139,9 @@ void TKXUSEngine::PassCashFlow() {
       r.PortfolioGrowthBase += cash - D;
     }
     if (TPortfolio* pf = CurPortfolio()) {
-      double D2 = pf->GMWPDeposits(CurYear, -1);
+      // The deposits of the person's own account for all its owners; where that account is the
+      // one whose deposits were capped and paid above, they are not counted a second time.
+      double D2 = pf == ItemAs<TPortfolio>(r.AllocPortfolio) ? 0 : pf->GMWPDeposits(CurYear, -1);
       if (D2 != 0) {
         D2 = std::max(0.0, std::min(D2, r.PortfolioGrowthBase));
         pf->AdjustGMWPDeposits(CurYear, -1, D2);

@@ -162,18 +162,18 @@ void TKXUSEngine::PassPortfolios() {
           R = std::max(0.0, std::min(pay->Val(), r.PortfolioValue));
           if (R > 0) {
             // The donation leaves through the library allocation of the year: first moved into the
-            // donated class where it holds less, the gain of that move counting, then sold out of it.
-            // An allocation of any other kind gives the value up from the share records alike.
+            // donated sub-class where it holds less, the gain of that move counting, then sold out
+            // of it. An allocation of any other kind gives the value up from the share records
+            // alike, as does what the sub-class could not give.
             std::int32_t cls = 0, subcls = 0;
             don->GetClsSubCls(cls, subcls);
             TFinItem* own = pf->GetOwnership();
             const TPay* ownPay = own ? own->PayByYear(CurYear) : nullptr;
-            const TUSDonationOut out =
-                USTakeOutDonatedShares(*pf, ownPay ? ownPay->Props() : pf->CURHOLD, cls, r.PortfolioValue, R);
-            if (out.Done)
-              donationGain = out.ReallocGain;
-            else
-              pf->AdjustShares(CurYear, -R, false, false, -1, false);
+            const TUSDonationOut out = USTakeOutDonatedShares(*pf, ownPay ? ownPay->Props() : pf->CURHOLD, cls,
+                                                              subcls, r.PortfolioValue, R);
+            if (out.Done) donationGain = out.ReallocGain;
+            const double plain = out.Done ? out.Left : R;
+            if (plain > 0) pf->AdjustShares(CurYear, -plain, false, false, -1, false);
             AddTo(anE1, R);
             AddTo(anE1_LS, R);
             AddTo(anE1_LS_DN, R);

@@ -2,10 +2,16 @@
 // credits and the net federal tax, with the work records filled directly.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
+#include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnResidences.h"
 #include "tests/common/AutoPayFakes.h"
 #include "platform/ZQDateTime.h"
 #include "tests/projection/personal/KXEngineFixture.h"
@@ -40,6 +46,12 @@ struct KXFed : KXPlan {
   }
   void Put(const char* Account, std::int32_t Person, double V, std::int32_t Year = 2024) {
     B().FindOrAdd(Account)->FindOrAdd(Year)->SetVal(Person, V);
+  }
+  // Paul with no other principal alive in the year: Mary died before it, and the plan's
+  // corporation, trust and joint venture (principals too) are gone.
+  void Widower() {
+    fx.Mary->LifeExp = EncodeDate(2020, 6, 1);
+    fx.RemoveBodies();
   }
   // A value of the year in a bound account date of the engine.
   void PutIn(TKXAcc Slot, std::int32_t Person, double V) { e.AD(Slot)->SetVal(Person, V); }
@@ -269,6 +281,256 @@ TEST(KXFederal, RegisteredGiftsOfTheFirstYearAddTheFourNewestPastYears) {
   EXPECT_NEAR(r->DonationsClaimed, 1800, 1e-9);
   EXPECT_GT(r->Line349Credit, 0);
   EXPECT_NEAR(r->Line350Total, r->CreditTotal, 1e-9);
+}
+
+// The first year's premiums are spread from the plan's month to the end date: the retirement date
+// of the person's first item of entry 600, else (or when unreadable) the year's end.
+TEST(KXFederal, FirstYearEmploymentInsuranceRunsToTheRetirementDate) {
+  const double premium = 30000 * 0.0166;
+  struct Case {
+    const char* retDate;  // nullptr: no item of entry 600
+    double paid;
+  } cases[] = {{nullptr, premium - premium / 12 * 3},
+               {"45473", premium - premium / 6 * 3},  // 30 June 2024: six months, three of them gone
+               {"not a date", premium - premium / 12 * 3},
+               {"46387", premium - premium / 12 * 3}};  // 31 December 2026: the whole year
+  ASSERT_DOUBLE_EQ(EncodeDate(2024, 6, 30), 45473);
+  ASSERT_DOUBLE_EQ(EncodeDate(2026, 12, 31), 46387);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.retDate ? c.retDate : "none");
+    KXFed k;
+    TCurDateGuard today(std::int32_t(EncodeDate(2024, 4, 1)));
+    if (c.retDate) {
+      TEntry* e600 = k.fx.Entry(600) ? k.fx.Entry(600) : k.fx.AddEntry(600, 0, 2);
+      OwnedItem(k.fx, e600, k.fx.Paul)->SpecProps().Add(std::string("RETDATE=") + c.retDate);
+    }
+    k.Put("EMPI", 2, 30000);
+    k.e.CurResidence = 892;
+    k.e.FederalEIPremiums(true);
+    EXPECT_NEAR(k.Rec(2)->EIPremiums, premium, 1e-9);  // the credit is the year's premium
+    EXPECT_NEAR(k.Val("E1_CA", 2024, 2), c.paid, 1e-9);
+    EXPECT_NEAR(k.Val("E1", 2024, 2), c.paid, 1e-9);
+  }
+}
+
+// Lines 303, 305, 307, 367 and 304 of the highest-income principal (Paul, 54, net income
+// 50,000, basic amount 15,705), each case adding to his credit total what it names.
+TEST(KXFederal, SpouseDependantAndCaregiverAmountsOfTheHighestIncomePrincipal) {
+  struct Case {
+    const char* name;
+    std::function<void(KXFed&)> setup;
+    double added, spouse, dependant, child, caregiver;
+    bool dependantFound = false;
+  } cases[] = {
+      {"spouse with 5,000 of income",
+       [](KXFed& k) {
+         k.fx.Mary->SetTaxStatus(1);
+         k.PutIn(kaTI1_NI, 3, 5000);
+       },
+       10705, 10705, 0, 0, 0},
+      {"infirm spouse needing care: top-up, caregiver amount absorbed",
+       [](KXFed& k) {
+         k.fx.Mary->SetTaxStatus(1);
+         k.fx.Mary->fInFirm = k.fx.Mary->fRequiresCaregiver = true;
+         k.PutIn(kaTI1_NI, 3, 5000);
+       },
+       13321, 13321, 0, 0, 0},
+      {"infirm spouse above the spouse amount's income: caregiver amount",
+       [](KXFed& k) {
+         k.fx.Mary->SetTaxStatus(1);
+         k.fx.Mary->fInFirm = k.fx.Mary->fRequiresCaregiver = true;
+         k.PutIn(kaTI1_NI, 3, 20000);
+         k.Rec(3)->TaxableIncome = 20000;
+       },
+       28041 - 20000, 0, 0, 0, 28041 - 20000},
+      {"no living second principal: the child as eligible dependant",
+       [](KXFed& k) {
+         k.Widower();
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fEqvToSpouse = true;
+       },
+       15705, 0, 15705, 0, 0, true},
+      {"infirm eligible dependant without care",
+       [](KXFed& k) {
+         k.Widower();
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fEqvToSpouse = k.fx.Kid->fInFirm = true;
+       },
+       17535, 0, 17535, 0, 0, true},
+      {"infirm eligible dependant needing care",
+       [](KXFed& k) {
+         k.Widower();
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fEqvToSpouse = k.fx.Kid->fInFirm = k.fx.Kid->fRequiresCaregiver = true;
+       },
+       15705 + 2616, 0, 15705 + 2616, 0, 0, true},
+      {"eligible dependant with income above its amount",
+       [](KXFed& k) {
+         k.Widower();
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fEqvToSpouse = true;
+         k.PutIn(kaTI1_NI, 4, 20000);
+       },
+       0, 0, 0, 0, 0, true},
+      {"no living second principal and nobody who qualifies",
+       [](KXFed& k) { k.Widower(); }, 0, 0, 0, 0, 0},
+      {"infirm adult dependant",
+       [](KXFed& k) {
+         k.fx.Kid->SetBirthday(EncodeDate(2000, 6, 1));
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fInFirm = true;
+         k.PutIn(kaTI1_NI, 4, 20000);
+       },
+       26379 - 20000, 0, 0, 0, 0},
+      {"infirm child under 18 needing care",
+       [](KXFed& k) {
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fInFirm = k.fx.Kid->fRequiresCaregiver = true;
+       },
+       2616, 0, 0, 2616, 0},
+      {"infirm child turning 18 in the year: both the child and the adult amount",
+       [](KXFed& k) {
+         k.fx.Kid->SetBirthday(EncodeDate(2006, 6, 1));
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fInFirm = k.fx.Kid->fRequiresCaregiver = true;
+       },
+       2616 + 8375, 0, 0, 2616, 0},
+      {"not the highest-income principal: none of them",
+       [](KXFed& k) {
+         k.e.HighestIncomePrincipal = k.fx.Mary;
+         k.fx.Mary->SetTaxStatus(1);
+         k.PutIn(kaTI1_NI, 3, 5000);
+         k.fx.Kid->SetTaxStatus(5);
+         k.fx.Kid->fInFirm = k.fx.Kid->fRequiresCaregiver = true;
+       },
+       0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXFed k;
+    k.fx.Paul->SetTaxStatus(1);  // Mary is his spouse where a case gives her a couple's status
+    TKXPersonRec* r = k.Rec(2);
+    r->NetIncome = r->TaxableIncome = 50000;
+    k.e.HighestIncomePrincipal = k.fx.Paul;
+    c.setup(k);
+    k.e.FederalBasicCredits(0, true);
+    EXPECT_NEAR(r->CreditTotal, 15705 + c.added, 1e-9);
+    EXPECT_NEAR(r->SpouseAmount, c.spouse, 1e-9);
+    EXPECT_NEAR(r->EligibleDependantAmount, c.dependant, 1e-9);
+    EXPECT_EQ(r->EligibleDependant, c.dependantFound ? k.fx.Kid : nullptr);
+    EXPECT_NEAR(r->InfirmChildAmount, c.child, 1e-9);
+    EXPECT_NEAR(r->InfirmDependantAmount, c.caregiver, 1e-9);
+  }
+}
+
+// Line 326: the spouse's unused amounts less the spouse's income above its own basic credits.
+TEST(KXFederal, AmountsTransferredFromTheSpouse) {
+  struct Case {
+    const char* name;
+    int spouseBorn;
+    double netIncome, taxable, bracketTax, ageAmount, pension, disability, tuition, transferred;
+  } cases[] = {
+      {"disability amount, no taxable income left", 1972, 10000, 10000, 0, 0, 0, 9872, 0, 9872},
+      // A senior spouse below the age threshold transfers the full age amount, not its own.
+      {"senior spouse below the age threshold", 1955, 30000, 20000, 0, 1000, 2000, 0, 0,
+       8791 + 2000 - (20000 - 15705 - 1000)},
+      // Above the income threshold the spouse's income is its bracket tax over 0.15.
+      {"taxable income above the transfer threshold", 1955, 50000, 50000, 3000, 5000, 0, 0, 5000,
+       5000 + 5000 - (20000 - 15705 - 1000)},
+      {"income above the amounts", 1972, 60000, 60000, 9000, 0, 0, 9872, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXFed k;
+    k.fx.Mary->SetBirthday(EncodeDate(c.spouseBorn, 6, 1));
+    k.Rec(2)->Spouse = k.fx.Mary;
+    k.Rec(2)->SpouseID = 3;
+    k.Rec(2)->CreditTotal = 100;
+    TKXPersonRec* s = k.Rec(3);
+    s->NetIncome = c.netIncome;
+    s->TaxableIncome = c.taxable;
+    s->BracketTax = c.bracketTax;
+    s->AgeAmount = c.ageAmount;
+    s->PensionIncomeAmount = c.pension;
+    s->DisabilityAmount = c.disability;
+    s->TuitionClaimed = c.tuition;
+    s->BasicAmount = 15705;
+    s->CppContributions = 1000;
+    k.e.FederalSpouseTransfer(0);
+    EXPECT_NEAR(k.Rec(2)->SpouseTransferred, c.transferred, 1e-9);
+    EXPECT_NEAR(k.Rec(2)->CreditTotal, 100 + c.transferred, 1e-9);
+  }
+}
+
+// The provincial part of the split-income form, by the province's row of rates (Yukon and a code
+// outside the list share the last row); the province's residence item is left for the provincial
+// return. An estimate run reads the tax after credits that the last final run left.
+TEST(KXFederal, SplitIncomeProvincialPartAndResidenceItem) {
+  struct Case {
+    std::int32_t province;
+    bool final, ownItem;
+    double s14, s15Before, s17, s18, s29;
+  } cases[] = {
+      {892, true, true, 1000, 0, 4900, 4900, 10000 * 0.2053 - (2000 * 0.1 + 3000 * 0.032863)},
+      {892, true, true, 6000, 0, 4900, 6000, 10000 * 0.2053 - (2000 * 0.1 + 3000 * 0.032863)},
+      {892, false, true, 1000, 2000, 1900, 1900, 10000 * 0.2053 - (2000 * 0.1 + 3000 * 0.032863)},
+      {5615, true, false, 1000, 0, 4900, 4900, 10000 * 0.15 - (2000 * 0.1202 + 3000 * 0.023)},
+      {999, true, false, 1000, 0, 4900, 4900, 10000 * 0.15 - (2000 * 0.1202 + 3000 * 0.023)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.province);
+    SCOPED_TRACE(c.final);
+    KXFed k({"TC_XX"});
+    k.Put("TC_XX", 2, 100);
+    k.e.BindYearAccountDates();
+    k.md().Residences->Add(2, 2000, c.province);
+    TFinItem* item = nullptr;
+    if (c.ownItem) item = OwnedItem(k.fx, k.fx.AddEntry(c.province, 0, 2), k.fx.Paul);
+    for (auto [name, v] : {std::pair{"T1206s4", 10000.0}, std::pair{"T1206s8", 2000.0},
+                           std::pair{"T1206s7", 3000.0}, std::pair{"T1206s14", c.s14},
+                           std::pair{"T1206s15", c.s15Before}})
+      k.Put(name, 2, v);
+    TKXPersonRec* r = k.Rec(2);
+    r->TOSIApplies = true;
+    r->FederalTax = 5000;
+    k.e.FederalTaxAfterCredits(c.final);
+    EXPECT_EQ(k.e.CurResidence, c.province);
+    EXPECT_EQ(k.e.CurResidenceItem, item);
+    EXPECT_NEAR(k.Val("T1206s16", 2024, 2), 100, 1e-9);  // the other credits of the year
+    EXPECT_NEAR(k.Val("T1206s17", 2024, 2), c.s17, 1e-9);
+    EXPECT_NEAR(k.Val("T1206s18", 2024, 2), c.s18, 1e-9);
+    EXPECT_NEAR(k.Val("T1206s29", 2024, 2), c.s29, 1e-9);
+    EXPECT_NEAR(k.Val("T1206s31", 2024, 2), c.s29, 1e-9);
+  }
+}
+
+// The refundable supplements are paid over the payment year: in the plan's first year from the
+// plan's month (with half of last year's figure when the plan starts by June), later half of last
+// year's stored figure and half of this year's.
+TEST(KXFederal, PaymentYearSpreadOfTheRefundableSupplements) {
+  struct Case {
+    int month;
+    double paid;
+  } cases[] = {{1, 0.5 * 2400 + 0.5 * 1200}, {3, 0.5 * 2400 + 0.5 * 1200}, {6, 0.5 * 2400 + 0.5 * 1200},
+               {7, 6 * 2400 / 12.0}, {9, 4 * 2400 / 12.0}, {12, 1 * 2400 / 12.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.month);
+    KXFed k;
+    TCurDateGuard today(std::int32_t(EncodeDate(2024, c.month, 1)));
+    // Last year's figure is computed for the year before.
+    auto lastYear = [&k] { return k.e.CurYear == 2023 ? 1200.0 : -1e6; };
+    EXPECT_NEAR(k.e.PaidInYear(kaI1FTCRMECalc, 2400, lastYear), c.paid, 1e-9);
+    EXPECT_EQ(k.e.CurYear, 2024);
+  }
+  KXFed k;
+  // The year is restored when the computation of last year's figure fails.
+  EXPECT_THROW(k.e.PaidInYear(kaI1FTCRMECalc, 2400, []() -> double { throw std::runtime_error("x"); }),
+               std::runtime_error);
+  EXPECT_EQ(k.e.CurYear, 2024);
+  // A later year: half of the figure stored for 2024 and half of this year's.
+  k.Put("I1FTCRMECalc", 2, 400);
+  k.e.CurYear = 2025;
+  EXPECT_NEAR(k.e.PaidInYear(kaI1FTCRMECalc, 800, [] { return -1e6; }), 600, 1e-9);
 }
 
 }  // namespace

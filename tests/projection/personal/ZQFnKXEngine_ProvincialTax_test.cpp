@@ -74,6 +74,36 @@ TEST(KXProvincialTax, CarriedBackDonationsRefundOnFinalRuns) {
   EXPECT_DOUBLE_EQ(BracketRate(BCBrackets, 6, 2024), 0.205);  // restored
 }
 
+// Ontario refunds the gifts carried back at most up to last year's tax less the donation refunds
+// already posted this year (the federal one among them).
+TEST(KXProvincialTax, OntarioCarriedBackRefundIsLimitedByLastYearsTax) {
+  const double full = 200 * 0.0505 + 1000 * 0.175;
+  struct Case {
+    const char* name;
+    double lastYearsTax, refundedThisYear;
+    bool final;
+    double refund;
+  } cases[] = {{"no tax last year", 0, 0, true, 0},
+               {"last year's tax above the refund", 1000, 0, true, full},
+               {"what this year's refunds leave of it", 1000, 900, true, 100},
+               {"this year's refunds above last year's tax", 1000, 1200, true, 0},
+               {"an estimate posts nothing", 1000, 0, false, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXProv k;
+    ASSERT_DOUBLE_EQ(TKXEngine::ProvincialTaxRates(892, {nullptr, 2024}).DonationLowRate, 0.0505);
+    k.Live(2, 892);
+    k.Person(2, 892);
+    k.Put("E1_IT_T1", 2, c.lastYearsTax, 2023);
+    k.Put("I1_ITP_DON", 2, c.refundedThisYear);
+    k.Rec(2)->DonationsCarriedBack = 1200;
+    k.Rec(2)->ProvTax = 5000;
+    k.e.ProvTaxDonations(*TKXEngine::FindProvTaxRow(892), c.final);
+    EXPECT_NEAR(k.Val("I1_ITP", 2024, 2), c.refund, 1e-9);
+    EXPECT_NEAR(k.Val("I1_ITP_DON", 2024, 2), c.refundedThisYear + c.refund, 1e-9);
+  }
+}
+
 TEST(KXProvincialTax, AlbertaRowFromBasicTaxToTheFormValue) {
   KXProv k;
   k.Live(2, 885);

@@ -13,10 +13,38 @@
 #include "model/ZQFnModels.h"
 #include "foundation/ZQFnParty.h"
 #include "platform/ZQDateTime.h"
+#include "portfolio/ZQPTTools_Classes.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
+
+// Library sub-classes with the indexes of tree entries, for the tests of accounts with a library
+// allocation: 8 (fixed income 5 to 10 years, tree place 1/1), 15 (common shares, 2/1, where
+// donated shares come from; a growth of Growth percent), 31 and 32 (the first two categories of
+// the balanced funds, 3/2); 218 is a fund the tree does not hold. The list is cleared after.
+struct USLibClasses {
+  explicit USLibClasses(double Growth = 0) {
+    Add(8, 1, 0);
+    Add(15, 2, Growth);
+    Add(31, 3, 0);
+    Add(32, 3, 0);
+    Add(218, 3, 0);
+  }
+  ~USLibClasses() { zq::LibSubClassList->Clear(); }
+  USLibClasses(const USLibClasses&) = delete;
+  USLibClasses& operator=(const USLibClasses&) = delete;
+  static void Add(int Ind, int ClassInd, double Growth) {
+    auto c = std::make_unique<zq::TLibAssetSubClass>();
+    c->Ind = Ind;
+    c->ClassInd = std::uint8_t(ClassInd);
+    c->Order = std::to_string(1000 + Ind);
+    c->GeoAr = {100, 0, 0, 0};
+    c->CG = Growth;
+    zq::TLibAssetSubClass* p = c.get();
+    zq::LibSubClassList->AddObject(p->Order, c.release());
+  }
+};
 
 struct USPlan {
   USPlan() : fx(zq::PROD_KXUS, "", nullptr, &rec) {

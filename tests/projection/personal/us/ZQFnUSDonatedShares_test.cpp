@@ -1,6 +1,6 @@
-// Donated shares of a US-edition portfolio: the allocation is first moved into the donated class
-// where the class holds less than the donation (that move's gain counts), then the donation is
-// sold out of the class.
+// Donated shares of a US-edition portfolio: the library allocation is spread over the places of
+// the asset-class tree by the library indexes of its entries, the donated place is first given
+// what it lacks of the donation (that move's gain counts), then the donation is sold out of it.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +10,6 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/plans/ZQFnPortfolio.h"
-#include "portfolio/ZQPTTools_Classes.h"
 #include "projection/personal/us/ZQFnUSDonatedShares.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/projection/personal/us/USPlan.h"
@@ -19,24 +18,9 @@ namespace {
 
 using namespace zq;
 
-// Library sub-classes 10 (class 0), 12 (class 2) and 20 (class 3), all in region 0; cleared after.
-struct LibClasses {
-  LibClasses() {
-    Add(10, 0);
-    Add(12, 2);
-    Add(20, 3);
-  }
-  ~LibClasses() { LibSubClassList->Clear(); }
-  static void Add(int Ind, int ClassInd) {
-    auto c = std::make_unique<TLibAssetSubClass>();
-    c->Ind = Ind;
-    c->ClassInd = std::uint8_t(ClassInd);
-    c->Order = std::to_string(Ind);
-    c->GeoAr = {100, 0, 0, 0};
-    TLibAssetSubClass* p = c.get();
-    LibSubClassList->AddObject(p->Order, c.release());
-  }
-};
+// The donated sub-classes of the donation item: common shares, and the balanced funds.
+constexpr int kShares[2] = {2, 1};
+constexpr int kFunds[2] = {3, 2};
 
 class USDonatedShares : public ::testing::Test {
 protected:
@@ -46,9 +30,16 @@ protected:
     for (const auto& c : t.fx.Entry(2240)->Children) t.fx.NewItem(c.get(), item);
     item->AfterLoaded();
     pf = ItemAs<TPortfolio>(item);
-    // 1,000 spread 80/20; the class-0 holding cost half its value.
-    pf->SetLibShares("10:80~12:20", true, 1000);
-    Record(10)->SharesACB = 400;
+    Hold("8:80~15:20");
+  }
+  // 1,000 spread by the text; the fixed-income holding cost half its value.
+  void Hold(const std::string& Alloc) {
+    pf->ClearShares();
+    pf->SetLibShares(Alloc, true, 1000);
+    Record(8)->SharesACB = 400;
+  }
+  TUSDonationOut Donate(const std::string& Alloc, const int (&Place)[2], double Donated, double Value = 1000) {
+    return USTakeOutDonatedShares(*pf, "3|0|0|" + Alloc, Place[0], Place[1], Value, Donated);
   }
   TPortSubclsShares* Record(int Ind) {
     for (int i = 0; i < pf->Shares.Count(); ++i)
@@ -60,61 +51,97 @@ protected:
     const TPortSubclsShares* r = Record(Ind);
     return r ? r->Share : 0;
   }
-  LibClasses libs;
+  zqtest::USLibClasses libs;
   zqtest::USPlan t;
   TPortfolio* pf = nullptr;
 };
 
-TEST_F(USDonatedShares, TheMoveIntoTheDonatedClassCountsItsGain) {
-  // Class 2 holds 200 of a 500 donation: 300 moves out of class 0. The reallocation prices the
-  // records at the new spread (500 over 100 shares: 5 a share), so 60 shares are sold against an
-  // average cost of 4: a gain of 60. Then 500 leaves class 2 and nothing of it stays.
-  const TUSDonationOut out = USTakeOutDonatedShares(*pf, "3|0|0|10:80~12:20", 2, 1000, 500);
+TEST_F(USDonatedShares, TheMoveIntoTheDonatedSubClassCountsItsGain) {
+  // The shares hold 200 of a 500 donation: 300 moves out of the fixed income. The reallocation
+  // prices the records at the new spread (500 over 100 shares: 5 a share), so 60 shares are sold
+  // against an average cost of 4: a gain of 60. Then 500 leaves the shares and nothing stays.
+  const TUSDonationOut out = Donate("8:80~15:20", kShares, 500);
   ASSERT_TRUE(out.Done);
   EXPECT_NEAR(out.ReallocGain, 60, 1e-6);
-  EXPECT_NEAR(ShareOf(10), 0.5, 1e-9);
-  EXPECT_NEAR(Record(10)->SharesACB, 400 - 60 * 4, 1e-6);
-  EXPECT_EQ(Record(12), nullptr);
+  EXPECT_EQ(out.Left, 0);
+  EXPECT_NEAR(ShareOf(8), 0.5, 1e-9);
+  EXPECT_NEAR(Record(8)->SharesACB, 400 - 60 * 4, 1e-6);
+  EXPECT_EQ(Record(15), nullptr);
 }
 
-TEST_F(USDonatedShares, AClassHoldingEnoughMovesNothing) {
-  const TUSDonationOut out = USTakeOutDonatedShares(*pf, "3|0|0|10:80~12:20", 2, 1000, 150);
+TEST_F(USDonatedShares, ASubClassHoldingEnoughMovesNothing) {
+  const TUSDonationOut out = Donate("8:80~15:20", kShares, 150);
   ASSERT_TRUE(out.Done);
   EXPECT_DOUBLE_EQ(out.ReallocGain, 0);
-  EXPECT_NEAR(ShareOf(10), 0.8, 1e-9);
-  EXPECT_NEAR(Record(10)->SharesACB, 400, 1e-6);
-  EXPECT_NEAR(ShareOf(12), 0.05, 1e-9);
+  EXPECT_NEAR(ShareOf(8), 0.8, 1e-9);
+  EXPECT_NEAR(Record(8)->SharesACB, 400, 1e-6);
+  EXPECT_NEAR(ShareOf(15), 0.05, 1e-9);
 }
 
-TEST_F(USDonatedShares, AClassNotHeldGetsItsFirstSubClassFromEveryOtherAlike) {
-  // 300 comes 240 out of class 0 (at 5.6 a share against a cost of 4) and 60 out of class 2 (at
-  // 1.4 against a cost of 2): 240/5.6 shares each, a gain of (240 + 60) - 240/5.6 x (4 + 2).
-  const TUSDonationOut out = USTakeOutDonatedShares(*pf, "3|0|0|10:80~12:20", 3, 1000, 300);
+TEST_F(USDonatedShares, AFundGroupGivesItsLargestCategoryOrItsFirst) {
+  // Nothing held in the group: its first category gets 300, 240 out of the fixed income (at 5.6
+  // a share against a cost of 4) and 60 out of the shares (at 1.4 against a cost of 2).
+  TUSDonationOut out = Donate("8:80~15:20", kFunds, 300);
   ASSERT_TRUE(out.Done);
   EXPECT_NEAR(out.ReallocGain, 300 - 240 / 5.6 * 6, 1e-6);
-  EXPECT_NEAR(ShareOf(10), 0.56, 1e-9);
-  EXPECT_NEAR(ShareOf(12), 0.14, 1e-9);
-  EXPECT_EQ(Record(20), nullptr);
+  EXPECT_NEAR(ShareOf(8), 0.56, 1e-9);
+  EXPECT_NEAR(ShareOf(15), 0.14, 1e-9);
+  EXPECT_EQ(Record(31), nullptr);
+  // The second category holds 100: the donation of 50 comes out of it alone.
+  Hold("8:70~15:20~32:10");
+  out = Donate("8:70~15:20~32:10", kFunds, 50);
+  ASSERT_TRUE(out.Done);
+  EXPECT_DOUBLE_EQ(out.ReallocGain, 0);
+  EXPECT_NEAR(ShareOf(32), 0.05, 1e-9);
+  EXPECT_NEAR(ShareOf(8), 0.7, 1e-9);
+  EXPECT_EQ(Record(31), nullptr);
+}
+
+TEST_F(USDonatedShares, EntriesTheTreeDoesNotHoldStayAside) {
+  // The fund 218 keeps its 200: the 300 the shares lack comes out of the fixed income alone, and
+  // of a donation of the whole value the shares can give only the 800 the tree holds.
+  Hold("8:60~15:20~218:20");
+  TUSDonationOut out = Donate("8:60~15:20~218:20", kShares, 500);
+  ASSERT_TRUE(out.Done);
+  EXPECT_NEAR(ShareOf(8), 0.3, 1e-9);
+  EXPECT_NEAR(ShareOf(218), 0.2, 1e-9);
+  EXPECT_EQ(out.Left, 0);
+  Hold("8:60~15:20~218:20");
+  out = Donate("8:60~15:20~218:20", kShares, 5000);
+  ASSERT_TRUE(out.Done);
+  EXPECT_NEAR(out.Left, 200, 1e-6);
+  EXPECT_EQ(Record(8), nullptr);
+  EXPECT_NEAR(ShareOf(218), 0.2, 1e-9);
 }
 
 TEST_F(USDonatedShares, ADonationAboveTheValueIsCappedAtIt) {
-  const TUSDonationOut out = USTakeOutDonatedShares(*pf, "3|0|0|10:80~12:20", 2, 1000, 5000);
+  const TUSDonationOut out = Donate("8:80~15:20", kShares, 5000);
   ASSERT_TRUE(out.Done);
-  EXPECT_GT(out.ReallocGain, 0);  // all 800 of class 0 moved, bought at 400
+  EXPECT_NEAR(out.ReallocGain, 400, 1e-6);  // all 800 of the fixed income moved, bought at 400
+  EXPECT_EQ(out.Left, 0);
   EXPECT_EQ(pf->Shares.Count(), 0);
 }
 
-TEST_F(USDonatedShares, OtherAllocationsAndEmptyValuesChangeNothing) {
+TEST_F(USDonatedShares, OtherAllocationsPlacesAndEmptyValuesChangeNothing) {
+  const int corporateClass[2] = {4, 0}, noSubClass[2] = {2, 7};
   struct Case {
     const char* ref;
+    const int (&place)[2];
     double value, donated;
-  } cases[] = {{"", 1000, 100}, {"3|0|0|", 1000, 100}, {"3|0|0|99:100~", 1000, 100},
-               {"3|0|0|10:80~12:20", 0, 100}, {"3|0|0|10:80~12:20", 1000, 0}};
+  } cases[] = {{"", kShares, 1000, 100},
+               {"3|0|0|", kShares, 1000, 100},
+               {"3|0|0|99:100~", kShares, 1000, 100},
+               {"3|0|0|218:100~", kShares, 1000, 100},
+               {"3|0|0|8:80~15:20", corporateClass, 1000, 100},
+               {"3|0|0|8:80~15:20", noSubClass, 1000, 100},
+               {"3|0|0|8:80~15:20", kShares, 0, 100},
+               {"3|0|0|8:80~15:20", kShares, 1000, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.ref);
-    const TUSDonationOut out = USTakeOutDonatedShares(*pf, c.ref, 2, c.value, c.donated);
+    SCOPED_TRACE(testing::Message() << c.ref << " " << c.place[0] << "/" << c.place[1]);
+    const TUSDonationOut out = USTakeOutDonatedShares(*pf, c.ref, c.place[0], c.place[1], c.value, c.donated);
     EXPECT_FALSE(out.Done);
-    EXPECT_NEAR(ShareOf(10), 0.8, 1e-9);
+    EXPECT_NEAR(ShareOf(8), 0.8, 1e-9);
+    EXPECT_NEAR(ShareOf(15), 0.2, 1e-9);
   }
 }
 
@@ -122,10 +149,13 @@ TEST_F(USDonatedShares, OtherAllocationsAndEmptyValuesChangeNothing) {
 
 namespace {
 
-// The year's donation of Paul's shares in a run of the engine.
-// Paul's year with a donation of that value: the donation posted.
-double DonationOfYear(double Donated, double& DonationPosted) {
-  LibClasses libs;
+// Paul's year with a donation of shares from his account of 1,000 (80 % fixed income at a cost of
+// 400, 20 % shares at cost); the year's allocation is the library one of the ownership pay.
+struct DonationYear {
+  double posted = 0, spent = 0, gain = 0;
+};
+DonationYear DonationOfYear(double Donated) {
+  zqtest::USLibClasses libs;
   zqtest::USPlan t;
   zqtest::AddProjectedAccountEntries(*t.fx.Chart);
   zqtest::AddPersonalEntries(*t.fx.Chart);
@@ -136,7 +166,10 @@ double DonationOfYear(double Donated, double& DonationPosted) {
   item->AfterLoaded();
   auto* pf = ItemAs<TPortfolio>(item);
   pf->SetValue(1000);
-  pf->CURHOLD = "3|0|0|10:80~12:20";
+  pf->CURHOLD = "3|0|0|8:80~15:20";
+  TFinItem* own = pf->GetOwnership();
+  own->SpecProps().SetValue("TURNA", "8:400~15:200");
+  t.fx.AddPay(own, 2024, 1000, {{t.fx.Paul, 100}})->SetProps(pf->CURHOLD);
   t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
   TFinItem* don = t.fx.NewItem(zqtest::personal::kDonShares);
   don->ItemOwners = std::make_unique<TSharesList>();
@@ -147,20 +180,22 @@ double DonationOfYear(double Donated, double& DonationPosted) {
   if (Donated > 0) t.fx.AddPay(don, 2024, Donated, {{t.fx.Paul, 100}});
   t.Years(2024, 2024, {t.fx.Paul});
   t.Run();
-  DonationPosted = t.Get("E1_LS_DN", 2024, t.fx.Paul);
-  return t.Get("E1_LS", 2024, t.fx.Paul);
+  return {t.Get("E1_LS_DN", 2024, t.fx.Paul), t.Get("E1_LS", 2024, t.fx.Paul), t.Get("I1_PF_I_C", 2024, t.fx.Paul)};
 }
 
-TEST(USEngineDonatedShares, TheYearsDonationIsPostedAtMostAtThePortfolioValue) {
+TEST(USEngineDonatedShares, TheYearsDonationIsPostedAtMostAtThePortfolioValueAndItsMoveGainCounts) {
+  // 150 the shares hold: no move. 500: 300 moves out of the fixed income, 60 shares of the
+  // reset 100 at 5 against a cost of 4 (gain 60). Capped at 1,000: all 800 move, the 100
+  // shares at 8 against 4 (gain 400).
   struct Case {
-    double donated, posted;
-  } cases[] = {{0, 0}, {500, 500}, {5000, 1000}};
+    double donated, posted, gain;
+  } cases[] = {{0, 0, 0}, {150, 150, 0}, {500, 500, 60}, {5000, 1000, 400}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.donated);
-    double posted = 0;
-    const double spent = DonationOfYear(c.donated, posted);
-    EXPECT_NEAR(posted, c.posted, 1e-9);
-    EXPECT_GE(spent, c.posted - 1e-9);
+    const DonationYear y = DonationOfYear(c.donated);
+    EXPECT_NEAR(y.posted, c.posted, 1e-9);
+    EXPECT_GE(y.spent, c.posted - 1e-9);
+    EXPECT_NEAR(y.gain, c.gain, 1e-6);
   }
 }
 

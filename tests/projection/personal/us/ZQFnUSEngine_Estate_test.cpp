@@ -11,6 +11,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "platform/ZQDateTime.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
@@ -150,6 +151,42 @@ TEST(USEngineEstate, ADyingPersonWithoutAWillLeavesNoDistribution) {
   EXPECT_FALSE(t.Has("INH", 2026) && t.bal().FindAccountDate("INH", 2026)->Count() > 0);
   EXPECT_EQ(t.Get("T1040s1", 2026, t.fx.Mary), 1000);
   EXPECT_EQ(t.Get("A1", 2025, t.fx.Paul), 100000);
+}
+
+// Everything is sold in the year of death. Paul dies in 2024 with an account of 1,000, half in
+// fixed income (cost 300) and half in shares growing 5 % (cost 200); the gain on shares counts
+// only for the part of the will whose passing is taxed.
+TEST(USEngineEstate, TheSalesAtDeathCountTheTaxedPartOfTheGrowingHoldings) {
+  struct Case {
+    std::uint8_t heirTax;  // the tax status of the heir of 40 %
+    double taxed;          // percent
+  } cases[] = {{101, 60}, {5, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.heirTax));
+    zqtest::USLibClasses libs(5);
+    USPlan t;
+    zqtest::AddProjectedAccountEntries(*t.fx.Chart);
+    t.fx.Paul->LifeExp = EncodeDate(2024, 6, 1);
+    t.fx.Paul->SetTaxStatus(2);
+    t.Years(2024, 2024, {t.fx.Paul, t.fx.Mary});
+    TFinItem* item = t.fx.NewItem(2240);
+    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+    for (const auto& e : t.fx.Entry(2240)->Children) t.fx.NewItem(e.get(), item);
+    item->AfterLoaded();
+    auto* pf = ItemAs<TPortfolio>(item);
+    pf->SetValue(1000);
+    pf->CURHOLD = "3|0|0|8:50~15:50";
+    pf->GetOwnership()->SpecProps().SetValue("TURNA", "8:300~15:200");
+    t.fx.AddPay(pf->GetOwnership(), 2024, 1000, {{t.fx.Paul, 100}})->SetProps(pf->CURHOLD);
+    t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
+    AddWill(t, t.fx.Paul, {{t.fx.Mary, 60}, {t.AddPerson(400, 3, 9, c.heirTax, 1990, 2200), 40}});
+    t.Run();
+    // The account grows to 1,025 and each half of 512.5 is sold: 102.5 shares of 100 bought at 5.
+    // Fixed income: 512.5 - 102.5 x 3, in full; shares: 512.5 - 102.5 x 2, at the taxed part.
+    const double fixedGain = 512.5 - 102.5 * 3, sharesGain = 512.5 - 102.5 * 2;
+    EXPECT_NEAR(t.Get("I1_PF_I_C", 2024, t.fx.Paul), fixedGain + sharesGain * c.taxed / 100, 1e-6);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "platform/ZQDateTime.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
@@ -86,6 +87,9 @@ TEST(USEngineCash, SurplusSpentWithAnAllCashExpense) {
   // The non-registered part of the year's expenses goes to the expenses, not the account.
   EXPECT_NEAR(t.Get("E1_PT", 2024, t.fx.Paul), 2000, 1e-9);
   EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 8000, 1e-9);
+  // The final pay-down comes after the spending: the spare cash it leaves is what the spending
+  // left.
+  EXPECT_NEAR(t.Get("ExcCash", 2024, t.fx.Paul), 4000, 1e-9);
 }
 
 TEST(USEnginePortfolio, InterestIsChargedOnANegativeAccount) {
@@ -139,6 +143,58 @@ TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
   EXPECT_EQ(own->PayByYear(2026), nullptr);
   EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2024") >= 0, true);
   EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2025"), -1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+
+// The pay-downs of liabilities and contributions run in a full run, or for the one year of a
+// partial run that asks for them; with no item to pay, each leaves the spare cash of the year.
+TEST(USEngineCash, ThePayDownsRunInAFullRunOrWhenAsked) {
+  struct Case {
+    std::int32_t autoWDYear;
+    bool needLiab;
+    double spare;
+  } cases[] = {{-1, false, 5000}, {2, false, 0}, {2, true, 5000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.autoWDYear << " " << c.needLiab);
+    zqtest::USPlan t;
+    t.Years(2024, 2026, {t.fx.Paul});
+    for (std::int32_t y = 2024; y <= 2026; ++y) t.Put("I", y, t.fx.Paul, 5000);
+    t.md().KXUSCalcPfBalance(true, c.autoWDYear, -1, true, c.needLiab);
+    EXPECT_NEAR(t.Get("ExcCash", 2026, t.fx.Paul), c.spare, 1e-9);
+  }
+}
+
+// Deposits into a guaranteed-withdrawal product of the account: at most what the account and
+// the year's cash hold, paid once.
+TEST(USEngineCash, GuaranteedDepositsNeverExceedTheAccountAndTheCash) {
+  // An account of 1,000 and a surplus of 2,000.
+  struct Case {
+    double deposits, kept, value;
+  } cases[] = {{5000, 3000, 0}, {2000, 2000, 1000}, {0, 0, 3000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deposits);
+    zqtest::USPlan t;
+    TPortfolio* pf = AddAccount(t, 1000, "");
+    TFinItem* product = t.fx.NewItem(2250, pf);
+    product->ItemOwners = std::make_unique<TSharesList>();
+    product->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+    for (const auto& e : t.fx.Entry(2250)->Children) t.fx.NewItem(e.get(), product);
+    product->DecodeSpecProps();
+    product->AfterLoaded();
+    auto* g = ItemAs<TGMWP>(product);
+    ASSERT_NE(g->Deposits, nullptr);
+    if (c.deposits > 0) t.fx.AddPay(g->Deposits, 2024, c.deposits, {{t.fx.Paul, 100}});
+    t.Years(2024, 2024, {t.fx.Paul});
+    t.Put("I", 2024, t.fx.Paul, 2000);
+    t.Run();
+    EXPECT_NEAR(pf->GMWPDeposits(2024, t.fx.Paul->ID), c.kept, 1e-6);
+    EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), c.value, 1e-6);
+  }
 }
 
 }  // namespace

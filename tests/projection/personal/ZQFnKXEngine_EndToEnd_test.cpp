@@ -13,7 +13,6 @@
 #include "model/ZQFnCurrent.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "projection/personal/ZQFnKXEngine.h"
-#include "tests/common/RecalcFakes.h"
 #include "tests/projection/personal/KXCouplePlan.h"
 
 namespace zqtest {
@@ -21,8 +20,9 @@ namespace {
 
 using namespace zq;
 
+// Nothing of the recalculation is faked: its later steps (the automatic-withdrawal solver among
+// them) run as they do for a stored plan.
 struct Couple : KXCouplePlan {
-  TRecalcCallsGuard quiet{QuietRecalcCalls()};
   void Recalc() { md().CalcBalance(-1, false, false, true); }
 };
 

@@ -1,6 +1,6 @@
 // The Canadian personal projection in a recalculation: an Ontario couple with two children and 60
-// items (the persons of the years, the wages, the pension, old age security, the joint main bank
-// account and 55 other incomes and expenses), from 2024 to 2090: 4 persons x 67 years = 268
+// items (the persons of the years, the employment, the pension, old age security, the principals'
+// and the joint main bank accounts and 53 other incomes and expenses), from 2024 to 2090: 4 persons x 67 years = 268
 // person-years. BM_KXRecalcEngine runs one forced CalcBalance with the Canadian engine in the
 // seam; BM_KXRecalcFake, the baseline in the same run, the same recalculation with the
 // pipeline's fake engine (which does nothing). The engine's share is the difference; target
@@ -23,8 +23,8 @@ constexpr double kPersonYears = 4.0 * (zqtest::KXCouplePlan::kLast - zqtest::KXC
 struct KXBenchPlan : zqtest::KXCouplePlan {
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
   KXBenchPlan() : KXCouplePlan(2) {
-    // 55 further items, incomes and expenses of the two principals in turn.
-    for (int i = 0; i < 55; ++i) {
+    // 53 further items, incomes and expenses of the two principals in turn.
+    for (int i = 0; i < 53; ++i) {
       TParticipant* who = i % 2 ? fx.Paul : fx.Mary;
       TFinItem* fi = Item(i % 4 < 2 ? zqtest::kxplan::kOtherIncome : zqtest::kxplan::kExpenses, who);
       for (std::int32_t y = kFirst; y <= kLast; ++y) fx.AddPay(fi, y, 100 + i, {{who, 100}});

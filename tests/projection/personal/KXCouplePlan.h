@@ -1,6 +1,6 @@
 #pragma once
 // An Ontario couple of the Canadian edition for end-to-end runs through the recalculation: Paul
-// (born 1970) earns 80,000 a year, Mary (born 1957) draws an eligible pension of 120,000 and
+// (born 1970) earns 80,000 a year in an employment (the employment family), Mary (born 1957) draws an eligible pension of 120,000 and
 // 8,400 of old age security; both are married (tax status 1), live to 2091 and hold a joint main
 // bank account; pension splitting is allowed (tax option 0x40). The plan date is 1 January 2024,
 // the years run to 2090 and neither the plan's inflation nor the tax figures' indexation grows
@@ -14,6 +14,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -37,6 +38,7 @@ struct KXCouplePlan {
     // A plan edited before: the recalculation stamps its balance with this time.
     info.LastEdit = 45000.5;
     AddAccountEntries(*fx.Chart);
+    AddPersonalEntries(*fx.Chart);
     AddKXPlanEntries(*fx.Chart);
     md().InflRate().Clear();
     md().GovInflRate().Clear();
@@ -60,7 +62,16 @@ struct KXCouplePlan {
     }
     for (zq::TParticipant* p : Persons) md().Residences->Add(p->ID, 2000, kOntario);
     PersonsItem = Item(kxplan::kPersons, fx.Paul);
-    TFinItem* wages = Item(kxplan::kEmployment, fx.Paul);
+    // Paul's employment (the employment family): its salary posts where the plan's employment
+    // income goes.
+    TFinItem* job = fx.NewItem(personal::kEmployee);
+    job->ItemOwners = std::make_unique<zq::TSharesList>();
+    job->ItemOwners->AddShare(fx.Paul, zq::kOwnerFlagOwner);
+    Dated(job);
+    job->AfterLoaded();
+    auto* employee = zq::ItemAs<zq::TEmployee>(job);
+    TFinItem* wages = employee ? employee->Salary : nullptr;
+    if (wages) wages->SetAccounts(fx.Entry(kxplan::kEmployment)->Accounts);
     TFinItem* pension = Item(kxplan::kPension, fx.Mary);
     TFinItem* oas = Item(kxplan::kOAS, fx.Mary);
     for (std::int32_t y = kFirst; y <= kLast; ++y) {
@@ -106,6 +117,16 @@ struct KXCouplePlan {
     fi->ItemOwners = std::make_unique<zq::TSharesList>();
     fi->ItemOwners->AddShare(Owner, zq::kOwnerFlagOwner);
     return fi;
+  }
+  // The item and its children over the plan's years, each child made and loaded.
+  void Dated(TFinItem* Item) {
+    Item->SetdtStart(zq::EncodeDate(kFirst, 1, 1));
+    Item->SetdtEnd(zq::EncodeDate(kLast, 12, 31));
+    for (const auto& ce : Item->Entry()->Children) {
+      TFinItem* c = fx.NewItem(ce.get(), Item);
+      Dated(c);
+      c->AfterLoaded();
+    }
   }
   zq::TParticipant* AddChild(std::int32_t ID) {
     auto p = std::make_unique<zq::TParticipant>();

@@ -20,8 +20,9 @@ namespace zq {
 
 TEngineCalls DefaultEngineCalls() {
   TEngineCalls c;
-  c.KXCalcPfBalance = [](TModelData*, bool, std::int32_t, std::int32_t, bool, bool) {
-    ZQ_PENDING("TModelData::KXCalcPfBalance");
+  c.KXCalcPfBalance = [](TModelData* md, bool DoSpendAllCash, std::int32_t AutoWDCalcYear,
+                          std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc) {
+    md->KXCalcPfBalance(DoSpendAllCash, AutoWDCalcYear, ExitYear, NeedEducCalc, NeedLiabCalc);
   };
   c.KXUSCalcPfBalance = [](TModelData* md, bool DoSpendAllCash, std::int32_t AutoWDCalcYear,
                             std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc) {

@@ -12,6 +12,12 @@
 // - AutoWDCalcYear -1 is a full projection over the years. The automatic-withdrawal solver passes
 //   instead the distance of the year it works on from the current year (0 = the current year) and
 //   relies on the run recalculating that year from the balance as it stands.
+//   The Canadian personal projection (KXCalcPfBalance) reads it as the index of the year among
+//   the projection years (the dates of account "2136"): that year alone is prepared and computed,
+//   the other years' results stay as they stand. It writes no tax lines while a tax-saving run
+//   (TaxSavingsRun) or an automatic-withdrawal run (DoingAutoWD) is active. A year in which a
+//   person dies whose will leaves to a charity is computed first on a copy of the balance, then
+//   again on the model's own balance, which is back in place when the engine returns.
 //   The corporate projection (RJCalcPfBalance) reads an AutoWDCalcYear other than -1 as the
 //   calendar year of an automatic-withdrawal calculation, not as a distance: in every year but a
 //   party's first it then opens the party's portfolio at its ownership value of the year before

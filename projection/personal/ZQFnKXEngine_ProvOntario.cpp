@@ -20,13 +20,13 @@
 
 namespace zq {
 
-// Only the sum of the two bands is floored: below the second threshold its negative part lowers
-// the first.
+// Each band is floored on its own: a tax below the second threshold pays the first band's rate
+// on what exceeds the first threshold (a negative second band lowers nothing).
 void TKXEngine::ProvONSurtax(const TProvTaxRow&, bool) {
   TKXPersonRec* R = CurPersonRec;
   const TTaxYear Tax = TaxYear();
-  const double value = MaxZero(ONSurtaxRate1 * (R->ProvTax - Tax(ONSurtaxThreshold1)) +
-                               ONSurtaxRate2 * (R->ProvTax - Tax(ONSurtaxThreshold2)));
+  const double value = ONSurtaxRate1 * MaxZero(R->ProvTax - Tax(ONSurtaxThreshold1)) +
+                       ONSurtaxRate2 * MaxZero(R->ProvTax - Tax(ONSurtaxThreshold2));
   AddTaxLine("ON_SRTX", 512, 0, value);
   R->ProvTax += value;
 }

@@ -2290,3 +2290,30 @@ void AddCorpPlanEntries(zq::TEntries& Chart) {
 }
 
 }  // namespace zqtest
+
+// ---- Canadian personal plans end to end ----
+
+namespace zqtest {
+
+void AddKXPlanEntries(zq::TEntries& Chart) {
+  zq::TEntryType* pays = AccPaysType(Chart);
+  const struct {
+    std::int32_t ID;
+    const char* Name;
+    const char* Accounts;
+  } entries[] = {
+      {kxplan::kPersons, "Persons of the year", "2136"},
+      {kxplan::kEmployment, "Employment earnings", "I,TI1_GE,TI_EMP,TD_CPP1,EMPI,601"},
+      {kxplan::kPension, "Eligible pension", "I,TI_XX,TI_PEN1"},
+      {kxplan::kOAS, "Old age security received", "I,TI_XX,OAS"},
+      {kxplan::kExpenses, "Living expenses", "E"},
+      {kxplan::kOtherIncome, "Other taxable income", "I,TI_XX"},
+  };
+  for (const auto& e : entries) {
+    if (Chart.GetEntryByID(e.ID)) continue;
+    zq::TEntry* entry = AccEntry(Chart, nullptr, e.ID, 0, pays, e.Name, e.Name);
+    entry->Accounts = e.Accounts;
+  }
+}
+
+}  // namespace zqtest

@@ -1049,4 +1049,18 @@ namespace corpplan {
 constexpr std::int32_t kCorporationsOfYears = 9970, kSales = 9971, kResON = 892;
 }  // namespace corpplan
 void AddCorpPlanEntries(zq::TEntries& Chart);
+// ---- Canadian personal plans end to end ----
+// Added by AddKXPlanEntries (plain items, row 0, storing pays; each posts to the accounts named):
+//   2136 Persons of the year ("2136", the same entry as the US block's; added once)
+//   9970 Employment earnings ("I,TI1_GE,TI_EMP,TD_CPP1,EMPI,601": cash, employment income, line
+//        101, the pensionable and the insurable earnings, the employment that earns the Canada
+//        employment amount)
+//   9971 An eligible pension ("I,TI_XX,TI_PEN1": cash, other income and the pension of 65 and over)
+//   9972 Old age security received ("I,TI_XX,OAS")
+//   9973 Living expenses ("E")       9974 Other taxable income ("I,TI_XX")
+namespace kxplan {
+constexpr std::int32_t kPersons = 2136, kEmployment = 9970, kPension = 9971, kOAS = 9972, kExpenses = 9973,
+                       kOtherIncome = 9974;
+}  // namespace kxplan
+void AddKXPlanEntries(zq::TEntries& Chart);
 }  // namespace zqtest

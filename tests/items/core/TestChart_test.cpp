@@ -56,6 +56,7 @@ TEST(TestChart, EveryFamilyBlockFitsInOneChart) {
   AddCorpProvinceEntries(chart);
   AddTrustPlanEntries(chart);
   AddCorpPlanEntries(chart);
+  AddKXPlanEntries(chart);
   std::map<std::int32_t, int> seen;
   for (const zq::TEntry* e : chart.lEntriesByID) ++seen[e->EntryID];
   for (const auto& [id, n] : seen) EXPECT_EQ(n, 1) << "entry " << id << " is added " << n << " times";

@@ -37,7 +37,10 @@ struct Case {
 
 TEST(ProvOntario, ItemsOfTheRow) {
   const Case cases[] = {
-      {"no surtax on 6000: only the sum of the bands is floored", nullptr, 6000, 6000, 0},
+      // Each band floored on its own: 6000 pays the first band only (the second's negative part
+      // does not cancel it).
+      {"surtax on 6000: the first band only", nullptr, 6000, 6000 + 0.2 * 446, 0},
+      {"no surtax up to the first threshold", nullptr, 5554, 5554, 0},
       {"surtax on 8000", nullptr, 8000, 8000 + 0.2 * 2446 + 0.36 * 892, 0},
       // 2 x 286 = 572 less the tax of 200 takes the tax to -172; the premium of 300 then leaves 128.
       {"reduction below 0 before the health premium", [](KXProvince& k) { k.PutIn(kaTI1, 2, 30000); }, 200, 128,

@@ -1,0 +1,158 @@
+// An Ontario couple recalculated through the real pipeline (CalcBalance) with the Canadian engine
+// in the engine seam, checked against figures worked by hand from the year's tax figures, and a
+// single year computed again on its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "model/ZQFnCurrent.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "projection/personal/ZQFnKXEngine.h"
+#include "tests/projection/personal/KXCouplePlan.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+// Nothing of the recalculation is faked: its later steps (the automatic-withdrawal solver among
+// them) run as they do for a stored plan.
+struct Couple : KXCouplePlan {
+  void Recalc() { md().CalcBalance(-1, false, false, true); }
+};
+
+// The year's figures of Paul (A) and Mary (B), worked by hand. Nothing is indexed (the plan's
+// government indexation is 0) but the maximum pensionable earnings, which grow 1 point a year
+// over the indexation and are rounded to the hundred; from 2025 the second ceiling is 1.14 times
+// them.
+//
+// The split: Mary's tax estimate is the larger, so she gives min(120,000 - 2,000 kept,
+// (128,400 - 80,000) / 2) = 24,200 of her eligible pension to Paul. Both then have a total
+// income of 104,200 (Paul 80,000 + 24,200, Mary 120,000 + 8,400 of OAS, 24,200 deducted).
+//
+// Paul: CPP on 80,000: 0.0595 x (YMPE - 3,500) + 0.04 x (min(80,000, YAMPE) - YMPE); the
+// enhanced part 0.01 x (YMPE - 3,500) + the second-ceiling part is deducted. EI 0.0166 x 63,200
+// = 1,049.12. Federal credits at 15 %: basic 15,705, CPP base 0.0495 x (YMPE - 3,500), EI,
+// employment 1,433, pension 2,000 (split pension received). Ontario credits at 5.05 %: basic
+// 12,399, CPP base, EI, pension 1,715. Ontario tax: 5.05 % to 49,231, 9.15 % to 102,894, 11.16 %
+// above; surtax 20 % over 5,554 and 36 % over 7,108 of the tax after credits; health premium 750
+// (income between 72,600 and 200,000). Paul, the higher-ranked of two equal incomes, receives
+// the climate incentive of a couple, 510 + 255 = 765.
+//
+// Mary: net income before the recovery 104,200; OAS recovery 0.15 x (104,200 - 90,997) =
+// 1,980.45; net and taxable income 102,219.55. Federal tax 8,380.05 + 0.205 x (102,219.55 -
+// 55,867) = 17,882.32275; credits 0.15 x (15,705 + age 8,791 - 0.15 x (102,219.55 - 44,325) =
+// 106.8175 + pension 2,000) = 2,671.772625; net federal tax 15,210.550125, plus the recovery:
+// 17,191.000125. Ontario: 2,486.1655 + 0.0915 x (102,219.55 - 49,231) = 7,334.617825; credits
+// 0.0505 x (12,399 + 1,715; the age amount is used up above 85,428) = 712.757; 6,621.860825;
+// surtax 0.2 x 1,067.860825 = 213.572165; health 750: 7,585.43299. Mary's figures are the
+// same every year.
+struct HandYear {
+  double cpp, deduction, taxable, federal, ontario, cashA;
+};
+
+HandYear PaulByHand(std::int32_t Year) {
+  HandYear h{};
+  const double ympe = Year == 2024 ? 68500 : std::round(68500 * std::pow(1.01, Year - 2024) / 100) * 100;
+  const double yampe = Year == 2024 ? 73200 : 1.14 * ympe;
+  const double second = 0.04 * (std::min(80000.0, yampe) - ympe);
+  const double base = 0.0495 * (ympe - 3500);
+  h.cpp = 0.0595 * (ympe - 3500) + second;
+  h.deduction = 0.01 * (ympe - 3500) + second;
+  h.taxable = 104200 - h.deduction;
+  const double ei = 1049.12;
+  h.federal = 8380.05 + 0.205 * (h.taxable - 55867) - 0.15 * (15705 + base + ei + 1433 + 2000);
+  const double onTax = 2486.1655 + 0.0915 * (102894 - 49231) + 0.1116 * (h.taxable - 102894) -
+                       0.0505 * (12399 + base + ei + 1715);
+  h.ontario = onTax + 0.2 * (onTax - 5554) + 750;
+  h.cashA = 80000 + 765 - h.cpp - ei - h.federal - h.ontario;
+  return h;
+}
+
+constexpr double kMaryFederal = 17191.000125, kMaryOntario = 7585.43299, kMaryRecovery = 1980.45,
+                 kMaryTaxable = 102219.55;
+
+TEST(KXEndToEnd, AnOntarioCoupleMatchesTheFiguresWorkedByHand) {
+  Couple t;
+  t.Recalc();
+  EXPECT_FALSE(t.md().BalanceIsOld());
+  const TParticipant* A = t.fx.Paul;
+  const TParticipant* B = t.fx.Mary;
+  // 2024: YMPE 68,500, YAMPE 73,200: CPP 3,867.50 + 188 = 4,055.50, deducted 650 + 188 = 838;
+  // taxable 103,362; federal 18,116.525 - 3,510.693 = 14,605.832; Ontario 7,448.5588 - 928.22131
+  // = 6,520.33749, surtax 193.2675, health 750: 7,463.605.
+  // 2030: YMPE 68,500 x 1.01^6 = 72,713 -> 72,700, YAMPE 82,878: CPP 4,117.40 + 292 = 4,409.40,
+  // deducted 692 + 292 = 984; taxable 103,216; federal 14,544.717; Ontario 7,431.454.
+  struct Row {
+    std::int32_t year;
+    double cpp, taxable, federal, ontario;
+  } rows[] = {{2024, 4055.50, 103362, 14605.832, 7463.605}, {2030, 4409.40, 103216, 14544.717, 7431.454}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.year);
+    const HandYear h = PaulByHand(r.year);
+    EXPECT_NEAR(h.cpp, r.cpp, 1e-6);
+    EXPECT_NEAR(h.taxable, r.taxable, 1e-6);
+    EXPECT_NEAR(h.federal, r.federal, 1e-3);
+    EXPECT_NEAR(h.ontario, r.ontario, 1e-3);
+
+    EXPECT_NEAR(t.Get("E1_CA_CPP", r.year, A), r.cpp, 0.005);
+    EXPECT_NEAR(t.Get("SPIA", r.year, A), 24200, 0.005);
+    EXPECT_NEAR(t.Get("TI1", r.year, A), r.taxable, 0.005);
+    EXPECT_NEAR(t.Get("FTax", r.year, A), h.federal, 0.005);
+    EXPECT_NEAR(t.Get("PTax", r.year, A), h.ontario, 0.005);
+    EXPECT_NEAR(t.Get("E1_IT", r.year, A), h.federal + h.ontario, 0.01);
+    EXPECT_EQ(t.Get("OASCLBCK", r.year, A), 0);
+
+    EXPECT_EQ(t.Get("E1_CA_CPP", r.year, B), 0);
+    EXPECT_NEAR(t.Get("OASCLBCK", r.year, B), 0.15 * (104200 - 90997), 0.005);
+    EXPECT_NEAR(t.Get("OASCLBCK", r.year, B), kMaryRecovery, 0.005);
+    EXPECT_NEAR(t.Get("TI1", r.year, B), kMaryTaxable, 0.005);
+    EXPECT_NEAR(t.Get("FTax", r.year, B), kMaryFederal, 0.005);
+    EXPECT_NEAR(t.Get("PTax", r.year, B), kMaryOntario, 0.005);
+    EXPECT_NEAR(t.Get("E1_IT", r.year, B), kMaryFederal + kMaryOntario, 0.01);
+
+    // Net worth: each principal's half of the joint account, which holds every year's cash so
+    // far (no account earns anything and nothing is owed).
+    double cash = 0;
+    for (std::int32_t y = 2024; y <= r.year; ++y)
+      cash += PaulByHand(y).cashA + 128400 - kMaryFederal - kMaryOntario;
+    EXPECT_NEAR(t.Get("NW", r.year, A), cash / 2, 0.05);
+    EXPECT_NEAR(t.Get("NW", r.year, B), cash / 2, 0.05);
+  }
+  // The last year of the plan is computed.
+  EXPECT_NEAR(t.Get("TI1", 2090, B), kMaryTaxable, 0.005);
+}
+
+// The accounts a year's closing writes, of both principals.
+std::vector<double> YearResults(Couple& t, std::int32_t Year) {
+  std::vector<double> r;
+  for (const char* a : {"E1_CA_CPP", "E1_CA_EMPI", "SPIA", "TI1", "TI1_NI", "FTax", "PTax", "OASCLBCK", "E1_IT",
+                        "E1", "I1", "CF", "NW", "A1", "FA1", "I1_RFND"})
+    for (const TParticipant* p : {t.fx.Paul, t.fx.Mary}) r.push_back(t.Get(a, Year, p));
+  return r;
+}
+
+TEST(KXEndToEnd, ASingleYearCallReproducesThatYearOfTheFullRun) {
+  struct Case {
+    std::int32_t year;
+  } cases[] = {{2024}, {2030}, {2090}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    Couple t;
+    t.Recalc();
+    const std::vector<double> full = YearResults(t, c.year);
+    const std::vector<double> next = c.year < KXCouplePlan::kLast ? YearResults(t, c.year + 1) : full;
+    // The year's index among the projection years, through the seam as the solver calls it.
+    TModelData::EngineCalls().KXCalcPfBalance(&t.md(), true, c.year - KXCouplePlan::kFirst, -1, true, true);
+    EXPECT_EQ(YearResults(t, c.year), full);
+    if (c.year < KXCouplePlan::kLast) EXPECT_EQ(YearResults(t, c.year + 1), next);
+  }
+}
+
+}  // namespace
+}  // namespace zqtest

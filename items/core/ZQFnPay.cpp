@@ -142,12 +142,14 @@ double TPay::GetValRated(bool FromNow) const {
   const TProduct prod = fi->md ? fi->md->Product() : PROD_KX;
   const bool personal = prod == PROD_KX || prod == PROD_KXUS;
   const TDateTime T = fi->ToFinDate(CurDate);
-  const int tY = YearOf(T), tM = MonthOf(T);
+  // Each date decoded once: year and month come from the same decoding.
+  int tY, tM, sY, sM, eY, eM, dayOf;
+  DecodeDate(T, tY, tM, dayOf);
   TDateTime S = fi->ToFinDate(fi->dtStart());
   if (prod == PROD_RJ && fi->dtStart() == EncodeDate(tY, 1, 1)) S = fi->dtStart();
-  int sY = YearOf(S), sM = MonthOf(S);
+  DecodeDate(S, sY, sM, dayOf);
   const TDateTime E = fi->ToFinDate(fi->dtEnd());
-  const int eY = YearOf(E), eM = MonthOf(E);
+  DecodeDate(E, eY, eM, dayOf);
   const int Y = iYear;
   double r = base;
 

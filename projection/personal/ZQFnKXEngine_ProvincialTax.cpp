@@ -383,19 +383,11 @@ double TKXEngine::ProvFirstYearEntry(const char* Key) const {
 }
 
 double TKXEngine::ProvCappedCredit(const std::string& Line, double Amount, double Cap) {
-  TKXPersonRec* R = CurPersonRec;
-  const double amount = MaxZero(std::min({Amount, Cap, R->ProvTax - R->CreditTotal}));
-  AddTaxLine(Line, 1024, 0, amount);
-  R->CreditTotal += amount;
-  return amount;
+  return ProvCreditWithinTax(Line, 1024, 0, Amount, Cap);
 }
 
 double TKXEngine::ProvTaxCappedReduction(const std::string& Line, double Amount) {
-  TKXPersonRec* R = CurPersonRec;
-  const double amount = MaxZero(std::min(Amount, R->ProvTax));
-  AddTaxLine(Line, 1024, 0, amount);
-  R->ProvTax -= amount;
-  return amount;
+  return ProvReduceTax(Line, 1024, Amount);
 }
 
 double TKXEngine::ProvLowIncomeReduction(const std::string& Line, double Base, double Rate, double Threshold) {

@@ -53,23 +53,6 @@ void CorpRefreshAutoWDAssets(TCorpRunContext& c) {
   for (TFinItem* fi : c.lAutoWDAssets) fi->AUTOWDORD = fi->GetSpecProp("AUTOWDORD");
 }
 
-// The kept donated-share items by owner: those bought from the default portfolio, with their
-// expense and gain children emptied.
-void CorpLoadDonatedShares(TCorpRunContext& c) {
-  TPersonItems all(c.md);
-  all.Load(TDonShares::ClassInfo());
-  std::vector<int> kept;
-  for (int i = all.Count() - 1; i >= 0; --i) {
-    auto* d = ItemAs<TDonShares>(all.Objects(i));
-    if (!d || !d->FromDefPort()) continue;
-    if (d->Expense) d->Expense->ClearPays();
-    if (d->CG) d->CG->ClearPays();
-    kept.push_back(i);
-  }
-  c.lDonShares.Clear();
-  for (auto it = kept.rbegin(); it != kept.rend(); ++it) c.lDonShares.AddObject(all.Strings(*it), all.Objects(*it));
-}
-
 void CorpPrepareDividends(TCorpRunContext& c) {
   TModelData& md = *c.md;
   TFinItemList divs;
@@ -152,7 +135,7 @@ void CorpSetUpRun(TCorpRunContext& c) {
   }
   if (c.ExitYear != -1) c.LastYear = std::min(c.LastYear, c.ExitYear);
 
-  CorpLoadDonatedShares(c);
+  LoadKeptDonatedShares(c.md, c.lDonShares);
   CorpRefreshAutoWDAssets(c);
   for (int i = 0; i < md.Participants.Count(); ++i) {
     auto* corp = dynamic_cast<TCorporation*>(md.Participants.Get(i));

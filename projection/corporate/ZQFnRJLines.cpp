@@ -6,6 +6,8 @@
 #include <mutex>
 
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/loans/ZQFnTaxShelter.h"
 #include "platform/ZQException.h"
 
 namespace zq {
@@ -107,6 +109,54 @@ void TLineTables::SetVal(TAcNum Line, std::int32_t PersonID, double Val) const {
 
 void TLineTables::SumVal(TAcNum Line, std::int32_t PersonID, double Val) const {
   if (TAccountDate* d = LineDates[Line]) d->SumVal(PersonID, Val);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shared by the corporate and the trust projection
+
+void TakeYearAccounts(TBalance& Balance, std::int32_t Year, TYearSnapshot& Snapshot) {
+  Snapshot.clear();
+  for (int i = 0; i < Balance.Count(); ++i) {
+    const TAccountDate* d = Balance.GetAccount(i)->Find(Year);
+    if (!d) continue;
+    auto copy = std::make_unique<TAccountDate>(d->dtPay);
+    copy->Assign(d, true);
+    Snapshot[Balance.Strings(i)] = std::move(copy);
+  }
+}
+
+void RestoreYearAccounts(TBalance& Balance, std::int32_t Year, const TYearSnapshot& Snapshot,
+                         const std::function<bool(const std::string& Name)>& Skip) {
+  for (int i = 0; i < Balance.Count(); ++i) {
+    const std::string& name = Balance.Strings(i);
+    if (Skip && Skip(name)) continue;
+    TAccount* a = Balance.GetAccount(i);
+    auto it = Snapshot.find(name);
+    if (it == Snapshot.end()) {
+      if (TAccountDate* d = a->Find(Year)) {
+        d->Clear();
+        d->ClearFinItemVals();
+        d->ClearFinItemSums();
+      }
+    } else {
+      a->FindOrAdd(Year)->Assign(it->second.get(), true);
+    }
+  }
+}
+
+void LoadKeptDonatedShares(TModelData* md, TPersonItems& Kept) {
+  TPersonItems all(md);
+  all.Load(TDonShares::ClassInfo());
+  std::vector<int> kept;
+  for (int i = all.Count() - 1; i >= 0; --i) {
+    auto* d = ItemAs<TDonShares>(all.Objects(i));
+    if (!d || !d->FromDefPort()) continue;
+    if (d->Expense) d->Expense->ClearPays();
+    if (d->CG) d->CG->ClearPays();
+    kept.push_back(i);
+  }
+  Kept.Clear();
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) Kept.AddObject(all.Strings(*it), all.Objects(*it));
 }
 
 }  // namespace zq

@@ -14,12 +14,18 @@
 // CheckCorpLineLists checks the lists once against the line table before the first run.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "foundation/ZQFnDecl_AcNum.h"
 
 namespace zq {
 
 class TBalance;
+class TModelData;
+class TPersonItems;
 class TAccount;
 class TAccountDate;
 
@@ -46,6 +52,20 @@ void CheckCorpLineLists();
 
 // The person's value in an account entry; 0 when the entry or the value is missing.
 double CorpPartyValueIn(const TAccountDate* Entry, std::int32_t PersonID);
+
+// ---- shared by the corporate and the trust projection ----
+
+// The balance's entries of one year, copied whole, so that a pass can start the year again.
+using TYearSnapshot = std::unordered_map<std::string, std::unique_ptr<TAccountDate>>;
+// Copies the entry of Year of every balance account into Snapshot (cleared first).
+void TakeYearAccounts(TBalance& Balance, std::int32_t Year, TYearSnapshot& Snapshot);
+// Puts the entries of Year back: an account without a copy has its entry of the year emptied;
+// the accounts Skip answers true for are left as they are.
+void RestoreYearAccounts(TBalance& Balance, std::int32_t Year, const TYearSnapshot& Snapshot,
+                         const std::function<bool(const std::string& Name)>& Skip);
+// The donated-share items bought from the default portfolio, by owner, with their expense and
+// gain children emptied.
+void LoadKeptDonatedShares(TModelData* md, TPersonItems& Kept);
 
 // The two slot tables of a run.
 struct TLineTables {

@@ -198,13 +198,7 @@ void TCorpRunContext::TakeYearSnapshot() {
   slYearSnapshot.clear();
   for (auto& c : lCarryAccounts) c.reset();
   TBalance& b = *md->Balance;
-  for (int i = 0; i < b.Count(); ++i) {
-    const TAccountDate* d = b.GetAccount(i)->Find(YearCalc);
-    if (!d) continue;
-    auto copy = std::make_unique<TAccountDate>(d->dtPay);
-    copy->Assign(d, true);
-    slYearSnapshot[b.Strings(i)] = std::move(copy);
-  }
+  TakeYearAccounts(b, YearCalc, slYearSnapshot);
   for (int k = 0; k < kCarryForwardLineCount; ++k) {
     const TAccount* a = Lines.LineAccounts[CarryForwardLines[k]];
     if (!a) continue;
@@ -224,21 +218,9 @@ bool TCorpRunContext::IsCarriedAccountName(const std::string& Name) {
 
 void TCorpRunContext::RestoreYearSnapshot(bool SkipCarried, bool RestoreCarryForward) {
   TBalance& b = *md->Balance;
-  for (int i = 0; i < b.Count(); ++i) {
-    const std::string& name = b.Strings(i);
-    if (SkipCarried && IsCarriedAccountName(name)) continue;
-    TAccount* a = b.GetAccount(i);
-    auto it = slYearSnapshot.find(name);
-    if (it == slYearSnapshot.end()) {
-      if (TAccountDate* d = a->Find(YearCalc)) {
-        d->Clear();
-        d->ClearFinItemVals();
-        d->ClearFinItemSums();
-      }
-    } else {
-      a->FindOrAdd(YearCalc)->Assign(it->second.get(), true);
-    }
-  }
+  RestoreYearAccounts(b, YearCalc, slYearSnapshot, [&](const std::string& Name) {
+    return SkipCarried && IsCarriedAccountName(Name);
+  });
   if (!RestoreCarryForward) return;
   for (int k = 0; k < kCarryForwardLineCount; ++k) {
     const TAcNum line = CarryForwardLines[k];

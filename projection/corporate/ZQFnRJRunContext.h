@@ -97,7 +97,7 @@ public:
 
   // ---- the year's snapshot ----
   // A copy of every balance account's YearCalc entry, by account name, taken once per year.
-  std::unordered_map<std::string, std::unique_ptr<TAccountDate>> slYearSnapshot;
+  TYearSnapshot slYearSnapshot;
   // Whole copies of the carry-forward line accounts (nil where a line has no account).
   std::array<std::unique_ptr<TAccount>, kCarryForwardLineCount> lCarryAccounts;
 

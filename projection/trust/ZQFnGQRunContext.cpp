@@ -249,13 +249,7 @@ void TrustRunContext::TakeYearSnapshot() {
   slYearSnapshot.clear();
   LossPoolSnapshot.reset();
   TBalance& b = *md->Balance;
-  for (int i = 0; i < b.Count(); ++i) {
-    const TAccountDate* d = b.GetAccount(i)->Find(YearCalc);
-    if (!d) continue;
-    auto copy = std::make_unique<TAccountDate>(d->dtPay);
-    copy->Assign(d, true);
-    slYearSnapshot[b.Strings(i)] = std::move(copy);
-  }
+  TakeYearAccounts(b, YearCalc, slYearSnapshot);
   if (const TAccount* loss = b.Find("CALC_NCAPLOSS")) {
     LossPoolSnapshot = std::make_unique<TAccount>();
     LossPoolSnapshot->Assign(loss, true, -1);
@@ -273,21 +267,9 @@ bool TrustRunContext::IsCarriedAccountName(const std::string& Name) {
 
 void TrustRunContext::RestoreYearSnapshot(bool SkipCarried, bool WithLossPool) {
   TBalance& b = *md->Balance;
-  for (int i = 0; i < b.Count(); ++i) {
-    const std::string& name = b.Strings(i);
-    if (SkipCarried && IsCarriedAccountName(name)) continue;
-    TAccount* a = b.GetAccount(i);
-    auto it = slYearSnapshot.find(name);
-    if (it == slYearSnapshot.end()) {
-      if (TAccountDate* d = a->Find(YearCalc)) {
-        d->Clear();
-        d->ClearFinItemVals();
-        d->ClearFinItemSums();
-      }
-    } else {
-      a->FindOrAdd(YearCalc)->Assign(it->second.get(), true);
-    }
-  }
+  RestoreYearAccounts(b, YearCalc, slYearSnapshot, [&](const std::string& Name) {
+    return SkipCarried && IsCarriedAccountName(Name);
+  });
   if (WithLossPool && LossPoolSnapshot)
     if (TAccount* loss = b.Find("CALC_NCAPLOSS")) {
       loss->Assign(LossPoolSnapshot.get(), true, -1);

@@ -80,7 +80,7 @@ public:
 
   // ---- snapshots of the year ----
   // A copy of every balance account's YearCalc record, by account name.
-  std::unordered_map<std::string, std::unique_ptr<TAccountDate>> slYearSnapshot;
+  TYearSnapshot slYearSnapshot;
   // A whole copy of "CALC_NCAPLOSS" (nil when the balance has none).
   std::unique_ptr<TAccount> LossPoolSnapshot;
   // The S part of each trust of the year before the passes, by its position in lTrusts.

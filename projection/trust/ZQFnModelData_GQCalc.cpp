@@ -74,23 +74,6 @@ void GqYearRange(TrustRunContext& c) {
   }
 }
 
-// The kept donated-share items by owner: those bought from the default portfolio, with their
-// expense and gain children emptied.
-void GqLoadDonatedShares(TrustRunContext& c) {
-  TPersonItems all(c.md);
-  all.Load(TDonShares::ClassInfo());
-  std::vector<int> kept;
-  for (int i = all.Count() - 1; i >= 0; --i) {
-    auto* d = ItemAs<TDonShares>(all.Objects(i));
-    if (!d || !d->FromDefPort()) continue;
-    if (d->Expense) d->Expense->ClearPays();
-    if (d->CG) d->CG->ClearPays();
-    kept.push_back(i);
-  }
-  c.lDonShares.Clear();
-  for (auto it = kept.rbegin(); it != kept.rend(); ++it) c.lDonShares.AddObject(all.Strings(*it), all.Objects(*it));
-}
-
 void GqInflateDividends(TModelData& md) {
   TFinItemList divs;
   md.FindByClass(&divs, {TCDiv::ClassInfo()}, false);
@@ -184,7 +167,7 @@ void GqSetUpRun(TrustRunContext& c) {
   GqCollectBalanceItems(c);
   c.MapTrustLineAccounts(c.AutoWDCalcYear == -1);
   GqYearRange(c);
-  GqLoadDonatedShares(c);
+  LoadKeptDonatedShares(c.md, c.lDonShares);
   GqInflateDividends(md);
   GqTrimSinglePayments(md);
   GqSetBenefPercentages(md);

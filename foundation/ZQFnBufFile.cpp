@@ -226,7 +226,7 @@ void TBufWriteFile::SetPosition(std::int64_t Pos) {
 // ---------------------------------------------------------------------------------------------
 // TBufReadFile
 
-TBufReadFile::TBufReadFile(const std::string& FileName, bool ReadOnly) : fFileName(FileName) {
+TBufReadFile::TBufReadFile(const std::string& FileName, bool ReadOnly, TReadMode Mode) : fFileName(FileName) {
   int err = 0;
   const int fd = FileOpen(FileName, ReadOnly ? TFileOpenMode::Read : TFileOpenMode::ReadWrite, err);
   if (fd < 0) ThrowIo("Cannot open file", fFileName, err);
@@ -234,13 +234,19 @@ TBufReadFile::TBufReadFile(const std::string& FileName, bool ReadOnly) : fFileNa
     int fd;
     ~FdGuard() {
       int e = 0;
-      FileClose(fd, e);
+      if (fd >= 0) FileClose(fd, e);
     }
   } guard{fd};
   bool isFile = false;
   const std::int64_t fileSize = FileSizeOf(fd, isFile, err);
   if (fileSize < 0) ThrowIo("Cannot read the size of file", fFileName, err);
   if (!isFile) ThrowIo("Cannot read file", fFileName, EISDIR);
+  if (Mode == TReadMode::Window) {
+    fSize = fileSize;
+    fFd = fd;
+    guard.fd = -1;
+    return;
+  }
   const std::size_t size = static_cast<std::size_t>(fileSize);
   // Read straight into room that is not cleared first, so that the content is written once and
   // not copied again from a small buffer.
@@ -258,12 +264,67 @@ TBufReadFile::TBufReadFile(const std::string& FileName, bool ReadOnly) : fFileNa
                       EIO);
   fData = fRead.get();
   fSize = static_cast<std::int64_t>(size);
+  fWinLen = fSize;
+}
+
+TBufReadFile::~TBufReadFile() {
+  int e = 0;
+  if (fFd >= 0) FileClose(fFd, e);
+}
+
+std::int64_t& TBufReadFile::WindowBytes() {
+  static std::int64_t n = 256 * 1024;
+  return n;
+}
+
+void TBufReadFile::Slide(std::int64_t at, std::int64_t n) {
+  // Only a reader through a window gets here, and only for bytes within the content.
+  const std::int64_t want = std::max(n, std::min(std::max<std::int64_t>(WindowBytes(), 1), fSize - at));
+  // What the window holds from at on is kept.
+  std::int64_t kept = at >= fWinStart && at < fWinStart + fWinLen ? fWinStart + fWinLen - at : 0;
+  if (want > fRoom) {
+    std::unique_ptr<char[]> room(new char[static_cast<std::size_t>(want)]);
+    if (kept > 0) std::memcpy(room.get(), fData + (at - fWinStart), static_cast<std::size_t>(kept));
+    fRead = std::move(room);
+    fRoom = want;
+  } else if (kept > 0 && at > fWinStart) {
+    std::memmove(fRead.get(), fData + (at - fWinStart), static_cast<std::size_t>(kept));
+  }
+  fData = fRead.get();
+  fWinStart = at;
+  fWinLen = kept;
+  int err = 0;
+  const std::int64_t from = at + kept;
+  if (fFilePos != from) {
+    if (FileSeek(fFd, from, err) < 0) ThrowIo("Cannot seek in file", fFileName, err);
+    fFilePos = from;
+  }
+  while (fWinLen < want) {
+    const std::int64_t r = FileRead(fFd, fRead.get() + fWinLen, static_cast<std::size_t>(want - fWinLen), err);
+    if (r < 0) ThrowIo("Cannot read file", fFileName, err);
+    if (r == 0) break;
+    fWinLen += r;
+    fFilePos += r;
+  }
+  if (fWinLen < n)
+    throw EInOutError("Cannot read file \"" + fFileName + "\": it ends at offset " +
+                          std::to_string(fWinStart + fWinLen) + ", but held " + std::to_string(fSize) +
+                          " bytes when it was opened",
+                      EIO);
+}
+
+std::string_view TBufReadFile::Content() const {
+  if (fFd >= 0)
+    throw EBufReadError("File \"" + fFileName + "\" is read through a window, not held whole", fFileName,
+                        fBufPntr);
+  return std::string_view(fData, static_cast<std::size_t>(fSize));
 }
 
 TBufReadFile::TBufReadFile(std::string bytes, std::string name, int)
     : fFileName(std::move(name)), fGiven(std::move(bytes)) {
   fData = fGiven.data();
   fSize = static_cast<std::int64_t>(fGiven.size());
+  fWinLen = fSize;
 }
 
 std::unique_ptr<TBufReadFile> TBufReadFile::FromBytes(std::string Bytes, std::string Name) {
@@ -284,7 +345,8 @@ const char* TBufReadFile::Take(std::int64_t n, const char* what) {
                         fFileName, fBufPntr);
   }
   if (n > Remaining()) ThrowPastEnd(fBufPntr, n, what);
-  const char* p = fData + fBufPntr;
+  if (!InWindow(fBufPntr, n)) Slide(fBufPntr, n);
+  const char* p = fData + (fBufPntr - fWinStart);
   fBufPntr += n;
   return p;
 }

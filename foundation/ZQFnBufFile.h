@@ -144,10 +144,20 @@ private:
 
 class TBufReadFile {
 public:
-  // Reads the whole file into memory and closes it; the cursor starts at 0. With ReadOnly false
-  // the file is opened for reading and writing, so a file without write access fails to open.
-  // Throws EInOutError naming the file when it cannot be opened or fully read.
-  explicit TBufReadFile(const std::string& FileName, bool ReadOnly = true);
+  // How a file's content is taken into memory. Whole: all of it when the reader is made, and the
+  // file closed. Window: a part of a few hundred KiB at a time, moved along as the reads go on,
+  // for a large file read mostly from start to end (its bytes are then still in the processor's
+  // cache when they are read, instead of being copied whole into memory and fetched back); the
+  // file stays open until the reader is freed, and a file that no longer holds the bytes it held
+  // when it was opened gives EInOutError when they are needed.
+  enum class TReadMode { Whole, Window };
+
+  // Reads the whole file into memory and closes it (or opens it for a window); the cursor starts
+  // at 0. With ReadOnly false the file is opened for reading and writing, so a file without write
+  // access fails to open. Throws EInOutError naming the file when it cannot be opened or fully
+  // read.
+  explicit TBufReadFile(const std::string& FileName, bool ReadOnly = true, TReadMode Mode = TReadMode::Whole);
+  ~TBufReadFile();
   // A reader over bytes already in memory (fixtures, fuzzing, embedded data); Name is used in
   // error messages.
   static std::unique_ptr<TBufReadFile> FromBytes(std::string Bytes, std::string Name = "(memory)");
@@ -211,8 +221,19 @@ public:
   // Bytes between the cursor and the end of the content.
   std::int64_t Remaining() const { return Size() - fBufPntr; }
   const std::string& FileName() const { return fFileName; }
-  // The whole loaded content.
-  std::string_view Content() const { return std::string_view(fData, static_cast<std::size_t>(fSize)); }
+  // The whole loaded content; a reader through a window raises EBufReadError.
+  std::string_view Content() const;
+  // Up to n bytes of the content from offset at (fewer at its end; none outside it), valid until
+  // the next read, Peek or move of the cursor. The cursor does not move.
+  std::string_view Peek(std::int64_t at, std::int64_t n) {
+    if (at < 0 || at > fSize || n <= 0) return {};
+    if (n > fSize - at) n = fSize - at;
+    if (!InWindow(at, n)) Slide(at, n);
+    return std::string_view(fData + (at - fWinStart), static_cast<std::size_t>(n));
+  }
+
+  // The bytes a window holds (a setting; the tests make it small).
+  static std::int64_t& WindowBytes();
 
 private:
   TBufReadFile(std::string bytes, std::string name, int);
@@ -222,14 +243,26 @@ private:
   // Length-prefixed text body of n bytes (n > 0), cut at the first zero byte.
   std::string TakeText(std::int64_t n, std::int64_t lengthOffset, const char* what);
 
+  // Moves the window so that it holds [at, at + n) (within the content), reading the file.
+  void Slide(std::int64_t at, std::int64_t n);
+  bool InWindow(std::int64_t at, std::int64_t n) const {
+    return at >= fWinStart && n <= fWinStart + fWinLen - at;
+  }
+
   std::string fFileName;
   // The content: a file's bytes read straight into fRead (never cleared first), or the bytes a
-  // reader in memory was given, in fGiven.
+  // reader in memory was given, in fGiven. fData holds the bytes from offset fWinStart on, fWinLen
+  // of them: the whole content, or the window of an open file.
   std::unique_ptr<char[]> fRead;
   std::string fGiven;
   const char* fData = "";
   std::int64_t fSize = 0;
   std::int64_t fBufPntr = 0;
+  std::int64_t fWinStart = 0;
+  std::int64_t fWinLen = 0;
+  std::int64_t fRoom = 0;     // bytes of fRead for a window
+  int fFd = -1;               // the open file of a window
+  std::int64_t fFilePos = 0;  // its read offset
 };
 
 // Writes a whole file through a TBufWriteFile: Body writes the content, then the file is closed. When

@@ -654,15 +654,16 @@ private:
   // A Str field taken straight from the loaded bytes at at into Val, at moved past it. False,
   // with nothing read, for a field that does not lie whole within the content: the field reader
   // then reports it.
-  bool TakePlainStr(std::string& Val, std::int64_t& at) const {
+  bool TakePlainStr(std::string& Val, std::int64_t& at) {
     const std::int64_t left = F.Size() - at;
     if (left < 4) return false;
-    const char* b = F.Content().data() + at;
+    const char* b = F.Peek(at, 4).data();
     const std::int32_t n = std::int32_t(LoadLE32(b));
     if (n <= 0) {
       Val.clear();
     } else {
       if (n > left - 4) return false;
+      b = F.Peek(at, 4 + std::int64_t(n)).data();
       // As the field reader: the text ends at its first zero byte.
       const void* zero = std::memchr(b + 4, 0, std::size_t(n));
       Val = std::string(b + 4, zero ? std::size_t(static_cast<const char*>(zero) - (b + 4)) : std::size_t(n));
@@ -921,15 +922,22 @@ private:
     constexpr std::int64_t kPayer = 4 + 8;
     const std::int64_t left = F.Size() - start;
     if (left < kHead) return nullptr;
-    const char* const b = F.Content().data() + start;
+    // Most records are a few dozen bytes: the bytes of a usual one are taken at once, and more
+    // only for a longer record.
+    constexpr std::int64_t kUsual = 128;
+    std::string_view v = F.Peek(start, std::min(left, kUsual));
+    const char* b = v.data();
     const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
     const std::int64_t text = textLen > 0 ? textLen : 0;
     if (left - kHead < text + 5) return nullptr;  // the text, the high flags and the payer count
-    const char* const tail = b + kHead + text;
-    const std::int32_t payers = std::int32_t(LoadLE32(tail + 1));
+    if (std::int64_t(v.size()) < kHead + text + 5) b = (v = F.Peek(start, kHead + text + 5)).data();
+    const std::int32_t payers = std::int32_t(LoadLE32(b + kHead + text + 1));
     const std::int64_t payersAt = start + kHead + text + 5;
     if (payers < 0 || payers > (fLimit - payersAt) / kMinPayer || payers * kPayer > F.Size() - payersAt)
       return nullptr;
+    if (std::int64_t(v.size()) < payersAt + payers * kPayer - start)
+      b = (v = F.Peek(start, payersAt + payers * kPayer - start)).data();
+    const char* const tail = b + kHead + text;
 
     auto p = std::make_unique<TPay>(std::int32_t(LoadLE32(b + 8)));
     p->fNomVal = LoadDouble(b);
@@ -1205,7 +1213,7 @@ void TModelData::ReadModelFile(const std::string& FileName, bool ClearedPersonal
   }
   std::unique_ptr<TBufReadFile> f;
   try {
-    f = std::make_unique<TBufReadFile>(FileName);
+    f = std::make_unique<TBufReadFile>(FileName, true, TBufReadFile::TReadMode::Window);
   } catch (...) {
     clearAll();
     // A file that is there but cannot be read is kept from being overwritten.

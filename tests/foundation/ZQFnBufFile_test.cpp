@@ -355,6 +355,61 @@ TEST_F(BufFileTest, LibraryPathsWithBackslashesAndTheFileReplacedWhileReading) {
   EXPECT_EQ(r.FileName(), libPath);
 }
 
+// The window a large file is read through: small windows cut every value somewhere, a text
+// longer than the window is read whole, the cursor moves back and on, and a file cut short after
+// it was opened gives an error when the missing bytes are needed.
+TEST_F(BufFileTest, ReadingThroughAWindowGivesWhatAWholeReadGives) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 300; ++i) texts.push_back(std::string(std::size_t(i * 7 % 97), char('a' + i % 26)));
+  texts.push_back(std::string(5000, 'L'));
+  const std::string bytes = WriteBytes([&](TBufWriteFile& w) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      w.WriteInt(std::int32_t(i));
+      w.WriteStr(texts[i]);
+      w.WriteDouble(double(i) / 3);
+      w.WriteStrX(texts[i]);
+    }
+  });
+  struct Restore {
+    std::int64_t n = TBufReadFile::WindowBytes();
+    ~Restore() { TBufReadFile::WindowBytes() = n; }
+  } restore;
+  for (std::int64_t window : {1, 5, 64, 4096, 1 << 20}) {
+    SCOPED_TRACE(window);
+    TBufReadFile::WindowBytes() = window;
+    TBufReadFile r(PathOf("out.dat"), true, TBufReadFile::TReadMode::Window);
+    EXPECT_EQ(r.Size(), std::int64_t(bytes.size()));
+    EXPECT_THROW(r.Content(), zq::EBufReadError);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      ASSERT_EQ(r.ReadInt(), std::int32_t(i));
+      ASSERT_EQ(r.ReadStr(), texts[i]);
+      ASSERT_EQ(r.ReadDouble(), double(i) / 3);
+      ASSERT_EQ(r.ReadStrX(), texts[i]);
+    }
+    EXPECT_TRUE(r.Eof());
+    EXPECT_THROW(r.ReadByte(), zq::EBufReadError);
+    // Back to the start and on to the last bytes; a look at them moves nothing.
+    r.SetPosition(0);
+    EXPECT_EQ(r.ReadInt(), 0);
+    EXPECT_EQ(r.Peek(r.Size() - 3, 10), std::string_view(bytes).substr(bytes.size() - 3));
+    EXPECT_EQ(r.Peek(r.Size() + 1, 4), std::string_view());
+    EXPECT_EQ(r.Position(), 4);
+    EXPECT_EQ(r.ReadStr(), texts[0]);
+  }
+  TBufReadFile::WindowBytes() = 1000;
+  TBufReadFile r(PathOf("out.dat"), true, TBufReadFile::TReadMode::Window);
+  EXPECT_EQ(r.ReadInt(), 0);
+  std::filesystem::resize_file(dir.Path() / "out.dat", 2000);
+  r.SetPosition(3000);
+  try {
+    r.ReadInt();
+    ADD_FAILURE() << "no error";
+  } catch (const zq::EInOutError& e) {
+    EXPECT_NE(std::string(e.what()).find("out.dat"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(std::to_string(bytes.size())), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(BufFileTest, EncryptedTextsRoundTripWithAndWithoutShortTextPadding) {
   const std::string psw = "Plan password";
   struct Case {

@@ -138,6 +138,22 @@ TEST_F(ModelFile, FullModelSavesAndLoadsEqual) {
     auto md = f.NewModel(Path());
     md->Load();
     EXPECT_EQ(DumpModel(*md), DumpAsStored(*f.Model));
+    {
+      // The file is read through a window that moves along: however small, and wherever it
+      // cuts a record, the model comes back the same.
+      const std::int64_t keep = TBufReadFile::WindowBytes();
+      struct Restore {
+        std::int64_t n;
+        ~Restore() { TBufReadFile::WindowBytes() = n; }
+      } restore{keep};
+      for (std::int64_t window : {1, 7, 64, 1000}) {
+        SCOPED_TRACE(window);
+        TBufReadFile::WindowBytes() = window;
+        auto small = f.NewModel(Path());
+        small->Load();
+        EXPECT_EQ(DumpModel(*small), DumpAsStored(*f.Model));
+      }
+    }
     EXPECT_EQ(md->Version(), ProdConsts[product].DBVERSION);
     EXPECT_EQ(md->LastItemID, f.Model->LastItemID);
     EXPECT_EQ(md->LastRecalc, std::trunc(f.Model->LastRecalc));

@@ -729,22 +729,30 @@ TEST_F(ModelFile, DamagedFilesGiveClearErrors) {
     const std::size_t cut = std::size_t(blk.start + blk.size / 2);
     cases.push_back({"truncated in block " + std::to_string(id), [cut](std::string& b) { b.resize(cut); }, ""});
   }
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::string b = good;
-    c.damage(b);
-    WriteFileBytes(Path(), b);
-    auto md = f.NewModel(Path());
-    try {
-      md->Load();
-      ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-      const std::string msg = e.what();
-      EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
-      EXPECT_NE(msg.find("FinItems.dat"), std::string::npos) << msg;
+  // Each read through the usual window and through one so small that it moves at every value.
+  struct Restore {
+    std::int64_t n = TBufReadFile::WindowBytes();
+    ~Restore() { TBufReadFile::WindowBytes() = n; }
+  } restore;
+  for (std::int64_t window : {restore.n, std::int64_t(3)}) {
+    TBufReadFile::WindowBytes() = window;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + ", window " + std::to_string(window));
+      std::string b = good;
+      c.damage(b);
+      WriteFileBytes(Path(), b);
+      auto md = f.NewModel(Path());
+      try {
+        md->Load();
+        ADD_FAILURE() << "no error";
+      } catch (const Exception& e) {
+        const std::string msg = e.what();
+        EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+        EXPECT_NE(msg.find("FinItems.dat"), std::string::npos) << msg;
+      }
+      ExpectEmpty(*md);
+      EXPECT_EQ(ReadFileBytes(Path()), b);
     }
-    ExpectEmpty(*md);
-    EXPECT_EQ(ReadFileBytes(Path()), b);
   }
 }
 

@@ -59,4 +59,19 @@ std::filesystem::path SourceDir();
 void StopLibrary();
 void StartLibrary();
 
+// Gives a setting back the value it had when the guard was made, however the scope is left.
+template <class T>
+class KeepValue {
+public:
+  explicit KeepValue(T& Value) : fValue(Value), fKept(Value) {}
+  ~KeepValue() { fValue = fKept; }
+  KeepValue(const KeepValue&) = delete;
+  KeepValue& operator=(const KeepValue&) = delete;
+  const T& Kept() const { return fKept; }
+
+private:
+  T& fValue;
+  T fKept;
+};
+
 }  // namespace zqtest

@@ -370,10 +370,7 @@ TEST_F(BufFileTest, ReadingThroughAWindowGivesWhatAWholeReadGives) {
       w.WriteStrX(texts[i]);
     }
   });
-  struct Restore {
-    std::int64_t n = TBufReadFile::WindowBytes();
-    ~Restore() { TBufReadFile::WindowBytes() = n; }
-  } restore;
+  zqtest::KeepValue keep(TBufReadFile::WindowBytes());
   for (std::int64_t window : {1, 5, 64, 4096, 1 << 20}) {
     SCOPED_TRACE(window);
     TBufReadFile::WindowBytes() = window;

@@ -141,11 +141,7 @@ TEST_F(ModelFile, FullModelSavesAndLoadsEqual) {
     {
       // The file is read through a window that moves along: however small, and wherever it
       // cuts a record, the model comes back the same.
-      const std::int64_t keep = TBufReadFile::WindowBytes();
-      struct Restore {
-        std::int64_t n;
-        ~Restore() { TBufReadFile::WindowBytes() = n; }
-      } restore{keep};
+      zqtest::KeepValue keep(TBufReadFile::WindowBytes());
       for (std::int64_t window : {1, 7, 64, 1000}) {
         SCOPED_TRACE(window);
         TBufReadFile::WindowBytes() = window;
@@ -730,11 +726,8 @@ TEST_F(ModelFile, DamagedFilesGiveClearErrors) {
     cases.push_back({"truncated in block " + std::to_string(id), [cut](std::string& b) { b.resize(cut); }, ""});
   }
   // Each read through the usual window and through one so small that it moves at every value.
-  struct Restore {
-    std::int64_t n = TBufReadFile::WindowBytes();
-    ~Restore() { TBufReadFile::WindowBytes() = n; }
-  } restore;
-  for (std::int64_t window : {restore.n, std::int64_t(3)}) {
+  zqtest::KeepValue keep(TBufReadFile::WindowBytes());
+  for (std::int64_t window : {keep.Kept(), std::int64_t(3)}) {
     TBufReadFile::WindowBytes() = window;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.name + ", window " + std::to_string(window));

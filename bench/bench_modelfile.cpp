@@ -105,6 +105,27 @@ void BM_ModelFileLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelFileLoad)->Unit(benchmark::kMillisecond);
 
+// A load as above, and then every item's pays used once (each item's list made from the records
+// the load kept): the whole work of reading the pays, whenever it is done.
+void BM_ModelFileLoadAndUsePays(benchmark::State& state) {
+  BenchModel& m = Model();
+  m.WarmPageCache();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto md = m.f->NewModel(m.path);
+    state.ResumeTiming();
+    md->Load();
+    int pays = 0;
+    for (int i = 0; i < md->Count(); ++i) pays += md->Get(i)->Pays()->Count();
+    state.PauseTiming();
+    if (pays != kItems * kYears) state.SkipWithError("not loaded");
+    md.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * m.FileSize());
+}
+BENCHMARK(BM_ModelFileLoadAndUsePays)->Unit(benchmark::kMillisecond);
+
 // A load over a model that holds the same plan already: its items are freed first.
 void BM_ModelFileReload(benchmark::State& state) {
   BenchModel& m = Model();

@@ -232,6 +232,20 @@ public:
     return std::string_view(fData + (at - fWinStart), static_cast<std::size_t>(n));
   }
 
+  // True when Peek(at, n) reads nothing from the file: the bytes it gives are in memory already.
+  bool Holds(std::int64_t at, std::int64_t n) const {
+    if (at < 0 || at > fSize || n <= 0) return true;
+    if (n > fSize - at) n = fSize - at;
+    return InWindow(at, n);
+  }
+
+  // The bytes from at to the end of what is in memory (to the end of the content, or of the
+  // window); none when at is not in memory. Valid as the bytes of Peek.
+  std::string_view Held(std::int64_t at) const {
+    if (at < fWinStart || at >= fWinStart + fWinLen) return {};
+    return std::string_view(fData + (at - fWinStart), static_cast<std::size_t>(fWinStart + fWinLen - at));
+  }
+
   // The bytes a window holds (a setting; the tests make it small).
   static std::int64_t& WindowBytes();
 

@@ -81,6 +81,109 @@ std::int64_t ReadInt64(TBufReadFile& F) {
 
 std::string Quoted(const std::string& fileName) { return "\"" + PathForMessage(fileName) + "\""; }
 
+// The file's little-endian fields, each read with one load.
+std::uint32_t LoadLE32(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
+  return v;
+}
+double LoadDouble(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  double d;
+  std::memcpy(&d, &v, sizeof d);
+  return d;
+}
+
+// A pay record: NomVal, year, rule, rule value, low flags, the text's length, the text, the high
+// flags, the payer count and the payers (a participant ID and a share each).
+constexpr std::int64_t kPayHead = 8 + 4 + 4 + 8 + 1 + 4;
+constexpr std::int64_t kPayPayer = 4 + 8;
+// A pay with two payers and no text, the usual record.
+constexpr std::int64_t kUsualPayBytes = kPayHead + 5 + 2 * kPayPayer;
+
+// The pay of a record whose bytes all lie at b (text bytes of text, payers payers); Party gives
+// the participant of a payer's ID.
+template <class TPartyOf>
+std::unique_ptr<TPay> MakePayOfRecord(const char* b, std::int64_t text, std::int32_t payers,
+                                      std::int32_t graphType, TPartyOf&& Party) {
+  const char* const tail = b + kPayHead + text;
+  auto p = std::make_unique<TPay>(std::int32_t(LoadLE32(b + 8)));
+  p->fNomVal = LoadDouble(b);
+  p->fRuleNo = std::int32_t(LoadLE32(b + 12));
+  p->fRuleVal = LoadDouble(b + 16);
+  if (text > 0) {
+    // As the field reader: the text ends at its first zero byte.
+    const char* t = b + kPayHead;
+    const void* zero = std::memchr(t, 0, std::size_t(text));
+    p->fProps.assign(std::string_view(t, zero ? std::size_t(static_cast<const char*>(zero) - t) : std::size_t(text)));
+  }
+  p->Flags = TPayFlagSet::FromBits(std::uint16_t(std::uint8_t(b[24]) | (std::uint8_t(tail[0]) << 8)));
+  p->GraphType = graphType;
+  p->Reserve(payers);
+  const char* r = tail + 5;
+  for (std::int32_t i = 0; i < payers; ++i, r += kPayPayer) {
+    const std::int32_t id = std::int32_t(LoadLE32(r));
+    std::unique_ptr<TPayer> payer(new TPayer);
+    payer->Party = id == -1 ? nullptr : Party(id);
+    payer->Share = LoadDouble(r + 4);
+    p->Add(std::move(payer));
+  }
+  return p;
+}
+
+// The participants of a plan as a load found them, in the plan's order: the payers of pays made
+// after the load name the participants their IDs named while it ran.
+struct TLoadedParties {
+  std::vector<std::pair<std::int32_t, TParticipant*>> ByID;
+  TParticipant* Find(std::int32_t id) const {
+    for (const auto& [i, p] : ByID)
+      if (i == id) return p;
+    return nullptr;
+  }
+};
+
+// An item's pay records as the file holds them, checked whole by the load, made into pays when
+// the item's list is first used.
+class TSavedPayRecords : public TSavedPays {
+public:
+  std::string Bytes;
+  std::int32_t Count = 0;
+  std::int32_t GraphType = 0;
+  std::shared_ptr<const TLoadedParties> Parties;
+
+  void Make(std::vector<std::unique_ptr<TPay>>& Pays) const override {
+    Pays.reserve(Pays.size() + std::size_t(Count));
+    const char* b = Bytes.data();
+    // The participants found, remembered by ID, as the payers of an item name the same few over
+    // and over.
+    struct TSlot {
+      std::int32_t ID = 0;
+      TParticipant* Party = nullptr;
+      bool Known = false;
+    };
+    std::array<TSlot, 16> found{};
+    auto party = [&](std::int32_t id) {
+      TSlot& slot = found[std::uint32_t(id) % found.size()];
+      if (!slot.Known || slot.ID != id) slot = TSlot{id, Parties->Find(id), true};
+      return slot.Party;
+    };
+    const char* const end = Bytes.data() + Bytes.size();
+    for (std::int32_t i = 0; i < Count; ++i) {
+      // The records were read long before: the bytes some records on are fetched meanwhile.
+      constexpr std::ptrdiff_t kAhead = 32 * kUsualPayBytes;
+      if (end - b > kAhead) __builtin_prefetch(b + kAhead);
+      const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
+      const std::int64_t text = textLen > 0 ? textLen : 0;
+      const std::int32_t payers = std::int32_t(LoadLE32(b + kPayHead + text + 1));
+      Pays.push_back(MakePayOfRecord(b, text, payers, GraphType, party));
+      b += kPayHead + text + 5 + payers * kPayPayer;
+    }
+  }
+};
+
 }  // namespace
 
 std::int32_t MdFileSignature(TProduct Product) {
@@ -651,22 +754,39 @@ private:
 
   std::string ReadLine() { return fKeyNeeded ? F.ReadEncryptStr(fKey, false) : F.ReadStr(); }
 
-  // A Str field taken straight from the loaded bytes at at into Val, at moved past it. False,
-  // with nothing read, for a field that does not lie whole within the content: the field reader
-  // then reports it.
-  bool TakePlainStr(std::string& Val, std::int64_t& at) {
+  // A Str field seen straight in the loaded bytes at at, at moved past it; Val is valid until
+  // the next read or Peek. False, with nothing read, for a field that does not lie whole within
+  // the content: the field reader then reports it.
+  bool TakePlainStr(std::string_view& Val, std::int64_t& at) {
+    // A field whose bytes are in memory already is seen there at once.
+    const std::string_view held = F.Held(at);
+    if (held.size() >= 4) {
+      const std::int32_t n = std::int32_t(LoadLE32(held.data()));
+      if (n <= 0) {
+        Val = {};
+        at += 4;
+        return true;
+      }
+      if (std::size_t(n) <= held.size() - 4) {
+        const char* t = held.data() + 4;
+        const void* zero = std::memchr(t, 0, std::size_t(n));
+        Val = std::string_view(t, zero ? std::size_t(static_cast<const char*>(zero) - t) : std::size_t(n));
+        at += 4 + n;
+        return true;
+      }
+    }
     const std::int64_t left = F.Size() - at;
     if (left < 4) return false;
     const char* b = F.Peek(at, 4).data();
     const std::int32_t n = std::int32_t(LoadLE32(b));
     if (n <= 0) {
-      Val.clear();
+      Val = {};
     } else {
       if (n > left - 4) return false;
       b = F.Peek(at, 4 + std::int64_t(n)).data();
       // As the field reader: the text ends at its first zero byte.
       const void* zero = std::memchr(b + 4, 0, std::size_t(n));
-      Val = std::string(b + 4, zero ? std::size_t(static_cast<const char*>(zero) - (b + 4)) : std::size_t(n));
+      Val = std::string_view(b + 4, zero ? std::size_t(static_cast<const char*>(zero) - (b + 4)) : std::size_t(n));
     }
     at += 4 + (n > 0 ? n : 0);
     return true;
@@ -780,8 +900,10 @@ private:
     if (pays > 0) {
       CheckCount(pays, kMinPay, "pays");
       const std::int32_t graphType = F.ReadInt();
-      if (item->Pays()) item->Pays()->Reserve(item->Pays()->Count() + pays);
-      ReadPays(*item, pays, graphType);
+      if (!KeepPays(*item, pays, graphType)) {
+        if (item->Pays()) item->Pays()->Reserve(item->Pays()->Count() + pays);
+        ReadPays(*item, pays, graphType);
+      }
     }
     item->DecodeSpecProps();
     const std::int32_t children = F.ReadInt();
@@ -799,14 +921,16 @@ private:
   }
 
   // A key that equal lines share and most different lines do not: the length and the first
-  // and last eight bytes (settings lines differ mostly in their names or their values).
-  static std::uint64_t LineKey(const std::string& line) {
+  // and last eight bytes (settings lines differ mostly in their names or their values). Taken
+  // from the loaded bytes rather than from a string just written, whose last bytes the
+  // processor would have to wait for.
+  static std::uint64_t LineKey(std::string_view line) {
     const std::size_t n = line.size();
     std::uint64_t head = 0, tail = 0;
     if (n >= 8) {
       std::memcpy(&head, line.data(), 8);
       std::memcpy(&tail, line.data() + n - 8, 8);
-    } else {
+    } else if (n > 0) {
       std::memcpy(&head, line.data(), n);
     }
     return (head * 0x9E3779B97F4A7C15ull) ^ (tail + n) * 0xC2B2AE3D27D4EB4Full;
@@ -826,15 +950,16 @@ private:
     // Room for the usual few dozen lines at once; a larger count is only trusted as far as the
     // lines are really there.
     lines.Reserve(std::min(count, kScanLimit));
-    // The cursor is kept here while the lines are taken straight from the loaded bytes, and
-    // handed to the field reader for a line that is not.
+    // The cursor is kept here while the lines are seen straight in the loaded bytes, and handed
+    // to the field reader for a line that is not.
     std::int64_t at = F.Position();
+    std::string read;
     for (std::int32_t i = 0; i < count; ++i) {
-      // Each line is read into a string of its own and moved into the item's list.
-      std::string line;
+      std::string_view line;
       if (fKeyNeeded || !TakePlainStr(line, at)) {
         F.SetPosition(at);
-        line = ReadLine();
+        read = ReadLine();
+        line = read;
         at = F.Position();
       }
       bool repeated = false;
@@ -844,9 +969,9 @@ private:
         for (int k = 0; k < kept && !repeated; ++k) repeated = keys[std::size_t(k)] == key && lines[k] == line;
         if (!repeated) keys[std::size_t(kept)] = key;
       } else {
-        repeated = !seen.insert(line).second;
+        repeated = !seen.emplace(line).second;
       }
-      if (!repeated) lines.Add(std::move(line));
+      if (!repeated) lines.Add(std::string(line));
     }
     F.SetPosition(at);
   }
@@ -896,6 +1021,100 @@ private:
     }
   }
 
+  // The item's pay records kept as they are, for its list to make the pays when it is first
+  // used, when each of them is one DecodePayRecord takes: false, with the cursor where it was,
+  // when one is not (ReadPays then reads them and reports a damaged record where it is), and for
+  // an item that makes something of each new pay or has no list of pays.
+  bool KeepPays(TFinItem& item, std::int32_t count, std::int32_t graphType) {
+    if (!item.Pays() || item.fOnNewPayHandler) return false;
+    const std::int64_t start = F.Position();
+    auto saved = std::make_unique<TSavedPayRecords>();
+    std::string& bytes = saved->Bytes;
+    bytes.reserve(std::size_t(std::min<std::int64_t>(std::int64_t(count) * kUsualPayBytes, fLimit - start)));
+    // The records from from to at are in memory; before the window moves on they are copied out.
+    std::int64_t at = start, from = start;
+    auto view = [&](std::int64_t n) {
+      if (!F.Holds(at, n)) {
+        if (at > from) bytes.append(F.Peek(from, at - from));
+        from = at;
+      }
+      return F.Peek(at, n);
+    };
+    // The checks of DecodePayRecord, which a record must pass to be kept.
+    auto passes = [&](std::int64_t payersAt, std::int32_t payers) {
+      return payers >= 0 && payers <= (fLimit - payersAt) / kMinPayer && payers * kPayPayer <= F.Size() - payersAt;
+    };
+    std::int32_t i = 0;
+    while (i < count) {
+      // The records that lie whole in memory, walked through without a call; the usual record
+      // (two payers, no text) is told by its fields, so that finding the next one waits on no
+      // load.
+      const std::string_view held = F.Held(at);
+      const char* const base = held.data();
+      const char* b = base;
+      const char* const end = base + held.size();
+      // A usual record passes the checks when it ends within the block and the content.
+      const std::int64_t usualRoom = std::min<std::int64_t>(std::int64_t(held.size()), std::min(fLimit, F.Size()) - at);
+      const char* const usualEnd = base + std::max<std::int64_t>(usualRoom, 0);
+      while (i < count && end - b >= kUsualPayBytes) {
+        const std::int64_t recAt = at + (b - base);
+        if (usualEnd - b >= kUsualPayBytes && LoadLE32(b + 25) == 0 && LoadLE32(b + kPayHead + 1) == 2) [[likely]] {
+          b += kUsualPayBytes;
+        } else {
+          const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
+          const std::int64_t text = textLen > 0 ? textLen : 0;
+          if (end - b < kPayHead + text + 5) break;
+          const std::int32_t payers = std::int32_t(LoadLE32(b + kPayHead + text + 1));
+          if (!passes(recAt + kPayHead + text + 5, payers)) break;
+          const std::int64_t length = kPayHead + text + 5 + payers * kPayPayer;
+          if (end - b < length) break;
+          b += length;
+        }
+        ++i;
+      }
+      at += b - base;
+      if (i == count) break;
+      // A record that runs past what is in memory (or that fails a check), taken on its own.
+      const std::int64_t left = F.Size() - at;
+      if (left < kPayHead) break;
+      constexpr std::int64_t kUsual = 128;
+      std::string_view v = view(std::min(left, kUsual));
+      const std::int32_t textLen = std::int32_t(LoadLE32(v.data() + 25));
+      const std::int64_t text = textLen > 0 ? textLen : 0;
+      if (left - kPayHead < text + 5) break;
+      if (std::int64_t(v.size()) < kPayHead + text + 5) v = view(kPayHead + text + 5);
+      const std::int32_t payers = std::int32_t(LoadLE32(v.data() + kPayHead + text + 1));
+      if (!passes(at + kPayHead + text + 5, payers)) break;
+      const std::int64_t length = kPayHead + text + 5 + payers * kPayPayer;
+      if (std::int64_t(v.size()) < length) view(length);
+      at += length;
+      ++i;
+    }
+    if (i == count) {
+      bytes.append(F.Peek(from, at - from));
+      saved->Count = count;
+      saved->GraphType = graphType;
+      saved->Parties = LoadedParties();
+      item.KeepSavedPays(std::move(saved));
+      F.SetPosition(at);
+      return true;
+    }
+    F.SetPosition(start);
+    return false;
+  }
+
+  // The participants as they stand, taken again when their count has changed.
+  std::shared_ptr<const TLoadedParties> LoadedParties() {
+    if (!fLoadedParties || fLoadedPartiesCount != md.Participants.Count()) {
+      auto t = std::make_shared<TLoadedParties>();
+      for (int i = 0; i < md.Participants.Count(); ++i)
+        if (TParticipant* p = md.Participants.Get(i)) t->ByID.emplace_back(p->ID, p);
+      fLoadedParties = std::move(t);
+      fLoadedPartiesCount = md.Participants.Count();
+    }
+    return fLoadedParties;
+  }
+
   // The pays of an item. The cursor is kept here while the records are decoded straight from
   // the loaded bytes, and handed to the field reader for a record that is not.
   void ReadPays(TFinItem& item, std::int32_t count, std::int32_t graphType) {
@@ -918,8 +1137,8 @@ private:
   // content and whose payer count fits the part is decoded here; for any other nil comes back,
   // start unchanged, and ReadPayRecord reads it field by field and reports the damage where it is.
   std::unique_ptr<TPay> DecodePayRecord(std::int32_t graphType, std::int64_t& start) {
-    constexpr std::int64_t kHead = 8 + 4 + 4 + 8 + 1 + 4;  // NomVal, year, rule, rule value, flags, text length
-    constexpr std::int64_t kPayer = 4 + 8;
+    constexpr std::int64_t kHead = kPayHead;
+    constexpr std::int64_t kPayer = kPayPayer;
     const std::int64_t left = F.Size() - start;
     if (left < kHead) return nullptr;
     // Most records are a few dozen bytes: the bytes of a usual one are taken at once, and more
@@ -937,29 +1156,8 @@ private:
       return nullptr;
     if (std::int64_t(v.size()) < payersAt + payers * kPayer - start)
       b = (v = F.Peek(start, payersAt + payers * kPayer - start)).data();
-    const char* const tail = b + kHead + text;
-
-    auto p = std::make_unique<TPay>(std::int32_t(LoadLE32(b + 8)));
-    p->fNomVal = LoadDouble(b);
-    p->fRuleNo = std::int32_t(LoadLE32(b + 12));
-    p->fRuleVal = LoadDouble(b + 16);
-    if (text > 0) {
-      // As the field reader: the text ends at its first zero byte.
-      const char* t = b + kHead;
-      const void* zero = std::memchr(t, 0, std::size_t(text));
-      p->fProps.assign(t, zero ? std::size_t(static_cast<const char*>(zero) - t) : std::size_t(text));
-    }
-    p->Flags = TPayFlagSet::FromBits(std::uint16_t(std::uint8_t(b[24]) | (std::uint8_t(tail[0]) << 8)));
-    p->GraphType = graphType;
-    p->Reserve(payers);
-    const char* r = tail + 5;
-    for (std::int32_t i = 0; i < payers; ++i, r += kPayer) {
-      const std::int32_t id = std::int32_t(LoadLE32(r));
-      std::unique_ptr<TPayer> payer(new TPayer);
-      payer->Party = id == -1 ? nullptr : ParticipantByID(id);
-      payer->Share = LoadDouble(r + 4);
-      p->Add(std::move(payer));
-    }
+    std::unique_ptr<TPay> p =
+        MakePayOfRecord(b, text, payers, graphType, [this](std::int32_t id) { return ParticipantByID(id); });
     start = payersAt + payers * kPayer;
     return p;
   }
@@ -979,22 +1177,6 @@ private:
     TPartyCacheSlot& slot = fPartyCache[std::uint32_t(id) % fPartyCache.size()];
     if (!slot.Known || slot.ID != id) slot = TPartyCacheSlot{id, md.GetParticipantByID(id), true};
     return slot.Party;
-  }
-
-  // The file's little-endian fields, each read with one load.
-  static std::uint32_t LoadLE32(const char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap32(v);
-    return v;
-  }
-  static double LoadDouble(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
-    double d;
-    std::memcpy(&d, &v, sizeof d);
-    return d;
   }
 
   std::unique_ptr<TPay> ReadPayRecord(std::int32_t graphType) {
@@ -1149,6 +1331,8 @@ private:
   };
   std::array<TPartyCacheSlot, 16> fPartyCache{};
   int fPartyCacheCount = -1;
+  std::shared_ptr<const TLoadedParties> fLoadedParties;
+  int fLoadedPartiesCount = -1;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -12,7 +12,7 @@ namespace {
 
 // Upper-case form of a Windows-1252 letter: ASCII, the Latin-1 letters (except the sharp s and the
 // y with diaeresis, which have no single-byte upper case) and the three pairs of the 0x80 block.
-unsigned char AnsiUpper(unsigned char c) {
+constexpr unsigned char AnsiUpperOf(unsigned char c) {
   if (c >= 'a' && c <= 'z') return c - 32;
   if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 32;
   if (c == 0x9A) return 0x8A;  // s caron
@@ -21,6 +21,19 @@ unsigned char AnsiUpper(unsigned char c) {
   if (c == 0xFF) return 0x9F;  // y diaeresis
   return c;
 }
+
+// The upper case of every byte, looked up by the loops that fold many.
+struct TUpperTable {
+  unsigned char Of[256];
+};
+constexpr TUpperTable MakeUpperTable() {
+  TUpperTable t{};
+  for (int c = 0; c < 256; ++c) t.Of[c] = AnsiUpperOf(static_cast<unsigned char>(c));
+  return t;
+}
+constexpr TUpperTable kUpper = MakeUpperTable();
+
+inline unsigned char AnsiUpper(unsigned char c) { return kUpper.Of[c]; }
 
 unsigned char AnsiLower(unsigned char c) {
   if (c >= 'A' && c <= 'Z') return c + 32;
@@ -175,7 +188,7 @@ int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
 
 int TStringList::Add(std::string&& s) {
   if (fSorted) return AddObject(s, nullptr);
-  fItems.push_back(Item{std::move(s), nullptr});
+  fItems.emplace_back().s = std::move(s);
   return Count() - 1;
 }
 
@@ -276,12 +289,23 @@ int TStringList::IndexOfObject(const TObject* obj) const {
 int TStringList::IndexOfName(std::string_view name) const {
   const char sep = NameValueSeparator;
   const std::size_t n = name.size();
+  // The first and last letters of the name, as the lines' are compared with them (folded
+  // unless the list tells case).
+  const auto fold = [this](char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return CaseSensitive ? u : kUpper.Of[u];
+  };
+  const unsigned char first = n > 0 ? fold(name[0]) : 0;
+  const unsigned char last = n > 0 ? fold(name[n - 1]) : 0;
   for (int i = 0; i < Count(); ++i) {
     const std::string& s = fItems[i].s;
     // Both tests made at once, without a branch between them: a line as long as the name is
     // looked at at its end, the terminating zero, which the length test refuses anyway.
     const std::size_t len = s.size();
     if (!((len > n) & (s.data()[len > n ? n : len] == sep))) continue;
+    // Most names of the same length differ in their first or last letter: those lines are
+    // passed over without comparing the names whole.
+    if (n > 0 && ((fold(s[0]) != first) | (fold(s[n - 1]) != last))) continue;
     const std::string_view head(s.data(), n);
     if (head != name && CompareStrings(head, name) != 0) continue;
     // The line's name ends at an earlier separator when one stands in the part that matched (a

@@ -462,6 +462,9 @@ public:
   double FullValByYear(std::int32_t Year) const;
   // Takes the pay; returns its index. Without a pays list the pay is freed and -1 returned.
   int AddPay(std::unique_ptr<TPay> Pay);
+  // Gives the item pays in their saved form, as loaded: the item's list makes them when it is
+  // first used (TSavedPays). The item must hold a pays list.
+  void KeepSavedPays(std::unique_ptr<TSavedPays> Saved);
   void DeletePay(int Index);
   void DeletePayByYear(std::int32_t Year);
   void ClearPays(int From = 0);
@@ -822,7 +825,13 @@ protected:
 private:
   friend class TItemClassInfo;
   friend class TPay;
+  friend class TPaysList;
   TItemClass fClass = nullptr;
+
+  // Places the pay by its year as AddPay does; returns its index.
+  int PlacePay(TPay* p);
+  // The saved pays once made, placed by their years (no new-pay handler is called).
+  void PlaceSavedPays(std::vector<std::unique_ptr<TPay>>& Pays);
 
   void FreeBenefRecords(TBenefList* list);
   static std::unique_ptr<TBenefList> CopyBenefList(const TBenefList* src, TFinItem* owner,

@@ -2,6 +2,7 @@
 // the years, the fiscal calendar, the value now, the value in an account and the internal rate
 // of return.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "foundation/QvUtils.h"
@@ -91,10 +92,7 @@ double TFinItem::PropValByYear(std::int32_t Year, int PropNo) {
 
 // ---- changing ----
 
-int TFinItem::AddPay(std::unique_ptr<TPay> Pay) {
-  if (!Pay || !lPays) return -1;
-  fInflApplied = IA_None;
-  TPay* p = Pay.release();
+int TFinItem::PlacePay(TPay* p) {
   int index;
   if (lPays->Empty() || lPays->Last()->Year() <= p->Year()) {
     index = lPays->Add(p);
@@ -103,8 +101,50 @@ int TFinItem::AddPay(std::unique_ptr<TPay> Pay) {
     lPays->Insert(index, p);
   }
   p->FinItem = this;
+  return index;
+}
+
+int TFinItem::AddPay(std::unique_ptr<TPay> Pay) {
+  if (!Pay || !lPays) return -1;
+  fInflApplied = IA_None;
+  TPay* p = Pay.release();
+  const int index = PlacePay(p);
   if (fOnNewPayHandler) fOnNewPayHandler(this, p);
   return index;
+}
+
+void TFinItem::KeepSavedPays(std::unique_ptr<TSavedPays> Saved) {
+  if (!Saved) return;
+  if (!lPays) throw EListError("Saved pays given to an item without a list of pays");
+  // As adding them one by one would.
+  fInflApplied = IA_None;
+  lPays->Ensure();
+  lPays->fSaved = std::move(Saved);
+  lPays->fSavedFor = this;
+}
+
+void TFinItem::PlaceSavedPays(std::vector<std::unique_ptr<TPay>>& Pays) {
+  std::vector<TPay*>& list = lPays->fItems;
+  // Pays in year order from the last year of the list on (a plan's pays as it was saved) are
+  // each appended by AddPay: they are appended at once.
+  bool appended = true;
+  std::int32_t last = list.empty() ? INT32_MIN : list.back()->Year();
+  for (const std::unique_ptr<TPay>& p : Pays) {
+    if (p->Year() < last) {
+      appended = false;
+      break;
+    }
+    last = p->Year();
+  }
+  list.reserve(list.size() + Pays.size());
+  for (std::unique_ptr<TPay>& p : Pays) {
+    if (!appended) {
+      PlacePay(p.release());
+      continue;
+    }
+    p->FinItem = this;
+    list.push_back(p.release());
+  }
 }
 
 void TFinItem::DeletePay(int Index) {
@@ -124,6 +164,8 @@ void TFinItem::DeletePayByYear(std::int32_t Year) {
 void TFinItem::ClearPays(int From) {
   if (!lPays) return;
   if (From < 0) From = 0;
+  // Saved pays not made yet are dropped unmade.
+  if (From == 0) lPays->fSaved.reset();
   while (lPays->Count() > From) DeletePay(lPays->Count() - 1);
 }
 

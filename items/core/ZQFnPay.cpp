@@ -564,23 +564,43 @@ void TPay::DeletePropsValueSpec(const std::string& SpecStr, const std::string& I
 // ---- TPaysList ----
 
 std::size_t TPaysList::Check(int Index) const {
-  if (Index < 0 || Index >= Count())
+  if (Index < 0 || std::size_t(Index) >= fItems.size())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
   return std::size_t(Index);
 }
 
-TPay* TPaysList::Get(int Index) const { return fItems[Check(Index)]; }
-void TPaysList::Put(int Index, TPay* Item) { fItems[Check(Index)] = Item; }
+void TPaysList::MakeSaved() const {
+  // Taken off the list first: the placing below uses the list as it stands.
+  const std::unique_ptr<TSavedPays> saved = std::move(fSaved);
+  std::vector<std::unique_ptr<TPay>> pays;
+  saved->Make(pays);
+  fSavedFor->PlaceSavedPays(pays);
+}
+
+TPay* TPaysList::Get(int Index) const {
+  Ensure();
+  return fItems[Check(Index)];
+}
+void TPaysList::Put(int Index, TPay* Item) {
+  Ensure();
+  fItems[Check(Index)] = Item;
+}
 int TPaysList::Add(TPay* Item) {
+  Ensure();
   fItems.push_back(Item);
   return Count() - 1;
 }
 void TPaysList::Insert(int Index, TPay* Item) {
+  Ensure();
   if (Index < 0 || Index > Count()) Check(Index);
   fItems.insert(fItems.begin() + Index, Item);
 }
-void TPaysList::Delete(int Index) { fItems.erase(fItems.begin() + std::ptrdiff_t(Check(Index))); }
+void TPaysList::Delete(int Index) {
+  Ensure();
+  fItems.erase(fItems.begin() + std::ptrdiff_t(Check(Index)));
+}
 void TPaysList::Move(int From, int To) {
+  Ensure();
   if (From == To) return;
   TPay* p = fItems[Check(From)];
   Check(To);
@@ -588,8 +608,9 @@ void TPaysList::Move(int From, int To) {
   fItems.insert(fItems.begin() + To, p);
 }
 int TPaysList::IndexOf(const TPay* Item) const {
-  for (int i = 0; i < Count(); ++i)
-    if (fItems[std::size_t(i)] == Item) return i;
+  Ensure();
+  for (std::size_t i = 0; i < fItems.size(); ++i)
+    if (fItems[i] == Item) return int(i);
   return -1;
 }
 

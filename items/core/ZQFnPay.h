@@ -151,8 +151,23 @@ private:
   double GrownByItem(double v) const;
 };
 
+// Pays an item was given in the form they were saved in, made only when the item's list of pays
+// is first used: a large plan opens without making the hundreds of thousands of pays its items
+// hold, and an item whose pays nobody looks at never makes them.
+class TSavedPays {
+public:
+  virtual ~TSavedPays() = default;
+  // Appends the pays in the order they were saved; each is complete (payers, flags, text) but
+  // belongs to no item yet.
+  virtual void Make(std::vector<std::unique_ptr<TPay>>& Pays) const = 0;
+};
+
 // An item's pays in ascending year. The list does not free its pays: the item that holds the
 // list does (TFinItem::DeletePay, ClearPays and its destructor).
+//
+// A list may hold saved pays besides (TFinItem::KeepSavedPays): every use of the list makes
+// them first and places them as TFinItem::AddPay would, without its handler, so that a caller
+// never sees the list without them.
 class TPaysList {
 public:
   TPaysList() = default;
@@ -161,10 +176,17 @@ public:
 
   std::int32_t ItemID = 0;
 
-  int Count() const { return static_cast<int>(fItems.size()); }
-  bool Empty() const { return fItems.empty(); }
+  int Count() const {
+    Ensure();
+    return static_cast<int>(fItems.size());
+  }
+  bool Empty() const {
+    Ensure();
+    return fItems.empty();
+  }
   // Makes room for that many pays in all, so that adding up to them allocates nothing more.
   void Reserve(int Count) {
+    Ensure();
     if (Count > 0) fItems.reserve(static_cast<std::size_t>(Count));
   }
   TPay* Get(int Index) const;
@@ -176,15 +198,42 @@ public:
   void Delete(int Index);
   void Move(int From, int To);
   int IndexOf(const TPay* Item) const;
-  void Clear() { fItems.clear(); }
-  TPay* Last() const { return fItems.empty() ? nullptr : fItems.back(); }
+  // Removes every entry (the pays are not freed); saved pays not made yet are dropped.
+  void Clear() {
+    fSaved.reset();
+    fItems.clear();
+  }
+  TPay* Last() const {
+    Ensure();
+    return fItems.empty() ? nullptr : fItems.back();
+  }
 
-  std::vector<TPay*>::const_iterator begin() const { return fItems.begin(); }
-  std::vector<TPay*>::const_iterator end() const { return fItems.end(); }
+  std::vector<TPay*>::const_iterator begin() const {
+    Ensure();
+    return fItems.begin();
+  }
+  std::vector<TPay*>::const_iterator end() const {
+    Ensure();
+    return fItems.end();
+  }
+
+  // True while saved pays wait to be made.
+  bool HoldsSaved() const { return fSaved != nullptr; }
 
 private:
+  friend class TFinItem;
+
+  void Ensure() const {
+    if (fSaved) [[unlikely]]
+      MakeSaved();
+  }
+  // Makes the saved pays and hands them to the item that holds the list.
+  void MakeSaved() const;
   std::size_t Check(int Index) const;
-  std::vector<TPay*> fItems;
+
+  mutable std::vector<TPay*> fItems;
+  mutable std::unique_ptr<TSavedPays> fSaved;
+  TFinItem* fSavedFor = nullptr;
 };
 
 }  // namespace zq

@@ -168,6 +168,59 @@ TEST_F(ModelFile, FullModelSavesAndLoadsEqual) {
   }
 }
 
+// A load keeps each item's pay records as they are and makes the pays when the item's list is
+// first used: the payers are the participants their IDs named while the file was read.
+TEST_F(ModelFile, PaysAreMadeWhenFirstUsedWithThePayersOfTheLoad) {
+  PlanFixture f(PROD_KX, Path());
+  TFinItem* a = f.NewItem(100);
+  f.AddPay(a, 2025, 200, {{f.Paul, 100}})->SetProps("1,2");
+  f.AddPay(a, 2026, 300, {{f.Paul, 60}, {f.Mary, 40}})->SetEnabled(false);
+  // A payer the plan's participants do not hold (its ID is nobody's when the file is read).
+  TParticipant stranger;
+  stranger.ID = 77;
+  f.AddPay(a, 2027, 400, {{&stranger, 100}});
+  a->DecodeSpecProps();  // draws the item's UID, which the file then holds
+  Saved(*f.Model);
+
+  auto md = f.NewModel(Path());
+  md->Load();
+  TFinItem* b = md->Get(f.Model->IndexOf(a));
+  ASSERT_TRUE(b->Pays()->HoldsSaved());
+  // A participant of that ID that comes after the load is not the payer the file named.
+  auto late = std::make_unique<TParticipant>();
+  late->ID = 77;
+  md->Participants.Add(std::move(late));
+  ASSERT_EQ(b->Pays()->Count(), 3);
+  EXPECT_FALSE(b->Pays()->HoldsSaved());
+  const TPay* p25 = b->Pays()->Get(0);
+  EXPECT_EQ(p25->Year(), 2025);
+  EXPECT_EQ(p25->Props(), "1,2");
+  EXPECT_EQ(p25->Get(0)->Party, md->GetParticipantByID(f.Paul->ID));
+  EXPECT_FALSE(b->Pays()->Get(1)->Enabled());
+  EXPECT_EQ(b->Pays()->Get(1)->Get(1)->Party, md->GetParticipantByID(f.Mary->ID));
+  EXPECT_DOUBLE_EQ(b->Pays()->Get(1)->Get(1)->Share, 40);
+  EXPECT_EQ(b->Pays()->Get(2)->Get(0)->Party, nullptr);
+
+  // A model saved again before any of its pays were used writes them as one that used them.
+  {
+    auto unused = f.NewModel(Path());
+    unused->Load();
+    Saved(*unused, Path("again.dat"));
+  }
+  auto used = f.NewModel(Path());
+  used->Load();
+  const std::string dump = DumpModel(*used);
+  Saved(*used, Path("used.dat"));
+  auto again = f.NewModel(Path("again.dat"));
+  again->Load();
+  EXPECT_EQ(DumpModel(*again), dump);
+  const auto items = [](const std::string& file) {
+    const Block b = BlockOf(file, MDB_ITEMS);
+    return file.substr(std::size_t(b.start), std::size_t(b.size));
+  };
+  EXPECT_EQ(items(ReadFileBytes(Path("again.dat"))), items(ReadFileBytes(Path("used.dat"))));
+}
+
 TEST_F(ModelFile, HeaderAndDirectoryOfACorporateModel) {
   PlanFixture f(PROD_RJ, Path());
   f.AddFullModel();

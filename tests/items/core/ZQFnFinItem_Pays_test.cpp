@@ -4,6 +4,8 @@
 
 #include "tests/common/TestUtil.h"
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
@@ -45,6 +47,81 @@ TEST(ItemPays, AddKeepsYearOrder) {
   TPay* made = item->PayByYearEx(2026);
   EXPECT_EQ(made->Year(), 2026);
   EXPECT_EQ(item->PayByYearEx(2026), made);
+}
+
+// Saved pays of the given years that count how often they are made.
+class CountedSavedPays : public TSavedPays {
+public:
+  CountedSavedPays(std::vector<int> years, int& made) : fYears(std::move(years)), fMade(made) {}
+  void Make(std::vector<std::unique_ptr<TPay>>& Pays) const override {
+    ++fMade;
+    for (int y : fYears) Pays.push_back(std::make_unique<TPay>(y));
+  }
+
+private:
+  std::vector<int> fYears;
+  int& fMade;
+};
+
+TEST(ItemPays, SavedPaysAreMadeOnFirstUseAmongThePaysThere) {
+  PlanFixture fx;
+  int made = 0, handled = 0;
+  TFinItem* item = fx.NewItem(100);
+  TPay* p25 = fx.AddPay(item, 2025, 1);
+  item->fInflApplied = IA_Yes;
+  item->KeepSavedPays(std::make_unique<CountedSavedPays>(std::vector<int>{2026, 2024, 2025}, made));
+  // Given as a load gives them: the inflation already applied is undone, nothing is made yet.
+  EXPECT_EQ(item->fInflApplied, IA_None);
+  EXPECT_TRUE(item->Pays()->HoldsSaved());
+  EXPECT_EQ(made, 0);
+  // A handler set since then is not told of them.
+  item->fOnNewPayHandler = [&](TFinItem*, TPay*) { ++handled; };
+  // Each way into the list makes them first, once, placed by year as AddPay places pays.
+  const std::vector<std::function<void(TFinItem*)>> uses = {
+      [](TFinItem* i) { (void)i->Pays()->Count(); },
+      [](TFinItem* i) { (void)i->PayByYear(2024); },
+      [](TFinItem* i) { for (TPay* p : *i->Pays()) (void)p; },
+      [](TFinItem* i) { (void)i->Pays()->Last(); },
+      [&fx](TFinItem* i) { fx.AddPay(i, 2023, 9); },
+  };
+  for (std::size_t u = 0; u < uses.size(); ++u) {
+    SCOPED_TRACE(u);
+    TFinItem* other = fx.NewItem(100);
+    int once = 0;
+    other->KeepSavedPays(std::make_unique<CountedSavedPays>(std::vector<int>{2025, 2024}, once));
+    uses[u](other);
+    EXPECT_EQ(once, 1);
+    EXPECT_FALSE(other->Pays()->HoldsSaved());
+    EXPECT_EQ(Years(other).size(), u == 4 ? 3u : 2u);
+  }
+  EXPECT_EQ(Years(item), (std::vector<int>{2024, 2025, 2025, 2026}));
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(handled, 0);
+  // As AddPay places a pay that comes out of year order: before the pays of its year.
+  EXPECT_EQ(item->Pays()->IndexOf(p25), 2);
+  for (const TPay* p : *item->Pays()) EXPECT_EQ(p->FinItem, item);
+  // Saved pays that are cleared or freed with their item are never made.
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    int never = 0;
+    TFinItem* gone = fx.NewItem(100);
+    TPay* p30 = fx.AddPay(gone, 2030, 1);
+    gone->KeepSavedPays(std::make_unique<CountedSavedPays>(std::vector<int>{2031}, never));
+    if (way == 0) gone->ClearPays();
+    if (way == 1) {
+      gone->Pays()->Clear();
+      delete p30;
+    }
+    if (way == 2) {
+      fx.Model->Delete(fx.Model->IndexOf(gone));
+      gone = nullptr;
+    }
+    EXPECT_EQ(never, 0);
+    if (gone) {
+      EXPECT_EQ(gone->Pays()->Count(), 0);
+      EXPECT_FALSE(gone->Pays()->HoldsSaved());
+    }
+  }
 }
 
 TEST(ItemPays, ClearingAndReading) {

@@ -137,9 +137,9 @@ void BM_ModelFileReload(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelFileReload)->Unit(benchmark::kMillisecond);
 
-// The pays of the plan alone: 200,000 pays with their two payers each made (as the load makes
-// them, each pay's payers reserved) and kept, no file and no item. Freeing them is not timed.
-// This is the part of the load that the plan's object layout sets, whatever the reader does.
+// The pays of the plan alone: 200,000 pays with their two payers each made (as an item's saved
+// pays are made, each pay's payers reserved) and kept, no file and no item. Freeing them is not
+// timed. This is the part of making every pay that the plan's object layout sets.
 void BM_PayObjects(benchmark::State& state) {
   BenchModel& m = Model();
   std::vector<std::unique_ptr<TPay>> pays;

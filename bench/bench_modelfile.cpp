@@ -87,8 +87,11 @@ void BM_ModelFileSave(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelFileSave)->Unit(benchmark::kMillisecond);
 
-// A load into a fresh model, as a plan is opened; making and freeing the model are not timed.
-void BM_ModelFileLoad(benchmark::State& state) {
+// Loads into a fresh model, as a plan is opened, then hands the model to use, timed with the
+// load; true from use when the model holds what it should. Making and freeing the model are not
+// timed.
+template <class TUse>
+void TimeLoads(benchmark::State& state, TUse&& use) {
   BenchModel& m = Model();
   m.WarmPageCache();
   for (auto _ : state) {
@@ -96,33 +99,28 @@ void BM_ModelFileLoad(benchmark::State& state) {
     auto md = m.f->NewModel(m.path);
     state.ResumeTiming();
     md->Load();
+    const bool loaded = use(*md);
     state.PauseTiming();
-    if (md->Count() != kItems) state.SkipWithError("not loaded");
+    if (!loaded) state.SkipWithError("not loaded");
     md.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * m.FileSize());
 }
+
+void BM_ModelFileLoad(benchmark::State& state) {
+  TimeLoads(state, [](TModelData& md) { return md.Count() == kItems; });
+}
 BENCHMARK(BM_ModelFileLoad)->Unit(benchmark::kMillisecond);
 
-// A load as above, and then every item's pays used once (each item's list made from the records
-// the load kept): the whole work of reading the pays, whenever it is done.
+// A load, and then every item's pays used once (each item's list made from the records the load
+// kept): the whole work of reading the pays, whenever it is done.
 void BM_ModelFileLoadAndUsePays(benchmark::State& state) {
-  BenchModel& m = Model();
-  m.WarmPageCache();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto md = m.f->NewModel(m.path);
-    state.ResumeTiming();
-    md->Load();
+  TimeLoads(state, [](TModelData& md) {
     int pays = 0;
-    for (int i = 0; i < md->Count(); ++i) pays += md->Get(i)->Pays()->Count();
-    state.PauseTiming();
-    if (pays != kItems * kYears) state.SkipWithError("not loaded");
-    md.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * m.FileSize());
+    for (int i = 0; i < md.Count(); ++i) pays += md.Get(i)->Pays()->Count();
+    return pays == kItems * kYears;
+  });
 }
 BENCHMARK(BM_ModelFileLoadAndUsePays)->Unit(benchmark::kMillisecond);
 

@@ -282,11 +282,13 @@ void TBufReadFile::Slide(std::int64_t at, std::int64_t n) {
   const std::int64_t want = std::max(n, std::min(std::max<std::int64_t>(WindowBytes(), 1), fSize - at));
   // What the window holds from at on is kept.
   std::int64_t kept = at >= fWinStart && at < fWinStart + fWinLen ? fWinStart + fWinLen - at : 0;
-  if (want > fRoom) {
-    std::unique_ptr<char[]> room(new char[static_cast<std::size_t>(want)]);
+  // Room that bytes were shared from stays as it is for those who hold them.
+  if (want > fRoom || fReadShared) {
+    std::shared_ptr<char[]> room(new char[static_cast<std::size_t>(want)]);
     if (kept > 0) std::memcpy(room.get(), fData + (at - fWinStart), static_cast<std::size_t>(kept));
     fRead = std::move(room);
     fRoom = want;
+    fReadShared = false;
   } else if (kept > 0 && at > fWinStart) {
     std::memmove(fRead.get(), fData + (at - fWinStart), static_cast<std::size_t>(kept));
   }
@@ -311,6 +313,13 @@ void TBufReadFile::Slide(std::int64_t at, std::int64_t n) {
                           std::to_string(fWinStart + fWinLen) + ", but held " + std::to_string(fSize) +
                           " bytes when it was opened",
                       EIO);
+}
+
+std::shared_ptr<const char> TBufReadFile::ShareHeld(std::int64_t at, std::int64_t n) {
+  if (!fRead || fData != fRead.get()) return nullptr;
+  if (!Holds(at, n)) throw EBufReadError("Bytes not in memory shared from \"" + fFileName + "\"", fFileName, at);
+  fReadShared = true;
+  return std::shared_ptr<const char>(fRead, fData + (at - fWinStart));
 }
 
 std::string_view TBufReadFile::Content() const {

@@ -246,6 +246,11 @@ public:
     return std::string_view(fData + (at - fWinStart), static_cast<std::size_t>(fWinStart + fWinLen - at));
   }
 
+  // The bytes [at, at + n), which must be in memory (Holds), kept valid for as long as the
+  // pointer is held, after the reader has moved on or is gone; nil for a reader in memory, whose
+  // bytes the caller copies.
+  std::shared_ptr<const char> ShareHeld(std::int64_t at, std::int64_t n);
+
   // The bytes a window holds (a setting; the tests make it small).
   static std::int64_t& WindowBytes();
 
@@ -267,7 +272,8 @@ private:
   // The content: a file's bytes read straight into fRead (never cleared first), or the bytes a
   // reader in memory was given, in fGiven. fData holds the bytes from offset fWinStart on, fWinLen
   // of them: the whole content, or the window of an open file.
-  std::unique_ptr<char[]> fRead;
+  std::shared_ptr<char[]> fRead;
+  bool fReadShared = false;  // ShareHeld handed out fRead: the window moves on into new room
   std::string fGiven;
   const char* fData = "";
   std::int64_t fSize = 0;

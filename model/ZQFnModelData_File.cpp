@@ -149,14 +149,16 @@ struct TLoadedParties {
 // the item's list is first used.
 class TSavedPayRecords : public TSavedPays {
 public:
+  // The records: held in Bytes, or shared with the room the file was read into.
   std::string Bytes;
+  std::shared_ptr<const char> Shared;
   std::int32_t Count = 0;
   std::int32_t GraphType = 0;
   std::shared_ptr<const TLoadedParties> Parties;
 
   void Make(std::vector<std::unique_ptr<TPay>>& Pays) const override {
     Pays.reserve(Pays.size() + std::size_t(Count));
-    const char* b = Bytes.data();
+    const char* b = Shared ? Shared.get() : Bytes.data();
     // The participants found, remembered by ID, as the payers of an item name the same few over
     // and over.
     struct TSlot {
@@ -170,11 +172,10 @@ public:
       if (!slot.Known || slot.ID != id) slot = TSlot{id, Parties->Find(id), true};
       return slot.Party;
     };
-    const char* const end = Bytes.data() + Bytes.size();
     for (std::int32_t i = 0; i < Count; ++i) {
-      // The records were read long before: the bytes some records on are fetched meanwhile.
-      constexpr std::ptrdiff_t kAhead = 32 * kUsualPayBytes;
-      if (end - b > kAhead) __builtin_prefetch(b + kAhead);
+      // The records were read long before: the bytes some records on are fetched meanwhile (a
+      // fetch ahead past the records never faults).
+      __builtin_prefetch(b + 32 * kUsualPayBytes);
       const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
       const std::int64_t text = textLen > 0 ? textLen : 0;
       const std::int32_t payers = std::int32_t(LoadLE32(b + kPayHead + text + 1));
@@ -1030,8 +1031,8 @@ private:
     const std::int64_t start = F.Position();
     auto saved = std::make_unique<TSavedPayRecords>();
     std::string& bytes = saved->Bytes;
-    bytes.reserve(std::size_t(std::min<std::int64_t>(std::int64_t(count) * kUsualPayBytes, fLimit - start)));
     // The records from from to at are in memory; before the window moves on they are copied out.
+    // The records of an item that all lie in one window are not copied but shared with it.
     std::int64_t at = start, from = start;
     auto view = [&](std::int64_t n) {
       if (!F.Holds(at, n)) {
@@ -1091,7 +1092,8 @@ private:
       ++i;
     }
     if (i == count) {
-      bytes.append(F.Peek(from, at - from));
+      if (bytes.empty()) saved->Shared = F.ShareHeld(from, at - from);
+      if (!saved->Shared) bytes.append(F.Peek(from, at - from));
       saved->Count = count;
       saved->GraphType = graphType;
       saved->Parties = LoadedParties();

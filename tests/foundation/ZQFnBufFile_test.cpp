@@ -407,6 +407,43 @@ TEST_F(BufFileTest, ReadingThroughAWindowGivesWhatAWholeReadGives) {
   }
 }
 
+// Bytes shared from the room a file was read into stay as they were after the window has moved
+// over them and after the reader is gone.
+TEST_F(BufFileTest, SharedBytesOutliveTheWindowAndTheReader) {
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) bytes += char('A' + i % 23);
+  WriteBytes([&](TBufWriteFile& w) { w.WriteData(bytes.data(), std::int64_t(bytes.size())); });
+  zqtest::KeepValue keep(TBufReadFile::WindowBytes());
+  TBufReadFile::WindowBytes() = 1000;
+  std::vector<std::pair<std::int64_t, std::shared_ptr<const char>>> shared;
+  {
+    auto r = std::make_unique<TBufReadFile>(PathOf("out.dat"), true, TBufReadFile::TReadMode::Window);
+    for (std::int64_t at : {0, 900, 1500, 2990}) {
+      SCOPED_TRACE(at);
+      ASSERT_FALSE(r->Peek(at, 10).empty());
+      ASSERT_TRUE(r->Holds(at, 10));
+      shared.emplace_back(at, r->ShareHeld(at, 10));
+      ASSERT_NE(shared.back().second, nullptr);
+      // Moving on within the same room and back again leaves the shared bytes alone.
+      (void)r->Peek(at + 5, 5);
+    }
+    EXPECT_FALSE(r->Holds(10, 10));
+    EXPECT_THROW(r->ShareHeld(10, 10), zq::EBufReadError);
+    r->SetPosition(0);
+    EXPECT_EQ(r->ReadInt(), std::int32_t(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24));
+  }
+  for (const auto& [at, p] : shared)
+    EXPECT_EQ(std::string_view(p.get(), 10), std::string_view(bytes).substr(std::size_t(at), 10)) << at;
+  // A reader of bytes in memory shares none: its caller copies them.
+  auto mem = TBufReadFile::FromBytes(bytes, "mem");
+  EXPECT_EQ(mem->ShareHeld(0, 10), nullptr);
+  // A whole file is shared as it was read.
+  TBufReadFile whole(PathOf("out.dat"));
+  const std::shared_ptr<const char> all = whole.ShareHeld(0, whole.Size());
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(std::string_view(all.get(), bytes.size()), bytes);
+}
+
 TEST_F(BufFileTest, EncryptedTextsRoundTripWithAndWithoutShortTextPadding) {
   const std::string psw = "Plan password";
   struct Case {

@@ -159,7 +159,7 @@ void TCDiv::DecodeSpecProps() {
   for (auto [key, list] : {std::pair{"InpShares", &InpShares}, std::pair{"PerShareDivs", &PerShareDivs},
                            std::pair{"ManOutstandingDivPays", &ManOutstandingDivPays}}) {
     list->clear();
-    DecodeRows(s.Values(key), [&](std::unique_ptr<TCDivPay> p) { list->push_back(std::move(p)); });
+    DecodeRows(s.Values(key), [rows = list](std::unique_ptr<TCDivPay> p) { rows->push_back(std::move(p)); });
   }
   YearFrom = StrToIntDef(s.Values("YearFrom"), CurYear);
   AutoWD = StrToIntDef(s.Values("AutoWD"), 0) != 0;

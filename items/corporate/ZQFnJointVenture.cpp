@@ -116,9 +116,9 @@ std::string EncodeAccountVals(const TAccountVals& Vals) {
     if (!acc || name.find(',') != std::string::npos || name.empty()) continue;
     s += name + ",";
     num(acc->Count());
-    for (const TAccountDate* d : std::vector<TAccountDate*>([&] {
+    for (const TAccountDate* d : std::vector<TAccountDate*>([dates = acc.get()] {
            std::vector<TAccountDate*> v;
-           for (const auto& y : *acc) v.push_back(y.get());
+           for (const auto& y : *dates) v.push_back(y.get());
            return v;
          }())) {
       num(d->Year);

@@ -96,10 +96,18 @@ TEST(ItemPays, SavedPaysAreMadeOnFirstUseAmongThePaysThere) {
   }
   EXPECT_EQ(Years(item), (std::vector<int>{2024, 2025, 2025, 2026}));
   EXPECT_EQ(made, 1);
-  EXPECT_EQ(handled, 0);
   // As AddPay places a pay that comes out of year order: before the pays of its year.
   EXPECT_EQ(item->Pays()->IndexOf(p25), 2);
   for (const TPay* p : *item->Pays()) EXPECT_EQ(p->FinItem, item);
+  // Saved in year order from the list's last year on, as a plan's pays are: each is appended.
+  TFinItem* ordered = fx.NewItem(100);
+  TPay* p20 = fx.AddPay(ordered, 2020, 1);
+  ordered->KeepSavedPays(std::make_unique<CountedSavedPays>(std::vector<int>{2020, 2021, 2021, 2022}, made));
+  EXPECT_EQ(Years(ordered), (std::vector<int>{2020, 2020, 2021, 2021, 2022}));
+  EXPECT_EQ(ordered->Pays()->IndexOf(p20), 0);
+  for (const TPay* p : *ordered->Pays()) EXPECT_EQ(p->FinItem, ordered);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(handled, 0);
   // Saved pays that are cleared or freed with their item are never made.
   for (int way = 0; way < 3; ++way) {
     SCOPED_TRACE(way);

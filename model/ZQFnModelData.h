@@ -836,6 +836,20 @@ public:
   TFinItemList* FindByClassInheritsOwnedX(TFinItemList* lResult, const TItemClassAr& Classes,
                                           const std::vector<std::int32_t>& PeopleIDs,
                                           bool IncludeExcluded);
+  // The items of the class that the party owns, excluded ones left out, in item order, as T
+  // (Inherits: the class's descendants too); items that are not a T are passed over.
+  template <class T>
+  std::vector<T*> OwnedItemsAs(icl::TItemClassId Class, std::int32_t PeopleID, bool Inherits) {
+    TFinItemList list;
+    if (Inherits)
+      FindByClassInheritsOwned(&list, {ItemClassOf(Class)}, PeopleID, false);
+    else
+      FindByClassOwned(&list, {ItemClassOf(Class)}, PeopleID, false);
+    std::vector<T*> r;
+    for (TFinItem* fi : list)
+      if (T* t = ItemAs<T>(fi)) r.push_back(t);
+    return r;
+  }
   // One of Accounts is in the item's own accounts / in its entry's accounts.
   TFinItemList* FindByAccount(TFinItemList* lResult, const std::vector<std::string>& Accounts,
                               bool IncludeExcluded);

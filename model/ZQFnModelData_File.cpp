@@ -104,11 +104,27 @@ constexpr std::int64_t kPayPayer = 4 + 8;
 // A pay with two payers and no text, the usual record.
 constexpr std::int64_t kUsualPayBytes = kPayHead + 5 + 2 * kPayPayer;
 
-// The pay of a record whose bytes all lie at b (text bytes of text, payers payers); Party gives
-// the participant of a payer's ID.
+// The length of a pay record's text, its payer count and its length in all, read from the
+// record's bytes at b (its head, text and payer count).
+struct TPayRecordShape {
+  std::int64_t Text;
+  std::int32_t Payers;
+  std::int64_t Length;
+};
+TPayRecordShape PayRecordShape(const char* b) {
+  const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
+  const std::int64_t text = textLen > 0 ? textLen : 0;
+  const std::int32_t payers = std::int32_t(LoadLE32(b + kPayHead + text + 1));
+  return {text, payers, kPayHead + text + 5 + std::int64_t(payers) * kPayPayer};
+}
+
+// The pay of a record whose bytes all lie at b, of that shape; Party gives the participant of a
+// payer's ID.
 template <class TPartyOf>
-std::unique_ptr<TPay> MakePayOfRecord(const char* b, std::int64_t text, std::int32_t payers,
-                                      std::int32_t graphType, TPartyOf&& Party) {
+std::unique_ptr<TPay> MakePayOfRecord(const char* b, const TPayRecordShape& shape, std::int32_t graphType,
+                                      TPartyOf&& Party) {
+  const std::int64_t text = shape.Text;
+  const std::int32_t payers = shape.Payers;
   const char* const tail = b + kPayHead + text;
   auto p = std::make_unique<TPay>(std::int32_t(LoadLE32(b + 8)));
   p->fNomVal = LoadDouble(b);
@@ -133,6 +149,27 @@ std::unique_ptr<TPay> MakePayOfRecord(const char* b, std::int64_t text, std::int
   }
   return p;
 }
+
+// Participants remembered by ID, for the payers, which name the same few over and over; Find
+// gives the participant of an ID not remembered yet.
+class TPartyCache {
+public:
+  template <class TFind>
+  TParticipant* Of(std::int32_t id, TFind&& Find) {
+    TSlot& slot = fSlots[std::uint32_t(id) % fSlots.size()];
+    if (!slot.Known || slot.ID != id) slot = TSlot{id, Find(id), true};
+    return slot.Party;
+  }
+  void Clear() { fSlots.fill(TSlot{}); }
+
+private:
+  struct TSlot {
+    std::int32_t ID = 0;
+    TParticipant* Party = nullptr;
+    bool Known = false;
+  };
+  std::array<TSlot, 16> fSlots{};
+};
 
 // The participants of a plan as a load found them, in the plan's order: the payers of pays made
 // after the load name the participants their IDs named while it ran.
@@ -159,28 +196,15 @@ public:
   void Make(std::vector<std::unique_ptr<TPay>>& Pays) const override {
     Pays.reserve(Pays.size() + std::size_t(Count));
     const char* b = Shared ? Shared.get() : Bytes.data();
-    // The participants found, remembered by ID, as the payers of an item name the same few over
-    // and over.
-    struct TSlot {
-      std::int32_t ID = 0;
-      TParticipant* Party = nullptr;
-      bool Known = false;
-    };
-    std::array<TSlot, 16> found{};
-    auto party = [&](std::int32_t id) {
-      TSlot& slot = found[std::uint32_t(id) % found.size()];
-      if (!slot.Known || slot.ID != id) slot = TSlot{id, Parties->Find(id), true};
-      return slot.Party;
-    };
+    TPartyCache cache;
+    auto party = [&](std::int32_t id) { return cache.Of(id, [this](std::int32_t i) { return Parties->Find(i); }); };
     for (std::int32_t i = 0; i < Count; ++i) {
       // The records were read long before: the bytes some records on are fetched meanwhile (a
       // fetch ahead past the records never faults).
       __builtin_prefetch(b + 32 * kUsualPayBytes);
-      const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
-      const std::int64_t text = textLen > 0 ? textLen : 0;
-      const std::int32_t payers = std::int32_t(LoadLE32(b + kPayHead + text + 1));
-      Pays.push_back(MakePayOfRecord(b, text, payers, GraphType, party));
-      b += kPayHead + text + 5 + payers * kPayPayer;
+      const TPayRecordShape shape = PayRecordShape(b);
+      Pays.push_back(MakePayOfRecord(b, shape, GraphType, party));
+      b += shape.Length;
     }
   }
 };
@@ -759,35 +783,22 @@ private:
   // the next read or Peek. False, with nothing read, for a field that does not lie whole within
   // the content: the field reader then reports it.
   bool TakePlainStr(std::string_view& Val, std::int64_t& at) {
-    // A field whose bytes are in memory already is seen there at once.
-    const std::string_view held = F.Held(at);
-    if (held.size() >= 4) {
-      const std::int32_t n = std::int32_t(LoadLE32(held.data()));
-      if (n <= 0) {
-        Val = {};
-        at += 4;
-        return true;
-      }
-      if (std::size_t(n) <= held.size() - 4) {
-        const char* t = held.data() + 4;
-        const void* zero = std::memchr(t, 0, std::size_t(n));
-        Val = std::string_view(t, zero ? std::size_t(static_cast<const char*>(zero) - t) : std::size_t(n));
-        at += 4 + n;
-        return true;
-      }
-    }
-    const std::int64_t left = F.Size() - at;
-    if (left < 4) return false;
-    const char* b = F.Peek(at, 4).data();
-    const std::int32_t n = std::int32_t(LoadLE32(b));
+    // Most fields are in memory already and are seen there at once.
+    std::string_view v = F.Held(at);
+    if (v.size() < 4) v = F.Peek(at, 4);
+    if (v.size() < 4) return false;
+    const std::int32_t n = std::int32_t(LoadLE32(v.data()));
     if (n <= 0) {
       Val = {};
     } else {
-      if (n > left - 4) return false;
-      b = F.Peek(at, 4 + std::int64_t(n)).data();
+      if (std::size_t(n) > v.size() - 4) {
+        if (n > F.Size() - at - 4) return false;
+        v = F.Peek(at, 4 + std::int64_t(n));
+      }
       // As the field reader: the text ends at its first zero byte.
-      const void* zero = std::memchr(b + 4, 0, std::size_t(n));
-      Val = std::string_view(b + 4, zero ? std::size_t(static_cast<const char*>(zero) - (b + 4)) : std::size_t(n));
+      const char* t = v.data() + 4;
+      const void* zero = std::memchr(t, 0, std::size_t(n));
+      Val = std::string_view(t, zero ? std::size_t(static_cast<const char*>(zero) - t) : std::size_t(n));
     }
     at += 4 + (n > 0 ? n : 0);
     return true;
@@ -1041,53 +1052,26 @@ private:
       }
       return F.Peek(at, n);
     };
-    // The checks of DecodePayRecord, which a record must pass to be kept.
-    auto passes = [&](std::int64_t payersAt, std::int32_t payers) {
-      return payers >= 0 && payers <= (fLimit - payersAt) / kMinPayer && payers * kPayPayer <= F.Size() - payersAt;
-    };
     std::int32_t i = 0;
     while (i < count) {
-      // The records that lie whole in memory, walked through without a call; the usual record
-      // (two payers, no text) is told by its fields, so that finding the next one waits on no
-      // load.
+      // The usual records (two payers, no text) that lie whole in memory, walked through without
+      // a call; such a record is told by its fields, so that finding the next one waits on no
+      // load, and it passes the checks of PayRecordLength when it ends within the block.
       const std::string_view held = F.Held(at);
       const char* const base = held.data();
       const char* b = base;
-      const char* const end = base + held.size();
-      // A usual record passes the checks when it ends within the block and the content.
-      const std::int64_t usualRoom = std::min<std::int64_t>(std::int64_t(held.size()), std::min(fLimit, F.Size()) - at);
-      const char* const usualEnd = base + std::max<std::int64_t>(usualRoom, 0);
-      while (i < count && end - b >= kUsualPayBytes) {
-        const std::int64_t recAt = at + (b - base);
-        if (usualEnd - b >= kUsualPayBytes && LoadLE32(b + 25) == 0 && LoadLE32(b + kPayHead + 1) == 2) [[likely]] {
-          b += kUsualPayBytes;
-        } else {
-          const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
-          const std::int64_t text = textLen > 0 ? textLen : 0;
-          if (end - b < kPayHead + text + 5) break;
-          const std::int32_t payers = std::int32_t(LoadLE32(b + kPayHead + text + 1));
-          if (!passes(recAt + kPayHead + text + 5, payers)) break;
-          const std::int64_t length = kPayHead + text + 5 + payers * kPayPayer;
-          if (end - b < length) break;
-          b += length;
-        }
+      const std::int64_t room = std::min<std::int64_t>(std::int64_t(held.size()), fLimit - at);
+      const char* const end = base + std::max<std::int64_t>(room, 0);
+      while (i < count && end - b >= kUsualPayBytes && LoadLE32(b + 25) == 0 && LoadLE32(b + kPayHead + 1) == 2) {
+        b += kUsualPayBytes;
         ++i;
       }
       at += b - base;
       if (i == count) break;
-      // A record that runs past what is in memory (or that fails a check), taken on its own.
-      const std::int64_t left = F.Size() - at;
-      if (left < kPayHead) break;
-      constexpr std::int64_t kUsual = 128;
-      std::string_view v = view(std::min(left, kUsual));
-      const std::int32_t textLen = std::int32_t(LoadLE32(v.data() + 25));
-      const std::int64_t text = textLen > 0 ? textLen : 0;
-      if (left - kPayHead < text + 5) break;
-      if (std::int64_t(v.size()) < kPayHead + text + 5) v = view(kPayHead + text + 5);
-      const std::int32_t payers = std::int32_t(LoadLE32(v.data() + kPayHead + text + 1));
-      if (!passes(at + kPayHead + text + 5, payers)) break;
-      const std::int64_t length = kPayHead + text + 5 + payers * kPayPayer;
-      if (std::int64_t(v.size()) < length) view(length);
+      // Any other record, taken on its own.
+      std::string_view record;
+      const std::int64_t length = PayRecordLength(at, view, record);
+      if (length < 0) break;
       at += length;
       ++i;
     }
@@ -1134,33 +1118,42 @@ private:
     F.SetPosition(at);
   }
 
-  // A pay record decoded straight from the loaded bytes at start, for the hundreds of thousands
-  // of pays of a large plan; start is moved past it. Only a record that lies whole within the
-  // content and whose payer count fits the part is decoded here; for any other nil comes back,
-  // start unchanged, and ReadPayRecord reads it field by field and reports the damage where it is.
-  std::unique_ptr<TPay> DecodePayRecord(std::int32_t graphType, std::int64_t& start) {
-    constexpr std::int64_t kHead = kPayHead;
-    constexpr std::int64_t kPayer = kPayPayer;
-    const std::int64_t left = F.Size() - start;
-    if (left < kHead) return nullptr;
+  // The length of the pay record at at when it is one DecodePayRecord takes (it lies whole
+  // within the content and its payer count fits the part), -1 when not; Record then holds its
+  // bytes. Peek(n) gives the first n bytes from at.
+  template <class TPeek>
+  std::int64_t PayRecordLength(std::int64_t at, TPeek&& Peek, std::string_view& Record) const {
+    const std::int64_t left = F.Size() - at;
+    if (left < kPayHead) return -1;
     // Most records are a few dozen bytes: the bytes of a usual one are taken at once, and more
     // only for a longer record.
     constexpr std::int64_t kUsual = 128;
-    std::string_view v = F.Peek(start, std::min(left, kUsual));
-    const char* b = v.data();
-    const std::int32_t textLen = std::int32_t(LoadLE32(b + 25));
+    Record = Peek(std::min(left, kUsual));
+    const std::int32_t textLen = std::int32_t(LoadLE32(Record.data() + 25));
     const std::int64_t text = textLen > 0 ? textLen : 0;
-    if (left - kHead < text + 5) return nullptr;  // the text, the high flags and the payer count
-    if (std::int64_t(v.size()) < kHead + text + 5) b = (v = F.Peek(start, kHead + text + 5)).data();
-    const std::int32_t payers = std::int32_t(LoadLE32(b + kHead + text + 1));
-    const std::int64_t payersAt = start + kHead + text + 5;
-    if (payers < 0 || payers > (fLimit - payersAt) / kMinPayer || payers * kPayer > F.Size() - payersAt)
-      return nullptr;
-    if (std::int64_t(v.size()) < payersAt + payers * kPayer - start)
-      b = (v = F.Peek(start, payersAt + payers * kPayer - start)).data();
-    std::unique_ptr<TPay> p =
-        MakePayOfRecord(b, text, payers, graphType, [this](std::int32_t id) { return ParticipantByID(id); });
-    start = payersAt + payers * kPayer;
+    if (left - kPayHead < text + 5) return -1;  // the text, the high flags and the payer count
+    if (std::int64_t(Record.size()) < kPayHead + text + 5) Record = Peek(kPayHead + text + 5);
+    const std::int32_t payers = std::int32_t(LoadLE32(Record.data() + kPayHead + text + 1));
+    const std::int64_t payersAt = at + kPayHead + text + 5;
+    if (payers < 0 || payers > (fLimit - payersAt) / kMinPayer || payers * kPayPayer > F.Size() - payersAt)
+      return -1;
+    const std::int64_t length = kPayHead + text + 5 + payers * kPayPayer;
+    if (std::int64_t(Record.size()) < length) Record = Peek(length);
+    return length;
+  }
+
+  // A pay record decoded straight from the loaded bytes at start, for the hundreds of thousands
+  // of pays of a large plan; start is moved past it. Only a record PayRecordLength takes is
+  // decoded here; for any other nil comes back, start unchanged, and ReadPayRecord reads it field
+  // by field and reports the damage where it is.
+  std::unique_ptr<TPay> DecodePayRecord(std::int32_t graphType, std::int64_t& start) {
+    std::string_view record;
+    const std::int64_t length =
+        PayRecordLength(start, [&](std::int64_t n) { return F.Peek(start, n); }, record);
+    if (length < 0) return nullptr;
+    std::unique_ptr<TPay> p = MakePayOfRecord(record.data(), PayRecordShape(record.data()), graphType,
+                                              [this](std::int32_t id) { return ParticipantByID(id); });
+    start += length;
     return p;
   }
 
@@ -1168,7 +1161,7 @@ private:
   // changed since; called before an item's pays are read.
   void SyncPartyCache() {
     if (fPartyCacheCount != md.Participants.Count()) {
-      fPartyCache.fill(TPartyCacheSlot{});
+      fPartyCache.Clear();
       fPartyCacheCount = md.Participants.Count();
     }
   }
@@ -1176,10 +1169,9 @@ private:
   // The participant of the ID, remembered for the items' payers, which name the same few
   // participants over and over. The participants are all read before the first item.
   TParticipant* ParticipantByID(std::int32_t id) {
-    TPartyCacheSlot& slot = fPartyCache[std::uint32_t(id) % fPartyCache.size()];
-    if (!slot.Known || slot.ID != id) slot = TPartyCacheSlot{id, md.GetParticipantByID(id), true};
-    return slot.Party;
+    return fPartyCache.Of(id, [this](std::int32_t i) { return md.GetParticipantByID(i); });
   }
+
 
   std::unique_ptr<TPay> ReadPayRecord(std::int32_t graphType) {
     const double nomVal = F.ReadDouble();
@@ -1326,12 +1318,7 @@ private:
   bool fNamesEnciphered = false;
   std::string fEncSeed;
   std::string fKey;
-  struct TPartyCacheSlot {
-    std::int32_t ID = 0;
-    TParticipant* Party = nullptr;
-    bool Known = false;
-  };
-  std::array<TPartyCacheSlot, 16> fPartyCache{};
+  TPartyCache fPartyCache;
   int fPartyCacheCount = -1;
   std::shared_ptr<const TLoadedParties> fLoadedParties;
   int fLoadedPartiesCount = -1;

@@ -588,11 +588,11 @@ void TPaysList::Put(int Index, TPay* Item) {
 int TPaysList::Add(TPay* Item) {
   Ensure();
   fItems.push_back(Item);
-  return Count() - 1;
+  return int(fItems.size()) - 1;
 }
 void TPaysList::Insert(int Index, TPay* Item) {
   Ensure();
-  if (Index < 0 || Index > Count()) Check(Index);
+  if (Index < 0 || std::size_t(Index) > fItems.size()) Check(Index);
   fItems.insert(fItems.begin() + Index, Item);
 }
 void TPaysList::Delete(int Index) {

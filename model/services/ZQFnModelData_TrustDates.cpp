@@ -16,17 +16,6 @@ namespace zq {
 
 namespace {
 
-template <class T>
-std::vector<T*> TdOwnedItems(TModelData& md, icl::TItemClassId Class, std::int32_t TrustID, bool Inherits) {
-  TFinItemList list;
-  if (Inherits) md.FindByClassInheritsOwned(&list, {ItemClassOf(Class)}, TrustID, false);
-  else md.FindByClassOwned(&list, {ItemClassOf(Class)}, TrustID, false);
-  std::vector<T*> r;
-  for (TFinItem* fi : list)
-    if (T* t = ItemAs<T>(fi)) r.push_back(t);
-  return r;
-}
-
 // December 31 of the year; 0 for year 0.
 TDateTime TdDec31(int Year) { return Year == 0 ? 0 : EncodeDate(Year, 12, 31); }
 
@@ -71,17 +60,17 @@ TDateTime TModelData::TrustCalcDate(TParticipant* Trust, std::int32_t aRuleNum, 
   if (!trust) return 0;
   const TDateTime created = trust->fBirthday;
   const int createdYear = created == 0 ? 0 : YearOf(created);
-  auto benefItems = [&] { return TdOwnedItems<TTrBeneficiary>(*this, icl::TTrBeneficiary, trust->ID, true); };
+  auto benefItems = [&] { return OwnedItemsAs<TTrBeneficiary>(icl::TTrBeneficiary, trust->ID, true); };
   auto benefs = [&] { return TdPersonsOf(*this, benefItems()); };
-  auto settlors = [&] { return TdPersonsOf(*this, TdOwnedItems<TTrSettlor>(*this, icl::TTrSettlor, trust->ID, true)); };
+  auto settlors = [&] { return TdPersonsOf(*this, OwnedItemsAs<TTrSettlor>(icl::TTrSettlor, trust->ID, true)); };
   auto incomeBenefs = [&] {
-    return TdPersonsOf(*this, TdOwnedItems<TIncomeTrBenef>(*this, icl::TIncomeTrBenef, trust->ID, true));
+    return TdPersonsOf(*this, OwnedItemsAs<TIncomeTrBenef>(icl::TIncomeTrBenef, trust->ID, true));
   };
   switch (aRuleNum) {
     case 1: return RelatedLifeExp(*this, benefItems(), 3);
     case 2: return RelatedLifeExp(*this, benefItems(), 2);
     case 3: return TdDec31(createdYear + 21);
-    case 4: return TdDec31(TdLatestYear(TdPersonsOf(*this, TdOwnedItems<TIncomeTrBenef>(*this, icl::TIncomeTrBenef, trust->ID, false))));
+    case 4: return TdDec31(TdLatestYear(TdPersonsOf(*this, OwnedItemsAs<TIncomeTrBenef>(icl::TIncomeTrBenef, trust->ID, false))));
     case 5: {
       std::vector<TParticipant*> all = settlors();
       for (TParticipant* p : benefs()) all.push_back(p);

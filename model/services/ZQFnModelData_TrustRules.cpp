@@ -18,18 +18,6 @@ using namespace literals;
 
 namespace {
 
-// The trust's items of the class, excluded ones left out, in item order (Inherits: descendants too).
-template <class T>
-std::vector<T*> TrOwnedItems(TModelData& md, icl::TItemClassId Class, std::int32_t TrustID, bool Inherits) {
-  TFinItemList list;
-  if (Inherits) md.FindByClassInheritsOwned(&list, {ItemClassOf(Class)}, TrustID, false);
-  else md.FindByClassOwned(&list, {ItemClassOf(Class)}, TrustID, false);
-  std::vector<T*> r;
-  for (TFinItem* fi : list)
-    if (T* t = ItemAs<T>(fi)) r.push_back(t);
-  return r;
-}
-
 bool TrOneOf(std::uint8_t Code, std::initializer_list<std::uint8_t> Codes) {
   return std::find(Codes.begin(), Codes.end(), Code) != Codes.end();
 }
@@ -47,8 +35,8 @@ struct TTrustParties {
 };
 
 TTrustParties PartiesOf(TModelData& md, const TParticipant* Trust) {
-  return {TrOwnedItems<TTrSettlor>(md, icl::TTrSettlor, Trust->ID, false),
-          TrOwnedItems<TTrBeneficiary>(md, icl::TTrBeneficiary, Trust->ID, true)};
+  return {md.OwnedItemsAs<TTrSettlor>(icl::TTrSettlor, Trust->ID, false),
+          md.OwnedItemsAs<TTrBeneficiary>(icl::TTrBeneficiary, Trust->ID, true)};
 }
 
 // Every settlor person whose participant is found is at least 65 whole years old on the date.
@@ -155,7 +143,7 @@ bool TModelData::CanPersonBeBenef(std::uint8_t RelToSettlor, bool Disabled, std:
   auto* trust = dynamic_cast<TTrust*>(Trust);
   if (!trust) return true;
   auto isSettlor = [&] {
-    for (const TTrSettlor* s : TrOwnedItems<TTrSettlor>(*this, icl::TTrSettlor, trust->ID, true))
+    for (const TTrSettlor* s : OwnedItemsAs<TTrSettlor>(icl::TTrSettlor, trust->ID, true))
       if (s->ParticipantUID == PersonUID) return true;
     return false;
   };

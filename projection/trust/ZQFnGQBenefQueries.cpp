@@ -21,26 +21,14 @@ constexpr std::int32_t kTrustDistributionsEntry = -8896;
 // A new income beneficiary item.
 constexpr std::int32_t kIncomeBenefEntry = 5869;
 
-// The items of the class the trust owns (Inherits: descendants too), excluded ones left out.
-template <class T>
-std::vector<T*> TrustItems(TModelData& md, icl::TItemClassId Class, std::int32_t TrustID, bool Inherits) {
-  TFinItemList list;
-  if (Inherits) md.FindByClassInheritsOwned(&list, {ItemClassOf(Class)}, TrustID, false);
-  else md.FindByClassOwned(&list, {ItemClassOf(Class)}, TrustID, false);
-  std::vector<T*> r;
-  for (TFinItem* fi : list)
-    if (T* t = ItemAs<T>(fi)) r.push_back(t);
-  return r;
-}
-
 std::vector<TTrBeneficiary*> Beneficiaries(TModelData& md, std::int32_t TrustID) {
-  return TrustItems<TTrBeneficiary>(md, icl::TTrBeneficiary, TrustID, true);
+  return md.OwnedItemsAs<TTrBeneficiary>(icl::TTrBeneficiary, TrustID, true);
 }
 std::vector<TIncomeTrBenef*> IncomeBenefsExactly(TModelData& md, std::int32_t TrustID) {
-  return TrustItems<TIncomeTrBenef>(md, icl::TIncomeTrBenef, TrustID, false);
+  return md.OwnedItemsAs<TIncomeTrBenef>(icl::TIncomeTrBenef, TrustID, false);
 }
 std::vector<TTrSettlor*> Settlors(TModelData& md, std::int32_t TrustID) {
-  return TrustItems<TTrSettlor>(md, icl::TTrSettlor, TrustID, false);
+  return md.OwnedItemsAs<TTrSettlor>(icl::TTrSettlor, TrustID, false);
 }
 
 // A contingent beneficiary named in a "ContBenef" text must be a participant of the plan; a
@@ -107,13 +95,13 @@ bool TModelData::IsPartyTrustIncomeBenef(std::uint32_t PartyUID, std::int32_t Tr
 }
 
 TIncomeTrBenef* TModelData::GetPartyTrustIncBenefEntry(std::uint32_t PartyUID, std::int32_t TrustID) {
-  for (TIncomeTrBenef* b : TrustItems<TIncomeTrBenef>(*this, icl::TIncomeTrBenef, TrustID, true))
+  for (TIncomeTrBenef* b : OwnedItemsAs<TIncomeTrBenef>(icl::TIncomeTrBenef, TrustID, true))
     if (b->ParticipantUID == PartyUID) return b;
   return nullptr;
 }
 
 TCapitalTrBenef* TModelData::GetPartyTrustCapBenefEntry(std::uint32_t PartyUID, std::int32_t TrustID) {
-  for (TCapitalTrBenef* b : TrustItems<TCapitalTrBenef>(*this, icl::TCapitalTrBenef, TrustID, true))
+  for (TCapitalTrBenef* b : OwnedItemsAs<TCapitalTrBenef>(icl::TCapitalTrBenef, TrustID, true))
     if (b->ParticipantUID == PartyUID) return b;
   return nullptr;
 }
@@ -130,7 +118,7 @@ std::int32_t TModelData::GetPartyTrustBenefCapitalPercent(std::uint32_t PartyUID
 
 void TModelData::GetTrustCapitalBeneficiaries(std::int32_t TrustID, std::map<std::int32_t, double>& Owners) {
   Owners.clear();
-  for (TCapitalTrBenef* b : TrustItems<TCapitalTrBenef>(*this, icl::TCapitalTrBenef, TrustID, true))
+  for (TCapitalTrBenef* b : OwnedItemsAs<TCapitalTrBenef>(icl::TCapitalTrBenef, TrustID, true))
     if (TParticipant* p = GetParticipantByUID(b->ParticipantUID); p && b->fPercentageInterest > 0)
       Owners[p->ID] = b->fPercentageInterest;
 }
@@ -143,7 +131,7 @@ bool TModelData::TrustHasDisabledBenefs(std::int32_t TrustID) {
 
 void TModelData::GQGetBenefsList(std::int32_t TrustID, TStringList& Benefs) {
   auto addNames = [&](icl::TItemClassId Class, TStringList& To) {
-    for (TTrBeneficiary* b : TrustItems<TTrBeneficiary>(*this, Class, TrustID, false))
+    for (TTrBeneficiary* b : OwnedItemsAs<TTrBeneficiary>(Class, TrustID, false))
       if (const TParticipant* p = GetParticipantByUID(b->ParticipantUID)) To.AddObject(p->GetFirstName(), ItemObject(b));
   };
   // The income beneficiaries are sorted with what the list held; the capital beneficiaries are

@@ -23,19 +23,6 @@ namespace zq {
 
 namespace {
 
-template <class T>
-std::vector<T*> GqTrustItems(TrustRunContext& c, icl::TItemClassId Class, bool Inherits) {
-  TFinItemList list;
-  if (Inherits)
-    c.md->FindByClassInheritsOwned(&list, {ItemClassOf(Class)}, c.PartyID, false);
-  else
-    c.md->FindByClassOwned(&list, {ItemClassOf(Class)}, c.PartyID, false);
-  std::vector<T*> r;
-  for (TFinItem* fi : list)
-    if (T* t = ItemAs<T>(fi)) r.push_back(t);
-  return r;
-}
-
 // The beneficiary's allocation of the type over the trust's taxable year, all months counted.
 double GqAlloc(const TrustRunContext& c, const TTrustDistributions* b, TTrustIncomeType t) {
   const TTrBenefAllocation* a = b ? b->GetAllocItem(t) : nullptr;
@@ -59,7 +46,7 @@ TGqKindSums GqSumsByKind(TrustRunContext& c) {
   const std::int32_t year = c.YearCalc;
   const double rate = c.md->GetCGRATE(year);
   const double p = c.ValRec->P.CAPDIV50Proc;
-  for (TTrBeneficiary* b : GqTrustItems<TTrBeneficiary>(c, icl::TTrBeneficiary, true)) {
+  for (TTrBeneficiary* b : c.md->OwnedItemsAs<TTrBeneficiary>(icl::TTrBeneficiary, c.PartyID, true)) {
     const double g = GqAlloc(c, b, TIT_CAPITALGAINS) + GqAlloc(c, b, TIT_QSBSHARES);
     const double o = GqAlloc(c, b, TIT_ORDINDIV);
     const double i = GqAlloc(c, b, TIT_INCOME) + GqAlloc(c, b, TIT_BUSINCOME) + b->PersDistr.GetVal(year);
@@ -100,7 +87,7 @@ void GqDesignations(TrustRunContext& c, bool) {
   double s1 = r.N("T8s1pr") + xa;
   double s2 = r.N("T8s2pr") + (currentYear ? Y.PD_FullYear - Y.PFD_FullYear : r.N("I1_PF_I_D"));
   double s4j = 0, s9j = 0;
-  for (TGQTrustInt* ti : GqTrustItems<TGQTrustInt>(c, icl::TGQTrustInt, false)) {
+  for (TGQTrustInt* ti : c.md->OwnedItemsAs<TGQTrustInt>(icl::TGQTrustInt, c.PartyID, false)) {
     TJointVenture* jv = ti->JV();
     if (!jv || ti->NumInYear(year) <= 0) continue;
     auto jvVal = [&](const char* name) { return c.md->Balance->FindVal(name, year, jv->ID, 0); };
@@ -250,7 +237,7 @@ void GqLossPoolsAndTaxableIncome(TrustRunContext& c, bool FirstRun) {
     t48 = t46;
     const bool business = c.Trust->BusinessIncomePoolApplied();
     const TDateTime calendarEnd = EncodeDate(year, 12, 31);
-    for (TIncomeTrBenef* b : GqTrustItems<TIncomeTrBenef>(c, icl::TIncomeTrBenef, false)) {
+    for (TIncomeTrBenef* b : c.md->OwnedItemsAs<TIncomeTrBenef>(icl::TIncomeTrBenef, c.PartyID, false)) {
       t48 -= b->PersDistr.GetVal(year);
       if (business)
         if (const TTrBenefAllocation* al = b->GetAllocItem(TIT_BUSINCOME))

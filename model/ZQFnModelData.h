@@ -614,13 +614,6 @@ public:
   // items, no notes; saves it and cleans the pictures and diagrams of the model file's own folder
   // tree (model/services/ZQFnModelData_Anonymise.cpp). The save's result is returned.
   TSaveResult ClearPersonalDataAndSave();
-  // The corporation name of a share item (TPCShares.fCorpName) and the trust name of a trust
-  // beneficiary item (TTrBeneficiary.fTrustName): nil for an item of another class.
-  struct TAnonymiseCalls {
-    std::function<std::string*(TFinItem* Item)> CorpName;
-    std::function<std::string*(TFinItem* Item)> TrustName;
-  };
-  static TAnonymiseCalls& AnonymiseCalls();
   // Writes the export copy into the model folder's "WebExport" subfolder; returns its path, or an
   // empty text when the save did not write it.
   std::string SaveForExport();

@@ -1,10 +1,12 @@
 // Anonymising a plan: the copy handed on keeps the plan but not the client's identity.
 #include <algorithm>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
-#include "items/core/ZQFnItemClasses.h"
+#include "items/corporate/ZQFnPCShares.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnMdMsg.h"
 #include "model/ZQFnModelData.h"
@@ -16,8 +18,18 @@ namespace zq {
 
 namespace {
 
-bool IsOf(const TFinItem* fi, icl::TItemClassId id) {
-  return fi && fi->ItemClass() && fi->ItemClass()->InheritsFrom(ItemClassOf(id));
+// The name an item gives its corporation (a share item) or its trust (a trust beneficiary), with
+// the text used when it matches no old name; nil for an item of neither kind.
+std::string* BodyName(TFinItem* fi, const char*& fallback) {
+  if (auto* sh = ItemAs<TPCShares>(fi)) {
+    fallback = "Corp";
+    return &sh->fCorpName;
+  }
+  if (auto* b = ItemAs<TTrBeneficiary>(fi)) {
+    fallback = "Trust";
+    return &b->fTrustName;
+  }
+  return nullptr;
 }
 
 void AnonymiseItem(TFinItem* fi, const std::map<std::string, std::string>& names) {
@@ -30,15 +42,88 @@ void AnonymiseItem(TFinItem* fi, const std::map<std::string, std::string>& names
   if (note >= 0) sp.Delete(note);
   if (fi->oEntry) fi->FName = fi->oEntry->Hint();
   for (TFinItem* c : fi->Children) AnonymiseItem(c, names);
-  auto rename = [&](std::string* name, const char* fallback) {
-    if (!name) return;
+  const char* fallback = "";
+  if (std::string* name = BodyName(fi, fallback)) {
     auto it = names.find(*name);
     *name = it != names.end() ? it->second : fallback;
-  };
-  TModelData::TAnonymiseCalls& calls = TModelData::AnonymiseCalls();
-  if (IsOf(fi, icl::TPCShares)) rename(calls.CorpName(fi), "Corp");
-  if (IsOf(fi, icl::TTrBeneficiary)) rename(calls.TrustName(fi), "Trust");
+  }
 }
+
+std::vector<std::string> Lines(const TStringList& l) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < l.Count(); ++i) lines.push_back(l[i]);
+  return lines;
+}
+
+void PutLines(TStringList& l, const std::vector<std::string>& lines) {
+  l.Clear();
+  for (const std::string& s : lines) l.Add(s);
+}
+
+// What anonymising changes in the open plan, taken before it starts: put back unless the
+// anonymised plan was saved, so that a failure part way leaves nothing half-anonymised for the
+// next ordinary save to store.
+class TAnonymiseUndo {
+public:
+  explicit TAnonymiseUndo(TModelData& md) : fMd(md), fModelProps(Lines(md.SpecProps)) {
+    for (int i = 0; i < md.Participants.Count(); ++i) {
+      TParticipant* p = md.Participants.Get(i);
+      fParties.push_back({p, p->fFirstName, p->fLastName, p->PC, p->Addr1, p->Addr2, p->City, p->Phone,
+                          p->Fax, p->Email, p->WebSite});
+    }
+    for (int i = 0; i < md.Count(); ++i) Take(md.Get(i));
+  }
+  ~TAnonymiseUndo() {
+    if (fKept) return;
+    PutLines(fMd.SpecProps, fModelProps);
+    for (const TPartyState& s : fParties) {
+      TParticipant* p = s.Party;
+      p->fFirstName = s.First;
+      p->fLastName = s.Last;
+      p->PC = s.PC;
+      p->Addr1 = s.Addr1;
+      p->Addr2 = s.Addr2;
+      p->City = s.City;
+      p->Phone = s.Phone;
+      p->Fax = s.Fax;
+      p->Email = s.Email;
+      p->WebSite = s.WebSite;
+    }
+    for (TItemState& s : fItems) {
+      PutLines(s.Item->SpecProps(), s.Props);
+      s.Item->FName = s.Name;
+      const char* fallback = "";
+      if (std::string* name = BodyName(s.Item, fallback)) *name = s.BodyName;
+    }
+  }
+  TAnonymiseUndo(const TAnonymiseUndo&) = delete;
+  TAnonymiseUndo& operator=(const TAnonymiseUndo&) = delete;
+  // The anonymised plan is the one saved: it stays.
+  void Keep() { fKept = true; }
+
+private:
+  struct TPartyState {
+    TParticipant* Party;
+    std::string First, Last, PC, Addr1, Addr2, City, Phone, Fax, Email, WebSite;
+  };
+  struct TItemState {
+    TFinItem* Item;
+    std::vector<std::string> Props;
+    std::string Name, BodyName;
+  };
+  void Take(TFinItem* fi) {
+    const char* fallback = "";
+    std::string* name = BodyName(fi, fallback);
+    fItems.push_back({fi, Lines(fi->SpecProps()), fi->FName, name ? *name : std::string()});
+    for (TFinItem* c : fi->Children) Take(c);
+  }
+
+  TModelData& fMd;
+  std::vector<std::string> fModelProps;
+  std::vector<TPartyState> fParties;
+  std::vector<TItemState> fItems;
+  bool fKept = false;
+};
 
 // Deletes the pictures and relabels the diagrams in the folder and its sub-folders, following no
 // links; errors are passed over (the plan is saved by then).
@@ -61,18 +146,8 @@ void CleanFolder(const TModelData& md, const std::string& folder, int depth) {
 
 }  // namespace
 
-TModelData::TAnonymiseCalls& TModelData::AnonymiseCalls() {
-  static TAnonymiseCalls calls{
-      [](TFinItem*) -> std::string* { ZQ_PENDING("TPCShares::fCorpName"); },
-      [](TFinItem* fi) -> std::string* {
-        auto* b = ItemAs<TTrBeneficiary>(fi);
-        return b ? &b->fTrustName : nullptr;
-      },
-  };
-  return calls;
-}
-
 TModelData::TSaveResult TModelData::ClearPersonalDataAndSave() {
+  TAnonymiseUndo undo(*this);
   std::map<std::string, std::string> names;
   for (int i = 0; i < Participants.Count(); ++i) {
     TParticipant* p = Participants.Get(i);
@@ -112,6 +187,8 @@ TModelData::TSaveResult TModelData::ClearPersonalDataAndSave() {
     } flags(*this);
     result = Save();
   }
+  if (result != TSaveResult::Saved) return result;  // nothing written: the plan is put back
+  undo.Keep();
   // Only the model file's own folder tree is cleaned; a model without a file has none.
   if (result == TSaveResult::Saved && !FFileName.empty()) {
     const std::string folder = ExcludeTrailingPathDelimiter(ExtractFilePath(FFileName));

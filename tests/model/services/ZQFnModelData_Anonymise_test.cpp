@@ -3,9 +3,13 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/corporate/ZQFnPCShares.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnModelData.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
@@ -78,6 +82,106 @@ TEST(ClearPersonalDataAndSave, CleansPicturesOnlyInsideTheModelsOwnFolderTree) {
   }
   fs::current_path(cwd);
   EXPECT_TRUE(fs::exists(plan / "again.jpg"));
+}
+
+// A plan holding an item of each share class and a trust beneficiary item: the body names that
+// match a client's old name take the new one, the others the placeholder.
+struct BodiesPlan {
+  explicit BodiesPlan(const std::string& FileName) : fx(PROD_KX, FileName) {
+    fx.Paul->SetFirstName("Paul");
+    fx.Paul->SetLastName("Smith");
+    fx.Paul->fClearedFirstName = "Client";
+    fx.Paul->fClearedLastName = "One";
+    fx.Paul->Addr1 = "12 Elm Street";
+    fx.Paul->Email = "paul@example.org";
+    fx.Model->SpecProps.SetValue("Description", "The Smiths' plan");
+    const icl::TItemClassId classes[] = {icl::TCCShares, icl::TJQShares, icl::TStockOption, icl::TRJPartInt};
+    std::int32_t entry = 910;
+    for (icl::TItemClassId cls : classes) {
+      fx.AddEntry(entry, ItemClassIndex(ItemClassOf(cls)), 2);
+      for (const char* corp : {"Smith", "Elm Holdings"}) {
+        auto* sh = ItemAs<TPCShares>(fx.NewItem(entry));
+        EXPECT_NE(sh, nullptr);
+        if (!sh) continue;
+        sh->FName = std::string(corp) + " shares";
+        sh->fCorpName = corp;
+        Shares.push_back(sh);
+      }
+      ++entry;
+    }
+    // An income and a capital beneficiary of a trust, each the child of a header (children are
+    // reached too).
+    const std::pair<icl::TItemClassId, const char*> benefs[] = {{icl::TIncomeTrBenef, "Paul"},
+                                                                {icl::TCapitalTrBenef, "Family Trust"}};
+    for (const auto& [cls, trust] : benefs) {
+      fx.AddEntry(entry, ItemClassIndex(ItemClassOf(cls)), 2);
+      auto* b = ItemAs<TTrBeneficiary>(fx.NewItem(entry, fx.NewItem(102)));
+      EXPECT_NE(b, nullptr);
+      if (!b) continue;
+      b->fTrustName = trust;
+      Benefs.push_back(b);
+      ++entry;
+    }
+  }
+
+  PlanFixture fx;
+  std::vector<TPCShares*> Shares;  // per class: the client's own name, then another
+  std::vector<TTrBeneficiary*> Benefs;
+};
+
+TEST(ClearPersonalDataAndSave, EveryShareClassAndTrustBeneficiaryTakesTheNewNameOrThePlaceholder) {
+  TempDir dir;
+  fs::create_directories(dir.Path() / "plan");
+  BodiesPlan plan((dir.Path() / "plan" / "FinItems.dat").string());
+  ASSERT_EQ(plan.Shares.size(), 8u);
+  ASSERT_EQ(plan.Benefs.size(), 2u);
+  ASSERT_EQ(plan.fx.Model->ClearPersonalDataAndSave(), TModelData::TSaveResult::Saved);
+  for (std::size_t i = 0; i < plan.Shares.size(); ++i) {
+    TPCShares* sh = plan.Shares[i];
+    SCOPED_TRACE(std::string(sh->ItemClass()->ClassName()));
+    const std::string expected = i % 2 == 0 ? "One" : "Corp";
+    EXPECT_EQ(sh->fCorpName, expected);
+    EXPECT_EQ(sh->SpecProps().Values("CorpName"), expected);  // as the file holds it
+    EXPECT_EQ(sh->FName, sh->oEntry->Hint());
+  }
+  EXPECT_EQ(plan.Benefs[0]->fTrustName, "Client");
+  EXPECT_EQ(plan.Benefs[1]->fTrustName, "Trust");
+  EXPECT_EQ(plan.fx.Paul->FirstName(), "Client");
+  EXPECT_EQ(plan.fx.Paul->Addr1, "");
+  EXPECT_TRUE(fs::exists(dir.Path() / "plan" / "FinItems.dat"));
+}
+
+// Whether the save raises or is refused, the open plan is left as it was, so that the next
+// ordinary save cannot store it half-anonymised.
+TEST(ClearPersonalDataAndSave, APlanThatIsNotSavedIsLeftAsItWas) {
+  const struct {
+    const char* name;
+    std::string file;
+    bool canSave;
+  } cases[] = {
+      {"no file to save to", "", true},
+      {"a folder that does not exist", "/nonexistent-folder/plan/FinItems.dat", true},
+      {"a save held back", "/nonexistent-folder/plan/FinItems.dat", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodiesPlan plan(c.file);
+    TModelData& md = *plan.fx.Model;
+    md.CanSave = c.canSave;
+    const std::string before = zqtest::DumpModel(md);
+    if (c.canSave)
+      EXPECT_ANY_THROW((void)md.ClearPersonalDataAndSave());
+    else
+      EXPECT_EQ(md.ClearPersonalDataAndSave(), TModelData::TSaveResult::Busy);
+    EXPECT_EQ(zqtest::DumpModel(md), before);
+    EXPECT_EQ(plan.fx.Paul->FirstName(), "Paul");
+    EXPECT_EQ(plan.fx.Paul->Addr1 + "|" + plan.fx.Paul->Email, "12 Elm Street|paul@example.org");
+    EXPECT_EQ(md.SpecProps.Values("Description"), "The Smiths' plan");
+    EXPECT_EQ(plan.Shares[1]->fCorpName, "Elm Holdings");
+    EXPECT_EQ(plan.Shares[1]->FName, "Elm Holdings shares");
+    EXPECT_EQ(plan.Benefs[0]->fTrustName, "Paul");
+    EXPECT_FALSE(md.ClearPersonalDataZOLT());
+  }
 }
 
 TEST(OptimizeWDCombinedIncome, DamagedTextsReadTheirDefaults) {

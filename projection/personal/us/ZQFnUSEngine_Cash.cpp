@@ -85,7 +85,11 @@ void TKXUSEngine::PassCash() {
       if (!needYear) {
         std::vector<double> src;
         for (const char* s : kSources) src.push_back(BV(s));
-        A = usreturn::SurplusToSpend(std::max(0.0, CV(anI1) - CV(anE1)), src);
+        // The non-registered part of the expenses is booked as an expense later in the year
+        // (PassNonRegPart): it is not surplus to spend (what automatic contributions put in
+        // stays spendable).
+        const double portion = BV("NR_PT") - BV("NR_PTAUTO");
+        A = usreturn::SurplusToSpend(std::max(0.0, CV(anI1) - CV(anE1) - portion), src);
       }
       TFinItem* item = pay->FinItem ? pay->FinItem : ls;
       if (item && item->Entry()) {

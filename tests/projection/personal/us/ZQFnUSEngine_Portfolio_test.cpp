@@ -65,8 +65,9 @@ TEST(USEnginePortfolio, TheNonRegisteredPartOfExpensesComesOutOfTheAccount) {
   EXPECT_EQ(t.Get("E1_PT", 2024, t.fx.Paul), 0);
 }
 
-// A general expense paid from all the year's cash: what is left of the surplus after the other
-// cash sources of the year is spent with it.
+// A general expense paid from all the year's cash: what is left of the surplus after the
+// non-registered part of the expenses and the other cash sources of the year is spent with it:
+// 10,000 - 2,000 - 4,000 of sales = 4,000 (the negative automatic withdrawal counts as 0).
 TEST(USEngineCash, SurplusSpentWithAnAllCashExpense) {
   zqtest::USPlan t;
   zqtest::AddPersonalEntries(*t.fx.Chart);
@@ -82,14 +83,38 @@ TEST(USEngineCash, SurplusSpentWithAnAllCashExpense) {
   t.Put("AUTOWD", 2024, t.fx.Paul, -500);
   t.Put("NR_PT", 2024, t.fx.Paul, 2000);
   t.Run();
-  EXPECT_NEAR(t.Get("E1_LS_GN", 2024, t.fx.Paul), 6000, 1e-9);
-  EXPECT_NEAR(t.Get("9671", 2024, t.fx.Paul), part->PayByYear(2024)->Val() + 6000, 1e-9);
+  EXPECT_NEAR(t.Get("E1_LS_GN", 2024, t.fx.Paul), 4000, 1e-9);
+  EXPECT_NEAR(t.Get("9671", 2024, t.fx.Paul), part->PayByYear(2024)->Val() + 4000, 1e-9);
   // The non-registered part of the year's expenses goes to the expenses, not the account.
   EXPECT_NEAR(t.Get("E1_PT", 2024, t.fx.Paul), 2000, 1e-9);
-  EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 8000, 1e-9);
-  // The final pay-down comes after the spending: the spare cash it leaves is what the spending
-  // left.
-  EXPECT_NEAR(t.Get("ExcCash", 2024, t.fx.Paul), 4000, 1e-9);
+  EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 6000, 1e-9);
+  // The final pay-down comes after the spending and before the non-registered part is booked:
+  // the spare cash it leaves is what the spending left, 10,000 - 4,000.
+  EXPECT_NEAR(t.Get("ExcCash", 2024, t.fx.Paul), 6000, 1e-9);
+}
+
+// A lifestyle expense paid from all the year's cash, with a non-registered part of the
+// expenses as large as the year's income: that part is booked once, as an expense, and leaves
+// nothing to spend; the account keeps its 10,000.
+TEST(USEngineCash, TheNonRegisteredPartIsNotSpentTwice) {
+  zqtest::USPlan t;
+  zqtest::AddPersonalEntries(*t.fx.Chart);
+  AddAccount(t, 10000, "");
+  TFinItem* ls = t.fx.NewItem(zqtest::personal::kLSExp);
+  ls->ItemOwners = std::make_unique<TSharesList>();
+  ls->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  TFinItem* part = t.fx.NewItem(9671, ls);
+  t.fx.AddPay(ls, 2024, 0, {{t.fx.Paul, 100}})->SetProps("-1");
+  t.fx.AddPay(part, 2024, 0, {{t.fx.Paul, 100}});
+  t.Years(2024, 2024, {t.fx.Paul});
+  t.Put("I", 2024, t.fx.Paul, 2000);
+  t.Put("NR_PT", 2024, t.fx.Paul, 2000);
+  t.Run();
+  EXPECT_NEAR(t.Get("E1_LS_GN", 2024, t.fx.Paul), 0, 1e-9);
+  EXPECT_NEAR(t.Get("E1_PT", 2024, t.fx.Paul), 2000, 1e-9);
+  EXPECT_NEAR(t.Get("E1", 2024, t.fx.Paul), 2000, 1e-9);
+  EXPECT_NEAR(t.Get("CF", 2024, t.fx.Paul), 0, 1e-9);
+  EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), 10000, 1e-9);
 }
 
 TEST(USEnginePortfolio, InterestIsChargedOnANegativeAccount) {

@@ -38,6 +38,9 @@ struct TUSPersonRec {
   // yearly
   double PortfolioValue = 0, PortfolioGrowthBase = 0, PortfolioFees = 0, PortfolioInterestPart1 = 0;
   double FederalTax = 0, OASRecovery = 0, MinTaxCreditUsed = 0;
+  // The default portfolio's interest, dividends and realised gains of the year as the income
+  // postings take them: the return taxes them beside what the items enter on its lines.
+  double PortfolioTaxedInterest = 0, PortfolioTaxedDividends = 0, PortfolioTaxedGains = 0;
   TParticipant* Spouse = nullptr;
   std::int32_t SpouseID = 0;
   // kept

@@ -36,6 +36,7 @@ double TKXUSEngine::USInflateByInflationRate(double Amount) const {
 void TKXUSEngine::USInitPersonRecord(TUSPersonRec& Rec, bool Full) {
   Rec.PortfolioValue = Rec.PortfolioGrowthBase = Rec.PortfolioFees = Rec.PortfolioInterestPart1 = 0;
   Rec.FederalTax = Rec.OASRecovery = Rec.MinTaxCreditUsed = 0;
+  Rec.PortfolioTaxedInterest = Rec.PortfolioTaxedDividends = Rec.PortfolioTaxedGains = 0;
   Rec.Spouse = nullptr;
   Rec.SpouseID = 0;
   if (Full) {

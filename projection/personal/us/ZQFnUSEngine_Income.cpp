@@ -78,10 +78,16 @@ void TKXUSEngine::ReturnIncome() {
   // 5. educator expenses
   const double educ = SUM(anB1s10);
   Set(anT1s10, educ < 250 ? educ : 250);
-  // 6., 7. total income
+  // 6., 7. total income, with the filers' default portfolios' interest, dividends (taxed as
+  // ordinary dividends) and realised gains beside the amounts the items enter on those lines
   Set(anT1040s8, CV(anT1s9));
+  double portfolioIncome = 0;
+  for (std::int32_t id : Filers) {
+    const TUSPersonRec* f = USGetPersonRecord(id);
+    portfolioIncome += f->PortfolioTaxedInterest + f->PortfolioTaxedDividends + f->PortfolioTaxedGains;
+  }
   Set(anT1040s9, CV(anT1040s1) + SUM(anT1040s2b) + SUM(anT1040s3b) + SUM(anT1040s4b) + SUM(anT1040s5b) +
-                     SUM(anT1040s6b) + SUM(anT1040s7) + CV(anT1040s8));
+                     SUM(anT1040s6b) + SUM(anT1040s7) + CV(anT1040s8) + portfolioIncome);
   // The income the two worksheets test: total income less the adjustments before them.
   const double modifiedIncome = CV(anT1040s9) - SUM(anT1s18a) - CV(anT1s10);
   // 8. student-loan interest

@@ -204,6 +204,9 @@ void TKXUSEngine::PassPortfolios() {
       Mf *= part;
     }
     (void)Mf;
+    r.PortfolioTaxedInterest = In;
+    r.PortfolioTaxedDividends = D;
+    r.PortfolioTaxedGains = Gn;
     AddTo(anI1, In + D + Gn);
     Append(anI1_PF, BV("I_PF") + In + D + Gn);
     Append(anI1_PF_I, BV("I_PF_I") + In + D + Gn);

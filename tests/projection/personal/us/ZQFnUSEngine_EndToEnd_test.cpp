@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
@@ -22,7 +24,7 @@ using namespace zq;
 // (born 2010) is a dependant. Paul earns 60,000 and Mary 40,000 a year, Paul holds 200,000 of
 // assets. The plan's government indexation is 2 % a year, its inflation 0.
 struct CouplePlan : zqtest::USPlan {
-  CouplePlan() {
+  explicit CouplePlan(double PaulWages = 60000, double MaryWages = 40000) {
     fx.Paul->SetTaxStatus(9);
     fx.Mary->SetTaxStatus(9);
     md().GovInflRate().SetValueByYear(2024, 0.02);
@@ -34,8 +36,8 @@ struct CouplePlan : zqtest::USPlan {
     TFinItem* assets = Item(zqtest::usengine::kAssets);
     for (int y = 2024; y <= 2080; ++y) {
       fx.AddPay(persons, y, 1, {{fx.Paul, 40}, {fx.Mary, 40}, {fx.Kid, 20}});
-      fx.AddPay(paul, y, 60000, {{fx.Paul, 100}});
-      fx.AddPay(mary, y, 40000, {{fx.Mary, 100}});
+      fx.AddPay(paul, y, PaulWages, {{fx.Paul, 100}});
+      fx.AddPay(mary, y, MaryWages, {{fx.Mary, 100}});
       fx.AddPay(assets, y, 200000, {{fx.Paul, 100}});
     }
     // Each principal's main bank account, empty at the start and earning nothing: it takes the
@@ -49,8 +51,10 @@ struct CouplePlan : zqtest::USPlan {
       bank->SetdtEnd(EncodeDate(2080, 12, 31));
       for (const auto& c : fx.Entry(948)->Children) fx.NewItem(c.get(), bank);
       bank->AfterLoaded();
+      Banks.push_back(ItemAs<TPortfolio>(bank));
     }
   }
+  std::vector<TPortfolio*> Banks;  // Paul's, Mary's
   TFinItem* Item(std::int32_t EntryID) {
     TEntry* e = fx.Entry(EntryID);
     TFinItem* fi = fx.NewItem(e);
@@ -110,6 +114,37 @@ TEST(USEngineEndToEnd, CoupleFilingJointly) {
   // The last projection year of the couple is computed; the balance is stamped.
   EXPECT_GT(t.Get("T1040s1", 2060, t.fx.Paul), 0);
   EXPECT_FALSE(t.md().BalanceIsOld());
+}
+
+// The couple earns 160,000 (Paul 100,000, Mary 60,000) and Paul's main account holds 100,000
+// paying 5 % dividends a year (no growth, no fees). Their joint return of 2024, worked by hand
+// from the tax data's figures (the edition's 2024 figures are its tax data's: standard
+// deduction 25,100, brackets from 19,900, 81,050 and 172,750 at 10, 12 and 22 %):
+//   line 1 wages 160,000; the account's dividends 5,000, taxed as ordinary dividends;
+//   line 9 total income 165,000 = line 11 adjusted gross income (no adjustments);
+//   line 12 standard deduction 25,100; line 15 taxable income 139,900;
+//   tax 0.10 x 19,900 + 0.12 x (81,050 - 19,900) + 0.22 x (139,900 - 81,050)
+//     = 1,990 + 7,338 + 12,947 = 22,275, shared by the two filers (11,137.50 each).
+// Without the dividends the tax would be 21,175: the 5,000 are taxed at 22 %, 1,100.
+TEST(USEngineEndToEnd, AnAccountsDividendsAreTaxedOnTheJointReturn) {
+  CouplePlan t(100000, 60000);
+  ASSERT_EQ(t.Banks.size(), 2u);
+  TPortfolio* pf = t.Banks[0];
+  ASSERT_NE(pf, nullptr);
+  pf->SetValue(100000);
+  pf->CURHOLD = "1||0|0,5,0,0,0,0,0";
+  t.md().CalcBalance(-1, false, false, true);
+  EXPECT_NEAR(t.Get("I1_PF_I_D", 2024, t.fx.Paul), 5000, 1e-6);
+  for (const TParticipant* p : {t.fx.Paul, t.fx.Mary}) {
+    SCOPED_TRACE(p->ID);
+    EXPECT_NEAR(t.Get("T1040s1", 2024, p), 160000, 1e-6);
+    EXPECT_NEAR(t.Get("T1040s9", 2024, p), 165000, 1e-6);
+    EXPECT_NEAR(t.Get("T1040s11", 2024, p), 165000, 1e-6);
+    EXPECT_NEAR(t.Get("T1040s12", 2024, p), 25100, 1e-6);
+    EXPECT_NEAR(t.Get("T1040s15", 2024, p), 139900, 1e-6);
+    EXPECT_NEAR(t.Get("T1040s22", 2024, p), 22275, 1e-6);
+    EXPECT_NEAR(t.Get("E1_IT", 2024, p), 22275 / 2.0, 1e-6);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // records of a will kept for the repeat of a death year, and the provincial claim of all four
 // kinds of gifts.
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "foundation/QvUtils.h"
@@ -228,10 +229,14 @@ double TKXEngine::ApplyDonationCredit(double& Available, TAccount* CarryAccount,
 // ---------------------------------------------------------------------------------------------
 // Gifts by will kept for the repeat of a death year
 
+// The gift is kept as computed, cents and all: the shortest text that reads back as the same
+// number.
 void TKXEngine::AppendCharityGiftRecord(const TPayer* Payer, double Amount) {
   if (RedoRepeating || !Payer || !CharitableGiftParty(Payer->Party)) return;
+  char digits[32];
+  const auto written = std::to_chars(digits, digits + sizeof digits, Amount);
   const std::string tail = "," + std::to_string(CurYear) + "," + std::to_string(CurPersonID) + "," +
-                           FloatToStrDot(RoundToDecimals(Amount, 0));
+                           std::string(digits, written.ptr);
   if (!DeferredGiftRecords.empty()) DeferredGiftRecords += "~";
   DeferredGiftRecords += "TC_CH_F" + tail + "~TC_CH_FPR" + tail;
 }

@@ -159,8 +159,8 @@ TEST(KXDonations, GiftRecordsOfAWillComeBackThroughTheRepeat) {
   d.e.CurYear = 2059;
   d.e.AppendCharityGiftRecord(&toCharity, 1234567.6);
   EXPECT_EQ(d.e.DeferredGiftRecords,
-            "TC_CH_F,2060,2,100~TC_CH_FPR,2060,2,100~TC_CH_F,2060,3,251~TC_CH_FPR,2060,3,251~"
-            "TC_CH_F,2059,3,1234568~TC_CH_FPR,2059,3,1234568");
+            "TC_CH_F,2060,2,100.4~TC_CH_FPR,2060,2,100.4~TC_CH_F,2060,3,250.6~TC_CH_FPR,2060,3,250.6~"
+            "TC_CH_F,2059,3,1234567.6~TC_CH_FPR,2059,3,1234567.6");
   d.e.RedoRepeating = true;
   d.e.AppendCharityGiftRecord(&toCharity, 5);  // the repeat appends nothing
   d.e.RedoRepeating = false;
@@ -168,9 +168,9 @@ TEST(KXDonations, GiftRecordsOfAWillComeBackThroughTheRepeat) {
   EXPECT_TRUE(d.e.DeferredGiftRecords.empty());
   for (const char* acc : {"TC_CH_F", "TC_CH_FPR"}) {
     SCOPED_TRACE(acc);
-    EXPECT_DOUBLE_EQ(d.Val(acc, 2060, 2), 100);
-    EXPECT_DOUBLE_EQ(d.Val(acc, 2060, 3), 251);
-    EXPECT_DOUBLE_EQ(d.Val(acc, 2059, 3), 1234568);
+    EXPECT_DOUBLE_EQ(d.Val(acc, 2060, 2), 100.4);
+    EXPECT_DOUBLE_EQ(d.Val(acc, 2060, 3), 250.6);
+    EXPECT_DOUBLE_EQ(d.Val(acc, 2059, 3), 1234567.6);
   }
 }
 

@@ -230,5 +230,27 @@ TEST(KXEstate, TheHeirsCostBasesAndTheCharityGift) {
   EXPECT_EQ(k.e.DeferredGiftRecords, "TC_CH_F,2025,2,25000~TC_CH_FPR,2025,2,25000");
 }
 
+// A charity's share of the residue with cents: the gift kept for the repeat of the death year
+// is the amount computed, and the repeat posts it back as such.
+TEST(KXEstate, TheCharitysGiftComesBackWithItsCentsOnTheRepeat) {
+  EstateYear k;
+  k.PutIn(kaA1, 2, 4938.24);
+  auto charity = std::make_unique<TParticipant>();
+  charity->ID = 400;
+  charity->UID = 7400;
+  charity->fStatus = 20;
+  TParticipant* c = charity.get();
+  k.md().Participants.Add(std::move(charity));
+  k.Will(true, {{k.fx.Mary, 75}, {c, 25}});
+  k.Settle();
+  const double gift = 4938.24 * 25 / 100;  // 1,234.56
+  EXPECT_DOUBLE_EQ(k.Inherited(400), gift);
+  k.e.StartRepeat();
+  for (const char* acc : {"TC_CH_F", "TC_CH_FPR"}) {
+    SCOPED_TRACE(acc);
+    EXPECT_DOUBLE_EQ(k.KXPlan::Val(acc, 2025, 2), gift);
+  }
+}
+
 }  // namespace
 }  // namespace zqtest

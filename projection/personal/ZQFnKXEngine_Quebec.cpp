@@ -89,7 +89,13 @@ void TKXEngine::QuebecIncomeAndDeductions() {
   income(147, 0);  // no income of the engine belongs on this line
   income(148, NoValue(id));
   R->QCLine148 = line(148);
-  income(154, R->OtherIncome);
+  // Every income the federal return counts is income here too. The lines above name its kinds;
+  // what federal total income holds beyond them (an amount entered only as taxable income, say)
+  // is other income. Quebec's own amounts (line 101's "TC_MPQ", line 105) and the income of
+  // lines 164 and 278 are not federal income the lines above miss.
+  const double named = R->ProvTax - bal("TC_MPQ") - (firstYear ? line(105) : 0) + R->OtherIncome +
+                       R->PartnershipIncome + R->SelfEmploymentIncome + R->RDSPIncome;
+  income(154, R->OtherIncome + MaxZero(R->TotalIncome - named));
   R->QCLine154 = line(154);
   income(164, R->PartnershipIncome + R->SelfEmploymentIncome);
   put(199, R->ProvTax, kTotalIncomeCode);

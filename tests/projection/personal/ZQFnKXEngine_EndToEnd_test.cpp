@@ -154,5 +154,45 @@ TEST(KXEndToEnd, ASingleYearCallReproducesThatYearOfTheFullRun) {
   }
 }
 
+// The couple living in Quebec, Paul with 10,000 more income of one kind a year. An amount the
+// federal return counts as taxable income is income of the Quebec return too, whether an entry
+// names its kind or only posts it as taxable income: each kind gives the Quebec and federal tax of
+// the same amount entered as "other income" (which both returns name).
+TEST(KXEndToEnd, TheQuebecReturnTakesEveryIncomeTheFederalReturnTakes) {
+  struct Kind {
+    const char* name;
+    const char* accounts;  // of Paul's entry of 10,000 a year; empty for no such entry
+  } kinds[] = {
+      {"other income, named on both returns", "I,TI_XX,P130"},
+      {"taxable income of no named kind", "I,TI_XX"},
+      {"interest entered as taxable income", "I,TI_XX,TI_INT"},
+      {"no further income", ""},
+  };
+  std::vector<std::vector<double>> taxes;
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    Couple t;
+    t.md().Residences->Clear();
+    for (const TParticipant* p : t.Persons) t.md().Residences->Add(p->ID, 2000, 894);
+    if (*k.accounts) {
+      TFinItem* extra = t.Item(kxplan::kOtherIncome, t.fx.Paul);
+      extra->SetAccounts(k.accounts);
+      for (std::int32_t y = KXCouplePlan::kFirst; y <= KXCouplePlan::kLast; ++y)
+        t.fx.AddPay(extra, y, 10000, {{t.fx.Paul, 100}});
+    }
+    t.md().CalcBalance(2025, false, false, true);
+    taxes.push_back({t.Get("PTax", 2024, t.fx.Paul), t.Get("FTax", 2024, t.fx.Paul), t.Get("PTax", 2024, t.fx.Mary),
+                     t.Get("FTax", 2024, t.fx.Mary)});
+  }
+  for (std::size_t i = 1; i + 1 < taxes.size(); ++i) {
+    SCOPED_TRACE(kinds[i].name);
+    for (std::size_t j = 0; j < taxes[0].size(); ++j) EXPECT_NEAR(taxes[i][j], taxes[0][j], 1e-6) << j;
+  }
+  // The further income is taxed: the couple's Quebec and federal taxes are above those without
+  // it (the pension split moves the tax between the two).
+  EXPECT_GT(taxes[0][0] + taxes[0][2], taxes.back()[0] + taxes.back()[2] + 1000);
+  EXPECT_GT(taxes[0][1] + taxes[0][3], taxes.back()[1] + taxes.back()[3] + 1000);
+}
+
 }  // namespace
 }  // namespace zqtest

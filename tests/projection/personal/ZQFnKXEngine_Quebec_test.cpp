@@ -109,10 +109,37 @@ TEST(KXQuebecIncome, WorkerDeductionIsAShareOfWorkIncomeUpToItsMaximum) {
     KXQc k;
     k.Rec(2)->EmploymentIncome = c.employment;
     k.Rec(2)->SelfEmploymentIncome = c.business;
+    k.Rec(2)->TotalIncome = c.employment + c.business;  // the federal return's
     k.e.QuebecIncomeAndDeductions();
     EXPECT_NEAR(k.Line(2, 201), c.expected, kQcEps);
     EXPECT_NEAR(k.Line(2, 199), c.employment + c.business, kQcEps);
     EXPECT_NEAR(k.Rec(2)->QCEmploymentIncome, c.employment, kQcEps);
+  }
+}
+
+// Federal total income that no Quebec line names (10,000 entered only as taxable income) is other
+// income on line 154; Quebec's own amounts are not taken for it.
+TEST(KXQuebecIncome, FederalIncomeThatNoLineNamesIsOtherIncome) {
+  struct Case {
+    const char* name;
+    double federalTotal, otherIncome, quebecOnly, line154, line199;
+  } cases[] = {
+      {"10,000 only as taxable income", 60000, 0, 0, 10000, 60000},
+      {"named other income", 55000, 5000, 0, 5000, 55000},
+      {"both", 60000, 5000, 0, 10000, 60000},
+      {"a Quebec-only amount", 50000, 0, 500, 0, 50500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KXQc k;
+    k.Rec(2)->EmploymentIncome = 50000;
+    k.Rec(2)->OtherIncome = c.otherIncome;
+    k.Rec(2)->TotalIncome = c.federalTotal;
+    k.Put("TC_MPQ", 2, c.quebecOnly);
+    k.e.QuebecIncomeAndDeductions();
+    EXPECT_NEAR(k.Line(2, 154), c.line154, kQcEps);
+    EXPECT_NEAR(k.Line(2, 199), c.line199, kQcEps);
+    EXPECT_NEAR(k.Rec(2)->QCLine154, c.line154, kQcEps);
   }
 }
 

@@ -4,6 +4,7 @@
 #include "projection/corporate/ZQFnRJDividendPools.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <string>
 
@@ -161,8 +162,14 @@ void PayPoolDividendsFromCash(TCorpRunContext& c, bool ComputeOnly, const std::v
     const bool eligibleRefund = d->DivType != DIV_LRIP && c.Party && year >= c.Party->NewRulesStartYear();
     const double refundBase = eligibleRefund ? eligibleBase : otherBase;
     const bool typedAmount = d->InpType == CDivINP_MAN || d->InpType == CDivINP_INFL;
+    // A typed non-eligible dividend is paid as typed, whatever the year's room for such
+    // dividends: the payout to the holders, the pool left and the refund already take it in
+    // full, so its rows are not cut to the room (rows of classes without shares still go to 0).
+    const TCDivInpType yearKind = d->GetInpTypeForYear(year, CDivINP_NONE, false);
+    const bool typedThisYear = yearKind == CDivINP_MAN || yearKind == CDivINP_INFL;
+    const double limit = d->DivType == DIV_LRIP && typedThisYear ? std::numeric_limits<double>::max() : pool;
     if (corp && (!ComputeOnly || !typedAmount) && (!d->IsAutoWDYear(year) || corp->WindUpPayOutDividendsYear(year)))
-      d->RecalcCDivPays(pool, Cash, refundBase, year);
+      d->RecalcCDivPays(limit, Cash, refundBase, year);
     const double paid = d->PaySumByYear(year);
     Cash = std::max(0.0, Cash - paid);
     if (d->DivType == DIV_LRIP && d->GetInpTypeForYear(year, CDivINP_NONE, false) == CDivINP_RDTOH)

@@ -212,5 +212,34 @@ TEST(CorpEndToEnd, OperatingCorporationInOntarioAndItsHoldingCorporation) {
   EXPECT_FALSE(p.fx.Model->BalanceIsOld());
 }
 
+// Opco without the small-business deduction has no room for non-eligible dividends, yet its
+// typed 30,000 a year are paid as typed: the amount of the year's line, the item's row, the
+// dividends out of retained earnings, Schedule 3, the liability for the dividends declared and
+// what Holdco receives agree. Opco's tax, worked by hand: federal 0.38 x 100,000 less the 10 %
+// abatement and the 13 % general rate reduction: 15,000; Ontario 11.5 %: 11,500; 26,500 in
+// all; retained earnings grow by 100,000 - 26,500 - 30,000 = 43,500 a year.
+TEST(CorpEndToEnd, ATypedNonEligibleDividendIsPaidWithoutRoomForIt) {
+  CorpPlan p;
+  p.Opco->CorpFlags.Exclude(CORPF_SBD);
+  for (int y = kFirst; y <= kLast; ++y)
+    p.Dividends->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, y)->SetValue(30000);
+  p.fx.Model->CalcBalance(-1, false, false, true, -1);
+  const TParticipant* op = p.Opco;
+  const TParticipant* hold = p.Holdco;
+  for (int y = kFirst; y <= kLast; ++y) {
+    SCOPED_TRACE(y);
+    const int n = y - kFirst + 1;
+    EXPECT_DOUBLE_EQ(p.Get("T430", y, op), 0);
+    EXPECT_DOUBLE_EQ(p.Get("T770", y, op), 26500);
+    EXPECT_DOUBLE_EQ(p.Get("LRIPE", y, op), 30000);
+    EXPECT_DOUBLE_EQ(p.Dividends->PaySumByFullYear(y), 30000);
+    EXPECT_DOUBLE_EQ(p.Get("T100s3700", y, op), 30000);
+    EXPECT_DOUBLE_EQ(p.Get("T3s460", y, op), 30000);
+    EXPECT_DOUBLE_EQ(p.Get("T100s3849", y, op), 20000 + 43500.0 * n);
+    EXPECT_DOUBLE_EQ(p.Get("L1", y, op), 30000.0 * n);
+    EXPECT_DOUBLE_EQ(p.Get("LRIPI", y, hold), 30000);
+  }
+}
+
 }  // namespace
 }  // namespace zqtest

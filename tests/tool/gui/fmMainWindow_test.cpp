@@ -553,6 +553,38 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   EXPECT_NE(dialogs.Messages[0].find("Nothing was chosen"), std::string::npos);
 }
 
+// Chosen items that are all gone are said, each named, before the password is asked for.
+TEST_F(MainWindowTest, OnlyMissingItemsChosenIsSaidBeforeThePassword) {
+  zqtest::WriteFileBytes(data / "RptTxtGone.dat", "t");
+  WritePlan(data, "kx_db1", "Gone plan");
+  TfmMainWindow& w = Show();  // "KX" is ticked, and there is no report section settings key
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAll"), Qt::LeftButton);
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAllTmpl"), Qt::LeftButton);
+  fs::remove(data / "RptTxtGone.dat");
+  fs::remove_all(data / "kx_db1");
+  dialogs.PasswordAnswer = "pw";
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.PasswordRequests, 0);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  const std::string& m = dialogs.Messages[0];
+  EXPECT_EQ(m.rfind("None of the chosen items exists, so no archive was written. 3 items were not collected:", 0), 0u)
+      << m;
+  for (const char* what : {"RptTxtGone.dat", "Gone plan", "Kestova report section settings"})
+    EXPECT_NE(m.find(what), std::string::npos) << what;
+  EXPECT_FALSE(fs::exists(Staging()));
+
+  // With one of them back the password is asked for, and the archive holds that one.
+  WritePlan(data, "kx_db1", "Gone plan");
+  dialogs.Messages.clear();
+  dialogs.SaveName = (backup / "back.zip").string();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.PasswordRequests, 1);
+  ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
+  std::string names;
+  ASSERT_EQ(zqtest::RunCommand("unzip -Z1 " + Q(backup / "back.zip"), &names), 0);
+  EXPECT_EQ(Lines(names), std::vector<std::string>{"Gone plan.kxb"});
+}
+
 TEST_F(MainWindowTest, NonAsciiPasswords) {
   SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
   TfmMainWindow& w = Show();

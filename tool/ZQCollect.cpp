@@ -447,7 +447,8 @@ std::vector<std::string> AbsentChosenItems(const TCollectRequest& Request, std::
   for (const TDB* db : Request.Databases) {
     ++Chosen;
     if (!DirectoryExists(db->Dir))
-      absent.push_back("Plan " + Quoted(db->UserName) + " (" + PathForMessage(db->Dir) + "): the folder does not exist.");
+      absent.push_back("Plan " + Quoted(db->UserName) + " (" + PathForMessage(db->Dir) +
+                       "): the folder does not exist.");
   }
   for (const auto& [list, what] : {std::pair{&Request.TextTemplates, "The text template "},
                                    std::pair{&Request.SectionTemplates, "The section template "}})
@@ -486,7 +487,8 @@ std::vector<std::string> AbsentChosenItems(const TCollectRequest& Request, std::
 
 std::string CollectPrecondition(const TCollectRequest& Request) {
   if (!AnythingChosen(Request)) return std::string("No archive was written. ") + kNothingChosen;
-  if (const std::string problem = StagingPlace().Problem; !problem.empty()) return "No archive was written. " + problem;
+  if (const std::string problem = StagingPlace().Problem; !problem.empty())
+    return "No archive was written. " + problem;
   std::size_t chosen = 0;
   const std::vector<std::string> absent = AbsentChosenItems(Request, chosen);
   if (absent.size() == chosen) return NoneExists(absent);

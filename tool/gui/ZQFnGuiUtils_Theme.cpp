@@ -504,7 +504,8 @@ void ThemeDialog(QWidget* Dialog, const QWidget* Parent) {
   // Qt's dialogs make parts of themselves later (the buttons of a message box, the views of a file
   // dialog) and polish them with the application's font under its style sheet: a sheet of the
   // dialog's own gives every part, made now or later, the dialog's font.
-  const QString size = f.pointSizeF() > 0 ? QString::number(f.pointSizeF()) + "pt" : QString::number(f.pixelSize()) + "px";
+  const QString size =
+      f.pointSizeF() > 0 ? QString::number(f.pointSizeF()) + "pt" : QString::number(f.pixelSize()) + "px";
   Dialog->setStyleSheet(QString("* { font-family: \"%1\"; font-size: %2; }").arg(f.family(), size));
 }
 

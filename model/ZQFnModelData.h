@@ -75,7 +75,6 @@ class TPortfolio;
 class TTrustDistributionsToBeneficiary;
 struct TEngineCalls;
 struct TRecalcCalls;
-struct TAutoPayCalls;
 class TAutoWD;
 struct TEstateRec;
 struct TBenefShareRec;
@@ -1497,8 +1496,6 @@ public:
   // _TaxEstimates.cpp) ----
   // Source and contribution lists are string lists whose lines are sort keys and whose objects
   // are the items (ItemObject / ObjectItem); they sort as text without regard to case.
-  // What these members need of the item families; tests put fakes in (pipeline/ZQFnAutoPayCalls.h).
-  static TAutoPayCalls& AutoPayCalls();
   // P exists and may have automatic calculations, or has a disability savings plan.
   bool PartyAutoWDAllowed(const TParticipant* P);
   // The corporate-side withdrawal sources of the party, in order (List is cleared first).

@@ -320,7 +320,6 @@ void TAutoWDRun::ListUsableSources() {
 void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   md->AutoWDTries = 0;
   md->AutoWDSaveMissed = false;
-  TAutoPayCalls& calls = TModelData::AutoPayCalls();
   // 1. The run's last year and the automatic-withdrawal children cleared.
   TSmallSet<std::uint8_t, std::uint64_t> princStatus;
   princStatus.Include(1);
@@ -439,11 +438,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     md->CalcPrePfBalance();
     for (TFinItem* fi : ClearedItems) {
       if (Kind(fi, icl::TPortfolio) || Kind(fi, icl::TRevMortgage))
-        calls.ApplyRate(fi);
+        autopay::ApplyRate(fi);
       else if (Kind(fi, icl::TBankAccount))
-        calls.CalcAll(fi);
+        autopay::CalcAll(fi);
       else if (Kind(fi, icl::TLineOfCredit))
-        calls.LineCalcAll(fi, false);
+        autopay::LineCalcAll(fi, false);
     }
   }
   // 5. The base balance and the account the projection opens; the portfolios whose share

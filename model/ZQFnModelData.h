@@ -1654,7 +1654,7 @@ public:
   // percentage of the pool a trust allocation receives in a year.
   TParticipant* SeamToPartyByUID(TParticipant* Party);
   double SeamTrustBenefIncomePercent(TFinItem* Allocation, std::int32_t Year);
-  // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
+  // The engine seam and the recalculation's later steps (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();
 

@@ -92,9 +92,6 @@ std::vector<TParticipant*> Parties(TModelData* md) {
   return r;
 }
 
-void Pump() {
-  if (auto& pm = TModelData::RecalcCalls().ProcessMessages) pm();
-}
 
 }  // namespace
 
@@ -227,7 +224,6 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
       if (!collect(entry)) continue;
     descend(entry);
   }
-  Pump();
   if (ResetBalance && YearClone) {
     if (CopyClone)
       md->Balance = TModelData::TBalancePtr(YearClone->Clone(md, true, -1).release());
@@ -281,11 +277,8 @@ void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone
   if (Linked.ImpAutoWD && Year == FirstYear && !LinkedFirstYearProjected) {
     LinkedFirstYearProjected = true;
     md->CalcBaseBalance(RunLastYear, false);
-    Pump();
     md->CalcPrePfBalance();
-    Pump();
     RunEngine(-1, FirstYear, true, true);
-    Pump();
     RunEngine(FirstYear - CurYear, -1, false, false);
   }
   RunEngine(Year - CurYear, -1, NeedEducCalc, ResetBalance || (md->Product() == PROD_KX && LastOverWDChanged));
@@ -455,9 +448,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   }
   const bool autoContribRRSP = md->HasAutoContribRRSP();
   md->CalcBaseBalance(RunLastYear, false);
-  Pump();
   md->CalcPrePfBalance();
-  Pump();
   TAccount* pf = md->Balance->Find("A1_PF");
   if (!pf) {
     md->CalcPfBalance(true, -1);

@@ -243,7 +243,7 @@ void TModelData::ListAssetAutoWDRJ(TFinItemList& ss, TParticipant* Party, bool I
     for (int i = ss.Count() - 1; i >= 0; --i) {
       TFinItem* fi = ss.Get(i);
       if (!Kind(fi, icl::TPortfolioX) && !Kind(fi, icl::TJQShares)) continue;
-      const TSharesList* from = RecalcCalls().TransferredFrom(fi);
+      const TSharesList* from = recalc::TransferredFrom(fi);
       if (from && from->FindByPartyID(GQSettlor->ID) && from->ShareVal(GQSettlor->ID) == 0) ss.Delete(i);
     }
 }

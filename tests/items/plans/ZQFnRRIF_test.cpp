@@ -162,7 +162,7 @@ TEST_F(RRIFTest, TheProjectionTakesTheMinimumAndRatesThisYearsWithdrawalAgain) {
   f->RetWD->SpecProps().SetValue("Month", "3");  // already past in April
   f->SpecProps().SetValue("MINMAX", "0");
   // The pipeline reaches the fund's own projection.
-  TModelData::RecalcCalls().ApplyRate(f);
+  recalc::ApplyRate(f);
   // 100,000 / (90 - 55) in 2026, recorded but not taken; 2027 at 56.
   EXPECT_DOUBLE_EQ(f->RetWD->PayByYear(2026)->NomVal(), 2857);
   EXPECT_DOUBLE_EQ(f->RetWD->PayByYear(2026)->Val(), 0);

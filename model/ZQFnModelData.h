@@ -75,7 +75,6 @@ class TPortfolio;
 class TTrustDistributionsToBeneficiary;
 struct TEngineCalls;
 struct TRecalcCalls;
-struct TAutoPayCalls;
 class TAutoWD;
 struct TEstateRec;
 struct TBenefShareRec;
@@ -1490,8 +1489,6 @@ public:
   // _TaxEstimates.cpp) ----
   // Source and contribution lists are string lists whose lines are sort keys and whose objects
   // are the items (ItemObject / ObjectItem); they sort as text without regard to case.
-  // What these members need of the item families; tests put fakes in (pipeline/ZQFnAutoPayCalls.h).
-  static TAutoPayCalls& AutoPayCalls();
   // P exists and may have automatic calculations, or has a disability savings plan.
   bool PartyAutoWDAllowed(const TParticipant* P);
   // The corporate-side withdrawal sources of the party, in order (List is cleared first).
@@ -1650,7 +1647,7 @@ public:
   // percentage of the pool a trust allocation receives in a year.
   TParticipant* SeamToPartyByUID(TParticipant* Party);
   double SeamTrustBenefIncomePercent(TFinItem* Allocation, std::int32_t Year);
-  // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
+  // The engine seam and the recalculation's later steps (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();
 

@@ -429,9 +429,8 @@ std::vector<TFinItem*> SeniorsHomes(TModelData& md) {
   TFinItemList found;
   md.FindByEntryID(&found, {1, 95, 57, 184, 242, 298}, false);
   std::vector<TFinItem*> homes;
-  TRecalcCalls& rc = TModelData::RecalcCalls();
   for (TFinItem* fi : found) {
-    TFinItem* bs = rc.BuySell(fi);
+    TFinItem* bs = recalc::BuySell(fi);
     if ((bs && bs->SpecProps().Values("CG") == "NO") || ConversionDateOf(fi) > 0) homes.push_back(fi);
   }
   std::reverse(homes.begin(), homes.end());
@@ -471,7 +470,6 @@ void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TPartici
   const double h = K->GetTaxVal(TAX_RETHOMESELL);
   for (int i = 0; i < R->Participants.Count(); ++i)
     if (TParticipant* q = R->Participants.Get(i); q->fStatus == PEOPLE_PRT) q->SetTaxVal(TAX_RETHOMESELL, h);
-  TRecalcCalls& rc = TModelData::RecalcCalls();
   if (h != 0) {
     TDateTime d = 0;
     const std::vector<TFinItem*> sHomes = SeniorsHomes(*S);
@@ -484,14 +482,14 @@ void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TPartici
     if (d == 0) return;
     for (TFinItem* home : SeniorsHomes(*R)) {
       home->SpecProps().SetValue("UNTILLCHANGED_BUYSELLOWN", "RETHOME:" + R->KXT_EncodeAndApplyDspProps(home, d));
-      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+      if (TFinItem* bs = recalc::BuySell(home)) bs->NotifyEdit();
     }
   } else {
     for (TFinItem* home : SeniorsHomes(*R)) {
       std::string text;
       if (!RetHomeRecord(home, text)) continue;
       R->KXT_RestoreDspProps(home, text);
-      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+      if (TFinItem* bs = recalc::BuySell(home)) bs->NotifyEdit();
     }
   }
 }

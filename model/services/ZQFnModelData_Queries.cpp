@@ -43,20 +43,20 @@ void TModelData::CalculateAllPortfoliosFees() {
   FindByClass(&l, Classes({icl::TPortfolioFees}), false);
   for (TFinItem* fi : Items(l))
     if (Exactly(fi, {icl::TPortfolioFees}) && fi->Parent() && Kind(fi->Parent(), icl::TPortfolio))
-      AutoPayCalls().CalculateManagementFee(fi->Parent());
+      autopay::CalculateManagementFee(fi->Parent());
 }
 
 void TModelData::ReCalcRetPlans() {
   TFinItemList l;
   FindByClassInherits(&l, Classes({icl::TRetPlan}), false);
-  for (TFinItem* fi : Items(l)) AutoPayCalls().ApplyRate(fi);
+  for (TFinItem* fi : Items(l)) autopay::ApplyRate(fi);
 }
 
 void TModelData::ReCalculateRJAssetClasses() {
   TFinItemList l;
   FindByClass(&l, Classes({icl::TRJClassAsset}), false);
   for (TFinItem* fi : Items(l))
-    if (Exactly(fi, {icl::TRJClassAsset})) AutoPayCalls().ApplyRate(fi);
+    if (Exactly(fi, {icl::TRJClassAsset})) autopay::ApplyRate(fi);
 }
 
 void TModelData::GeneralExpRecalc() {
@@ -70,20 +70,19 @@ double TModelData::GetAdditionalPayesFees(TParticipant* P, const TSharesList& sl
                                           double PortfoliosVal, double& TaxDedFees) {
   TaxDedFees = 0;
   double R = slFeeKoefs.ShareVal(P) * PortfoliosVal;
-  TAutoPayCalls& calls = AutoPayCalls();
   TFinItemList l;
   FindByEntryID(&l, {948, 1239, 1307, 1375, 5098, 6105, 2231, 2232, 2333, 6245}, false);
   for (TFinItem* fi : Items(l)) {
-    TFinItem* fee = calls.ManagementFeeChild(fi);
+    TFinItem* fee = autopay::ManagementFeeChild(fi);
     if (!fee) continue;
     TFinItem* from = fi->Ownership && (fi->Ownership->Accounts().find("PRFALL") != std::string::npos ||
                                        EntryID(fi) == 948)
                          ? fi->Ownership
-                         : calls.Child(fi, TAutoPayChild::TotalValue);
+                         : autopay::RoleChild(fi, TAutoPayChild::TotalValue);
     TPay* pay = from ? from->PayByYear(Year) : nullptr;
     if (!pay) continue;
     TSharesList payers;
-    const std::string manual = calls.ManualPayers(fee);
+    const std::string manual = autopay::ManualPayers(fee);
     if (manual.empty()) payers.CopySharesFrom(pay);
     else payers.SetAsString(manual, Participants);
     const double D = payers.ShareVal(P) - pay->ShareVal(P);

@@ -203,11 +203,10 @@ TEST_F(FeeItems, ThePlansNeighbourCallsReadTheAccountItself) {
   ASSERT_NE(fee, nullptr);
   fee->ManualPayers = "1,2";
   TFinItem* other = a->Ownership;
-  const TAutoPayCalls ap = DefaultAutoPayCalls();
-  EXPECT_EQ(ap.ManagementFeeChild(a), fee);
-  EXPECT_EQ(ap.ManagementFeeChild(other), nullptr);
-  EXPECT_EQ(ap.ManualPayers(fee), "1,2");
-  EXPECT_EQ(ap.ManualPayers(other), "");
+  EXPECT_EQ(autopay::ManagementFeeChild(a), fee);
+  EXPECT_EQ(autopay::ManagementFeeChild(other), nullptr);
+  EXPECT_EQ(autopay::ManualPayers(fee), "1,2");
+  EXPECT_EQ(autopay::ManualPayers(other), "");
 
   const TModelData::TAccountCalls ac = TModelData::DefaultAccountCalls();
   EXPECT_EQ(ac.ManagementFeeChild(a), fee);

@@ -16,7 +16,7 @@
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 
 using namespace zq;

@@ -15,7 +15,7 @@
 #include "model/ZQFnCurrent.h"
 #include "platform/ZQDateTime.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/projection/personal/us/USPlan.h"
 
 namespace {

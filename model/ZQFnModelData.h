@@ -474,21 +474,6 @@ public:
   public:
     using Exception::Exception;
   };
-  // What the labels and the chart rows read of item families built elsewhere; each defaults to a
-  // pending call until its family answers it, tests put small fakes in.
-  struct TLabelCalls {
-    // An education plan's or a policy's bank record: false when it has none, else true with the
-    // record's bank name in BankName.
-    std::function<bool(TFinItem* Item, std::string& BankName)> BankRecord;
-    // The trust of an imported trust beneficiary.
-    std::function<std::string(TFinItem* Beneficiary)> GetTrustName;
-    // An asset's property-tax deferral child; nil when it has none.
-    std::function<TFinItem*(TFinItem* Asset)> PropertyTaxDeferral;
-    // A French text of the library by its key.
-    std::function<std::string(const std::string& Key)> FrenchText;
-  };
-  static TLabelCalls& LabelCalls();
-  static TLabelCalls DefaultLabelCalls();
 
   // ---- owner changes, item lists and debug dumps (model/services/ZQFnModelData_Owners.cpp) ----
   // The first child of the item with that chart entry; nil when none.
@@ -546,29 +531,6 @@ public:
                    const std::vector<std::int32_t>& PrincRJGQIDs,
                    const std::vector<std::int32_t>& TtlKXRJGQPrincIDs, std::int32_t ForKXImpPartyID,
                    std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty);
-  // What the ratios and the returns read of investment accounts and assets; each defaults to the
-  // item's own member (a neutral answer for an item of another class), tests put small fakes in.
-  struct TAccountCalls {
-    std::function<bool(TFinItem* Account)> IsBankingAccount;
-    // The MarketValue child of the account's guaranteed-withdrawal part; nil without the part.
-    std::function<TFinItem*(TFinItem* Account)> GMWBMarketValue;
-    // The current-holdings allocation reference.
-    std::function<std::string(TFinItem* Account)> CURHOLD;
-    std::function<void(TFinItem* Account, const std::string& Ref)> SetCURHOLD;
-    std::function<void(TFinItem* Account, bool Value)> CalcRates;
-    // The account's additional fees of a year for a value, its portfolio-fee child (nil when
-    // none), its aggregated fee of a year and its management-fee child (nil when none).
-    std::function<double(TFinItem* Account, std::int32_t Year, double Value)> AddFees;
-    std::function<TFinItem*(TFinItem* Account)> PortFees;
-    std::function<double(TFinItem* Account, std::int32_t Year)> AggrFeeInYear;
-    std::function<TFinItem*(TFinItem* Account)> ManagementFeeChild;
-    // The account's return over all its years for a party.
-    std::function<double(TFinItem* Account, std::int32_t PartyID)> AllYearsWeightedReturn;
-    // The account's US holdings convert on import (at its own US-to-Canadian rate).
-    std::function<bool(TFinItem* Account)> ConvertOnImport;
-  };
-  static TAccountCalls& AccountCalls();
-  static TAccountCalls DefaultAccountCalls();
 
   // ---- upgrades of saved needs and allocation texts (model/services/ZQFnModelData_Upgrades.cpp) ----
   // Creates or fills the four need headers of each principal from the old "Needs" text of the
@@ -1043,32 +1005,6 @@ public:
   // with a non-registered portfolio (entry 2232, "AUTOCREATEDBYPRACC" = "1") that takes the
   // automatic contributions left over by the principal's TFSA and RRSP items and serves as a
   // source of automatic withdrawals. Excluded items never count unless a member says so.
-  // What these members and the plan-level settings below need of the item families and of the
-  // model services built elsewhere; each defaults to a pending call until its family answers it.
-  struct TPlanFamilyCalls {
-    // Investment accounts: the banking flag of a primary account, its transfer-in children
-    // (nil when none) and the automatic-contribution flag of a transfer-in child.
-    std::function<bool(TFinItem* Account)> IsBankingAccount;
-    std::function<void(TFinItem* Account, bool Value)> SetIsBankingAccount;
-    std::function<TFinItem*(TFinItem* Account)> TransIn;
-    std::function<TFinItem*(TFinItem* Account)> TransInContrib;
-    std::function<bool(TFinItem* TransIn)> IsAutoContrib;
-    std::function<void(TFinItem* TransIn, bool Value)> SetAutoContrib;
-    std::function<void(TFinItem* Account)> ApplyBankingAllocation;
-    std::function<void(TFinItem* Account)> InitAllcoation;
-    std::function<void(TFinItem* Account, TFinItem* Source)> AssignPortfolioProps;
-    // The yearly recalculation of a corporation's individual pension plan contribution.
-    std::function<void(TFinItem* Item)> ApplyRate;
-    // US social security.
-    std::function<void(TFinItem* Benefit, double SUSRate)> SetSUSRate;
-    // A trust beneficiary item's fields (ParticipantUID, TrustUID, SettlorUID, RelToSettlor and
-    // PercentageInterest through its setter).
-    std::function<void(TFinItem* Item, std::uint32_t ParticipantUID, std::uint32_t TrustUID,
-                       std::uint32_t SettlorUID, std::uint8_t RelToSettlor,
-                       std::int32_t PercentageInterest)>
-        SetTrBeneficiary;
-  };
-  static TPlanFamilyCalls& PlanFamilyCalls();
 
   // The portfolio of a primary account: Princ's (nil: the joint account's, "Joint"). Only for a
   // principal or a parent of a principal. Adds an entry 2232 item when the owner has none (its
@@ -1484,14 +1420,6 @@ public:
   TFinItem* GetPrincipalResidence(TParticipant* Participant, std::int32_t YearFrom, std::int32_t YearTo);
   // The number of progress steps of an automatic-withdrawal run.
   int GetProgressCalcCount();
-  // What these members need of the asset family and the pipeline. Each defaults to its owner's
-  // member (a pending call until that lands); tests put small fakes in.
-  struct TPrincipalCalls {
-    // The asset is the principal residence in the year (EndOfYear false here).
-    std::function<bool(TFinItem* Asset, std::int32_t Year, bool EndOfYear)> PrincipalResidenceInYear;
-  };
-  static TPrincipalCalls& PrincipalCalls();
-  static TPrincipalCalls DefaultPrincipalCalls();
 
   // ---- automatic pays (pipeline/ZQFnModelData_AutoWDSources.cpp, _Contrib.cpp, _PayDown.cpp,
   // _TaxEstimates.cpp) ----

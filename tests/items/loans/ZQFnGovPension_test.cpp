@@ -534,8 +534,9 @@ TEST_F(GovPensionTest, SocialSecurityConvertsItsPaysToThePlansCurrency) {
     EXPECT_TRUE(us->FinishEdit());
     EXPECT_DOUBLE_EQ(Nom(us->Income, 2030), c.value);
   }
-  // The plan's exchange rate reaches the item through the model's call.
-  TModelData::PlanFamilyCalls().SetSUSRate(us, 1.4);
+  // The plan's exchange rate reaches every US social-security item.
+  us->md->USRate = 1.4;
+  us->md->ChangeUSSSRate();
   EXPECT_DOUBLE_EQ(us->SUSRate, 1.4);
 }
 

@@ -388,23 +388,8 @@ TEST_F(DefPorts, RetirementExpensesInTodaysMoney) {
 
 namespace {
 
-// Item creation and deletion with every party allowed to hold every entry.
-struct DpCreateCalls {
-  TModelData::TCreateCalls saved = TModelData::CreateCalls();
-  DpCreateCalls() {
-    auto& c = TModelData::CreateCalls();
-    c.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
-    c.TransFromID = [](TFinItem*) { return 0; };
-    c.SetQuickPlanSettings = [](TModelData* md, std::int32_t id, bool a, bool b, bool c2, bool d, bool e) {
-      md->SetQuickPlanSettings(id, a, b, c2, d, e);
-    };
-  }
-  ~DpCreateCalls() { TModelData::CreateCalls() = saved; }
-};
-
 TEST(DefPortsCreated, TrustBeneficiaryJoinsTheCurrentModel) {
   PlanFixture fx;
-  DpCreateCalls create;
   fx.AddEntry(5869, ItemClassIndex(ItemClassByName("TIncomeTrBenef")), 2)->fHint = "Income beneficiary";
   fx.AddEntry(5870, ItemClassIndex(ItemClassByName("TCapitalTrBenef")), 2)->fHint = "Capital beneficiary";
   // One item of an entry per party: AddEntry hands back the trust's item.
@@ -436,8 +421,7 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paul);
     PlanFixture fx;
-    DpCreateCalls create;
-    fx.RemoveBodies();
+      fx.RemoveBodies();
     zqtest::AddAccountEntries(*fx.Chart);
     // One item of an entry per party: AddEntry finds the accounts and portfolios made here.
     fx.Type(2)->Multi = false;
@@ -494,7 +478,6 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
 
 TEST(DefPortsCreated, PortfolioMadeForAPrimaryAccountIsARealAccount) {
   PlanFixture fx;
-  DpCreateCalls create;
   fx.RemoveBodies();
   zqtest::AddAccountEntries(*fx.Chart);
   TModelData& md = *fx.Model;

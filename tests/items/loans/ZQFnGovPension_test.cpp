@@ -298,7 +298,7 @@ TEST_F(SpousesPensions, SynchronisingTheRetirementTacticsCarriesThePublicPlansSt
   paul->CPP->SpecProps().SetValue("AGE", "62");
   paul->CPPStartDate = EncodeDate(2032, 7, 1);
   TModelData* md = fx.Model.get();
-  TModelData::SynchCalls().RetirementPensions(md, md, fx.Paul, fx.Mary);
+  TModelData::SynchRetirementPensions(md, md, fx.Paul, fx.Mary);
   EXPECT_EQ(mary->CPP->SpecProps().Values("AGE"), "62");
   EXPECT_EQ(mary->CPPStartDate, EncodeDate(2032, 7, 1));
   EXPECT_EQ(mary->CPP->PayByYear(2031), nullptr);  // recalculated from the new start

@@ -15,6 +15,7 @@
 #include "platform/ZQFormat.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
@@ -273,7 +274,7 @@ void TModelData::ExploreSavings(TStringList& ssSavings, std::int32_t YearFrom, s
       const double avg = (Balance->FindVal("E1_IT_T1_F", y, p->ID, 0) + Balance->FindVal("E1_IT_T1_P", y, p->ID, 0)) / ti;
       addRow(k + "E1_IT_T1ATR,", "E1_IT_T1ATR", Percent2(avg * 100), nullptr, "A");
       TModelData* cur = CurrentModel ? CurrentModel : this;
-      const std::int32_t prov = CreateCalls().ResidenceRecordEntry(cur, p, y);
+      const std::int32_t prov = cur->Residences ? cur->Residences->Find(p->ID, y, true) : 0;
       addRow(k + "E1_IT_T1MTR,", "E1_IT_T1MTR", Percent2(GetMarginalTaxRate(ti, y, prov) * 100), nullptr, "A");
     }
 }

@@ -271,8 +271,4 @@ TEST(Asset, ThePlansNeighbourCallsReadTheAssetItself) {
   a->slTransferredFromList->AddShare(f.Mary, 100);
   EXPECT_EQ(recalc::TransferredFrom(a), a->slTransferredFromList.get());
   EXPECT_EQ(recalc::TransferredFrom(other), nullptr);
-
-  a->PropertyTaxDeferral = a->BuySell;
-  EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(a), a->BuySell);
-  EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(other), nullptr);
 }

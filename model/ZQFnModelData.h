@@ -1222,6 +1222,9 @@ public:
   // (in R) with the retirement tactics.
   static void SynchAssetBuySell(TFinItem* a, TFinItem* b);
   static void SynchRetirementPensions(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P);
+  // Corporate and trust plans: every holding of R whose share terms count as common shares takes,
+  // as its main value per share by year, the pays of M's first corporate value of its corporation.
+  static void SynchCopyCorpValues(TModelData& R, TModelData& M);
 
 
   // ---- import, export and saved values ----

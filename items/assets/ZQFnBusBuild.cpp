@@ -155,7 +155,8 @@ void TBusBuild::RefreshCalcItems() {
   // The cost base of the years the business runs serves the business, later years the rental.
   TFinItem* b = Parent();
   if (RentACB && BussACB && ACB && b) {
-    const TDateTime stop = OwnedServices().BusinessIncomeEndDate(b);
+    auto* business = ItemAs<TBusiness>(b);
+    const TDateTime stop = business ? business->GetIncomeEndDate() : 0;
     for (int i = 0; i < ACB->Pays()->Count(); ++i) {
       const TPay* p = ACB->Pays()->Get(i);
       TFinItem* to = p->Year() <= YearOf(stop) || !(stop < fdtEnd) ? BussACB : RentACB;

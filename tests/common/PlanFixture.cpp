@@ -84,6 +84,21 @@ void PlanFixture::RemoveBodies() {
   JV = nullptr;
 }
 
+TFinItem* PlanFixture::AddWill(TParticipant* Party) {
+  constexpr std::int32_t kWill = -2483;
+  TEntry* e = Entry(kWill);
+  if (!e) e = AddEntry(kWill, 0, 2);
+  TFinItem* will = NewItem(e);
+  will->ItemOwners = std::make_unique<TSharesList>();
+  will->ItemOwners->AddShare(Party, 2);
+  will->SpecProps().SetValue("WILL", "1");
+  return will;
+}
+
+void PlanFixture::WillsForAll() {
+  for (int i = 0; i < Model->Participants.Count(); ++i) AddWill(Model->Participants.Get(i));
+}
+
 void PlanFixture::AddSampleItems() {
   Account = NewItem(100);
   Account->SetdtStart(EncodeDate(2024, 1, 1));

@@ -75,6 +75,10 @@ public:
 
   void AddSampleItems();
   void AddFullModel();
+  // A will of the party (an item of the will entry -2483, owned by the party, "WILL" 1), so that
+  // the model answers that the party has a will. WillsForAll gives every participant one.
+  zq::TFinItem* AddWill(zq::TParticipant* Party);
+  void WillsForAll();
 
   // A model over the fixture's chart, for reading a file into.
   std::unique_ptr<zq::TModelData> NewModel(const std::string& FileName,

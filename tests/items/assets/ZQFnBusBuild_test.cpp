@@ -6,6 +6,7 @@
 #include "items/assets/ZQFnBusBuild.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "platform/ZQException.h"
 #include "tests/items/assets/BldLndFixture.h"
 
@@ -15,22 +16,16 @@ using namespace zq;
 using zqtest::BldLndFixture;
 namespace bb = zqtest::busbuild;
 
-// The business's income stops at its end.
-TOwnedServices IncomeEndsWithTheBusiness() {
-  TOwnedServices calls = OwnedServices();
-  calls.BusinessIncomeEndDate = [](TFinItem* Business) { return Business->dtEnd(); };
-  return calls;
-}
-
 // A business owned by Paul from 2020 to EndOfBusiness, and its building from 2020 to 2040 owned
-// by Paul and Mary in halves, 12,000 of rent a year.
+// by Paul and Mary in halves, 12,000 of rent a year. The business's income stops at its end.
 struct BusinessBuilding : BldLndFixture {
-  TOwnedServicesGuard incomeEnd{IncomeEndsWithTheBusiness()};
-  explicit BusinessBuilding(TDateTime EndOfBusiness = EncodeDate(2030, 6, 30)) {
+  explicit BusinessBuilding(TDateTime EndOfBusiness = EncodeDate(2030, 6, 30), TProduct Product = PROD_KX)
+      : BldLndFixture(Product) {
     zqtest::AddBusBuildEntries(*Chart);
     business = NewItem(bb::kBusiness);
     business->SetdtStart(EncodeDate(2020, 1, 1));
     business->SetdtEnd(EndOfBusiness);
+    GrossIncome(business, EndOfBusiness);
     business->Ownership = NewItem(bb::kBusiness * 100 + 1, business);
     for (int y = 2020; y <= YearOf(EndOfBusiness); ++y) AddPay(business->Ownership, y, 0, {{Paul, 100}});
     business->ItemOwners = std::make_unique<TSharesList>();
@@ -38,6 +33,15 @@ struct BusinessBuilding : BldLndFixture {
     building = ItemAs<TBusBuild>(
         NewBuilding(Entry(bb::kBuilding), EncodeDate(2020, 1, 1), 2040, 500000, {{Paul, 50}, {Mary, 50}}, business));
     for (int y = 2020; y <= 2040; ++y) AddPay(building->GrossIncome, y, 12000, {{Paul, 50}, {Mary, 50}});
+  }
+  // The business's gross income from 2020 to End (made when it has none).
+  TFinItem* GrossIncome(TFinItem* Business, TDateTime End) {
+    auto* b = ItemAs<TBusiness>(Business);
+    if (!b) return nullptr;
+    if (!b->GrossIncome) b->GrossIncome = NewItem(bb::kBusiness * 100 + 2, Business);
+    b->GrossIncome->SetdtStart(EncodeDate(2020, 1, 1));
+    b->GrossIncome->SetdtEnd(End);
+    return b->GrossIncome;
   }
   TFinItem* business = nullptr;
   TBusBuild* building = nullptr;

@@ -6,7 +6,6 @@
 
 #include "foundation/QvCrypt.h"
 #include "foundation/ZQFnParty_Person.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -123,10 +122,6 @@ TEST_F(Policy, ANewPolicyWithACashValuePaysAtLeastTwiceTheDefaultCost) {
   fx.AddPay(p->Expense, 2025, 5000);
   TSharesList owners;
   owners.AddShare(fx.Mary, 100);
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard guard(benefs);
   p->AfterNewCreated(&owners);
   std::vector<TParticipant*> insured;
   p->FindInsured(insured);
@@ -150,10 +145,6 @@ TEST_F(Policy, MovingToOtherOwnersKeepsOnlyTheirInsured) {
   p->Ownership->SpecProps().SetValue("Benef", p->Benefits->SpecProps().Values("Benef"));
   TSharesList owners;  // Paul, who pays the ownership
   owners.AddShare(fx.Paul, 100);
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard guard(benefs);
   p->MoveTo(&owners);
   std::vector<TParticipant*> insured;
   p->FindInsured(insured);
@@ -321,10 +312,6 @@ TEST(CorporatePolicy, ANewPolicyOfACorporationInsuresItsFirstEmployeeForTheCorpo
     return fx.Mary;
   };
   TPolicyCallsGuard guard(calls);
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard bguard(benefs);
   TSharesList owners;
   owners.AddShare(fx.Corp, 100);
   p->AfterNewCreated(&owners);

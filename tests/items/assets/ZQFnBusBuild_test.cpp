@@ -202,12 +202,11 @@ using namespace zq;
 namespace bb = zqtest::busbuild;
 
 TEST(BusinessBuilding, ANewBuildingOfABusinessSoldAtItsEndIsSoldThenAndHeldWithoutJointTenancy) {
+  // A business of the corporate product that came over from a personal plan is not sold.
   for (bool sale : {true, false}) {
     SCOPED_TRACE(sale);
-    TBusBuildCalls calls = BusBuildCalls();
-    calls.EndSaleRequired = [sale](TFinItem*) { return sale; };
-    TBusBuildCallsGuard guard(calls);
-    BusinessBuilding f(kEndedBusiness);
+    BusinessBuilding f(kEndedBusiness, sale ? PROD_KX : PROD_RJ);
+    if (!sale) f.business->SpecProps().SetValue("TransferredFromKX", "1");
     TSharesList owners;
     owners.AddShare(f.Paul, 50);
     owners.AddShare(f.Mary, 50);
@@ -222,12 +221,11 @@ TEST(BusinessBuilding, ANewBuildingOfABusinessSoldAtItsEndIsSoldThenAndHeldWitho
 }
 
 TEST(BusinessBuilding, AGiftOfTheBuildingToABusinessClearsThatBusinesssOwnIncome) {
-  std::vector<TFinItem*> cleared;
-  TBusBuildCalls calls = BusBuildCalls();
-  calls.ClearIncomeAndExpenses = [&](TFinItem* Business) { cleared.push_back(Business); };
-  TBusBuildCallsGuard guard(calls);
   BusinessBuilding f(kEndedBusiness);
+  f.AddPay(ItemAs<TBusiness>(f.business)->GrossIncome, 2021, 500, {{f.Paul, 100}});
   TFinItem* other = f.NewItem(bb::kBusiness);
+  TFinItem* otherIncome = f.GrossIncome(other, EncodeDate(2040, 12, 31));
+  f.AddPay(otherIncome, 2030, 700, {{f.Kid, 100}});
   auto* to = ItemAs<TBusBuild>(f.NewBuilding(f.Entry(bb::kBuilding), EncodeDate(2030, 1, 1), 2040, 0, {{f.Kid, 100}}, other));
   for (TDspType kind : {DSPGIVE, DSPGIVEBUSBUILD}) {
     TBenef gift;
@@ -236,8 +234,9 @@ TEST(BusinessBuilding, AGiftOfTheBuildingToABusinessClearsThatBusinesssOwnIncome
     gift.DspItemID = to->ItemID();
     f.building->InitTransItem(&gift);
   }
-  ASSERT_EQ(cleared.size(), 1u);
-  EXPECT_EQ(cleared[0], other);
+  // The gift clears the receiving business's own income; the giving business keeps its own.
+  EXPECT_TRUE(otherIncome->Pays()->Empty());
+  EXPECT_EQ(ItemPayNomValByYear(ItemAs<TBusiness>(f.business)->GrossIncome, 2021), 500);
   EXPECT_EQ(to->Building->FTransFromID, f.building->Building->ItemID());
   // The receiver takes over the rent.
   ASSERT_NE(to->GrossIncome, nullptr);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QvCrypt.h"
+#include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQFnParty_Person.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
@@ -306,16 +307,12 @@ TEST(CorporatePolicy, ANewPolicyOfACorporationInsuresItsFirstEmployeeForTheCorpo
   for (auto r : {policies::kOwnership, policies::kExpense, policies::kBenefits}) fx.NewItem(policies::kPolicy + r, p);
   p->AfterLoaded();
   ASSERT_NE(fx.Corp, nullptr);
-  TPolicyCalls calls = PolicyCalls();
-  calls.FindFirstEmployeeOrShareholder = [&](TModelData*, TParticipant* C) -> TParticipant* {
-    EXPECT_EQ(C, fx.Corp);
-    return fx.Mary;
-  };
-  TPolicyCallsGuard guard(calls);
+  fx.AddEmployee(4300, fx.Trust);  // another body's employee is not insured
+  TCorpParticipant* employee = fx.AddEmployee(4301, fx.Corp);
   TSharesList owners;
   owners.AddShare(fx.Corp, 100);
   p->AfterNewCreated(&owners);
-  EXPECT_EQ(p->WhoDies(), fx.Mary);
+  EXPECT_EQ(p->WhoDies(), employee);
   const TBenef* insured = p->Benefits->Benefs()->Get(0);
   ASSERT_NE(insured, nullptr);
   EXPECT_DOUBLE_EQ(insured->ShareVal(fx.Corp), 100);

@@ -177,8 +177,8 @@ struct TRecalcCalls {
   // The government pension item's OAS start date.
   std::function<TDateTime(TFinItem* OASCPP)> OASStartDate;
 
-  // ---- corporate holdings and further items (the terms of a share class come from the
-  // model's ShareServices) ----
+  // ---- corporate holdings and further items (the terms of a share class come from
+  // ShareTerms, model/ZQFnModelData_Shares.h) ----
   // The dividend kind of a dividend item (TCDiv) and the credit kind of a credit-use item (TCrdUse).
   std::function<TDivType(TFinItem* CDiv)> DivType;
   std::function<TCrdUseType(TFinItem* CrdUse)> CrdUseType;

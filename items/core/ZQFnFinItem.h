@@ -32,7 +32,6 @@
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
-#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 

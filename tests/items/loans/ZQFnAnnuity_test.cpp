@@ -418,9 +418,7 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) 
 // itself runs out when the younger reaches 90 (end of 2062); the annuity goes on paying for life.
 // What is left is paid out, once, only when the last annuitant dies within the guarantee.
 TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorTheShareOfTheFullAmountWhateverTheGuarantee) {
-  TBenefServices services = BenefServices();
-  services.HasWill = [](TModelData*, std::int32_t) { return true; };
-  TBenefServicesGuard guard(services);
+  fx.WillsForAll();
   struct Case {
     double guarantee;
     std::int32_t maryDies;  // Paul dies in 2060

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,24 @@ TEST_F(ModelFile, TildeCopyStandsInForAMissingFile) {
   Saved(*md);
   EXPECT_FALSE(FileExists(Path("~FinItems.dat")));
   EXPECT_FALSE(FileExists(Path("~other.tmp")));
+}
+
+// A save and the "~" rescue both flush the new file to disk before it takes the model file's place,
+// and the folder after it.
+TEST_F(ModelFile, SavesAndTheRescueAreFlushedToDisk) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddSampleItems();
+  std::optional<std::string> before;
+  for (int round = 0; round < 2; ++round) {
+    zqtest::FlushLog log(Path());
+    Saved(*f.Model);
+    EXPECT_EQ(log.DurableReplace(before, ReadFileBytes(Path())), "");
+    before = ReadFileBytes(Path());
+  }
+  ASSERT_TRUE(RenameFile(Path(), Path("~FinItems.dat")));
+  zqtest::FlushLog log(Path());
+  f.NewModel(Path())->Load();
+  EXPECT_EQ(log.DurableReplace(std::nullopt, *before), "");
 }
 
 // A "~" copy that a save left half-written is no plan: with the model file missing, the load

@@ -11,9 +11,6 @@
 #include "foundation/ZQLibraryInit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-// A target that keeps state between inputs (a plan, a store in memory) lets it go here, while the
-// library still runs.
-extern "C" void ZQFuzzDone() __attribute__((weak));
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -35,7 +32,6 @@ int main(int argc, char** argv) {
     LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(buf.data()), buf.size());
     ++n;
   }
-  if (ZQFuzzDone) ZQFuzzDone();
   std::printf("replayed %d inputs\n", n);
   return n > 0 ? 0 : 1;
 }

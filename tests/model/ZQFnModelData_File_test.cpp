@@ -656,14 +656,70 @@ TEST_F(ModelFile, ConfidentialModelEnciphersNamesAndSettings) {
   try {
     wrong->Load();
     ADD_FAILURE() << "no error";
-  } catch (const EInvalidData& e) {
-    EXPECT_EQ(std::string(e.what()), "Invalid data");
+  } catch (const EModelFilePassword& e) {
+    EXPECT_EQ(std::string(e.what()), "The model file \"" + Path() +
+                                         "\" does not open with the plan's confidential password: its enciphered "
+                                         "texts were written with another password");
   }
   EXPECT_EQ(wrong->Participants.Count(), 0);
   // A short name holding "|" would come back cut: the save refuses it and keeps the file.
   f.Paul->fFirstName = "P|1";
   EXPECT_THROW((void)f.Model->Save(), EModelFileError);
   EXPECT_EQ(ReadFileBytes(Path()), b);
+}
+
+// A damaged confidential file says that it is damaged, where, and names the file; only a first
+// enciphered text that does not open says that the password is another.
+TEST_F(ModelFile, DamagedConfidentialFileIsToldApartFromAWrongPassword) {
+  TModels models(dir.Str(), dir.Str(), "M");
+  models.KeepConfidentialPsw = "secret";
+  PlanFixture f(PROD_KX, Path(), &models);
+  f.AddSampleItems();
+  f.Model->isKeepConfidential = true;
+  Saved(*f.Model);
+  const std::string b = ReadFileBytes(Path());
+  const std::string damaged = "The model file \"" + Path() + "\" is damaged: ";
+  // The seed follows the "\x01" in the text of block 1, after its three numbers.
+  const std::size_t seed = b.find('\x01', std::size_t(BlockOf(b, 1).start) + 24) + 5;
+  ASSERT_LT(seed, b.size());
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string message;  // the start of the error's text
+    bool password;
+  };
+  const Case cases[] = {
+      {"the seed", [&](std::string& d) { d[seed] = d[seed] == 'A' ? 'B' : 'A'; },
+       damaged + "the key seed of its enciphered texts does not decipher", false},
+      {"the last enciphered text", [&](std::string& d) {
+         // The last run of Base64 characters long enough to be an enciphered text.
+         std::size_t end = d.size();
+         for (std::size_t i = d.size(); i-- > 0;) {
+           const bool b64 = std::isalnum(static_cast<unsigned char>(d[i])) || d[i] == '+' || d[i] == '/';
+           if (!b64) { end = i; continue; }
+           if (end - i >= 44) { d[i + 10] = d[i + 10] == 'A' ? 'B' : 'A'; return; }
+         }
+         FAIL() << "no enciphered text";
+       },
+       damaged + "an enciphered text does not decipher", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string d = b;
+    c.damage(d);
+    WriteFileBytes(Path(), d);
+    auto md = f.NewModel(Path(), &models);
+    md->isKeepConfidential = true;
+    try {
+      md->Load();
+      ADD_FAILURE() << "no error";
+    } catch (const EModelFileError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("(at offset "), std::string::npos) << e.what();
+      EXPECT_EQ(dynamic_cast<const EModelFilePassword*>(&e) != nullptr, c.password);
+    }
+    EXPECT_EQ(md->Count(), 0);
+  }
 }
 
 TEST_F(ModelFile, ExportCopyReadsBack) {
@@ -852,3 +908,4 @@ TEST_F(ModelFile, LogStopsAtTheFirstEndRecord) {
 }
 
 }  // namespace
+

@@ -2,6 +2,9 @@
 // switches, the "~" copy, failed loads, the old layout, confidential models, the export copy and
 // a table of damaged files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -404,6 +407,33 @@ TEST_F(ModelFile, SavesAndTheRescueAreFlushedToDisk) {
   zqtest::FlushLog log(Path());
   f.NewModel(Path())->Load();
   EXPECT_EQ(log.DurableReplace(std::nullopt, *before), "");
+}
+
+// A save killed at any moment leaves a whole model: the file as it was or as saved, or the complete
+// "~" copy that the next load puts in its place.
+TEST_F(ModelFile, SaveKilledAtAnyMomentLeavesAWholeModel) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  Saved(*f.Model);
+  const std::string dump = [&] {
+    auto md = f.NewModel(Path());
+    md->Load();
+    return DumpModel(*md);
+  }();
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) (void)f.Model->Save();  // until it is killed
+    }
+    ::usleep(useconds_t(1000 + 1700 * round));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    auto md = f.NewModel(Path());
+    md->Load();
+    EXPECT_EQ(DumpModel(*md), dump);
+  }
 }
 
 // A "~" copy that a save left half-written is no plan: with the model file missing, the load

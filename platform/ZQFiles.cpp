@@ -339,6 +339,24 @@ std::string LinkTarget(std::string_view path) {
   return ec ? std::string() : FromOsPath(target);
 }
 
+std::string LinkToNoFolder(std::string_view path) {
+  if (PathHasNul(path)) return "the path holds a NUL character";
+  const fs::path link = ToOsPath(ExcludeTrailingPathDelimiter(path));
+  auto quoted = [](const std::string& p) { return "\"" + PathForMessage(p) + "\""; };
+  const std::string shown = quoted(std::string(ExcludeTrailingPathDelimiter(path)));
+  struct stat st;
+  if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  std::error_code ec;
+  const fs::path to = fs::read_symlink(link, ec);
+  const std::string where = ec ? std::string("a place that cannot be read") : quoted(Utf8ToCp1252Visible(to.native()));
+  if (::stat(link.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? std::string() : "the link " + shown + " leads to " + where + ", which is not a folder";
+  const int err = errno;
+  if (err == ELOOP) return "the link " + shown + " leads to " + where + ", a loop of links that leads to itself";
+  if (err == ENOENT || err == ENOTDIR) return "the link " + shown + " leads to " + where + ", which does not exist";
+  return "the link " + shown + " leads to " + where + ", which cannot be reached: " + ErrText(err);
+}
+
 bool AddOwnerWrite(std::string_view path) {
   if (path.empty() || PathHasNul(path)) return false;
   const fs::path p = ToOsPath(path);

@@ -62,6 +62,10 @@ bool IsLink(std::string_view path);           // the entry itself is a symbolic 
 // The place a link leads to, resolved through every link on the way (library text, "/" delimiters);
 // empty when the path is no link or leads to nothing.
 std::string LinkTarget(std::string_view path);
+// Why the link at Path leads to no folder, naming the link and the place it leads to: that place
+// does not exist, is a loop of links, or is no folder. Empty when Path is no link or leads to a
+// folder.
+std::string LinkToNoFolder(std::string_view path);
 // Gives the owner write permission of a file (its read-only attribute reset); a link, a folder or a
 // missing file is left as it is (false).
 bool AddOwnerWrite(std::string_view path);

@@ -2,7 +2,6 @@
 
 #include <langinfo.h>
 #include <locale.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -10,7 +9,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -95,27 +93,6 @@ std::string GetProductDirValue(const std::string& Key, const std::string& ValueN
 
 // ---- listings ----
 
-namespace {
-
-// Why the link Path leads to no folder: where it points and what is there.
-std::string LinkProblem(const std::string& Path) {
-  auto Quoted = [](const std::string& p) { return "\"" + PathForMessage(p) + "\""; };
-  const std::filesystem::path link = ToOsPath(Path);
-  std::error_code ec;
-  const std::filesystem::path to = std::filesystem::read_symlink(link, ec);
-  const std::string shown = ec ? std::string("an unreadable place") : Quoted(Utf8ToCp1252Visible(to.string()));
-  struct stat st;
-  if (::stat(link.c_str(), &st) == 0)
-    return "the link " + Quoted(Path) + " leads to " + shown + ", which is not a folder";
-  const int err = errno;
-  if (err == ELOOP) return "the link " + Quoted(Path) + " leads to " + shown + ", a loop of links that leads to itself";
-  if (err == ENOENT || err == ENOTDIR)
-    return "the link " + Quoted(Path) + " leads to " + shown + ", which does not exist";
-  return "the link " + Quoted(Path) + " leads to " + shown + ", which cannot be reached: " + std::strerror(err);
-}
-
-}  // namespace
-
 void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::string& RootDir) {
   RootDir = GetProductDataDir(Product.RegKey());
   if (RootDir.empty()) return;
@@ -137,7 +114,7 @@ void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::str
       db->LinkName = db->Dir;
       const std::string target = e->Target == TEntryKind::Folder ? LinkTarget(db->Dir) : std::string();
       if (target.empty()) {
-        db->Unavailable = LinkProblem(db->Dir);
+        db->Unavailable = LinkToNoFolder(db->Dir);
         db->UserName = kNotAvailableName;
         List.push_back(std::move(db));
         continue;

@@ -7,7 +7,7 @@
 // Measured under the sanitizers (-DZQ_FUZZ=ON, clang 14, AddressSanitizer and
 // UndefinedBehaviorSanitizer, -O1, one process on a loaded 8-core machine, 60 s from the saved
 // inputs): 86 inputs a second (5,252 in 61 s), 51,352 edges after the saved inputs and 51,947 at the
-// end. The replay of the saved inputs in the test build takes about 2 s.
+// end. The replay of the saved inputs in the test build takes 2 s alone, 5 s in the parallel suite.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -17,6 +17,15 @@
 
 namespace {
 
+// Removes the target's folder when the process ends.
+struct TRemoveAtExit {
+  std::filesystem::path Folder;
+  ~TRemoveAtExit() {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
 const std::string& LogFile() {
   static const std::string file = [] {
     std::error_code ec;
@@ -24,6 +33,7 @@ const std::string& LogFile() {
                                                                                 : std::filesystem::temp_directory_path();
     std::string tmpl = (base / "zqfuzz-log-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
+    static const TRemoveAtExit remove{tmpl};
     setenv("XDG_CACHE_HOME", tmpl.c_str(), 1);
     const std::string f = zq::DebugLogFileName();
     std::filesystem::create_directories(zq::ToOsPath(f).parent_path());

@@ -20,6 +20,15 @@
 
 namespace {
 
+// Removes the target's folder when the process ends.
+struct TRemoveAtExit {
+  std::filesystem::path Folder;
+  ~TRemoveAtExit() {
+    std::error_code ec;
+    std::filesystem::remove_all(Folder, ec);
+  }
+};
+
 using namespace zq;
 
 // A folder in memory where the system has one (/dev/shm), so that the writes cost no disk.
@@ -30,6 +39,7 @@ const std::string& Folder() {
                                                                                 : std::filesystem::temp_directory_path();
     std::string tmpl = (base / "zqfuzz-models-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
+    static const TRemoveAtExit remove{tmpl};
     return tmpl + "/";
   }();
   return folder;

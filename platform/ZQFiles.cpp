@@ -127,10 +127,12 @@ void NoteFlush(const fs::path& path, bool folder) {
   if (gFlushObserver) gFlushObserver(path, folder);
 }
 
-// Flushes an open file to disk; 0 or the system's error code.
+// Flushes an open file to disk; 0 or the system's error code. A file system that cannot flush at
+// all (EINVAL, ENOTSUP) keeps the file as it can: that is no failure of the write.
 int FlushHandle(int fd, const fs::path& path) {
   NoteFlush(path, false);
-  return ::fsync(fd) == 0 ? 0 : errno;
+  if (::fsync(fd) == 0) return 0;
+  return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
 }
 
 // Flushes the file at Path to disk; 0 or the system's error code.

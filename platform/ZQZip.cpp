@@ -330,7 +330,9 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
 
   // The archive is written under a hidden name beside it and put in place, flushed, once it is
   // complete, so a failed or cancelled run (or a power cut) leaves any earlier archive as it was.
-  fs::path part = archive.parent_path() / ("." + archive.filename().native() + ".part-" + std::to_string(::getpid()));
+  static std::atomic<unsigned> parts{0};
+  const fs::path part = archive.parent_path() / ("." + archive.filename().native() + ".part-" +
+                                                 std::to_string(::getpid()) + "-" + std::to_string(parts++));
   struct TPartGuard {
     const fs::path& Path;
     ~TPartGuard() {

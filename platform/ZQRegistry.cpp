@@ -942,6 +942,10 @@ public:
   // SizeHint: the file's size; a smaller file is read in one piece of its own size.
   FileLines(int fd, bool hash, std::uint64_t sizeHint)
       : fFd(fd), fHashing(hash), fRead(sizeHint < kBlock ? std::size_t(sizeHint) + 1 : kBlock) {}
+  // The lines of a store held in memory (for the fuzz tests), read as the file's would be.
+  explicit FileLines(std::string_view bytes)
+      : fFd(-1), fHashing(false), fRead(bytes.size() < kBlock ? bytes.size() + 1 : kBlock), fMemory(bytes),
+        fFromMemory(true) {}
 
   // Reads the first block; true when the file is regedit's UTF-16LE export (its mark is passed
   // over, as is a UTF-8 byte-order mark).
@@ -1001,7 +1005,15 @@ private:
       fBuf = std::move(grown);
       fCap = cap;
     }
-    const ssize_t n = ReadFull(fFd, fBuf.get() + fLen, fRead);
+    ssize_t n;
+    if (fFromMemory) {
+      const std::size_t take = std::min(fRead, fMemory.size());
+      std::memcpy(fBuf.get() + fLen, fMemory.data(), take);
+      fMemory.remove_prefix(take);
+      n = ssize_t(take);
+    } else {
+      n = ReadFull(fFd, fBuf.get() + fLen, fRead);
+    }
     if (n < 0) throw ReadFailure{errno};
     if (fHashing && n > 0) fHash = MixBlock(fHash, std::string_view(fBuf.get() + fLen, std::size_t(n)));
     fLen += std::size_t(n);
@@ -1016,6 +1028,8 @@ private:
   std::size_t fCap = 0, fLen = 0, fPos = 0, fScan = 0;
   bool fEof = false;
   std::uint64_t fHash = 0;
+  std::string_view fMemory;  // what is left of a store in memory
+  bool fFromMemory = false;
 };
 
 // An open file, closed however its reading ends.
@@ -1081,6 +1095,11 @@ public:
 
   // Brings the tree up to date with the file; throws ERegistryException for a damaged store.
   Key& Root() {
+    if (fInMemory) {
+      if (!fLoaded) LoadFrom(RegistryStorePath(), nullptr);
+      if (!fDamage.empty()) throw ERegistryException(fDamage);
+      return *fTree->root;
+    }
     std::string path = RegistryStorePath();
     FileStamp now;
     int err = StatStoreFile(path, now);
@@ -1107,6 +1126,14 @@ public:
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
   // call reads the file again, and ERegistryException is raised.
   void Save() {
+    if (fInMemory) {
+      std::string bytes;
+      const std::function<void(std::string_view)> write = [&](std::string_view piece) { bytes.append(piece); };
+      BlockSink sink(write, fMemory.size());
+      Serialize(*fTree->root, sink);
+      fMemory = std::move(bytes);
+      return;
+    }
     struct timespec writtenAt = WallClock();
     std::uint64_t hash = 0;
     try {
@@ -1158,13 +1185,23 @@ private:
   }
 
   void Load(const std::string& path) {
-    const struct timespec readAt = WallClock();
     Fd file{-1};
+    LoadFrom(path, &file);
+  }
+
+  // Reads the store file (File given) or the store in memory (File null).
+  void LoadFrom(const std::string& path, Fd* file) {
+    const struct timespec readAt = WallClock();
     FileStamp stamp;
-    const int err = OpenStoreFile(path, file, stamp);
-    if (err != 0 && err != ENOENT) {
-      fLoaded = false;
-      throw CannotRead(path, err);
+    if (file) {
+      const int err = OpenStoreFile(path, *file, stamp);
+      if (err != 0 && err != ENOENT) {
+        fLoaded = false;
+        throw CannotRead(path, err);
+      }
+    } else {
+      stamp.exists = true;
+      stamp.size = off_t(fMemory.size());
     }
     fLoaded = false;
     fPath = path;
@@ -1178,7 +1215,8 @@ private:
     fTree = std::make_unique<Tree>();
     if (stamp.exists) {
       ++gParses;
-      FileLines lines(file.fd, fHashed, std::uint64_t(stamp.size));
+      if (!file) fHashed = false;
+      FileLines lines = file ? FileLines(file->fd, fHashed, std::uint64_t(stamp.size)) : FileLines(fMemory);
       try {
         if (lines.Utf16()) {
           // regedit's own export is UTF-16LE with a byte-order mark; it is read as well.
@@ -1218,6 +1256,11 @@ private:
   struct timespec fReadAt {};  // when those bytes were last read (or written)
   std::string fDamage;
   std::unique_ptr<Tree> fTree = std::make_unique<Tree>();
+
+public:
+  // The store held in memory in place of the file (see detail::SetRegistryStoreInMemoryForTests).
+  bool fInMemory = false;
+  std::string fMemory;
 };
 
 // The one store of the process. It is never freed: at the end of the process the system takes its
@@ -1253,6 +1296,26 @@ void SetRegistryFastTestMode(bool on) { gFastTestMode = on ? 1 : 0; }
 void ForgetRegistryStoreForTests() {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
+  s.Forget();
+}
+void SetRegistryStoreInMemoryForTests(std::string_view Bytes) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.fInMemory = true;
+  s.fMemory.assign(Bytes);
+  s.Forget();
+}
+std::string RegistryStoreInMemoryForTests() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  return s.fMemory;
+}
+void EndRegistryStoreInMemoryForTests() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.fInMemory = false;
+  s.fMemory.clear();
+  s.fMemory.shrink_to_fit();
   s.Forget();
 }
 }  // namespace detail

@@ -127,6 +127,44 @@ TEST_F(RegistryTest, ReadsHandWrittenStore) {
 }
 
 // The library opens REGROOT + "\ColorSet", REGROOT + "\DefVals" and the "\Rpt" subkey.
+// The store held in memory reads its bytes as the file's (a byte-order mark, regedit's UTF-16 export,
+// damage with its line), keeps what is written in memory and leaves the file alone.
+TEST_F(RegistryTest, StoreInMemoryReadsAndWritesWithoutTheFile) {
+  WriteStore("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"file\"\n");
+  const std::string before = ReadStore();
+  struct Guard {
+    ~Guard() { zq::detail::EndRegistryStoreInMemoryForTests(); }
+  } guard;
+  const std::string text = "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"memory\"";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  for (const std::string& bytes : {text, "\xEF\xBB\xBF" + text, utf16}) {
+    zq::detail::SetRegistryStoreInMemoryForTests(bytes);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", false));
+    EXPECT_EQ(reg.ReadString("V"), "memory");
+    reg.WriteInteger("N", 7);
+    reg.CloseKey();
+    const std::string written = zq::detail::RegistryStoreInMemoryForTests();
+    zq::detail::SetRegistryStoreInMemoryForTests(written);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(reg.ReadString("V"), "memory");
+    EXPECT_EQ(reg.ReadInteger("N"), 7);
+  }
+  zq::detail::SetRegistryStoreInMemoryForTests("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A\n");
+  TRegistry reg;
+  try {
+    reg.OpenKeyReadOnly("\\A");
+    ADD_FAILURE() << "no error";
+  } catch (const ERegistryException& e) {
+    EXPECT_NE(e.Message().find("line 2"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadStore(), before);
+  zq::detail::EndRegistryStoreInMemoryForTests();
+  EXPECT_TRUE(reg.OpenKeyReadOnly("\\A"));
+  EXPECT_EQ(reg.ReadString("V"), "file");
+}
+
 TEST_F(RegistryTest, OpensTheKeysThePartsUse) {
   {
     TRegistry w;

@@ -188,5 +188,30 @@ TEST(KXCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
   }
 }
 
+// From 2037 both are retired and their expenses run 30,000 a year above their gross income. Paul's
+// cash position of 2036 is 7,305.02 and his cash flow of 2037 without a draw beyond the plan's
+// minimum withdrawal (5,774) is -11,786.20, so that his cash position would fall to -4,481.19: the
+// solver draws the rest from his retirement savings plan, its withdrawal of 2037 rising above the
+// minimum until the position is back above -500. Without the solver the plan pays its minimum
+// only and the position falls below -500.
+TEST(KXCorpus, TheSolverDrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
+  Couple on, off;
+  on.Recalc(true);
+  off.Recalc(false);
+  auto withdrawn = [](Couple& t, std::int32_t Year) {
+    auto* rrsp = dynamic_cast<TRetPlan*>(t.Owned(1239, kPaul));
+    return rrsp && rrsp->RetWD ? rrsp->RetWD->NomValByYear(Year) : 0.0;
+  };
+  const std::int32_t first = corpus::kRetired;
+  // The years before are the same with and without the solver: Paul's cash holds out.
+  EXPECT_NEAR(on.Get("-2268", first - 1, kPaul), off.Get("-2268", first - 1, kPaul), 0.01);
+  EXPECT_GT(on.Get("-2268", first - 1, kPaul), 0);
+  EXPECT_NEAR(withdrawn(on, first - 1), withdrawn(off, first - 1), 0.5);
+  // The first year of drawing.
+  EXPECT_LT(off.Get("-2268", first, kPaul), -500);
+  EXPECT_GE(on.Get("-2268", first, kPaul), -500);
+  EXPECT_GT(withdrawn(on, first), withdrawn(off, first) + 3000);
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -26,7 +26,8 @@ inline std::string MakeRegistryStore(int Keys) {
 }
 
 // A store of the same keys, each with five short values (texts and dwords of a few characters,
-// held inside the value objects rather than in allocations of their own): 800,000 keys make 115 MB.
+// held inside the value objects rather than in allocations of their own): 20,000 keys make 3.1 MB,
+// 1,300,000 keys 205 MB.
 inline std::string MakeShortValueRegistryStore(int Keys) {
   std::string t = "Windows Registry Editor Version 5.00\n\n";
   t.reserve(std::size_t(Keys) * 150 + 64);

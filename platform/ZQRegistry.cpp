@@ -439,6 +439,11 @@ public:
     fSize = fCap = 0;
     fSlots = nullptr;
   }
+  // Forgets the entries; their room stays for the next ones.
+  void Truncate() {
+    fSize = 0;
+    fSlots = nullptr;
+  }
   void Reindex(Arena& a) {
     if (fSize < kIndexFrom) {
       fSlots = nullptr;
@@ -644,8 +649,8 @@ bool ParseQuoted(std::string_view s, std::size_t& i, std::string& out, std::stri
 }
 
 // As ParseQuoted, the text seen where it lies in s when it has no escape, else written to scratch.
-bool ParseQuotedView(std::string_view s, std::size_t& i, std::string_view& text, std::string& scratch,
-                     std::string& why) {
+[[gnu::always_inline]] inline bool ParseQuotedView(std::string_view s, std::size_t& i, std::string_view& text,
+                                                  std::string& scratch, std::string& why) {
   const std::size_t start = i + 1;
   std::size_t j = start;
   while (j < s.size() && s[j] != '"' && s[j] != '\\') ++j;
@@ -664,10 +669,12 @@ class LineSource {
 public:
   virtual ~LineSource() = default;
   virtual bool Next(std::string_view& line) = 0;
+  // True when the last line is known to be ASCII (false says nothing).
+  virtual bool LineAscii() const { return false; }
 };
 
 // The lines of a text in memory.
-class TextLines : public LineSource {
+class TextLines final : public LineSource {
 public:
   explicit TextLines(std::string_view text) : fText(text) {}
   bool Next(std::string_view& line) override {
@@ -729,9 +736,11 @@ struct Tree {
   }
 };
 
+// Lines: the concrete line source, so that its calls are made directly.
+template <class Lines>
 class Parser {
 public:
-  Parser(LineSource& lines, Tree& tree) : fLines(lines), fTree(tree) {}
+  Parser(Lines& lines, Tree& tree) : fLines(lines), fTree(tree) {}
 
   void Parse() {
     Key* root = fTree.root;
@@ -762,7 +771,7 @@ private:
   bool NextLine(std::string_view& line) {
     if (!fLines.Next(line)) return false;
     ++fLineNo;
-    if (!IsValidUtf8(line)) throw ParseError{fLineNo, "the line is not UTF-8 text"};
+    if (!fLines.LineAscii() && !IsValidUtf8(line)) throw ParseError{fLineNo, "the line is not UTF-8 text"};
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   }
@@ -817,8 +826,14 @@ private:
     } else {
       for (const Value& v : fValues) SetValue(fTree.arena, key.values, v);  // the key had lines before
     }
-    fValues.Clear();
-    fGather.Reset();
+    // The room of the gathered values serves the next key line, until the hash tables of keys with
+    // many values have taken a fair amount of it.
+    if (fGather.Used() > (std::size_t(1) << 20)) {
+      fValues.Clear();
+      fGather.Reset();
+    } else {
+      fValues.Truncate();
+    }
   }
 
   void ParseValueLine(std::string_view t) {
@@ -922,6 +937,7 @@ private:
     }
     if (TrimBlanks(list).empty()) return;
     out.resize(list.size() / 3 + 1);  // the most bytes the list can hold
+    char* const to = out.data();
     std::size_t count = 0;
     // Items of two hexadecimal digits, separated by "," with blanks allowed around them.
     auto bad = [&] { return ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"}; };
@@ -933,7 +949,7 @@ private:
       if (i + 2 > n) throw bad();
       const int hi = Hex(list[i]), lo = Hex(list[i + 1]);
       if (hi < 0 || lo < 0) throw bad();
-      out[count++] = char(hi * 16 + lo);
+      to[count++] = char(hi * 16 + lo);
       i += 2;
       while (i < n && blank(list[i])) ++i;
       if (i == n) break;
@@ -943,7 +959,7 @@ private:
     out.resize(count);
   }
 
-  LineSource& fLines;
+  Lines& fLines;
   Tree& fTree;
   int fLineNo = 0;
   // The keys the parts of the last key line named.
@@ -1172,7 +1188,7 @@ struct ReadFailure {
 
 // The lines of an open store file, read a block at a time: only the block being parsed (and a line
 // longer than a block) is held, never the whole file. The hash of the bytes is taken when asked for.
-class FileLines : public LineSource {
+class FileLines final : public LineSource {
 public:
   // SizeHint: the file's size; a smaller file is read in one piece of its own size.
   FileLines(int fd, bool hash, std::uint64_t sizeHint)
@@ -1205,12 +1221,14 @@ public:
       if (nl) {
         const std::size_t end = std::size_t(static_cast<const char*>(nl) - fBuf.get());
         line = std::string_view(fBuf.get() + fPos, end - fPos);
+        fLineAscii = end <= fAscii;
         fPos = fScan = end + 1;
         return true;
       }
       if (fEof) {
         if (fPos >= fLen) return false;
         line = std::string_view(fBuf.get() + fPos, fLen - fPos);
+        fLineAscii = fLen <= fAscii;
         fPos = fScan = fLen;
         return true;
       }
@@ -1218,6 +1236,8 @@ public:
       Fill();
     }
   }
+
+  bool LineAscii() const override { return fLineAscii; }
 
   std::uint64_t Hash() const { return fHash; }
 
@@ -1229,6 +1249,7 @@ private:
       std::memmove(fBuf.get(), fBuf.get() + fPos, fLen - fPos);
       fLen -= fPos;
       fScan -= fPos;
+      fAscii = fAscii > fPos ? fAscii - fPos : 0;
       fPos = 0;
     }
     if (fCap - fLen < fRead) {
@@ -1243,6 +1264,15 @@ private:
     if (fHashing && n > 0) fHash = MixBlock(fHash, std::string_view(fBuf.get() + fLen, std::size_t(n)));
     fLen += std::size_t(n);
     if (std::size_t(n) < fRead) fEof = true;
+    // The bytes up to the first that is not ASCII, eight at a time: the lines within need no
+    // check of their UTF-8 one by one.
+    while (fAscii + 8 <= fLen) {
+      std::uint64_t w;
+      std::memcpy(&w, fBuf.get() + fAscii, 8);
+      if (w & 0x8080808080808080ull) break;
+      fAscii += 8;
+    }
+    while (fAscii < fLen && static_cast<unsigned char>(fBuf[fAscii]) < 0x80) ++fAscii;
     // A file that grew since its size was taken goes on in whole blocks while it is hashed (the hash
     // is taken a block at a time); unhashed, it is read in pieces that stay in the processor's cache.
     fRead = fHashing ? kBlock : kPiece;
@@ -1253,6 +1283,8 @@ private:
   std::size_t fRead;  // bytes to ask for at a time
   std::unique_ptr<char[]> fBuf;
   std::size_t fCap = 0, fLen = 0, fPos = 0, fScan = 0;
+  std::size_t fAscii = 0;  // the bytes before it are all ASCII
+  bool fLineAscii = false;
   bool fEof = false;
   std::uint64_t fHash = 0;
 };

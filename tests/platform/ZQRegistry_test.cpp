@@ -821,6 +821,26 @@ TEST_F(RegistryTest, UnhashedStoreReadsAcrossItsPieces) {
   ASSERT_TRUE(reg.OpenKeyReadOnly("\\P\\Blob"));
   EXPECT_EQ(reg.ReadBinaryData("Data"), std::string(200'000, '\xa5'));
   EXPECT_EQ(reg.ReadString("After"), "end");
+
+  // Text that is not UTF-8 in a piece after others of plain ASCII still names its line, as does
+  // the first line after text outside ASCII that is valid.
+  for (const std::string& bad : {std::string("\xff"), std::string("\xc3\xa9\"\n\"X\"=\"\xc3")}) {
+    std::string damaged = text;
+    const std::size_t at = damaged.find("\"key " + std::to_string(keys * 3 / 4) + "\"");
+    ASSERT_NE(at, std::string::npos);
+    damaged.insert(at + 1, bad);
+    WriteStore(damaged);
+    detail::ForgetRegistryStoreForTests();
+    const int line = int(std::count(damaged.begin(), damaged.begin() + std::ptrdiff_t(at), '\n')) + 1 +
+                     int(std::count(bad.begin(), bad.end(), '\n'));
+    try {
+      reg.KeyExists("\\P");
+      ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(e.Message().find(", line " + std::to_string(line) + ": the line is not UTF-8 text"), std::string::npos)
+          << e.Message();
+    }
+  }
 }
 
 // Many changes of one process leave nothing of what they replaced: after writes of megabytes

@@ -24,7 +24,7 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "projection/corporate/ZQFnRJEngine.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/items/corporate/CorporateFixture.h"

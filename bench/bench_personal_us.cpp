@@ -17,7 +17,7 @@
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
@@ -33,8 +33,6 @@ struct USBenchPlan {
   TModelInfoRec rec;
   zqtest::PlanFixture fx{PROD_KXUS, "", nullptr, &rec};
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard familyCalls{families.Table()};
 
   USBenchPlan() {
     fx.RemoveBodies();

@@ -17,7 +17,7 @@
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 
@@ -30,8 +30,6 @@ constexpr double kExpense = 60000;
 
 struct SolverBenchPlan {
   zqtest::PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   zqtest::FakeEngine engine;
   TEngineCallsGuard engineCalls{engine.Table()};
   TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
@@ -56,7 +54,7 @@ struct SolverBenchPlan {
         fi->SpecProps().SetValue("AUTOWDSTART", bank ? "95" : "0");
         fi->Ownership = fx.NewItem(100, fi);
         TFinItem* wd = fx.NewItem(100, fi);
-        families.Children[{fi, bank ? TAutoPayChild::Withdrawals : TAutoPayChild::DCPWD}] = wd;
+        zqtest::SetRoleChild(fi, bank ? TAutoPayChild::Withdrawals : TAutoPayChild::DCPWD, wd);
         for (std::int32_t y = kFirst; y <= kLast; ++y) {
           fx.AddPay(fi, y, 15000, {{p, 100}});
           fx.AddPay(fi->Ownership, y, 15000, {{p, 100}});
@@ -65,14 +63,6 @@ struct SolverBenchPlan {
         draws[p].push_back(wd);
       }
     }
-    TModelData::AutoPayCalls().ApplyRate = [this](TFinItem* fi) {
-      auto it = holds.find(fi);
-      if (it == holds.end()) return;
-      const std::int32_t y = fx.Model->DoingAutoWD.Year;
-      const TPay* w = it->second.first->PayByYear(y);
-      if (TPay* o = fi->Ownership->PayByYear(y)) o->SetNomVal(it->second.second - (w ? w->NomVal() : 0));
-    };
-    TModelData::AutoPayCalls().CalcAll = TModelData::AutoPayCalls().ApplyRate;
     engine.Run = [this](TModelData*, const std::string& call) {
       int k = 0;
       if (std::sscanf(call.c_str(), "KX 1,%d,-1", &k) == 1 && k >= 0) Project(CurYear + k);

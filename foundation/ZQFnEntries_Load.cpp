@@ -1,5 +1,6 @@
 // The chart's files: the entries file, "French.dat", and the account-group colours kept in the
 // registry.
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "foundation/ZQFnBufFile.h"
 #include "foundation/ZQFnDecl_Attitudes.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnEntries_Default.h"
 #include "platform/ZQFiles.h"
 #include "platform/ZQFormat.h"
 #include "platform/ZQRegistry.h"
@@ -401,6 +403,111 @@ void TEntries::Load(bool ShowError) {
   if (FVersion != expected && ShowError)
     throw EEntriesVersion(FFileName + "\r" + "Wrong " + ExtractFileName(FFileName) + " version." +
                           "\r" + DateToStr(FVersion) + " " + DateToStr(expected));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The default chart
+
+void LoadDefaultChart(TEntries& Chart) {
+  const defchart::TChartRows& rows = defchart::DefaultChartRows(Chart.Product());
+  TOwnedPtrList<TEntryType> types;
+  for (int i = 0; i < rows.TypeCount; ++i) {
+    const defchart::TTypeRow& r = rows.Types[i];
+    auto t = std::make_unique<TEntryType>();
+    t->ID = r.ID;
+    t->Name = r.Name;
+    t->StoreType = r.StoreType;
+    t->Multi = r.Multi;
+    types.Add(std::move(t));
+  }
+  TAccList accounts;
+  for (int i = 0; i < rows.AccountCount; ++i) {
+    const defchart::TAccRow& r = rows.Accounts[i];
+    auto a = std::make_unique<TAcc>();
+    a->ID = r.ID;
+    a->FName = r.Name;
+    a->FName1 = r.Name1;
+    a->Order = r.Order;
+    a->Props = r.Props;
+    accounts.Add(std::move(a));
+  }
+  auto typeByID = [&](std::uint8_t id) -> TEntryType* {
+    for (int i = 0; i < types.Count(); ++i)
+      if (types[i]->ID == id) return types[i];
+    return nullptr;
+  };
+  // The rows hold each parent before its children (the generator checks it); placed is kept in
+  // ascending EntryID order, which is the order of the chart's index.
+  TEntryList roots;
+  std::vector<TEntry*> placed;
+  placed.reserve(static_cast<std::size_t>(rows.EntryCount));
+  const auto byID = [](const TEntry* e, std::int32_t id) { return e->EntryID < id; };
+  for (int i = 0; i < rows.EntryCount; ++i) {
+    const defchart::TEntryRow& r = rows.Entries[i];
+    auto e = std::make_unique<TEntry>();
+    e->EntryID = r.EntryID;
+    e->ItemClassNo = r.ItemClassNo;
+    e->I_T = r.I_T;
+    e->I_A = r.I_A;
+    e->I_B = r.I_B;
+    e->I_M = r.I_M;
+    e->EntryType = r.Type ? typeByID(r.Type) : nullptr;
+    e->DefPays = r.DefPays;
+    e->FPay = static_cast<TFPay>(r.FPay);
+    e->PayStart = r.PayStart;
+    e->Val = r.Val;
+    e->FShow = TFormModeSet::FromBits(r.Show);
+    e->Panel = r.Panel;
+    e->Image = r.Image;
+    e->fName = r.Name;
+    e->fHint = r.Hint;
+    e->Accounts = r.Accounts;
+    e->Parties = r.Parties;
+    std::string props = r.SpecProps;
+    while (!props.empty()) {
+      const std::string line = ExtractToken(props, ";");
+      if (!line.empty()) e->SpecProps.Add(line);
+    }
+    e->Groups = DecodeGroups(e->SpecProps.Values("EGRP"));
+    TEntry* raw = e.get();
+    TEntry* parent = nullptr;
+    if (r.HasParent) {
+      auto at = std::lower_bound(placed.begin(), placed.end(), r.Parent, byID);
+      if (at != placed.end() && (*at)->EntryID == r.Parent) parent = *at;
+    }
+    if (parent) parent->AddChild(std::move(e));
+    else roots.Add(std::move(e));
+    placed.insert(std::lower_bound(placed.begin(), placed.end(), r.EntryID, byID), raw);
+  }
+
+  Chart.lAccGroups.Clear();
+  Chart.lAcc = std::move(accounts);
+  Chart.lEntriesByID = std::move(placed);
+  Chart.lEntries = std::move(roots);
+  Chart.lEntryTypes = std::move(types);
+  Chart.lEntryVals.Clear();
+  Chart.ssEnTaxLabels.Clear();
+  Chart.ssFrTaxLabels.Clear();
+
+  // The account groups in the chart's own colours.
+  TStringList& groups = Chart.lAccGroups;
+  groups.SetSorted(false);
+  groups.SetOwnsObjects(true);
+  for (int i = 0; i < Chart.lAcc.Count(); ++i) {
+    TAcc* a = Chart.lAcc[i];
+    const std::string g = a->Group();
+    if (g.empty()) continue;
+    const int k = groups.IndexOf(g);
+    if (k >= 0) {
+      a->AccGroup = GroupAt(groups, k);
+      continue;
+    }
+    auto ng = std::make_unique<TAccGroup>(g, a->Name(), a->GetColor(0));
+    a->AccGroup = ng.get();
+    groups.AddObject(g, ng.release());
+  }
+  groups.Duplicates = TDuplicates::dupAccept;
+  groups.SetSorted(true);
 }
 
 // ---------------------------------------------------------------------------------------------

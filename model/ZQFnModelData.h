@@ -75,7 +75,6 @@ class TPortfolio;
 class TTrustDistributionsToBeneficiary;
 struct TEngineCalls;
 struct TRecalcCalls;
-struct TAutoPayCalls;
 class TAutoWD;
 struct TEstateRec;
 struct TBenefShareRec;
@@ -474,21 +473,6 @@ public:
   public:
     using Exception::Exception;
   };
-  // What the labels and the chart rows read of item families built elsewhere; each defaults to a
-  // pending call until its family answers it, tests put small fakes in.
-  struct TLabelCalls {
-    // An education plan's or a policy's bank record: false when it has none, else true with the
-    // record's bank name in BankName.
-    std::function<bool(TFinItem* Item, std::string& BankName)> BankRecord;
-    // The trust of an imported trust beneficiary.
-    std::function<std::string(TFinItem* Beneficiary)> GetTrustName;
-    // An asset's property-tax deferral child; nil when it has none.
-    std::function<TFinItem*(TFinItem* Asset)> PropertyTaxDeferral;
-    // A French text of the library by its key.
-    std::function<std::string(const std::string& Key)> FrenchText;
-  };
-  static TLabelCalls& LabelCalls();
-  static TLabelCalls DefaultLabelCalls();
 
   // ---- owner changes, item lists and debug dumps (model/services/ZQFnModelData_Owners.cpp) ----
   // The first child of the item with that chart entry; nil when none.
@@ -546,29 +530,6 @@ public:
                    const std::vector<std::int32_t>& PrincRJGQIDs,
                    const std::vector<std::int32_t>& TtlKXRJGQPrincIDs, std::int32_t ForKXImpPartyID,
                    std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty);
-  // What the ratios and the returns read of investment accounts and assets; each defaults to the
-  // item's own member (a neutral answer for an item of another class), tests put small fakes in.
-  struct TAccountCalls {
-    std::function<bool(TFinItem* Account)> IsBankingAccount;
-    // The MarketValue child of the account's guaranteed-withdrawal part; nil without the part.
-    std::function<TFinItem*(TFinItem* Account)> GMWBMarketValue;
-    // The current-holdings allocation reference.
-    std::function<std::string(TFinItem* Account)> CURHOLD;
-    std::function<void(TFinItem* Account, const std::string& Ref)> SetCURHOLD;
-    std::function<void(TFinItem* Account, bool Value)> CalcRates;
-    // The account's additional fees of a year for a value, its portfolio-fee child (nil when
-    // none), its aggregated fee of a year and its management-fee child (nil when none).
-    std::function<double(TFinItem* Account, std::int32_t Year, double Value)> AddFees;
-    std::function<TFinItem*(TFinItem* Account)> PortFees;
-    std::function<double(TFinItem* Account, std::int32_t Year)> AggrFeeInYear;
-    std::function<TFinItem*(TFinItem* Account)> ManagementFeeChild;
-    // The account's return over all its years for a party.
-    std::function<double(TFinItem* Account, std::int32_t PartyID)> AllYearsWeightedReturn;
-    // The account's US holdings convert on import (at its own US-to-Canadian rate).
-    std::function<bool(TFinItem* Account)> ConvertOnImport;
-  };
-  static TAccountCalls& AccountCalls();
-  static TAccountCalls DefaultAccountCalls();
 
   // ---- upgrades of saved needs and allocation texts (model/services/ZQFnModelData_Upgrades.cpp) ----
   // Creates or fills the four need headers of each principal from the old "Needs" text of the
@@ -964,52 +925,6 @@ public:
   // of that need's header for the needs model's participant (0 when either is missing).
   std::int32_t NeedType() const;
   std::int32_t NeedYear() const;
-  // Calls of item creation, deletion and the participant edits into operations built with other
-  // families. ProcessMessages is nil by default: nothing lets a user action run while items are
-  // half made; a program may set it. The others default to pending calls until their families
-  // land; tests answer them with fakes.
-  struct TCreateCalls {
-    std::function<void()> ProcessMessages;
-    std::function<bool(TModelData*, TEntry*, std::int32_t PeopleID, std::int32_t CreateYear)> EntryCanBelongTo;
-    std::function<void(TModelData*, std::int32_t PeopleID, bool SetValue, bool ApplyRASettings,
-                       bool ConvertFromFP, bool NewFile, bool SetGE)>
-        SetQuickPlanSettings;
-    std::function<void(TModelData*, TFinItem*)> SetRetirementExpenses;
-    std::function<void(TModelData*, TFinItem*)> ApplySalaryChanges;
-    std::function<void(TModelData*, TParticipant*, std::int32_t CausedByItemID)> SetParticipantRetAgePart1;
-    std::function<void(TModelData*, TParticipant*, bool ChangeOASCPP, bool NeedToResetAge)>
-        SetParticipantRetAgePart2;
-    std::function<TFinItem*(TFinItem* OasCpp)> CppChild;
-    std::function<double(TFinItem* OasCpp)> CalcDefaultCPPBEN;
-    std::function<void(TFinItem* OasCpp)> OasCppCalcAll;
-    std::function<std::int32_t(TFinItem*)> TransFromID;
-    std::function<TParticipant*(TFinItem*)> RJEmployee;
-    std::function<void(TModelData*, bool SetNonReg)> SetIndOrJointPA;
-    std::function<TParticipant*(TFinItem* CCShares)> CCSharesCorporation;
-    // The ParticipantUID of a settlor or trust-distribution record.
-    std::function<std::uint32_t(TFinItem*)> TrustDistributionUID;
-    // The entry ID of the party's residence record of the year; 0 or less for none.
-    std::function<std::int32_t(TModelData*, TParticipant*, std::int32_t Year)> ResidenceRecordEntry;
-    std::function<TFinItem*(TModelData*, TParticipant* Princ, bool SetTacticsIfNotNew)>
-        CreateNonRegPortForPrimaryAccount;
-    std::function<void(TFinItem* Portfolio, bool IsBankingAccount)> SetBankingAccount;
-    std::function<void(TFinItem* SBD, TSharesList&)> SBDShares;
-    std::function<void(TFinItem* SBD, const TSharesList&)> SetSBDShares;
-    std::function<void(TModelData*, bool isLifeInsurance)> ApplyLifeExp;
-    std::function<void(TModelData*)> ApplyTaxStatus;
-    std::function<void(TFinItem* OasCpp, TDateTime OldBirthday, TDateTime NewBirthday)> AdjustCndResYear;
-    std::function<void(TModelData*, std::int32_t PID, TDateTime OldSt, TDateTime OldEnd, bool StChange,
-                       bool EndChange, std::int32_t OldYearNow)>
-        ApplyCreationDate;
-    std::function<void(TFinItem* RDSP)> FixWDPayers;
-    std::function<void(TFinItem*)> CalcDeduction;
-    std::function<void(TModelData*, std::int32_t PartyID)> RecalcLandTransferTax;
-    std::function<void(TModelData*)> ApplyProvince;
-    std::function<void(TModelData*, std::int32_t OldProvince, std::int32_t PartyID)> ChangeAssetsProvince;
-  };
-  static TCreateCalls& CreateCalls();
-  // The calls as they stand before anything answers them.
-  static TCreateCalls DefaultCreateCalls();
 
   // ---- default items and participant edits ----
   // (model/ZQFnModelData_Defaults.cpp)
@@ -1036,32 +951,6 @@ public:
   // with a non-registered portfolio (entry 2232, "AUTOCREATEDBYPRACC" = "1") that takes the
   // automatic contributions left over by the principal's TFSA and RRSP items and serves as a
   // source of automatic withdrawals. Excluded items never count unless a member says so.
-  // What these members and the plan-level settings below need of the item families and of the
-  // model services built elsewhere; each defaults to a pending call until its family answers it.
-  struct TPlanFamilyCalls {
-    // Investment accounts: the banking flag of a primary account, its transfer-in children
-    // (nil when none) and the automatic-contribution flag of a transfer-in child.
-    std::function<bool(TFinItem* Account)> IsBankingAccount;
-    std::function<void(TFinItem* Account, bool Value)> SetIsBankingAccount;
-    std::function<TFinItem*(TFinItem* Account)> TransIn;
-    std::function<TFinItem*(TFinItem* Account)> TransInContrib;
-    std::function<bool(TFinItem* TransIn)> IsAutoContrib;
-    std::function<void(TFinItem* TransIn, bool Value)> SetAutoContrib;
-    std::function<void(TFinItem* Account)> ApplyBankingAllocation;
-    std::function<void(TFinItem* Account)> InitAllcoation;
-    std::function<void(TFinItem* Account, TFinItem* Source)> AssignPortfolioProps;
-    // The yearly recalculation of a corporation's individual pension plan contribution.
-    std::function<void(TFinItem* Item)> ApplyRate;
-    // US social security.
-    std::function<void(TFinItem* Benefit, double SUSRate)> SetSUSRate;
-    // A trust beneficiary item's fields (ParticipantUID, TrustUID, SettlorUID, RelToSettlor and
-    // PercentageInterest through its setter).
-    std::function<void(TFinItem* Item, std::uint32_t ParticipantUID, std::uint32_t TrustUID,
-                       std::uint32_t SettlorUID, std::uint8_t RelToSettlor,
-                       std::int32_t PercentageInterest)>
-        SetTrBeneficiary;
-  };
-  static TPlanFamilyCalls& PlanFamilyCalls();
 
   // The portfolio of a primary account: Princ's (nil: the joint account's, "Joint"). Only for a
   // principal or a parent of a principal. Adds an entry 2232 item when the owner has none (its
@@ -1305,28 +1194,6 @@ public:
   // contributions. Nil when the party may not hold the entry.
   TFinItem* CreateItemToTransferTo(TFinItem* FromFI, std::int32_t PartyID);
 
-  // What the plan-change walks need of the families and the pipeline beyond the operations of
-  // ApplyFamily (ApplyRate, CalcAll, Calculate and the role children). Every member starts as
-  // a pending call (CalcTotalTaxes and AddEntry as the model's own); tests put small fakes
-  // in.
-  struct TPlanChangeCalls {
-    // An asset's property-tax children; nil when it has none.
-    std::function<TFinItem*(TFinItem* Asset)> PayablePropertyTaxes;
-    std::function<TFinItem*(TFinItem* Asset)> PropertyTaxes;
-    // A registered plan's holdings child; nil when it has none.
-    std::function<TFinItem*(TFinItem* RetPlan)> Holdings;
-    // The entry IDs a registered plan may transfer into, joined by ",".
-    std::function<std::string(TFinItem* RetPlan, bool All)> GetTransItemsEntryIDs;
-    std::function<void(TFinItem* Asset)> CalculateLTT;
-    std::function<double(TModelData* md, const std::vector<std::int32_t>& PartyIDs,
-                         std::int32_t YearTo)>
-        CalcTotalTaxes;
-    // Finds or makes the receiving plan; the model's own AddEntry (a new item's hooks reach the
-    // model services).
-    std::function<TFinItem*(TModelData* md, std::int32_t EntryID, std::int32_t PartyID, bool& Found)>
-        AddEntry;
-  };
-  static TPlanChangeCalls& PlanChangeCalls();
 
   // ---- synchronising with the main plan ----
   // Rebuilds this insurance-needs model (S) from a fresh copy of its main plan: the need is applied
@@ -1342,37 +1209,11 @@ public:
   // Gives the items the names of the main plan's items with the same item ID and entry, then saves
   // the model; what the save did (Skipped without a main plan, nothing saved).
   [[nodiscard]] TSaveResult SetMainNames();
-  // The calls of the synchronisation into families and services built elsewhere; each defaults
-  // to the model's own member (pending until its subsystem lands). Tests replace them.
-  struct TSynchCalls {
-    // Applies the need of the model's record to R (M the main plan, Hdr S's need header).
-    std::function<void(TModelData* R, TModelData* M, std::uint8_t Needs, TInsNeedHdr* Hdr)> ApplyNeed;
-    std::function<void(TModelData* R, std::int32_t PeopleID)> CreateDefItems;
-    std::function<void(TModelData* R, bool Reset)> AdjustEstateBenefs;
-    // Creates the counterpart of an item in R (AddEntry with Found and no import flags).
-    std::function<TFinItem*(TModelData* R, TFinItem* SelItem, std::int32_t EntryID, std::int32_t PeopleID)>
-        AddEntry;
-    std::function<void(TModelData* md, TFinItem* Item)> AfterEdit;  // CallItemAfterEdit
-    // The special copies of an edited child a (in S) to b (in R): the buy-sell child of an asset
-    // (before the plain assignment); the income, ownership or holdings child of a portfolio (true
-    // when a was one of them and the copy is made, in place of the plain assignment).
-    std::function<void(TFinItem* a, TFinItem* b)> AssetBuySellCopy;
-    std::function<bool(TFinItem* a, TFinItem* b)> PortfolioCopy;
-    // M's disability insurance Mi recalculated and its main years copied into R's Ri.
-    std::function<void(TFinItem* Mi, TFinItem* Ri)> CopyDisabilityInsurance;
-    // The corporate values of M copied into R's common-share holdings.
-    std::function<void(TModelData* R, TModelData* M)> CopyCorpValues;
-    // The withdrawal child of a registered plan; nil when none.
-    std::function<TFinItem*(TFinItem* RetPlan)> RetWD;
-    // The annuity of an insurance; nil when none.
-    std::function<TFinItem*(TFinItem* Insurance)> FindAnnuity;
-    // The seniors tactics of S's party K carried into R's party P.
-    std::function<void(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P)> SeniorsTactics;
-    // The retirement tactics' government pensions of K (in S) carried to P (in R).
-    std::function<void(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P)> RetirementPensions;
-  };
-  static TSynchCalls& SynchCalls();
-  static TSynchCalls DefaultSynchCalls();
+  // Two copies the synchronisation makes of an edited item a (in S) to b (in R): the buy-sell child
+  // of an asset (before the plain assignment), and K's government pensions (in S) carried to P's
+  // (in R) with the retirement tactics.
+  static void SynchAssetBuySell(TFinItem* a, TFinItem* b);
+  static void SynchRetirementPensions(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P);
 
 
   // ---- import, export and saved values ----
@@ -1405,18 +1246,6 @@ public:
   void RestoreOldTaxBracket(TParticipant* P);
   // Takes the cleared names of ClearedNamesList over into the participants.
   void LoadClearedNames();
-  // The calls of the import family into families and services built elsewhere; each defaults to
-  // the model's own member (pending until its subsystem lands). Tests replace them.
-  struct TImportCalls {
-    std::function<void(TModelData* md, TParticipant* P, std::int32_t TaxBracketIndex, bool OASOpt)> SetTaxBracket;
-    // One dividend item of the corporation set up for the automatic withdrawal: annual frequency
-    // when Annual; its automatic withdrawal or its rows of the calculation years by its kind.
-    std::function<void(TFinItem* Div, bool Annual, std::int32_t AutoWDFromYear, std::int32_t AutoWDToYear,
-                       std::int32_t CalcFromYear, std::int32_t CalcToYear)>
-        PrepareDivForAutoWD;
-  };
-  static TImportCalls& ImportCalls();
-  static TImportCalls DefaultImportCalls();
 
   // ---- residences, principal parties and entry rules ----
   // A principal party: status 1 and an ID outside -999..1 (1 is the joint pseudo-party). In a
@@ -1477,21 +1306,11 @@ public:
   TFinItem* GetPrincipalResidence(TParticipant* Participant, std::int32_t YearFrom, std::int32_t YearTo);
   // The number of progress steps of an automatic-withdrawal run.
   int GetProgressCalcCount();
-  // What these members need of the asset family and the pipeline. Each defaults to its owner's
-  // member (a pending call until that lands); tests put small fakes in.
-  struct TPrincipalCalls {
-    // The asset is the principal residence in the year (EndOfYear false here).
-    std::function<bool(TFinItem* Asset, std::int32_t Year, bool EndOfYear)> PrincipalResidenceInYear;
-  };
-  static TPrincipalCalls& PrincipalCalls();
-  static TPrincipalCalls DefaultPrincipalCalls();
 
   // ---- automatic pays (pipeline/ZQFnModelData_AutoWDSources.cpp, _Contrib.cpp, _PayDown.cpp,
   // _TaxEstimates.cpp) ----
   // Source and contribution lists are string lists whose lines are sort keys and whose objects
   // are the items (ItemObject / ObjectItem); they sort as text without regard to case.
-  // What these members need of the item families; tests put fakes in (pipeline/ZQFnAutoPayCalls.h).
-  static TAutoPayCalls& AutoPayCalls();
   // P exists and may have automatic calculations, or has a disability savings plan.
   bool PartyAutoWDAllowed(const TParticipant* P);
   // The corporate-side withdrawal sources of the party, in order (List is cleared first).
@@ -1650,7 +1469,7 @@ public:
   // percentage of the pool a trust allocation receives in a year.
   TParticipant* SeamToPartyByUID(TParticipant* Party);
   double SeamTrustBenefIncomePercent(TFinItem* Allocation, std::int32_t Year);
-  // The tables of the engine seam and of the pipeline's other neighbours (pipeline/ZQFnEngineSeam.h).
+  // The engine seam and the recalculation's later steps (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();
 
@@ -2131,14 +1950,7 @@ public:
   // (model/services/ZQFnModelData_Language.cpp) SetLanguage gives the default item names of a
   // personal plan the running language when the plan's "FrLanguage" says it was saved under the
   // other one; it either switches the whole plan or, when it fails part-way, gives every name and
-  // setting it touched back before it raises. What it needs of item families built elsewhere;
-  // each defaults to a pending call until its family answers it.
-  struct TLanguageCalls {
-    // Names a guaranteed-withdrawal plan's income child by its taxable setting.
-    std::function<void(TFinItem* GMWP)> SetIncomeName;
-  };
-  static TLanguageCalls& LanguageCalls();
-  static TLanguageCalls DefaultLanguageCalls();
+  // setting it touched back before it raises.
 
   // ---- linked solutions: withdrawals for linked personal plans, needs over time, quick plan,
   // wind-up, imported items and copies to other solutions (pipeline/ZQFnModelData_LinkedWD.cpp,

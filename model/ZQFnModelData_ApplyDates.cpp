@@ -13,19 +13,27 @@
 #include "items/corporate/ZQFnCorpPension.h"
 #include "items/corporate/ZQFnPayrollItems.h"
 #include "items/corporate/ZQFnRJIPPContrib.h"
+#include "items/loans/ZQFnAnnuity.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnBusiness.h"
 #include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/loans/ZQFnHealthIns.h"
+#include "items/loans/ZQFnInsurance.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnPersonalLoans.h"
-#include "items/plans/ZQFnDBP.h"
-#include "items/plans/ZQFnIPP.h"
-#include "items/plans/ZQFnRESP.h"
-#include "items/plans/ZQFnRetPlan.h"
-#include "items/plans/ZQFnRRSP.h"
-#include "items/plans/ZQFnTFSA.h"
 #include "items/more/ZQFnTrustItems.h"
+#include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnIPP.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRESP.h"
+#include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -35,107 +43,178 @@
 namespace zq {
 
 // ---------------------------------------------------------------------------------------------
-// The services of other families, pending until their owners answer them
+// What the families answer for the walks: each operation, role child, date field and flag for
+// every class that has it; an item of another class does nothing, gives nil or says it has none.
+
+namespace {
+
+void AdFamilyApplyRate(TFinItem* Item) {
+  // The capital assets, insurances and other financed items, the investment accounts and registered
+  // plans, and disability insurance answer through their own overrides.
+  if (auto* financed = ItemAs<TFinanced>(Item)) return financed->ApplyRate();
+  if (auto* port = ItemAs<TPortfolio>(Item)) return port->ApplyRate();
+  if (auto* dis = ItemAs<TDInsurance>(Item)) return dis->ApplyRate();
+  if (auto* ltc = ItemAs<TLTCInsurance>(Item)) return ltc->ApplyRate();
+  if (auto* help = ItemAs<TReceiveHelp>(Item)) return help->ApplyRate();
+  if (auto* a = ItemAs<TArrears>(Item)) return a->ApplyRate();
+  if (auto* g = ItemAs<TGMWP>(Item)) return g->ApplyRate();
+  if (auto* rm = ItemAs<TRevMortgage>(Item)) return rm->ApplyRate();
+}
+
+void AdFamilyCalcAll(TFinItem* Item) {
+  if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
+  if (auto* loc = ItemAs<TLineOfCredit>(Item)) return loc->CalcAll(false);
+  if (auto* bank = ItemAs<TBankAccount>(Item)) return bank->CalcAll();
+  if (auto* g = ItemAs<TOAS_CPP>(Item)) return g->CalcAll();
+}
+
+void AdFamilyCalculate(TFinItem* Item) {
+  // A payroll expense rebuilds its pays from the corporation's salaries, a corporate pension plan
+  // its contributions.
+  if (auto* payroll = ItemAs<TRJGrpExp>(Item)) return payroll->Calculate();
+  if (auto* plan = ItemAs<TRJPPContrib>(Item)) return plan->Calculate();
+}
+
+}  // namespace
 
 TModelData::TApplyFamily& TModelData::ApplyFamily() {
   static TApplyFamily family{
       [](TFinItem* Item, TFamilyOp Op, TFinItem* Arg) {
-        // A capital asset answers its own yearly projection.
-        if (Op == TFamilyOp::ApplyRate)
-          if (auto* asset = ItemAs<TAsset>(Item)) return asset->ApplyRate();
-        // The alter-ego trust's tax items keep their dates when a life expectancy changes; support
-        // received follows its item.
-        if (Op == TFamilyOp::LifeExpChanged)
-          if (auto* ae = ItemAs<TAlterEgoTrustTax>(Item)) return ae->LifeExpChanged();
-        if (Op == TFamilyOp::ApplyRate)
-          if (auto* help = ItemAs<TReceiveHelp>(Item)) return help->ApplyRate();
-        // A business answers its income, an estate its special amounts.
-        if (Op == TFamilyOp::CalcIncome)
-          if (auto* business = ItemAs<TBusiness>(Item)) return business->CalcIncome();
-        if (Op == TFamilyOp::SaveSpecAmounts)
-          if (auto* estate = ItemAs<TEstate>(Item)) return estate->SaveSpecAmounts();
-        // A payroll expense rebuilds its pays from the corporation's salaries.
-        if (Op == TFamilyOp::Calculate)
-          if (auto* payroll = ItemAs<TRJGrpExp>(Item)) return payroll->Calculate();
-        // A corporation's individual pension plan answers its own yearly step.
-        if (Op == TFamilyOp::ApplyRate)
-          if (auto* ipp = ItemAs<TRJIPPContrib>(Item)) return ipp->ApplyRate();
-        // A corporate pension plan rebuilds its contributions from the corporation's salaries.
-        if (Op == TFamilyOp::Calculate)
-          if (auto* plan = ItemAs<TRJPPContrib>(Item)) return plan->Calculate();
-        // A loan answers its own recalculation.
-        if (Op == TFamilyOp::CalcAll)
-          if (auto* loan = ItemAs<TMortgage>(Item)) return loan->CalcAll();
-        // A registered plan finds the plans it may transfer into.
-        if (Op == TFamilyOp::LoadTransItems)
-          if (auto* plan = ItemAs<TRetPlan>(Item)) return plan->LoadTransItems(false);
-        // Education and child-care items and arrears answer their own recalculation.
-        if (Op == TFamilyOp::CalcDeduction) {
-          if (auto* e = ItemAs<TEducationSimple>(Item)) return e->CalcDeduction();
-          if (auto* c = ItemAs<TChildCare1>(Item)) return c->CalcDeduction();
-        }
-        if (Op == TFamilyOp::ApplyRate)
-          if (auto* a = ItemAs<TArrears>(Item)) return a->ApplyRate();
-        // An account removes its own transfer lines from a receiving transfer-in child.
-        if (Op == TFamilyOp::ClearTransPayVal)
-          if (auto* account = ItemAs<TPortfolio>(Item)) {
-            account->ClearTransPayVal(Arg);
+        switch (Op) {
+          case TFamilyOp::ApplyRate: return AdFamilyApplyRate(Item);
+          case TFamilyOp::CalcAll: return AdFamilyCalcAll(Item);
+          case TFamilyOp::Calculate: return AdFamilyCalculate(Item);
+          case TFamilyOp::CalcIncome:
+            if (auto* business = ItemAs<TBusiness>(Item)) business->CalcIncome();
             return;
-          }
-        // The pension plans answer their own projection.
-        if (Op == TFamilyOp::ApplyRate) {
-          if (auto* dbp = ItemAs<TDBP>(Item)) return dbp->ApplyRate();
-          if (auto* ipp = ItemAs<TIPP>(Item)) return ipp->ApplyRate();
-          if (auto* resp = ItemAs<TRESP>(Item)) return resp->ApplyRate();
+          case TFamilyOp::CalcDeduction:
+            // Education and child-care items.
+            if (auto* e = ItemAs<TEducationSimple>(Item)) return e->CalcDeduction();
+            if (auto* c = ItemAs<TChildCare1>(Item)) c->CalcDeduction();
+            return;
+          case TFamilyOp::LifeExpChanged:
+            // The alter-ego trust's tax items keep their dates when a life expectancy changes.
+            if (auto* ae = ItemAs<TAlterEgoTrustTax>(Item)) ae->LifeExpChanged();
+            return;
+          case TFamilyOp::SaveSpecAmounts:
+            if (auto* estate = ItemAs<TEstate>(Item)) estate->SaveSpecAmounts();
+            return;
+          case TFamilyOp::LoadTransItems:
+            // A registered plan finds the plans it may transfer into.
+            if (auto* plan = ItemAs<TRetPlan>(Item)) plan->LoadTransItems(false);
+            return;
+          case TFamilyOp::ClearTransPayVal:
+            // An account removes its own transfer lines from a receiving transfer-in child.
+            if (auto* account = ItemAs<TPortfolio>(Item)) account->ClearTransPayVal(Arg);
+            return;
         }
-        static const char* const names[] = {
-            "TFinItem::ApplyRate",      "TFinItem::CalcAll",         "TBusiness::CalcIncome",
-            "TFinItem::CalcDeduction",  "TFinItem::Calculate",          "TAlterEgoTrustTax::LifeExpChanged",
-            "TEstate::SaveSpecAmounts", "TRetPlan::LoadTransItems",   "TPortfolio::ClearTransPayVal"};
-        ZQ_PENDING(names[static_cast<int>(Op)]);
       },
       [](TFinItem* Item, TFamilyChild Role) -> TFinItem* {
-        if (auto* business = ItemAs<TBusiness>(Item); business && Role == TFamilyChild::GrossIncome)
-          return business->GrossIncome;
-        if (auto* estate = ItemAs<TEstate>(Item); estate && Role == TFamilyChild::SpecAmountBenefs)
-          return estate->SpecAmountBenefs;
-        if (auto* resp = ItemAs<TRESP>(Item); resp && Role == TFamilyChild::Withdraw) return resp->Withdraw;
-        if (auto* plan = ItemAs<TRetPlan>(Item)) {
-          if (Role == TFamilyChild::YourCon) return plan->YourCon;
-          if (Role == TFamilyChild::YourConD) return plan->YourConD;
-          if (Role == TFamilyChild::EmpCon) return plan->EmpCon;
-          if (Role == TFamilyChild::EmpConD) return plan->EmpConD;
+        switch (Role) {
+          case TFamilyChild::GrossIncome: {
+            auto* business = ItemAs<TBusiness>(Item);
+            return business ? business->GrossIncome : nullptr;
+          }
+          case TFamilyChild::OAS:
+          case TFamilyChild::CPP: {
+            auto* g = ItemAs<TOAS_CPP>(Item);
+            return !g ? nullptr : Role == TFamilyChild::OAS ? g->OAS : g->CPP;
+          }
+          case TFamilyChild::EmpCon:
+          case TFamilyChild::EmpConD:
+          case TFamilyChild::YourCon:
+          case TFamilyChild::YourConD: {
+            auto* plan = ItemAs<TRetPlan>(Item);
+            if (!plan) return nullptr;
+            if (Role == TFamilyChild::YourCon) return plan->YourCon;
+            if (Role == TFamilyChild::YourConD) return plan->YourConD;
+            return Role == TFamilyChild::EmpCon ? plan->EmpCon : plan->EmpConD;
+          }
+          case TFamilyChild::Salary: {
+            auto* employee = ItemAs<TEmployee>(Item);
+            return employee ? employee->Salary : nullptr;
+          }
+          case TFamilyChild::Withdraw: {
+            auto* resp = ItemAs<TRESP>(Item);
+            return resp ? resp->Withdraw : nullptr;
+          }
+          case TFamilyChild::SpecAmountBenefs: {
+            auto* estate = ItemAs<TEstate>(Item);
+            return estate ? estate->SpecAmountBenefs : nullptr;
+          }
+          case TFamilyChild::Expense:
+            // The premium schedule of a policy, the repayments of a loan.
+            if (auto* policy = ItemAs<TInsurance>(Item)) return policy->Expense;
+            if (auto* loan = ItemAs<TMortgage>(Item)) return loan->Expense;
+            if (auto* ci = ItemAs<TCIInsurance>(Item)) return ci->Expense;
+            if (auto* ltc = ItemAs<TLTCInsurance>(Item)) return ltc->Expense;
+            if (auto* dis = ItemAs<TDInsurance>(Item)) return dis->Expense;
+            return nullptr;
+          case TFamilyChild::TransIn:
+          case TFamilyChild::TransInContrib: {
+            auto* account = ItemAs<TPortfolio>(Item);
+            return !account ? nullptr : Role == TFamilyChild::TransIn ? account->TransIn : account->TransInContrib;
+          }
         }
-        ZQ_PENDING("TFinItem role child");
+        return nullptr;
       },
       [](TFinItem* Item, TFamilyDate Field, TDateTime& Value) -> bool {
-        // A loan's start is the start of its current set of terms.
-        if (auto* dbp = Field == TFamilyDate::WdStartDt ? ItemAs<TDBP>(Item) : nullptr) {
-          Value = dbp->WdStartDt;
-          return true;
+        switch (Field) {
+          case TFamilyDate::dtPurchase:
+            if (auto* annuity = ItemAs<TAnnuity>(Item)) {
+              Value = annuity->dtPurchase;
+              return true;
+            }
+            return false;
+          case TFamilyDate::OASStartDate:
+          case TFamilyDate::CPPStartDate:
+            if (auto* g = ItemAs<TOAS_CPP>(Item)) {
+              Value = Field == TFamilyDate::OASStartDate ? g->OASStartDate : g->CPPStartDate;
+              return true;
+            }
+            return false;
+          case TFamilyDate::WdStartDt:
+            if (auto* dbp = ItemAs<TDBP>(Item)) {
+              Value = dbp->WdStartDt;
+              return true;
+            }
+            return false;
+          case TFamilyDate::LoanStart:
+            // A loan's start is the start of its current set of terms; a loan without terms has none.
+            if (auto* loan = ItemAs<TMortgage>(Item)) {
+              const TLoanProps* t = loan->GetLoanProps();
+              if (t) Value = t->LoanStart;
+              return t != nullptr;
+            }
+            return false;
         }
-        if (auto* loan = Field == TFamilyDate::LoanStart ? ItemAs<TMortgage>(Item) : nullptr) {
-          const TLoanProps* t = loan->GetLoanProps();
-          if (t) Value = t->LoanStart;
-          return t != nullptr;
-        }
-        ZQ_PENDING("TFinItem date field");
+        return false;
       },
       [](TFinItem* Item, TFamilyDate Field, TDateTime Value) {
-        if (auto* dbp = Field == TFamilyDate::WdStartDt ? ItemAs<TDBP>(Item) : nullptr) {
-          dbp->WdStartDt = Value;
-          dbp->EncodeSpecProps();
-          return;
+        switch (Field) {
+          case TFamilyDate::dtPurchase:
+            if (auto* annuity = ItemAs<TAnnuity>(Item)) annuity->dtPurchase = Value;
+            return;
+          case TFamilyDate::OASStartDate:
+          case TFamilyDate::CPPStartDate:
+            if (auto* g = ItemAs<TOAS_CPP>(Item)) (Field == TFamilyDate::OASStartDate ? g->OASStartDate : g->CPPStartDate) = Value;
+            return;
+          case TFamilyDate::WdStartDt:
+            if (auto* dbp = ItemAs<TDBP>(Item)) {
+              dbp->WdStartDt = Value;
+              dbp->EncodeSpecProps();
+            }
+            return;
+          case TFamilyDate::LoanStart:
+            if (auto* loan = ItemAs<TMortgage>(Item))
+              if (TLoanProps* t = loan->GetLoanProps()) t->LoanStart = Value;
+            return;
         }
-        if (auto* loan = Field == TFamilyDate::LoanStart ? ItemAs<TMortgage>(Item) : nullptr) {
-          if (TLoanProps* t = loan->GetLoanProps()) t->LoanStart = Value;
-          return;
-        }
-        ZQ_PENDING("TFinItem date field");
       },
       [](TFinItem* Item, TFamilyFlag Flag) -> bool {
-        if (auto* payroll = ItemAs<TRJGrpExp>(Item); payroll && Flag == TFamilyFlag::IsAuto) return payroll->IsAuto;
-        ZQ_PENDING("TFinItem family flag");
+        // Only a payroll expense has the flag.
+        auto* payroll = ItemAs<TRJGrpExp>(Item);
+        return payroll && Flag == TFamilyFlag::IsAuto && payroll->IsAuto;
       },
       [](TFinItem* Policy) -> std::uint32_t {
         auto* p = ItemAs<TInsurance>(Policy);

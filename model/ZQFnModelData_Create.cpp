@@ -101,97 +101,30 @@ bool CrtAnyInSubtree(const TFinItem* Item, bool Self, const std::function<bool(c
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Calls into families built elsewhere
+// What the families answer
 
-TModelData::TCreateCalls& TModelData::CreateCalls() {
-  static TCreateCalls calls = DefaultCreateCalls();
-  return calls;
+namespace {
+
+// The item a financed item (an asset or an insurance) was transferred from; 0 for another item.
+std::int32_t CrtTransFromID(const TFinItem* Item) {
+  const auto* f = ItemAs<TFinanced>(Item);
+  return f ? f->TransFromID() : 0;
 }
 
-TModelData::TCreateCalls TModelData::DefaultCreateCalls() {
-  TCreateCalls c;
-  c.EntryCanBelongTo = [](TModelData* md, TEntry* e, std::int32_t PeopleID, std::int32_t Year) {
-    return md->EntryCanBelongTo(e, PeopleID, Year);
-  };
-  c.SetQuickPlanSettings = [](TModelData* md, std::int32_t PeopleID, bool SetValue, bool ApplyRA,
-                               bool ConvertFromFP, bool NewFile, bool SetGE) {
-    md->SetQuickPlanSettings(PeopleID, SetValue, ApplyRA, ConvertFromFP, NewFile, SetGE);
-  };
-  c.SetRetirementExpenses = [](TModelData* md, TFinItem* i) { md->SetRetirementExpenses(i); };
-  c.ApplySalaryChanges = [](TModelData* md, TFinItem* i) { md->ApplySalaryChanges(i); };
-  c.SetParticipantRetAgePart1 = [](TModelData* md, TParticipant* p, std::int32_t id) {
-    md->SetParticipantRetAgePart1(p, id);
-  };
-  c.SetParticipantRetAgePart2 = [](TModelData* md, TParticipant* p, bool oas, bool reset) {
-    md->SetParticipantRetAgePart2(p, oas, reset);
-  };
-  c.CppChild = [](TFinItem* Item) -> TFinItem* {
-    auto* g = ItemAs<TOAS_CPP>(Item);
-    return g ? g->CPP : nullptr;
-  };
-  c.CalcDefaultCPPBEN = [](TFinItem* Item) -> double {
-    auto* g = ItemAs<TOAS_CPP>(Item);
-    return g ? g->CalcDefaultCPPBEN() : 0;
-  };
-  c.OasCppCalcAll = [](TFinItem* Item) {
-    if (auto* g = ItemAs<TOAS_CPP>(Item)) g->CalcAll();
-  };
-  c.TransFromID = [](TFinItem* Policy) -> std::int32_t {
-    auto* p = ItemAs<TInsurance>(Policy);
-    return p ? p->FTransFromID : 0;
-  };
-  c.RJEmployee = [](TFinItem* Item) -> TParticipant* {
-    auto* s = ItemAs<TRJEmpSal>(Item);
-    return s ? s->Employee : nullptr;
-  };
-  c.SetIndOrJointPA = [](TModelData* md, bool SetNonReg) { md->SetIndOrJointPA(SetNonReg); };
-  c.CCSharesCorporation = [](TFinItem* Holding) -> TParticipant* {
-    auto* h = ItemAs<TCCShares>(Holding);
-    return h ? h->FindCorporation() : nullptr;
-  };
-  c.TrustDistributionUID = [](TFinItem* fi) -> std::uint32_t {
-    if (const auto* s = ItemAs<TTrSettlor>(fi)) return s->ParticipantUID;
-    const auto* d = ItemAs<TTrustDistributionsToBeneficiary>(fi);
-    return d ? d->ParticipantUID : 0;
-  };
-  c.ResidenceRecordEntry = [](TModelData* md, TParticipant* P, std::int32_t Year) -> std::int32_t {
-    return P && md->Residences ? md->Residences->Find(P->ID, Year, true) : 0;
-  };
-  c.CreateNonRegPortForPrimaryAccount = [](TModelData* md, TParticipant* p, bool t) -> TFinItem* {
-    return md->CreateNonRegPortForPrimaryAccount(p, t);
-  };
-  c.SetBankingAccount = [](TFinItem* I, bool v) {
-    if (auto* p = ItemAs<TPortfolio>(I)) p->IsBankingAccount = v;
-  };
-  c.SBDShares = [](TFinItem* I, TSharesList& sl) {
-    if (auto* s = ItemAs<TSBD>(I)) s->ListSBD(sl);
-  };
-  c.SetSBDShares = [](TFinItem* I, const TSharesList& sl) {
-    if (auto* s = ItemAs<TSBD>(I)) s->SetSBD(sl);
-  };
-  c.ApplyLifeExp = [](TModelData* md, bool isLifeInsurance) { md->ApplyLifeExp(isLifeInsurance); };
-  c.ApplyTaxStatus = [](TModelData* md) { md->ApplyTaxStatus(); };
-  c.AdjustCndResYear = [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {
-    if (auto* g = ItemAs<TOAS_CPP>(Item)) g->AdjustCndResYear(NewBirthday, OldBirthday);
-  };
-  c.ApplyCreationDate = [](TModelData* md, std::int32_t pid, TDateTime st, TDateTime end, bool stc,
-                            bool endc, std::int32_t oldYear) {
-    md->ApplyCreationDate(pid, st, end, stc, endc, oldYear);
-  };
-  c.FixWDPayers = [](TFinItem* Item) {
-    if (auto* r = ItemAs<TRDSP>(Item)) r->FixWDPayers();
-  };
-  c.CalcDeduction = [](TFinItem* Item) {
-    if (auto* e = ItemAs<TEducationSimple>(Item)) e->CalcDeduction();
-    else if (auto* c1 = ItemAs<TChildCare1>(Item)) c1->CalcDeduction();
-  };
-  c.RecalcLandTransferTax = [](TModelData* md, std::int32_t pid) { md->RecalcLandTransferTax(pid); };
-  c.ApplyProvince = [](TModelData* md) { md->ApplyProvince(); };
-  c.ChangeAssetsProvince = [](TModelData* md, std::int32_t oldProv, std::int32_t pid) {
-    md->ChangeAssetsProvince(oldProv, pid);
-  };
-  return c;
+// The employee of a corporate salary; nil for another item.
+const TParticipant* CrtEmployee(TFinItem* Item) {
+  const auto* s = ItemAs<TRJEmpSal>(Item);
+  return s ? s->Employee : nullptr;
 }
+
+// The participant named by a settlor or a trust-distribution record; 0 for another item.
+std::uint32_t CrtTrustRecordUID(const TFinItem* Item) {
+  if (const auto* s = ItemAs<TTrSettlor>(Item)) return s->ParticipantUID;
+  const auto* d = ItemAs<TTrustDistributionsToBeneficiary>(Item);
+  return d ? d->ParticipantUID : 0;
+}
+
+}  // namespace
 
 std::int32_t TModelData::NeedType() const { return FPModelInfo ? FPModelInfo->Needs : 0; }
 
@@ -244,8 +177,6 @@ TFinItem* TModelData::CreateFinItem(TEntry* Entry, std::string AName, TFinItem* 
       AName = CollapseSpaces(Entry->Hint());
   }
   if (AName.empty()) return nullptr;
-
-  if (CreateCalls().ProcessMessages) CreateCalls().ProcessMessages();
 
   TParticipant* P = slOwners->Count() > 0 ? CrtParticipant(slOwners->Get(0)) : nullptr;
   int fyM = 12, fyD = 31;
@@ -484,7 +415,7 @@ TFinItem* TModelData::AddEntry(TFinItem* SelectedItem, std::int32_t EntryID, std
   std::function<TFinItem*(TEntry*)> addChain = [&](TEntry* E) -> TFinItem* {
     bool under948 = false;
     for (const TEntry* e = E; e && !under948; e = e->Parent) under948 = e->EntryID == 948;
-    if (!ImpEntry && !under948 && !CreateCalls().EntryCanBelongTo(this, E, PeopleID, -1))
+    if (!ImpEntry && !under948 && !EntryCanBelongTo(E, PeopleID, -1))
       throw EEntryOwner("This party cannot have this entry.");
     const bool canMakeParents = E->I_M != -1 || (E->I_T != -1 && E->I_A != -1 && E->I_B != -1);
     TFinItem* parent = nullptr;
@@ -556,10 +487,10 @@ bool TModelData::CanDeleteItem(TFinItem* FinItem, bool AdditionalChecks) {
   // The target of a transfer stays while its source names it.
   std::function<bool(TFinItem*)> isTransferTarget = [&](TFinItem* i) -> bool {
     if (CrtIsA(i, icl::TInsurance)) {
-      const std::int32_t from = CreateCalls().TransFromID(i);
+      const std::int32_t from = CrtTransFromID(i);
       if (from != 0 && CrtIsA(FindByID(from, true), icl::TInsurance)) return true;
     } else if (CrtIsA(i, icl::TAsset)) {
-      const std::int32_t from = CreateCalls().TransFromID(i);
+      const std::int32_t from = CrtTransFromID(i);
       TFinItem* S = from != 0 ? FindByID(from, true) : nullptr;
       if (!CrtIsA(S, icl::TAsset)) return false;
       auto names = [&](const TBenef& b) {
@@ -588,7 +519,7 @@ bool TModelData::CanDeleteItem(TFinItem* FinItem, bool AdditionalChecks) {
     if (CrtAnyInSubtree(FinItem, false, [](const TFinItem* i) { return CrtIsA(i, icl::TRJEmpSal); }))
       return false;
     if (CrtIsA(FinItem, icl::TRJEmpSal)) {
-      const TParticipant* emp = CreateCalls().RJEmployee(FinItem);
+      const TParticipant* emp = CrtEmployee(FinItem);
       if (emp && emp->ID != 1) return false;
     }
     if (CrtIsA(FinItem->FParent, icl::TRJEmpSal)) return false;
@@ -675,7 +606,7 @@ void TModelData::DeleteFinItemX(TFinItem* FinItem, bool DoBeforeDelete, bool DoA
     for (int i = 0; i < Count(); ++i)
       if (Get(i)->Status().Contains(isDirty)) CollectUsedByIDs(Get(i), classes, entryIDs, itemIDs);
     ApplyUsedByX(classes, entryIDs, itemIDs);
-    CreateCalls().SetQuickPlanSettings(this, -1, false, false, false, true, false);
+    SetQuickPlanSettings(-1, false, false, false, true, false);
   }
   for (int i = 0; i < Count(); ++i) {
     TItemStatusSet s = Get(i)->Status();
@@ -704,17 +635,17 @@ void TModelData::AfterFinItemEdit(TFinItem* FinItem) {
     TFinItem* target = FinItem;
     if (!(FinItem->oEntry && FinItem->oEntry->EntryID == -2334) && PrincipalCount() != 1)
       target = FindByEntryID(std::vector<std::int32_t>{-2334}, false);
-    CreateCalls().SetRetirementExpenses(this, target);
+    SetRetirementExpenses(target);
   }
   if (FinItem->oEntry && FinItem->oEntry->EntryID == 601) {
     FinItem->SpecProps().SetValue("FROMRJ", "");
-    CreateCalls().ApplySalaryChanges(this, FinItem);
+    ApplySalaryChanges(FinItem);
     if (isQuickPlan && !PreparingForImport) {
       TParticipant* p = GetParticipantByID(FinItem->GetPartyId());
       if (p && p->RetAge != 0) {
         p->RetAge = p->AgeInYear(YearOf(FinItem->dtEnd()));
-        CreateCalls().SetParticipantRetAgePart1(this, p, FinItem->ItemID());
-        CreateCalls().SetParticipantRetAgePart2(this, p, false, true);
+        SetParticipantRetAgePart1(p, FinItem->ItemID());
+        SetParticipantRetAgePart2(p, false, true);
       }
     }
   }
@@ -722,11 +653,13 @@ void TModelData::AfterFinItemEdit(TFinItem* FinItem) {
   FindByEntryID(&pensions, {1444}, false);
   for (int i = 0; i < pensions.Count(); ++i) {
     TFinItem* item = pensions.Get(i);
-    if (TFinItem* cpp = CreateCalls().CppChild(item)) {
+    auto* g = ItemAs<TOAS_CPP>(item);
+    if (!g) continue;
+    if (TFinItem* cpp = g->CPP) {
       const double calc = StrToFloatDefDot(cpp->SpecProps().Values("CALCVAL"), 0);
-      if (cpp->Value() == calc) cpp->SetValue(CreateCalls().CalcDefaultCPPBEN(item));
+      if (cpp->Value() == calc) cpp->SetValue(g->CalcDefaultCPPBEN());
     }
-    CreateCalls().OasCppCalcAll(item);
+    g->CalcAll();
   }
 }
 
@@ -833,7 +766,8 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
   };
   if (P->fRelStatus == 150 || dynamic_cast<TCorporation*>(P))
     deleteWhere(icl::TCCShares, [&](TFinItem* i) {
-      const TParticipant* c = CreateCalls().CCSharesCorporation(i);
+      auto* h = ItemAs<TCCShares>(i);
+      const TParticipant* c = h ? h->FindCorporation() : nullptr;
       return c && c->ID == P->ID;
     });
   if (dynamic_cast<TJointVenture*>(P))
@@ -1018,7 +952,7 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
 
   // 7. and 8. The party's salaries, holdings, insurances and trust records.
   deleteWhere(icl::TRJEmpSal, [&](TFinItem* i) {
-    const TParticipant* e = CreateCalls().RJEmployee(i);
+    const TParticipant* e = CrtEmployee(i);
     return e && e->UID == P->UID;
   });
   // Its owners lost the party a step ago: what they held before tells.
@@ -1029,11 +963,11 @@ void TModelData::DeleteParticipant(std::int32_t ID) {
   });
   // Both kinds of trust record name their participant by UID; only the party's own go.
   for (icl::TItemClassId cls : {icl::TTrSettlor, icl::TTrustDistributionsToBeneficiary})
-    deleteWhere(cls, [&](TFinItem* i) { return CreateCalls().TrustDistributionUID(i) == P->UID; });
+    deleteWhere(cls, [&](TFinItem* i) { return CrtTrustRecordUID(i) == P->UID; });
 
   if (principal && JointPrimaryAccountPlan) {
     JointPrimaryAccountPlan = false;
-    CreateCalls().SetIndOrJointPA(this, false);
+    SetIndOrJointPA(false);
   }
 
   // Nothing may point at the party once it is freed.

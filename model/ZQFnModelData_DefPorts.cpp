@@ -38,69 +38,12 @@ bool DpPairedWithAccount(const TFinItem* item) {
 TFinItem* DpPrimaryAndPortfolios(TModelData& md, std::int32_t PrincID, TFinItemList& lPorts) {
   lPorts.Clear();
   TFinItem* account = md.FindByEntryIDOwned({kDpPrimaryAccount}, PrincID, false);
-  if (!account || !TModelData::PlanFamilyCalls().IsBankingAccount(account)) return account;
+  if (!account || !IsBankingAccount(account)) return account;
   md.FindByEntryIDOwned(&lPorts, {kDpNonRegPortfolio}, PrincID, false);
   return account;
 }
 
 }  // namespace
-
-TModelData::TPlanFamilyCalls& TModelData::PlanFamilyCalls() {
-  static TPlanFamilyCalls calls{
-      [](TFinItem* a) -> bool {
-        const auto* p = ItemAs<TPortfolio>(a);
-        return p && p->IsBankingAccount;
-      },
-      [](TFinItem* a, bool v) {
-        if (auto* p = ItemAs<TPortfolio>(a)) p->IsBankingAccount = v;
-      },
-      [](TFinItem* a) -> TFinItem* {
-        const auto* p = ItemAs<TPortfolio>(a);
-        return p ? p->TransIn : nullptr;
-      },
-      [](TFinItem* a) -> TFinItem* {
-        const auto* p = ItemAs<TPortfolio>(a);
-        return p ? p->TransInContrib : nullptr;
-      },
-      [](TFinItem* t) -> bool {
-        const auto* p = ItemAs<TPortTransIn>(t);
-        return p && p->isAutoContrib != 0;
-      },
-      [](TFinItem* t, bool v) {
-        if (auto* p = ItemAs<TPortTransIn>(t)) p->isAutoContrib = v ? 1 : 0;
-      },
-      [](TFinItem* a) {
-        if (auto* p = ItemAs<TPortfolio>(a)) p->ApplyBankingAllocation();
-      },
-      [](TFinItem* a) {
-        if (auto* p = ItemAs<TPortfolio>(a)) p->InitAllcoation();
-      },
-      [](TFinItem* a, TFinItem* src) {
-        auto* p = ItemAs<TPortfolio>(a);
-        auto* s = ItemAs<TPortfolio>(src);
-        if (p && s) p->AssignPortfolioProps(s);
-      },
-      [](TFinItem* Plan) {
-        // A corporation's individual pension plan answers its own yearly step; nothing else has
-        // one here.
-        if (auto* ipp = ItemAs<TRJIPPContrib>(Plan)) return ipp->ApplyRate();
-      },
-      [](TFinItem* Benefit, double SUSRate) {
-        if (auto* us = ItemAs<TUSSocialSecurity>(Benefit)) us->SUSRate = SUSRate;
-      },
-      [](TFinItem* Item, std::uint32_t ParticipantUID, std::uint32_t TrustUID, std::uint32_t SettlorUID,
-         std::uint8_t RelToSettlor, std::int32_t PercentageInterest) {
-        auto* b = ItemAs<TTrBeneficiary>(Item);
-        if (!b) return;
-        b->ParticipantUID = ParticipantUID;
-        b->TrustUID = TrustUID;
-        b->SettlorUID = SettlorUID;
-        b->RelToSettlor = RelToSettlor;
-        b->SetPercentageInterest(PercentageInterest);
-      },
-  };
-  return calls;
-}
 
 // ---- the portfolio of a primary account ----
 
@@ -200,8 +143,9 @@ TFinItem* TModelData::FindNonRegPortfolioWithAutoWDAndExcessCashTransfers(TParti
 bool TModelData::DoCalcAutoContrib(std::int32_t PrincID) {
   TFinItem* account = FindByEntryIDOwned({kDpPrimaryAccount}, PrincID, false);
   if (!account || !isQuickPlan) return false;
-  TFinItem* transIn = PlanFamilyCalls().TransIn(account);
-  return transIn && PlanFamilyCalls().IsAutoContrib(transIn);
+  const auto* port = ItemAs<TPortfolio>(account);
+  const auto* transIn = port ? ItemAs<TPortTransIn>(port->TransIn) : nullptr;
+  return transIn && transIn->isAutoContrib != 0;
 }
 
 std::int32_t TModelData::FindDefaultPortfolioID(std::int32_t PrincID) {
@@ -270,8 +214,13 @@ TFinItem* TModelData::CreateTrustBeneficiary(TTrust* aTrust, std::uint32_t aBene
   // an item of one model never names a participant of another.
   TFinItem* item = AddEntry(nullptr, aKind == 0 ? kDpTrustBenefIncome : kDpTrustBenefCapital, aTrust->ID);
   if (!item) return nullptr;
-  PlanFamilyCalls().SetTrBeneficiary(item, aBenefUID, aTrust->UID, aSettlorUID, aRelToSettlor,
-                                     aPercentageInterest);
+  if (auto* b = ItemAs<TTrBeneficiary>(item)) {
+    b->ParticipantUID = aBenefUID;
+    b->TrustUID = aTrust->UID;
+    b->SettlorUID = aSettlorUID;
+    b->RelToSettlor = aRelToSettlor;
+    b->SetPercentageInterest(aPercentageInterest);
+  }
   return item;
 }
 

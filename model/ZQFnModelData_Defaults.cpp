@@ -3,6 +3,12 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/corporate/ZQFnCorpPools.h"
+#include "items/loans/ZQFnGovPension.h"
+#include "items/loans/ZQFnResidences.h"
+#include "items/more/ZQFnEducation.h"
+#include "items/more/ZQFnRDSP.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -26,6 +32,12 @@ std::string DflReplace(const std::string& Text, const std::string& From, const s
   return at == std::string::npos ? Text : Text.substr(0, at) + To + Text.substr(at + From.size());
 }
 
+// An education or child-care item recomputes its deduction; nothing for another item.
+void DflCalcDeduction(TFinItem* Item) {
+  if (auto* e = ItemAs<TEducationSimple>(Item)) e->CalcDeduction();
+  else if (auto* c = ItemAs<TChildCare1>(Item)) c->CalcDeduction();
+}
+
 }  // namespace
 
 void TModelData::DeleteJointEntries() {
@@ -38,7 +50,7 @@ void TModelData::CreateDefItems(std::int32_t PeopleID, bool NewParty, std::int32
   if (PeopleID == -1) {
     for (std::int32_t id : prod.JOINTENTRIES)
       if (id != 0) AddEntry(nullptr, id, -1);
-    CreateCalls().SetQuickPlanSettings(this, PrincipalCount() == 1 ? PeopleID : -1, NewParty, NewParty,
+    SetQuickPlanSettings(PrincipalCount() == 1 ? PeopleID : -1, NewParty, NewParty,
                                        false, false, false);
     return;
   }
@@ -76,17 +88,18 @@ void TModelData::CreateDefItems(std::int32_t PeopleID, bool NewParty, std::int32
         if (P->fRelStatus == 6) banking = true;
         if (P->fStatus == 1 && (IsPersonal() || rjgq)) {
           banking = true;
-          CreateCalls().CreateNonRegPortForPrimaryAccount(this, P, false);
+          CreateNonRegPortForPrimaryAccount(P, false);
         }
-        CreateCalls().SetBankingAccount(I, banking);
+        if (auto* port = ItemAs<TPortfolio>(I)) port->IsBankingAccount = banking;
         if (!banking) I->SetName(DflReplace(I->Name(), MainBankAccountName, MainBankInvestmentAccountName));
       } else if (DflIsA(I, icl::TSBD)) {
         TSharesList sbd;
-        CreateCalls().SBDShares(I, sbd);
+        auto* s = ItemAs<TSBD>(I);
+        if (s) s->ListSBD(sbd);
         if (sbd.Sum() == 0)
           for (int k = 0; k < sbd.Count(); ++k) sbd.Get(k)->Share = 1;
         if (sbd.Count() > 0) sbd.Validate(-1, 2);
-        CreateCalls().SetSBDShares(I, sbd);
+        if (s) s->SetSBD(sbd);
         CallItemAfterEdit(I);
       }
       if (rjgq) I->ShiftDate(P->fBirthday, P->LifeExp, nullptr, false);
@@ -127,7 +140,7 @@ void TModelData::CreateDefItems(std::int32_t PeopleID, bool NewParty, std::int32
     const std::int32_t R = kProvinceEntries[P->Province - 1];
     std::int32_t year = CurYear;
     if (rjgq) year = std::max<std::int32_t>(aOldParticipantYear, P->GetCurrentYear());
-    const std::int32_t rec = CreateCalls().ResidenceRecordEntry(this, P, year);
+    const std::int32_t rec = Residences ? Residences->Find(P->ID, year, true) : 0;
     bool found = false;
     if (rec <= 0) {
       AddEntry(nullptr, R, P->ID, found);
@@ -161,14 +174,14 @@ void TModelData::CreateDefItems(std::int32_t PeopleID, bool NewParty, std::int32
     }
   }
 
-  CreateCalls().SetQuickPlanSettings(this, PrincipalCount() == 1 ? PeopleID : -1, NewParty, NewParty,
+  SetQuickPlanSettings(PrincipalCount() == 1 ? PeopleID : -1, NewParty, NewParty,
                                      false, false, false);
 }
 
 void TModelData::OnAddSecondPrincipalParty() {
   JointPrimaryAccountPlan = true;
   if (CurrentModel) CurrentModel->ShareByVal = false;
-  CreateCalls().SetIndOrJointPA(this, true);
+  SetIndOrJointPA(true);
 }
 
 void TModelData::OnParticipantEditingDonePart1(TParticipant* Participant, TAboutPageMode EditMode,
@@ -204,14 +217,14 @@ TModelData::TSaveResult TModelData::OnParticipantEditingDonePart2(TParticipant* 
         TDoingRec& R;
         ~TReset() { R.PartyID = 0; }
       } reset{DoingLifeExp};
-      CreateCalls().ApplyLifeExp(this, false);
+      ApplyLifeExp(false);
       TModels::SetModelDirty(FPModelInfo, 0);
     } else if (fTaxStatusChanged) {
-      CreateCalls().ApplyTaxStatus(this);
+      ApplyTaxStatus();
       TModels::SetModelDirty(FPModelInfo, 0);
     }
   }
-  if (P->RetAge != OldRetAge) CreateCalls().SetParticipantRetAgePart1(this, P, -1);
+  if (P->RetAge != OldRetAge) SetParticipantRetAgePart1(P, -1);
   if (PrincipalCount() > 1) {
     CreateDefItems(-1, inserting, 0);
     if (inserting && P->fStatus == 1) OnAddSecondPrincipalParty();
@@ -221,41 +234,42 @@ TModelData::TSaveResult TModelData::OnParticipantEditingDonePart2(TParticipant* 
   TFinItemList l;
   FindByClassInherits(&l, ItemClassOf(icl::TOAS_CPP), false);
   for (int i = 0; i < l.Count(); ++i) {
-    TFinItem* it = l.Get(i);
-    if (it->GetPartyId() == P->ID && P->fBirthday != BirthdayOld)
-      CreateCalls().AdjustCndResYear(it, BirthdayOld, P->fBirthday);
-    CreateCalls().OasCppCalcAll(it);
+    auto* it = ItemAs<TOAS_CPP>(l.Get(i));
+    if (!it) continue;
+    if (it->GetPartyId() == P->ID && P->fBirthday != BirthdayOld) it->AdjustCndResYear(P->fBirthday, BirthdayOld);
+    it->CalcAll();
   }
   const bool stChange = P->fBirthday != OldCrDate, endChange = P->LifeExp != OldFinDate;
   if (stChange || endChange)
-    CreateCalls().ApplyCreationDate(this, P->ID, OldCrDate, OldFinDate, stChange, endChange, -1);
+    ApplyCreationDate(P->ID, OldCrDate, OldFinDate, stChange, endChange, -1);
   if (P->fInFirm != OldInfirm) {
     FindByClassInherits(&l, ItemClassOf(icl::TRDSP), false);
-    for (int i = 0; i < l.Count(); ++i) CreateCalls().FixWDPayers(l.Get(i));
+    for (int i = 0; i < l.Count(); ++i)
+      if (auto* r = ItemAs<TRDSP>(l.Get(i))) r->FixWDPayers();
   }
   if (P->fDisabled != OldDisabled && P->HouseholdDependantChild()) {
     FindByClassOwned(&l, TItemClassAr{ItemClassOf(icl::TChildCare)}, P->ID, false);
-    for (int i = 0; i < l.Count(); ++i) CreateCalls().CalcDeduction(l.Get(i));
+    for (int i = 0; i < l.Count(); ++i) DflCalcDeduction(l.Get(i));
   }
   const std::int32_t prov =
       P->Province >= 1 && P->Province <= kProvinceEntries.size() ? kProvinceEntries[P->Province - 1] : 0;
   if (prov != OldProv) {
     FindByClassOwned(&l, TItemClassAr{ItemClassOf(icl::TEducation)}, P->ID, false);
-    for (int i = 0; i < l.Count(); ++i) CreateCalls().CalcDeduction(l.Get(i));
+    for (int i = 0; i < l.Count(); ++i) DflCalcDeduction(l.Get(i));
   }
   if (!fSave) {
     if (fLocationChanged) {
-      CreateCalls().RecalcLandTransferTax(this, 0);
-      CreateCalls().ApplyProvince(this);
-      CreateCalls().ChangeAssetsProvince(this, OldProv, P->ID);
+      RecalcLandTransferTax(0);
+      ApplyProvince();
+      ChangeAssetsProvince(OldProv, P->ID);
     }
     return TSaveResult::Skipped;
   }
   TSaveResult result = Save();
   if (fLocationChanged) {
-    CreateCalls().RecalcLandTransferTax(this, 0);
-    CreateCalls().ApplyProvince(this);
-    CreateCalls().ChangeAssetsProvince(this, OldProv, P->ID);
+    RecalcLandTransferTax(0);
+    ApplyProvince();
+    ChangeAssetsProvince(OldProv, P->ID);
     const TSaveResult second = Save();
     if (result == TSaveResult::Saved) result = second;
   }

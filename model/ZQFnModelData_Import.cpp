@@ -88,44 +88,35 @@ void RestoreItem(TModelData& Target, TFinItem* Item) {
 std::string OldTaxBracketKey(const TParticipant* P) { return "OLDTAXBR" + std::to_string(P->ID); }
 std::string OldOASOptKey(const TParticipant* P) { return "OLDOASOPT" + std::to_string(P->ID); }
 
+// One dividend item of the corporation set up for the automatic withdrawal: annual frequency when
+// Annual; its automatic withdrawal or its rows of the calculation years by its kind. Nothing for
+// an item that is no dividend.
+void ImpPrepareDivForAutoWD(TFinItem* Div, bool Annual, std::int32_t AutoWDFromYear, std::int32_t AutoWDToYear,
+                            std::int32_t CalcFromYear, std::int32_t CalcToYear) {
+  auto* d = ItemAs<TCDiv>(Div);
+  if (!d) return;
+  if (Annual) d->Frequency = FREG_ANN;
+  switch (d->DivType) {
+    case DIV_CDA:
+    case DIV_GRIP:
+    case DIV_LRIP:
+    case DIV_CASH:
+    case DIV_CASH_SH:
+      d->AutoWD = true;
+      d->AutoWDYearFrom = AutoWDFromYear;
+      d->AutoWDYearTo = AutoWDToYear;
+      break;
+    case DIV_CASH_PN:
+    case REDEM_CASH_PN:
+      d->ClearCDivPaysForYears(CalcFromYear, CalcToYear);
+      d->InpType = CDivINP_MAN;
+      break;
+    default:
+      break;
+  }
+}
+
 }  // namespace
-
-TModelData::TImportCalls TModelData::DefaultImportCalls() {
-  TImportCalls c;
-  c.SetTaxBracket = [](TModelData* md, TParticipant* P, std::int32_t Index, bool OASOpt) {
-    md->SetTaxBracket(P, Index, OASOpt);
-  };
-  c.PrepareDivForAutoWD = [](TFinItem* Div, bool Annual, std::int32_t AutoWDFromYear, std::int32_t AutoWDToYear,
-                              std::int32_t CalcFromYear, std::int32_t CalcToYear) {
-    auto* d = ItemAs<TCDiv>(Div);
-    if (!d) return;
-    if (Annual) d->Frequency = FREG_ANN;
-    switch (d->DivType) {
-      case DIV_CDA:
-      case DIV_GRIP:
-      case DIV_LRIP:
-      case DIV_CASH:
-      case DIV_CASH_SH:
-        d->AutoWD = true;
-        d->AutoWDYearFrom = AutoWDFromYear;
-        d->AutoWDYearTo = AutoWDToYear;
-        break;
-      case DIV_CASH_PN:
-      case REDEM_CASH_PN:
-        d->ClearCDivPaysForYears(CalcFromYear, CalcToYear);
-        d->InpType = CDivINP_MAN;
-        break;
-      default:
-        break;
-    }
-  };
-  return c;
-}
-
-TModelData::TImportCalls& TModelData::ImportCalls() {
-  static TImportCalls calls = DefaultImportCalls();
-  return calls;
-}
 
 void TModelData::PrepareForImport() {
   struct TFlag {
@@ -173,8 +164,7 @@ void TModelData::PrepareTCDivToAutoWD(TCorporation* Corporation, std::int32_t Au
   FindByClassOwned(&divs, TItemClassAr{ItemClassOf(icl::TCDiv)}, Corporation->ID, false);
   const bool annual = Corporation->FinYearEndMonth(CurYear) != 12;
   for (int i = 0; i < divs.Count(); ++i)
-    ImportCalls().PrepareDivForAutoWD(divs.Get(i), annual, AutoWDFromYear, AutoWDToYear, CalcFromYear,
-                                      CalcToYear);
+    ImpPrepareDivForAutoWD(divs.Get(i), annual, AutoWDFromYear, AutoWDToYear, CalcFromYear, CalcToYear);
 }
 
 void TModelData::RestoreFinItemsFromCopySolution(std::int32_t aInd) {
@@ -263,7 +253,7 @@ void TModelData::RestoreOldTaxBracket(TParticipant* P) {
   for (char& ch : oas)
     if (ch == ',') ch = '.';
   const double option = StrToFloatDef(oas, 0);
-  ImportCalls().SetTaxBracket(this, P, bracket, option != 0);
+  SetTaxBracket(P, bracket, option != 0);
 }
 
 void TModelData::LoadClearedNames() {

@@ -25,38 +25,6 @@
 
 namespace zq {
 
-TModelData::TPlanChangeCalls& TModelData::PlanChangeCalls() {
-  static TPlanChangeCalls calls{
-[](TFinItem* Asset) -> TFinItem* {
-        auto* a = ItemAs<TAsset>(Asset);
-        return a ? a->PayablePropertyTaxes : nullptr;
-      },
-      [](TFinItem* Asset) -> TFinItem* {
-        auto* a = ItemAs<TAsset>(Asset);
-        return a ? a->PropertyTaxes : nullptr;
-      },
-      [](TFinItem* Plan) -> TFinItem* {
-        auto* p = ItemAs<TRetPlan>(Plan);
-        return p ? p->Holdings : nullptr;
-      },
-      [](TFinItem* Plan, bool All) -> std::string {
-        std::string ids;
-        if (auto* p = ItemAs<TRetPlan>(Plan)) p->GetTransItemsEntryIDs(All, ids);
-        return ids;
-      },
-      [](TFinItem* Asset) {
-        if (auto* a = ItemAs<TAsset>(Asset)) a->CalculateLTT();
-      },
-      [](TModelData* md, const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {
-        return md->CalcTotalTaxes(PartyIDs, YearTo);
-      },
-      [](TModelData* md, std::int32_t EntryID, std::int32_t PartyID, bool& Found) {
-        return md->AddEntry(nullptr, EntryID, PartyID, Found, true, false);
-      },
-  };
-  return calls;
-}
-
 namespace {
 
 using Op = TModelData::TFamilyOp;
@@ -229,8 +197,8 @@ struct TSplitRun {
     const bool asset = PcIs(X, "TAsset");
     if (asset && fin && fin->Additions && fin->Additions != X && IsSharedExp(fin->BuySell)) {
       Split(fin->Additions);
-    } else if (asset && (payable = TModelData::PlanChangeCalls().PayablePropertyTaxes(X)) &&
-               (propTaxes = TModelData::PlanChangeCalls().PropertyTaxes(X)) && IsSharedExp(payable)) {
+    } else if (auto* a = asset ? ItemAs<TAsset>(X) : nullptr;
+               a && (payable = a->PayablePropertyTaxes) && (propTaxes = a->PropertyTaxes) && IsSharedExp(payable)) {
       Split(propTaxes);
     } else if (PcIs(X, "TPCShares") && owned && IsSharedExp(owned->BuySell)) {
       Split(X->Ownership);
@@ -388,7 +356,7 @@ void TModelData::RecalcLandTransferTax(std::int32_t aPartyID) {
   else
     FindByClass(&found, cls, true);
   for (TFinItem* i : std::vector<TFinItem*>(found.begin(), found.end()))
-    PlanChangeCalls().CalculateLTT(i);
+    if (auto* a = ItemAs<TAsset>(i)) a->CalculateLTT();
 }
 
 void TModelData::CalcTransferTaxCreditsResults(bool Init, double& TaxBefore, double& FABefore,
@@ -409,7 +377,6 @@ void TModelData::CalcTransferTaxCreditsResults(bool Init, double& TaxBefore, dou
   const TAccount* credits = Balance ? Balance->Find("2136") : nullptr;
   if (!credits || credits->Count() == 0) return;
 
-  auto& calls = PlanChangeCalls();
   auto recompute = [&] {
     Balance->SetDataLastEdit(0);
     CalcBalance(-1, true, true, false, -1, false, false);
@@ -430,7 +397,7 @@ void TModelData::CalcTransferTaxCreditsResults(bool Init, double& TaxBefore, dou
         rec->TaxOpt = oldOpt & ~kTransferTaxOptions;
         recompute();
       }
-      TaxBefore = calls.CalcTotalTaxes(this, parties, LastYear);
+      TaxBefore = CalcTotalTaxes(parties, LastYear);
       FABefore = Balance->FindValX("FA1", LastYear, parties);
     } catch (...) {
       restore();
@@ -438,7 +405,7 @@ void TModelData::CalcTransferTaxCreditsResults(bool Init, double& TaxBefore, dou
     }
     restore();
   }
-  Tax = calls.CalcTotalTaxes(this, parties, LastYear) - TaxBefore;
+  Tax = CalcTotalTaxes(parties, LastYear) - TaxBefore;
   Benefit = FABefore - Balance->FindValX("FA1", LastYear, parties);
 }
 
@@ -448,7 +415,7 @@ TFinItem* TModelData::CreateItemToTransferTo(TFinItem* FromFI, std::int32_t Part
   TEntries* chart = Entries() ? Entries() : CurEntries;
   auto canBelong = [&](std::int32_t entryID, std::int32_t partyID, std::int32_t year) {
     TEntry* e = chart ? chart->GetEntryByID(entryID) : nullptr;
-    return e && CreateCalls().EntryCanBelongTo(this, e, partyID, year);
+    return e && EntryCanBelongTo(e, partyID, year);
   };
   auto isLIRA = [&] { return PcRRSPType(FromFI) == RRSP_LIRA; };
 
@@ -465,12 +432,13 @@ TFinItem* TModelData::CreateItemToTransferTo(TFinItem* FromFI, std::int32_t Part
     if (!canBelong(6243, PartyID, -1)) E = 1239;
   }
   if (PcIs(FromFI, "TRetPlan")) {
-    const std::string L = PlanChangeCalls().GetTransItemsEntryIDs(FromFI, false);
+    std::string L;
+    if (auto* plan = ItemAs<TRetPlan>(FromFI)) plan->GetTransItemsEntryIDs(false, L);
     if (!PcListHasEntry(L, E)) E = StrToIntDef(Trim(GetNthToken(L, ",", 1)), E);
   }
 
   bool Found = false;
-  TFinItem* R = PlanChangeCalls().AddEntry(this, E, PartyID, Found);
+  TFinItem* R = AddEntry(nullptr, E, PartyID, Found, true, false);
   if (!R || Found) return R;
 
   R->SpecProps().SetValue("ONDEATH", "1");
@@ -488,7 +456,8 @@ TFinItem* TModelData::CreateItemToTransferTo(TFinItem* FromFI, std::int32_t Part
   if (PcIs(R, "TRetPlan")) {
     if (FromE == 6243) R->SetdtStart(FromFI->dtEnd() + 1);
     if (auto* r = ItemAs<TRRSP>(R); lira && r) r->RRSPType = RRSP_LIRA;
-    if (TFinItem* h = PlanChangeCalls().Holdings(R)) {
+    auto* plan = ItemAs<TRetPlan>(R);
+    if (TFinItem* h = plan ? plan->Holdings : nullptr) {
       TItemStatusSet st = h->Status();
       st.Include(isChanged);
       h->SetStatus(st);

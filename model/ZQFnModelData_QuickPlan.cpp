@@ -10,10 +10,13 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "model/ZQFnCurrent.h"
 #include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnLSExp.h"
 #include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQProjHdr.h"
@@ -59,10 +62,22 @@ void QpRename(TModelInfoRec* rec, const std::string& name) {
   if (rec) rec->Name = name.substr(0, std::min(name.size(), kQpModelNameMax));
 }
 
-void QpSetAutoContrib(TFinItem* account, bool value) {
-  auto& calls = TModelData::PlanFamilyCalls();
-  if (TFinItem* transIn = calls.TransIn(account)) calls.SetAutoContrib(transIn, value);
+// An account's transfer-in children; nil for an item that is no investment account or has none.
+TFinItem* QpTransIn(TFinItem* account) {
+  const auto* p = ItemAs<TPortfolio>(account);
+  return p ? p->TransIn : nullptr;
 }
+TFinItem* QpTransInContrib(TFinItem* account) {
+  const auto* p = ItemAs<TPortfolio>(account);
+  return p ? p->TransInContrib : nullptr;
+}
+
+// The automatic-contribution flag of a transfer-in child; nothing for an item of another class.
+void QpSetTransInAuto(TFinItem* transIn, bool value) {
+  if (auto* t = ItemAs<TPortTransIn>(transIn)) t->isAutoContrib = value ? 1 : 0;
+}
+
+void QpSetAutoContrib(TFinItem* account, bool value) { QpSetTransInAuto(QpTransIn(account), value); }
 
 }  // namespace
 
@@ -109,7 +124,6 @@ void TModelData::SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool
                                       bool ConvertFromFP, bool NewFile, bool SetGE) {
   if (!CurrentProjHdr || !CurrentProjHdr->isQuickPlan || PreparingForImport) return;
   TProjHdr& hdr = *CurrentProjHdr;
-  auto& calls = PlanFamilyCalls();
   const std::vector<TParticipant*> princs = QpPrincipals(*this);
 
   if (PeopleID == -1 && PrincipalCount() == 1) {
@@ -229,7 +243,7 @@ void TModelData::SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool
     const std::vector<TFinItem*> accounts(list.begin(), list.end());
     for (TFinItem* account : accounts) {
       QpSetAutoContrib(account, true);
-      calls.ApplyBankingAllocation(account);
+      if (auto* p = ItemAs<TPortfolio>(account)) p->ApplyBankingAllocation();
       if (!JointPrimaryAccountPlan) {
         // The joint account pairs with the joint portfolio; an account without an owner in the
         // plan pairs with none.
@@ -245,11 +259,11 @@ void TModelData::SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool
       for (TFinItem* port : list) {
         const std::int32_t owner = port->GetPartyId();
         const std::string id = std::to_string(owner);
-        TFinItem* transIn = calls.TransIn(port);
+        TFinItem* transIn = QpTransIn(port);
         if (transIn) {
           if (port->ContribChecked(owner)) {
             transIn->ClearPays();
-          } else if (TFinItem* contrib = calls.TransInContrib(port)) {
+          } else if (TFinItem* contrib = QpTransInContrib(port)) {
             CopyPaysTo(transIn, contrib);
           }
         }
@@ -257,7 +271,7 @@ void TModelData::SetQuickPlanSettings(std::int32_t PeopleID, bool SetValue, bool
         port->SpecProps().SetValue("ContribPercent" + id, "0");
         port->SpecProps().SetValue("AUTOC", "");
         if (transIn) {
-          calls.SetAutoContrib(transIn, false);
+          QpSetTransInAuto(transIn, false);
           transIn->ClearPays();
         }
       }
@@ -296,7 +310,6 @@ bool TModelData::IsQuickPlanGESliderEnabled() {
 }
 
 void TModelData::DelQuickPlanSettings() {
-  auto& calls = PlanFamilyCalls();
   isQuickPlan = false;
   TFinItemList list;
   FindByEntryID(&list, {kQpLSExp}, false);
@@ -314,13 +327,13 @@ void TModelData::DelQuickPlanSettings() {
   for (TFinItem* item : std::vector<TFinItem*>(list.begin(), list.end())) {
     const std::int32_t entryID = item->oEntry ? item->oEntry->EntryID : 0;
     if (entryID == kQpPrimaryAccount)
-      item->SetName(calls.IsBankingAccount(item) ? MainBankAccountName : MainBankInvestmentAccountName);
-    TFinItem* transIn = calls.TransIn(item);
+      item->SetName(IsBankingAccount(item) ? MainBankAccountName : MainBankInvestmentAccountName);
+    TFinItem* transIn = QpTransIn(item);
     if (transIn) {
-      calls.SetAutoContrib(transIn, false);
+      QpSetTransInAuto(transIn, false);
       transIn->ClearPays();
     }
-    TFinItem* contrib = calls.TransInContrib(item);
+    TFinItem* contrib = QpTransInContrib(item);
     if (entryID == kQpNonRegPortfolio && item->SpecProps().Values("AUTOCREATEDBYPRACC") != "1" &&
         transIn) {
       if (contrib) CopyPaysTo(contrib, transIn);
@@ -350,7 +363,8 @@ void TModelData::ChangeQuickPlanSettings() {
 void TModelData::ChangeUSSSRate() {
   TFinItemList list;
   FindByClass(&list, {ItemClassOf(icl::TUSSocialSecurity)}, false);
-  for (TFinItem* item : list) PlanFamilyCalls().SetSUSRate(item, USRate);
+  for (TFinItem* item : list)
+    if (auto* us = ItemAs<TUSSocialSecurity>(item)) us->SUSRate = USRate;
 }
 
 void TModelData::SetRetirementExpenses(TFinItem* FinItem) {
@@ -401,7 +415,8 @@ void TModelData::AdjustEstateBenefs(bool reset) {
 void TModelData::AdjustIPPs() {
   TFinItemList list;
   FindByClass(&list, {ItemClassOf(icl::TRJIPPContrib)}, false);
-  for (TFinItem* item : list) PlanFamilyCalls().ApplyRate(item);
+  for (TFinItem* item : list)
+    if (auto* ipp = ItemAs<TRJIPPContrib>(item)) ipp->ApplyRate();
 }
 
 // ---- primary accounts ----
@@ -409,10 +424,10 @@ void TModelData::AdjustIPPs() {
 double TModelData::SetJointPAForParty(TParticipant* Princ) {
   TFinItem* account = Princ ? FindByEntryIDOwned({kQpPrimaryAccount}, Princ->ID, false) : nullptr;
   if (!account) return 0;
-  auto& calls = PlanFamilyCalls();
-  calls.SetIsBankingAccount(account, true);
+  auto* port = ItemAs<TPortfolio>(account);
+  if (port) port->IsBankingAccount = true;
   const double value = account->fValue;
-  calls.InitAllcoation(account);
+  if (port) port->InitAllcoation();
   account->SetValue(0);
   account->SetVisible(false, false);
   DeleteNonRegPortForPrimaryAccount(Princ);
@@ -425,7 +440,9 @@ void TModelData::SetIndividualPAForParty(TParticipant* Princ, TFinItem* JointPA)
   account->SetVisible(true, false);
   account->SetName((account->oEntry ? account->oEntry->Hint() : std::string()) + " (" +
                    Princ->FirstName() + ")");
-  if (JointPA) PlanFamilyCalls().AssignPortfolioProps(account, JointPA);
+  auto* port = ItemAs<TPortfolio>(account);
+  auto* from = ItemAs<TPortfolio>(JointPA);
+  if (port && from) port->AssignPortfolioProps(from);
   CreateNonRegPortForPrimaryAccount(Princ, true);
 }
 
@@ -437,7 +454,7 @@ void TModelData::SetIndOrJointPA(bool SetNonReg) {
     TFinItem* joint = AddEntry(nullptr, kQpJointPrimaryAccount, -1);
     if (joint) {
       joint->SetName(joint->Name() + " (Joint)");
-      PlanFamilyCalls().SetIsBankingAccount(joint, true);
+      if (auto* p = ItemAs<TPortfolio>(joint)) p->IsBankingAccount = true;
     }
     CreateNonRegPortForPrimaryAccount(nullptr, true);
     const double a = p1 ? SetJointPAForParty(p1) : 0;

@@ -11,6 +11,8 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/corporate/ZQFnCorpPools.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
@@ -27,6 +29,9 @@
 namespace zq {
 
 namespace {
+
+void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P);
+bool SynchPortfolioCopy(TFinItem* a, TFinItem* b);
 
 // Ends the replay with a message for the caller.
 class ESynchStop : public Exception {
@@ -55,8 +60,7 @@ class TSynchRun {
 public:
   TSynchRun(TModelData& S, TModelData& R, TModelData& M, TStringList* ssWarnings, TStringList* ssDiff,
             bool TestOnly)
-      : S(S), R(R), M(M), ssWarnings(ssWarnings), ssDiff(ssDiff), TestOnly(TestOnly),
-        calls(TModelData::SynchCalls()) {}
+      : S(S), R(R), M(M), ssWarnings(ssWarnings), ssDiff(ssDiff), TestOnly(TestOnly) {}
 
   void Parties();
   void PartyEdits();
@@ -79,7 +83,6 @@ private:
   TStringList* ssWarnings;
   TStringList* ssDiff;
   bool TestOnly;
-  TModelData::TSynchCalls& calls;
 
   void AfterParty(TParticipant* P);
   void ReportChange(TModelData& md, TFinItem* Item, TMdLogType Type);
@@ -93,8 +96,8 @@ private:
 };
 
 void TSynchRun::AfterParty(TParticipant* P) {
-  calls.CreateDefItems(&R, P->ID);
-  calls.AdjustEstateBenefs(&R, S.FindLog(MDL_PResetBenefs, P->UID) >= 0);
+  R.CreateDefItems(P->ID, false, 0);
+  R.AdjustEstateBenefs(S.FindLog(MDL_PResetBenefs, P->UID) >= 0);
   const std::uint8_t status = P->TaxStatus();
   if (status >= 1 && status <= 3) {
     const double year = P->GetTaxVal(TAX_TAXSTATUSYEAR);
@@ -108,7 +111,7 @@ void TSynchRun::AfterParty(TParticipant* P) {
       }
     }
   }
-  if (R.PrincipalCount() > 1) calls.CreateDefItems(&R, -1);
+  if (R.PrincipalCount() > 1) R.CreateDefItems(-1, false, 0);
 }
 
 void TSynchRun::Parties() {
@@ -188,15 +191,16 @@ void TSynchRun::AssignItem(TFinItem* a, TFinItem* b, bool WithChildren) {
   b->AfterChildrenAssigned();
   b->AfterLoaded();
   b->NotifyEdit();
-  calls.AfterEdit(&R, b);
+  R.CallItemAfterEdit(b);
 }
 
 void TSynchRun::CreateCounterpart(TFinItem* a) {
   TFinItem* selected = nullptr;
   for (TFinItem* up = a->Parent(); up && !selected; up = up->Parent())
     if (up->UID() != 0) selected = R.FindByUID(up->UID(), false);
-  TFinItem* b = calls.AddEntry(&R, selected, a->Entry() ? a->Entry()->EntryID : 0,
-                               GetOwnerFlagParty(TFinItem::FindItemOwners(a)));
+  bool found = false;
+  TFinItem* b = R.AddEntry(selected, a->Entry() ? a->Entry()->EntryID : 0,
+                           GetOwnerFlagParty(TFinItem::FindItemOwners(a)), found, false, false);
   if (!b) {
     AddLine(ssWarnings, ItemPath(S, a) + " cannot be created");
     return;
@@ -267,7 +271,7 @@ bool TSynchRun::OwnershipCopy(TFinItem* a, TFinItem* b) {
       TFinItem::BenefsToStrX(A->Ownership->BenefsAct()) != oldBenefs)
     SynchApplyNewOwnersToExpenses(B, oldBenefs, a->BenefsAct());
   B->Ownership->NotifyEdit();
-  calls.AfterEdit(&R, B);
+  R.CallItemAfterEdit(B);
   B->FinishEdit();
   return true;
 }
@@ -284,13 +288,13 @@ void TSynchRun::ItemEdits(const TMdLogRecAr& Sorted) {
     if (A && B) {
       auto* ownedA = dynamic_cast<TOwned*>(A);
       if (ownedA && IsOfClass(A, icl::TAsset) && ownedA->BuySell == a) {
-        calls.AssetBuySellCopy(a, b);
+        TModelData::SynchAssetBuySell(a, b);
         AssignItem(a, b, false);
         ReportChange(R, b, MDL_IEDT);
         continue;
       }
       if (OwnershipCopy(a, b)) continue;
-      if (IsOfClass(A, icl::TPortfolio) && calls.PortfolioCopy(a, b)) {
+      if (IsOfClass(A, icl::TPortfolio) && SynchPortfolioCopy(a, b)) {
         ReportChange(R, b, MDL_IEDT);
         continue;
       }
@@ -306,7 +310,13 @@ void TSynchRun::DisabilityInsurance() {
   for (int i = 0; i < list.Count(); ++i) {
     TFinItem* mi = list.Get(i);
     TFinItem* ri = mi->UID() ? R.FindByUID(mi->UID(), false) : nullptr;
-    if (ri && IsOfClass(ri, icl::TDInsurance)) calls.CopyDisabilityInsurance(mi, ri);
+    // M's disability insurance recalculated, its main years copied into R's.
+    auto* m = ItemAs<TDInsurance>(mi);
+    auto* r = ItemAs<TDInsurance>(ri);
+    if (!m || !r) continue;
+    m->ApplyRate();
+    r->MainLastIncomeYear = m->MainLastIncomeYear;
+    r->MainLastPremYear = m->MainLastPremYear;
   }
 }
 
@@ -318,7 +328,7 @@ void TSynchRun::CarryAutoWDSettings(TParticipant* K, TParticipant* P) {
 void TSynchRun::RetirementTactics(TParticipant* K, TParticipant* P) {
   // The tax options and the pension-splitting year live in the model record, which R shares with
   // S: they keep S's values.
-  calls.RetirementPensions(&S, &R, K, P);
+  TModelData::SynchRetirementPensions(&S, &R, K, P);
   P->SetTaxVal(TAX_RETWDAUTO, K->GetTaxVal(TAX_RETWDAUTO));
   for (TFinItem* s : S.RetAutoWDItems(K->ID, false)) {
     if (!s || s->UID() == 0 || !IsOfClass(s, icl::TRetPlan)) continue;
@@ -326,7 +336,8 @@ void TSynchRun::RetirementTactics(TParticipant* K, TParticipant* P) {
     if (!r) continue;
     r->SpecProps().SetValue("AUTOWDORD", s->SpecProps().Values("AUTOWDORD"));
     r->ItemRETAUTOWD = s->ItemRETAUTOWD;
-    if (TFinItem* wd = calls.RetWD(r)) wd->SpecProps().SetValue("AUOTOPAYSLAST", "");
+    auto* plan = ItemAs<TRetPlan>(r);
+    if (TFinItem* wd = plan ? plan->RetWD : nullptr) wd->SpecProps().SetValue("AUOTOPAYSLAST", "");
   }
   CarryAutoWDSettings(K, P);
   AddLine(ssDiff, "Tactics>Retirement");
@@ -351,7 +362,7 @@ void TSynchRun::AssetsTactics(std::int32_t p, TParticipant* K, TParticipant* P) 
       TFinItem* r = R.FindByUID(s->UID(), false);
       if (!r) continue;
       r->SpecProps().SetValue("RRSPAUTOWDORD", s->SpecProps().Values("RRSPAUTOWDORD"));
-      calls.AfterEdit(&R, r);
+      R.CallItemAfterEdit(r);
     }
     CarryAutoWDSettings(K, P);
   }
@@ -371,8 +382,12 @@ void TSynchRun::Tactics() {
       r->DecodeSpecProps();
       r->NotifyEdit();
       r->FinishEdit();
-      if (!calls.FindAnnuity(s))
-        if (TFinItem* annuity = calls.FindAnnuity(r)) R.DeleteFinItemX(annuity, true, true);
+      auto annuityOf = [](TFinItem* Policy) -> TFinItem* {
+        auto* p = ItemAs<TInsurance>(Policy);
+        return p ? p->FindAnnuity() : nullptr;
+      };
+      if (!annuityOf(s))
+        if (TFinItem* annuity = annuityOf(r)) R.DeleteFinItemX(annuity, true, true);
       AddLine(ssDiff, "Tactics>Insurance>" + ItemPath(R, r));
       continue;
     }
@@ -393,7 +408,7 @@ void TSynchRun::Tactics() {
         break;
       case MDL_TKX_SEN:
         if (K && P) {
-          calls.SeniorsTactics(&S, &R, K, P);
+          SynchSeniorsTactics(&S, &R, K, P);
           AddLine(ssDiff, "Tactics>Seniors");
         }
         break;
@@ -429,9 +444,8 @@ std::vector<TFinItem*> SeniorsHomes(TModelData& md) {
   TFinItemList found;
   md.FindByEntryID(&found, {1, 95, 57, 184, 242, 298}, false);
   std::vector<TFinItem*> homes;
-  TRecalcCalls& rc = TModelData::RecalcCalls();
   for (TFinItem* fi : found) {
-    TFinItem* bs = rc.BuySell(fi);
+    TFinItem* bs = recalc::BuySell(fi);
     if ((bs && bs->SpecProps().Values("CG") == "NO") || ConversionDateOf(fi) > 0) homes.push_back(fi);
   }
   std::reverse(homes.begin(), homes.end());
@@ -452,7 +466,6 @@ bool RetHomeRecord(const TFinItem* Home, std::string& Text) {
 }
 
 void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P) {
-  TModelData::TSynchCalls& calls = TModelData::SynchCalls();
   for (std::int32_t e : {-4822, -4823}) {
     TFinItem* s = S->FindByEntryIDOwned({e}, K->ID);
     TFinItem* n = R->FindByEntryIDOwned({e}, P->ID);
@@ -466,12 +479,11 @@ void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TPartici
     n->ClearPays();
     if (s && s->Pays())
       for (const TPay* p : *s->Pays()) n->AddPay(p->Clone());
-    calls.AfterEdit(R, n);
+    R->CallItemAfterEdit(n);
   }
   const double h = K->GetTaxVal(TAX_RETHOMESELL);
   for (int i = 0; i < R->Participants.Count(); ++i)
     if (TParticipant* q = R->Participants.Get(i); q->fStatus == PEOPLE_PRT) q->SetTaxVal(TAX_RETHOMESELL, h);
-  TRecalcCalls& rc = TModelData::RecalcCalls();
   if (h != 0) {
     TDateTime d = 0;
     const std::vector<TFinItem*> sHomes = SeniorsHomes(*S);
@@ -484,14 +496,14 @@ void SynchSeniorsTactics(TModelData* S, TModelData* R, TParticipant* K, TPartici
     if (d == 0) return;
     for (TFinItem* home : SeniorsHomes(*R)) {
       home->SpecProps().SetValue("UNTILLCHANGED_BUYSELLOWN", "RETHOME:" + R->KXT_EncodeAndApplyDspProps(home, d));
-      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+      if (TFinItem* bs = recalc::BuySell(home)) bs->NotifyEdit();
     }
   } else {
     for (TFinItem* home : SeniorsHomes(*R)) {
       std::string text;
       if (!RetHomeRecord(home, text)) continue;
       R->KXT_RestoreDspProps(home, text);
-      if (TFinItem* bs = rc.BuySell(home)) bs->NotifyEdit();
+      if (TFinItem* bs = recalc::BuySell(home)) bs->NotifyEdit();
     }
   }
 }
@@ -574,77 +586,64 @@ bool SynchPortfolioCopy(TFinItem* a, TFinItem* b) {
     return false;
   }
   b->NotifyEdit();
-  TModelData::SynchCalls().AfterEdit(b->md, B);
+  b->md->CallItemAfterEdit(B);
   B->FinishEdit();
   return true;
 }
 
 }  // namespace
 
-TModelData::TSynchCalls TModelData::DefaultSynchCalls() {
-  TSynchCalls c;
-  c.ApplyNeed = [](TModelData* R, TModelData* M, std::uint8_t Needs, TInsNeedHdr* Hdr) {
-    switch (Needs) {
-      case NEEDS_KX_L: R->ApplyLifeExp(false); break;
-      case NEEDS_KX_D: R->ApplyDis(nullptr, Hdr); break;
-      case NEEDS_KX_CI: R->ApplyCI(nullptr, Hdr); break;
-      case NEEDS_KX_LTC: R->ApplyLTC(nullptr, Hdr); break;
-      case NEEDS_RJ_L: R->RJApplyLife(M); break;
-      case NEEDS_RJ_D: R->RJApplyDis(M); break;
-      case NEEDS_RJ_CI: R->RJApplyCI(M); break;
-      default: break;
-    }
-  };
-  c.CreateDefItems = [](TModelData* R, std::int32_t PeopleID) { R->CreateDefItems(PeopleID, false, 0); };
-  c.AdjustEstateBenefs = [](TModelData* R, bool Reset) { R->AdjustEstateBenefs(Reset); };
-  c.AddEntry = [](TModelData* R, TFinItem* Sel, std::int32_t EntryID, std::int32_t PeopleID) {
-    bool found = false;
-    return R->AddEntry(Sel, EntryID, PeopleID, found, false, false);
-  };
-  c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
-  c.AssetBuySellCopy = [](TFinItem* a, TFinItem* b) { SynchAssetBuySell(a, b); };
-  c.PortfolioCopy = [](TFinItem* a, TFinItem* b) -> bool { return SynchPortfolioCopy(a, b); };
-  c.CopyDisabilityInsurance = [](TFinItem* Mi, TFinItem* Ri) {
-    auto* m = ItemAs<TDInsurance>(Mi);
-    auto* r = ItemAs<TDInsurance>(Ri);
-    if (!m || !r) return;
-    m->ApplyRate();
-    r->MainLastIncomeYear = m->MainLastIncomeYear;
-    r->MainLastPremYear = m->MainLastPremYear;
-  };
-  c.CopyCorpValues = [](TModelData* R, TModelData*) {
-    // Only holdings with share-class terms carry corporate values; a plain holding has none.
-    TFinItemList l;
-    R->FindByClassOrInherits(&l, TItemClassAr{TPCShares::ClassInfo()}, false);
-    for (TFinItem* it : l)
-      if (auto* s = ItemAs<TPCShares>(it); s && s->GetCrpShr()) ZQ_PENDING("TCCShares::CopyCorpValues");
-  };
-  c.RetWD = [](TFinItem* Plan) -> TFinItem* {
-    auto* p = ItemAs<TRetPlan>(Plan);
-    return p ? p->RetWD : nullptr;
-  };
-  c.FindAnnuity = [](TFinItem* Policy) -> TFinItem* {
-    auto* p = ItemAs<TInsurance>(Policy);
-    return p ? p->FindAnnuity() : nullptr;
-  };
-  c.SeniorsTactics = SynchSeniorsTactics;
-  c.RetirementPensions = [](TModelData* S, TModelData* R, TParticipant* K, TParticipant* P) {
-    // The public plan's start of K's pensions item in S carried to P's item in R.
-    if (!S || !R || !K || !P) return;
-    auto* from = ItemAs<TOAS_CPP>(S->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, K->ID));
-    auto* to = ItemAs<TOAS_CPP>(R->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, P->ID));
-    if (!from || !to || !from->CPP || !to->CPP) return;
-    to->CPP->SpecProps().SetValue("AGE", from->CPP->SpecProps().Values("AGE"));
-    to->CPPStartDate = from->CPPStartDate;
-    to->CalcAll();
-    R->CallItemAfterEdit(to);
-  };
-  return c;
+namespace {
+
+// The need of the model's record applied to R (M the main plan, Hdr the needs model's header).
+void SynchApplyNeed(TModelData& R, TModelData& M, std::uint8_t Needs, TInsNeedHdr* Hdr) {
+  switch (Needs) {
+    case NEEDS_KX_L: R.ApplyLifeExp(false); break;
+    case NEEDS_KX_D: R.ApplyDis(nullptr, Hdr); break;
+    case NEEDS_KX_CI: R.ApplyCI(nullptr, Hdr); break;
+    case NEEDS_KX_LTC: R.ApplyLTC(nullptr, Hdr); break;
+    case NEEDS_RJ_L: R.RJApplyLife(&M); break;
+    case NEEDS_RJ_D: R.RJApplyDis(&M); break;
+    case NEEDS_RJ_CI: R.RJApplyCI(&M); break;
+    default: break;
+  }
 }
 
-TModelData::TSynchCalls& TModelData::SynchCalls() {
-  static TSynchCalls calls = DefaultSynchCalls();
-  return calls;
+// Every holding of R whose share terms count as common shares takes, as its main value per share
+// by year, the values of the main plan's first corporate value of the holding's corporation.
+void SynchCopyCorpValues(TModelData& R, TModelData& M) {
+  TFinItemList holdings, values;
+  R.FindByClassOrInherits(&holdings, TItemClassAr{TPCShares::ClassInfo()}, false);
+  M.FindByClassOrInherits(&values, TItemClassAr{TCorpValue::ClassInfo()}, false);
+  for (TFinItem* it : holdings) {
+    auto* h = ItemAs<TPCShares>(it);
+    const auto* terms = h ? dynamic_cast<const TCrpShr*>(h->GetCrpShr()) : nullptr;
+    if (!terms || !terms->IsAsCommon()) continue;
+    for (TFinItem* v : values) {
+      const auto* value = ItemAs<TCorpValue>(v);
+      const TParty* corp = value ? value->FindCorp() : nullptr;
+      if (!corp || corp->UID != h->CorpUid) continue;
+      if (v->Pays())
+        for (const TPay* pay : *v->Pays()) h->ValuePerShareMain.PutVal(pay->Year(), pay->NomVal());
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void TModelData::SynchAssetBuySell(TFinItem* a, TFinItem* b) { zq::SynchAssetBuySell(a, b); }
+
+void TModelData::SynchRetirementPensions(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P) {
+  // The public plan's start of K's pensions item in S carried to P's item in R.
+  if (!S || !R || !K || !P) return;
+  auto* from = ItemAs<TOAS_CPP>(S->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, K->ID));
+  auto* to = ItemAs<TOAS_CPP>(R->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, P->ID));
+  if (!from || !to || !from->CPP || !to->CPP) return;
+  to->CPP->SpecProps().SetValue("AGE", from->CPP->SpecProps().Values("AGE"));
+  to->CPPStartDate = from->CPPStartDate;
+  to->CalcAll();
+  R->CallItemAfterEdit(to);
 }
 
 std::string TModelData::SynchWithMain(TStringList* ssWarnings, TStringList* ssDiff, bool TestOnly) {
@@ -691,7 +690,6 @@ std::string TModelData::SynchWithMain(TStringList* ssWarnings, TStringList* ssDi
   bool saved = false;
   try {
     TSynchRun run(*this, *R, *M, ssWarnings, ssDiff, TestOnly);
-    TSynchCalls& calls = SynchCalls();
     // 3. The need applied again.
     TParticipant* J = GetParticipantByID(rec->Party);
     TInsNeedHdr* hdr = J ? FindInsNeedHdr(rec->Needs, J->UID) : nullptr;
@@ -701,7 +699,7 @@ std::string TModelData::SynchWithMain(TStringList* ssWarnings, TStringList* ssDi
         if (hdr) RJ->LifeExp = hdr->Date;
       }
     }
-    calls.ApplyNeed(R.get(), M.get(), rec->Needs, hdr);
+    SynchApplyNeed(*R, *M, rec->Needs, hdr);
     // 4. S's log replayed into the shared record.
     R->Log = Log;
     for (const TMdLogRec& r : R->Log) R->LogUpdateHeader(r);
@@ -710,7 +708,7 @@ std::string TModelData::SynchWithMain(TStringList* ssWarnings, TStringList* ssDi
     run.ItemsCreatedAndDeleted();
     run.ItemEdits(sorted);
     run.DisabilityInsurance();
-    if (FProduct == PROD_RJ || FProduct == PROD_GQ) calls.CopyCorpValues(R.get(), M.get());
+    if (FProduct == PROD_RJ || FProduct == PROD_GQ) SynchCopyCorpValues(*R, *M);
     run.Tactics();
     R->SpecProps.SetValue("FROMNEEDSRJ", SpecProps.Values("FROMNEEDSRJ"));
     if (!TestOnly) {

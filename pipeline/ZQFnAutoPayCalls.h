@@ -1,19 +1,15 @@
 #pragma once
 // What the automatic pays (withdrawal sources, pay-downs, contributions, value changes, deferred
-// taxes, allocation uses and fees) need of the item families: the investment accounts and
+// taxes, allocation uses and fees) call of the item families: the investment accounts and
 // registered plans, the loans and bank accounts, the capital assets and the corporate holdings.
-// Each member defaults to the family's own member, or to a pending call until its family answers
-// it; tests put fakes in place
-// with TAutoPayCallsGuard. The members the item base answers (ClearAutoPayDown, ContribChecked,
-// FinishEdit) are called on the items directly; the pay-down itself goes through the table, by
-// default to the item's own SetAutoPayDown, so that tests can stand in for the loan family.
+// The members the item base answers (SetAutoPayDown, ClearAutoPayDown, ContribChecked,
+// FinishEdit, GetAutoWDStartAge) are called on the items directly; the rest are the plain
+// functions below, each answering for the classes that have the member.
 //
 // The minimal withdrawal-source record (TAutoWD) the ordering of sources reads lives here too.
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "foundation/ZQServicesGuard.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {
@@ -108,59 +104,58 @@ enum class TAutoPayChild : std::uint8_t {
   Dividends,    // TPortfolio
 };
 
-struct TAutoPayCalls {
-  // The item's automatic pay-down of up to Value in the year (TFinItem::SetAutoPayDown): the cash
-  // left, the amount used in UsedValue.
-  std::function<double(TFinItem* Item, double Value, std::int32_t Year, TParty* Party, double& UsedValue)>
-      SetAutoPayDown;
-  // A role child of an item; nil when the item has none.
-  std::function<TFinItem*(TFinItem* Item, TAutoPayChild Role)> Child;
-  // The yearly recalculation of an account or plan (ApplyRate) and of a bank account (CalcAll).
-  std::function<void(TFinItem* Item)> ApplyRate;
-  std::function<void(TFinItem* Item)> CalcAll;
-  // TPortfolio.CalcRates(true) and TPortfolioX.CalcJustSelf.
-  std::function<void(TFinItem* Portfolio)> CalcRates;
-  std::function<void(TFinItem* Portfolio, bool Value)> SetCalcJustSelf;
-  // TPortfolio.CalculateManagementFee.
-  std::function<void(TFinItem* Portfolio)> CalculateManagementFee;
-  // TRetPlan.HasESPP.
-  std::function<bool(TFinItem* Plan)> HasESPP;
-  // The automatic contributions: of a registered plan within its room, of an investment account
-  // (with its cost-base part), of a bank account; each returns the amount contributed.
-  std::function<double(TFinItem* Plan, double Value, std::int32_t Year, TParticipant* Party, bool FromOverWD)>
-      RetPlanSetAutoContrib;
-  std::function<double(TFinItem* Portfolio, double Value, double ACBValue, std::int32_t Year,
-                       TParticipant* Party, bool LimitPays, bool NeedApplyRate, bool SetVal)>
-      PortfolioSetAutoContrib;
-  std::function<double(TFinItem* BankAccount, double Value, std::int32_t Year)> BankSetAutoContrib;
-  // Removes the automatic contributions of a plan, an account or a bank account.
-  std::function<void(TFinItem* Item)> ClearAutoContrib;
-  // The education payers of a child (education automatic payments).
-  std::function<void(TModelData* md, TParticipant* Child)> CalcEducationPayers;
-  // The fee child of an investment account (TPortfolio.FindManagementFeeChild; nil when none) and
-  // its manual payers text (TPortfolioFees.ManualPayers).
-  std::function<TFinItem*(TFinItem* Portfolio)> ManagementFeeChild;
-  std::function<std::string(TFinItem* Fees)> ManualPayers;
-  // The capital assets' sale for the deferred-tax measure (TAsset, TPortfolioX).
-  std::function<void(TFinItem* Asset)> BeforeSellAsset;
-  std::function<void(TFinItem* Asset, std::int32_t Year)> SellAsset;
+namespace autopay {
 
-  // ---- what the automatic-withdrawal sources read of their families ----
-  // TRetPlan.GetRetAutoWDSTARTYear and TRRIF.GetAutoWDStartAge.
-  std::function<std::int32_t(TFinItem* Plan)> RetAutoWDStartYear;
-  std::function<std::int32_t(TFinItem* RRIF)> RRIFAutoWDStartAge;
-  // TLineOfCredit.Limit and CanDrawInYear (the room left under the limit in the year).
-  std::function<double(TFinItem* Line, std::int32_t Year)> CreditLimit;
-  std::function<double(TFinItem* Line, std::int32_t Year)> CanDrawInYear;
-  // TPortfolio.SellToEstateValue.
-  std::function<double(TFinItem* Portfolio, std::int32_t Year, TParticipant* Party)> SellToEstateValue;
-  // TLineOfCredit.CalcAll(Value).
-  std::function<void(TFinItem* Line, bool Value)> LineCalcAll;
-  // A registered plan's meltdown: whether it is subject to it and its last year.
-  std::function<bool(TFinItem* Plan, std::int32_t& LastYear)> SubjectToMeltdown;
-};
+// What the automatic pays read and run of the item families, called directly. Each answers for
+// every class it covers; an item of another class (or nil) has none of it: nil, 0, false or
+// nothing happens.
 
-TAutoPayCalls DefaultAutoPayCalls();
-using TAutoPayCallsGuard = TServicesGuard<TAutoPayCalls, &TModelData::AutoPayCalls>;
+// A role child of an item; nil when the item has none.
+TFinItem* RoleChild(TFinItem* Item, TAutoPayChild Role);
+// The item's field that holds the role child; nil when its class has no such role (and for
+// FirstTransferOut, which is the first of a list).
+TFinItem** RoleField(TFinItem* Item, TAutoPayChild Role);
+// The yearly recalculation of an account or plan (its ApplyRate; a bank account's CalcAll) and
+// of a bank account alone (CalcAll).
+void ApplyRate(TFinItem* Item);
+void CalcAll(TFinItem* Item);
+// An investment account's rates (CalcRates(true)) and a non-registered account's switch to
+// project itself alone (CalcJustSelf).
+void CalcRates(TFinItem* Portfolio);
+void SetCalcJustSelf(TFinItem* Portfolio, bool Value);
+// An investment account's management fee.
+void CalculateManagementFee(TFinItem* Portfolio);
+// A registered plan holds an employee share purchase plan.
+bool HasESPP(TFinItem* Plan);
+// The automatic contributions: of a registered plan within its room, of a non-registered
+// account (with its cost-base part), of a bank account; each returns the amount contributed.
+double RetPlanSetAutoContrib(TFinItem* Plan, double Value, std::int32_t Year, TParticipant* Party, bool FromOverWD);
+double PortfolioSetAutoContrib(TFinItem* Portfolio, double Value, double ACBValue, std::int32_t Year,
+                               TParticipant* Party, bool LimitPays, bool NeedApplyRate, bool SetVal);
+double BankSetAutoContrib(TFinItem* BankAccount, double Value, std::int32_t Year);
+// Removes the automatic contributions of a plan, an account or a bank account.
+void ClearAutoContrib(TFinItem* Item);
+// The fee child of an investment account (nil when none) and a fee item's manual payers text.
+TFinItem* ManagementFeeChild(TFinItem* Portfolio);
+std::string ManualPayers(TFinItem* Fees);
+// The sale of a capital asset or a non-registered account for the deferred-tax measure.
+void BeforeSellAsset(TFinItem* Asset);
+void SellAsset(TFinItem* Asset, std::int32_t Year);
+
+// ---- what the automatic-withdrawal sources read of their families ----
+// A registered plan's first year of automatic withdrawals; -1 for an item that is no plan.
+std::int32_t RetAutoWDStartYear(TFinItem* Plan);
+// A line of credit's limit and the room left under it in the year.
+double CreditLimit(TFinItem* Line, std::int32_t Year);
+double CanDrawInYear(TFinItem* Line, std::int32_t Year);
+// What an investment account gives the party's estate when sold in the year.
+double SellToEstateValue(TFinItem* Portfolio, std::int32_t Year, TParticipant* Party);
+// A line of credit's projection.
+void LineCalcAll(TFinItem* Line, bool Value);
+// A registered plan's meltdown: whether it is subject to it and its last year (LastYear is left
+// as it is for an item that is no plan).
+bool SubjectToMeltdown(TFinItem* Plan, std::int32_t& LastYear);
+
+}  // namespace autopay
 
 }  // namespace zq

@@ -25,8 +25,7 @@ using autopay::KindOfAny;
 
 namespace {
 
-TAutoPayCalls& Calls() { return TModelData::AutoPayCalls(); }
-TFinItem* Child(TFinItem* fi, TAutoPayChild r) { return fi ? Calls().Child(fi, r) : nullptr; }
+TFinItem* Child(TFinItem* fi, TAutoPayChild r) { return fi ? autopay::RoleChild(fi, r) : nullptr; }
 std::int32_t StartYearOf(const TFinItem* fi) { return fi ? YearOf(fi->dtStart()) : 0; }
 std::int32_t BirthYear(const TParticipant* p) { return p ? YearOf(p->Birthday()) : 0; }
 std::int32_t SpecInt(TFinItem* fi, const char* Key, std::int32_t Default) {
@@ -54,7 +53,7 @@ TAutoWD::TAutoWD(TFinItem* FinItem, TParticipant* Participant, bool aForOverwith
   auto planStart = [&] {
     if (KindOfAny(fFI, {icl::TTFSA, icl::TRDSP, icl::TEPSPPlan}) && fParty)
       return SpecInt(fFI, "AUTOWDSTART", 0) + BirthYear(fParty);
-    return Calls().RetAutoWDStartYear(fFI);
+    return autopay::RetAutoWDStartYear(fFI);
   };
   if (autopay::EntryID(fFI) == 601) {
     fWD = fFI;
@@ -105,7 +104,7 @@ TAutoWD::TAutoWD(TFinItem* FinItem, TParticipant* Participant, bool aForOverwith
     fOverWD = Child(fFI, TAutoPayChild::AutoOverWithdrawals);
     if (aForOverwithdrawals && fParty)
       fWDStartYear = std::max(fParty->RRIFMeltdownFirstYear,
-                              BirthYear(fParty) + Calls().RRIFAutoWDStartAge(fFI));
+                              BirthYear(fParty) + fFI->GetAutoWDStartAge());
   }
 }
 
@@ -114,7 +113,7 @@ double TAutoWD::MaxWD(std::int32_t Year) const {
   auto ownership = [Year](const TFinItem* fi) { return fi ? ItemPayValByYear(fi->Ownership, Year) : 0.0; };
   auto estate = [&] {
     if (fParty && Year == fParty->LifeExpYear() && fParty->StilAliveInLifeExpYear)
-      return Calls().SellToEstateValue(fFI, Year, fParty);
+      return autopay::SellToEstateValue(fFI, Year, fParty);
     return 0.0;
   };
   if (Kind(fFI, icl::TPortfolio)) {
@@ -130,11 +129,11 @@ double TAutoWD::MaxWD(std::int32_t Year) const {
       if (KindOfAny(c, {icl::TMortgage, icl::TRevMortgage, icl::TLineOfCredit})) equity -= ownership(c);
     equity = MaxZero(equity);
     // A line of credit draws no more than the room left under its own limit.
-    if (Kind(fFI, icl::TLineOfCredit)) equity = std::min(equity, MaxZero(Calls().CanDrawInYear(fFI, Year)));
+    if (Kind(fFI, icl::TLineOfCredit)) equity = std::min(equity, MaxZero(autopay::CanDrawInYear(fFI, Year)));
     return equity;
   }
   if (Kind(fFI, icl::TLineOfCredit) && autopay::EntryID(fFI) == 1030)
-    return MaxZero(Calls().CreditLimit(fFI, Year) - ownership(fFI));
+    return MaxZero(autopay::CreditLimit(fFI, Year) - ownership(fFI));
   return 0;
 }
 
@@ -157,7 +156,7 @@ double TAutoWD::ValueInYear(std::int32_t Year) const {
   if (!fFI) return 0;
   double v = fFI->ValueInYear(Year);
   if (Kind(fFI, icl::TPortfolio) && fParty && Year == fParty->LifeExpYear() && fParty->StilAliveInLifeExpYear)
-    v += Calls().SellToEstateValue(fFI, Year, fParty);
+    v += autopay::SellToEstateValue(fFI, Year, fParty);
   return v;
 }
 
@@ -193,7 +192,7 @@ bool TAutoWD::ClearRetWD() {
   TFinItem* retWD = Child(fFI, TAutoPayChild::RetWD);
   if (!retWD || !retWD->Pays()) return false;
   std::int32_t lastYear = -1;
-  const bool meltdown = Calls().SubjectToMeltdown(fFI, lastYear);
+  const bool meltdown = autopay::SubjectToMeltdown(fFI, lastYear);
   bool changed = false;
   for (int i = 0; i < retWD->Pays()->Count(); ++i) {
     TPay* pay = retWD->Pays()->Get(i);
@@ -266,27 +265,26 @@ void TAutoWD::PayOff() {
 
 void TAutoWD::Recalc() {
   if (!fFI) return;
-  TAutoPayCalls& c = Calls();
   if (Kind(fFI, icl::TLineOfCredit)) {
-    c.LineCalcAll(fFI, false);
+    autopay::LineCalcAll(fFI, false);
   } else if (Kind(fFI, icl::TRevMortgage)) {
-    c.ApplyRate(fFI);
+    autopay::ApplyRate(fFI);
   } else if (Kind(fFI, icl::TBankAccount)) {
-    c.CalcAll(fFI);
+    autopay::CalcAll(fFI);
   } else if (Kind(fFI, icl::TTFSA)) {
-    c.ApplyRate(fFI);
+    autopay::ApplyRate(fFI);
     TModelData* md = fFI->md;
     if (!md || !fParty) return;
     TFinItemList others;
     md->FindByClassOwned(&others, autopay::Classes({icl::TTFSA}), fParty->ID, false);
     for (TFinItem* t : others) {
       if (t == fFI) continue;
-      TFinItem* unused = c.Child(t, TAutoPayChild::ContribUnusedLimit);
+      TFinItem* unused = autopay::RoleChild(t, TAutoPayChild::ContribUnusedLimit);
       if (unused && unused->Pays() && unused->Pays()->Count() > 0 && !t->ContribChecked(fParty->ID))
-        c.ApplyRate(t);
+        autopay::ApplyRate(t);
     }
   } else {
-    c.ApplyRate(fFI);
+    autopay::ApplyRate(fFI);
   }
 }
 

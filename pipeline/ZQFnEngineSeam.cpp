@@ -1,5 +1,5 @@
-// The engine seam and the pipeline's other neighbour calls: the built families' own members, the
-// rest pending until their owners answer them.
+// The engine seam, the recalculation's later steps and the recalculation's calls into the item
+// families.
 #include "pipeline/ZQFnEngineSeam.h"
 
 #include "items/corporate/ZQFnCrdUse.h"
@@ -7,6 +7,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/loans/ZQFnHealthIns.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -14,7 +15,6 @@
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/more/ZQFnTrustItems.h"
-#include "platform/ZQException.h"
 
 namespace zq {
 
@@ -91,77 +91,10 @@ TEngineCalls& TModelData::EngineCalls() {
 
 TRecalcCalls DefaultRecalcCalls() {
   TRecalcCalls c;
-  c.ProcessMessages = [] {};
   c.CalcRetPlanAutoWD = [](TModelData* md, std::int32_t LastYear, bool fSave) { md->CalcRetPlanAutoWD(LastYear, fSave); };
   c.FillShareRedemptionList = [](TModelData* md) { md->FillShareRedemptionList(); };
   c.IsPartyUSEstateOwner = [](TModelData* md, TParticipant* P) { return md->IsPartyUSEstateOwner(P); };
   c.GQCalcTaxableYearBalanace = [](TModelData* md, std::int32_t ExitYear) { md->GQCalcTaxableYearBalanace(ExitYear); };
-  c.BuySell = [](TFinItem* Asset) -> TFinItem* {
-    auto* o = dynamic_cast<TOwned*>(Asset);
-    return o ? o->BuySell : nullptr;
-  };
-  c.TransferredFrom = [](TFinItem* Asset) -> const TSharesList* {
-    const TAsset* a = ItemAs<TAsset>(Asset);
-    return a && a->slTransferredFromList && !a->slTransferredFromList->Empty() ? a->slTransferredFromList.get()
-                                                                               : nullptr;
-  };
-  c.DecodeDisp = [](TFinItem*, TBenef&) { ZQ_PENDING("TAsset::DecodeDisp"); };
-  c.EncodeDisp = [](TFinItem*, const TBenef&) { ZQ_PENDING("TAsset::EncodeDisp"); };
-  c.RetWD = [](TFinItem* Plan) -> TFinItem* {
-    auto* p = ItemAs<TRetPlan>(Plan);
-    return p ? p->RetWD : nullptr;
-  };
-  c.DCPWD = [](TFinItem* Plan) -> TFinItem* {
-    auto* p = ItemAs<TDCP>(Plan);
-    return p ? p->DCPWD : nullptr;
-  };
-  // The meltdown of a registered plan; an item that is no plan has none.
-  c.GetMeltdown = [](TFinItem* Plan) -> TRecalcCalls::TMeltdown {
-    TRecalcCalls::TMeltdown m;
-    if (auto* p = ItemAs<TRetPlan>(Plan))
-      m = {p->OldSubjectToMeltdown, p->SubjectToMeltdown, p->SubjectToMeltdownLastYear, p->SubjectToMeltdownFirstYear};
-    return m;
-  };
-  c.SetMeltdown = [](TFinItem* Plan, const TRecalcCalls::TMeltdown& m) {
-    if (auto* p = ItemAs<TRetPlan>(Plan)) {
-      p->OldSubjectToMeltdown = m.OldSubjectToMeltdown;
-      p->SubjectToMeltdown = m.SubjectToMeltdown;
-      p->SubjectToMeltdownLastYear = m.SubjectToMeltdownLastYear;
-      p->SubjectToMeltdownFirstYear = m.SubjectToMeltdownFirstYear;
-    }
-  };
-  c.SaveWDValues = [](TFinItem* Plan) {
-    if (auto* p = ItemAs<TRetPlan>(Plan)) p->SaveWDValues();
-  };
-  c.RestoreWDValues = [](TFinItem* Plan) {
-    if (auto* p = ItemAs<TRetPlan>(Plan)) p->RestoreWDValues();
-  };
-  c.ClearMeltdown = [](TFinItem* Plan) {
-    if (auto* p = ItemAs<TRetPlan>(Plan)) p->ClearMeltdown();
-  };
-  c.GetFirstMeltdownYear = [](TFinItem* Plan) -> std::int32_t {
-    auto* p = ItemAs<TRetPlan>(Plan);
-    return p ? p->GetFirstMeltdownYear() : -1;
-  };
-  c.MeltdownToZero = [](TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear) {
-    if (auto* p = ItemAs<TRetPlan>(Plan)) p->MeltdownToZero(FirstYear, LastYear);
-  };
-  // Accounts and registered plans, financed items and long-term care policies project
-  // themselves; other items keep no yearly projection of their own.
-  c.ApplyRate = [](TFinItem* Item) {
-    if (auto* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
-    if (auto* f = ItemAs<TFinanced>(Item)) return f->ApplyRate();
-    if (auto* l = ItemAs<TLTCInsurance>(Item)) return l->ApplyRate();
-  };
-  c.OASStartDate = [](TFinItem*) -> TDateTime { ZQ_PENDING("TOAS_CPP::OASStartDate"); };
-  c.DivType = [](TFinItem* CDiv) -> TDivType {
-    auto* d = ItemAs<TCDiv>(CDiv);
-    return d ? d->DivType : DIV_CDA;
-  };
-  c.CrdUseType = [](TFinItem* Item) -> TCrdUseType {
-    const auto* use = ItemAs<TCrdUse>(Item);
-    return use ? use->CrdUseType : CRDUSE_REGDON;
-  };
   c.SetRedemptionAutoWD = [](TFinItem* CorpShare, std::int32_t Year, std::int32_t RJPartyID, double Price,
                              double Value) -> bool {
     auto* cs = ItemAs<TCorpShare>(CorpShare);
@@ -169,6 +102,97 @@ TRecalcCalls DefaultRecalcCalls() {
   };
   return c;
 }
+
+namespace recalc {
+
+TFinItem* BuySell(TFinItem* Asset) {
+  auto* o = dynamic_cast<TOwned*>(Asset);
+  return o ? o->BuySell : nullptr;
+}
+
+const TSharesList* TransferredFrom(TFinItem* Asset) {
+  const TAsset* a = ItemAs<TAsset>(Asset);
+  return a && a->slTransferredFromList && !a->slTransferredFromList->Empty() ? a->slTransferredFromList.get()
+                                                                             : nullptr;
+}
+
+void DecodeDisp(TFinItem* Asset, TBenef& Benef) {
+  if (Asset) Asset->DecodeDisp(&Benef, -1);
+}
+
+void EncodeDisp(TFinItem* Asset, const TBenef& Benef) {
+  if (Asset) Asset->EncodeDisp(&Benef, -1, -1);
+}
+
+TFinItem* RetWD(TFinItem* Plan) {
+  auto* p = ItemAs<TRetPlan>(Plan);
+  return p ? p->RetWD : nullptr;
+}
+
+TFinItem* DCPWD(TFinItem* Plan) {
+  auto* p = ItemAs<TDCP>(Plan);
+  return p ? p->DCPWD : nullptr;
+}
+
+TMeltdown GetMeltdown(TFinItem* Plan) {
+  TMeltdown m;
+  if (auto* p = ItemAs<TRetPlan>(Plan))
+    m = {p->OldSubjectToMeltdown, p->SubjectToMeltdown, p->SubjectToMeltdownLastYear, p->SubjectToMeltdownFirstYear};
+  return m;
+}
+
+void SetMeltdown(TFinItem* Plan, const TMeltdown& m) {
+  if (auto* p = ItemAs<TRetPlan>(Plan)) {
+    p->OldSubjectToMeltdown = m.OldSubjectToMeltdown;
+    p->SubjectToMeltdown = m.SubjectToMeltdown;
+    p->SubjectToMeltdownLastYear = m.SubjectToMeltdownLastYear;
+    p->SubjectToMeltdownFirstYear = m.SubjectToMeltdownFirstYear;
+  }
+}
+
+void SaveWDValues(TFinItem* Plan) {
+  if (auto* p = ItemAs<TRetPlan>(Plan)) p->SaveWDValues();
+}
+
+void RestoreWDValues(TFinItem* Plan) {
+  if (auto* p = ItemAs<TRetPlan>(Plan)) p->RestoreWDValues();
+}
+
+void ClearMeltdown(TFinItem* Plan) {
+  if (auto* p = ItemAs<TRetPlan>(Plan)) p->ClearMeltdown();
+}
+
+std::int32_t GetFirstMeltdownYear(TFinItem* Plan) {
+  auto* p = ItemAs<TRetPlan>(Plan);
+  return p ? p->GetFirstMeltdownYear() : -1;
+}
+
+void MeltdownToZero(TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear) {
+  if (auto* p = ItemAs<TRetPlan>(Plan)) p->MeltdownToZero(FirstYear, LastYear);
+}
+
+void ApplyRate(TFinItem* Item) {
+  if (auto* p = ItemAs<TPortfolio>(Item)) return p->ApplyRate();
+  if (auto* f = ItemAs<TFinanced>(Item)) return f->ApplyRate();
+  if (auto* l = ItemAs<TLTCInsurance>(Item)) return l->ApplyRate();
+}
+
+TDateTime OASStartDate(TFinItem* OASCPP) {
+  const auto* g = ItemAs<TOAS_CPP>(OASCPP);
+  return g ? g->OASStartDate : 0;
+}
+
+TDivType DivType(TFinItem* CDiv) {
+  auto* d = ItemAs<TCDiv>(CDiv);
+  return d ? d->DivType : DIV_CDA;
+}
+
+TCrdUseType CrdUseType(TFinItem* Item) {
+  const auto* use = ItemAs<TCrdUse>(Item);
+  return use ? use->CrdUseType : CRDUSE_REGDON;
+}
+
+}  // namespace recalc
 
 TRecalcCalls& TModelData::RecalcCalls() {
   static TRecalcCalls calls = DefaultRecalcCalls();

@@ -131,62 +131,70 @@ TEngineCalls DefaultEngineCalls();
 // Replaces the engine seam for a scope and restores the previous table.
 using TEngineCallsGuard = TServicesGuard<TEngineCalls, &TModelData::EngineCalls>;
 
-// What the recalculation needs of the later parts of the pipeline, of the model services built
-// elsewhere and of the item families. Each member defaults to a pending call (or, where the
-// owner is built, to the owner's member) until its owner answers it; tests put fakes in place
-// with TRecalcCallsGuard.
+// The later steps of the recalculation that the tests of the recalculation and of the searches
+// built on it (the needs searches, the tax-saving measures, the deferred taxes) stand in for:
+// the automatic-withdrawal solver over the years, which runs the engine year by year and trial
+// by trial, the corporate share redemptions and the share classes' redemption from the linked
+// holdings, the trust's taxable-year pass and the US estate test of the participants. Each member defaults to the model's own member; tests put fakes in
+// place with TRecalcCallsGuard.
 struct TRecalcCalls {
-  // Lets the window handle pending messages between the steps of a long run (nothing by default).
-  std::function<void()> ProcessMessages;
-  // ---- later parts of the pipeline and of the model services ----
   // The automatic-withdrawal solver over the years up to LastYear (the further arguments of the
   // solver are false, 0 or nil here); saves the model when fSave.
   std::function<void(TModelData* md, std::int32_t LastYear, bool fSave)> CalcRetPlanAutoWD;
   std::function<void(TModelData* md)> FillShareRedemptionList;
   std::function<bool(TModelData* md, TParticipant* P)> IsPartyUSEstateOwner;
   std::function<void(TModelData* md, std::int32_t ExitYear)> GQCalcTaxableYearBalanace;
-
-  // ---- the asset family ----
-  // An asset's role children; nil when it has none.
-  std::function<TFinItem*(TFinItem* Asset)> BuySell;
-  // The settlors an asset was transferred from (the asset's slTransferredFromList); nil when none.
-  std::function<const TSharesList*(TFinItem* Asset)> TransferredFrom;
-  // The asset's own disposition ("DSP") read into Benef / written from Benef (DecodeDisp,
-  // EncodeDisp).
-  std::function<void(TFinItem* Asset, TBenef& Benef)> DecodeDisp;
-  std::function<void(TFinItem* Asset, const TBenef& Benef)> EncodeDisp;
-
-  // ---- investment accounts and registered plans ----
-  std::function<TFinItem*(TFinItem* Plan)> RetWD;
-  std::function<TFinItem*(TFinItem* TFSA)> DCPWD;
-  // The meltdown fields of a registered plan (TRetPlan) and its steps.
-  struct TMeltdown {
-    bool OldSubjectToMeltdown = false;
-    bool SubjectToMeltdown = false;
-    std::int32_t SubjectToMeltdownLastYear = -1;
-    std::int32_t SubjectToMeltdownFirstYear = -1;
-  };
-  std::function<TMeltdown(TFinItem* Plan)> GetMeltdown;
-  std::function<void(TFinItem* Plan, const TMeltdown& Fields)> SetMeltdown;
-  std::function<void(TFinItem* Plan)> SaveWDValues;
-  std::function<void(TFinItem* Plan)> RestoreWDValues;
-  std::function<void(TFinItem* Plan)> ClearMeltdown;
-  std::function<std::int32_t(TFinItem* Plan)> GetFirstMeltdownYear;
-  std::function<void(TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear)> MeltdownToZero;
-  std::function<void(TFinItem* Item)> ApplyRate;
-  // The government pension item's OAS start date.
-  std::function<TDateTime(TFinItem* OASCPP)> OASStartDate;
-
-  // ---- corporate holdings and further items (the terms of a share class come from the
-  // model's ShareServices) ----
-  // The dividend kind of a dividend item (TCDiv) and the credit kind of a credit-use item (TCrdUse).
-  std::function<TDivType(TFinItem* CDiv)> DivType;
-  std::function<TCrdUseType(TFinItem* CrdUse)> CrdUseType;
-  // Sets the class's automatic redemption of the year; true when it changed.
+  // A share class's automatic redemption of the year from the holding of the linked party; true
+  // when it changed (TCorpShare::SetRedemptionAutoWD, which reads the corporation's holdings).
   std::function<bool(TFinItem* CorpShare, std::int32_t Year, std::int32_t RJPartyID, double Price,
                      double Value)>
       SetRedemptionAutoWD;
 };
+
+// What the recalculation reads and runs of the item families, called directly. Each answers for
+// every class that has the member; an item of another class (or nil) has none of it: nil, 0,
+// false or nothing happens.
+namespace recalc {
+
+// An owned item's buy/sell child; nil for an item that is not owned.
+TFinItem* BuySell(TFinItem* Asset);
+// The settlors an asset was transferred from; nil when none.
+const TSharesList* TransferredFrom(TFinItem* Asset);
+// The item's own disposition ("DSP"): its last record read into Benef, or Benef written as its
+// only record.
+void DecodeDisp(TFinItem* Asset, TBenef& Benef);
+void EncodeDisp(TFinItem* Asset, const TBenef& Benef);
+
+// ---- investment accounts and registered plans ----
+TFinItem* RetWD(TFinItem* Plan);
+TFinItem* DCPWD(TFinItem* Plan);
+// The meltdown fields of a registered plan and its steps.
+struct TMeltdown {
+  bool OldSubjectToMeltdown = false;
+  bool SubjectToMeltdown = false;
+  std::int32_t SubjectToMeltdownLastYear = -1;
+  std::int32_t SubjectToMeltdownFirstYear = -1;
+};
+TMeltdown GetMeltdown(TFinItem* Plan);
+void SetMeltdown(TFinItem* Plan, const TMeltdown& Fields);
+void SaveWDValues(TFinItem* Plan);
+void RestoreWDValues(TFinItem* Plan);
+void ClearMeltdown(TFinItem* Plan);
+// The plan's first meltdown year; -1 for an item that is no plan.
+std::int32_t GetFirstMeltdownYear(TFinItem* Plan);
+void MeltdownToZero(TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear);
+// The yearly projection of accounts and registered plans, financed items and long-term care
+// policies; other items keep none of their own.
+void ApplyRate(TFinItem* Item);
+// The government pension item's OAS start date; 0 for another item.
+TDateTime OASStartDate(TFinItem* OASCPP);
+
+// ---- corporate holdings and further items ----
+// The dividend kind of a dividend item (DIV_CDA for another item) and the credit kind of a
+// credit-use item (CRDUSE_REGDON for another item).
+TDivType DivType(TFinItem* CDiv);
+TCrdUseType CrdUseType(TFinItem* CrdUse);
+}  // namespace recalc
 
 TRecalcCalls DefaultRecalcCalls();
 using TRecalcCallsGuard = TServicesGuard<TRecalcCalls, &TModelData::RecalcCalls>;

@@ -175,13 +175,12 @@ bool TAutoWDRun::OverWithdrawRRIFs(TParticipant* P) {
     if (tfsa < room) room = tfsa;
   }
   bool gained = false;
-  TAutoPayCalls& calls = TModelData::AutoPayCalls();
   for (TAutoWD* s : OverWDSources) {
     if (room <= 0) break;
     if (s->fParty != P || s->fWDStartYear > Year) continue;
     auto* plan = dynamic_cast<TRetPlan*>(s->fFI);
     if (Year == CurYear && plan && plan->WDAlreadyPayed()) continue;
-    TFinItem* retWD = calls.Child(s->fFI, TAutoPayChild::RetWD);
+    TFinItem* retWD = autopay::RoleChild(s->fFI, TAutoPayChild::RetWD);
     TPay* pay = retWD ? retWD->PayByYear(Year) : nullptr;
     if (!pay || !pay->Enabled()) continue;
     const TMinMax mm = ParseMinMax(pay->Props());
@@ -195,7 +194,7 @@ bool TAutoWDRun::OverWithdrawRRIFs(TParticipant* P) {
       const TPayer* share = pay->FindByPartyID(P->ID);
       s->fAWD->PayByYearEx(Year)->SetAbsNomVal(P, share ? pay->Val() * share->Share / 100 : 0);
     }
-    calls.ApplyRate(s->fFI);
+    autopay::ApplyRate(s->fFI);
     const double gain = MaxZero(RoundWhole(pay->Val()) - before);
     if (s->fOverWD && gain > 0) {
       TPay* over = s->fOverWD->PayByYear(Year);

@@ -92,9 +92,6 @@ std::vector<TParticipant*> Parties(TModelData* md) {
   return r;
 }
 
-void Pump() {
-  if (auto& pm = TModelData::RecalcCalls().ProcessMessages) pm();
-}
 
 }  // namespace
 
@@ -227,7 +224,6 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
       if (!collect(entry)) continue;
     descend(entry);
   }
-  Pump();
   if (ResetBalance && YearClone) {
     if (CopyClone)
       md->Balance = TModelData::TBalancePtr(YearClone->Clone(md, true, -1).release());
@@ -281,11 +277,8 @@ void TAutoWDRun::RecalcYear(bool NeedEducCalc, bool ResetBalance, bool CopyClone
   if (Linked.ImpAutoWD && Year == FirstYear && !LinkedFirstYearProjected) {
     LinkedFirstYearProjected = true;
     md->CalcBaseBalance(RunLastYear, false);
-    Pump();
     md->CalcPrePfBalance();
-    Pump();
     RunEngine(-1, FirstYear, true, true);
-    Pump();
     RunEngine(FirstYear - CurYear, -1, false, false);
   }
   RunEngine(Year - CurYear, -1, NeedEducCalc, ResetBalance || (md->Product() == PROD_KX && LastOverWDChanged));
@@ -320,7 +313,6 @@ void TAutoWDRun::ListUsableSources() {
 void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   md->AutoWDTries = 0;
   md->AutoWDSaveMissed = false;
-  TAutoPayCalls& calls = TModelData::AutoPayCalls();
   // 1. The run's last year and the automatic-withdrawal children cleared.
   TSmallSet<std::uint8_t, std::uint64_t> princStatus;
   princStatus.Include(1);
@@ -439,11 +431,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     md->CalcPrePfBalance();
     for (TFinItem* fi : ClearedItems) {
       if (Kind(fi, icl::TPortfolio) || Kind(fi, icl::TRevMortgage))
-        calls.ApplyRate(fi);
+        autopay::ApplyRate(fi);
       else if (Kind(fi, icl::TBankAccount))
-        calls.CalcAll(fi);
+        autopay::CalcAll(fi);
       else if (Kind(fi, icl::TLineOfCredit))
-        calls.LineCalcAll(fi, false);
+        autopay::LineCalcAll(fi, false);
     }
   }
   // 5. The base balance and the account the projection opens; the portfolios whose share
@@ -456,9 +448,7 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   }
   const bool autoContribRRSP = md->HasAutoContribRRSP();
   md->CalcBaseBalance(RunLastYear, false);
-  Pump();
   md->CalcPrePfBalance();
-  Pump();
   TAccount* pf = md->Balance->Find("A1_PF");
   if (!pf) {
     md->CalcPfBalance(true, -1);

@@ -243,7 +243,7 @@ void TModelData::ListAssetAutoWDRJ(TFinItemList& ss, TParticipant* Party, bool I
     for (int i = ss.Count() - 1; i >= 0; --i) {
       TFinItem* fi = ss.Get(i);
       if (!Kind(fi, icl::TPortfolioX) && !Kind(fi, icl::TJQShares)) continue;
-      const TSharesList* from = RecalcCalls().TransferredFrom(fi);
+      const TSharesList* from = recalc::TransferredFrom(fi);
       if (from && from->FindByPartyID(GQSettlor->ID) && from->ShareVal(GQSettlor->ID) == 0) ss.Delete(i);
     }
 }
@@ -312,13 +312,12 @@ void TModelData::ListEducationCashUse(TStringList& ss, std::int32_t PartyID, std
 }
 
 void TModelData::ClearEducationAutoWDValues(TFinItem* FI, TParticipant* Beneficiary) {
-  TAutoPayCalls& calls = AutoPayCalls();
   if (Exactly(FI, {icl::TRESP})) {
     if (auto* resp = ItemAs<TRESP>(FI)) resp->ClearEducationAutoWD(Beneficiary);
   } else if (Exactly(FI, {icl::TPortfolioX, icl::TPortfolioITF, icl::TTFSA})) {
     const bool tfsa = Exactly(FI, {icl::TTFSA});
-    if (TFinItem* wd = calls.Child(FI, tfsa ? TAutoPayChild::DCPWD : TAutoPayChild::Withdraw)) wd->ClearPays();
-    calls.ApplyRate(FI);
+    if (TFinItem* wd = autopay::RoleChild(FI, tfsa ? TAutoPayChild::DCPWD : TAutoPayChild::Withdraw)) wd->ClearPays();
+    autopay::ApplyRate(FI);
   }
 }
 
@@ -336,7 +335,7 @@ void TModelData::ClearEducationCashSourceAndUse() {
     TStringList ss;
     ListEducationCashSource(ss, child->ID, false);
     for (int j = 0; j < ss.Count(); ++j) ClearEducationAutoWDValues(LineItem(ss, j), child);
-    AutoPayCalls().CalcEducationPayers(this, child);
+    CalcEducationPayers(child);
   }
 }
 
@@ -347,9 +346,8 @@ void TModelData::GetTFSALimits(TIndDblList& TFSALimit, TParticipant* Party, std:
   FindByClassOwned(&l, Classes({icl::TTFSA}), Party->ID, false);
   const std::vector<TFinItem*> tfsas = Items(l);
   if (tfsas.empty()) return;
-  TAutoPayCalls& calls = AutoPayCalls();
   auto childVal = [&](TFinItem* fi, TAutoPayChild role, std::int32_t y) {
-    TFinItem* c = calls.Child(fi, role);
+    TFinItem* c = autopay::RoleChild(fi, role);
     TPay* p = c ? c->PayByYear(y) : nullptr;
     return p ? p->Val() : 0.0;
   };
@@ -357,7 +355,7 @@ void TModelData::GetTFSALimits(TIndDblList& TFSALimit, TParticipant* Party, std:
   const std::int32_t last = YearTo == -1 ? Party->LifeExpYear() : YearTo;
   for (std::int32_t y = CurYear; y <= last; ++y) {
     double q = 0;
-    if (TFinItem* lim = calls.Child(tfsas.front(), TAutoPayChild::TFSALimit))
+    if (TFinItem* lim = autopay::RoleChild(tfsas.front(), TAutoPayChild::TFSALimit))
       if (TPay* p = lim->PayByYear(y)) q = p->Val() * p->ShareVal(Party->ID) / 100;
     for (TFinItem* t : tfsas) q += childVal(t, TAutoPayChild::DCPWD, y - 1);
     for (TFinItem* t : tfsas) {
@@ -374,14 +372,13 @@ void TModelData::GetTFSALimits(TIndDblList& TFSALimit, TParticipant* Party, std:
 void TModelData::GetRRSPLimits(TIndDblList& RRSPLimit, TParticipant* Party) {
   RRSPLimit.Clear();
   if (!Party) return;
-  TAutoPayCalls& calls = AutoPayCalls();
   TFinItemList l;
   FindByClass(&l, Classes({icl::TRRSP}), false);
   TRRSP* found = nullptr;
   for (TFinItem* fi : l) {
     auto* rrsp = ItemAs<TRRSP>(fi);
     if (!rrsp || !fi->ContribChecked(Party->ID) || rrsp->FindContributor() != Party) continue;
-    TFinItem* c = calls.Child(fi, TAutoPayChild::ContribUnusedLimit);
+    TFinItem* c = autopay::RoleChild(fi, TAutoPayChild::ContribUnusedLimit);
     if (c && c->dtEnd() > 0) found = rrsp;
   }
   if (!found) return;

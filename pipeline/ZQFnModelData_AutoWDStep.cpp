@@ -23,10 +23,10 @@ namespace zq::autowd {
 using autopay::Exactly;
 using autopay::Kind;
 using autopay::KindOfAny;
+using autopay::RoleChild;
 
 namespace {
 double Round0(double v) { return RoundToDecimals(v, 0); }
-TFinItem* RoleChild(TFinItem* fi, TAutoPayChild r) { return TModelData::AutoPayCalls().Child(fi, r); }
 }  // namespace
 
 TMinMax ParseMinMax(const std::string& Text) {
@@ -305,7 +305,7 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
   else
     r = -std::min(-r, Round0(MaxZero(S->MaxPB(Year) + wd0)));
   std::int32_t meltdownLast = -1;
-  if (r < 0 && Kind(fi, icl::TRetPlan) && TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast) &&
+  if (r < 0 && Kind(fi, icl::TRetPlan) && autopay::SubjectToMeltdown(fi, meltdownLast) &&
       Year <= meltdownLast)
     r = 0;
   if ((std::fabs(r) <= 50 && !NegativeOptimisedRoom()) || !S->fWD) return;
@@ -380,7 +380,7 @@ void TAutoWDRun::DrawMinMaxPlan(TAutoWD* S, double X) {
   } else {
     r = -std::min(-r, Round0(MaxZero(wd0 - S->Min)));
     std::int32_t meltdownLast = -1;
-    if (TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast) && Year <= meltdownLast) r = 0;
+    if (autopay::SubjectToMeltdown(fi, meltdownLast) && Year <= meltdownLast) r = 0;
   }
   if (std::fabs(r) < 100 && !NegativeOptimisedRoom()) return;
   pay->AddAbsNomVal(Party, r);
@@ -390,13 +390,13 @@ void TAutoWDRun::DrawMinMaxPlan(TAutoWD* S, double X) {
   }
   if (FirstTrial) {
     std::int32_t meltdownLast = -1;
-    const bool meltdown = TModelData::AutoPayCalls().SubjectToMeltdown(fi, meltdownLast);
+    const bool meltdown = autopay::SubjectToMeltdown(fi, meltdownLast);
     for (int i = 0; i < retWD->Pays()->Count(); ++i) {
       TPay* later = retWD->Pays()->Get(i);
       if (later->Year() > Year && !(meltdown && later->Year() <= meltdownLast)) later->SetNomVal(0);
     }
   }
-  TModelData::AutoPayCalls().ApplyRate(fi);
+  autopay::ApplyRate(fi);
   const double c = Round0(Round0(pay->NomVal()) - wd0);
   if (c == 0) return;
   Need += NetOfTax(AfterTax, TI1, c);
@@ -436,7 +436,7 @@ void TAutoWDRun::DrawRDSP(TAutoWD* S, double X) {
     if (auto* rdsp = dynamic_cast<TRDSP*>(fi)) rdsp->ApplyReceiver(pay);
   }
   pay->SetNomVal(v);
-  TModelData::AutoPayCalls().ApplyRate(fi);
+  autopay::ApplyRate(fi);
   const double c = Round0(pay->NomVal()) - wd0;
   Need += c;
   Room -= MaxZero(c);

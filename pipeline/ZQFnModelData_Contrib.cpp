@@ -34,13 +34,13 @@ double ContribPercentOfYear(const TFinItem* fi, std::int32_t Year, std::int32_t 
 
 double ChildPartyVal(TFinItem* fi, TAutoPayChild Role, std::int32_t Year, std::int32_t PartyID,
                      bool AutoOnly) {
-  TFinItem* c = TModelData::AutoPayCalls().Child(fi, Role);
+  TFinItem* c = autopay::RoleChild(fi, Role);
   if (!c) return 0;
   return AutoOnly ? ItemPayPartyValByYearProps(c, Year, PartyID, "AUTOPD") : ItemPayPartyValByYear(c, Year, PartyID);
 }
 
 double ChildVal(TFinItem* fi, TAutoPayChild Role, std::int32_t Year) {
-  TFinItem* c = TModelData::AutoPayCalls().Child(fi, Role);
+  TFinItem* c = autopay::RoleChild(fi, Role);
   return c ? ItemPayValByYear(c, Year) : 0;
 }
 
@@ -103,7 +103,6 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
                                          std::int32_t& RRIFOverWDTransInInd) {
   RRIFOverWDTransInInd = -1;
   if (!Participant) return;
-  TAutoPayCalls& calls = AutoPayCalls();
   const std::int32_t pid = Participant->ID;
   auto append = [&](const std::vector<TFinItem*>& items) {
     for (TFinItem* fi : items) {
@@ -129,7 +128,7 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   TFinItem* overWD = nullptr;
   for (int i = int(tfsas.size()) - 1; i >= 0; --i) {
     TFinItem* t = tfsas[std::size_t(i)];
-    if (calls.HasESPP(t)) {
+    if (autopay::HasESPP(t)) {
       tfsas.erase(tfsas.begin() + i);
     } else if (AddTFSAForRRIFOverWD && t->GetPartyId() == pid && t->SpecProps().Values("RRIFOverWD") == "1") {
       overWD = t;
@@ -139,7 +138,7 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   l.Clear();
   ListRRSPSelfAndSpousal(l, pid, SpousalID);
   std::vector<TFinItem*> rrsps = Items(l);
-  std::erase_if(rrsps, [&](TFinItem* r) { return calls.HasESPP(r) || RRSPTypeOf(r) == RRSP_LIRA; });
+  std::erase_if(rrsps, [&](TFinItem* r) { return autopay::HasESPP(r) || RRSPTypeOf(r) == RRSP_LIRA; });
   append(rrsps);
   FindByClassOwned(&l, Classes({icl::TPortfolioITF}), pid, false);
   append(Items(l));

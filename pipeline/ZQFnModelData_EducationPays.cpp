@@ -21,7 +21,7 @@ using autopay::LineItem;
 
 namespace {
 
-TFinItem* Role(TFinItem* fi, TAutoPayChild r) { return fi ? TModelData::AutoPayCalls().Child(fi, r) : nullptr; }
+TFinItem* Role(TFinItem* fi, TAutoPayChild r) { return fi ? autopay::RoleChild(fi, r) : nullptr; }
 
 void OnlyPayer(TPay* Pay, TParty* Child) {
   const double nom = Pay->NomVal();
@@ -93,7 +93,6 @@ void TModelData::CalcEducationPayers(TParticipant* K) {
 void TModelData::CalcEducationAutoPD(std::int32_t Y, TParticipant* K, bool NeedCalc) {
   if (Product() != PROD_KX && Product() != PROD_KXUS) return;
   if (!K || K->GetTaxVal(TAX_EDUCATIONAUTOPD) != 1 || !K->IsEducationChild()) return;
-  TAutoPayCalls& calls = AutoPayCalls();
   TStringList uses;
   ListEducationCashUse(uses, K->ID, Y, true);
   if (uses.Count() == 0) return;
@@ -140,7 +139,7 @@ void TModelData::CalcEducationAutoPD(std::int32_t Y, TParticipant* K, bool NeedC
           } else {
             w->Assign(o);
           }
-          calls.ApplyRate(s);
+          autopay::ApplyRate(s);
           const double a = std::min(e->Val() - cp->NomVal(), g);
           if (resp)
             cp->AddAbsNomVal(K, a);
@@ -179,7 +178,7 @@ void TModelData::CalcEducationAutoPD(std::int32_t Y, TParticipant* K, bool NeedC
     bool listed = false;
     for (int j = 0; j < sources.Count() && !listed; ++j) listed = LineItem(sources, j) == r;
     if (listed) continue;
-    calls.ApplyRate(r);
+    autopay::ApplyRate(r);
     sources.AddObject(std::to_string(r->ItemID()), ItemObject(r));
   }
   ChangeBalanceValues(Y, uses, true, false, false);

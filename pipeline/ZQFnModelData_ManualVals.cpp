@@ -69,9 +69,8 @@ void TModelData::SetRRSPsManualDedValues() {
 }
 
 void TModelData::SetRetWDManualValues() {
-  TRecalcCalls& c = RecalcCalls();
   for (TFinItem* fi : ItemsOf(*this, {icl::TRRSP, icl::TRRIF, icl::TDCP, icl::TLRIF, icl::TDPSP}))
-    NominalAsManual(c.RetWD(fi));
+    NominalAsManual(recalc::RetWD(fi));
 }
 
 void TModelData::SetRESPsManualValues() {
@@ -85,10 +84,9 @@ void TModelData::SetTFSAUnusedConManualValues() {
 }
 
 void TModelData::SetTFSATransInAndWDManualValues() {
-  TRecalcCalls& c = RecalcCalls();
   for (TFinItem* fi : ItemsOf(*this, {icl::TTFSA})) {
     if (auto* t = ItemAs<TTFSA>(fi)) NominalAsManual(t->TransIn);
-    NominalAsManual(c.DCPWD(fi));
+    NominalAsManual(recalc::DCPWD(fi));
   }
 }
 
@@ -98,7 +96,6 @@ void TModelData::CalcRRSPDeduction() {
 }
 
 void TModelData::MeltdownRetPlansForOAS() {
-  TRecalcCalls& c = RecalcCalls();
   DoingAutoRRIFMeltdown.Act = true;
   struct TLower {
     TDoingRec& r;
@@ -107,13 +104,13 @@ void TModelData::MeltdownRetPlansForOAS() {
 
   const std::vector<TFinItem*> plans = ItemsOfEntries(*this, kMeltdownEntries);
   for (TFinItem* plan : plans) {
-    TRecalcCalls::TMeltdown m = c.GetMeltdown(plan);
+    recalc::TMeltdown m = recalc::GetMeltdown(plan);
     m.OldSubjectToMeltdown = m.SubjectToMeltdown;
-    if (!m.SubjectToMeltdown) c.SaveWDValues(plan);
-    c.ClearMeltdown(plan);
+    if (!m.SubjectToMeltdown) recalc::SaveWDValues(plan);
+    recalc::ClearMeltdown(plan);
     m.SubjectToMeltdown = false;
     m.SubjectToMeltdownLastYear = m.SubjectToMeltdownFirstYear = -1;
-    c.SetMeltdown(plan, m);
+    recalc::SetMeltdown(plan, m);
   }
   std::vector<TFinItem*> melting;
   for (int i = 0; i < Participants.Count(); ++i) {
@@ -121,16 +118,16 @@ void TModelData::MeltdownRetPlansForOAS() {
     if (!WantsMeltdown(p)) continue;
     if (p->RRIFMeltdownLastYear == -1) {
       TFinItem* oas = FindByEntryIDOwned({1444}, p->ID);
-      p->RRIFMeltdownLastYear = oas ? YearOf(c.OASStartDate(oas)) - 1 : CurYear;
+      p->RRIFMeltdownLastYear = oas ? YearOf(recalc::OASStartDate(oas)) - 1 : CurYear;
     }
     for (TFinItem* plan : ItemsOfEntries(*this, kMeltdownEntries, p->ID)) {
-      TFinItem* wd = c.RetWD(plan);
-      if (!wd || c.GetFirstMeltdownYear(plan) > p->RRIFMeltdownLastYear) continue;
-      TRecalcCalls::TMeltdown m = c.GetMeltdown(plan);
+      TFinItem* wd = recalc::RetWD(plan);
+      if (!wd || recalc::GetFirstMeltdownYear(plan) > p->RRIFMeltdownLastYear) continue;
+      recalc::TMeltdown m = recalc::GetMeltdown(plan);
       m.SubjectToMeltdown = true;
-      c.SetMeltdown(plan, m);
+      recalc::SetMeltdown(plan, m);
       wd->ZeroPays(0, false);
-      c.ApplyRate(plan);
+      recalc::ApplyRate(plan);
       if (std::find(melting.begin(), melting.end(), plan) == melting.end()) melting.push_back(plan);
     }
   }
@@ -139,12 +136,12 @@ void TModelData::MeltdownRetPlansForOAS() {
       TParticipant* p = Participants.Get(i);
       if (!WantsMeltdown(p) || p->RRIFMeltdownLastYear < CurYear) continue;
       for (TFinItem* plan : melting)
-        if (c.RetWD(plan) && plan->PartyId() == p->ID)
-          c.MeltdownToZero(plan, p->RRIFMeltdownFirstYear, p->RRIFMeltdownLastYear);
+        if (recalc::RetWD(plan) && plan->PartyId() == p->ID)
+          recalc::MeltdownToZero(plan, p->RRIFMeltdownFirstYear, p->RRIFMeltdownLastYear);
     }
   for (TFinItem* plan : plans) {
-    const TRecalcCalls::TMeltdown m = c.GetMeltdown(plan);
-    if (m.OldSubjectToMeltdown && !m.SubjectToMeltdown) c.RestoreWDValues(plan);
+    const recalc::TMeltdown m = recalc::GetMeltdown(plan);
+    if (m.OldSubjectToMeltdown && !m.SubjectToMeltdown) recalc::RestoreWDValues(plan);
   }
 }
 
@@ -154,7 +151,6 @@ void TModelData::SetRedemptionsAutoWDVal(double WDValue, std::int32_t Year, std:
   Changed = false;
   auto* corp = dynamic_cast<TCorporation*>(GetParticipantByID(CorpID));
   if (!corp || !KXShares || Year < corp->AutoRedemYearFrom || Year > corp->AutoRedemYearTo) return;
-  TRecalcCalls& c = RecalcCalls();
   const TCrpShrTerms* terms = ShareServices().CrpShr(KXShares);
   if (!terms) return;
   TFinItemList shares;
@@ -165,7 +161,7 @@ void TModelData::SetRedemptionsAutoWDVal(double WDValue, std::int32_t Year, std:
     const double value = std::min(CashVal, WDValue);
     const double price = GetCorpShareValue(cs, CorpID, Year);
     // Any class that changes counts, not only the last one looked at.
-    if (c.SetRedemptionAutoWD(cs, Year, RJPartyID, price, value)) Changed = true;
+    if (RecalcCalls().SetRedemptionAutoWD(cs, Year, RJPartyID, price, value)) Changed = true;
   }
 }
 

@@ -51,7 +51,6 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
       linked.AutoWDValue > 0 && CalcContribCash)
     return 0;
   TBalance& b = *Balance;
-  TAutoPayCalls& calls = AutoPayCalls();
   const std::int32_t pid = Participant->ID;
   auto val = [&](const char* acc, std::int32_t party) { return b.FindVal(acc, iYear, party, 0); };
   auto excessOf = [&](double x) {
@@ -123,7 +122,7 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
       TFinItem* fi = LineItem(liab, i);
       if (!fi->GetPartyAutoPayDown(pid)) continue;
       double used = 0;
-      running = calls.SetAutoPayDown(fi, running, iYear, Participant, used);
+      running = fi->SetAutoPayDown(running, iYear, Participant, used);
     }
 
   // Then the contribution list.
@@ -146,33 +145,33 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
       share = MaxZero(std::min(running, share));
       double used = 0;
       if (Kind(fi, icl::TRetPlan)) {
-        used = calls.RetPlanSetAutoContrib(fi, share, iYear, Participant, i == overInd);
+        used = autopay::RetPlanSetAutoContrib(fi, share, iYear, Participant, i == overInd);
         if (used > 0 && Kind(fi, icl::TRRSP) && deductions.Count() == 0)
           if (auto* rrsp = ItemAs<TRRSP>(fi))
             if (TFinItem* d = rrsp->GetRRSPDeductionEntry()) deductions.AddObject("", ItemObject(d));
       } else if (Kind(fi, icl::TPortfolio)) {
         const double acbShare = totalCash == 0 ? share : share * acbCash / totalCash;
-        used = calls.PortfolioSetAutoContrib(fi, share, acbShare, iYear, Participant, false, true, corporate);
+        used = autopay::PortfolioSetAutoContrib(fi, share, acbShare, iYear, Participant, false, true, corporate);
         if (used > 0 && Kind(fi, icl::TPortfolioX)) {
-          TFinItem* out = calls.Child(fi, TAutoPayChild::FirstTransferOut);
+          TFinItem* out = autopay::RoleChild(fi, TAutoPayChild::FirstTransferOut);
           TPay* op = out ? out->PayByYear(iYear) : nullptr;
           if (op && op->NomVal() > 0 && op->Props().find("TransferOutToTFSA") != std::string::npos) {
             TFinItemList all;
             FindByClass(&all, Classes({icl::TTFSA}), false);
             for (TFinItem* t : all) {
               if (Listed(tfsaTransfers, t)) continue;
-              TFinItem* in = calls.Child(t, TAutoPayChild::TransIn);
+              TFinItem* in = autopay::RoleChild(t, TAutoPayChild::TransIn);
               if (!in || in->SpecProps().Values("TransIntoFrom") != std::to_string(fi->ItemID())) continue;
               if (!in->PayByYear(iYear) && in->SpecProps().Values("Maximize") != "1") continue;
-              calls.ApplyRate(t);
+              autopay::ApplyRate(t);
               if (!Listed(contrib, t)) tfsaTransfers.AddObject("", ItemObject(t));
             }
           }
         }
       } else if (Kind(fi, icl::TBankAccount)) {
-        used = calls.BankSetAutoContrib(fi, share, iYear);
+        used = autopay::BankSetAutoContrib(fi, share, iYear);
       } else {
-        calls.SetAutoPayDown(fi, share, iYear, Participant, used);
+        fi->SetAutoPayDown(share, iYear, Participant, used);
       }
       running -= used;
       usedTotal += used;
@@ -209,15 +208,14 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
 
 void TModelData::ClearAutoPays(bool ClearAutoContrib, bool ClearAutoWD) {
   TAutoFlag clearing(ClearingAutoCalculatedPays);
-  TAutoPayCalls& calls = AutoPayCalls();
   TFinItemList l;
   if (ClearAutoContrib) {
     FindByClass(&l, Classes({icl::TTFSA, icl::TRRSP}), false);
-    for (TFinItem* fi : Items(l)) calls.ClearAutoContrib(fi);
+    for (TFinItem* fi : Items(l)) autopay::ClearAutoContrib(fi);
     FindByClass(&l, Classes({icl::TPortfolioX, icl::TPortfolioSeg, icl::TPortfolioITF}), false);
-    for (TFinItem* fi : Items(l)) calls.ClearAutoContrib(fi);
+    for (TFinItem* fi : Items(l)) autopay::ClearAutoContrib(fi);
     FindByClass(&l, Classes({icl::TBankAccount}), false);
-    for (TFinItem* fi : Items(l)) calls.ClearAutoContrib(fi);
+    for (TFinItem* fi : Items(l)) autopay::ClearAutoContrib(fi);
   }
   for (int i = 0; i < Participants.Count(); ++i) {
     TParticipant* p = Participants.Get(i);
@@ -237,18 +235,18 @@ void TModelData::ClearAutoPays(bool ClearAutoContrib, bool ClearAutoWD) {
   FindByClass(&l, Classes({icl::TPortfolioX}), false);
   for (TFinItem* fi : Items(l)) {
     if (!fi->ItemASSETAUTOWD || !ownerOn(fi)) continue;
-    clear(calls.Child(fi, TAutoPayChild::Withdraw));
-    clear(calls.Child(fi, TAutoPayChild::PaidValues));
-    calls.ApplyRate(fi);
+    clear(autopay::RoleChild(fi, TAutoPayChild::Withdraw));
+    clear(autopay::RoleChild(fi, TAutoPayChild::PaidValues));
+    autopay::ApplyRate(fi);
   }
   FindByClass(&l, Classes({icl::TBankAccount}), false);
   const std::vector<TFinItem*> banks = Items(l);
   for (auto it = banks.rbegin(); it != banks.rend(); ++it) {
     TFinItem* fi = *it;
-    TFinItem* paid = calls.Child(fi, TAutoPayChild::PaidValues);
+    TFinItem* paid = autopay::RoleChild(fi, TAutoPayChild::PaidValues);
     if (!paid || !fi->ItemASSETAUTOWD || !ownerOn(fi)) continue;
     clear(paid);
-    calls.CalcAll(fi);
+    autopay::CalcAll(fi);
   }
 }
 
@@ -265,17 +263,16 @@ void TModelData::ClearLiabilitiesAutoPaysForYear(std::int32_t Year) {
 
 void TModelData::ClearOpenPortfolioContributions() {
   if (isQuickPlan) return;
-  TAutoPayCalls& calls = AutoPayCalls();
   TFinItemList l;
   FindByEntryID(&l, {948, 2232}, false);
   for (TFinItem* fi : Items(l)) {
-    if (TFinItem* c = calls.Child(fi, TAutoPayChild::TransInContrib)) {
+    if (TFinItem* c = autopay::RoleChild(fi, TAutoPayChild::TransInContrib)) {
       c->ClearPays();
-      if (TFinItem* a = calls.Child(fi, TAutoPayChild::AdditionalSavings)) a->ClearPays();
+      if (TFinItem* a = autopay::RoleChild(fi, TAutoPayChild::AdditionalSavings)) a->ClearPays();
     }
     if (EntryID(fi) == 948)
       for (TAutoPayChild role : {TAutoPayChild::TransIn, TAutoPayChild::AdditionalSavings})
-        if (TFinItem* c = calls.Child(fi, role)) c->ClearPays();
+        if (TFinItem* c = autopay::RoleChild(fi, role)) c->ClearPays();
   }
 }
 
@@ -288,7 +285,7 @@ void TModelData::ClearContribCashCheckBoxs(std::int32_t aInitEntryID, std::int32
       if (!fi->ContribChecked(OwnerID) || fi->ItemID() == aInitEntryID) continue;
       fi->SetContribChecked(OwnerID, false);
       fi->SetContribPercent(OwnerID, 0);
-      AutoPayCalls().ClearAutoContrib(fi);
+      autopay::ClearAutoContrib(fi);
     }
   }
 }
@@ -296,7 +293,7 @@ void TModelData::ClearContribCashCheckBoxs(std::int32_t aInitEntryID, std::int32
 double TModelData::CalcAverageAnnualSavings(TParticipant* Party, bool& fAllCashUsed) {
   fAllCashUsed = false;
   TFinItem* pf = Party ? FindDefaultPortfolioForQuickPlan(Party->ID) : nullptr;
-  TFinItem* add = pf ? AutoPayCalls().Child(pf, TAutoPayChild::AdditionalSavings) : nullptr;
+  TFinItem* add = pf ? autopay::RoleChild(pf, TAutoPayChild::AdditionalSavings) : nullptr;
   if (!add || !add->Pays() || add->Pays()->Count() == 0) return 0;
   fAllCashUsed = true;
   std::int32_t from = CurYear + 1;

@@ -22,9 +22,6 @@ namespace zq {
 
 namespace {
 
-void Pump() {
-  if (const auto& pm = TModelData::RecalcCalls().ProcessMessages) pm();
-}
 
 // Copies a re-entrancy record aside and raises it for a scope; the copy comes back on every path.
 class TDoingGuard {
@@ -105,13 +102,11 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
     }
     {
       TDoingGuard lifeExp(DoingLifeExp);
-      Pump();
       CalcPartYear();
     }
     {
       TDoingGuard autoWD(DoingAutoWD);
       DoingBalanceCalc.Year = CurYear;
-      Pump();
       ClearAutoPays(true, true);
       ClearEducationCashSourceAndUse();
       if (!DoingAutoRRIFMeltdown.Act) calls.CalcRetPlanAutoWD(this, LastYear, fSave);
@@ -129,35 +124,23 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
         calls.FillShareRedemptionList(this);
       TCurDateGuard date(std::int32_t(EncodeDate(CurYear, 1, 1)));
       TFullYearPassGuard pass(true);
-      Pump();
       CalcBaseBalance(CurYear + 1, false);
-      Pump();
       CalcPrePfBalance();
-      Pump();
       CalcPfBalance(true, ExitYear);
-      Pump();
     }
     CopyBalance(*Balance, *ThisFullYearBalance);
     ClearAutoPays(true, FProduct != PROD_GQ);
-    Pump();
     CalcBaseBalance(LastYear, false);
-    Pump();
     CalcPrePfBalance();
-    Pump();
     CalcPfBalance(true, ExitYear);
-    Pump();
   } else {
     DoingBalanceCalcAfterAutoWD = true;
     ClearAutoPays(false, true);
-    Pump();
     CalcBaseBalance(LastYear, false);
-    Pump();
     CalcPrePfBalance();
-    Pump();
     if (FProduct == PROD_KX) EngineCalls().KXCalcPfBalance(this, true, -1, -1, true, true);
     else if (FProduct == PROD_KXUS) EngineCalls().KXUSCalcPfBalance(this, true, -1, -1, true, true);
     else CalcPfBalance(true, -1);
-    Pump();
     DoingBalanceCalcAfterAutoWD = false;
   }
   Balance->SetDataLastEdit(FPModelInfo ? FPModelInfo->LastEdit : 0);

@@ -207,6 +207,10 @@ public:
         for (auto& p : s.Pays) s.Item->AddPay(std::move(p));
         s.Item->SpecProps().SetText(s.Props);
         s.Item->DecodeSpecProps();
+        // The disposition records are read again from the settings given back, so that the
+        // measured sale is not left in the item's records.
+        s.Item->ClearDSPBenefList();
+        s.Item->fDSPBenefList.reset();
       } catch (...) {
       }
     }
@@ -251,11 +255,10 @@ void TModelData::CalcDeferredTaxes(TCorporation* Corp, TFinItem* FinItem) {
   } balanceBack{this};
   TItemsStateGuard items;
   for (TFinItem* a : assets) items.Keep(a);
-  TAutoPayCalls& calls = AutoPayCalls();
-  for (TFinItem* a : assets) calls.BeforeSellAsset(a);
+  for (TFinItem* a : assets) autopay::BeforeSellAsset(a);
   for (std::int32_t Y = Corp->GetCurrentYear(); Y <= Corp->OutputUntil; ++Y) {
     DoingDeferredTaxesCalc.Year = Y;
-    for (TFinItem* a : assets) calls.SellAsset(a, Y);
+    for (TFinItem* a : assets) autopay::SellAsset(a, Y);
     CalcBalance(Y, true, false, true, -1);
     TPay* p = FinItem->PayByYearEx(Y);
     if (!p) continue;

@@ -164,7 +164,7 @@ void TModelData::RecalcCPP() { PensionCalls().RecalcCPP(this); }
 void TModelData::RecalcLTC() {
   TFinItemList items;
   FindByClassInherits(&items, ItemClassOf(icl::TLTCInsurance), true);
-  for (int i = 0; i < items.Count(); ++i) RecalcCalls().ApplyRate(items.Get(i));
+  for (int i = 0; i < items.Count(); ++i) recalc::ApplyRate(items.Get(i));
 }
 
 double TModelData::CalcTotalTaxes(const std::vector<std::int32_t>& PartyIDs, std::int32_t YearTo) {

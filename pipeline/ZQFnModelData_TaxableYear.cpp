@@ -24,9 +24,6 @@ namespace zq {
 
 namespace {
 
-void TyPump() {
-  if (const auto& pm = TModelData::RecalcCalls().ProcessMessages) pm();
-}
 
 template <class T>
 class TTyValueGuard {
@@ -176,13 +173,9 @@ void TModelData::GQCalcTaxableYearBalanace(std::int32_t ExitYear) {
   }
 
   // 4. The projection by taxation years.
-  TyPump();
   CalcBaseBalance(lastYear, false);
-  TyPump();
   CalcPrePfBalance();
-  TyPump();
   CalcPfBalance(true, ExitYear == -1 ? -1 : std::min(ExitYear, lastYear));
-  TyPump();
 
   // 5. Withdrawals for the cash distributions of each taxation year.
   for (TTrust* est : estates) {

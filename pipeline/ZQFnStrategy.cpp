@@ -27,8 +27,11 @@ TStrategyCalls& StrategyCalls() {
         auto* p = ItemAs<TInsurance>(Policy);
         return p ? p->Benefits : nullptr;
       },
-      [](TFinItem* Asset) { return TModelData::PlanChangeCalls().PropertyTaxes(Asset); },
-[](TFinItem* Asset) -> TFinItem* {
+      [](TFinItem* Asset) -> TFinItem* {
+        auto* a = ItemAs<TAsset>(Asset);
+        return a ? a->PropertyTaxes : nullptr;
+      },
+      [](TFinItem* Asset) -> TFinItem* {
         auto* a = ItemAs<TAsset>(Asset);
         return a ? a->OperatingExp : nullptr;
       },

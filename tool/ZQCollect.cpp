@@ -420,9 +420,79 @@ void ZipPlans(std::vector<std::unique_ptr<TPlanJob>>& jobs, const std::string& s
 
 }  // namespace
 
+namespace {
+
+std::string SectionSettingsMissing(TProduct p) {
+  return "The " + ProdConsts[p].NAME + " report section settings were chosen, but the registry key " +
+         ProdConsts[p].REGROOT + "\\Rpt that holds them does not exist.";
+}
+
+// The run's message when it staged nothing: the failures follow, counted.
+std::string NoneExists(const std::vector<std::string>& Failed) {
+  std::string s = "None of the chosen items exists, so no archive was written.";
+  if (Failed.size() == 1)
+    s += " 1 item was not collected:";
+  else if (!Failed.empty())
+    s += " " + IntToStr(int(Failed.size())) + " items were not collected:";
+  for (const auto& f : Failed) s += "\n- " + f;
+  return s;
+}
+
+// The chosen items that are not there at all, each as the run would report it; Chosen counts every
+// chosen item. Only absence is looked at here: an item that is there but cannot be read is the
+// run's to report.
+std::vector<std::string> AbsentChosenItems(const TCollectRequest& Request, std::size_t& Chosen) {
+  std::vector<std::string> absent;
+  Chosen = 0;
+  for (const TDB* db : Request.Databases) {
+    ++Chosen;
+    if (!DirectoryExists(db->Dir))
+      absent.push_back("Plan " + Quoted(db->UserName) + " (" + PathForMessage(db->Dir) +
+                       "): the folder does not exist.");
+  }
+  for (const auto& [list, what] : {std::pair{&Request.TextTemplates, "The text template "},
+                                   std::pair{&Request.SectionTemplates, "The section template "}})
+    for (const TDB* db : *list) {
+      ++Chosen;
+      if (!FileExists(db->Dir)) absent.push_back(what + Quoted(db->Dir) + " does not exist.");
+    }
+  const TProduct sectionProducts[] = {PROD_KX, PROD_RJ, PROD_GQ};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (!Request.SectionSettings[i]) continue;
+    ++Chosen;
+    TRegistry reg;
+    if (!reg.KeyExists(ProdConsts[sectionProducts[i]].REGROOT + "\\Rpt"))
+      absent.push_back(SectionSettingsMissing(sectionProducts[i]));
+  }
+  std::array<std::string, 5> sources;
+  GetPortfolioFileNames("", sources[0], sources[1], sources[2], sources[3], sources[4]);
+  for (std::size_t i = 0; i < PortfolioCopies.size(); ++i) {
+    if (!Request.Portfolios[i]) continue;
+    ++Chosen;
+    if (!FileExists(sources[i]))
+      absent.push_back(std::string(PortfolioCopies[i].Caption) + " were chosen, but the file " + Quoted(sources[i]) +
+                       " does not exist.");
+  }
+  if (Request.ReportSettings) ++Chosen;  // made by the run itself
+  if (Request.TagsList) {
+    ++Chosen;
+    if (!FileExists(GetTagsListFileName()))
+      absent.push_back("The PowerPoint / Word tags list was chosen, but the file " + Quoted(GetTagsListFileName()) +
+                       " does not exist.");
+  }
+  return absent;
+}
+
+}  // namespace
+
 std::string CollectPrecondition(const TCollectRequest& Request) {
-  if (!AnythingChosen(Request)) return kNothingChosen;
-  return StagingPlace().Problem;
+  if (!AnythingChosen(Request)) return std::string("No archive was written. ") + kNothingChosen;
+  if (const std::string problem = StagingPlace().Problem; !problem.empty())
+    return "No archive was written. " + problem;
+  std::size_t chosen = 0;
+  const std::vector<std::string> absent = AbsentChosenItems(Request, chosen);
+  if (absent.size() == chosen) return NoneExists(absent);
+  return {};
 }
 
 TCollectResult CollectAndZip(const TCollectRequest& Request) {
@@ -520,8 +590,7 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
     if (WriteSectionTemplateSettings(p, staging))
       staged1(SectionTemplateFileName(p));
     else
-      res.Failed.push_back("The " + ProdConsts[p].NAME + " report section settings were chosen, but the registry key " +
-                           ProdConsts[p].REGROOT + "\\Rpt that holds them does not exist.");
+      res.Failed.push_back(SectionSettingsMissing(p));
   }
 
   // Portfolio files under their fixed names.
@@ -554,17 +623,7 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
                            " does not exist.");
   }
 
-  if (res.Entries.empty())
-    throw ECollectError("None of the chosen items exists, so no archive was written." +
-                        std::string(res.Failed.empty() ? ""
-                                    : res.Failed.size() == 1 ? " 1 item was not collected:"
-                                                             : " " + IntToStr(int(res.Failed.size())) +
-                                                                   " items were not collected:") +
-                        [&] {
-                          std::string s;
-                          for (const auto& f : res.Failed) s += "\n- " + f;
-                          return s;
-                        }());
+  if (res.Entries.empty()) throw ECollectError(NoneExists(res.Failed));
 
   // The archive: exactly the files this run staged, every entry encrypted.
   DeleteFile(res.Archive);

@@ -170,9 +170,10 @@ struct TCollectRequest {
 
 // True when the request chooses anything at all.
 bool AnythingChosen(const TCollectRequest& Request);
-// What stops a run before it starts, checked without changing anything: nothing chosen, or a
-// Kestova data folder that is set but missing or unusable. Empty when the run can start (the
-// password is checked by the run itself).
+// What stops a run before it starts, checked without changing anything, as the message to show:
+// nothing chosen, a Kestova data folder that is set but missing or unusable, or chosen items none
+// of which exists (each listed as the run lists it). Empty when the run can start (the password is
+// checked by the run itself).
 std::string CollectPrecondition(const TCollectRequest& Request);
 
 struct TCollectResult {

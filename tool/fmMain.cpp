@@ -266,7 +266,7 @@ void Tfm_Main::RunCollection() {
   // What stops the run is said before the password is asked.
   const std::string problem = CollectPrecondition(req);
   if (!problem.empty()) {
-    FDialogs.ShowMessage("No archive was written. " + problem);
+    FDialogs.ShowMessage(problem);
     return;
   }
   std::string password;

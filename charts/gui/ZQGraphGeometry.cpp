@@ -368,9 +368,9 @@ TLinkLabel LayoutLinkLabel(TPoint Start, TPoint End, const std::string& Text, in
 bool LinkContains(TPoint Start, TPoint End, const TRect& TextRegion, int PenWidth, int MarkerSize,
                   int X, int Y) {
   if (PointInRect(TextRegion, X, Y)) return true;
-  const int h = PenWidth + MarkerSize;
-  if (PointLineGap(Start, End, {X, Y}) > h) return false;
-  return PointInRect(InflateRect(RectFromCorners(Start, End), h / 2, h / 2), X, Y);
+  // The gap is to the nearest point of the segment, so no box around the ends is needed: a box
+  // would narrow the band of a level or upright line to half of it.
+  return PointLineGap(Start, End, {X, Y}) <= PenWidth + MarkerSize;
 }
 
 // ---------------------------------------------------------------- coordinates

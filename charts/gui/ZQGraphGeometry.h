@@ -103,7 +103,9 @@ struct TLinkLabel {
 TLinkLabel LayoutLinkLabel(TPoint Start, TPoint End, const std::string& Text, int MarkerSize,
                            int PenWidth, const TFitText& Fit);
 
-// Whether the point hits a link with the given end points, text region and pen.
+// Whether the point hits a link with the given end points, text region and pen: inside the text
+// region, or no farther than PenWidth + MarkerSize from the line between the end points, whatever
+// the line's slope.
 bool LinkContains(TPoint Start, TPoint End, const TRect& TextRegion, int PenWidth, int MarkerSize,
                   int X, int Y);
 

@@ -27,6 +27,9 @@ namespace zq {
 
 namespace {
 
+// The width of the outline round a node's body.
+constexpr int kBodyOutlineWidth = 4;
+
 QRect QR(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
 
 // Fills and outlines a path anti-aliased, at the given opacity.
@@ -138,7 +141,7 @@ void DrawNodeBody(QPainter& P, const TGraphView& G, const TGraphNode& N) {
     case TNodeShape::Rectangle:
     case TNodeShape::RoundRectangle:
     case TNodeShape::Ellipse:
-      PaintSmoothPath(P, ShapePath(G, N), fill, line, 4, 250);
+      PaintSmoothPath(P, ShapePath(G, N), fill, line, kBodyOutlineWidth, 250);
       if (N.InheritsFrom(TStopEllipticNode::ClassInfo())) {
         P.save();
         QPen red(QColor(255, 0, 0));
@@ -153,7 +156,8 @@ void DrawNodeBody(QPainter& P, const TGraphView& G, const TGraphNode& N) {
       QPolygon poly;
       for (const TPoint& v : N.Vertices()) poly << QPoint(v.X, v.Y);
       P.drawPolygon(poly, Qt::WindingFill);
-      if (G.ShapeOf(N) == TNodeShape::Triangle) PaintSmoothPath(P, ShapePath(G, N), fill, line, 4, 250);
+      if (G.ShapeOf(N) == TNodeShape::Triangle)
+        PaintSmoothPath(P, ShapePath(G, N), fill, line, kBodyOutlineWidth, 250);
     }
   }
 }
@@ -781,6 +785,8 @@ void TGraphWidget::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_V: key = vkV; break;
     case Qt::Key_X: key = vkX; break;
     case Qt::Key_3: key = keypad ? vkNumpad3 : 0; break;
+    // The keypad's 3 without NumLock is its Page Down.
+    case Qt::Key_PageDown: key = keypad ? vkNumpad3 : 0; break;
     case Qt::Key_F7: key = vkF7; break;
     case Qt::Key_F9: key = vkF9; break;
     case Qt::Key_Plus: key = keypad ? vkAdd : 0; break;
@@ -848,9 +854,22 @@ QPicture TGraphWidget::GetAsMetafile(int& Height, int& Width, bool DrawBody, int
   return pic;
 }
 
+namespace {
+
+// Half the widest outline of the shown objects (a body's outline is 4 wide, a link's its pen), so
+// that a picture bordered by it holds the outer outlines whole.
+int OutlineMargin(const TGraphView& G) {
+  int widest = 0;
+  for (const TGraphObject* o : G.Objects())
+    if (o->Showing()) widest = std::max({widest, o->Pen().Width, o->IsLink() ? 0 : kBodyOutlineWidth});
+  return (widest + 1) / 2;
+}
+
+}  // namespace
+
 bool TGraphWidget::SaveAsMetafile(const QString& FileName) {
   int h = 0, w = 0;
-  const QPicture pic = GetAsMetafile(h, w, true, 0, false);
+  const QPicture pic = GetAsMetafile(h, w, true, OutlineMargin(*fGraph), false);
   QSaveFile file(FileName);
   if (!file.open(QIODevice::WriteOnly)) return false;
   {

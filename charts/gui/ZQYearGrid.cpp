@@ -122,16 +122,13 @@ void YearGridSelectCell(TYearGridEditor& Editor, TYearGrid& Grid, int ACol, int 
   if (ACol != 2) Grid.SetSelection(2, ARow);
   // The selection ends in the value column either way: editing follows its year.
   Grid.SetEditing(!YearGridIsReadOnlyYear(chart, year));
-  if (ACol != 1 || !Editor.DropDown) return;
+  // A read-only row's year cannot be changed: its drop-down does not open.
+  if (ACol != 1 || !Editor.DropDown || YearGridIsReadOnlyYear(chart, year)) return;
 
   QComboBox& dd = *Editor.DropDown;
   dd.clear();
-  QFont f = Grid.font();
-  if (f.pointSizeF() > 0)
-    f.setPointSizeF(std::max(1.0, f.pointSizeF() - 2));
-  else if (f.pixelSize() > 0)
-    f.setPixelSize(std::max(1, f.pixelSize() - int(std::lround(2 * Grid.logicalDpiY() / 72.0))));
-  dd.setFont(f);
+  // The list reads as the grid does: in its font.
+  dd.setFont(Grid.font());
   QPalette pal = dd.palette();
   pal.setColor(QPalette::Text, Grid.palette().color(QPalette::Text));
   pal.setColor(QPalette::ButtonText, Grid.palette().color(QPalette::Text));
@@ -144,6 +141,7 @@ void YearGridSelectCell(TYearGridEditor& Editor, TYearGrid& Grid, int ACol, int 
   DropDownRange(Editor, YearGridSeries(Editor), Grid.RowCount(), ARow, year, from, to);
   int selected = -1;
   for (int y = from; y <= to; ++y) {
+    if (YearGridIsReadOnlyYear(chart, y)) continue;  // a point cannot move there
     if (y == year) selected = dd.count();
     dd.addItem(QString::number(y));
   }
@@ -414,6 +412,25 @@ void TYearGrid::currentChanged(const QModelIndex& Current, const QModelIndex& Pr
   YearGridSelectCell(fEditor, *this, col, row, can);
   // A click leaves the clicked cell selected; the selection belongs to the value cell.
   selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect);
+}
+
+void TYearGrid::scrollContentsBy(int DX, int DY) {
+  QTableView::scrollContentsBy(DX, DY);
+  KeepTopRowWhole();
+}
+
+void TYearGrid::updateGeometries() {
+  QTableView::updateGeometries();
+  KeepTopRowWhole();
+}
+
+void TYearGrid::KeepTopRowWhole() {
+  if (verticalScrollMode() != ScrollPerItem) return;
+  QHeaderView* rows = verticalHeader();
+  const int before = rows->offset();
+  rows->setOffsetToSectionPosition(verticalScrollBar()->value());
+  // The rows' pixels and the drop-down over them move together.
+  if (const int dy = before - rows->offset()) viewport()->scroll(0, dy);
 }
 
 void TYearGrid::ChooseYear(int ARow, int Year) {

@@ -104,9 +104,14 @@ public:
 
 protected:
   void currentChanged(const QModelIndex& Current, const QModelIndex& Previous) override;
+  void scrollContentsBy(int DX, int DY) override;
+  void updateGeometries() override;
 
 private:
   void CloseDropDown();
+  // The top row is whole at the end of the scroll range too (Qt would align the last row with the
+  // bottom there, leaving the top row partly under the header).
+  void KeepTopRowWhole();
   TYearGridEditor fEditor;
   TYearGridModel* fModel;
   QComboBox* fDropDown;

@@ -442,7 +442,9 @@ void ProjectFranchise(TBaseClassAsset& A, bool Corporate, double R) {
           cp->SetNomVal(-(P - B));
           cp->SetProps(FloatToStrDot(-(P - K)));
           if (A.CG) {
-            if (!Corporate || !A.CCA->Accounts().empty()) cp->SetNomVal(0);
+            // The gain above the cost goes to the gain child; what was written off is still
+            // recaptured on the allowance pay.
+            if (!Corporate || !A.CCA->Accounts().empty()) cp->SetNomVal(-(K - B));
             EcCopy(A.CG, pay, Y, P - K);
           }
         }

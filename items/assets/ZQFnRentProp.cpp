@@ -198,7 +198,6 @@ void TRentProp::RebuildSplitChild(TFinItem* Q, bool Home, TDateTime Conv) {
     Q->TFinItem::SetAccounts(Home ? (own ? own->Accounts : std::string()) : (S->oEntry ? S->oEntry->Accounts : std::string()));
     const std::string hint = S->oEntry ? S->oEntry->fHint : std::string();
     const bool keepRated = !S->SpecProps().Values("FREQ").empty() || hint == "Interest" || hint == "Mortgage Payments";
-    const bool prorated = S->oEntry && S->oEntry->FPay == FP_DIV;
     const bool rentalIncomeAtHome = Home && Q->oEntry && Q->oEntry->fHint == "Rental Income";
     if (!rentalIncomeAtHome)
       for (int i = 0; i < S->Pays()->Count(); ++i) {
@@ -206,7 +205,6 @@ void TRentProp::RebuildSplitChild(TFinItem* Q, bool Home, TDateTime Conv) {
         if (Home ? p->Year() < y : p->Year() > y) continue;
         std::unique_ptr<TPay> c = p->Clone();
         if (keepRated && p->ValRatedHandler()) c->SetValRatedHandler(p->ValRatedHandler());
-        if (!Home && p->Year() == y && !prorated) c->SetNomVal(0);
         Q->AddPay(std::move(c));
       }
     if (const std::string f = S->SpecProps().Values("FREQ"); !f.empty()) Q->SpecProps().SetValue("FREQ", f);
@@ -220,6 +218,20 @@ void TRentProp::RebuildSplitChild(TFinItem* Q, bool Home, TDateTime Conv) {
   }
   Q->ClearPaysFromYear(YearOf(Q->dtEnd()) + 1);
   Q->ClearPaysFromYearToYear(std::numeric_limits<std::int32_t>::min(), YearOf(Q->dtStart()) - 1);
+  // The rental part's pay of the conversion year is worth the rented months' share of the year's
+  // amount, whether the source's entry and the part's own prorate by months or not. (A loan's
+  // handler already counts the part's own months of the current year from its schedule.)
+  TPay* part = !Home && S ? Q->PayByYear(y) : nullptr;
+  const TPay* whole = part ? S->PayByYear(y) : nullptr;
+  const bool scheduled = part && part->ValRatedHandler() && y == YearOf(ToFinDate(TDateTime(CurDate)));
+  if (part && whole && !scheduled && YearOf(Q->dtEnd()) == y) {
+    const int from = YearOf(Q->dtStart()) == y ? MonthOf(Q->dtStart()) : 1;
+    const int months = std::max(0, MonthOf(Q->dtEnd()) - from + 1);
+    const double target = whole->Val() * months / 12;
+    const double now = part->Val();
+    if (now != 0) part->SetNomVal(part->NomVal() * target / now);
+    else if (target == 0) part->SetNomVal(0);
+  }
 }
 
 void TRentProp::SetCorporateAccounts() {

@@ -656,14 +656,17 @@ void TAnnuity::CalcAll() {
   const double M = PaymentMonths();
   if (IsLife) T->Amort = M / 12;
   BenefPaysOff = false;
+  bool fromLoan = false;  // the schedule comes from the loan machinery, one record a payment
   TDateTime E = L;
   if (IsLife) {
     if (GuarPer > 0) {
       E = AddLoanMonths(L, std::round(GuarPer * 12));
       if (S > 0 && S < E) E = S;
       if (SuccPayType != SPT_Continue) {
+        // What remains is paid out once, at the last death, and only when that death falls
+        // within the guarantee; a joint annuity keeps paying the survivor after the first death.
         E = L;
-        BenefPaysOff = true;
+        BenefPaysOff = L < AddLoanMonths(dtStart(), std::round(GuarPer * 12));
       }
     }
   } else {
@@ -703,17 +706,29 @@ void TAnnuity::CalcAll() {
       ClearSchedule(true);
     }
   } else {
-    // g.
+    // g. The loan schedule of a life annuity ends at the annuity's end date ("PAYOFF"), never at
+    // the first death among its annuitants; what is left there is kept as a pay-out only when
+    // BenefPaysOff says so.
+    auto loanSchedule = [&] {
+      struct TGuard {
+        bool& Flag;
+        bool Kept;
+        ~TGuard() { Flag = Kept; }
+      } guard{BenefPaysOff, BenefPaysOff};
+      if (IsLife) BenefPaysOff = false;
+      fromLoan = true;
+      TMortgage::CalcAll();
+    };
     T->RepayType = RepayBLND;
     if (PayCalcType == ANNCLC_INT) {
-      TMortgage::CalcAll();
+      loanSchedule();
       if (!BenefPaysOff) DropFinalPayOff();
     } else if (PayYearVal != 0) {
       const double q = AnnuityRate(M, PayYearVal / 12, T->LoanValue);
       if (q > 0) {
         T->IntRate = T->RemIntRate = (std::pow(1 + q, 12) - 1) * 100;
         T->Amort = M / 12;
-        TMortgage::CalcAll();
+        loanSchedule();
         if (!BenefPaysOff) DropFinalPayOff();
       } else {
         BuildYearlySchedule(PayYearVal, 0, Value());
@@ -723,15 +738,17 @@ void TAnnuity::CalcAll() {
     // Terms of several sets leave the children's merged pays and no schedule of their own.
     if (FPayments) CalcPays();
   }
-  // h.
+  // h. A life annuity whose schedule ends before its end date goes on paying the full yearly
+  // amount: the regular payment of a loan schedule (the record before its last, short one) times
+  // the payments of a year, or the last yearly record.
   if (IsLife && FPayments && FPayments->Count() > 0 && FPayments->Get(FPayments->Count() - 1)->PayDate < E) {
-    const bool intLoan = !IsPrescribed && PayCalcType == ANNCLC_INT;
     const int n = FPayments->Count();
-    const TMortPaymentRec ref = *FPayments->Get(intLoan && n > 1 ? n - 2 : n - 1);
+    const TMortPaymentRec ref = *FPayments->Get(fromLoan && n > 1 ? n - 2 : n - 1);
+    const double perYear = fromLoan ? PaymentsPerYear(T->Freq) : 1;
     for (std::int32_t y = YearOf(FPayments->Get(n - 1)->PayDate) + 1; y <= YearOf(E); ++y) {
       auto r = std::make_unique<TMortPaymentRec>();
       r->PayDate = YearEnd(y);
-      r->Val = r->Princ = intLoan ? 12 * ref.Val : ref.Val;
+      r->Val = r->Princ = perYear * ref.Val;
       FPayments->Add(std::move(r));
     }
     CalcPays();

@@ -122,8 +122,15 @@ void TEstate::CreateIntestateBenefs() {
     else if (p->RelStatus() == 4) R->TSharesList::AddShare(p, RoundToDecimals((100 - spouseShare) / children, 2));
     else if (p->TaxStatus(deathYear) == 2 || p->TaxStatus(deathYear) == 3) R->TSharesList::AddShare(p, 0);
   }
-  if (R->Count() == 0)
-    if (TParticipant* first = md->GetParticipantByID(1)) R->TSharesList::AddShare(first, 100);
+  // Relatives listed at 0 inherit nothing; when nobody holds a share, participant 1 inherits all
+  // (the share repair would otherwise spread the estate equally over the zero shares).
+  bool anyShare = false;
+  for (int i = 0; i < R->Count(); ++i) anyShare = anyShare || R->Get(i)->Share > 0;
+  if (!anyShare)
+    if (TParticipant* first = md->GetParticipantByID(1)) {
+      if (TPayer* listed = R->Find(first)) listed->Share = 100;
+      else R->TSharesList::AddShare(first, 100);
+    }
   if (R->Count() > 0) R->Validate(-1, 2);
 }
 

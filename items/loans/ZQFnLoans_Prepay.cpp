@@ -33,10 +33,15 @@ void TMortgage::AdjustLoanPrepayments() {
   // 2. One prepayments child per set of terms.
   for (int i = Loans.Count() - 1; i >= 0; --i) {
     const std::string& hash = Loans.Get(i)->Hash;
-    if (Loans.Count() == 1 && Prepayments) Prepayments->SpecProps().SetValue("LOANHASH", hash);
     bool found = false;
     for (TFinItem* c : Children)
       if (LzIsPrepayments(c) && c->SpecProps().Values("LOANHASH") == hash) found = true;
+    // A single set takes over the current child only when no child is its own yet; otherwise the
+    // current child belonged to a deleted set and goes below.
+    if (Loans.Count() == 1 && Prepayments && !found) {
+      Prepayments->SpecProps().SetValue("LOANHASH", hash);
+      found = true;
+    }
     if (found || owners.Count() == 0 || !md || !oEntry) continue;
     TEntry* entry = nullptr;
     for (int k = 0; k < oEntry->Children.Count() && !entry; ++k)

@@ -516,4 +516,11 @@ public:
   void SetName(const std::string& Value) override;
 };
 
+// The banking flag of an investment account (a primary account without holdings of its own);
+// false for an item of another class.
+inline bool IsBankingAccount(const TFinItem* Item) {
+  const auto* p = ItemAs<TPortfolio>(Item);
+  return p && p->IsBankingAccount;
+}
+
 }  // namespace zq

@@ -21,7 +21,10 @@ void TPortfolioBaseShares::AddGeoGains(const TPortSubclsShares& Rec, double Gain
 
 double TPortfolioBaseShares::SellShares(TPortSubclsShares* Rec, bool, double Value, bool GainOnly) {
   if (!Rec) return 0;
-  const double n = std::fabs(Rec->PricePerShare) <= 0.0001 ? 0 : std::fabs(Value / Rec->PricePerShare);
+  double n = std::fabs(Rec->PricePerShare) <= 0.0001 ? 0 : std::fabs(Value / Rec->PricePerShare);
+  // A price older than the value asks for more shares than the record holds: it sells them all,
+  // and no more cost than it holds.
+  if (Rec->fSharesNumber > 0) n = std::min(n, Rec->fSharesNumber);
   double avg = 0, gain = 0;
   if (std::fabs(Rec->fSharesNumber) > 0.0001) {
     avg = Rec->SharesACB / Rec->fSharesNumber;

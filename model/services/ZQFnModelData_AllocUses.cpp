@@ -92,7 +92,7 @@ void TModelData::RecalcAllPortfolios(std::int32_t PartyID) {
   if (PartyID == -1) FindByClassInherits(&l, Classes({icl::TPortfolio}), false);
   else FindByClassInheritsOwned(&l, Classes({icl::TPortfolio}), PartyID, false);
   for (TFinItem* fi : Items(l))
-    if (!fi->IsPrimaryAccount() && !Kind(fi, icl::TRESP)) AutoPayCalls().CalcRates(fi);
+    if (!fi->IsPrimaryAccount() && !Kind(fi, icl::TRESP)) autopay::CalcRates(fi);
 }
 
 void TModelData::UpdateCGRateToNewDefault() {
@@ -138,11 +138,10 @@ void TModelData::UpdateUsedAllocations() {
     }
     if (kind == PAT_SMA || kind == PAT_Dtl) AddUserClassesFromAlloc(std::uint8_t(kind), GetAllocRefAllocStr(ref), U);
   };
-  TAutoPayCalls& calls = AutoPayCalls();
   for (TFinItem* fi : AllocAccounts(*this)) {
     const std::string U = AllocUse(F, fi->ItemID());
     handle(fi->SpecProps().Values("CURHOLD"), U);
-    TFinItem* value = Kind(fi, icl::TGMWP) ? calls.Child(fi, TAutoPayChild::MarketValue) : fi->Ownership;
+    TFinItem* value = Kind(fi, icl::TGMWP) ? autopay::RoleChild(fi, TAutoPayChild::MarketValue) : fi->Ownership;
     if (value && value->Pays())
       for (TPay* p : *value->Pays()) handle(p->Props(), U);
   }
@@ -164,27 +163,26 @@ void TModelData::RecalculateEntiesUsedTQAllocations(TFinItem* Item) {
   DoingRecalUsedAlloc.Act = true;
   bool changed = false;
   const std::string F = ModelFolderName();
-  TAutoPayCalls& calls = AutoPayCalls();
   const std::vector<TFinItem*> accounts = Item ? std::vector<TFinItem*>{Item} : AllocAccounts(*this);
   for (TFinItem* fi : accounts) {
     if (Kind(fi, icl::TPortfolioX)) {
       if (!fi->ItemASSETAUTOWD && !fi->ItemRETAUTOWD) {
-        calls.SetCalcJustSelf(fi, true);
+        autopay::SetCalcJustSelf(fi, true);
         struct TJustSelf {
           TFinItem* f;
           ~TJustSelf() {
             try {
-              TModelData::AutoPayCalls().SetCalcJustSelf(f, false);
+              autopay::SetCalcJustSelf(f, false);
             } catch (...) {
             }
           }
         } justSelf{fi};
-        calls.ApplyRate(fi);
+        autopay::ApplyRate(fi);
       }
     } else if (Kind(fi, icl::TPortfolio)) {
-      if (!fi->IsPrimaryAccount()) calls.CalcRates(fi);
+      if (!fi->IsPrimaryAccount()) autopay::CalcRates(fi);
     } else if (Kind(fi, icl::TGMWP)) {
-      calls.ApplyRate(fi);
+      autopay::ApplyRate(fi);
     }
     if (IsAllocUseMarked(F, fi->ItemID())) {
       UnmarkAllocUse(F, fi->ItemID());

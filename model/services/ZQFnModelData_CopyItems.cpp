@@ -66,7 +66,6 @@ void TModelData::CopyFinItemToOtherSolutions(TFinItem* FinItem, const std::vecto
     }
     TModelData* target = md.get();
     CopyFinItemToSolution(FinItem, target, false);
-    needs::PumpMessages();
   }
 }
 

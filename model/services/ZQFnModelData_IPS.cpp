@@ -13,6 +13,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -81,7 +82,7 @@ class TIpsRun {
 public:
   TIpsRun(TModelData& md, TStringList& Items, TStringList& RA, TStringList& ACls, TStringList& Geo,
           TStringList& Sec)
-      : md(md), Items(Items), RA(RA), ACls(ACls), Geo(Geo), Sec(Sec), calls(TModelData::AccountCalls()) {}
+      : md(md), Items(Items), RA(RA), ACls(ACls), Geo(Geo), Sec(Sec) {}
 
   void Account(TFinItem* a, std::int32_t Y, TParticipant* Princ2, std::int32_t ForKXImpPartyID,
                std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty);
@@ -91,7 +92,6 @@ public:
 private:
   TModelData& md;
   TStringList &Items, &RA, &ACls, &Geo, &Sec;
-  const TModelData::TAccountCalls& calls;
 
   void OwnerRows(TFinItem* a, TParticipant* Owner, TPortAllocation* Cur, TPortAllocation* Rec, double V,
                  double N, std::int32_t Y, TParticipant* Princ2);
@@ -101,7 +101,9 @@ void TIpsRun::Account(TFinItem* a, std::int32_t Y, TParticipant* Princ2, std::in
                       std::uint32_t ForKXImpPartyUID, TParticipant* ToImpParty) {
   double V = a->Value();
   double N = StrToFloatDefDot(a->SpecProps().Values("NOWVAL"), 0);
-  TFinItem* market = calls.GMWBMarketValue(a);
+  TPortfolio* account = ItemAs<TPortfolio>(a);
+  const TGMWP* gmwb = account ? ItemAs<TGMWP>(account->GMWB) : nullptr;
+  TFinItem* market = gmwb ? gmwb->MarketValue : nullptr;
   if (market) {
     const double cv = StrToFloatDefDot(market->SpecProps().Values("CurVal"), 0);
     V += cv;
@@ -113,9 +115,9 @@ void TIpsRun::Account(TFinItem* a, std::int32_t Y, TParticipant* Princ2, std::in
     else if (md.Product() == PROD_GQ)
       V *= TModelData::EngineCalls().GetPartyTrustBenefCapitalPercent(&md, ForKXImpPartyUID, a->PartyId()) / 100.0;
   }
-  if (calls.IsBankingAccount(a) || V <= 0) return;
+  if ((account && account->IsBankingAccount) || V <= 0) return;
 
-  TAllocOfRef cur = GetAllocOfRef(calls.CURHOLD(a));
+  TAllocOfRef cur = GetAllocOfRef(account ? account->CURHOLD : std::string());
   TAllocOfRef rec = GetAllocOfRef(a->Ownership ? a->Ownership->PropByYear(Y) : std::string());
   if (a->Value() == 0 && market && market->Pays() && !market->Pays()->Empty()) {
     cur = GetAllocOfRef(market->PropByYear(Y));
@@ -140,21 +142,23 @@ void TIpsRun::OwnerRows(TFinItem* a, TParticipant* Owner, TPortAllocation* Cur, 
   const std::string pid = std::to_string(partyID);
 
   AddReturnsComparisonLines(a->ItemID(), RA, Cur, Rec, partyID, V);
-  RA.Add(id + "|All Years Weighted Return|" + D(calls.AllYearsWeightedReturn(a, partyID)) + "||wttl|" + pid +
+  TPortfolio* port = ItemAs<TPortfolio>(a);
+  TPortfolioBase* account = ItemAs<TPortfolioBase>(a);
+  RA.Add(id + "|All Years Weighted Return|" + D(port ? port->GetAllYearsWeightedReturn(partyID) : 0) + "||wttl|" + pid +
          "|" + D(V));
 
   // The account row.
   const int sortIndex = Owner ? md.Participants.IndexOf(Owner)
                               : 10 * (Princ2 ? md.Participants.IndexOf(Princ2) : 0);
   const TEntry* e = a->oEntry;
-  const double f10 = calls.AddFees(a, Y, a->Value());
-  TFinItem* portFees = calls.PortFees(a);
+  const double f10 = account ? account->GetAddFees(Y, a->Value()) : 0;
+  TFinItem* portFees = port ? port->PortFees : nullptr;
   const double f11 = portFees ? portFees->NomValByYear(Y) : 0;
-  TFinItem* mgmt = calls.ManagementFeeChild(a);
+  TFinItem* mgmt = port ? port->FindManagementFeeChild() : nullptr;
   const TPay* mgmtPay = mgmt ? mgmt->PayByYear(Y) : nullptr;
-  const double f13 = calls.AggrFeeInYear(a, Y) + (mgmtPay ? mgmtPay->FullVal() : 0);
+  const double f13 = (port ? port->GetAggrFeeInYear(Y) : 0) + (mgmtPay ? mgmtPay->FullVal() : 0);
   const double f14 = f13;
-  const bool same = calls.CURHOLD(a) == (a->Ownership ? a->Ownership->PropByYear(Y) : std::string());
+  const bool same = (port ? port->CURHOLD : std::string()) == (a->Ownership ? a->Ownership->PropByYear(Y) : std::string());
   Items.Add(IpsJoin({std::to_string(sortIndex), pid, Owner ? Owner->FirstName() : std::string("Joint"),
                      std::to_string((e ? e->I_T : 0) * 1000 + (e ? e->I_A : 0)), id, a->Name(), D(N),
                      Cur ? Cur->GetFullName() : std::string(), Rec ? Rec->GetFullName() : std::string(), D(f10),
@@ -165,8 +169,7 @@ void TIpsRun::OwnerRows(TFinItem* a, TParticipant* Owner, TPortAllocation* Cur, 
   std::vector<std::unique_ptr<TAllocBy>> cc, rc;
   if (Cur) Cur->GetAllocBy(cc, true);
   if (Rec) Rec->GetAllocBy(rc, true);
-  const bool convert = calls.ConvertOnImport(a);
-  const TPortfolioBase* account = ItemAs<TPortfolioBase>(a);
+  const bool convert = account && account->ConvertOnImport;
   double usRate = convert && account ? account->USCNDRate() : 0;
   if (convert && usRate == 0) usRate = md.USRate;
   auto amount = [&](const TAllocBy& r) {

@@ -13,6 +13,7 @@
 #include "items/loans/ZQFnInsurance.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/more/ZQFnTrustItems.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQException.h"
@@ -89,40 +90,38 @@ std::string TModelData::ModelWillMapName(std::int32_t PartyID) const {
 
 // ---- labels ----
 
-TModelData::TLabelCalls TModelData::DefaultLabelCalls() {
-  TLabelCalls c;
-  c.BankRecord = [](TFinItem* Item, std::string& BankName) -> bool {
-    if (TInsurance* ins = ItemAs<TInsurance>(Item)) {
-      if (!ins->SPBankAccount || ins->SPBankAccount->BankName.empty()) return false;
-      BankName = ins->SPBankAccount->BankName;
-      return true;
-    }
-    TPortfolio* p = ItemAs<TPortfolio>(Item);
-    if (!p) return false;
-    if (!p->SPBankAccount || p->SPBankAccount->BankName.empty()) return false;
-    BankName = p->SPBankAccount->BankName;
-    return true;
-  };
-  c.GetTrustName = [](TFinItem* fi) -> std::string {
-    const auto* b = ItemAs<TTrBeneficiary>(fi);
-    return b ? b->TrustName() : std::string();
-  };
-  c.PropertyTaxDeferral = [](TFinItem* Asset) -> TFinItem* {
-    TAsset* a = ItemAs<TAsset>(Asset);
-    return a ? a->PropertyTaxDeferral : nullptr;
-  };
-  c.FrenchText = [](const std::string&) -> std::string { ZQ_PENDING("FrenchTexts"); };
-  return c;
+namespace {
+
+// An education plan's or a policy's bank record: false when it has none, else true with the
+// record's bank name in BankName.
+bool LblBankRecord(TFinItem* Item, std::string& BankName) {
+  const TSPBankAccount* rec = nullptr;
+  if (TInsurance* ins = ItemAs<TInsurance>(Item)) rec = ins->SPBankAccount.get();
+  else if (TPortfolio* p = ItemAs<TPortfolio>(Item)) rec = p->SPBankAccount.get();
+  if (!rec || rec->BankName.empty()) return false;
+  BankName = rec->BankName;
+  return true;
 }
 
-TModelData::TLabelCalls& TModelData::LabelCalls() {
-  static TLabelCalls calls = DefaultLabelCalls();
-  return calls;
+// The trust of an imported trust beneficiary; empty for an item of another class.
+std::string LblTrustName(TFinItem* Item) {
+  const auto* b = ItemAs<TTrBeneficiary>(Item);
+  return b ? b->TrustName() : std::string();
 }
+
+// A French text of the library by its key; empty when the texts are not loaded or lack the key.
+std::string LblFrenchText(const std::string& Key) { return FrenchTexts ? FrenchTexts->Values(Key) : std::string(); }
+
+// An asset's property-tax deferral child; nil for another item or an asset without one.
+TFinItem* LblPropertyTaxDeferral(TFinItem* Item) {
+  TAsset* a = ItemAs<TAsset>(Item);
+  return a ? a->PropertyTaxDeferral : nullptr;
+}
+
+}  // namespace
 
 std::string TModelData::ItemChartLbl(TFinItem* FinItem) {
   if (!FinItem) return {};
-  const TLabelCalls& calls = LabelCalls();
   const TProduct product = LblProduct(FinItem);
   TFinItem* P = FinItem->Parent();
   TFinItem* G = P ? P->Parent() : nullptr;
@@ -132,7 +131,7 @@ std::string TModelData::ItemChartLbl(TFinItem* FinItem) {
 
   // Education plans and policies kept at a bank are named after the bank.
   std::string bank;
-  if ((LblIs(FinItem, icl::TRESP) || LblIs(FinItem, icl::TInsurance)) && calls.BankRecord(FinItem, bank)) {
+  if ((LblIs(FinItem, icl::TRESP) || LblIs(FinItem, icl::TInsurance)) && LblBankRecord(FinItem, bank)) {
     if (!bank.empty())
       lbl = (LblIs(FinItem, icl::TRESP) ? std::string("RESP") : FinItem->oEntry->Hint()) + " - " + bank;
   } else if (P) {
@@ -146,7 +145,7 @@ std::string TModelData::ItemChartLbl(TFinItem* FinItem) {
 
   if (P && LblIs(P, icl::TPortfolio) && (classNo == -53 || LblIs(FinItem, icl::TPortfolioFees))) {
     if (IsFrenchLanguage)
-      lbl = P->Name() + " - " + calls.FrenchText("MF");
+      lbl = P->Name() + " - " + LblFrenchText("MF");
     else if (LblIs(FinItem, icl::TPlanningFees) || LblIs(FinItem, icl::TAggregatedFees))
       lbl = FinItem->Name();
     else
@@ -158,8 +157,8 @@ std::string TModelData::ItemChartLbl(TFinItem* FinItem) {
       (product == PROD_GQ && entry == -8281))
     lbl = CollapseSpaces(FinItem->oEntry->Hint());
   if (LblPersonal(product) && LblIs(P, icl::TTrBeneficiaryImp)) {
-    if (entry == -8848) lbl = calls.GetTrustName(P);
-    else if (entry == -9208) lbl = calls.GetTrustName(P) + " Promissory Note";
+    if (entry == -8848) lbl = LblTrustName(P);
+    else if (entry == -9208) lbl = LblTrustName(P) + " Promissory Note";
   }
   if (product == PROD_RJ && LblIs(P, icl::TCCShares) && entry == -9208) lbl = P->Name() + " Promissory Note";
   if (LblPersonal(product) && entry == -1882 && P) lbl = LblName(P);
@@ -226,7 +225,7 @@ TFinItem* TModelData::ChartItem(TFinItem* FinItem) {
   if (LblIs(P, icl::TPortfolio) && (classNo == -53 || classNo == -66 || LblIs(FinItem, icl::TPortfolioFees)))
     return FinItem;
   if (LblIs(P, icl::TAsset))
-    if (TFinItem* deferral = LabelCalls().PropertyTaxDeferral(P); deferral && deferral->ItemID() == FinItem->ItemID())
+    if (TFinItem* deferral = LblPropertyTaxDeferral(P); deferral && deferral->ItemID() == FinItem->ItemID())
       return FinItem;
   if (LblIs(P, icl::TDBP) && e == -9050) return FinItem;
 

@@ -113,14 +113,13 @@ public:
   void Item(TFinItem* It) {
     TEntry* e = It->oEntry;
     if (e) EntryHint(It, *e);
-    auto& calls = TModelData::LanguageCalls();
     if (auto* b = ItemAs<TBusiness>(It); b && It->GetPartyId() == -1) {
       const std::string from = b->GetDefaultJointName(!fFrench);
       const std::string to = b->GetDefaultJointName(fFrench);
       if (!from.empty() && It->FName == from) Rename(It, to);
       b->SetJointOwnershipName();
     }
-    if (LangIsA(It, icl::TGMWP)) calls.SetIncomeName(It);
+    if (auto* g = ItemAs<TGMWP>(It)) g->SetIncomeName();
     if (auto* plan = ItemAs<TRetPlan>(It)) plan->SetDefConNames();
     if (e) {
       if (fFrench && e->fHint.starts_with("GenExp") && !e->fFrenchHint.empty())
@@ -243,19 +242,6 @@ void LangModelName(TModelInfoRec& Rec, bool French) {
 }
 
 }  // namespace
-
-TModelData::TLanguageCalls TModelData::DefaultLanguageCalls() {
-  TLanguageCalls c;
-  c.SetIncomeName = [](TFinItem* It) {
-    if (auto* g = ItemAs<TGMWP>(It)) g->SetIncomeName();
-  };
-  return c;
-}
-
-TModelData::TLanguageCalls& TModelData::LanguageCalls() {
-  static TLanguageCalls calls = DefaultLanguageCalls();
-  return calls;
-}
 
 void TModelData::SetLanguage() {
   const bool french = FrenchLanguage;

@@ -163,7 +163,6 @@ double TModelData::SearchLifeNeed(TParticipant* Party, TParticipant* P1, TPartic
   bool firstTrial = true;
   TIndDblObjRec lastMin = base;
   auto trial = [&](double x, const char* Account) {
-    needs::PumpMessages();
     if (!full && !firstTrial) copy->DelFromBalance(policy, 9999, false);
     firstTrial = false;
     policy->SetValue(x);

@@ -109,7 +109,6 @@ void TModelData::SwitchCurrentYear() {
       TDoingRec& r;
       ~TLower() { r.Act = false; }
     } lower{DoingSwitchCurrentYear};
-    TRecalcCalls& calls = RecalcCalls();
     TApplyFamily& family = ApplyFamily();
     auto each = [&](icl::TItemClassId Id, auto step) {
       TFinItemList list;
@@ -119,12 +118,12 @@ void TModelData::SwitchCurrentYear() {
     auto notify = [](TFinItem* fi) {
       if (fi) fi->NotifyEdit();
     };
-    each(icl::TRentProp, [&](TFinItem* fi) { notify(calls.BuySell(fi)); });
+    each(icl::TRentProp, [&](TFinItem* fi) { notify(recalc::BuySell(fi)); });
     each(icl::TPortfolio, [&](TFinItem* fi) { family.Run(fi, TFamilyOp::ApplyRate, nullptr); });
     each(icl::TEPSP, [&](TFinItem* fi) { fi->NotifyEdit(); });
     each(icl::TAsset, [&](TFinItem* fi) {
       if (InheritsFrom(fi->Parent(), icl::TAsset)) return;
-      notify(calls.BuySell(fi));
+      notify(recalc::BuySell(fi));
       family.Run(fi, TFamilyOp::ApplyRate, nullptr);
     });
     each(icl::TBusiness, [&](TFinItem* fi) {
@@ -198,11 +197,10 @@ void TModelData::KXT_DecodeDspProps(const std::string& Text, TBenef& Benef) cons
 }
 
 std::string TModelData::KXT_EncodeAndApplyDspProps(TFinItem* Asset, TDateTime dt) {
-  TRecalcCalls& calls = RecalcCalls();
   TBenef rec;
   std::string text;
   if (!Asset->SpecProps().Values("DSP").empty()) {
-    calls.DecodeDisp(Asset, rec);
+    recalc::DecodeDisp(Asset, rec);
     text = KXT_EncodeDspProps(&rec, dt);
   } else if (Asset->Ownership) {
     bool first = true;
@@ -215,13 +213,12 @@ std::string TModelData::KXT_EncodeAndApplyDspProps(TFinItem* Asset, TDateTime dt
   if (rec.DspType == DSPNONE || dt < rec.DspDate()) {
     rec.DspType = DSPSELL;
     rec.SetDspDate(dt);
-    calls.EncodeDisp(Asset, rec);
+    recalc::EncodeDisp(Asset, rec);
   }
   return text;
 }
 
 void TModelData::KXT_RestoreDspProps(TFinItem* Asset, const std::string& Text) {
-  TRecalcCalls& calls = RecalcCalls();
   TFinItem* own = Asset->Ownership;
   const bool hadOwn = !Asset->SpecProps().Values("DSP").empty();
   bool cleared = false;
@@ -266,7 +263,7 @@ void TModelData::KXT_RestoreDspProps(TFinItem* Asset, const std::string& Text) {
       TBenef disp;
       clearAll();
       apply(disp);
-      calls.EncodeDisp(Asset, disp);
+      recalc::EncodeDisp(Asset, disp);
     }
   }
   if (own) {
@@ -276,12 +273,11 @@ void TModelData::KXT_RestoreDspProps(TFinItem* Asset, const std::string& Text) {
 }
 
 void TModelData::KXT_SetDspProps() {
-  TRecalcCalls& calls = RecalcCalls();
   TFinItemList found;
   FindByEntryID(&found, {1, 95, 57, 184, 242, 298}, false);
   std::vector<TFinItem*> homes;
   for (TFinItem* fi : found) {
-    TFinItem* bs = calls.BuySell(fi);
+    TFinItem* bs = recalc::BuySell(fi);
     if ((bs && bs->SpecProps().Values("CG") == "NO") || HomeConversionDate(fi) > 0) homes.push_back(fi);
   }
   for (auto it = homes.rbegin(); it != homes.rend(); ++it) {
@@ -291,7 +287,7 @@ void TModelData::KXT_SetDspProps() {
       const std::string key = ExtractToken(item, ":");
       if (key != "RETHOME") continue;
       KXT_RestoreDspProps(*it, item);
-      if (TFinItem* bs = calls.BuySell(*it)) bs->NotifyEdit();
+      if (TFinItem* bs = recalc::BuySell(*it)) bs->NotifyEdit();
       break;
     }
   }
@@ -318,7 +314,7 @@ void TModelData::KXT_SetDspProps() {
   if (Y == 0) return;
   for (auto it = homes.rbegin(); it != homes.rend(); ++it) {
     TFinItem* home = *it;
-    TFinItem* bs = calls.BuySell(home);
+    TFinItem* bs = recalc::BuySell(home);
     if (!bs) continue;
     const TDateTime start = bs->SpecProps().Values("CG") == "NO" ? bs->dtStart() : HomeConversionDate(home);
     if (YearOf(start) > Y || YearOf(bs->dtEnd()) < Y) continue;

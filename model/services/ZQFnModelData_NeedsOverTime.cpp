@@ -83,7 +83,6 @@ bool TModelData::CalculateNeedsOT(bool Forced, TNeedsProgress* psNeedsCalc, std:
       TParticipant* insured = GetParticipantByID(partyID);
       if (!insured) throw Exception(kNotErrorText);
       NotProgress(psNeedsCalc, -1, -1);
-      needs::PumpMessages();
       CalcLifeNeeds(insured, psNeedsCalc);
       auto* hdr = dynamic_cast<TInsNeedHdrKXL*>(FindInsNeedHdr(NEEDS_KX_L, insured->UID));
       const double values[4] = {
@@ -99,7 +98,6 @@ bool TModelData::CalculateNeedsOT(bool Forced, TNeedsProgress* psNeedsCalc, std:
         accounts[k]->FindOrAdd(y)->Add(P->ID, values[k]);
       }
       NotProgress(psNeedsCalc, -1, -1);
-      needs::PumpMessages();
     }
     return finish();
   } catch (...) {

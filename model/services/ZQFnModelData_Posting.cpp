@@ -54,7 +54,6 @@ void AddOnce(TPersonItems& List, TFinItem* Item) {
 
 // The balance list of the item's kind; the first kind that matches decides.
 void RegisterInLists(TBalance& b, TFinItem* Item) {
-  const TRecalcCalls& calls = TModelData::RecalcCalls();
   if (IsExactly(Item, icl::TPortfolio)) AddOnce(b.Portfolios, Item);
   else if (IsExactly(Item, icl::TEstate)) AddOnce(b.EstateWills, Item);
   else if (IsExactly(Item, icl::TCNIL)) AddOnce(b.CLGItems, Item);
@@ -63,10 +62,10 @@ void RegisterInLists(TBalance& b, TFinItem* Item) {
     if (b.CorpShares.IndexOf(Item) < 0) b.CorpShares.Add(Item);
   } else if (IsA(Item, icl::TJVOwnership)) AddOnce(b.JVOwnerships, Item);
   else if (IsA(Item, icl::TCDiv)) {
-    const int k = calls.DivType(Item);
+    const int k = recalc::DivType(Item);
     if (k >= 0 && k < kDivTypeCount) AddOnce(b.CDivs[std::size_t(k)], Item);
   } else if (IsA(Item, icl::TCrdUse)) {
-    const int k = calls.CrdUseType(Item);
+    const int k = recalc::CrdUseType(Item);
     if (k >= 0 && k < kCrdUseTypeCount) AddOnce(b.CrdUses[std::size_t(k)], Item);
   } else if (IsA(Item, icl::TRDSP)) {
     if (b.RDSPs.IndexOf(Item) < 0) b.RDSPs.Add(Item);
@@ -81,7 +80,6 @@ void RemoveFrom(TPersonItems& List, const TFinItem* Item) {
 }
 
 void UnregisterFromLists(TBalance& b, TFinItem* Item) {
-  const TRecalcCalls& calls = TModelData::RecalcCalls();
   const std::int32_t e = Item->Entry() ? Item->Entry()->EntryID : 0;
   if (e == 948) RemoveFrom(b.Portfolios, Item);
   else if (e == -2483) RemoveFrom(b.EstateWills, Item);
@@ -92,10 +90,10 @@ void UnregisterFromLists(TBalance& b, TFinItem* Item) {
     if (i >= 0) b.CorpShares.Delete(i);
   } else if (IsA(Item, icl::TJVOwnership)) RemoveFrom(b.JVOwnerships, Item);
   else if (IsA(Item, icl::TCDiv)) {
-    const int k = calls.DivType(Item);
+    const int k = recalc::DivType(Item);
     if (k >= 0 && k < kDivTypeCount) RemoveFrom(b.CDivs[std::size_t(k)], Item);
   } else if (IsA(Item, icl::TCrdUse)) {
-    const int k = calls.CrdUseType(Item);
+    const int k = recalc::CrdUseType(Item);
     if (k >= 0 && k < kCrdUseTypeCount) RemoveFrom(b.CrdUses[std::size_t(k)], Item);
   }
 }
@@ -260,7 +258,6 @@ void TrustTaxableSplit(TFinItem* Item, TTrust* Trust, const TItemAccRec& Rec, st
   TFinItem* parent = Item->Parent();
   TFinItem* asset = AncestorOf(Item, icl::TAsset, true);
   const TFPay mode = Item->Entry() ? Item->Entry()->FPay : FP_ALL;
-  const TRecalcCalls& calls = TModelData::RecalcCalls();
   // Only whether the account's tax year follows the date matters here.
   bool byDate = false;
   TEntries::GQTaxableAccount(Rec.AccID, byDate);
@@ -273,7 +270,7 @@ void TrustTaxableSplit(TFinItem* Item, TTrust* Trust, const TItemAccRec& Rec, st
     cur = v;
   } else if (byDate || (asset && asset == parent && IsSaleOrGainChild(ItemAs<TAsset>(asset), Item))) {
     byTaxYear(parent ? parent->GQTaxYearForBasedOnEndDateEntry(Y, Trust) : Y);
-  } else if (asset && asset == parent && calls.BuySell(asset) == Item) {
+  } else if (asset && asset == parent && recalc::BuySell(asset) == Item) {
     byTaxYear(parent->GQTaxYearForBasedOnStartDateEntry(Y, Trust));
   } else if (Rec.AccID == "BUS_NET_INC" ||
              (mode != FP_DIV && Item->SpecProps().Values("PartlyTaxYear") != "1" &&
@@ -307,7 +304,7 @@ const TSharesList* SettlorsOf(TFinItem* Item, TParty* Payer) {
   if (!trust || !trust->IncomeAllocatedToSettlor()) return nullptr;
   TFinItem* parent = Item->Parent();
   if (!parent || !IsA(parent, icl::TAsset)) return nullptr;
-  return TModelData::RecalcCalls().TransferredFrom(parent);
+  return recalc::TransferredFrom(parent);
 }
 
 void PostToSettlors(TBalance& b, const TSharesList& Settlors, const std::string& AccID,
@@ -541,7 +538,7 @@ void TModelData::AddToSettlorsIncomeExpenses(const std::string& sAccID, std::int
   if (sAccID == "E1" || sAccID == "E") acc = "SETTLOREXPENSES_" + std::to_string(trust->ID);
   else if (sAccID == "I1" || sAccID == "I") acc = "SETTLORINCOME_" + std::to_string(trust->ID);
   else return;
-  const TSharesList* settlors = RecalcCalls().TransferredFrom(parent);
+  const TSharesList* settlors = recalc::TransferredFrom(parent);
   if (!settlors) return;
   for (int i = 0; i < settlors->Count(); ++i) {
     const TPayer* s = settlors->Get(i);

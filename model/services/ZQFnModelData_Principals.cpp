@@ -14,6 +14,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -76,19 +77,15 @@ void TModelData::ClearResidences() {
   if (Residences) Residences->Clear();
 }
 
-TModelData::TPrincipalCalls& TModelData::PrincipalCalls() {
-  static TPrincipalCalls calls = DefaultPrincipalCalls();
-  return calls;
+namespace {
+
+// The asset is the principal residence in the year (not at its end); false for another item.
+bool PrResidenceInYear(TFinItem* Item, std::int32_t Year) {
+  auto* a = ItemAs<TAsset>(Item);
+  return a && a->PrincipalResidenceInYear(Year, false);
 }
 
-TModelData::TPrincipalCalls TModelData::DefaultPrincipalCalls() {
-  TPrincipalCalls c;
-  c.PrincipalResidenceInYear = [](TFinItem* Item, std::int32_t Year, bool EndOfYear) -> bool {
-    auto* a = ItemAs<TAsset>(Item);
-    return a && a->PrincipalResidenceInYear(Year, EndOfYear);
-  };
-  return c;
-}
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Entry rules
@@ -196,7 +193,7 @@ bool TModelData::EntryCanBelongTo(TEntry* Entry, std::int32_t PeopleID, std::int
           std::end(kNotUnderBankAccount)) {
     TFinItem* parent =
         FindByEntryIDOwned(std::vector<std::int32_t>{Entry->Parent->EntryID}, PeopleID, false);
-    if (parent && PlanFamilyCalls().IsBankingAccount(parent)) result = false;
+    if (parent && IsBankingAccount(parent)) result = false;
   }
 
   if (Entry->EntryID == kPrimaryAccount && personal && JointPrimaryAccountPlan && P)
@@ -318,7 +315,7 @@ std::string TModelData::GetPrimaryAccountShortName(std::int32_t PartyID) {
     const std::int32_t owner = PartyID == -1 && p1 ? p1->ID : PartyID;
     item = FindByEntryIDOwned(std::vector<std::int32_t>{kPrimaryAccount}, owner, false);
   }
-  return item && PlanFamilyCalls().IsBankingAccount(item) ? "Main Bank Acc" : "Main Inv. Acc.";
+  return item && IsBankingAccount(item) ? "Main Bank Acc" : "Main Inv. Acc.";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -342,7 +339,7 @@ bool PrOwnsAsset(const TModelData& md, TFinItem* Asset, const TParticipant* P) {
 bool TModelData::HasPrincipalResidence(TParticipant* Participant, std::int32_t Year) {
   if (!Participant) return false;
   for (TFinItem* a : PrAssets(*this))
-    if (PrOwnsAsset(*this, a, Participant) && PrincipalCalls().PrincipalResidenceInYear(a, Year, false))
+    if (PrOwnsAsset(*this, a, Participant) && PrResidenceInYear(a, Year))
       return true;
   return false;
 }
@@ -352,7 +349,7 @@ bool TModelData::HasPrincipalResidenceInDate(TParticipant* Participant, TDateTim
   const std::int32_t year = YearOf(Date);
   for (TFinItem* a : PrAssets(*this))
     if (Date >= a->dtStart() && PrOwnsAsset(*this, a, Participant) &&
-        PrincipalCalls().PrincipalResidenceInYear(a, year, false))
+        PrResidenceInYear(a, year))
       return true;
   return false;
 }
@@ -366,7 +363,7 @@ TFinItem* TModelData::GetPrincipalResidence(TParticipant* Participant, std::int3
     // Only a year before the best one found so far can change the answer.
     const std::int32_t last = best ? std::min(YearTo, bestYear - 1) : YearTo;
     for (std::int32_t y = YearFrom; y <= last; ++y)
-      if (a->OwnedByInYear(y, Participant->ID) && PrincipalCalls().PrincipalResidenceInYear(a, y, false)) {
+      if (a->OwnedByInYear(y, Participant->ID) && PrResidenceInYear(a, y)) {
         best = a;
         bestYear = y;
         break;

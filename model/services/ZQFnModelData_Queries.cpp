@@ -15,6 +15,7 @@
 #include "platform/ZQFormat.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
@@ -43,20 +44,20 @@ void TModelData::CalculateAllPortfoliosFees() {
   FindByClass(&l, Classes({icl::TPortfolioFees}), false);
   for (TFinItem* fi : Items(l))
     if (Exactly(fi, {icl::TPortfolioFees}) && fi->Parent() && Kind(fi->Parent(), icl::TPortfolio))
-      AutoPayCalls().CalculateManagementFee(fi->Parent());
+      autopay::CalculateManagementFee(fi->Parent());
 }
 
 void TModelData::ReCalcRetPlans() {
   TFinItemList l;
   FindByClassInherits(&l, Classes({icl::TRetPlan}), false);
-  for (TFinItem* fi : Items(l)) AutoPayCalls().ApplyRate(fi);
+  for (TFinItem* fi : Items(l)) autopay::ApplyRate(fi);
 }
 
 void TModelData::ReCalculateRJAssetClasses() {
   TFinItemList l;
   FindByClass(&l, Classes({icl::TRJClassAsset}), false);
   for (TFinItem* fi : Items(l))
-    if (Exactly(fi, {icl::TRJClassAsset})) AutoPayCalls().ApplyRate(fi);
+    if (Exactly(fi, {icl::TRJClassAsset})) autopay::ApplyRate(fi);
 }
 
 void TModelData::GeneralExpRecalc() {
@@ -70,20 +71,19 @@ double TModelData::GetAdditionalPayesFees(TParticipant* P, const TSharesList& sl
                                           double PortfoliosVal, double& TaxDedFees) {
   TaxDedFees = 0;
   double R = slFeeKoefs.ShareVal(P) * PortfoliosVal;
-  TAutoPayCalls& calls = AutoPayCalls();
   TFinItemList l;
   FindByEntryID(&l, {948, 1239, 1307, 1375, 5098, 6105, 2231, 2232, 2333, 6245}, false);
   for (TFinItem* fi : Items(l)) {
-    TFinItem* fee = calls.ManagementFeeChild(fi);
+    TFinItem* fee = autopay::ManagementFeeChild(fi);
     if (!fee) continue;
     TFinItem* from = fi->Ownership && (fi->Ownership->Accounts().find("PRFALL") != std::string::npos ||
                                        EntryID(fi) == 948)
                          ? fi->Ownership
-                         : calls.Child(fi, TAutoPayChild::TotalValue);
+                         : autopay::RoleChild(fi, TAutoPayChild::TotalValue);
     TPay* pay = from ? from->PayByYear(Year) : nullptr;
     if (!pay) continue;
     TSharesList payers;
-    const std::string manual = calls.ManualPayers(fee);
+    const std::string manual = autopay::ManualPayers(fee);
     if (manual.empty()) payers.CopySharesFrom(pay);
     else payers.SetAsString(manual, Participants);
     const double D = payers.ShareVal(P) - pay->ShareVal(P);
@@ -274,7 +274,7 @@ void TModelData::ExploreSavings(TStringList& ssSavings, std::int32_t YearFrom, s
       const double avg = (Balance->FindVal("E1_IT_T1_F", y, p->ID, 0) + Balance->FindVal("E1_IT_T1_P", y, p->ID, 0)) / ti;
       addRow(k + "E1_IT_T1ATR,", "E1_IT_T1ATR", Percent2(avg * 100), nullptr, "A");
       TModelData* cur = CurrentModel ? CurrentModel : this;
-      const std::int32_t prov = CreateCalls().ResidenceRecordEntry(cur, p, y);
+      const std::int32_t prov = cur->Residences ? cur->Residences->Find(p->ID, y, true) : 0;
       addRow(k + "E1_IT_T1MTR,", "E1_IT_T1MTR", Percent2(GetMarginalTaxRate(ti, y, prov) * 100), nullptr, "A");
     }
 }

@@ -24,55 +24,18 @@
 
 namespace zq {
 
-TModelData::TAccountCalls TModelData::DefaultAccountCalls() {
-  TAccountCalls c;
-  c.IsBankingAccount = [](TFinItem* a) { return TModelData::PlanFamilyCalls().IsBankingAccount(a); };
-  c.GMWBMarketValue = [](TFinItem* a) -> TFinItem* {
-    TPortfolio* p = ItemAs<TPortfolio>(a);
-    TGMWP* g = p ? ItemAs<TGMWP>(p->GMWB) : nullptr;
-    return g ? g->MarketValue : nullptr;
-  };
-  c.CURHOLD = [](TFinItem* a) -> std::string {
-    TPortfolio* p = ItemAs<TPortfolio>(a);
-    return p ? p->CURHOLD : std::string();
-  };
-  c.SetCURHOLD = [](TFinItem* a, const std::string& Ref) {
-    if (TPortfolio* p = ItemAs<TPortfolio>(a)) p->CURHOLD = Ref;
-  };
-  c.CalcRates = [](TFinItem* a, bool Force) {
-    if (TPortfolio* p = ItemAs<TPortfolio>(a)) p->CalcRates(Force);
-  };
-  c.AddFees = [](TFinItem* a, std::int32_t Year, double Value) -> double {
-    TPortfolioBase* p = ItemAs<TPortfolioBase>(a);
-    return p ? p->GetAddFees(Year, Value) : 0;
-  };
-  c.PortFees = [](TFinItem* a) -> TFinItem* {
-    TPortfolio* p = ItemAs<TPortfolio>(a);
-    return p ? p->PortFees : nullptr;
-  };
-  c.AggrFeeInYear = [](TFinItem* a, std::int32_t Year) -> double {
-    TPortfolio* p = ItemAs<TPortfolio>(a);
-    return p ? p->GetAggrFeeInYear(Year) : 0;
-  };
-  c.ManagementFeeChild = [](TFinItem* a) -> TFinItem* {
-    TPortfolio* p = ItemAs<TPortfolio>(a);
-    return p ? p->FindManagementFeeChild() : nullptr;
-  };
-  c.AllYearsWeightedReturn = [](TFinItem* a, std::int32_t PartyID) -> double {
-    TPortfolio* p = ItemAs<TPortfolio>(a);
-    return p ? p->GetAllYearsWeightedReturn(PartyID) : 0;
-  };
-  c.ConvertOnImport = [](TFinItem* a) -> bool {
-    TPortfolioBase* p = ItemAs<TPortfolioBase>(a);
-    return p && p->ConvertOnImport;
-  };
-  return c;
+namespace {
+
+// A primary account that works as a bank account: it has no holdings of its own.
+bool RatioBanking(const TPortfolio* p) { return p && p->IsBankingAccount; }
+
+// The MarketValue child of the account's guaranteed-withdrawal part; nil without the part.
+TFinItem* RatioGMWBMarketValue(const TPortfolio* p) {
+  const TGMWP* g = p ? ItemAs<TGMWP>(p->GMWB) : nullptr;
+  return g ? g->MarketValue : nullptr;
 }
 
-TModelData::TAccountCalls& TModelData::AccountCalls() {
-  static TAccountCalls calls = DefaultAccountCalls();
-  return calls;
-}
+}  // namespace
 
 namespace {
 
@@ -211,12 +174,12 @@ double TModelData::CalcPortAverageRate(std::int32_t PID, std::int32_t Year) {
   } else {
     FindByClassInheritsOwned(&accounts, classes, PID, false);
   }
-  const TAccountCalls& calls = AccountCalls();
   double W = 0, T = 0;
   for (TFinItem* a : accounts) {
-    if (!calls.IsBankingAccount(a)) {
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    if (p && !p->IsBankingAccount) {
       double w = a->Value();
-      std::string text = calls.CURHOLD(a);
+      std::string text = p->CURHOLD;
       if (const TPay* pay = a->Ownership ? a->Ownership->PayByYear(Y) : nullptr) {
         text = pay->Props();
         if (Year != -1) w = pay->Val();
@@ -224,7 +187,7 @@ double TModelData::CalcPortAverageRate(std::int32_t PID, std::int32_t Year) {
       W += w;
       T += GetAllocRefTotalReturn(text, Y) * w;
     }
-    if (TFinItem* mv = calls.GMWBMarketValue(a); mv && mv->Pays() && !mv->Pays()->Empty()) {
+    if (TFinItem* mv = RatioGMWBMarketValue(p); mv && mv->Pays() && !mv->Pays()->Empty()) {
       const double v = StrToFloatDefDot(mv->SpecProps().Values("CurVal"), 0);
       if (v > 0) {
         W += v;
@@ -239,14 +202,14 @@ void TModelData::SetPortAverageRate(double PrRate, std::int32_t PID) {
   const std::string text = "1|0|100|" + TPortAllocation::GetBasicStr(0, 0, 0, PrRate, 0, 0, 0);
   TFinItemList accounts;
   FindByClassInheritsOwned(&accounts, TItemClassAr{ItemClassOf(icl::TPortfolio)}, PID, false);
-  const TAccountCalls& calls = AccountCalls();
   for (TFinItem* a : accounts) {
-    if (calls.IsBankingAccount(a)) continue;
-    calls.SetCURHOLD(a, text);
+    TPortfolio* p = ItemAs<TPortfolio>(a);
+    if (!p || p->IsBankingAccount) continue;
+    p->CURHOLD = text;
     if (a->Ownership && a->Ownership->Pays())
       for (TPay* pay : *a->Ownership->Pays()) pay->SetProps(text);
     a->SpecProps().SetValue("RAManualPortfRet", "1");
-    calls.CalcRates(a, true);
+    p->CalcRates(true);
     a->NotifyEdit();
     a->FinishEdit();
   }
@@ -274,9 +237,8 @@ double TModelData::GetAllYearsTotalPortfoliosWeightedReturn(std::int32_t PartyID
   }
   TFinItemList accounts;
   FindByEntryIDOwned(&accounts, entries, PartyID, false);
-  const TAccountCalls& calls = AccountCalls();
   for (TFinItem* a : accounts) {
-    if (calls.IsBankingAccount(a) || !a->Ownership || !a->Ownership->Pays()) continue;
+    if (RatioBanking(ItemAs<TPortfolio>(a)) || !a->Ownership || !a->Ownership->Pays()) continue;
     for (const TPay* pay : *a->Ownership->Pays()) {
       if (pay->Year() < CurYear || (YearTo != -1 && pay->Year() > YearTo)) continue;
       const double v = PartyID == -1 ? pay->PrincPartyNomVal() : pay->PartyNomVal(PartyID);

@@ -56,10 +56,6 @@ TEntryPayGuard::~TEntryPayGuard() {
   fEntry->PayStart = fPayStart;
 }
 
-void PumpMessages() {
-  if (const auto& pm = TModelData::CreateCalls().ProcessMessages) pm();
-}
-
 bool TTrialPoints::Tried(double X) const {
   for (int i = 0; i < fPoints.Count(); ++i) {
     const std::string& line = fPoints[i];
@@ -81,7 +77,6 @@ void RunStage(TTrialPoints& Points, const std::function<double(double)>& Trial, 
     y = Trial(x);
     Points.Add(x, y);
     if (Progress) ++Progress->Completed;
-    PumpMessages();
   }
 }
 

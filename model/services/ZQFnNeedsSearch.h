@@ -38,9 +38,6 @@ private:
   std::int32_t fPayType = 0, fPayStart = 0;
 };
 
-// Lets the window process pending messages (the model's hook; nothing without one).
-void PumpMessages();
-
 // The trial points of one stage, x ascending.
 class TTrialPoints {
 public:

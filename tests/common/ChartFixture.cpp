@@ -43,21 +43,6 @@ void WriteForest(zq::TBufWriteFile& w, const std::vector<FxNode>& roots) {
   for (const auto& r : roots) WriteNode(w, r);
 }
 
-// Puts an entry made by a family block into the chart (as a root or a child of Parent) and into
-// the chart's index by ID.
-zq::TEntry* PlaceEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::unique_ptr<zq::TEntry> e) {
-  zq::TEntry* raw = e.get();
-  if (Parent)
-    Parent->AddChild(std::move(e));
-  else
-    Chart.lEntries.Add(std::move(e));
-  auto& byID = Chart.lEntriesByID;
-  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
-                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
-              raw);
-  return raw;
-}
-
 }  // namespace
 
 ChartSpec FixtureChart() {
@@ -250,7 +235,7 @@ zq::TEntry* AccEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, s
   e->I_T = Parent ? 20 : 5;
   e->fName = Name;
   e->fHint = Hint;
-  return PlaceEntry(Chart, Parent, std::move(e));
+  return PlaceChartEntry(Chart, Parent, std::move(e));
 }
 
 }  // namespace
@@ -427,7 +412,7 @@ FxAssetChart AddAssetEntries(zq::TEntries& Chart) {
     e->EntryType = type(0);
     e->I_T = 5;
     e->fName = "Entry " + std::to_string(id);
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
   struct Child {
     std::int32_t ID;
@@ -483,7 +468,7 @@ zq::TEntry* LoanEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::int32_t ID, 
   e->I_T = Parent ? 20 : 5;
   e->fName = Name;
   e->fHint = Hint;
-  return PlaceEntry(Chart, Parent, std::move(e));
+  return PlaceChartEntry(Chart, Parent, std::move(e));
 }
 
 }  // namespace
@@ -538,7 +523,7 @@ FxClassAssetChart AddClassAssetEntries(zq::TEntries& Chart) {
     e->I_T = 5;
     e->fName = name;
     e->fHint = name;
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
   struct Child {
     std::int32_t ID;
@@ -610,7 +595,7 @@ FxCorporateChart AddCorporateEntries(zq::TEntries& Chart) {
     e->fName = name;
     e->fHint = hint;
     e->Accounts = accounts;
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
   struct Child {
     std::int32_t Class;
@@ -726,7 +711,7 @@ void AddPolicyEntries(zq::TEntries& Chart) {
 
 
 void AddAnnuityEntries(zq::TEntries& Chart) {
-  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  if (!Chart.GetEntryByID(loans::kMortgage100)) AddLoanEntries(Chart);
   const struct {
     std::int32_t ID;
     std::int32_t Class;
@@ -838,7 +823,7 @@ zq::TEntry* AddBldLndEntry(zq::TEntries& Chart, std::int32_t ID, std::int32_t Ro
     e->I_T = parent ? 20 : 5;  // the role children come with the item
     e->fName = hint;
     e->fHint = hint;
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
   zq::TEntry* e = add(ID, Row, nullptr, 0, "Building and land");
   const std::int32_t base = ID * 100;
@@ -1065,7 +1050,7 @@ void AddBusBuildEntries(zq::TEntries& Chart) {
     e->I_T = parent ? 20 : 5;
     e->fName = hint;
     e->fHint = hint;
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
   zq::TEntry* b = AddBldLndEntry(Chart, busbuild::kBuilding, 26);
   const std::int32_t base = busbuild::kBuilding * 100;
@@ -1132,7 +1117,7 @@ void AddPersonalEntries(zq::TEntries& Chart) {
     e->I_T = parent ? 20 : 5;
     e->fName = name;
     e->fHint = name;
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
 
   zq::TEntry* bus = add(kBusiness, kRowTBusiness, nullptr, 200, "Business");
@@ -1237,7 +1222,7 @@ FxShareClassChart AddShareClassEntries(zq::TEntries& Chart) {
     e->FPay = zq::FP_ALL;
     e->fName = name;
     e->fHint = hint;
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
   FxShareClassChart r;
   r.ShareClass = add(corpshare::kShareClass, 140, nullptr, "Share class", "Share class", 0);
@@ -1299,7 +1284,7 @@ void AddMoreEntries(zq::TEntries& Chart) {
     e->FPay = zq::FP_ALL;
     e->fName = hint;
     e->fHint = hint;
-    return PlaceEntry(Chart, parent, std::move(e));
+    return PlaceChartEntry(Chart, parent, std::move(e));
   };
   using namespace more;
   zq::TEntry* e = add(kEducation, 68, nullptr, "Education");
@@ -1596,7 +1581,7 @@ void AddCorpMoreEntries(zq::TEntries& Chart) {
     zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
     LoanEntry(Chart, e, id + 1, 0, 2, "Ownership", "Ownership")->EntryType = PolicyEntryType(Chart, 8);
   }
-  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  if (!Chart.GetEntryByID(loans::kMortgage100)) AddLoanEntries(Chart);
   const zq::TEntry* model = Chart.GetEntryByID(loans::kMortgage);
   for (const auto& [id, row, name] : {std::tuple{c::kInterCorpLoan, 195, "Loan from a corporation"},
                                       std::tuple{c::kInterCorpReceivable, 194, "Loan to a corporation"}}) {
@@ -1721,7 +1706,7 @@ void AddCorpInterestEntries(zq::TEntries& Chart) {
   namespace c = corpint;
   if (Chart.GetEntryByID(c::kRJPartInt)) return;
   if (!Chart.GetEntryByID(corporate::kShares)) AddCorporateEntries(Chart);
-  if (!Chart.GetEntryByID(loans::kMortgage)) AddLoanEntries(Chart);
+  if (!Chart.GetEntryByID(loans::kMortgage100)) AddLoanEntries(Chart);
   PolicyEntryType(Chart, 8);
   PolicyEntryType(Chart, 47);
   // A copy of a model entry's children at the same offsets from the new entry.
@@ -1825,7 +1810,7 @@ void AddIncomeFundEntries(zq::TEntries& Chart) {
 namespace zqtest {
 
 void AddRRSPEntries(zq::TEntries& Chart) {
-  if (!Chart.GetEntryByID(retplans::kRRSP)) AddRetPlanEntries(Chart);
+  if (!Chart.GetEntryByID(retplans::kPlan)) AddRetPlanEntries(Chart);
   zq::TEntryType* pays = AccPaysType(Chart);
   zq::TEntry* plan = Chart.GetEntryByID(retplans::kRRSP);
   const struct {
@@ -2116,9 +2101,9 @@ void CopyEntryTree(zq::TEntries& Chart, std::int32_t SrcID, std::int32_t ID) {
     e->Accounts = from.Accounts;
     return e;
   };
-  zq::TEntry* top = PlaceEntry(Chart, nullptr, copy(*src, ID));
+  zq::TEntry* top = PlaceChartEntry(Chart, nullptr, copy(*src, ID));
   int n = 0;
-  for (const auto& c : src->Children) PlaceEntry(Chart, top, copy(*c, ID * 100 + ++n));
+  for (const auto& c : src->Children) PlaceChartEntry(Chart, top, copy(*c, ID * 100 + ++n));
 }
 
 }  // namespace

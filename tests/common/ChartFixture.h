@@ -1,5 +1,6 @@
 #pragma once
-// A small chart of entries written with the library's own writer, shared by the tests.
+// A small chart of entries written with the library's own writer, shared by the tests, and the
+// family blocks that the tests put on top of the product's default chart (a PlanFixture's chart).
 //
 // ChartSpec describes an entries file field by field; WriteChartFile lays it out exactly as
 // TEntries::Load reads it. FixtureChart() is one small personal-product chart (15 entries in two
@@ -22,8 +23,11 @@
 //                    41 Living         50  E1_LV,~E1_PT
 //                    42 Pension plan   60  #E1_PEN:2,+E1_Xn_T:5
 //                    43 Other          70  /E1_OTH:0.25
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,6 +96,54 @@ struct ChartLayout {
   std::string Path;
   std::vector<std::int64_t> Sections;
 };
+
+// The entries of a plan fixture's chart that came from the product's default chart, by chart
+// (the fixture records them when it loads the chart and forgets them when it goes).
+inline std::map<const zq::TEntries*, std::set<const zq::TEntry*>>& DefaultChartEntries() {
+  static std::map<const zq::TEntries*, std::set<const zq::TEntry*>> entries;
+  return entries;
+}
+
+// Puts an entry into a chart held in memory, as a root or as the last child of Parent, and into the
+// chart's index by ID. A test's own entry takes the place of a default chart's entry with the same
+// ID: that entry and its descendants leave the chart (they stay alive, unplaced, for the items
+// already made from them). Of two entries a test adds with one ID, the first is found by ID.
+// (Inline, so that the plan fixture's users need no more than the plan fixture.)
+inline zq::TEntry* PlaceChartEntry(zq::TEntries& Chart, zq::TEntry* Parent, std::unique_ptr<zq::TEntry> e) {
+  auto defaults = DefaultChartEntries().find(&Chart);
+  zq::TEntry* old = Chart.GetEntryByID(e->EntryID);
+  if (old && defaults != DefaultChartEntries().end() && defaults->second.count(old)) {
+    bool above = false;
+    for (const zq::TEntry* p = Parent; p && !above; p = p->Parent) above = p == old;
+    if (!above) {
+      std::vector<const zq::TEntry*> gone, open{old};
+      while (!open.empty()) {
+        const zq::TEntry* o = open.back();
+        open.pop_back();
+        gone.push_back(o);
+        defaults->second.erase(o);
+        for (const auto& c : o->Children) open.push_back(c.get());
+      }
+      auto& index = Chart.lEntriesByID;
+      index.erase(std::remove_if(index.begin(), index.end(),
+                                 [&](const zq::TEntry* x) { return std::find(gone.begin(), gone.end(), x) != gone.end(); }),
+                  index.end());
+      zq::TEntryList& list = old->Parent ? old->Parent->Children : Chart.lEntries;
+      static std::vector<std::unique_ptr<zq::TEntry>> unplaced;
+      unplaced.push_back(list.Extract(list.IndexOf(old)));
+    }
+  }
+  zq::TEntry* raw = e.get();
+  if (Parent)
+    Parent->AddChild(std::move(e));
+  else
+    Chart.lEntries.Add(std::move(e));
+  auto& byID = Chart.lEntriesByID;
+  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
+                               [](const zq::TEntry* a, const zq::TEntry* b) { return a->EntryID < b->EntryID; }),
+              raw);
+  return raw;
+}
 
 // The fixture chart, with the data version of the personal product.
 ChartSpec FixtureChart();

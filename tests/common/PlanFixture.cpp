@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "foundation/QvUtils.h"
+#include "foundation/ZQFnEntries_Default.h"
 #include "items/more/ZQFnToDoData.h"
 #include "model/ZQFnMdMsg.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartFixture.h"
 
 namespace zqtest {
 
@@ -38,15 +40,10 @@ T* AddParticipant(TModelData& md, std::int32_t id, std::uint8_t status, std::uin
 PlanFixture::PlanFixture(TProduct product, const std::string& FileName, TModels* MainModels,
                          TModelInfoRec* ModelInfo, TModels* Models)
     : fProduct(product), fDate(std::int32_t(EncodeDate(2024, 1, 1))), fCurrent(nullptr), fEntries(nullptr), fFrench(false) {
+  // The product's default chart, with the fixture's own entries on top.
   Chart = std::make_unique<TEntries>(product, "");
-  for (int st = 0; st <= 2; ++st) {
-    auto t = std::make_unique<TEntryType>();
-    t->ID = std::uint8_t(st + 1);
-    t->Name = "Type" + std::to_string(st);
-    t->StoreType = std::uint8_t(st);
-    t->Multi = true;
-    Chart->lEntryTypes.Add(std::move(t));
-  }
+  LoadDefaultChart(*Chart);
+  DefaultChartEntries()[Chart.get()] = {Chart->lEntriesByID.begin(), Chart->lEntriesByID.end()};
   TEntry* plain = AddEntry(100, 0, 2);
   plain->fName = "Plain";
   plain->fHint = "Plain item";
@@ -73,6 +70,7 @@ PlanFixture::PlanFixture(TProduct product, const std::string& FileName, TModels*
 PlanFixture::~PlanFixture() {
   // The items go before the chart whose entries they point at.
   Model.reset();
+  DefaultChartEntries().erase(Chart.get());
 }
 
 void PlanFixture::RemoveBodies() {
@@ -269,16 +267,7 @@ TEntry* PlanFixture::AddEntry(std::int32_t EntryID, std::int32_t ItemClassNo, in
   e->FPay = fpay;
   e->I_T = 5;
   e->fName = "Entry " + std::to_string(EntryID);
-  TEntry* raw = e.get();
-  if (Parent)
-    Parent->AddChild(std::move(e));
-  else
-    Chart->lEntries.Add(std::move(e));
-  auto& byID = Chart->lEntriesByID;
-  byID.insert(std::upper_bound(byID.begin(), byID.end(), raw,
-                               [](const TEntry* a, const TEntry* b) { return a->EntryID < b->EntryID; }),
-              raw);
-  return raw;
+  return PlaceChartEntry(*Chart, Parent, std::move(e));
 }
 
 TFinItem* PlanFixture::NewItem(TEntry* entry, TFinItem* Parent) {

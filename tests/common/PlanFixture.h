@@ -1,14 +1,16 @@
 #pragma once
 // A small plan model shared by the tests of the plan engine.
 //
-// PlanFixture holds a chart of entries built in memory, a personal-product model with
+// PlanFixture holds the product's default chart of entries (LoadDefaultChart, the tables of
+// foundation/data) with the fixture's own entries on top, a personal-product model with
 // participants of every kind, the current date 1 January 2024 and the English language (the
 // current model, chart, date and language are restored when the fixture goes). Participants (ID: who):
 //   1 "Non party" (status 10)       2 Paul, principal, male, born 1970, dies 2060
 //   3 Mary, principal, female, born 1972, dies 2065
 //   4 Kid, child (status 2, relation 4), born 2010, dies 2090
 //   300 Corp1 (corporation)   301 Trust1 (trust)   302 JV1 (joint venture)
-// Entries of the chart (EntryID: item class row, entry type):
+// The fixture's own entries (EntryID: item class row, entry type); an entry a test adds with the ID
+// of a default chart's entry takes that entry's place (PlaceChartEntry):
 //   100 plain item (row 0, stores pays)        101 financed item (row 25, stores pays)
 //   102 asset header (row 3, stores owners)     103 asset (row 1, a placeholder, stores pays)
 //   104 default child of 100 (I_T 20, stores nothing)
@@ -53,9 +55,11 @@ public:
   PlanFixture(const PlanFixture&) = delete;
   PlanFixture& operator=(const PlanFixture&) = delete;
 
-  // An entry type of the chart by what it stores (0 nothing, 1 owners, 2 pays).
+  // An entry type of the chart by what it stores (0 nothing, 1 owners, 2 pays): the chart's first
+  // three types.
   zq::TEntryType* Type(int storeType) const;
-  // Adds an entry to the chart (as a root, or as a child of Parent).
+  // Adds an entry to the chart (as a root, or as a child of Parent), in place of an entry of the
+  // same ID.
   zq::TEntry* AddEntry(std::int32_t EntryID, std::int32_t ItemClassNo, int storeType,
                        zq::TFPay fpay = zq::FP_ALL, zq::TEntry* Parent = nullptr);
   zq::TEntry* Entry(std::int32_t EntryID) const { return Chart->GetEntryByID(EntryID); }

@@ -1,7 +1,8 @@
 #pragma once
-// Fakes for running a plan's recalculation in tests: the later steps of the pipeline answered
-// with nothing (the item families' calls stay pending, so a test reaches them only with items of
-// those families), and a scripted engine that records its calls and may post into the balance.
+// Fakes for running a plan's recalculation in tests: the later steps of the recalculation (the
+// automatic-withdrawal solver, the share redemptions, the trust's taxable-year pass, the US
+// estate test) answered with nothing, and a scripted engine behind the engine seam that records
+// its calls and may post into the balance.
 #include <cstdint>
 #include <functional>
 #include <string>

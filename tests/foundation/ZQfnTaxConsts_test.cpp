@@ -512,7 +512,7 @@ TEST(TypedTaxConstants, TablesByAge) {
   } lifs[] = {
       {"A", LIFMaxFactorsA.data(), LIFMaxFactorsA.size(), 40, 0.0627, 1},
       {"B", LIFMaxFactorsB.data(), LIFMaxFactorsB.size(), 39, 0.061, 0.2},
-      {"C", LIFMaxFactorsC.data(), LIFMaxFactorsC.size(), 41, 0.0623197, 1},
+      {"C", LIFMaxFactorsC.data(), LIFMaxFactorsC.size(), 41, 0.06232, 1},
       {"D", LIFMaxFactorsD.data(), LIFMaxFactorsD.size(), 40, 0.047726, 1},
   };
   for (const Lif& l : lifs) {

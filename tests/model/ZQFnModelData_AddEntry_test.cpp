@@ -7,6 +7,8 @@
 #include <string>
 
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
@@ -168,25 +170,16 @@ TEST(AddEntryChain, AnEntryThatMayNotHaveItsParentsMadeGivesNothing) {
 
 namespace {
 
-// The primary account (948), its portfolio (2232) and the joint account (6213), with the
-// families' answers that these steps need in place of their pending calls.
+// The primary account (948), its portfolio (2232) and the joint account (6213), investment
+// accounts of the portfolio family.
 struct PaFixture : AeFixture {
   explicit PaFixture(TProduct product = PROD_KX) : AeFixture(product) {
     for (auto [id, hint] : {std::pair{948, "Main Bank Account"}, std::pair{2232, "Non-registered"},
                             std::pair{6213, "Joint Account"}})
-      Chain(id, 2, nullptr, hint);
+      Chain(id, 2, nullptr, hint)->ItemClassNo = ItemClassIndex(ItemClassOf(icl::TPortfolio));
     Entry(6213)->Parties = "-1";
     Entry(2232)->Parties = "-1,1";
-    calls.SetIsBankingAccount = [this](TFinItem* a, bool v) {
-      if (v) banking.insert(a);
-    };
-    calls.InitAllcoation = [](TFinItem*) {};
-    TModelData::PlanFamilyCalls() = calls;
   }
-  ~PaFixture() { TModelData::PlanFamilyCalls() = saved; }
-  TModelData::TPlanFamilyCalls saved = TModelData::PlanFamilyCalls();
-  TModelData::TPlanFamilyCalls calls = TModelData::PlanFamilyCalls();
-  std::set<const TFinItem*> banking;
 };
 
 }  // namespace
@@ -227,7 +220,7 @@ TEST(AddEntryPortfolios, TheSecondPrincipalMakesTheFirstJointAccount) {
   ASSERT_NE(joint, nullptr);
   EXPECT_EQ(joint->Name(), "Joint Account (Joint)");
   EXPECT_TRUE(IsItemOwnedByParty(joint, -1));
-  EXPECT_TRUE(fx.banking.count(joint));
+  EXPECT_TRUE(IsBankingAccount(joint));
   EXPECT_DOUBLE_EQ(joint->Value(), 4000);
   EXPECT_EQ(joint->SpecProps().Values("CV"), "4000");
   // The principals' own accounts hand over their value and are hidden.

@@ -36,14 +36,11 @@ int AdRow(const char* cls) {
 // Fakes for the family services the walks call; the real ones come back at the end.
 struct AdFakes {
   TModelData::TApplyFamily saved = TModelData::ApplyFamily();
-  TModelData::TCreateCalls savedCalls = TModelData::CreateCalls();
   std::vector<std::string> calls;
   std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
   std::map<std::pair<TFinItem*, TModelData::TFamilyDate>, TDateTime> dates;
 
   AdFakes() {
-    // Deleting an item refreshes the quick-plan settings, which are not part of these walks.
-    TModelData::CreateCalls().SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
     auto& f = TModelData::ApplyFamily();
     f.Run = [this](TFinItem* i, Op o, TFinItem*) {
       static const char* const names[] = {"ApplyRate", "CalcAll", "CalcIncome", "CalcDeduction",
@@ -65,7 +62,6 @@ struct AdFakes {
   }
   ~AdFakes() {
     TModelData::ApplyFamily() = saved;
-    TModelData::CreateCalls() = savedCalls;
   }
 };
 

@@ -9,8 +9,12 @@
 #include <set>
 
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnOwned.h"
+#include "items/corporate/ZQFnKeyEmpl.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
+#include "model/ZQProjHdr.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFiles.h"
@@ -21,25 +25,6 @@ using namespace zq;
 using zqtest::PlanFixture;
 
 namespace {
-
-// Sets the calls into families built elsewhere for a test and puts them back afterwards.
-struct CreateCallsGuard {
-  TModelData::TCreateCalls saved = TModelData::CreateCalls();
-  std::vector<std::string> quickPlan;
-  CreateCallsGuard() {
-    auto& c = TModelData::CreateCalls();
-    c.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
-    c.TransFromID = [](TFinItem*) { return 0; };
-    c.RJEmployee = [](TFinItem*) -> TParticipant* { return nullptr; };
-    c.CCSharesCorporation = [](TFinItem*) -> TParticipant* { return nullptr; };
-    c.TrustDistributionUID = [](TFinItem*) -> std::uint32_t { return 0; };
-    c.SetIndOrJointPA = [](TModelData*, bool) {};
-    c.SetQuickPlanSettings = [this](TModelData*, std::int32_t id, bool, bool, bool, bool newFile, bool) {
-      quickPlan.push_back(std::to_string(id) + (newFile ? " new" : ""));
-    };
-  }
-  ~CreateCallsGuard() { TModelData::CreateCalls() = saved; }
-};
 
 // A share list filled in place (share lists do not copy).
 struct Owners : TSharesList {
@@ -168,14 +153,7 @@ TEST(CreateFinItem, NoNameNoItemAndTheNamingHook) {
   };
   auto item = Own(fx.Model->CreateFinItem(e, "_x", nullptr, &o));
   EXPECT_EQ(item->Name(), "Named 140_x");
-  // The host's message pump is not run unless the program sets it.
-  int pumped = 0;
-  auto saved = TModelData::CreateCalls().ProcessMessages;
-  EXPECT_FALSE(saved);
-  TModelData::CreateCalls().ProcessMessages = [&] { ++pumped; };
   Own(fx.Model->CreateFinItem(e, "Given", nullptr, &o));
-  TModelData::CreateCalls().ProcessMessages = saved;
-  EXPECT_EQ(pumped, 1);
   EXPECT_EQ(asked, 1);
 }
 
@@ -222,7 +200,6 @@ TEST(CreateFinItem, NeedsModelStartsAfterTheNeedYearAndModelInfoMayBeMissing) {
 
 TEST(AddEntry, FindsTheOwnedItemAndRefusesAPartyThatMayNotHoldIt) {
   PlanFixture fx;
-  CreateCallsGuard calls;
   TEntry* root = fx.AddEntry(150, 0, 1);
   root->fHint = "Root";
   TEntry* leaf = fx.AddEntry(152, 0, 2, FP_ALL, root);
@@ -241,13 +218,11 @@ TEST(AddEntry, FindsTheOwnedItemAndRefusesAPartyThatMayNotHoldIt) {
   EXPECT_EQ(fx.Model->AddEntry(item, 152, fx.Paul->ID, found), item);
   EXPECT_TRUE(found);
 
-  // Refused for Mary: no item of the chain is made.
-  TModelData::CreateCalls().EntryCanBelongTo = [](TModelData*, TEntry* e, std::int32_t, std::int32_t) {
-    return e->EntryID != 152;
-  };
+  // Refused for the child, whom the leaf's rule leaves out: no item of the chain is made.
+  leaf->Parties = "1";
   const int items = fx.Model->LastItemID;
   try {
-    fx.Model->AddEntry(nullptr, 152, fx.Mary->ID, found);
+    fx.Model->AddEntry(nullptr, 152, fx.Kid->ID, found);
     FAIL() << "no error";
   } catch (const TModelData::EEntryOwner& e) {
     EXPECT_STREQ(e.what(), "This party cannot have this entry.");
@@ -255,12 +230,11 @@ TEST(AddEntry, FindsTheOwnedItemAndRefusesAPartyThatMayNotHoldIt) {
   EXPECT_FALSE(found);
   EXPECT_EQ(fx.Model->LastItemID, items);
   EXPECT_EQ(fx.Model->Count(), 1);
-  EXPECT_EQ(fx.Model->AddEntry(nullptr, 999999, fx.Mary->ID, found), nullptr);
+  EXPECT_EQ(fx.Model->AddEntry(nullptr, 999999, fx.Kid->ID, found), nullptr);
 }
 
 TEST(CanDeleteItem, Rules) {
   PlanFixture fx;
-  CreateCallsGuard calls;
   auto row = [](icl::TItemClassId id) { return ItemClassIndex(ItemClassOf(id)); };
   TEntry* def = fx.AddEntry(160, 0, 2);
   def->I_T = 20;
@@ -300,11 +274,12 @@ TEST(CanDeleteItem, Rules) {
   b->DspItemID = target->ItemID();
   ownership->lBenefs->Add(b);
   TFinItem* untouched = fx.NewItem(165);
-  TModelData::CreateCalls().TransFromID = [&](TFinItem* i) {
-    return i == target || i == untouched ? source->ItemID() : 0;
-  };
+  for (TFinItem* i : {target, untouched}) ItemAs<TFinanced>(i)->FTransFromID = source->ItemID();
+  // An insurance transferred from another insurance stays too.
+  TFinItem* fromPolicy = fx.NewItem(163);
+  ItemAs<TFinanced>(fromPolicy)->FTransFromID = insurance->ItemID();
   TFinItem* salary = fx.NewItem(166);
-  TModelData::CreateCalls().RJEmployee = [&](TFinItem* i) { return i == salary ? fx.Kid : nullptr; };
+  ItemAs<TRJEmpSal>(salary)->Employee = fx.Kid;
   struct Case {
     const char* what;
     TFinItem* item;
@@ -320,6 +295,7 @@ TEST(CanDeleteItem, Rules) {
                {"an annuity of its own", freeAnnuity, true},
                {"the target of a transfer", target, false},
                {"an asset the transfer does not name", untouched, true},
+               {"an insurance transferred from another", fromPolicy, false},
                {"a corporate salary of an employee", salary, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -334,7 +310,6 @@ TEST(CanDeleteItem, Rules) {
 
 TEST(DeleteFinItemX, SubtreeGoesChildrenFirstPicturesHiddenListsBlanked) {
   PlanFixture fx;
-  CreateCallsGuard calls;
   zqtest::TempDir dir;
   TModels models(dir.Str(), "db", "M");
   const int mi = models.Add("Plan", 0, NEEDS_NONE, 0);
@@ -367,7 +342,6 @@ TEST(DeleteFinItemX, SubtreeGoesChildrenFirstPicturesHiddenListsBlanked) {
   EXPECT_TRUE(exists("~F" + std::to_string(topID) + ".jpg"));
   EXPECT_TRUE(exists("~F" + std::to_string(childID) + ".jpg"));
   EXPECT_TRUE(exists("F" + std::to_string(keepID) + ".jpg"));
-  EXPECT_EQ(calls.quickPlan, std::vector<std::string>{"-1 new"});
   EXPECT_FALSE(keep->Status().Contains(isDirty));
   md.Clear();
   md.Participants.Clear();
@@ -432,8 +406,7 @@ TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.who);
     PlanFixture fx;
-    CreateCallsGuard calls;
-    fx.AddFullModel();
+      fx.AddFullModel();
     TParticipant* p = c.pick(fx);
     // A fixed owner, a beneficiary record, a payer share and settings that name the party.
     // (The sample's Account has no owners at all, so it goes with any party: these sit elsewhere.)
@@ -477,7 +450,6 @@ TEST(DeleteParticipant, NoReferenceToTheDeletedPartyRemains) {
 // living expense and their joint primary account as they are.
 TEST(DeleteParticipant, ABodyOfACouplesPlanTakesNoJointItemWithIt) {
   PlanFixture fx;
-  CreateCallsGuard calls;
   fx.RemoveBodies();
   fx.AddEntry(-2334, ItemClassIndex(ItemClassOf(icl::TJointLSExp)), 2);
   TFinItem* joint = fx.NewItem(-2334);
@@ -495,7 +467,6 @@ TEST(DeleteParticipant, ABodyOfACouplesPlanTakesNoJointItemWithIt) {
 
 TEST(DeleteParticipant, SoleOwnersItemsGoHeaderChildMovesToTheOtherPrincipal) {
   PlanFixture fx;
-  CreateCallsGuard calls;
   fx.AddSampleItems();
   // Paul alone owns the header; its asset is Mary's.
   fx.Header->ItemOwners->Clear();
@@ -523,7 +494,6 @@ TEST(DeleteParticipant, SoleOwnersItemsGoHeaderChildMovesToTheOtherPrincipal) {
 
 TEST(AfterFinItemEdit, LivingExpensesAndSalaryReachThePlan) {
   PlanFixture fx;
-  CreateCallsGuard calls;
   fx.Model->isQuickPlan = true;
   auto row = [](icl::TItemClassId id) { return ItemClassIndex(ItemClassOf(id)); };
   fx.AddEntry(-2334, row(icl::TJointLSExp), 2);
@@ -537,23 +507,22 @@ TEST(AfterFinItemEdit, LivingExpensesAndSalaryReachThePlan) {
   salary->ItemOwners = std::make_unique<TSharesList>();
   salary->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
   fx.Paul->RetAge = 60;
-  std::vector<TFinItem*> retExp;
-  std::vector<std::string> retAge;
-  auto& c = TModelData::CreateCalls();
-  c.SetRetirementExpenses = [&](TModelData*, TFinItem* i) { retExp.push_back(i); };
-  c.ApplySalaryChanges = [&](TModelData*, TFinItem* i) { retAge.push_back("salary " + std::to_string(i->ItemID())); };
-  c.SetParticipantRetAgePart1 = [&](TModelData*, TParticipant* p, std::int32_t id) {
-    retAge.push_back(std::to_string(p->RetAge) + " by " + std::to_string(id));
-  };
-  c.SetParticipantRetAgePart2 = [&](TModelData*, TParticipant*, bool oas, bool reset) {
-    retAge.push_back(std::string(oas ? "oas" : "-") + (reset ? " reset" : ""));
-  };
-  // With several principals a person's living expenses set the couple's item.
+  // The couple's living expenses are 1200 a year, Paul's own 500.
+  for (int y = 2024; y <= 2060; ++y) {
+    fx.AddPay(joint, y, 1200, {{fx.Paul, 50}, {fx.Mary, 50}});
+    fx.AddPay(own, y, 500, {{fx.Paul, 100}});
+  }
+  TProjHdr hdr(PROD_KX, "", "", "plan.hdr");
+  TCurrentProjHdrGuard current(&hdr);
+  // With several principals a person's living expenses set the couple's figure.
   fx.Model->AfterFinItemEdit(own);
+  EXPECT_DOUBLE_EQ(hdr.RetirementExpenses, 1200);
+  hdr.RetirementExpenses = 0;
   fx.Model->AfterFinItemEdit(joint);
-  EXPECT_EQ(retExp, (std::vector<TFinItem*>{joint, joint}));
+  EXPECT_DOUBLE_EQ(hdr.RetirementExpenses, 1200);
+  // A salary edit: its owner retires when it ends; the salary that caused it keeps its dates.
   fx.Model->AfterFinItemEdit(salary);
   EXPECT_EQ(salary->SpecProps().Values("FROMRJ"), "");
-  const std::string id = std::to_string(salary->ItemID());
-  EXPECT_EQ(retAge, (std::vector<std::string>{"salary " + id, "65 by " + id, "- reset"}));
+  EXPECT_EQ(fx.Paul->RetAge, fx.Paul->AgeInYear(2035));
+  EXPECT_EQ(salary->dtEnd(), EncodeDate(2035, 12, 31));
 }

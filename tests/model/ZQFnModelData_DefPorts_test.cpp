@@ -12,6 +12,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
@@ -387,39 +388,15 @@ TEST_F(DefPorts, RetirementExpensesInTodaysMoney) {
 
 namespace {
 
-// Item creation and deletion with every party allowed to hold every entry.
-struct DpCreateCalls {
-  TModelData::TCreateCalls saved = TModelData::CreateCalls();
-  DpCreateCalls() {
-    auto& c = TModelData::CreateCalls();
-    c.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
-    c.TransFromID = [](TFinItem*) { return 0; };
-    c.SetQuickPlanSettings = [](TModelData* md, std::int32_t id, bool a, bool b, bool c2, bool d, bool e) {
-      md->SetQuickPlanSettings(id, a, b, c2, d, e);
-    };
-  }
-  ~DpCreateCalls() { TModelData::CreateCalls() = saved; }
-};
-
 TEST(DefPortsCreated, TrustBeneficiaryJoinsTheCurrentModel) {
   PlanFixture fx;
-  DpCreateCalls create;
-  fx.AddEntry(5869, 0, 2)->fHint = "Income beneficiary";
-  fx.AddEntry(5870, 0, 2)->fHint = "Capital beneficiary";
+  fx.AddEntry(5869, ItemClassIndex(ItemClassByName("TIncomeTrBenef")), 2)->fHint = "Income beneficiary";
+  fx.AddEntry(5870, ItemClassIndex(ItemClassByName("TCapitalTrBenef")), 2)->fHint = "Capital beneficiary";
   // One item of an entry per party: AddEntry hands back the trust's item.
   fx.Type(2)->Multi = false;
   TFinItem* existing = fx.NewItem(5870);
   existing->ItemOwners = std::make_unique<TSharesList>();
   existing->ItemOwners->AddShare(fx.Trust, 2);
-  std::vector<std::string> set;
-  auto calls = TModelData::PlanFamilyCalls();
-  calls.SetTrBeneficiary = [&](TFinItem* item, std::uint32_t benef, std::uint32_t trust,
-                               std::uint32_t settlor, std::uint8_t rel, std::int32_t pct) {
-    set.push_back(std::to_string(item->oEntry->EntryID) + ":" + std::to_string(benef) + ":" +
-                  std::to_string(trust) + ":" + std::to_string(settlor) + ":" + std::to_string(rel) +
-                  ":" + std::to_string(pct));
-  };
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   TModelData& md = *fx.Model;
   // Another model being the current one changes nothing: the trust's model holds the item.
   TModelData other(PROD_KX, nullptr, nullptr, nullptr, nullptr, "", fx.Chart.get());
@@ -428,9 +405,13 @@ TEST(DefPortsCreated, TrustBeneficiaryJoinsTheCurrentModel) {
   EXPECT_EQ(item, existing);
   EXPECT_EQ(other.Count(), 0);
   EXPECT_EQ(md.CreateTrustBeneficiary(fx.Trust, fx.Kid->UID, 2, fx.Paul->UID, 3, 40), nullptr);
-  EXPECT_EQ(set, std::vector<std::string>({"5870:" + std::to_string(fx.Kid->UID) + ":" +
-                                           std::to_string(fx.Trust->UID) + ":" +
-                                           std::to_string(fx.Paul->UID) + ":3:40"}));
+  auto* b = ItemAs<TTrBeneficiary>(item);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->ParticipantUID, fx.Kid->UID);
+  EXPECT_EQ(b->TrustUID, fx.Trust->UID);
+  EXPECT_EQ(b->SettlorUID, fx.Paul->UID);
+  EXPECT_EQ(b->RelToSettlor, 3);
+  EXPECT_EQ(b->fPercentageInterest, 40);
 }
 
 TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
@@ -440,8 +421,7 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paul);
     PlanFixture fx;
-    DpCreateCalls create;
-    fx.RemoveBodies();
+      fx.RemoveBodies();
     zqtest::AddAccountEntries(*fx.Chart);
     // One item of an entry per party: AddEntry finds the accounts and portfolios made here.
     fx.Type(2)->Multi = false;
@@ -498,7 +478,6 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
 
 TEST(DefPortsCreated, PortfolioMadeForAPrimaryAccountIsARealAccount) {
   PlanFixture fx;
-  DpCreateCalls create;
   fx.RemoveBodies();
   zqtest::AddAccountEntries(*fx.Chart);
   TModelData& md = *fx.Model;

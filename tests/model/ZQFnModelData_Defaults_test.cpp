@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "items/core/ZQFnFIUtils.h"
+#include "items/loans/ZQFnResidences.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
@@ -9,32 +11,14 @@
 using namespace zq;
 using zqtest::PlanFixture;
 
-namespace {
-
-struct DefaultsCallsGuard {
-  TModelData::TCreateCalls saved = TModelData::CreateCalls();
-  int quickPlan = 0;
-  std::vector<bool> indOrJoint;
-  DefaultsCallsGuard() {
-    auto& c = TModelData::CreateCalls();
-    c.SetQuickPlanSettings = [this](TModelData*, std::int32_t, bool, bool, bool, bool, bool) { ++quickPlan; };
-    c.SetIndOrJointPA = [this](TModelData*, bool v) { indOrJoint.push_back(v); };
-  }
-  ~DefaultsCallsGuard() { TModelData::CreateCalls() = saved; }
-};
-
-}  // namespace
-
 TEST(DefaultItems, JointEntriesGoWithTheSecondPrincipal) {
   PlanFixture fx;
-  DefaultsCallsGuard calls;
   fx.AddEntry(-2334, ItemClassIndex(ItemClassOf(icl::TJointLSExp)), 2)->fHint = "Joint living expenses";
   TFinItem* joint = fx.NewItem(-2334);
   TFinItem* other = fx.NewItem(100);
   fx.Model->DeleteJointEntries();
   ASSERT_EQ(fx.Model->Count(), 1);
   EXPECT_EQ(fx.Model->Get(0), other);
-  EXPECT_EQ(calls.quickPlan, 1);  // the deletion refreshed the quick-plan settings
   fx.Model->DeleteJointEntries();  // nothing left to delete
   EXPECT_EQ(fx.Model->Count(), 1);
   (void)joint;
@@ -45,18 +29,15 @@ TEST(DefaultItems, JointEntriesGoWithTheSecondPrincipal) {
   fx.Model->OnAddSecondPrincipalParty();
   EXPECT_TRUE(fx.Model->JointPrimaryAccountPlan);
   EXPECT_FALSE(second.ShareByVal);
-  EXPECT_EQ(calls.indOrJoint, std::vector<bool>{true});
 }
 
 TEST(DefaultItems, OnlyPersonsGetDefaultItems) {
   PlanFixture fx;
-  DefaultsCallsGuard calls;
   // A party that does not exist, and one whose status is not a person's: nothing happens.
   fx.Model->CreateDefItems(77, true, 0);
   fx.Model->Participants.Get(0)->fStatus = 10;
   fx.Model->CreateDefItems(1, true, 0);
   EXPECT_EQ(fx.Model->Count(), 0);
-  EXPECT_EQ(calls.quickPlan, 0);
 }
 
 namespace {
@@ -97,16 +78,7 @@ TEST(DefaultItems, EachProductFindsItsPrincipalsDefaults) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.product)) + (c.newParty ? " new" : ""));
     DefaultsFixture fx(c.product);
-    DefaultsCallsGuard calls;
-    std::vector<std::string> setUp;
-    auto& k = TModelData::CreateCalls();
-    k.ResidenceRecordEntry = [](TModelData*, TParticipant*, std::int32_t) { return 0; };
-    k.CreateNonRegPortForPrimaryAccount = [&](TModelData*, TParticipant* p, bool) -> TFinItem* {
-      setUp.push_back("nonreg " + p->FirstName());
-      return nullptr;
-    };
-    k.SetBankingAccount = [&](TFinItem*, bool v) { setUp.push_back(v ? "banking" : "investment"); };
-    fx.Paul->Province = 1;
+      fx.Paul->Province = 1;
     for (std::int32_t id : c.defaults) fx.Owned(id, fx.Paul);
     // Paul owned items before and has his pension item: no new government benefits.
     for (std::int32_t id : {1443, 1444}) fx.Owned(id, fx.Paul);
@@ -115,10 +87,8 @@ TEST(DefaultItems, EachProductFindsItsPrincipalsDefaults) {
 
     fx.Model->CreateDefItems(fx.Paul->ID, c.newParty, 0);
     EXPECT_EQ(fx.Model->LastItemID, items);  // an entry outside the product's list would be made
-    EXPECT_EQ(calls.quickPlan, 1);
-    const std::vector<std::string> expected =
-        c.portfolioSetUp ? std::vector<std::string>{"nonreg Paul", "banking"} : std::vector<std::string>{};
-    EXPECT_EQ(setUp, expected);
+    // A primary account set up again becomes the principal's bank account.
+    EXPECT_EQ(IsBankingAccount(fx.Model->FindByEntryID(std::vector<std::int32_t>{948})), c.portfolioSetUp);
     if (c.product == PROD_RJ || c.product == PROD_GQ) {
       // Corporate and trust products keep the defaults within the party's lifetime.
       TFinItem* acc = fx.Model->FindByEntryID(std::vector<std::int32_t>{948});
@@ -129,16 +99,14 @@ TEST(DefaultItems, EachProductFindsItsPrincipalsDefaults) {
 
 TEST(DefaultItems, AResidenceOfAnotherProvinceIsReplaced) {
   DefaultsFixture fx(PROD_KX);
-  DefaultsCallsGuard calls;
   fx.Paul->Province = 1;  // the first province: entry 885
   for (std::int32_t id : {948, -2336, 1443, 1444}) fx.Owned(id, fx.Paul);
   TFinItem* other = fx.Owned(886, fx.Paul);
   fx.AddPay(other, 2024, 0, {{fx.Paul, 100}});
   TFinItem* home = fx.Owned(885, fx.Paul);
   fx.AddPay(home, 2030, 0, {{fx.Paul, 100}});
-  TModelData::CreateCalls().ResidenceRecordEntry = [](TModelData*, TParticipant*, std::int32_t year) {
-    return year == 2024 ? 886 : 0;
-  };
+  // Paul's residence record of this year is the other province's.
+  fx.Model->Residences->Add(fx.Paul->ID, 2024, 886);
   fx.Model->CreateDefItems(fx.Paul->ID, false, 0);
   EXPECT_EQ(fx.Model->FindByEntryID(std::vector<std::int32_t>{886}, true), nullptr);
   ASSERT_EQ(fx.Model->FindByEntryID(std::vector<std::int32_t>{885}), home);

@@ -11,7 +11,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQFiles.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -21,26 +21,6 @@ using zqtest::TempDir;
 using TSaveResult = TModelData::TSaveResult;
 
 namespace {
-
-// Replaces the calls into families built elsewhere for a test and puts them back afterwards.
-struct ImportCallsGuard {
-  TModelData::TImportCalls savedImport = TModelData::ImportCalls();
-  TModelData::TCreateCalls savedCreate = TModelData::CreateCalls();
-  std::vector<std::string> brackets;
-  ImportCallsGuard() {
-    auto& c = TModelData::ImportCalls();
-    c.SetTaxBracket = [this](TModelData*, TParticipant* P, std::int32_t index, bool oas) {
-      brackets.push_back(std::to_string(P->ID) + ":" + std::to_string(index) + (oas ? " oas" : ""));
-    };
-    auto& cc = TModelData::CreateCalls();
-    cc.SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
-    cc.TransFromID = [](TFinItem*) { return 0; };
-  }
-  ~ImportCallsGuard() {
-    TModelData::ImportCalls() = savedImport;
-    TModelData::CreateCalls() = savedCreate;
-  }
-};
 
 TEntry* AddTyped(PlanFixture& f, std::int32_t id, std::int32_t it, std::int32_t ia, bool complex,
                  int storeType = 2) {
@@ -69,7 +49,6 @@ std::vector<std::string> Tree(const TModelData& md) {
 
 TEST(PrepareForImport, DeletesSimpleItemsMarksComplexOnesAndDeletesThemAfterwards) {
   PlanFixture f;
-  ImportCallsGuard g;
   AddTyped(f, 200, 3, 0, false);   // simple
   AddTyped(f, 201, 3, 0, true);    // complex export
   AddTyped(f, 205, 30, 0, false);  // not replaced by the import
@@ -108,7 +87,6 @@ TEST(PrepareForImport, DeletesSimpleItemsMarksComplexOnesAndDeletesThemAfterward
 TEST(RestoreFinItemsFromCopySolution, FreshIDsIndexesAndMatchedOwners) {
   TempDir tmp;
   PlanFixture f;
-  ImportCallsGuard g;
   TModels models(tmp.Str(), "db", "Main");
   models.Add("Current", -1, NEEDS_NONE, 0);
   models.Add("Copy", -1, NEEDS_NONE, 0);
@@ -206,7 +184,6 @@ TEST(SavedValues, RatesRestoreAndAnAbsentSaveEmptiesThem) {
 
 TEST(SavedValues, TaxBracketAndOASOptionWhateverTheLocale) {
   PlanFixture f;
-  ImportCallsGuard g;
   TModelData& md = *f.Model;
   // A locale with a decimal comma, where the platform has one: the saved text keeps ".".
   const std::string oldLocale = std::setlocale(LC_ALL, nullptr);
@@ -223,27 +200,37 @@ TEST(SavedValues, TaxBracketAndOASOptionWhateverTheLocale) {
   md.SaveOldTaxBracket(f.Paul);
   EXPECT_EQ(md.SpecProps.Values("OLDTAXBR2"), "3");
   EXPECT_EQ(md.SpecProps.Values("OLDOASOPT2"), "0.5");
+  f.Paul->TaxBracketIndex = 1;
   md.RestoreOldTaxBracket(f.Paul);
+  // A bracket turns the optimised-income withdrawals on and the OAS option off.
+  EXPECT_EQ(f.Paul->TaxBracketIndex, 3);
+  EXPECT_EQ(f.Paul->GetTaxVal(TAX_OPTINCWDAUTO), 1);
+  EXPECT_EQ(f.Paul->GetTaxVal(TAX_OPTOASWDAUTO), 0);
 
   // Optimised-income withdrawals off: no bracket key, and the restore turns them off (bracket 0).
   f.Paul->SetTaxVal(TAX_OPTINCWDAUTO, 0);
   f.Paul->SetTaxVal(TAX_OPTOASWDAUTO, 0);
   md.SaveOldTaxBracket(f.Paul);
   EXPECT_EQ(md.SpecProps.IndexOfName("OLDTAXBR2"), -1);
+  f.Paul->SetTaxVal(TAX_OPTINCWDAUTO, 1);
   md.RestoreOldTaxBracket(f.Paul);
+  EXPECT_EQ(f.Paul->TaxBracketIndex, 0);
+  EXPECT_EQ(f.Paul->GetTaxVal(TAX_OPTINCWDAUTO), 0);
+  EXPECT_EQ(f.Paul->GetTaxVal(TAX_OPTOASWDAUTO), 0);
 
   // Text that is not a number restores 0; a comma written by an older locale reads the same.
   md.SpecProps.SetValue("OLDTAXBR3", "x");
   md.SpecProps.SetValue("OLDOASOPT3", "0,5");
+  f.Mary->TaxBracketIndex = 2;
   md.RestoreOldTaxBracket(f.Mary);
+  EXPECT_EQ(f.Mary->TaxBracketIndex, 0);
+  EXPECT_EQ(f.Mary->GetTaxVal(TAX_OPTOASWDAUTO), 1);
   md.SaveOldTaxBracket(nullptr);
   md.RestoreOldTaxBracket(nullptr);
-  EXPECT_EQ(g.brackets, (std::vector<std::string>{"2:3 oas", "2:0", "3:0 oas"}));
 }
 
 TEST(SavedValues, WithdrawalOrdersOfThePartysSources) {
   PlanFixture f;
-  ImportCallsGuard g;
   // Paul's investment account is an asset source, his retirement income fund a plan source.
   TFinItem* account = zqtest::OwnedItem(f, zqtest::ClassEntry(f, 300, icl::TPortfolioX), f.Paul);
   TFinItem* fund = zqtest::OwnedItem(f, zqtest::ClassEntry(f, 301, icl::TRRIF), f.Paul);

@@ -69,13 +69,10 @@ TBenefServices LeBenefFakes() {
 struct LeFakes {
   TBenefServicesGuard benefs{LeBenefFakes()};
   TModelData::TApplyFamily saved = TModelData::ApplyFamily();
-  TModelData::TCreateCalls savedCalls = TModelData::CreateCalls();
   std::vector<std::string> calls;
   std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
 
   LeFakes() {
-    // Deleting an item refreshes the quick-plan settings, which are not part of these walks.
-    TModelData::CreateCalls().SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
     auto& f = TModelData::ApplyFamily();
     f.Run = [this](TFinItem* i, Op o, TFinItem*) {
       if (o == Op::LoadTransItems) calls.push_back("LoadTransItems " + i->FName);
@@ -92,7 +89,6 @@ struct LeFakes {
   }
   ~LeFakes() {
     TModelData::ApplyFamily() = saved;
-    TModelData::CreateCalls() = savedCalls;
   }
 };
 

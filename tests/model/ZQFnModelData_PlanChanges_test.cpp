@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/ZQFnParty_Links.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
@@ -23,6 +24,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/AssetItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 
@@ -63,8 +65,6 @@ const TItemClassInfo kPcLoan{"TPcLoan", icl::TMortgage, &NewItem<TPcLoan>, true}
 // Records the family calls of a walk (operation and item name) and puts every call table back.
 struct PcFakes {
   TModelData::TApplyFamily savedFamily = TModelData::ApplyFamily();
-  TModelData::TPlanChangeCalls savedCalls = TModelData::PlanChangeCalls();
-  TModelData::TCreateCalls savedCreate = TModelData::CreateCalls();
   TModelData::TPlanReaders savedReaders = TModelData::PlanReaders();
   TOwnedServices savedOwned = OwnedServices();
   std::vector<std::string> calls;
@@ -83,18 +83,9 @@ struct PcFakes {
     o.LineOfCreditCalcAll = [this](TFinItem* i, bool full) {
       Note(std::string("CalcAll(") + (full ? "true" : "false") + ") " + i->FName);
     };
-    auto& c = TModelData::PlanChangeCalls();
-    c.PayablePropertyTaxes = [](TFinItem*) -> TFinItem* { return nullptr; };
-    c.PropertyTaxes = [](TFinItem*) -> TFinItem* { return nullptr; };
-    c.CalculateLTT = [this](TFinItem* i) { Note("CalculateLTT " + i->FName); };
-    auto& k = TModelData::CreateCalls();
-    k.SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
-    k.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
   }
   ~PcFakes() {
     TModelData::ApplyFamily() = savedFamily;
-    TModelData::PlanChangeCalls() = savedCalls;
-    TModelData::CreateCalls() = savedCreate;
     TModelData::PlanReaders() = savedReaders;
     OwnedServices() = savedOwned;
     TPcLoan::Fakes = nullptr;
@@ -221,15 +212,33 @@ TEST(PlanChangeWalks, ProvinceAndLandTransferTax) {
 
   fx.Model->ApplyProvince();
   EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate deferred", "ApplyRate deferred 95"}));
+}
 
-  fakes.calls.clear();
-  fx.Model->RecalcLandTransferTax(0);  // every asset, excluded ones too
-  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"CalculateLTT deferred", "CalculateLTT not deferred",
-                                                   "CalculateLTT deferred 95", "CalculateLTT excluded"}));
-  fakes.calls.clear();
+// Every asset (excluded ones too), or only the party's, puts its land transfer tax on the pay of
+// its purchase.
+TEST(PlanChangeWalks, LandTransferTaxOfEveryAssetOrOfOneParty) {
+  zqtest::PlanFixture fx;
+  const zqtest::FxAssetChart entries = zqtest::AddAssetEntries(*fx.Chart);
+  TAsset* paul = zqtest::NewAsset(fx, entries.Home, 2024, 2040, 500000, {{fx.Paul, 100}});
+  TAsset* mary = zqtest::NewAsset(fx, entries.Home, 2026, 2040, 300000, {{fx.Mary, 100}});
+  TAsset* excluded = zqtest::NewAsset(fx, entries.Home, 2024, 2040, 200000, {{fx.Paul, 100}});
+  excluded->SetisExclude(true);
+  for (TAsset* a : {paul, mary, excluded}) {
+    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners->AddShare(a == mary ? fx.Mary : fx.Paul, kOwnerFlagOwner);
+    ASSERT_TRUE(a->LandTransferTax);
+    ASSERT_TRUE(a->CalcLandTransferTax);
+  }
+  auto taxYear = [](TAsset* a) {
+    const TPaysList* pays = a->LandTransferTax->Pays();
+    return pays && pays->Count() > 0 ? pays->Get(0)->Year() : 0;
+  };
   fx.Model->RecalcLandTransferTax(fx.Mary->ID);
-  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"CalculateLTT not deferred", "CalculateLTT deferred 95"}));
-
+  EXPECT_EQ(taxYear(mary), 2026);
+  EXPECT_EQ(taxYear(paul), 0);
+  fx.Model->RecalcLandTransferTax(0);
+  EXPECT_EQ(taxYear(paul), 2024);
+  EXPECT_EQ(taxYear(excluded), 2024);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -450,6 +459,7 @@ struct PcTaxPlan {
   TParticipant* P1 = Person(2, 2050);
   TParticipant* P2 = nullptr;
   std::vector<std::int32_t> recomputedWith;  // TaxOpt at each recalculation
+  bool failOnce = false;                     // the next recalculation fails
 
   TParticipant* Person(std::int32_t id, int dies) {
     auto p = std::make_unique<TParticipant>();
@@ -476,6 +486,10 @@ struct PcTaxPlan {
     engine.Run = [this](TModelData* m, const std::string&) {
       EXPECT_EQ(m->Balance->DataLastEdit(), 0);
       recomputedWith.push_back(rec.TaxOpt);
+      if (failOnce) {
+        failOnce = false;
+        throw std::runtime_error("no taxes");
+      }
       m->Balance->SummOrAdd("2136", 2030, P1->ID, 10);
       m->Balance->SummOrAdd("E1_IT", 2030, P1->ID, (rec.TaxOpt & 1) ? 900 : 1000);
       SetFA(2049);
@@ -523,10 +537,7 @@ TEST(TransferTaxCredits, OptionsSwitchedOffForTheMeasureAndRestored) {
 
   // A failed measurement still restores the options and the projection.
   t.recomputedWith.clear();
-  TModelData::PlanChangeCalls().CalcTotalTaxes = [](TModelData*, const std::vector<std::int32_t>&,
-                                                    std::int32_t) -> double {
-    throw std::runtime_error("no taxes");
-  };
+  t.failOnce = true;
   EXPECT_THROW(t.md.CalcTransferTaxCreditsResults(true, before, fa, tax, benefit, last),
                std::runtime_error);
   EXPECT_EQ(t.recomputedWith, (std::vector<std::int32_t>{16, 17}));
@@ -538,11 +549,15 @@ TEST(TransferTaxCredits, OptionsSwitchedOffForTheMeasureAndRestored) {
 
 struct PcTransferPlan : PcPlan {
   PcFakes fakes;
-  std::string transferList = "1307,1239";
   TFinItem* contrib = nullptr;    // the contributions child every plan answers with
   TFinItem* From = nullptr;
 
+  // The entries the plan may transfer into, as the plan's settings give them.
+  void SetTransferList(const std::string& Entries) { From->SpecProps().SetValue("TransEntries", Entries); }
+
   PcTransferPlan() {
+    // One plan of an entry per party: the receiving plan is found again once made.
+    Type(2)->Multi = false;
     TEntry* rrsp = AddEntry(1239, PcRow("TRRSP"), 2);
     rrsp->fName = rrsp->fHint = "RRSP";
     TEntry* rrif = AddEntry(1307, PcRow("TRRIF"), 2);
@@ -555,19 +570,7 @@ struct PcTransferPlan : PcPlan {
     contrib = NewItem(100);
     contrib->FName = "contributions";
     AddPay(contrib, 2045, 500);
-    auto& c = TModelData::PlanChangeCalls();
-    c.GetTransItemsEntryIDs = [this](TFinItem*, bool) { return transferList; };
-    c.Holdings = [](TFinItem*) -> TFinItem* { return nullptr; };
-    // The party's item of the entry, or a new one (ImpEntry: no owner check).
-    c.AddEntry = [this](TModelData* md, std::int32_t e, std::int32_t party, bool& found) -> TFinItem* {
-      TFinItem* r = md->FindByEntryIDOwned({e}, party, true);
-      found = r != nullptr;
-      if (found) return r;
-      r = NewItem(e);
-      r->ItemOwners = std::make_unique<TSharesList>();
-      r->ItemOwners->AddShare(md->GetParticipantByID(party), kOwnerFlagOwner);
-      return r;
-    };
+    SetTransferList("1307,1239");
     TModelData::ApplyFamily().Child = [this](TFinItem* i, Role r) -> TFinItem* {
       return i != From && r == Role::YourCon ? contrib : nullptr;
     };
@@ -616,9 +619,9 @@ TEST(TransferAtDeath, PlanOfTheRightEntryNamedAfterTheDeceased) {
 TEST(TransferAtDeath, TransferListAndFrenchPattern) {
   PcTransferPlan fx;
   TEntry* other = fx.AddEntry(5098, PcRow("TRRIF"), 2);
-  other->fName = "Fund";
+  other->fName = other->fHint = "Fund";
   // 1307 is not in the list (239 and 11307 are other entries): its first entry is taken.
-  fx.transferList = "5098,239,11307";
+  fx.SetTransferList("5098,239,11307");
   TStringList french;
   french.Add("PlanNameOnDeath=<PrN> : <PlN> (<PlN>)");
   TFrenchTextsGuard texts(&french);

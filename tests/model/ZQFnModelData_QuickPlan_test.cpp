@@ -10,6 +10,7 @@
 
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "items/plans/ZQFnDBP.h"
@@ -97,11 +98,9 @@ protected:
   TProjHdr hdr;
   TCurrentProjHdrGuard hdrGuard;
   std::map<TFinItem*, TFinItem*> transIn, contrib;
-  TModelData::TPlanFamilyCalls calls = TModelData::PlanFamilyCalls();
 };
 
 TEST_F(QuickPlan, RetirementExpensePays) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   fx.Mary->fStatus = 2;  // Paul is the only principal: his own items are worked on
   // 2024..2029 nothing, then 800 with a gap in 2032; nodes where the value changes.
   const std::vector<double> start{0, 0, 0, 0, 0, 0, 800, 800, 0, 800, 800, 800};
@@ -144,7 +143,6 @@ TEST_F(QuickPlan, RetirementExpensePays) {
 }
 
 TEST_F(QuickPlan, CoupleSharesTheJointExpenseItem) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   md.Share1 = 60;
   fx.Mary->RetAge = 62;  // 2034: Paul's 2030 comes first
   TFinItem* own = Expense(-2337, fx.Paul, {500, 500}, {});
@@ -186,7 +184,6 @@ TEST_F(QuickPlan, NothingOutsideAQuickPlan) {
 }
 
 TEST_F(QuickPlan, NewQuickPlanFileIsNamed) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   Expense(-2334, nullptr, {500}, {});
   TModels models("", "", "");
   models.Add("First", -1, NEEDS_NONE, 0);
@@ -215,7 +212,6 @@ TEST_F(QuickPlan, NewQuickPlanFileIsNamed) {
 }
 
 TEST_F(QuickPlan, PrimaryAccountsOfAQuickPlanContributeAutomatically) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   Expense(-2334, nullptr, {500}, {});
   TFinItem* account = Acc(948, fx.Paul);
   TFinItem* port = Acc(2232, fx.Paul);
@@ -237,7 +233,6 @@ TEST_F(QuickPlan, PrimaryAccountsOfAQuickPlanContributeAutomatically) {
 }
 
 TEST_F(QuickPlan, RemovingTheSettingsMakesAnOrdinaryPlan) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   TFinItem* exp = Expense(-2337, fx.Paul, {500, 500}, {});
   TPortfolio* bank = Acc(948, fx.Paul);
   bank->IsBankingAccount = true;
@@ -296,7 +291,6 @@ TEST_F(QuickPlan, RemovingTheSettingsMakesAnOrdinaryPlan) {
 }
 
 TEST_F(QuickPlan, PrimaryAccountHandedToTheJointOneAndBack) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   TPortfolio* account = Acc(948, fx.Paul);
   account->fValue = 2500;
   TFinItem* port = Acc(2232, fx.Paul);
@@ -417,7 +411,6 @@ TEST_F(QuickPlan, LifeExpectancyOrderAndMessage) {
 namespace {
 
 TEST_F(QuickPlan, ConvertingAFullPlanAndTheRetirementAnalysis) {
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
   fx.AddEntry(1200, ItemClassIndex(ItemClassOf(icl::TDBP)), 2);
   Expense(-2334, nullptr, {500}, {});
   TFinItem* dbp = Owned(1200, fx.Paul);
@@ -467,10 +460,6 @@ TEST_F(QuickPlan, EstatesPensionsAndBenefitsOfOtherFamilies) {
   fx.AddEntry(7001, ItemClassIndex(ItemClassOf(icl::TRJIPPContrib)), 2);
   fx.AddEntry(7002, ItemClassIndex(ItemClassOf(icl::TUSSocialSecurity)), 2);
   fx.AddEntry(7003, ItemClassIndex(ItemClassOf(icl::TLSExp)), 2);
-  std::vector<std::string> calls_;
-  calls.ApplyRate = [&](TFinItem*) { calls_.push_back("ipp"); };
-  calls.SetSUSRate = [&](TFinItem*, double r) { calls_.push_back("us " + std::to_string(int(r * 100))); };
-  TCurrentGuard<TModelData::TPlanFamilyCalls> guard(TModelData::PlanFamilyCalls(), calls);
 
   TFinItem* intestate = Owned(7000, fx.Paul);
   TFinItem* will = Owned(7000, fx.Mary);
@@ -480,7 +469,8 @@ TEST_F(QuickPlan, EstatesPensionsAndBenefitsOfOtherFamilies) {
   record->Participant = fx.Kid;
   benefs->Add(record.release());
   Owned(7001, fx.Paul);
-  Owned(7002, fx.Paul);
+  auto* us = ItemAs<TUSSocialSecurity>(Owned(7002, fx.Paul));
+  ASSERT_NE(us, nullptr);
   md.USRate = 0.25;
 
   EXPECT_FALSE(md.isEstateChanged());
@@ -490,7 +480,7 @@ TEST_F(QuickPlan, EstatesPensionsAndBenefitsOfOtherFamilies) {
   md.AdjustEstateBenefs(true);
   md.AdjustIPPs();
   md.ChangeUSSSRate();
-  EXPECT_EQ(calls_, std::vector<std::string>({"ipp", "us 25"}));
+  EXPECT_DOUBLE_EQ(us->SUSRate, 0.25);
   // A will whose first beneficiary holds no share leaves it to the non-party participant.
   TBenefList written;
   TFinItem::StrToBenefsX(md.Participants, will->SpecProps().Values("Benef"), written);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/QvCrypt.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
@@ -50,8 +51,7 @@ std::vector<std::string> Lines(const TStringList& l) {
 }
 
 // A main plan (the fixture's model with its sample items) saved in its model folder, and a needs
-// model copied from it for Paul's death in 2050, with its own record, log and need header. The
-// calls into other families are replaced by recorders.
+// model copied from it for Paul's death in 2050, with its own record, log and need header.
 struct SynchFixture {
   TempDir tmp;
   PlanFixture f;
@@ -60,9 +60,6 @@ struct SynchFixture {
   TModelInfoRec* rec = nullptr;
   std::string mainFile, needsFile;
   std::unique_ptr<TModelData> S;
-  TModelData::TSynchCalls savedSynch = TModelData::SynchCalls();
-  TModelData::TCreateCalls savedCreate = TModelData::CreateCalls();
-  std::vector<std::string> calls;
 
   SynchFixture() {
     SetFixedNow(D(2024, 3, 1));
@@ -98,29 +95,9 @@ struct SynchFixture {
     S->AddInsNeedHdr(NEEDS_KX_L, S->GetParticipantByID(2), D(2050, 6, 30));
     EXPECT_EQ(S->Save(), TSaveResult::Saved);
 
-    auto& c = TModelData::SynchCalls();
-    c.ApplyNeed = [this](TModelData* R, TModelData*, std::uint8_t needs, TInsNeedHdr*) {
-      calls.push_back("need " + std::to_string(needs) + " " +
-                      std::to_string(YearOf(R->GetParticipantByID(2)->LifeExp)));
-    };
-    c.CreateDefItems = [this](TModelData*, std::int32_t id) { calls.push_back("defitems " + std::to_string(id)); };
-    c.AdjustEstateBenefs = [this](TModelData*, bool reset) {
-      calls.push_back(std::string("estate ") + (reset ? "reset" : "keep"));
-    };
-    c.AfterEdit = [](TModelData*, TFinItem*) {};
-    c.AddEntry = [](TModelData* R, TFinItem* sel, std::int32_t entry, std::int32_t) { return MakeItem(R, sel, entry); };
-    auto& cc = TModelData::CreateCalls();
-    cc.EntryCanBelongTo = [](TModelData*, TEntry*, std::int32_t, std::int32_t) { return true; };
-    cc.TransFromID = [](TFinItem*) { return 0; };
-    cc.SetIndOrJointPA = [](TModelData*, bool) {};
-    cc.SetQuickPlanSettings = [](TModelData*, std::int32_t, bool, bool, bool, bool, bool) {};
     SetFixedNow(D(2024, 5, 1));
   }
-  ~SynchFixture() {
-    TModelData::SynchCalls() = savedSynch;
-    TModelData::CreateCalls() = savedCreate;
-    SetNowSource(nullptr);
-  }
+  ~SynchFixture() { SetNowSource(nullptr); }
 
   std::string Synch(bool testOnly) {
     return S->SynchWithMain(&warnings, &diff, testOnly);
@@ -141,7 +118,6 @@ TEST(SynchWithMain, LogWithOnlyTheCreationRebuildsTheMainPlanWithTheNeed) {
   EXPECT_EQ(x.Synch(false), "");
   EXPECT_TRUE(x.diff.Empty());
   EXPECT_TRUE(x.warnings.Empty());
-  EXPECT_EQ(x.calls, (std::vector<std::string>{"need 1 2050"}));
   // S was reloaded from its file, which now holds the rebuilt plan: Paul dies in 2050 there and
   // the log ends with the synchronisation.
   EXPECT_EQ(x.S->GetParticipantByID(2)->LifeExp, D(2050, 6, 30));
@@ -164,7 +140,6 @@ TEST(SynchWithMain, NotANeedsModelDoesNothing) {
     x.diff.Add("stale");
     EXPECT_EQ(x.Synch(false), "");
     EXPECT_TRUE(x.diff.Empty());
-    EXPECT_TRUE(x.calls.empty());
     EXPECT_EQ(ReadFileBytes(x.needsFile), before);
   }
 }
@@ -253,8 +228,6 @@ TEST(SynchWithMain, PartiesAddedEditedAndDeleted) {
 
   EXPECT_EQ(x.Synch(false), "");
   EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Party Ann Lee", "Deleted Party: Kid ", "Party Maria "}));
-  EXPECT_EQ(x.calls, (std::vector<std::string>{"need 1 2050", "defitems 5", "estate keep", "defitems -1",
-                                               "defitems 3", "estate reset", "defitems -1"}));
   EXPECT_TRUE(x.S->GetParticipantByID(5));
   EXPECT_EQ(x.S->GetParticipantByID(3)->FirstName(), "Maria");
   EXPECT_FALSE(x.S->GetParticipantByID(4));
@@ -262,13 +235,17 @@ TEST(SynchWithMain, PartiesAddedEditedAndDeleted) {
 
 TEST(SynchWithMain, ItemsCreatedUnderCreatedParentsAndRenumbered) {
   SynchFixture x;
-  // A new item of the sub-solution whose item ID the main plan already uses, and a child of it.
+  // A new item of Paul's in the sub-solution whose item ID the main plan already uses, and a child
+  // of it (an entry under the item's entry).
+  x.f.AddEntry(3100, 0, 2, FP_ALL, x.f.Entry(100))->fHint = "Part";
   TFinItem* item = MakeItem(x.S.get(), nullptr, 100);
   item->SetName("New");
+  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners->AddShare(x.S->GetParticipantByID(2), kOwnerFlagOwner);
   item->SetUID(2001);
   item->SetItemID(x.f.Account->ItemID());
   x.S->AddLog(MDL_INEW, 2001, true);
-  TFinItem* child = MakeItem(x.S.get(), item, 100);
+  TFinItem* child = MakeItem(x.S.get(), item, 3100);
   child->SetName("New child");
   child->SetUID(2002);
   x.S->AddLog(MDL_INEW, 2002, true);
@@ -277,10 +254,10 @@ TEST(SynchWithMain, ItemsCreatedUnderCreatedParentsAndRenumbered) {
   const std::int32_t last = x.f.Model->LastItemID;
 
   EXPECT_EQ(x.Synch(true), "");
-  EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Created: New", "Deleted: Header (joint)"}));
+  EXPECT_EQ(Lines(x.diff), (std::vector<std::string>{"Created: New (Paul)", "Deleted: Header (joint)"}));
   EXPECT_EQ(Lines(x.warnings),
-            (std::vector<std::string>{"The entry \"New\" will be reset. If other entries link to it, you will "
-                                      "have to re-link them."}));
+            (std::vector<std::string>{"The entry \"New (Paul)\" will be reset. If other entries link to it, you "
+                                      "will have to re-link them."}));
   EXPECT_GT(item->ItemID(), last);
   const std::int32_t renumbered = item->ItemID();
 

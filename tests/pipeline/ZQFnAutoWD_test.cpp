@@ -4,13 +4,20 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnPay.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "items/loans/ZQFnLineOfCredit.h"
+#include "items/plans/ZQFnRRIF.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnTFSA.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/IncomeFundTestUtil.h"
+#include "tests/items/plans/SavingsPlanTestUtil.h"
 
 namespace {
 
@@ -20,17 +27,11 @@ using zqtest::OwnedItem;
 
 struct SourcePlan {
   zqtest::PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TFinItem* Item(std::int32_t entry, icl::TItemClassId cls, TFinItem* parent = nullptr) {
     return OwnedItem(fx, ClassEntry(fx, entry, cls), fx.Paul, parent);
   }
-  // A plain child of the item taking the role (and the item's Ownership for that role).
-  TFinItem* RoleChild(TFinItem* fi, TAutoPayChild role) {
-    TFinItem* c = fx.NewItem(100, fi);
-    families.Children[{fi, role}] = c;
-    return c;
-  }
+  // A plain child of the item in the family's field for the role.
+  TFinItem* RoleChild(TFinItem* fi, TAutoPayChild role) { return zqtest::AddRoleChild(fx, fi, role); }
   TFinItem* Owned(TFinItem* fi, std::int32_t year, double value) {
     if (!fi->Ownership) fi->Ownership = fx.NewItem(100, fi);
     fx.AddPay(fi->Ownership, year, value, {{fx.Paul, 100}});
@@ -89,10 +90,11 @@ TEST(AutoWDSource, StartYearsOfLinesAndPlans) {
   TFinItem* tfsa = t.Item(320, icl::TTFSA);
   tfsa->SpecProps().SetValue("AUTOWDSTART", "60");
   EXPECT_EQ(TAutoWD(tfsa, t.fx.Paul).fWDStartYear, 1970 + 60);
-  TFinItem* rrif = t.Item(321, icl::TRRIF);
-  t.families.StartYear[rrif] = 2041;
+  auto* rrif = zqtest::LoadedFund<TRRIF>(t.fx, zqtest::incomefunds::kRRIF, t.fx.Paul, {2024});
+  ASSERT_NE(rrif, nullptr);
+  rrif->WDSTART = 71;
   TAutoWD r(rrif, t.fx.Paul);
-  EXPECT_EQ(r.fWDStartYear, 2041);
+  EXPECT_EQ(r.fWDStartYear, 1970 + 71);
   EXPECT_EQ(r.fWD, nullptr);
   EXPECT_TRUE(r.LimitedByOptimizedIncome);
   EXPECT_FALSE(TAutoWD(tfsa, t.fx.Paul).LimitedByOptimizedIncome);
@@ -107,7 +109,7 @@ TEST(AutoWDSource, HomeEquityLessItsDebtsCappedByTheLinesRoom) {
   TFinItem* line = t.Owned(t.Line(5, 1, home), 2030, 50000);
   TAutoWD w(line, t.fx.Paul);
   EXPECT_NEAR(w.MaxWD(2030), 150000, 1e-6);
-  t.families.Room[line] = 20000;
+  line->SpecProps().SetValue("L", "70000");  // 20,000 left under the limit
   EXPECT_NEAR(w.MaxWD(2030), 20000, 1e-6);
   EXPECT_EQ(w.MaxWD(2031), 0);  // no home value that year
 }
@@ -135,7 +137,9 @@ TEST(AutoWDSource, ClearRetWDKeepsTheMeltdownYears) {
   TFinItem* retWD = t.RoleChild(rrif, TAutoPayChild::RetWD);
   t.fx.AddPay(retWD, 2030, 700);
   t.fx.AddPay(retWD, 2031, 800);
-  t.families.MeltdownLastYear[rrif] = 2030;
+  auto* plan = ItemAs<TRetPlan>(rrif);
+  plan->SubjectToMeltdown = true;
+  plan->SubjectToMeltdownLastYear = 2030;
   TAutoWD w(rrif, t.fx.Paul);
   EXPECT_TRUE(w.ClearRetWD());
   EXPECT_EQ(retWD->PayByYear(2030)->NomVal(), 700);
@@ -178,6 +182,55 @@ TEST(AutoWDSource, PayOffOfALineOnASoldAsset) {
   EXPECT_EQ(p->NomVal(), 40000);
   EXPECT_EQ(p->Props(), "AUTO");
   EXPECT_EQ(p->ShareVal(t.fx.Paul->ID), 100);
+}
+
+// Registered plans as a plan file loads them: the withdrawal source finds the plan's own
+// withdrawal child, and a plan whose chart gives it none has none.
+TEST(AutoWDSource, RegisteredPlansDrawIntoTheirOwnWithdrawalChild) {
+  zqtest::PlanFixture fx;
+  auto* tfsa = ItemAs<TTFSA>(zqtest::SavingsPlan(fx, zqtest::savings::kTFSA, fx.Paul, {2024, 2025}));
+  ASSERT_NE(tfsa, nullptr);
+  ASSERT_NE(tfsa->DCPWD, nullptr);
+  TAutoWD w(tfsa, fx.Paul);
+  EXPECT_EQ(w.fWD, tfsa->DCPWD);
+  TFinItem* rrsp = zqtest::LoadedPlan(fx, zqtest::retplans::kRRSP, fx.Paul, {2024, 2025});
+  ASSERT_NE(ItemAs<TDCP>(rrsp), nullptr);
+  TAutoWD r(rrsp, fx.Paul);
+  EXPECT_EQ(r.fWD, nullptr);
+  EXPECT_EQ(r.fWDStartYear, ItemAs<TRetPlan>(rrsp)->GetRetAutoWDSTARTYear());
+}
+
+// Every role asked of every kind of item is the family's field or nil, never a failure.
+TEST(AutoWDSource, EveryRoleOfEveryKindIsItsChildOrNil) {
+  SourcePlan t;
+  auto* tfsa = ItemAs<TTFSA>(zqtest::SavingsPlan(t.fx, zqtest::savings::kTFSA, t.fx.Paul, {2024}));
+  ASSERT_NE(tfsa, nullptr);
+  std::vector<TFinItem*> items = {t.fx.NewItem(100),
+                                  tfsa,
+                                  zqtest::LoadedPlan(t.fx, zqtest::retplans::kRRSP, t.fx.Paul),
+                                  t.Item(321, icl::TRRIF),
+                                  t.Item(330, icl::TBankAccount),
+                                  t.Line(5, 1),
+                                  t.Item(312, icl::TMortgage),
+                                  t.Item(340, icl::TAsset),
+                                  nullptr};
+  for (TFinItem* fi : items)
+    for (int r = 0; r <= static_cast<int>(TAutoPayChild::Dividends); ++r) {
+      const auto role = static_cast<TAutoPayChild>(r);
+      SCOPED_TRACE(std::to_string(r) + (fi ? " " + std::string(fi->ItemClass()->ClassName()) : " nil"));
+      TFinItem* c = nullptr;
+      EXPECT_NO_THROW(c = autopay::RoleChild(fi, role));
+      if (role == TAutoPayChild::FirstTransferOut) continue;
+      TFinItem** field = autopay::RoleField(fi, role);
+      EXPECT_EQ(c, field ? *field : nullptr);
+    }
+  EXPECT_EQ(autopay::RoleChild(tfsa, TAutoPayChild::DCPWD), tfsa->DCPWD);
+  EXPECT_EQ(autopay::RoleChild(tfsa, TAutoPayChild::RetWD), tfsa->RetWD);
+  EXPECT_EQ(autopay::RoleChild(tfsa, TAutoPayChild::Withdrawals), nullptr);
+  TFinItem* line = t.Line(5, 1);
+  TFinItem* draws = t.RoleChild(line, TAutoPayChild::Income);
+  EXPECT_EQ(ItemAs<TLineOfCredit>(line)->Income, draws);
+  EXPECT_EQ(t.RoleChild(line, TAutoPayChild::DCPWD), nullptr);
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 
@@ -39,8 +39,6 @@ constexpr std::int32_t kYear = 2030;
 struct LinkedPlan {
   zqtest::PlanFixture fx;
   zqtest::PlanFixture corp;  // the linked plan
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   zqtest::FakeEngine engine;
   TEngineCallsGuard engineCalls{engine.Table()};
   TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
@@ -360,8 +358,6 @@ struct LinkedCorporation {
   }();
   zqtest::PlanFixture fx;
   zqtest::PlanFixture corp{PROD_RJ, "", nullptr, &info};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TRJRCAContrib* rca = nullptr;
   TInsSBLoan* loan = nullptr;
 
@@ -420,7 +416,7 @@ struct LinkedCorporation {
   TFinItem* Personal(icl::TItemClassId cls, std::int32_t entry, TAutoPayChild role, TFinItem*& child) {
     TFinItem* fi = OwnedItem(fx, ClassEntry(fx, entry, cls), fx.Paul);
     child = fx.NewItem(100, fi);
-    families.Children[{fi, role}] = child;
+    zqtest::SetRoleChild(fi, role, child);
     return fi;
   }
 };

@@ -13,11 +13,13 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/IncomeFundTestUtil.h"
 #include "tests/common/RecalcFakes.h"
 
 namespace autowd_optimise_test {
@@ -31,8 +33,6 @@ constexpr std::int32_t kYear = 2030;
 
 struct OptPlan {
   zqtest::PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   zqtest::FakeEngine engine;
   TEngineCallsGuard engineCalls{engine.Table()};
   TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
@@ -59,16 +59,29 @@ struct OptPlan {
     fi->Ownership = fx.NewItem(100, fi);
     fx.AddPay(fi->Ownership, kYear, 100000, {{p, 100}});
     TFinItem* wd = fx.NewItem(100, fi);
-    families.Children[{fi, TAutoPayChild::DCPWD}] = wd;
+    zqtest::SetRoleChild(fi, TAutoPayChild::DCPWD, wd);
     if (!limits.empty()) {
       TFinItem* retWD = fx.NewItem(100, fi);
-      families.Children[{fi, TAutoPayChild::RetWD}] = retWD;
+      zqtest::SetRoleChild(fi, TAutoPayChild::RetWD, retWD);
       fx.AddPay(retWD, kYear, nomVal, {{p, 100}})->SetProps(limits);
     }
     return fi;
   }
+  // A RRIF of the shared chart as a plan file loads it, holding 100,000 and nothing growing,
+  // its yearly withdrawal pay carrying the limits text.
+  TFinItem* LoadedRRIF(TParticipant* p, const std::string& limits, double nomVal) {
+    auto* rrif = zqtest::LoadedFund<TRRIF>(fx, zqtest::incomefunds::kRRIF, p, {2024, 2030, 2031});
+    rrif->SetValue(100000);
+    rrif->ApplyRate();
+    TPay* w = rrif->RetWD->PayByYearEx(kYear);
+    w->Clear();
+    w->AddShare(p, 100);
+    w->SetNomVal(nomVal);
+    w->SetProps(limits);
+    return rrif;
+  }
   TPay* RetWDPay(TFinItem* fi, std::int32_t y = kYear) {
-    return families.Children[{fi, TAutoPayChild::RetWD}]->PayByYear(y);
+    return autopay::RoleChild(fi, TAutoPayChild::RetWD)->PayByYear(y);
   }
   std::unique_ptr<TAutoWDRun> Run() {
     auto run = std::make_unique<TAutoWDRun>(fx.Model.get());
@@ -181,26 +194,30 @@ TEST(AutoWDRoom, RegisteredPlansGoFirstOnlyWithRoom) {
 TEST(AutoWDRoom, MinMaxPlanDrawIsCappedByTheRoom) {
   OptPlan t;
   TParticipant* paul = t.fx.Paul;
-  TFinItem* rrif = t.Plan(icl::TRRIF, 321, paul, "0,-1,50000", 0);
+  TFinItem* rrif = t.LoadedRRIF(paul, "0,-1,50000", 0);
   auto run = t.Run();
   TAutoWD* s = t.Usable(*run, rrif, paul);
   ASSERT_TRUE(s->LimitedByOptimizedIncome);
   run->Party = paul;
   run->DoOptimization = true;
-  run->Room = 3000;
+  // The fund's own minimum of the year (Paul is 60) is below the amounts drawn here.
+  run->Room = 4000;
   run->Need = -10000;
   run->DrawMinMaxPlan(s, 10000);
-  EXPECT_EQ(t.RetWDPay(rrif)->NomVal(), 3000);
-  EXPECT_EQ(run->Need, -7000);
+  EXPECT_EQ(t.RetWDPay(rrif)->NomVal(), 4000);
+  EXPECT_EQ(run->Need, -6000);
   EXPECT_EQ(run->Room, 0);
   // Without room the withdrawal falls to the capped maximum even with no cash asked for.
-  t.RetWDPay(rrif)->SetNomVal(5000);
+  // The plan's projection writes its own limits into the pay: the step reads them as given here.
+  t.RetWDPay(rrif)->SetNomVal(6000);
+  t.RetWDPay(rrif)->SetProps("0,-1,50000");
   run->Room = -2000;
   run->Need = 0;
   run->DrawMinMaxPlan(s, 0);
-  EXPECT_EQ(t.RetWDPay(rrif)->NomVal(), 3000);
+  EXPECT_EQ(t.RetWDPay(rrif)->NomVal(), 4000);
   // Without the optimisation the plan's own maximum (its third number) holds.
   run->DoOptimization = false;
+  t.RetWDPay(rrif)->SetProps("0,-1,50000");
   run->Room = 0;
   run->DrawMinMaxPlan(s, 60000);
   EXPECT_EQ(t.RetWDPay(rrif)->NomVal(), 50000);
@@ -334,8 +351,8 @@ TEST(AutoWDDisabilityPlan, DrawsUpToItsMaximumAndResetsNextYear) {
   TParticipant* paul = t.fx.Paul;
   TFinItem* rdsp = t.Plan(icl::TRDSP, 322, paul, "0,5000,0", 1000);
   TFinItem* retWD2 = t.fx.NewItem(100, rdsp);
-  t.families.Children[{rdsp, TAutoPayChild::RetWD2}] = retWD2;
-  t.fx.AddPay(t.families.Children[{rdsp, TAutoPayChild::RetWD}], kYear + 1, 9999, {{paul, 100}})->SetProps("700,5000,0");
+  zqtest::SetRoleChild(rdsp, TAutoPayChild::RetWD2, retWD2);
+  t.fx.AddPay(autopay::RoleChild(rdsp, TAutoPayChild::RetWD), kYear + 1, 9999, {{paul, 100}})->SetProps("700,5000,0");
   auto run = t.Run();
   TAutoWD* s = t.Usable(*run, rdsp, paul);
   run->Party = paul;
@@ -378,10 +395,9 @@ TEST(AutoWDOverWithdrawal, FillsTheSmallerOfBracketAndTFSARoom) {
     // The room entered from the notice of assessment.
     paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
     paul->SetTaxVal(TAX_UNUSEDTFSA, c.tfsaRoom);
-    TFinItem* rrif = t.Plan(icl::TRRIF, 321, paul,
-                            "0," + std::to_string(int(c.max)) + "," + std::to_string(int(c.limit)), 5000);
-    TFinItem* over = t.fx.NewItem(100, rrif);
-    t.families.Children[{rrif, TAutoPayChild::AutoOverWithdrawals}] = over;
+    TFinItem* rrif = t.LoadedRRIF(paul, "0," + std::to_string(int(c.max)) + "," + std::to_string(int(c.limit)), 5000);
+    TFinItem* over = autopay::RoleChild(rrif, TAutoPayChild::AutoOverWithdrawals);
+    ASSERT_NE(over, nullptr);
     auto run = t.Run();
     run->Sources.push_back(std::make_unique<TAutoWD>(rrif, paul, true));
     TAutoWD* s = run->Sources.back().get();

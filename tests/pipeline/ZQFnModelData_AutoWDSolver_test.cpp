@@ -13,14 +13,19 @@
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "foundation/QvUtils.h"
+#include "items/loans/ZQFnBankAccount.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
+#include "tests/items/plans/IncomeFundTestUtil.h"
+#include "tests/items/plans/SavingsPlanTestUtil.h"
 
 namespace {
 
@@ -33,8 +38,6 @@ constexpr std::int32_t kYear = 2030;
 
 struct SolverPlan {
   zqtest::PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   zqtest::FakeEngine engine;
   TEngineCallsGuard engineCalls{engine.Table()};
   TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
@@ -42,16 +45,13 @@ struct SolverPlan {
   double Income = 0, Expense = 0, FlatTax = 0;
   std::vector<std::pair<TFinItem*, bool>> drawChildren;  // withdrawal child, taxable
   std::map<TFinItem*, TFinItem*> drawChild;
-  std::map<TFinItem*, double> holds;  // what a source holds in the year before its draws
 
   SolverPlan() {
     fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, 1);
     fx.Paul->SetTaxVal(TAX_RETWDAUTO, 1);
     cash = OwnedItem(fx, fx.AddEntry(kCashPositionEntry, 0, 2), fx.Paul);
-    // A source's yearly recalculation takes its draws off what it holds.
-    TModelData::AutoPayCalls().ApplyRate = [this](TFinItem* fi) {
-      if (holds.count(fi)) fi->Ownership->PayByYear(kYear)->SetNomVal(holds[fi] - Drawn(fi));
-    };
+    // The account the projection opens ("A1_PF"), from the year on.
+    fx.AddPay(OwnedItem(fx, ClassEntry(fx, 399, icl::TFinItem), fx.Paul), kYear, 1, {{fx.Paul, 100}});
     engine.Run = [this](TModelData*, const std::string& call) {
       int k = 0;
       if (std::sscanf(call.c_str(), "KX 1,%d,-1", &k) == 1 && k >= 0) Project(CurYear + k);
@@ -68,20 +68,40 @@ struct SolverPlan {
     TPay* p = cash->PayByYearEx(Year);
     p->SetNomVal(Year == kYear ? Income - Expense + draws : 0);
   }
-  // A source of Paul: a TFSA (tax free) or a bank account (taxable) holding Value in the year.
-  TFinItem* Source(icl::TItemClassId cls, std::int32_t entry, double Value, const std::string& order) {
-    TFinItem* fi = OwnedItem(fx, ClassEntry(fx, entry, cls), fx.Paul);
+  // A source of Paul as a plan file loads it: a TFSA, an RRSP or a RRIF (tax free here) or a
+  // savings account (taxable) holding Value in the year before its draws, nothing growing.
+  TFinItem* Source(icl::TItemClassId cls, double Value, const std::string& order) {
+    TFinItem* fi = nullptr;
+    TFinItem* wd = nullptr;
+    const std::initializer_list<int> years = {2024, 2025, 2026, 2027, 2028, 2029, 2030, 2031};
+    if (cls == icl::TBankAccount) {
+      if (!fx.Entry(zqtest::deposits::kSavings)) zqtest::AddDepositEntries(*fx.Chart);
+      auto* bank = ItemAs<TBankAccount>(zqtest::LoadedItem(fx, zqtest::deposits::kSavings, fx.Paul,
+                                                            EncodeDate(2024, 1, 1), EncodeDate(2031, 12, 31)));
+      for (int y : years) fx.AddPay(bank, y, 0, {{fx.Paul, 100}});
+      bank->Income = nullptr;  // interest, were there any, stays in the account
+      bank->SpecProps().SetValue("BAL", FloatToStrDot(Value));
+      bank->CalcAll();
+      fi = bank;
+      wd = bank->Withdrawals;
+    } else {
+      if (!fx.Entry(zqtest::rrsp::kDeduction)) zqtest::AddRRSPEntries(*fx.Chart);
+      TRetPlan* plan = nullptr;
+      if (cls == icl::TTFSA) plan = zqtest::SavingsPlan(fx, zqtest::savings::kTFSA, fx.Paul, years);
+      else if (cls == icl::TRRIF) plan = zqtest::LoadedFund<TRRIF>(fx, zqtest::incomefunds::kRRIF, fx.Paul, years);
+      else plan = zqtest::LoadedPlan(fx, zqtest::retplans::kRRSP, fx.Paul, years);
+      plan->SetValue(Value);
+      plan->WDSTART = 55;  // withdrawals from 2025 on
+      fi = plan;
+      wd = ItemAs<TDCP>(plan) ? ItemAs<TDCP>(plan)->DCPWD : nullptr;
+      if (!wd) wd = fx.NewItem(100, fi);
+    }
     fi->ItemRETAUTOWD = fi->ItemASSETAUTOWD = true;
     fi->SpecProps().SetValue("AUTOWDORD", order);
     fi->SpecProps().SetValue("AUTOWDSTART", cls == icl::TBankAccount ? "90" : "0");
-    fx.AddPay(fi, kYear, Value, {{fx.Paul, 100}});  // the account the projection opens ("A1_PF")
-    fi->Ownership = fx.NewItem(100, fi);
-    fx.AddPay(fi->Ownership, kYear, Value, {{fx.Paul, 100}});
-    TFinItem* wd = fx.NewItem(100, fi);
-    families.Children[{fi, cls == icl::TBankAccount ? TAutoPayChild::Withdrawals : TAutoPayChild::DCPWD}] = wd;
+    autopay::ApplyRate(fi);
     drawChildren.push_back({wd, cls == icl::TBankAccount});
     drawChild[fi] = wd;
-    holds[fi] = Value;
     return fi;
   }
   double Drawn(TFinItem* fi) {
@@ -110,9 +130,9 @@ struct SolverPlan {
 
 TEST(AutoWDStep, PassNumberPicksOneSourceAcrossTheWalks) {
   SolverPlan t;
-  TFinItem* bank = t.Source(icl::TBankAccount, 330, 50000, "1");
-  TFinItem* first = t.Source(icl::TTFSA, 320, 50000, "2");
-  TFinItem* second = t.Source(icl::TTFSA, 321, 50000, "3");
+  TFinItem* bank = t.Source(icl::TBankAccount, 50000, "1");
+  TFinItem* first = t.Source(icl::TTFSA, 50000, "2");
+  TFinItem* second = t.Source(icl::TTFSA, 50000, "3");
   t.SetCash(-1000);
   auto run = t.Run({bank}, {first, second});
   run->PassNo.PutVal(t.fx.Paul->ID, 2);
@@ -124,8 +144,8 @@ TEST(AutoWDStep, PassNumberPicksOneSourceAcrossTheWalks) {
 
 TEST(AutoWDStep, SmallNeedsDrawNothing) {
   SolverPlan t;
-  TFinItem* bank = t.Source(icl::TBankAccount, 330, 50000, "1");
-  TFinItem* tfsa = t.Source(icl::TTFSA, 320, 50000, "2");
+  TFinItem* bank = t.Source(icl::TBankAccount, 50000, "1");
+  TFinItem* tfsa = t.Source(icl::TTFSA, 50000, "2");
   t.SetCash(-40);
   auto run = t.Run({bank}, {tfsa});
   run->PassNo.PutVal(t.fx.Paul->ID, 1);
@@ -151,7 +171,7 @@ TEST(AutoWDStep, TaxFreeDrawCountsInFullTaxableOnlyAfterTax) {
   for (const Case& c : cases) {
     SolverPlan t;
     t.FlatTax = 0.3;
-    TFinItem* fi = t.Source(c.cls, 330, 50000, "1");
+    TFinItem* fi = t.Source(c.cls, 50000, "1");
     t.SetCash(c.need);
     auto run = c.cls == icl::TTFSA ? t.Run({}, {fi}) : t.Run({fi}, {});
     run->PassNo.PutVal(t.fx.Paul->ID, 1);
@@ -208,8 +228,8 @@ TEST(CalcRetPlanAutoWD, ShortfallMovesToTheNextSourceOnlyBelowMinus250) {
   for (const Case& c : cases) {
     SolverPlan t;
     t.Expense = 10000;
-    TFinItem* first = t.Source(icl::TTFSA, 320, c.firstHolds, "1");
-    TFinItem* second = t.Source(icl::TTFSA, 321, 50000, "2");
+    TFinItem* first = t.Source(icl::TTFSA, c.firstHolds, "1");
+    TFinItem* second = t.Source(icl::TTFSA, 50000, "2");
     t.fx.Model->CalcRetPlanAutoWD(-1, false);
     SCOPED_TRACE(c.firstHolds);
     EXPECT_NEAR(t.Drawn(first), c.firstHolds, 1);
@@ -224,7 +244,7 @@ TEST(CalcRetPlanAutoWD, ShortfallMovesToTheNextSourceOnlyBelowMinus250) {
 TEST(CalcRetPlanAutoWD, SavesOnlyWhenAskedAndThereWasSomethingToSave) {
   {
     SolverPlan t;
-    t.Source(icl::TTFSA, 320, 1000, "1");
+    t.Source(icl::TTFSA, 1000, "1");
     t.fx.Model->CanSave = false;  // a save would be refused
     t.fx.Model->CalcRetPlanAutoWD(-1, false);
     EXPECT_FALSE(t.fx.Model->AutoWDSaveMissed);
@@ -251,7 +271,7 @@ TEST(CalcRetPlanAutoWD, APassRunsAtMostItsTrialLimit) {
   for (bool salaryMix : {false, true}) {
     SolverPlan t;
     t.Expense = 10000;
-    TFinItem* tfsa = t.Source(icl::TTFSA, 320, 1e9, "1");
+    TFinItem* plan = t.Source(icl::TTFSA, 1e9, "1");
     t.drawChildren.clear();
     autowd::TAutoWDRun run(t.fx.Model.get());
     run.CalcSalaryDivMix = salaryMix;
@@ -261,7 +281,7 @@ TEST(CalcRetPlanAutoWD, APassRunsAtMostItsTrialLimit) {
     SCOPED_TRACE(salaryMix);
     // The year's first run, one per trial and one net-income round (no RRSP contributes).
     EXPECT_EQ(inYear, 1 + (salaryMix ? 20 : 15) + 1);
-    EXPECT_GT(t.Drawn(tfsa), 0);
+    EXPECT_GT(t.Drawn(plan), 0);
   }
 }
 
@@ -277,7 +297,7 @@ TEST(CalcRetPlanAutoWD, RedemptionsRecalculateTheLinkedCorporationEachYear) {
     SolverPlan t;
     zqtest::PlanFixture corp;
     t.Expense = 1000;
-    t.Source(icl::TTFSA, 320, 50000, "1");
+    t.Source(icl::TTFSA, 50000, "1");
     std::vector<std::int32_t> corpYears;
     std::vector<std::string> mainCalls;
     auto project = t.engine.Run;
@@ -350,7 +370,7 @@ TEST(CalcRetPlanAutoWD, ALinkedTrustKeepsItsBalanceAsTheYearBegan) {
     SolverPlan t;
     zqtest::PlanFixture linked(product);
     t.Expense = 1000;
-    t.Source(icl::TTFSA, 320, 50000, "1");
+    t.Source(icl::TTFSA, 50000, "1");
     int linkedRuns = 0;
     auto project = t.engine.Run;
     t.engine.Run = [&](TModelData* md, const std::string& call) {
@@ -383,30 +403,27 @@ namespace {
 // it off between the steps.
 TEST(AutoWDStep, AssetWalkSwitchesTheWithdrawalAccountOnEachStep) {
   SolverPlan t;
-  TFinItem* bank = t.Source(icl::TBankAccount, 330, 50000, "1");
+  TFinItem* bank = t.Source(icl::TBankAccount, 50000, "1");
   TFinItem* wd = t.drawChild[bank];
-  wd->SetAccounts("A1_PF,,AUTOWD*2");
   t.SetCash(-1000);
   auto run = t.Run({bank}, {});
   run->PassNo.PutVal(t.fx.Paul->ID, 1);
-  // What switching on makes of the text, on an item of its own.
+  // Whether the text has the account switched on: switching it on again changes nothing.
   TFinItem* probe = t.fx.NewItem(100, bank);
-  auto switchedOn = [probe](const std::string& text) {
+  auto isOn = [probe](const std::string& text) {
     probe->SetAccounts(text);
     probe->EnableAccount("AUTOWD", true);
-    return probe->Accounts();
+    return probe->Accounts() == text;
   };
-  const std::string on = switchedOn("A1_PF,,AUTOWD*2");
-  run->PartyTrialStep(kYear, t.fx.Paul, false, true);
-  EXPECT_EQ(wd->Accounts(), on);
-  EXPECT_NE(on.find("AUTOWD"), std::string::npos);
   wd->EnableAccount("AUTOWD", false);
-  const std::string off = wd->Accounts();
-  EXPECT_NE(off, on) << on;
-  run->PartyTrialStep(kYear, t.fx.Paul, false, false);
-  EXPECT_EQ(wd->Accounts(), switchedOn(off));
-  run->PartyTrialStep(kYear, t.fx.Paul, false, false);
-  EXPECT_EQ(wd->Accounts(), switchedOn(switchedOn(off)));
+  ASSERT_FALSE(isOn(wd->Accounts())) << wd->Accounts();
+  run->PartyTrialStep(kYear, t.fx.Paul, false, true);
+  EXPECT_TRUE(isOn(wd->Accounts())) << wd->Accounts();
+  for (int step = 0; step < 2; ++step) {
+    wd->EnableAccount("AUTOWD", false);
+    run->PartyTrialStep(kYear, t.fx.Paul, false, false);
+    EXPECT_TRUE(isOn(wd->Accounts())) << wd->Accounts();
+  }
 }
 
 }  // namespace
@@ -418,7 +435,7 @@ namespace {
 TEST(CalcRetPlanAutoWD, OASStartYearAndEndedPlanWithdrawals) {
   SolverPlan t;
   t.Expense = 1000;
-  t.Source(icl::TTFSA, 320, 50000, "1");
+  t.Source(icl::TTFSA, 50000, "1");
   TFinItem* oas = OwnedItem(t.fx, ClassEntry(t.fx, 1444, icl::TOAS_CPP), t.fx.Paul);
   ASSERT_NE(ItemAs<TOAS_CPP>(oas), nullptr);
   ItemAs<TOAS_CPP>(oas)->OASStartDate = EncodeDate(2035, 3, 1);
@@ -426,9 +443,10 @@ TEST(CalcRetPlanAutoWD, OASStartYearAndEndedPlanWithdrawals) {
   EXPECT_EQ(t.fx.Paul->FirstOASYear, 2035);
   EXPECT_EQ(t.fx.Mary->FirstOASYear, 2000);  // without a government pension item
 
-  TFinItem* rrsp = t.Source(icl::TRRSP, 322, 50000, "2");
+  TFinItem* rrsp = t.Source(icl::TRRSP, 50000, "2");
+  ItemAs<TRetPlan>(rrsp)->WDSTART = 65;  // drawn as an asset until its withdrawals start in 2035
   TFinItem* wd = t.drawChild[rrsp];
-  t.families.Children[{rrsp, TAutoPayChild::DCPWD}] = wd;
+  ASSERT_EQ(wd, ItemAs<TDCP>(rrsp)->DCPWD);
   TAutoWDRun run(t.fx.Model.get());
   TAutoWD* s = run.AddSource(rrsp, t.fx.Paul);
   s->fWDStartYear = kYear + 10;
@@ -595,14 +613,10 @@ namespace {
 // 1239 is drawn as an asset only before its withdrawals start.
 TEST(CalcRetPlanAutoWD, PaidThisYearAndEntry1239Sources) {
   SolverPlan t;
-  TFinItem* rrif = t.Source(icl::TRRIF, 321, 50000, "1");
-  for (std::int32_t y : {std::int32_t(CurYear), CurYear + 1}) {
-    t.fx.AddPay(rrif, y, 50000, {{t.fx.Paul, 100}});
-    t.fx.AddPay(rrif->Ownership, y, 50000, {{t.fx.Paul, 100}});
-  }
+  TFinItem* rrif = t.Source(icl::TRRIF, 50000, "1");
   auto* plan = dynamic_cast<TRetPlan*>(rrif);
   ASSERT_NE(plan, nullptr);
-  plan->RetWD = t.fx.NewItem(100, rrif);
+  ASSERT_NE(plan->RetWD, nullptr);
   plan->RetWD->SpecProps().SetValue("Freq", "0");
   TAutoWDRun run(t.fx.Model.get());
   TAutoWD* s = run.AddSource(rrif, t.fx.Paul);
@@ -621,9 +635,8 @@ TEST(CalcRetPlanAutoWD, PaidThisYearAndEntry1239Sources) {
     EXPECT_EQ(run.UsableRet.size(), c.usable ? 1u : 0u);
   }
 
-  TFinItem* rrsp = t.Source(icl::TRRSP, 1239, 50000, "2");
+  TFinItem* rrsp = t.Source(icl::TRRSP, 50000, "2");
   t.drawChild[rrsp]->SetdtEnd(EncodeDate(kYear + 20, 12, 31));
-  t.families.Children[{rrsp, TAutoPayChild::DCPWD}] = t.drawChild[rrsp];
   TAutoWDRun assets(t.fx.Model.get());
   TAutoWD* a = assets.AddSource(rrsp, t.fx.Paul);
   a->fWDStartYear = kYear + 10;

@@ -13,7 +13,7 @@
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/items/plans/PensionTestUtil.h"
 
@@ -33,8 +33,6 @@ std::vector<std::string> Lines(const TStringList& l) {
 
 struct SourcesPlan {
   PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TModelData& md() { return *fx.Model; }
   TFinItem* Item(std::int32_t entry, icl::TItemClassId cls, TParty* owner, const std::string& name,
                  TFinItem* parent = nullptr) {
@@ -164,18 +162,22 @@ TEST(GetTFSALimits, RoomGrowsByTheLimitAndLastYearsWithdrawalsLessContributions)
   t.md().GetTFSALimits(room, t.fx.Paul, -1);
   EXPECT_EQ(room.Count(), 0);  // no TFSA
   TFinItem* tfsa = t.Item(300, icl::TTFSA, t.fx.Paul, "tfsa");
+  // The children are all made before they take their roles: a new child binds the account's
+  // roles afresh.
+  std::vector<std::pair<TAutoPayChild, TFinItem*>> roles;
   auto child = [&](TAutoPayChild role, std::initializer_list<std::pair<std::int32_t, double>> pays) {
     TFinItem* c = t.fx.NewItem(t.fx.Entry(100), tfsa);
     for (auto [y, v] : pays) t.fx.AddPay(c, y, v, {{t.fx.Paul, 100}});
-    t.families.Children[{tfsa, role}] = c;
+    roles.emplace_back(role, c);
   };
   child(TAutoPayChild::TFSALimit, {{2024, 7000}, {2025, 7000}});
   child(TAutoPayChild::DCPWD, {{2024, 500}});
   child(TAutoPayChild::YourConD, {{2024, 2000}});
   child(TAutoPayChild::ContribUnusedLimit, {{2024, 3000}});
-  // The person's entered room (the account has no limit child to take this year's part off).
+  for (auto [role, c] : roles) ASSERT_TRUE(zqtest::SetRoleChild(tfsa, role, c));
+  // The person's entered room, less this year's limit the account's limit child holds: 1000.
   t.fx.Paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
-  t.fx.Paul->SetTaxVal(TAX_UNUSEDTFSA, 1000);
+  t.fx.Paul->SetTaxVal(TAX_UNUSEDTFSA, 8000);
   t.md().GetTFSALimits(room, t.fx.Paul, -1);
   // 2024: 1000 + 7000 - 2000; 2025: what the limit contribution left (3000) + 7000 + the 500
   // withdrawn in 2024; then nothing more.
@@ -209,9 +211,7 @@ TEST(ClearEducationCashSourceAndUse, ClearsTheWithdrawalsOfTheChildsMarkedSource
   fund->SpecProps().SetValue("EDCAUTOPD", "1");
   TFinItem* wd = t.fx.NewItem(t.fx.Entry(100), fund);
   t.fx.AddPay(wd, 2030, 4000, {{t.fx.Kid, 100}});
-  t.families.Children[{fund, TAutoPayChild::Withdraw}] = wd;
-  std::vector<std::string> payers;
-  TModelData::AutoPayCalls().CalcEducationPayers = [&](TModelData*, TParticipant* c) { payers.push_back(std::to_string(c->ID)); };
+  zqtest::SetRoleChild(fund, TAutoPayChild::Withdraw, wd);
   t.fx.Kid->SetTaxStatus(5);  // a dependant
   ASSERT_TRUE(t.fx.Kid->IsEducationChild());
   // Off for the child: nothing happens.
@@ -220,8 +220,6 @@ TEST(ClearEducationCashSourceAndUse, ClearsTheWithdrawalsOfTheChildsMarkedSource
   t.fx.Kid->SetTaxVal(TAX_EDUCATIONAUTOPD, 1);
   t.md().ClearEducationCashSourceAndUse();
   EXPECT_EQ(wd->Pays()->Count(), 0);
-  EXPECT_EQ(t.families.Log, (std::vector<std::string>{"ApplyRate fund"}));
-  EXPECT_EQ(payers, (std::vector<std::string>{std::to_string(t.fx.Kid->ID)}));
   EXPECT_FALSE(t.md().ClearingAutoCalculatedPays);
 }
 

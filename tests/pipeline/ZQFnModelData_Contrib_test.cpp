@@ -9,7 +9,7 @@
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -21,8 +21,6 @@ using zqtest::PlanFixture;
 
 struct ContribPlan {
   PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TModelData& md() { return *fx.Model; }
   TFinItem* Item(std::int32_t entry, icl::TItemClassId cls, TParty* owner, const std::string& name) {
     TFinItem* fi = OwnedItem(fx, ClassEntry(fx, entry, cls), owner);
@@ -114,7 +112,7 @@ TEST(PopulateContribAutoList, TheOverWithdrawalAccountLeadsAndCountsOnce) {
   tfsa->SpecProps().SetValue("RRIFOverWD", "1");
   TFinItem* limit = t.fx.NewItem(t.fx.AddEntry(320, 0, 2), tfsa);
   t.fx.AddPay(limit, 2024, 700, {{t.fx.Paul, 100}});
-  t.families.Children[{tfsa, TAutoPayChild::ContribUnusedLimit}] = limit;
+  zqtest::SetRoleChild(tfsa, TAutoPayChild::ContribUnusedLimit, limit);
   TStringList l;
   bool hasLiab = false;
   std::int32_t over = -1;
@@ -159,7 +157,7 @@ TEST(GetAlreadyContributedCash, WhatEachKindOfItemReceived) {
     for (const Child& ch : c.children) {
       TFinItem* child = t.fx.NewItem(t.fx.Entry(100) ? t.fx.Entry(100) : t.fx.AddEntry(100, 0, 2), fi);
       t.fx.AddPay(child, 2024, ch.val, {{t.fx.Paul, 100}})->SetProps(ch.props);
-      t.families.Children[{fi, ch.role}] = child;
+      zqtest::SetRoleChild(fi, ch.role, child);
     }
     TStringList l;
     l.AddObject("2", ItemObject(fi));

@@ -5,7 +5,7 @@
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -18,8 +18,6 @@ constexpr std::int32_t kSchoolYear = 2030;
 
 struct EducationPlan {
   zqtest::PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TFinItem* expense = nullptr;
   TFinItem* cashPayment = nullptr;
   TFinItem* tfsa = nullptr;
@@ -28,19 +26,19 @@ struct EducationPlan {
   explicit EducationPlan(TProduct product = PROD_KX, bool payers = true) : fx(product) {
     fx.Kid->SetTaxStatus(5);
     fx.Kid->SetTaxVal(TAX_EDUCATIONAUTOPD, 1);
-    expense = OwnedItem(fx, fx.AddEntry(1549, 0, 2), fx.Kid);
+    expense = OwnedItem(fx, ClassEntry(fx, 1549, icl::TEducationExpense), fx.Kid);
     if (payers)
       fx.AddPay(expense, kSchoolYear, 10000, {{fx.Paul, 60}, {fx.Mary, 40}});
     else
       fx.AddPay(expense, kSchoolYear, 10000);
     cashPayment = fx.NewItem(100, expense);
-    families.Children[{expense, TAutoPayChild::CashPayment}] = cashPayment;
+    zqtest::SetRoleChild(expense, TAutoPayChild::CashPayment, cashPayment);
     tfsa = OwnedItem(fx, ClassEntry(fx, 320, icl::TTFSA), fx.Kid);
     tfsa->SpecProps().SetValue("EDCAUTOPD", "1");
     tfsa->Ownership = fx.NewItem(100, tfsa);
     fx.AddPay(tfsa->Ownership, kSchoolYear, 4000, {{fx.Kid, 100}});
     tfsaWD = fx.NewItem(100, tfsa);
-    families.Children[{tfsa, TAutoPayChild::DCPWD}] = tfsaWD;
+    zqtest::SetRoleChild(tfsa, TAutoPayChild::DCPWD, tfsaWD);
   }
   double Paid(TParty* p) const {
     const TPay* cp = cashPayment->PayByYear(kSchoolYear);
@@ -90,7 +88,7 @@ TEST(CalcEducationPayers, TheChildPaysWhatItsRESPsPayOutTheExpensesPayersTheRest
   t.expense->SetdtEnd(EncodeDate(kSchoolYear, 12, 31));
   TFinItem* resp = OwnedItem(t.fx, ClassEntry(t.fx, 330, icl::TRESP), t.fx.Kid);
   TFinItem* wd = t.fx.NewItem(100, resp);
-  t.families.Children[{resp, TAutoPayChild::Withdraw}] = wd;
+  zqtest::SetRoleChild(resp, TAutoPayChild::Withdraw, wd);
   t.fx.AddPay(wd, kSchoolYear, 3000, {{t.fx.Kid, 100}});
   t.fx.Model->CalcEducationPayers(t.fx.Kid);
   ASSERT_EQ(t.cashPayment->Pays()->Count(), 1);

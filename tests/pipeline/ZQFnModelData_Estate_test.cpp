@@ -292,7 +292,9 @@ TEST(ListEstateDtl, ItemLinesWithTheIncomeTaxSpreadAndInTodaysMoney) {
   a->FName = "House";
   TFinItem* b = p.fx.NewItem(100);
   b->FName = "Fund";
-  auto acc = std::make_unique<TAcc>();  // an account broken down by items
+  // An account broken down by items, in place of the chart's own.
+  if (TAcc* old = p.fx.Chart->lAcc.Find("A1")) p.fx.Chart->lAcc.Delete(p.fx.Chart->lAcc.IndexOf(old));
+  auto acc = std::make_unique<TAcc>();
   acc->ID = "A1";
   acc->NextLvl = "I";
   p.fx.Chart->lAcc.Add(std::move(acc));

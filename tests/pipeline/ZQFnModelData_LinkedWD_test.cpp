@@ -24,7 +24,7 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "pipeline/ZQFnLinkedRun.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
@@ -42,8 +42,6 @@ constexpr std::int32_t kFrom = 2025, kTo = 2030;
 struct LinkedPlans {
   zqtest::PlanFixture kx;
   zqtest::PlanFixture rj{PROD_RJ};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   zqtest::FakeEngine engine;
   TEngineCallsGuard engineCalls{engine.Table()};
   TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};
@@ -324,8 +322,6 @@ TEST(HoldingCorpDividends, TheHoldingRecordIsUpDuringTheRunAndBackAfterARaise) {
 struct TrustPlans {
   zqtest::PlanFixture kx;
   zqtest::PlanFixture gq{PROD_GQ};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   zqtest::FakeEngine engine;
   TEngineCallsGuard engineCalls{engine.Table()};
   TRecalcCallsGuard recalcCalls{zqtest::QuietRecalcCalls()};

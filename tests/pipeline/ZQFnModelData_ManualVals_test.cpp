@@ -4,10 +4,13 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "foundation/QvUtils.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
@@ -25,7 +28,6 @@ int Row(const char* cls) { return ItemClassIndex(ItemClassByName(cls)); }
 struct PlanItems {
   zqtest::PlanFixture fx;
   TRecalcCallsGuard guard{zqtest::QuietRecalcCalls()};
-  TRecalcCalls& calls = TModelData::RecalcCalls();
   TModelData& md = *fx.Model;
   TFinItem* Owned(std::int32_t entry, TParticipant* owner) {
     TFinItem* fi = fx.NewItem(entry);
@@ -68,43 +70,32 @@ TEST(ManualValues, RegisteredPlansKeepTheirTypedWithdrawals) {
   t.fx.AddPay(wd, 2024, 700);
   t.fx.AddPay(wd, 2025, 800);
   TFinItem* noWD = t.Owned(1307, t.fx.Mary);
-  t.calls.RetWD = [&](TFinItem* fi) { return fi == plan ? wd : nullptr; };
+  ItemAs<TRetPlan>(plan)->RetWD = wd;
   t.md.SetRetWDManualValues();
   EXPECT_EQ(wd->Pays()->Get(0)->ManualVal, 700);
   EXPECT_EQ(wd->Pays()->Get(1)->ManualVal, 800);
   (void)noWD;
 }
 
-// Registered plans of the meltdown with their fields kept by the test.
+// Retirement savings plans of the meltdown, each with its withdrawals child of 900 in 2024 from
+// the plan's first withdrawal year on.
 struct MeltPlan : PlanItems {
-  std::map<TFinItem*, TRecalcCalls::TMeltdown> fields;
-  std::map<TFinItem*, std::int32_t> firstYear;
   std::map<TFinItem*, TFinItem*> wd;
-  std::vector<std::string> log;
   MeltPlan() {
     fx.AddEntry(1239, Row("TRRSP"), 2);
     fx.AddEntry(1444, Row("TOAS_CPP"), 2);
-    calls.GetMeltdown = [this](TFinItem* p) { return fields[p]; };
-    calls.SetMeltdown = [this](TFinItem* p, const TRecalcCalls::TMeltdown& m) { fields[p] = m; };
-    calls.GetFirstMeltdownYear = [this](TFinItem* p) { return firstYear[p]; };
-    calls.RetWD = [this](TFinItem* p) { return wd.count(p) ? wd[p] : nullptr; };
-    calls.SaveWDValues = [this](TFinItem* p) { log.push_back("save " + p->FName); };
-    calls.RestoreWDValues = [this](TFinItem* p) { log.push_back("restore " + p->FName); };
-    calls.ClearMeltdown = [](TFinItem*) {};
-    calls.ApplyRate = [this](TFinItem* p) { log.push_back("apply " + p->FName); };
-    calls.MeltdownToZero = [this](TFinItem* p, std::int32_t a, std::int32_t b) {
-      log.push_back("melt " + p->FName + " " + std::to_string(a) + "-" + std::to_string(b));
-    };
-    calls.OASStartDate = [](TFinItem*) { return EncodeDate(2035, 7, 1); };
   }
-  TFinItem* Plan(TParticipant* owner, const std::string& name, std::int32_t first) {
-    TFinItem* p = Owned(1239, owner);
+  TRetPlan* Plan(TParticipant* owner, const std::string& name, std::int32_t first) {
+    auto* p = ItemAs<TRetPlan>(Owned(1239, owner));
     p->FName = name;
-    firstYear[p] = first;
     wd[p] = fx.NewItem(100, p);
+    wd[p]->SetdtStart(EncodeDate(first, 1, 1));
+    wd[p]->SetdtEnd(EncodeDate(2060, 12, 31));
     fx.AddPay(wd[p], 2024, 900);
+    p->RetWD = wd[p];
     return p;
   }
+  double Withdrawal(TFinItem* p) { return wd[p]->Pays()->Get(0)->NomVal(); }
 };
 
 TEST(Meltdown, PlansOfParticipantsWhoAskForItMeltToZero) {
@@ -112,26 +103,33 @@ TEST(Meltdown, PlansOfParticipantsWhoAskForItMeltToZero) {
   t.fx.Paul->SetTaxVal(TAX_OPTRRSPMELTDOWN, 1);
   t.fx.Paul->RRIFMeltdownLastYear = -1;
   t.fx.Paul->RRIFMeltdownFirstYear = 2024;
-  TFinItem* early = t.Plan(t.fx.Paul, "early", 2020);
-  TFinItem* late = t.Plan(t.fx.Paul, "late", 2030);
-  TFinItem* marys = t.Plan(t.fx.Mary, "marys", 2020);
-  t.fields[marys].SubjectToMeltdown = true;  // Mary switched the meltdown off since
+  TRetPlan* early = t.Plan(t.fx.Paul, "early", 2020);
+  TRetPlan* late = t.Plan(t.fx.Paul, "late", 2030);
+  // Mary's plan melted before (its withdrawals were 500 then) and she switched the meltdown off
+  // since: its withdrawals come back.
+  TRetPlan* marys = t.Plan(t.fx.Mary, "marys", 2020);
+  t.wd[marys]->Pays()->Get(0)->SetNomVal(500);
+  marys->SaveWDValues();
+  t.wd[marys]->Pays()->Get(0)->SetNomVal(0);
+  marys->SubjectToMeltdown = true;
   t.md.MeltdownRetPlansForOAS();
   // Without a government pension item the last meltdown year is the current year, kept.
   EXPECT_EQ(t.fx.Paul->RRIFMeltdownLastYear, 2024);
-  EXPECT_TRUE(t.fields[early].SubjectToMeltdown);
-  EXPECT_FALSE(t.fields[late].SubjectToMeltdown);
-  EXPECT_EQ(t.wd[early]->Pays()->Get(0)->NomVal(), 0);
-  EXPECT_EQ(t.wd[late]->Pays()->Get(0)->NomVal(), 900);
-  EXPECT_EQ(t.log, (std::vector<std::string>{"save early", "save late", "apply early",
-                                             "melt early 2024-2024", "restore marys"}));
+  EXPECT_TRUE(early->SubjectToMeltdown);
+  EXPECT_FALSE(late->SubjectToMeltdown);
+  EXPECT_FALSE(marys->SubjectToMeltdown);
+  EXPECT_EQ(t.Withdrawal(early), 0);
+  EXPECT_EQ(t.Withdrawal(late), 900);
+  EXPECT_EQ(t.Withdrawal(marys), 500);
   EXPECT_FALSE(t.md.DoingAutoRRIFMeltdown.Act);
 
   // With a government pension the last year is the year before its OAS start.
   MeltPlan u;
   u.fx.Mary->SetTaxVal(TAX_OPTRRSPMELTDOWN, 1);
   u.fx.Mary->RRIFMeltdownLastYear = -1;
-  u.Owned(1444, u.fx.Mary);
+  auto* pension = ItemAs<TOAS_CPP>(u.Owned(1444, u.fx.Mary));
+  ASSERT_NE(pension, nullptr);
+  pension->OASStartDate = EncodeDate(2035, 7, 1);
   u.md.MeltdownRetPlansForOAS();
   EXPECT_EQ(u.fx.Mary->RRIFMeltdownLastYear, 2034);
 }
@@ -153,7 +151,7 @@ TEST(Redemptions, AnyMatchingShareClassThatChangesCounts) {
   shares.CrpShr = [&](TFinItem* fi) -> const TCrpShrTerms* { return &terms[fi]; };
   TShareServicesGuard sharesGuard(shares);
   std::vector<std::string> set;
-  t.calls.SetRedemptionAutoWD = [&](TFinItem* fi, std::int32_t year, std::int32_t party, double, double value) {
+  TModelData::RecalcCalls().SetRedemptionAutoWD = [&](TFinItem* fi, std::int32_t year, std::int32_t party, double, double value) {
     set.push_back(std::to_string(fi == first) + " " + std::to_string(year) + " " + std::to_string(party) + " " +
                   std::to_string(int(value)));
     return fi == first;  // only the first class changes
@@ -176,28 +174,27 @@ TEST(Redemptions, AnyMatchingShareClassThatChangesCounts) {
 TEST(HomeSale, EncodeAndApplyKeepsAnEarlierOwnSaleElseSellsAtTheDate) {
   PlanItems t;
   TFinItem* home = t.fx.NewItem(100);
-  std::map<TFinItem*, TBenef*> own;
-  TBenef stored;
-  t.calls.DecodeDisp = [&](TFinItem*, TBenef& b) {
-    b.DspType = stored.DspType;
-    b.SetDspDate(stored.DspDate());
-    b.DspParty = stored.DspParty;
-  };
-  t.calls.EncodeDisp = [&](TFinItem* fi, const TBenef& b) {
-    stored.DspType = b.DspType;
-    stored.SetDspDate(b.DspDate());
-    fi->SpecProps().SetValue("DSP", "set");
+  // The kind and the date of the home's own disposition.
+  auto stored = [home] {
+    TBenef b;
+    home->DecodeDisp(&b, -1);
+    return std::pair{b.DspType, b.DspDate()};
   };
   const TDateTime dt = EncodeDate(2040, 12, 31);
   // No own disposition: a sale at the date, whatever the beneficiaries hold.
   EXPECT_EQ(t.md.KXT_EncodeAndApplyDspProps(home, dt), "");
-  EXPECT_EQ(stored.DspType, DSPSELL);
-  EXPECT_EQ(stored.DspDate(), dt);
+  EXPECT_EQ(stored().first, DSPSELL);
+  EXPECT_EQ(stored().second, dt);
+  EXPECT_FALSE(home->SpecProps().Values("DSP").empty());
   // An own sale dated before the date stays, and its text is the answer.
-  stored.SetDspDate(EncodeDate(2030, 5, 1));
-  stored.DspParty = t.fx.Mary;
+  TBenef own;
+  own.DspType = DSPSELL;
+  own.SetDspDate(EncodeDate(2030, 5, 1));
+  own.DspParty = t.fx.Mary;
+  own.DspVal = -1;
+  home->EncodeDisp(&own, -1, -1);
   const std::string text = t.md.KXT_EncodeAndApplyDspProps(home, dt);
-  EXPECT_EQ(stored.DspDate(), EncodeDate(2030, 5, 1));
+  EXPECT_EQ(stored().second, EncodeDate(2030, 5, 1));
   EXPECT_EQ(text, "-1,1," + FloatToStrDot(EncodeDate(2030, 5, 1)) + ",3,0,-1,0");
   TBenef back;
   t.md.KXT_DecodeDspProps(text, back);
@@ -205,7 +202,6 @@ TEST(HomeSale, EncodeAndApplyKeepsAnEarlierOwnSaleElseSellsAtTheDate) {
   EXPECT_EQ(back.DspParty, t.fx.Mary);
   EXPECT_EQ(back.DspDate(), EncodeDate(2030, 5, 1));
   EXPECT_EQ(back.DspVal, -1);
-  (void)own;
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include <vector>
 
 #include "items/core/ZQFnBalance.h"
+#include "items/loans/ZQFnLineOfCredit.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "foundation/QvUtils.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/SavingsPlanTestUtil.h"
 
 namespace {
 
@@ -25,21 +30,54 @@ struct PayDownPlan {
     Balance().SummOrAdd("A1_PF", 2024, fx.Paul->ID, 1);
   }
   PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TBalance& Balance() { return *fx.Model->Balance; }
   TFinItem* Item(std::int32_t entry, icl::TItemClassId cls, const std::string& name) {
     TFinItem* fi = OwnedItem(fx, ClassEntry(fx, entry, cls), fx.Paul);
     fi->FName = name;
     return fi;
   }
+  // An item of the shared chart as a plan file loads it, Paul's, over 2024 to 2030.
+  TFinItem* Loaded(std::int32_t entry, const std::string& name) {
+    TFinItem* fi = zqtest::LoadedItem(fx, entry, fx.Paul, EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31));
+    fi->FName = name;
+    return fi;
+  }
   // A contribution target of Paul's with its order and percentage.
-  TFinItem* Target(std::int32_t entry, icl::TItemClassId cls, const std::string& name, int order, double pct) {
-    TFinItem* fi = Item(entry, cls, name);
+  TFinItem* Mark(TFinItem* fi, int order, double pct) {
     fi->SetContribChecked(fx.Paul->ID, true);
     fi->SetContribPercent(fx.Paul->ID, pct);
     fi->SpecProps().SetValue("ContribOrder" + std::to_string(fx.Paul->ID), std::to_string(order));
     return fi;
+  }
+  // A savings account (its automatic contributions go to its transfer-in child) or a chequing
+  // account (it has none: it takes nothing).
+  TFinItem* Savings(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::deposits::kSavings)) zqtest::AddDepositEntries(*fx.Chart);
+    return Mark(Loaded(zqtest::deposits::kSavings, name), order, pct);
+  }
+  TFinItem* Chequing(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::deposits::kSavings)) zqtest::AddDepositEntries(*fx.Chart);
+    return Mark(Loaded(zqtest::deposits::kChequing, name), order, pct);
+  }
+  static double Contributed(TFinItem* Bank) {
+    TFinItem* in = autopay::RoleChild(Bank, TAutoPayChild::TransferInto);
+    return in ? in->NomValByYear(2024) : 0;
+  }
+  // A line of credit owing Owed in 2024, its pay-downs yearly.
+  TFinItem* Line(const std::string& name, double Owed) {
+    if (!fx.Entry(zqtest::lines::kLine)) zqtest::AddPolicyEntries(*fx.Chart);
+    TFinItem* fi = Loaded(zqtest::lines::kLine, name);
+    auto* l = ItemAs<TLineOfCredit>(fi);
+    l->SpecProps().SetValue("BAL", FloatToStrDot(Owed));
+    l->SpecProps().SetValue("PAYTYPE", "1");
+    l->PayDowns->SpecProps().SetValue("FREQ", "1");
+    for (int y = 2024; y <= 2030; ++y) fx.AddPay(l->Ownership, y, 0, {{fx.Paul, 100}});
+    l->CalcAll(false);
+    return fi;
+  }
+  static double PaidDown(TFinItem* Line) {
+    TFinItem* pd = autopay::RoleChild(Line, TAutoPayChild::PayDowns);
+    return pd ? pd->NomValByYear(2024) : 0;
   }
   double Run(bool contrib, bool liab, TParticipant* who = nullptr) {
     double already = 0;
@@ -51,13 +89,14 @@ struct PayDownPlan {
 
 TEST(CalcLiabilitiesAndTFSAAutoPD, TheCarryPassesOnAndTheLastMarkedLineTakesTheRest) {
   PayDownPlan t(PROD_KX, 1000);
-  TFinItem* half = t.Target(300, icl::TBankAccount, "half", 1, 50);
-  t.Target(300, icl::TBankAccount, "zero", 2, 0);
-  t.Target(300, icl::TBankAccount, "last", 3, 10);
-  t.families.Room[half] = 100;
-  // half: 500 asked, 100 taken, 400 carried; zero: the carry; last: all that is left.
+  TFinItem* half = t.Chequing("half", 1, 50);
+  TFinItem* zero = t.Savings("zero", 2, 0);
+  TFinItem* last = t.Savings("last", 3, 10);
+  // half: 500 asked, nothing taken, all carried; zero: the carry; last: all that is left.
   EXPECT_EQ(t.Run(true, false), 1000);
-  EXPECT_EQ(t.families.Log, (std::vector<std::string>{"Contrib half 500", "Contrib zero 400", "Contrib last 500"}));
+  EXPECT_EQ(t.Contributed(half), 0);
+  EXPECT_EQ(t.Contributed(zero), 500);
+  EXPECT_EQ(t.Contributed(last), 500);
   EXPECT_EQ(t.ExcCash(), 1000);
   EXPECT_FALSE(t.fx.Model->CalculatingAutoPays);
 }
@@ -66,51 +105,58 @@ TEST(CalcLiabilitiesAndTFSAAutoPD, TheOverWithdrawalIsContributedAndNotCountedAs
   PayDownPlan t(PROD_KX, 10000);
   t.Balance().SummOrAdd("AUTOOVERWD", 2024, t.fx.Paul->ID, 5000);
   t.Balance().SummOrAdd("AUTOOVERWDCON", 2024, t.fx.Paul->ID, 3000);
-  t.Item(300, icl::TTFSA, "tfsa")->SpecProps().SetValue("RRIFOverWD", "1");
-  t.Target(301, icl::TBankAccount, "bank", 1, 0);
+  zqtest::TaxRunGuard limit{zq::TFSALimit, 7000};
+  auto* tfsa = ItemAs<TTFSA>(zqtest::SavingsPlan(t.fx, zqtest::savings::kTFSA, t.fx.Paul, {2024, 2025}));
+  ASSERT_NE(tfsa, nullptr);
+  tfsa->SpecProps().SetValue("RRIFOverWD", "1");
+  t.fx.Paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
+  t.fx.Paul->SetTaxVal(TAX_UNUSEDTFSA, 50000);
+  tfsa->ApplyRate();  // the room of each year
+  TFinItem* bank = t.Savings("bank", 1, 0);
   // The fund's account gets what is left of the over-withdrawal; the bank the rest of the cash.
   EXPECT_EQ(t.Run(true, false), 8000);
-  EXPECT_EQ(t.families.Log, (std::vector<std::string>{"Contrib tfsa 2000 over", "Contrib bank 8000"}));
+  EXPECT_EQ(tfsa->OverAutoWDContrib->NomValByYear(2024), 2000);
+  EXPECT_EQ(t.Contributed(bank), 8000);
   EXPECT_EQ(t.ExcCash(), 10000 + 3000);
 }
 
 TEST(CalcLiabilitiesAndTFSAAutoPD, LiabilitiesArePaidDownWhileMoreThanOneHundredIsLeft) {
   struct Case {
-    double cash, used;
-    std::vector<std::string> log;
+    double cash, used, a, b;
   } cases[] = {
-      {100, 0, {}},
-      {400, 300, {"PayDown a 400"}},  // a leaves exactly 100: the walk stops
-      {450, 450, {"PayDown a 450", "PayDown b 150"}},
+      {100, 0, 0, 0},
+      {400, 300, 300, 0},  // a leaves exactly 100: the walk stops
+      {450, 450, 300, 150},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cash);
     PayDownPlan t(PROD_RJ, c.cash);
     t.fx.Paul->SetTaxVal(TAX_LIABAUTOPD, 1);
-    TFinItem* a = t.Item(300, icl::TLineOfCredit, "a");
-    TFinItem* b = t.Item(300, icl::TLineOfCredit, "b");
-    TFinItem* off = t.Item(300, icl::TLineOfCredit, "off");
+    TFinItem* a = t.Line("a", 300);
+    TFinItem* b = t.Line("b", 10000);
+    TFinItem* off = t.Line("off", 10000);
     a->SetPartyAutoPayDown(t.fx.Paul->ID, true, 1);
     b->SetPartyAutoPayDown(t.fx.Paul->ID, true, 2);
     off->SetPartyAutoPayDown(t.fx.Paul->ID, false, 0);
-    t.families.Room[a] = 300;
-    EXPECT_EQ(t.Run(false, true), c.used);
-    EXPECT_EQ(t.families.Log, c.log);
+    EXPECT_NEAR(t.Run(false, true), c.used, 1);
+    EXPECT_NEAR(t.PaidDown(a), c.a, 1);
+    EXPECT_NEAR(t.PaidDown(b), c.b, 1);
+    EXPECT_EQ(t.PaidDown(off), 0);
   }
 }
 
 TEST(CalcLiabilitiesAndTFSAAutoPD, PersonalLiabilitiesAndDisallowedParticipantsGetNothing) {
   PayDownPlan t(PROD_KX, 5000);
-  TFinItem* line = t.Item(300, icl::TLineOfCredit, "line");
+  TFinItem* line = t.Line("line", 10000);
   line->SetContribChecked(t.fx.Paul->ID, true);
   t.fx.Paul->SetTaxVal(TAX_LIABAUTOPD, 1);
   // A personal plan pays liabilities down only through the contribution list.
   EXPECT_EQ(t.Run(false, true), 0);
-  EXPECT_TRUE(t.families.Log.empty());
+  EXPECT_EQ(t.PaidDown(line), 0);
   // The non-party participant may have no automatic calculations: no list, nothing written.
   ASSERT_FALSE(t.fx.NonParty->AutoCalculationsAllowed());
   EXPECT_EQ(t.Run(true, true, t.fx.NonParty), 0);
-  EXPECT_TRUE(t.families.Log.empty());
+  EXPECT_EQ(t.PaidDown(line), 0);
   EXPECT_EQ(t.Balance().Find("ExcCash"), nullptr);
 }
 
@@ -156,7 +202,7 @@ TEST(ClearOpenPortfolioContributions, ThePrimaryAccountAlsoLosesItsTransfersIn) 
     auto child = [&](TAutoPayChild role) {
       TFinItem* ch = t.fx.NewItem(t.fx.Entry(100), account);
       t.fx.AddPay(ch, 2024, 100, {{t.fx.Paul, 100}});
-      t.families.Children[{account, role}] = ch;
+      zqtest::SetRoleChild(account, role, ch);
       return ch;
     };
     TFinItem* transIn = child(TAutoPayChild::TransIn);

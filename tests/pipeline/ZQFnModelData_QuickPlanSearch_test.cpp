@@ -21,7 +21,7 @@
 #include "projection/corporate/ZQFnRJEngine.h"
 #include "projection/corporate/ZQFnRJRunContext.h"
 #include "projection/corporate/ZQFnRJValRec.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 
@@ -47,8 +47,6 @@ TEST(BothPrincPartiesAlive, BeforeEachPrincipalsLifeExpectancyYearOnly) {
 // other classes in the list are passed over.
 TEST(RecalcRDSPs, PlansOfBeneficiariesOfFiftyOrMoreAreLeftAlone) {
   zqtest::PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   auto* older = dynamic_cast<TRDSP*>(OwnedItem(fx, ClassEntry(fx, 6800, icl::TRDSP), fx.Paul));
   ASSERT_TRUE(older);
   older->Beneficiary = fx.Paul;  // 60 in 2030
@@ -63,8 +61,6 @@ TEST(RecalcRDSPs, PlansOfBeneficiariesOfFiftyOrMoreAreLeftAlone) {
 struct QuickPlan {
   TModelInfoRec info;
   zqtest::PlanFixture fx{PROD_KX, "", nullptr, &info};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TPortfolio* pf = nullptr;
   TFinItem* savings = nullptr;
   std::int32_t endYear = 0;

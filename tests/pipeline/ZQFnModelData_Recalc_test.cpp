@@ -13,10 +13,12 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/SavingsPlanTestUtil.h"
 #include "tests/common/RecalcFakes.h"
 
 namespace {
@@ -53,8 +55,6 @@ struct RecalcPlan {
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls(&log)};
   FakeEngine engine;
   TEngineCallsGuard seam{engine.Table()};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard familyCalls{families.Table()};
   TModelData& md() { return *fx.Model; }
   // Paul's investment account drawn from automatically, with one withdrawal of 2024.
   TFinItem* AddAutoWDAccount() {
@@ -63,7 +63,7 @@ struct RecalcPlan {
     fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, 1);
     TFinItem* wd = fx.NewItem(fx.AddEntry(301, 0, 2), account);
     fx.AddPay(wd, 2024, 500, {{fx.Paul, 100}});
-    families.Children[{account, TAutoPayChild::Withdraw}] = wd;
+    zqtest::SetRoleChild(account, TAutoPayChild::Withdraw, wd);
     return wd;
   }
   std::int32_t LastPostedYear() const {
@@ -135,11 +135,14 @@ TEST(CalcBalance, PersonalPlansRunTheirEngineAfterTheSolver) {
 
 TEST(CalcBalance, UnknownProductBuildsTheBalanceWithoutAnEngine) {
   RecalcPlan t(PROD_UNKNOWN);
-  zqtest::OwnedItem(t.fx, zqtest::ClassEntry(t.fx, 302, icl::TTFSA), t.fx.Paul)->FName = "TFSA";
+  auto* tfsa = ItemAs<TTFSA>(zqtest::SavingsPlan(t.fx, zqtest::savings::kTFSA, t.fx.Paul, {2030}));
+  ASSERT_NE(tfsa, nullptr);
+  tfsa->SpecProps().SetValue("AUTOC", "1");
+  t.fx.AddPay(tfsa->ContribUnusedLimit, 2030, 700, {{t.fx.Paul, 100}});
   t.md().CalcBalance(-1, false, false, false);
   EXPECT_TRUE(t.engine.Calls.empty());
   // The automatic contributions are cleared before the engine would run.
-  EXPECT_TRUE(Has(t.families.Log, "ClearAutoContrib TFSA"));
+  EXPECT_TRUE(tfsa->ContribUnusedLimit->Pays()->Empty());
   EXPECT_EQ(t.md().Balance->FindVal("I1", 2030, t.fx.NonParty->ID, 0), 100);
   EXPECT_FALSE(t.md().BalanceIsOld());
 }

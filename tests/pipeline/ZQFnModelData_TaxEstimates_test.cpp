@@ -6,11 +6,13 @@
 #include <string>
 
 #include "foundation/ZQfnTaxConsts.h"
+#include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
+#include "platform/ZQDateTime.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnEngineSeam.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 
@@ -72,12 +74,11 @@ TEST(EstimateIncTax, NothingForNoIncomeAndTheFederalTaxForAnUnlistedCode) {
   EXPECT_DOUBLE_EQ(md.GetMarginalTaxRate(80000, 2024, 891), FedBrackets.GetTaxRate(80000, 2024, &md.GovInflRate()));
 }
 
-// A corporation with one asset; selling it in a year adds a pay of that year, and the engine
-// books 10 of income tax per pay of the asset in every year.
+// A corporation with one asset. The engine books income tax in every year: 10, and 10 more for
+// each year from the corporation's current year to the year of the asset's sale when the asset
+// is sold; it fails in FailYear.
 struct DeferredPlan {
   PlanFixture fx{PROD_RJ};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
   zqtest::FakeEngine engine;
   TEngineCallsGuard seam{engine.Table()};
@@ -92,16 +93,17 @@ struct DeferredPlan {
     fx.AddPay(Asset, 2020, 100, {{fx.Corp, 100}});
     Taxes = fx.NewItem(fx.AddEntry(301, 0, 2));
     fx.AddPay(Taxes, 2000, 1, {{fx.Corp, 100}});
-    TAutoPayCalls& c = TModelData::AutoPayCalls();
-    c.BeforeSellAsset = [](TFinItem* a) { a->SpecProps().SetValue("SELLING", "1"); };
-    c.SellAsset = [this](TFinItem* a, std::int32_t y) {
-      if (y == FailYear) throw std::runtime_error("sale failed");
-      fx.AddPay(a, y, 999, {{fx.Corp, 100}});
-    };
     engine.Run = [this](TModelData* md, const std::string&) {
-      for (std::int32_t y = 2024; y <= 2040; ++y)
-        md->Balance->SummOrAdd("E1_IT", y, fx.Corp->ID, 10.0 * Asset->Pays()->Count());
+      if (md->DoingDeferredTaxesCalc.Act && md->DoingDeferredTaxesCalc.Year == FailYear)
+        throw std::runtime_error("projection failed");
+      for (std::int32_t y = 2024; y <= 2040; ++y) md->Balance->SummOrAdd("E1_IT", y, fx.Corp->ID, 10.0 * (1 + Sold()));
     };
+  }
+  // Years from the current year to the year of the asset's sale, that year counted; 0 unsold.
+  std::int32_t Sold() const {
+    TBenef b;
+    Asset->DecodeDisp(&b, -1);
+    return b.DspType == DSPSELL ? YearOf(b.DspDate()) - fx.Corp->GetCurrentYear() + 1 : 0;
   }
 };
 
@@ -117,8 +119,8 @@ TEST(CalcDeferredTaxes, MeasuresEachYearAndGivesTheAssetsBack) {
     EXPECT_EQ(t.Taxes->Pays()->Get(i)->NomVal(), 10.0 * (i + 1));
     EXPECT_EQ(t.Taxes->Pays()->Get(i)->ShareVal(t.fx.Corp->ID), 100);
   }
-  EXPECT_EQ(t.Asset->Pays()->Count(), 1);
-  EXPECT_EQ(t.Asset->SpecProps().Values("SELLING"), "");
+  EXPECT_EQ(t.Sold(), 0);
+  EXPECT_EQ(t.Asset->SpecProps().Values("DSP"), "");
   EXPECT_EQ(md.Balance->FindVal("E1_IT", first, t.fx.Corp->ID, 0), 10);
   EXPECT_FALSE(md.DoingDeferredTaxesCalc.Act);
 }
@@ -129,7 +131,7 @@ TEST(CalcDeferredTaxes, AFailedSaleStillGivesTheAssetsBack) {
   t.FailYear = t.fx.Corp->GetCurrentYear() + 1;
   EXPECT_THROW(md.CalcDeferredTaxes(t.fx.Corp, t.Taxes), std::runtime_error);
   EXPECT_EQ(t.Taxes->Pays()->Count(), 1);  // the year measured before the failure
-  EXPECT_EQ(t.Asset->Pays()->Count(), 1);
+  EXPECT_EQ(t.Sold(), 0);
   EXPECT_FALSE(md.DoingDeferredTaxesCalc.Act);
   EXPECT_EQ(md.DoingDeferredTaxesCalc.Year, 0);
 }

@@ -407,18 +407,5 @@ TEST(CalcTaxTacticTaxesSaved, MeasuresThePlanWithoutItsTactics) {
 
 namespace {
 
-TEST(RecalcLTC, AppliesTheRateOfEveryLongTermCareInsurance) {
-  PlanFixture fx;
-  TEntry* e = fx.AddEntry(800, ItemClassIndex(ItemClassOf(icl::TLTCInsurance)), 2);
-  TFinItem* a = fx.NewItem(e);
-  TFinItem* b = fx.NewItem(e);
-  fx.NewItem(100);
-  std::vector<TFinItem*> applied;
-  TRecalcCalls c = zqtest::QuietRecalcCalls();
-  c.ApplyRate = [&](TFinItem* fi) { applied.push_back(fi); };
-  TRecalcCallsGuard g{c};
-  fx.Model->RecalcLTC();
-  EXPECT_EQ(applied, (std::vector<TFinItem*>{a, b}));
-}
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
@@ -46,9 +46,6 @@ protected:
       if (raise) throw std::runtime_error("engine failed");
     };
     seam = std::make_unique<TEngineCallsGuard>(Table());
-    families.Children[{account, TAutoPayChild::Withdraw}] = account->Withdraw;
-    families.Children[{account, TAutoPayChild::PaidValues}] = account->PaidValues;
-    autoPays = std::make_unique<TAutoPayCallsGuard>(families.Table());
   }
 
   TFinItem* Make(std::int32_t EntryID) {
@@ -83,8 +80,6 @@ protected:
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
   zqtest::FakeEngine engine;
   std::unique_ptr<TEngineCallsGuard> seam;
-  zqtest::FakeFamilies families;
-  std::unique_ptr<TAutoPayCallsGuard> autoPays;
   TPortfolio* account = nullptr;
   TTrustDistributions* dist = nullptr;
   TTrBenefAllocation* cash = nullptr;

@@ -18,7 +18,7 @@
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/items/corporate/CorporateFixture.h"

@@ -242,6 +242,7 @@ TEST_F(CollectTest, RunRefusesWithoutPasswordOrDataFolder) {
   TCollectRequest req;
   EXPECT_NE(CollectPrecondition(req).find("Nothing was chosen"), std::string::npos);
   req.SectionSettings = {true, false, false};
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
   EXPECT_EQ(CollectPrecondition(req), "");
   EXPECT_THROW(CollectAndZip(req), ECollectError);  // no password
   EXPECT_FALSE(fs::exists(Staging()));
@@ -257,6 +258,8 @@ TEST_F(CollectTest, RunRefusesWithoutPasswordOrDataFolder) {
   // A present data folder where none of the chosen items exists (no "\Rpt" key for the "KX" box):
   // another message than nothing chosen, and it names what is missing.
   SetString(KestovaKey(), "DataDir", data.string() + "/");
+  DeleteKey(KestovaKey() + std::string("\\Rpt"));
+  EXPECT_NE(CollectPrecondition(req).find("None of the chosen items exists"), std::string::npos);
   try {
     CollectAndZip(req);
     FAIL() << "no error";

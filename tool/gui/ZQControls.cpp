@@ -162,6 +162,9 @@ TCheckGrid::TCheckGrid(zq::TGridCellRules rules, QWidget* parent)
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // The grid is one stop of the window's Tab order: the arrow keys move inside it, and Ctrl+Tab
+  // reaches the page control around it.
+  setTabKeyNavigation(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWordWrap(false);
@@ -312,8 +315,11 @@ void TCheckGrid::UpdateLook() {
   const QString headerRight =
       FixedVertLine ? QString("border-right: 1px solid %1;").arg(CssColor(GridFixedLineColor)) : QString();
   setStyleSheet(
-      QString("QTableView { background-color: #ffffff; border: 1px solid %1; gridline-color: %2; color: %3;"
-              " selection-background-color: %4; selection-color: %5; }"
+      // With the focus the border is twice as wide, in the focus colour, over the margin the
+      // grid keeps without it: the cells stay where they are.
+      QString("QTableView { background-color: #ffffff; margin: 1px; border: 1px solid %1; gridline-color: %2;"
+              " color: %3; selection-background-color: %4; selection-color: %5; }"
+              "QTableView:focus { margin: 0px; border: 2px solid " + CssColor(FocusColor) + "; }"
               "%6"
               "QHeaderView::section { background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %7, stop:1 %8);"
               " color: %9; border: 0px; border-bottom: 1px solid %10; %11 padding-left: 3px; }")
@@ -373,7 +379,9 @@ void TPageControl::UpdateLook() {
                         " border-top-left-radius: %6; border-top-right-radius: %6; padding: 3px 6px; margin-right: 1px; }"
                         "QTabBar::tab:selected { background-color: %1; color: %7; font-weight: %8;"
                         " border-bottom-color: %1; }"
-                        "QTabBar::tab:!selected { margin-top: 2px; border-bottom-color: %9; }")
+                        "QTabBar::tab:!selected { margin-top: 2px; border-bottom-color: %9; }"
+                        "QTabBar::tab:selected:focus { border-color: " + CssColor(FocusColor) +
+                        "; border-bottom-color: %1; text-decoration: underline; }")
                     .arg(CssColor(Color), CssColor(FlatColor), CssColor(BackgroundColor), CssColor(TabUnselectedColor),
                          CssColor(TextUnselectedColor), radius, CssColor(TextSelectedColor), bold,
                          CssColor(TabShadowColor)));

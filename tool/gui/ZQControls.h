@@ -87,6 +87,8 @@ public:
   TColor SelectionColor = 0xD77800, SelectionTextColor = 0xFFFFFF;
   TColor FixedGradientFrom = 0xF0F0F0, FixedGradientTo = 0xF0F0F0;
   TColor FontColor = 0x000000, FixedFontColor = 0x000000;
+  // The border's colour while the grid has the focus.
+  TColor FocusColor = 0xD77800;
   bool HideFocusRect = false;
   bool ShowSelection = true;
   int CheckSize = 13;  // of the check boxes of column 0, in pixels (scaled with the form)
@@ -127,6 +129,8 @@ public:
   TColor TabShadowColor = 0xFFFFFF, TabUnselectedColor = 0xF0F0F0;
   TColor TextSelectedColor = 0x000000, TextUnselectedColor = 0x000000;
   TColor FontColor = 0x000000;
+  // The frame of the current tab while the tabs have the focus.
+  TColor FocusColor = 0xD77800;
   bool SquareCorners = false;
   bool BoldCurrentTab = true;
   bool UseColoredTabs = false;

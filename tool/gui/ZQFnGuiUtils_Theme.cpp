@@ -132,6 +132,7 @@ void ThemeGrid(TCheckGrid* g) {
   g->GridLineColor = clrLine;
   g->BorderColor = clrLine;
   g->SelectionColor = clrSchemeAccent;
+  g->FocusColor = clrSchemeAccent;
   g->FixedGradientFrom = clrGridFixed;
   g->FixedGradientTo = clrGridFixed;
   QFont f = g->font();
@@ -159,6 +160,7 @@ void ThemePageControl(TPageControl* pc) {
   f.setFamily(ThemeFont());
   pc->setFont(f);
   pc->FontColor = clrText;
+  pc->FocusColor = clrSchemeAccent;
   if (tag != 10001) {
     pc->BackgroundColor = clrWindow;
     pc->Color = clrWindow;
@@ -496,7 +498,16 @@ QFont DialogFont(const QWidget* Parent) {
   return f;
 }
 
-void ThemeDialog(QWidget* Dialog, const QWidget* Parent) { Dialog->setFont(DialogFont(Parent)); }
+void ThemeDialog(QWidget* Dialog, const QWidget* Parent) {
+  const QFont f = DialogFont(Parent);
+  Dialog->setFont(f);
+  // Qt's dialogs make parts of themselves later (the buttons of a message box, the views of a file
+  // dialog) and polish them with the application's font under its style sheet: a sheet of the
+  // dialog's own gives every part, made now or later, the dialog's font.
+  const QString size =
+      f.pointSizeF() > 0 ? QString::number(f.pointSizeF()) + "pt" : QString::number(f.pixelSize()) + "px";
+  Dialog->setStyleSheet(QString("* { font-family: \"%1\"; font-size: %2; }").arg(f.family(), size));
+}
 
 void ScaleAndThemeForm(QWidget* Form) {
   ThemeFormComponents(Form, false, true);

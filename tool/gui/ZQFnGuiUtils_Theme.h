@@ -48,6 +48,8 @@ void ScaleForm(QWidget* Form, int Num, int Den);
 // The font of the dialogs a window opens (message boxes, the progress window, file and text
 // dialogs): the window's font, so scaled as the window is, in the theme's font name.
 QFont DialogFont(const QWidget* Parent);
+// Gives the dialog and every part of it (its buttons, edits, lists and labels, also those it makes
+// later) DialogFont.
 void ThemeDialog(QWidget* Dialog, const QWidget* Parent);
 
 // The Qt family names that stand in for the design's font names on this platform.

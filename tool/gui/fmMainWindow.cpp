@@ -5,11 +5,13 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScreen>
 #include <QShowEvent>
@@ -27,6 +29,9 @@
 namespace zqgui {
 
 namespace {
+
+// The progress window's least width, in average characters of its font.
+constexpr int kProgressWidthChars = 40;
 
 // A library path as the platform shows it.
 QString OsPath(const std::string& libPath) { return QString::fromStdString(zq::ToOsPath(libPath).string()); }
@@ -352,8 +357,23 @@ void TfmMainWindow::Build() {
   connect(glow1, &QPushButton::clicked, this, [this] { fLogic->AdvGlowButton1Click(); });
   connect(glow2, &QPushButton::clicked, this, [this] { fLogic->AdvGlowButton2Click(); });
   connect(btnSend, &QPushButton::clicked, this, [this] { fLogic->btnSendClick(); });
+  // Return in the password field saves, as the button does.
+  connect(edPassword, &QLineEdit::returnPressed, btnSend, &QPushButton::click);
 
   resize(574, 494);
+}
+
+void TfmMainWindow::keyPressEvent(QKeyEvent* e) {
+  // Ctrl+Tab and Ctrl+Shift+Tab switch the pages from anywhere in the window; inside the page
+  // control it takes them itself.
+  if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) && (e->modifiers() & Qt::ControlModifier)) {
+    const int n = pcMain->count();
+    const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+    if (n > 1) pcMain->setCurrentIndex((pcMain->currentIndex() + (back ? n - 1 : 1)) % n);
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void TfmMainWindow::showEvent(QShowEvent* e) {
@@ -409,12 +429,17 @@ bool TfmMainWindow::ShowProgress(const zq::TCollectProgress& Progress) {
     fProgress->setMinimumDuration(500);
     fProgress->setAutoClose(false);
     fProgress->setAutoReset(false);
+    // The share done is said in the text above the bar, not drawn across the bar's fill.
+    if (auto* bar = fProgress->findChild<QProgressBar*>()) bar->setTextVisible(false);
+    // Wide enough for a plan's name in the dialog's font, whatever the scale.
+    fProgress->setMinimumWidth(kProgressWidthChars * QFontMetrics(DialogFont(this)).averageCharWidth());
   }
   const auto mb = [](std::uint64_t b) { return QString::number(double(b) / (1024.0 * 1024.0), 'f', 1); };
   QString text = FromLib(Progress.Item);
   if (Progress.Total > 0) {
-    text += QString("\n%1 of %2 MB").arg(mb(Progress.Done), mb(Progress.Total));
-    fProgress->setValue(int(std::min<std::uint64_t>(1000, Progress.Done * 1000 / Progress.Total)));
+    const std::uint64_t permille = std::min<std::uint64_t>(1000, Progress.Done * 1000 / Progress.Total);
+    text += QString("\n%1 of %2 MB (%3%)").arg(mb(Progress.Done), mb(Progress.Total)).arg(permille / 10);
+    fProgress->setValue(int(permille));
   }
   fProgress->setLabelText(text);
   QApplication::processEvents();  // the window stays responsive and the cancel button works

@@ -97,9 +97,10 @@ TEST(GraphGeometry, LinesAndGaps) {
   };
   for (const Gap& g : gaps) EXPECT_EQ(PointLineGap(g.s, g.e, g.p), g.want);
 
-  // Pen width 1 and marker size 3: h = 4, the box widened by 2 (its right and bottom edges out).
-  EXPECT_TRUE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 48));
-  EXPECT_FALSE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 52));
+  // Pen width 1 and marker size 3: within 4 of the line, on either side.
+  EXPECT_TRUE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 46));
+  EXPECT_TRUE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 54));
+  EXPECT_FALSE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 55));
   EXPECT_FALSE(LinkContains({0, 50}, {100, 50}, {}, 1, 3, 50, 45));
   EXPECT_TRUE(LinkContains({0, 50}, {100, 50}, {40, 0, 60, 10}, 1, 3, 45, 5));
 }

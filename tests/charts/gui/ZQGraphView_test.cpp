@@ -297,8 +297,6 @@ TEST_F(GraphViewTest, DeletingTheObjectUnderTheCursorForgetsIt) {
   EXPECT_EQ(g.ObjectsCount(), 0);
 }
 
-}  // namespace
-
 // A repaint is asked for only outside an update; the update's end asks for one.
 TEST_F(GraphViewTest, NoRepaintWhileUpdating) {
   int repaints = 0;
@@ -310,3 +308,5 @@ TEST_F(GraphViewTest, NoRepaintWhileUpdating) {
   g.SetZoom(200);
   EXPECT_GE(repaints, 1);
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 // The diagram control driven by scripted Qt events on the offscreen platform, and its renders.
 #include "charts/gui/ZQGraphWidget.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,37 @@ TEST_F(GraphWidgetTest, ClickOnASlantingLinkSelectsIt) {
   }
 }
 
+// A click hits a link as near to its line whatever the line's slope: a level (spouse) line, an
+// upright one and a slanting one are each hit up to 4 pixels (pen 1, markers 3) to either side of
+// their middle, and not 6 pixels away.
+TEST_F(GraphWidgetTest, LinksOfEverySlopeAreHitAsNearToTheirLine) {
+  ASSERT_EQ(G().MarkerSize, 3);
+  struct Case {
+    const char* what;
+    TPoint to;
+  } cases[] = {{"level", {260, 20}}, {"upright", {20, 220}}, {"slanting", {240, 200}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGraphNode* a = Node(20, 20, 40, 40);
+    TGraphNode* b = Node(c.to.X, c.to.Y, 40, 40);
+    TGraphLink* l = G().InsertLink(a, b);
+    ASSERT_EQ(l->Pen().Width, 1);
+    const TPoint s = l->StartPt(), e = l->EndPt();
+    const double len = std::hypot(e.X - s.X, e.Y - s.Y), nx = -(e.Y - s.Y) / len, ny = (e.X - s.X) / len;
+    const QPoint mid((s.X + e.X) / 2, (s.Y + e.Y) / 2);
+    for (int d : {-6, -5, -4, -3, -1, 0, 1, 3, 4, 5, 6}) {
+      G().ClearSelection();
+      const QPoint at = mid + QPoint(int(std::lround(d * nx)), int(std::lround(d * ny)));
+      Press(at);
+      Release(at);
+      const bool hit = G().SelectedObjectsCount() == 1 && G().SelectedObjects().First() == l;
+      EXPECT_EQ(hit, std::abs(d) <= 4) << "at " << d << " from the line";
+    }
+    a->Free();
+    b->Free();
+  }
+}
+
 TEST_F(GraphWidgetTest, ResizeFromTheWestKeepsTheRightEdge) {
   G().SnapToGrid = false;
   TGraphNode* n = Node(100, 50, 40, 40);
@@ -186,6 +218,15 @@ TEST_F(GraphWidgetTest, KeypadThreeF7AndF9CopyPasteAndCut) {
   QTest::keyClick(w.get(), Qt::Key_3, Qt::ControlModifier);
   EXPECT_FALSE(held());
 
+  // With NumLock off the keypad's 3 reads as its Page Down, and Ctrl with it copies too; the Page
+  // Down key of its own does not.
+  QTest::keyClick(w.get(), Qt::Key_PageDown, Qt::ControlModifier);
+  EXPECT_FALSE(held());
+  QTest::keyClick(w.get(), Qt::Key_PageDown, Qt::ControlModifier | Qt::KeypadModifier);
+  EXPECT_TRUE(held());
+  QGuiApplication::clipboard()->clear();
+  ASSERT_FALSE(held());
+
   QTest::keyClick(w.get(), Qt::Key_3, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_TRUE(held());
   QTest::keyClick(w.get(), Qt::Key_F7, Qt::ControlModifier);
@@ -250,7 +291,9 @@ TEST_F(GraphWidgetTest, FamilyRenderShowsFillsBordersAndLinks) {
   const QImage img = w->RenderImage();
   ASSERT_FALSE(img.isNull());
   // With ZQ_SCREENSHOT set (a file name) the picture is kept for a look (docs/diagram-family.png).
-  if (const char* file = std::getenv("ZQ_SCREENSHOT")) EXPECT_TRUE(img.save(file));
+  if (const char* file = std::getenv("ZQ_SCREENSHOT")) {
+    EXPECT_TRUE(img.save(file));
+  }
   // A node's fill (away from its text), its border, a link's line, the white background.
   const QColor fill = img.pixelColor(30, 60);
   EXPECT_NEAR(fill.red(), 0xA0, 8);
@@ -293,15 +336,25 @@ TEST_F(GraphWidgetTest, SvgExportFillsItsViewBoxAndReadsAsOnScreen) {
   ASSERT_TRUE(w->SaveAsMetafile(file));
   QSvgRenderer svg(file);
   ASSERT_TRUE(svg.isValid());
-  // The diagram spans (20, 20) to (360, 210); the file's view box is that, from (0, 0).
-  ASSERT_EQ(svg.viewBox(), QRect(0, 0, 340, 190));
-  QImage img(340, 190, QImage::Format_RGB32);
+  // The diagram spans (20, 20) to (360, 210); the file's view box is that, from (0, 0), with room
+  // round it for half the bodies' outlines (4 wide).
+  ASSERT_EQ(svg.viewBox(), QRect(0, 0, 344, 194));
+  QImage img(344, 194, QImage::Format_RGB32);
   img.fill(Qt::white);
   {
     QPainter p(&img);
-    svg.render(&p, QRectF(0, 0, 340, 190));
+    svg.render(&p, QRectF(0, 0, 344, 194));
   }
-  const QPoint shift(-20, -20);
+  const QPoint shift(-18, -18);
+  // The outer outlines are whole, as on screen: the left and top ones of the first node, the
+  // right one of the second and the bottom one of the child.
+  for (const QRect& edge :
+       {QRect(10, 40, 14, 1), QRect(70, 10, 1, 14), QRect(350, 40, 20, 1), QRect(190, 200, 1, 20)}) {
+    SCOPED_TRACE(testing::Message() << edge.x() << "," << edge.y());
+    const QRect a = DarkExtent(screen, edge), b = DarkExtent(img, edge.translated(shift).intersected(img.rect()));
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_EQ(b.translated(-shift), a);
+  }
   // Fills near the far corners of the drawing land where the screen shows them: the right
   // node's fill by its right edge, the child ellipse's fill low on its left.
   for (QPoint at : {QPoint(30, 60), QPoint(350, 60), QPoint(150, 190), QPoint(190, 100)}) {

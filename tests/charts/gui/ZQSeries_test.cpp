@@ -266,7 +266,9 @@ TEST(YearChartView, RenderShowsTheSeries) {
   QApplication::processEvents();
   const QImage img = view.grab().toImage();
   // docs/year-chart.png comes from here (docs/GUI.md).
-  if (const char* file = std::getenv("ZQ_SCREENSHOT")) EXPECT_TRUE(img.save(file));
+  if (const char* file = std::getenv("ZQ_SCREENSHOT")) {
+    EXPECT_TRUE(img.save(file));
+  }
   int entered = 0, points = 0, real = 0;
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x) {

@@ -4,14 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QLocale>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QXYSeries>
 #include <QtTest/QTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "charts/gui/ZQYearChart.h"
@@ -186,6 +190,41 @@ TEST_F(YearGridTest, SelectingARowBelowMakesItTheLastShown) {
   EXPECT_EQ(grid->Row(), 6);
 }
 
+// However the grid is scrolled, its top row is whole under the header: also at the end of the
+// range, where the space left below the last row stays empty.
+TEST_F(YearGridTest, TheTopRowIsWholeAfterScrolling) {
+  Points(stRepeated, {{2000, 1}, {2040, 2}});
+  QScrollBar& bar = *grid->verticalScrollBar();
+  ASSERT_GT(bar.maximum(), 10);
+  auto wheel = [&] {
+    const QPointF at(50, 50);
+    QWheelEvent e(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(grid->viewport(), &e);
+  };
+  const std::pair<const char*, std::function<void()>> moves[] = {
+      {"a step", [&] { bar.triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+      {"the wheel", wheel},
+      {"a page", [&] { bar.triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+      {"to the end", [&] { bar.triggerAction(QAbstractSlider::SliderToMaximum); }},
+      {"the wheel at the end", wheel},
+      {"the last year selected", [&] { YearGridSelectYear(grid->Editor(), 2040); }},
+      {"a step back", [&] { bar.triggerAction(QAbstractSlider::SliderSingleStepSub); }},
+      {"the end again", [&] { bar.setValue(bar.maximum()); }},
+  };
+  for (const auto& [what, move] : moves) {
+    SCOPED_TRACE(what);
+    move();
+    QApplication::processEvents();
+    const int top = grid->TopRow();
+    EXPECT_EQ(grid->CellRect(2, top).top(), 0) << "row " << top;
+    EXPECT_LT(grid->CellRect(2, top - 1).bottom(), 0);
+    if (bar.value() == bar.maximum()) {
+      EXPECT_TRUE(RowShown(grid->RowCount() - 1));
+    }
+  }
+}
+
 TEST_F(YearGridTest, YearDropDownCarriesTheRowsYears) {
   QComboBox& dd = grid->YearDropDown();
   auto items = [&] {
@@ -205,8 +244,11 @@ TEST_F(YearGridTest, YearDropDownCarriesTheRowsYears) {
   EXPECT_EQ(grid->window()->focusWidget(), &dd);
   EXPECT_EQ(items(), range(2000, 2024));
   EXPECT_EQ(dd.currentText(), "2020");
+  // The list is in the grid's font, its size too.
   EXPECT_EQ(dd.font().family(), grid->font().family());
-  EXPECT_DOUBLE_EQ(dd.font().pointSizeF(), grid->font().pointSizeF() - 2);
+  EXPECT_DOUBLE_EQ(dd.font().pointSizeF(), grid->font().pointSizeF());
+  EXPECT_DOUBLE_EQ(dd.view()->font().pointSizeF(), grid->font().pointSizeF());
+  EXPECT_EQ(QFontInfo(dd.view()->font()).pixelSize(), QFontInfo(grid->font()).pixelSize());
   EXPECT_TRUE(dd.geometry().contains(grid->CellRect(1, 1)));
   // The selection stays in the value column.
   EXPECT_EQ(grid->Col(), 2);
@@ -262,10 +304,57 @@ TEST_F(YearGridTest, ChoosingAYearMovesTheRowsPoint) {
   EXPECT_EQ(grid->RowCount(), 10);
   EXPECT_EQ(grid->Row(), 1);
 
-  // A point in a read-only year stays.
+  // A point in a read-only year stays: its row opens no drop-down, and a choice made anyway is
+  // refused.
   view->Chart().MarkedYear = 2025;
-  choose(1, 4, "2027");
+  ClickCell(1, 4);
+  EXPECT_FALSE(dd.isVisible());
+  grid->ChooseYear(4, 2027);
   EXPECT_DOUBLE_EQ(s->XValue(1), 2025);
+}
+
+// Only years that take edits are offered: read-only rows open no drop-down, and the list of an
+// editable row leaves out the read-only years before it.
+TEST_F(YearGridTest, YearDropDownOffersOnlyEditableYears) {
+  QComboBox& dd = grid->YearDropDown();
+  auto items = [&] {
+    std::vector<int> out;
+    for (int i = 0; i < dd.count(); ++i) out.push_back(dd.itemText(i).toInt());
+    return out;
+  };
+  TYearChart& c = view->Chart();
+  struct Case {
+    const char* what;
+    TZQSeriesType type;
+    int marked;
+    bool readOnly;
+    int row;       // whose year cell is clicked
+    int from, to;  // the years offered; none: no drop-down
+  } cases[] = {
+      {"repeated, a row after the marked year", stRepeated, 2022, false, 5, 2023, 2024},
+      {"repeated, the row of the marked year", stRepeated, 2022, false, 3, 0, -1},
+      {"repeated, a point after the marked year", stRepeated, 2022, false, 6, 2023, 2029},
+      {"occasional, the first point", stOccasional, 2018, false, 1, 2019, 2024},
+      {"occasional, a point not after the marked year", stOccasional, 2020, false, 1, 0, -1},
+      {"read-only chart", stRepeated, 0, true, 8, 0, -1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    c.MarkedYear = k.marked;
+    c.ReadOnly = k.readOnly;
+    Points(k.type, {{2020, 1}, {2025, 2}, {2030, 3}});
+    ClickCell(1, k.row);
+    const bool opens = k.from <= k.to;
+    EXPECT_EQ(dd.isVisible(), opens);
+    if (opens) {
+      std::vector<int> want;
+      for (int y = k.from; y <= k.to; ++y) want.push_back(y);
+      EXPECT_EQ(items(), want);
+      EXPECT_EQ(dd.currentText().toInt(), YearGridYearOfRow(grid->Editor(), k.row));
+    }
+    dd.hidePopup();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(YearGridTest, EditingAValueChangesTheSeriesAndTheChart) {
@@ -374,7 +463,9 @@ TEST(ChartValues, FormatAndParse) {
   for (const Case& c : cases) {
     double v = 0;
     EXPECT_EQ(ParseChartValue(c.text, v), c.ok) << c.text;
-    if (c.ok) EXPECT_DOUBLE_EQ(v, c.v) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.v) << c.text;
+    }
   }
 }
 

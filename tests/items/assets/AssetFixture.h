@@ -5,6 +5,7 @@
 
 #include "items/assets/ZQFnAsset.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/AssetItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
@@ -20,23 +21,7 @@ struct AssetFixture : PlanFixture {
   // An asset of the entry with one child per role entry, bought for Price at the start of
   // StartYear and held by the owners until the end of EndYear (one ownership pay a year), bound.
   zq::TAsset* NewAsset(zq::TEntry* Entry, int StartYear, int EndYear, double Price, Owners owners) {
-    zq::TFinItem* item = NewItem(Entry);
-    item->SetdtStart(zq::EncodeDate(StartYear, 1, 1));
-    item->SetdtEnd(zq::EncodeDate(EndYear, 12, 31));
-    for (const auto& c : Entry->Children) {
-      zq::TFinItem* ch = NewItem(c.get(), item);
-      ch->SetdtStart(item->dtStart());
-      ch->SetdtEnd(item->dtEnd());
-    }
-    auto* a = zq::ItemAs<zq::TAsset>(item);
-    a->DecodeSpecProps();
-    a->AfterLoaded();
-    for (int y = StartYear; y <= EndYear; ++y) AddPay(a->Ownership, y, 0, owners);
-    a->BuySell->SpecProps().SetValue("BUY", std::to_string(Price));
-    a->SetValue(Price);
-    a->BuySell->SetValue(Price);
-    AddPay(a->BuySell, StartYear, Price, owners);
-    return a;
+    return zqtest::NewAsset(*this, Entry, StartYear, EndYear, Price, owners);
   }
 
   // A class asset (or part, eligible capital, franchise) of the entry with one child per role

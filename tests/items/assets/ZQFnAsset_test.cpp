@@ -267,13 +267,8 @@ TEST(Asset, ThePlansNeighbourCallsReadTheAssetItself) {
   AssetFixture f;
   TAsset* a = f.NewAsset(f.Entries.Home, 2020, 2040, 500000, {{f.Paul, 100}});
   TFinItem* other = a->BuySell;
-  const TRecalcCalls rc = DefaultRecalcCalls();
-  EXPECT_EQ(rc.TransferredFrom(a), nullptr) << "no settlors";
+  EXPECT_EQ(recalc::TransferredFrom(a), nullptr) << "no settlors";
   a->slTransferredFromList->AddShare(f.Mary, 100);
-  EXPECT_EQ(rc.TransferredFrom(a), a->slTransferredFromList.get());
-  EXPECT_EQ(rc.TransferredFrom(other), nullptr);
-
-  a->PropertyTaxDeferral = a->BuySell;
-  EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(a), a->BuySell);
-  EXPECT_EQ(TModelData::DefaultLabelCalls().PropertyTaxDeferral(other), nullptr);
+  EXPECT_EQ(recalc::TransferredFrom(a), a->slTransferredFromList.get());
+  EXPECT_EQ(recalc::TransferredFrom(other), nullptr);
 }

@@ -110,6 +110,68 @@ TEST(Franchise, AStoredSaleValueWithinTwoOfTheComputedOneIsOverwritten) {
   EXPECT_NEAR(a->CCA->NomValByYear(2035), -(6000 - balance), 0.5);
 }
 
+// Bought on 1 July 2030 for 10,000 at 100 % and sold at the end of 2035 (the personal
+// franchise's balance is then 5,749): below the balance the sale leaves a terminal loss, between
+// balance and cost a recapture, and above the cost the recapture of everything written off plus
+// the capital gain, so the income the sale reports grows with the price. The corporate
+// franchise, sold by its disposition record, settles its sale the same way.
+TEST(Franchise, ASaleSettlesTheBalanceWithALossARecaptureOrARecaptureAndAGain) {
+  for (bool corporate : {false, true}) {
+    SCOPED_TRACE(corporate ? "corporate" : "personal");
+    AssetFixture f(corporate ? PROD_RJ : PROD_KX);
+    TBaseClassAsset* a = nullptr;
+    TParty* owner = corporate ? static_cast<TParty*>(f.Corp) : f.Paul;
+    if (corporate) {
+      // The corporation's allowance posts to an account, so its gain goes to the gain child.
+      f.Entry(f.Classes.CorpFranchise->EntryID * 1000 + 6)->Accounts = "CCA";
+      auto* c = ItemAs<TRJFranch>(f.NewClassAsset(f.Classes.CorpFranchise, 2030, 2040, {{f.Corp, 100}}));
+      ASSERT_NE(c, nullptr);
+      c->SetdtStart(EncodeDate(2030, 7, 1));
+      c->SetValue(10000);
+      c->SpecProps().SetValue("VALINFL", "1");
+      TBenef sale;
+      sale.DspType = DSPSELL;
+      sale.SetDspDate(EncodeDate(2035, 12, 31));
+      c->EncodeDisp(&sale, -1, 0);
+      a = c;
+    } else {
+      TFranch* p = NewFranchise(f, "-2");
+      ASSERT_NE(p, nullptr);
+      p->BuySell->SetdtEnd(EncodeDate(2035, 12, 31));
+      a = p;
+    }
+    a->SpecProps().SetValue("ExpDate", FloatToStrDot(IncMonth(a->dtStart(), 120) - 1));
+    a->SpecProps().SetValue("Class", "-2");
+    a->ApplyRate();
+    const double B = StrToFloatDefDot(a->SpecProps().Values("SELLC"), 0);
+    if (!corporate) {
+      EXPECT_NEAR(B, 5749, 0.5);
+    }
+    ASSERT_GT(B, 1000);
+    ASSERT_LT(B, 9000);
+    double income = -1e9;
+    for (double price : {B - 1000, B + 1000, 15000.0}) {
+      SCOPED_TRACE(price);
+      a->SpecProps().SetValue("SELL", FloatToStrDot(price));
+      a->ApplyRate();
+      const double allowance = price <= B ? B - price : -(std::min(price, 10000.0) - B);
+      const double gain = std::max(0.0, price - 10000);
+      ASSERT_NE(a->CCA->PayByYear(2035), nullptr);
+      EXPECT_NEAR(a->CCA->NomValByYear(2035), allowance, 0.5);
+      const TPay* g = a->CG->PayByYear(2035);
+      EXPECT_NEAR(g ? g->NomVal() : 0, gain, 0.5);
+      if (g) {
+        EXPECT_DOUBLE_EQ(g->ShareVal(owner), 100);
+      }
+      const double reported = -a->CCA->NomValByYear(2035) + (g ? g->NomVal() : 0);
+      EXPECT_GT(reported, income);
+      income = reported;
+      EXPECT_EQ(a->CCA->PayByYear(2036), nullptr);
+    }
+    EXPECT_NEAR(income, 15000 - B, 0.5);
+  }
+}
+
 TEST(Franchise, AnExpiredTermWritesTheBalanceOffThisYear) {
   AssetFixture f;
   // Bought in 2014 with a ten-year term that ended on 30 December 2023, a balance still entered.

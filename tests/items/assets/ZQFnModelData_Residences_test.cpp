@@ -70,7 +70,7 @@ TEST(AssetSynch, AnEditedBuySellCarriesTheValuesAndTheDispositionToTheCopy) {
   sale.DspType = DSPSELL;
   sale.SetDspDate(EncodeDate(2030, 6, 30));
   A->EncodeDisp(&sale, -1, -1);
-  TModelData::SynchCalls().AssetBuySellCopy(A->BuySell, B->BuySell);
+  TModelData::SynchAssetBuySell(A->BuySell, B->BuySell);
   EXPECT_EQ(B->SpecProps().Values("CurVal"), "410000");
   EXPECT_EQ(B->SpecProps().Values("ASSETVAL"), "2030:500000");
   EXPECT_EQ(B->SpecProps().Values("DSP"), A->SpecProps().Values("DSP"));

@@ -135,6 +135,46 @@ TEST(RentalProperty, InTheConversionYearASplitMortgageDeductsTheRentalPartsInter
   EXPECT_TRUE(rentalPart->Pays()->Empty());
 }
 
+// A rental that becomes a residence on 1 September 2030 deducts the interest of its eight rented
+// months of that year, two thirds of the year's 2,400, whether or not the mortgage's interest
+// entry and the rental part's entry prorate by months.
+TEST(RentalProperty, InTheConversionYearTheRentedMonthsInterestIsDeductedWhateverTheProration) {
+  struct Case {
+    const char* name;
+    TFPay interest, part;
+  } cases[] = {{"both prorate", FP_DIV, FP_DIV},
+               {"neither prorates", FP_ALL, FP_ALL},
+               {"only the part prorates", FP_ALL, FP_DIV},
+               {"only the interest prorates", FP_DIV, FP_ALL}};
+  double income = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BldLndFixture f;
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+    TMortgage* loan = f.LoanOn(r);
+    loan->Interest->oEntry->FPay = c.interest;
+    for (int y = 2028; y <= 2032; ++y) f.AddPay(loan->Interest, y, 2400, {{f.Paul, 100}});
+    for (int y = 2028; y <= 2032; ++y) loan->Interest->PayByYear(y)->SetProps("2400");
+    zq::TEntry* partEntry = f.AddEntry(loan->Interest->oEntry->EntryID + 50, 0, 2, c.part, loan->oEntry);
+    TFinItem* rentalPart = f.NewItem(partEntry, loan);
+    rentalPart->SpecProps().SetValue("RPConvItemID", std::to_string(loan->Interest->oEntry->EntryID));
+    rentalPart->SpecProps().SetValue("RP", "1");
+    r->SetConversionDate(EncodeDate(2030, 9, 1));
+    r->ApplyRate();
+    EXPECT_NEAR(r->GetFinDeductInterestForYear(loan->Interest, 2030), 1600, 1e-6);
+    EXPECT_DOUBLE_EQ(r->GetFinDeductInterestForYear(loan->Interest, 2029), 2400);
+    // Projected again (its yearly income reads the parts as the last projection split them), the
+    // rental's taxable income of the conversion year is the same in every case.
+    r->ApplyRate();
+    const double taxable = ItemPayNomValByYear(r->TotalIncome, 2030);
+    EXPECT_LT(taxable, 0);
+    if (&c != cases) {
+      EXPECT_NEAR(taxable, income, 1e-6);
+    }
+    income = taxable;
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -25,6 +25,8 @@ inline zq::TAcc* AddChartAccount(zq::TEntries& chart, const std::string& id, con
   a->SetName(name);
   a->NextLvl = nextLvl;
   zq::TAcc* raw = a.get();
+  // The test's account takes the place of a chart's account of that ID.
+  if (zq::TAcc* old = chart.lAcc.Find(id)) chart.lAcc.Delete(chart.lAcc.IndexOf(old));
   chart.lAcc.Add(std::move(a));
   return raw;
 }

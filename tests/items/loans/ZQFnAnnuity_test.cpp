@@ -426,6 +426,49 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) 
   EXPECT_DOUBLE_EQ(passed->ShareVal(fx.Mary), 100);
 }
 
+// A joint life annuity of 12,000 a year paid in full until the first death (or the end of the
+// guarantee, when later), then 60 % of it to the survivor until the second death. The schedule
+// itself runs out when the younger reaches 90 (end of 2062); the annuity goes on paying for life.
+// What is left is paid out, once, only when the last annuitant dies within the guarantee.
+TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorTheShareOfTheFullAmountWhateverTheGuarantee) {
+  TBenefServices services = BenefServices();
+  services.HasWill = [](TModelData*, std::int32_t) { return true; };
+  TBenefServicesGuard guard(services);
+  struct Case {
+    double guarantee;
+    std::int32_t maryDies;  // Paul dies in 2060
+    std::int32_t fullUntil, lastYear;
+    bool lumpSum;
+  } cases[] = {
+      {0, 2065, 2060, 2065, false},
+      {10, 2065, 2060, 2065, false},   // the guarantee ended in 2035
+      {37, 2065, 2062, 2065, false},   // full pays through the guarantee's end year
+      {40, 2058, 2065, 2060, true},    // both die within the guarantee: the rest is paid at the last death
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.guarantee);
+    fx.Mary->LifeExp = EncodeDate(c.maryDies, 6, 1);
+    auto* a = NewLifeAnnuity(true);
+    a->JSBenShare = 60;
+    a->GuarPer = c.guarantee;
+    a->CalcAll();
+    EXPECT_EQ(YearOf(a->dtEnd()), c.lastYear);
+    for (std::int32_t y = 2026; y <= c.lastYear; ++y) {
+      SCOPED_TRACE(y);
+      EXPECT_GE(Nom(a->Ownership, y), 0);
+      if (c.lumpSum && y == c.lastYear) continue;
+      EXPECT_NEAR(Paid(a, y), y <= c.fullUntil ? 12000 : 7200, 1);
+      EXPECT_NEAR(std::max(0.0, Nom(a->TaxInc, y)) + std::max(0.0, Nom(a->TaxInc1, y)), Paid(a, y), 1e-6);
+    }
+    if (c.lumpSum) {
+      // The whole balance left at the start of the year goes out in the year of the last death.
+      EXPECT_NEAR(Nom(a->Expense, c.lastYear), Nom(a->Ownership, c.lastYear - 1), 1);
+      EXPECT_DOUBLE_EQ(Nom(a->Ownership, c.lastYear), 0);
+    }
+    for (std::int32_t y = c.lastYear + 1; y <= c.lastYear + 5; ++y) EXPECT_LE(Paid(a, y), 0) << y;
+  }
+}
+
 }  // namespace
 
 TEST(LoansChart, TheChartsClassRowsAreTheRegistrysRows) {

@@ -298,7 +298,7 @@ TEST_F(SpousesPensions, SynchronisingTheRetirementTacticsCarriesThePublicPlansSt
   paul->CPP->SpecProps().SetValue("AGE", "62");
   paul->CPPStartDate = EncodeDate(2032, 7, 1);
   TModelData* md = fx.Model.get();
-  TModelData::SynchCalls().RetirementPensions(md, md, fx.Paul, fx.Mary);
+  TModelData::SynchRetirementPensions(md, md, fx.Paul, fx.Mary);
   EXPECT_EQ(mary->CPP->SpecProps().Values("AGE"), "62");
   EXPECT_EQ(mary->CPPStartDate, EncodeDate(2032, 7, 1));
   EXPECT_EQ(mary->CPP->PayByYear(2031), nullptr);  // recalculated from the new start
@@ -534,8 +534,9 @@ TEST_F(GovPensionTest, SocialSecurityConvertsItsPaysToThePlansCurrency) {
     EXPECT_TRUE(us->FinishEdit());
     EXPECT_DOUBLE_EQ(Nom(us->Income, 2030), c.value);
   }
-  // The plan's exchange rate reaches the item through the model's call.
-  TModelData::PlanFamilyCalls().SetSUSRate(us, 1.4);
+  // The plan's exchange rate reaches every US social-security item.
+  us->md->USRate = 1.4;
+  us->md->ChangeUSSSRate();
   EXPECT_DOUBLE_EQ(us->SUSRate, 1.4);
 }
 

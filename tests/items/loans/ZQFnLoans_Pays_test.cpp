@@ -2,9 +2,11 @@
 // pay-down, and the investment and lender variants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFinItem_Benefs.h"
@@ -205,6 +207,41 @@ TEST_F(LoanPays, EverySetGetsItsOwnPrepaymentsChild) {
   EXPECT_EQ(countPrepayments(), 1);
   ASSERT_NE(loan->Prepayments, nullptr);
   EXPECT_EQ(loan->Prepayments->SpecProps().Values("LOANHASH"), "B");
+}
+
+// The set being deleted is the current one: its prepayments go with it, and the set that stays
+// keeps its own child and its own prepayments.
+TEST_F(LoanPays, DeletingTheCurrentSetDeletesItsPrepaymentsChild) {
+  auto* loan = NewLoan(LoanTerms(24000, EncodeDate(2024, 3, 1), 4, 0, RepayEQU, MF_M, "A"), 0);
+  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners->AddShare(fx.Paul, 2);
+  loan->AddLoan(LoanTerms(6000, EncodeDate(2027, 1, 1), 1, 0, RepayEQU, MF_M, "B"));
+  loan->CalcAll();
+  std::vector<TFinItem*> children;
+  auto prepaymentsChildren = [&] {
+    children.clear();
+    for (TFinItem* c : loan->Children)
+      if (c->Entry()->fHint == "Prepayments") children.push_back(c);
+    return children.size();
+  };
+  ASSERT_EQ(prepaymentsChildren(), 2u);
+  for (TFinItem* c : children)
+    fx.AddPay(c, 2025, c->SpecProps().Values("LOANHASH") == "A" ? 1000 : 3000, {{fx.Paul, 100}});
+  loan->SetCurrentIndex(1);
+  ASSERT_EQ(loan->Prepayments->SpecProps().Values("LOANHASH"), "B");
+  loan->Loans.Delete(1);
+  loan->CalcAll();
+  // 24,000 at 500 a month: 10 months of 2024, 12 of 2025 and the 1,000 prepaid at its end.
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2024), 19000);
+  EXPECT_DOUBLE_EQ(Nom(loan->Ownership, 2025), 12000);
+  // The loan's prepayments of 2025 are the remaining set's alone.
+  prepaymentsChildren();
+  double prepaid = 0;
+  for (TFinItem* c : children) prepaid += std::max(0.0, Nom(c, 2025));
+  EXPECT_DOUBLE_EQ(prepaid, 1000);
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(children[0]->SpecProps().Values("LOANHASH"), "A");
+  EXPECT_EQ(loan->Prepayments, children[0]);
 }
 
 TEST_F(LoanPays, AnInvestmentLoanDeductsTheInterestOfWhatIsStillInvested) {

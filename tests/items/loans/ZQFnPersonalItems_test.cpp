@@ -549,4 +549,30 @@ TEST_F(Intestacy, EditWithoutAWillStoresTheIntestateHeirs) {
   EXPECT_EQ(estate->Ownership, estate);
 }
 
+// A partner without a right to inherit is listed at a share of 0 and keeps it: with nobody else
+// to inherit, the estate goes to participant 1.
+TEST(IntestateHeirs, APartnerWithoutARightToInheritGetsNothing) {
+  for (std::uint8_t status : {2, 3}) {
+    SCOPED_TRACE(int(status));
+    Household h;
+    h.fx.Kid->SetRelStatus(0);  // no children
+    h.fx.Paul->SetTaxStatus(status);
+    h.fx.Mary->SetTaxStatus(status);
+    h.fx.Model->Residences->Add(h.fx.Paul->ID, 2024, 892);  // Ontario
+    auto* e = h.Make<TEstate>(per::kEstate, 2024, 2060);
+    auto rec = std::make_unique<TBenef>();
+    rec->Participant = h.fx.Paul;
+    e->Benefs()->Add(rec.release());
+    e->SpecProps().SetValue("WILL", "0");
+    e->AfterChildEdit(nullptr);
+    TBenefList read;
+    TFinItem::StrToBenefsX(h.fx.Model->Participants, e->SpecProps().Values("Benef"), read);
+    ASSERT_GE(read.Count(), 1);
+    EXPECT_DOUBLE_EQ(read.Get(0)->ShareVal(h.fx.Mary), 0);
+    EXPECT_DOUBLE_EQ(read.Get(0)->ShareVal(h.fx.NonParty), 100);
+    EXPECT_NEAR(read.Get(0)->Sum(), 100, 1e-9);
+    TFinItem::ClearBenefs(&read);
+  }
+}
+
 }  // namespace

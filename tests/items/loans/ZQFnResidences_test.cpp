@@ -161,7 +161,7 @@ TEST(ResidenceList, LoadReadsTheResidenceItemsAndStretchesALateFirstRecord) {
 
   // The province lookup of owned items reads the model's residence records.
   EXPECT_EQ(OwnedServices().ResidenceFind(fx.Model.get(), fx.Paul->ID, 2031, true), 886);
-  EXPECT_EQ(TModelData::DefaultCreateCalls().ResidenceRecordEntry(fx.Model.get(), fx.Mary, 2036), 893);
+  EXPECT_EQ(l.Find(fx.Mary->ID, 2036, true), 893);
 }
 
 TEST(ResidenceList, TheModelRebuildsItOnLoadSaveAndClear) {

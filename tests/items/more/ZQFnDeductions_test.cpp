@@ -122,9 +122,8 @@ TEST_F(DeductionsTest, TheAutomaticWithdrawalsDrawFromThePlansOwnChildren) {
   auto* ipp = Make<TIPPImp>(m::kIPPImp, fx.Paul);
   fx.Kid->fDisabled = true;
   auto* rdsp = Make<TRDSP>(m::kRDSP, fx.Kid);
-  const TAutoPayCalls& calls = TModelData::AutoPayCalls();
-  EXPECT_EQ(calls.Child(ipp, TAutoPayChild::Benefit), ipp->Benefit);
-  EXPECT_EQ(calls.Child(rdsp, TAutoPayChild::RetWD2), rdsp->RetWD2);
+  EXPECT_EQ(autopay::RoleChild(ipp, TAutoPayChild::Benefit), ipp->Benefit);
+  EXPECT_EQ(autopay::RoleChild(rdsp, TAutoPayChild::RetWD2), rdsp->RetWD2);
   EXPECT_NE(rdsp->RetWD2, nullptr);
 }
 

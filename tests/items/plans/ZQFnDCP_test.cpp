@@ -72,7 +72,7 @@ TEST_F(DCPTest, AWithdrawalBeforeConversionIsCutToWhatThePlanCouldPay) {
   // The withdrawal child ends with the plan, before the withdrawal start year.
   EXPECT_EQ(YearOf(p->DCPWD->dtEnd()), 2032);
   // The pipeline's view of the child.
-  EXPECT_EQ(TModelData::RecalcCalls().DCPWD(p), p->DCPWD);
+  EXPECT_EQ(recalc::DCPWD(p), p->DCPWD);
 }
 
 TEST_F(DCPTest, TheYearlyReturnTakenOutIsWrittenIntoTheWithdrawalsFromItsYear) {

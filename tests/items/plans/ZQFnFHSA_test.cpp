@@ -8,6 +8,7 @@
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
+#include "tests/common/AssetItems.h"
 #include "tests/items/plans/SavingsPlanTestUtil.h"
 
 namespace zqtest {
@@ -89,13 +90,11 @@ TEST(FHSA, ClosesInTheYearOfAge71BeforeFifteenYears) {
 TEST(FHSA, BuyingAPrincipalResidenceClosesTheAccountThatYear) {
   PlanFixture fx;
   TFHSA* f = MakeFHSA(fx, fx.Paul, 2024);
-  TFinItem* home = fx.NewItem(103);
+  // A residence bought in July 2027 that is Paul's principal residence while he holds it.
+  TAsset* home = zqtest::NewAsset(fx, zqtest::AddAssetEntries(*fx.Chart).Home, 2027, 2040, 500000, {{fx.Paul, 100}});
   home->SetdtStart(EncodeDate(2027, 7, 1));
-  for (int y = 2027; y <= 2040; ++y) fx.AddPay(home, y, 500000, {{fx.Paul, 100}});
-  const TModelData::TPrincipalCalls saved = TModelData::PrincipalCalls();
-  TModelData::PrincipalCalls().PrincipalResidenceInYear = [home](TFinItem* a, std::int32_t, bool) { return a == home; };
+  home->BuySell->SpecProps().SetValue("CG", "NO");
   f->ApplyRate();
-  TModelData::PrincipalCalls() = saved;
   EXPECT_TRUE(f->fAutoWithdraw);
   EXPECT_EQ(f->fWDMethod, FHSAWD_WD);
   EXPECT_EQ(f->fWDYear, 2027);

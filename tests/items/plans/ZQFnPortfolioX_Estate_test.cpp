@@ -114,6 +114,31 @@ TEST_F(FullEstate, ARecordNamingNoOneSellsThePartToTheEstate) {
   EXPECT_DOUBLE_EQ(Nom(a->EstCG, 2060), 25000);
 }
 
+// A record of 100 shares bought for 20,000 and priced at 500 when the account was worth 50,000,
+// sold whole to the estate at the year's value of 70,000: all 100 shares go, with all of their
+// cost, and no more.
+TEST_F(FullEstate, SellingAWholeRecordAboveItsLastPriceTakesOutItsWholeCostOnce) {
+  TPortfolioX* a = Joint();
+  TPay* p = a->Ownership->PayByYear(2060);
+  p->Clear();
+  p->AddShare(fx.Paul, 100);
+  p->SetNomVal(70000);
+  PaulsRecord(a, fx.Paul, {});
+  a->Shares.Clear();
+  a->Shares.Add(std::make_unique<TPortSubclsShares>());
+  TPortSubclsShares* r = a->Shares.Get(0);
+  r->Share = 1;
+  r->NRate = 0.05;
+  r->fSharesNumber = 100;
+  r->SharesACB = 20000;
+  r->PricePerShare = 500;
+  a->CalcSellToEstate(2060);
+  EXPECT_DOUBLE_EQ(Nom(a->SellEst, 2060), 70000);
+  EXPECT_DOUBLE_EQ(Nom(a->EstCG, 2060), 70000 - 20000);
+  EXPECT_DOUBLE_EQ(r->fSharesNumber, 0);
+  EXPECT_DOUBLE_EQ(r->SharesACB, 0);
+}
+
 TEST_F(FullEstate, TheEstatesPartAndTheYearsOwnValue) {
   TPortfolioX* a = Joint();
   fx.AddPay(a->SellEst, 2060, 40000, {{fx.Paul, 100}});

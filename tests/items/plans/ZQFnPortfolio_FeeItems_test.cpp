@@ -203,25 +203,10 @@ TEST_F(FeeItems, ThePlansNeighbourCallsReadTheAccountItself) {
   ASSERT_NE(fee, nullptr);
   fee->ManualPayers = "1,2";
   TFinItem* other = a->Ownership;
-  const TAutoPayCalls ap = DefaultAutoPayCalls();
-  EXPECT_EQ(ap.ManagementFeeChild(a), fee);
-  EXPECT_EQ(ap.ManagementFeeChild(other), nullptr);
-  EXPECT_EQ(ap.ManualPayers(fee), "1,2");
-  EXPECT_EQ(ap.ManualPayers(other), "");
-
-  const TModelData::TAccountCalls ac = TModelData::DefaultAccountCalls();
-  EXPECT_EQ(ac.ManagementFeeChild(a), fee);
-  EXPECT_EQ(ac.PortFees(a), a->PortFees);
-  EXPECT_EQ(ac.GMWBMarketValue(a), nullptr) << "no guaranteed part";
-  ac.SetCURHOLD(a, "REF7");
-  EXPECT_EQ(a->CURHOLD, "REF7");
-  EXPECT_EQ(ac.CURHOLD(a), "REF7");
-  EXPECT_EQ(ac.CURHOLD(other), "");
-  a->ConvertOnImport = true;
-  EXPECT_TRUE(ac.ConvertOnImport(a));
-  EXPECT_FALSE(ac.ConvertOnImport(other));
-  EXPECT_DOUBLE_EQ(ac.AddFees(other, 2025, 1000), 0);
-  EXPECT_DOUBLE_EQ(ac.AggrFeeInYear(other, 2025), 0);
+  EXPECT_EQ(autopay::ManagementFeeChild(a), fee);
+  EXPECT_EQ(autopay::ManagementFeeChild(other), nullptr);
+  EXPECT_EQ(autopay::ManualPayers(fee), "1,2");
+  EXPECT_EQ(autopay::ManualPayers(other), "");
 }
 
 }  // namespace

@@ -186,7 +186,7 @@ TEST_F(Shares, SalesAtTheAverageCost) {
       {"ten shares", 1000, 10000, false, 4000, 54000, 90},
       {"gain only", 1000, 10000, true, 4000, 60000, 100},
       {"no price", 0.00005, 10000, false, 0, 60000, 100},
-      {"more than it holds", 1000, 150000, false, 150000 - 150 * 600, 0, 0},
+      {"more than it holds: all of it, at all of its cost", 1000, 150000, false, 150000 - 100 * 600, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

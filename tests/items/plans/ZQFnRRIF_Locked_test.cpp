@@ -129,7 +129,7 @@ TEST_F(LRIFTest, TheLifeIncomeFundMaximumFollowsTheJurisdiction) {
       {"under 50 takes the age-50 rate", 892, 45, -1, false, false, 0, v * 0.0627},
       {"95 may take everything (1 from 89)", 892, 95, -1, false, false, 0, v},
       {"federal rules", 892, 60, -1, true, false, 0, v * LIFMaxFactorsD[10]},
-      {"Alberta", 885, 60, -1, false, false, 0, v * LIFMaxFactorsC[10]},
+      {"Alberta", 885, 60, -1, false, false, 0, 6772.80},
       {"Alberta: last year's growth when larger", 885, 60, -1, false, false, 9000, 9000},
       {"Ontario: last year's growth when larger", 892, 60, -1, false, false, 9000, 9000},
       {"the other growth-rule jurisdiction as written", 6209, 60, -1, false, false, 9000, 9000},
@@ -229,6 +229,19 @@ TEST_F(LRIFTest, TheProjectionHoldsTheWithdrawalToTheMaximum) {
   const double v = f->Ownership->PayByYear(2026)->Val();
   EXPECT_NEAR(f->RetWD->PayByYear(2027)->Val(), RoundToDecimals(v * 0.0657, 0), 1);
   EXPECT_LT(f->RetWD->PayByYear(2027)->Val(), 50000);
+}
+
+// Alberta and British Columbia hold the withdrawal to their schedule's factor of the age as
+// published: 0.0651 at 56 (the formula behind the schedule would give 0.0650697).
+TEST_F(LRIFTest, TheProjectionHoldsTheWithdrawalToTheWesternScheduleAsPublished) {
+  for (std::int32_t prov : {885, 886}) {
+    SCOPED_TRACE(prov);
+    TLRIF* f = Fund(0, prov);
+    F.AddPay(f->RetWD, 2027, 50000);
+    f->ApplyRate();
+    const double v = f->Ownership->PayByYear(2026)->Val();
+    EXPECT_NEAR(f->RetWD->PayByYear(2027)->Val(), RoundToDecimals(v * 0.0651, 0), 1e-6);
+  }
 }
 
 TEST_F(LRIFTest, APrescribedFundProjectsAsAnAccount) {

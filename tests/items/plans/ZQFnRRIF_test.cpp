@@ -9,7 +9,6 @@
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/IncomeFundTestUtil.h"
@@ -144,8 +143,6 @@ TEST_F(RRIFTest, OwnersOfTheOverWithdrawalStrategyMakeTheFundAnAutomaticSourceFr
   F.Paul->RRIFOverWDFirstYear = 2030;
   EXPECT_TRUE(f->IsAutoWDItem(true));
   EXPECT_EQ(f->GetAutoWDStartAge(), 60);
-  // The automatic withdrawals ask the fund itself.
-  EXPECT_EQ(TModelData::AutoPayCalls().RRIFAutoWDStartAge(f), 60);
   F.Paul->RRIFOverWDFirstYear = 2040;  // 70: later than the start age
   EXPECT_EQ(f->GetAutoWDStartAge(), 65);
 }
@@ -165,7 +162,7 @@ TEST_F(RRIFTest, TheProjectionTakesTheMinimumAndRatesThisYearsWithdrawalAgain) {
   f->RetWD->SpecProps().SetValue("Month", "3");  // already past in April
   f->SpecProps().SetValue("MINMAX", "0");
   // The pipeline reaches the fund's own projection.
-  TModelData::RecalcCalls().ApplyRate(f);
+  recalc::ApplyRate(f);
   // 100,000 / (90 - 55) in 2026, recorded but not taken; 2027 at 56.
   EXPECT_DOUBLE_EQ(f->RetWD->PayByYear(2026)->NomVal(), 2857);
   EXPECT_DOUBLE_EQ(f->RetWD->PayByYear(2026)->Val(), 0);

@@ -334,7 +334,7 @@ TEST_F(RRSPItem, AutomaticUnusedRoomContributionsNeedRoomAndAPositiveAmount) {
   p->SpecProps().SetValue("CV", "");  // the projection writes the plan's current value here
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 60), 60);  // small: not re-projected
   EXPECT_EQ(p->SpecProps().IndexOfName("CV"), -1);
-  EXPECT_EQ(TModelData::AutoPayCalls().RetPlanSetAutoContrib(p, 40, 2024, F.Paul, false), 40);  // the pipeline's call
+  EXPECT_EQ(autopay::RetPlanSetAutoContrib(p, 40, 2024, F.Paul, false), 40);  // the pipeline's call
   const TPay* pay = p->ContribUnusedLimit->PayByYear(2024);
   ASSERT_TRUE(pay);
   EXPECT_EQ(pay->NomVal(), 100);
@@ -348,7 +348,7 @@ TEST_F(RRSPItem, AutomaticUnusedRoomContributionsNeedRoomAndAPositiveAmount) {
   DateTree(p->ContribUnusedLimit, EncodeDate(2020, 1, 1), EncodeDate(2023, 1, 1));
   EXPECT_EQ(p->SetAutoContrib(2024, F.Paul, false, 50), 0);  // the child ended before the year
   // Clearing takes the automatic pays away and, the party not being checked, the mark.
-  TModelData::AutoPayCalls().ClearAutoContrib(p);
+  autopay::ClearAutoContrib(p);
   EXPECT_EQ(p->ContribUnusedLimit->Pays()->Count(), 0);
   EXPECT_EQ(p->SpecProps().IndexOfName("AUTOC"), -1);
 }

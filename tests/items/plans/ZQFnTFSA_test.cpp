@@ -39,8 +39,8 @@ TEST_F(TFSA, BindsItsRoleChildren) {
   EXPECT_EQ(t->ContribUnusedLimit, ChildByEntry(t, savings::kTFSAUnused));
   EXPECT_EQ(t->ESPPEntryID(), 6210);
   // The automatic pays reach the account's own children.
-  EXPECT_EQ(TModelData::AutoPayCalls().Child(t, TAutoPayChild::TFSALimit), t->TFSALimit);
-  EXPECT_EQ(TModelData::AutoPayCalls().Child(t, TAutoPayChild::OverAutoWDContrib), t->OverAutoWDContrib);
+  EXPECT_EQ(autopay::RoleChild(t, TAutoPayChild::TFSALimit), t->TFSALimit);
+  EXPECT_EQ(autopay::RoleChild(t, TAutoPayChild::OverAutoWDContrib), t->OverAutoWDContrib);
   EXPECT_FALSE(t->IsLumpSumTaxed());
   EXPECT_FALSE(t->WDAlreadyPayed());
 }
@@ -155,7 +155,7 @@ TEST_F(TFSA, ClearingAutomaticContributionsOfUnusedRoom) {
     fx.AddPay(t->OverAutoWDContrib, 2025, 1000, {{fx.Paul, 100}});
     if (c.Auto) t->SpecProps().SetValue("AUTOC", "1");
     t->SetContribChecked(fx.Paul->ID, c.Checked);
-    TModelData::AutoPayCalls().ClearAutoContrib(t);
+    autopay::ClearAutoContrib(t);
     EXPECT_EQ(t->ContribUnusedLimit->Pays()->Empty(), c.Cleared);
     EXPECT_TRUE(t->OverAutoWDContrib->Pays()->Empty());
     EXPECT_EQ(t->SpecProps().Values("AUTOC"), c.Checked ? (c.Auto ? "1" : "") : "");
@@ -262,7 +262,7 @@ TEST_F(TFSA, AnAutomaticContributionWithRoomGoesInAsUnusedRoom) {
   F.Paul->SetTaxVal(TAX_UNUSEDTFSA, 50000);
   t->YearEndUnusedContributionsLimit->PutVal(2025, 1000);
   // The automatic pays put the contribution into the account itself.
-  EXPECT_EQ(TModelData::AutoPayCalls().RetPlanSetAutoContrib(t, 2000, 2025, F.Paul, true), 2000);
+  EXPECT_EQ(autopay::RetPlanSetAutoContrib(t, 2000, 2025, F.Paul, true), 2000);
   EXPECT_EQ(t->SpecProps().Values("AUTOC"), "1");
   const TPay* u = t->ContribUnusedLimit->PayByYear(2025);
   ASSERT_NE(u, nullptr);

@@ -15,7 +15,7 @@
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "portfolio/ZQPTTools.h"
 #include "portfolio/ZQPTTools_User.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -84,8 +84,6 @@ struct AllocPlan {
     return true;
   }();
   PlanFixture fx{PROD_KX, db + "M3/FinItems.dat"};
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   ~AllocPlan() {
     FreeAllocationLists();
     CreateAllocationLists();
@@ -155,15 +153,15 @@ TEST(UpdateUsedAllocations, AFailedWriteKeepsTheOldFileAndIsReported) {
 TEST(RecalculateEntiesUsedTQAllocations, RecalculatesAndSavesOnlyWhenAUseWasPending) {
   AllocPlan t;
   TFinItem* a = t.Account(17, 77);
-  t.families.Name = [](TFinItem* fi) { return std::to_string(fi->ItemID()); };
   t.fx.Model->RecalculateEntiesUsedTQAllocations(a);
-  EXPECT_EQ(t.families.Log, (std::vector<std::string>{"ApplyRate 17"}));
   EXPECT_FALSE(std::filesystem::exists(t.dbPath / "UP.dat"));
   // A drawn-from account keeps its values.
   a->ItemASSETAUTOWD = true;
+  a->Ownership = t.fx.NewItem(100, a);
+  t.fx.AddPay(a->Ownership, 2024, 1234, {{t.fx.Paul, 100}});
   MarkAllocUses("M3:17,");
   t.fx.Model->RecalculateEntiesUsedTQAllocations(nullptr);
-  EXPECT_EQ(t.families.Log.size(), 1u);
+  EXPECT_EQ(a->Ownership->NomValByYear(2024), 1234);
   EXPECT_FALSE(IsAllocUseMarked("M3", 17));
   EXPECT_TRUE(std::filesystem::exists(t.dbPath / "UP.dat"));
   EXPECT_FALSE(t.fx.Model->DoingRecalUsedAlloc.Act);

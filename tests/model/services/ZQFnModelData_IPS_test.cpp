@@ -2,6 +2,7 @@
 // same-allocation flag of account and total rows, and the grand combined total.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,8 +11,10 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "portfolio/ZQPTTools_Alloc.h"
+#include "portfolio/ZQPTTools_Refs.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -22,37 +25,24 @@ std::string IpsTestField(const std::string& row, int n) { return GetNthToken(row
 double IpsNum(const std::string& row, int n) { return StrToFloatDefDot(IpsTestField(row, n), 0); }
 
 // Paul's, Mary's and a joint account, and two of Paul's that are never listed (a bank account and
-// one of value 0); the account family's answers kept by the test.
+// one of value 0). Every account charges 1% of its value in additional fees and an aggregated
+// fee of 5 in the current year.
 struct IpsPlan {
-  TModelData::TAccountCalls saved = TModelData::AccountCalls();
   zqtest::PlanFixture fx;
-  std::map<TFinItem*, bool> banking;
-  std::map<TFinItem*, std::string> curHold;
   TFinItem *A = nullptr, *B = nullptr, *J = nullptr, *Bank = nullptr, *Zero = nullptr;
   TStringList items, ra, acls, geo, sec;
 
   static std::string Basic(double cg) { return "1|0|100|" + TPortAllocation::GetBasicStr(0, 0, 0, cg, 0, 0, 0); }
 
   IpsPlan() {
-    auto& c = TModelData::AccountCalls();
-    c.IsBankingAccount = [this](TFinItem* a) { return banking[a]; };
-    c.CURHOLD = [this](TFinItem* a) { return curHold[a]; };
-    c.GMWBMarketValue = [](TFinItem*) -> TFinItem* { return nullptr; };
-    c.AddFees = [](TFinItem*, std::int32_t, double v) { return v / 100; };
-    c.PortFees = [](TFinItem*) -> TFinItem* { return nullptr; };
-    c.AggrFeeInYear = [](TFinItem*, std::int32_t) { return 5.0; };
-    c.ManagementFeeChild = [](TFinItem*) -> TFinItem* { return nullptr; };
-    c.AllYearsWeightedReturn = [](TFinItem*, std::int32_t) { return 4.5; };
-    c.ConvertOnImport = [](TFinItem*) { return false; };
     fx.AddEntry(2232, ItemClassIndex(ItemClassByName("TPortfolio")), 2);
     A = Account({fx.Paul}, 1000, Basic(5), Basic(5));
     B = Account({fx.Mary}, 2000, Basic(5), Basic(6));
     J = Account({fx.Paul, fx.Mary}, 500, Basic(5), Basic(5));
     Bank = Account({fx.Paul}, 700, Basic(5), Basic(5));
-    banking[Bank] = true;
+    ItemAs<TPortfolio>(Bank)->IsBankingAccount = true;
     Zero = Account({fx.Paul}, 0, Basic(5), Basic(5));
   }
-  ~IpsPlan() { TModelData::AccountCalls() = saved; }
 
   TFinItem* Account(std::vector<TParticipant*> owners, double value, const std::string& cur, const std::string& rec) {
     TFinItem* a = fx.NewItem(2232);
@@ -60,7 +50,11 @@ struct IpsPlan {
     for (TParticipant* p : owners) a->ItemOwners->AddShare(p, owners.size() > 1 ? kOwnerFlagJoint : kOwnerFlagOwner);
     a->SetValue(value);
     a->SpecProps().SetValue("NOWVAL", FloatToStrDot(value));
-    curHold[a] = cur;
+    TPortfolio* port = ItemAs<TPortfolio>(a);
+    port->CURHOLD = cur;
+    port->AddFeesType = PFT_VALPROC;
+    port->AddFees = 1;
+    port->SetAggrFeeInYear(2024, 5);
     a->Ownership = fx.NewItem(100, a);
     fx.AddPay(a->Ownership, 2024, value, {{owners[0], 100}})->SetProps(rec);
     return a;
@@ -112,9 +106,14 @@ TEST(PopulateIPS, AccountRowsOwnersAndTheSameAllocationFlag) {
   EXPECT_EQ(t.Row(-4), "");
 
   // Return rows of each account, with its weighted return, and of the totals.
+  // A's one ownership pay from the current year on holds the return of its allocation.
+  const double r5 = GetAllocRefTotalReturn(IpsPlan::Basic(5), 2024);
+  ASSERT_GT(r5, 0);
   bool weighted = false, totalWeighted = false;
   for (int i = 0; i < t.ra.Count(); ++i) {
-    weighted |= t.ra[i] == std::to_string(t.A->ItemID()) + "|All Years Weighted Return|4.5||wttl|2|1000";
+    weighted |= IpsTestField(t.ra[i], 1) == std::to_string(t.A->ItemID()) &&
+                IpsTestField(t.ra[i], 2) == "All Years Weighted Return" && std::abs(IpsNum(t.ra[i], 3) - r5) < 1e-6 &&
+                IpsTestField(t.ra[i], 5) == "wttl" && IpsTestField(t.ra[i], 7) == "1000";
     totalWeighted |= IpsTestField(t.ra[i], 1) == "-2" && IpsTestField(t.ra[i], 2) == "Weighted Total Return";
   }
   EXPECT_TRUE(weighted);

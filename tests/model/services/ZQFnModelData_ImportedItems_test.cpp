@@ -10,7 +10,7 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 
 namespace imported_items_test {

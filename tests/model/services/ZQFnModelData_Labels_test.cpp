@@ -9,6 +9,9 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/more/ZQFnTrustItems.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -22,18 +25,6 @@ namespace {
 using namespace zq;
 
 int LabelRow(const char* cls) { return ItemClassIndex(ItemClassByName(cls)); }
-
-// Replaces the label calls for a test: no bank records, no property-tax deferral.
-struct LabelCallsScope {
-  TModelData::TLabelCalls saved = TModelData::LabelCalls();
-  LabelCallsScope() {
-    auto& c = TModelData::LabelCalls();
-    c.BankRecord = [](TFinItem*, std::string&) { return false; };
-    c.PropertyTaxDeferral = [](TFinItem*) -> TFinItem* { return nullptr; };
-    c.GetTrustName = [](TFinItem*) { return std::string("Family Trust"); };
-  }
-  ~LabelCallsScope() { TModelData::LabelCalls() = saved; }
-};
 
 TEST(ModelFileNames, PicturesAndDiagramsOfTheModelFolder) {
   zqtest::PlanFixture fx;
@@ -67,7 +58,6 @@ TEST(ModelFileNames, PicturesAndDiagramsOfTheModelFolder) {
 // A personal plan with an investment account and its fee children, an asset with an expense, a
 // policy with a loan, a group and items whose entries decide how they are charted.
 struct LabelPlan {
-  LabelCallsScope calls;
   zqtest::PlanFixture fx;
   TFinItem* Account = nullptr;
   TFinItem* Fee = nullptr;
@@ -129,6 +119,28 @@ TEST(ItemLabels, ChartAndSearchLabels) {
   EXPECT_EQ(TModelData::ItemChartLbl(nullptr), "");
 }
 
+// In French the management fee takes the library's French text; an imported trust beneficiary's
+// dividend and promissory-note rows take the trust's name.
+TEST(ItemLabels, FrenchFeeAndImportedTrustRows) {
+  LabelPlan p;
+  TStringList french;
+  french.Add("MF=Frais de gestion");
+  {
+    TFrenchLanguageGuard lang(true);
+    TFrenchTextsGuard texts(&french);
+    EXPECT_EQ(TModelData::ItemChartLbl(p.Fee), "Savings - Frais de gestion");
+    TFrenchTextsGuard none(nullptr);
+    EXPECT_EQ(TModelData::ItemChartLbl(p.Fee), "Savings - ");
+  }
+  TEntry* imp = p.fx.AddEntry(5900, LabelRow("TTrBeneficiaryImp"), 2);
+  p.fx.AddEntry(-8848, 0, 2, FP_ALL, imp);
+  p.fx.AddEntry(-9208, 0, 2, FP_ALL, imp);
+  TFinItem* benef = p.fx.NewItem(5900);
+  ItemAs<TTrBeneficiary>(benef)->SetTrustName("Family Trust");
+  EXPECT_EQ(TModelData::ItemChartLbl(p.fx.NewItem(-8848, benef)), "Family Trust");
+  EXPECT_EQ(TModelData::ItemChartLbl(p.fx.NewItem(-9208, benef)), "Family Trust Promissory Note");
+}
+
 TEST(ChartItem, OwnItemOrTheAncestorItIsShownUnder) {
   LabelPlan p;
   // A grandchild of an entry-150 item is charted under that item; an entry-1202 item under its
@@ -163,8 +175,9 @@ TEST(ChartItem, OwnItemOrTheAncestorItIsShownUnder) {
   EXPECT_EQ(TModelData::ChartItem(nullptr), nullptr);
 
   // The property-tax deferral child of an asset is its own chart item.
-  TModelData::LabelCalls().PropertyTaxDeferral = [&](TFinItem* a) { return a == p.Cottage ? p.Taxes : nullptr; };
+  ItemAs<TAsset>(p.Cottage)->PropertyTaxDeferral = p.Taxes;
   EXPECT_EQ(TModelData::ChartItem(p.Taxes), p.Taxes);
+  EXPECT_EQ(TModelData::ChartItem(p.Unnamed), p.Cottage);
 }
 
 TEST(RRSPCanBeTransferedTo, ChildrenOnlyWhenInfirmWithCaregiverOrWithADisabilityPlan) {

@@ -29,12 +29,6 @@ const std::string kIANameFr("Évaluation initiale"_cp);
 const std::string kCarLoanFr("Prêt auto"_cp);
 const std::string kToMaryFr("Transfert à Mary"_cp);
 
-// Keeps the family calls of the switch and gives them back at the end of a test.
-struct LanguageCallsGuard {
-  TModelData::TLanguageCalls saved = TModelData::LanguageCalls();
-  ~LanguageCallsGuard() { TModelData::LanguageCalls() = saved; }
-};
-
 int ClassNo(icl::TItemClassId id) { return ItemClassIndex(ItemClassOf(id)); }
 
 // A personal plan with the entries the switch knows, and the library's French texts.
@@ -85,7 +79,6 @@ protected:
   TStringList fFrench;
   PlanFixture fx;
   TFrenchTextsGuard texts;
-  LanguageCallsGuard calls;
 };
 
 TEST_F(PlanLanguage, EnglishPlanLoadedUnderFrenchAndBack) {
@@ -292,9 +285,6 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   Entry(302, "Pension plan", std::string("Régime"_cp), ClassNo(icl::TRetPlan));
   Entry(303, "Living expenses", std::string("Dépenses"_cp), ClassNo(icl::TLSExp));
   fFrench.SetValue("Partnership", std::string("Société"_cp));
-  auto& c = TModelData::LanguageCalls();
-  // The guaranteed plan names its income child itself.
-  c.SetIncomeName = TModelData::DefaultLanguageCalls().SetIncomeName;
   auto joint = [&](TFinItem* it) {
     it->ItemOwners = std::make_unique<TSharesList>();
     it->ItemOwners->AddShare(fx.Paul, 4);
@@ -335,41 +325,6 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   EXPECT_EQ(jointDefault->FName, "Bakery Partnership");
   EXPECT_EQ(ownership->FName, "Partnership");
   EXPECT_EQ(con->FName, "Your $ contributions");
-}
-
-// A family call not built yet holds the whole switch back: a load still opens the plan, in the
-// language it was saved in, and a plan that needs no such call switches.
-TEST_F(PlanLanguage, PendingFamilyCallHoldsTheSwitchBack) {
-  Entry(301, "Guaranteed plan", "Plan garanti", ClassNo(icl::TGMWP));
-  TModelData::LanguageCalls() = TModelData::DefaultLanguageCalls();
-  // A family call that is not built yet.
-  TModelData::LanguageCalls().SetIncomeName = [](TFinItem*) { ZQ_PENDING("TGMWP::SetIncomeName"); };
-  // Switched before the plan is reached, then given back with its report text.
-  Item(558, "General Gifts")->SpecProps().SetValue("RPTTXT_1", "About General Gifts");
-  Item(301, "Guaranteed plan");
-  fx.Model->SpecProps.SetValue("FrLanguage", "0");
-  ASSERT_EQ(fx.Model->Save(), TModelData::TSaveResult::Saved);
-
-  TModelInfoRec rec;
-  rec.Name = "Initial Assessment";
-  auto md = Load(&rec, true);
-  ASSERT_EQ(md->Count(), 2);
-  EXPECT_EQ(md->Get(0)->FName, "General Gifts");
-  EXPECT_EQ(md->Get(0)->SpecProps().Values("RPTTXT_1"), "About General Gifts");
-  EXPECT_EQ(md->Get(1)->FName, "Guaranteed plan");
-  EXPECT_EQ(md->SpecProps.Values("FrLanguage"), "0");
-  EXPECT_EQ(md->SpecProps.IndexOfName("ResetToDoNames"), -1);
-  EXPECT_EQ(rec.Name, "Initial Assessment");
-  {
-    TFrenchLanguageGuard lang(true);
-    EXPECT_THROW(md->SetLanguage(), EPending);
-  }
-  EXPECT_EQ(md->Get(0)->FName, "General Gifts");
-
-  // Without the guaranteed plan the load switches for real.
-  md->Delete(1);
-  ASSERT_EQ(md->Save(), TModelData::TSaveResult::Saved);
-  EXPECT_EQ(Load(&rec, true)->Get(0)->FName, kGiftsFr);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 #include <string>
 
 #include "items/core/ZQFnFIUtils.h"
@@ -90,12 +91,10 @@ TEST(SwitchCurrentYear, OncePerMonthAndLastYearsSalaries) {
   EXPECT_FALSE(fx.Model->DoingSwitchCurrentYear.Act);
 }
 
-// A home (entry 1) held by Paul and Mary, whose own disposition the test keeps, and Mary's move
-// to a retirement home in 2040.
+// A home (entry 1) held by Paul and Mary and Mary's move to a retirement home in 2040.
 struct HomePlan {
   zqtest::PlanFixture fx;
   TRecalcCallsGuard guard{zqtest::QuietRecalcCalls()};
-  std::map<TFinItem*, TBenef> own;
   TFinItem* home = nullptr;
   TFinItem* ownership = nullptr;
   HomePlan() {
@@ -115,16 +114,12 @@ struct HomePlan {
     move->SetdtStart(EncodeDate(2040, 1, 1));
     fx.AddPay(move, 2040, 30000, {{fx.Mary, 100}});
     fx.Mary->SetTaxVal(TAX_RETHOMESELL, 1);
-    auto& c = TModelData::RecalcCalls();
-    c.DecodeDisp = [this](TFinItem* fi, TBenef& b) {
-      b.DspType = own[fi].DspType;
-      b.SetDspDate(own[fi].DspDate());
-    };
-    c.EncodeDisp = [this](TFinItem* fi, const TBenef& b) {
-      own[fi].DspType = b.DspType;
-      own[fi].SetDspDate(b.DspDate());
-      fi->SpecProps().SetValue("DSP", b.DspType == DSPNONE ? "" : "1");
-    };
+  }
+  // The kind and the date of the home's own disposition.
+  std::pair<TDspType, TDateTime> Own() const {
+    TBenef b;
+    home->DecodeDisp(&b, -1);
+    return {b.DspType, b.DspDate()};
   }
 };
 
@@ -136,12 +131,12 @@ TEST(RetirementHomeSale, SoldInTheMoveYearUnlessThePartnerWhoStaysHoldsIt) {
     else t.fx.AddPay(t.ownership, 2040, 0, {{t.fx.Mary, 100}});
     t.fx.Model->KXT_SetDspProps();
     if (paulHolds) {
-      EXPECT_EQ(t.own[t.home].DspType, DSPNONE);
+      EXPECT_EQ(t.Own().first, DSPNONE);
       EXPECT_EQ(t.home->SpecProps().Values("UNTILLCHANGED_BUYSELLOWN"), "");
       continue;
     }
-    EXPECT_EQ(t.own[t.home].DspType, DSPSELL);
-    EXPECT_EQ(t.own[t.home].DspDate(), EncodeDate(2040, 12, 31));
+    EXPECT_EQ(t.Own().first, DSPSELL);
+    EXPECT_EQ(t.Own().second, EncodeDate(2040, 12, 31));
     EXPECT_EQ(t.home->SpecProps().Values("UNTILLCHANGED_BUYSELLOWN").rfind("RETHOME:", 0), 0u);
     // Switched off: the next call puts the home's dispositions back as they were.
     t.fx.Mary->SetTaxVal(TAX_RETHOMESELL, 0);

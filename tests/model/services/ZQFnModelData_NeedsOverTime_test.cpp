@@ -13,7 +13,7 @@
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
@@ -106,8 +106,6 @@ TEST(CalculateNeedsOT, EachYearStoresTheCoverTheNeedAndTheEstateCosts) {
   auto* hdr = static_cast<TInsNeedHdrKXL*>(N.AddInsNeedHdr(NEEDS_KX_L, paul, paul->LifeExp));
   hdr->CurValEst = 2500;
   N.SpecProps.SetValue("InvPortfolioID", "17");
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   zqtest::FakeEngine engine;
   engine.Run = [&](TModelData* md, const std::string&) {
     if (md != &N) return;

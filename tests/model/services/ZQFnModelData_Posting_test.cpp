@@ -5,6 +5,7 @@
 #include <string>
 
 #include "foundation/QvUtils.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
@@ -226,9 +227,10 @@ TEST(AddToBalance, TrustExpensesUnderAnAssetReachTheSettlors) {
   TSharesList settlors;
   settlors.AddShare(t.fx.Paul, 60);
   settlors.AddShare(t.fx.Mary, 40);
-  TModelData::RecalcCalls().TransferredFrom = [&](TFinItem*) { return &settlors; };
   t.fx.AddEntry(213, ItemClassIndex(ItemClassByName("TAsset")), 2);
   TFinItem* asset = t.Item(213, "", 2024, 2062, {}, {{trust, kOwnerFlagOwner}});
+  ASSERT_NE(ItemAs<TAsset>(asset), nullptr);
+  ItemAs<TAsset>(asset)->slTransferredFromList->Assign(&settlors);
   TFinItem* cost = t.Item(210, "E1", 2059, 2062, {{trust, 100}}, {});
   asset->AdoptChild(t.md().Extract(cost));
   t.md().AddToBalance(asset, -1, false);

@@ -9,14 +9,17 @@
 #include <string>
 
 #include "foundation/ZQFnParty.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AssetItems.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 
 using namespace zq;
@@ -65,24 +68,26 @@ struct PrFixture : PlanFixture {
     for (TParticipant* p : owners) item->ItemOwners->AddShare(p, owners.size() > 1 ? kOwnerFlagJoint : kOwnerFlagOwner);
     return item;
   }
+  // A residence held from the start of 2020 to the end of 2040 by the owners (through its
+  // ownership pays), their principal residence from the start of homeFrom (its conversion date).
+  TAsset* Home(std::initializer_list<TParticipant*> owners, std::int32_t homeFrom) {
+    if (!Assets.Home) Assets = zqtest::AddAssetEntries(*Chart);
+    TAsset* a = zqtest::NewAsset(*this, Assets.Home, 2020, 2040, 1000, {});
+    a->ItemOwners = std::make_unique<TSharesList>();
+    for (TParticipant* o : owners) a->ItemOwners->AddShare(o, owners.size() > 1 ? kOwnerFlagJoint : kOwnerFlagOwner);
+    for (TPay* p : *a->Ownership->Pays())
+      for (TParticipant* o : owners) p->AddShare(o, 100.0 / double(owners.size()));
+    a->SetConversionDate(EncodeDate(homeFrom, 1, 1));
+    return a;
+  }
+  zqtest::FxAssetChart Assets;
   TParticipant* Grandma = nullptr;  // status 0, a parent of the principals, 74 in 2024
   TParticipant* Teen17 = nullptr;   // status 0, a child, 17 in 2024
   TParticipant* Teen18 = nullptr;   // status 2, a child, 18 in 2024
 };
 
-// Sets the calls into the asset family and the pipeline for a test.
-struct PrincipalCallsGuard {
-  TModelData::TPrincipalCalls saved = TModelData::PrincipalCalls();
-  ~PrincipalCallsGuard() { TModelData::PrincipalCalls() = saved; }
-};
-
-struct BankingGuard {
-  TModelData::TPlanFamilyCalls saved = TModelData::PlanFamilyCalls();
-  explicit BankingGuard(std::set<const TFinItem*>* banking) {
-    TModelData::PlanFamilyCalls().IsBankingAccount = [banking](TFinItem* i) { return banking->count(i) > 0; };
-  }
-  ~BankingGuard() { TModelData::PlanFamilyCalls() = saved; }
-};
+// A primary account's banking flag, set on the account item itself.
+void SetBanking(TFinItem* Account) { ItemAs<TPortfolio>(Account)->IsBankingAccount = true; }
 
 }  // namespace
 
@@ -177,12 +182,6 @@ TEST(EntryCanBelongTo, RetirementPlanAgesByClassAndYear) {
 
 TEST(EntryCanBelongTo, SpecialEntriesOfPersonalPlans) {
   PrFixture fx;
-  PrincipalCallsGuard calls;
-  std::set<std::int32_t> homeOwners;
-  TModelData::PrincipalCalls().PrincipalResidenceInYear = [&](TFinItem* a, std::int32_t, bool) {
-    return homeOwners.count(a->ItemOwners->Get(0)->Party->ID) > 0;
-  };
-  fx.AddEntry(5100, ItemClassIndex(ItemClassOf(icl::TAsset)), 2)->fHint = "Home";
   TParticipant* young = fx.Person(8, 2, 4, 2045);  // 15 in 2060, Paul's last year
   TParticipant* old = fx.Person(9, 2, 6, 1952);    // 72 in 2024
   TEntry* e2165 = fx.Rule(2165, "1,2,-1");
@@ -194,9 +193,9 @@ TEST(EntryCanBelongTo, SpecialEntriesOfPersonalPlans) {
 
   EXPECT_TRUE(fx.Can(e6243, fx.Kid->ID));
   EXPECT_FALSE(fx.Can(e6243, old->ID));
-  TFinItem* home = fx.Owned(5100, {fx.Kid});
-  home->SetdtStart(EncodeDate(2020, 1, 1));
-  homeOwners.insert(fx.Kid->ID);
+  TAsset* home = fx.Home({fx.Kid}, 2030);
+  EXPECT_TRUE(fx.Can(e6243, fx.Kid->ID)) << "not the principal residence yet";
+  home->SetConversionDate(EncodeDate(2020, 1, 1));
   EXPECT_FALSE(fx.Can(e6243, fx.Kid->ID));
   // A home that starts after today is not one yet.
   home->SetdtStart(EncodeDate(2024, 6, 1));
@@ -235,8 +234,6 @@ TEST(EntryCanBelongTo, QuebecAndDisabilitySavingsEntries) {
 
 TEST(EntryCanBelongTo, ParentEntriesBankAccountsAndTheJointPrimaryAccount) {
   PrFixture fx;
-  std::set<const TFinItem*> banking;
-  BankingGuard bg(&banking);
   // A child entry is refused wherever its parent entry is.
   TEntry* parent = fx.Rule(5200, "1");
   TEntry* child = fx.Rule(5201, "", icl::TFinItem, parent);
@@ -244,12 +241,12 @@ TEST(EntryCanBelongTo, ParentEntriesBankAccountsAndTheJointPrimaryAccount) {
   EXPECT_FALSE(fx.Can(child, fx.Kid->ID));
 
   // Entries that may not sit under a banking account.
-  TEntry* account = fx.Rule(5300, "");
+  TEntry* account = fx.Rule(5300, "", icl::TPortfolio);
   TEntry* e1012 = fx.Rule(1012, "", icl::TFinItem, account);
   EXPECT_TRUE(fx.Can(e1012, fx.Paul->ID));  // Paul has no account item
   TFinItem* paulAccount = fx.Owned(5300, {fx.Paul});
   EXPECT_TRUE(fx.Can(e1012, fx.Paul->ID));
-  banking.insert(paulAccount);
+  SetBanking(paulAccount);
   EXPECT_FALSE(fx.Can(e1012, fx.Paul->ID));
   EXPECT_TRUE(fx.Can(e1012, fx.Mary->ID));
   TEntry* other = fx.Rule(5301, "", icl::TFinItem, account);
@@ -420,8 +417,9 @@ TEST(PrincipalParties, LongerLifeExpectancyAndPartnerships) {
 
 TEST(PrimaryAccountName, FromTheAccountItemsOfTheParties) {
   PrFixture fx;
-  fx.AddEntry(948, 0, 1)->fHint = "Primary account";
-  fx.AddEntry(6213, 0, 1)->fHint = "Joint primary account";
+  const std::int32_t portfolio = ItemClassIndex(ItemClassOf(icl::TPortfolio));
+  fx.AddEntry(948, portfolio, 1)->fHint = "Primary account";
+  fx.AddEntry(6213, portfolio, 1)->fHint = "Joint primary account";
   EXPECT_EQ(fx.Model->GetPrimaryAccountName(-1), "Main Bank Account");
   EXPECT_EQ(fx.Model->GetPrimaryAccountName(fx.Paul->ID), "Main Bank Account");
   TFinItem* paul = fx.Owned(948, {fx.Paul}, "  Family Chequing ");
@@ -434,17 +432,15 @@ TEST(PrimaryAccountName, FromTheAccountItemsOfTheParties) {
   fx.Model->Delete(fx.Model->IndexOf(paul));
   EXPECT_EQ(fx.Model->GetPrimaryAccountName(-1), "Main Bank Account");  // no first principal's
 
-  std::set<const TFinItem*> banking;
-  BankingGuard bg(&banking);
   EXPECT_EQ(fx.Model->GetPrimaryAccountShortName(fx.Mary->ID), "Main Inv. Acc.");
-  banking.insert(mary);
+  SetBanking(mary);
   EXPECT_EQ(fx.Model->GetPrimaryAccountShortName(fx.Mary->ID), "Main Bank Acc");
   EXPECT_EQ(fx.Model->GetPrimaryAccountShortName(-1), "Main Inv. Acc.");  // Paul has none
   EXPECT_EQ(fx.Model->GetPrimaryAccountShortName(fx.Kid->ID), "Main Inv. Acc.");
   // The couple's joint account comes first for the principals and the plan.
   TFinItem* joint = fx.Owned(6213, {fx.Paul, fx.Mary});
   EXPECT_EQ(fx.Model->GetPrimaryAccountShortName(fx.Mary->ID), "Main Inv. Acc.");
-  banking.insert(joint);
+  SetBanking(joint);
   EXPECT_EQ(fx.Model->GetPrimaryAccountShortName(-1), "Main Bank Acc");
   EXPECT_EQ(fx.Model->GetPrimaryAccountShortName(fx.Paul->ID), "Main Bank Acc");
 }
@@ -454,29 +450,7 @@ TEST(PrimaryAccountName, FromTheAccountItemsOfTheParties) {
 
 namespace {
 
-// Homes (assets) owned through their pays, principal residences from a given year on.
-struct HomesFixture : PrFixture {
-  PrincipalCallsGuard calls;
-  std::map<const TFinItem*, std::int32_t> from;
-  HomesFixture() {
-    AddEntry(5100, ItemClassIndex(ItemClassOf(icl::TAsset)), 2)->fHint = "Home";
-    TModelData::PrincipalCalls().PrincipalResidenceInYear = [this](TFinItem* a, std::int32_t y, bool eoy) {
-      EXPECT_FALSE(eoy);
-      auto f = from.find(a);
-      return f != from.end() && y >= f->second;
-    };
-  }
-  TFinItem* Home(std::initializer_list<TParticipant*> owners, std::int32_t homeFrom) {
-    TFinItem* h = Owned(5100, owners);
-    h->SetdtStart(EncodeDate(2020, 1, 1));
-    for (int y = 2020; y <= 2040; ++y) {
-      TPay* p = AddPay(h, y, 1000);
-      for (TParticipant* o : owners) p->AddShare(o, 100.0 / double(owners.size()));
-    }
-    from[h] = homeFrom;
-    return h;
-  }
-};
+using HomesFixture = PrFixture;
 
 }  // namespace
 

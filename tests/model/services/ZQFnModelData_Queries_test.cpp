@@ -6,8 +6,9 @@
 
 #include "items/core/ZQFnBalance.h"
 #include "model/ZQFnModelData.h"
+#include "items/plans/ZQFnPortfolioFees.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
 
 namespace {
@@ -55,16 +56,13 @@ TEST(ExploreSavingsTopLevel, ReadsTheTopAccountOfThePrincipals) {
 
 TEST(GetAdditionalPayesFees, TheCoefficientTimesTheValueWhenPayersMatchTheOwners) {
   PlanFixture fx;
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TFinItem* account = zqtest::OwnedItem(fx, ClassEntry(fx, 2232, icl::TPortfolioX), fx.Paul);
-  TFinItem* fees = fx.NewItem(fx.AddEntry(320, 0, 2), account);
+  auto* fees = ItemAs<TPortfolioFees>(fx.NewItem(ClassEntry(fx, 320, icl::TPortfolioFees), account));
+  ASSERT_NE(fees, nullptr);
   TFinItem* total = fx.NewItem(fx.AddEntry(321, 0, 2), account);
   fx.AddPay(total, 2024, 10000, {{fx.Paul, 60}, {fx.Mary, 40}});
-  families.Children[{account, TAutoPayChild::TotalValue}] = total;
-  std::string manual;
-  TModelData::AutoPayCalls().ManagementFeeChild = [&](TFinItem* fi) { return fi == account ? fees : nullptr; };
-  TModelData::AutoPayCalls().ManualPayers = [&](TFinItem*) { return manual; };
+  zqtest::SetRoleChild(account, TAutoPayChild::TotalValue, total);
+  std::string& manual = fees->ManualPayers;
   TSharesList koefs;
   koefs.AddShare(fx.Paul, 0.5);
   koefs.AddShare(fx.Mary, 0.25);
@@ -138,8 +136,6 @@ namespace {
 TEST(ListFinItemsForAccount, TheChartItemsOfThePositiveItemValuesEachOnce) {
   PlanFixture fx;
   fx.RemoveBodies();
-  zqtest::FakeFamilies families;
-  TAutoPayCallsGuard calls{families.Table()};
   TFinItem* header = fx.NewItem(fx.AddEntry(500, 0, 2));
   header->FName = "House";
   TEntry* partEntry = fx.AddEntry(-501, 0, 2, FP_ALL, fx.Entry(500));

@@ -10,6 +10,8 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnGMWP.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Alloc.h"
@@ -123,34 +125,19 @@ TEST(GetTotalPrincipalTaxes, PrincipalsIncomeTaxFromTheCurrentYear) {
   EXPECT_DOUBLE_EQ(fx.Model->GetTotalPrincipalTaxes(), 150);
 }
 
-// Investment accounts of Paul: their banking flag, current holdings and guaranteed-withdrawal part
-// kept by the test.
+// Investment accounts of Paul, each with its banking flag and current holdings.
 struct AccountPlan {
-  TModelData::TAccountCalls saved = TModelData::AccountCalls();
   zqtest::PlanFixture fx;
-  std::map<TFinItem*, bool> banking;
-  std::map<TFinItem*, std::string> curHold;
-  std::map<TFinItem*, TFinItem*> gmwb;
-  int calcRates = 0;
 
-  AccountPlan() {
-    auto& c = TModelData::AccountCalls();
-    c.IsBankingAccount = [this](TFinItem* a) { return banking[a]; };
-    c.CURHOLD = [this](TFinItem* a) { return curHold[a]; };
-    c.SetCURHOLD = [this](TFinItem* a, const std::string& s) { curHold[a] = s; };
-    c.GMWBMarketValue = [this](TFinItem* a) { return gmwb.count(a) ? gmwb[a] : nullptr; };
-    c.CalcRates = [this](TFinItem*, bool) { ++calcRates; };
-    fx.AddEntry(2232, ItemClassIndex(ItemClassByName("TPortfolio")), 2);
-  }
-  ~AccountPlan() { TModelData::AccountCalls() = saved; }
+  AccountPlan() { fx.AddEntry(2232, ItemClassIndex(ItemClassByName("TPortfolio")), 2); }
   static std::string Basic(double cg) { return "1|0|100|" + TPortAllocation::GetBasicStr(0, 0, 0, cg, 0, 0, 0); }
-  TFinItem* Account(double value, double cg, bool bank) {
-    TFinItem* a = fx.NewItem(2232);
+  TPortfolio* Account(double value, double cg, bool bank) {
+    auto* a = ItemAs<TPortfolio>(fx.NewItem(2232));
     a->ItemOwners = std::make_unique<TSharesList>();
     a->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
     a->SetValue(value);
-    banking[a] = bank;
-    curHold[a] = Basic(cg);
+    a->IsBankingAccount = bank;
+    a->CURHOLD = Basic(cg);
     return a;
   }
 };
@@ -162,37 +149,41 @@ TEST(CalcPortAverageRate, WeighsAccountsByValueAndBankAccountsOnlyByTheirGuarant
   const double r8 = GetAllocRefTotalReturn(AccountPlan::Basic(8), 2024);
   ASSERT_NE(r5, r8);
   t.Account(1000, 5, false);
-  TFinItem* bank = t.Account(1000, 9, true);
+  TPortfolio* bank = t.Account(1000, 9, true);
   EXPECT_DOUBLE_EQ(t.fx.Model->CalcPortAverageRate(2, -1), r5);
   EXPECT_DOUBLE_EQ(t.fx.Model->CalcPortAverageRate(0, -1), r5);
-  TFinItem* market = t.fx.NewItem(100, bank);
+  // The bank account's guaranteed-withdrawal part counts with its market value.
+  TEntry* gmwpEntry = t.fx.AddEntry(3020, ItemClassIndex(ItemClassByName("TGMWP")), 2, FP_ALL, t.fx.Entry(2232));
+  auto* gmwp = ItemAs<TGMWP>(t.fx.NewItem(gmwpEntry, bank));
+  ASSERT_NE(gmwp, nullptr);
+  TFinItem* market = t.fx.NewItem(100, gmwp);
   t.fx.AddPay(market, 2024, 0)->SetProps(AccountPlan::Basic(8));
   market->SpecProps().SetValue("CurVal", "1000");
-  t.gmwb[bank] = market;
+  bank->GMWB = gmwp;
+  gmwp->MarketValue = market;
   EXPECT_DOUBLE_EQ(t.fx.Model->CalcPortAverageRate(2, -1), (r5 + r8) / 2);
 }
 
 TEST(SetPortAverageRate, EveryNonBankAccountTakesTheManualReturn) {
   AccountPlan t;
-  TFinItem* a = t.Account(1000, 3, false);
-  TFinItem* b = t.Account(3000, 4, false);
+  TPortfolio* a = t.Account(1000, 3, false);
+  TPortfolio* b = t.Account(3000, 4, false);
   t.fx.AddPay(b->Ownership = t.fx.NewItem(100, b), 2024, 3000)->SetProps(AccountPlan::Basic(4));
-  TFinItem* bank = t.Account(500, 9, true);
+  TPortfolio* bank = t.Account(500, 9, true);
   EXPECT_FALSE(t.fx.Model->IsManualPortfRetUsed());
   t.fx.Model->SetPortAverageRate(6, 2);
   EXPECT_TRUE(t.fx.Model->IsManualPortfRetUsed());
-  EXPECT_EQ(t.curHold[a], AccountPlan::Basic(6));
+  EXPECT_EQ(a->CURHOLD, AccountPlan::Basic(6));
   EXPECT_EQ(b->Ownership->PayByYear(2024)->Props(), AccountPlan::Basic(6));
-  EXPECT_EQ(t.curHold[bank], AccountPlan::Basic(9));
+  EXPECT_EQ(bank->CURHOLD, AccountPlan::Basic(9));
   EXPECT_EQ(bank->SpecProps().Values("RAManualPortfRet"), "");
-  EXPECT_EQ(t.calcRates, 2);
   EXPECT_DOUBLE_EQ(t.fx.Model->CalcPortAverageRate(2, -1), GetAllocRefTotalReturn(AccountPlan::Basic(6), 2024));
 }
 
 TEST(WeightedReturn, OwnershipPaysFromTheCurrentYearAndImportedLines) {
   AccountPlan t;
   t.fx.AddEntry(948, ItemClassIndex(ItemClassByName("TPortfolio")), 2);
-  TFinItem* a = t.Account(0, 0, false);
+  TPortfolio* a = t.Account(0, 0, false);
   a->Ownership = t.fx.NewItem(100, a);
   t.fx.AddPay(a->Ownership, 2023, 5000, {{t.fx.Paul, 100}})->SetProps(AccountPlan::Basic(20));
   t.fx.AddPay(a->Ownership, 2024, 1000, {{t.fx.Paul, 100}})->SetProps(AccountPlan::Basic(5));

@@ -15,7 +15,7 @@
 #include "projection/corporate/ZQFnRJEngine.h"
 #include "projection/corporate/ZQFnRJRDTOH.h"
 #include "projection/corporate/ZQFnRJRunContext.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
@@ -105,8 +105,6 @@ struct PartIVPlan {
   TRecalcCallsGuard quiet{QuietRecalcCalls()};
   FakeEngine engine;
   TEngineCallsGuard seam{engine.Table()};
-  FakeFamilies families;
-  TAutoPayCallsGuard familyCalls{families.Table()};
   std::unique_ptr<TCurrentModelsGuard> current;
   PartIVPlan() {
     models.Add("Current", -1, NEEDS_NONE, 0);

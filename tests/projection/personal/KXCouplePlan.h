@@ -2,7 +2,9 @@
 // An Ontario couple of the Canadian edition for end-to-end runs through the recalculation: Paul
 // (born 1970) earns 80,000 a year in an employment (the employment family), Mary (born 1957) draws an eligible pension of 120,000 and
 // 8,400 of old age security; both are married (tax status 1), live to 2091 and hold a joint main
-// bank account; pension splitting is allowed (tax option 0x40). The plan date is 1 January 2024,
+// bank account (or, without it, each keeps the cash in the own main bank account); pension
+// splitting is allowed (tax option 0x40). The chart is the product's default chart with the
+// entries of the employment family and the plan's plain items on top. The plan date is 1 January 2024,
 // the years run to 2090 and neither the plan's inflation nor the tax figures' indexation grows
 // anything.
 #include <cstdint>
@@ -32,12 +34,11 @@ struct KXCouplePlan {
   std::vector<zq::TParticipant*> Persons;
   zq::TFinItem* PersonsItem = nullptr;
 
-  explicit KXCouplePlan(std::int32_t Children = 0) {
+  explicit KXCouplePlan(std::int32_t Children = 0, bool JointAccount = true) {
     fx.RemoveBodies();
     info.TaxOpt = 0x40;
     // A plan edited before: the recalculation stamps its balance with this time.
     info.LastEdit = 45000.5;
-    AddAccountEntries(*fx.Chart);
     AddPersonalEntries(*fx.Chart);
     AddKXPlanEntries(*fx.Chart);
     md().InflRate().Clear();
@@ -82,13 +83,19 @@ struct KXCouplePlan {
       fx.AddPay(oas, y, 8400, {{fx.Mary, 100}});
     }
     // Each principal's main bank account (every plan has them) and the joint main bank account,
-    // which takes the couple's cash; all three empty at the start and earning nothing.
+    // which takes the couple's cash; all three empty at the start and earning nothing. A main
+    // bank account's ownership (the cash position, entry -2268) holds a pay of its owner's each
+    // year, as a stored plan's does.
     for (zq::TParticipant* p : {fx.Paul, fx.Mary}) {
       TFinItem* bank = Item(948, p);
       bank->SetAccounts("");
       for (const auto& c : fx.Entry(948)->Children) fx.NewItem(c.get(), bank);
       bank->AfterLoaded();
+      if (bank->Ownership)
+        for (std::int32_t y = kFirst; y <= kLast; ++y) fx.AddPay(bank->Ownership, y, 0, {{p, 100}});
+      Banks.push_back(bank);
     }
+    if (!JointAccount) return;
     Joint = fx.NewItem(6213);
     Joint->ItemOwners = std::make_unique<zq::TSharesList>();
     Joint->ItemOwners->AddShare(fx.Paul, zq::kOwnerFlagOwner);
@@ -100,6 +107,7 @@ struct KXCouplePlan {
     Joint->AfterLoaded();
   }
   using TFinItem = zq::TFinItem;
+  std::vector<TFinItem*> Banks;  // Paul's and Mary's main bank accounts
   TFinItem* Joint = nullptr;
 
   zq::TModelData& md() { return *fx.Model; }

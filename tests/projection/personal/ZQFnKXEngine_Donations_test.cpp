@@ -8,7 +8,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnCurrent.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/projection/personal/KXEngineFixture.h"
 
 namespace zqtest {

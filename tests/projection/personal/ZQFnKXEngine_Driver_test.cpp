@@ -20,7 +20,7 @@
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnEngineSeam.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/projection/personal/KXEngineFixture.h"
@@ -479,8 +479,6 @@ TEST(KXDriver, TwoForcedRecalculationsPostTheSameInterestCharge) {
     md->KXCalcPfBalance(spend, autoWD, exitYear, educ, liab);
   };
   TEngineCallsGuard seam{calls};
-  FakeFamilies families;
-  TAutoPayCallsGuard familyCalls{families.Table()};
   PassRecorder rec;
   // The cash pass sets each year's charge.
   rec.Extra[kxpCashSettlement] = [&](TKXEngine& e) {

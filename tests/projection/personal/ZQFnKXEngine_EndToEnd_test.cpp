@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnPortfolioX.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "projection/personal/ZQFnKXEngine.h"
@@ -23,6 +28,7 @@ using namespace zq;
 // Nothing of the recalculation is faked: its later steps (the automatic-withdrawal solver among
 // them) run as they do for a stored plan.
 struct Couple : KXCouplePlan {
+  using KXCouplePlan::KXCouplePlan;
   void Recalc() { md().CalcBalance(-1, false, false, true); }
 };
 
@@ -192,6 +198,159 @@ TEST(KXEndToEnd, TheQuebecReturnTakesEveryIncomeTheFederalReturnTakes) {
   // it (the pension split moves the tax between the two).
   EXPECT_GT(taxes[0][0] + taxes[0][2], taxes.back()[0] + taxes.back()[2] + 1000);
   EXPECT_GT(taxes[0][1] + taxes[0][3], taxes.back()[1] + taxes.back()[3] + 1000);
+
+// ---- the families' values in the net worth ----
+
+// An item of the default chart's entry owned by Paul from the start of FirstYear to the plan's
+// last year, with every child of its entry, its settings decoded and its roles bound, as a plan
+// file loads it; then each test gives it its value and runs the family's own projection, as the
+// planner's screen does after an edit.
+TFinItem* Loaded(Couple& t, std::int32_t EntryID, std::int32_t FirstYear) {
+  TFinItem* fi = t.fx.NewItem(EntryID);
+  fi->ItemOwners = std::make_unique<TSharesList>();
+  fi->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  fi->SetdtStart(EncodeDate(FirstYear, 1, 1));
+  fi->SetdtEnd(EncodeDate(KXCouplePlan::kLast, 12, 31));
+  for (const auto& c : fi->Entry()->Children) {
+    TFinItem* ch = t.fx.NewItem(c.get(), fi);
+    ch->SetdtStart(fi->dtStart());
+    ch->SetdtEnd(fi->dtEnd());
+  }
+  fi->DecodeSpecProps();
+  fi->AfterLoaded();
+  return fi;
+}
+
+// One ownership pay a year of Paul's, from the first year on.
+void OwnedYears(Couple& t, TFinItem* Ownership, std::int32_t FirstYear, const std::string& Props = "") {
+  for (std::int32_t y = FirstYear; y <= KXCouplePlan::kLast; ++y)
+    t.fx.AddPay(Ownership, y, 0, {{t.fx.Paul, 100}})->SetProps(Props);
+}
+
+// The residence (entry 1), bought in 2020 for its value, which does not grow.
+TFinItem* AddHome(Couple& t, double Value) {
+  auto* a = ItemAs<TAsset>(Loaded(t, 1, 2020));
+  OwnedYears(t, a->Ownership, 2020);
+  a->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(Value));
+  a->SetValue(Value);
+  a->BuySell->SetValue(Value);
+  t.fx.AddPay(a->BuySell, 2020, Value, {{t.fx.Paul, 100}});
+  a->ApplyRate();
+  return a;
+}
+
+// An account of the entry worth Value on 1 January 2024, earning nothing; a registered plan pays
+// nothing out before Paul is 71.
+TPortfolio* AddAccount(Couple& t, std::int32_t EntryID, double Value) {
+  auto* a = ItemAs<TPortfolio>(Loaded(t, EntryID, 2024));
+  a->WDSTART = 71;
+  const char* kBank = "5|0||0";
+  OwnedYears(t, a->Ownership, 2024, kBank);
+  a->fValue = Value;
+  a->SetStatementDate(EncodeDate(2024, 1, 1));
+  a->CURHOLD = kBank;
+  a->Rate = 0;
+  a->ApplyRate();
+  return a;
+}
+
+// The mortgage (entry 5000), taken in 2020 for its value, interest only at no interest over 50
+// years: what is owed stays and nothing is paid.
+TFinItem* AddMortgage(Couple& t, double Value) {
+  auto* m = ItemAs<TMortgage>(Loaded(t, 5000, 2020));
+  auto terms = std::make_unique<TLoanProps>();
+  terms->Hash = "H1";
+  terms->LoanValue = Value;
+  terms->LoanStart = EncodeDate(2020, 1, 1);
+  terms->Amort = 50;
+  terms->IntRate = terms->RemIntRate = 0;
+  terms->RepayType = RepayINT;
+  terms->Freq = terms->RemFreq = MF_M;
+  terms->ExpInflKoef = 1;
+  for (TFinItem* c : m->Children)
+    if (c->Entry()->fHint == "Prepayments") c->SpecProps().SetValue("LOANHASH", "H1");
+  m->SetValue(Value);
+  m->ClearLoans();
+  m->AddLoan(std::move(terms));
+  m->AfterLoaded();
+  OwnedYears(t, m->Ownership, 2020);
+  m->CalcAll();
+  return m;
+}
+
+enum THolding { hRRSP, hInvestments, hMortgage, hHome, hNone };
+
+// The couple with a retirement savings plan of 100,000, an investment account of 50,000, a
+// mortgage of 200,000 and a residence of 500,000, all Paul's, but for the one left out.
+struct Holder : Couple {
+  explicit Holder(THolding Without) {
+    if (Without != hRRSP) AddAccount(*this, 1239, 100000);
+    if (Without != hInvestments) AddAccount(*this, 2232, 50000);
+    if (Without != hMortgage) AddMortgage(*this, 200000);
+    if (Without != hHome) AddHome(*this, 500000);
+  }
+  double NetWorth(std::int32_t Year) { return Get("NW", Year, fx.Paul) + Get("NW", Year, fx.Mary); }
+};
+
+TEST(KXEndToEnd, NetWorthMovesByTheValueOfEachItemLeftOut) {
+  Holder all(hNone);
+  all.Recalc();
+  struct Case {
+    THolding without;
+    const char* name;
+    double value;  // what the item adds to the net worth
+  } cases[] = {{hRRSP, "retirement savings plan", 100000},
+               {hInvestments, "investment account", 50000},
+               {hMortgage, "mortgage", -200000},
+               {hHome, "residence", 500000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Holder t(c.without);
+    t.Recalc();
+    for (std::int32_t y : {2024, 2030, 2040}) {
+      SCOPED_TRACE(y);
+      EXPECT_NEAR(all.NetWorth(y) - t.NetWorth(y), c.value, 0.01);
+    }
+  }
+  // The assets and the mortgage reach their own lines.
+  EXPECT_NEAR(all.Get("L_MRG", 2030, all.fx.Paul), 200000, 0.01);
+  EXPECT_NEAR(all.Get("L", 2030, all.fx.Paul), 200000, 0.01);
+  EXPECT_NEAR(all.Get("A", 2030, all.fx.Paul), 650000, 0.01);
+  EXPECT_NEAR(all.Get("FA", 2030, all.fx.Paul), 150000, 0.01);
+}
+
+// ---- the cash position ----
+
+// Without the joint account each principal's cash stays in the own main bank account; Paul
+// spends 150,000 a year of living expenses.
+TEST(KXEndToEnd, ACoupleSpendingMoreThanItEarnsHasANegativeCashPosition) {
+  Couple t(0, /*JointAccount=*/false);
+  TFinItem* living = t.Item(kxplan::kExpenses, t.fx.Paul);
+  for (std::int32_t y = KXCouplePlan::kFirst; y <= KXCouplePlan::kLast; ++y)
+    t.fx.AddPay(living, y, 150000, {{t.fx.Paul, 100}});
+  t.Recalc();
+  const TParticipant* A = t.fx.Paul;
+  const TParticipant* B = t.fx.Mary;
+  TFinItem* cashA = t.md().FindByEntryIDOwned({-2268}, A->ID);
+  TFinItem* cashB = t.md().FindByEntryIDOwned({-2268}, B->ID);
+  ASSERT_NE(cashA, nullptr);
+  ASSERT_NE(cashB, nullptr);
+  double before = 0;
+  for (std::int32_t y : {2024, 2030, 2090}) {
+    SCOPED_TRACE(y);
+    // The year's cash flow of Paul is negative; his cash position falls with it, year after year.
+    const double cash = t.Get("-2268", y, A);
+    EXPECT_LT(t.Get("CF", y, A), 0);
+    EXPECT_LT(cash, before);
+    before = cash;
+    // The position is the main bank account's value at the year's end, and it is what the
+    // automatic withdrawals read as the need: the value of Paul's item of entry -2268.
+    EXPECT_DOUBLE_EQ(cash, t.Get("-2321", y, A));
+    EXPECT_DOUBLE_EQ(ItemPayValByYear(cashA, y), cash);
+    // Mary earns more than she spends.
+    EXPECT_GT(t.Get("-2268", y, B), 0);
+    EXPECT_DOUBLE_EQ(ItemPayValByYear(cashB, y), t.Get("-2268", y, B));
+  }
 }
 
 }  // namespace

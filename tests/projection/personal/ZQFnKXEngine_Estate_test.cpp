@@ -16,7 +16,7 @@
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "platform/ZQDateTime.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/items/plans/AccountTestUtil.h"
 #include "tests/projection/personal/KXYearFixture.h"

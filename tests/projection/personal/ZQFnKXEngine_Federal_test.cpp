@@ -12,7 +12,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnResidences.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "platform/ZQDateTime.h"
 #include "tests/projection/personal/KXEngineFixture.h"
 

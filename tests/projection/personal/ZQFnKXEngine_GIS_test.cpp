@@ -7,7 +7,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/projection/personal/KXYearFixture.h"
 
 namespace zqtest {

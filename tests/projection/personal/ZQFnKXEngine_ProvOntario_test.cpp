@@ -8,6 +8,7 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnModelData.h"
+#include "tests/common/AssetItems.h"
 #include "tests/projection/personal/KXProvinceFixture.h"
 
 using namespace zq;
@@ -124,10 +125,10 @@ TEST(ProvOntario, SeniorHomeownersGrantGoesToOneOfACouple) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     KXProvince k(kON);
-    TModelData::TPrincipalCalls saved = TModelData::PrincipalCalls();
-    TModelData::PrincipalCalls().PrincipalResidenceInYear = [](TFinItem*, std::int32_t, bool) { return true; };
-    k.fx.AddEntry(5100, ItemClassIndex(ItemClassOf(icl::TAsset)), 2);
-    TFinItem* home = k.fx.NewItem(5100);
+    // The couple's home, their principal residence in every year they hold it.
+    TAsset* home = zqtest::NewAsset(k.fx, zqtest::AddAssetEntries(*k.fx.Chart).Home, 2020, 2060, 400000,
+                                    {{k.fx.Paul, 50}, {k.fx.Mary, 50}});
+    home->BuySell->SpecProps().SetValue("CG", "NO");
     home->ItemOwners = std::make_unique<TSharesList>();
     for (TParticipant* p : {k.fx.Paul, k.fx.Mary}) home->ItemOwners->AddShare(p, kOwnerFlagJoint);
     k.Couple();
@@ -139,7 +140,6 @@ TEST(ProvOntario, SeniorHomeownersGrantGoesToOneOfACouple) {
     k.PutIn(kaTI1_NI, 3, 10000);
     const double paul = k.Run(2, 5000, true)->CreditTotal;
     const double mary = k.Run(3, 5000, true)->CreditTotal;
-    TModelData::PrincipalCalls() = saved;
     EXPECT_EQ(paul, c.paul);
     EXPECT_EQ(mary, c.mary);
   }

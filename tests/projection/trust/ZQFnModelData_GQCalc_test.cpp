@@ -270,20 +270,6 @@ TEST(TrustDriver, ARaiseInTheEngineLeavesTheRunAndANewRunStartsAfresh) {
   EXPECT_EQ(YearsCalled(rec), (std::vector<int>{2024, 2025, 2026}));
 }
 
-TEST(TrustDriver, TheDriverDoesNotHandControlToTheWindowBetweenYears) {
-  PlanFixture fx{PROD_GQ};
-  for (int y = 2024; y <= 2026; ++y) TrustsOfYear(*fx.Model, y, {301});
-  int pumps = 0;
-  TRecalcCalls calls = DefaultRecalcCalls();
-  calls.ProcessMessages = [&] { ++pumps; };
-  TRecalcCallsGuard pump(std::move(calls));
-  RecordingTrustEngine rec;
-  TTrustEngineGuard g(rec.Table());
-  fx.Model->GQCalcPfBalance(-1, -1);
-  EXPECT_EQ(YearsCalled(rec).size(), 3u);
-  EXPECT_EQ(pumps, 0);
-}
-
 TEST(TrustDriver, TheEngineSeamReachesTheDriver) {
   PlanFixture fx{PROD_GQ};
   TrustsOfYear(*fx.Model, 2024, {301});

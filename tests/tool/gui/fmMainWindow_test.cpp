@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -276,21 +278,32 @@ TEST_F(MainWindowTest, TemplateListingsAndAddFile) {
   for (int r = 1; r < t.RowCount(); ++r) EXPECT_EQ(t.Cells(0, r), "Y");
 }
 
-// The font of the dialog that Open shows (closed again at once).
-QFont FontOfDialog(const std::function<void()>& open) {
+// Every part of the dialog that shows (buttons, edits, lists, labels) is in its font.
+void ExpectPartsInTheFontOf(const QWidget* d, const char* what) {
+  for (const QWidget* c : d->findChildren<QWidget*>()) {
+    if (!c->isVisible()) continue;
+    EXPECT_DOUBLE_EQ(c->font().pointSizeF(), d->font().pointSizeF())
+        << what << ": " << c->metaObject()->className() << " " << c->objectName().toStdString();
+    EXPECT_EQ(QFontInfo(c->font()).pixelSize(), QFontInfo(d->font()).pixelSize()) << what;
+  }
+}
+
+// The font of the dialog that Open shows (closed again at once), its parts checked against it.
+QFont FontOfDialog(const std::function<void()>& open, const char* what) {
   QFont seen;
   bool found = false;
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [&] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()); d && !found) {
       seen = d->font();
       found = true;
+      ExpectPartsInTheFontOf(d, what);
       d->done(QDialog::Rejected);
     }
   });
   poll.start(10);
   open();
-  EXPECT_TRUE(found);
+  EXPECT_TRUE(found) << what;
   return seen;
 }
 
@@ -317,15 +330,29 @@ TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
            {"password dialog", [&] {
               std::string pw;
               qt.RequestPassword(pw);
-            }}}) {
-    const QFont f = FontOfDialog(open);
+            }},
+           {"question", [&] { qt.AskKeep("Keep this password?"); }},
+           {"long message", [&] { qt.ShowMessage(std::string(20, '\n') + "Done."); }}}) {
+    const QFont f = FontOfDialog(open, what);
     EXPECT_DOUBLE_EQ(f.pointSizeF(), windowFont.pointSizeF()) << what;
     EXPECT_EQ(f.family(), "Calibri") << what;
   }
-  w.ShowProgress(TCollectProgress{"Plan", 1, 2});
+  // The progress window: its parts in its font, wide enough for a plan's name in it, and the share
+  // done in its text rather than across the bar's fill.
+  w.ShowProgress(TCollectProgress{"Plan \"Okafor Retirement\"", 45, 100});
   auto* progress = w.findChild<QProgressDialog*>("dlgProgress");
   ASSERT_NE(progress, nullptr);
+  progress->show();
+  QApplication::processEvents();
   EXPECT_DOUBLE_EQ(progress->font().pointSizeF(), windowFont.pointSizeF());
+  ExpectPartsInTheFontOf(progress, "progress window");
+  EXPECT_GE(progress->width(), 40 * QFontMetrics(windowFont).averageCharWidth());
+  EXPECT_GE(progress->width(), 1.5 * 200);
+  auto* bar = progress->findChild<QProgressBar*>();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_FALSE(bar->isTextVisible());
+  EXPECT_EQ(bar->value(), 450);
+  EXPECT_NE(progress->labelText().indexOf("(45%)"), -1) << progress->labelText().toStdString();
   w.EndProgress();
 
   // Check boxes: the square is scaled as the text is.
@@ -384,6 +411,69 @@ TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
   EXPECT_EQ(h->sortIndicatorSection(), 2);
   EXPECT_EQ(g.Cells(2, 1), "Zeta plan");  // the second click on that column: descending
   EXPECT_TRUE(g.selectionModel()->selectedIndexes().isEmpty());
+}
+
+// The keyboard: Tab goes round the window's stops once each (the Files grid is one stop, its
+// arrows move inside it), every stop shows that it has the focus, Ctrl+Tab switches the pages
+// from the grid and from the password field, and Return in the password field saves.
+TEST_F(MainWindowTest, KeyboardReachesEveryStopAndShowsItsFocus) {
+  WritePlan(data, "kx_db1", "Martin Family");
+  WritePlan(data, "kx_db2", "Okafor Retirement");
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
+  TfmMainWindow& w = Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  w.activateWindow();
+  // The text cursor does not blink while the pictures are taken.
+  const int flash = QApplication::cursorFlashTime();
+  struct TRestoreFlash {
+    int was;
+    ~TRestoreFlash() { QApplication::setCursorFlashTime(was); }
+  } restoreFlash{flash};
+  QApplication::setCursorFlashTime(0);
+
+  const std::vector<QWidget*> stops = {w.pcMain->tabBar(), w.grdFiles, Child<QWidget>("btnAll"),
+                                       Child<QWidget>("btnNone"), w.edPassword, w.btnSend};
+  w.pcMain->tabBar()->setFocus(Qt::TabFocusReason);
+  QApplication::processEvents();
+  for (std::size_t i = 0; i <= stops.size(); ++i) {
+    QWidget* stop = stops[i % stops.size()];
+    ASSERT_EQ(QApplication::focusWidget(), stop) << "stop " << i;
+    if (i == stops.size()) break;
+    const QImage focused = stop->grab().toImage();
+    QTest::keyClick(stop, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_NE(stop->grab().toImage(), focused) << "stop " << i << " (" << stop->metaObject()->className()
+                                               << ") looks the same without the focus";
+  }
+
+  // Inside the grid the arrows move the current row.
+  TCheckGrid& g = *w.grdFiles;
+  g.setFocus(Qt::TabFocusReason);
+  g.setCurrentCell(0, 1);
+  QTest::keyClick(&g, Qt::Key_Down);
+  EXPECT_EQ(g.currentRow(), 1);
+  EXPECT_EQ(QApplication::focusWidget(), &g);
+
+  // Ctrl+Tab and Ctrl+Shift+Tab switch the pages, from the grid and from the password field.
+  QTest::keyClick(&g, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(w.pcMain->currentIndex(), 1);
+  EXPECT_EQ(g.currentRow(), 1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.pcMain->currentIndex(), 0);
+  w.edPassword->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(w.edPassword, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(w.pcMain->currentIndex(), 1);
+  QTest::keyClick(w.edPassword, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(w.pcMain->currentIndex(), 0);
+
+  // Return in the password field saves the archive with that password.
+  dialogs.SaveName = (backup / "typed.zip").string();
+  QTest::keyClicks(w.edPassword, "pw");
+  QTest::keyClick(w.edPassword, Qt::Key_Return);
+  EXPECT_EQ(dialogs.SaveCalls, 1);
+  EXPECT_EQ(dialogs.PasswordRequests, 0);
+  std::string out;
+  EXPECT_EQ(zqtest::RunCommand("unzip -P pw -tq " + Q(backup / "typed.zip"), &out), 0) << out;
 }
 
 TEST_F(MainWindowTest, WholeRunWithPassword) {
@@ -552,6 +642,38 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   EXPECT_EQ(dialogs.PasswordRequests, 0);
   ASSERT_EQ(dialogs.Messages.size(), 1u);
   EXPECT_NE(dialogs.Messages[0].find("Nothing was chosen"), std::string::npos);
+}
+
+// Chosen items that are all gone are said, each named, before the password is asked for.
+TEST_F(MainWindowTest, OnlyMissingItemsChosenIsSaidBeforeThePassword) {
+  zqtest::WriteFileBytes(data / "RptTxtGone.dat", "t");
+  WritePlan(data, "kx_db1", "Gone plan");
+  TfmMainWindow& w = Show();  // "KX" is ticked, and there is no report section settings key
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAll"), Qt::LeftButton);
+  QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAllTmpl"), Qt::LeftButton);
+  fs::remove(data / "RptTxtGone.dat");
+  fs::remove_all(data / "kx_db1");
+  dialogs.PasswordAnswer = "pw";
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.PasswordRequests, 0);
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  const std::string& m = dialogs.Messages[0];
+  EXPECT_EQ(m.rfind("None of the chosen items exists, so no archive was written. 3 items were not collected:", 0), 0u)
+      << m;
+  for (const char* what : {"RptTxtGone.dat", "Gone plan", "Kestova report section settings"})
+    EXPECT_NE(m.find(what), std::string::npos) << what;
+  EXPECT_FALSE(fs::exists(Staging()));
+
+  // With one of them back the password is asked for, and the archive holds that one.
+  WritePlan(data, "kx_db1", "Gone plan");
+  dialogs.Messages.clear();
+  dialogs.SaveName = (backup / "back.zip").string();
+  QTest::mouseClick(w.btnSend, Qt::LeftButton);
+  EXPECT_EQ(dialogs.PasswordRequests, 1);
+  ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
+  std::string names;
+  ASSERT_EQ(zqtest::RunCommand("unzip -Z1 " + Q(backup / "back.zip"), &names), 0);
+  EXPECT_EQ(Lines(names), std::vector<std::string>{"Gone plan.kxb"});
 }
 
 TEST_F(MainWindowTest, NonAsciiPasswords) {

@@ -15,7 +15,7 @@
 #include "model/ZQFnCurrent.h"
 #include "platform/ZQDateTime.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
-#include "tests/common/AutoPayFakes.h"
+#include "tests/common/AutoPayItems.h"
 #include "tests/projection/personal/us/USPlan.h"
 
 namespace {
@@ -182,9 +182,9 @@ TEST(USEngineEstate, TheSalesAtDeathCountTheTaxedPartOfTheGrowingHoldings) {
     t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
     AddWill(t, t.fx.Paul, {{t.fx.Mary, 60}, {t.AddPerson(400, 3, 9, c.heirTax, 1990, 2200), 40}});
     t.Run();
-    // The account grows to 1,025 and each half of 512.5 is sold: 102.5 shares of 100 bought at 5.
-    // Fixed income: 512.5 - 102.5 x 3, in full; shares: 512.5 - 102.5 x 2, at the taxed part.
-    const double fixedGain = 512.5 - 102.5 * 3, sharesGain = 512.5 - 102.5 * 2;
+    // The account grows to 1,025 and each half of 512.5 is sold whole: its 100 shares with all of
+    // their cost. Fixed income: 512.5 - 300, in full; shares: 512.5 - 200, at the taxed part.
+    const double fixedGain = 512.5 - 300, sharesGain = 512.5 - 200;
     EXPECT_NEAR(t.Get("I1_PF_I_C", 2024, t.fx.Paul), fixedGain + sharesGain * c.taxed / 100, 1e-6);
   }
 }

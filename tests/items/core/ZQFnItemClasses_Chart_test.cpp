@@ -1,0 +1,73 @@
+// The item classes of the products' default charts: every entry whose item binds a value child
+// (the yearly value of what is held or owed) posts that value through account expressions, so
+// that it reaches the balance lines the engines and the reports read.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnEntries_Default.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnItemClasses.h"
+#include "tests/common/PlanFixture.h"
+
+namespace {
+
+using namespace zq;
+
+// The root entries of the product's default chart whose item binds a value child that posts
+// nothing: its entry has no account expressions. The main bank accounts are left out: the engine
+// posts their cash itself, into the entry account of their value child.
+std::vector<std::string> ValueEntriesWithoutAccounts(TProduct Product) {
+  TEntries chart(Product, "");
+  LoadDefaultChart(chart);
+  zqtest::PlanFixture fx(Product);
+  std::vector<std::string> missing;
+  for (int i = 0; i < chart.lEntries.Count(); ++i) {
+    TEntry* e = fx.Entry(chart.lEntries[i]->EntryID);
+    TFinItem* item = fx.NewItem(e);
+    for (const auto& c : e->Children) fx.NewItem(c.get(), item);
+    item->DecodeSpecProps();
+    item->AfterLoaded();
+    if (!item->Ownership || item->IsPrimaryAccount()) continue;
+    if (item->Ownership->Entry()->Accounts.empty())
+      missing.push_back(std::to_string(e->EntryID) + " " + e->fName + " (" + std::string(ItemClassForEntry(e)->ClassName()) +
+                        "): value child " + std::to_string(item->Ownership->Entry()->EntryID));
+  }
+  return missing;
+}
+
+TEST(DefaultChartClasses, EveryValueThatAnItemHoldsPostsToTheBalance) {
+  for (TProduct p : {PROD_KX, PROD_KXUS, PROD_RJ, PROD_GQ}) {
+    SCOPED_TRACE(ProdConsts[p].NAME);
+    EXPECT_EQ(ValueEntriesWithoutAccounts(p), std::vector<std::string>{});
+  }
+}
+
+// The families that hold value bind a value child from the default chart, and the main bank
+// accounts bind the cash positions the engine writes.
+TEST(DefaultChartClasses, TheFamiliesBindTheirValueChildren) {
+  struct Case {
+    TProduct product;
+    std::int32_t entry, valueChild;
+  } cases[] = {
+      {PROD_KX, 948, -2268},     {PROD_KX, 6213, -8995},    {PROD_KX, 2232, -223201},
+      {PROD_KX, 1239, -123901},  {PROD_KX, 1, 1001},        {PROD_KX, 5000, 5001},
+      {PROD_KXUS, 948, -2268},   {PROD_RJ, 948, -2268},     {PROD_GQ, 948, -2268},
+      {PROD_GQ, 6242, -624201},  {PROD_RJ, 5000, 5001},     {PROD_GQ, 1, 1001},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ProdConsts[c.product].NAME) + " " + std::to_string(c.entry));
+    zqtest::PlanFixture fx(c.product);
+    TEntry* e = fx.Entry(c.entry);
+    ASSERT_NE(e, nullptr);
+    TFinItem* item = fx.NewItem(e);
+    for (const auto& ch : e->Children) fx.NewItem(ch.get(), item);
+    item->DecodeSpecProps();
+    item->AfterLoaded();
+    ASSERT_NE(item->Ownership, nullptr);
+    EXPECT_EQ(item->Ownership->Entry()->EntryID, c.valueChild);
+  }
+}
+
+}  // namespace

@@ -11,6 +11,7 @@
 #include "foundation/ZQFnBufFile.h"
 #include "foundation/ZQFnDecl_Config.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnEntries_Default.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnCurrent.h"
@@ -192,10 +193,11 @@ T* AddPerson(TModelData& md, std::int32_t id, std::uint8_t status, std::uint8_t 
   return raw;
 }
 
-// A new model of the product with its household (and the corporation or trust of a corporate or
-// trust plan), saved to FileName.
+// A new model of the product over its default chart, with its household (and the corporation or
+// trust of a corporate or trust plan), saved to FileName.
 void SaveNewModel(const TSampleProduct& s, TModels& models, TModelInfoRec& rec, const std::string& fileName) {
   TEntries chart(s.Product, "");
+  LoadDefaultChart(chart);
   TCurrentModelGuard current(nullptr);
   TCurEntriesGuard entries(&chart);
   TModelData md(s.Product, &rec, &models, &models, nullptr, fileName, &chart);

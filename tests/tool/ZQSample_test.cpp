@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnEntries_Default.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelFile.h"
@@ -101,6 +102,7 @@ TEST_F(SampleTest, TheInstallationListsAndCollectsIntoAnArchiveThatUnzipAndPytho
   // The plan made for Renholt reads back as a model of that product with its people.
   {
     TEntries chart(PROD_RJ, "");
+    LoadDefaultChart(chart);
     TCurEntriesGuard entries(&chart);
     TCurrentModelGuard current(nullptr);
     TModelData md(PROD_RJ, nullptr, nullptr, nullptr, nullptr, dbs[1]->Dir + "/Main/" + kModelFileName, &chart);

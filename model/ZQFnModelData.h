@@ -81,7 +81,6 @@ struct TBenefShareRec;
 class TResultsList;
 class TCCShares;
 class TCorpShare;
-struct TEstateCalls;
 struct TWillGraphNode;
 struct TPensionCalls;
 struct TPersonValsRec;
@@ -1704,8 +1703,6 @@ public:
   // liabilities of the year in the provinces that allow it).
   double CalcEstateAdministrationTaxes(bool LivingProv, std::int32_t ProvinceID, std::int32_t PrincID,
                                        std::int32_t Year, double Val2);
-  // The neighbours the estate asks of the will family; pending until the family answers.
-  static TEstateCalls& EstateCalls();
 
   // ---- the estate-versus-wealth trials (pipeline/ZQFnModelData_EstateWealth.cpp) ----
   // Re-projects the plan for target brackets 1 to 4 and the six orders of the three source

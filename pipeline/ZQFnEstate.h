@@ -1,7 +1,7 @@
 #pragma once
-// The estate at death of a person (TEstateRec, what each receiver gets in TBenefShareRec), the
-// calls the estate makes of item families built elsewhere, and a person's yearly tax record as
-// the family tax cut reads it.
+// The estate at death of a person (TEstateRec, what each receiver gets in TBenefShareRec), a
+// person's yearly tax record as the family tax cut reads it, and the calls of the tax-saving
+// measures into the government-pension items.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,22 +74,6 @@ inline constexpr std::uint8_t kStatusCharity = 20;
 inline constexpr std::uint8_t kStatusJointVenture = 4;
 inline constexpr std::int32_t kCharitiesPartyID = -200;
 inline constexpr std::int32_t kNonPartyID = 1;
-
-// The calls of the estate into the will item family and the personal projection's tax tables.
-// Each member starts as a pending call; tests put fakes in place with TEstateCallsGuard.
-struct TEstateCalls {
-  // Whether the spouse has preferential rights on intestacy in the province (entry ID) for a
-  // survivor of that tax status.
-  std::function<bool(std::int32_t ProvinceID, std::uint8_t TaxStatus)> SpouseEstateRights;
-  // The deceased's residence province (entry ID) in the year.
-  std::function<std::int32_t(TModelData* md, TParticipant* Party, std::int32_t Year)> ResidenceProvince;
-  // The will item's special-amount beneficiaries child; nil when none.
-  std::function<TFinItem*(TFinItem* Will)> SpecAmountBenefs;
-  // The federal tax on a taxable income by the year's indexed federal brackets.
-  std::function<double(TModelData* md, double Income, std::int32_t Year)> FederalTaxByBrackets;
-};
-TEstateCalls DefaultEstateCalls();
-using TEstateCallsGuard = TServicesGuard<TEstateCalls, &TModelData::EstateCalls>;
 
 // The calls of the tax-saving measures into the government-pension items (entry 1444, an OAS
 // child and a CPP child each). Each member starts as a pending call; tests put fakes in place

@@ -27,27 +27,6 @@
 
 namespace zq {
 
-TEstateCalls DefaultEstateCalls() {
-  TEstateCalls c;
-  c.SpouseEstateRights = &TEstate::SpouseEstateRights;
-  c.ResidenceProvince = [](TModelData* md, TParticipant* P, std::int32_t Year) -> std::int32_t {
-    return md && P && md->Residences ? md->Residences->Find(P->ID, Year, true) : 0;
-  };
-  c.SpecAmountBenefs = [](TFinItem* Will) -> TFinItem* {
-    auto* e = ItemAs<TEstate>(Will);
-    return e ? e->SpecAmountBenefs : nullptr;
-  };
-  c.FederalTaxByBrackets = [](TModelData* md, double Income, std::int32_t Year) -> double {
-    return GetBracketsByTaxCode(0).ApplyRates(Income, Year, md ? &md->GovInflRate() : nullptr);
-  };
-  return c;
-}
-
-TEstateCalls& TModelData::EstateCalls() {
-  static TEstateCalls calls = DefaultEstateCalls();
-  return calls;
-}
-
 namespace {
 
 double V(const TAccountDate* ad, std::int32_t PeopleID) { return ad ? ad->FindVal(PeopleID) : 0; }
@@ -218,8 +197,9 @@ void TModelData::CalcBenefShare(TEstateRec& erc, TParticipant* Participant, TBen
 
   BenefShare.JTWROS = d(p(erc.adJTWROSxB1));
   if (will->SpecProps().Values("WILL") != "1") {
-    const std::int32_t prov = EstateCalls().ResidenceProvince(this, deceased, D);
-    if (EstateCalls().SpouseEstateRights(prov, Participant->TaxStatus(D))) BenefShare.Sps = d(erc.valSpsPref);
+    // The deceased's residence province of the death year decides the spouse's rights on intestacy.
+    const std::int32_t prov = Residences ? Residences->Find(deceased->ID, D, true) : 0;
+    if (TEstate::SpouseEstateRights(prov, Participant->TaxStatus(D))) BenefShare.Sps = d(erc.valSpsPref);
   } else {
     BenefShare.Will = d(p(erc.adWILLxB1));
   }

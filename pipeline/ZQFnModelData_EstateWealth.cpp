@@ -12,7 +12,9 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnOwned.h"
+#include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnEstate.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioX.h"
 #include "platform/ZQDateTime.h"
@@ -231,7 +233,8 @@ bool TModelData::GetDlAllocation(std::int32_t PartyID, std::string& Text, std::i
   HighKoef = 0;
   Party = nullptr;
   TFinItem* will = Balance ? Balance->EstateWills.Find(PartyID) : nullptr;
-  TFinItem* spec = will ? EstateCalls().SpecAmountBenefs(will) : nullptr;
+  auto* estate = ItemAs<TEstate>(will);
+  TFinItem* spec = estate ? estate->SpecAmountBenefs : nullptr;
   const TPay* pay = spec && spec->Pays() && spec->Pays()->Count() > 0 ? spec->Pays()->Get(0) : nullptr;
   if (!pay) return false;
   for (int i = 0; i < pay->Count(); ++i) {
@@ -384,7 +387,7 @@ double TModelData::CalcFamilyTaxCut(std::int32_t aYear, const TPersonValsRec* PV
   const double caregiver = GrowByValueOverTime(from, aYear, &GovInflRate(), 2058, 0, 1);
   const double threshold = GrowByValueOverTime(from, aYear, &GovInflRate(), 11327, 0, 1);
   auto notional = [&](const TPersonValsRec* X, const TPersonValsRec* Y, double N) {
-    const double B = EstateCalls().FederalTaxByBrackets(this, N, aYear);
+    const double B = GetBracketsByTaxCode(0).ApplyRates(N, aYear, &GovInflRate());
     double S;
     if (X->Spouse && (X->Spouse->InFirm() || X->Spouse->Disabled()))
       S = MaxZero(Y->P303 - MaxZero(caregiver - MaxZero(Y->NI - threshold)));

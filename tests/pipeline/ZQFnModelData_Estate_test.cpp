@@ -12,6 +12,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "foundation/QvUtils.h"
 #include "pipeline/ZQFnEstate.h"
@@ -43,7 +44,10 @@ struct EstatePlan {
     for (int y = 2020; y <= 2100; ++y) fx.Model->SetInflRateByYear(y, y == 2030 ? 0.10 : 0);
     Charity = AddPerson(md(), 50, kStatusCharity, 0, 2200);
     Charities = AddPerson(md(), kCharitiesPartyID, 0, 0, 2200);
+    // Everyone lives in a province where a spouse or a partner has rights on intestacy.
+    for (TParticipant* p : {fx.Paul, fx.Mary, fx.Kid}) md().Residences->Add(p->ID, 2000, kPartnerRightsProvince);
   }
+  static constexpr std::int32_t kPartnerRightsProvince = 885;
   TModelData& md() { return *fx.Model; }
   TFinItem* Will(TParticipant* Of) {
     TFinItem* w = fx.NewItem(100);
@@ -68,12 +72,6 @@ struct EstatePlan {
   TParticipant* Charity = nullptr;
   TParticipant* Charities = nullptr;
   TBenef* Benef = nullptr;
-  TEstateCallsGuard calls{[] {
-    TEstateCalls c = DefaultEstateCalls();
-    c.ResidenceProvince = [](TModelData*, TParticipant*, std::int32_t) { return 892; };
-    c.SpouseEstateRights = [](std::int32_t, std::uint8_t) { return true; };
-    return c;
-  }()};
 };
 
 TEST(CalcEstate, WithoutAWillNothingIsDivided) {
@@ -399,9 +397,6 @@ TEST(WillMap, AnItemPassingAtDeathAndTheMapOfAPersonWithoutAWill) {
   // With a will sharing the residue the summary node comes first.
   p.Will(p.fx.Paul);
   p.Benef->AddShare(p.fx.Kid, 100);
-  TEstateCalls c = TModelData::EstateCalls();
-  c.SpecAmountBenefs = [](TFinItem*) -> TFinItem* { return nullptr; };
-  TEstateCallsGuard g{c};
   p.md().GetWillList(nodes, p.fx.Paul->ID, erc);
   ASSERT_EQ(nodes.size(), 2u);
   EXPECT_EQ(nodes[0]->ItemID, -2);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQfnTaxConsts.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
@@ -213,6 +214,24 @@ TEST(ApplyEstateWealthProportion, WritesTheChosenOrderOrBracket) {
 // 30 % above.
 double Tax(double income) { return 0.15 * std::min(income, 100000.0) + 0.30 * std::max(0.0, income - 100000); }
 
+// The federal brackets of Tax for a scope; the year's own come back when it ends.
+class FederalBracketsGuard {
+public:
+  FederalBracketsGuard() : fSaved(FedBrackets) {
+    const TTaxValue thresholds[] = {MakeTaxValue(0, false, false, 0), MakeTaxValue(100000, false, false, 0)};
+    const double rates[] = {0.15, 0.30};
+    FedBrackets = TTaxBrackets{};
+    FedBrackets.fBrackets.push_back(MakeBracketArray(2000, thresholds));
+    FedBrackets.fRates.push_back(MakeRateArray(2000, rates));
+  }
+  ~FederalBracketsGuard() { FedBrackets = fSaved; }
+  FederalBracketsGuard(const FederalBracketsGuard&) = delete;
+  FederalBracketsGuard& operator=(const FederalBracketsGuard&) = delete;
+
+private:
+  TTaxBrackets fSaved;
+};
+
 struct FamilyPlan {
   FamilyPlan() : fx(PROD_KX, "", nullptr, &rec) {
     fx.RemoveBodies();
@@ -221,35 +240,20 @@ struct FamilyPlan {
   }
   TModelInfoRec rec;
   PlanFixture fx;
-  std::vector<double> incomes;
-  TEstateCallsGuard calls{[this] {
-    TEstateCalls c = DefaultEstateCalls();
-    c.FederalTaxByBrackets = [this](TModelData*, double income, std::int32_t) {
-      incomes.push_back(income);
-      return Tax(income);
-    };
-    return c;
-  }()};
+  FederalBracketsGuard brackets;
 };
 
 TEST(CalcFamilyTaxCut, TransfersAtMost50000AndCreditsAtMost2000) {
   FamilyPlan p;
   TPersonValsRec high{Tax(300000), 0, 300000}, low{};
   EXPECT_EQ(p.fx.Model->CalcFamilyTaxCut(2025, &high, &low), 2000);
-  EXPECT_EQ(p.incomes, (std::vector<double>{250000, 50000}));
-  p.incomes.clear();
   EXPECT_EQ(p.fx.Model->CalcFamilyTaxCut(2025, &low, &high), 2000);
-  EXPECT_EQ(p.incomes, (std::vector<double>{50000, 250000}));
 
   // Below the limit both meet at the average; equal incomes keep their own.
-  p.incomes.clear();
   TPersonValsRec a{Tax(60000), 0, 60000}, b{Tax(40000), 0, 40000};
   EXPECT_EQ(p.fx.Model->CalcFamilyTaxCut(2025, &a, &b), 0);
-  EXPECT_EQ(p.incomes, (std::vector<double>{50000, 50000}));
-  p.incomes.clear();
   TPersonValsRec same{Tax(80000), 0, 80000};
-  p.fx.Model->CalcFamilyTaxCut(2025, &same, &same);
-  EXPECT_EQ(p.incomes, (std::vector<double>{80000, 80000}));
+  EXPECT_EQ(p.fx.Model->CalcFamilyTaxCut(2025, &same, &same), 0);
 
   // 110,000 and 0: 18,000 of tax against 9,000 + 7,500 notional.
   TPersonValsRec h{Tax(110000), 0, 110000}, l{};

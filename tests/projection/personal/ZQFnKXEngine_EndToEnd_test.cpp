@@ -198,6 +198,7 @@ TEST(KXEndToEnd, TheQuebecReturnTakesEveryIncomeTheFederalReturnTakes) {
   // it (the pension split moves the tax between the two).
   EXPECT_GT(taxes[0][0] + taxes[0][2], taxes.back()[0] + taxes.back()[2] + 1000);
   EXPECT_GT(taxes[0][1] + taxes[0][3], taxes.back()[1] + taxes.back()[3] + 1000);
+}
 
 // ---- the families' values in the net worth ----
 

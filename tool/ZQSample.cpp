@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <system_error>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnBufFile.h"
@@ -30,8 +27,6 @@
 #include "portfolio/ZQPTTools_Files.h"
 
 namespace zq {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -60,10 +55,15 @@ const TSampleProduct& SampleProductOf(TProduct p) {
   return kSampleProducts[0];
 }
 
-std::string Lib(const fs::path& p) { return FromOsPath(p); }
+// Folder + "/" + Name.
+std::string Sub(const std::string& Folder, const std::string& Name) { return Folder + "/" + Name; }
 
-std::string DataDirOf(const fs::path& root, const TSampleProduct& s) {
-  return Lib(root / "Documents" / s.Folder) + "/";
+std::string DataDirOf(const std::string& root, const TSampleProduct& s) {
+  return Sub(Sub(root, "Documents"), s.Folder) + "/";
+}
+
+void MakeFolder(const std::string& Folder) {
+  if (!ForceDirectories(Folder)) throw ESampleError("The folder \"" + Folder + "\" could not be created");
 }
 
 // ---- registry ----
@@ -91,7 +91,7 @@ std::string SectionFlags(TProduct p) {
   return s;
 }
 
-void WriteProductKeys(const fs::path& root, const TSampleProduct& s) {
+void WriteProductKeys(const std::string& root, const TSampleProduct& s) {
   const std::string key = ProdConsts[s.Product].REGROOT;
   const std::string data = DataDirOf(root, s);
   WriteValues(key, {{"DataDir", data}, {"RptDir", data + "Reports/"}, {"BackupDir", data + "Backup/"}});
@@ -136,22 +136,21 @@ TRptSettingsRec SampleReportSettings(TProduct p) {
 }
 
 // The next free plan database folder name of the product's data folder: "kx_db1", "kx_db2", ...
-std::string NextDbFolder(const fs::path& data, TProduct p) {
+std::string NextDbFolder(const std::string& data, TProduct p) {
   const std::string pref = p == PROD_RJ ? "rj_db" : p == PROD_GQ ? "gq_db" : "kx_db";
   for (int n = 1;; ++n) {
     const std::string name = pref + std::to_string(n);
-    if (!fs::exists(data / name)) return name;
+    if (!DirectoryExists(data + name) && !FileExists(data + name)) return name;
   }
 }
 
 // A plan database of one main model "Main" in the product's data folder; Fill writes its model
 // file. Returns the database folder.
 template <class F>
-std::string WritePlanDatabase(const fs::path& root, TProduct p, const std::string& userName, F&& fill) {
+std::string WritePlanDatabase(const std::string& root, TProduct p, const std::string& userName, F&& fill) {
   const TSampleProduct& s = SampleProductOf(p);
-  const fs::path data = ToOsPath(DataDirOf(root, s));
-  const std::string folder = NextDbFolder(data, p);
-  const std::string rootDir = Lib(data) + "/";
+  const std::string rootDir = DataDirOf(root, s);
+  const std::string folder = NextDbFolder(rootDir, p);
   TModels mainModels(rootDir, folder, "Main"), needsModels(rootDir, folder, "Needs");
   const int i = mainModels.Add("Base plan", -1, NEEDS_NONE, 0);
   TModelInfoRec* rec = mainModels.Get(i);
@@ -161,7 +160,7 @@ std::string WritePlanDatabase(const fs::path& root, TProduct p, const std::strin
   mainModels.DefIndex = 0;
   mainModels.Index = 0;
   const std::string modelDir = mainModels.Path(i);
-  if (!ForceDirectories(modelDir)) throw ESampleError("The folder \"" + modelDir + "\" could not be created");
+  MakeFolder(modelDir);
   fill(mainModels, *rec, modelDir + kModelFileName);
 
   TEnValAr enVal{};
@@ -226,7 +225,7 @@ void WriteLines(const std::string& fileName, const std::vector<std::string>& lin
   w.Close();
 }
 
-void WriteTemplates(const fs::path& root, const TSampleProduct& s) {
+void WriteTemplates(const std::string& root, const TSampleProduct& s) {
   const std::string data = DataDirOf(root, s);
   const std::string name = ProdConsts[s.Product].NAME;
   WriteLines(data + "RptTxt.dat", {"Dear client,", "this report presents your " + name + " plan."});
@@ -254,8 +253,7 @@ void WriteAllocList(TBufWriteFile& w, const TPortAllocList& list) {
 void WritePortfolioFiles() {
   std::string basic, sma, library, returns, detailed;
   GetPortfolioFileNames("", basic, sma, library, returns, detailed);
-  const std::string folder = ExtractFilePath(basic);
-  if (!ForceDirectories(folder)) throw ESampleError("The folder \"" + folder + "\" could not be created");
+  MakeFolder(ExtractFilePath(basic));
   for (const std::string& f : {basic, sma, library, returns, detailed}) DeleteFile(f);
   LoadPortfolioFiles("", true);  // no file: the built-in lists
   constexpr std::int32_t kVersion = 45292;  // 1 January 2024: newer than every patch
@@ -351,7 +349,7 @@ void WriteBitmap(const std::string& fileName, std::uint8_t r, std::uint8_t g, st
 
 void WritePresentationFiles() {
   const std::string dir = GetPresentationDataDir();
-  if (!ForceDirectories(dir)) throw ESampleError("The folder \"" + dir + "\" could not be created");
+  MakeFolder(dir);
   for (const std::string& f : LogoFileNames()) DeleteFile(f);
   WriteBitmap(dir + "LogoTop.bmp", 0x1F, 0x4E, 0x79);
   WriteBitmap(dir + "Logo1.bmp", 0xC0, 0x50, 0x20);
@@ -372,81 +370,76 @@ void WritePresentationFiles() {
   WriteValues(PRESENTATION_RPT_KEY, {{"PROPS", DefaultPresentationProps()}});
 }
 
-void WriteMarker(const fs::path& root) {
-  std::ofstream f(root / kSampleMarkerName, std::ios::binary | std::ios::trunc);
-  f << "A sample installation of the Kestova, Kestova US, Renholt and Gavrell planning products,\n"
-       "made by ./run.sh --sample for the Parcelwick collection tool. Everything in this folder\n"
-       "is renewed by the next sample run; nothing in it is anyone's own data.\n";
-  if (!f) throw ESampleError("The file \"" + Lib(root / kSampleMarkerName) + "\" could not be written");
+void WriteMarker(const std::string& root) {
+  const std::string text =
+      "A sample installation of the Kestova, Kestova US, Renholt and Gavrell planning products,\n"
+      "made by ./run.sh --sample for the Parcelwick collection tool. Everything in this folder\n"
+      "is renewed by the next sample run; nothing in it is anyone's own data.\n";
+  TBufWriteFile w(Sub(root, kSampleMarkerName));
+  w.WriteData(text.data(), text.size());
+  w.Close();
 }
 
 // Makes the folder ready for a new sample: created when missing; renewed (its products' folders
 // removed) when it is a sample; refused when it holds anything else.
-void PrepareFolder(const fs::path& root) {
-  std::error_code ec;
-  if (fs::exists(root, ec) && !fs::is_directory(root, ec))
-    throw ESampleError("\"" + Lib(root) + "\" is a file, not a folder");
-  if (fs::is_directory(root, ec) && !fs::exists(root / kSampleMarkerName, ec)) {
+void PrepareFolder(const std::string& root) {
+  if (FileExists(root)) throw ESampleError("\"" + root + "\" is a file, not a folder");
+  if (DirectoryExists(root) && !FileExists(Sub(root, kSampleMarkerName))) {
     // A folder with only the empty folders the caller prepared (the store's, the data folder) is new.
-    for (const auto& e : fs::recursive_directory_iterator(root, ec))
-      if (!e.is_directory())
-        throw ESampleError("The folder \"" + Lib(root) + "\" holds files and is no sample installation; "
-                           "choose another folder");
+    const TFolderWalk walk = WalkFolder(root);
+    if (!walk.Files.empty() || !walk.Skipped.empty())
+      throw ESampleError("The folder \"" + root + "\" holds files and is no sample installation; choose another folder");
   }
-  fs::create_directories(root, ec);
-  if (!fs::is_directory(root, ec)) throw ESampleError("The folder \"" + Lib(root) + "\" could not be created");
+  MakeFolder(root);
   WriteMarker(root);
-  fs::remove_all(root / "Documents", ec);
-  if (ec) throw ESampleError("The folder \"" + Lib(root / "Documents") + "\" could not be renewed: " + ec.message());
+  const std::string docs = Sub(root, "Documents");
+  if (DirectoryExists(docs) && !RemoveDirTree(docs)) throw ESampleError("The folder \"" + docs + "\" could not be renewed");
 }
 
 }  // namespace
 
 TProduct ModelFileProduct(const std::string& FileName) {
-  std::ifstream f(ToOsPath(FileName), std::ios::binary);
-  unsigned char b[4] = {};
-  if (!f.read(reinterpret_cast<char*>(b), 4)) return PROD_UNKNOWN;
-  const std::int32_t sig = std::int32_t(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t(b[3]) << 24));
+  std::int32_t sig = 0;
+  try {
+    TBufReadFile f(FileName);
+    sig = f.ReadInt();
+  } catch (const std::exception&) {
+    return PROD_UNKNOWN;
+  }
   for (TProduct p : {PROD_KX, PROD_RJ, PROD_GQ, PROD_KXUS})
     if (MdFileSignature(p) == sig) return p;
   return PROD_UNKNOWN;
 }
 
 TSampleResult MakeSampleInstallation(const std::string& Folder, const std::string& PlansDir) {
-  const fs::path root = fs::absolute(ToOsPath(Folder)).lexically_normal();
+  const std::string root = ExcludeTrailingPathDelimiter(Folder);
   PrepareFolder(root);
   TSampleResult res;
-  res.Folder = Lib(root);
+  res.Folder = root;
   {
     TRegistry reg;
     reg.DeleteKey("SOFTWARE\\Quorvel Systems Corp.");
   }
   WriteValues(kSampleKey, {{kSampleValue, res.Folder}});
   for (const auto& s : kSampleProducts) {
-    const fs::path data = ToOsPath(DataDirOf(root, s));
-    for (const char* sub : {"Reports", "Backup"}) {
-      std::error_code ec;
-      fs::create_directories(data / sub, ec);
-      if (ec) throw ESampleError("The folder \"" + Lib(data / sub) + "\" could not be created: " + ec.message());
-    }
+    const std::string data = DataDirOf(root, s);
+    MakeFolder(data + "Reports");
+    MakeFolder(data + "Backup");
     WriteProductKeys(root, s);
   }
 
-  // The plans folder: one folder per plan with its model file.
-  std::vector<fs::path> sources;
-  std::error_code ec;
-  if (!PlansDir.empty() && fs::is_directory(ToOsPath(PlansDir), ec))
-    for (const auto& e : fs::directory_iterator(ToOsPath(PlansDir), ec))
-      if (e.is_directory() && fs::is_regular_file(e.path() / kModelFileName)) sources.push_back(e.path());
-  std::sort(sources.begin(), sources.end());
-  for (const fs::path& src : sources) {
-    const std::string file = Lib(src / kModelFileName);
+  // The plans folder: one folder per plan with its model file, in name order.
+  std::vector<std::string> sources;
+  if (!PlansDir.empty())
+    for (const std::string& name : FindFiles(PlansDir, "*", TFindKind::Folders))
+      if (FileExists(Sub(Sub(PlansDir, name), kModelFileName))) sources.push_back(name);
+  for (const std::string& name : sources) {
+    const std::string file = Sub(Sub(PlansDir, name), kModelFileName);
     const TProduct p = ModelFileProduct(file);
     if (p == PROD_UNKNOWN) {
       res.Skipped.push_back(file + ": no model file of a planning product");
       continue;
     }
-    const std::string name = Lib(src.filename());
     const std::string dir = WritePlanDatabase(root, p, name, [&](TModels&, TModelInfoRec&, const std::string& to) {
       std::string error;
       if (!CopyFileChecked(file, to, error)) throw ESampleError("\"" + file + "\" could not be copied: " + error);

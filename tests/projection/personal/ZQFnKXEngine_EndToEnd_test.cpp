@@ -156,7 +156,7 @@ TEST(KXEndToEnd, ASingleYearCallReproducesThatYearOfTheFullRun) {
     // The year's index among the projection years, through the seam as the solver calls it.
     TModelData::EngineCalls().KXCalcPfBalance(&t.md(), true, c.year - KXCouplePlan::kFirst, -1, true, true);
     EXPECT_EQ(YearResults(t, c.year), full);
-    if (c.year < KXCouplePlan::kLast) EXPECT_EQ(YearResults(t, c.year + 1), next);
+    if (c.year < KXCouplePlan::kLast) { EXPECT_EQ(YearResults(t, c.year + 1), next); }
   }
 }
 

@@ -873,12 +873,8 @@ public:
   void ApplyUsedBy();
   // Every item, children before their parent, refreshes its current value.
   void RefreshNowValues();
-  // What the lookups read of plan items of families built elsewhere: the beneficiary of a
-  // disability savings plan. Each defaults to a pending call until its family answers it.
-  struct TPlanReaders {
-    std::function<TParticipant*(TFinItem* Plan)> RDSPBeneficiary;
-  };
-  static TPlanReaders& PlanReaders();
+  // The beneficiary of a disability savings plan; nil for any other item or a plan without one.
+  static TParticipant* RDSPBeneficiary(const TFinItem* Plan);
 
   // ---- ownership and the editing lifecycle ----
 

@@ -873,12 +873,8 @@ public:
   void ApplyUsedBy();
   // Every item, children before their parent, refreshes its current value.
   void RefreshNowValues();
-  // What the lookups read of plan items of families built elsewhere: the beneficiary of a
-  // disability savings plan. Each defaults to a pending call until its family answers it.
-  struct TPlanReaders {
-    std::function<TParticipant*(TFinItem* Plan)> RDSPBeneficiary;
-  };
-  static TPlanReaders& PlanReaders();
+  // The beneficiary of a disability savings plan; nil for any other item or a plan without one.
+  static TParticipant* RDSPBeneficiary(const TFinItem* Plan);
 
   // ---- ownership and the editing lifecycle ----
 
@@ -1079,10 +1075,9 @@ public:
   // Every insurance recalculates its rates.
   void ApplyDatesForInsurance();
 
-  // What the plan-wide date, salary and life-expectancy walks need of the item families: each
+  // What the plan-wide date, salary and life-expectancy walks ask of the item families: each
   // operation, role child, date field and flag is answered by every class that has it, and an item
-  // of another class does nothing, gives nil or says it has none; the default items that life
-  // expectancy compares with come from the model's CreateFinItem. Tests put small fakes in.
+  // of another class does nothing, gives nil or says it has none.
   enum class TFamilyOp : std::uint8_t {
     ApplyRate, CalcAll, CalcIncome, CalcDeduction, Calculate, LifeExpChanged, SaveSpecAmounts,
     LoadTransItems, ClearTransPayVal
@@ -1093,31 +1088,14 @@ public:
   };
   enum class TFamilyDate : std::uint8_t { dtPurchase, OASStartDate, CPPStartDate, WdStartDt, LoanStart };
   enum class TFamilyFlag : std::uint8_t { IsAuto };
-  struct TApplyFamily {
-    // A family operation on an item (ClearTransPayVal: Arg is the transfer-in child).
-    std::function<void(TFinItem* Item, TFamilyOp Op, TFinItem* Arg)> Run;
-    // A role child of an item; nil when the item has none.
-    std::function<TFinItem*(TFinItem* Item, TFamilyChild Role)> Child;
-    // A date field of an item; false when the item has no such record (a loan without terms).
-    std::function<bool(TFinItem* Item, TFamilyDate Field, TDateTime& Value)> GetDate;
-    std::function<void(TFinItem* Item, TFamilyDate Field, TDateTime Value)> SetDate;
-    std::function<bool(TFinItem* Item, TFamilyFlag Flag)> Flag;
-    // The UID of the loan an insurance backs; 0 for none.
-    std::function<std::uint32_t(TFinItem* Insurance)> LoanUID;
-    // A savings plan's contributor; nil when none.
-    std::function<TParticipant*(TFinItem* Plan)> FindContributor;
-    // The transfer item of a registered plan for a party; nil when none.
-    std::function<TFinItem*(TFinItem* Plan, TParty* Party)> FindTransItem;
-    // Government pensions follow a moved birthday.
-    std::function<void(TFinItem* OASCPP, TDateTime OldBirthday, TDateTime NewBirthday)>
-        AdjustCndResYear;
-    // CreateFinItem: an item of the entry under Parent for the owners (without a parent it
-    // belongs to the caller).
-    std::function<TFinItem*(TModelData* md, TEntry* Entry, const std::string& Name,
-                            TFinItem* Parent, TSharesList* Owners)>
-        CreateFinItem;
-  };
-  static TApplyFamily& ApplyFamily();
+  // A family operation on an item (ClearTransPayVal: Arg is the transfer-in child).
+  static void FamilyRun(TFinItem* Item, TFamilyOp Op, TFinItem* Arg = nullptr);
+  // A role child of an item; nil when the item has none.
+  static TFinItem* FamilyChild(TFinItem* Item, TFamilyChild Role);
+  // A date field of an item; false when the item has no such record (a loan without terms).
+  static bool FamilyGetDate(TFinItem* Item, TFamilyDate Field, TDateTime& Value);
+  static void FamilySetDate(TFinItem* Item, TFamilyDate Field, TDateTime Value);
+  static bool FamilyFlag(TFinItem* Item, TFamilyFlag Flag);
 
   // ---- applying life expectancy ----
   // (model/ZQFnModelData_LifeExp.cpp) Carries changed life expectancies (LifeExpOld holds the

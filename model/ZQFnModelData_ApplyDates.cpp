@@ -77,164 +77,146 @@ void AdFamilyCalculate(TFinItem* Item) {
 
 }  // namespace
 
-TModelData::TApplyFamily& TModelData::ApplyFamily() {
-  static TApplyFamily family{
-      [](TFinItem* Item, TFamilyOp Op, TFinItem* Arg) {
-        switch (Op) {
-          case TFamilyOp::ApplyRate: return AdFamilyApplyRate(Item);
-          case TFamilyOp::CalcAll: return AdFamilyCalcAll(Item);
-          case TFamilyOp::Calculate: return AdFamilyCalculate(Item);
-          case TFamilyOp::CalcIncome:
-            if (auto* business = ItemAs<TBusiness>(Item)) business->CalcIncome();
-            return;
-          case TFamilyOp::CalcDeduction:
-            // Education and child-care items.
-            if (auto* e = ItemAs<TEducationSimple>(Item)) return e->CalcDeduction();
-            if (auto* c = ItemAs<TChildCare1>(Item)) c->CalcDeduction();
-            return;
-          case TFamilyOp::LifeExpChanged:
-            // The alter-ego trust's tax items keep their dates when a life expectancy changes.
-            if (auto* ae = ItemAs<TAlterEgoTrustTax>(Item)) ae->LifeExpChanged();
-            return;
-          case TFamilyOp::SaveSpecAmounts:
-            if (auto* estate = ItemAs<TEstate>(Item)) estate->SaveSpecAmounts();
-            return;
-          case TFamilyOp::LoadTransItems:
-            // A registered plan finds the plans it may transfer into.
-            if (auto* plan = ItemAs<TRetPlan>(Item)) plan->LoadTransItems(false);
-            return;
-          case TFamilyOp::ClearTransPayVal:
-            // An account removes its own transfer lines from a receiving transfer-in child.
-            if (auto* account = ItemAs<TPortfolio>(Item)) account->ClearTransPayVal(Arg);
-            return;
-        }
-      },
-      [](TFinItem* Item, TFamilyChild Role) -> TFinItem* {
-        switch (Role) {
-          case TFamilyChild::GrossIncome: {
-            auto* business = ItemAs<TBusiness>(Item);
-            return business ? business->GrossIncome : nullptr;
-          }
-          case TFamilyChild::OAS:
-          case TFamilyChild::CPP: {
-            auto* g = ItemAs<TOAS_CPP>(Item);
-            return !g ? nullptr : Role == TFamilyChild::OAS ? g->OAS : g->CPP;
-          }
-          case TFamilyChild::EmpCon:
-          case TFamilyChild::EmpConD:
-          case TFamilyChild::YourCon:
-          case TFamilyChild::YourConD: {
-            auto* plan = ItemAs<TRetPlan>(Item);
-            if (!plan) return nullptr;
-            if (Role == TFamilyChild::YourCon) return plan->YourCon;
-            if (Role == TFamilyChild::YourConD) return plan->YourConD;
-            return Role == TFamilyChild::EmpCon ? plan->EmpCon : plan->EmpConD;
-          }
-          case TFamilyChild::Salary: {
-            auto* employee = ItemAs<TEmployee>(Item);
-            return employee ? employee->Salary : nullptr;
-          }
-          case TFamilyChild::Withdraw: {
-            auto* resp = ItemAs<TRESP>(Item);
-            return resp ? resp->Withdraw : nullptr;
-          }
-          case TFamilyChild::SpecAmountBenefs: {
-            auto* estate = ItemAs<TEstate>(Item);
-            return estate ? estate->SpecAmountBenefs : nullptr;
-          }
-          case TFamilyChild::Expense:
-            // The premium schedule of a policy, the repayments of a loan.
-            if (auto* policy = ItemAs<TInsurance>(Item)) return policy->Expense;
-            if (auto* loan = ItemAs<TMortgage>(Item)) return loan->Expense;
-            if (auto* ci = ItemAs<TCIInsurance>(Item)) return ci->Expense;
-            if (auto* ltc = ItemAs<TLTCInsurance>(Item)) return ltc->Expense;
-            if (auto* dis = ItemAs<TDInsurance>(Item)) return dis->Expense;
-            return nullptr;
-          case TFamilyChild::TransIn:
-          case TFamilyChild::TransInContrib: {
-            auto* account = ItemAs<TPortfolio>(Item);
-            return !account ? nullptr : Role == TFamilyChild::TransIn ? account->TransIn : account->TransInContrib;
-          }
-        }
-        return nullptr;
-      },
-      [](TFinItem* Item, TFamilyDate Field, TDateTime& Value) -> bool {
-        switch (Field) {
-          case TFamilyDate::dtPurchase:
-            if (auto* annuity = ItemAs<TAnnuity>(Item)) {
-              Value = annuity->dtPurchase;
-              return true;
-            }
-            return false;
-          case TFamilyDate::OASStartDate:
-          case TFamilyDate::CPPStartDate:
-            if (auto* g = ItemAs<TOAS_CPP>(Item)) {
-              Value = Field == TFamilyDate::OASStartDate ? g->OASStartDate : g->CPPStartDate;
-              return true;
-            }
-            return false;
-          case TFamilyDate::WdStartDt:
-            if (auto* dbp = ItemAs<TDBP>(Item)) {
-              Value = dbp->WdStartDt;
-              return true;
-            }
-            return false;
-          case TFamilyDate::LoanStart:
-            // A loan's start is the start of its current set of terms; a loan without terms has none.
-            if (auto* loan = ItemAs<TMortgage>(Item)) {
-              const TLoanProps* t = loan->GetLoanProps();
-              if (t) Value = t->LoanStart;
-              return t != nullptr;
-            }
-            return false;
-        }
-        return false;
-      },
-      [](TFinItem* Item, TFamilyDate Field, TDateTime Value) {
-        switch (Field) {
-          case TFamilyDate::dtPurchase:
-            if (auto* annuity = ItemAs<TAnnuity>(Item)) annuity->dtPurchase = Value;
-            return;
-          case TFamilyDate::OASStartDate:
-          case TFamilyDate::CPPStartDate:
-            if (auto* g = ItemAs<TOAS_CPP>(Item)) (Field == TFamilyDate::OASStartDate ? g->OASStartDate : g->CPPStartDate) = Value;
-            return;
-          case TFamilyDate::WdStartDt:
-            if (auto* dbp = ItemAs<TDBP>(Item)) {
-              dbp->WdStartDt = Value;
-              dbp->EncodeSpecProps();
-            }
-            return;
-          case TFamilyDate::LoanStart:
-            if (auto* loan = ItemAs<TMortgage>(Item))
-              if (TLoanProps* t = loan->GetLoanProps()) t->LoanStart = Value;
-            return;
-        }
-      },
-      [](TFinItem* Item, TFamilyFlag Flag) -> bool {
-        // Only a payroll expense has the flag.
-        auto* payroll = ItemAs<TRJGrpExp>(Item);
-        return payroll && Flag == TFamilyFlag::IsAuto && payroll->IsAuto;
-      },
-      [](TFinItem* Policy) -> std::uint32_t {
-        auto* p = ItemAs<TInsurance>(Policy);
-        return p ? p->LoanUID : 0;
-      },
-      [](TFinItem* Plan) -> TParticipant* {
-        auto* p = ItemAs<TRetPlan>(Plan);
-        return p ? p->FindContributor() : nullptr;
-      },
-      [](TFinItem* Plan, TParty* Party) -> TFinItem* {
-        auto* p = ItemAs<TRetPlan>(Plan);
-        return p ? p->FindTransItem(Party) : nullptr;
-      },
-      [](TFinItem* Item, TDateTime OldBirthday, TDateTime NewBirthday) {
-        if (auto* g = ItemAs<TOAS_CPP>(Item)) g->AdjustCndResYear(NewBirthday, OldBirthday);
-      },
-      [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
-         TSharesList* Owners) { return md->CreateFinItem(Entry, Name, Parent, Owners); },
-  };
-  return family;
+void TModelData::FamilyRun(TFinItem* Item, TFamilyOp Op, TFinItem* Arg) {
+  switch (Op) {
+    case TFamilyOp::ApplyRate: return AdFamilyApplyRate(Item);
+    case TFamilyOp::CalcAll: return AdFamilyCalcAll(Item);
+    case TFamilyOp::Calculate: return AdFamilyCalculate(Item);
+    case TFamilyOp::CalcIncome:
+      if (auto* business = ItemAs<TBusiness>(Item)) business->CalcIncome();
+      return;
+    case TFamilyOp::CalcDeduction:
+      // Education and child-care items.
+      if (auto* e = ItemAs<TEducationSimple>(Item)) return e->CalcDeduction();
+      if (auto* c = ItemAs<TChildCare1>(Item)) c->CalcDeduction();
+      return;
+    case TFamilyOp::LifeExpChanged:
+      // The alter-ego trust's tax items keep their dates when a life expectancy changes.
+      if (auto* ae = ItemAs<TAlterEgoTrustTax>(Item)) ae->LifeExpChanged();
+      return;
+    case TFamilyOp::SaveSpecAmounts:
+      if (auto* estate = ItemAs<TEstate>(Item)) estate->SaveSpecAmounts();
+      return;
+    case TFamilyOp::LoadTransItems:
+      // A registered plan finds the plans it may transfer into.
+      if (auto* plan = ItemAs<TRetPlan>(Item)) plan->LoadTransItems(false);
+      return;
+    case TFamilyOp::ClearTransPayVal:
+      // An account removes its own transfer lines from a receiving transfer-in child.
+      if (auto* account = ItemAs<TPortfolio>(Item)) account->ClearTransPayVal(Arg);
+      return;
+  }
+}
+
+TFinItem* TModelData::FamilyChild(TFinItem* Item, TFamilyChild Role) {
+  switch (Role) {
+    case TFamilyChild::GrossIncome: {
+      auto* business = ItemAs<TBusiness>(Item);
+      return business ? business->GrossIncome : nullptr;
+    }
+    case TFamilyChild::OAS:
+    case TFamilyChild::CPP: {
+      auto* g = ItemAs<TOAS_CPP>(Item);
+      return !g ? nullptr : Role == TFamilyChild::OAS ? g->OAS : g->CPP;
+    }
+    case TFamilyChild::EmpCon:
+    case TFamilyChild::EmpConD:
+    case TFamilyChild::YourCon:
+    case TFamilyChild::YourConD: {
+      auto* plan = ItemAs<TRetPlan>(Item);
+      if (!plan) return nullptr;
+      if (Role == TFamilyChild::YourCon) return plan->YourCon;
+      if (Role == TFamilyChild::YourConD) return plan->YourConD;
+      return Role == TFamilyChild::EmpCon ? plan->EmpCon : plan->EmpConD;
+    }
+    case TFamilyChild::Salary: {
+      auto* employee = ItemAs<TEmployee>(Item);
+      return employee ? employee->Salary : nullptr;
+    }
+    case TFamilyChild::Withdraw: {
+      auto* resp = ItemAs<TRESP>(Item);
+      return resp ? resp->Withdraw : nullptr;
+    }
+    case TFamilyChild::SpecAmountBenefs: {
+      auto* estate = ItemAs<TEstate>(Item);
+      return estate ? estate->SpecAmountBenefs : nullptr;
+    }
+    case TFamilyChild::Expense:
+      // The premium schedule of a policy, the repayments of a loan.
+      if (auto* policy = ItemAs<TInsurance>(Item)) return policy->Expense;
+      if (auto* loan = ItemAs<TMortgage>(Item)) return loan->Expense;
+      if (auto* ci = ItemAs<TCIInsurance>(Item)) return ci->Expense;
+      if (auto* ltc = ItemAs<TLTCInsurance>(Item)) return ltc->Expense;
+      if (auto* dis = ItemAs<TDInsurance>(Item)) return dis->Expense;
+      return nullptr;
+    case TFamilyChild::TransIn:
+    case TFamilyChild::TransInContrib: {
+      auto* account = ItemAs<TPortfolio>(Item);
+      return !account ? nullptr : Role == TFamilyChild::TransIn ? account->TransIn : account->TransInContrib;
+    }
+  }
+  return nullptr;
+}
+
+bool TModelData::FamilyGetDate(TFinItem* Item, TFamilyDate Field, TDateTime& Value) {
+  switch (Field) {
+    case TFamilyDate::dtPurchase:
+      if (auto* annuity = ItemAs<TAnnuity>(Item)) {
+        Value = annuity->dtPurchase;
+        return true;
+      }
+      return false;
+    case TFamilyDate::OASStartDate:
+    case TFamilyDate::CPPStartDate:
+      if (auto* g = ItemAs<TOAS_CPP>(Item)) {
+        Value = Field == TFamilyDate::OASStartDate ? g->OASStartDate : g->CPPStartDate;
+        return true;
+      }
+      return false;
+    case TFamilyDate::WdStartDt:
+      if (auto* dbp = ItemAs<TDBP>(Item)) {
+        Value = dbp->WdStartDt;
+        return true;
+      }
+      return false;
+    case TFamilyDate::LoanStart:
+      // A loan's start is the start of its current set of terms; a loan without terms has none.
+      if (auto* loan = ItemAs<TMortgage>(Item)) {
+        const TLoanProps* t = loan->GetLoanProps();
+        if (t) Value = t->LoanStart;
+        return t != nullptr;
+      }
+      return false;
+  }
+  return false;
+}
+
+void TModelData::FamilySetDate(TFinItem* Item, TFamilyDate Field, TDateTime Value) {
+  switch (Field) {
+    case TFamilyDate::dtPurchase:
+      if (auto* annuity = ItemAs<TAnnuity>(Item)) annuity->dtPurchase = Value;
+      return;
+    case TFamilyDate::OASStartDate:
+    case TFamilyDate::CPPStartDate:
+      if (auto* g = ItemAs<TOAS_CPP>(Item)) (Field == TFamilyDate::OASStartDate ? g->OASStartDate : g->CPPStartDate) = Value;
+      return;
+    case TFamilyDate::WdStartDt:
+      if (auto* dbp = ItemAs<TDBP>(Item)) {
+        dbp->WdStartDt = Value;
+        dbp->EncodeSpecProps();
+      }
+      return;
+    case TFamilyDate::LoanStart:
+      if (auto* loan = ItemAs<TMortgage>(Item))
+        if (TLoanProps* t = loan->GetLoanProps()) t->LoanStart = Value;
+      return;
+  }
+}
+
+bool TModelData::FamilyFlag(TFinItem* Item, TFamilyFlag Flag) {
+  // Only a payroll expense has the flag.
+  auto* payroll = ItemAs<TRJGrpExp>(Item);
+  return payroll && Flag == TFamilyFlag::IsAuto && payroll->IsAuto;
 }
 
 namespace {
@@ -251,10 +233,8 @@ bool AdIs(const TFinItem* Item, const char* Name) {
 bool AdExactly(const TFinItem* Item, const char* Name) {
   return Item && Item->ItemClass() == AdCls(Name);
 }
-void AdRun(TFinItem* Item, Op o, TFinItem* Arg = nullptr) {
-  TModelData::ApplyFamily().Run(Item, o, Arg);
-}
-TFinItem* AdChild(TFinItem* Item, Role r) { return TModelData::ApplyFamily().Child(Item, r); }
+void AdRun(TFinItem* Item, Op o, TFinItem* Arg = nullptr) { TModelData::FamilyRun(Item, o, Arg); }
+TFinItem* AdChild(TFinItem* Item, Role r) { return TModelData::FamilyChild(Item, r); }
 
 bool AdCorporate(const TModelData* md) {
   return md->Product() == PROD_RJ || md->Product() == PROD_GQ;
@@ -397,26 +377,24 @@ void TCreationDateRun::Business(TFinItem* Item, TDateTime NS, TDateTime NE) {
 }
 
 void TCreationDateRun::Loan(TFinItem* Item, TDateTime NS, TDateTime NE) {
-  auto& fam = TModelData::ApplyFamily();
   TDateTime start = 0;
-  if (!fam.GetDate(Item, DateField::LoanStart, start)) return;
+  if (!TModelData::FamilyGetDate(Item, DateField::LoanStart, start)) return;
   if (Personal) {
-    if (start < NS) fam.SetDate(Item, DateField::LoanStart, Item->ToFinDate(NS));
+    if (start < NS) TModelData::FamilySetDate(Item, DateField::LoanStart, Item->ToFinDate(NS));
   } else if (MonthOf(OldEnd) != MonthOf(NE)) {
     start = ReAnchor(start, NE);
     if (start < P->fBirthday) start = NS;
-    fam.SetDate(Item, DateField::LoanStart, start);
+    TModelData::FamilySetDate(Item, DateField::LoanStart, start);
     if (AdExactly(Item, "TInvMort") || AdExactly(Item, "TRJLoanToShareholder")) ShiftTo(Item, NS, NE);
     if (AdIs(Item, "TAnnuity")) {
       Item->SetdtStart(start);
-      fam.SetDate(Item, DateField::dtPurchase, start);
+      TModelData::FamilySetDate(Item, DateField::dtPurchase, start);
     }
   }
   Item->NotifyEdit();
 }
 
 void TCreationDateRun::ApplyOwnerDates(TFinItem* Item) {
-  auto& fam = TModelData::ApplyFamily();
   TDateTime NS = 0, NE = 0;
   OwnerDateWindow(Item, NS, NE);
   const TDateTime start = Item->dtStart(), end = Item->dtEnd();
@@ -478,8 +456,8 @@ void TCreationDateRun::ApplyOwnerDates(TFinItem* Item) {
   } else if (AdExactly(Item, "TAnnuity") && Personal) {
     ShiftTo(Item, NS, NE);
     TDateTime purchase = 0;
-    if (fam.GetDate(Item, DateField::dtPurchase, purchase) && purchase < NS)
-      fam.SetDate(Item, DateField::dtPurchase, NS);
+    if (TModelData::FamilyGetDate(Item, DateField::dtPurchase, purchase) && purchase < NS)
+      TModelData::FamilySetDate(Item, DateField::dtPurchase, NS);
   } else if (AdIs(Item, "TBusiness") && Personal) {
     if (TFinItem* G = AdChild(Item, Role::GrossIncome)) ShiftTo(G, NS, NE);
   } else if (AdIs(Item, "TBusiness")) {
@@ -494,14 +472,14 @@ void TCreationDateRun::ApplyOwnerDates(TFinItem* Item) {
     Loan(Item, NS, NE);
   } else if (AdIs(Item, "TOAS_CPP")) {
     ShiftTo(Item, NS, NE);
-    if (StChange) fam.AdjustCndResYear(Item, OldSt, P->fBirthday);
+    if (auto* g = ItemAs<TOAS_CPP>(Item); g && StChange) g->AdjustCndResYear(P->fBirthday, OldSt);
     for (Role r : {Role::OAS, Role::CPP})
       if (TFinItem* c = AdChild(Item, r)) c->NotifyEdit();
   } else if (AdIs(Item, "TRJCPP")) {
     Item->SetdtStart(NS);
     Item->SetdtEnd(NE);
     ShiftTo(Item, NS, NE);
-    if (fam.Flag(Item, TModelData::TFamilyFlag::IsAuto)) AdRun(Item, Op::Calculate);
+    if (TModelData::FamilyFlag(Item, TModelData::TFamilyFlag::IsAuto)) AdRun(Item, Op::Calculate);
   } else if (AdIs(Item, "TRJExpensesHeader") ||
              (AdExactly(Item, "TFinItem") && !hasPays && Item->Children.Count() > 0)) {
     Item->SetdtStart(NS);
@@ -734,7 +712,8 @@ void TModelData::ApplySalaryChanges(TFinItem* FinItem) {
       int N = 0;
       const int last = K->Pays()->Last()->Year();
       if (plan->Entry() && plan->Entry()->EntryID == 2333) {
-        if (TParticipant* Q = ApplyFamily().FindContributor(plan)) {
+        auto* savings = ItemAs<TRetPlan>(plan);
+        if (TParticipant* Q = savings ? savings->FindContributor() : nullptr) {
           const std::int32_t Y = PartyIncomeLastYear(Q->ID);
           const std::string prev = K->SpecProps().Values("PrevIncomeLastYear");
           N = (prev.empty() || prev == IntToStr(last)) ? Y - last : 0;
@@ -776,7 +755,6 @@ void TModelData::SetParticipantRetAgePart1(TParticipant* Party, std::int32_t Cau
 void TModelData::SetParticipantRetAgePart2(TParticipant* Party, bool ChangeOASCPP,
                                            bool fNeedToResetAge) {
   if (!isQuickPlan || !Party) return;
-  auto& fam = ApplyFamily();
   const std::int32_t RY = AdRetYear(Party);
   // 1. Government pensions start at the later of the normal age and retirement.
   if (ChangeOASCPP) {
@@ -789,11 +767,11 @@ void TModelData::SetParticipantRetAgePart2(TParticipant* Party, bool ChangeOASCP
       const int cppAge = std::max(Party->RetAge, 60);
       oc->SpecProps().SetValue("OASStartAge", IntToStr(oasAge));
       TDateTime d = 0;
-      if (fam.GetDate(oc, DateField::OASStartDate, d))
-        fam.SetDate(oc, DateField::OASStartDate, DateInYear(Party->YearAtAge(oasAge), d));
+      if (TModelData::FamilyGetDate(oc, DateField::OASStartDate, d))
+        TModelData::FamilySetDate(oc, DateField::OASStartDate, DateInYear(Party->YearAtAge(oasAge), d));
       if (TFinItem* cpp = AdChild(oc, Role::CPP)) cpp->SpecProps().SetValue("AGE", IntToStr(cppAge));
-      if (fam.GetDate(oc, DateField::CPPStartDate, d))
-        fam.SetDate(oc, DateField::CPPStartDate, DateInYear(Party->YearAtAge(cppAge), d));
+      if (TModelData::FamilyGetDate(oc, DateField::CPPStartDate, d))
+        TModelData::FamilySetDate(oc, DateField::CPPStartDate, DateInYear(Party->YearAtAge(cppAge), d));
       AdRun(oc, Op::CalcAll);
     }
   }
@@ -802,8 +780,8 @@ void TModelData::SetParticipantRetAgePart2(TParticipant* Party, bool ChangeOASCP
   FindByEntryIDOwned(&l, {1200}, Party->ID, false);
   for (TFinItem* dbp : std::vector<TFinItem*>(l.begin(), l.end())) {
     TDateTime wd = 0;
-    if (!fam.GetDate(dbp, DateField::WdStartDt, wd) || YearOf(wd) == RY) continue;
-    fam.SetDate(dbp, DateField::WdStartDt, DateInYear(RY, wd));
+    if (!TModelData::FamilyGetDate(dbp, DateField::WdStartDt, wd) || YearOf(wd) == RY) continue;
+    TModelData::FamilySetDate(dbp, DateField::WdStartDt, DateInYear(RY, wd));
     dbp->NotifyEdit();
     dbp->FinishEdit();
     AdRun(dbp, Op::ApplyRate);

@@ -277,7 +277,7 @@ bool TModelData::PartyHasRDSP(const TParticipant* Party) {
   TFinItemList plans;
   FindByClassInherits(&plans, TItemClassAr{ItemClassOf(icl::TRDSP)}, false);
   for (TFinItem* plan : plans)
-    if (PlanReaders().RDSPBeneficiary(plan) == Party) return true;
+    if (RDSPBeneficiary(plan) == Party) return true;
   return false;
 }
 

@@ -10,6 +10,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "items/plans/ZQFnIPP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -36,9 +37,9 @@ bool LeExactly(const TFinItem* Item, const char* Name) {
   return Item && Item->ItemClass() == LeCls(Name);
 }
 void LeRun(TFinItem* Item, Op o, TFinItem* Arg = nullptr) {
-  TModelData::ApplyFamily().Run(Item, o, Arg);
+  TModelData::FamilyRun(Item, o, Arg);
 }
-TFinItem* LeChild(TFinItem* Item, Role r) { return TModelData::ApplyFamily().Child(Item, r); }
+TFinItem* LeChild(TFinItem* Item, Role r) { return TModelData::FamilyChild(Item, r); }
 
 TNeeds LeNeeds(const TModelData* md) {
   return md->PModelInfo() ? md->PModelInfo()->Needs : NEEDS_NONE;
@@ -88,7 +89,7 @@ std::unique_ptr<TFinItem> LeMakeDefault(TModelData* md, TEntry* Entry, TFinItem*
   if (Entry)
     if (const TFinItemList* l = md->GetFinItemListByEntryID(Entry->EntryID))
       existing.assign(l->begin(), l->end());
-  TFinItem* made = TModelData::ApplyFamily().CreateFinItem(md, Entry, "def", Parent, Owners);
+  TFinItem* made = md->CreateFinItem(Entry, "def", Parent, Owners);
   if (!made || std::find(existing.begin(), existing.end(), made) != existing.end()) return nullptr;
   if (made->Parent()) return made->Parent()->ExtractChild(made);
   if (md->IndexOf(made) >= 0) return md->Extract(made);
@@ -303,9 +304,9 @@ void TLifeExpRun::Owned(TFinItem* Item, TFinItem* Copy) {
     LeTake(Item, S, E);
   }
   if (DeleteIfDead(Item)) return;
-  auto& fam = TModelData::ApplyFamily();
   if (LeIs(Item, "TInsurance")) {
-    if (const std::uint32_t uid = fam.LoanUID(Item))
+    const auto* policy = ItemAs<TInsurance>(Item);
+    if (const std::uint32_t uid = policy ? policy->LoanUID : 0)
       if (TFinItem* loan = md->FindByUID(uid, false)) {
         loan->NotifyEdit();
         loan->FinishEdit();
@@ -437,7 +438,6 @@ void TLifeExpRun::FollowSalaryDates(TFinItem* Child, TFinItem* Salary) {
 }
 
 void TLifeExpRun::ApplyToRetPlan(TFinItem* Plan) {
-  auto& fam = TModelData::ApplyFamily();
   int OY, NY;
   const bool measured = EndsFromMaxDtEnd(Plan, OY, NY);
   TFinItem* own = Plan->Ownership;
@@ -453,7 +453,8 @@ void TLifeExpRun::ApplyToRetPlan(TFinItem* Plan) {
     return;
   }
   if (LeIs(Plan, "TDCP")) {
-    if (TParticipant* K = fam.FindContributor(Plan)) {
+    auto* dcp = ItemAs<TRetPlan>(Plan);
+    if (TParticipant* K = dcp ? dcp->FindContributor() : nullptr) {
       TFinItemList emp;
       md->FindByClassOwned(&emp, {LeCls("TEmployee")}, K->ID, false);
       if (emp.Count() > 0) {
@@ -541,14 +542,14 @@ void TModelData::ApplyLifeExp(bool isLifeInsurance) {
     for (int i = Count() - 1; i >= 0; --i)
       if (i < Count()) run.ApplyToItem(Get(i), nullptr);
     OrderRetPlansForLifeExp(run.Plans);
-    auto& fam = ApplyFamily();
     for (TFinItem* plan : run.Plans) {
       LeRun(plan, Op::LoadTransItems);
       TBenefList* benefs = plan->Ownership ? plan->Ownership->Benefs() : nullptr;
       if (!benefs || benefs->Count() == 0) continue;
       TBenef* first = benefs->Get(0);
-      for (int j = 0; j < first->Count(); ++j)
-        if (TFinItem* T = fam.FindTransItem(plan, first->Get(j)->Party))
+      auto* rp = ItemAs<TRetPlan>(plan);
+      for (int j = 0; rp && j < first->Count(); ++j)
+        if (TFinItem* T = rp->FindTransItem(first->Get(j)->Party))
           LeRun(plan, Op::ClearTransPayVal, LeChild(T, Role::TransIn));
     }
     for (auto it = run.Plans.rbegin(); it != run.Plans.rend(); ++it) run.ApplyToRetPlan(*it);

@@ -156,14 +156,9 @@ constexpr int kRRSP_RRSP = 0, kRRSP_SPS = 2, kRRSP_ESPP = 4;
 
 }  // namespace
 
-TModelData::TPlanReaders& TModelData::PlanReaders() {
-  static TPlanReaders readers{
-      [](TFinItem* Plan) -> TParticipant* {
-        const auto* r = ItemAs<TRDSP>(Plan);
-        return r ? r->Beneficiary : nullptr;
-      },
-  };
-  return readers;
+TParticipant* TModelData::RDSPBeneficiary(const TFinItem* Plan) {
+  const auto* r = ItemAs<TRDSP>(Plan);
+  return r ? r->Beneficiary : nullptr;
 }
 
 // ---- by entry ----

@@ -38,8 +38,8 @@ bool PcIs(const TFinItem* Item, const char* Name) {
 bool PcIsAny(const TFinItem* Item, std::initializer_list<const char*> Names) {
   return std::any_of(Names.begin(), Names.end(), [&](const char* n) { return PcIs(Item, n); });
 }
-void PcRun(TFinItem* Item, Op o) { TModelData::ApplyFamily().Run(Item, o, nullptr); }
-TFinItem* PcChild(TFinItem* Item, Role r) { return TModelData::ApplyFamily().Child(Item, r); }
+void PcRun(TFinItem* Item, Op o) { TModelData::FamilyRun(Item, o, nullptr); }
+TFinItem* PcChild(TFinItem* Item, Role r) { return TModelData::FamilyChild(Item, r); }
 
 // The children of an item as they stand now, for a walk whose steps may change the list.
 std::vector<TFinItem*> PcChildren(const TFinItem* Item) {

@@ -105,7 +105,7 @@ void TModelData::ListRetAutoWD(TStringList& ss, std::int32_t PartyID, bool ShowA
       keep = IsItemOwnedByParty(fi, PartyID) || Kind(fi, icl::TRDSP) ||
              (P->fStatus == PEOPLE_PRT && IsItemOwnedByParty(fi, -1));
     if (keep && Kind(fi, icl::TRDSP))
-      if (TParticipant* b = PlanReaders().RDSPBeneficiary(fi); b && b != P) keep = false;
+      if (TParticipant* b = RDSPBeneficiary(fi); b && b != P) keep = false;
     if (!keep) cand.erase(cand.begin() + i);
   }
   int highest = -1;

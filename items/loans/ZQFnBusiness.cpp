@@ -156,7 +156,7 @@ void TEmployee::AfterChildEdit(TFinItem*) {
   if (owner && md) {
     TFinItemList list;
     md->FindByClassOwned(&list, {ItemClassOf(icl::TStockOption), ItemClassOf(icl::TStockUnits)}, owner->ID, false);
-    for (TFinItem* it : list) md->ApplyFamily().Run(it, TModelData::TFamilyOp::ApplyRate, nullptr);
+    for (TFinItem* it : list) TModelData::FamilyRun(it, TModelData::TFamilyOp::ApplyRate);
     TFinItemList sars;
     md->FindByClassOwned(&sars, {ItemClassOf(icl::TSARs)}, owner->ID, false);
     for (TFinItem* it : sars) it->FinishEdit();

@@ -10,6 +10,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
@@ -169,7 +170,7 @@ std::vector<TFinItem*> LnInsuringPolicies(TMortgage* Loan) {
   TFinItemList policies;
   Loan->md->FindByClassInherits(&policies, TInsurance::ClassInfo(), true);
   for (TFinItem* p : policies)
-    if (p && TModelData::ApplyFamily().LoanUID(p) == Loan->UID()) found.push_back(p);
+    if (auto* policy = ItemAs<TInsurance>(p); policy && policy->LoanUID == Loan->UID()) found.push_back(p);
   return found;
 }
 

@@ -564,7 +564,7 @@ void CollectTransItems(TFinItem* Item, std::int32_t EntryID, std::vector<TRetPla
   if (RpEntryID(Item) == EntryID) {
     // A disability savings plan receives for its beneficiary.
     const bool rdsp = Item->ItemClass() && Item->ItemClass()->InheritsFrom(ItemClassOf(icl::TRDSP));
-    if (TParticipant* b = rdsp ? TModelData::PlanReaders().RDSPBeneficiary(Item) : nullptr)
+    if (TParticipant* b = rdsp ? TModelData::RDSPBeneficiary(Item) : nullptr)
       Out.push_back({std::to_string(b->ID), Item});
     else if (TSharesList* owners = TFinItem::FindItemOwners(Item); owners && owners->Count() > 0 && owners->Get(0)->Party)
       Out.push_back({std::to_string(owners->Get(0)->Party->ID), Item});

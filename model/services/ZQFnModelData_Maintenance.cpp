@@ -109,7 +109,6 @@ void TModelData::SwitchCurrentYear() {
       TDoingRec& r;
       ~TLower() { r.Act = false; }
     } lower{DoingSwitchCurrentYear};
-    TApplyFamily& family = ApplyFamily();
     auto each = [&](icl::TItemClassId Id, auto step) {
       TFinItemList list;
       FindByClassInherits(&list, ItemClassOf(Id), false);
@@ -119,19 +118,19 @@ void TModelData::SwitchCurrentYear() {
       if (fi) fi->NotifyEdit();
     };
     each(icl::TRentProp, [&](TFinItem* fi) { notify(recalc::BuySell(fi)); });
-    each(icl::TPortfolio, [&](TFinItem* fi) { family.Run(fi, TFamilyOp::ApplyRate, nullptr); });
+    each(icl::TPortfolio, [&](TFinItem* fi) { FamilyRun(fi, TFamilyOp::ApplyRate, nullptr); });
     each(icl::TEPSP, [&](TFinItem* fi) { fi->NotifyEdit(); });
     each(icl::TAsset, [&](TFinItem* fi) {
       if (InheritsFrom(fi->Parent(), icl::TAsset)) return;
       notify(recalc::BuySell(fi));
-      family.Run(fi, TFamilyOp::ApplyRate, nullptr);
+      FamilyRun(fi, TFamilyOp::ApplyRate, nullptr);
     });
     each(icl::TBusiness, [&](TFinItem* fi) {
-      notify(family.Child(fi, TFamilyChild::GrossIncome));
-      family.Run(fi, TFamilyOp::CalcIncome, nullptr);
+      notify(FamilyChild(fi, TFamilyChild::GrossIncome));
+      FamilyRun(fi, TFamilyOp::CalcIncome, nullptr);
     });
     each(icl::TResidence, [&](TFinItem* fi) { fi->NotifyEdit(); });
-    each(icl::TDBP, [&](TFinItem* fi) { family.Run(fi, TFamilyOp::ApplyRate, nullptr); });
+    each(icl::TDBP, [&](TFinItem* fi) { FamilyRun(fi, TFamilyOp::ApplyRate, nullptr); });
     each(icl::TEducation, [&](TFinItem* fi) { fi->FinishEdit(); });
 
     if (CurYear > ly) {

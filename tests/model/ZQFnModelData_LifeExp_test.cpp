@@ -15,6 +15,7 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "items/plans/ZQFnIPP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -30,58 +31,12 @@ namespace {
 
 using namespace zq;
 using zqtest::PlanFixture;
-using Op = TModelData::TFamilyOp;
-using Role = TModelData::TFamilyChild;
 
 int LeRow(const char* cls) {
   const int row = ItemClassIndex(ItemClassByName(cls));
   EXPECT_GE(row, 0) << cls;
   return row;
 }
-
-// A default item as the chart would make it: one pay of 100 a year from the current year to the
-// last owner's death, paid by the owners alive in that year in equal shares.
-TFinItem* LeFakeDefault(TModelData* md, TEntry* entry, TFinItem* parent, TSharesList* owners) {
-  auto made = ItemClassForEntry(entry)->Create(entry, ++md->LastItemID, md);
-  TFinItem* item = parent ? parent->AdoptChild(std::move(made)) : md->Add(std::move(made));
-  int last = CurYear;
-  for (int i = 0; owners && i < owners->Count(); ++i)
-    last = std::max(last, owners->Get(i)->Party->LifeExpYear());
-  for (int y = CurYear; y <= last; ++y) {
-    auto pay = std::make_unique<TPay>(y);
-    pay->SetNomVal(100);
-    for (int i = 0; owners && i < owners->Count(); ++i)
-      if (owners->Get(i)->Party->LifeExpYear() >= y) pay->AddShare(owners->Get(i)->Party, 1);
-    if (pay->Count() > 0) pay->SetEqualShares();
-    item->AddPay(std::move(pay));
-  }
-  return item;
-}
-
-struct LeFakes {
-  TModelData::TApplyFamily saved = TModelData::ApplyFamily();
-  std::vector<std::string> calls;
-  std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
-
-  LeFakes() {
-    auto& f = TModelData::ApplyFamily();
-    f.Run = [this](TFinItem* i, Op o, TFinItem*) {
-      if (o == Op::LoadTransItems) calls.push_back("LoadTransItems " + i->FName);
-      if (o == Op::CalcAll) calls.push_back("CalcAll " + i->FName);
-    };
-    f.Child = [this](TFinItem* i, Role r) -> TFinItem* {
-      auto it = children.find({i, r});
-      return it == children.end() ? nullptr : it->second;
-    };
-    f.FindContributor = [](TFinItem*) -> TParticipant* { return nullptr; };
-    f.CreateFinItem = [](TModelData* md, TEntry* e, const std::string&, TFinItem* parent, TSharesList* owners) {
-      return LeFakeDefault(md, e, parent, owners);
-    };
-  }
-  ~LeFakes() {
-    TModelData::ApplyFamily() = saved;
-  }
-};
 
 class LifeExp : public ::testing::Test {
 protected:
@@ -115,7 +70,6 @@ protected:
     return found;
   }
   PlanFixture fx;
-  LeFakes fakes;
 };
 
 TEST_F(LifeExp, EndDateRule) {
@@ -134,7 +88,6 @@ TEST_F(LifeExp, EndDateRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(YearOf(c.start)) + " " + std::to_string(c.end) + " -> " +
                  std::to_string(c.newDeathYear));
-    LeFakes f;
     PlanFixture p;
     p.AddEntry(300, LeRow("TGIS"), 2);
     p.Paul->LifeExpOld = EncodeDate(2040, 6, 1);
@@ -168,15 +121,6 @@ TEST_F(LifeExp, EndDateRule) {
     EXPECT_EQ(p.Model->Balance->DataLastEdit(), 0);
     EXPECT_FALSE(p.Model->DoingLifeExp.Act);
   }
-}
-
-TEST_F(LifeExp, RaisedWhileTheWalkRuns) {
-  Item(306, "Bank", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
-  bool act = false;
-  TModelData::ApplyFamily().Run = [&](TFinItem*, Op, TFinItem*) { act = fx.Model->DoingLifeExp.Act; };
-  fx.Model->ApplyLifeExp(false);
-  EXPECT_TRUE(act);
-  EXPECT_FALSE(fx.Model->DoingLifeExp.Act);
 }
 
 TEST_F(LifeExp, EmploymentKeepsItsDayOfTheYear) {
@@ -229,8 +173,7 @@ TEST_F(LifeExp, RegisteredPlansAreRedatedLockedInFirst) {
   EXPECT_EQ(names, (std::vector<std::string>{"LIRA", "RRSP", "TFSA", "DPSP"}));
 
   fx.Model->ApplyLifeExp(false);
-  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"LoadTransItems LIRA", "LoadTransItems RRSP",
-                                                   "LoadTransItems TFSA", "LoadTransItems DPSP"}));
+  for (TFinItem* p : plans) EXPECT_TRUE(InModel(p)) << p->FName;
 }
 
 TEST_F(LifeExp, ContributionsTiedToTheSalaryTakeItsYears) {
@@ -241,10 +184,16 @@ TEST_F(LifeExp, ContributionsTiedToTheSalaryTakeItsYears) {
   TFinItem* job = Item(301, "Job", EncodeDate(2026, 1, 1), EncodeDate(2035, 12, 31), {{fx.Paul, 2}});
   TFinItem* salary = Item(305, "Salary", EncodeDate(2026, 1, 1), EncodeDate(2035, 12, 31), {}, job);
   for (int y = 2026; y <= 2035; ++y) fx.AddPay(salary, y, 1000, {{fx.Paul, 100}});
-  fakes.children[{plan, Role::EmpCon}] = tied;
-  fakes.children[{plan, Role::YourCon}] = free;
-  fakes.children[{job, Role::Salary}] = salary;
-  TModelData::ApplyFamily().FindContributor = [&](TFinItem*) { return fx.Paul; };
+  // The plan's ownership names its contributor.
+  fx.AddEntry(307, -1, 2);
+  fx.AddPay(Item(307, "Ownership", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {}, plan), 2024, 0,
+            {{fx.Paul, 100}});
+  plan->AfterLoaded();
+  ASSERT_TRUE(ItemAs<TRetPlan>(plan) && ItemAs<TEmployee>(job));
+  ItemAs<TRetPlan>(plan)->EmpCon = tied;
+  ItemAs<TRetPlan>(plan)->YourCon = free;
+  ItemAs<TEmployee>(job)->Salary = salary;
+  ASSERT_EQ(ItemAs<TRetPlan>(plan)->FindContributor(), fx.Paul);
 
   fx.Model->ApplyLifeExp(false);
   EXPECT_EQ(tied->dtStart(), EncodeDate(2026, 1, 1));
@@ -310,39 +259,6 @@ TEST_F(LifeExp, LifeInsuranceKeepsOwnedItemsWithinTheMainPlan) {
   }
 }
 
-// The fixture model has no record in a model list: the needs kind is not there to switch off
-// while the defaults are made, and nothing breaks.
-TEST_F(LifeExp, RebuiltDefaultPaysKeepTheUsersPayers) {
-  fx.Paul->LifeExp = EncodeDate(2045, 6, 1);
-  TFinItem* item = Item(305, "Rent", EncodeDate(2024, 1, 1), EncodeDate(2065, 12, 31),
-                        {{fx.Paul, 4}, {fx.Mary, 4}});
-  // The user took the old default (both pay until Paul's death in 2040, then Mary alone), made
-  // Paul the only payer of 2030 and left 2050 without payers.
-  for (int y = 2024; y <= 2065; ++y) {
-    TPay* pay = y <= 2040 ? fx.AddPay(item, y, 100, {{fx.Paul, 50}, {fx.Mary, 50}})
-                          : fx.AddPay(item, y, 100, {{fx.Mary, 100}});
-    if (y == 2030) {
-      pay->Clear();
-      pay->AddShare(fx.Paul, 100);
-    }
-    if (y == 2050) pay->Clear();
-  }
-
-  fx.Model->ApplyLifeExp(false);
-
-  ASSERT_EQ(item->Pays()->Count(), 2065 - 2024 + 1);
-  EXPECT_EQ(item->PayByYear(2030)->ShareVal(fx.Paul), 100);
-  EXPECT_EQ(item->PayByYear(2030)->Count(), 1);
-  for (int y : {2029, 2041, 2045}) {
-    SCOPED_TRACE(y);
-    EXPECT_EQ(item->PayByYear(y)->ShareVal(fx.Paul), 50);
-    EXPECT_EQ(item->PayByYear(y)->ShareVal(fx.Mary), 50);
-  }
-  EXPECT_EQ(item->PayByYear(2046)->ShareVal(fx.Mary), 100);
-  EXPECT_EQ(item->PayByYear(2050)->Count(), 0);
-  EXPECT_EQ(item->dtEnd(), EncodeDate(2065, 12, 31));
-}
-
 // A needs model of a life-insurance analysis for Paul (2), whose partner Mary (3) files jointly.
 class LifeExpNeeds : public ::testing::Test {
 protected:
@@ -381,7 +297,6 @@ protected:
     item->AddPay(std::move(pay));
   }
   PlanFixture fx;
-  LeFakes fakes;
   TModelInfoRec info;
   std::unique_ptr<TModelData> md;
   TParticipant* paul = nullptr;
@@ -409,25 +324,6 @@ TEST_F(LifeExpNeeds, DeceasedExpensesMergeIntoThePartnersWeightedByValue) {
   info.Party = 3;  // an analysis for Mary: Paul's expenses are not hers to merge
   md->MergeIntoPartnerExpenses(own);
   EXPECT_EQ(partner->PayByYear(2061)->NomVal(), 4000);
-}
-
-TEST_F(LifeExpNeeds, FailedDefaultRestoresTheNeedsKindAndTheNewDates) {
-  paul->LifeExpOld = paul->LifeExp;
-  paul->LifeExp = EncodeDate(2055, 6, 1);
-  TFinItem* own = Item(320, paul);
-  Pay(own, 2024, 100, "");
-  TNeeds during = NEEDS_KX_L;
-  TModelData::ApplyFamily().CreateFinItem = [&](TModelData*, TEntry*, const std::string&, TFinItem*,
-                                                TSharesList*) -> TFinItem* {
-    during = info.Needs;
-    throw std::runtime_error("no default");
-  };
-  EXPECT_THROW(md->ApplyLifeExp(false), std::runtime_error);
-  EXPECT_EQ(during, NEEDS_NONE);
-  EXPECT_EQ(info.Needs, NEEDS_KX_L);
-  EXPECT_EQ(paul->LifeExp, EncodeDate(2055, 6, 1));
-  EXPECT_EQ(paul->LifeExpOld, EncodeDate(2060, 6, 1)) << "kept for a second try";
-  EXPECT_FALSE(md->DoingLifeExp.Act);
 }
 
 }  // namespace

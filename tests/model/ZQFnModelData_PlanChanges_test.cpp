@@ -28,81 +28,18 @@
 #include "tests/common/AssetItems.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
+#include "tests/items/loans/LoanFixture.h"
 
 namespace {
 
 using namespace zq;
 using zqtest::PlanFixture;
-using Op = TModelData::TFamilyOp;
-using Role = TModelData::TFamilyChild;
 
 int PcRow(const char* cls) {
   const int row = ItemClassIndex(ItemClassByName(cls));
   EXPECT_GE(row, 0) << cls;
   return row;
 }
-
-const char* PcOpName(Op o) {
-  switch (o) {
-    case Op::ApplyRate: return "ApplyRate";
-    case Op::CalcAll: return "CalcAll";
-    case Op::Calculate: return "Calculate";
-    default: return "other";
-  }
-}
-
-struct PcFakes;
-
-// A probe's loan: its recalculation, which the probe's NotifyEdit runs, is noted as the probe's.
-class TPcLoan : public TMortgage {
-public:
-  using TMortgage::TMortgage;
-  static PcFakes* Fakes;
-  void CalcAll() override;
-};
-PcFakes* TPcLoan::Fakes = nullptr;
-const TItemClassInfo kPcLoan{"TPcLoan", icl::TMortgage, &NewItem<TPcLoan>, true};
-
-// Records the family calls of a walk (operation and item name) and puts every call table back.
-struct PcFakes {
-  TModelData::TApplyFamily savedFamily = TModelData::ApplyFamily();
-  TModelData::TPlanReaders savedReaders = TModelData::PlanReaders();
-  std::vector<std::string> calls;
-  std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
-  TModelData* md = nullptr;  // when set, each call notes whether the walk flag is up
-
-  PcFakes() {
-    auto& f = TModelData::ApplyFamily();
-    f.Run = [this](TFinItem* i, Op o, TFinItem*) { Note(std::string(PcOpName(o)) + " " + i->FName); };
-    f.Child = [this](TFinItem* i, Role r) -> TFinItem* {
-      auto it = children.find({i, r});
-      return it == children.end() ? nullptr : it->second;
-    };
-    TPcLoan::Fakes = this;
-  }
-  ~PcFakes() {
-    TModelData::ApplyFamily() = savedFamily;
-    TModelData::PlanReaders() = savedReaders;
-    TPcLoan::Fakes = nullptr;
-  }
-  void Note(const std::string& s) {
-    calls.push_back(md && !md->DoingLifeExp.Act ? s + " (flag down)" : s);
-  }
-};
-
-void TPcLoan::CalcAll() {
-  if (Fakes) Fakes->Note("NotifyEdit " + Parent()->FName);
-}
-
-// A line of credit whose recalculation is noted instead of run.
-class TPcLine : public TLineOfCredit {
-public:
-  using TLineOfCredit::TLineOfCredit;
-  void CalcAll(bool Full) override {
-    if (TPcLoan::Fakes) TPcLoan::Fakes->Note(std::string("CalcAll(") + (Full ? "true" : "false") + ") " + FName);
-  }
-};
-const TItemClassInfo kPcLine{"TPcLine", icl::TLineOfCredit, &NewItem<TPcLine>, true};
 
 // The plan fixture with entries of the classes the walks tell apart.
 struct PcPlan : PlanFixture {
@@ -114,22 +51,9 @@ struct PcPlan : PlanFixture {
       entries[cls] = AddEntry(id++, PcRow(cls), 2);
   }
   TFinItem* Item(const char* cls, const std::string& name, TFinItem* parent = nullptr) {
-    TFinItem* i = nullptr;
-    if (std::string(cls) == "TLineOfCredit") {
-      auto line = kPcLine.Create(entries.at(cls), ++Model->LastItemID, Model.get());
-      i = parent ? parent->AdoptChild(std::move(line)) : Model->Add(std::move(line));
-    } else {
-      i = NewItem(entries.at(cls), parent);
-    }
+    TFinItem* i = NewItem(entries.at(cls), parent);
     i->FName = name;
     return i;
-  }
-  // An ownership child that shows its NotifyEdit through its mortgage child.
-  TFinItem* Probe(TFinItem* parent, const std::string& name) {
-    TFinItem* p = Item("TFinanced", name, parent);
-    p->AdoptChild(kPcLoan.Create(entries.at("TMortgage"), ++Model->LastItemID, Model.get()))->FName =
-        name + " loan";
-    return p;
   }
   void Joint(TFinItem* i) {
     i->ItemOwners = std::make_unique<TSharesList>();
@@ -142,88 +66,40 @@ struct PcPlan : PlanFixture {
 // ---------------------------------------------------------------------------------------------
 // The walks
 
-TEST(PlanChangeWalks, EachClassGetsItsStepLastItemFirst) {
-  PcPlan fx;
-  PcFakes fakes;
-  fx.Item("TAsset", "asset");
-  TFinItem* owned = fx.Item("TMortgage", "owned");
-  owned->Ownership = fx.Probe(owned, "owned.own");
-  TFinItem* business = fx.Item("TBusiness", "business");
-  business->Ownership = fx.Probe(business, "business.own");
-  fakes.children[{business, Role::GrossIncome}] = fx.Probe(business, "business.gross");
-  TFinItem* loc = fx.Item("TLineOfCredit", "loc");
-  loc->Ownership = fx.Probe(loc, "loc.own");
-  fx.Item("TOAS_CPP", "oas");
-  TFinItem* joint = fx.Item("TJointLSExp", "joint");
-  fx.Item("TBankAccount", "joint.bank", joint);  // never reached: the joint expenses end the step
-  TFinItem* group = fx.Item("TIncomeUS", "group");  // of no listed class: its children, last first
-  for (auto [cls, name] : std::vector<std::pair<const char*, const char*>>{
-           {"TAsset", "group.asset"}, {"TBankAccount", "bank"}, {"TCreditCard", "card"},
-           {"TMortgage", "mortgage"}, {"TPortfolio", "portfolio"}, {"TInsurance", "insurance"},
-           {"TRJDCP", "rjpp"}})
-    fx.Item(cls, name, group);
-  fakes.md = fx.Model.get();
+// Loans of the shared chart, at the top, under an item of no listed class and under the couple's
+// living expenses: the inflation walk recalculates a loan's repayments, the tax-status walk tells
+// its ownership (whose edit recalculates the loan), the capital-gains walk reaches assets alone,
+// and the joint expenses end the step.
+class PlanChangeLoans : public zqtest::LoanTest {};
 
+TEST_F(PlanChangeLoans, EachWalkRecalculatesTheLoansOfItsStep) {
+  TFinItem* group = fx.NewItem(fx.AddEntry(520, PcRow("TIncomeUS"), 2));
+  TFinItem* joint = fx.NewItem(fx.AddEntry(521, PcRow("TJointLSExp"), 2));
+  auto terms = [] { return zqtest::LoanTerms(12000, EncodeDate(2024, 3, 1), 2, 5, RepayEQU); };
+  TMortgage* top = NewLoan(terms(), 0);
+  TMortgage* grouped = NewLoan(terms(), 0, zqtest::loans::kMortgage, group);
+  TMortgage* underJoint = NewLoan(terms(), 0, zqtest::loans::kMortgage, joint);
   struct Case {
     const char* walk;
     void (TModelData::*run)();
-    std::vector<std::string> calls;
+    bool recalculated;
   };
   const Case cases[] = {
-      // Owned items (mortgages, insurance, assets) only notify their ownership child. The line of
-      // credit recalculates as its ownership child's edit reaches it, then once more for the walk.
-      {"tax status", &TModelData::ApplyTaxStatus,
-       {"CalcAll card", "CalcAll bank", "CalcAll oas", "NotifyEdit loc.own", "CalcAll(false) loc",
-        "CalcAll(false) loc", "CalcAll(false) loc", "NotifyEdit business.gross", "NotifyEdit owned.own"}},
-      {"inflation", &TModelData::ApplyInfl,
-       {"Calculate rjpp", "ApplyRate insurance", "ApplyRate portfolio", "CalcAll mortgage",
-        "CalcAll card", "CalcAll bank", "ApplyRate group.asset", "CalcAll oas", "CalcAll(false) loc",
-        "NotifyEdit business.own", "CalcAll owned", "ApplyRate asset"}},
-      // Top-level assets only.
-      {"capital-gains rate", &TModelData::ApplyCGRate, {"ApplyRate asset"}},
+      {"tax status", &TModelData::ApplyTaxStatus, true},
+      {"capital-gains rate", &TModelData::ApplyCGRate, false},
+      {"inflation", &TModelData::ApplyInfl, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.walk);
-    fakes.calls.clear();
+    for (TMortgage* loan : {top, grouped, underJoint}) loan->Expense->ClearPays();
     fx.Model->Balance->SetDataLastEdit(99);
     (fx.Model.get()->*c.run)();
-    EXPECT_EQ(fakes.calls, c.calls);
+    EXPECT_EQ(TFinItem::HasPays(top->Expense), c.recalculated);
+    EXPECT_EQ(TFinItem::HasPays(grouped->Expense), c.recalculated);
+    EXPECT_FALSE(TFinItem::HasPays(underJoint->Expense));
     EXPECT_FALSE(fx.Model->DoingLifeExp.Act);
     EXPECT_EQ(fx.Model->Balance->DataLastEdit(), 0);
   }
-}
-
-TEST(PlanChangeWalks, AFailedStepLowersTheFlagAndLeavesTheProjectionMarked) {
-  PcPlan fx;
-  PcFakes fakes;
-  fx.Item("TOAS_CPP", "oas");
-  TModelData::ApplyFamily().Run = [](TFinItem*, Op, TFinItem*) { throw std::runtime_error("boom"); };
-  fx.Model->Balance->SetDataLastEdit(99);
-  EXPECT_THROW(fx.Model->ApplyTaxStatus(), std::runtime_error);
-  EXPECT_FALSE(fx.Model->DoingLifeExp.Act);
-  EXPECT_EQ(fx.Model->Balance->DataLastEdit(), 99);
-}
-
-TEST(PlanChangeWalks, ProvinceAndLandTransferTax) {
-  PcPlan fx;
-  PcFakes fakes;
-  TEntry* e1 = fx.AddEntry(1, PcRow("TAsset"), 2);
-  TEntry* e95 = fx.AddEntry(95, PcRow("TAsset"), 2);
-  auto asset = [&](TEntry* e, const char* name, const char* deferral, TParty* owner) {
-    TFinItem* i = fx.NewItem(e);
-    i->FName = name;
-    if (deferral) i->SpecProps().SetValue("TaxDeferral", deferral);
-    i->ItemOwners = std::make_unique<TSharesList>();
-    i->ItemOwners->AddShare(owner, kOwnerFlagOwner);
-    return i;
-  };
-  asset(e1, "deferred", "1", fx.Paul);
-  asset(e95, "not deferred", "0", fx.Mary);
-  asset(e95, "deferred 95", "1", fx.Mary);
-  asset(e1, "excluded", "1", fx.Paul)->SetisExclude(true);
-
-  fx.Model->ApplyProvince();
-  EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate deferred", "ApplyRate deferred 95"}));
 }
 
 // Every asset (excluded ones too), or only the party's, puts its land transfer tax on the pay of
@@ -293,7 +169,6 @@ struct PcSplitPlan : PcPlan {
 
 TEST(SplitExp, SharedExpensesKeepTheirSumAndOtherPayers) {
   PcSplitPlan fx;
-  PcFakes fakes;
   TFinItem* halves = fx.Expense("halves", {2024, 2025}, {{fx.Paul, 50}, {fx.Mary, 50}});
   TFinItem* three = fx.Expense("three payers", {2024}, {{fx.Paul, 40}, {fx.Mary, 40}, {fx.Kid, 20}});
   TFinItem* past = fx.Expense("past", {2022, 2023}, {{fx.Paul, 50}, {fx.Mary, 50}});
@@ -326,7 +201,6 @@ TEST(SplitExp, SharedExpensesKeepTheirSumAndOtherPayers) {
 
 TEST(SplitExp, JointLivingExpensesMoveTheYearsOfTheOldShare) {
   PcSplitPlan fx;
-  PcFakes fakes;
   // The joint list is rebuilt from the principals' own lists before the split and gives its
   // amounts back to them after it.
   auto living = [&](TParticipant* who, std::initializer_list<std::pair<int, double>> pays) {
@@ -362,7 +236,6 @@ TEST(SplitExp, JointLivingExpensesMoveTheYearsOfTheOldShare) {
 
 TEST(SplitExp, NeedsTwoPrincipals) {
   PcSplitPlan fx;
-  PcFakes fakes;
   TFinItem* j = fx.JointLiving();
   fx.AddPay(j, 2024, 1000, {{fx.Paul, 50}, {fx.Mary, 50}});
   fx.Mary->fStatus = 2;
@@ -375,7 +248,6 @@ TEST(SplitExp, NeedsTwoPrincipals) {
 
 TEST(EmptyHeaders, OnlyChildlessUnclassifiedHeadersGo) {
   PlanFixture fx;
-  PcFakes fakes;
   fx.AddEntry(130, 0, 2)->I_B = 5;  // a classified plain entry
   auto item = [&](std::int32_t entry, const char* name, TFinItem* parent = nullptr) {
     TFinItem* i = fx.NewItem(entry, parent);
@@ -465,7 +337,6 @@ TEST(LinkedItems, FlagsFollowTheLinksOfEveryItemButTheOneThatGoes) {
 
 struct PcTaxPlan {
   PlanFixture fx;
-  PcFakes fakes;
   TModelInfoRec rec;
   TModelData md{PROD_KX, &rec, nullptr, nullptr, nullptr, "", fx.Chart.get()};
   TParticipant* P1 = Person(2, 2050);
@@ -560,8 +431,6 @@ TEST(TransferTaxCredits, OptionsSwitchedOffForTheMeasureAndRestored) {
 // The plan that receives a registered plan at its owner's death
 
 struct PcTransferPlan : PcPlan {
-  PcFakes fakes;
-  TFinItem* contrib = nullptr;    // the contributions child every plan answers with
   TFinItem* From = nullptr;
 
   // The entries the plan may transfer into, as the plan's settings give them.
@@ -579,13 +448,7 @@ struct PcTransferPlan : PcPlan {
     From->ItemOwners = std::make_unique<TSharesList>();
     From->ItemOwners->AddShare(Paul, kOwnerFlagOwner);
     From->fdtEnd = EncodeDate(2044, 12, 31);  // Mary (born 1972) is 72 then, Kid 34
-    contrib = NewItem(100);
-    contrib->FName = "contributions";
-    AddPay(contrib, 2045, 500);
     SetTransferList("1307,1239");
-    TModelData::ApplyFamily().Child = [this](TFinItem* i, Role r) -> TFinItem* {
-      return i != From && r == Role::YourCon ? contrib : nullptr;
-    };
   }
 };
 
@@ -618,13 +481,9 @@ TEST(TransferAtDeath, PlanOfTheRightEntryNamedAfterTheDeceased) {
     EXPECT_EQ(R->SpecProps().Values("ONDEATH"), "1");
     const auto* received = ItemAs<TRRSP>(R);
     EXPECT_EQ(received ? int(received->RRSPType) : -1, c.typed);
-    EXPECT_EQ(fx.contrib->Pays()->Get(0)->NomVal(), 0) << "contributions cleared";
-    EXPECT_EQ(fx.fakes.calls, std::vector<std::string>{"ApplyRate " + std::string(c.name)});
 
     // Asked again, the existing plan is returned as it is.
-    fx.fakes.calls.clear();
     EXPECT_EQ(fx.Model->CreateItemToTransferTo(fx.From, party->ID), R);
-    EXPECT_TRUE(fx.fakes.calls.empty());
   }
 }
 

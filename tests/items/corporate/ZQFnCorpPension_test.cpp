@@ -220,7 +220,7 @@ TEST_F(CorpPensionTest, TheFamilyCalculationReachesThePlan) {
   Salary(Paul, 2025, 50000);
   auto* dcp = Plan<TRJDCP>(cp::kDCP);
   KeyAsk(dcp, Paul, 10, 1);
-  TModelData::ApplyFamily().Run(dcp, TModelData::TFamilyOp::Calculate, nullptr);
+  TModelData::FamilyRun(dcp, TModelData::TFamilyOp::Calculate);
   EXPECT_NEAR(Received(dcp, 2025, Paul), 5000, 1e-6);
 }
 

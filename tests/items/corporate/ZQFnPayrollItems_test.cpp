@@ -75,11 +75,11 @@ TEST_F(PayrollItemsTest, PensionPlanContributionsFromTheSalaries) {
   // A manual item keeps its pays; switching it back recomputes through the family service.
   cpp->IsAuto = false;
   cpp->ClearPays();
-  TModelData::ApplyFamily().Run(cpp, TModelData::TFamilyOp::Calculate, nullptr);
+  TModelData::FamilyRun(cpp, TModelData::TFamilyOp::Calculate);
   EXPECT_EQ(cpp->Pays()->Count(), 0);
   cpp->IsAuto = true;
-  EXPECT_TRUE(TModelData::ApplyFamily().Flag(cpp, TModelData::TFamilyFlag::IsAuto));
-  TModelData::ApplyFamily().Run(cpp, TModelData::TFamilyOp::Calculate, nullptr);
+  EXPECT_TRUE(TModelData::FamilyFlag(cpp, TModelData::TFamilyFlag::IsAuto));
+  TModelData::FamilyRun(cpp, TModelData::TFamilyOp::Calculate);
   EXPECT_EQ(cpp->Pays()->Count(), 1);
 }
 

@@ -73,7 +73,7 @@ TEST_F(IPPTest, FirstYearGrowsForTheMonthsLeft) {
   ASSERT_NE(ipp->TotalValue->PayByYear(2026), nullptr);
   EXPECT_NEAR(ipp->TotalValue->PayByYear(2026)->NomVal(), Own(ipp, 2026), 1e-6);
   // A second run, through the family step and the plan-wide walk, gives the same.
-  TModelData::ApplyFamily().Run(ipp, TModelData::TFamilyOp::ApplyRate, nullptr);
+  TModelData::FamilyRun(ipp, TModelData::TFamilyOp::ApplyRate);
   EXPECT_NEAR(Own(ipp, 2026), 102500 * 1.05, 1e-6);
   Model->AdjustIPPs();
   EXPECT_NEAR(Own(ipp, 2026), 102500 * 1.05, 1e-6);

@@ -10,6 +10,7 @@
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
 #include "tests/items/loans/LoanFixture.h"
@@ -498,12 +499,10 @@ TEST_F(LoanPays, ThePoliciesInsuringALoanGoAndFollowItsExclusion) {
   TFinItem* other = fx.NewItem(policyEntry);
   auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 1, 1), 1, 0, RepayEQU), 0);
   loan->SetUID(4242);
-  // The policy family answers a policy's loan; the call table is given back at the end.
-  struct TFamilyGuard {
-    TModelData::TApplyFamily saved = TModelData::ApplyFamily();
-    ~TFamilyGuard() { TModelData::ApplyFamily() = saved; }
-  } family;
-  TModelData::ApplyFamily().LoanUID = [&](TFinItem* p) -> std::uint32_t { return p == insuring ? 4242 : 7; };
+  // One policy insures the loan, the other some other loan.
+  ASSERT_NE(ItemAs<TInsurance>(insuring), nullptr);
+  ItemAs<TInsurance>(insuring)->LoanUID = 4242;
+  ItemAs<TInsurance>(other)->LoanUID = 7;
   loan->SetisExclude(true);
   loan->AfterIncludeExclude();
   EXPECT_TRUE(insuring->isExclude());
@@ -518,16 +517,15 @@ TEST_F(LoanPays, ThePoliciesInsuringALoanGoAndFollowItsExclusion) {
 
 TEST_F(LoanPays, ThePlanWalksReachTheLoansThemselves) {
   auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 3, 1), 1, 0, RepayEQU), 0);
-  auto& family = TModelData::ApplyFamily();
-  family.Run(loan, TModelData::TFamilyOp::CalcAll, nullptr);
+  TModelData::FamilyRun(loan, TModelData::TFamilyOp::CalcAll);
   EXPECT_TRUE(TFinItem::HasPays(loan->Expense));
   TDateTime start = 0;
-  ASSERT_TRUE(family.GetDate(loan, TModelData::TFamilyDate::LoanStart, start));
+  ASSERT_TRUE(TModelData::FamilyGetDate(loan, TModelData::TFamilyDate::LoanStart, start));
   EXPECT_EQ(start, EncodeDate(2024, 3, 1));
-  family.SetDate(loan, TModelData::TFamilyDate::LoanStart, EncodeDate(2024, 5, 1));
+  TModelData::FamilySetDate(loan, TModelData::TFamilyDate::LoanStart, EncodeDate(2024, 5, 1));
   EXPECT_EQ(loan->GetLoanProps()->LoanStart, EncodeDate(2024, 5, 1));
   loan->ClearLoans();
-  EXPECT_FALSE(family.GetDate(loan, TModelData::TFamilyDate::LoanStart, start));  // no terms
+  EXPECT_FALSE(TModelData::FamilyGetDate(loan, TModelData::TFamilyDate::LoanStart, start));  // no terms
 }
 
 TEST_F(LoanPays, SmallAnswersOfTheCurrentSet) {

@@ -200,7 +200,7 @@ TEST_F(RDSPTest, SettingsRoundTripAndDamagedTextsReadDefaults) {
   copy->SpecProps().Assign(r->SpecProps());
   copy->DecodeSpecProps();
   EXPECT_EQ(copy->Beneficiary, fx.Kid);
-  EXPECT_EQ(TModelData::PlanReaders().RDSPBeneficiary(copy), fx.Kid);
+  EXPECT_EQ(TModelData::RDSPBeneficiary(copy), fx.Kid);
   EXPECT_TRUE(copy->SDSP);
   EXPECT_EQ(copy->CertYear, 2030);
   EXPECT_DOUBLE_EQ(copy->PreviousESDC, 12.5);

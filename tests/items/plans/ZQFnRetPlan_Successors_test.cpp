@@ -178,7 +178,7 @@ TEST_F(RetPlanSuccessorsTest, TwoPlansNamingEachOtherTransferOnce) {
   F.Model->DoingRetPlanTransfer.Act = false;
 }
 
-TEST_F(RetPlanSuccessorsTest, ATransferThatFailsMidwayLeavesLaterEditsOfTheSuccessorsWhole) {
+TEST_F(RetPlanSuccessorsTest, AfterATransferNamingTheReceiverWithdrawsWhatWasTransferred) {
   TRetPlan* marys = LoadedPlan(F, retplans::kPlan, F.Mary, {2058, 2059, 2060, 2061});
   TRetPlan* p = PaulsPlan();
   const std::string plan = std::to_string(retplans::kPlan);
@@ -187,22 +187,8 @@ TEST_F(RetPlanSuccessorsTest, ATransferThatFailsMidwayLeavesLaterEditsOfTheSucce
   p->SuccPplToBenef();
   p->Transfer();
   ASSERT_DOUBLE_EQ(marys->TransIn->NomValByYear(2061), 200000);
-  // Looking for receivers fails while the transfer runs.
-  AddMoreEntries(*F.Chart);
-  F.NewItem(more::kRDSP);
-  p->SpecProps().SetValue("TransEntries", plan + "," + std::to_string(more::kRDSP));
-  const TModelData::TPlanReaders saved = TModelData::PlanReaders();
-  {
-    struct Restore {
-      TModelData::TPlanReaders r;
-      ~Restore() { TModelData::PlanReaders() = r; }
-    } restore{saved};
-    TModelData::PlanReaders().RDSPBeneficiary = [](TFinItem*) -> TParticipant* { throw Exception("no reader"); };
-    EXPECT_THROW(p->Transfer(), Exception);
-  }
   EXPECT_FALSE(F.Model->DoingRetPlanTransfer.Act);
   // Outside a transfer, naming the receiver withdraws what was transferred before.
-  p->SpecProps().SetValue("TransEntries", plan);
   p->SpecProps().SetValue("SUCCPPL", Successors({{F.Mary, 100, "*2"}}));
   p->LoadTransItems(false);
   EXPECT_EQ(p->FindTransItem(F.Mary), marys);
@@ -247,6 +233,26 @@ protected:
     return 0;
   }
 };
+
+// A disability plan is a candidate for its beneficiary; one without a beneficiary is a candidate
+// for its holder.
+TEST_F(RetPlanTransferToRDSPTest, TheDisabilityPlanReceivesForItsBeneficiaryOrElseItsHolder) {
+  TRDSP* r = KidsPlan();
+  r->ItemOwners->Clear();
+  r->ItemOwners->AddShare(fx.Mary, 2);  // Mary holds the plan for the kid
+  TRetPlan* p = LoadedPlan(fx, retplans::kPlan, fx.Paul, {2058, 2059, 2060});
+  p->SpecProps().SetValue("TransEntries", std::to_string(more::kRDSP));
+  for (TParticipant* beneficiary : {fx.Kid, static_cast<TParticipant*>(nullptr)}) {
+    SCOPED_TRACE(beneficiary ? "a beneficiary" : "no beneficiary");
+    r->Beneficiary = beneficiary;
+    p->LoadTransItems(false);
+    ASSERT_EQ(p->TransItems.size(), 1u);
+    EXPECT_EQ(p->TransItems[0].Item, r);
+    EXPECT_EQ(p->TransItems[0].PartyID, std::to_string((beneficiary ? fx.Kid : fx.Mary)->ID));
+    EXPECT_EQ(TModelData::RDSPBeneficiary(r), beneficiary);
+  }
+  EXPECT_EQ(TModelData::RDSPBeneficiary(p), nullptr);
+}
 
 TEST_F(RetPlanTransferToRDSPTest, WhatTheDisabilityPlanRefusesIsCarriedOrPaidAsALumpSum) {
   const struct {

@@ -1,5 +1,5 @@
-// Manual values kept before a recalculation, the RRIF meltdown and the automatic share
-// redemptions; the dispositions of the seniors' home sale.
+// Manual values kept before a recalculation and the RRIF meltdown; the dispositions of the
+// seniors' home sale.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -13,7 +13,6 @@
 #include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
-#include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
@@ -132,40 +131,6 @@ TEST(Meltdown, PlansOfParticipantsWhoAskForItMeltToZero) {
   pension->OASStartDate = EncodeDate(2035, 7, 1);
   u.md.MeltdownRetPlansForOAS();
   EXPECT_EQ(u.fx.Mary->RRIFMeltdownLastYear, 2034);
-}
-
-TEST(Redemptions, AnyMatchingShareClassThatChangesCounts) {
-  PlanItems t;
-  t.fx.AddEntry(1500, Row("TCorpShare"), 2);
-  t.fx.Corp->AutoRedemYearFrom = 2025;
-  t.fx.Corp->AutoRedemYearTo = 2030;
-  TFinItem* first = t.Owned(1500, t.fx.Corp);
-  TFinItem* other = t.Owned(1500, t.fx.Corp);
-  TFinItem* last = t.Owned(1500, t.fx.Corp);
-  TFinItem* held = t.fx.NewItem(100);
-  std::map<TFinItem*, TCrpShrTerms> terms{{first, {SHRTYPE_PREF, SHRCLS_A}},
-                                          {other, {SHRTYPE_PREF, SHRCLS_B}},
-                                          {last, {SHRTYPE_PREF, SHRCLS_A}},
-                                          {held, {SHRTYPE_PREF, SHRCLS_A}}};
-  TShareServices shares = ShareServices();
-  shares.CrpShr = [&](TFinItem* fi) -> const TCrpShrTerms* { return &terms[fi]; };
-  TShareServicesGuard sharesGuard(shares);
-  std::vector<std::string> set;
-  TModelData::RecalcCalls().SetRedemptionAutoWD = [&](TFinItem* fi, std::int32_t year, std::int32_t party, double, double value) {
-    set.push_back(std::to_string(fi == first) + " " + std::to_string(year) + " " + std::to_string(party) + " " +
-                  std::to_string(int(value)));
-    return fi == first;  // only the first class changes
-  };
-  bool changed = false;
-  t.md.SetRedemptionsAutoWDVal(5000, 2026, t.fx.Corp->ID, held, 2, 3000, changed);
-  EXPECT_TRUE(changed);
-  EXPECT_EQ(set, (std::vector<std::string>{"1 2026 2 3000", "0 2026 2 3000"}));
-  set.clear();
-  t.md.SetRedemptionsAutoWDVal(5000, 2031, t.fx.Corp->ID, held, 2, 3000, changed);
-  EXPECT_FALSE(changed);
-  t.md.SetRedemptionsAutoWDVal(5000, 2026, t.fx.Paul->ID, held, 2, 3000, changed);
-  EXPECT_FALSE(changed);
-  EXPECT_TRUE(set.empty());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -474,6 +474,8 @@ TEST_F(StrategyDownsize, SellsTheHomeForASmallerOneAndUndoesIt) {
   EXPECT_EQ(N->Value(), 300000);
   EXPECT_EQ(N->dtStart(), EncodeDate(2030, 12, 31));
   EXPECT_EQ(N->SpecProps().Values("CreateFromSellItemID"), std::to_string(R->ItemID()));
+  // No land-transfer tax on the new home: the switch the projection reads and the stored setting.
+  EXPECT_FALSE(N->CalcLandTransferTax);
   EXPECT_EQ(N->SpecProps().Values("LandTransferTax"), "0");
   TFinItem* nBuySell = ItemAs<TOwned>(N)->BuySell;
   ASSERT_NE(nBuySell, nullptr);

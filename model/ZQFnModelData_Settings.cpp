@@ -4,6 +4,7 @@
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnBalance.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnMdMsg.h"
@@ -14,7 +15,6 @@ namespace zq {
 
 namespace {
 
-constexpr double kDefaultCGRate = 0.6667;
 constexpr double kDefaultPrescribedRate = 0.05;
 
 double NumberOr(const TStringList& sp, std::string_view key, double def) {

@@ -12,11 +12,7 @@ namespace zq {
 
 namespace {
 
-// The values of the product's "\Rpt" key that the export reads; a missing value is empty.
-struct TSectionValues {
-  std::string Key;  // the key, for messages
-  std::string Settings, RptOrd, RptNames, ManSec;
-};
+using TSectionValues = TSectionTemplateValues;
 
 // Whether the flag at 1-based Pos of "SETTINGS" is set: the character there, read as a decimal
 // digit, is not 0. A position past the end is not set; any other character than a digit is an
@@ -150,12 +146,17 @@ bool BuildSectionTemplateSettings(TProduct Product, std::string& Text) {
     v.RptNames = reg.ReadString("RPTNAMES");
     v.ManSec = reg.ReadString("MANSEC");
   }
-  switch (Product) {
-    case PROD_KX: Text = KestovaText(v); break;
-    case PROD_RJ: Text = KeyedText(v, RJRptSectionKeys); break;
-    default: Text = KeyedText(v, GQRptSectionKeys); break;
-  }
+  Text = SectionTemplateText(Product, v);
   return true;
+}
+
+std::string SectionTemplateText(TProduct Product, const TSectionTemplateValues& Values) {
+  switch (Product) {
+    case PROD_KX: return KestovaText(Values);
+    case PROD_RJ: return KeyedText(Values, RJRptSectionKeys);
+    case PROD_GQ: return KeyedText(Values, GQRptSectionKeys);
+    default: return {};
+  }
 }
 
 bool WriteSectionTemplateSettings(TProduct Product, const std::string& StagingDir) {

@@ -231,10 +231,10 @@ void TModelData::ListAssetAutoWDRJ(TFinItemList& ss, TParticipant* Party, bool I
     else keyed.AddObject(fi->AUTOWDORD, ItemObject(fi));
   }
   if (IncludeAutoWDShares && Party->ImpAutoWDCalcRJ && DoingAutoWDFromLinkedSolution.Act) {
-    std::vector<TFinItem*> shares;
-    ShareServices().FindByClassOwned(this, ItemClassOf(icl::TJQShares), Party->ID, shares);
+    TFinItemList shares;
+    FindByClassOwned(&shares, TItemClassAr{ItemClassOf(icl::TJQShares)}, Party->ID, false);
     for (TFinItem* fi : shares)
-      if (ShareServices().CorpUid(fi) == DoingAutoWDFromLinkedSolution.ImpPartyUID)
+      if (HoldingCorpUid(fi) == DoingAutoWDFromLinkedSolution.ImpPartyUID)
         keyed.AddObject("9999999", ItemObject(fi));
   }
   keyed.Sort();

@@ -108,7 +108,8 @@ void Tfm_Main::FillFilesGrid() {
     g.SetCells(1, row, db.ProdName);
     g.SetCells(2, row, db.UserName);
     g.SetCells(3, row, FormatDateTime("yyyy-mm-dd", db.LastDate));
-    g.SetCells(4, row, DisplayPath(db.Dir));
+    // A plan folder that is not available shows why in place of its folder (the reason names the link).
+    g.SetCells(4, row, db.Unavailable.empty() ? DisplayPath(db.Dir) : db.Unavailable);
     g.SetRowObject(row, row);
   }
   g.SortByColumn(2);

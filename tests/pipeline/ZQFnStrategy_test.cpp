@@ -10,7 +10,6 @@
 
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/assets/ZQFnAsset.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnInsurance.h"

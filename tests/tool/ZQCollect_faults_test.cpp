@@ -237,6 +237,17 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
        {"Models.dat", "Main1/FinItems.dat", "Main1/\xE4\xB8\xAD.dat", "Main1/\xE6\x96\x87.dat", "Main2/FinItems.dat",
         "Main2/NOTES.dat"},
        {{"\"Main2/Notes.dat\" was not collected", "letter case", "\"Main2/NOTES.dat\""}}},
+      {"failures of names outside Windows-1252 show the names",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) {
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xCE\xA9.dat", "upper omega");  // Ω
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xCF\x89.dat", "lower omega");  // ω
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xE4\xB8\xAD.dat", "zhong");     // 中
+         fs::permissions(d / "kx_db1" / "Main1" / "\xE4\xB8\xAD.dat", fs::perms::none);
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"},
+       {"Models.dat", "Main1/FinItems.dat", "Main1/\xCE\xA9.dat", "Main2/FinItems.dat"},
+       {{"\"Main1/<U+03C9>.dat\" was not collected", "letter case", "\"Main1/<U+03A9>.dat\""},
+        {"\"Main1/<U+4E2D>.dat\"", "Permission denied"}}},
       {"chosen items that are absent",
        [](const fs::path&, const fs::path&, TCollectRequest& req) {
          req.Portfolios[2] = true;        // no portfolio file

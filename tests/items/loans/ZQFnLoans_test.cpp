@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
@@ -332,13 +331,6 @@ TEST_F(LoanSettings, BeneficiariesFollowTheOwnersOfTheFirstYear) {
   loan->Ownership->SpecProps().SetValue("Benef", "");
   loan->Ownership->StrToBenefs(true, false);
   // Each person leaves to the other and to the kid.
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [&](TModelData*, TParticipant* P, const TSharesList*, TSharesList& lst, bool) {
-    lst.AddShare(P == fx.Paul ? fx.Mary : fx.Paul, 50);
-    lst.AddShare(fx.Kid, 50);
-  };
-  TBenefServicesGuard guard(benefs);
   loan->SetDefBenef(nbAlways);
   const TPay* first = loan->Ownership->Pays()->Get(0);
   ASSERT_GT(loan->Ownership->Benefs()->Count(), 0);

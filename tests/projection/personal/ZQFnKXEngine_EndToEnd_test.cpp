@@ -156,7 +156,9 @@ TEST(KXEndToEnd, ASingleYearCallReproducesThatYearOfTheFullRun) {
     // The year's index among the projection years, through the seam as the solver calls it.
     TModelData::EngineCalls().KXCalcPfBalance(&t.md(), true, c.year - KXCouplePlan::kFirst, -1, true, true);
     EXPECT_EQ(YearResults(t, c.year), full);
-    if (c.year < KXCouplePlan::kLast) EXPECT_EQ(YearResults(t, c.year + 1), next);
+    if (c.year < KXCouplePlan::kLast) {
+      EXPECT_EQ(YearResults(t, c.year + 1), next);
+    }
   }
 }
 
@@ -321,6 +323,26 @@ TEST(KXEndToEnd, NetWorthMovesByTheValueOfEachItemLeftOut) {
 }
 
 // ---- the cash position ----
+
+// A main bank account added for a person as the planner's screen adds it (the model's AddEntry)
+// holds a pay of its owner in every year in its ownership, the cash position: the pay the engine
+// writes each year's cash into and the automatic withdrawals read.
+TEST(KXEndToEnd, AMainBankAccountAddedForAPersonHoldsACashPositionEveryYear) {
+  Couple t;
+  bool found = false;
+  TFinItem* bank = t.md().AddEntry(nullptr, 948, t.fx.Paul->ID, found);
+  ASSERT_NE(bank, nullptr);
+  ASSERT_NE(bank->Ownership, nullptr);
+  EXPECT_EQ(bank->Ownership->Entry()->EntryID, -2268);
+  const std::int32_t last = YearOf(bank->Ownership->dtEnd());
+  EXPECT_GT(last, 2030);
+  for (std::int32_t y = 2024; y <= last; ++y) {
+    SCOPED_TRACE(y);
+    const TPay* p = bank->Ownership->PayByYear(y);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->ShareVal(t.fx.Paul), 100);
+  }
+}
 
 // Without the joint account each principal's cash stays in the own main bank account; Paul
 // spends 150,000 a year of living expenses.

@@ -39,7 +39,11 @@ void TOptimizeWDCombinedIncome::Decode(const std::string& Text) {
 
 std::string TModelData::InsHdrsAsString() const {
   std::string s = IntToRadixStr(std::int32_t(InsHdrs.size()), 62);
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (const auto& h : InsHdrs) s += ";" + (h ? h->Encode(',') : std::string());
+#pragma GCC diagnostic pop
   return s;
 }
 

@@ -90,8 +90,16 @@ std::string KestovaText(const TSectionValues& v) {
 
   std::string a, b;
   for (const std::int32_t n : KXRptSectionNumbers) {
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (FlagSet(v, n + 2)) a += ";" + std::to_string(n);
+#pragma GCC diagnostic pop
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (FlagSet(v, n + 1002)) a += ";" + std::to_string(n + 1000);
+#pragma GCC diagnostic pop
     auto [any, entry] = namesEntry(n);
     if (!any.empty()) b += entry;
   }
@@ -111,7 +119,11 @@ std::string KeyedText(const TSectionValues& v, const std::array<std::string_view
   std::string a, b;
   for (std::size_t i = 0; i < N; ++i) {
     const std::string_view k = keys[i];
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (FlagSet(v, int(i) + 3)) a += ";" + std::string(k);
+#pragma GCC diagnostic pop
     const std::string name = LineValueByKey(names, k);
     const std::string order = ValueByKey(v.RptOrd, k);
     if (!name.empty() || !order.empty()) b += std::string(k) + "~" + name + "~" + order + ";";

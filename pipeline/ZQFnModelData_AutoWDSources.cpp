@@ -391,7 +391,11 @@ std::string TModelData::AutoWDSettingsToStr() const {
   std::string text;
   auto ids = [](const TStringList& l) {
     std::string s;
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     for (int i = 0; i < l.Count(); ++i) s += (i ? "," : "") + std::to_string(LineItem(l, i)->ItemID());
+#pragma GCC diagnostic pop
     return s;
   };
   for (int i = 0; i < Participants.Count(); ++i) {

@@ -1404,7 +1404,7 @@ public:
       std::string bytes;
       const std::function<void(std::string_view)> write = [&](std::string_view piece) { bytes.append(piece); };
       BlockSink sink(write, fMemory.size());
-      Serialize(*fTree->root, sink);
+      Serialize(fTree->arena, *fTree->root, sink);
       fMemory = std::move(bytes);
       return;
     }

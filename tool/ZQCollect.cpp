@@ -272,7 +272,11 @@ private:
 };
 
 // A path or name between quotes, as messages show it ("/" delimiters, a NUL made visible).
+// A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 std::string Quoted(const std::string& s) { return "\"" + PathForMessage(s) + "\""; }
+#pragma GCC diagnostic pop
 
 }  // namespace
 

@@ -259,7 +259,11 @@ void TPCShares::EncodeSpecProps() {
     SetLongStrValue(s, kListKeys[i], ListToStr(*lists[i], 8));
   for (auto [key, ar] : {std::pair{"CPBuy", &aCPBuy}, std::pair{"Crystallize", &aCrystallize}}) {
     std::string text;
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     for (const TPCSharesOpRec& op : *ar) text += (text.empty() ? "" : ";") + EncodeOp(op);
+#pragma GCC diagnostic pop
     SetLongStrValue(s, key, text);
   }
 }

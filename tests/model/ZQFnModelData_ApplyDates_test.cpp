@@ -181,7 +181,7 @@ TEST_F(ApplyDates, OwnerWindowOfPersonalItems) {
     f.Model->ApplyCreationDate(f.Paul->ID, b, le, c.newBirthday != 0, c.newLifeExp != 0, 0);
     EXPECT_EQ(item->dtStart(), c.wantStart);
     EXPECT_EQ(item->dtEnd(), c.wantEnd);
-    if (c.entry == 202) EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate X"}));
+    if (c.entry == 202) { EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate X"})); }
   }
 }
 

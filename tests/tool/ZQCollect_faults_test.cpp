@@ -318,8 +318,9 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
       ASSERT_EQ(zqtest::RunCommand("cd '" + ex.string() + "' && unzip -q '" + plan.string() + "'", &out), 0) << out;
       EXPECT_EQ(zqtest::ReadFileBytes(ex / "Main1" / "FinItems.dat"),
                 zqtest::ReadFileBytes(data / "kx_db1" / "Main1" / "FinItems.dat"));
-      if (c.Plan.count("Main2/Models.dat"))
+      if (c.Plan.count("Main2/Models.dat")) {
         EXPECT_EQ(zqtest::ReadFileBytes(ex / "Main2" / "Models.dat"), zqtest::ReadFileBytes(data / "kx_db1" / "Models.dat"));
+      }
     }
     ASSERT_EQ(o.Failed.size(), c.Omissions.size()) << ::testing::PrintToString(o.Failed);
     for (std::size_t i = 0; i < c.Omissions.size(); ++i) {
@@ -331,8 +332,9 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
                          << ::testing::PrintToString(o.Failed);
     }
     for (const auto& line : o.Failed)  // registry keys keep their "\\", paths show "/"
-      if (line.find("registry key") == std::string::npos)
+      if (line.find("registry key") == std::string::npos) {
         EXPECT_EQ(line.find('\\'), std::string::npos) << "paths use /: " << line;
+      }
   }
 }
 

@@ -214,7 +214,7 @@ TEST(BusinessBuilding, ANewBuildingOfABusinessSoldAtItsEndIsSoldThenAndHeldWitho
     TBenef d;
     f.building->DecodeDisp(&d, -1);
     EXPECT_EQ(d.DspType, sale ? DSPSELL : DSPNONE);
-    if (sale) EXPECT_DOUBLE_EQ(d.DspDate(), f.building->dtEnd());
+    if (sale) { EXPECT_DOUBLE_EQ(d.DspDate(), f.building->dtEnd()); }
     EXPECT_FALSE(f.building->Ownership->GetIsJTWROS(-1));
     EXPECT_TRUE(f.building->GrossIncome->UseParentOwners());
   }

@@ -205,7 +205,7 @@ TEST(ItemFinishEdit, ModelDirtyMarksAndTheActivityGuard) {
         EXPECT_TRUE(item->Status().Contains(isDirty));
         EXPECT_TRUE(parent->Status().Contains(isDirty));
         EXPECT_EQ(rec->Dirty, c.finishMarks);
-        if (c.finishMarks) EXPECT_EQ(rec->LastEntry, -11);
+        if (c.finishMarks) { EXPECT_EQ(rec->LastEntry, -11); }
         EXPECT_EQ(!hdr->Calculated, c.finishResetsHdrs);
       }
     }

@@ -36,7 +36,7 @@ TEST(PCSharesProjection, AFixedPriceValuesEveryYearUntilTheSaleDate) {
   EXPECT_DOUBLE_EQ(s->Ownership->NomValByYear(2030), 0);
   EXPECT_DOUBLE_EQ(s->CG->PayByYear(2030)->NomVal(), 15000);
   for (const TPay* p : *s->BuySell->Pays())
-    if (p->Year() > 2030) EXPECT_DOUBLE_EQ(p->NomVal(), 0);
+    if (p->Year() > 2030) { EXPECT_DOUBLE_EQ(p->NomVal(), 0); }
   EXPECT_DOUBLE_EQ(s->NumInYear(2025), 1000);
   EXPECT_DOUBLE_EQ(s->PricePerShareForYear(2025), 25);
   // A second run gives the same values.

@@ -359,7 +359,7 @@ TEST_F(LoanSchedule, ALinkedPolicyRepaysTheLoanAfterTheInsuredsDeath) {
     ASSERT_NE(jan, nullptr);
     EXPECT_NEAR(jan->InsBenef, c.applied, 1e-6);
     for (int i = 0; i < s.Count(); ++i) EXPECT_TRUE(s.Get(i)->EstDbt.empty());  // no estate payment
-    if (c.applied < 120000 - 84 * 500) EXPECT_GT(s.Get(s.Count() - 1)->PayDate, EncodeDate(2031, 1, 1));
+    if (c.applied < 120000 - 84 * 500) { EXPECT_GT(s.Get(s.Count() - 1)->PayDate, EncodeDate(2031, 1, 1)); }
   }
 }
 

@@ -340,7 +340,7 @@ TEST_F(LoanSettings, BeneficiariesFollowTheOwnersOfTheFirstYear) {
     EXPECT_NE(first->Find(b->Participant), nullptr);
     EXPECT_FALSE(b->EstDbt);
     for (int k = 0; k < b->Count(); ++k) EXPECT_NE(first->Find(b->Get(k)->Party), nullptr);
-    if (b->Count() > 0) EXPECT_NEAR(b->Sum(), 100, 0.01);
+    if (b->Count() > 0) { EXPECT_NEAR(b->Sum(), 100, 0.01); }
   }
   // A lender's loan keeps its beneficiaries as they are.
   EXPECT_FALSE(ItemAs<TInvMort>(fx.NewItem(loans::kInvMort))->FAdjustBenefs);

@@ -82,7 +82,6 @@ class TResultsList;
 class TCCShares;
 class TCorpShare;
 struct TWillGraphNode;
-struct TPensionCalls;
 struct TPersonValsRec;
 class TTrBenefAllocation;
 class TTrBeneficiary;
@@ -1718,7 +1717,6 @@ public:
   void RecalcCPP();
   // Re-applies the premium rate of every long-term-care insurance.
   void RecalcLTC();
-  static TPensionCalls& PensionCalls();
 
   // ---- tax output values, the GIFI list and donations (model/services/ZQFnModelData_TaxOutput.cpp) ----
   // The Value of the first tax output line of the party, year and code; 0 when none.

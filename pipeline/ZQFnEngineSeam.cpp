@@ -95,11 +95,6 @@ TRecalcCalls DefaultRecalcCalls() {
   c.FillShareRedemptionList = [](TModelData* md) { md->FillShareRedemptionList(); };
   c.IsPartyUSEstateOwner = [](TModelData* md, TParticipant* P) { return md->IsPartyUSEstateOwner(P); };
   c.GQCalcTaxableYearBalanace = [](TModelData* md, std::int32_t ExitYear) { md->GQCalcTaxableYearBalanace(ExitYear); };
-  c.SetRedemptionAutoWD = [](TFinItem* CorpShare, std::int32_t Year, std::int32_t RJPartyID, double Price,
-                             double Value) -> bool {
-    auto* cs = ItemAs<TCorpShare>(CorpShare);
-    return cs && cs->SetRedemptionAutoWD(Value, Price, Year, RJPartyID);
-  };
   return c;
 }
 

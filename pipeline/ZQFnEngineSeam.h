@@ -134,8 +134,8 @@ using TEngineCallsGuard = TServicesGuard<TEngineCalls, &TModelData::EngineCalls>
 // The later steps of the recalculation that the tests of the recalculation and of the searches
 // built on it (the needs searches, the tax-saving measures, the deferred taxes) stand in for:
 // the automatic-withdrawal solver over the years, which runs the engine year by year and trial
-// by trial, the corporate share redemptions and the share classes' redemption from the linked
-// holdings, the trust's taxable-year pass and the US estate test of the participants. Each member defaults to the model's own member; tests put fakes in
+// by trial, the corporate share redemptions, the trust's taxable-year pass and the US estate
+// test of the participants. Each member defaults to the model's own member; tests put fakes in
 // place with TRecalcCallsGuard.
 struct TRecalcCalls {
   // The automatic-withdrawal solver over the years up to LastYear (the further arguments of the
@@ -144,11 +144,6 @@ struct TRecalcCalls {
   std::function<void(TModelData* md)> FillShareRedemptionList;
   std::function<bool(TModelData* md, TParticipant* P)> IsPartyUSEstateOwner;
   std::function<void(TModelData* md, std::int32_t ExitYear)> GQCalcTaxableYearBalanace;
-  // A share class's automatic redemption of the year from the holding of the linked party; true
-  // when it changed (TCorpShare::SetRedemptionAutoWD, which reads the corporation's holdings).
-  std::function<bool(TFinItem* CorpShare, std::int32_t Year, std::int32_t RJPartyID, double Price,
-                     double Value)>
-      SetRedemptionAutoWD;
 };
 
 // What the recalculation reads and runs of the item families, called directly. Each answers for

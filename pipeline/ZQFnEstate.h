@@ -1,14 +1,12 @@
 #pragma once
 // The estate at death of a person (TEstateRec, what each receiver gets in TBenefShareRec), a
-// person's yearly tax record as the family tax cut reads it, and the calls of the tax-saving
-// measures into the government-pension items.
+// person's yearly tax record as the family tax cut reads it, and what the tax-saving measures
+// read and put back of the government-pension items.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "foundation/ZQFnDecl_Lists.h"
-#include "foundation/ZQServicesGuard.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 
@@ -17,6 +15,7 @@ namespace zq {
 class TAccountDate;
 class TBenef;
 class TFinItem;
+class TOAS_CPP;
 class TParticipant;
 
 // The estate of one deceased person in the death year. The caller sets md and PeopleID and owns
@@ -75,36 +74,27 @@ inline constexpr std::uint8_t kStatusJointVenture = 4;
 inline constexpr std::int32_t kCharitiesPartyID = -200;
 inline constexpr std::int32_t kNonPartyID = 1;
 
-// The calls of the tax-saving measures into the government-pension items (entry 1444, an OAS
-// child and a CPP child each). Each member starts as a pending call; tests put fakes in place
-// with TPensionCallsGuard.
-struct TPensionCalls {
-  // Recomputes every government-pension item of the model (CalcAll).
-  std::function<void(TModelData* md)> RecalcCPP;
-  // The party's government-pension item; nil when none.
-  std::function<TFinItem*(TModelData* md, TParticipant* Party)> PensionItem;
-  // The OAS or the CPP child carries an amount entered by hand ("TYPE" "1").
-  std::function<bool(TFinItem* Item)> HandEntered;
-  // The first OAS pay plus the first CPP pay; false when a child has no pay.
-  std::function<bool(TFinItem* Item, double& FirstPays)> FirstPays;
-  // The start settings: "OASStartAge", OASStartDate, the CPP child's "AGE" and CPPStartDate.
-  struct TStart {
-    std::string OASStartAge;
-    TDateTime OASStartDate = 0;
-    std::string CPPAge;
-    TDateTime CPPStartDate = 0;
-  };
-  std::function<TStart(TFinItem* Item)> GetStart;
-  // Puts the settings back and recomputes the item.
-  std::function<void(TFinItem* Item, const TStart& Start)> SetStart;
-  std::function<TParticipant*(TFinItem* Item)> FindOwner;
-  // The item's start age; setting it rewrites the four settings and recomputes the item.
-  std::function<std::int32_t(TFinItem* Item)> GetRetAge;
-  std::function<void(TFinItem* Item, std::int32_t Age)> SetRetAge;
-  // The item's after-edit step.
-  std::function<void(TModelData* md, TFinItem* Item)> AfterEdit;
+// What the tax-saving measures read and put back of the government-pension items (entry 1444,
+// an OAS child and a CPP child each); the owner and the start age are the item's own members.
+namespace pension {
+
+// The party's government-pension item; nil when none.
+TOAS_CPP* PensionItem(TModelData* md, TParticipant* Party);
+// The OAS or the CPP child carries an amount entered by hand ("TYPE" "1").
+bool HandEntered(const TOAS_CPP* Item);
+// The first OAS pay plus the first CPP pay; false when a child has no pay.
+bool FirstPays(const TOAS_CPP* Item, double& FirstPays);
+// The start settings: "OASStartAge", OASStartDate, the CPP child's "AGE" and CPPStartDate.
+struct TStart {
+  std::string OASStartAge;
+  TDateTime OASStartDate = 0;
+  std::string CPPAge;
+  TDateTime CPPStartDate = 0;
 };
-TPensionCalls DefaultPensionCalls();
-using TPensionCallsGuard = TServicesGuard<TPensionCalls, &TModelData::PensionCalls>;
+TStart GetStart(const TOAS_CPP* Item);
+// Puts the settings back and recomputes the item.
+void SetStart(TOAS_CPP* Item, const TStart& Start);
+
+}  // namespace pension
 
 }  // namespace zq

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/QvUtils.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnRESP.h"
@@ -161,7 +162,8 @@ void TModelData::SetRedemptionsAutoWDVal(double WDValue, std::int32_t Year, std:
     const double value = std::min(CashVal, WDValue);
     const double price = GetCorpShareValue(cs, CorpID, Year);
     // Any class that changes counts, not only the last one looked at.
-    if (RecalcCalls().SetRedemptionAutoWD(cs, Year, RJPartyID, price, value)) Changed = true;
+    auto* share = ItemAs<TCorpShare>(cs);
+    if (share && share->SetRedemptionAutoWD(value, price, Year, RJPartyID)) Changed = true;
   }
 }
 

@@ -88,78 +88,60 @@ double FA1(TModelData* md, const std::vector<std::int32_t>& ids, std::int32_t Ye
 
 }  // namespace
 
-TPensionCalls DefaultPensionCalls() {
-  TPensionCalls c;
-  c.RecalcCPP = [](TModelData* md) {
-    TFinItemList items;
-    md->FindByClass(&items, TItemClassAr{TOAS_CPP::ClassInfo()}, true);
-    for (TFinItem* i : items)
-      if (auto* gp = ItemAs<TOAS_CPP>(i)) gp->CalcAll();
-  };
-  c.PensionItem = [](TModelData* md, TParticipant* Party) -> TFinItem* {
-    if (!md || !Party) return nullptr;
-    // The item of the government-pension entry is the party's TOAS_CPP.
-    return md->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, Party->ID, true);
-  };
-  c.HandEntered = [](TFinItem* Item) {
-    auto* gp = ItemAs<TOAS_CPP>(Item);
-    if (!gp) return false;
-    for (TFinItem* ch : {gp->OAS, gp->CPP})
-      if (ch && ch->SpecProps().Values("TYPE") == "1") return true;
-    return false;
-  };
-  c.FirstPays = [](TFinItem* Item, double& FirstPays) {
-    FirstPays = 0;
-    auto* gp = ItemAs<TOAS_CPP>(Item);
-    if (!gp) return false;
-    for (TFinItem* ch : {gp->OAS, gp->CPP}) {
-      if (!ch || !ch->Pays() || ch->Pays()->Count() == 0) return false;
-      FirstPays += ch->Pays()->Get(0)->NomVal();
-    }
-    return true;
-  };
-  c.GetStart = [](TFinItem* Item) {
-    TPensionCalls::TStart s;
-    if (auto* gp = ItemAs<TOAS_CPP>(Item)) {
-      s.OASStartAge = gp->SpecProps().Values("OASStartAge");
-      s.OASStartDate = gp->OASStartDate;
-      if (gp->CPP) s.CPPAge = gp->CPP->SpecProps().Values("AGE");
-      s.CPPStartDate = gp->CPPStartDate;
-    }
-    return s;
-  };
-  c.SetStart = [](TFinItem* Item, const TPensionCalls::TStart& Start) {
-    auto* gp = ItemAs<TOAS_CPP>(Item);
-    if (!gp) return;
-    gp->SpecProps().SetValue("OASStartAge", Start.OASStartAge);
-    gp->OASStartDate = Start.OASStartDate;
-    if (gp->CPP) gp->CPP->SpecProps().SetValue("AGE", Start.CPPAge);
-    gp->CPPStartDate = Start.CPPStartDate;
-    // The cached start age follows the settings put back.
-    gp->fRetAge = -1;
-    gp->CalcAll();
-  };
-  c.FindOwner = [](TFinItem* Item) -> TParticipant* {
-    auto* gp = ItemAs<TOAS_CPP>(Item);
-    return gp ? gp->FindOwner() : nullptr;
-  };
-  c.GetRetAge = [](TFinItem* Item) -> std::int32_t {
-    auto* gp = ItemAs<TOAS_CPP>(Item);
-    return gp ? gp->RetAge() : 65;
-  };
-  c.SetRetAge = [](TFinItem* Item, std::int32_t Age) {
-    if (auto* gp = ItemAs<TOAS_CPP>(Item)) gp->SetRetAge(Age);
-  };
-  c.AfterEdit = [](TModelData* md, TFinItem* Item) { md->CallItemAfterEdit(Item); };
-  return c;
+namespace pension {
+
+TOAS_CPP* PensionItem(TModelData* md, TParticipant* Party) {
+  if (!md || !Party) return nullptr;
+  // The item of the government-pension entry is the party's TOAS_CPP.
+  return ItemAs<TOAS_CPP>(md->FindByClassOwned(TItemClassAr{TOAS_CPP::ClassInfo()}, Party->ID, true));
 }
 
-TPensionCalls& TModelData::PensionCalls() {
-  static TPensionCalls calls = DefaultPensionCalls();
-  return calls;
+bool HandEntered(const TOAS_CPP* Item) {
+  if (!Item) return false;
+  for (const TFinItem* ch : {Item->OAS, Item->CPP})
+    if (ch && ch->SpecProps().Values("TYPE") == "1") return true;
+  return false;
 }
 
-void TModelData::RecalcCPP() { PensionCalls().RecalcCPP(this); }
+bool FirstPays(const TOAS_CPP* Item, double& FirstPays) {
+  FirstPays = 0;
+  if (!Item) return false;
+  for (const TFinItem* ch : {Item->OAS, Item->CPP}) {
+    if (!ch || !ch->Pays() || ch->Pays()->Count() == 0) return false;
+    FirstPays += ch->Pays()->Get(0)->NomVal();
+  }
+  return true;
+}
+
+TStart GetStart(const TOAS_CPP* Item) {
+  TStart s;
+  if (!Item) return s;
+  s.OASStartAge = Item->SpecProps().Values("OASStartAge");
+  s.OASStartDate = Item->OASStartDate;
+  if (Item->CPP) s.CPPAge = Item->CPP->SpecProps().Values("AGE");
+  s.CPPStartDate = Item->CPPStartDate;
+  return s;
+}
+
+void SetStart(TOAS_CPP* Item, const TStart& Start) {
+  if (!Item) return;
+  Item->SpecProps().SetValue("OASStartAge", Start.OASStartAge);
+  Item->OASStartDate = Start.OASStartDate;
+  if (Item->CPP) Item->CPP->SpecProps().SetValue("AGE", Start.CPPAge);
+  Item->CPPStartDate = Start.CPPStartDate;
+  // The cached start age follows the settings put back.
+  Item->fRetAge = -1;
+  Item->CalcAll();
+}
+
+}  // namespace pension
+
+void TModelData::RecalcCPP() {
+  TFinItemList items;
+  FindByClass(&items, TItemClassAr{TOAS_CPP::ClassInfo()}, true);
+  for (TFinItem* i : items)
+    if (auto* gp = ItemAs<TOAS_CPP>(i)) gp->CalcAll();
+}
 
 void TModelData::RecalcLTC() {
   TFinItemList items;
@@ -292,15 +274,14 @@ void TModelData::CalcOptimizeTaxesSaved(bool aOASOpt, bool& aCPP, bool& aPI, boo
 void TModelData::CalcTaxTacticTaxesSaved(std::int32_t LastYear, double& rTaxes, double& rOASCl,
                                          double& rIncAssets) {
   if (FPModelInfo) FPModelInfo->TaxOpt &= ~kTaxOptMask;
-  TPensionCalls& pc = PensionCalls();
   TParticipant *p1 = nullptr, *p2 = nullptr;
   GetPrincParties(p1, p2);
   if (!SpecProps.Values("InitialOASDateP1").empty())
     for (int i = 0; i < 2; ++i) {
       TParticipant* p = i == 0 ? p1 : p2;
-      TFinItem* item = p ? pc.PensionItem(this, p) : nullptr;
+      TOAS_CPP* item = pension::PensionItem(this, p);
       if (!item) continue;
-      TPensionCalls::TStart s = pc.GetStart(item);
+      pension::TStart s = pension::GetStart(item);
       const std::string n = i == 0 ? "P1" : "P2";
       auto date = [&](const char* key, TDateTime current) {
         return StrToFloatDefDot(SpecProps.Values(std::string(key) + n), current);
@@ -309,8 +290,8 @@ void TModelData::CalcTaxTacticTaxesSaved(std::int32_t LastYear, double& rTaxes, 
       s.OASStartAge = std::to_string(p->AgeInDate(s.OASStartDate));
       s.CPPStartDate = date("InitialCPPDate", s.CPPStartDate);
       s.CPPAge = std::to_string(p->AgeInDate(s.CPPStartDate));
-      pc.SetStart(item, s);
-      pc.AfterEdit(this, item);
+      pension::SetStart(item, s);
+      CallItemAfterEdit(item);
     }
   RecalcCPP();
   for (TParticipant* p : {p1, p2})
@@ -332,33 +313,32 @@ void TModelData::CalcTaxTacticTaxesSaved(std::int32_t LastYear, double& rTaxes, 
 
 bool TModelData::OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& MinAgeP2, std::int32_t& MaxNWAgeP1,
                                         std::int32_t& MaxNWAgeP2) {
-  TPensionCalls& pc = PensionCalls();
   TParticipant *p1 = nullptr, *p2 = nullptr;
   GetPrincParties(p1, p2);
   struct TPension {
     TParticipant* Party = nullptr;
-    TFinItem* Item = nullptr;
+    TOAS_CPP* Item = nullptr;
     bool TakesPart = false;
-    TPensionCalls::TStart Saved;
+    pension::TStart Saved;
   };
   TPension own[2];
   for (int i = 0; i < 2; ++i) {
     own[i].Party = i == 0 ? p1 : p2;
-    own[i].Item = own[i].Party ? pc.PensionItem(this, own[i].Party) : nullptr;
-    own[i].TakesPart = own[i].Item && !pc.HandEntered(own[i].Item);
+    own[i].Item = pension::PensionItem(this, own[i].Party);
+    own[i].TakesPart = own[i].Item && !pension::HandEntered(own[i].Item);
   }
   if (!own[0].TakesPart && !own[1].TakesPart) return false;
 
   const std::int32_t H = LaterHorizon(p1, p2);
   TParticipant* nwParty = p2 && p1 && p2->LifeExpYear() > p1->LifeExpYear() ? p2 : p1;
   for (TPension& o : own)
-    if (o.TakesPart) o.Saved = pc.GetStart(o.Item);
+    if (o.TakesPart) o.Saved = pension::GetStart(o.Item);
   // The pension of larger first pays goes first (the first principal's on a tie).
   TPension* first = &own[0];
   TPension* second = &own[1];
   double pays0 = 0, pays1 = 0;
-  if (own[0].TakesPart && own[1].TakesPart && pc.FirstPays(own[0].Item, pays0) && pc.FirstPays(own[1].Item, pays1) &&
-      pays1 > pays0)
+  if (own[0].TakesPart && own[1].TakesPart && pension::FirstPays(own[0].Item, pays0) &&
+      pension::FirstPays(own[1].Item, pays1) && pays1 > pays0)
     std::swap(first, second);
 
   // Puts the pensions' settings back and the balance, on every path.
@@ -367,11 +347,10 @@ bool TModelData::OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& Mi
     TPension* own;
     std::unique_ptr<TBalance> copy;
     ~TRestore() {
-      TPensionCalls& pc = TModelData::PensionCalls();
       for (int i = 0; i < 2; ++i)
         if (own[i].TakesPart) {
-          pc.SetStart(own[i].Item, own[i].Saved);
-          pc.AfterEdit(md, own[i].Item);
+          pension::SetStart(own[i].Item, own[i].Saved);
+          md->CallItemAfterEdit(own[i].Item);
         }
       if (copy) md->Balance.reset(copy->Clone(md, true, -1).release());
     }
@@ -387,10 +366,10 @@ bool TModelData::OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& Mi
   }
   auto move = [&](TPension* o, std::int32_t age) {
     if (!o->TakesPart) return false;
-    TParticipant* owner = pc.FindOwner(o->Item);
+    TParticipant* owner = o->Item->FindOwner();
     if (!owner || owner->AgeInYear(CurYear) > age) return false;
-    pc.SetRetAge(o->Item, age);
-    pc.AfterEdit(this, o->Item);
+    o->Item->SetRetAge(age);
+    CallItemAfterEdit(o->Item);
     return true;
   };
   TResultsListRetAge trials;
@@ -400,7 +379,7 @@ bool TModelData::OptimizeOASCPPStartAge(std::int32_t& MinAgeP1, std::int32_t& Mi
     CalcBalance(H - 1, true, false, true, -1, false, false);
     std::int32_t ages[2] = {0, 0};
     for (int i = 0; i < 2; ++i)
-      if (own[i].Item) ages[i] = pc.GetRetAge(own[i].Item);
+      if (own[i].Item) ages[i] = own[i].Item->RetAge();
     bool any = false;
     double lowest = 0;
     for (std::int32_t y = CurYear; y <= H - 1; ++y)

@@ -18,33 +18,14 @@
 
 namespace zq {
 
-// ---------------------------------------------------------------------------------------------
-// The calls into the item families
-
-TStrategyCalls& StrategyCalls() {
-  static TStrategyCalls calls{
-      [](TFinItem* Policy) -> TFinItem* {
-        auto* p = ItemAs<TInsurance>(Policy);
-        return p ? p->Benefits : nullptr;
-      },
-      [](TFinItem* Asset) -> TFinItem* {
-        auto* a = ItemAs<TAsset>(Asset);
-        return a ? a->PropertyTaxes : nullptr;
-      },
-      [](TFinItem* Asset) -> TFinItem* {
-        auto* a = ItemAs<TAsset>(Asset);
-        return a ? a->OperatingExp : nullptr;
-      },
-      [](TFinItem* Asset) -> TFinItem* {
-        auto* a = ItemAs<TAsset>(Asset);
-        return a ? a->Rate : nullptr;
-      },
-      [](TFinItem* Asset, bool Value) { Asset->SpecProps().SetValue("LandTransferTax", Value ? "1" : "0"); },
-  };
-  return calls;
-}
-
 namespace {
+
+// A policy's benefits child, whose beneficiary records name the insured persons and the
+// beneficiaries of the death benefit; nil for an item that is no policy or has none.
+TFinItem* StBenefits(TFinItem* Policy) {
+  auto* p = ItemAs<TInsurance>(Policy);
+  return p ? p->Benefits : nullptr;
+}
 
 // The buy-sell child of an owned item (the item itself when its class keeps no such child);
 // nil for an item that is not owned.
@@ -69,6 +50,26 @@ void StAfterDispChange(TFinItem* Item) {
     own->StrToBenefs(true, false);
   }
   if (TFinItem* bs = StBuySell(Item)) bs->NotifyEdit();
+}
+
+// The new home's child takes the old home's nominal values year by year, times k, for the years
+// the new home is held (FirstYear to LastYear). A new item's child holds only the first of its
+// default pays, dated in the current year, so the copy alone would reach no year of the new home
+// and would charge the year before its purchase: the child gets a pay for each year of the old
+// home's child within those years, and its pays outside them go.
+void StCopyCarryingCosts(TFinItem* To, const TFinItem* From, double k, std::int32_t FirstYear,
+                         std::int32_t LastYear) {
+  if (!To || !From) return;
+  if (To->Pays())
+    for (int i = To->Pays()->Count() - 1; i >= 0; --i) {
+      const std::int32_t y = To->Pays()->Get(i)->Year();
+      if (y < FirstYear || y > LastYear) To->DeletePay(i);
+    }
+  if (From->Pays())
+    for (const TPay* p : *From->Pays())
+      if (p->Year() >= FirstYear && p->Year() <= LastYear && !To->PayByYear(p->Year()))
+        To->SetNomValByYear(p->Year(), 0);
+  To->CopyPaysVals(From, k);
 }
 
 // A parameter as a real; a text that is not a number, or a value that is not finite, is refused.
@@ -259,7 +260,7 @@ void TAdditionalStrategyInsuranceToEstate::FillPossibleEntries() {
   TFinItemList list;
   md->FindByClassOrInherits(&list, {ItemClassOf(icl::TInsurance)}, false);
   for (int i = list.Count() - 1; i >= 0; --i) {
-    TFinItem* benefits = StrategyCalls().InsuranceBenefits(list.Get(i));
+    TFinItem* benefits = StBenefits(list.Get(i));
     bool keep = false;
     if (benefits)
       for (const TBenef* r : *benefits->Benefs())
@@ -272,7 +273,7 @@ void TAdditionalStrategyInsuranceToEstate::FillPossibleEntries() {
 void TAdditionalStrategyInsuranceToEstate::ApplyToModel() {
   std::vector<TFinItem*> items(PossibleEntriesList().begin(), PossibleEntriesList().end());
   for (TFinItem* policy : items) {
-    TFinItem* benefits = StrategyCalls().InsuranceBenefits(policy);
+    TFinItem* benefits = StBenefits(policy);
     if (!benefits) continue;
     TFinItemSplecProps& sp = benefits->SpecProps();
     if (fActive && GetItemIDIncluded(policy->ItemID())) {
@@ -297,7 +298,7 @@ void TAdditionalStrategyInsuranceToEstate::ApplyToModel() {
 void TAdditionalStrategyInsuranceToEstate::UpdateFromModelChanges() {
   TAdditionalStrategyEntriesList::UpdateFromModelChanges();
   for (TFinItem* policy : PossibleEntriesList()) {
-    TFinItem* benefits = StrategyCalls().InsuranceBenefits(policy);
+    TFinItem* benefits = StBenefits(policy);
     bool none = true;
     if (benefits)
       for (const TBenef* r : *benefits->Benefs()) none = none && r->Count() == 0;
@@ -435,7 +436,9 @@ void TAdditionalStrategyDownsizeHouse::ApplyToModel() {
         N->ShiftDate(N->dtStart(), N->dtEnd(), nullptr, false);
         N->SpecProps().SetValue("CreateFromSellItemID", fromR);
         N->SetName("Downsized " + N->Name());
-        StrategyCalls().SetCalcLandTransferTax(N, false);
+        // The switch and its stored setting together, so that neither overrides the other.
+        if (auto* nAsset = ItemAs<TAsset>(N)) nAsset->CalcLandTransferTax = false;
+        N->SpecProps().SetValue("LandTransferTax", "0");
         // The postal code and the capital-gains exemption are buy-sell settings of an asset: the
         // new home is the principal residence from its purchase on.
         TFinItem* rBuySell = StBuySell(R);
@@ -443,17 +446,16 @@ void TAdditionalStrategyDownsizeHouse::ApplyToModel() {
           nBuySell->SpecProps().SetValue("PostalCode", rBuySell ? rBuySell->SpecProps().Values("PostalCode") : "");
           nBuySell->SpecProps().SetValue("CG", "NO");
         }
-        TStrategyCalls& calls = StrategyCalls();
-        if (TFinItem* nTaxes = calls.AssetPropertyTaxes(N)) {
-          if (TFinItem* rTaxes = calls.AssetPropertyTaxes(R)) {
-            const double owned = ItemPayValByYear(R->Ownership, fStartYear);
-            nTaxes->CopyPaysVals(rTaxes, owned > 0 ? fValue1 / owned : 1);
-          }
+        auto* rAsset = ItemAs<TAsset>(R);
+        auto* nAsset = ItemAs<TAsset>(N);
+        if (rAsset && nAsset) {
+          const double owned = ItemPayValByYear(R->Ownership, fStartYear);
+          const std::int32_t first = YearOf(N->dtStart()), last = YearOf(N->dtEnd());
+          StCopyCarryingCosts(nAsset->PropertyTaxes, rAsset->PropertyTaxes, owned > 0 ? fValue1 / owned : 1, first,
+                              last);
+          StCopyCarryingCosts(nAsset->OperatingExp, rAsset->OperatingExp, 1, first, last);
+          StCopyCarryingCosts(nAsset->Rate, rAsset->Rate, 1, first, last);
         }
-        if (TFinItem* nExp = calls.AssetOperatingExp(N))
-          if (TFinItem* rExp = calls.AssetOperatingExp(R)) nExp->CopyPaysVals(rExp, 1);
-        if (TFinItem* nRate = calls.AssetRate(N))
-          if (TFinItem* rRate = calls.AssetRate(R)) nRate->CopyPaysVals(rRate, 1);
         N->NotifyEdit();
         B.DspType = DSPSELL;
         B.SetDspDate(StYearEnd(fStartYear));
@@ -540,8 +542,9 @@ void TAdditionalStrategyDownsizeHouse::GetAdditionalValues(std::int32_t aYear, d
   if (!R || aYear >= YearOf(R->dtEnd())) return;
   aPrincValue = ItemPayValByYear(R->Ownership, aYear);
   const std::int32_t d2 = md->SecondToDiePrincipalPartyYear();
-  TStrategyCalls& calls = StrategyCalls();
-  for (TFinItem* child : {calls.AssetOperatingExp(R), calls.AssetPropertyTaxes(R)}) {
+  auto* rAsset = ItemAs<TAsset>(R);
+  if (!rAsset) return;
+  for (TFinItem* child : {rAsset->OperatingExp, rAsset->PropertyTaxes}) {
     if (!child || !child->Pays()) continue;
     for (const TPay* p : *child->Pays())
       if (p->Year() > aYear && p->Year() <= d2) aPrincExpenses += p->Val();

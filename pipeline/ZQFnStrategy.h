@@ -11,7 +11,6 @@
 // and its replacement); a cached item that has left the plan since is looked up again rather
 // than used.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -23,24 +22,6 @@ namespace zq {
 
 class TModelData;
 class TParticipant;
-
-// What the strategies need of item families that keep their role children in their own fields.
-// Each defaults to a pending call until its family answers it (the property taxes answer through
-// the model's plan-change calls); tests put fakes in place with a TCurrentGuard.
-struct TStrategyCalls {
-  // A life-insurance policy's benefits child, whose beneficiary records name the insured persons
-  // and the beneficiaries of the death benefit; nil when it has none.
-  std::function<TFinItem*(TFinItem* Policy)> InsuranceBenefits;
-  // An asset's property-tax, operating-expense and growth-rate children; nil when it has none.
-  std::function<TFinItem*(TFinItem* Asset)> AssetPropertyTaxes;
-  std::function<TFinItem*(TFinItem* Asset)> AssetOperatingExp;
-  std::function<TFinItem*(TFinItem* Asset)> AssetRate;
-  // Switches the land-transfer tax of an asset's purchase on or off. The default writes the
-  // asset's stored setting "LandTransferTax" ("1" / "0"); an asset class that keeps the switch in
-  // a field replaces it, so that the field and the setting never disagree.
-  std::function<void(TFinItem* Asset, bool Value)> SetCalcLandTransferTax;
-};
-TStrategyCalls& StrategyCalls();
 
 // One parameter handed to a strategy by the windows: a whole number, a real or a text.
 using TStrategyParam = std::variant<std::int32_t, double, std::string>;

@@ -1,5 +1,5 @@
-// Manual values kept before a recalculation, the RRIF meltdown and the automatic share
-// redemptions; the dispositions of the seniors' home sale.
+// Manual values kept before a recalculation and the RRIF meltdown; the dispositions of the
+// seniors' home sale.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,11 +11,8 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "foundation/QvUtils.h"
 #include "items/loans/ZQFnGovPension.h"
-#include "items/corporate/ZQFnCCShares.h"
-#include "items/corporate/ZQFnCorpShare.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
-#include "model/ZQFnModelData_Shares.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
@@ -134,43 +131,6 @@ TEST(Meltdown, PlansOfParticipantsWhoAskForItMeltToZero) {
   pension->OASStartDate = EncodeDate(2035, 7, 1);
   u.md.MeltdownRetPlansForOAS();
   EXPECT_EQ(u.fx.Mary->RRIFMeltdownLastYear, 2034);
-}
-
-TEST(Redemptions, AnyMatchingShareClassThatChangesCounts) {
-  PlanItems t;
-  t.fx.AddEntry(1500, Row("TCorpShare"), 2);
-  t.fx.Corp->AutoRedemYearFrom = 2025;
-  t.fx.Corp->AutoRedemYearTo = 2030;
-  t.fx.AddEntry(1501, Row("TCCShares"), 2);
-  // Preferred classes A, B and A of the corporation, and a holding of the first.
-  const auto shareClass = [&](TCrpShrCls cls) {
-    auto* cs = ItemAs<TCorpShare>(t.Owned(1500, t.fx.Corp));
-    cs->CrpShr = std::make_unique<TCrpShr>();
-    cs->CrpShr->FShareType = SHRTYPE_PREF;
-    cs->CrpShr->FShareClass = cls;
-    return cs;
-  };
-  TFinItem* first = shareClass(SHRCLS_A);
-  shareClass(SHRCLS_B);
-  shareClass(SHRCLS_A);
-  auto* held = ItemAs<TCCShares>(t.fx.NewItem(1501));
-  held->CorpShareId = first->ItemID();
-  std::vector<std::string> set;
-  TModelData::RecalcCalls().SetRedemptionAutoWD = [&](TFinItem* fi, std::int32_t year, std::int32_t party, double, double value) {
-    set.push_back(std::to_string(fi == first) + " " + std::to_string(year) + " " + std::to_string(party) + " " +
-                  std::to_string(int(value)));
-    return fi == first;  // only the first class changes
-  };
-  bool changed = false;
-  t.md.SetRedemptionsAutoWDVal(5000, 2026, t.fx.Corp->ID, held, 2, 3000, changed);
-  EXPECT_TRUE(changed);
-  EXPECT_EQ(set, (std::vector<std::string>{"1 2026 2 3000", "0 2026 2 3000"}));
-  set.clear();
-  t.md.SetRedemptionsAutoWDVal(5000, 2031, t.fx.Corp->ID, held, 2, 3000, changed);
-  EXPECT_FALSE(changed);
-  t.md.SetRedemptionsAutoWDVal(5000, 2026, t.fx.Paul->ID, held, 2, 3000, changed);
-  EXPECT_FALSE(changed);
-  EXPECT_TRUE(set.empty());
 }
 
 // ---------------------------------------------------------------------------------------------

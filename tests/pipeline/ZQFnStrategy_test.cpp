@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelFile.h"
@@ -345,21 +347,11 @@ TEST_F(StrategyPlan, ACandidateDeletedFromThePlanIsNotUsed) {
 
 class StrategyInsurance : public StrategyPlan {
 protected:
-  TCurrentGuard<TStrategyCalls> calls{StrategyCalls(), BenefitsFake()};
-  static TStrategyCalls BenefitsFake() {
-    TStrategyCalls c = StrategyCalls();
-    c.InsuranceBenefits = [](TFinItem* policy) -> TFinItem* {
-      for (TFinItem* child : policy->Children)
-        if (child->Entry() && child->Entry()->EntryID == 105) return child;
-      return nullptr;
-    };
-    return c;
-  }
   // A policy on Insured's life whose death benefit goes to Benef.
   TFinItem* Policy(icl::TItemClassId cls, TParticipant* insured, TParticipant* benef, bool withBenefits = true) {
     const std::int32_t entryID = 800 + Row(cls);
     if (!fx.Entry(entryID)) fx.AddEntry(entryID, Row(cls), 2);
-    if (!fx.Entry(105)) fx.AddEntry(105, 0, 2);
+    if (!fx.Entry(105)) fx.AddEntry(105, Row(icl::TInsBenefits), 2);
     TFinItem* policy = fx.NewItem(entryID);
     if (!withBenefits) return policy;
     TFinItem* benefits = fx.NewItem(105, policy);
@@ -368,9 +360,10 @@ protected:
     b.AddShare(benef, 100);
     benefits->SpecProps().SetValue("Benef", b.Encode());
     benefits->StrToBenefs(false, false);
+    policy->AfterLoaded();  // binds the benefits child
     return policy;
   }
-  static TFinItem* Benefits(TFinItem* policy) { return StrategyCalls().InsuranceBenefits(policy); }
+  static TFinItem* Benefits(TFinItem* policy) { return ItemAs<TInsurance>(policy)->Benefits; }
 };
 
 TEST_F(StrategyInsurance, PoliciesLeftToTheEstateAndGivenBack) {
@@ -413,70 +406,47 @@ TEST_F(StrategyInsurance, PoliciesLeftToTheEstateAndGivenBack) {
 
 // ---- Downsize a House ----
 
-// Paul's home (entry 1) since 2010, worth 400,000 a year, with its property taxes (4,000 a year
-// to 2040), operating expenses (2,000) and growth rate (3) as children; it is his principal
-// residence (no capital gain).
+// Paul's residence of the default chart (entry 1) since 2010, worth 400,000 a year, with its
+// property taxes (4,000 a year to 2040), operating expenses (2,000, a child entry of the chart's
+// residence added here) and growth rate (3); it is his principal residence (no capital gain).
 class StrategyDownsize : public StrategyPlan {
 protected:
-  TCurrentGuard<TStrategyCalls> calls{StrategyCalls(), ChildFakes()};
-  TFinItem* R = nullptr;
+  TAsset* R = nullptr;
   TAdditionalStrategyDownsizeHouse* st = nullptr;
 
   StrategyDownsize() {
-    TEntry* home = fx.AddEntry(1, 1, 2);
-    home->fHint = "Home";
-    home->Groups.Include(EGRP_HOME);
-    for (int e : {106, 107, 108}) fx.AddEntry(e, 0, 2, FP_ALL, home);
-    // The ownership (entry type 8) and buy-sell (type 9) children of a capital asset, made with
-    // every new home.
-    for (std::uint8_t type : {8, 9}) {
-      auto t = std::make_unique<TEntryType>();
-      t->ID = type;
-      t->StoreType = 2;
-      t->Multi = true;
-      TEntryType* raw = t.get();
-      fx.Chart->lEntryTypes.Add(std::move(t));
-      TEntry* e = fx.AddEntry(101 + type, 0, 2, FP_ALL, home);
-      e->EntryType = raw;
-      e->I_T = 20;  // a default child: every new home gets one
-      e->fHint = type == 8 ? "Ownership" : "Buy and sell";
-    }
-    R = Owned(1, {fx.Paul}, 2060);
+    TEntry* exp = fx.AddEntry(1021, 0, 2, FP_ALL, fx.Entry(1));
+    exp->fHint = "Operating expenses";
+    exp->I_T = 20;  // a default child: every new home gets one
+    R = NewHome();
     R->FName = "Family home";
     R->SetdtStart(EncodeDate(2010, 1, 1));
-    Child(R, 109);
-    Child(R, 110)->SpecProps().SetValue("PostalCode", "H2X 1Y4");
-    Child(R, 110)->SpecProps().SetValue("CG", "NO");  // the principal residence
-    for (int y = 2024; y <= 2060; ++y) fx.AddPay(Child(R, 109), y, 400000, {{fx.Paul, 100}});
+    R->SetdtEnd(EncodeDate(2060, 12, 31));
+    R->BuySell->SpecProps().SetValue("PostalCode", "H2X 1Y4");
+    R->BuySell->SpecProps().SetValue("CG", "NO");  // the principal residence
+    R->Ownership->ClearPays();
+    R->PropertyTaxes->ClearPays();
+    R->OperatingExp->ClearPays();
+    R->Rate->ClearPays();
+    R->SetValue(400000);
+    R->BuySell->SpecProps().SetValue("BUY", "400000");
+    for (int y = 2024; y <= 2060; ++y) fx.AddPay(R->Ownership, y, 400000, {{fx.Paul, 100}});
     for (int y = 2024; y <= 2040; ++y) {
-      fx.AddPay(Child(R, 106), y, 4000, {{fx.Paul, 100}});
-      fx.AddPay(Child(R, 107), y, 2000, {{fx.Paul, 100}});
+      fx.AddPay(R->PropertyTaxes, y, 4000, {{fx.Paul, 100}});
+      fx.AddPay(R->OperatingExp, y, 2000, {{fx.Paul, 100}});
     }
-    for (int y = 2024; y <= 2060; ++y) fx.AddPay(Child(R, 108), y, 3);
-    R->AfterLoaded();  // binds the buy-sell and ownership roles
+    for (int y = 2024; y <= 2060; ++y) fx.AddPay(R->Rate, y, 3);
     st = dynamic_cast<TAdditionalStrategyDownsizeHouse*>(ByID(S(), 4));
   }
-  // The asset's child of that entry, made when missing.
-  TFinItem* Child(TFinItem* asset, std::int32_t entryID) {
-    for (TFinItem* c : asset->Children)
-      if (c->Entry()->EntryID == entryID) return c;
-    return fx.NewItem(entryID, asset);
-  }
-  // The role children as the asset family binds them; a new home's come with a pay for each
-  // year of the home, as its default pays.
-  TFinItem* Role(TFinItem* asset, std::int32_t entryID) {
-    for (TFinItem* c : asset->Children)
-      if (c->Entry()->EntryID == entryID) return c;
-    TFinItem* c = Child(asset, entryID);
-    for (int y = YearOf(asset->dtStart()); y <= YearOf(asset->dtEnd()); ++y) fx.AddPay(c, y, 1);
-    return c;
-  }
-  TStrategyCalls ChildFakes() {
-    TStrategyCalls c = StrategyCalls();
-    c.AssetPropertyTaxes = [this](TFinItem* a) { return Role(a, 106); };
-    c.AssetOperatingExp = [this](TFinItem* a) { return Role(a, 107); };
-    c.AssetRate = [this](TFinItem* a) { return Role(a, 108); };
-    return c;
+  // A residence for Paul as the windows make one.
+  TAsset* NewHome() {
+    bool found = false;
+    auto* home = ItemAs<TAsset>(fx.Model->AddEntry(nullptr, 1, fx.Paul->ID, found, false, false));
+    EXPECT_NE(home, nullptr);
+    EXPECT_NE(home->PropertyTaxes, nullptr);
+    EXPECT_NE(home->OperatingExp, nullptr);
+    EXPECT_NE(home->Rate, nullptr);
+    return home;
   }
   int Homes() {
     TFinItemList l;
@@ -495,14 +465,16 @@ TEST_F(StrategyDownsize, SellsTheHomeForASmallerOneAndUndoesIt) {
   const double sold = ItemPayValByYear(R->Ownership, 2030);
   st->SetActive(true);
 
-  TFinItem* N = st->DownsizedResidence();
+  auto* N = ItemAs<TAsset>(st->DownsizedResidence());
   ASSERT_NE(N, nullptr);
   ASSERT_NE(N, R);
   EXPECT_EQ(Homes(), 2);
-  EXPECT_EQ(N->Name(), "Downsized Home");
+  EXPECT_EQ(N->Name(), "Downsized Principal residence");
   EXPECT_EQ(N->Value(), 300000);
   EXPECT_EQ(N->dtStart(), EncodeDate(2030, 12, 31));
   EXPECT_EQ(N->SpecProps().Values("CreateFromSellItemID"), std::to_string(R->ItemID()));
+  // No land-transfer tax on the new home: the switch the projection reads and the stored setting.
+  EXPECT_FALSE(N->CalcLandTransferTax);
   EXPECT_EQ(N->SpecProps().Values("LandTransferTax"), "0");
   TFinItem* nBuySell = ItemAs<TOwned>(N)->BuySell;
   ASSERT_NE(nBuySell, nullptr);
@@ -511,9 +483,18 @@ TEST_F(StrategyDownsize, SellsTheHomeForASmallerOneAndUndoesIt) {
   EXPECT_EQ(nBuySell->SpecProps().Values("PostalCode"), "H2X 1Y4");
   // The carrying costs follow the smaller home: the taxes by the ratio of the two values.
   const double k = 300000 / sold;
-  EXPECT_DOUBLE_EQ(Child(N, 106)->NomValByYear(2035), 4000 * k);
-  EXPECT_DOUBLE_EQ(Child(N, 107)->NomValByYear(2035), 2000);
-  EXPECT_DOUBLE_EQ(Child(N, 108)->NomValByYear(2031), 3);
+  // A new home's children come with one default pay, of the current year: they take a pay for
+  // each year of the old home's from the purchase on, and none before it.
+  EXPECT_DOUBLE_EQ(N->PropertyTaxes->NomValByYear(2035), 4000 * k);
+  EXPECT_DOUBLE_EQ(N->OperatingExp->NomValByYear(2035), 2000);
+  EXPECT_DOUBLE_EQ(N->Rate->NomValByYear(2031), 3);
+  EXPECT_DOUBLE_EQ(N->Rate->NomValByYear(2060), 3);
+  for (TFinItem* c : {N->PropertyTaxes, N->OperatingExp, N->Rate}) {
+    ASSERT_NE(c->Pays(), nullptr);
+    EXPECT_EQ(c->Pays()->Get(0)->Year(), 2030) << c->Name();
+  }
+  EXPECT_EQ(N->PropertyTaxes->Pays()->Count(), 2040 - 2030 + 1);
+  EXPECT_EQ(N->PropertyTaxes->PayByYear(2024), nullptr);
   auto sale = LastDisp(R);
   EXPECT_EQ(sale.DspType, DSPSELL);
   EXPECT_EQ(sale.Date, EncodeDate(2030, 12, 31));
@@ -594,7 +575,7 @@ TEST_F(StrategyDownsize, AnEntryOfOneItemPerOwnerBuysNothing) {
   st->SetActive(true);
   EXPECT_EQ(Homes(), 1);
   EXPECT_EQ(R->Name(), "Family home");
-  EXPECT_EQ(R->Value(), 0);
+  EXPECT_EQ(R->Value(), 400000);
   EXPECT_EQ(LastDisp(R).DspType, DSPNONE);
   EXPECT_EQ(st->DownsizedResidence(), nullptr);
 }
@@ -605,7 +586,7 @@ TEST_F(StrategyDownsize, AdditionalValuesOfTheHome) {
   EXPECT_DOUBLE_EQ(value, ItemPayValByYear(R->Ownership, 2030));
   // Taxes and expenses of 2031 to 2040 (the second death is in 2065).
   double sum = 0;
-  for (TFinItem* c : {Child(R, 106), Child(R, 107)})
+  for (TFinItem* c : {R->PropertyTaxes, R->OperatingExp})
     for (const TPay* p : *c->Pays())
       if (p->Year() > 2030) sum += p->Val();
   EXPECT_DOUBLE_EQ(expenses, sum);

@@ -15,7 +15,6 @@
 #include "foundation/QvUtils.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnEstate.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
@@ -368,33 +367,6 @@ TEST_F(GovPensionTest, AStartAgeMovesBothStartsOneMonthPastThatBirthday) {
   g->fRetAge = -1;
   g->SpecProps().SetValue("OASStartAge", "70");
   EXPECT_EQ(g->RetAge(), 67);  // the earlier of the two
-}
-
-// The tax-saving searches reach the pensions item through the model's pension calls.
-TEST_F(GovPensionTest, TheTaxSavingSearchesReadAndPutBackTheStartSettings) {
-  auto* g = NewPensions();
-  g->CPP->SetValue(12000);
-  g->SetRetAge(67);
-  TPensionCalls pc = DefaultPensionCalls();
-  EXPECT_EQ(pc.PensionItem(fx.Model.get(), fx.Paul), g);
-  EXPECT_EQ(pc.PensionItem(fx.Model.get(), fx.Mary), nullptr);
-  EXPECT_EQ(pc.FindOwner(g), fx.Paul);
-  EXPECT_FALSE(pc.HandEntered(g));
-  const TPensionCalls::TStart saved = pc.GetStart(g);
-  EXPECT_EQ(saved.OASStartAge, "67");
-  EXPECT_EQ(saved.CPPAge, "67");
-  pc.SetRetAge(g, 70);
-  EXPECT_EQ(pc.GetRetAge(g), 70);
-  EXPECT_EQ(g->CPP->PayByYear(2039), nullptr);
-  pc.SetStart(g, saved);
-  EXPECT_EQ(g->OASStartDate, EncodeDate(2037, 7, 1));
-  EXPECT_EQ(g->CPPStartDate, EncodeDate(2037, 7, 1));
-  EXPECT_EQ(pc.GetRetAge(g), 67);  // the cached age follows the settings put back
-  EXPECT_NE(g->CPP->PayByYear(2037), nullptr);  // recalculated
-  double first = 0;
-  EXPECT_EQ(pc.FirstPays(g, first), g->OAS->Pays()->Count() > 0 && g->CPP->Pays()->Count() > 0);
-  g->CPP->SpecProps().SetValue("TYPE", "1");
-  EXPECT_TRUE(pc.HandEntered(g));
 }
 
 TEST_F(GovPensionTest, TheLatestStartIs70Or72InQuebec) {

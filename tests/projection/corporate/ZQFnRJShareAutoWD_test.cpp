@@ -5,11 +5,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ZQFnDecl_Config.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -130,28 +132,75 @@ TEST_F(ShareAutoWD, TheLowRatePoolCanBeCappedByTheRefundableTax) {
   EXPECT_NEAR(grip, 100, 1e-9);
 }
 
-TEST_F(ShareAutoWD, ARedemptionThatKeepsChangingStopsAfterTenRetries) {
-  TCCShares* h = Holding(fx.Paul, 50);
-  fx.Corp->AutoRedemYearFrom = 2024;
-  fx.Corp->AutoRedemYearTo = 2030;
+// Preferred shares of class A and B at 10 a share, and Paul's holding of 10,000 of class A; the
+// corporation redeems automatically from 2024 to 2030 and holds 1,000,000 of cash in 2025.
+struct Redemptions : ShareAutoWD {
+  Redemptions() {
+    PrefA = fx.NewClass(";2;1;10000;1;10;10;0;0;0;0;1");
+    PrefB = fx.NewClass(";2;2;10000;1;10;10;0;0;0;0;1");
+    Held = fx.NewHolding(PrefA, 2024, 2030, {{fx.Paul, 100}});
+    Held->MaxNum = 10000;
+    fx.Corp->AutoRedemYearFrom = 2024;
+    fx.Corp->AutoRedemYearTo = 2030;
+    TFinItem* savings = fx.NewItem(zqtest::deposits::kSavings);
+    savings->ItemOwners = std::make_unique<TSharesList>();
+    savings->ItemOwners->AddShare(fx.Corp, kOwnerFlagOwner);
+    for (const auto& c : fx.Entry(zqtest::deposits::kSavings)->Children) fx.NewItem(c.get(), savings);
+    savings->DecodeSpecProps();
+    savings->AfterLoaded();
+    savings->ItemASSETAUTOWD = true;
+    fx.AddPay(savings, 2025, 1e6, {{fx.Corp, 100}});
+    fx.Corp->SetTaxVal(TAX_ASSETWDAUTO, 1);
+  }
+  // The shares a class redeems in 2025; -1 without a redemption that year.
+  static double Redeemed(const TCorpShare* c) {
+    for (const TPCSharesOpRec& op : c->aRedeem)
+      if (YearOf(op.Date) == 2025) return op.Num;
+    return -1;
+  }
+  TCorpShare* PrefA = nullptr;
+  TCorpShare* PrefB = nullptr;
+  TCCShares* Held = nullptr;
+};
+
+TEST_F(Redemptions, EveryClassOfTheHoldingsTypeAndClassRedeemsAndAnyChangeCounts) {
+  // A second class of the same terms that Paul holds none of, after class B.
+  TCorpShare* otherA = fx.NewClass(";2;1;10000;1;10;10;0;0;0;0;1");
+  fx.NewHolding(PrefB, 2024, 2030, {{fx.Paul, 100}})->MaxNum = 10000;
+  bool changed = false;
+  // The cash given caps the value: 3,000 at 10 a share.
+  md().SetRedemptionsAutoWDVal(5000, 2025, fx.Corp->ID, Held, fx.Paul->ID, 3000, changed);
+  EXPECT_TRUE(changed) << "the first class changed though the last one looked at did not";
+  EXPECT_EQ(Redeemed(PrefA), 300);
+  EXPECT_EQ(Redeemed(PrefB), -1);
+  EXPECT_EQ(Redeemed(otherA), -1);
+  // Outside the corporation's redemption years, or for a party that is no corporation, nothing.
+  for (auto [year, corp] : {std::pair{2031, fx.Corp->ID}, std::pair{2025, fx.Paul->ID}}) {
+    SCOPED_TRACE(year);
+    md().SetRedemptionsAutoWDVal(5000, year, corp, Held, fx.Paul->ID, 3000, changed);
+    EXPECT_FALSE(changed);
+  }
+  EXPECT_EQ(Redeemed(PrefA), 300);
+}
+
+TEST_F(Redemptions, ARedemptionThatKeepsChangingStopsAfterTenRetries) {
+  // Kid's shares are Paul's in the corporation's plan.
   auto link = std::make_unique<TUIDLink>(UIDLINK_Participant);
   link->SetPartyUid(fx.Paul->UID);
   fx.Kid->UidLinks.Add(std::move(link));
-  int redemptions = 0;
-  TRecalcCalls calls = zqtest::QuietRecalcCalls();
-  calls.SetRedemptionAutoWD = [&](TFinItem*, std::int32_t, std::int32_t, double, double) {
-    ++redemptions;
-    return true;
-  };
-  TRecalcCallsGuard recalc(calls);
+  TRecalcCallsGuard recalc(zqtest::QuietRecalcCalls());
   zqtest::FakeEngine engine;
+  // Every recalculation of the corporation's plan finds its "L1_PN" 1,000 above what it was before
+  // the redemption: each retry takes 1,000 (100 shares) off the redemption, and it never settles.
   engine.Run = [&](TModelData* m, const std::string&) { m->Balance->SummOrAdd("L1_PN", 2025, fx.Corp->ID, 1000); };
   TEngineCallsGuard seam(engine.Table());
   double pf = 0, opt = 0;
   bool recalculated = false;
-  md().DoSharesAutoWithdrawalsCalc(false, nullptr, &md(), &md(), fx.Corp->ID, 2025, fx.Kid, h, 1000, false, false,
+  md().DoSharesAutoWithdrawalsCalc(false, nullptr, &md(), &md(), fx.Corp->ID, 2025, fx.Kid, Held, 20000, false, false,
                                    false, pf, opt, recalculated);
-  EXPECT_EQ(redemptions, 11) << "the first redemption and ten retries";
+  // 20,000 redeemed at first (2,000 shares), less ten retries of 100 shares; without the limit
+  // the retries would have gone on to redeem nothing.
+  EXPECT_EQ(Redeemed(PrefA), 2000 - 10 * 100);
   EXPECT_TRUE(recalculated);
   EXPECT_EQ(md().DoingAutoWD.LastBalanceCalcYear, 2026);
 }

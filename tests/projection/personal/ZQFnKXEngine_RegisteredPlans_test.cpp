@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <string>
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnBalance.h"
@@ -32,8 +34,16 @@ struct CoupleWithPlans : KXCouplePlan {
   TPortfolio* Open = nullptr;
 
   CoupleWithPlans() {
+    // The registered plans' block of the shared chart takes the place of the product chart's
+    // retirement savings plan; its children keep the product chart's account expressions (by
+    // role), which carry the plan's values to the balance lines the engine reads.
+    std::map<std::int32_t, std::string> accounts;
+    for (const auto& c : fx.Entry(retplans::kRRSP)->Children) accounts[c->ItemClassNo] = c->Accounts;
     AddSavingsPlanEntries(*fx.Chart);
+    AddRetPlanEntries(*fx.Chart);
     AddRRSPEntries(*fx.Chart);
+    for (const auto& c : fx.Entry(retplans::kRRSP)->Children)
+      if (auto a = accounts.find(c->ItemClassNo); a != accounts.end()) c->Accounts = a->second;
     for (TParticipant* p : {fx.Paul, fx.Mary}) {
       p->SetTaxVal(TAX_RETWDAUTO, 1);
       p->SetTaxVal(TAX_ASSETWDAUTO, 1);
@@ -86,6 +96,25 @@ TEST(KXEndToEnd, RegisteredPlansRecalculateWithTheSolverAndWithdrawFromTheirStar
   // The plan pays out what it holds, less its withdrawals: its value falls from 2035 on.
   EXPECT_NEAR(t.Rrsp->ValueInYear(2034), 100000, 1);
   EXPECT_LT(t.Rrsp->ValueInYear(2035), t.Rrsp->ValueInYear(2034));
+  // The withdrawals are cash income and other taxable income of Paul's through the product
+  // chart's account expressions, and the engine takes them into taxable income. Pension
+  // splitting shares the rise between the two, and Mary's larger repayment of old age security,
+  // a deduction, takes part of it: the couple's taxable income rises by the withdrawal less that
+  // repayment, beyond the year-to-year drift it has without the plan (from 2033 to 2034).
+  for (std::int32_t y : {2035, 2036}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(t.Get("TI_XX", y, t.fx.Paul), t.Withdrawn(y));
+    EXPECT_EQ(t.Get("I", y, t.fx.Paul), 80000 + t.Withdrawn(y));
+  }
+  EXPECT_EQ(t.Get("TI_XX", 2034, t.fx.Paul), 0);
+  auto couple = [&t](const char* account, std::int32_t y) {
+    return t.Get(account, y, t.fx.Paul) + t.Get(account, y, t.fx.Mary);
+  };
+  const double drift = couple("TI1", 2034) - couple("TI1", 2033);
+  const double repaid = couple("OASCLBCK", 2035) - couple("OASCLBCK", 2034);
+  EXPECT_GT(repaid, 0);
+  EXPECT_NEAR(couple("TI1", 2035) - couple("TI1", 2034) - drift, t.Withdrawn(2035) - repaid, 10);
+  EXPECT_GT(t.Get("TI1", 2035, t.fx.Paul) - t.Get("TI1", 2034, t.fx.Paul), t.Withdrawn(2035) / 3);
   // The couple's income covers its spending: no account is drawn on automatically.
   EXPECT_EQ(t.Tfsa->DCPWD->NomValByYear(2035), 0);
 }

@@ -2166,11 +2166,12 @@ void AddUSEngineEntries(zq::TEntries& Chart) {
 namespace zqtest {
 
 void AddCorpDriverEntries(zq::TEntries& Chart) {
-  if (Chart.GetEntryByID(corpdriver::kSaskatchewan)) return;
-  LoanEntry(Chart, nullptr, corpdriver::kSaskatchewan, corpdriver::kSaskatchewanRow, 2, "Saskatchewan",
-            "Saskatchewan");
-  LoanEntry(Chart, nullptr, corpdriver::kAdjAggIncome, 0, 2, "Adjusted aggregate investment income",
-            "Adjusted aggregate investment income");
+  if (!Chart.GetEntryByID(corpdriver::kSaskatchewan))
+    LoanEntry(Chart, nullptr, corpdriver::kSaskatchewan, corpdriver::kSaskatchewanRow, 2, "Saskatchewan",
+              "Saskatchewan");
+  if (!Chart.GetEntryByID(corpdriver::kAdjAggIncome))
+    LoanEntry(Chart, nullptr, corpdriver::kAdjAggIncome, 0, 2, "Adjusted aggregate investment income",
+              "Adjusted aggregate investment income");
 }
 
 }  // namespace zqtest
@@ -2234,12 +2235,15 @@ namespace zqtest {
 
 void AddCorpProvinceEntries(zq::TEntries& Chart) {
   namespace p = corpprov;
-  if (Chart.GetEntryByID(p::kResAB)) return;
-  LoanEntry(Chart, nullptr, p::kResAB, 91, 2, "Alberta", "Alberta");
-  LoanEntry(Chart, nullptr, p::kResNB, 94, 2, "New Brunswick", "New Brunswick");
-  LoanEntry(Chart, nullptr, p::kResNL, 95, 2, "Newfoundland and Labrador", "Newfoundland and Labrador");
-  LoanEntry(Chart, nullptr, p::kResPE, 98, 2, "Prince Edward Island", "Prince Edward Island");
-  LoanEntry(Chart, nullptr, p::kResNU, 102, 2, "Nunavut", "Nunavut");
+  // Each one only when the chart lacks it (the corporate default chart holds the provinces).
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } res[] = {{p::kResAB, 91, "Alberta"}, {p::kResNB, 94, "New Brunswick"},
+             {p::kResNL, 95, "Newfoundland and Labrador"}, {p::kResPE, 98, "Prince Edward Island"},
+             {p::kResNU, 102, "Nunavut"}};
+  for (const auto& r : res)
+    if (!Chart.GetEntryByID(r.ID)) LoanEntry(Chart, nullptr, r.ID, r.Row, 2, r.Name, r.Name);
 }
 
 }  // namespace zqtest

@@ -1469,7 +1469,7 @@ namespace zqtest {
 
 void AddPolicyKindEntries(zq::TEntries& Chart) {
   AddPolicyProjectionEntries(Chart);
-  if (Chart.GetEntryByID(policykinds::kULPlus)) return;
+  if (Chart.GetEntryByID(policykinds::kGroupTerm)) return;
   const zq::TEntry* model = Chart.GetEntryByID(policies::kPolicy);
   const struct {
     std::int32_t ID, Row;

@@ -25,6 +25,24 @@ inline std::string MakeRegistryStore(int Keys) {
   return t;
 }
 
+// A store of the same keys, each with five short values (texts and dwords of a few characters,
+// held inside the value objects rather than in allocations of their own): 20,000 keys make 3.1 MB,
+// 1,300,000 keys 205 MB.
+inline std::string MakeShortValueRegistryStore(int Keys) {
+  std::string t = "Windows Registry Editor Version 5.00\n\n";
+  t.reserve(std::size_t(Keys) * 150 + 64);
+  char buf[160];
+  for (int i = 0; i < Keys; ++i) {
+    std::snprintf(buf, sizeof buf, "[HKEY_CURRENT_USER\\SOFTWARE\\Quorvel Systems Corp.\\Product %03d\\Set %05d]\n",
+                  i / 100, i);
+    t += buf;
+    std::snprintf(buf, sizeof buf, "\"Name\"=\"S%05d\"\n\"Count\"=dword:%08x\n", i, i);
+    t += buf;
+    t += "\"On\"=dword:00000001\n\"Kind\"=\"A\"\n\"Tag\"=\"x\"\n\n";
+  }
+  return t;
+}
+
 // The last key of such a store, where a first read looks.
 inline std::string LastRegistryKey(int Keys) {
   char buf[120];

@@ -5,11 +5,17 @@
 // seam; BM_KXRecalcFake, the baseline in the same run, the same recalculation with the
 // pipeline's fake engine (which does nothing). The engine's share is the difference; target
 // (Release): at most 250 microseconds per person-year.
+// BM_KXCorpusCouple recalculates the corpus plan corpus/kx_couple (read from its file once) as a
+// planner's recalculation does: the adjusting steps and the automatic-withdrawal solver on, every
+// family of the plan projected; it is timed beside BM_KXRecalcEngine in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "items/core/ZQFnBalance.h"
+#include "model/ZQFnCurrent.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/projection/personal/KXCouplePlan.h"
@@ -58,5 +64,23 @@ void BM_KXRecalcFake(benchmark::State& state) {
   Counters(state);
 }
 BENCHMARK(BM_KXRecalcFake)->Unit(benchmark::kMillisecond);
+
+// The corpus couple: 4 persons over the same 67 years.
+void BM_KXCorpusCouple(benchmark::State& state) {
+  TModelInfoRec info;
+  info.LastEdit = 45000.5;
+  zqtest::PlanFixture fx(PROD_KX, "", nullptr, &info);
+  TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
+  fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
+                                          std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat", fx.Chart.get());
+  fx.Model->Load();
+  CurrentModel = fx.Model.get();
+  for (auto _ : state) {
+    fx.Model->CalcBalance(-1, true, false, true, -1);
+    benchmark::DoNotOptimize(fx.Model->Balance->Count());
+  }
+  Counters(state);
+}
+BENCHMARK(BM_KXCorpusCouple)->Unit(benchmark::kMillisecond);
 
 }  // namespace

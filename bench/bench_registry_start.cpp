@@ -2,6 +2,7 @@
 // whole process (start-up included); docs/BENCH_registry.md gives the method.
 //
 //   bench_registry_start make DIR KEYS   writes a store of KEYS keys to DIR/Quorvel Systems Corp/registry.reg
+//   bench_registry_start make-short DIR KEYS   the same keys, each with five short values
 //   bench_registry_start read DIR KEYS   opens the store's last key there and reads a value of it
 //   bench_registry_start write DIR KEYS  as read, then changes that value (the whole store is written)
 //   bench_registry_start bytes DIR       the plain baseline: reads the same file's bytes and counts its lines
@@ -20,16 +21,17 @@
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s make|read|bytes DIR [KEYS]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s make|make-short|read|write|bytes DIR [KEYS]\n", argv[0]);
     return 2;
   }
   const std::string mode = argv[1], dir = argv[2];
   const int keys = argc > 3 ? std::atoi(argv[3]) : 20000;
   const std::string file = dir + "/Quorvel Systems Corp/registry.reg";
   try {
-    if (mode == "make") {
+    if (mode == "make" || mode == "make-short") {
       zq::ForceDirectories(dir + "/Quorvel Systems Corp");
-      zq::WriteFileAtomic(file, zqbench::MakeRegistryStore(keys));
+      zq::WriteFileAtomic(file, mode == "make" ? zqbench::MakeRegistryStore(keys)
+                                               : zqbench::MakeShortValueRegistryStore(keys));
       return 0;
     }
     if (mode == "read" || mode == "write") {

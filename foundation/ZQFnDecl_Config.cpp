@@ -53,7 +53,11 @@ void DoneDeclConfig() { Cnf.reset(); }
 
 std::string TCnf::Encode() const {
   std::string s = IntToStr(static_cast<std::int64_t>(FNoTips.size()));
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (std::int32_t n : FNoTips) s += "," + IntToStr(n);
+#pragma GCC diagnostic pop
   s += "~" + IntToStr(static_cast<std::int64_t>(FUsingOff.size()));
   for (const std::string& name : FUsingOff) s += "," + name;
   s += "~" + BoolText(FTipsVisible);

@@ -28,13 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The replay main starts the library; libFuzzer's own main does not.
   static std::unique_ptr<LibraryInit> library;
   if (ProdConsts[PROD_KX].NAME.empty() && !library) library = std::make_unique<LibraryInit>(ProgramUnits());
-  // The services of the subsystems the balance calls while it prepares its credit years.
-  TBalanceServices fakes;
-  fakes.GetCGRATE = [](TModelData*, std::int32_t) { return 0.5; };
-  fakes.TaxOutput = [](TModelData*) -> const TTaxDataList* { return nullptr; };
-  TBalanceServicesGuard guard(fakes);
-
   TModelData md(PROD_KX, nullptr, nullptr, nullptr, nullptr, "", nullptr);
+  md.SetCGRATE(CurYear, 0.5);  // the plan's inclusion rate while the balance prepares its credit years
   TBalance b(&md);
   b.SummOrAdd("Held", 2030, 1, 5);
   b.Portfolios.AddObject("1", nullptr);

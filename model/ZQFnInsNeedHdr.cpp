@@ -173,7 +173,11 @@ void TInsNeedHdr::DecodeRest(std::string& Text) {
 }
 
 void TInsNeedHdr::EncodeBody(std::string& Text) const {
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   Text += "," + F62(FCurVal) + "," + F62(FNeed) + "," + B62(Calculated);
+#pragma GCC diagnostic pop
 }
 
 void TInsNeedHdr::DecodeBody(std::string& Text) {
@@ -257,7 +261,11 @@ TInsNeedHdrKXCI::TInsNeedHdrKXCI(std::uint32_t PartyUid, TDateTime Date)
 }
 void TInsNeedHdrKXCI::EncodeBody(std::string& Text) const {
   TInsNeedHdr::EncodeBody(Text);
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   Text += "," + R62(MedExp) + "," + B62(SellAssets) + "," + B62(IncludeLiabPrepayments);
+#pragma GCC diagnostic pop
 }
 void TInsNeedHdrKXCI::DecodeBody(std::string& Text) {
   TInsNeedHdr::DecodeBody(Text);
@@ -272,7 +280,11 @@ TInsNeedHdrKXLTC::TInsNeedHdrKXLTC(std::uint32_t PartyUid, TDateTime Date)
 }
 void TInsNeedHdrKXLTC::EncodeBody(std::string& Text) const {
   TInsNeedHdr::EncodeBody(Text);
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   Text += "," + R62(MedExp) + "," + B62(Fac) + "," + B62(SellAssets);
+#pragma GCC diagnostic pop
 }
 void TInsNeedHdrKXLTC::DecodeBody(std::string& Text) {
   TInsNeedHdr::DecodeBody(Text);
@@ -310,7 +322,11 @@ template <class TCorpRec>
 void TInsNeedHdrRJ<TCorpRec>::EncodeBody(std::string& Text) const {
   TInsNeedHdr::EncodeBody(Text);
   Text += "," + R62(std::int64_t(CorpRecs.size()));
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (const TCorpRec& r : CorpRecs) Text += "," + EncodeCorpRec(r);
+#pragma GCC diagnostic pop
   Text += EndSalary ? ",1" : ",0";
 }
 

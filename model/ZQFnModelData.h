@@ -1079,11 +1079,10 @@ public:
   // Every insurance recalculates its rates.
   void ApplyDatesForInsurance();
 
-  // What the plan-wide date, salary and life-expectancy walks need of the item families and model
-  // services that live elsewhere. Every family member starts as a pending call (or reads the
-  // family's own field when the object is of the built class) until its owner answers it; the
-  // default items that life expectancy compares with come from the model's CreateFinItem. Tests
-  // put small fakes in.
+  // What the plan-wide date, salary and life-expectancy walks need of the item families: each
+  // operation, role child, date field and flag is answered by every class that has it, and an item
+  // of another class does nothing, gives nil or says it has none; the default items that life
+  // expectancy compares with come from the model's CreateFinItem. Tests put small fakes in.
   enum class TFamilyOp : std::uint8_t {
     ApplyRate, CalcAll, CalcIncome, CalcDeduction, Calculate, LifeExpChanged, SaveSpecAmounts,
     LoadTransItems, ClearTransPayVal
@@ -1213,6 +1212,9 @@ public:
   // (in R) with the retirement tactics.
   static void SynchAssetBuySell(TFinItem* a, TFinItem* b);
   static void SynchRetirementPensions(TModelData* S, TModelData* R, TParticipant* K, TParticipant* P);
+  // Corporate and trust plans: every holding of R whose share terms count as common shares takes,
+  // as its main value per share by year, the pays of M's first corporate value of its corporation.
+  static void SynchCopyCorpValues(TModelData& R, TModelData& M);
 
 
   // ---- import, export and saved values ----

@@ -52,6 +52,8 @@ constexpr std::int64_t kMinPayer = 12;
 constexpr std::int64_t kMinToDo = 23;
 constexpr std::int64_t kMinMessage = 2;
 constexpr std::int64_t kLogRecordSize = 9;
+// The salt and the tag that every enciphered text holds (foundation/ZQfnCryptUtils2.h).
+constexpr std::size_t kCipherOverhead = 32;
 
 std::string ModelFileKey(const std::string& Password, const std::string& Seed) {
   const TConfidentialKeySettings& k = ConfidentialKeySettings();
@@ -769,15 +771,44 @@ private:
 
   void BuildKey() {
     if (!fKeyNeeded) return;
-    // Raises "Invalid data" when the seed was not enciphered with the seed key.
-    const std::string seed = DecryptStrPsw(fEncSeed, ModelFileKeySettings().SeedKey);
+    // The seed is enciphered with the program's own key, never with the password: a seed that does
+    // not decipher is damage.
+    std::string seed;
+    try {
+      seed = DecryptStrPsw(fEncSeed, ModelFileKeySettings().SeedKey);
+    } catch (const EInvalidData&) {
+      Damaged("the key seed of its enciphered texts does not decipher");
+    }
     const std::string password = fCleared ? ModelFileKeySettings().ExportPassword
                                  : md.FMainModels ? md.FMainModels->KeepConfidentialPsw
                                                   : std::string();
     fKey = ModelFileKey(password, seed);
   }
 
-  std::string ReadLine() { return fKeyNeeded ? F.ReadEncryptStr(fKey, false) : F.ReadStr(); }
+  std::string ReadLine() { return fKeyNeeded ? ReadEnciphered(false) : F.ReadStr(); }
+
+  // An enciphered text of the file (with ShortStr only the part before the first "|"). When the
+  // file's first enciphered text has the form of one but does not decipher, the password is not the
+  // one the file was written with; any other text that does not decipher is damage.
+  std::string ReadEnciphered(bool ShortStr) {
+    const std::int64_t at = F.Position();
+    const std::string text = F.ReadStr();
+    std::string plain;
+    try {
+      plain = DecryptStrPsw(text, fKey);
+    } catch (const EInvalidData&) {
+      std::string bytes;
+      if (fDeciphered == 0 && Base64Decode(text, bytes) && bytes.size() >= kCipherOverhead)
+        throw EModelFilePassword("The model file " + Quoted(F.FileName()) +
+                                 " does not open with the plan's confidential password: its enciphered "
+                                 "texts were written with another password");
+      F.SetPosition(at);
+      Damaged("an enciphered text does not decipher");
+    }
+    ++fDeciphered;
+    if (ShortStr) plain.resize(std::min(plain.size(), plain.find('|')));
+    return plain;
+  }
 
   // A Str field seen straight in the loaded bytes at at, at moved past it; Val is valid until
   // the next read or Peek. False, with nothing read, for a field that does not lie whole within
@@ -830,8 +861,8 @@ private:
     p->SetStatus(status);
     p->SetRelStatus(relStatus);
     p->SetTaxStatus(taxStatus);
-    p->SetFirstName(fNamesEnciphered ? F.ReadEncryptStr(fKey, true) : F.ReadShortStr());
-    p->SetLastName(fNamesEnciphered ? F.ReadEncryptStr(fKey, true) : F.ReadShortStr());
+    p->SetFirstName(fNamesEnciphered ? ReadEnciphered(true) : F.ReadShortStr());
+    p->SetLastName(fNamesEnciphered ? ReadEnciphered(true) : F.ReadShortStr());
     p->Initials = F.ReadShortStr();
     p->SetBirthday(F.ReadDate());
     const std::uint8_t gender = F.ReadByte();
@@ -886,7 +917,7 @@ private:
         e ? ItemClassForEntry(e)->Create(e, itemID, &md) : TFinItem::ClassInfo()->Create(nullptr, itemID, &md);
     const std::int64_t absID = std::llabs(std::int64_t(itemID));
     if (absID > md.LastItemID) md.LastItemID = std::int32_t(std::min<std::int64_t>(absID, INT32_MAX));
-    item->FName = fNamesEnciphered ? F.ReadEncryptStr(fKey, false) : F.ReadShortStr();
+    item->FName = fNamesEnciphered ? ReadEnciphered(false) : F.ReadShortStr();
     item->SetdtStart(F.ReadDate());
     item->SetdtEnd(F.ReadDate());
     item->SetValue(F.ReadDouble());
@@ -1209,7 +1240,7 @@ private:
     if (depth > kMdFileMaxDepth)
       Damaged("to-do entries nest deeper than " + std::to_string(kMdFileMaxDepth));
     auto t = std::make_unique<TToDoData>();
-    t->Name = fNamesEnciphered ? F.ReadEncryptStr(fKey, false) : F.ReadShortStr();
+    t->Name = fNamesEnciphered ? ReadEnciphered(false) : F.ReadShortStr();
     t->EntryID = F.ReadInt();
     if (t->EntryID != -1) t->ItemID = F.ReadInt();
     t->Checked = F.ReadBoolean();
@@ -1318,6 +1349,7 @@ private:
   bool fNamesEnciphered = false;
   std::string fEncSeed;
   std::string fKey;
+  int fDeciphered = 0;  // enciphered texts read so far
   TPartyCache fPartyCache;
   int fPartyCacheCount = -1;
   std::shared_ptr<const TLoadedParties> fLoadedParties;

@@ -240,14 +240,13 @@ void OwnersAsNumbers(const TPay& pay, double num, TSharesList& out) {
 
 bool TModelData::PartyOwnsCSharesInYear(const TParticipant* Party, const TParticipant* Corp,
                                         std::int32_t Year, TCrpShrTypeSet ShareTypes) {
-  const TShareServices& sv = ShareServices();
   for (TFinItem* h : ItemsOfClass(*this, ItemClassOf(icl::TCCShares))) {
     const TFinItem* own = h->Ownership;
     if (!own || !own->Pays() || own->Pays()->Count() == 0) continue;
-    if (Corp && sv.CorpUid(h) != Corp->UID) continue;
-    TFinItem* cls = sv.FindCorpShare(h);
+    if (Corp && HoldingCorpUid(h) != Corp->UID) continue;
+    TFinItem* cls = HoldingCorpShare(h);
     if (!cls) continue;
-    const TCrpShrTerms* terms = sv.CrpShr(cls);
+    const TCrpShrTerms* terms = ShareTerms(cls);
     if (!terms || terms->FShareType > 15 || !ShareTypes.Contains(terms->FShareType)) continue;
 
     auto test = [&](const TPay* pay) {
@@ -268,14 +267,13 @@ bool TModelData::PartyOwnsCSharesInYear(const TParticipant* Party, const TPartic
 void TModelData::ValidateOwnedShares(TCorporation* Corporation, TSharesNumErrors& Errors) {
   Errors.Clear();
   if (!Corporation) return;
-  const TShareServices& sv = ShareServices();
   TFinItemList owned;
   FindByClassOwned(&owned, {ItemClassOf(icl::TCorpShare)}, Corporation->ID, false);
   std::vector<TFinItem*> classes;
   for (TFinItem* c : owned)
-    if (sv.CrpShr(c)) classes.push_back(c);
+    if (ShareTerms(c)) classes.push_back(c);
   std::vector<TFinItem*> holdings = ItemsOfClass(*this, ItemClassOf(icl::TCCShares));
-  std::erase_if(holdings, [&](TFinItem* h) { return sv.CorpUid(h) != Corporation->UID; });
+  std::erase_if(holdings, [&](TFinItem* h) { return HoldingCorpUid(h) != Corporation->UID; });
 
   TSharesNumErrors held;
   for (std::int32_t y = CurYear; y <= Corporation->LifeExpYear(); ++y)
@@ -289,7 +287,7 @@ void TModelData::ValidateOwnedShares(TCorporation* Corporation, TSharesNumErrors
       if (num <= 0) continue;
       TSharesList owners;
       OwnersAsNumbers(*pay, num, owners);
-      held.AddError(*sv.CrpShr(*c), y, owners);
+      held.AddError(*ShareTerms(*c), y, owners);
     }
 
   for (int k = 0; k < held.SharesCount(); ++k) {
@@ -297,13 +295,13 @@ void TModelData::ValidateOwnedShares(TCorporation* Corporation, TSharesNumErrors
     // The shares issued are those of the last class of that type and class.
     TFinItem* issuer = nullptr;
     for (TFinItem* cs : classes) {
-      const TCrpShrTerms* t = sv.CrpShr(cs);
+      const TCrpShrTerms* t = ShareTerms(cs);
       if (t->FShareType == kind.FShareType && t->FShareClass == kind.FShareClass) issuer = cs;
     }
     for (int e = 0; e < held.ECount(k); ++e) {
       const std::int32_t y = held.EYear(k, e);
       const TSharesList* owners = held.EOwners(k, e);
-      const double issued = issuer ? sv.NumInYear(issuer, y) : 0;
+      const double issued = issuer ? SharesNumInYear(issuer, y) : 0;
       if (owners->Sum() > issued) Errors.AddError(kind, y, *owners);
     }
   }
@@ -314,7 +312,7 @@ void TModelData::ValidatePartInt(TParticipant* Partnership, TIntHashSharesList& 
   Errors.Clear();
   if (!Partnership) return;
   std::vector<TFinItem*> interests = ItemsOfClass(*this, ItemClassOf(icl::TRJPartInt));
-  std::erase_if(interests, [&](TFinItem* i) { return ShareServices().CorpUid(i) != Partnership->UID; });
+  std::erase_if(interests, [&](TFinItem* i) { return HoldingCorpUid(i) != Partnership->UID; });
   for (std::int32_t y = CurYear; y <= Partnership->LifeExpYear(); ++y) {
     TSharesList sums;
     for (TFinItem* in : interests) {

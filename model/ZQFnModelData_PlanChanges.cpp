@@ -22,6 +22,7 @@
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
 #include "platform/ZQStrings.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 
 namespace zq {
 
@@ -76,7 +77,7 @@ void PcTaxStatusStep(TFinItem* Item) {
     PcNotify(Item->Ownership);
   } else if (PcIs(Item, "TLineOfCredit")) {
     PcNotify(Item->Ownership);
-    OwnedServices().LineOfCreditCalcAll(Item, false);
+    if (auto* l = ItemAs<TLineOfCredit>(Item)) l->CalcAll(false);
   } else if (PcIsAny(Item, {"TOAS_CPP", "TBankAccount", "TCreditCard"})) {
     PcRun(Item, Op::CalcAll);
   } else if (PcIs(Item, "TJointLSExp")) {
@@ -99,7 +100,7 @@ void PcInflStep(TFinItem* Item) {
   } else if (PcIs(Item, "TBusiness")) {
     PcNotify(Item->Ownership);
   } else if (PcIs(Item, "TLineOfCredit")) {
-    OwnedServices().LineOfCreditCalcAll(Item, false);
+    if (auto* l = ItemAs<TLineOfCredit>(Item)) l->CalcAll(false);
   } else if (PcIs(Item, "TOAS_CPP")) {
     PcRun(Item, Op::CalcAll);
   } else if (PcIs(Item, "TRJPPContrib")) {

@@ -20,12 +20,20 @@ std::string TModelData::ItemPicName(std::int32_t ItemID) const {
 }
 
 std::string TModelData::PartySpecProp(std::int32_t PartyID, const std::string& Name) const {
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   return SpecProps.Values("P" + std::to_string(PartyID) + "_" + Name);
+#pragma GCC diagnostic pop
 }
 
 void TModelData::SetPartySpecProp(std::int32_t PartyID, const std::string& Name,
                                   const std::string& Value) {
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   SpecProps.SetValue("P" + std::to_string(PartyID) + "_" + Name, Value);
+#pragma GCC diagnostic pop
 }
 
 bool TModelData::IsEducationCashSource(const TFinItem* Item) const {

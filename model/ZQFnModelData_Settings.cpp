@@ -4,6 +4,7 @@
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnBalance.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnMdMsg.h"
@@ -14,7 +15,6 @@ namespace zq {
 
 namespace {
 
-constexpr double kDefaultCGRate = 0.6667;
 constexpr double kDefaultPrescribedRate = 0.05;
 
 double NumberOr(const TStringList& sp, std::string_view key, double def) {
@@ -39,7 +39,11 @@ void TOptimizeWDCombinedIncome::Decode(const std::string& Text) {
 
 std::string TModelData::InsHdrsAsString() const {
   std::string s = IntToRadixStr(std::int32_t(InsHdrs.size()), 62);
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (const auto& h : InsHdrs) s += ";" + (h ? h->Encode(',') : std::string());
+#pragma GCC diagnostic pop
   return s;
 }
 

@@ -13,56 +13,54 @@
 
 namespace zq {
 
-TShareServices& ShareServices() {
-  static TShareServices services{
-      [](TModelData* md, TItemClass cls, std::int32_t party, std::vector<TFinItem*>& found) {
-        TFinItemList items;
-        md->FindByClassOwned(&items, TItemClassAr{cls}, party, false);
-        found.assign(items.begin(), items.end());
-      },
-      [](TFinItem* Item) -> const TCrpShrTerms* {
-        if (auto* cs = ItemAs<TCorpShare>(Item)) return cs->Terms();
-        auto* h = ItemAs<TCCShares>(Item);
-        TCorpShare* cs = h ? h->FindCorpShare() : nullptr;
-        return cs ? cs->Terms() : nullptr;
-      },
-      [](TFinItem* Item, std::int32_t Year) -> double {
-        if (auto* cs = ItemAs<TCorpShare>(Item)) return cs->NumInYear(Year);
-        auto* h = ItemAs<TPCShares>(Item);
-        return h ? h->NumInYear(Year) : 0;
-      },
-      [](TFinItem* Holding) -> double {
-        auto* h = ItemAs<TCCShares>(Holding);
-        return h ? h->MaxNum : 0;
-      },
-      [](TFinItem* Holding) -> std::uint32_t {
-        auto* h = ItemAs<TPCShares>(Holding);
-        return h ? h->CorpUid : 0;
-      },
-      [](TFinItem* Holding) -> TParticipant* {
-        auto* h = ItemAs<TCCShares>(Holding);
-        return h ? h->FindCorporation() : nullptr;
-      },
-      [](TFinItem* Holding) -> TFinItem* {
-        auto* h = ItemAs<TCCShares>(Holding);
-        return h ? h->FindCorpShare() : nullptr;
-      },
-      [](TFinItem* CorpShare, std::int32_t Year) -> double {
-        auto* cs = ItemAs<TCorpShare>(CorpShare);
-        return cs ? cs->ValueInYear(Year) : 0;
-      },
-      [](TFinItem* CorpShare) -> bool {
-        auto* cs = ItemAs<TCorpShare>(CorpShare);
-        return cs && cs->isEstateFreeze();
-      },
-      [](TFinItem* CorpShare) -> std::vector<TShareRedeemOp> {
-        std::vector<TShareRedeemOp> r;
-        if (auto* cs = ItemAs<TCorpShare>(CorpShare))
-          for (const TPCSharesOpRec& op : cs->aRedeem) r.push_back({op.Date, op.Num, op.Price, op.Com});
-        return r;
-      },
-  };
-  return services;
+const TCrpShrTerms* ShareTerms(TFinItem* Item) {
+  if (auto* cs = ItemAs<TCorpShare>(Item)) return cs->Terms();
+  auto* h = ItemAs<TCCShares>(Item);
+  TCorpShare* cs = h ? h->FindCorpShare() : nullptr;
+  return cs ? cs->Terms() : nullptr;
+}
+
+double SharesNumInYear(TFinItem* Item, std::int32_t Year) {
+  if (auto* cs = ItemAs<TCorpShare>(Item)) return cs->NumInYear(Year);
+  auto* h = ItemAs<TPCShares>(Item);
+  return h ? h->NumInYear(Year) : 0;
+}
+
+double HoldingMaxNum(TFinItem* Holding) {
+  auto* h = ItemAs<TCCShares>(Holding);
+  return h ? h->MaxNum : 0;
+}
+
+std::uint32_t HoldingCorpUid(TFinItem* Holding) {
+  auto* h = ItemAs<TPCShares>(Holding);
+  return h ? h->CorpUid : 0;
+}
+
+TParticipant* HoldingCorporation(TFinItem* Holding) {
+  auto* h = ItemAs<TCCShares>(Holding);
+  return h ? h->FindCorporation() : nullptr;
+}
+
+TFinItem* HoldingCorpShare(TFinItem* Holding) {
+  auto* h = ItemAs<TCCShares>(Holding);
+  return h ? h->FindCorpShare() : nullptr;
+}
+
+double CorpShareValueInYear(TFinItem* CorpShare, std::int32_t Year) {
+  auto* cs = ItemAs<TCorpShare>(CorpShare);
+  return cs ? cs->ValueInYear(Year) : 0;
+}
+
+bool CorpShareIsEstateFreeze(TFinItem* CorpShare) {
+  auto* cs = ItemAs<TCorpShare>(CorpShare);
+  return cs && cs->isEstateFreeze();
+}
+
+std::vector<TShareRedeemOp> CorpShareRedemptions(TFinItem* CorpShare) {
+  std::vector<TShareRedeemOp> r;
+  if (auto* cs = ItemAs<TCorpShare>(CorpShare))
+    for (const TPCSharesOpRec& op : cs->aRedeem) r.push_back({op.Date, op.Num, op.Price, op.Com});
+  return r;
 }
 
 namespace {
@@ -71,9 +69,9 @@ TItemClass CorpShareClass() { return ItemClassOf(icl::TCorpShare); }
 TItemClass CCSharesClass() { return ItemClassOf(icl::TCCShares); }
 
 std::vector<TFinItem*> OwnedOfClass(TModelData* md, TItemClass cls, std::int32_t party) {
-  std::vector<TFinItem*> found;
-  ShareServices().FindByClassOwned(md, cls, party, found);
-  return found;
+  TFinItemList items;
+  md->FindByClassOwned(&items, TItemClassAr{cls}, party, false);
+  return std::vector<TFinItem*>(items.begin(), items.end());
 }
 
 // Every holding of the model, excluded items left out.
@@ -88,30 +86,28 @@ std::vector<TFinItem*> AllHoldings(const TModelData& md) {
 
 // The holding's class counts as common and its corporation is CorpID.
 bool HoldsCommonOf(TFinItem* h, std::int32_t CorpID) {
-  const TShareServices& sv = ShareServices();
-  const TCrpShrTerms* terms = sv.CrpShr(h);
+  const TCrpShrTerms* terms = ShareTerms(h);
   if (!terms) return false;
-  const TParticipant* corp = sv.FindCorporation(h);
+  const TParticipant* corp = HoldingCorporation(h);
   return corp && corp->ID == CorpID && terms->AsCommon;
 }
 
 double CommonSharesIssued(TModelData* md, std::int32_t CorpID) {
   double total = 0;
   for (TFinItem* cs : OwnedOfClass(md, CorpShareClass(), CorpID))
-    if (const TCrpShrTerms* t = ShareServices().CrpShr(cs); t && t->AsCommon) total += t->FNum;
+    if (const TCrpShrTerms* t = ShareTerms(cs); t && t->AsCommon) total += t->FNum;
   return total;
 }
 
 void PreferredValues(TModelData* md, TCorporation* Corp, TIndDblList& PSValues, bool freeze) {
   PSValues.Clear();
   if (!Corp) return;
-  const TShareServices& sv = ShareServices();
   const std::vector<TFinItem*> classes = OwnedOfClass(md, CorpShareClass(), Corp->ID);
   for (std::int32_t y = CurYear; y <= Corp->LifeExpYear(); ++y)
     for (TFinItem* cs : classes) {
-      const TCrpShrTerms* t = sv.CrpShr(cs);
-      if (!t || t->FShareType != SHRTYPE_PREF || sv.IsEstateFreeze(cs) != freeze) continue;
-      PSValues.FindOrAdd(y)->Val += sv.ValueInYear(cs, y);
+      const TCrpShrTerms* t = ShareTerms(cs);
+      if (!t || t->FShareType != SHRTYPE_PREF || CorpShareIsEstateFreeze(cs) != freeze) continue;
+      PSValues.FindOrAdd(y)->Val += CorpShareValueInYear(cs, y);
     }
 }
 
@@ -136,22 +132,21 @@ double TModelData::GetEstateFreezPreferredSharesValues(TCorporation* Corp, TIndD
 
 double TModelData::GetPreferredSharesRedemptionValueOnWindUpYear(TCorporation* Corp) {
   if (!Corp || !Corp->WindUp) return 0;
-  const TShareServices& sv = ShareServices();
   const std::vector<TFinItem*> owned = OwnedOfClass(this, CorpShareClass(), Corp->ID);
   const int windUpYear = Corp->WindUpYear();
   double sum = 0;
   for (TFinItem* cs : Balance->CorpShares) {
     if (!cs || std::find(owned.begin(), owned.end(), cs) == owned.end()) continue;
-    const TCrpShrTerms* t = sv.CrpShr(cs);
+    const TCrpShrTerms* t = ShareTerms(cs);
     if (!t || t->AsCommon) continue;
-    for (const TShareRedeemOp& op : sv.Redemptions(cs))
+    for (const TShareRedeemOp& op : CorpShareRedemptions(cs))
       if (YearOf(op.Date) == windUpYear) sum += op.Price * op.Num + op.Com;
   }
   return sum;
 }
 
 double TModelData::GetCorpShareValue(TFinItem* CorpShare, std::int32_t CorpID, std::int32_t Year) {
-  return GetCorpShareValue(CorpShare ? ShareServices().CrpShr(CorpShare) : nullptr, CorpID, Year);
+  return GetCorpShareValue(CorpShare ? ShareTerms(CorpShare) : nullptr, CorpID, Year);
 }
 
 double TModelData::GetCorpShareValue(const TCrpShrTerms* CrpShr, std::int32_t CorpID, std::int32_t Year) {
@@ -161,12 +156,11 @@ double TModelData::GetCorpShareValue(const TCrpShrTerms* CrpShr, std::int32_t Co
 
 void TModelData::GetCorpSharesList(std::int32_t CorpID, TFinItemList& lCorpShares, bool fParticipatingOnly) {
   lCorpShares.Clear();
-  const TShareServices& sv = ShareServices();
   for (TFinItem* cs : OwnedOfClass(this, CorpShareClass(), CorpID)) lCorpShares.Add(cs);
   // Of several classes of one type and class the first stays (the captions follow the two).
   auto same = [&](TFinItem* a, TFinItem* b) {
-    const TCrpShrTerms* ta = sv.CrpShr(a);
-    const TCrpShrTerms* tb = sv.CrpShr(b);
+    const TCrpShrTerms* ta = ShareTerms(a);
+    const TCrpShrTerms* tb = ShareTerms(b);
     return ta && tb && ta->FShareType == tb->FShareType && ta->FShareClass == tb->FShareClass;
   };
   for (int i = lCorpShares.Count() - 1; i >= 0; --i)
@@ -177,7 +171,7 @@ void TModelData::GetCorpSharesList(std::int32_t CorpID, TFinItemList& lCorpShare
       }
   if (fParticipatingOnly)
     for (int i = lCorpShares.Count() - 1; i >= 0; --i) {
-      const TCrpShrTerms* t = sv.CrpShr(lCorpShares[i]);
+      const TCrpShrTerms* t = ShareTerms(lCorpShares[i]);
       if (!t || !t->ParticipatingInDividends) lCorpShares.Delete(i);
     }
 }
@@ -187,7 +181,7 @@ double TModelData::GetProcCommonSharesOwned(std::int32_t CorpID, std::int32_t Pa
   if (!(total > 0)) return 0;
   double held = 0;
   for (TFinItem* h : OwnedOfClass(this, CCSharesClass(), PartyID))
-    if (HoldsCommonOf(h, CorpID)) held += ShareServices().MaxNum(h);
+    if (HoldsCommonOf(h, CorpID)) held += HoldingMaxNum(h);
   return held / total;
 }
 
@@ -197,7 +191,7 @@ void TModelData::GetCommonSharesOwners(std::int32_t CorpID, std::map<std::int32_
   if (!(total > 0)) return;
   for (TFinItem* h : AllHoldings(*this)) {
     if (!HoldsCommonOf(h, CorpID)) continue;
-    const double num = ShareServices().MaxNum(h);
+    const double num = HoldingMaxNum(h);
     if (num > 0) lstOwners[h->GetPartyId()] += num * 100 / total;
   }
 }
@@ -222,9 +216,9 @@ double TModelData::GetCorporationSharesNumber(std::int32_t CorpID, std::int32_t 
                                               TCrpShrType ShareType, TCrpShrCls ShareClass) {
   double total = 0;
   for (TFinItem* cs : OwnedOfClass(this, CorpShareClass(), CorpID)) {
-    const TCrpShrTerms* t = ShareServices().CrpShr(cs);
+    const TCrpShrTerms* t = ShareTerms(cs);
     if (t && t->FShareType == ShareType && t->FShareClass == ShareClass)
-      total += ShareServices().NumInYear(cs, Year);
+      total += SharesNumInYear(cs, Year);
   }
   return total;
 }
@@ -233,13 +227,12 @@ double TModelData::GetProcSharesOwned(std::int32_t CorpID, std::int32_t PartyID,
                                       TCrpShrType ShareType, TCrpShrCls ShareClass) {
   const double total = GetCorporationSharesNumber(CorpID, Year, ShareType, ShareClass);
   if (!(total > 0)) return 0;
-  const TShareServices& sv = ShareServices();
   double held = 0;
   for (TFinItem* h : OwnedOfClass(this, CCSharesClass(), PartyID)) {
-    const TCrpShrTerms* t = sv.CrpShr(h);
+    const TCrpShrTerms* t = ShareTerms(h);
     if (!t || t->FShareType != ShareType || t->FShareClass != ShareClass) continue;
-    const TParticipant* corp = sv.FindCorporation(h);
-    if (corp && corp->ID == CorpID) held += sv.NumInYear(h, Year);
+    const TParticipant* corp = HoldingCorporation(h);
+    if (corp && corp->ID == CorpID) held += SharesNumInYear(h, Year);
   }
   return held / total;
 }
@@ -247,8 +240,8 @@ double TModelData::GetProcSharesOwned(std::int32_t CorpID, std::int32_t PartyID,
 void TModelData::GetCorpSharesOwnedBy(std::uint32_t CorpUID, std::int32_t OwnerID, TFinItemList& lstCC) {
   lstCC.Clear();
   for (TFinItem* h : OwnedOfClass(this, CCSharesClass(), OwnerID)) {
-    if (ShareServices().CorpUid(h) != CorpUID) continue;
-    TFinItem* cs = ShareServices().FindCorpShare(h);
+    if (HoldingCorpUid(h) != CorpUID) continue;
+    TFinItem* cs = HoldingCorpShare(h);
     if (lstCC.IndexOf(cs) < 0) lstCC.Add(cs);
   }
 }
@@ -256,7 +249,7 @@ void TModelData::GetCorpSharesOwnedBy(std::uint32_t CorpUID, std::int32_t OwnerI
 void TModelData::GetHoldingCompaniesList(std::uint32_t CorpUID, std::vector<TParticipant*>& lstHoldCoprs) {
   lstHoldCoprs.clear();
   for (TFinItem* h : AllHoldings(*this)) {
-    if (ShareServices().CorpUid(h) != CorpUID) continue;
+    if (HoldingCorpUid(h) != CorpUID) continue;
     TParticipant* p = GetParticipantByID(h->GetPartyId());
     if (!dynamic_cast<TCorporation*>(p)) continue;  // a trust is a kind of corporation
     if (std::find(lstHoldCoprs.begin(), lstHoldCoprs.end(), p) == lstHoldCoprs.end())

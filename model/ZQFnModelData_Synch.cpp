@@ -609,9 +609,9 @@ void SynchApplyNeed(TModelData& R, TModelData& M, std::uint8_t Needs, TInsNeedHd
   }
 }
 
-// Every holding of R whose share terms count as common shares takes, as its main value per share
-// by year, the values of the main plan's first corporate value of the holding's corporation.
-void SynchCopyCorpValues(TModelData& R, TModelData& M) {
+}  // namespace
+
+void TModelData::SynchCopyCorpValues(TModelData& R, TModelData& M) {
   TFinItemList holdings, values;
   R.FindByClassOrInherits(&holdings, TItemClassAr{TPCShares::ClassInfo()}, false);
   M.FindByClassOrInherits(&values, TItemClassAr{TCorpValue::ClassInfo()}, false);
@@ -629,8 +629,6 @@ void SynchCopyCorpValues(TModelData& R, TModelData& M) {
     }
   }
 }
-
-}  // namespace
 
 void TModelData::SynchAssetBuySell(TFinItem* a, TFinItem* b) { zq::SynchAssetBuySell(a, b); }
 

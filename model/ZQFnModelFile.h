@@ -59,6 +59,14 @@ public:
   using Exception::Exception;
 };
 
+// A confidential model file whose enciphered texts do not open with the plan's confidential
+// password: its first enciphered text has the form of one but does not decipher (a text further
+// on that does not decipher, or one that has no such form, is damage). The message names the file.
+class EModelFilePassword : public EModelFileError {
+public:
+  using EModelFileError::EModelFileError;
+};
+
 // The file signature of a product's model files; 0 for PROD_UNKNOWN.
 std::int32_t MdFileSignature(TProduct Product);
 

@@ -12,11 +12,7 @@ namespace zq {
 
 namespace {
 
-// The values of the product's "\Rpt" key that the export reads; a missing value is empty.
-struct TSectionValues {
-  std::string Key;  // the key, for messages
-  std::string Settings, RptOrd, RptNames, ManSec;
-};
+using TSectionValues = TSectionTemplateValues;
 
 // Whether the flag at 1-based Pos of "SETTINGS" is set: the character there, read as a decimal
 // digit, is not 0. A position past the end is not set; any other character than a digit is an
@@ -94,8 +90,16 @@ std::string KestovaText(const TSectionValues& v) {
 
   std::string a, b;
   for (const std::int32_t n : KXRptSectionNumbers) {
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (FlagSet(v, n + 2)) a += ";" + std::to_string(n);
+#pragma GCC diagnostic pop
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (FlagSet(v, n + 1002)) a += ";" + std::to_string(n + 1000);
+#pragma GCC diagnostic pop
     auto [any, entry] = namesEntry(n);
     if (!any.empty()) b += entry;
   }
@@ -115,7 +119,11 @@ std::string KeyedText(const TSectionValues& v, const std::array<std::string_view
   std::string a, b;
   for (std::size_t i = 0; i < N; ++i) {
     const std::string_view k = keys[i];
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (FlagSet(v, int(i) + 3)) a += ";" + std::string(k);
+#pragma GCC diagnostic pop
     const std::string name = LineValueByKey(names, k);
     const std::string order = ValueByKey(v.RptOrd, k);
     if (!name.empty() || !order.empty()) b += std::string(k) + "~" + name + "~" + order + ";";
@@ -150,12 +158,17 @@ bool BuildSectionTemplateSettings(TProduct Product, std::string& Text) {
     v.RptNames = reg.ReadString("RPTNAMES");
     v.ManSec = reg.ReadString("MANSEC");
   }
-  switch (Product) {
-    case PROD_KX: Text = KestovaText(v); break;
-    case PROD_RJ: Text = KeyedText(v, RJRptSectionKeys); break;
-    default: Text = KeyedText(v, GQRptSectionKeys); break;
-  }
+  Text = SectionTemplateText(Product, v);
   return true;
+}
+
+std::string SectionTemplateText(TProduct Product, const TSectionTemplateValues& Values) {
+  switch (Product) {
+    case PROD_KX: return KestovaText(Values);
+    case PROD_RJ: return KeyedText(Values, RJRptSectionKeys);
+    case PROD_GQ: return KeyedText(Values, GQRptSectionKeys);
+    default: return {};
+  }
 }
 
 bool WriteSectionTemplateSettings(TProduct Product, const std::string& StagingDir) {

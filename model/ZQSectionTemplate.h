@@ -24,6 +24,15 @@ public:
 // decimal digit.
 bool BuildSectionTemplateSettings(TProduct Product, std::string& Text);
 
+// The values of a product's "\Rpt" key that the export reads (a missing value is empty).
+struct TSectionTemplateValues {
+  std::string Key;  // the key, for messages
+  std::string Settings, RptOrd, RptNames, ManSec;
+};
+// The export's text of those values, as BuildSectionTemplateSettings makes it; empty for another
+// product. Raises ESectionSettingsError as BuildSectionTemplateSettings.
+std::string SectionTemplateText(TProduct Product, const TSectionTemplateValues& Values);
+
 // Name of the export file for Product: "SectionTemplate.kxr", ".rjr" or ".gqr"; empty for another
 // product.
 std::string SectionTemplateFileName(TProduct Product);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -449,19 +450,26 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
   const bool autoContribRRSP = md->HasAutoContribRRSP();
   md->CalcBaseBalance(RunLastYear, false);
   md->CalcPrePfBalance();
-  TAccount* pf = md->Balance->Find("A1_PF");
-  if (!pf) {
+  // The account the projection opens: the base balance holds it only when an item posts to it,
+  // else the projection writes it. Its first year is read before the balance is built again,
+  // which frees the accounts the projection wrote.
+  const std::int32_t lastYear = std::max(yearsTo, 0);
+  auto firstYearOf = [&](const TAccount* a) -> std::optional<std::int32_t> {
+    if (!a) return std::nullopt;
+    return a->Count() > 0 ? std::max<std::int32_t>(a->AccountDate(0)->Year, CurYear) : lastYear;
+  };
+  std::optional<std::int32_t> opens = firstYearOf(md->Balance->Find("A1_PF"));
+  if (!opens) {
     md->CalcPfBalance(true, -1);
+    opens = firstYearOf(md->Balance->Find("A1_PF"));
     md->CalcBaseBalance(RunLastYear, false);
     md->CalcPrePfBalance();
-    pf = md->Balance->Find("A1_PF");
   }
   for (TParticipant* p : Parties(md))
     if (p->ID > 1) p->CurrentPRFALL = md->Balance->FindVal("PRFALL", CurYear, p->ID, 0);
   // 6. The years before the first are projected once.
-  const std::int32_t lastYear = std::max(yearsTo, 0);
-  if (pf) {
-    FirstYear = pf->Count() > 0 ? std::max<std::int32_t>((*pf->begin())->Year, CurYear) : lastYear;
+  if (opens) {
+    FirstYear = *opens;
     RunEngine(-1, FirstYear - 1, true, false);
     if (LinkedTrust()) {
       Linked.ImpMd->CalcBalance(-1, true, true, true, FirstYear - 1);

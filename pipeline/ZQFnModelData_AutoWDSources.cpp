@@ -231,10 +231,10 @@ void TModelData::ListAssetAutoWDRJ(TFinItemList& ss, TParticipant* Party, bool I
     else keyed.AddObject(fi->AUTOWDORD, ItemObject(fi));
   }
   if (IncludeAutoWDShares && Party->ImpAutoWDCalcRJ && DoingAutoWDFromLinkedSolution.Act) {
-    std::vector<TFinItem*> shares;
-    ShareServices().FindByClassOwned(this, ItemClassOf(icl::TJQShares), Party->ID, shares);
+    TFinItemList shares;
+    FindByClassOwned(&shares, TItemClassAr{ItemClassOf(icl::TJQShares)}, Party->ID, false);
     for (TFinItem* fi : shares)
-      if (ShareServices().CorpUid(fi) == DoingAutoWDFromLinkedSolution.ImpPartyUID)
+      if (HoldingCorpUid(fi) == DoingAutoWDFromLinkedSolution.ImpPartyUID)
         keyed.AddObject("9999999", ItemObject(fi));
   }
   keyed.Sort();
@@ -391,7 +391,11 @@ std::string TModelData::AutoWDSettingsToStr() const {
   std::string text;
   auto ids = [](const TStringList& l) {
     std::string s;
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     for (int i = 0; i < l.Count(); ++i) s += (i ? "," : "") + std::to_string(LineItem(l, i)->ItemID());
+#pragma GCC diagnostic pop
     return s;
   };
   for (int i = 0; i < Participants.Count(); ++i) {

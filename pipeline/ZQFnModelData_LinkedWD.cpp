@@ -495,7 +495,11 @@ void TModelData::CalculateRedemptionsAutoWDForKXSolution(TModelData* mdKX, const
 
   Corporation->AutoRedemYearFrom = FromYear;
   Corporation->AutoRedemYearTo = ToYear;
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   Corporation->AutoRedeemSharesList = ",";
+#pragma GCC diagnostic pop
   for (TCorpShare* S : lCorpShares) {
     if (!S) continue;
     Corporation->AutoRedeemSharesList += std::to_string(S->ItemID()) + ",";

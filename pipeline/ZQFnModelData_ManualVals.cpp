@@ -151,12 +151,12 @@ void TModelData::SetRedemptionsAutoWDVal(double WDValue, std::int32_t Year, std:
   Changed = false;
   auto* corp = dynamic_cast<TCorporation*>(GetParticipantByID(CorpID));
   if (!corp || !KXShares || Year < corp->AutoRedemYearFrom || Year > corp->AutoRedemYearTo) return;
-  const TCrpShrTerms* terms = ShareServices().CrpShr(KXShares);
+  const TCrpShrTerms* terms = ShareTerms(KXShares);
   if (!terms) return;
   TFinItemList shares;
   FindByClassInheritsOwned(&shares, {ItemClassOf(icl::TCorpShare)}, CorpID, false);
   for (TFinItem* cs : shares) {
-    const TCrpShrTerms* t = ShareServices().CrpShr(cs);
+    const TCrpShrTerms* t = ShareTerms(cs);
     if (!t || t->FShareType != terms->FShareType || t->FShareClass != terms->FShareClass) continue;
     const double value = std::min(CashVal, WDValue);
     const double price = GetCorpShareValue(cs, CorpID, Year);

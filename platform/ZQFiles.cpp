@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <system_error>
 
 #include "platform/ZQException.h"
@@ -116,6 +117,63 @@ std::string OsNameToUtf8(std::string_view s) {
 
 // Test hook of WriteFileAtomic (see detail::SetAtomicWriteFaultForTests).
 std::atomic<int> gWriteFault{0};
+
+// The watcher of the flushes to disk (see detail::SetFlushObserverForTests).
+std::mutex gFlushObserverMutex;
+detail::TFlushObserver gFlushObserver;
+
+void NoteFlush(const fs::path& path, bool folder) {
+  std::lock_guard<std::mutex> lock(gFlushObserverMutex);
+  if (gFlushObserver) gFlushObserver(path, folder);
+}
+
+// Flushes an open file to disk; 0 or the system's error code. A file system that cannot flush at
+// all (EINVAL, ENOTSUP) keeps the file as it can: that is no failure of the write.
+int FlushHandle(int fd, const fs::path& path) {
+  NoteFlush(path, false);
+  if (::fsync(fd) == 0) return 0;
+  return errno == EINVAL || errno == ENOTSUP ? 0 : errno;
+}
+
+// Flushes the file at Path to disk; 0 or the system's error code.
+int FlushFile(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // a write-only file
+  if (fd < 0) return errno;
+  const int err = FlushHandle(fd, path);
+  ::close(fd);
+  return err;
+}
+
+// Flushes the folder that holds Path, so that a rename in it lasts (best effort: a file system that
+// cannot flush a folder keeps the rename as it can).
+void FlushFolderOf(const fs::path& path) {
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  NoteFlush(folder, true);
+  ::fsync(dfd);
+  ::close(dfd);
+}
+
+// Puts the completely written file From in place of To so that a power cut leaves either the old
+// file or the whole new one: From is flushed to disk, renamed over To, then the folder is flushed.
+// 0 on success, otherwise the system's error code (From is then not renamed); errno is set too.
+int DurableRename(const fs::path& from, const fs::path& to, bool flushFrom = true) {
+  std::error_code ec;
+  if (flushFrom && fs::is_regular_file(fs::symlink_status(from, ec))) {
+    if (const int err = FlushFile(from); err != 0) {
+      errno = err;
+      return err;
+    }
+  }
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  const int saved = errno;
+  FlushFolderOf(to);
+  errno = saved;
+  return 0;
+}
 
 bool WriteAll(int fd, std::string_view bytes) {
   const char* p = bytes.data();
@@ -283,6 +341,24 @@ std::string LinkTarget(std::string_view path) {
   return ec ? std::string() : FromOsPath(target);
 }
 
+std::string LinkToNoFolder(std::string_view path) {
+  if (PathHasNul(path)) return "the path holds a NUL character";
+  const fs::path link = ToOsPath(ExcludeTrailingPathDelimiter(path));
+  auto quoted = [](const std::string& p) { return "\"" + PathForMessage(p) + "\""; };
+  const std::string shown = quoted(std::string(ExcludeTrailingPathDelimiter(path)));
+  struct stat st;
+  if (::lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {};
+  std::error_code ec;
+  const fs::path to = fs::read_symlink(link, ec);
+  const std::string where = ec ? std::string("a place that cannot be read") : quoted(Utf8ToCp1252Visible(to.native()));
+  if (::stat(link.c_str(), &st) == 0)
+    return S_ISDIR(st.st_mode) ? std::string() : "the link " + shown + " leads to " + where + ", which is not a folder";
+  const int err = errno;
+  if (err == ELOOP) return "the link " + shown + " leads to " + where + ", a loop of links that leads to itself";
+  if (err == ENOENT || err == ENOTDIR) return "the link " + shown + " leads to " + where + ", which does not exist";
+  return "the link " + shown + " leads to " + where + ", which cannot be reached: " + ErrText(err);
+}
+
 bool AddOwnerWrite(std::string_view path) {
   if (path.empty() || PathHasNul(path)) return false;
   const fs::path p = ToOsPath(path);
@@ -398,8 +474,8 @@ bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Er
   };
   if (!CopyFile(src, tmpLib, false, &why)) return drop("the copy to \"" + PathForMessage(ExtractFilePath(dst)) + "\" failed: " + why);
   if (!SameFileContent(from, tmp)) return drop("the copy in \"" + PathForMessage(ExtractFilePath(dst)) + "\" differs from the file copied");
-  if (::rename(tmp.c_str(), to.c_str()) != 0)
-    return drop("the copy could not be put in place as \"" + PathForMessage(dst) + "\": " + ErrText(errno));
+  if (const int err = DurableRename(tmp, to); err != 0)
+    return drop("the copy could not be put in place as \"" + PathForMessage(dst) + "\": " + ErrText(err));
   return true;
 }
 
@@ -445,8 +521,10 @@ bool ClearFilesOfSubFolder(std::string_view parent, std::string_view name, std::
 
 bool RenameFile(std::string_view oldName, std::string_view newName) {
   if (oldName.empty() || newName.empty() || PathHasNul(oldName) || PathHasNul(newName)) return false;
-  return ::rename(ToOsPath(oldName).c_str(), ToOsPath(newName).c_str()) == 0;
+  return DurableRename(ToOsPath(oldName), ToOsPath(newName)) == 0;
 }
+
+int PutFileInPlace(const fs::path& newFile, const fs::path& target) { return DurableRename(newFile, target); }
 
 bool MoveFile(std::string_view src, std::string_view dst) {
   if (src.empty() || dst.empty() || PathHasNul(src) || PathHasNul(dst)) return false;
@@ -773,6 +851,10 @@ bool FileClose(int handle, int& Error) {
 
 namespace detail {
 void SetAtomicWriteFaultForTests(int stage) { gWriteFault = stage; }
+void SetFlushObserverForTests(TFlushObserver Observer) {
+  std::lock_guard<std::mutex> lock(gFlushObserverMutex);
+  gFlushObserver = std::move(Observer);
+}
 }  // namespace detail
 
 void WriteFileAtomic(std::string_view path, std::string_view bytes) {
@@ -826,19 +908,17 @@ void WriteFileAtomicStream(std::string_view path,
     ::unlink(temp.c_str());
     throw;
   }
-  if (sync && ::fsync(fd) != 0) abandon(errno);
+  if (sync) {
+    if (const int err = FlushHandle(fd, temp); err != 0) abandon(err);
+  }
   int fdCopy = fd;
   fd = -1;
   if (::close(fdCopy) != 0) abandon(errno);
   if (gWriteFault == 2) abandon(EIO);
-  if (::rename(temp.c_str(), target.c_str()) != 0) abandon(errno);
-
-  // Make the rename itself durable (best effort).
-  if (!sync) return;
-  int dfd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  if (sync) {
+    if (const int err = DurableRename(temp, target, false); err != 0) abandon(err);
+  } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+    abandon(errno);
   }
 }
 

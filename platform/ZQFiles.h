@@ -62,6 +62,10 @@ bool IsLink(std::string_view path);           // the entry itself is a symbolic 
 // The place a link leads to, resolved through every link on the way (library text, "/" delimiters);
 // empty when the path is no link or leads to nothing.
 std::string LinkTarget(std::string_view path);
+// Why the link at Path leads to no folder, naming the link and the place it leads to: that place
+// does not exist, is a loop of links, or is no folder. Empty when Path is no link or leads to a
+// folder.
+std::string LinkToNoFolder(std::string_view path);
 // Gives the owner write permission of a file (its read-only attribute reset); a link, a folder or a
 // missing file is left as it is (false).
 bool AddOwnerWrite(std::string_view path);
@@ -71,7 +75,7 @@ bool SameFile(std::string_view a, std::string_view b);
 // Error, when given, receives the reason of a failure (the system's error text).
 bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error = nullptr);
 // Copies Src to Dst through a temporary file beside Dst, checks the copy byte for byte against Src,
-// then puts it in place (replacing an existing file). On failure Dst is as it was, no temporary
+// then puts it in place as RenameFile does (flushed, replacing an existing file). On failure Dst is as it was, no temporary
 // file is left and Error gives the reason. Dst that is Src itself is left as it is (true).
 bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Error);
 // True when both files can be read and hold the same bytes.
@@ -82,8 +86,13 @@ bool SameFileContent(const std::filesystem::path& a, const std::filesystem::path
 // that no other folder, and never Parent itself, is touched. A missing folder is already clear.
 // False with Error when the folder is refused or a file cannot be deleted.
 bool ClearFilesOfSubFolder(std::string_view parent, std::string_view name, std::string& Error);
-// Renames a file or folder; an existing target file is replaced (as MoveFileEx with replace).
+// Renames a file or folder; an existing target file is replaced (as MoveFileEx with replace). This is
+// how a completely written file takes the place of the old one, so it lasts through a power cut: a
+// file is flushed to disk before the rename (when that fails nothing is renamed) and the folder
+// after it. errno holds the reason of a failure.
 bool RenameFile(std::string_view oldName, std::string_view newName);
+// RenameFile of operating-system paths: 0, or the system's error code.
+int PutFileInPlace(const std::filesystem::path& NewFile, const std::filesystem::path& Target);
 // Moves a file or folder, also across file systems; fails when the target exists.
 bool MoveFile(std::string_view src, std::string_view dst);
 
@@ -176,7 +185,7 @@ bool FileClose(int handle, int& Error);
 // Reads the whole file; false when it cannot be read.
 bool ReadFileToString(std::string_view path, std::string& bytes);
 // Writes the whole file through a temporary file in the same folder (flushed, then renamed over the
-// target). Throws EFileError naming the file on failure; the file is then as it was and
+// target, then the folder flushed). Throws EFileError naming the file on failure; the file is then as it was and
 // no temporary file is left behind.
 void WriteFileAtomic(std::string_view path, std::string_view bytes);
 // WriteFileAtomic of bytes that Produce hands to Write piece by piece, so that a large file is never
@@ -196,6 +205,10 @@ namespace detail {
 // Fault injection for the tests of WriteFileAtomic: 1 fails the write of the temporary file, 2 fails
 // the rename over the target (after the temporary file was written); 0 turns it off.
 void SetAtomicWriteFaultForTests(int stage);
+// Called with each file (Folder false) or folder (Folder true) just before it is flushed to disk; an
+// empty function stops it. For the tests that show a replacement is flushed.
+using TFlushObserver = std::function<void(const std::filesystem::path& Path, bool Folder)>;
+void SetFlushObserverForTests(TFlushObserver Observer);
 }  // namespace detail
 
 }  // namespace zq

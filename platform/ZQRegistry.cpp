@@ -8,11 +8,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <atomic>
 #include <unordered_set>
 #include <vector>
@@ -45,38 +47,149 @@ constexpr std::size_t kMaxValueNameChars = 16383;
 // See detail::SetRegistryFastTestMode.
 std::atomic<int> gFastTestMode{0};
 
-// One value. Names and texts are held as UTF-8, as in the file, so that a hand-written character
-// outside Windows-1252 survives a rewrite of the store; the library sees Windows-1252.
-// A value's name is held once per store, however many keys have a value of that name.
-struct Value {
-  const std::string* name = nullptr;  // in the store's name pool; "" is the default value ("@")
-  std::string data;  // REG_SZ, REG_EXPAND_SZ: the UTF-8 text; others: the raw bytes
-  std::uint32_t hash = 0;  // of the case-folded name
-  int type = REG_SZ;
+// The memory of one tree: keys, their lists and the bytes of names and values are taken from large
+// blocks, one after the other, and given back all at once with the tree. Nothing in it has a
+// destructor to run. What a change of the tree replaces stays in the blocks until the tree is next
+// copied (see Tree::Tidy), so that the waste stays within the size of the live tree.
+class Arena {
+public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+  ~Arena() {
+    for (char* c : fBlocks) std::free(c);
+  }
+
+  // Room for n bytes, aligned for any member of the tree.
+  void* Take(std::size_t n) {
+    n = (n + 7) & ~std::size_t(7);
+    if (n > std::size_t(fEnd - fNext)) return TakeNew(n);
+    void* p = fNext;
+    fNext += n;
+    fUsed += n;
+    return p;
+  }
+  template <typename T>
+  T* Array(std::size_t n) {
+    return static_cast<T*>(Take(n * sizeof(T)));
+  }
+  const char* Copy(std::string_view s) {
+    if (s.empty()) return "";
+    char* p = static_cast<char*>(Take(s.size()));
+    std::memcpy(p, s.data(), s.size());
+    return p;
+  }
+  // Bytes handed out so far.
+  std::size_t Used() const { return fUsed; }
+  // Everything handed out is free again; the block in use is kept for what comes next.
+  void Reset() {
+    for (char* c : fBlocks)
+      if (c != fCurrent) std::free(c);
+    fBlocks.clear();
+    if (fCurrent) fBlocks.push_back(fCurrent);
+    fNext = fCurrent;
+    fUsed = 0;
+  }
+
+private:
+  static constexpr std::size_t kFirstBlock = 4096;
+  static constexpr std::size_t kLargestBlock = std::size_t(1) << 20;
+
+  void* TakeNew(std::size_t n) {
+    fBlocks.reserve(fBlocks.size() + 1);
+    if (n > kLargestBlock / 4) {  // a large piece gets a block of its own; the one in use stays
+      char* b = static_cast<char*>(std::malloc(n));
+      if (!b) throw std::bad_alloc();
+      fBlocks.push_back(b);
+      fUsed += n;
+      return b;
+    }
+    const std::size_t size = fCurrent ? std::min(fBlockSize * 2, kLargestBlock) : kFirstBlock;
+    char* b = static_cast<char*>(std::malloc(size));
+    if (!b) throw std::bad_alloc();
+    fBlocks.push_back(b);
+    fCurrent = b;
+    fBlockSize = size;
+    fNext = b;
+    fEnd = b + size;
+    return Take(n);
+  }
+
+  std::vector<char*> fBlocks;
+  char* fCurrent = nullptr;  // the block small pieces are taken from
+  char* fNext = nullptr;
+  char* fEnd = nullptr;
+  std::size_t fBlockSize = 0;
+  std::size_t fUsed = 0;
 };
 
-// The value names of one store, each spelling kept once.
+// The hash of a name's folded form (defined with the names below).
+std::uint32_t FoldedHash(std::string_view utf8);
+
+// A value name as the store holds it, once per spelling, with the hash of its folded form.
+struct PoolName {
+  std::string text;
+  std::uint32_t hash = 0;
+};
+
+// The value names of one store, each spelling kept once (the set's entries never move).
 class NamePool {
 public:
-  const std::string* Intern(std::string_view name) {
+  const PoolName* Intern(std::string_view name) {
     auto it = fNames.find(name);
     if (it != fNames.end()) return &*it;
-    return &*fNames.emplace(name).first;
+    return &*fNames.insert(PoolName{std::string(name), FoldedHash(name)}).first;
   }
 
 private:
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(const PoolName& n) const { return (*this)(n.text); }
   };
-  std::unordered_set<std::string, Hash, std::equal_to<>> fNames;
+  struct Same {
+    using is_transparent = void;
+    static std::string_view View(std::string_view s) { return s; }
+    static std::string_view View(const PoolName& n) { return n.text; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+      return View(a) == View(b);
+    }
+  };
+  std::unordered_set<PoolName, Hash, Same> fNames;
+};
+
+// A value's bytes can be no longer than this.
+constexpr std::size_t kMaxValueBytes = 0xFFFFFFFFu;
+
+// One value. Names and texts are held as UTF-8, as in the file, so that a hand-written character
+// outside Windows-1252 survives a rewrite of the store; the library sees Windows-1252. Up to eight
+// bytes of data are held in the value itself, longer data in the tree's arena.
+struct Value {
+  const PoolName* name = nullptr;  // in the store's name pool; "" is the default value ("@")
+  std::uint32_t type = REG_SZ;
+  std::uint32_t size = 0;
+  union {
+    const char* ptr;
+    char in[8];
+  } bytes{};
+
+  // REG_SZ, REG_EXPAND_SZ: the UTF-8 text; others: the raw bytes.
+  std::string_view Data() const {
+    return size <= sizeof bytes.in ? std::string_view(bytes.in, size) : std::string_view(bytes.ptr, size);
+  }
+  void SetData(Arena& arena, std::string_view d) {
+    size = std::uint32_t(d.size());
+    if (d.size() > sizeof bytes.in) bytes.ptr = arena.Copy(d);
+    else if (!d.empty()) std::memcpy(bytes.in, d.data(), d.size());
+  }
 };
 
 struct Key;
-const std::string& NameOf(const Value& v) { return *v.name; }
-std::uint32_t HashOf(const Value& v) { return v.hash; }
-const std::string& NameOf(const std::unique_ptr<Key>& k);
-std::uint32_t HashOf(const std::unique_ptr<Key>& k);
+std::string_view NameOf(const Value& v) { return v.name->text; }
+std::uint32_t HashOf(const Value& v) { return v.name->hash; }
+std::string_view NameOf(const Key* k);
+std::uint32_t HashOf(const Key* k);
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8 and UTF-16
@@ -162,16 +275,21 @@ std::string Utf8ToUtf16Le(std::string_view s) {
   return out;
 }
 
-// UTF-16LE bytes (one terminating zero dropped) to UTF-8; an unpaired surrogate becomes U+FFFD.
-std::string Utf16LeToUtf8(std::string_view b) {
+// UTF-16LE bytes (one terminating zero dropped) to UTF-8 in out; an unpaired surrogate becomes
+// U+FFFD.
+void Utf16LeToUtf8(std::string_view b, std::string& out) {
   std::size_t units = b.size() / 2;
   auto unit = [&](std::size_t i) {
     return char32_t(static_cast<unsigned char>(b[2 * i]) | (static_cast<unsigned char>(b[2 * i + 1]) << 8));
   };
   if (units > 0 && unit(units - 1) == 0) --units;
-  std::string out;
+  out.clear();
   out.reserve(units);
-  for (std::size_t i = 0; i < units; ++i) {
+  std::size_t ascii = 0;  // a leading run of ASCII units is written in one piece
+  while (ascii < units && unit(ascii) < 0x80) ++ascii;
+  out.resize(ascii);
+  for (std::size_t i = 0; i < ascii; ++i) out[i] = char(b[2 * i]);
+  for (std::size_t i = ascii; i < units; ++i) {
     char32_t cp = unit(i);
     if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < units && unit(i + 1) >= 0xDC00 && unit(i + 1) <= 0xDFFF) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 1) - 0xDC00);
@@ -181,6 +299,11 @@ std::string Utf16LeToUtf8(std::string_view b) {
     }
     AppendUtf8(out, cp);
   }
+}
+
+std::string Utf16LeToUtf8(std::string_view b) {
+  std::string out;
+  Utf16LeToUtf8(b, out);
   return out;
 }
 
@@ -230,6 +353,8 @@ struct Folded {
   explicit Folded(std::string_view utf8) : text(Fold(utf8)), hash(HashFolded(text)) {}
 };
 
+std::uint32_t FoldedHash(std::string_view utf8) { return Folded(utf8).hash; }
+
 // The order of subkeys: case-insensitive, then by the folded bytes.
 bool LessFolded(std::string_view fa, std::string_view fb) {
   int c = CompareText(fa, fb);
@@ -253,176 +378,212 @@ bool HasControlChar(std::string_view s) {
 }
 
 // A list of named entries (values in the order they were made, or subkeys) with a hash index on
-// their folded names. Short lists are searched in a line, comparing the stored hashes; from
-// kIndexFrom entries on, an open-addressing table of positions is kept. Any change that moves
-// entries (an insertion in the middle, a deletion, sorting) rebuilds the table.
+// their folded names, its room taken from the tree's arena. Short lists are searched in a line,
+// comparing the stored hashes; from kIndexFrom entries on, an open-addressing table of positions is
+// kept. Any change that moves entries (an insertion in the middle, a deletion, sorting) rebuilds the
+// table. The entries are plain data (values, key addresses), copied as bytes.
 template <typename T>
 class NamedList {
 public:
   static constexpr std::size_t npos = std::size_t(-1);
-  std::vector<T> items;
 
+  std::size_t size() const { return fSize; }
+  bool empty() const { return fSize == 0; }
+  T* begin() { return fItems; }
+  T* end() { return fItems + fSize; }
+  const T* begin() const { return fItems; }
+  const T* end() const { return fItems + fSize; }
+  T& operator[](std::size_t i) { return fItems[i]; }
+  const T& operator[](std::size_t i) const { return fItems[i]; }
+  T& back() { return fItems[fSize - 1]; }
+
+  // The entry whose folded name is f, or npos.
   std::size_t Find(const Folded& f) const {
-    if (fSlotCount == 0) {
-      for (std::size_t i = 0; i < items.size(); ++i)
-        if (Matches(i, f)) return i;
-      return npos;
-    }
-    const std::size_t mask = fSlotCount - 1;
-    for (std::size_t s = f.hash & mask;; s = (s + 1) & mask) {
-      const std::uint32_t p = fSlots[s];
-      if (p == 0) return npos;
-      if (Matches(p - 1, f)) return p - 1;
-    }
+    return FindHash(f.hash, [&](std::string_view name) { return Fold(name) == f.text; });
   }
-  void Append(T item) {
-    items.push_back(std::move(item));
-    if (items.size() < kIndexFrom) return;
-    if (fSlotCount == 0 || items.size() * 2 > fSlotCount) Reindex();
-    else Place(items.size() - 1);
+  // The entry named like utf8 (whose folded hash is given), or npos; names are folded only when
+  // their hashes agree.
+  std::size_t FindName(std::string_view utf8, std::uint32_t hash) const {
+    return FindHash(hash, [&](std::string_view name) { return name == utf8 || Fold(name) == Fold(utf8); });
   }
-  void InsertAt(std::size_t pos, T item) {
-    items.insert(items.begin() + std::ptrdiff_t(pos), std::move(item));
-    Reindex();
+
+  void Append(Arena& a, const T& item) {
+    if (fSize == fCap) Grow(a, std::max<std::size_t>(4, std::size_t(fCap) * 2));
+    fItems[fSize++] = item;
+    if (fSize < kIndexFrom) return;
+    if (!fSlots || std::size_t(fSize) * 2 > fSlots[0]) Reindex(a);
+    else Place(fSize - 1);
   }
-  void EraseAt(std::size_t pos) {
-    items.erase(items.begin() + std::ptrdiff_t(pos));
-    Reindex();
+  void InsertAt(Arena& a, std::size_t pos, const T& item) {
+    if (fSize == fCap) Grow(a, std::max<std::size_t>(4, std::size_t(fCap) * 2));
+    std::memmove(static_cast<void*>(fItems + pos + 1), fItems + pos, (fSize - pos) * sizeof(T));
+    fItems[pos] = item;
+    ++fSize;
+    Reindex(a);
   }
-  void Reindex() {
-    if (items.size() < kIndexFrom) {
-      fSlots.reset();
-      fSlotCount = 0;
+  void EraseAt(Arena& a, std::size_t pos) {
+    std::memmove(static_cast<void*>(fItems + pos), fItems + pos + 1, (fSize - pos - 1) * sizeof(T));
+    --fSize;
+    Reindex(a);
+  }
+  // The list becomes a copy of n entries, in room of its exact size.
+  void Assign(Arena& a, const T* items, std::size_t n) {
+    fItems = n ? a.Array<T>(n) : nullptr;
+    if (n) std::memcpy(static_cast<void*>(fItems), items, n * sizeof(T));
+    fSize = fCap = std::uint32_t(n);
+    Reindex(a);
+  }
+  // Forgets the entries and their room (for a list whose arena is reset).
+  void Clear() {
+    fItems = nullptr;
+    fSize = fCap = 0;
+    fSlots = nullptr;
+  }
+  // Forgets the entries; their room stays for the next ones.
+  void Truncate() {
+    fSize = 0;
+    fSlots = nullptr;
+  }
+  void Reindex(Arena& a) {
+    if (fSize < kIndexFrom) {
+      fSlots = nullptr;
       return;
     }
     std::size_t cap = 32;
-    while (cap < items.size() * 2) cap <<= 1;
-    fSlots = std::make_unique<std::uint32_t[]>(cap);  // zeroed: every slot free
-    fSlotCount = std::uint32_t(cap);
-    for (std::size_t i = 0; i < items.size(); ++i) Place(i);
+    while (cap < std::size_t(fSize) * 2) cap <<= 1;
+    fSlots = a.Array<std::uint32_t>(cap + 1);
+    std::memset(fSlots, 0, (cap + 1) * sizeof(std::uint32_t));  // every slot free
+    fSlots[0] = std::uint32_t(cap);
+    for (std::size_t i = 0; i < fSize; ++i) Place(i);
   }
 
 private:
   static constexpr std::size_t kIndexFrom = 12;
 
-  bool Matches(std::size_t i, const Folded& f) const {
-    if (HashOf(items[i]) != f.hash) return false;
-    return Fold(NameOf(items[i])) == f.text;
-  }
-  void Place(std::size_t i) {
-    const std::size_t mask = fSlotCount - 1;
-    std::size_t s = HashOf(items[i]) & mask;
-    while (fSlots[s] != 0) s = (s + 1) & mask;
-    fSlots[s] = std::uint32_t(i + 1);
-  }
-
-  std::unique_ptr<std::uint32_t[]> fSlots;  // position + 1; 0 is a free slot
-  std::uint32_t fSlotCount = 0;
-};
-
-struct Key {
-  std::string name;  // UTF-8, as first spelled
-  std::uint32_t hash = 0;
-  bool sorted = true;  // subkeys in the order of LessFolded
-  NamedList<Value> values;
-  NamedList<std::unique_ptr<Key>> subkeys;
-
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  // A chain of nested keys is freed through a list of its own rather than by each destructor
-  // calling the next, so that no depth of nesting can exhaust the stack.
-  ~Key() {
-    std::vector<std::unique_ptr<Key>> pending = std::move(subkeys.items);
-    while (!pending.empty()) {
-      std::unique_ptr<Key> k = std::move(pending.back());
-      pending.pop_back();
-      for (auto& c : k->subkeys.items) pending.push_back(std::move(c));
-      k->subkeys.items.clear();
+  template <typename Same>
+  std::size_t FindHash(std::uint32_t hash, const Same& same) const {
+    if (!fSlots) {
+      for (std::size_t i = 0; i < fSize; ++i)
+        if (HashOf(fItems[i]) == hash && same(NameOf(fItems[i]))) return i;
+      return npos;
+    }
+    const std::size_t mask = fSlots[0] - 1;
+    for (std::size_t s = hash & mask;; s = (s + 1) & mask) {
+      const std::uint32_t p = fSlots[1 + s];
+      if (p == 0) return npos;
+      if (HashOf(fItems[p - 1]) == hash && same(NameOf(fItems[p - 1]))) return p - 1;
     }
   }
+  void Grow(Arena& a, std::size_t cap) {
+    T* items = a.Array<T>(cap);
+    if (fSize) std::memcpy(static_cast<void*>(items), fItems, fSize * sizeof(T));
+    fItems = items;
+    fCap = std::uint32_t(cap);
+  }
+  void Place(std::size_t i) {
+    const std::size_t mask = fSlots[0] - 1;
+    std::size_t s = HashOf(fItems[i]) & mask;
+    while (fSlots[1 + s] != 0) s = (s + 1) & mask;
+    fSlots[1 + s] = std::uint32_t(i + 1);
+  }
+
+  T* fItems = nullptr;
+  std::uint32_t fSize = 0, fCap = 0;
+  std::uint32_t* fSlots = nullptr;  // [0]: the slot count; then position + 1 per slot, 0 a free slot
 };
 
-const std::string& NameOf(const std::unique_ptr<Key>& k) { return k->name; }
-std::uint32_t HashOf(const std::unique_ptr<Key>& k) { return k->hash; }
+// A key, in its tree's arena (keys have no destructor: the arena goes as a whole).
+struct Key {
+  const char* name = "";  // UTF-8, as first spelled
+  std::uint32_t hash = 0;
+  std::uint16_t nameLen = 0;  // a name has at most 255 UTF-16 units, so at most 765 bytes
+  bool sorted = true;  // subkeys in the order of LessFolded
+  NamedList<Value> values;
+  NamedList<Key*> subkeys;
 
-void EnsureSorted(Key& k) {
+  std::string_view Name() const { return {name, nameLen}; }
+};
+
+std::string_view NameOf(const Key* k) { return k->Name(); }
+std::uint32_t HashOf(const Key* k) { return k->hash; }
+
+Key* NewKey(Arena& a, std::string_view name, std::uint32_t hash) {
+  Key* k = new (a.Take(sizeof(Key))) Key();
+  k->name = a.Copy(name);
+  k->nameLen = std::uint16_t(name.size());
+  k->hash = hash;
+  return k;
+}
+
+void EnsureSorted(Arena& a, Key& k) {
   if (k.sorted) return;
   k.sorted = true;
-  auto& items = k.subkeys.items;
+  auto& items = k.subkeys;
   std::vector<std::string> folds;
   folds.reserve(items.size());
-  for (const auto& c : items) folds.push_back(Fold(c->name));
+  for (const Key* c : items) folds.push_back(Fold(c->Name()));
   bool inOrder = true;  // a store as written here, or by regedit
   for (std::size_t i = 1; i < folds.size() && inOrder; ++i) inOrder = LessFolded(folds[i - 1], folds[i]);
   if (inOrder) return;
   std::vector<std::size_t> order(items.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return LessFolded(folds[a], folds[b]); });
-  std::vector<std::unique_ptr<Key>> sorted;
+  std::vector<Key*> sorted;
   sorted.reserve(items.size());
-  for (std::size_t i : order) sorted.push_back(std::move(items[i]));
-  items = std::move(sorted);
-  k.subkeys.Reindex();
+  for (std::size_t i : order) sorted.push_back(items[i]);
+  std::copy(sorted.begin(), sorted.end(), items.begin());
+  items.Reindex(a);
 }
 
 Key* FindChild(Key& k, std::string_view name) {
   std::size_t i = k.subkeys.Find(Folded(name));
-  return i == k.subkeys.npos ? nullptr : k.subkeys.items[i].get();
-}
-
-std::unique_ptr<Key> NewKey(std::string_view name, const Folded& f) {
-  auto child = std::make_unique<Key>();
-  child->name = std::string(name);
-  child->hash = f.hash;
-  return child;
+  return i == k.subkeys.npos ? nullptr : k.subkeys[i];
 }
 
 // The subkey the parser met, added at the end when new; the subkeys are sorted when first listed
 // or written, so a store read in any order costs no insertion in the middle.
-Key* FindOrAppendChild(Key& k, std::string_view name) {
+Key* FindOrAppendChild(Arena& a, Key& k, std::string_view name) {
   Folded f(name);
   std::size_t i = k.subkeys.Find(f);
-  if (i != k.subkeys.npos) return k.subkeys.items[i].get();
+  if (i != k.subkeys.npos) return k.subkeys[i];
   k.sorted = false;
-  k.subkeys.Append(NewKey(name, f));
-  return k.subkeys.items.back().get();
+  k.subkeys.Append(a, NewKey(a, name, f.hash));
+  return k.subkeys.back();
 }
 
 // Adds a subkey at its place in the sorted order.
-Key* InsertChild(Key& k, std::string_view name) {
-  EnsureSorted(k);
+Key* InsertChild(Arena& a, Key& k, std::string_view name) {
+  EnsureSorted(a, k);
   Folded f(name);
-  auto& items = k.subkeys.items;
+  auto& items = k.subkeys;
   std::size_t lo = 0, hi = items.size();
   while (lo < hi) {
     std::size_t mid = lo + (hi - lo) / 2;
-    if (LessFolded(f.text, Fold(items[mid]->name))) hi = mid;
+    if (LessFolded(f.text, Fold(items[mid]->Name()))) hi = mid;
     else lo = mid + 1;
   }
-  if (lo == items.size()) k.subkeys.Append(NewKey(name, f));
-  else k.subkeys.InsertAt(lo, NewKey(name, f));
-  return items[lo].get();
+  Key* child = NewKey(a, name, f.hash);
+  if (lo == items.size()) items.Append(a, child);
+  else items.InsertAt(a, lo, child);
+  return child;
 }
 
 Value* FindValue(Key& k, std::string_view name) {
   std::size_t i = k.values.Find(Folded(name));
-  return i == k.values.npos ? nullptr : &k.values.items[i];
+  return i == k.values.npos ? nullptr : &k.values[i];
 }
 
-void SetValue(NamedList<Value>& values, Value v) {
-  Folded f(*v.name);
-  std::size_t i = values.Find(f);
+// Adds the value, or gives the value of its name its type and data.
+void SetValue(Arena& a, NamedList<Value>& values, const Value& v) {
+  std::size_t i = values.FindName(v.name->text, v.name->hash);
   if (i != values.npos) {
-    values.items[i].type = v.type;
-    values.items[i].data = std::move(v.data);
+    values[i].type = v.type;
+    values[i].size = v.size;
+    values[i].bytes = v.bytes;
   } else {
-    v.hash = f.hash;
-    values.Append(std::move(v));
+    values.Append(a, v);
   }
 }
-
-void SetValue(Key& k, Value v) { SetValue(k.values, std::move(v)); }
 
 // Splits a key path (UTF-8) at "\"; empty parts (a leading, trailing or doubled "\") are dropped.
 std::vector<std::string> SplitPath(std::string_view path) {
@@ -439,6 +600,18 @@ std::vector<std::string> SplitPath(std::string_view path) {
 
 // ---------------------------------------------------------------------------------------------
 // Parsing the store
+
+// The value of a hexadecimal digit, or -1 (a table: the parser looks up two for every byte).
+struct HexTable {
+  signed char v[256];
+  constexpr HexTable() : v() {
+    for (int c = 0; c < 256; ++c)
+      v[c] = c >= '0' && c <= '9' ? char(c - '0') : c >= 'a' && c <= 'f' ? char(c - 'a' + 10)
+             : c >= 'A' && c <= 'F' ? char(c - 'A' + 10) : char(-1);
+  }
+};
+constexpr HexTable kHex;
+inline int Hex(char c) { return kHex.v[static_cast<unsigned char>(c)]; }
 
 struct ParseError {
   int line;
@@ -475,15 +648,33 @@ bool ParseQuoted(std::string_view s, std::size_t& i, std::string& out, std::stri
   return false;
 }
 
+// As ParseQuoted, the text seen where it lies in s when it has no escape, else written to scratch.
+[[gnu::always_inline]] inline bool ParseQuotedView(std::string_view s, std::size_t& i, std::string_view& text,
+                                                  std::string& scratch, std::string& why) {
+  const std::size_t start = i + 1;
+  std::size_t j = start;
+  while (j < s.size() && s[j] != '"' && s[j] != '\\') ++j;
+  if (j < s.size() && s[j] == '"') {
+    text = s.substr(start, j - start);
+    i = j + 1;
+    return true;
+  }
+  if (!ParseQuoted(s, i, scratch, why)) return false;
+  text = scratch;
+  return true;
+}
+
 // The lines of the store's text, each without its "\n"; a line stays valid until the next call.
 class LineSource {
 public:
   virtual ~LineSource() = default;
   virtual bool Next(std::string_view& line) = 0;
+  // True when the last line is known to be ASCII (false says nothing).
+  virtual bool LineAscii() const { return false; }
 };
 
 // The lines of a text in memory.
-class TextLines : public LineSource {
+class TextLines final : public LineSource {
 public:
   explicit TextLines(std::string_view text) : fText(text) {}
   bool Next(std::string_view& line) override {
@@ -500,18 +691,59 @@ private:
   std::size_t fPos = 0;
 };
 
-// A tree and the pool of the value names it uses (the keys go before the names).
+// A tree, the arena its keys, lists and bytes live in, and the pool of the value names it uses.
 struct Tree {
+  Arena arena;
   NamePool names;
-  std::unique_ptr<Key> root = std::make_unique<Key>();
+  Key* root = new (arena.Take(sizeof(Key))) Key();
+  std::size_t usedAfterCopy = 0;  // the arena's bytes when the tree was made or last copied
+
+  // After a change: once what the changes left behind in the arena outgrows the tree itself, the
+  // tree is copied into a new arena (as often as a growing list is moved: the cost of all copies
+  // stays in proportion to the changes).
+  static void Tidy(std::unique_ptr<Tree>& tree) {
+    if (tree->arena.Used() <= 2 * tree->usedAfterCopy + (std::size_t(1) << 20)) return;
+    tree = Copied(*tree);
+  }
+
+  // The tree in an arena of its own, holding only what the tree holds now; the names pass to it.
+  static std::unique_ptr<Tree> Copied(Tree& from) {
+    auto to = std::make_unique<Tree>();
+    to->names = std::move(from.names);
+    Arena& a = to->arena;
+    std::vector<std::pair<const Key*, Key*>> pending{{from.root, to->root}};
+    std::vector<Key*> children;
+    while (!pending.empty()) {
+      auto [src, dst] = pending.back();
+      pending.pop_back();
+      dst->name = a.Copy(src->Name());
+      dst->nameLen = src->nameLen;
+      dst->hash = src->hash;
+      dst->sorted = src->sorted;
+      dst->values.Assign(a, src->values.begin(), src->values.size());
+      for (Value& v : dst->values)
+        if (v.size > sizeof v.bytes.in) v.bytes.ptr = a.Copy(v.Data());
+      children.clear();
+      for (const Key* c : src->subkeys) {
+        Key* k = new (a.Take(sizeof(Key))) Key();
+        children.push_back(k);
+        pending.emplace_back(c, k);
+      }
+      dst->subkeys.Assign(a, children.data(), children.size());
+    }
+    to->usedAfterCopy = a.Used();
+    return to;
+  }
 };
 
+// Lines: the concrete line source, so that its calls are made directly.
+template <class Lines>
 class Parser {
 public:
-  Parser(LineSource& lines, Tree& tree) : fLines(lines), fTree(tree) {}
+  Parser(Lines& lines, Tree& tree) : fLines(lines), fTree(tree) {}
 
   void Parse() {
-    Key* root = fTree.root.get();
+    Key* root = fTree.root;
     std::string_view line;
     if (!NextLine(line)) throw ParseError{1, "the file is empty; expected \"" + std::string(kHeader) + "\""};
     if (TrimBlanks(line) != kHeader)
@@ -526,19 +758,20 @@ public:
         fValueIndex = 0;
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
-        ParseValueLine(fValues, t);
+        ParseValueLine(t);
       } else {
         throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
       }
     }
     if (current) Flush(*current);
+    fTree.usedAfterCopy = fTree.arena.Used();
   }
 
 private:
   bool NextLine(std::string_view& line) {
     if (!fLines.Next(line)) return false;
     ++fLineNo;
-    if (!IsValidUtf8(line)) throw ParseError{fLineNo, "the line is not UTF-8 text"};
+    if (!fLines.LineAscii() && !IsValidUtf8(line)) throw ParseError{fLineNo, "the line is not UTF-8 text"};
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
   }
@@ -558,8 +791,8 @@ private:
       return k;
     }
     path.remove_prefix(1);  // the "\" after the root
-    // Consecutive key lines mostly share their leading parts; those are taken from the line
-    // before, byte for byte, without looking them up again.
+    // Consecutive key lines mostly share their leading parts; a part spelled as the key the line
+    // before named there is that key, without looking it up again.
     std::size_t depth = 0, start = 0;
     while (true) {
       std::size_t end = path.find('\\', start);
@@ -570,12 +803,12 @@ private:
         throw ParseError{fLineNo, "the key is nested deeper than " + std::to_string(kMaxKeyDepth) + " levels"};
       if (part.size() > kMaxKeyNameChars && Utf16Length(part) > kMaxKeyNameChars)
         throw ParseError{fLineNo, "a key name is longer than " + std::to_string(kMaxKeyNameChars) + " characters"};
-      if (depth <= fChain.size() && fChain[depth - 1].first == part) {
-        k = fChain[depth - 1].second;
+      if (depth <= fChain.size() && fChain[depth - 1]->Name() == part) {
+        k = fChain[depth - 1];
       } else {
         fChain.resize(depth - 1);
-        k = FindOrAppendChild(*k, part);
-        fChain.emplace_back(std::string(part), k);
+        k = FindOrAppendChild(fTree.arena, *k, part);
+        fChain.push_back(k);
       }
       if (end == path.size()) break;
       start = end + 1;
@@ -587,40 +820,43 @@ private:
   // The values of a key line are gathered apart and handed to the key in one piece, so that a
   // store of millions of values costs one list each, of the size it needs.
   void Flush(Key& key) {
-    auto& gathered = fValues.items;
-    if (gathered.empty()) return;
-    if (key.values.items.empty()) {
-      key.values.items.reserve(gathered.size());
-      for (Value& v : gathered) key.values.items.push_back(std::move(v));
-      key.values.Reindex();
+    if (fValues.empty()) return;
+    if (key.values.empty()) {
+      key.values.Assign(fTree.arena, fValues.begin(), fValues.size());
     } else {
-      for (Value& v : gathered) SetValue(key, std::move(v));  // the key had lines before
+      for (const Value& v : fValues) SetValue(fTree.arena, key.values, v);  // the key had lines before
     }
-    gathered.clear();
-    fValues.Reindex();
+    // The room of the gathered values serves the next key line, until the hash tables of keys with
+    // many values have taken a fair amount of it.
+    if (fGather.Used() > (std::size_t(1) << 20)) {
+      fValues.Clear();
+      fGather.Reset();
+    } else {
+      fValues.Truncate();
+    }
   }
 
-  void ParseValueLine(NamedList<Value>& values, std::string_view t) {
+  void ParseValueLine(std::string_view t) {
     int startLine = fLineNo;
     Value v;
     std::size_t i = 0;
     std::string why;
-    fName.clear();
+    std::string_view name;
     if (t.front() == '@') {
       i = 1;
-    } else if (!ParseQuoted(t, i, fName, why)) {
+    } else if (!ParseQuotedView(t, i, name, fName, why)) {
       throw ParseError{startLine, why};
     }
     // Keys mostly repeat the value names of the key before, in the same order.
-    if (fValueIndex < fLastNames.size() && *fLastNames[fValueIndex] == fName) {
+    if (fValueIndex < fLastNames.size() && fLastNames[fValueIndex]->text == name) {
       v.name = fLastNames[fValueIndex];
     } else {
-      v.name = fTree.names.Intern(fName);
+      v.name = fTree.names.Intern(name);
       if (fValueIndex < fLastNames.size()) fLastNames[fValueIndex] = v.name;
       else fLastNames.push_back(v.name);
     }
     ++fValueIndex;
-    if (fName.size() > kMaxValueNameChars && Utf16Length(fName) > kMaxValueNameChars)
+    if (name.size() > kMaxValueNameChars && Utf16Length(name) > kMaxValueNameChars)
       throw ParseError{startLine,
                        "a value name is longer than " + std::to_string(kMaxValueNameChars) + " characters"};
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
@@ -628,19 +864,22 @@ private:
     ++i;
     while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
     std::string_view data = t.substr(i);
+    std::string_view bytes;
+    char dword[4];
     if (!data.empty() && data.front() == '"') {
       std::size_t j = 0;
-      if (!ParseQuoted(data, j, v.data, why)) throw ParseError{startLine, why};
+      if (!ParseQuotedView(data, j, bytes, fData, why)) throw ParseError{startLine, why};
       if (!TrimBlanks(data.substr(j)).empty()) throw ParseError{startLine, "text follows a quoted value"};
       v.type = REG_SZ;
     } else if (data.rfind("dword:", 0) == 0) {
       std::string_view digits = data.substr(6);
-      if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return HexDigitValue(c) >= 0; }))
+      if (digits.size() != 8 || !std::all_of(digits.begin(), digits.end(), [](char c) { return Hex(c) >= 0; }))
         throw ParseError{startLine, "a dword value needs exactly 8 hexadecimal digits"};
       std::uint32_t n = 0;
-      for (char c : digits) n = (n << 4) | std::uint32_t(HexDigitValue(c));
+      for (char c : digits) n = (n << 4) | std::uint32_t(Hex(c));
       v.type = REG_DWORD;
-      for (int b = 0; b < 4; ++b) v.data += char((n >> (8 * b)) & 0xFF);
+      for (int b = 0; b < 4; ++b) dword[b] = char((n >> (8 * b)) & 0xFF);
+      bytes = std::string_view(dword, 4);
     } else if (data.rfind("hex", 0) == 0) {
       std::size_t j = 3;
       v.type = REG_BINARY;
@@ -650,37 +889,42 @@ private:
           throw ParseError{startLine, "a hex(...) value type is not a hexadecimal number"};
         std::uint32_t type = 0;
         for (std::size_t k = j + 1; k < close; ++k) {
-          int d = HexDigitValue(data[k]);
+          int d = Hex(data[k]);
           if (d < 0) throw ParseError{startLine, "a hex(...) value type is not a hexadecimal number"};
           type = (type << 4) | std::uint32_t(d);
         }
-        v.type = int(type);
+        v.type = type;
         j = close + 1;
       }
       if (j >= data.size() || data[j] != ':') throw ParseError{startLine, "\"hex\" is not followed by \":\""};
-      std::string bytes = HexBytes(data.substr(j + 1), startLine);
+      HexBytes(data.substr(j + 1), startLine, fData);
       if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
-        if (bytes.size() % 2 != 0) throw ParseError{startLine, "a text value in hex form has an odd byte count"};
-        v.data = Utf16LeToUtf8(bytes);
+        if (fData.size() % 2 != 0) throw ParseError{startLine, "a text value in hex form has an odd byte count"};
+        Utf16LeToUtf8(fData, fText);
+        bytes = fText;
       } else {
-        v.data = std::move(bytes);
+        bytes = fData;
       }
     } else if (data == "-") {
       throw ParseError{startLine, "value deletion lines (\"Name\"=-) are not kept in the store"};
     } else {
       throw ParseError{startLine, "the value is none of \"text\", dword:, hex: or hex(N):"};
     }
-    SetValue(values, std::move(v));
+    if (bytes.size() > kMaxValueBytes) throw ParseError{startLine, "a value is longer than 4 GB"};
+    v.SetData(fTree.arena, bytes);
+    SetValue(fGather, fValues, v);
   }
 
-  // The comma-separated bytes of a hex value; a line ending in "\" continues on the next line.
-  std::string HexBytes(std::string_view first, int startLine) {
-    std::string joined;
+  // The comma-separated bytes of a hex value into out; a line ending in "\" continues on the next
+  // line.
+  void HexBytes(std::string_view first, int startLine, std::string& out) {
+    out.clear();
+    fJoined.clear();
     std::string_view part = TrimBlanks(first);
     bool continued = false;
     while (!part.empty() && part.back() == '\\') {
       part.remove_suffix(1);
-      joined += part;
+      fJoined += part;
       std::string_view next;
       if (!NextLine(next)) throw ParseError{startLine, "the file ends inside a continued hex value (truncated)"};
       part = TrimBlanks(next);
@@ -688,12 +932,13 @@ private:
     }
     std::string_view list = part;  // the one line itself unless it is continued
     if (continued) {
-      joined += part;
-      list = joined;
+      fJoined += part;
+      list = fJoined;
     }
-    std::string bytes;
-    if (TrimBlanks(list).empty()) return bytes;
-    bytes.reserve(list.size() / 3 + 1);
+    if (TrimBlanks(list).empty()) return;
+    out.resize(list.size() / 3 + 1);  // the most bytes the list can hold
+    char* const to = out.data();
+    std::size_t count = 0;
     // Items of two hexadecimal digits, separated by "," with blanks allowed around them.
     auto bad = [&] { return ParseError{fLineNo, "a hex value has an item that is not two hexadecimal digits"}; };
     auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -702,28 +947,30 @@ private:
     while (true) {
       while (i < n && blank(list[i])) ++i;
       if (i + 2 > n) throw bad();
-      const int hi = HexDigitValue(list[i]), lo = HexDigitValue(list[i + 1]);
+      const int hi = Hex(list[i]), lo = Hex(list[i + 1]);
       if (hi < 0 || lo < 0) throw bad();
-      bytes += char(hi * 16 + lo);
+      to[count++] = char(hi * 16 + lo);
       i += 2;
       while (i < n && blank(list[i])) ++i;
       if (i == n) break;
       if (list[i] != ',') throw bad();
       ++i;
     }
-    return bytes;
+    out.resize(count);
   }
 
-  LineSource& fLines;
+  Lines& fLines;
   Tree& fTree;
   int fLineNo = 0;
-  // The parts of the last key line and the keys they named.
-  std::vector<std::pair<std::string, Key*>> fChain;
+  // The keys the parts of the last key line named.
+  std::vector<Key*> fChain;
   // The value names of the key lines so far, by their place in the key; the name being read.
-  std::vector<const std::string*> fLastNames;
+  std::vector<const PoolName*> fLastNames;
   std::size_t fValueIndex = 0;
-  std::string fName;
-  NamedList<Value> fValues;  // of the current key line, not yet handed to its key
+  std::string fName, fData, fText, fJoined;
+  // The values of the current key line, not yet handed to its key, and the room of their list.
+  Arena fGather;
+  NamedList<Value> fValues;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -804,9 +1051,10 @@ void AppendHex(std::string& out, std::string_view prefix, std::string_view bytes
 
 void WriteValue(std::string& out, const Value& v) {
   std::string prefix;
-  if (v.name->empty()) prefix = "@=";
+  const std::string_view data = v.Data();
+  if (v.name->text.empty()) prefix = "@=";
   else {
-    AppendQuoted(prefix, *v.name);
+    AppendQuoted(prefix, v.name->text);
     prefix += '=';
   }
   auto hexPrefix = [&](int t) {
@@ -819,16 +1067,16 @@ void WriteValue(std::string& out, const Value& v) {
     } while (u);
     return prefix + "hex(" + s + "):";
   };
-  if (v.type == REG_SZ && !HasControlChar(v.data)) {
+  if (v.type == REG_SZ && !HasControlChar(data)) {
     out += prefix;
-    AppendQuoted(out, v.data);
+    AppendQuoted(out, data);
     out += '\n';
   } else if (v.type == REG_SZ || v.type == REG_EXPAND_SZ) {
     // A text with a line break cannot stand between quotes; regedit's hex(1) form keeps it.
-    AppendHex(out, hexPrefix(v.type), Utf8ToUtf16Le(v.data));
-  } else if (v.type == REG_DWORD && v.data.size() == 4) {
+    AppendHex(out, hexPrefix(int(v.type)), Utf8ToUtf16Le(data));
+  } else if (v.type == REG_DWORD && data.size() == 4) {
     std::uint32_t n = 0;
-    for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(v.data[b]);
+    for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(data[b]);
     static const char* digits = "0123456789abcdef";
     char buf[8];
     for (int d = 7; d >= 0; --d, n >>= 4) buf[d] = digits[n & 15];
@@ -837,9 +1085,9 @@ void WriteValue(std::string& out, const Value& v) {
     out.append(buf, sizeof buf);
     out += '\n';
   } else if (v.type == REG_BINARY) {
-    AppendHex(out, prefix + "hex:", v.data);
+    AppendHex(out, prefix + "hex:", data);
   } else {
-    AppendHex(out, hexPrefix(v.type), v.data);
+    AppendHex(out, hexPrefix(int(v.type)), data);
   }
 }
 
@@ -847,7 +1095,7 @@ void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
   out += '[';
   out += path;
   out += "]\n";
-  for (const Value& v : k.values.items) WriteValue(out, v);
+  for (const Value& v : k.values) WriteValue(out, v);
   out += '\n';
 }
 
@@ -855,32 +1103,32 @@ void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
 // in their sorted order. A key without values of its own that has subkeys gets no line: reading a
 // subkey's line makes it again, and leaving it out keeps a deep store from growing with the square
 // of its depth.
-void Serialize(Key& root, BlockSink& sink) {
+void Serialize(Arena& arena, Key& root, BlockSink& sink) {
   std::string& out = sink.out;
   out += kHeader;
   out += "\n\n";
   std::string path(kRoot);
-  if (!root.values.items.empty()) WriteKeyLines(out, path, root);
+  if (!root.values.empty()) WriteKeyLines(out, path, root);
   struct Frame {
     Key* key;
     std::size_t next;
     std::size_t pathLen;
   };
-  EnsureSorted(root);
+  EnsureSorted(arena, root);
   std::vector<Frame> stack{{&root, 0, path.size()}};
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (f.next == f.key->subkeys.items.size()) {
+    if (f.next == f.key->subkeys.size()) {
       stack.pop_back();
       continue;
     }
-    Key& c = *f.key->subkeys.items[f.next++];
+    Key& c = *f.key->subkeys[f.next++];
     path.resize(f.pathLen);
     path += '\\';
-    path += c.name;
-    if (!c.values.items.empty() || c.subkeys.items.empty()) WriteKeyLines(out, path, c);
+    path += c.Name();
+    if (!c.values.empty() || c.subkeys.empty()) WriteKeyLines(out, path, c);
     sink.Check();
-    EnsureSorted(c);
+    EnsureSorted(arena, c);
     stack.push_back({&c, 0, path.size()});
   }
   sink.Finish();
@@ -930,6 +1178,9 @@ ssize_t ReadFull(int fd, char* p, std::size_t n) {
   return ssize_t(got);
 }
 
+// The piece of the file read at a time when its bytes are not hashed.
+constexpr std::size_t kPiece = std::size_t(128) << 10;
+
 // The file could not be read to its end.
 struct ReadFailure {
   int err;
@@ -937,11 +1188,17 @@ struct ReadFailure {
 
 // The lines of an open store file, read a block at a time: only the block being parsed (and a line
 // longer than a block) is held, never the whole file. The hash of the bytes is taken when asked for.
-class FileLines : public LineSource {
+class FileLines final : public LineSource {
 public:
   // SizeHint: the file's size; a smaller file is read in one piece of its own size.
   FileLines(int fd, bool hash, std::uint64_t sizeHint)
-      : fFd(fd), fHashing(hash), fRead(sizeHint < kBlock ? std::size_t(sizeHint) + 1 : kBlock) {}
+      : fFd(fd), fHashing(hash), fRead(sizeHint < kBlock ? std::size_t(sizeHint) + 1 : kBlock) {
+    if (!hash) fRead = std::min(fRead, kPiece);
+  }
+  // The lines of a store held in memory (for the fuzz tests), read as the file's would be.
+  explicit FileLines(std::string_view bytes)
+      : fFd(-1), fHashing(false), fRead(bytes.size() < kBlock ? bytes.size() + 1 : kBlock), fMemory(bytes),
+        fFromMemory(true) {}
 
   // Reads the first block; true when the file is regedit's UTF-16LE export (its mark is passed
   // over, as is a UTF-8 byte-order mark).
@@ -968,12 +1225,14 @@ public:
       if (nl) {
         const std::size_t end = std::size_t(static_cast<const char*>(nl) - fBuf.get());
         line = std::string_view(fBuf.get() + fPos, end - fPos);
+        fLineAscii = end <= fAscii;
         fPos = fScan = end + 1;
         return true;
       }
       if (fEof) {
         if (fPos >= fLen) return false;
         line = std::string_view(fBuf.get() + fPos, fLen - fPos);
+        fLineAscii = fLen <= fAscii;
         fPos = fScan = fLen;
         return true;
       }
@@ -981,6 +1240,8 @@ public:
       Fill();
     }
   }
+
+  bool LineAscii() const override { return fLineAscii; }
 
   std::uint64_t Hash() const { return fHash; }
 
@@ -992,6 +1253,7 @@ private:
       std::memmove(fBuf.get(), fBuf.get() + fPos, fLen - fPos);
       fLen -= fPos;
       fScan -= fPos;
+      fAscii = fAscii > fPos ? fAscii - fPos : 0;
       fPos = 0;
     }
     if (fCap - fLen < fRead) {
@@ -1001,12 +1263,31 @@ private:
       fBuf = std::move(grown);
       fCap = cap;
     }
-    const ssize_t n = ReadFull(fFd, fBuf.get() + fLen, fRead);
+    ssize_t n;
+    if (fFromMemory) {
+      const std::size_t take = std::min(fRead, fMemory.size());
+      std::memcpy(fBuf.get() + fLen, fMemory.data(), take);
+      fMemory.remove_prefix(take);
+      n = ssize_t(take);
+    } else {
+      n = ReadFull(fFd, fBuf.get() + fLen, fRead);
+    }
     if (n < 0) throw ReadFailure{errno};
     if (fHashing && n > 0) fHash = MixBlock(fHash, std::string_view(fBuf.get() + fLen, std::size_t(n)));
     fLen += std::size_t(n);
     if (std::size_t(n) < fRead) fEof = true;
-    fRead = kBlock;  // a file that grew since its size was taken goes on in whole blocks
+    // The bytes up to the first that is not ASCII, eight at a time: the lines within need no
+    // check of their UTF-8 one by one.
+    while (fAscii + 8 <= fLen) {
+      std::uint64_t w;
+      std::memcpy(&w, fBuf.get() + fAscii, 8);
+      if (w & 0x8080808080808080ull) break;
+      fAscii += 8;
+    }
+    while (fAscii < fLen && static_cast<unsigned char>(fBuf[fAscii]) < 0x80) ++fAscii;
+    // A file that grew since its size was taken goes on in whole blocks while it is hashed (the hash
+    // is taken a block at a time); unhashed, it is read in pieces that stay in the processor's cache.
+    fRead = fHashing ? kBlock : kPiece;
   }
 
   int fFd;
@@ -1014,8 +1295,12 @@ private:
   std::size_t fRead;  // bytes to ask for at a time
   std::unique_ptr<char[]> fBuf;
   std::size_t fCap = 0, fLen = 0, fPos = 0, fScan = 0;
+  std::size_t fAscii = 0;  // the bytes before it are all ASCII
+  bool fLineAscii = false;
   bool fEof = false;
   std::uint64_t fHash = 0;
+  std::string_view fMemory;  // what is left of a store in memory
+  bool fFromMemory = false;
 };
 
 // An open file, closed however its reading ends.
@@ -1081,6 +1366,11 @@ public:
 
   // Brings the tree up to date with the file; throws ERegistryException for a damaged store.
   Key& Root() {
+    if (fInMemory) {
+      if (!fLoaded) LoadFrom(RegistryStorePath(), nullptr);
+      if (!fDamage.empty()) throw ERegistryException(fDamage);
+      return *fTree->root;
+    }
     std::string path = RegistryStorePath();
     FileStamp now;
     int err = StatStoreFile(path, now);
@@ -1098,6 +1388,9 @@ public:
   }
 
   NamePool& Names() { return fTree->names; }
+  Arena& Memory() { return fTree->arena; }
+  // After a change of the tree (before it is saved).
+  void Tidy() { Tree::Tidy(fTree); }
   // The tree goes; the next call reads the file again.
   void Forget() {
     fLoaded = false;
@@ -1107,6 +1400,14 @@ public:
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
   // call reads the file again, and ERegistryException is raised.
   void Save() {
+    if (fInMemory) {
+      std::string bytes;
+      const std::function<void(std::string_view)> write = [&](std::string_view piece) { bytes.append(piece); };
+      BlockSink sink(write, fMemory.size());
+      Serialize(fTree->arena, *fTree->root, sink);
+      fMemory = std::move(bytes);
+      return;
+    }
     struct timespec writtenAt = WallClock();
     std::uint64_t hash = 0;
     try {
@@ -1116,7 +1417,7 @@ public:
           fPath,
           [&](const std::function<void(std::string_view)>& write) {
             BlockSink sink(write, std::size_t(std::max<off_t>(fStamp.size, 0)));
-            Serialize(*fTree->root, sink);
+            Serialize(fTree->arena, *fTree->root, sink);
             hash = sink.Hash();
           },
           gFastTestMode == 0);
@@ -1158,13 +1459,23 @@ private:
   }
 
   void Load(const std::string& path) {
-    const struct timespec readAt = WallClock();
     Fd file{-1};
+    LoadFrom(path, &file);
+  }
+
+  // Reads the store file (File given) or the store in memory (File null).
+  void LoadFrom(const std::string& path, Fd* file) {
+    const struct timespec readAt = WallClock();
     FileStamp stamp;
-    const int err = OpenStoreFile(path, file, stamp);
-    if (err != 0 && err != ENOENT) {
-      fLoaded = false;
-      throw CannotRead(path, err);
+    if (file) {
+      const int err = OpenStoreFile(path, *file, stamp);
+      if (err != 0 && err != ENOENT) {
+        fLoaded = false;
+        throw CannotRead(path, err);
+      }
+    } else {
+      stamp.exists = true;
+      stamp.size = off_t(fMemory.size());
     }
     fLoaded = false;
     fPath = path;
@@ -1178,7 +1489,8 @@ private:
     fTree = std::make_unique<Tree>();
     if (stamp.exists) {
       ++gParses;
-      FileLines lines(file.fd, fHashed, std::uint64_t(stamp.size));
+      if (!file) fHashed = false;
+      FileLines lines = file ? FileLines(file->fd, fHashed, std::uint64_t(stamp.size)) : FileLines(fMemory);
       try {
         if (lines.Utf16()) {
           // regedit's own export is UTF-16LE with a byte-order mark; it is read as well.
@@ -1218,6 +1530,11 @@ private:
   struct timespec fReadAt {};  // when those bytes were last read (or written)
   std::string fDamage;
   std::unique_ptr<Tree> fTree = std::make_unique<Tree>();
+
+public:
+  // The store held in memory in place of the file (see detail::SetRegistryStoreInMemoryForTests).
+  bool fInMemory = false;
+  std::string fMemory;
 };
 
 // The one store of the process. It is never freed: at the end of the process the system takes its
@@ -1253,6 +1570,26 @@ void SetRegistryFastTestMode(bool on) { gFastTestMode = on ? 1 : 0; }
 void ForgetRegistryStoreForTests() {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
+  s.Forget();
+}
+void SetRegistryStoreInMemoryForTests(std::string_view Bytes) {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.fInMemory = true;
+  s.fMemory.assign(Bytes);
+  s.Forget();
+}
+std::string RegistryStoreInMemoryForTests() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  return s.fMemory;
+}
+void EndRegistryStoreInMemoryForTests() {
+  Store& s = TheStore();
+  std::lock_guard lock(s.mu);
+  s.fInMemory = false;
+  s.fMemory.clear();
+  s.fMemory.shrink_to_fit();
   s.Forget();
 }
 }  // namespace detail
@@ -1304,8 +1641,9 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     k = &root;
     for (const auto& p : parts) {
       Key* c = FindChild(*k, p);
-      k = c ? c : InsertChild(*k, p);
+      k = c ? c : InsertChild(s.Memory(), *k, p);
     }
+    s.Tidy();
     s.Save();
   }
   fCurrentPath = JoinLib(parts);
@@ -1348,7 +1686,8 @@ bool TRegistry::DeleteKey(const std::string& key) {
   if (!parent) return false;
   std::size_t i = parent->subkeys.Find(Folded(last));
   if (i == parent->subkeys.npos) return false;
-  parent->subkeys.EraseAt(i);
+  parent->subkeys.EraseAt(s.Memory(), i);
+  s.Tidy();
   s.Save();
   return true;
 }
@@ -1370,12 +1709,14 @@ void PutValue(Store& s, bool open, bool readOnly, const std::string& path, const
   Key* k = OpenedKey(s, open, path);
   if (!k) throw ERegistryException(FailedSet(name));
   std::string uname = Cp1252ToUtf8(name);
-  if (HasControlChar(uname) || Utf16Length(uname) > kMaxValueNameChars) throw ERegistryException(FailedSet(name));
+  if (HasControlChar(uname) || Utf16Length(uname) > kMaxValueNameChars || data.size() > kMaxValueBytes)
+    throw ERegistryException(FailedSet(name));
   Value v;
   v.name = s.Names().Intern(uname);
-  v.type = type;
-  v.data = std::move(data);
-  SetValue(*k, std::move(v));
+  v.type = std::uint32_t(type);
+  v.SetData(s.Memory(), data);
+  SetValue(s.Memory(), k->values, v);
+  s.Tidy();
   s.Save();
 }
 
@@ -1413,7 +1754,7 @@ std::string TRegistry::ReadString(const std::string& name) {
   if (v->type != REG_SZ && v->type != REG_EXPAND_SZ) throw ERegistryException(InvalidType(name));
   // A text ends at its first NUL, as the platform's string values do: a text stored in hex form
   // with its terminating zeros (or more than one) must not carry a U+0000 into a path.
-  std::string_view text = v->data;
+  std::string_view text = v->Data();
   return Utf8ToCp1252(text.substr(0, text.find('\0')));
 }
 
@@ -1434,9 +1775,10 @@ int TRegistry::ReadInteger(const std::string& name) {
   std::lock_guard lock(s.mu);
   const Value* v = GetValue(s, fOpen, fCurrentPath, name);
   if (!v) throw ERegistryException(FailedGet(name));
-  if (v->type != REG_DWORD || v->data.size() != 4) throw ERegistryException(InvalidType(name));
+  const std::string_view data = v->Data();
+  if (v->type != REG_DWORD || data.size() != 4) throw ERegistryException(InvalidType(name));
   std::uint32_t n = 0;
-  for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(v->data[b]);
+  for (int b = 3; b >= 0; --b) n = (n << 8) | static_cast<unsigned char>(data[b]);
   return static_cast<int>(n);
 }
 
@@ -1460,7 +1802,7 @@ std::string TRegistry::ReadBinaryData(const std::string& name) {
   if (!v) return {};
   if (v->type == REG_SZ || v->type == REG_EXPAND_SZ || v->type == REG_DWORD)
     throw ERegistryException(InvalidType(name));
-  return v->data;
+  return std::string(v->Data());
 }
 
 void TRegistry::WriteBinaryData(const std::string& name, std::string_view bytes) {
@@ -1477,7 +1819,8 @@ bool TRegistry::DeleteValue(const std::string& name) {
   std::string uname = Cp1252ToUtf8(name);
   std::size_t i = k->values.Find(Folded(uname));
   if (i == k->values.npos) return false;
-  k->values.EraseAt(i);
+  k->values.EraseAt(s.Memory(), i);
+  s.Tidy();
   s.Save();
   return true;
 }
@@ -1487,7 +1830,7 @@ void TRegistry::GetValueNames(TStringList& names) {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   if (Key* k = OpenedKey(s, fOpen, fCurrentPath))
-    for (const Value& v : k->values.items) names.Add(Utf8ToCp1252(*v.name));
+    for (const Value& v : k->values) names.Add(Utf8ToCp1252(v.name->text));
 }
 
 void TRegistry::GetKeyNames(TStringList& names) {
@@ -1495,8 +1838,8 @@ void TRegistry::GetKeyNames(TStringList& names) {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   if (Key* k = OpenedKey(s, fOpen, fCurrentPath)) {
-    EnsureSorted(*k);
-    for (const auto& c : k->subkeys.items) names.Add(Utf8ToCp1252(c->name));
+    EnsureSorted(s.Memory(), *k);
+    for (const Key* c : k->subkeys) names.Add(Utf8ToCp1252(c->Name()));
   }
 }
 

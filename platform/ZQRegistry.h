@@ -118,6 +118,13 @@ int RegistryStoreParsesForTests();
 // next call reads the file again; forgetting also frees the tree the store holds.
 void SetRegistryFastTestMode(bool on);
 void ForgetRegistryStoreForTests();
+// The store held in memory in place of its file, for fuzzing: it reads Bytes as it would read the
+// file's, and a write keeps the store's new text in memory (RegistryStoreInMemoryForTests) instead
+// of writing the file. Each call starts again from its Bytes; EndRegistryStoreInMemoryForTests goes
+// back to the file.
+void SetRegistryStoreInMemoryForTests(std::string_view Bytes);
+std::string RegistryStoreInMemoryForTests();
+void EndRegistryStoreInMemoryForTests();
 }  // namespace detail
 
 }  // namespace zq

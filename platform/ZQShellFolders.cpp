@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/ZQFiles.h"
@@ -183,43 +184,12 @@ std::string FirstOfListUtf8(const char* var, const char* fallback) {
   return fallback;
 }
 
-// The value of one variable in $XDG_CONFIG_HOME/user-dirs.dirs (lines XDG_xxx_DIR="$HOME/Name" or
-// an absolute path in quotes, with backslash escapes); empty when absent.
+// The value of one variable in $XDG_CONFIG_HOME/user-dirs.dirs; empty when absent.
 std::string UserDirsFileValue(std::string_view variable) {
   std::ifstream in(BaseUtf8("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs");
   if (!in) return {};
-  std::string line;
-  std::string found;
-  while (std::getline(in, line)) {
-    std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string::npos || line[i] == '#') continue;
-    if (line.compare(i, variable.size(), variable) != 0) continue;
-    i += variable.size();
-    if (i >= line.size() || line[i] != '=') continue;
-    ++i;
-    if (i >= line.size() || line[i] != '"') continue;
-    ++i;
-    std::string value;
-    bool closed = false;
-    for (; i < line.size(); ++i) {
-      char c = line[i];
-      if (c == '\\' && i + 1 < line.size()) {
-        value += line[++i];
-      } else if (c == '"') {
-        closed = true;
-        break;
-      } else {
-        value += c;
-      }
-    }
-    if (!closed) continue;
-    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
-      value = HomeUtf8() + value.substr(5);
-    else if (value.empty() || value[0] != '/')
-      continue;
-    found = StripSlashes(value);  // the last assignment counts, as in the shell
-  }
-  return found;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return detail::UserDirsValue(text, variable, HomeUtf8());
 }
 
 std::string UserDirUtf8(std::string_view variable, std::string_view fallbackName) {
@@ -281,5 +251,47 @@ std::string XdgStateHome() { return FromOsPath(BaseUtf8("XDG_STATE_HOME", ".loca
 std::string XdgUserDir(std::string_view variable, std::string_view fallbackName) {
   return FromOsPath(UserDirUtf8(variable, fallbackName));
 }
+
+namespace detail {
+
+std::string UserDirsValue(std::string_view text, std::string_view variable, std::string_view home) {
+  std::string found;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string_view::npos || line[i] == '#') continue;
+    if (line.compare(i, variable.size(), variable) != 0) continue;
+    i += variable.size();
+    if (i >= line.size() || line[i] != '=') continue;
+    ++i;
+    if (i >= line.size() || line[i] != '"') continue;
+    ++i;
+    std::string value;
+    bool closed = false;
+    for (; i < line.size(); ++i) {
+      char c = line[i];
+      if (c == '\\' && i + 1 < line.size()) {
+        value += line[++i];
+      } else if (c == '"') {
+        closed = true;
+        break;
+      } else {
+        value += c;
+      }
+    }
+    // A shell value cannot hold a NUL character; a line with one names no folder.
+    if (!closed || value.find('\0') != std::string::npos) continue;
+    if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/'))
+      value = std::string(home) + value.substr(5);
+    else if (value.empty() || value[0] != '/')
+      continue;
+    found = StripSlashes(value);  // the last assignment counts, as in the shell
+  }
+  return found;
+}
+
+}  // namespace detail
 
 }  // namespace zq

@@ -88,4 +88,12 @@ std::string XdgStateHome();
 // under $HOME ("Documents").
 std::string XdgUserDir(std::string_view variable, std::string_view fallbackName);
 
+namespace detail {
+// The value of Variable in the text of a user-dirs.dirs file (UTF-8): the last line
+// Variable="$HOME/Name" or Variable="/absolute/path" (backslash escapes, "$HOME" replaced by Home),
+// without trailing "/"; empty when no line gives one. Lines that are cut, hold a NUL character or
+// give a relative path are passed over.
+std::string UserDirsValue(std::string_view Text, std::string_view Variable, std::string_view Home);
+}  // namespace detail
+
 }  // namespace zq

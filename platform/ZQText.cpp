@@ -1,5 +1,7 @@
 #include "platform/ZQText.h"
 
+#include <cstdio>
+
 namespace zq {
 
 std::string Cp1252ToUtf8(std::string_view s) {
@@ -21,7 +23,10 @@ std::string Cp1252ToUtf8(std::string_view s) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view s) {
+namespace {
+
+// Utf8ToCp1252 with the form a character the code page lacks takes: "?", or "<U+03A9>".
+std::string FromUtf8(std::string_view s, bool visible) {
   std::string out;
   out.reserve(s.size());
   std::size_t i = 0;
@@ -53,10 +58,23 @@ std::string Utf8ToCp1252(std::string_view s) {
       continue;
     }
     int b = CodePointToCp1252(cp);
-    out += b < 0 ? '?' : char(static_cast<unsigned char>(b));
+    if (b >= 0) {
+      out += char(static_cast<unsigned char>(b));
+    } else if (visible) {
+      char code[16];
+      std::snprintf(code, sizeof code, "<U+%04X>", unsigned(cp));
+      out += code;
+    } else {
+      out += '?';
+    }
     i += extra + 1;
   }
   return out;
 }
+
+}  // namespace
+
+std::string Utf8ToCp1252(std::string_view s) { return FromUtf8(s, false); }
+std::string Utf8ToCp1252Visible(std::string_view s) { return FromUtf8(s, true); }
 
 }  // namespace zq

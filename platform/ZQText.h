@@ -37,6 +37,9 @@ std::string Cp1252ToUtf8(std::string_view s);
 // UTF-8 text to Windows-1252. A character the code page lacks becomes '?'; a byte that is not
 // valid UTF-8 is taken as a Windows-1252 byte of its own, so that text from outside is never lost.
 std::string Utf8ToCp1252(std::string_view s);
+// Utf8ToCp1252 for a message: a character the code page lacks is written as its code point,
+// "Ω" as "<U+03A9>", so that names that differ in such characters stay apart and can be found.
+std::string Utf8ToCp1252Visible(std::string_view s);
 
 namespace detail {
 template <std::size_t N>

@@ -328,10 +328,20 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
   TZipResult result;
   const fs::path self = Normal(archive);
 
-  // libzip writes to a temporary file beside the archive and renames it into place on close,
-  // so a failed or cancelled run leaves any earlier archive as it was.
+  // The archive is written under a hidden name beside it and put in place, flushed, once it is
+  // complete, so a failed or cancelled run (or a power cut) leaves any earlier archive as it was.
+  static std::atomic<unsigned> parts{0};
+  const fs::path part = archive.parent_path() / ("." + archive.filename().native() + ".part-" +
+                                                 std::to_string(::getpid()) + "-" + std::to_string(parts++));
+  struct TPartGuard {
+    const fs::path& Path;
+    ~TPartGuard() {
+      std::error_code ec;
+      fs::remove(Path, ec);
+    }
+  } partGuard{part};
   int err = 0;
-  std::unique_ptr<zip_t, ZipCloser> za(zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
+  std::unique_ptr<zip_t, ZipCloser> za(zip_open(part.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err));
   if (!za) {
     zip_error_t ze;
     zip_error_init_with_code(&ze, err);
@@ -471,10 +481,15 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     if (options.Progress && !options.Progress(0, 0)) throw EZipCancelled("The archive was cancelled.");
     // libzip writes no file for an empty archive; write the empty archive's end record ourselves.
     za.reset();
-    std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-    static const char kEmpty[22] = {'P', 'K', 5, 6};
-    out.write(kEmpty, sizeof kEmpty);
-    if (!out) throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\"");
+    {
+      std::ofstream out(part, std::ios::binary | std::ios::trunc);
+      static const char kEmpty[22] = {'P', 'K', 5, 6};
+      out.write(kEmpty, sizeof kEmpty);
+      out.close();
+      if (!out) throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\"");
+    }
+    if (const int e = PutFileInPlace(part, archive); e != 0)
+      throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));
     return result;
   }
   TProgressState progress{&options, total};
@@ -489,12 +504,10 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     if (progress.Cancelled) throw EZipCancelled("The archive was cancelled.");
     throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + msg);
   }
-  if (progress.Cancelled) {
-    // Cancelled during the last step: the archive is complete but was not wanted.
-    std::error_code ec;
-    fs::remove(archive, ec);
-    throw EZipCancelled("The archive was cancelled.");
-  }
+  // Cancelled during the last step: the archive is complete but was not wanted (the guard removes it).
+  if (progress.Cancelled) throw EZipCancelled("The archive was cancelled.");
+  if (const int e = PutFileInPlace(part, archive); e != 0)
+    throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));
   return result;
 }
 

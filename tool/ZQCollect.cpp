@@ -97,20 +97,29 @@ void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::str
   RootDir = GetProductDataDir(Product.RegKey());
   if (RootDir.empty()) return;
   RootDir = AddPathDelimiter(RootDir);
-  TStringList names;
-  ListFiles(RootDir + Product.DirPref + "db*", faDirectory, names);
-  for (int i = names.Count() - 1; i >= 0; --i) {
-    const std::string& name = names[i];
-    if (name.find("_db") == std::string::npos || !DirectoryExists(RootDir + name)) continue;
+  std::vector<TFileEntry> entries;
+  FindEntries(RootDir, std::string(Product.DirPref) + "db*", entries);
+  for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+    const std::string& name = e->Name;
+    if (name.find("_db") == std::string::npos || e->Hidden) continue;
+    const bool link = e->Kind == TEntryKind::Link;
+    if (!link && e->Kind != TEntryKind::Folder) continue;
     auto db = std::make_unique<TDB>();
     db->ProdName = Product.ProdName();
     db->Dir = RootDir + name;
     // A plan folder that is a link is listed at the place it leads to, so that the user sees what
     // would be collected; the collection reads that folder (links inside it are not followed).
-    if (IsLink(db->Dir)) {
+    // A link that leads to no folder is listed as not available, with the reason.
+    if (link) {
       db->LinkName = db->Dir;
-      db->Dir = LinkTarget(db->Dir);
-      if (db->Dir.empty()) continue;
+      const std::string target = e->Target == TEntryKind::Folder ? LinkTarget(db->Dir) : std::string();
+      if (target.empty()) {
+        db->Unavailable = LinkToNoFolder(db->Dir);
+        db->UserName = kNotAvailableName;
+        List.push_back(std::move(db));
+        continue;
+      }
+      db->Dir = target;
     }
     try {
       TProjHdr hdr(Product.Product, RootDir, name + "\\", "Models.dat");
@@ -263,7 +272,11 @@ private:
 };
 
 // A path or name between quotes, as messages show it ("/" delimiters, a NUL made visible).
+// A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 std::string Quoted(const std::string& s) { return "\"" + PathForMessage(s) + "\""; }
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -551,6 +564,11 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   for (const auto& p : CollectProducts) storeExts.push_back("." + ProdConsts[p.Product].EXT_BCKUP);
   std::vector<std::unique_ptr<TPlanJob>> jobs;
   for (const TDB* db : Request.Databases) {
+    if (!db->Unavailable.empty()) {
+      res.Failed.push_back("The plan folder " + Quoted(db->LinkName.empty() ? db->Dir : db->LinkName) +
+                           " is not available: " + db->Unavailable + ".");
+      continue;
+    }
     auto job = std::make_unique<TPlanJob>();
     job->Db = db;
     job->Name = names.Take(SafeFileName(db->UserName) + db->GetExt());
@@ -571,7 +589,7 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
     }
     staged1(j->Name);
     for (const auto& f : j->Result.Failed)
-      res.Failed.push_back(what + ": " + Quoted(Utf8ToCp1252(f.Name)) + " was not collected: " + Utf8ToCp1252(f.Reason) +
+      res.Failed.push_back(what + ": " + Quoted(Utf8ToCp1252Visible(f.Name)) + " was not collected: " + Utf8ToCp1252Visible(f.Reason) +
                            ".");
   }
 
@@ -646,8 +664,8 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
     throw ECollectError(std::string("The archive could not be written: ") + e.what());
   }
   for (const auto& f : zr.Failed)
-    res.Failed.push_back("The collected file " + Quoted(Utf8ToCp1252(f.Name)) + " could not be added to the archive: " +
-                         Utf8ToCp1252(f.Reason) + ".");
+    res.Failed.push_back("The collected file " + Quoted(Utf8ToCp1252Visible(f.Name)) + " could not be added to the archive: " +
+                         Utf8ToCp1252Visible(f.Reason) + ".");
   staged.Keep();
   return res;
 }

@@ -33,6 +33,9 @@ public:
   // Plan: the link in the data folder when the database folder is a link (Dir is then the place it
   // leads to); empty otherwise.
   std::string LinkName{};
+  // Plan: why it cannot be collected (a link in the data folder that leads to no folder); empty when
+  // it can. Dir is then the link itself.
+  std::string Unavailable{};
 
   // ".kxb", ".rjb", ".gqb" by ProdName (exact); empty for any other name.
   std::string GetExt() const;
@@ -44,6 +47,8 @@ using TDBList = std::vector<std::unique_ptr<TDB>>;
 
 // The text that stands for the name of a plan whose header cannot be read.
 inline constexpr const char* kErrorOnReadFileName = "Error on read file name";
+// The text that stands for the name of a plan folder that is not available (TDB::Unavailable).
+inline constexpr const char* kNotAvailableName = "Not available";
 
 // One of the planning products the tool lists, always in the order of CollectProducts. Names, keys
 // and extensions come from the products table (ProdConsts); only the prefix of the database folders
@@ -76,7 +81,9 @@ std::string GetProductDirValue(const std::string& Key, const std::string& ValueN
 // Appends the plan databases of one product: the folders of its data folder (a delimiter added)
 // named prefix + "db*" that contain "_db", last name first, each with its header's user file name
 // and the header file's date (kErrorOnReadFileName and date 0 when the header cannot be read). A
-// folder that is a link is listed with the place it leads to as its Dir (LinkName keeps the link).
+// folder that is a link is listed with the place it leads to as its Dir (LinkName keeps the link);
+// a link of such a name that leads to no folder (to nothing, to itself, to a file) is listed as
+// kNotAvailableName with the link as Dir and LinkName and the reason in Unavailable.
 // RootDir receives the data folder read. A product without data folder adds nothing.
 void AddProductDatabases(TDBList& List, const TCollectProduct& Product, std::string& RootDir);
 // Appends the report text templates "RptTxt*.dat" of the product's data folder (used as stored), in

@@ -9,6 +9,7 @@
 #include "platform/ZQRegistry.h"
 #include "platform/ZQText.h"
 #include "tool/ZQFnGuiUtils.h"
+#include "tool/ZQSample.h"
 
 namespace zq {
 
@@ -68,9 +69,18 @@ void Tfm_Main::FormShow() {
   FillTemplatesGrid();
   FillSecTemplatesGrid();
   FView.SetListingNote(ListingNote());
+  FView.SetCaption(Caption());
+}
+
+std::string Tfm_Main::Caption() const {
+  return SampleInstallationFolder().empty() ? std::string("Parcelwick") : std::string("Parcelwick - sample installation");
 }
 
 std::string Tfm_Main::ListingNote() const {
+  const std::string sample = SampleInstallationFolder();
+  if (!sample.empty())
+    return "This window shows a sample installation of the planning products, made in \"" + DisplayPath(sample) +
+           "\" by ./run.sh --sample; your own products' data is not listed.";
   if (!DBList.empty() || !TemplList.empty() || !SecTemplList.empty()) return {};
   return "No installation of Kestova, Renholt or Gavrell was found in the registry store \"" +
          DisplayPath(RegistryStorePath()) + "\", so there is nothing to list.";
@@ -108,7 +118,8 @@ void Tfm_Main::FillFilesGrid() {
     g.SetCells(1, row, db.ProdName);
     g.SetCells(2, row, db.UserName);
     g.SetCells(3, row, FormatDateTime("yyyy-mm-dd", db.LastDate));
-    g.SetCells(4, row, DisplayPath(db.Dir));
+    // A plan folder that is not available shows why in place of its folder (the reason names the link).
+    g.SetCells(4, row, db.Unavailable.empty() ? DisplayPath(db.Dir) : db.Unavailable);
     g.SetRowObject(row, row);
   }
   g.SortByColumn(2);

@@ -33,6 +33,8 @@ public:
   virtual std::string LoadLogoAsBase64(const std::string& FileName) = 0;
   // A line in the window about the listings (empty: none shown).
   virtual void SetListingNote(const std::string& Text) = 0;
+  // The window's title.
+  virtual void SetCaption(const std::string& Text) { (void)Text; }
   // Shows where a collection run stands, keeping the window responsive; false when the user
   // cancels. EndProgress closes what ShowProgress opened.
   virtual bool ShowProgress(const TCollectProgress& Progress) = 0;
@@ -93,9 +95,13 @@ public:
   static bool grdFilesCanEditCell(int ARow, int ACol);
   static TCellAlignment grdFilesGetAlignment(int ARow, int ACol);
   static TGridCellRules GridCellRules() { return {grdFilesCanEditCell, grdFilesGetAlignment}; }
-  // The note the window shows about the listings: empty when anything is listed, else that no
-  // installation was found in the registry store and where that store is.
+  // The note the window shows about the listings: that the store is a sample installation's, with
+  // its folder; else empty when anything is listed, else that no installation was found in the
+  // registry store and where that store is.
+  // A sample installation's store (tool/ZQSample.h) is named as such, first of all.
   std::string ListingNote() const;
+  // The window's title: "Parcelwick", with " - sample installation" for a sample's store.
+  std::string Caption() const;
 
   // The choices of the window as a collection request (the password not yet set).
   TCollectRequest BuildRequest() const;

@@ -291,7 +291,11 @@ std::string WrapCellText(const TGraphFont& Font, const std::string& Text, int Ma
   for (char ch : Text) {
     r += ch;
     const int w = MeasureMiniHtml(kP5 + r + "</font>", Font, MaxWidth).Width;
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (w > MaxWidth) r.insert(r.size() - 1, "\r");
+#pragma GCC diagnostic pop
   }
   return r;
 }

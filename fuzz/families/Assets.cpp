@@ -15,6 +15,7 @@
 #include "items/assets/ZQFnClassAsset.h"
 #include "items/assets/ZQFnRentProp.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "platform/ZQException.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
@@ -212,9 +213,11 @@ void RunBusinessBuildingSettings(zqtest::PlanFixture& F, const std::string& Text
   business->SetdtEnd(EncodeDate(2030, 6, 30));
   business->Ownership = F.NewItem(zqtest::busbuild::kBusiness * 100 + 1, business);
   for (int y = 2020; y <= 2030; ++y) F.AddPay(business->Ownership, y, 0, {{F.Paul, 100}});
-  TOwnedServices calls = OwnedServices();
-  calls.BusinessIncomeEndDate = [](TFinItem* Business) { return Business->dtEnd(); };
-  TOwnedServicesGuard guard(calls);
+  if (auto* real = ItemAs<TBusiness>(business)) {  // its income ends with it
+    real->GrossIncome = F.NewItem(zqtest::busbuild::kBusiness * 100 + 2, business);
+    real->GrossIncome->SetdtStart(EncodeDate(2020, 1, 1));
+    real->GrossIncome->SetdtEnd(business->dtEnd());
+  }
   auto* b = ItemAs<TBusBuild>(NewFuzzBuilding(F, F.Entry(zqtest::busbuild::kBuilding), business));
   if (!b) Fail("the business building entry does not make a business building");
   TakeSettings(b, Text);

@@ -16,6 +16,7 @@
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
+#include "items/loans/ZQFnBusiness.h"
 
 namespace zq {
 
@@ -63,8 +64,8 @@ TDateTime TAsset::MaxDtEnd() {
   TFinItem* parent = Parent();
   const bool insIndependent = Ins_IndependentEndDate() && Ins_IsInsMode();
   if (parent && !insIndependent) {
-    if (EdIs(parent, icl::TBusiness))
-      if (const auto& f = OwnedServices().BusinessIncomeEndDate) return f(parent);
+    if (auto* b = ItemAs<TBusiness>(parent); b && EdIs(parent, icl::TBusiness))
+      return b->GetIncomeEndDate();
     if (EdIs(parent, icl::TAsset)) return parent->dtEnd();
   }
   return TFinanced::MaxDtEnd();
@@ -157,7 +158,7 @@ void TAsset::AfterChildEdit(TFinItem* FinItem) {
       ApplyRate();
     if (OwnersToChildren(BuySell)) ApplyRate();
     if (TFinItem* loc = GetLinkedLineOfCreadit())
-      if (const auto& f = OwnedServices().LineOfCreditCalcAll) f(loc, false);
+      if (auto* l = ItemAs<TLineOfCredit>(loc)) l->CalcAll(false);
   } else if (FinItem && (FinItem == Rate || FinItem == BRate || EdIs(FinItem, icl::TAddition))) {
     ApplyRate();
   } else if (FinItem && !EdIs(FinItem, icl::TRevMortgage) && !EdIs(FinItem, icl::TMortgage)) {

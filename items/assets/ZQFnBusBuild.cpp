@@ -11,21 +11,16 @@
 
 namespace zq {
 
-TBusBuildCalls& BusBuildCalls() {
-  static TBusBuildCalls calls{
-      [](TFinItem* Business) -> bool {
-        auto* b = ItemAs<TBusiness>(Business);
-        return b && b->EndSaleRequired();
-      },
-      [](TFinItem* Business) {
-        auto* b = ItemAs<TBusiness>(Business);
-        if (!b) return;
-        for (TFinItem* c : {b->GrossIncome, static_cast<TFinItem*>(b->FixedExp), static_cast<TFinItem*>(b->VarExp), b->Meals})
-          if (c) c->ClearPays();
-      },
-  };
-  return calls;
+namespace {
+
+// A business that received a building as a gift starts without income and expenses of its own:
+// the pays of its gross income, fixed and variable expenses and meals are cleared.
+void ClearBusinessIncomeAndExpenses(TBusiness* b) {
+  for (TFinItem* c : {b->GrossIncome, static_cast<TFinItem*>(b->FixedExp), static_cast<TFinItem*>(b->VarExp), b->Meals})
+    if (c) c->ClearPays();
 }
+
+}  // namespace
 
 TItemClass TBusBuild::ClassInfo() { return ItemClassOf(icl::TBusBuild); }
 
@@ -102,7 +97,7 @@ void TBusBuild::AfterNewCreated(TSharesList* slOwners) {
     GrossIncome->MarkChanged();
     GrossIncome->SetUseParentOwners(true);
   }
-  if (TFinItem* b = Business(); b && BusBuildCalls().EndSaleRequired(b)) {
+  if (auto* b = ItemAs<TBusiness>(Business()); b && b->EndSaleRequired()) {
     TBenef sale;
     sale.DspType = DSPSELL;
     sale.SetDspDate(fdtEnd);
@@ -134,7 +129,8 @@ void TBusBuild::InitTransItem(TBenef* Benef) {
   TBldLnd::InitTransItem(Benef);
   if (!Benef || Benef->DspType != DSPGIVEBUSBUILD || !md || Benef->DspItemID == 0) return;
   TFinItem* to = md->FindByID(Benef->DspItemID, true);
-  if (to && BbIs(to->Parent(), icl::TBusiness)) BusBuildCalls().ClearIncomeAndExpenses(to->Parent());
+  if (auto* b = to ? ItemAs<TBusiness>(to->Parent()) : nullptr; b && BbIs(b, icl::TBusiness))
+    ClearBusinessIncomeAndExpenses(b);
 }
 
 void TBusBuild::RefreshCalcItems() {
@@ -155,7 +151,8 @@ void TBusBuild::RefreshCalcItems() {
   // The cost base of the years the business runs serves the business, later years the rental.
   TFinItem* b = Parent();
   if (RentACB && BussACB && ACB && b) {
-    const TDateTime stop = OwnedServices().BusinessIncomeEndDate(b);
+    auto* business = ItemAs<TBusiness>(b);
+    const TDateTime stop = business ? business->GetIncomeEndDate() : 0;
     for (int i = 0; i < ACB->Pays()->Count(); ++i) {
       const TPay* p = ACB->Pays()->Get(i);
       TFinItem* to = p->Year() <= YearOf(stop) || !(stop < fdtEnd) ? BussACB : RentACB;

@@ -6,26 +6,10 @@
 // its property taxes, operating expenses, renovations and cost base for the business to read,
 // and computes the income of the business's last year as rent for the months after its end.
 #include <cstdint>
-#include <functional>
 
-#include "foundation/ZQServicesGuard.h"
 #include "items/assets/ZQFnBldLnd.h"
 
 namespace zq {
-
-// What the business building asks of the business item it serves. Each member answers through
-// the business or is a pending call until the business is built; tests put small fakes in place
-// with TBusBuildCallsGuard.
-struct TBusBuildCalls {
-  // The business is to be sold when it ends.
-  std::function<bool(TFinItem* Business)> EndSaleRequired;
-  // A business that received a building as a gift starts without income and expenses of its own:
-  // the pays of its gross income, fixed and variable expenses and meals are cleared.
-  std::function<void(TFinItem* Business)> ClearIncomeAndExpenses;
-};
-TBusBuildCalls& BusBuildCalls();
-
-using TBusBuildCallsGuard = TServicesGuard<TBusBuildCalls, &BusBuildCalls>;
 
 class TBusBuild : public TBldLnd {
 public:

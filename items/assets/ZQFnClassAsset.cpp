@@ -74,7 +74,11 @@ std::int32_t TLeaseContract::FirstMonth() const {
 
 std::string TLeaseContract::Defaults() {
   TLeaseContract c;
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   c.Text[0] = "2";
+#pragma GCC diagnostic pop
   c.SetNum(2, 36);
   c.SetNum(5, 900);
   c.SetNum(7, 1000);

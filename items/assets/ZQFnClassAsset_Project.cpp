@@ -14,6 +14,7 @@
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
+#include "items/loans/ZQFnBusiness.h"
 
 namespace zq {
 
@@ -113,8 +114,8 @@ void TBaseClassAsset::ProjectBought(bool Corporate, TFinItem* LeaseChild, TFinIt
     DecodeDisp(&corpDisp, -1);
     TFinItem* parent = Parent();
     if (parent && CpIs(parent, icl::TBusiness)) {
-      const auto& end = OwnedServices().BusinessIncomeEndDate;
-      const TDateTime be = end ? end(parent) : parent->dtEnd();
+      auto* business = ItemAs<TBusiness>(parent);
+      const TDateTime be = business ? business->GetIncomeEndDate() : parent->dtEnd();
       corpDisp.DspType = DSPSELL;
       if (corpDisp.DspDate() == 0 || corpDisp.DspDate() > be) corpDisp.SetDspDate(be);
     }

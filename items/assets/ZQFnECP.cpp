@@ -9,6 +9,7 @@
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
+#include "items/loans/ZQFnBusiness.h"
 
 namespace zq {
 
@@ -326,8 +327,8 @@ void ProjectFranchise(TBaseClassAsset& A, bool Corporate, double R) {
     A.DecodeDisp(&disp, -1);
     TFinItem* parent = A.Parent();
     if (parent && EcIs(parent, icl::TBusiness)) {
-      const auto& endOf = OwnedServices().BusinessIncomeEndDate;
-      const TDateTime be = endOf ? endOf(parent) : parent->dtEnd();
+      auto* business = ItemAs<TBusiness>(parent);
+      const TDateTime be = business ? business->GetIncomeEndDate() : parent->dtEnd();
       disp.DspType = DSPSELL;
       if (disp.DspDate() == 0 || disp.DspDate() > be) disp.SetDspDate(be);
     }

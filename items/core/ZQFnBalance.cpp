@@ -24,20 +24,6 @@
 namespace zq {
 
 // ---------------------------------------------------------------------------------------------
-// Services
-
-TBalanceServices& BalanceServices() {
-  static TBalanceServices services{
-      [](TModelData* md, std::int32_t Year) -> double {
-        if (!md) ZQ_PENDING("TBalance::CGRate without a model");
-        return md->GetCGRATE(Year);
-      },
-      [](TModelData* md) -> const TTaxDataList* { return md ? &md->lTaxOutput : nullptr; },
-  };
-  return services;
-}
-
-// ---------------------------------------------------------------------------------------------
 // TPersonItems
 
 const std::string& TPersonItems::Strings(int Index) const {
@@ -390,8 +376,6 @@ TAccountDate* TAccount::InsertYear(int Index, std::int32_t Year) {
   return r;
 }
 
-
-
 TAccountDate* TAccount::Add(std::int32_t Year) {
   if (fYears.empty() || fYearIndex.back().Year < Year) return InsertYear(Count(), Year);
   if (fYearIndex.back().Year == Year) throw EListError(kDuplicateYear);
@@ -717,7 +701,7 @@ std::vector<std::int32_t> TBalance::PrincipalSet() const {
   return ids;
 }
 
-double TBalance::CGRate(std::int32_t Year) const { return BalanceServices().GetCGRATE(md, Year); }
+double TBalance::CGRate(std::int32_t Year) const { return md ? md->GetCGRATE(Year) : kDefaultCGRate; }
 
 void TBalance::ClearContent() {
   Clear();

@@ -16,7 +16,6 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -32,7 +31,6 @@
 #include "items/core/ZQFnFinItem.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
-#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -85,22 +83,9 @@ private:
   std::vector<std::pair<std::string, TFinItem*>> fLines;
 };
 
-// ---------------------------------------------------------------------------------------------
-// Services of other subsystems that the balance calls
-
-// What the balance asks of the plan settings, the model services and the tax returns. Each member
-// defaults to a pending call until its subsystem answers it; tests put small fakes in place with
-// TBalanceServicesGuard.
-struct TBalanceServices {
-  // The model's capital-gains inclusion rate of a year (plan settings).
-  std::function<double(TModelData* md, std::int32_t Year)> GetCGRATE;
-  // The model's tax lines (lTaxOutput); nil when it has none.
-  std::function<const TTaxDataList*(TModelData* md)> TaxOutput;
-};
-TBalanceServices& BalanceServices();
-
-// Replaces the balance services for a scope and restores the earlier ones.
-using TBalanceServicesGuard = TServicesGuard<TBalanceServices, &BalanceServices>;
+// The capital-gains inclusion rate a plan starts with, until its settings say otherwise; a balance
+// without a model reads its capital-gains accounts at this rate.
+inline constexpr double kDefaultCGRate = 0.6667;
 
 // ---------------------------------------------------------------------------------------------
 // Values
@@ -572,6 +557,7 @@ private:
   };
   // The IDs of the model's principals (status PEOPLE_PRT), in participant order.
   std::vector<std::int32_t> PrincipalSet() const;
+  // The model's capital-gains inclusion rate of the year; kDefaultCGRate without a model.
   double CGRate(std::int32_t Year) const;
   void RemoveLine(int Index);
   void ListEntryAccounts(const std::string& AccountID, std::int32_t Year, std::int32_t PeopleID,

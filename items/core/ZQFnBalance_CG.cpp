@@ -24,7 +24,7 @@ void TCGManager::Clear(double aReplCGRule250000Amount) {
   fCGRule250000Amount = aReplCGRule250000Amount == -1 ? kRuleAmount : aReplCGRule250000Amount;
 }
 
-double TCGManager::YearRate(std::int32_t Year) const { return BalanceServices().GetCGRATE(fmd, Year); }
+double TCGManager::YearRate(std::int32_t Year) const { return fmd ? fmd->GetCGRATE(Year) : kDefaultCGRate; }
 
 void TCGManager::AddCGRec(TCGType Kind, double Amount, double Rate, double Additional) {
   if (std::fabs(Amount) <= 10 && std::fabs(Additional) <= 10) return;

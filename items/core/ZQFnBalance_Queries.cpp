@@ -181,9 +181,8 @@ void TBalance::AccountCFMin(std::int32_t FromYear, std::int32_t ToYear, std::int
 
 double TBalance::GetTaxLineValue(const std::string& TaxLineNo, std::int32_t Year,
                                  std::int32_t PeopleID) const {
-  const TTaxDataList* lines = BalanceServices().TaxOutput(md);
-  if (!lines) return 0;
-  for (const auto& t : *lines)
+  if (!md) return 0;
+  for (const auto& t : md->lTaxOutput)
     if (t && t->Year == Year && t->PeopleID == PeopleID && t->Code == TaxLineNo) return t->Value;
   return 0;
 }

@@ -12,7 +12,6 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/corporate/ZQFnJQShares.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"

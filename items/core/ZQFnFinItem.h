@@ -32,7 +32,6 @@
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
-#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -727,19 +726,6 @@ public:
   // in the personal ones) and clears the pays it generated (Props "AUTOPD"). Financing: a
   // purchase lists the expenses a loan may finance (its own value, selected additions), creates
   // a financing loan from its entry's child entries and gives the loan its terms and owners.
-
-  // What financing asks of the model's item creation (the loan family's members are called
-  // directly). Tests put fakes in place with TFinancingServicesGuard.
-  struct TFinancingServices {
-    // The model makes an item of the entry under Parent for the owners; nil when it makes none.
-    std::function<TFinItem*(TModelData* md, TEntry* Entry, const std::string& Name,
-                            TFinItem* Parent, TSharesList* Owners)>
-        CreateFinItem;
-    // The model's end of an edit of the item and its subtree.
-    std::function<void(TModelData* md, TFinItem* Item)> CallItemAfterEdit;
-  };
-  static TFinancingServices& FinancingServices();
-  using TFinancingServicesGuard = TServicesGuard<TFinancingServices, &FinancingServices>;
 
   // Automatic pay-down is on for the party (-1: for any party): in the personal products its
   // "ContribChecked", else a record of "AUTOPD" with flag "1" whose participant exists and has

@@ -1,7 +1,6 @@
 // The beneficiaries of an item: the record lists, their text form in the settings, the active
 // beneficiaries worked out by life expectancy, wills and joint tenancy, and the default
 // beneficiaries of an ownership child.
-#include "items/core/ZQFnFinItem_Benefs.h"
 
 #include <algorithm>
 #include <set>
@@ -13,19 +12,6 @@
 #include "platform/ZQException.h"
 
 namespace zq {
-
-// ---------------------------------------------------------------------------------------------
-// Services
-
-TBenefServices& BenefServices() {
-  static TBenefServices services{
-      [](TModelData* md, std::int32_t PartyID) -> bool { return md && md->HasWill(PartyID); },
-      [](TModelData* md, TParticipant* P, const TSharesList* used, TSharesList& lst, bool princ) {
-        if (md) md->FindAltBenef(P, used, lst, princ);
-      },
-  };
-  return services;
-}
 
 namespace {
 
@@ -302,7 +288,7 @@ TBenefList* TFinItem::GetBenefsAct() {
   for (const TBenef* B : *benefs) {
     if (!B) continue;
     const bool willMode =
-        bodies || (B->Participant && BenefServices().HasWill(md, B->Participant->ID));
+        bodies || (B->Participant && md && md->HasWill(B->Participant->ID));
     auto A = std::make_unique<TBenef>();
     A->Assign(B);
     A->TSharesList::Clear();
@@ -394,7 +380,6 @@ TBenefList* TFinItem::GetBenefsAct() {
 void TFinItem::SetDefBenef(TNewBenef Reset) {
   TFinItem* O = Ownership;
   if (!O) return;
-  TBenefServices& services = BenefServices();
   TParticipant* party1 = md ? md->GetParticipantByID(1) : nullptr;
   const bool personal = IsPersonalProduct(md);
   const bool bodies = IsBodyProduct(md);
@@ -415,7 +400,7 @@ void TFinItem::SetDefBenef(TNewBenef Reset) {
     return R;
   };
   auto altBenef = [&](TParticipant* P, const TSharesList* used, TSharesList& into, bool princ) {
-    if (P) services.FindAltBenef(md, P, used, into, princ);
+    if (P && md) md->FindAltBenef(P, used, into, princ);
   };
 
   if (Reset == nbIfNone) {

@@ -172,22 +172,6 @@ void FinPutTerms(TFinItem* Item, TMortgage* Mortgage,
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// Calls into the loan families and the model
-
-TFinItem::TFinancingServices& TFinItem::FinancingServices() {
-  static TFinancingServices calls{
-      [](TModelData* md, TEntry* Entry, const std::string& Name, TFinItem* Parent,
-         TSharesList* Owners) -> TFinItem* {
-        return md ? md->CreateFinItem(Entry, Name, Parent, Owners) : nullptr;
-      },
-      [](TModelData* md, TFinItem* Item) {
-        if (md) md->CallItemAfterEdit(Item);
-      },
-  };
-  return calls;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Automatic pay-down
 
 bool TFinItem::GetPartyAutoPayDown(std::int32_t PartyID) {
@@ -290,7 +274,6 @@ TLoanTypeSet TFinItem::FindFinancingTypes(TLoanTypeSet TypesToCheck) {
 }
 
 TFinItem* TFinItem::CreateFinancing(TLoanType LoanType) {
-  TFinancingServices& svc = FinancingServices();
   // Candidate child entries, by the exact class of their items.
   std::vector<TEntry*> candidates;
   if (oEntry)
@@ -323,7 +306,7 @@ TFinItem* TFinItem::CreateFinancing(TLoanType LoanType) {
   TSharesList owners;
   owners.Assign(ownersPay);
 
-  TFinItem* loan = svc.CreateFinItem(md, entry, "", this, &owners);
+  TFinItem* loan = md ? md->CreateFinItem(entry, "", this, &owners) : nullptr;
   if (!loan) return nullptr;
   for (const char* key : {"FinAsset", "FinAdds", "FinAddsHashes"})
     loan->SpecProps().SetValue(key, lSpecProps->Values(key));
@@ -342,7 +325,7 @@ TFinItem* TFinItem::CreateFinancing(TLoanType LoanType) {
 
   loan->AfterNewCreated(&owners);
   if (Ownership) Ownership->NotifyEdit();
-  svc.CallItemAfterEdit(md, loan);
+  md->CallItemAfterEdit(loan);
   return loan;
 }
 

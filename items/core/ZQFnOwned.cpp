@@ -51,26 +51,6 @@ bool OwnedNoCG(const TFinItem* BuySell) {
 
 }  // namespace
 
-TOwnedServices& OwnedServices() {
-  static TOwnedServices calls{
-      [](TFinItem* Item) {
-        if (auto* rm = ItemAs<TRevMortgage>(Item)) rm->ApplyRate();
-      },
-      [](TFinItem* Line, bool Full) {
-        if (auto* l = ItemAs<TLineOfCredit>(Line)) l->CalcAll(Full);
-      },
-      [](TFinItem* Business) -> TDateTime {
-        auto* b = ItemAs<TBusiness>(Business);
-        return b ? b->GetIncomeEndDate() : 0;
-      },
-      [](TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def) -> std::int32_t {
-        return md && md->Residences ? md->Residences->Find(PartyID, Year, Def) : 0;
-      },
-      [](TFinItem* Item) { return Item->FindFinancing(); },
-  };
-  return calls;
-}
-
 TItemClass TOwned::ClassInfo() { return ItemClassOf(icl::TOwned); }
 TItemClass TFinanced::ClassInfo() { return ItemClassOf(icl::TFinanced); }
 TItemClass TAssetHeader::ClassInfo() { return ItemClassOf(icl::TAssetHeader); }
@@ -177,7 +157,7 @@ std::int32_t TOwned::GetProvince() {
   const TPay* first = BuySell && HasPays(BuySell) ? BuySell->Pays()->Get(0) : nullptr;
   if (first && first->Count() > 0 && first->Get(0)->Party) {
     const std::int32_t y = std::max<std::int32_t>(first->Year(), CurYear);
-    fProvince = OwnedServices().ResidenceFind(md, first->Get(0)->Party->ID, y, true);
+    fProvince = md && md->Residences ? md->Residences->Find(first->Get(0)->Party->ID, y, true) : 0;
     return fProvince;
   }
   return -1;
@@ -407,11 +387,11 @@ void TFinanced::NotifyEdit() {
   for (TFinItem* c : Children) {
     if (OwnedIsMortgage(c)) {
       if (auto* m = ItemAs<TMortgage>(c)) m->CalcAll();
+    } else if (OwnedIsRevMortgage(c)) {
+      if (auto* rm = ItemAs<TRevMortgage>(c)) rm->ApplyRate();
+    } else if (OwnedIsLineOfCredit(c)) {
+      if (auto* l = ItemAs<TLineOfCredit>(c)) l->CalcAll(false);
     }
-    else if (OwnedIsRevMortgage(c))
-      OwnedServices().RevMortgageApplyRate(c);
-    else if (OwnedIsLineOfCredit(c))
-      OwnedServices().LineOfCreditCalcAll(c, false);
   }
   TOwned::NotifyEdit();
 }
@@ -428,7 +408,7 @@ void TFinanced::PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add,
 void TFinanced::AfterChildDelete(TFinItem* FinItem) {
   TOwned::AfterChildDelete(FinItem);
   if (!(OwnedIsMortgage(FinItem) || OwnedIsLineOfCredit(FinItem))) return;
-  if (OwnedServices().FindFinancing(this)) return;
+  if (FindFinancing()) return;
   lSpecProps->SetValue("FinAsset", "");
   lSpecProps->SetValue("FinAdds", "");
   if (Additions && Additions->Pays())
@@ -458,7 +438,8 @@ void TFinanced::AfterChildEdit(TFinItem* FinItem) {
       const int endYear = YearOf(Additions->dtEnd());
       TDateTime end = EncodeDate(endYear, 12, 31);
       if (OwnedIsClass(FParent, icl::TBusiness)) {
-        const TDateTime inc = OwnedServices().BusinessIncomeEndDate(FParent);
+        auto* business = ItemAs<TBusiness>(FParent);
+        const TDateTime inc = business ? business->GetIncomeEndDate() : 0;
         // 29 February of a business year end falls on the 28th in other years.
         if (!TryEncodeDate(endYear, MonthOf(inc), DayOf(inc), end))
           end = EncodeDate(endYear, MonthOf(inc), 28);
@@ -536,7 +517,7 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
       if (AEnd < dt) dt = AEnd;
       if (AStart >= today && AStart > dt) dt = AStart;
       c->ShiftDate(dt, AEnd, CausedBy, SoftMode);
-      OwnedServices().RevMortgageApplyRate(c);
+      if (auto* rm = ItemAs<TRevMortgage>(c)) rm->ApplyRate();
     } else if (OwnedIsLineOfCredit(c) || (c->Entry() && c->Entry()->IsDefault())) {
       c->ShiftDate(AStart, AEnd, CausedBy, SoftMode);
     } else {
@@ -548,7 +529,7 @@ void TFinanced::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, 
 
   ApplyRate();
   for (TFinItem* c : Children)
-    if (c != CausedBy && OwnedIsLineOfCredit(c)) OwnedServices().LineOfCreditCalcAll(c, false);
+    if (auto* l = ItemAs<TLineOfCredit>(c); l && c != CausedBy && OwnedIsLineOfCredit(c)) l->CalcAll(false);
 }
 
 }  // namespace zq

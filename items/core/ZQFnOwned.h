@@ -13,32 +13,12 @@
 // Children list owns; they are bound by AfterLoaded and go stale when a role child is deleted
 // until the next binding.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
-#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
-
-// What owned and financed items ask of their neighbours: the business, residence and credit-line
-// families, and the financing loan of an item (the loans are called directly). Each member answers
-// through its neighbour or is a pending call until that neighbour is built; tests put small fakes
-// in place with TOwnedServicesGuard.
-struct TOwnedServices {
-  std::function<void(TFinItem* RevMortgage)> RevMortgageApplyRate;
-  std::function<void(TFinItem* LineOfCredit, bool Full)> LineOfCreditCalcAll;
-  std::function<TDateTime(TFinItem* Business)> BusinessIncomeEndDate;
-  // The province entry where the party lives in Year.
-  std::function<std::int32_t(TModelData* md, std::int32_t PartyID, std::int32_t Year, bool Def)>
-      ResidenceFind;
-  // The item's financing loan; nil when none.
-  std::function<TFinItem*(TFinItem* Item)> FindFinancing;
-};
-TOwnedServices& OwnedServices();
-
-using TOwnedServicesGuard = TServicesGuard<TOwnedServices, &OwnedServices>;
 
 class TOwned : public TFinItem {
 public:

@@ -81,24 +81,6 @@ private:
 
 }  // namespace
 
-TPayRoutineServices& PayRoutineServices() {
-  static TPayRoutineServices calls{
-[](TFinItem* Asset) -> TFinItem* {
-        auto* a = ItemAs<TAsset>(Asset);
-        return a ? a->PayablePropertyTaxes : nullptr;
-      },
-      [](TFinItem* Asset) -> TFinItem* {
-        auto* a = ItemAs<TAsset>(Asset);
-        return a ? a->OperatingExp : nullptr;
-      },
-      [](TFinItem* Policy) -> TFinItem* {
-        auto* p = ItemAs<TInsurance>(Policy);
-        return p ? p->Expense : nullptr;
-      },
-  };
-  return calls;
-}
-
 // ---- reading the pay of a year ----
 
 void ItemPayPropsByYear(const TFinItem* Item, std::int32_t Year, std::string& Props) {
@@ -539,7 +521,6 @@ void CollectPortfolioLinkedPays(const TFinItemList& Items, TFinItem* Target,
   const auto routed = [&](const TFinItem* item, const char* key) {
     return !IDText.empty() && item->SpecProps().Values(key) == IDText;
   };
-  const TPayRoutineServices& calls = PayRoutineServices();
   TLinkedPayCollector c(Target, Parties);
   for (int i = 0; i < Items.Count(); ++i) {
     TFinItem* item = Items.Get(i);
@@ -550,8 +531,10 @@ void CollectPortfolioLinkedPays(const TFinItemList& Items, TFinItem* Target,
       const bool TE = routed(item, "PORTFTE");
       const bool PF = routed(item, "PORTF");
       if (AllHomeCosts || TE) {
-        c.AllPays(calls.AssetPayablePropertyTaxes(item));
-        c.AllPays(calls.AssetOperatingExp(item));
+        if (auto* a = ItemAs<TAsset>(item)) {
+          c.AllPays(a->PayablePropertyTaxes);
+          c.AllPays(a->OperatingExp);
+        }
       }
       if (HasPays(buySell) && PF && !AllHomeCosts) c.FirstPay(buySell);
     } else if (IsClass(item, icl::TAddition) && LinkedInGroup(item->Parent(), EGRP_HOME)) {
@@ -576,7 +559,7 @@ void CollectPortfolioLinkedPays(const TFinItemList& Items, TFinItem* Target,
     } else if (IsClass(item, icl::TSpousalMortgage)) {
       if (auto* loan = ItemAs<TMortgage>(item); loan && loan->Prepayments) c.AllPays(loan->Prepayments);
     } else if (IsClass(item, icl::TInsurance)) {
-      if (TFinItem* e = calls.InsuranceExpense(item)) c.AllPays(e);
+      if (auto* p = ItemAs<TInsurance>(item)) c.AllPays(p->Expense);
     } else if (IsClass(item, icl::TJQDebt)) {
       c.AllPays(buySell);
     }

@@ -7,7 +7,6 @@
 // None of them keeps state. A pay that a routine creates or clones belongs to the item it is added
 // to. Nil items, missing pay lists and missing pays give 0, an empty text, nil or no change.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "foundation/ZQFnDecl_Lists.h"
@@ -15,23 +14,8 @@
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
 #include "platform/ZQDateTime.h"
-#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
-
-// The role children of item families outside the core that the linked-pay rules read. Each
-// member answers for an item of its family, nil when the item has no such child, and is a pending
-// call until that family is built; tests put small fakes in place with TPayRoutineServicesGuard.
-struct TPayRoutineServices {
-  // A home's payable property-tax child and its operating-expense child (the asset family).
-  std::function<TFinItem*(TFinItem* Asset)> AssetPayablePropertyTaxes;
-  std::function<TFinItem*(TFinItem* Asset)> AssetOperatingExp;
-  // An insurance policy's expense child (the insurance family).
-  std::function<TFinItem*(TFinItem* Insurance)> InsuranceExpense;
-};
-TPayRoutineServices& PayRoutineServices();
-
-using TPayRoutineServicesGuard = TServicesGuard<TPayRoutineServices, &PayRoutineServices>;
 
 // ---- reading the pay of a year ----
 void ItemPayPropsByYear(const TFinItem* Item, std::int32_t Year, std::string& Props);

@@ -39,7 +39,11 @@ std::string DivFlag(bool v) { return v ? "1" : "0"; }
 // A row list: ";" then each row's text with "," as its delimiter.
 std::string EncodeRows(const TCDivPayList& l) {
   std::string s;
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   for (const auto& p : l) s += ";" + p->Encode(',');
+#pragma GCC diagnostic pop
   return s;
 }
 

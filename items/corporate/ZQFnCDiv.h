@@ -10,7 +10,6 @@
 
 #include "foundation/ZQFnDecl_YearValues.h"
 #include "foundation/ZQFnParty_Codes.h"
-#include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/corporate/ZQFnCDivInpType.h"
@@ -67,19 +66,6 @@ using TCDivPayList = std::vector<std::unique_ptr<TCDivPay>>;
 struct TCorpPools {
   TIndDblList Redemptions, InsRedemptions, DivPromNotes, RdmPromNotes;
 };
-
-// What the dividend items ask of the corporate projection. Tests put fakes in place with
-// TCDivServicesGuard.
-struct TCDivServices {
-  // The pools of the corporation (redemptions payable, insurance-funded redemptions payable, the
-  // dividend and the redemption promissory-note pools), by year.
-  std::function<void(TModelData* md, std::int32_t CorpID, TCorpPools& Pools)> GetPools;
-  // The cash of the party's withdrawal sources in the year: the ownership pays of its portfolios
-  // and the pays of its bank accounts.
-  std::function<double(TModelData* md, TParticipant* Party, std::int32_t Year)> CashOnHand;
-};
-TCDivServices& CDivServices();
-using TCDivServicesGuard = TServicesGuard<TCDivServices, &CDivServices>;
 
 class TCDiv : public TFinItem {
 public:

@@ -20,38 +20,38 @@ namespace {
 
 bool IsKindOf(TFinItem* fi, icl::TItemClassId id) { return fi->ItemClass()->InheritsFrom(ItemClassOf(id)); }
 
-}  // namespace
-
-TCDivServices& CDivServices() {
-  static TCDivServices services{
-      [](TModelData* md, std::int32_t CorpID, TCorpPools& Pools) {
-        TParticipant* corp = md->GetParticipantByID(CorpID);
-        if (!corp) return;
-        TYearsArray redem, iredem, div, rdm;
-        md->GetPools(redem, iredem, div, rdm, corp);
-        for (std::int32_t y = corp->GetCurrentYear() - 1; y <= corp->GetCurrentYear() + 101; ++y) {
-          Pools.Redemptions.PutVal(y, redem.GetItem(y));
-          Pools.InsRedemptions.PutVal(y, iredem.GetItem(y));
-          Pools.DivPromNotes.PutVal(y, div.GetItem(y));
-          Pools.RdmPromNotes.PutVal(y, rdm.GetItem(y));
-        }
-      },
-      [](TModelData* md, TParticipant* Party, std::int32_t Y) {
-        double cash = 0;
-        TFinItemList sources;
-        md->ListAssetAutoWDRJ(sources, Party, false, nullptr);
-        for (TFinItem* s : sources) {
-          if (IsKindOf(s, icl::TPortfolio) || IsKindOf(s, icl::TPortfolioX)) {
-            if (const TPay* p = s->Ownership ? s->Ownership->PayByYear(Y) : nullptr) cash += p->NomVal();
-          } else if (IsKindOf(s, icl::TBankAccount)) {
-            if (const TPay* p = s->PayByYear(Y)) cash += p->NomVal();
-          }
-        }
-        return cash;
-      },
-  };
-  return services;
+// The pools of the corporation (redemptions payable, insurance-funded redemptions payable, the
+// dividend and the redemption promissory-note pools), by year; empty for a party the model lacks.
+void CorpPools(TModelData* md, std::int32_t CorpID, TCorpPools& Pools) {
+  TParticipant* corp = md->GetParticipantByID(CorpID);
+  if (!corp) return;
+  TYearsArray redem, iredem, div, rdm;
+  md->GetPools(redem, iredem, div, rdm, corp);
+  for (std::int32_t y = corp->GetCurrentYear() - 1; y <= corp->GetCurrentYear() + 101; ++y) {
+    Pools.Redemptions.PutVal(y, redem.GetItem(y));
+    Pools.InsRedemptions.PutVal(y, iredem.GetItem(y));
+    Pools.DivPromNotes.PutVal(y, div.GetItem(y));
+    Pools.RdmPromNotes.PutVal(y, rdm.GetItem(y));
+  }
 }
+
+// The cash of the party's withdrawal sources in the year: the ownership pays of its portfolios
+// and the pays of its bank accounts.
+double CashOnHand(TModelData* md, TParticipant* Party, std::int32_t Y) {
+  double cash = 0;
+  TFinItemList sources;
+  md->ListAssetAutoWDRJ(sources, Party, false, nullptr);
+  for (TFinItem* s : sources) {
+    if (IsKindOf(s, icl::TPortfolio) || IsKindOf(s, icl::TPortfolioX)) {
+      if (const TPay* p = s->Ownership ? s->Ownership->PayByYear(Y) : nullptr) cash += p->NomVal();
+    } else if (IsKindOf(s, icl::TBankAccount)) {
+      if (const TPay* p = s->PayByYear(Y)) cash += p->NomVal();
+    }
+  }
+  return cash;
+}
+
+}  // namespace
 
 void TCDiv::CalcCDivPays(std::int32_t aPartyID, std::int32_t Year) {
   if (DivType != DIV_CASH && DivType != DIV_CASH_PN && DivType != REDEM_CASH && DivType != IREDEM_CASH &&
@@ -71,11 +71,11 @@ void TCDiv::CalcCDivPays(std::int32_t aPartyID, std::int32_t Year) {
     return d ? d->PaySumByYear(Y) : 0.0;
   };
   TCorpPools pools;
-  CDivServices().GetPools(md, aPartyID, pools);
+  CorpPools(md, aPartyID, pools);
   const double PNDiv = pools.DivPromNotes.GetVal(Y - 1), PNRdm = pools.RdmPromNotes.GetVal(Y - 1);
   const double R = pools.Redemptions.GetVal(Y), IR = pools.InsRedemptions.GetVal(Y);
 
-  double Cash = party ? CDivServices().CashOnHand(md, party, Y) : 0;
+  double Cash = party ? CashOnHand(md, party, Y) : 0;
   if (std::fabs(Cash) < 100) Cash = 0;
   double Declared = 0;
   for (TDivType kind : {DIV_CDA, DIV_GRIP, DIV_LRIP})

@@ -647,7 +647,7 @@ bool TCorpShare::SetRedemptionAutoWD(double Value, double Price, std::int32_t Ye
   TDateTime date31 = 0;
   if (!TryEncodeDate(Year, 12, 31, date31)) return false;
   const TDateTime date = FromFinDate(date31);
-  auto* holding = ItemAs<TCCShares>(PCSharesServices().FindCCShareForParty(this, RJPartyID));
+  auto* holding = ItemAs<TCCShares>(md->FindCCShareForParty(RJPartyID, ItemID()));
   if (!holding) return false;
   const double held = holding->NumInDateX(date - 1);
   if (held <= 0) return false;
@@ -678,7 +678,7 @@ bool TCorpShare::SetRedemptionAutoWD(double Value, double Price, std::int32_t Ye
   const double old = r->Num * r->Price;
   r->Num = std::min(RoundToDecimals(MaxZero(old + Value) / Price, 4), held);
   r->Price = Price;
-  r->ShareholdersList = PCSharesServices().ShareholderForCorpShareRedemptionAsString(holding, r->Num);
+  r->ShareholdersList = md->ShareholderForCorpShareRedemptionAsString(holding->FindCorpShare(), holding->GetPartyId(), r->Num);
   return std::fabs(old - r->Num * r->Price) > 100;
 }
 
@@ -704,7 +704,7 @@ void TCorpShare::SetWindUpActionBenef(bool WindUpRedeemShares, std::int32_t Wind
   if (TParty* o = Owner()) r.PartyID = o->ID;
   r.Props = "WUAUTORDM";
   r.TreatAsDivOrder = pref ? static_cast<std::uint8_t>(order) : 0;
-  r.ShareholdersList = PCSharesServices().ShareholdersListForCorpShareAsString(this, WindUpYear);
+  r.ShareholdersList = md ? md->ShareholdersListForCorpShareAsString(this, WindUpYear) : std::string();
   aRedeem.push_back(r);
 }
 

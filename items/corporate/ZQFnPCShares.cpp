@@ -19,33 +19,7 @@ namespace zq {
 
 TItemClass TPCShares::ClassInfo() { return ItemClassOf(icl::TPCShares); }
 
-TPCSharesServices& PCSharesServices() {
-  static TPCSharesServices services{
-      [](TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID) {
-        return md && md->IsPartyTrustBenef(PartyUID, TrustID);
-      },
-      [](TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID) {
-        return md && md->IsPartyTrustSettlor(PartyUID, TrustID);
-      },
-      [](TFinItem* CorpShare, std::int32_t Year) -> std::string {
-        auto* cs = ItemAs<TCorpShare>(CorpShare);
-        return cs && cs->md ? cs->md->ShareholdersListForCorpShareAsString(cs, Year) : std::string();
-      },
-      [](TFinItem* CorpShare, std::int32_t PartyID) -> TFinItem* {
-        return CorpShare && CorpShare->md ? CorpShare->md->FindCCShareForParty(PartyID, CorpShare->ItemID()) : nullptr;
-      },
-      // The holding's own party and class.
-      [](TFinItem* CCShare, double Num) -> std::string {
-        auto* h = ItemAs<TCCShares>(CCShare);
-        if (!h || !h->md) return std::string();
-        return h->md->ShareholderForCorpShareRedemptionAsString(h->FindCorpShare(), h->GetPartyId(), Num);
-      },
-  };
-  return services;
-}
-
 namespace {
-
 
 bool IsBase62(const std::string& s) {
   if (s.empty()) return false;
@@ -285,7 +259,11 @@ void TPCShares::EncodeSpecProps() {
     SetLongStrValue(s, kListKeys[i], ListToStr(*lists[i], 8));
   for (auto [key, ar] : {std::pair{"CPBuy", &aCPBuy}, std::pair{"Crystallize", &aCrystallize}}) {
     std::string text;
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     for (const TPCSharesOpRec& op : *ar) text += (text.empty() ? "" : ";") + EncodeOp(op);
+#pragma GCC diagnostic pop
     SetLongStrValue(s, key, text);
   }
 }

@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/ZQServicesGuard.h"
 #include "items/assets/ZQFnAsset.h"
 
 namespace zq {
@@ -129,22 +128,6 @@ class TPCSharesYearList : public std::vector<std::unique_ptr<TPCSharesYear>> {
 public:
   TPCSharesYear* ByYear(std::int32_t Year) const;
 };
-
-// What a holding asks of the corporate and trust projections and of the share classes. Tests put
-// fakes in place with TPCSharesServicesGuard.
-struct TPCSharesServices {
-  // The party is a beneficiary / settlor of the trust.
-  std::function<bool(TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID)> IsPartyTrustBenef;
-  std::function<bool(TModelData* md, std::uint32_t PartyUID, std::int32_t TrustID)> IsPartyTrustSettlor;
-  // The shareholder list text of a share class at 1 December of Year.
-  std::function<std::string(TFinItem* CorpShare, std::int32_t Year)> ShareholdersListForCorpShareAsString;
-  // The holding of the party in the share class; nil when none.
-  std::function<TFinItem*(TFinItem* CorpShare, std::int32_t PartyID)> FindCCShareForParty;
-  // The shareholder list text of a redemption of Num shares from the holding.
-  std::function<std::string(TFinItem* CCShare, double Num)> ShareholderForCorpShareRedemptionAsString;
-};
-TPCSharesServices& PCSharesServices();
-using TPCSharesServicesGuard = TServicesGuard<TPCSharesServices, &PCSharesServices>;
 
 class TPCShares : public TAsset {
 public:

@@ -136,7 +136,11 @@ void TPCShares::SetAutoPrices() {
             }
           }
         }
+        // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
         out += (out.empty() ? "" : ";") + EncodeOp(op);
+#pragma GCC diagnostic pop
       }
       if (changed) p->SetProps(out);
     }

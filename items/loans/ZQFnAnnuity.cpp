@@ -24,16 +24,6 @@ TItemClass TAnnuity::ClassInfo() { return ItemClassOf(icl::TAnnuity); }
 TItemClass TVariableAnnuity::ClassInfo() { return ItemClassOf(icl::TVariableAnnuity); }
 TItemClass TALDA::ClassInfo() { return ItemClassOf(icl::TALDA); }
 
-TAnnuityServices& AnnuityServices() {
-  static TAnnuityServices calls{
-      [](TFinItem* Plan, TDateTime Date) -> double {
-        auto* p = ItemAs<TRetPlan>(Plan);
-        return p ? p->GetAmountAvailableForALDA(nullptr, Date) : 0;
-      },
-  };
-  return calls;
-}
-
 namespace {
 
 double AnNum(const std::string& s, double Def) {
@@ -990,7 +980,9 @@ void TVariableAnnuity::SetOverTimePays(TFinItem* Child, bool SetAll, double Valu
 
 void TALDA::AfterNewCreated(TSharesList* slOwners) {
   TAnnuity::AfterNewCreated(slOwners);
-  if (Registered()) SetValue(AnnuityServices().AmountAvailableForALDA(Parent(), dtPurchase));
+  if (!Registered()) return;
+  auto* plan = ItemAs<TRetPlan>(Parent());
+  SetValue(plan ? plan->GetAmountAvailableForALDA(nullptr, dtPurchase) : 0);
 }
 
 void TALDA::CalcMaxDates() {

@@ -149,14 +149,6 @@ public:
   void SetOverTimePays(TFinItem* Child, bool SetAll, double Value);
 };
 
-// What annuities ask of the plans they sit under.
-struct TAnnuityServices {
-  // The plan's room for an advanced life deferred annuity at a date.
-  std::function<double(TFinItem* Plan, TDateTime Date)> AmountAvailableForALDA;
-};
-TAnnuityServices& AnnuityServices();
-using TAnnuityServicesGuard = TServicesGuard<TAnnuityServices, &AnnuityServices>;
-
 class TALDA : public TAnnuity {
 public:
   using TAnnuity::TAnnuity;

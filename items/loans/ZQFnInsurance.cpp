@@ -36,15 +36,6 @@ void AddLivingContingents(TSharesList& Active, const TSharesList* Contingent, co
 TItemClass TInsurance::ClassInfo() { return ItemClassOf(icl::TInsurance); }
 TItemClass TInsBenefits::ClassInfo() { return ItemClassOf(icl::TInsBenefits); }
 
-TPolicyCalls& PolicyCalls() {
-  static TPolicyCalls calls{
-      [](TModelData* md, TParticipant* Corporation) -> TParticipant* {
-        return md ? md->FindFirstEmployeeOrShareholder(Corporation) : nullptr;
-      },
-  };
-  return calls;
-}
-
 namespace {
 
 // A number setting; a missing, non-numeric or non-finite one gives Def.
@@ -673,7 +664,6 @@ void TInsurance::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy,
   }
 }
 
-
 void TInsurance::MoveTo(TSharesList* slOwners) {
   TFinanced::MoveTo(slOwners);
   SetDefBenef(nbIfNone);
@@ -763,7 +753,7 @@ void TInsurance::AfterNewCreated(TSharesList* slOwners) {
       Ownership->CreateDefPays(YearOf(dtStart()));
       Ownership->BenefsToStr();
       Ownership->StrToBenefs(false, false);
-      TParticipant* I = dynamic_cast<TCorporation*>(O) ? PolicyCalls().FindFirstEmployeeOrShareholder(md, O) : first;
+      TParticipant* I = dynamic_cast<TCorporation*>(O) ? md->FindFirstEmployeeOrShareholder(O) : first;
       TBenefList insured;
       auto ib = std::make_unique<TBenef>();
       ib->Participant = I;

@@ -8,14 +8,12 @@
 // of the Benefits child's beneficiary list; setting "TYPE" says which death pays (1 single life,
 // 2 joint first to die, 3 joint last to die).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnDecl_Lists.h"
-#include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnItemProps.h"
 #include "items/core/ZQFnOwned.h"
 
@@ -57,15 +55,6 @@ public:
   // beneficiaries in place of those who do not), built once and kept until the list is cleared.
   TBenefList* GetBenefsAct() override;
 };
-
-// What the policy asks of the corporate projection: whom a corporation's policy insures.
-struct TPolicyCalls {
-  // The first participant employed by the corporation, else its first shareholder, else
-  // participant 1.
-  std::function<TParticipant*(TModelData* md, TParticipant* Corporation)> FindFirstEmployeeOrShareholder;
-};
-TPolicyCalls& PolicyCalls();
-using TPolicyCallsGuard = TServicesGuard<TPolicyCalls, &PolicyCalls>;
 
 class TInsurance : public TFinanced {
 public:

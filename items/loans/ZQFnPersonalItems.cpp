@@ -120,8 +120,12 @@ void TScholarship::AfterNewCreated(TSharesList* slOwners) {
 
 bool TScholarship::FinishEdit() {
   const bool child = SpecProps().Values("CHINC") == "1";
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   if (Pays())
     for (TPay* p : *Pays()) p->SetProps((child ? "," : "") + FloatToStrDot(RoundToDecimals(p->Val(), 0)));
+#pragma GCC diagnostic pop
   if (child) SetAccounts("+CHINC:-3000,I,I_FM,I1_FM_ED");
   return TFinItem::FinishEdit();
 }

@@ -443,8 +443,8 @@ void TInsurance::ApplyRate() {
       for (int i = 0; b && i < b->Count() && !report; ++i) {
         const auto* party = dynamic_cast<const TParticipant*>(b->Get(i)->Party);
         if (!party) continue;
-        report = party->ID == 1 || PCSharesServices().IsPartyTrustBenef(md, party->UID, PartyId()) ||
-                 PCSharesServices().IsPartyTrustSettlor(md, party->UID, PartyId());
+        report = party->ID == 1 || md->IsPartyTrustBenef(party->UID, PartyId()) ||
+                 md->IsPartyTrustSettlor(party->UID, PartyId());
       }
     if (report && P->Pays())
       for (const TPay* p : *P->Pays()) T3TaxPremiums->AddPay(p->Clone());

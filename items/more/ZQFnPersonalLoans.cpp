@@ -85,7 +85,7 @@ double TShDirectorFees::ValRated(bool FromNow, TPay* Pay) const {
 void TRJLifeAnnuity::AfterNewCreated(TSharesList* slOwners) {
   TAnnuity::AfterNewCreated(slOwners);
   TParticipant* corp = more::ParticipantOf(this, GetPartyId());
-  TParticipant* who = corp ? PolicyCalls().FindFirstEmployeeOrShareholder(md, corp) : nullptr;
+  TParticipant* who = corp && md ? md->FindFirstEmployeeOrShareholder(corp) : nullptr;
   AnnPpl->Clear();
   if (who) AnnPpl->AddShare(who, 100);
 }

@@ -112,7 +112,11 @@ std::int32_t JointPostingPerson(const TSharesList& Owners) {
 
 TPostMode PostingModeOf(const std::string& Accounts, std::int32_t EntryID) {
   if (!Accounts.empty() && Accounts[0] == '^') return TPostMode::JointOnly;
+  // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   const std::size_t at = Accounts.find("^" + std::to_string(EntryID), 1);
+#pragma GCC diagnostic pop
   return at != std::string::npos ? TPostMode::Both : TPostMode::Individual;
 }
 

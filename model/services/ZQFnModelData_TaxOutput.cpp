@@ -149,8 +149,12 @@ void TModelData::FindEntriesForAccount(const std::string& Account, std::int32_t 
     if (!(v > 0)) continue;
     std::string line = FloatToStr(v) + "   " + fi->Accounts() + " " + fi->Name() + " " + std::to_string(fi->ItemID()) +
                        " " + std::to_string(fi->Entry() ? fi->Entry()->EntryID : 0);
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     if (TFinItem* p = fi->Parent())
       line += " " + p->Name() + " " + std::to_string(p->ItemID()) + " " + std::to_string(p->Entry() ? p->Entry()->EntryID : 0);
+#pragma GCC diagnostic pop
     const bool was = DebugLogOn;
     DebugLogOn = true;
     DebugLog(line);

@@ -46,7 +46,7 @@ template <std::size_t N>
 bool DistinctCorpLines(const std::array<TAcNum, N>& Lines, std::bitset<kAcNumCount>& Set) {
   Set.reset();
   for (TAcNum l : Lines) {
-    if (int(l) < 0 || int(l) >= kAcNumCount || Set.test(l)) return false;
+    if (int(l) >= kAcNumCount || Set.test(l)) return false;  // a line number is unsigned: no lower bound
     Set.set(l);
   }
   return Set.count() == N;
@@ -70,7 +70,7 @@ void CheckCorpLineLists() {
 
 bool IsCarriedLine(TAcNum Line) {
   CheckCorpLineLists();
-  return int(Line) >= 0 && int(Line) < kAcNumCount && CorpCarriedSet.test(Line);
+  return int(Line) < kAcNumCount && CorpCarriedSet.test(Line);  // a line number is unsigned
 }
 
 double CorpPartyValueIn(const TAccountDate* Entry, std::int32_t PersonID) {

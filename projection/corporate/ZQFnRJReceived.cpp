@@ -68,7 +68,11 @@ void RcvHolding(TCorpRunContext& c, TCCShareDtl& D, bool FirstRun, TRcvTotals& A
     }
     g = D.CorpShare->NumInYearExcludingEndYearRedemptions(c.YearCalc, 12);
     m = D.GetMaxNum(c.YearCalc);
+    // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
     const std::string id = "," + std::to_string(held->ID) + ",";
+#pragma GCC diagnostic pop
     if (h->isCorpConnected && A.Counted.find(id) == std::string::npos) {
       A.A784 += c.LineValueOfParty(anT784, held->ID, 0);
       A.A430 += c.LineValueOfParty(anT3s430, held->ID, 0);

@@ -70,7 +70,11 @@ void GqReservesAndDonatedSecurities(TrustRunContext& c, bool) {
     static const TAcNum lines[] = {anT2s1, anT2s2, anT2s3, anT2s4, anT2s5, anT2s6};
     double sum = 0;
     for (int i = 0; i < 6; ++i) {
+      // A false -Wstringop-overflow of GCC 12 at -O3: it takes the short string copy below for one past the largest object size.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
       const double v = GqSetting(opening, "L" + std::to_string(i + 1));
+#pragma GCC diagnostic pop
       r.Set(lines[i], v);
       sum += v;
     }

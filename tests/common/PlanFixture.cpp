@@ -82,6 +82,36 @@ void PlanFixture::RemoveBodies() {
   JV = nullptr;
 }
 
+TFinItem* PlanFixture::AddWill(TParticipant* Party) {
+  constexpr std::int32_t kWill = -2483;
+  TEntry* e = Entry(kWill);
+  if (!e) e = AddEntry(kWill, 0, 2);
+  TFinItem* will = NewItem(e);
+  will->ItemOwners = std::make_unique<TSharesList>();
+  will->ItemOwners->AddShare(Party, 2);
+  will->SpecProps().SetValue("WILL", "1");
+  return will;
+}
+
+void PlanFixture::WillsForAll() {
+  for (int i = 0; i < Model->Participants.Count(); ++i) AddWill(Model->Participants.Get(i));
+}
+
+TCorpParticipant* PlanFixture::AddEmployee(std::int32_t ID, TParticipant* Employer) {
+  auto e = std::make_unique<TCorpParticipant>();
+  e->UID = std::uint32_t(ID);
+  e->ID = ID;
+  e->fStatus = 40;
+  e->fRelStatus = 50;
+  e->fFirstName = "Employee " + std::to_string(ID);
+  e->fBirthday = EncodeDate(1980, 1, 1);
+  e->LifeExp = EncodeDate(2070, 12, 31);
+  e->AddEmployer(Employer->UID);
+  TCorpParticipant* raw = e.get();
+  Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(e)));
+  return raw;
+}
+
 void PlanFixture::AddSampleItems() {
   Account = NewItem(100);
   Account->SetdtStart(EncodeDate(2024, 1, 1));

@@ -79,6 +79,13 @@ public:
 
   void AddSampleItems();
   void AddFullModel();
+  // A will of the party (an item of the will entry -2483, owned by the party, "WILL" 1), so that
+  // the model answers that the party has a will. WillsForAll gives every participant one.
+  zq::TFinItem* AddWill(zq::TParticipant* Party);
+  void WillsForAll();
+  // An employee (a corporate participant of status 40 and relation 50, born 1980, dying 2070) of
+  // the employer, with that ID as its ID and UID.
+  zq::TCorpParticipant* AddEmployee(std::int32_t ID, zq::TParticipant* Employer);
 
   // A model over the fixture's chart, for reading a file into.
   std::unique_ptr<zq::TModelData> NewModel(const std::string& FileName,

@@ -1,6 +1,5 @@
 #include "tests/common/TestUtil.h"
 
-
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -8,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+
+#include "platform/ZQFiles.h"
 
 namespace zqtest {
 
@@ -69,6 +70,37 @@ std::string Int32(std::int32_t v) {
   std::string s(4, '\0');
   std::memcpy(s.data(), &v, 4);
   return s;
+}
+
+FlushLog::FlushLog(std::filesystem::path Watched) : fWatched(std::move(Watched)) {
+  zq::detail::SetFlushObserverForTests([this](const std::filesystem::path& path, bool folder) {
+    Entry e{path, folder, std::nullopt};
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(fWatched, ec)) e.Watched = ReadFileBytes(fWatched);
+    std::lock_guard<std::mutex> lock(fMutex);
+    fEntries.push_back(std::move(e));
+  });
+}
+
+FlushLog::~FlushLog() { zq::detail::SetFlushObserverForTests(nullptr); }
+
+std::vector<FlushLog::Entry> FlushLog::Entries() const {
+  std::lock_guard<std::mutex> lock(fMutex);
+  return fEntries;
+}
+
+std::string FlushLog::DurableReplace(const std::optional<std::string>& Before, const std::string& After) const {
+  const std::vector<Entry> all = Entries();
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(fWatched.parent_path(), ec);
+  std::size_t i = 0;
+  for (; i < all.size(); ++i)
+    if (!all[i].Folder && all[i].Path != fWatched && all[i].Watched == Before) break;
+  if (i == all.size()) return "no new file was flushed before it took the place of " + fWatched.string();
+  for (++i; i < all.size(); ++i)
+    if (all[i].Folder && std::filesystem::weakly_canonical(all[i].Path, ec) == folder && all[i].Watched == After)
+      return {};
+  return "the folder of " + fWatched.string() + " was not flushed after the new file took its place";
 }
 
 }  // namespace zqtest

@@ -2,8 +2,10 @@
 // Helpers shared by the tests: temporary folders and whole-file reads and writes.
 #include <cstdint>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ZQDateTime.h"
 
@@ -72,6 +74,31 @@ public:
 private:
   T& fValue;
   T fKept;
+};
+
+// Watches the files layer's flushes to disk while it lives (one at a time), noting with each what the
+// watched file held at that moment.
+class FlushLog {
+public:
+  struct Entry {
+    std::filesystem::path Path;
+    bool Folder = false;
+    std::optional<std::string> Watched;  // the watched file's bytes then (none: it did not exist)
+  };
+  explicit FlushLog(std::filesystem::path Watched);
+  ~FlushLog();
+  FlushLog(const FlushLog&) = delete;
+  FlushLog& operator=(const FlushLog&) = delete;
+  std::vector<Entry> Entries() const;
+  // Empty when the log shows the watched file replaced durably: another file was flushed while the
+  // watched file still held Before (none: it did not exist yet), and after that the watched file's
+  // folder was flushed while it held After. Otherwise what is missing.
+  std::string DurableReplace(const std::optional<std::string>& Before, const std::string& After) const;
+
+private:
+  std::filesystem::path fWatched;
+  mutable std::mutex fMutex;
+  std::vector<Entry> fEntries;
 };
 
 }  // namespace zqtest

@@ -36,7 +36,7 @@ TEST(DefaultChart, EveryProductsChartIsWholeAndIndexed) {
     ASSERT_EQ(chart.lEntriesByID.size(), seen.size());
     for (std::size_t i = 0; i < chart.lEntriesByID.size(); ++i) {
       const TEntry* e = chart.lEntriesByID[i];
-      if (i > 0) EXPECT_LT(chart.lEntriesByID[i - 1]->EntryID, e->EntryID);
+      if (i > 0) { EXPECT_LT(chart.lEntriesByID[i - 1]->EntryID, e->EntryID); }
       EXPECT_EQ(chart.GetEntryByID(e->EntryID), e);
       EXPECT_NE(e->EntryType, nullptr) << e->EntryID;
     }

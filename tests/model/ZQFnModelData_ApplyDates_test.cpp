@@ -15,6 +15,10 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnCurrent.h"
 #include "items/plans/ZQFnDBP.h"
+#include "items/loans/ZQFnAnnuity.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnGovPension.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -177,7 +181,7 @@ TEST_F(ApplyDates, OwnerWindowOfPersonalItems) {
     f.Model->ApplyCreationDate(f.Paul->ID, b, le, c.newBirthday != 0, c.newLifeExp != 0, 0);
     EXPECT_EQ(item->dtStart(), c.wantStart);
     EXPECT_EQ(item->dtEnd(), c.wantEnd);
-    if (c.entry == 202) EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate X"}));
+    if (c.entry == 202) { EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate X"})); }
   }
 }
 
@@ -400,6 +404,60 @@ TEST_F(ApplyDates, InsuranceDatesRecalculateEveryIncludedPolicy) {
   Item(206, "Off", EncodeDate(2024, 1, 1), EncodeDate(2050, 12, 31), {{fx.Paul, 2}})->SetisExclude(true);
   fx.Model->ApplyDatesForInsurance();
   EXPECT_EQ(fakes.calls, (std::vector<std::string>{"ApplyRate Life", "ApplyRate UL"}));
+}
+
+// The families answer the walks for every item: an item that lacks an operation, a role child, a
+// date field or a flag does nothing, gives nil or says it has none; the classes that have one
+// answer with their own.
+TEST(FamilyAnswers, EveryItemAnswersAndTheClassesGiveTheirOwn) {
+  PlanFixture fx;
+  const TModelData::TApplyFamily& fam = TModelData::ApplyFamily();
+  using Field = TModelData::TFamilyDate;
+  TFinItem* plain = fx.NewItem(100);
+  for (int op = 0; op <= int(Op::ClearTransPayVal); ++op) {
+    SCOPED_TRACE(op);
+    EXPECT_NO_THROW(fam.Run(plain, Op(op), nullptr));
+  }
+  for (int r = 0; r <= int(Role::TransInContrib); ++r) EXPECT_EQ(fam.Child(plain, Role(r)), nullptr) << r;
+  for (int d = 0; d <= int(Field::LoanStart); ++d) {
+    TDateTime v = 7;
+    EXPECT_FALSE(fam.GetDate(plain, Field(d), v)) << d;
+    EXPECT_EQ(v, 7);
+    EXPECT_NO_THROW(fam.SetDate(plain, Field(d), 9));
+  }
+  EXPECT_FALSE(fam.Flag(plain, TModelData::TFamilyFlag::IsAuto));
+
+  // The government pensions' start dates, an annuity's purchase, an employment's salary and a
+  // policy's premium schedule.
+  fx.AddEntry(3200, AdRow("TOAS_CPP"), 2);
+  fx.AddEntry(3201, AdRow("TAnnuity"), 2);
+  fx.AddEntry(3202, AdRow("TEmployee"), 2);
+  fx.AddEntry(3203, AdRow("TInsurance"), 2);
+  auto* g = ItemAs<TOAS_CPP>(fx.NewItem(3200));
+  auto* annuity = ItemAs<TAnnuity>(fx.NewItem(3201));
+  auto* employee = ItemAs<TEmployee>(fx.NewItem(3202));
+  auto* policy = ItemAs<TInsurance>(fx.NewItem(3203));
+  ASSERT_TRUE(g && annuity && employee && policy);
+  struct Case {
+    TFinItem* item;
+    Field field;
+    TDateTime* value;
+  } cases[] = {{g, Field::OASStartDate, &g->OASStartDate},
+               {g, Field::CPPStartDate, &g->CPPStartDate},
+               {annuity, Field::dtPurchase, &annuity->dtPurchase}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.field));
+    fam.SetDate(c.item, c.field, EncodeDate(2035, 7, 1));
+    EXPECT_EQ(*c.value, EncodeDate(2035, 7, 1));
+    TDateTime read = 0;
+    EXPECT_TRUE(fam.GetDate(c.item, c.field, read));
+    EXPECT_EQ(read, EncodeDate(2035, 7, 1));
+  }
+  employee->Salary = fx.NewItem(100, employee);
+  EXPECT_EQ(fam.Child(employee, Role::Salary), employee->Salary);
+  policy->Expense = fx.NewItem(100, policy);
+  EXPECT_EQ(fam.Child(policy, Role::Expense), policy->Expense);
+  EXPECT_EQ(fam.Child(policy, Role::Salary), nullptr);
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ TEST(DefaultItems, EachProductFindsItsPrincipalsDefaults) {
     // Paul owned items before and has his pension item: no new government benefits.
     for (std::int32_t id : {1443, 1444}) fx.Owned(id, fx.Paul);
     fx.Owned(885, fx.Paul);
+    // and the investment account a principal's primary account makes when it is missing.
+    if (fx.Entry(2232)) fx.Owned(2232, fx.Paul);
     const int items = fx.Model->LastItemID;
 
     fx.Model->CreateDefItems(fx.Paul->ID, c.newParty, 0);

@@ -2,12 +2,16 @@
 // switches, the "~" copy, failed loads, the old layout, confidential models, the export copy and
 // a table of damaged files.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,6 +391,51 @@ TEST_F(ModelFile, TildeCopyStandsInForAMissingFile) {
   EXPECT_FALSE(FileExists(Path("~other.tmp")));
 }
 
+// A save and the "~" rescue both flush the new file to disk before it takes the model file's place,
+// and the folder after it.
+TEST_F(ModelFile, SavesAndTheRescueAreFlushedToDisk) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddSampleItems();
+  std::optional<std::string> before;
+  for (int round = 0; round < 2; ++round) {
+    zqtest::FlushLog log(Path());
+    Saved(*f.Model);
+    EXPECT_EQ(log.DurableReplace(before, ReadFileBytes(Path())), "");
+    before = ReadFileBytes(Path());
+  }
+  ASSERT_TRUE(RenameFile(Path(), Path("~FinItems.dat")));
+  zqtest::FlushLog log(Path());
+  f.NewModel(Path())->Load();
+  EXPECT_EQ(log.DurableReplace(std::nullopt, *before), "");
+}
+
+// A save killed at any moment leaves a whole model: the file as it was or as saved, or the complete
+// "~" copy that the next load puts in its place.
+TEST_F(ModelFile, SaveKilledAtAnyMomentLeavesAWholeModel) {
+  PlanFixture f(PROD_KX, Path());
+  f.AddFullModel();
+  Saved(*f.Model);
+  const std::string dump = [&] {
+    auto md = f.NewModel(Path());
+    md->Load();
+    return DumpModel(*md);
+  }();
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (;;) (void)f.Model->Save();  // until it is killed
+    }
+    ::usleep(useconds_t(1000 + 1700 * round));
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    auto md = f.NewModel(Path());
+    md->Load();
+    EXPECT_EQ(DumpModel(*md), dump);
+  }
+}
+
 // A "~" copy that a save left half-written is no plan: with the model file missing, the load
 // reports the file damaged, renames nothing and keeps the model from being saved over the copy.
 TEST_F(ModelFile, IncompleteTildeCopyIsLeftAlone) {
@@ -637,14 +686,70 @@ TEST_F(ModelFile, ConfidentialModelEnciphersNamesAndSettings) {
   try {
     wrong->Load();
     ADD_FAILURE() << "no error";
-  } catch (const EInvalidData& e) {
-    EXPECT_EQ(std::string(e.what()), "Invalid data");
+  } catch (const EModelFilePassword& e) {
+    EXPECT_EQ(std::string(e.what()), "The model file \"" + Path() +
+                                         "\" does not open with the plan's confidential password: its enciphered "
+                                         "texts were written with another password");
   }
   EXPECT_EQ(wrong->Participants.Count(), 0);
   // A short name holding "|" would come back cut: the save refuses it and keeps the file.
   f.Paul->fFirstName = "P|1";
   EXPECT_THROW((void)f.Model->Save(), EModelFileError);
   EXPECT_EQ(ReadFileBytes(Path()), b);
+}
+
+// A damaged confidential file says that it is damaged, where, and names the file; only a first
+// enciphered text that does not open says that the password is another.
+TEST_F(ModelFile, DamagedConfidentialFileIsToldApartFromAWrongPassword) {
+  TModels models(dir.Str(), dir.Str(), "M");
+  models.KeepConfidentialPsw = "secret";
+  PlanFixture f(PROD_KX, Path(), &models);
+  f.AddSampleItems();
+  f.Model->isKeepConfidential = true;
+  Saved(*f.Model);
+  const std::string b = ReadFileBytes(Path());
+  const std::string damaged = "The model file \"" + Path() + "\" is damaged: ";
+  // The seed follows the "\x01" in the text of block 1, after its three numbers.
+  const std::size_t seed = b.find('\x01', std::size_t(BlockOf(b, 1).start) + 24) + 5;
+  ASSERT_LT(seed, b.size());
+  struct Case {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    std::string message;  // the start of the error's text
+    bool password;
+  };
+  const Case cases[] = {
+      {"the seed", [&](std::string& d) { d[seed] = d[seed] == 'A' ? 'B' : 'A'; },
+       damaged + "the key seed of its enciphered texts does not decipher", false},
+      {"the last enciphered text", [&](std::string& d) {
+         // The last run of Base64 characters long enough to be an enciphered text.
+         std::size_t end = d.size();
+         for (std::size_t i = d.size(); i-- > 0;) {
+           const bool b64 = std::isalnum(static_cast<unsigned char>(d[i])) || d[i] == '+' || d[i] == '/';
+           if (!b64) { end = i; continue; }
+           if (end - i >= 44) { d[i + 10] = d[i + 10] == 'A' ? 'B' : 'A'; return; }
+         }
+         FAIL() << "no enciphered text";
+       },
+       damaged + "an enciphered text does not decipher", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string d = b;
+    c.damage(d);
+    WriteFileBytes(Path(), d);
+    auto md = f.NewModel(Path(), &models);
+    md->isKeepConfidential = true;
+    try {
+      md->Load();
+      ADD_FAILURE() << "no error";
+    } catch (const EModelFileError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+      EXPECT_NE(std::string(e.what()).find("(at offset "), std::string::npos) << e.what();
+      EXPECT_EQ(dynamic_cast<const EModelFilePassword*>(&e) != nullptr, c.password);
+    }
+    EXPECT_EQ(md->Count(), 0);
+  }
 }
 
 TEST_F(ModelFile, ExportCopyReadsBack) {
@@ -833,3 +938,4 @@ TEST_F(ModelFile, LogStopsAtTheFirstEndRecord) {
 }
 
 }  // namespace
+

@@ -14,7 +14,6 @@
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnIPP.h"
 #include "items/plans/ZQFnRetPlan.h"
@@ -59,15 +58,7 @@ TFinItem* LeFakeDefault(TModelData* md, TEntry* entry, TFinItem* parent, TShares
   return item;
 }
 
-// Beneficiary records are read from the pays' payers; nobody in these plans has a will.
-TBenefServices LeBenefFakes() {
-  TBenefServices s = BenefServices();
-  s.HasWill = [](TModelData*, std::int32_t) { return false; };
-  return s;
-}
-
 struct LeFakes {
-  TBenefServicesGuard benefs{LeBenefFakes()};
   TModelData::TApplyFamily saved = TModelData::ApplyFamily();
   std::vector<std::string> calls;
   std::map<std::pair<TFinItem*, Role>, TFinItem*> children;

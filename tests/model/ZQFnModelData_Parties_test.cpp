@@ -10,8 +10,11 @@
 
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnPay.h"
+#include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "model/ZQFnModelData_Shares.h"
 #include "model/ZQFnParticipants.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
@@ -257,12 +260,17 @@ protected:
     fx.JV->LifeExp = EncodeDate(2030, 12, 31);
   }
 
-  // A share class issued by the corporation (its owner).
-  TFinItem* ShareClass(TCrpShrTerms t) {
-    TFinItem* cs = fx.NewItem(900);
+  // A share class issued by the corporation (its owner); a participating class counts as common.
+  TCorpShare* ShareClass(TCrpShrType type, TCrpShrCls cls, double num, double price, bool participating) {
+    auto* cs = ItemAs<TCorpShare>(fx.NewItem(900));
     cs->ItemOwners = std::make_unique<TSharesList>();
     cs->ItemOwners->AddShare(fx.Corp, 2);
-    terms[cs] = t;
+    cs->CrpShr = std::make_unique<TCrpShr>();
+    cs->CrpShr->FShareType = type;
+    cs->CrpShr->FShareClass = cls;
+    cs->CrpShr->FNum = num;
+    cs->CrpShr->Price = price;
+    cs->CrpShr->isParticipating = participating;
     return cs;
   }
   // A holding (or interest) with one ownership pay per year: {year, number, {owner, percent}...}.
@@ -279,21 +287,12 @@ protected:
       for (const auto& [who, pc] : y.Owners) p->AddShare(who, pc);
       p->SetProps(std::to_string(y.Num));
     }
-    corpOf[h] = corp;
+    if (auto* held = ItemAs<TPCShares>(h)) held->CorpUid = corp->UID;
+    if (auto* held = ItemAs<TCCShares>(h)) held->CorpShareId = cls ? cls->ItemID() : 0;
     heldClass[h] = cls;
     return h;
   }
 
-  TShareServices Shares() {
-    TShareServices s = ShareServices();
-    s.CrpShr = [this](TFinItem* fi) -> const TCrpShrTerms* {
-      return terms.count(fi) ? &terms[fi] : nullptr;
-    };
-    s.NumInYear = [this](TFinItem* fi, std::int32_t) { return terms[fi].FNum; };
-    s.CorpUid = [this](TFinItem* fi) { return corpOf[fi]->UID; };
-    s.FindCorpShare = [this](TFinItem* fi) { return heldClass[fi]; };
-    return s;
-  }
   TParticipantShares Holdings() {
     TParticipantShares s;
     s.CorpShareId = [this](TFinItem* fi) { return heldClass[fi] ? heldClass[fi]->FItemID : 0; };
@@ -304,15 +303,13 @@ protected:
   }
 
   zqtest::PlanFixture fx;
-  std::map<TFinItem*, TCrpShrTerms> terms;
-  std::map<TFinItem*, TParticipant*> corpOf;
   std::map<TFinItem*, TFinItem*> heldClass;
   std::map<TFinItem*, std::int32_t> opsYears;
 };
 
 TEST_F(HoldingChecks, OwnersHoldingMoreSharesThanIssued) {
-  TFinItem* common = ShareClass({SHRTYPE_COMMON, SHRCLS_A, 1000, 1, true});
-  TFinItem* pref = ShareClass({SHRTYPE_PREF, SHRCLS_A, 100, 10, false});
+  TFinItem* common = ShareClass(SHRTYPE_COMMON, SHRCLS_A, 1000, 1, true);
+  TFinItem* pref = ShareClass(SHRTYPE_PREF, SHRCLS_A, 100, 10, false);
   // 2025: 600 + 500 common shares of 1,000 issued; the preferred holding stays within its 100.
   Held(901, fx.Corp, common, {{2024, 600, {{fx.Paul, 100}}}, {2025, 600, {{fx.Paul, 100}}}});
   Held(901, fx.Corp, common, {{2025, 1000, {{fx.Paul, 10}, {fx.Mary, 40}}}, {2026, 0, {{fx.Mary, 100}}}});
@@ -320,11 +317,10 @@ TEST_F(HoldingChecks, OwnersHoldingMoreSharesThanIssued) {
   // A holding of another corporation and one before the current year do not count.
   Held(901, fx.Trust, common, {{2025, 5000, {{fx.Paul, 100}}}});
   Held(901, fx.Corp, common, {{2023, 5000, {{fx.Paul, 100}}}});
-  TShareServicesGuard g1(Shares());
   TParticipantSharesGuard g2(Holdings());
 
   TSharesNumErrors e;
-  e.AddError(terms[pref], 2020, TSharesList());  // cleared first
+  e.AddError(*ShareTerms(pref), 2020, TSharesList());  // cleared first
   fx.Model->ValidateOwnedShares(fx.Corp, e);
   ASSERT_EQ(e.SharesCount(), 1);
   EXPECT_EQ(e.Shares(0).FShareType, SHRTYPE_COMMON);
@@ -334,7 +330,7 @@ TEST_F(HoldingChecks, OwnersHoldingMoreSharesThanIssued) {
   EXPECT_EQ(owners->ShareVal(fx.Paul), 700);
   EXPECT_EQ(owners->ShareVal(fx.Mary), 400);
 
-  terms[common].FNum = 1100;  // exactly the shares issued is no error
+  ItemAs<TCorpShare>(common)->CrpShr->FNum = 1100;  // exactly the shares issued is no error
   fx.Model->ValidateOwnedShares(fx.Corp, e);
   EXPECT_EQ(e.SharesCount(), 0);
 }
@@ -343,7 +339,6 @@ TEST_F(HoldingChecks, PartnershipInterestsAboveAHundredPercent) {
   Held(902, fx.JV, nullptr, {{2025, 60, {{fx.Paul, 100}}}, {2026, 60, {{fx.Paul, 100}}}});
   Held(902, fx.JV, nullptr, {{2025, 50, {{fx.Mary, 100}}}, {2026, 40, {{fx.Mary, 100}}}});
   Held(902, fx.Corp, nullptr, {{2026, 90, {{fx.Mary, 100}}}});  // another partnership
-  TShareServicesGuard g1(Shares());
   TParticipantSharesGuard g2(Holdings());
 
   TIntHashSharesList errors;
@@ -357,12 +352,11 @@ TEST_F(HoldingChecks, PartnershipInterestsAboveAHundredPercent) {
 }
 
 TEST_F(HoldingChecks, PartyOwnsSharesInAYear) {
-  TFinItem* common = ShareClass({SHRTYPE_COMMON, SHRCLS_A, 1000, 1, true});
-  TFinItem* pref = ShareClass({SHRTYPE_PREF, SHRCLS_A, 100, 10, false});
+  TFinItem* common = ShareClass(SHRTYPE_COMMON, SHRCLS_A, 1000, 1, true);
+  TFinItem* pref = ShareClass(SHRTYPE_PREF, SHRCLS_A, 100, 10, false);
   TFinItem* h1 = Held(901, fx.Corp, common, {{2025, 100, {{fx.Paul, 100}}}, {2026, 100, {{fx.Mary, 100}}}});
   Held(901, fx.Trust, pref, {{2027, 10, {{fx.Kid, 100}}}});
   opsYears[h1] = 2026;  // Paul sold in 2026: that year still counts for him, except with year -1
-  TShareServicesGuard g1(Shares());
   TParticipantSharesGuard g2(Holdings());
   TModelData& md = *fx.Model;
   const TCrpShrTypeSet common_{SHRTYPE_COMMON}, any{SHRTYPE_COMMON, SHRTYPE_PREF};

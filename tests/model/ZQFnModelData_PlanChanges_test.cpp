@@ -17,6 +17,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -66,7 +67,6 @@ const TItemClassInfo kPcLoan{"TPcLoan", icl::TMortgage, &NewItem<TPcLoan>, true}
 struct PcFakes {
   TModelData::TApplyFamily savedFamily = TModelData::ApplyFamily();
   TModelData::TPlanReaders savedReaders = TModelData::PlanReaders();
-  TOwnedServices savedOwned = OwnedServices();
   std::vector<std::string> calls;
   std::map<std::pair<TFinItem*, Role>, TFinItem*> children;
   TModelData* md = nullptr;  // when set, each call notes whether the walk flag is up
@@ -78,16 +78,11 @@ struct PcFakes {
       auto it = children.find({i, r});
       return it == children.end() ? nullptr : it->second;
     };
-    auto& o = OwnedServices();
     TPcLoan::Fakes = this;
-    o.LineOfCreditCalcAll = [this](TFinItem* i, bool full) {
-      Note(std::string("CalcAll(") + (full ? "true" : "false") + ") " + i->FName);
-    };
   }
   ~PcFakes() {
     TModelData::ApplyFamily() = savedFamily;
     TModelData::PlanReaders() = savedReaders;
-    OwnedServices() = savedOwned;
     TPcLoan::Fakes = nullptr;
   }
   void Note(const std::string& s) {
@@ -99,6 +94,16 @@ void TPcLoan::CalcAll() {
   if (Fakes) Fakes->Note("NotifyEdit " + Parent()->FName);
 }
 
+// A line of credit whose recalculation is noted instead of run.
+class TPcLine : public TLineOfCredit {
+public:
+  using TLineOfCredit::TLineOfCredit;
+  void CalcAll(bool Full) override {
+    if (TPcLoan::Fakes) TPcLoan::Fakes->Note(std::string("CalcAll(") + (Full ? "true" : "false") + ") " + FName);
+  }
+};
+const TItemClassInfo kPcLine{"TPcLine", icl::TLineOfCredit, &NewItem<TPcLine>, true};
+
 // The plan fixture with entries of the classes the walks tell apart.
 struct PcPlan : PlanFixture {
   PcPlan() {
@@ -109,7 +114,13 @@ struct PcPlan : PlanFixture {
       entries[cls] = AddEntry(id++, PcRow(cls), 2);
   }
   TFinItem* Item(const char* cls, const std::string& name, TFinItem* parent = nullptr) {
-    TFinItem* i = NewItem(entries.at(cls), parent);
+    TFinItem* i = nullptr;
+    if (std::string(cls) == "TLineOfCredit") {
+      auto line = kPcLine.Create(entries.at(cls), ++Model->LastItemID, Model.get());
+      i = parent ? parent->AdoptChild(std::move(line)) : Model->Add(std::move(line));
+    } else {
+      i = NewItem(entries.at(cls), parent);
+    }
     i->FName = name;
     return i;
   }
@@ -159,10 +170,11 @@ TEST(PlanChangeWalks, EachClassGetsItsStepLastItemFirst) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      // Owned items (mortgages, insurance, assets) only notify their ownership child.
+      // Owned items (mortgages, insurance, assets) only notify their ownership child. The line of
+      // credit recalculates as its ownership child's edit reaches it, then once more for the walk.
       {"tax status", &TModelData::ApplyTaxStatus,
        {"CalcAll card", "CalcAll bank", "CalcAll oas", "NotifyEdit loc.own", "CalcAll(false) loc",
-        "NotifyEdit business.gross", "NotifyEdit owned.own"}},
+        "CalcAll(false) loc", "CalcAll(false) loc", "NotifyEdit business.gross", "NotifyEdit owned.own"}},
       {"inflation", &TModelData::ApplyInfl,
        {"Calculate rjpp", "ApplyRate insurance", "ApplyRate portfolio", "CalcAll mortgage",
         "CalcAll card", "CalcAll bank", "ApplyRate group.asset", "CalcAll oas", "CalcAll(false) loc",

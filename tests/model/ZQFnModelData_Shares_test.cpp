@@ -1,87 +1,81 @@
-// Corporate share queries of the plan model over share classes and holdings made through the
-// registry, with the share items' own data given by small fakes.
+// Corporate share queries of the plan model over real share classes and holdings of the
+// fixture's corporation (participant 300).
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
+#include "foundation/QvUtils.h"
 #include "model/ZQFnModelData.h"
 #include "items/core/ZQFnBalance.h"
 #include "model/ZQFnModelData_Shares.h"
-#include "tests/common/PlanFixture.h"
+#include "tests/items/corporate/CorporateFixture.h"
 
 using namespace zq;
 
 namespace {
 
+// Share class texts: common A of 1,000 shares at 1 (as common), preferred B of 500 at 10, an
+// estate-freeze preferred B of 10 at 100 and a debt class C of 100 at 10 (no dividends).
+const char* const kCommonA = ";1;1;1000;1;1;1;0;0;0;0;1";
+const char* const kPrefB = ";2;2;500;0;10;10;0;0;0;0;0";
+const char* const kFreezePrefB = ";2;2;10;0;100;100;0;0;1;0;0";
+const char* const kDebtC = ";8;3;100;0;10;10;0;0;0;0;0";
+
 class ShareQueries : public ::testing::Test {
 protected:
   ShareQueries() {
-    fx.AddEntry(900, ItemClassIndex(ItemClassOf(icl::TCorpShare)), 2);
-    fx.AddEntry(901, ItemClassIndex(ItemClassOf(icl::TCCShares)), 2);
-    common = ShareClass(300, {SHRTYPE_COMMON, SHRCLS_A, 1000, 1, true});
-    pref = ShareClass(300, {SHRTYPE_PREF, SHRCLS_B, 500, 10, false});
+    common = fx.NewClass(kCommonA, 2020, 2060);
+    pref = fx.NewClass(kPrefB, 2020, 2060);
     Holding(fx.Paul, common, 250);
     Holding(fx.Mary, common, 750);
     Holding(fx.Trust, pref, 100);
     Holding(fx.Paul, common, 0);
   }
 
-  TFinItem* ShareClass(std::int32_t corpId, TCrpShrTerms t) {
-    TFinItem* cs = fx.NewItem(900);
-    terms[cs] = t;
-    owner[cs] = corpId;
-    return cs;
-  }
-  TFinItem* Holding(TParticipant* holder, TFinItem* cls, double num) {
-    TFinItem* h = fx.NewItem(901);
-    h->ItemOwners = std::make_unique<TSharesList>();
-    h->ItemOwners->AddShare(holder, 2);
-    owner[h] = holder->ID;
-    heldClass[h] = cls;
-    maxNum[h] = num;
+  // A holding of num shares of the class; its ownership pays carry the number held each year.
+  TCCShares* Holding(TParticipant* holder, TCorpShare* cls, double num) {
+    TCCShares* h = fx.NewHolding(cls, 2020, 2060, {{holder, 100}});
+    h->MaxNum = num;
+    for (TPay* p : *h->Ownership->Pays()) p->SetProps(FloatToStrDot(num));
     return h;
   }
 
-  TShareServices Fakes() {
-    TShareServices s;
-    s.FindByClassOwned = [this](TModelData* md, TItemClass cls, std::int32_t party,
-                                std::vector<TFinItem*>& found) {
-      md->ForEachItem([&](TFinItem* fi) {
-        if (fi->ItemClass() == cls && owner[fi] == party) found.push_back(fi);
-      });
-    };
-    s.CrpShr = [this](TFinItem* fi) -> const TCrpShrTerms* {
-      TFinItem* cls = heldClass.count(fi) ? heldClass[fi] : fi;
-      return terms.count(cls) ? &terms[cls] : nullptr;
-    };
-    s.NumInYear = [this](TFinItem* fi, std::int32_t) {
-      return heldClass.count(fi) ? maxNum[fi] : terms[fi].FNum;
-    };
-    s.MaxNum = [this](TFinItem* fi) { return maxNum[fi]; };
-    s.CorpUid = [this](TFinItem*) { return fx.Corp->UID; };
-    s.FindCorporation = [this](TFinItem*) -> TParticipant* { return fx.Corp; };
-    s.FindCorpShare = [this](TFinItem* fi) { return heldClass[fi]; };
-    s.ValueInYear = [this](TFinItem* fi, std::int32_t y) { return terms[fi].Price * (y - 2000); };
-    s.IsEstateFreeze = [this](TFinItem* fi) { return freeze.count(fi) > 0; };
-    s.Redemptions = [this](TFinItem* fi) { return redeem[fi]; };
-    return s;
-  }
-
-  zqtest::PlanFixture fx;
-  std::map<TFinItem*, TCrpShrTerms> terms;
-  std::map<TFinItem*, std::int32_t> owner;
-  std::map<TFinItem*, TFinItem*> heldClass;
-  std::map<TFinItem*, double> maxNum;
-  std::map<TFinItem*, bool> freeze;
-  std::map<TFinItem*, std::vector<TShareRedeemOp>> redeem;
-  TFinItem* common = nullptr;
-  TFinItem* pref = nullptr;
+  zqtest::CorporateFixture fx;
+  TCorpShare* common = nullptr;
+  TCorpShare* pref = nullptr;
 };
 
 }  // namespace
 
+TEST_F(ShareQueries, TheReadersAnswerForTheirClassesOnly) {
+  TCCShares* h = Holding(fx.Kid, pref, 40);
+  EXPECT_EQ(ShareTerms(pref)->FShareType, SHRTYPE_PREF);
+  EXPECT_EQ(ShareTerms(h), ShareTerms(pref));  // a holding reads its class's terms
+  EXPECT_DOUBLE_EQ(SharesNumInYear(pref, 2030), 500);
+  EXPECT_DOUBLE_EQ(HoldingMaxNum(h), 40);
+  EXPECT_DOUBLE_EQ(SharesNumInYear(h, 2030), 40);  // a holding: the number its ownership pay holds
+  EXPECT_EQ(HoldingCorpUid(h), fx.Corp->UID);
+  EXPECT_EQ(HoldingCorporation(h), fx.Corp);
+  EXPECT_EQ(HoldingCorpShare(h), pref);
+  EXPECT_DOUBLE_EQ(CorpShareValueInYear(pref, 2030), 5000);
+  // Any other item, nil included, has no terms, shares or value.
+  TFinItem* plain = fx.NewItem(100);
+  for (TFinItem* other : {plain, static_cast<TFinItem*>(nullptr)}) {
+    EXPECT_EQ(ShareTerms(other), nullptr);
+    EXPECT_DOUBLE_EQ(SharesNumInYear(other, 2030), 0);
+    EXPECT_DOUBLE_EQ(HoldingMaxNum(other), 0);
+    EXPECT_EQ(HoldingCorpUid(other), 0u);
+    EXPECT_EQ(HoldingCorporation(other), nullptr);
+    EXPECT_EQ(HoldingCorpShare(other), nullptr);
+    EXPECT_DOUBLE_EQ(CorpShareValueInYear(other, 2030), 0);
+    EXPECT_FALSE(CorpShareIsEstateFreeze(other));
+    EXPECT_TRUE(CorpShareRedemptions(other).empty());
+  }
+  EXPECT_EQ(ShareTerms(HoldingCorpShare(Holding(fx.Kid, nullptr, 1))), nullptr);  // a holding of no class
+}
+
 TEST_F(ShareQueries, CommonSharesHeldAndTheirOwners) {
-  TShareServicesGuard g(Fakes());
   TModelData& md = *fx.Model;
   EXPECT_EQ(md.GetProcCommonSharesOwned(300, 2), 0.25);
   EXPECT_EQ(md.GetProcCommonSharesOwned(300, 3), 0.75);
@@ -102,7 +96,6 @@ TEST_F(ShareQueries, CommonSharesHeldAndTheirOwners) {
 }
 
 TEST_F(ShareQueries, SharesOfAClassAndHoldingCompanies) {
-  TShareServicesGuard g(Fakes());
   TModelData& md = *fx.Model;
   EXPECT_EQ(md.GetCorporationSharesNumber(300, 2030, SHRTYPE_PREF, SHRCLS_B), 500);
   EXPECT_EQ(md.GetCorporationSharesNumber(300, 2030, SHRTYPE_PREF, SHRCLS_A), 0);
@@ -119,7 +112,6 @@ TEST_F(ShareQueries, SharesOfAClassAndHoldingCompanies) {
 }
 
 TEST_F(ShareQueries, ValuesPreferredSharesAndClassLists) {
-  TShareServicesGuard g(Fakes());
   TModelData& md = *fx.Model;
   // Without a value item the corporation and its common shares are worth 0; a preferred share
   // is worth its price.
@@ -128,38 +120,41 @@ TEST_F(ShareQueries, ValuesPreferredSharesAndClassLists) {
   EXPECT_EQ(md.GetCorpShareValue(pref, 300, 2030), 10);
   fx.AddEntry(902, ItemClassIndex(ItemClassOf(icl::TCorpValue)), 2);
   TFinItem* value = fx.NewItem(902);
-  owner[value] = 300;
+  value->ItemOwners = std::make_unique<TSharesList>();
+  value->ItemOwners->AddShare(fx.Corp, 2);
   fx.AddPay(value, 2030, 123456);
   EXPECT_EQ(md.GetCorporationValue(300, 2030), 123456);
   EXPECT_EQ(md.GetCorporationValue(300, 2031), 0);
   EXPECT_EQ(md.GetCorpShareValue(common, 300, 2030), 123456);
 
-  // A second preferred class B (an estate freeze) and a participating class.
-  TFinItem* pref2 = ShareClass(300, {SHRTYPE_PREF, SHRCLS_B, 10, 100, false});
-  freeze[pref2] = true;
-  terms[common].ParticipatingInDividends = true;
+  // A second preferred class B (an estate freeze) and a debt class that takes no dividends.
+  fx.NewClass(kFreezePrefB, 2020, 2060);
+  TCorpShare* debt = fx.NewClass(kDebtC, 2020, 2060);
   TIndDblList ps;
   fx.Corp->LifeExp = EncodeDate(2026, 6, 1);
   md.GetPreferredSharesValues(fx.Corp, ps);
-  EXPECT_EQ(ps.AsString(), "2024:240,2025:250,2026:260");
+  EXPECT_EQ(ps.AsString(), "2024:5000,2025:5000,2026:5000");
   md.GetEstateFreezPreferredSharesValues(fx.Corp, ps);
-  EXPECT_EQ(ps.AsString(), "2024:2400,2025:2500,2026:2600");
+  EXPECT_EQ(ps.AsString(), "2024:1000,2025:1000,2026:1000");
   fx.Corp->LifeExp = EncodeDate(2020, 6, 1);
   md.GetPreferredSharesValues(fx.Corp, ps);
   EXPECT_EQ(ps.Count(), 0);
 
   TFinItemList list;
   md.GetCorpSharesList(300, list, false);
-  ASSERT_EQ(list.Count(), 2);  // of the two preferred B classes only the first stays
+  ASSERT_EQ(list.Count(), 3);  // of the two preferred B classes only the first stays
   EXPECT_EQ(list[0], common);
   EXPECT_EQ(list[1], pref);
+  EXPECT_EQ(list[2], debt);
   md.GetCorpSharesList(300, list, true);
-  ASSERT_EQ(list.Count(), 1);
+  ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list[0], common);
+  EXPECT_EQ(list[1], pref);
 
   // Redemptions in the wind-up year.
-  redeem[pref] = {{EncodeDate(2030, 3, 1), 10, 5, 2}, {EncodeDate(2031, 3, 1), 1, 1, 1}};
-  redeem[common] = {{EncodeDate(2030, 3, 1), 100, 100, 0}};
+  pref->aRedeem = {zqtest::CorporateFixture::Op(PCSOP_RDM, EncodeDate(2030, 3, 1), 10, 5, -1, 2),
+                   zqtest::CorporateFixture::Op(PCSOP_RDM, EncodeDate(2031, 3, 1), 1, 1, -1, 1)};
+  common->aRedeem = {zqtest::CorporateFixture::Op(PCSOP_RDM, EncodeDate(2030, 3, 1), 100, 100)};
   md.Balance->CorpShares.Add(pref);
   md.Balance->CorpShares.Add(common);
   fx.Corp->WindUpYear1 = 2030;

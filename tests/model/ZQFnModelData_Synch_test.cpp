@@ -10,6 +10,8 @@
 #include "foundation/QvCrypt.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/corporate/ZQFnCorpShare.h"
+#include "items/corporate/ZQFnJQShares.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
@@ -17,6 +19,7 @@
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFiles.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
@@ -314,4 +317,45 @@ TEST(SetMainNames, TakesTheMainNamesAndSaysWhatTheSaveDid) {
   EXPECT_EQ(back->FindByUID(1001)->Name(), "Account");
   x.rec->Needs = NEEDS_NONE;
   EXPECT_EQ(x.S->SetMainNames(), TSaveResult::Skipped);
+}
+
+namespace {
+
+// A linked-corporation holding of the given share terms, of the corporation's shares.
+TJQShares* Holding(PlanFixture& f, TCrpShrType Type, bool Participating) {
+  auto* h = ItemAs<TJQShares>(f.NewItem(zqtest::corplink::kJQShares));
+  h->FCrpShr = std::make_unique<TCrpShr>();
+  h->FCrpShr->FShareType = Type;
+  h->FCrpShr->isParticipating = Participating;
+  h->CorpUid = f.Corp->UID;
+  return h;
+}
+
+}  // namespace
+
+// Common-share holdings take the corporation's values per share of the main plan by year; other
+// holdings and the values of another corporation are left alone.
+TEST(SynchCopyCorpValues, CommonShareHoldingsTakeTheirCorporationsValues) {
+  PlanFixture f(PROD_RJ);
+  zqtest::AddCorpLinkEntries(*f.Chart);
+  zqtest::AddCorpPoolEntries(*f.Chart);
+  // The main plan's corporate values (here the plan itself is the main plan too).
+  auto value = [&](TParticipant* corp, double perShare) {
+    TFinItem* item = f.NewItem(zqtest::corppools::kCorpValue);
+    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners->AddShare(corp, kOwnerFlagOwner);
+    for (int y = 2024; y <= 2025; ++y) f.AddPay(item, y, perShare + y - 2024);
+  };
+  value(f.Trust, 99);
+  value(f.Corp, 10);
+  value(f.Corp, 50);  // only the first of the corporation counts
+
+  TJQShares* common = Holding(f, SHRTYPE_COMMON, true);
+  TJQShares* pref = Holding(f, SHRTYPE_PREF, true);
+  TJQShares* notParticipating = Holding(f, SHRTYPE_COMMON, false);
+  TModelData::SynchCopyCorpValues(*f.Model, *f.Model);
+  EXPECT_DOUBLE_EQ(common->ValuePerShareMain.GetVal(2024), 10);
+  EXPECT_DOUBLE_EQ(common->ValuePerShareMain.GetVal(2025), 11);
+  EXPECT_EQ(pref->ValuePerShareMain.Count(), 0);
+  EXPECT_EQ(notParticipating->ValuePerShareMain.Count(), 0);
 }

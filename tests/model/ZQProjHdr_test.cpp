@@ -762,6 +762,18 @@ TEST_F(ProjHdrTest, FailedSavesLoseNoHeader) {
   EXPECT_FALSE(fs::exists(dir.Path() / "missing_db"));
 }
 
+// The new header is flushed to disk before it takes the place of the old one, and its folder after.
+TEST_F(ProjHdrTest, SaveIsFlushedToDisk) {
+  TBody b;
+  std::optional<std::string> before;
+  for (int round = 0; round < 2; ++round) {
+    zqtest::FlushLog log(File());
+    const std::string after = SaveSample(round == 1, b);
+    EXPECT_EQ(log.DurableReplace(before, after), "");
+    before = after;
+  }
+}
+
 TEST_F(ProjHdrTest, CloneAndLastUpdateDate) {
   TProjHdr h(PROD_RJ, "C:\\Data", "RJdb_X_db", "Models.dat");
   EXPECT_EQ(h.FullFileName(), "C:\\Data\\RJdb_X_db\\Models.dat");

@@ -279,7 +279,7 @@ TEST(LinkedDividends, DefaultDividendSettingsOnlyWhenTheCorporationHasNone) {
     EXPECT_TRUE(t.corp->AutoWD);
     EXPECT_EQ(t.div->SpecProps().Values("DepleteOrder"), alreadyOn ? "2" : "0,1,2");
     EXPECT_EQ(t.div->Frequency, alreadyOn ? FREG_Quart : FREG_ANN);
-    if (!alreadyOn) EXPECT_TRUE(second->AutoWD && second->AutoWDYearFrom == kFrom && second->AutoWDYearTo == kTo);
+    if (!alreadyOn) { EXPECT_TRUE(second->AutoWD && second->AutoWDYearFrom == kFrom && second->AutoWDYearTo == kTo); }
   }
 }
 

@@ -11,6 +11,8 @@
 #include "items/core/ZQFnItemClasses.h"
 #include "foundation/QvUtils.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/corporate/ZQFnCCShares.h"
+#include "items/corporate/ZQFnCorpShare.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
@@ -139,17 +141,20 @@ TEST(Redemptions, AnyMatchingShareClassThatChangesCounts) {
   t.fx.AddEntry(1500, Row("TCorpShare"), 2);
   t.fx.Corp->AutoRedemYearFrom = 2025;
   t.fx.Corp->AutoRedemYearTo = 2030;
-  TFinItem* first = t.Owned(1500, t.fx.Corp);
-  TFinItem* other = t.Owned(1500, t.fx.Corp);
-  TFinItem* last = t.Owned(1500, t.fx.Corp);
-  TFinItem* held = t.fx.NewItem(100);
-  std::map<TFinItem*, TCrpShrTerms> terms{{first, {SHRTYPE_PREF, SHRCLS_A}},
-                                          {other, {SHRTYPE_PREF, SHRCLS_B}},
-                                          {last, {SHRTYPE_PREF, SHRCLS_A}},
-                                          {held, {SHRTYPE_PREF, SHRCLS_A}}};
-  TShareServices shares = ShareServices();
-  shares.CrpShr = [&](TFinItem* fi) -> const TCrpShrTerms* { return &terms[fi]; };
-  TShareServicesGuard sharesGuard(shares);
+  t.fx.AddEntry(1501, Row("TCCShares"), 2);
+  // Preferred classes A, B and A of the corporation, and a holding of the first.
+  const auto shareClass = [&](TCrpShrCls cls) {
+    auto* cs = ItemAs<TCorpShare>(t.Owned(1500, t.fx.Corp));
+    cs->CrpShr = std::make_unique<TCrpShr>();
+    cs->CrpShr->FShareType = SHRTYPE_PREF;
+    cs->CrpShr->FShareClass = cls;
+    return cs;
+  };
+  TFinItem* first = shareClass(SHRCLS_A);
+  shareClass(SHRCLS_B);
+  shareClass(SHRCLS_A);
+  auto* held = ItemAs<TCCShares>(t.fx.NewItem(1501));
+  held->CorpShareId = first->ItemID();
   std::vector<std::string> set;
   TModelData::RecalcCalls().SetRedemptionAutoWD = [&](TFinItem* fi, std::int32_t year, std::int32_t party, double, double value) {
     set.push_back(std::to_string(fi == first) + " " + std::to_string(year) + " " + std::to_string(party) + " " +

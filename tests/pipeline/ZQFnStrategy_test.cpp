@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foundation/ZQfnTaxConsts.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnCurrent.h"

@@ -460,6 +460,53 @@ TEST_F(FilesTest, AtomicWriteInPieces) {
   EXPECT_EQ(OsEntries(dir.Path()), before);
 }
 
+// Every way the files layer puts a new file in place of an old one flushes the new file to disk
+// before the rename and the folder after it, so that a power cut leaves the old file or the whole
+// new one; a new file that cannot be flushed is not renamed.
+TEST_F(FilesTest, ReplacementsAreFlushedToDisk) {
+  zqtest::TempDir dir;
+  const fs::path target = dir.Path() / "target.dat";
+  const std::string lib = target.string();
+  struct Case {
+    const char* name;
+    std::function<void()> replace;
+  };
+  const Case cases[] = {
+      {"RenameFile", [&] {
+         zqtest::WriteFileBytes(dir.Path() / "~target.dat", "new bytes");
+         ASSERT_TRUE(RenameFile(dir.Str() + "/~target.dat", lib));
+       }},
+      {"PutFileInPlace", [&] {
+         zqtest::WriteFileBytes(dir.Path() / "part", "new bytes");
+         ASSERT_EQ(PutFileInPlace(dir.Path() / "part", target), 0);
+       }},
+      {"WriteFileAtomic", [&] { WriteFileAtomic(lib, "new bytes"); }},
+      {"CopyFileChecked", [&] {
+         zqtest::WriteFileBytes(dir.Path() / "source", "new bytes");
+         std::string why;
+         ASSERT_TRUE(CopyFileChecked(dir.Str() + "/source", lib, why)) << why;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const bool existed : {true, false}) {
+      std::error_code ec;
+      fs::remove(target, ec);
+      if (existed) zqtest::WriteFileBytes(target, "old bytes");
+      zqtest::FlushLog log(target);
+      c.replace();
+      EXPECT_EQ(log.DurableReplace(existed ? std::optional<std::string>("old bytes") : std::nullopt, "new bytes"), "");
+      EXPECT_EQ(zqtest::ReadFileBytes(target), "new bytes");
+    }
+  }
+  // The quick write for tests flushes nothing.
+  zqtest::FlushLog log(target);
+  WriteFileAtomicStream(lib, [](const std::function<void(std::string_view)>& write) { write("quick"); }, false);
+  EXPECT_TRUE(log.Entries().empty());
+  EXPECT_EQ(zqtest::ReadFileBytes(target), "quick");
+}
+
+
 TEST(Files, WellKnownFolders) {
   std::string exe = ExeFolder();
   ASSERT_FALSE(exe.empty());

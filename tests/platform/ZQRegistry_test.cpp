@@ -127,6 +127,44 @@ TEST_F(RegistryTest, ReadsHandWrittenStore) {
 }
 
 // The library opens REGROOT + "\ColorSet", REGROOT + "\DefVals" and the "\Rpt" subkey.
+// The store held in memory reads its bytes as the file's (a byte-order mark, regedit's UTF-16 export,
+// damage with its line), keeps what is written in memory and leaves the file alone.
+TEST_F(RegistryTest, StoreInMemoryReadsAndWritesWithoutTheFile) {
+  WriteStore("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A]\n\"V\"=\"file\"\n");
+  const std::string before = ReadStore();
+  struct Guard {
+    ~Guard() { zq::detail::EndRegistryStoreInMemoryForTests(); }
+  } guard;
+  const std::string text = "Windows Registry Editor Version 5.00\r\n[HKEY_CURRENT_USER\\A]\r\n\"V\"=\"memory\"";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : text) utf16 += std::string{c, '\0'};
+  for (const std::string& bytes : {text, "\xEF\xBB\xBF" + text, utf16}) {
+    zq::detail::SetRegistryStoreInMemoryForTests(bytes);
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\A", false));
+    EXPECT_EQ(reg.ReadString("V"), "memory");
+    reg.WriteInteger("N", 7);
+    reg.CloseKey();
+    const std::string written = zq::detail::RegistryStoreInMemoryForTests();
+    zq::detail::SetRegistryStoreInMemoryForTests(written);
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\A"));
+    EXPECT_EQ(reg.ReadString("V"), "memory");
+    EXPECT_EQ(reg.ReadInteger("N"), 7);
+  }
+  zq::detail::SetRegistryStoreInMemoryForTests("Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A\n");
+  TRegistry reg;
+  try {
+    reg.OpenKeyReadOnly("\\A");
+    ADD_FAILURE() << "no error";
+  } catch (const ERegistryException& e) {
+    EXPECT_NE(e.Message().find("line 2"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(ReadStore(), before);
+  zq::detail::EndRegistryStoreInMemoryForTests();
+  EXPECT_TRUE(reg.OpenKeyReadOnly("\\A"));
+  EXPECT_EQ(reg.ReadString("V"), "file");
+}
+
 TEST_F(RegistryTest, OpensTheKeysThePartsUse) {
   {
     TRegistry w;
@@ -731,6 +769,18 @@ TEST_F(RegistryTest, ParsesTheFileOnlyWhenItChanged) {
   EXPECT_EQ(detail::RegistryStoreParsesForTests(), first + 1);
 }
 
+// The store's fast test mode (no flush to disk, no byte comparison) while it lives; the tree is
+// forgotten at its end, so that the next test reads its own file.
+struct FastMode {
+  FastMode() { detail::SetRegistryFastTestMode(true); }
+  ~FastMode() {
+    detail::SetRegistryFastTestMode(false);
+    detail::ForgetRegistryStoreForTests();
+  }
+  FastMode(const FastMode&) = delete;
+  FastMode& operator=(const FastMode&) = delete;
+};
+
 // A store of several megabytes is read and written in pieces: lines that cross the pieces, a value
 // line longer than a piece, a damaged line far down and a same-size change made at once are all
 // seen as in a small store.
@@ -786,6 +836,102 @@ TEST_F(RegistryTest, StoresOfSeveralMegabytesReadAndWriteAcrossTheirPieces) {
   }
   EXPECT_THROW(again.KeyExists("\\Big"), ERegistryException);  // and stays damaged
   EXPECT_EQ(ReadStore(), damaged);
+}
+
+// A store whose bytes are not compared (no change could keep its stamps, as in the fast test mode)
+// is read in smaller pieces: lines across them and a line longer than many of them are whole.
+TEST_F(RegistryTest, UnhashedStoreReadsAcrossItsPieces) {
+  FastMode fast;
+  std::string text = "Windows Registry Editor Version 5.00\n\n";
+  for (int i = 0; text.size() < 600'000; ++i)
+    text += "[HKEY_CURRENT_USER\\P\\Key " + std::to_string(i) + "]\n\"Name\"=\"key " + std::to_string(i) + "\"\n";
+  const int keys = int(std::count(text.begin(), text.end(), '[')) - 1;
+  std::string hex;
+  for (int i = 0; i < 200'000; ++i) hex += i ? ",a5" : "a5";
+  text += "[HKEY_CURRENT_USER\\P\\Blob]\n\"Data\"=hex:" + hex + "\n\"After\"=\"end\"\n";
+  WriteStore(text);
+  detail::ForgetRegistryStoreForTests();
+  TRegistry reg;
+  for (int k = 0; k < keys; k += 997) {
+    ASSERT_TRUE(reg.OpenKeyReadOnly("\\P\\Key " + std::to_string(k))) << k;
+    EXPECT_EQ(reg.ReadString("Name"), "key " + std::to_string(k));
+  }
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\P\\Blob"));
+  EXPECT_EQ(reg.ReadBinaryData("Data"), std::string(200'000, '\xa5'));
+  EXPECT_EQ(reg.ReadString("After"), "end");
+
+  // Text that is not UTF-8 in a piece after others of plain ASCII still names its line, as does
+  // the first line after text outside ASCII that is valid.
+  for (const std::string& bad : {std::string("\xff"), std::string("\xc3\xa9\"\n\"X\"=\"\xc3")}) {
+    std::string damaged = text;
+    const std::size_t at = damaged.find("\"key " + std::to_string(keys * 3 / 4) + "\"");
+    ASSERT_NE(at, std::string::npos);
+    damaged.insert(at + 1, bad);
+    WriteStore(damaged);
+    detail::ForgetRegistryStoreForTests();
+    const int line = int(std::count(damaged.begin(), damaged.begin() + std::ptrdiff_t(at), '\n')) + 1 +
+                     int(std::count(bad.begin(), bad.end(), '\n'));
+    try {
+      reg.KeyExists("\\P");
+      ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+      EXPECT_NE(e.Message().find(", line " + std::to_string(line) + ": the line is not UTF-8 text"), std::string::npos)
+          << e.Message();
+    }
+  }
+}
+
+// Many changes of one process leave nothing of what they replaced: after writes of megabytes
+// (values replaced, keys deleted and made again, as the store copies its tree to drop the
+// replaced data) every other key, value, name order and subkey reads as it was written.
+TEST_F(RegistryTest, ManyChangesKeepTheRestOfTheStore) {
+  FastMode fast;  // the writes are not flushed to the disk
+  WriteStore(
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Keep]\n\"Z\"=\"last made first\"\n"
+      "\"Long\"=\"a text longer than the eight bytes a value holds itself\"\n\"N\"=dword:0000002a\n"
+      "\"B\"=hex:01,02,03\n[HKEY_CURRENT_USER\\Keep\\b]\n[HKEY_CURRENT_USER\\Keep\\A]\n\"In\"=\"sub\"\n");
+  TRegistry reg;
+  detail::ForgetRegistryStoreForTests();
+  for (int round = 0; round < 24; ++round) {
+    ASSERT_TRUE(reg.OpenKey("\\Churn", true));
+    reg.WriteBinaryData("Blob", std::string(128 * 1024, char('a' + round % 26)));
+    reg.WriteString("Text " + std::to_string(round % 3), std::string(1000, char('A' + round % 26)));
+    ASSERT_TRUE(reg.OpenKey("\\Churn\\Sub " + std::to_string(round), true));
+    reg.WriteInteger("Round", round);
+    if (round % 2) {
+      ASSERT_TRUE(reg.DeleteKey("\\Churn\\Sub " + std::to_string(round - 1)));
+    }
+  }
+  auto check = [&](TRegistry& r) {
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\Keep"));
+    TStringList names;
+    r.GetValueNames(names);
+    EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"Z", "Long", "N", "B"}));
+    EXPECT_EQ(r.ReadString("Z"), "last made first");
+    EXPECT_EQ(r.ReadString("Long"), "a text longer than the eight bytes a value holds itself");
+    EXPECT_EQ(r.ReadInteger("N"), 42);
+    EXPECT_EQ(r.ReadBinaryData("B"), "\x01\x02\x03");
+    r.GetKeyNames(names);
+    EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"A", "b"}));
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\Keep\\A"));
+    EXPECT_EQ(r.ReadString("In"), "sub");
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\Churn"));
+    EXPECT_EQ(r.ReadBinaryData("Blob"), std::string(128 * 1024, char('a' + 23)));
+    EXPECT_EQ(r.ReadString("Text 2"), std::string(1000, char('A' + 23)));
+    r.GetKeyNames(names);
+    std::vector<std::string> subs;
+    for (int round = 1; round < 24; round += 2) subs.push_back("Sub " + std::to_string(round));
+    std::sort(subs.begin(), subs.end(), [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+    EXPECT_EQ(names.ToVector(), subs);
+    ASSERT_TRUE(r.OpenKeyReadOnly("\\Churn\\Sub 23"));
+    EXPECT_EQ(r.ReadInteger("Round"), 23);
+  };
+  check(reg);
+  const std::string written = ReadStore();
+  WriteStore(written + "\n");  // read again from the file
+  detail::ForgetRegistryStoreForTests();
+  TRegistry again;
+  check(again);
 }
 
 }  // namespace

@@ -211,6 +211,23 @@ TEST_F(ShellFoldersXdg, UserDirsFileGivesTheUserFolders) {
   EXPECT_EQ(GetShellFolderPath("CSIDL_DESKTOP"), P("home/Schreib\"tisch"));
 }
 
+// A line that names no folder is passed over and an earlier line stands: a value holding a NUL
+// character (a shell value cannot), a value that is cut, a relative one. The last good line counts.
+TEST(ShellFolders, UserDirsLinesThatNameNoFolderArePassedOver) {
+  using zq::detail::UserDirsValue;
+  const std::string nul = std::string("XDG_DOCUMENTS_DIR=\"/a") + '\0' + "b\"\n";
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {"XDG_DOCUMENTS_DIR=\"/kept\"\n" + nul, "/kept"},
+      {"XDG_DOCUMENTS_DIR=\"/kept\"\nXDG_DOCUMENTS_DIR=\"/cut\n", "/kept"},
+      {"XDG_DOCUMENTS_DIR=\"/kept\"\nXDG_DOCUMENTS_DIR=\"rel\"\n", "/kept"},
+      {"XDG_DOCUMENTS_DIR=\"/first\"\r\n  XDG_DOCUMENTS_DIR=\"$HOME/d//\"", "/h/d"},
+      {"XDG_DOCUMENTS_DIRX=\"/other\"\n#XDG_DOCUMENTS_DIR=\"/comment\"\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UserDirsValue(c.text, "XDG_DOCUMENTS_DIR", "/h"), c.expected) << c.text;
+}
+
 TEST_F(ShellFoldersXdg, Utf8FolderNamesBecomeWindows1252) {
   ScopedEnv docs("XDG_DOCUMENTS_DIR", P("Donn\xC3\xA9" "es \xE2\x82\xAC"));
   EXPECT_EQ(GetShellFolderPath("CSIDL_PERSONAL"), P("") + std::string("Données €"_cp));

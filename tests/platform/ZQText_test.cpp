@@ -35,6 +35,16 @@ TEST(Cp1252, ForeignTextAndBrokenUtf8) {
   EXPECT_EQ(zq::Utf8ToCp1252("\xC0\x80"), "\xC0\x80"); // overlong form is not decoded
 }
 
+// For a message, a character the code page lacks shows its code point, so names that differ only
+// in such characters stay apart; what the code page holds, and stray bytes, convert as always.
+TEST(Cp1252, VisibleFormForMessages) {
+  EXPECT_EQ(zq::Utf8ToCp1252Visible("M/\xCE\xA9.dat"), "M/<U+03A9>.dat");                    // Ω
+  EXPECT_EQ(zq::Utf8ToCp1252Visible("\xCF\x89 \xE4\xB8\xAD"), "<U+03C9> <U+4E2D>");          // ω 中
+  EXPECT_EQ(zq::Utf8ToCp1252Visible("\xF0\x9F\x98\x80"), "<U+1F600>");                        // a 4-byte form
+  using namespace zq::literals;
+  EXPECT_EQ(zq::Utf8ToCp1252Visible("Québec € \xFF"), std::string("Québec € "_cp) + "\xFF");  // a stray byte stays
+}
+
 TEST(Cp1252, LiteralHelperConvertsAtCompileTime) {
   constexpr std::string_view q = "Québec"_cp;
   static_assert(q.size() == 6);

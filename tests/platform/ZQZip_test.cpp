@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "platform/ZQException.h"
@@ -64,6 +65,23 @@ TEST(Zip, PlainArchiveAndExcludes) {
   std::string out;
   EXPECT_EQ(zqtest::RunCommand("unzip -t " + Q(archive), &out), 0) << out;
   EXPECT_EQ(zq::ListZipEntries(archive), (std::vector<std::string>{"sub/b.dat", "sub/deeper/c.kxb"}));
+}
+
+// The archive, empty or not, is flushed to disk before it takes the place of an earlier one, and its
+// folder after it.
+TEST(Zip, ArchiveIsFlushedToDisk) {
+  Tree t;
+  fs::create_directories(t.dir.Path() / "empty");
+  const fs::path archive = t.dir.Path() / "flushed.zip";
+  std::optional<std::string> before;
+  for (const fs::path& root : {t.root, t.dir.Path() / "empty", t.root}) {
+    zqtest::FlushLog log(archive);
+    zq::ZipFolder(archive, root);
+    const std::string after = zqtest::ReadFileBytes(archive);
+    EXPECT_EQ(log.DurableReplace(before, after), "") << root;
+    before = after;
+  }
+  EXPECT_EQ(zq::ListZipEntries(archive).size(), 3u);
 }
 
 TEST(Zip, EmptyFolderGivesAValidEmptyArchive) {

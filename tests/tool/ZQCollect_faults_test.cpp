@@ -237,6 +237,17 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
        {"Models.dat", "Main1/FinItems.dat", "Main1/\xE4\xB8\xAD.dat", "Main1/\xE6\x96\x87.dat", "Main2/FinItems.dat",
         "Main2/NOTES.dat"},
        {{"\"Main2/Notes.dat\" was not collected", "letter case", "\"Main2/NOTES.dat\""}}},
+      {"failures of names outside Windows-1252 show the names",
+       [](const fs::path& d, const fs::path&, TCollectRequest&) {
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xCE\xA9.dat", "upper omega");  // Ω
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xCF\x89.dat", "lower omega");  // ω
+         zqtest::WriteFileBytes(d / "kx_db1" / "Main1" / "\xE4\xB8\xAD.dat", "zhong");     // 中
+         fs::permissions(d / "kx_db1" / "Main1" / "\xE4\xB8\xAD.dat", fs::perms::none);
+       },
+       {"Plan.kxb", "SectionTemplate.kxr"},
+       {"Models.dat", "Main1/FinItems.dat", "Main1/\xCE\xA9.dat", "Main2/FinItems.dat"},
+       {{"\"Main1/<U+03C9>.dat\" was not collected", "letter case", "\"Main1/<U+03A9>.dat\""},
+        {"\"Main1/<U+4E2D>.dat\"", "Permission denied"}}},
       {"chosen items that are absent",
        [](const fs::path&, const fs::path&, TCollectRequest& req) {
          req.Portfolios[2] = true;        // no portfolio file
@@ -307,8 +318,9 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
       ASSERT_EQ(zqtest::RunCommand("cd '" + ex.string() + "' && unzip -q '" + plan.string() + "'", &out), 0) << out;
       EXPECT_EQ(zqtest::ReadFileBytes(ex / "Main1" / "FinItems.dat"),
                 zqtest::ReadFileBytes(data / "kx_db1" / "Main1" / "FinItems.dat"));
-      if (c.Plan.count("Main2/Models.dat"))
+      if (c.Plan.count("Main2/Models.dat")) {
         EXPECT_EQ(zqtest::ReadFileBytes(ex / "Main2" / "Models.dat"), zqtest::ReadFileBytes(data / "kx_db1" / "Models.dat"));
+      }
     }
     ASSERT_EQ(o.Failed.size(), c.Omissions.size()) << ::testing::PrintToString(o.Failed);
     for (std::size_t i = 0; i < c.Omissions.size(); ++i) {
@@ -320,8 +332,9 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
                          << ::testing::PrintToString(o.Failed);
     }
     for (const auto& line : o.Failed)  // registry keys keep their "\\", paths show "/"
-      if (line.find("registry key") == std::string::npos)
+      if (line.find("registry key") == std::string::npos) {
         EXPECT_EQ(line.find('\\'), std::string::npos) << "paths use /: " << line;
+      }
   }
 }
 

@@ -149,6 +149,44 @@ TEST_F(CollectTest, PlanDatabasesOfAProduct) {
   EXPECT_EQ(root, "");
 }
 
+// A plan-folder link that leads to no folder is listed as not available, with the link and why; a
+// run that is asked to collect it reports it and collects the rest.
+TEST_F(CollectTest, APlanFolderLinkThatLeadsNowhereIsListedAsNotAvailable) {
+  WritePlan(data, "kx_db1", "Sound plan");
+  zqtest::WriteFileBytes(tmp.Path() / "afile", "not a folder");
+  fs::create_directory_symlink(tmp.Path() / "nowhere", data / "kx_db2");
+  fs::create_symlink("kx_db3", data / "kx_db3");
+  fs::create_symlink(tmp.Path() / "afile", data / "kx_db4");
+  const std::string link = data.string() + "/kx_db";
+
+  TDBList list;
+  std::string root;
+  AddProductDatabases(list, CollectProducts[0], root);
+  ASSERT_EQ(list.size(), 4u);
+  const std::string why[] = {
+      "the link \"" + link + "4\" leads to \"" + (tmp.Path() / "afile").string() + "\", which is not a folder",
+      "the link \"" + link + "3\" leads to \"kx_db3\", a loop of links that leads to itself",
+      "the link \"" + link + "2\" leads to \"" + (tmp.Path() / "nowhere").string() + "\", which does not exist",
+  };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(list[i]->UserName, kNotAvailableName);
+    EXPECT_EQ(list[i]->Dir, root + "kx_db" + std::to_string(4 - i));
+    EXPECT_EQ(list[i]->LinkName, list[i]->Dir);
+    EXPECT_EQ(list[i]->Unavailable, why[i]);
+  }
+  EXPECT_EQ(list[3]->UserName, "Sound plan");
+  EXPECT_EQ(list[3]->Unavailable, "");
+
+  TCollectRequest req;
+  req.Databases = {list[2].get(), list[3].get()};
+  req.Password = "pw";
+  const TCollectResult r = CollectAndZip(req);
+  EXPECT_EQ(r.Entries, (std::vector<std::string>{"Sound plan.kxb"}));
+  ASSERT_EQ(r.Failed.size(), 1u);
+  EXPECT_EQ(r.Failed[0], "The plan folder \"" + PathForMessage(root) + "kx_db2\" is not available: " + why[2] + ".");
+}
+
 // A plan folder that is a link is listed where it leads, and collecting it reads that folder; links
 // inside it are still not followed.
 TEST_F(CollectTest, APlanFolderThatIsALinkIsListedWhereItLeads) {
@@ -158,7 +196,6 @@ TEST_F(CollectTest, APlanFolderThatIsALinkIsListedWhereItLeads) {
   zqtest::WriteFileBytes(tmp.Path() / "private" / "secret.txt", "not the plan's");
   fs::create_directory_symlink(tmp.Path() / "private", elsewhere / "real" / "Main1" / "Private");
   fs::create_directory_symlink(elsewhere / "real", data / "kx_db2");
-  fs::create_directory_symlink(tmp.Path() / "nowhere", data / "kx_db3");  // leads to nothing: not listed
 
   TDBList list;
   std::string root;
@@ -167,6 +204,7 @@ TEST_F(CollectTest, APlanFolderThatIsALinkIsListedWhereItLeads) {
   EXPECT_EQ(list[0]->UserName, "Linked plan");
   EXPECT_EQ(list[0]->Dir, fs::canonical(elsewhere / "real").string());
   EXPECT_EQ(list[0]->LinkName, data.string() + "/kx_db2");
+  EXPECT_EQ(list[0]->Unavailable, "");
 
   TCollectRequest req;
   req.Databases = {list[0].get()};

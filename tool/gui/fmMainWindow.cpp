@@ -413,6 +413,8 @@ void TfmMainWindow::ApplyVclStyle(int Scheme) { zqgui::ApplyVclStyle(Scheme); }
 
 void TfmMainWindow::ScaleAndThemeForm() { zqgui::ScaleAndThemeForm(this); }
 
+void TfmMainWindow::SetCaption(const std::string& Text) { setWindowTitle(FromLib(Text)); }
+
 void TfmMainWindow::SetListingNote(const std::string& Text) {
   lblListingNote->setText(FromLib(Text));
   lblListingNote->setVisible(!Text.empty());

@@ -57,6 +57,7 @@ public:
   void ScaleAndThemeForm() override;
   std::string LoadLogoAsBase64(const std::string& FileName) override;
   void SetListingNote(const std::string& Text) override;
+  void SetCaption(const std::string& Text) override;
   bool ShowProgress(const zq::TCollectProgress& Progress) override;
   void EndProgress() override;
 

@@ -2,8 +2,8 @@
 
 #include "items/assets/ZQFnBldLnd.h"
 #include "items/core/ZQFnPayRoutines.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
 #include "foundation/QvUtils.h"
 #include "platform/ZQStrings.h"
@@ -14,16 +14,7 @@ namespace {
 using namespace zq;
 using zqtest::BldLndFixture;
 
-// Beneficiaries of the plan's people are not this family's: nobody has a will or an alternative.
-TBenefServices NoWills() {
-  TBenefServices b = BenefServices();
-  b.HasWill = [](TModelData*, std::int32_t) { return false; };
-  b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  return b;
-}
-
 struct Conversion : BldLndFixture {
-  TBenefServicesGuard benefs{NoWills()};
   explicit Conversion(bool withRentalEntry = true) {
     if (withRentalEntry)
       zqtest::AddBldLndEntry(*Chart, 1080, 24);
@@ -123,9 +114,9 @@ using zqtest::BldLndFixture;
 
 TEST(ResidenceConversion, DuringAChangeOfProvinceAResidenceThereFollowsItsOwner) {
   BldLndFixture f;
-  TOwnedServices calls = OwnedServices();
-  calls.ResidenceFind = [](TModelData*, std::int32_t, std::int32_t, bool) { return 7; };
-  TOwnedServicesGuard guard(calls);
+  // Both principals live in province 7.
+  f.Model->Residences->Add(f.Paul->ID, 2000, 7);
+  f.Model->Residences->Add(f.Mary->ID, 2000, 7);
   TAsset* home = f.NewAsset(f.Entries.Home, 2020, 2040, 400000, {{f.Paul, 100}});
   home->BuySell->SpecProps().SetValue("CG", "NO");  // the principal residence
   home->ItemOwners = std::make_unique<TSharesList>();
@@ -154,10 +145,6 @@ TEST(ResidenceConversion, DuringAChangeOfProvinceAResidenceThereFollowsItsOwner)
 
 TEST(ResidenceConversion, APartConvertedToRentLeavesTheResidenceAtItsConversionDate) {
   BldLndFixture f;
-  TBenefServices b = BenefServices();
-  b.HasWill = [](TModelData*, std::int32_t) { return false; };
-  b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard benefs(b);
   TAsset* home = f.NewAsset(f.Entries.Home, 2020, 2040, 400000, {{f.Paul, 100}});
   home->SpecProps().SetValue("CONPR", "25");
   home->BuySell->SpecProps().SetValue("ConversionRentDate", FloatToStrDot(double(EncodeDate(2026, 7, 1))));

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "foundation/QvUtils.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/loans/ZQFnResidences.h"
 #include "tests/items/assets/AssetFixture.h"
 
@@ -153,9 +152,7 @@ using zqtest::AssetFixture;
 TEST(AssetProjection, AnOwnerWithABeneficiaryPassesTheAssetOnAtDeath) {
   AssetFixture f;
   // Paul's will names his beneficiaries.
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return true; };
-  TBenefServicesGuard guard(benefs);
+  f.WillsForAll();
   TAsset* a = f.NewAsset(f.Entries.PersProp, 2020, 2065, 80000, {{f.Paul, 100}});
   a->Ownership->SpecProps().SetValue("Benef", "2:0,0,0,0,0,-1,0,0,0,0:4,100");
   a->ApplyRate();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QvUtils.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
@@ -179,9 +178,6 @@ using zqtest::AssetFixture;
 TEST(NewAsset, DefaultsOfANewResidence) {
   AssetFixture f;
   // The default beneficiaries ask the model for an alternative one: none here.
-  TBenefServices benefs = BenefServices();
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard guard(benefs);
   TAsset* home = f.NewAsset(f.Entries.Home, 2010, 2060, 300000, {{f.Paul, 100}});
   home->BuySell->SpecProps().SetValue("CG", "NO");
   TAsset* second = f.NewAsset(f.Entries.Home, 2024, 2060, 250000, {{f.Paul, 100}});

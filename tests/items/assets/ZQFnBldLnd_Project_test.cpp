@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "items/assets/ZQFnBldLnd.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "platform/ZQStrings.h"
 #include "tests/items/assets/BldLndFixture.h"
@@ -113,15 +112,8 @@ namespace {
 using namespace zq;
 using zqtest::BldLndFixture;
 
-// Beneficiaries of the plan's people are not this family's: nobody has a will or an alternative.
+// A building of Paul's; nobody in the plan has a will.
 struct NoWillsBuilding : BldLndFixture {
-  static TBenefServices NoWills() {
-    TBenefServices b = BenefServices();
-    b.HasWill = [](TModelData*, std::int32_t) { return false; };
-    b.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-    return b;
-  }
-  TBenefServicesGuard benefs{NoWills()};
   TBldLnd* b = nullptr;
   NoWillsBuilding() {
     b = NewBuilding(2020, 2040, 500000, {{Paul, 100}});

@@ -6,6 +6,7 @@
 #include "items/assets/ZQFnBusBuild.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnBusiness.h"
 #include "platform/ZQException.h"
 #include "tests/items/assets/BldLndFixture.h"
 
@@ -15,22 +16,16 @@ using namespace zq;
 using zqtest::BldLndFixture;
 namespace bb = zqtest::busbuild;
 
-// The business's income stops at its end.
-TOwnedServices IncomeEndsWithTheBusiness() {
-  TOwnedServices calls = OwnedServices();
-  calls.BusinessIncomeEndDate = [](TFinItem* Business) { return Business->dtEnd(); };
-  return calls;
-}
-
 // A business owned by Paul from 2020 to EndOfBusiness, and its building from 2020 to 2040 owned
-// by Paul and Mary in halves, 12,000 of rent a year.
+// by Paul and Mary in halves, 12,000 of rent a year. The business's income stops at its end.
 struct BusinessBuilding : BldLndFixture {
-  TOwnedServicesGuard incomeEnd{IncomeEndsWithTheBusiness()};
-  explicit BusinessBuilding(TDateTime EndOfBusiness = EncodeDate(2030, 6, 30)) {
+  explicit BusinessBuilding(TDateTime EndOfBusiness = EncodeDate(2030, 6, 30), TProduct Product = PROD_KX)
+      : BldLndFixture(Product) {
     zqtest::AddBusBuildEntries(*Chart);
     business = NewItem(bb::kBusiness);
     business->SetdtStart(EncodeDate(2020, 1, 1));
     business->SetdtEnd(EndOfBusiness);
+    GrossIncome(business, EndOfBusiness);
     business->Ownership = NewItem(bb::kBusiness * 100 + 1, business);
     for (int y = 2020; y <= YearOf(EndOfBusiness); ++y) AddPay(business->Ownership, y, 0, {{Paul, 100}});
     business->ItemOwners = std::make_unique<TSharesList>();
@@ -38,6 +33,15 @@ struct BusinessBuilding : BldLndFixture {
     building = ItemAs<TBusBuild>(
         NewBuilding(Entry(bb::kBuilding), EncodeDate(2020, 1, 1), 2040, 500000, {{Paul, 50}, {Mary, 50}}, business));
     for (int y = 2020; y <= 2040; ++y) AddPay(building->GrossIncome, y, 12000, {{Paul, 50}, {Mary, 50}});
+  }
+  // The business's gross income from 2020 to End (made when it has none).
+  TFinItem* GrossIncome(TFinItem* Business, TDateTime End) {
+    auto* b = ItemAs<TBusiness>(Business);
+    if (!b) return nullptr;
+    if (!b->GrossIncome) b->GrossIncome = NewItem(bb::kBusiness * 100 + 2, Business);
+    b->GrossIncome->SetdtStart(EncodeDate(2020, 1, 1));
+    b->GrossIncome->SetdtEnd(End);
+    return b->GrossIncome;
   }
   TFinItem* business = nullptr;
   TBusBuild* building = nullptr;
@@ -198,12 +202,11 @@ using namespace zq;
 namespace bb = zqtest::busbuild;
 
 TEST(BusinessBuilding, ANewBuildingOfABusinessSoldAtItsEndIsSoldThenAndHeldWithoutJointTenancy) {
+  // A business of the corporate product that came over from a personal plan is not sold.
   for (bool sale : {true, false}) {
     SCOPED_TRACE(sale);
-    TBusBuildCalls calls = BusBuildCalls();
-    calls.EndSaleRequired = [sale](TFinItem*) { return sale; };
-    TBusBuildCallsGuard guard(calls);
-    BusinessBuilding f(kEndedBusiness);
+    BusinessBuilding f(kEndedBusiness, sale ? PROD_KX : PROD_RJ);
+    if (!sale) f.business->SpecProps().SetValue("TransferredFromKX", "1");
     TSharesList owners;
     owners.AddShare(f.Paul, 50);
     owners.AddShare(f.Mary, 50);
@@ -211,19 +214,18 @@ TEST(BusinessBuilding, ANewBuildingOfABusinessSoldAtItsEndIsSoldThenAndHeldWitho
     TBenef d;
     f.building->DecodeDisp(&d, -1);
     EXPECT_EQ(d.DspType, sale ? DSPSELL : DSPNONE);
-    if (sale) EXPECT_DOUBLE_EQ(d.DspDate(), f.building->dtEnd());
+    if (sale) { EXPECT_DOUBLE_EQ(d.DspDate(), f.building->dtEnd()); }
     EXPECT_FALSE(f.building->Ownership->GetIsJTWROS(-1));
     EXPECT_TRUE(f.building->GrossIncome->UseParentOwners());
   }
 }
 
 TEST(BusinessBuilding, AGiftOfTheBuildingToABusinessClearsThatBusinesssOwnIncome) {
-  std::vector<TFinItem*> cleared;
-  TBusBuildCalls calls = BusBuildCalls();
-  calls.ClearIncomeAndExpenses = [&](TFinItem* Business) { cleared.push_back(Business); };
-  TBusBuildCallsGuard guard(calls);
   BusinessBuilding f(kEndedBusiness);
+  f.AddPay(ItemAs<TBusiness>(f.business)->GrossIncome, 2021, 500, {{f.Paul, 100}});
   TFinItem* other = f.NewItem(bb::kBusiness);
+  TFinItem* otherIncome = f.GrossIncome(other, EncodeDate(2040, 12, 31));
+  f.AddPay(otherIncome, 2030, 700, {{f.Kid, 100}});
   auto* to = ItemAs<TBusBuild>(f.NewBuilding(f.Entry(bb::kBuilding), EncodeDate(2030, 1, 1), 2040, 0, {{f.Kid, 100}}, other));
   for (TDspType kind : {DSPGIVE, DSPGIVEBUSBUILD}) {
     TBenef gift;
@@ -232,8 +234,9 @@ TEST(BusinessBuilding, AGiftOfTheBuildingToABusinessClearsThatBusinesssOwnIncome
     gift.DspItemID = to->ItemID();
     f.building->InitTransItem(&gift);
   }
-  ASSERT_EQ(cleared.size(), 1u);
-  EXPECT_EQ(cleared[0], other);
+  // The gift clears the receiving business's own income; the giving business keeps its own.
+  EXPECT_TRUE(otherIncome->Pays()->Empty());
+  EXPECT_EQ(ItemPayNomValByYear(ItemAs<TBusiness>(f.business)->GrossIncome, 2021), 500);
   EXPECT_EQ(to->Building->FTransFromID, f.building->Building->ItemID());
   // The receiver takes over the rent.
   ASSERT_NE(to->GrossIncome, nullptr);

@@ -1,20 +1,21 @@
 #pragma once
-// Small helpers of the balance tests: fakes of the services the balance asks of other subsystems,
-// and accounts of the chart of entries.
+// Small helpers of the balance tests: the plan's capital-gains inclusion rates and accounts of the
+// chart of entries.
 #include <memory>
 #include <string>
 
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
 
 namespace zqtest {
 
-// Fakes: the inclusion rate 0.6667 (0.5 before 2000), no tax lines unless given.
-inline zq::TBalanceServices FakeBalanceServices(const zq::TTaxDataList* taxLines = nullptr) {
-  zq::TBalanceServices s;
-  s.GetCGRATE = [](zq::TModelData*, std::int32_t y) { return y < 2000 ? 0.5 : 0.6667; };
-  s.TaxOutput = [taxLines](zq::TModelData*) { return taxLines; };
-  return s;
+// The plan's inclusion rate: 0.6667, 0.5 before 2000.
+inline void SetPlanCGRates(zq::TModelData& md) {
+  md.SetCGRATE(1900, 0.5);
+  md.SetCGRATE(2000, 0.6667);
+  md.SetCGRATE(zq::CurYear, 0.6667);
 }
 
 // Adds an account to the chart's account list.

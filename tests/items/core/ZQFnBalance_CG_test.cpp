@@ -33,9 +33,8 @@ void ExpectPools(const TCGManager& m, const std::vector<CGRow>& want) {
 
 class CGPools : public ::testing::Test {
 protected:
-  CGPools() : services(zqtest::FakeBalanceServices()) {}
+  CGPools() { zqtest::SetPlanCGRates(*fx.Model); }
   zqtest::PlanFixture fx;
-  TBalanceServicesGuard services;  // inclusion rate 0.6667 from 2000 on
   TBalance b{fx.Model.get()};
 };
 
@@ -78,6 +77,20 @@ TEST_F(CGPools, BookingsSplitAtTheRuleAmount) {
   add.Clear(-1);
   EXPECT_EQ(add.CGRule250Amount(), 250000);
   EXPECT_TRUE(add.CGarray().empty());
+}
+
+// Without a model there are no plan settings: the gains above the rule amount take the rate a
+// plan starts with; with one, the plan's rate of the year.
+TEST_F(CGPools, TheRateOfTheYearComesFromThePlan) {
+  TCGManager none(0.5, nullptr);
+  none.AddCG(2030, 300000, 0, T_CG, 0);
+  ExpectPools(none, {{T_CG, 250000, 0.5, 0}, {T_CG, 50000, kDefaultCGRate, 0}});
+  fx.Model->SetCGRATE(2031, 0.75);
+  TCGManager planned(0.5, fx.Model.get());
+  planned.Clear(0);
+  planned.AddCG(1990, 1000, 0, T_CG, 0);
+  planned.AddCG(2031, 1000, 0, T_CG, 0);
+  ExpectPools(planned, {{T_CG, 1000, 0.5, 0}, {T_CG, 1000, 0.75, 0}});
 }
 
 TEST_F(CGPools, SharesGainOutside2024) {

@@ -16,7 +16,10 @@ namespace {
 
 class BalanceFile : public ::testing::Test {
 protected:
-  BalanceFile() : services(zqtest::FakeBalanceServices()) { fx.AddSampleItems(); }
+  BalanceFile() {
+    zqtest::SetPlanCGRates(*fx.Model);
+    fx.AddSampleItems();
+  }
   std::string PathOf(const std::string& name) const { return (dir.Path() / name).string(); }
 
   // Several accounts, years out of order, item values, lists and a line without an item.
@@ -41,7 +44,6 @@ protected:
   }
 
   zqtest::PlanFixture fx;
-  TBalanceServicesGuard services;
   zqtest::TempDir dir;
 };
 

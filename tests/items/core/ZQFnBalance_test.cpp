@@ -329,11 +329,11 @@ TEST(BalanceStore, ManyYearsOfManyBalances) {
 
 class BalanceQueries : public ::testing::Test {
 protected:
-  BalanceQueries() : services(zqtest::FakeBalanceServices()) {
+  BalanceQueries() {
+    zqtest::SetPlanCGRates(*fx.Model);
     fx.RemoveBodies();  // principals: Paul (2) and Mary (3)
   }
   zqtest::PlanFixture fx;
-  zq::TBalanceServicesGuard services;
   TBalance b{fx.Model.get()};
 };
 
@@ -433,14 +433,14 @@ TEST_F(BalanceQueries, SmallestCashFlowAndTaxLines) {
   EXPECT_EQ(r.Ind, 2031);
   EXPECT_EQ(r.Val, -40);
 
-  TTaxDataList lines;
+  // The model's tax lines: the first of the year, person and code answers.
+  TTaxDataList& lines = fx.Model->lTaxOutput;
   lines.push_back(std::make_unique<TTaxData>("L100", 5.5, TTaxStyleSet{}));
   lines.back()->Year = 2030;
   lines.back()->PeopleID = 2;
   lines.push_back(std::make_unique<TTaxData>("L100", 9, TTaxStyleSet{}));
   lines.back()->Year = 2030;
   lines.back()->PeopleID = 2;
-  zq::TBalanceServicesGuard g(zqtest::FakeBalanceServices(&lines));
   EXPECT_EQ(b.GetTaxLineValue("L100", 2030, 2), 5.5);
   EXPECT_EQ(b.GetTaxLineValue("L10", 2030, 2), 0);
   EXPECT_EQ(b.GetTaxLineValue("L100", 2031, 2), 0);

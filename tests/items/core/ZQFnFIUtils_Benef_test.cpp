@@ -6,7 +6,6 @@
 
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/corporate/ZQFnJQShares.h"
 #include "platform/ZQText.h"
 #include "tests/common/PlanFixture.h"

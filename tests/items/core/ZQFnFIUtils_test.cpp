@@ -171,7 +171,7 @@ TEST(EstimateXForY, NumericTrialsEstimateAsTheTextList) {
   // Kept numbers are the written text read back, for numbers of every size, exact halves at the
   // fifteenth digit and the ends of the powers of ten included.
   auto text = [](double v) { return StrToFloatDefDot(FloatToStrDot(v), 0); };
-  for (double v : {third, -2e-305 * third, 1.79769313486232e308, -0.0, 123456789.123456789, 123456789012345.5,
+  for (double v : {third, -2e-305 * third, 1.7976931348623157e308, -0.0, 123456789.123456789, 123456789012345.5,
                    123456789012344.5, -98765432101234.5, 1e14, 1e15, 999999999999999.5, 99999999999999.99,
                    1e-7, 9.9999999999999995e-8, 0.30000000000000004, 1e22, 5e-324})
     EXPECT_EQ(TXYPoints::Kept(v), text(v)) << v;

@@ -1,9 +1,7 @@
-#include "items/core/ZQFnFinItem_Benefs.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,38 +14,6 @@ namespace {
 
 using namespace zq;
 using zqtest::PlanFixture;
-
-// Small stand-ins for the will and the model's alternative beneficiaries.
-struct BenefFakes {
-  std::set<std::int32_t> Wills;
-  std::vector<std::pair<std::int32_t, bool>> AltCalls;  // (party, principals allowed)
-  TModelData* Md = nullptr;
-  std::unique_ptr<TBenefServicesGuard> Guard;
-
-  explicit BenefFakes(TModelData* md) : Md(md) {
-    TBenefServices s = BenefServices();
-    s.HasWill = [this](TModelData*, std::int32_t id) { return Wills.count(id) > 0; };
-    // Another principal when allowed, else the first child; never the participant itself or one
-    // already used.
-    s.FindAltBenef = [this](TModelData*, TParticipant* P, const TSharesList* used, TSharesList& lst,
-                            bool princ) {
-      AltCalls.push_back({P->ID, princ});
-      auto pick = [&](auto fits) {
-        for (int k = 0; k < Md->Participants.Count(); ++k) {
-          TParticipant* q = Md->Participants.Get(k);
-          if (fits(q) && q != P && !lst.Find(q) && !(used && used->Find(q))) {
-            lst.AddShare(q, 100);
-            return true;
-          }
-        }
-        return false;
-      };
-      if (princ && pick([](TParticipant* q) { return q->fStatus == 1 && q->ID < 100; })) return;
-      pick([](TParticipant* q) { return q->fRelStatus == 4; });
-    };
-    Guard = std::make_unique<TBenefServicesGuard>(std::move(s));
-  }
-};
 
 TParticipant* AddPerson(TModelData& md, std::int32_t id, std::uint8_t status, std::uint8_t rel,
                         const std::string& name, TDateTime born, TDateTime dies) {
@@ -175,7 +141,6 @@ TEST(BenefText, FindMatchesByParticipantID) {
 
 TEST(BenefRebuild, OneRecordPerPayerAndNamedSuccessor) {
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
   TFinItem* item = fx.NewItem(100);
   fx.AddPay(item, 2024, 1000, {{fx.Paul, 60}, {fx.Mary, 40}});
   fx.AddPay(item, 2025, 1000, {{fx.Mary, 100}, {fx.NonParty, 0}});
@@ -218,7 +183,7 @@ TEST(BenefRebuild, OneRecordPerPayerAndNamedSuccessor) {
 
 TEST(BenefActive, WillsContingentsAndJointTenancy) {
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
+  TFinItem* will = fx.AddWill(fx.Paul);
   // Gran dies before Paul (2060); Mary and the child outlive him. An estate participant (status
   // 50) dead long ago lives on through the owner's partner of tax status 1 (Mary).
   TParticipant* gran = AddPerson(*fx.Model, 5, 3, 7, "Gran", EncodeDate(1940, 1, 1),
@@ -249,7 +214,7 @@ TEST(BenefActive, WillsContingentsAndJointTenancy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fakes.Wills = c.will ? std::set<std::int32_t>{fx.Paul->ID} : std::set<std::int32_t>{};
+    will->SpecProps().SetValue("WILL", c.will ? "1" : "0");
     TFinItem* item = fx.NewItem(100);
     item->SpecProps().SetValue("JTWROS", c.joint ? "1" : "0");
     fx.AddPay(item, 2024, 1000, {{fx.Paul, 100}});
@@ -264,7 +229,6 @@ TEST(BenefActive, WillsContingentsAndJointTenancy) {
 
 TEST(BenefActive, CorporateModelPassesEveryShareDirectly) {
   PlanFixture fx(PROD_RJ);
-  BenefFakes fakes(fx.Model.get());
   TParticipant* gran = AddPerson(*fx.Model, 5, 3, 7, "Gran", EncodeDate(1940, 1, 1),
                                  EncodeDate(2050, 1, 1));
   TFinItem* item = fx.NewItem(100);
@@ -275,8 +239,8 @@ TEST(BenefActive, CorporateModelPassesEveryShareDirectly) {
 
 TEST(BenefActive, OwnershipChildKeepsOnlyReachedOwners) {
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
-  fakes.Wills = {fx.Paul->ID, fx.Mary->ID};
+  fx.AddWill(fx.Paul);
+  fx.AddWill(fx.Mary);
   TFinItem* parent = fx.NewItem(100);
   TFinItem* own = fx.NewItem(100, parent);
   parent->Ownership = own;
@@ -346,7 +310,7 @@ TEST(BenefDefaults, BuiltOnTheOwnershipChild) {
   for (const DefBenefCase& c : cases) {
     SCOPED_TRACE(c.name);
     PlanFixture fx(c.product);
-    BenefFakes fakes(fx.Model.get());
+    fx.RemoveBodies();  // the corporation (status 1) would be the first principal to stand in
     if (c.equalLives) fx.Mary->LifeExp = fx.Paul->LifeExp;
     TFinItem* item = fx.NewItem(100);
     TFinItem* own = fx.NewItem(100, item);
@@ -366,7 +330,6 @@ TEST(BenefDefaults, BuiltOnTheOwnershipChild) {
 
 TEST(BenefDefaults, WithoutOwnershipChildOrPaysNothingIsBuilt) {
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
   TFinItem* item = fx.NewItem(100);
   item->SetDefBenef(nbAlways);
   EXPECT_EQ(item->lBenefs, nullptr);
@@ -377,7 +340,6 @@ TEST(BenefDefaults, WithoutOwnershipChildOrPaysNothingIsBuilt) {
   item->SetDefBenef(nbAlways);
   EXPECT_EQ(Records(own->Benefs()), "");
   EXPECT_EQ(own->SpecProps().IndexOfName("Benef"), -1);
-  EXPECT_TRUE(fakes.AltCalls.empty());
 }
 
 // An item whose filter drops the defaults of one participant.
@@ -394,7 +356,7 @@ TEST(BenefDefaults, RecordsTheFilterDropsAreNotAdded) {
   static const TItemClassInfo kFiltered{"TFilteredItem", std::int16_t(icl::TFinItem),
                                         &NewItem<TFilteredItem>, true};
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
+  fx.RemoveBodies();
   std::unique_ptr<TFinItem> made = kFiltered.Create(fx.Entry(100), ++fx.Model->LastItemID,
                                                     fx.Model.get());
   auto* item = static_cast<TFilteredItem*>(fx.Model->Add(std::move(made)));
@@ -437,7 +399,6 @@ std::string Tags(const TBenefList& l) {
 
 TEST(BenefDispositions, AddKeepsDateOrderAndTheOrderOfOneDate) {
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
   TFinItem* item = fx.NewItem(100);
   TDSPBenefList& l = *item->lDSPBenefList();
   EXPECT_EQ(l.Add(Disp(DSPSELL, EncodeDate(2030, 1, 1), 1).release()), 0);
@@ -458,7 +419,6 @@ TEST(BenefDispositions, DeleteByYearCountsGiftsInTheYearBefore) {
       {DSPSELL, 2025, 2035, true},  {DSPSELL, 2030, -1, false},
   };
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.type)) + " " + std::to_string(c.from) + ".." +
                  std::to_string(c.to));
@@ -473,7 +433,6 @@ TEST(BenefDispositions, DeleteByYearCountsGiftsInTheYearBefore) {
 
 TEST(BenefDispositions, NotifyDropsWhatFollowsAFinalDisposition) {
   PlanFixture fx;
-  BenefFakes fakes(fx.Model.get());
   TFinItem* item = fx.NewItem(100);
   TDSPBenefList& l = *item->lDSPBenefList();
   l.Add(Disp(DSPGIVE, EncodeDate(2025, 1, 1), 1).release());

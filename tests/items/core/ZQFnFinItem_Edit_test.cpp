@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -206,7 +205,7 @@ TEST(ItemFinishEdit, ModelDirtyMarksAndTheActivityGuard) {
         EXPECT_TRUE(item->Status().Contains(isDirty));
         EXPECT_TRUE(parent->Status().Contains(isDirty));
         EXPECT_EQ(rec->Dirty, c.finishMarks);
-        if (c.finishMarks) EXPECT_EQ(rec->LastEntry, -11);
+        if (c.finishMarks) { EXPECT_EQ(rec->LastEntry, -11); }
         EXPECT_EQ(!hdr->Calculated, c.finishResetsHdrs);
       }
     }
@@ -380,9 +379,7 @@ TEST(ItemLifecycle, UnstoredChildrenOfAnItemOfAnotherModel) {
 // will who dies inside the new period passes the pays on to the successor named in "Benef".
 TEST(ItemShiftDate, OwnBeneficiariesTakeOverFromADeadPayer) {
   EditFixture fx;
-  TBenefServices fakes = BenefServices();
-  fakes.HasWill = [](TModelData*, std::int32_t) { return true; };
-  TBenefServicesGuard guard(fakes);
+  fx.WillsForAll();
   TEntry* e = fx.AddEntry(60, 0, 2);
   e->PayType = -1;
   TFinItem* item = fx.NewItem(e);

@@ -518,64 +518,46 @@ TEST_F(Financing, SecuredLoanFromTheEntryThatAllowsIt) {
   TEntry* parent = fx.AddEntry(600, 0, 2);
   TEntry* personal = fx.AddEntry(601, mortgageRow, 2, FP_ALL, parent);
   personal->SpecProps.SetValue("LOANTYPE", "P");
+  personal->fHint = "Personal loan";
   TEntry* secured = fx.AddEntry(602, mortgageRow, 2, FP_ALL, parent);
   secured->SpecProps.SetValue("LOANTYPE", "PS");
+  secured->fHint = "Secured loan";
   TFinanced* item = Make<TFinanced>(kFinFinanced, nullptr, 600);
   item->SpecProps().SetValue("FinAsset", "1");
   item->SpecProps().SetValue("FinAddsHashes", ",h1,");
 
-  TFinItem::TFinancingServices calls = TFinItem::FinancingServices();
-  TEntry* usedEntry = nullptr;
-  std::string owners;
-  calls.CreateFinItem = [&](TModelData*, TEntry* e, const std::string& name, TFinItem* p,
-                            TSharesList* o) -> TFinItem* {
-    usedEntry = e;
-    owners = o->AsString();
-    EXPECT_EQ(name, "");
-    TFinFakeLoan* loan = NewLoan(p);
-    loan->RepayTypes = {RepayINT, RepayBLND, RepayCAP};
-    loan->Loans.Add(FinTerms("a", 1, 0, 1, 0));
-    loan->Loans.Add(FinTerms("b", 1, 0, 1, 0));
-    return loan;
-  };
-  int afterEdit = 0;
-  calls.CallItemAfterEdit = [&](TModelData*, TFinItem*) { ++afterEdit; };
-  TFinItem::TFinancingServicesGuard guard(calls);
-
   // No owners to give the loan: nothing is made.
   EXPECT_EQ(item->CreateFinancing(LN_SEC), nullptr);
-  EXPECT_EQ(usedEntry, nullptr);
+  EXPECT_TRUE(item->Children.Empty());
 
   item->Ownership = fx.NewItem(100, item);
   fx.AddPay(item->Ownership, 2024, 0, {{fx.Paul, 60}, {fx.Mary, 40}});
-  auto* loan = static_cast<TFinFakeLoan*>(item->CreateFinancing(LN_SEC));
+  auto* loan = ItemAs<TMortgage>(item->CreateFinancing(LN_SEC));
   ASSERT_NE(loan, nullptr);
-  EXPECT_EQ(usedEntry, secured);
-  EXPECT_EQ(owners, "2:60,3:40");
+  EXPECT_EQ(loan->Entry(), secured);
+  EXPECT_EQ(loan->Parent(), item);
   EXPECT_GE(fx.Model->FindLog(MDL_INEW, loan->UID()), 0);
   EXPECT_EQ(loan->SpecProps().Values("FinAsset"), "1");
   EXPECT_EQ(loan->SpecProps().Values("FinAddsHashes"), ",h1,");
+  // A secured loan repays in equal payments only.
   EXPECT_TRUE(loan->RepayTypes.Contains(RepayEQU));
   EXPECT_FALSE(loan->RepayTypes.Contains(RepayINT));
   EXPECT_FALSE(loan->RepayTypes.Contains(RepayBLND));
-  EXPECT_TRUE(loan->RepayTypes.Contains(RepayCAP));
-  EXPECT_EQ(loan->Loans.Get(0)->RepayType, RepayEQU);
-  EXPECT_EQ(loan->Loans.Get(1)->RepayType, RepayEQU);
-  EXPECT_EQ(loan->NewOwners, "2:60,3:40");
-  EXPECT_EQ(afterEdit, 1);
-  EXPECT_GT(loan->Recalculated, 0);  // the item heard of its ownership's edit and redid its loans
+  for (int i = 0; i < loan->Loans.Count(); ++i) EXPECT_EQ(loan->Loans.Get(i)->RepayType, RepayEQU);
 
   // A type no candidate allows gives nothing; the only candidate of a type is taken as it is.
-  usedEntry = nullptr;
+  const int made = item->Children.Count();
   EXPECT_EQ(item->CreateFinancing(LN_MRG), nullptr);
+  EXPECT_EQ(item->Children.Count(), made);
   secured->SpecProps.SetValue("LOANTYPE", "");
   personal->ItemClassNo = ItemClassIndex(ItemClassOf(icl::TLineOfCredit));
-  auto* only = static_cast<TFinFakeLoan*>(item->CreateFinancing(LN_PERS));
-  EXPECT_EQ(usedEntry, secured);
-  EXPECT_TRUE(only->RepayTypes.Contains(RepayINT));  // no secured mark: repayment untouched
-  usedEntry = nullptr;
-  item->CreateFinancing(LN_LOC);
-  EXPECT_EQ(usedEntry, personal);
+  auto* only = ItemAs<TMortgage>(item->CreateFinancing(LN_PERS));
+  ASSERT_NE(only, nullptr);
+  EXPECT_EQ(only->Entry(), secured);
+  EXPECT_FALSE(only->RepayTypes.Contains(RepayEQU));  // no secured mark: repayment untouched
+  TFinItem* line = item->CreateFinancing(LN_LOC);
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->Entry(), personal);
 }
 
 TEST_F(Financing, LoanPaysTakeTheItemsOwners) {

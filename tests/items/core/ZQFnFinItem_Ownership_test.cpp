@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -475,9 +474,6 @@ TEST(ItemOwnership, ChangingAChildsOwnerMovesItUnderThatOwnersParent) {
 
 TEST(ItemOwnership, ManualOwnerChangeFromAYear) {
   OwnFixture fx;
-  TBenefServices fakes = BenefServices();
-  fakes.HasWill = [](TModelData*, std::int32_t) { return false; };
-  TBenefServicesGuard guard(fakes);
   TFinItem* item = fx.WithOwnership();
   TFinItem* own = item->Ownership;
   for (int y = 2024; y <= 2030; ++y) fx.AddPay(own, y, 0, {{fx.Paul, 100}});

@@ -44,6 +44,28 @@ TEST(DefaultChartClasses, EveryValueThatAnItemHoldsPostsToTheBalance) {
   }
 }
 
+// A model file keeps an item's owners only when its entry's type stores owners, and its pays only
+// when the type stores pays. Every root entry of a default chart whose item binds a value child (a
+// family: the child holds the pays) stores owners, and every root entry with children of its own
+// that store pays does too, so that a plan read again knows whose each item is.
+TEST(DefaultChartClasses, EveryFamilyRootKeepsItsOwnersInTheModelFile) {
+  for (TProduct p : {PROD_KX, PROD_KXUS, PROD_RJ, PROD_GQ}) {
+    SCOPED_TRACE(ProdConsts[p].NAME);
+    TEntries chart(p, "");
+    LoadDefaultChart(chart);
+    zqtest::PlanFixture fx(p);
+    std::vector<std::string> withoutOwners;
+    for (int i = 0; i < chart.lEntries.Count(); ++i) {
+      TEntry* e = fx.Entry(chart.lEntries[i]->EntryID);
+      bool childPays = false;
+      for (const auto& c : e->Children) childPays = childPays || (c->EntryType && c->EntryType->StoreType == 2);
+      if (!childPays) continue;
+      if (!e->EntryType || e->EntryType->StoreType != 1) withoutOwners.push_back(std::to_string(e->EntryID) + " " + e->fName);
+    }
+    EXPECT_EQ(withoutOwners, std::vector<std::string>{});
+  }
+}
+
 // The families that hold value bind a value child from the default chart, and the main bank
 // accounts bind the cash positions the engine writes.
 TEST(DefaultChartClasses, TheFamiliesBindTheirValueChildren) {

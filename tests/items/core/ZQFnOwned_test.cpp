@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "foundation/ZQFnParty.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnResidences.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -58,11 +61,38 @@ public:
   }
 };
 std::vector<std::string>* TFakeLoan::Log = nullptr;
+// A line of credit that records its shifts and recalculations instead of running them.
+class TFakeLine : public TLineOfCredit {
+public:
+  using TLineOfCredit::TLineOfCredit;
+  std::vector<std::pair<TDateTime, TDateTime>> Shifts;
+  void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem*, bool) override {
+    Shifts.emplace_back(AStart, AEnd);
+    SetdtStart(AStart);
+    SetdtEnd(AEnd);
+  }
+  void CalcAll(bool Full) override {
+    if (TFakeLoan::Log) TFakeLoan::Log->push_back(Full ? "credit full" : "credit");
+  }
+  void PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary&, double& initial, bool) override {
+    cf.SetVal(2025, cf.GetVal(2025) + 7);
+    initial += 1;
+  }
+};
+// A reverse mortgage whose shifts only move its dates; its rates are its own.
+class TShiftedRevMortgage : public TRevMortgage {
+public:
+  using TRevMortgage::TRevMortgage;
+  void ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem*, bool) override {
+    SetdtStart(AStart);
+    SetdtEnd(AEnd);
+  }
+};
 const TItemClassInfo kFakeMortgage{"TFakeMortgage", icl::TMortgage, &NewItem<TFakeLoan>, true};
-const TItemClassInfo kFakeRevMortgage{"TFakeRevMortgage", icl::TRevMortgage, &NewItem<TFakeChild>,
-                                      true};
+const TItemClassInfo kRevMortgage{"TShiftedRevMortgage", icl::TRevMortgage,
+                                  &NewItem<TShiftedRevMortgage>, true};
 const TItemClassInfo kFakeLineOfCredit{"TFakeLineOfCredit", icl::TLineOfCredit,
-                                       &NewItem<TFakeChild>, true};
+                                       &NewItem<TFakeLine>, true};
 const TItemClassInfo kFakeOther{"TFakeOther", icl::TOwned, &NewItem<TFakeChild>, true};
 
 // A financed item whose end of an edit is recorded (the editing lifecycle is not under test).
@@ -77,13 +107,6 @@ public:
 };
 const TItemClassInfo kFinancedProbe{"TFinancedProbe", icl::TFinanced, &NewItem<TFinancedProbe>,
                                     true};
-
-// Nobody has a will.
-TBenefServices QuietBenefs() {
-  TBenefServices s = BenefServices();
-  s.HasWill = [](TModelData*, std::int32_t) { return false; };
-  return s;
-}
 
 class OwnedItems : public ::testing::Test {
 protected:
@@ -123,7 +146,6 @@ protected:
   TOwned* NewOwned() { return Make<TOwned>(TOwned::ClassInfo(), fx.Entry(200)); }
 
   PlanFixture fx;
-  TBenefServicesGuard benefs{QuietBenefs()};
   TEntryType* benefType = nullptr;
 };
 
@@ -198,9 +220,7 @@ TEST_F(OwnedItems, ProbateAccountsAtTheEndOfAnEdit) {
       {"probate in the province", 1, "1", "WILLxS,APROB889"},
       {"no probate in the province", 1, "", "WILLxS"},
   };
-  TOwnedServices calls = OwnedServices();
-  calls.ResidenceFind = [](TModelData*, std::int32_t, std::int32_t, bool) { return 889; };
-  TOwnedServicesGuard guard(std::move(calls));
+  fx.Model->Residences->Add(fx.Paul->ID, 2000, 889);
   TEntry* benefEntry = fx.AddEntry(330, 0, 2);
   benefEntry->EntryType = benefType;
   benefEntry->Accounts = "WILLxS";
@@ -300,27 +320,21 @@ TEST_F(OwnedItems, JointTenancyAndProbateByEntry) {
 }
 
 TEST_F(OwnedItems, ProvinceFromTheSettingsOrTheBuyersResidence) {
-  std::vector<std::pair<std::int32_t, std::int32_t>> asked;
-  TOwnedServices calls = OwnedServices();
-  calls.ResidenceFind = [&](TModelData*, std::int32_t party, std::int32_t year, bool) {
-    asked.emplace_back(party, year);
-    return 889;
-  };
-  TOwnedServicesGuard guard(std::move(calls));
-
+  // Mary lives in 885 until 2023 and in 889 from 2024 (this year) on.
+  fx.Model->Residences->Add(fx.Mary->ID, 2000, 885);
+  fx.Model->Residences->Add(fx.Mary->ID, 2024, 889);
   TOwned* item = NewOwned();
   item->SpecProps().SetValue("Province", "bad");
   item->DecodeSpecProps();
   EXPECT_EQ(item->fProvince, -1);
   item->AfterLoaded();
   EXPECT_EQ(item->Province(), -1);  // nobody to locate
-  EXPECT_TRUE(asked.empty());
 
+  // Bought in 2021, but the residence is looked up no earlier than this year.
   fx.AddPay(item, 2021, 10, {{fx.Mary, 100}});
   EXPECT_EQ(item->Province(), 889);
+  fx.Model->Residences->Clear();
   EXPECT_EQ(item->Province(), 889);  // kept
-  ASSERT_EQ(asked.size(), 1u);
-  EXPECT_EQ(asked[0], std::make_pair(fx.Mary->ID, std::int32_t(2024)));  // not before today
 
   item->EncodeSpecProps();
   EXPECT_EQ(item->SpecProps().Values("Province"), "889");
@@ -629,7 +643,7 @@ TEST_F(OwnedItems, FinancedCashFlowIsItsAdditionsAndItsLoans) {
   fx.AddPay(add, 2026, 50);
   Child(item, kFakeMortgage);
   Child(item, kFakeLineOfCredit);
-  Child(item, kFakeRevMortgage);  // not one whose cash flow counts
+  Child(item, kRevMortgage);  // not one whose cash flow counts
   item->AfterLoaded();
   TIntDblDictionary cf, adds;
   double initial = 0;
@@ -645,19 +659,17 @@ TEST_F(OwnedItems, FinancedCashFlowIsItsAdditionsAndItsLoans) {
 TEST_F(OwnedItems, FinancedEditRecalculatesItsLoansThenTellsItsParent) {
   std::vector<std::string> log;
   TCurrentGuard<std::vector<std::string>*> loanLog(TFakeLoan::Log, &log);
-  TOwnedServices calls = OwnedServices();
-  calls.RevMortgageApplyRate = [&](TFinItem*) { log.push_back("reverse"); };
-  calls.LineOfCreditCalcAll = [&](TFinItem*, bool full) {
-    log.push_back(full ? "credit full" : "credit");
-  };
-  TOwnedServicesGuard guard(std::move(calls));
   auto* item = static_cast<TFinanced*>(fx.NewItem(101));
+  fx.AddPay(item, 2030, 1, {{fx.Paul, 100}});
   Child(item, kFakeLineOfCredit);
   Child(item, kFakeMortgage);
   Child(item, kFakeOther);
-  Child(item, kFakeRevMortgage);
+  auto* rev = Child<TRevMortgage>(item, kRevMortgage);
+  rev->Withdraw = fx.NewItem(202, rev);
   item->NotifyEdit();
-  EXPECT_EQ(log, (std::vector<std::string>{"credit", "mortgage", "reverse"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"credit", "mortgage"}));
+  // The reverse mortgage applied its rates: a lump sum hides the yearly draws.
+  EXPECT_EQ(rev->Withdraw->SpecProps().Values("Visible"), "0");
 }
 
 TEST_F(OwnedItems, EditingTheAdditionsMovesTheItemsDates) {
@@ -698,11 +710,12 @@ TEST_F(OwnedItems, EditingTheAdditionsMovesTheItemsDates) {
 }
 
 TEST_F(OwnedItems, UnderABusinessTheYearEndsOnItsIncomeEndDate) {
-  TOwnedServices calls = OwnedServices();
-  calls.BusinessIncomeEndDate = [](TFinItem*) { return D(2024, 2, 29); };
-  TOwnedServicesGuard guard(std::move(calls));
   TEntry* bus = fx.AddEntry(210, ItemClassIndex(ItemClassOf(icl::TBusiness)), 2);
   TFinItem* business = fx.NewItem(bus);
+  // The business's income ends on 29 February.
+  TFinItem* income = fx.NewItem(202, business);
+  income->SetdtEnd(D(2024, 2, 29));
+  ItemAs<TBusiness>(business)->GrossIncome = income;
   auto* item = static_cast<TFinancedProbe*>(business->AdoptChild(
       kFinancedProbe.Create(fx.Entry(101), ++fx.Model->LastItemID, fx.Model.get())));
   item->SpecProps().SetValue("BUY", "1");
@@ -728,22 +741,20 @@ TEST_F(OwnedItems, ShiftingMovesTheLoansAndChildrenWithTheItem) {
   std::vector<std::string> log;
   TFinItem* expenseFollowing = nullptr;
   TFinItem* expenseOwn = nullptr;
-  TOwnedServices calls = OwnedServices();
-  calls.RevMortgageApplyRate = [&](TFinItem*) { log.push_back("reverse"); };
-  calls.LineOfCreditCalcAll = [&](TFinItem*, bool) { log.push_back("credit"); };
+  TCurrentGuard<std::vector<std::string>*> loanLog(TFakeLoan::Log, &log);
   auto* following = Child<TFakeLoan>(item, kFakeMortgage);
   auto* ownLoan = Child<TFakeLoan>(item, kFakeMortgage);
-  TOwnedServicesGuard guard(std::move(calls));
   expenseFollowing = following->Expense = fx.NewItem(202, following);
   expenseOwn = ownLoan->Expense = fx.NewItem(202, ownLoan);
   fx.AddPay(item, 2030, 1, {{fx.Paul, 100}});
   fx.AddPay(expenseFollowing, 2030, 10, {{fx.Paul, 100}});  // follows the ownership
   fx.AddPay(expenseOwn, 2030, 10, {{fx.Mary, 100}});       // paid by someone else
 
-  TFakeChild* rev = Child(item, kFakeRevMortgage);
+  auto* rev = Child<TRevMortgage>(item, kRevMortgage);
+  rev->Withdraw = fx.NewItem(202, rev);
   rev->SetdtStart(D(2032, 4, 1));  // 2 years and 3 months after the item
   rev->SetdtEnd(D(2050, 12, 31));
-  TFakeChild* credit = Child(item, kFakeLineOfCredit);
+  auto* credit = Child<TFakeLine>(item, kFakeLineOfCredit);
   TFakeChild* inside = Child(item, kFakeOther);
   inside->SetdtStart(D(2035, 1, 1));  // within the item: stays
   inside->SetdtEnd(D(2040, 12, 31));
@@ -770,7 +781,10 @@ TEST_F(OwnedItems, ShiftingMovesTheLoansAndChildrenWithTheItem) {
   EXPECT_DOUBLE_EQ(inside->dtEnd(), D(2040, 12, 31));
   EXPECT_DOUBLE_EQ(same->dtStart(), D(2034, 1, 1));
   EXPECT_DOUBLE_EQ(same->dtEnd(), D(2045, 12, 31));
-  EXPECT_EQ(log, (std::vector<std::string>{"reverse", "credit"}));
+  // The reverse mortgage applied its rates (a lump sum hides the yearly draws), the line of
+  // credit was recalculated after it; the loans that moved are not recalculated here.
+  EXPECT_EQ(rev->Withdraw->SpecProps().Values("Visible"), "0");
+  EXPECT_EQ(log, (std::vector<std::string>{"credit"}));
 
   // The reverse mortgage is capped at the new end, and starts no earlier than a future start.
   item->ShiftDate(D(2034, 1, 1), D(2035, 6, 30), credit, false);

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/loans/ZQFnTaxShelter.h"
 #include "platform/ZQException.h"
@@ -300,19 +301,10 @@ public:
   void BuySell(TFinItem* item, TFinItem* child) { ItemAs<TOwned>(item)->BuySell = child; }
   void Additions(TFinItem* item, TFinItem* child) { ItemAs<TFinanced>(item)->Additions = child; }
 
-  // The role children of the asset and insurance families, by item.
-  TPayRoutineServices Fakes() {
-    const auto of = [](std::map<TFinItem*, TFinItem*>& m) {
-      return [&m](TFinItem* i) -> TFinItem* { return m.count(i) ? m[i] : nullptr; };
-    };
-    return {of(taxes), of(opex), of(insExp)};
-  }
-
   PlanFixture f;
   TFinItem* account = nullptr;
   TFinItem* target = nullptr;
   TSharesList parties;
-  std::map<TFinItem*, TFinItem*> taxes, opex, insExp;
 };
 
 TEST_F(LinkedPays, CollectPayForPartiesTakesTheListedPartiesPositiveParts) {
@@ -343,8 +335,8 @@ TEST_F(LinkedPays, RulesByGroupAndClass) {
   const auto home = [id](LinkedPays& t, const char* routing) {
     TFinItem* h = t.Item(200, 1, 2);
     h->SpecProps().SetValue(routing, id);
-    t.taxes[h] = t.Role(h, 10, 20);
-    t.opex[h] = t.Role(h, 100, 200);
+    ItemAs<TAsset>(h)->PayablePropertyTaxes = t.Role(h, 10, 20);
+    ItemAs<TAsset>(h)->OperatingExp = t.Role(h, 100, 200);
     t.BuySell(h, t.Role(h, 1000, 2000));
     return h;
   };
@@ -413,7 +405,7 @@ TEST_F(LinkedPays, RulesByGroupAndClass) {
       {"insurance premiums", false,
        [](LinkedPays& t) {
          TFinItem* i = t.Item(210, 1, 2);
-         t.insExp[i] = t.Role(i, 10, 20);
+         ItemAs<TInsurance>(i)->Expense = t.Role(i, 10, 20);
          return i;
        },
        5, 10},
@@ -429,7 +421,6 @@ TEST_F(LinkedPays, RulesByGroupAndClass) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     target->ClearPays();
-    TPayRoutineServicesGuard fakes(Fakes());
     TFinItemList items;
     items.Add(c.make(*this));
     CollectPortfolioLinkedPays(items, target, parties, c.allHomeCosts);
@@ -440,7 +431,6 @@ TEST_F(LinkedPays, RulesByGroupAndClass) {
 }
 
 TEST_F(LinkedPays, ShareDonationFreesItsExpenseAndGainPays) {
-  TPayRoutineServicesGuard fakes(Fakes());
   TFinItem* d = Item(208, 10, 20);
   TFinItem* e = ItemAs<TDonShares>(d)->Expense = Role(d, 1, 1);
   TFinItem* g = ItemAs<TDonShares>(d)->CG = Role(d, 1, 1);
@@ -454,9 +444,8 @@ TEST_F(LinkedPays, ShareDonationFreesItsExpenseAndGainPays) {
 }
 
 TEST_F(LinkedPays, HomeRoutingNeedsATargetInsideTheAccount) {
-  TPayRoutineServicesGuard fakes(Fakes());
   TFinItem* h = Item(200, 1, 2);
-  taxes[h] = Role(h, 10, 20);
+  ItemAs<TAsset>(h)->PayablePropertyTaxes = Role(h, 10, 20);
   TFinItemList items;
   items.Add(h);
   TFinItem* loose = f.NewItem(100);  // no account: "PORTFTE" (absent here) matches nothing

@@ -4,7 +4,6 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty_Corp.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "model/ZQFnModels.h"
 #include "tests/items/corporate/CorporateFixture.h"
 
@@ -15,18 +14,6 @@ using zqtest::CorporateFixture;
 
 const char* const kHeldCommonA = ";1;1;1000;1;12;10;0;0;0;0;1";
 const char* const kHeldPrefB = ";2;2;1000;0;15;10;0;0;0;0;0";
-
-// Every participant has a will and no alternative beneficiary is looked for.
-struct WillsFake {
-  TBenefServicesGuard Guard;
-  WillsFake() : Guard(Make()) {}
-  static TBenefServices Make() {
-    TBenefServices s = BenefServices();
-    s.HasWill = [](TModelData*, std::int32_t) { return true; };
-    s.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-    return s;
-  }
-};
 
 std::string BenefRec(TParticipant* owner, std::initializer_list<std::pair<TParty*, double>> shares) {
   TBenef b;
@@ -191,7 +178,7 @@ TEST(CCShares, CommonSharesFollowTheCorporationAndTheirDisposalPaysReadZero) {
 
 TEST(CCShares, AHolderDyingUnderTheAgreementIsRedeemedAndEveryRedemptionIsKept) {
   CorporateFixture f(PROD_RJ);
-  WillsFake wills;
+  f.WillsForAll();
   f.Corp->ShAgr.Agr = true;
   TCorpShare* c = f.NewClass(kHeldCommonA);
   TCCShares* h = f.NewHolding(c, 2020, 2070, {{f.Paul, 50}, {f.Mary, 50}});
@@ -228,7 +215,7 @@ TEST(CCShares, ADisabilityOfTheNeedsPlanRedeemsTheHolderInTheEventYear) {
   TModelInfoRec info;
   info.Needs = NEEDS_RJ_D;
   CorporateFixture f(PROD_RJ, &info);
-  WillsFake wills;
+  f.WillsForAll();
   f.Corp->ShAgr.Agr = true;
   f.Corp->ShAgr.RdmTypeDis = SHAGR_REDEEM;
   f.Model->AddInsNeedHdr(NEEDS_RJ_D, f.Mary, EncodeDate(2030, 4, 1));

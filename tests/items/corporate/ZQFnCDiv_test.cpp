@@ -5,6 +5,7 @@
 
 #include "foundation/ZQFnParty_Corp.h"
 #include "model/ZQFnCurrent.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/items/corporate/CorporateFixture.h"
 
 namespace {
@@ -184,20 +185,32 @@ namespace {
 using namespace zq;
 using zqtest::CorporateFixture;
 
-// The corporation's dividend items registered in the balance as the projection finds them, with
-// the corporation's cash and pools given by the test.
+// The corporation's dividend items registered in the balance as the projection finds them. Its
+// cash is a chequing account it draws on; its pools come from its share redemptions and the notes
+// outstanding.
 struct CashFixture {
   CorporateFixture f{PROD_RJ};
-  double cash = 0;
-  TCorpPools pools;
-  TCDivServicesGuard guard{Fakes()};
-
-  TCDivServices Fakes() {
-    TCDivServices s = CDivServices();
-    s.CashOnHand = [this](TModelData*, TParticipant*, std::int32_t) { return cash; };
-    s.GetPools = [this](TModelData*, std::int32_t, TCorpPools& p) { p = pools; };
-    return s;
+  CashFixture() {
+    zqtest::AddDepositEntries(*f.Chart);
+    f.Corp->SetTaxVal(TAX_ASSETWDAUTO, 1);
   }
+  // The corporation's cash of 2030.
+  void Cash(double v) {
+    if (!account) {
+      account = f.NewItem(zqtest::deposits::kChequing);
+      account->ItemOwners = std::make_unique<TSharesList>();
+      account->ItemOwners->AddShare(f.Corp, 2);
+      account->ItemASSETAUTOWD = true;
+    }
+    account->ClearPays();
+    f.AddPay(account, 2030, v, {{f.Corp, 100}});
+  }
+  // Shares of a preferred class redeemed in the year for Amount.
+  void Redemption(int year, double Amount) {
+    TCorpShare* c = f.NewClass(";2;2;1000;0;10;10;0;0;0;0;0");
+    c->aRedeem = {CorporateFixture::Op(PCSOP_RDM, EncodeDate(year, 3, 1), 1, Amount)};
+  }
+  TFinItem* account = nullptr;
   TCDiv* Item(TDivType kind, const std::string& settings = "YearFrom=2020\r\n") {
     TCDiv* d = f.NewDividends(kind, settings);
     f.Model->Balance->CDivs[kind].AddObject(std::to_string(f.Corp->ID), d);
@@ -227,7 +240,7 @@ TEST(CDivAmounts, TypedCashDividendsStayWithinTheDeclarationsAndTheCash) {
     CashFixture::Put(x.Item(DIV_GRIP, "InpType=0\r\nYearFrom=2020\r\n"), 2030, 300);
     TCDiv* cash = x.Item(DIV_CASH, "InpType=0\r\nYearFrom=2020\r\n");
     CashFixture::Put(cash, 2030, c.typed);
-    x.cash = c.cash;
+    x.Cash(c.cash);
     cash->CalcCDivPays(x.f.Corp->ID, 2030);
     EXPECT_DOUBLE_EQ(CashFixture::Row(cash, 2030), c.expected);
   }
@@ -240,10 +253,10 @@ TEST(CDivAmounts, EachCashKindTakesWhatTheKindsComputedBeforeItLeft) {
   TCDiv* redeem = x.Item(REDEM_CASH, "InpType=1\r\nYearFrom=2020\r\n");    // all redemptions payable
   TCDiv* notes = x.Item(DIV_CASH_PN, "InpType=1\r\nYearFrom=2020\r\n");    // the whole note pool
   TCDiv* rdmNotes = x.Item(REDEM_CASH_PN, "InpType=1\r\nYearFrom=2020\r\n");
-  x.cash = 1500;
-  x.pools.Redemptions.PutVal(2030, 400);
-  x.pools.DivPromNotes.PutVal(2029, 700);
-  x.pools.RdmPromNotes.PutVal(2029, 300);
+  x.Cash(1500);
+  x.Redemption(2030, 400);
+  x.f.Corp->PromNoteOutst = 700;     // the dividend notes still owed at the end of 2029
+  x.f.Corp->RdmPromNoteOutst = 300;  // and the redemption notes
   // The redemption notes first: nothing else has taken the cash left after the dividends yet.
   cash->CalcCDivPays(x.f.Corp->ID, 2030);
   rdmNotes->CalcCDivPays(x.f.Corp->ID, 2030);
@@ -257,7 +270,7 @@ TEST(CDivAmounts, EachCashKindTakesWhatTheKindsComputedBeforeItLeft) {
   rdmNotes->CalcCDivPays(x.f.Corp->ID, 2030);
   EXPECT_DOUBLE_EQ(CashFixture::Row(rdmNotes, 2030), -1);
   // A redemption the cash cannot pay removes its row.
-  x.cash = 900;
+  x.Cash(900);
   redeem->CalcCDivPays(x.f.Corp->ID, 2030);
   EXPECT_DOUBLE_EQ(CashFixture::Row(redeem, 2030), -1);
 }

@@ -263,16 +263,17 @@ TEST(CorpShare, RedemptionsTreatedAsDividendsAreTheHoldersPart) {
 TEST(CorpShare, TheWindUpRedemptionIsRebuiltOnceAndKeepsTheUsersOrder) {
   CorporateFixture f(PROD_RJ);
   TCorpShare* c = f.NewClass(";2;1;100;0;10;10;0;0;0;0;0");  // preferred
-  TPCSharesServices fake = PCSharesServices();
-  fake.ShareholdersListForCorpShareAsString = [](TFinItem*, std::int32_t y) { return "9:" + std::to_string(y); };
-  TPCSharesServicesGuard guard(fake);
+  TCCShares* h = f.NewHolding(c, 2020, 2040, {{f.Paul, 100}});
+  h->MaxNum = 100;
   c->WindUpShareRedemptionNumber = 100;
   c->WindUpShareRedemptionPrice = 10;
   c->SetWindUpActionBenef(true, 2030, 0, false);
   ASSERT_EQ(c->aRedeem.size(), 1u);
   EXPECT_EQ(c->aRedeem[0].TreatAsDivOrder, 12);
   EXPECT_DOUBLE_EQ(c->aRedeem[0].Date, EncodeDate(2030, 1, 1));
-  EXPECT_EQ(c->aRedeem[0].ShareholdersList, "9:2030");
+  // The shareholders on 1 December of the wind-up year: Paul's holding.
+  EXPECT_EQ(c->aRedeem[0].ShareholdersList, f.Model->ShareholdersListForCorpShareAsString(c, 2030));
+  EXPECT_EQ(c->aRedeem[0].ShareholdersList.rfind(std::to_string(h->ItemID()) + ":", 0), 0u);
   c->aRedeem[0].TreatAsDivOrder = 3;  // the user's order
   c->SetWindUpActionBenef(true, 2031, 0, false);
   ASSERT_EQ(c->aRedeem.size(), 1u);
@@ -287,17 +288,13 @@ TEST(CorpShare, AnAutomaticRedemptionGrowsTheShareholdersRecordOfTheYear) {
   TCorpShare* c = f.NewClass(kClassCommonA);
   TCCShares* h = f.NewHolding(c, 2020, 2040, {{f.Paul, 100}});
   h->MaxNum = 100;
-  TPCSharesServices fake = PCSharesServices();
-  fake.FindCCShareForParty = [&](TFinItem*, std::int32_t id) -> TFinItem* { return id == f.Paul->ID ? h : nullptr; };
-  fake.ShareholderForCorpShareRedemptionAsString = [](TFinItem* cc, double n) {
-    return std::to_string(cc->ItemID()) + ":" + FloatToStrDot(n);
-  };
-  TPCSharesServicesGuard guard(fake);
   EXPECT_FALSE(c->SetRedemptionAutoWD(500, 0, 2025, f.Paul->ID));   // no price
   EXPECT_FALSE(c->SetRedemptionAutoWD(500, 10, 2025, f.Mary->ID));  // no holding
   EXPECT_TRUE(c->SetRedemptionAutoWD(500, 10, 2025, f.Paul->ID));
   ASSERT_EQ(c->aRedeem.size(), 1u);
   EXPECT_DOUBLE_EQ(c->aRedeem[0].Num, 50);
+  // The redemption names Paul's holding and the shares it gives up.
+  EXPECT_EQ(c->aRedeem[0].ShareholdersList, std::to_string(h->ItemID()) + ":50");
   EXPECT_TRUE(c->SetRedemptionAutoWD(300, 10, 2025, f.Paul->ID));
   ASSERT_EQ(c->aRedeem.size(), 1u);
   EXPECT_DOUBLE_EQ(c->aRedeem[0].Num, 80);

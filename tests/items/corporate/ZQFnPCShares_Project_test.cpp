@@ -5,7 +5,6 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "model/ZQFnCurrent.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "tests/items/corporate/CorporateFixture.h"
 
 namespace {
@@ -37,7 +36,7 @@ TEST(PCSharesProjection, AFixedPriceValuesEveryYearUntilTheSaleDate) {
   EXPECT_DOUBLE_EQ(s->Ownership->NomValByYear(2030), 0);
   EXPECT_DOUBLE_EQ(s->CG->PayByYear(2030)->NomVal(), 15000);
   for (const TPay* p : *s->BuySell->Pays())
-    if (p->Year() > 2030) EXPECT_DOUBLE_EQ(p->NomVal(), 0);
+    if (p->Year() > 2030) { EXPECT_DOUBLE_EQ(p->NomVal(), 0); }
   EXPECT_DOUBLE_EQ(s->NumInYear(2025), 1000);
   EXPECT_DOUBLE_EQ(s->PricePerShareForYear(2025), 25);
   // A second run gives the same values.
@@ -194,14 +193,6 @@ namespace {
 using namespace zq;
 using zqtest::CorporateFixture;
 
-// Every participant has a will and no alternative beneficiary is looked for.
-TBenefServices WillsEverywhere() {
-  TBenefServices s = BenefServices();
-  s.HasWill = [](TModelData*, std::int32_t) { return true; };
-  s.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  return s;
-}
-
 // Paul's holding of 1,000 shares bought at 10 in 2020, worth 25 a share, to his death in 2060,
 // left by will to the beneficiaries.
 TPCShares* WilledHolding(CorporateFixture& f, std::initializer_list<std::pair<TParty*, double>> heirs,
@@ -233,7 +224,7 @@ TEST(PCSharesEstate, AHolderLeavingTheHoldingByWillPassesItsValueAndCostBase) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CorporateFixture f;
-    TBenefServicesGuard wills(WillsEverywhere());
+    f.WillsForAll();
     f.Paul->SetTaxStatus(1);
     f.Mary->SetTaxStatus(1);
     TPCShares* s = WilledHolding(f, {{c.toSpouse ? static_cast<TParty*>(f.Mary) : f.Kid, 100}}, 0);
@@ -254,7 +245,7 @@ TEST(PCSharesEstate, AHolderLeavingTheHoldingByWillPassesItsValueAndCostBase) {
 
 TEST(PCSharesEstate, ARealisedGainAtDeathIsValueLessCostBase) {
   CorporateFixture f;
-  TBenefServicesGuard wills(WillsEverywhere());
+  f.WillsForAll();
   TPCShares* s = WilledHolding(f, {{f.Kid, 50}, {f.Mary, 50}});
   s->Price = -1;
   s->ValuePerShare.PutVal(2020, 10);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnAnnuity.h"
@@ -90,10 +89,6 @@ TEST_F(AnnuityTest, SettingsRoundTripAndDamagedTextsReadDefaults) {
 }
 
 TEST_F(AnnuityTest, ALockedInPlanMakesASingleOwnerAnnuityJoint) {
-  TBenefServices services = BenefServices();
-  services.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  services.HasWill = [](TModelData*, std::int32_t) { return false; };
-  TBenefServicesGuard benefGuard(services);
   fx.RemoveBodies();  // Paul and Mary are the principals
   struct Case {
     const char* name;
@@ -302,9 +297,7 @@ TEST_F(AnnuityTest, AVariableRateOrPaymentResetsTheScheduleOnlyWhenItChanges) {
 }
 
 TEST_F(AnnuityTest, APassingAnnuitantsBalanceGoesToTheSuccessors) {
-  TBenefServices services = BenefServices();
-  services.HasWill = [](TModelData*, std::int32_t) { return true; };  // the successors are named
-  TBenefServicesGuard guard(services);
+  fx.WillsForAll();
   // A prescribed term annuity that continues to Kid after Paul's death in 2030.
   fx.Paul->LifeExp = EncodeDate(2030, 6, 1);
   auto* a = NewAnnuity(100000, EncodeDate(2025, 1, 1), 10);
@@ -344,10 +337,6 @@ TEST(IPPAnnuity, AnAnnuityOfACorporatePensionPlanPaysItsEmployee) {
   zqtest::PlanFixture fx(PROD_RJ);
   zqtest::AddLoanEntries(*fx.Chart);
   zqtest::AddAnnuityEntries(*fx.Chart);
-  TBenefServices benefs = BenefServices();
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  TBenefServicesGuard benefGuard(benefs);
   auto* plan = ItemAs<TRJIPPContrib>(fx.NewItem(fx.AddEntry(7100, ItemClassIndex(ItemClassOf(icl::TRJIPPContrib)), 1)));
   ASSERT_NE(plan, nullptr);
   struct Case {
@@ -406,9 +395,7 @@ TEST_F(RegisteredAnnuity, TheWholePaymentIsTaxedUnderTheIncomeOfTheRecipientsAge
 }
 
 TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) {
-  TBenefServices services = BenefServices();
-  services.HasWill = [](TModelData*, std::int32_t) { return true; };  // the survivors are named
-  TBenefServicesGuard guard(services);
+  fx.WillsForAll();
   auto* a = NewLifeAnnuity(true);
   a->JSBenShare = 60;
   a->CalcAll();
@@ -431,9 +418,7 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) 
 // itself runs out when the younger reaches 90 (end of 2062); the annuity goes on paying for life.
 // What is left is paid out, once, only when the last annuitant dies within the guarantee.
 TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorTheShareOfTheFullAmountWhateverTheGuarantee) {
-  TBenefServices services = BenefServices();
-  services.HasWill = [](TModelData*, std::int32_t) { return true; };
-  TBenefServicesGuard guard(services);
+  fx.WillsForAll();
   struct Case {
     double guarantee;
     std::int32_t maryDies;  // Paul dies in 2060

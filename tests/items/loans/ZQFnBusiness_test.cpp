@@ -186,7 +186,7 @@ TEST(BusinessIncome, YearlyFiguresFromIncomeExpensesAndLosses) {
     b->CalcIncome();
     EXPECT_NEAR(WorkingLife::Nom(b->NetIncome, 2026), c.net, 1e-6);  // losses move to NetLosses
     EXPECT_NEAR(WorkingLife::Nom(b->TotalIncome, 2026), c.total, 1e-6);
-    if (c.net == 0) EXPECT_NEAR(WorkingLife::Nom(b->NetLosses, 2026), c.fixed, 1e-6);
+    if (c.net == 0) { EXPECT_NEAR(WorkingLife::Nom(b->NetLosses, 2026), c.fixed, 1e-6); }
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "model/ZQFnModelData.h"
@@ -96,10 +95,6 @@ namespace zqtest {
 namespace {
 
 TEST_F(PolicyKinds, ANewGroupTermPolicyStartsItsPremiumsAtOneThousandRisingToFifteenHundred) {
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard guard(benefs);
   auto* p = NewKind<TInsuranceGT>(policykinds::kGroupTerm, 150000, 0,
                                   {policies::kBenefVal, policykinds::kEmployerExpense});
   for (int y = 2024; y <= 2060; ++y) fx.AddPay(p->EmployerExpense, y, 700);

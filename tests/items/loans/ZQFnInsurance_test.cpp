@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/QvCrypt.h"
+#include "foundation/ZQFnParty_Corp.h"
 #include "foundation/ZQFnParty_Person.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -123,10 +123,6 @@ TEST_F(Policy, ANewPolicyWithACashValuePaysAtLeastTwiceTheDefaultCost) {
   fx.AddPay(p->Expense, 2025, 5000);
   TSharesList owners;
   owners.AddShare(fx.Mary, 100);
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard guard(benefs);
   p->AfterNewCreated(&owners);
   std::vector<TParticipant*> insured;
   p->FindInsured(insured);
@@ -150,10 +146,6 @@ TEST_F(Policy, MovingToOtherOwnersKeepsOnlyTheirInsured) {
   p->Ownership->SpecProps().SetValue("Benef", p->Benefits->SpecProps().Values("Benef"));
   TSharesList owners;  // Paul, who pays the ownership
   owners.AddShare(fx.Paul, 100);
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard guard(benefs);
   p->MoveTo(&owners);
   std::vector<TParticipant*> insured;
   p->FindInsured(insured);
@@ -315,20 +307,12 @@ TEST(CorporatePolicy, ANewPolicyOfACorporationInsuresItsFirstEmployeeForTheCorpo
   for (auto r : {policies::kOwnership, policies::kExpense, policies::kBenefits}) fx.NewItem(policies::kPolicy + r, p);
   p->AfterLoaded();
   ASSERT_NE(fx.Corp, nullptr);
-  TPolicyCalls calls = PolicyCalls();
-  calls.FindFirstEmployeeOrShareholder = [&](TModelData*, TParticipant* C) -> TParticipant* {
-    EXPECT_EQ(C, fx.Corp);
-    return fx.Mary;
-  };
-  TPolicyCallsGuard guard(calls);
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [](TModelData*, TParticipant*, const TSharesList*, TSharesList&, bool) {};
-  TBenefServicesGuard bguard(benefs);
+  fx.AddEmployee(4300, fx.Trust);  // another body's employee is not insured
+  TCorpParticipant* employee = fx.AddEmployee(4301, fx.Corp);
   TSharesList owners;
   owners.AddShare(fx.Corp, 100);
   p->AfterNewCreated(&owners);
-  EXPECT_EQ(p->WhoDies(), fx.Mary);
+  EXPECT_EQ(p->WhoDies(), employee);
   const TBenef* insured = p->Benefits->Benefs()->Get(0);
   ASSERT_NE(insured, nullptr);
   EXPECT_DOUBLE_EQ(insured->ShareVal(fx.Corp), 100);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "foundation/QvUtils.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
@@ -488,12 +487,6 @@ TEST_F(LoanPays, ALenderLoanMadeAloneClearsItsEstateDebtMarks) {
   loan->Prepayments->SetValue(10);
   TSharesList owners;
   owners.AddShare(fx.Paul, 100);
-  TBenefServices services = BenefServices();
-  services.HasWill = [](TModelData*, std::int32_t) { return false; };
-  services.FindAltBenef = [&](TModelData*, TParticipant*, const TSharesList*, TSharesList& lst, bool) {
-    lst.AddShare(fx.Mary, 100);
-  };
-  TBenefServicesGuard guard(services);
   loan->AfterNewCreated(&owners);
   for (const TBenef* b : *loan->Ownership->Benefs()) EXPECT_FALSE(b->EstDbt);
   EXPECT_DOUBLE_EQ(loan->Prepayments->Value(), -1);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "foundation/QvUtils.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/loans/ZQFnLoans.h"
 #include "tests/items/loans/LoanFixture.h"
 
@@ -360,7 +359,7 @@ TEST_F(LoanSchedule, ALinkedPolicyRepaysTheLoanAfterTheInsuredsDeath) {
     ASSERT_NE(jan, nullptr);
     EXPECT_NEAR(jan->InsBenef, c.applied, 1e-6);
     for (int i = 0; i < s.Count(); ++i) EXPECT_TRUE(s.Get(i)->EstDbt.empty());  // no estate payment
-    if (c.applied < 120000 - 84 * 500) EXPECT_GT(s.Get(s.Count() - 1)->PayDate, EncodeDate(2031, 1, 1));
+    if (c.applied < 120000 - 84 * 500) { EXPECT_GT(s.Get(s.Count() - 1)->PayDate, EncodeDate(2031, 1, 1)); }
   }
 }
 
@@ -374,9 +373,6 @@ TEST_F(LoanSchedule, AJointTenantsPartPassesToTheSurvivor) {
   home->Ownership->SpecProps().SetValue("JTWROS", "1");
   auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 1, 1), 10, 0, RepayEQU), EncodeDate(2040, 12, 31),
                        loans::kMortgage, home);
-  TBenefServices services = BenefServices();
-  services.HasWill = [](TModelData*, std::int32_t) { return false; };
-  TBenefServicesGuard guard(services);
   for (TBenef* b : *home->Ownership->Benefs())
     if (b->Participant == fx.Paul) {
       b->Clear();

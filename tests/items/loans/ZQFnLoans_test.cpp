@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData.h"
@@ -332,13 +331,6 @@ TEST_F(LoanSettings, BeneficiariesFollowTheOwnersOfTheFirstYear) {
   loan->Ownership->SpecProps().SetValue("Benef", "");
   loan->Ownership->StrToBenefs(true, false);
   // Each person leaves to the other and to the kid.
-  TBenefServices benefs = BenefServices();
-  benefs.HasWill = [](TModelData*, std::int32_t) { return false; };
-  benefs.FindAltBenef = [&](TModelData*, TParticipant* P, const TSharesList*, TSharesList& lst, bool) {
-    lst.AddShare(P == fx.Paul ? fx.Mary : fx.Paul, 50);
-    lst.AddShare(fx.Kid, 50);
-  };
-  TBenefServicesGuard guard(benefs);
   loan->SetDefBenef(nbAlways);
   const TPay* first = loan->Ownership->Pays()->Get(0);
   ASSERT_GT(loan->Ownership->Benefs()->Count(), 0);
@@ -348,7 +340,7 @@ TEST_F(LoanSettings, BeneficiariesFollowTheOwnersOfTheFirstYear) {
     EXPECT_NE(first->Find(b->Participant), nullptr);
     EXPECT_FALSE(b->EstDbt);
     for (int k = 0; k < b->Count(); ++k) EXPECT_NE(first->Find(b->Get(k)->Party), nullptr);
-    if (b->Count() > 0) EXPECT_NEAR(b->Sum(), 100, 0.01);
+    if (b->Count() > 0) { EXPECT_NEAR(b->Sum(), 100, 0.01); }
   }
   // A lender's loan keeps its beneficiaries as they are.
   EXPECT_FALSE(ItemAs<TInvMort>(fx.NewItem(loans::kInvMort))->FAdjustBenefs);

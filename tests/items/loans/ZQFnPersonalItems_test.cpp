@@ -94,7 +94,7 @@ TEST(Partnership, ResultSplitsIntoProfitsAndLossesNettedByTheRecordedAmount) {
     EXPECT_EQ(pay->Props(), c.ownProps);
     EXPECT_EQ(Household::Nom(p->Income, 2026), c.income);
     EXPECT_EQ(Household::Nom(p->Expense, 2026), c.expense);
-    if (c.expense > 0) EXPECT_EQ(p->Expense->PayByYear(2026)->Props(), c.expenseProps);
+    if (c.expense > 0) { EXPECT_EQ(p->Expense->PayByYear(2026)->Props(), c.expenseProps); }
   }
 }
 

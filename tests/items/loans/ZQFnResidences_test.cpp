@@ -159,8 +159,6 @@ TEST(ResidenceList, LoadReadsTheResidenceItemsAndStretchesALateFirstRecord) {
   copy->Add(fx.Kid->ID, 2024, 894);
   EXPECT_EQ(l.Find(fx.Kid->ID, 2024, false), 0);
 
-  // The province lookup of owned items reads the model's residence records.
-  EXPECT_EQ(OwnedServices().ResidenceFind(fx.Model.get(), fx.Paul->ID, 2031, true), 886);
   EXPECT_EQ(l.Find(fx.Mary->ID, 2036, true), 893);
 }
 

@@ -1,6 +1,7 @@
 // Arrears owed by a person.
 #include <gtest/gtest.h>
 
+#include "foundation/ZQFnParty_Corp.h"
 #include "items/loans/ZQFnInsurance.h"
 #include "items/more/ZQFnPersonalLoans.h"
 #include "platform/ZQDateTime.h"
@@ -122,17 +123,13 @@ TEST_F(ArrearsTest, DirectorFeesFromMonthlyAmountsSumTheMonthsLeft) {
 }
 
 TEST_F(ArrearsTest, ACorporateLifeAnnuityIsForTheCorporationsFirstEmployee) {
-  TPolicyCalls calls = PolicyCalls();
-  calls.FindFirstEmployeeOrShareholder = [&](TModelData*, TParticipant* C) -> TParticipant* {
-    return C == fx.Corp ? fx.Mary : nullptr;
-  };
-  TPolicyCallsGuard guard(calls);
+  TCorpParticipant* employee = fx.AddEmployee(4301, fx.Corp);
   auto* a = Make<TRJLifeAnnuity>(m::kRJLifeAnnuity, fx.Corp);
   TSharesList owners;
   owners.AddShare(fx.Corp, 100);
   a->AfterNewCreated(&owners);
   ASSERT_EQ(a->AnnPpl->Count(), 1);
-  EXPECT_EQ(a->AnnPpl->Get(0)->Party, fx.Mary);
+  EXPECT_EQ(a->AnnPpl->Get(0)->Party, employee);
   EXPECT_DOUBLE_EQ(a->AnnPpl->Get(0)->Share, 100);
 }
 

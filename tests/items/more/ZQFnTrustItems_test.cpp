@@ -162,7 +162,7 @@ TEST_F(TrustItemsTest, AllOfTheCashOfTheCurrentYearIsPaidOverTheMonthsAndQuarter
     a->SetPayValByYear(dec, 1200, fx.Trust);
     EXPECT_DOUBLE_EQ(a->SinglePayments.GetVal(MonthEnd(2024, 12)), c.perPeriod);
     EXPECT_DOUBLE_EQ(a->PayValByYear(dec, fx.Trust, true, false), c.fromNow);
-    if (c.freq == FREG_Quart) EXPECT_DOUBLE_EQ(a->PayValByYear(dec, fx.Trust, true, true), 1200);
+    if (c.freq == FREG_Quart) { EXPECT_DOUBLE_EQ(a->PayValByYear(dec, fx.Trust, true, true), 1200); }
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "foundation/ZQFnDecl.h"
-#include "items/core/ZQFnFinItem_Benefs.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -300,9 +299,7 @@ TEST_F(DBP, DeathBeforeRetirementPaysTheLifeInsuranceToTheEstate) {
 TEST_F(DBP, DeathBeforeRetirementSetsTheAccountsOfTheBeneficiariesAndTheInsurance) {
   F.Paul->LifeExp = EncodeDate(2030, 6, 30);
   // Paul's will names the plan's successors.
-  TBenefServices wills = BenefServices();
-  wills.HasWill = [](TModelData*, std::int32_t) { return true; };
-  TBenefServicesGuard guard(wills);
+  F.WillsForAll();
   const struct {
     const char* Name;
     std::int32_t SuccType;

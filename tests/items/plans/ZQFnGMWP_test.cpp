@@ -196,7 +196,7 @@ TEST_F(GMWPSuccessors, ALumpSumAtDeathUnlessTheProductGoesToParticipantOne) {
     // The larger of the last year's value (10,000) and its guarantee passes the year after;
     // nothing is paid when the product goes to participant 1.
     EXPECT_DOUBLE_EQ(paid, toFirst ? 0 : 25000);
-    if (!toFirst) EXPECT_DOUBLE_EQ(g->LumpSumm->PayByYear(2061)->PartyNomVal(fx.Mary->ID), 25000);
+    if (!toFirst) { EXPECT_DOUBLE_EQ(g->LumpSumm->PayByYear(2061)->PartyNomVal(fx.Mary->ID), 25000); }
     const TBenef* r = g->Ownership->Benefs()->Get(0);
     ASSERT_EQ(r->Count(), 1);
     EXPECT_EQ(r->Get(0)->Party->ID, toFirst ? 1 : fx.Mary->ID);

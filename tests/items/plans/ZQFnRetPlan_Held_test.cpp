@@ -281,7 +281,7 @@ TEST_F(RetPlanHeldTest, TotalIncomeTakesTheAnnuityPaymentsFromThisYearOn) {
     EXPECT_EQ(p->TotalIncome->PayByYear(2025), nullptr);  // before this year
     EXPECT_DOUBLE_EQ(p->TotalIncome->NomValByYear(2027), c.Income2027);
     EXPECT_DOUBLE_EQ(p->TotalIncome->NomValByYear(2061), c.Income2061);
-    if (TPay* t = p->TotalIncome->PayByYear(2027)) EXPECT_DOUBLE_EQ(t->ShareVal(F.Paul), 100);
+    if (TPay* t = p->TotalIncome->PayByYear(2027)) { EXPECT_DOUBLE_EQ(t->ShareVal(F.Paul), 100); }
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/common/PlanFixture.h"
 #include "foundation/QvUtils.h"
 #include "items/corporate/ZQFnCCShares.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "items/corporate/ZQFnCorpShare.h"
 #include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnModelData_Shares.h"
@@ -589,18 +590,30 @@ TEST(NetWorthShares, ACircleOfTwoCorporationsExploresEachOnce) {
   EXPECT_NEAR(v, 100 * 48020 / t.common->NumInYear(2024), 1e-6);
 }
 
+// A corporation's cash account (entry 2232) whose value cannot be read while Fail is set.
+class TUnreadableCash : public TFinItem {
+public:
+  using TFinItem::TFinItem;
+  static inline bool Fail = false;
+  double GetNowValue(bool Refresh) override {
+    if (Fail) throw Exception("cash unreadable");
+    return TFinItem::GetNowValue(Refresh);
+  }
+};
+const TItemClassInfo kUnreadableCash{"TUnreadableCash", std::int16_t(icl::TFinItem), &NewItem<TUnreadableCash>, true};
+
 TEST(NetWorthShares, AFailedExplorationLeavesTheTotalsToBeComputed) {
   TwoCorps t;
   t.primary->SetValue(80000);
   t.Method(CVAL_EQL);
   t.otherMethod->ValueType = CVAL_CE;
   t.other->RedEqByPrfSh = true;
+  TEntry* cashEntry = t.fx.Entry(2232) ? t.fx.Entry(2232) : t.fx.AddEntry(2232, 0, 2);
+  TFinItem* cash = t.fx.Model->Add(kUnreadableCash.Create(cashEntry, ++t.fx.Model->LastItemID, t.fx.Model.get()));
+  cash->ItemOwners = std::make_unique<TSharesList>();
+  cash->ItemOwners->AddShare(t.other, 2);
   {
-    TShareServices failing = ShareServices();
-    failing.FindByClassOwned = [](TModelData*, TItemClass, std::int32_t, std::vector<TFinItem*>&) {
-      throw Exception("shares unreadable");
-    };
-    TShareServicesGuard fail(failing);
+    TCurrentGuard<bool> fail(TUnreadableCash::Fail, true);
     EXPECT_THROW(t.Value(t.holding), Exception);
   }
   EXPECT_EQ(t.fx.Corp->ANowVal, -1);

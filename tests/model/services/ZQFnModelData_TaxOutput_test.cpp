@@ -49,7 +49,7 @@ TEST(Inventory, PurchasesOfTheYearAndWhatLeavesTheFollowingYear) {
     EXPECT_EQ(nom(y0 + 1), c.next);
     EXPECT_EQ(nom(y0 + 2), c.later);
     EXPECT_EQ(nom(y0 + 6), c.afterWindUp);
-    if (!c.deleting) EXPECT_EQ(inv->SpecProps().Values("CV"), "1000");
+    if (!c.deleting) { EXPECT_EQ(inv->SpecProps().Values("CV"), "1000"); }
   }
 }
 

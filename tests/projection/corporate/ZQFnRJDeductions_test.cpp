@@ -316,7 +316,7 @@ TEST(CorpManufacturingDeduction, RevenueTestAndTheLesserAmount) {
     p.c.SetLine(anT616, -1);
     CorpManufacturingDeduction(p.c, false);
     EXPECT_DOUBLE_EQ(p.Line(anT616), k.deduction);
-    if (k.deduction > 0) EXPECT_EQ(p.Line(anT27sLB9H9), 1000);
+    if (k.deduction > 0) { EXPECT_EQ(p.Line(anT27sLB9H9), 1000); }
   }
 }
 

@@ -85,7 +85,7 @@ TEST(CorpPools, UseOldestFirstComputeOnlyChangesNothing) {
       EXPECT_EQ(p.At(2021), computeOnly ? 10 : k.e2021);
       EXPECT_EQ(p.At(2022), computeOnly ? 20 : k.e2022);
       EXPECT_EQ(p.pool->Find(2024) != nullptr, !computeOnly);
-      if (!computeOnly) EXPECT_EQ(p.At(2024), k.current);
+      if (!computeOnly) { EXPECT_EQ(p.At(2024), k.current); }
     }
   }
 }

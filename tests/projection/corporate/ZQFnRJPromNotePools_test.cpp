@@ -1,6 +1,6 @@
 // What a corporation still owes on declared dividends and redemptions: the promissory-note pools
-// of both sides by year (never below 0), the total owed in a year, the pools the dividend items
-// read, the dividends declared for cash on a class by year, the dividends still to pay, and a
+// of both sides by year (never below 0), the total owed in a year, the dividends declared
+// for cash on a class by year, the dividends still to pay, and a
 // holding's part of the corporation's declared dividends.
 #include <gtest/gtest.h>
 
@@ -60,12 +60,6 @@ TEST(CorpPromNotePools, PoolsRunFromTheNotesOutstandingAndNeverGoBelowZero) {
   EXPECT_EQ(pnRdm.GetItem(K - 1), 200);
   EXPECT_EQ(pnDiv.GetItem(K), 300);
   EXPECT_EQ(pnDiv.GetItem(K + 2), 0);
-  // The dividend items read the same pools.
-  TCorpPools pools;
-  CDivServices().GetPools(p.Model.get(), p.Corp->ID, pools);
-  EXPECT_EQ(pools.DivPromNotes.GetVal(K - 1), 1000);
-  EXPECT_EQ(pools.DivPromNotes.GetVal(K + 1), 300);
-  EXPECT_EQ(pools.RdmPromNotes.GetVal(K - 1), 200);
 
   // A party that is no corporation opens with nothing owed.
   TYearsArray r2, i2, d2, m2;

@@ -73,7 +73,6 @@ TEST_F(RJQueries, WhatAPartyHoldsInACorporationAsNumbersAndText) {
   EXPECT_EQ(holders[3]->Participant, fx.Mary);
   EXPECT_EQ(md.FindFirstEmployeeOrShareholder(fx.Corp), fx.Paul) << "no employees: the first shareholder";
   EXPECT_EQ(md.FindFirstEmployeeOrShareholder(fx.Trust), fx.NonParty) << "nobody: participant 1";
-  EXPECT_EQ(PolicyCalls().FindFirstEmployeeOrShareholder(&md, fx.Corp), fx.Paul);
 }
 
 TEST_F(RJQueries, LinkedPlanTextsReadTheStoredSettingsAndSkipDamagedRecords) {

@@ -281,7 +281,7 @@ TEST(CorpAfterCashDividends, TheFirstRunOnlyTriesTheSharesAndNoCostBaseIsNegativ
     CorpAfterCashDividends(p.c, first);
     TAccount* cg = p.Model->Balance->Find("CGNextYear");
     EXPECT_EQ(cg && cg->Find(p.Year + 1), !first);
-    if (first) EXPECT_EQ(r->SharesACB, -5000) << "the first run changes no share record";
+    if (first) { EXPECT_EQ(r->SharesACB, -5000) << "the first run changes no share record"; }
     EXPECT_EQ(p.Model->Balance->FindVal("PT_ACBALL", p.Year, p.Corp->ID, -1), 40);
     EXPECT_NE(pf->SpecProps().Values("ACBDtl" + std::to_string(p.Year)).find(":"), std::string::npos);
     EXPECT_EQ(pf->Ownership->PayByYear(p.Year)->NomVal(), 1500);

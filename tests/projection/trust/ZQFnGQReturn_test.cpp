@@ -164,7 +164,7 @@ TEST(TrustReturnGains, OneHalfGainsAndTheAccountsOf2024) {
     EXPECT_EQ(f.L(anT1s20), 4000);
     const double rate = f.fx.Model->GetCGRATE(k.year);
     EXPECT_NEAR(f.L(anT1s21), rate * (4000 - k.half) + 0.5 * k.half, 1e-9);
-    if (k.year != 2024) EXPECT_EQ(f.c.ValRec->P.CAPDIV50Proc, 0);
+    if (k.year != 2024) { EXPECT_EQ(f.c.ValRec->P.CAPDIV50Proc, 0); }
   }
 }
 
@@ -290,11 +290,11 @@ TEST(TrustReturnProvincial, FormsByProvince) {
     f.Seed(anT11As13, k.donations);
     f.SeedN("TPrsPC", k.political);
     const double tax = GqProvincialTaxOf(f.c, k.id);
-    if (k.tax >= 0) EXPECT_NEAR(tax, k.tax, 1e-9);
-    if (k.id == 891) EXPECT_EQ(f.fx.Model->Balance->Find("TONs13"), nullptr);
-    if (k.id == 892) EXPECT_EQ(f.L(anTONs26), 0);
-    if (k.id == 893) EXPECT_EQ(f.L(anTPEs24), 0);
-    if (k.id == 5613) EXPECT_EQ(f.L(anTNTs26), 500);
+    if (k.tax >= 0) { EXPECT_NEAR(tax, k.tax, 1e-9); }
+    if (k.id == 891) { EXPECT_EQ(f.fx.Model->Balance->Find("TONs13"), nullptr); }
+    if (k.id == 892) { EXPECT_EQ(f.L(anTONs26), 0); }
+    if (k.id == 893) { EXPECT_EQ(f.L(anTPEs24), 0); }
+    if (k.id == 5613) { EXPECT_EQ(f.L(anTNTs26), 500); }
   }
   // Donations of exactly 200 use only the low rate.
   ReturnFixture f;
@@ -393,7 +393,7 @@ TEST(TrustReturnTaxExpense, GraduatedRateEstateStartedInApril) {
     f.trust->fBirthday = EncodeDate(2024, 4, 1);
     f.trust->EndOfCalcYear = EncodeDate(k.year, 3, 31);
     ASSERT_TRUE(f.trust->IsGraduatedRateEstateRuleDate(f.trust->EndOfCalcYear));
-    if (k.year == 2025) ASSERT_EQ(f.trust->GetCurrentYear(), 2025);
+    if (k.year == 2025) { ASSERT_EQ(f.trust->GetCurrentYear(), 2025); }
     TBalance& tyb = *f.fx.Model->TaxableYearsBalance;
     tyb.FindOrAdd("T3")->FindOrAdd(k.year)->SetVal(f.trust->ID, 100);
     tyb.FindOrAdd("T3")->FindOrAdd(k.year + 1)->SetVal(f.trust->ID, 1200);

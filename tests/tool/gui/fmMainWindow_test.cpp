@@ -26,6 +26,7 @@
 #include "platform/ZQFiles.h"
 #include "tests/common/TestUtil.h"
 #include "tests/tool/CollectFixture.h"
+#include "tool/ZQSample.h"
 #include "tests/common/QtTestApp.h"
 #include "tool/ZQFnGuiUtils.h"
 #include "model/ZQYJTools.h"
@@ -739,6 +740,20 @@ TEST_F(MainWindowTest, EmptyListingSaysWhereTheRegistryStoreIs) {
   EXPECT_TRUE(w2.lblListingNote->isHidden());
   // The File Location column shows the whole path as its tooltip.
   EXPECT_EQ(w2.grdFiles->item(0, 4)->toolTip().toStdString(), (data / "kx_db1").string());
+}
+
+TEST_F(MainWindowTest, ASampleInstallationSaysSoInItsTitleAndNote) {
+  SetString(kSampleKey, kSampleValue, (tmp.Path() / "parcelwick-sample").string());
+  WritePlan(data, "kx_db1", "Smith");
+  TfmMainWindow& w = Show();
+  EXPECT_EQ(w.windowTitle(), "Parcelwick - sample installation");
+  EXPECT_FALSE(w.lblListingNote->isHidden());
+  EXPECT_NE(w.lblListingNote->text().toStdString().find("sample installation"), std::string::npos);
+  EXPECT_NE(w.lblListingNote->text().toStdString().find("parcelwick-sample"), std::string::npos);
+  // The title of any other store is the program's name alone.
+  window.reset();
+  DeleteKey(kSampleKey);
+  EXPECT_EQ(Show().windowTitle(), "Parcelwick");
 }
 
 // Renders the window with a few plans. With ZQ_SCREENSHOT set (a file name) it saves a picture of

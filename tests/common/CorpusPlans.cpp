@@ -1,0 +1,251 @@
+#include "tests/common/CorpusPlans.h"
+
+#include <memory>
+#include <utility>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnParty.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "platform/ZQDateTime.h"
+
+namespace zqtest::corpus {
+
+using namespace zq;
+
+namespace {
+
+constexpr std::int32_t kOntario = 892;
+// The headers of the plain yearly items; each has one child entry, which holds the pays.
+constexpr std::int32_t kResidences = 880, kPersons = 9900, kEmployment = 9910, kPension = 9920, kOAS = 9930,
+                       kExpenses = 9940;
+
+// An item of the entry owned by Owner from the start of FirstYear to the plan's last year, with
+// every child of its entry dated alike, its settings decoded and its roles bound, as a plan file
+// loads it.
+TFinItem* Loaded(PlanFixture& F, std::int32_t EntryID, TParticipant* Owner, std::int32_t FirstYear) {
+  TFinItem* fi = F.NewItem(EntryID);
+  fi->ItemOwners = std::make_unique<TSharesList>();
+  fi->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
+  fi->SetdtStart(EncodeDate(FirstYear, 1, 1));
+  fi->SetdtEnd(EncodeDate(kLast, 12, 31));
+  for (const auto& c : fi->Entry()->Children) {
+    TFinItem* ch = F.NewItem(c.get(), fi);
+    ch->SetdtStart(fi->dtStart());
+    ch->SetdtEnd(fi->dtEnd());
+  }
+  fi->DecodeSpecProps();
+  fi->AfterLoaded();
+  return fi;
+}
+
+// One ownership pay a year of the owner's, from the first year on.
+void OwnedYears(PlanFixture& F, TFinItem* Ownership, TParticipant* Owner, std::int32_t FirstYear,
+                const std::string& Props = "") {
+  for (std::int32_t y = FirstYear; y <= kLast; ++y) F.AddPay(Ownership, y, 0, {{Owner, 100}})->SetProps(Props);
+}
+
+// A plain yearly item of the header entry, owned by Owner: its child of the header's child entry
+// holds Value a year from First to Last, paid by the payers (Owner when none are given).
+TFinItem* Yearly(PlanFixture& F, std::int32_t HeaderID, TParticipant* Owner, std::int32_t First, std::int32_t Last,
+                 double Value, std::vector<std::pair<TParticipant*, double>> Payers = {}) {
+  TFinItem* header = F.NewItem(HeaderID);
+  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
+  header->SetdtStart(EncodeDate(kFirst, 1, 1));
+  header->SetdtEnd(EncodeDate(kLast, 12, 31));
+  TEntry* e = header->Entry()->Children.Get(0);
+  TFinItem* fi = F.NewItem(e, header);
+  fi->SetAccounts(e->Accounts);
+  fi->SetdtStart(header->dtStart());
+  fi->SetdtEnd(header->dtEnd());
+  if (Payers.empty()) Payers = {{Owner, 100}};
+  for (std::int32_t y = First; y <= Last; ++y) {
+    TPay* pay = F.AddPay(fi, y, Value);
+    for (const auto& [p, share] : Payers) pay->AddShare(p, share);
+  }
+  return fi;
+}
+
+// An account of the entry worth Value on 1 January 2024, earning nothing, its cash kept in the
+// owner's main bank account, a source of the automatic withdrawals of that order.
+TPortfolio* Account(PlanFixture& F, std::int32_t EntryID, TParticipant* Owner, double Value, std::int32_t Order) {
+  auto* a = ItemAs<TPortfolio>(Loaded(F, EntryID, Owner, kFirst));
+  const char* kBank = "5|0||0";
+  OwnedYears(F, a->Ownership, Owner, kFirst, kBank);
+  a->fValue = Value;
+  a->SetStatementDate(EncodeDate(kFirst, 1, 1));
+  a->CURHOLD = kBank;
+  a->Rate = 0;
+  a->ItemRETAUTOWD = a->ItemASSETAUTOWD = true;
+  a->SpecProps().SetValue("AUTOWDORD", std::to_string(Order));
+  return a;
+}
+
+TParticipant* Child(PlanFixture& F, std::int32_t ID, const char* Name, std::int32_t Born) {
+  auto p = std::make_unique<TParticipant>();
+  p->ID = ID;
+  p->UID = std::uint32_t(5000 + ID);
+  p->fStatus = 2;
+  p->fRelStatus = 4;
+  p->fFirstName = Name;
+  p->Gender = Born % 2 ? FEMALE : MALE;
+  p->fBirthday = EncodeDate(Born, 6, 1);
+  p->LifeExp = EncodeDate(kLast + 1, 6, 1);
+  p->SetTaxStatus(5);
+  TParticipant* raw = p.get();
+  F.Model->Participants.Add(std::move(p));
+  return raw;
+}
+
+}  // namespace
+
+TKXCouple MakeKXCouple(PlanFixture& F) {
+  TKXCouple c;
+  TModelData& md = *F.Model;
+  F.RemoveBodies();
+  md.Participants.Delete(md.Participants.IndexOf(F.Kid));
+  F.Kid = nullptr;
+  c.Paul = F.Paul;
+  c.Mary = F.Mary;
+  c.Paul->fLastName = c.Mary->fLastName = "Tremblay";
+  for (TParticipant* p : {c.Paul, c.Mary}) {
+    p->SetTaxStatus(1);
+    p->LifeExp = EncodeDate(kLast + 1, 6, 1);
+    // The automatic withdrawals draw from the registered plans and from the other assets.
+    p->SetTaxVal(TAX_RETWDAUTO, 1);
+    p->SetTaxVal(TAX_ASSETWDAUTO, 1);
+  }
+  c.Children = {Child(F, 40, "Emma", 2015), Child(F, 41, "Louis", 2017)};
+  std::vector<TParticipant*> persons = {c.Paul, c.Mary, c.Children[0], c.Children[1]};
+  // Where each person lives: Ontario since 2000.
+  for (TParticipant* p : persons) {
+    TFinItem* header = F.NewItem(kResidences);
+    header->ItemOwners = std::make_unique<TSharesList>();
+    header->ItemOwners->AddShare(p, kOwnerFlagOwner);
+    header->SetdtStart(EncodeDate(2000, 1, 1));
+    header->SetdtEnd(EncodeDate(kLast, 12, 31));
+    TFinItem* res = F.NewItem(kOntario, header);
+    res->SpecProps().SetValue("OWN", std::to_string(p->ID));
+    res->SetdtStart(header->dtStart());
+    res->SetdtEnd(header->dtEnd());
+    F.AddPay(res, 2000, 0, {{p, 100}});
+  }
+  md.LoadResidences();
+
+  // The persons of each year, in equal shares.
+  std::vector<std::pair<TParticipant*, double>> shares;
+  for (TParticipant* p : persons) shares.emplace_back(p, 100.0 / double(persons.size()));
+  Yearly(F, kPersons, c.Paul, kFirst, kLast, 1, shares);
+
+  // Each principal's main bank account, empty at the start and earning nothing; its ownership
+  // (the cash position) holds a pay of its owner's each year.
+  for (TParticipant* p : {c.Paul, c.Mary}) {
+    TFinItem* bank = F.NewItem(948);
+    bank->ItemOwners = std::make_unique<TSharesList>();
+    bank->ItemOwners->AddShare(p, kOwnerFlagOwner);
+    bank->SetdtStart(EncodeDate(kFirst, 1, 1));
+    bank->SetdtEnd(EncodeDate(kLast, 12, 31));
+    for (const auto& e : F.Entry(948)->Children) F.NewItem(e.get(), bank);
+    bank->AfterLoaded();
+    if (bank->Ownership) OwnedYears(F, bank->Ownership, p, kFirst);
+    c.Banks.push_back(bank);
+  }
+
+  // Work, pensions and government benefits.
+  Yearly(F, kEmployment, c.Paul, kFirst, kRRSPStart - 1, 90000);
+  Yearly(F, kEmployment, c.Mary, kFirst, kRetired - 1, 60000);
+  Yearly(F, kPension, c.Paul, kRRSPStart, kLast, 24000);
+  Yearly(F, kOAS, c.Paul, kRRSPStart, kLast, 8400);
+  Yearly(F, kOAS, c.Mary, kRetired, kLast, 8400);
+  // The living expenses, shared by the two.
+  TFinItem* living = Yearly(F, kExpenses, c.Paul, kFirst, kRetired - 1, 95000, {{c.Paul, 50}, {c.Mary, 50}});
+  for (std::int32_t y = kRetired; y <= kLast; ++y)
+    F.AddPay(living, y, 24000 + 2 * 8400 + kRetiredShortfall, {{c.Paul, 50}, {c.Mary, 50}});
+
+  // The savings: the investment account drawn first, the retirement savings plan second; the
+  // plan pays its minimum withdrawal of each year from Paul's 65th year.
+  auto* investments = Account(F, 2232, c.Mary, 80000, 1);
+  auto* rrsp = Account(F, 1239, c.Paul, 150000, 2);
+  rrsp->WDSTART = kRRSPStart - 1970;
+  rrsp->SpecProps().SetValue("MINMAX", "0");
+  for (TPortfolio* a : {investments, rrsp}) a->ApplyRate();
+  c.Investments = investments;
+  c.Rrsp = rrsp;
+
+  // The residence, bought in 2020 for its value, which does not grow.
+  const double homeValue = 600000;
+  auto* home = ItemAs<TAsset>(Loaded(F, 1, c.Paul, 2020));
+  OwnedYears(F, home->Ownership, c.Paul, 2020);
+  home->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(homeValue));
+  home->SetValue(homeValue);
+  home->BuySell->SetValue(homeValue);
+  F.AddPay(home->BuySell, 2020, homeValue, {{c.Paul, 100}});
+  home->ApplyRate();
+  c.Home = home;
+
+  // The mortgage on it: 200,000 from 1 January 2020, blended monthly payments over 20 years at 4 %.
+  const double loan = 200000;
+  auto* m = ItemAs<TMortgage>(Loaded(F, 5000, c.Paul, 2020));
+  auto terms = std::make_unique<TLoanProps>();
+  terms->Hash = "H1";
+  terms->LoanValue = loan;
+  terms->LoanStart = EncodeDate(2020, 1, 1);
+  terms->Amort = 20;
+  terms->IntRate = terms->RemIntRate = 4;
+  terms->RepayType = RepayBLND;
+  terms->Freq = terms->RemFreq = MF_M;
+  terms->ExpInflKoef = 1;
+  for (TFinItem* ch : m->Children)
+    if (ch->Entry()->fHint == "Prepayments") ch->SpecProps().SetValue("LOANHASH", "H1");
+  m->SetValue(loan);
+  m->ClearLoans();
+  m->AddLoan(std::move(terms));
+  m->AfterLoaded();
+  OwnedYears(F, m->Ownership, c.Paul, 2020);
+  m->CalcAll();
+  c.Mortgage = m;
+  return c;
+}
+
+const std::vector<TCorpusPlan>& CorpusPlans() {
+  static const std::vector<TCorpusPlan> plans = {
+      {"kx_couple", PROD_KX,
+       "An Ontario couple with two children: employment, an employer's pension and old age security, a main bank "
+       "account each, a retirement savings plan, an investment account, a residence and its mortgage; retired "
+       "from 2037, spending 30,000 a year more than its retirement income, the automatic withdrawals on.",
+       [](PlanFixture& F) { MakeKXCouple(F); }},
+  };
+  return plans;
+}
+
+std::string CorpusReadme() {
+  std::string r =
+      "# Corpus of plans\n\n"
+      "Real plans, one folder per plan holding its model file \"FinItems.dat\", made through the library's own "
+      "calls on the product's default chart by `corpus_make` (tests/tools/corpus_make.cpp, built in the test "
+      "configuration: `build/test/tests/tools/corpus_make corpus`). The tests make each plan again and compare "
+      "it with the file here, so a change of the plans or of the model file is made here by running the command "
+      "again. The sample installation copies every plan of this folder.\n\n";
+  for (const TCorpusPlan& p : CorpusPlans()) r += "- `" + p.Folder + "`: " + p.Summary + "\n";
+  return r;
+}
+
+bool WritePlan(const TCorpusPlan& Plan, const std::string& FileName, std::string& Error) {
+  TModelInfoRec info;
+  PlanFixture f(Plan.Product, FileName, nullptr, &info);
+  Plan.Make(f);
+  const auto r = f.Model->Save();
+  if (r == TModelData::TSaveResult::Saved) return true;
+  Error = "the plan " + Plan.Folder + " was not saved to " + FileName + " (" + std::to_string(int(r)) + ")";
+  return false;
+}
+
+}  // namespace zqtest::corpus

@@ -1,0 +1,64 @@
+#pragma once
+// The plans of the corpus (corpus/<folder>/FinItems.dat), each made the way a planner's screens
+// make it: items of the product's default chart through the registry, their settings and their
+// pays. The corpus command writes them; the tests make them again and compare with the files.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQFnDecl.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqtest::corpus {
+
+inline constexpr std::int32_t kFirst = 2024, kLast = 2090;
+
+// The Canadian couple (folder "kx_couple"): Paul (born 1970) and Mary (born 1972) of Ontario since
+// 2000, two children (born 2015 and 2017), each principal with an own main bank account earning
+// nothing; nothing the couple holds grows, and the plan's inflation is 2 %.
+//   Paul: employment earnings of 90,000 to 2034; an eligible pension of 24,000 and old age
+//         security of 8,400 from 2035 (his 65th year); the retirement savings plan of 150,000,
+//         paying its minimum withdrawal from his 65th year, drawn second by the automatic
+//         withdrawals; the residence bought in 2020 for 600,000 and its mortgage of 200,000 taken
+//         in 2020 and paid off over 20 years at 4 % (its last payment in 2039).
+//   Mary: employment earnings of 60,000 to 2036; old age security of 8,400 from 2037; the
+//         investment account of 80,000, drawn first.
+//   Living expenses, shared half and half: 95,000 a year while either works; from 2037, when both
+//         are retired, their gross retirement income (24,000 + 2 x 8,400) plus kRetiredShortfall.
+// Both principals let the automatic withdrawals draw from their plans and accounts. The plain
+// yearly items are headers of the default chart (the persons of the years, employment, pension,
+// old age security, living expenses), each with one child holding the pays.
+inline constexpr double kRetiredShortfall = 30000;
+inline constexpr std::int32_t kRetired = 2037, kRRSPStart = 2035, kMortgageLastYear = 2039;
+
+struct TKXCouple {
+  zq::TParticipant* Paul = nullptr;
+  zq::TParticipant* Mary = nullptr;
+  std::vector<zq::TParticipant*> Children;
+  zq::TFinItem* Rrsp = nullptr;        // Paul's retirement savings plan (entry 1239)
+  zq::TFinItem* Investments = nullptr; // Mary's investment account (entry 2232)
+  zq::TFinItem* Home = nullptr;        // the residence (entry 1)
+  zq::TFinItem* Mortgage = nullptr;    // its mortgage (entry 5000)
+  std::vector<zq::TFinItem*> Banks;    // Paul's and Mary's main bank accounts (entry 948)
+};
+// Fills the fixture's model (of the Canadian product) with the couple.
+TKXCouple MakeKXCouple(PlanFixture& F);
+
+// A plan of the corpus: its folder under corpus/, the product, what its README line says and how
+// it is made.
+struct TCorpusPlan {
+  std::string Folder;
+  zq::TProduct Product;
+  std::string Summary;
+  std::function<void(PlanFixture&)> Make;
+};
+const std::vector<TCorpusPlan>& CorpusPlans();
+// The corpus folder's README.md: what the folder is and one line per plan.
+std::string CorpusReadme();
+
+// Makes the plan in a fixture whose model file is FileName and saves it there; false, with the
+// reason in Error, when the save fails.
+bool WritePlan(const TCorpusPlan& Plan, const std::string& FileName, std::string& Error);
+
+}  // namespace zqtest::corpus

@@ -1,0 +1,217 @@
+// The plans of the corpus (corpus/): the committed files are what the corpus command makes today,
+// and the Canadian couple, read from its file, recalculates through the real pipeline and the
+// Canadian engine with the adjusting steps and the automatic-withdrawal solver on, to 2090.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModels.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/TestUtil.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+namespace fs = std::filesystem;
+using corpus::kFirst;
+using corpus::kLast;
+
+std::string CorpusFile(const std::string& Folder) {
+  return std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
+}
+
+// A plan of the corpus read from its file into a model over the product's default chart, made the
+// current model for the fixture's life.
+struct StoredPlan {
+  TModelInfoRec info;
+  PlanFixture fx;
+  explicit StoredPlan(const std::string& File, TProduct Product = PROD_KX) : fx(Product, "", nullptr, &info) {
+    // A plan edited before: the recalculation stamps its balance with this time.
+    info.LastEdit = 45000.5;
+    fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, File, fx.Chart.get());
+    fx.Model->Load();
+    CurrentModel = fx.Model.get();
+  }
+  TModelData& md() { return *fx.Model; }
+  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+    return md().Balance->FindVal(Account, Year, ID, 0);
+  }
+};
+
+// Every value of the balance: (account, year, person) -> value.
+using TSnapshot = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
+TSnapshot Snapshot(const TBalance& B) {
+  TSnapshot s;
+  for (int i = 0; i < B.Count(); ++i) {
+    const TAccount* a = B.GetAccount(i);
+    for (int j = 0; a && j < a->Count(); ++j) {
+      const TAccountDate* d = a->AccountDate(j);
+      for (const TAccountVal* v : *d) s[{B.Strings(i), d->Year, v->PeopleID}] = v->Val();
+    }
+  }
+  return s;
+}
+
+// A model's dump without the items' UIDs, which every new item draws at random.
+std::string DumpWithoutUIDs(const TModelData& md) {
+  std::string out, line;
+  std::istringstream in(DumpModel(md));
+  while (std::getline(in, line))
+    if (line.find("line UID=") == std::string::npos) out += line + "\n";
+  return out;
+}
+
+TEST(Corpus, TheCommittedPlansAreWhatTheCorpusCommandMakes) {
+  for (const corpus::TCorpusPlan& plan : corpus::CorpusPlans()) {
+    SCOPED_TRACE(plan.Folder);
+    TempDir dir;
+    const std::string made = dir.Str() + "/FinItems.dat";
+    std::string error;
+    ASSERT_TRUE(corpus::WritePlan(plan, made, error)) << error;
+    ASSERT_TRUE(fs::exists(CorpusFile(plan.Folder)));
+    StoredPlan committed(CorpusFile(plan.Folder), plan.Product);
+    StoredPlan today(made, plan.Product);
+    EXPECT_GT(committed.md().Count(), 0);
+    EXPECT_EQ(DumpWithoutUIDs(committed.md()), DumpWithoutUIDs(today.md()));
+  }
+  EXPECT_EQ(ReadFileBytes(fs::path(ZQ_SOURCE_DIR) / "corpus" / "README.md"), corpus::CorpusReadme());
+}
+
+// ---- the Canadian couple ----
+
+constexpr std::int32_t kPaul = 2, kMary = 3;
+
+struct Couple : StoredPlan {
+  Couple() : StoredPlan(CorpusFile("kx_couple")) {}
+  TFinItem* Owned(std::int32_t EntryID, std::int32_t ID) { return md().FindByEntryIDOwned({EntryID}, ID); }
+  void Recalc(bool Solver = true) { md().CalcBalance(-1, Solver, false, true); }
+};
+
+TEST(KXCorpus, TheCoupleRecalculatesTo2090AndItsBalanceHolds) {
+  Couple t;
+  ASSERT_NO_THROW(t.Recalc());
+  EXPECT_FALSE(t.md().BalanceIsOld());
+  const TSnapshot all = Snapshot(*t.md().Balance);
+  for (const auto& [key, v] : all)
+    EXPECT_TRUE(std::isfinite(v)) << std::get<0>(key) << " " << std::get<1>(key) << " " << std::get<2>(key);
+  EXPECT_NE(t.Get("NW", kLast, kPaul), 0);
+
+  for (std::int32_t id : {kPaul, kMary}) {
+    SCOPED_TRACE(id);
+    // What is held outside the main bank account: the items' assets less the items' debts (the
+    // liabilities hold the cash position too when it is below 0).
+    auto held = [&](std::int32_t y) {
+      return t.Get("A", y, id) - (t.Get("L", y, id) - std::max(0.0, -t.Get("-2268", y, id)));
+    };
+    for (std::int32_t y = kFirst; y <= kLast; ++y) {
+      SCOPED_TRACE(y);
+      // Net worth is what is held plus the cash position.
+      EXPECT_NEAR(t.Get("NW", y, id), t.Get("A1", y, id) - t.Get("L", y, id), 0.01);
+      if (y == kFirst) continue;
+      // The main bank account earns nothing: the cash position moves by the year's cash flow,
+      // and the net worth by that and by the change of what is held.
+      EXPECT_NEAR(t.Get("-2268", y, id) - t.Get("-2268", y - 1, id), t.Get("CF", y, id), 0.01);
+      EXPECT_NEAR(t.Get("NW", y, id) - t.Get("NW", y - 1, id), t.Get("CF", y, id) + held(y) - held(y - 1), 0.01);
+    }
+  }
+
+  // The mortgage is paid off in its twentieth year and stays so.
+  EXPECT_GT(t.Get("L_MRG", corpus::kMortgageLastYear - 1, kPaul), 0);
+  for (std::int32_t y = corpus::kMortgageLastYear; y <= kLast; ++y) EXPECT_EQ(t.Get("L_MRG", y, kPaul), 0) << y;
+
+  // The retirement savings plan pays its withdrawals from Paul's 65th year, none before.
+  auto* rrsp = dynamic_cast<TRetPlan*>(t.Owned(1239, kPaul));
+  ASSERT_NE(rrsp, nullptr);
+  ASSERT_NE(rrsp->RetWD, nullptr);
+  for (std::int32_t y = kFirst; y < corpus::kRRSPStart; ++y) EXPECT_EQ(rrsp->RetWD->NomValByYear(y), 0) << y;
+  EXPECT_GT(rrsp->RetWD->NomValByYear(corpus::kRRSPStart), 0);
+}
+
+TEST(KXCorpus, TheCoupleSavedAndReadAgainRecalculatesToTheSameBalance) {
+  TempDir dir;
+  const std::string copy = dir.Str() + "/FinItems.dat";
+  TSnapshot first;
+  {
+    Couple t;
+    t.Recalc();
+    first = Snapshot(*t.md().Balance);
+    ASSERT_EQ(t.md().Save(copy), TModelData::TSaveResult::Saved);
+  }
+  StoredPlan again(copy);
+  again.md().CalcBalance(-1, true, false, true);
+  const TSnapshot second = Snapshot(*again.md().Balance);
+  EXPECT_EQ(first.size(), second.size());
+  for (const auto& [key, v] : first) {
+    auto it = second.find(key);
+    ASSERT_NE(it, second.end()) << std::get<0>(key) << " " << std::get<1>(key) << " " << std::get<2>(key);
+    EXPECT_NEAR(it->second, v, 1e-6) << std::get<0>(key) << " " << std::get<1>(key) << " " << std::get<2>(key);
+  }
+}
+
+// A year of the engine run alone starts from the balance as the year's items post it, with the
+// years before it as the full run left them (as the automatic-withdrawal solver runs a year: it
+// restores the year's balance before each run of it).
+TEST(KXCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
+  Couple t;
+  t.Recalc();
+  const TSnapshot full = Snapshot(*t.md().Balance);
+  const std::unique_ptr<TBalance> fullRun = t.md().Balance->Clone(&t.md(), true, -1);
+  for (std::int32_t year : {2030, corpus::kRetired, 2060}) {
+    SCOPED_TRACE(year);
+    t.md().CalcBaseBalance(-1, false);
+    t.md().CalcPrePfBalance();
+    for (std::int32_t y = kFirst; y < year; ++y) t.md().Balance->AssignYear(fullRun.get(), y);
+    // The year's index among the projection years, through the seam as the solver calls it.
+    TModelData::EngineCalls().KXCalcPfBalance(&t.md(), true, year - kFirst, -1, true, true);
+    const TSnapshot again = Snapshot(*t.md().Balance);
+    for (const auto& [key, v] : full) {
+      // The cost base of the main bank account is read from the account's share records, which
+      // the full run left as its last year made them: not a value of the year run again.
+      if (std::get<1>(key) != year || std::get<0>(key) == "PT_ACBALL") continue;
+      auto it = again.find(key);
+      ASSERT_NE(it, again.end()) << std::get<0>(key) << " " << std::get<2>(key);
+      EXPECT_NEAR(it->second, v, 1e-6) << std::get<0>(key) << " " << std::get<2>(key);
+    }
+  }
+}
+
+// From 2037 both are retired and their expenses run 30,000 a year above their gross income. Paul's
+// cash position of 2036 is 7,305.02 and his cash flow of 2037 without a draw beyond the plan's
+// minimum withdrawal (5,774) is -11,786.20, so that his cash position would fall to -4,481.19: the
+// solver draws the rest from his retirement savings plan, its withdrawal of 2037 rising above the
+// minimum until the position is back above -500. Without the solver the plan pays its minimum
+// only and the position falls below -500.
+TEST(KXCorpus, TheSolverDrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
+  Couple on, off;
+  on.Recalc(true);
+  off.Recalc(false);
+  auto withdrawn = [](Couple& t, std::int32_t Year) {
+    auto* rrsp = dynamic_cast<TRetPlan*>(t.Owned(1239, kPaul));
+    return rrsp && rrsp->RetWD ? rrsp->RetWD->NomValByYear(Year) : 0.0;
+  };
+  const std::int32_t first = corpus::kRetired;
+  // The years before are the same with and without the solver: Paul's cash holds out.
+  EXPECT_NEAR(on.Get("-2268", first - 1, kPaul), off.Get("-2268", first - 1, kPaul), 0.01);
+  EXPECT_GT(on.Get("-2268", first - 1, kPaul), 0);
+  EXPECT_NEAR(withdrawn(on, first - 1), withdrawn(off, first - 1), 0.5);
+  // The first year of drawing.
+  EXPECT_LT(off.Get("-2268", first, kPaul), -500);
+  EXPECT_GE(on.Get("-2268", first, kPaul), -500);
+  EXPECT_GT(withdrawn(on, first), withdrawn(off, first) + 3000);
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -8,14 +8,21 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
 
-// Adds an entry of the family class (a root entry storing pays) unless the chart has it.
+// Adds an entry of the family class (a root entry storing pays) unless the chart has it; a default
+// chart's entry of that ID and of another class gives way to it.
 inline zq::TEntry* ClassEntry(PlanFixture& fx, std::int32_t EntryID, zq::icl::TItemClassId Cls,
                               zq::TEntry* Parent = nullptr) {
-  if (zq::TEntry* e = fx.Entry(EntryID)) return e;
+  if (zq::TEntry* e = fx.Entry(EntryID)) {
+    const auto defaults = DefaultChartEntries().find(fx.Chart.get());
+    if (defaults == DefaultChartEntries().end() || !defaults->second.count(e) ||
+        e->ItemClassNo == zq::ItemClassIndex(zq::ItemClassOf(Cls)))
+      return e;
+  }
   zq::TEntry* e = fx.AddEntry(EntryID, zq::ItemClassIndex(zq::ItemClassOf(Cls)), 2, zq::FP_ALL, Parent);
   e->Accounts = "A1_PF";
   return e;

@@ -711,7 +711,7 @@ void AddPolicyEntries(zq::TEntries& Chart) {
 
 
 void AddAnnuityEntries(zq::TEntries& Chart) {
-  if (!Chart.GetEntryByID(loans::kMortgage100)) AddLoanEntries(Chart);
+  if (!Chart.GetEntryByID(loans::kMortgage + loans::kDeductInterest)) AddLoanEntries(Chart);
   const struct {
     std::int32_t ID;
     std::int32_t Class;
@@ -1450,7 +1450,7 @@ void AddLineEstateEntries(zq::TEntries& Chart) {
 namespace zqtest {
 
 void AddPolicyProjectionEntries(zq::TEntries& Chart) {
-  if (!Chart.GetEntryByID(policies::kPolicy)) AddPolicyEntries(Chart);
+  if (!Chart.GetEntryByID(policies::kBankLoan)) AddPolicyEntries(Chart);
   if (Chart.GetEntryByID(policies::kPolicy + policies::kCSVPayment)) return;
   zq::TEntry* policy = Chart.GetEntryByID(policies::kPolicy);
   LoanEntry(Chart, policy, policies::kPolicy + policies::kCSVPayment, -5, 2, "Cash value paid", "Cash value paid");
@@ -1581,7 +1581,7 @@ void AddCorpMoreEntries(zq::TEntries& Chart) {
     zq::TEntry* e = LoanEntry(Chart, nullptr, id, row, 2, name, name);
     LoanEntry(Chart, e, id + 1, 0, 2, "Ownership", "Ownership")->EntryType = PolicyEntryType(Chart, 8);
   }
-  if (!Chart.GetEntryByID(loans::kMortgage100)) AddLoanEntries(Chart);
+  if (!Chart.GetEntryByID(loans::kMortgage + loans::kDeductInterest)) AddLoanEntries(Chart);
   const zq::TEntry* model = Chart.GetEntryByID(loans::kMortgage);
   for (const auto& [id, row, name] : {std::tuple{c::kInterCorpLoan, 195, "Loan from a corporation"},
                                       std::tuple{c::kInterCorpReceivable, 194, "Loan to a corporation"}}) {
@@ -1669,7 +1669,7 @@ void AddNeedsEntries(zq::TEntries& Chart) {
     LoanEntry(Chart, nullptr, id, 0, 2, name, name)->DefPays = true;
   LoanEntry(Chart, nullptr, needs::kLiving, 0, 2, "Living costs", "Living costs")->Accounts = "E1_LS_EN";
   if (!Chart.GetEntryByID(health::kDI)) AddHealthPolicyEntries(Chart);
-  if (!Chart.GetEntryByID(policies::kPolicy)) AddPolicyEntries(Chart);
+  if (!Chart.GetEntryByID(policies::kBankLoan)) AddPolicyEntries(Chart);
   // The trial policy: the life insurance policy's roles under the needs searches' own entry.
   zq::TEntry* trial = LoanEntry(Chart, nullptr, needs::kTrialPolicy, policies::kPolicyRow, 2, "Life insurance",
                                 "Life insurance");
@@ -1706,7 +1706,7 @@ void AddCorpInterestEntries(zq::TEntries& Chart) {
   namespace c = corpint;
   if (Chart.GetEntryByID(c::kRJPartInt)) return;
   if (!Chart.GetEntryByID(corporate::kShares)) AddCorporateEntries(Chart);
-  if (!Chart.GetEntryByID(loans::kMortgage100)) AddLoanEntries(Chart);
+  if (!Chart.GetEntryByID(loans::kMortgage + loans::kDeductInterest)) AddLoanEntries(Chart);
   PolicyEntryType(Chart, 8);
   PolicyEntryType(Chart, 47);
   // A copy of a model entry's children at the same offsets from the new entry.
@@ -1998,7 +1998,7 @@ namespace zqtest {
 
 void AddPensionPlanEntries(zq::TEntries& Chart) {
   using namespace pensions;
-  if (Chart.GetEntryByID(kDBP)) return;
+  if (Chart.GetEntryByID(kRESP2)) return;
   zq::TEntryType* pays = AccPaysType(Chart);
   zq::TEntryType* benefType = nullptr;
   for (int i = 0; i < Chart.lEntryTypes.Count(); ++i)
@@ -2166,11 +2166,12 @@ void AddUSEngineEntries(zq::TEntries& Chart) {
 namespace zqtest {
 
 void AddCorpDriverEntries(zq::TEntries& Chart) {
-  if (Chart.GetEntryByID(corpdriver::kSaskatchewan)) return;
-  LoanEntry(Chart, nullptr, corpdriver::kSaskatchewan, corpdriver::kSaskatchewanRow, 2, "Saskatchewan",
-            "Saskatchewan");
-  LoanEntry(Chart, nullptr, corpdriver::kAdjAggIncome, 0, 2, "Adjusted aggregate investment income",
-            "Adjusted aggregate investment income");
+  if (!Chart.GetEntryByID(corpdriver::kSaskatchewan))
+    LoanEntry(Chart, nullptr, corpdriver::kSaskatchewan, corpdriver::kSaskatchewanRow, 2, "Saskatchewan",
+              "Saskatchewan");
+  if (!Chart.GetEntryByID(corpdriver::kAdjAggIncome))
+    LoanEntry(Chart, nullptr, corpdriver::kAdjAggIncome, 0, 2, "Adjusted aggregate investment income",
+              "Adjusted aggregate investment income");
 }
 
 }  // namespace zqtest
@@ -2234,12 +2235,15 @@ namespace zqtest {
 
 void AddCorpProvinceEntries(zq::TEntries& Chart) {
   namespace p = corpprov;
-  if (Chart.GetEntryByID(p::kResAB)) return;
-  LoanEntry(Chart, nullptr, p::kResAB, 91, 2, "Alberta", "Alberta");
-  LoanEntry(Chart, nullptr, p::kResNB, 94, 2, "New Brunswick", "New Brunswick");
-  LoanEntry(Chart, nullptr, p::kResNL, 95, 2, "Newfoundland and Labrador", "Newfoundland and Labrador");
-  LoanEntry(Chart, nullptr, p::kResPE, 98, 2, "Prince Edward Island", "Prince Edward Island");
-  LoanEntry(Chart, nullptr, p::kResNU, 102, 2, "Nunavut", "Nunavut");
+  // Each one only when the chart lacks it (the corporate default chart holds the provinces).
+  const struct {
+    std::int32_t ID, Row;
+    const char* Name;
+  } res[] = {{p::kResAB, 91, "Alberta"}, {p::kResNB, 94, "New Brunswick"},
+             {p::kResNL, 95, "Newfoundland and Labrador"}, {p::kResPE, 98, "Prince Edward Island"},
+             {p::kResNU, 102, "Nunavut"}};
+  for (const auto& r : res)
+    if (!Chart.GetEntryByID(r.ID)) LoanEntry(Chart, nullptr, r.ID, r.Row, 2, r.Name, r.Name);
 }
 
 }  // namespace zqtest

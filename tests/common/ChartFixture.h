@@ -145,6 +145,29 @@ inline zq::TEntry* PlaceChartEntry(zq::TEntries& Chart, zq::TEntry* Parent, std:
   return raw;
 }
 
+// Takes a default chart's entry and its descendants out of a chart held in memory (they stay alive,
+// unplaced), for a test of a chart that lacks it.
+inline void RemoveChartEntry(zq::TEntries& Chart, std::int32_t EntryID) {
+  zq::TEntry* old = Chart.GetEntryByID(EntryID);
+  if (!old) return;
+  std::vector<const zq::TEntry*> gone, open{old};
+  auto defaults = DefaultChartEntries().find(&Chart);
+  while (!open.empty()) {
+    const zq::TEntry* o = open.back();
+    open.pop_back();
+    gone.push_back(o);
+    if (defaults != DefaultChartEntries().end()) defaults->second.erase(o);
+    for (const auto& c : o->Children) open.push_back(c.get());
+  }
+  auto& index = Chart.lEntriesByID;
+  index.erase(std::remove_if(index.begin(), index.end(),
+                             [&](const zq::TEntry* x) { return std::find(gone.begin(), gone.end(), x) != gone.end(); }),
+              index.end());
+  zq::TEntryList& list = old->Parent ? old->Parent->Children : Chart.lEntries;
+  static std::vector<std::unique_ptr<zq::TEntry>> unplaced;
+  unplaced.push_back(list.Extract(list.IndexOf(old)));
+}
+
 // The fixture chart, with the data version of the personal product.
 ChartSpec FixtureChart();
 // Writes an entries file with the library's TBufWriteFile.

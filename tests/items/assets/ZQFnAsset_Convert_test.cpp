@@ -16,7 +16,10 @@ using zqtest::BldLndFixture;
 
 struct Conversion : BldLndFixture {
   explicit Conversion(bool withRentalEntry = true) {
-    if (withRentalEntry) zqtest::AddBldLndEntry(*Chart, 1080, 24);
+    if (withRentalEntry)
+      zqtest::AddBldLndEntry(*Chart, 1080, 24);
+    else
+      zqtest::RemoveChartEntry(*Chart, 1080);  // the default chart holds a rental property
     home = NewAsset(Entries.Home, 2020, 2040, 400000, {{Paul, 100}});
     home->ItemOwners = std::make_unique<TSharesList>();
     home->ItemOwners->AddShare(Paul, 4);

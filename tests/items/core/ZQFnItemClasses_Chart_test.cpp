@@ -77,6 +77,13 @@ TEST(DefaultChartClasses, TheFamiliesBindTheirValueChildren) {
       {PROD_KX, 1239, -123901},  {PROD_KX, 1, 1001},        {PROD_KX, 5000, 5001},
       {PROD_KXUS, 948, -2268},   {PROD_RJ, 948, -2268},     {PROD_GQ, 948, -2268},
       {PROD_GQ, 6242, -624201},  {PROD_RJ, 5000, 5001},     {PROD_GQ, 1, 1001},
+      // registered plans, loans, a line of credit, deposits, policies, a rental, a business
+      {PROD_KX, 9870, -987001},  {PROD_KX, 9850, -985001},  {PROD_KX, 9840, -984001},
+      {PROD_KX, 9800, -980001},  {PROD_KX, 5098, -509801},  {PROD_KX, 9860, -986001},
+      {PROD_KX, 5020, 5021},     {PROD_KX, 9500, 9501},     {PROD_KX, 9300, 9300},
+      {PROD_KX, 9540, 9541},     {PROD_KX, 1475, 147501},   {PROD_KX, 1080, 108011},
+      {PROD_KX, 615, 61501},     {PROD_KX, 6215, -621501},  {PROD_KXUS, 9500, 9501},
+      {PROD_KXUS, 1080, 108011}, {PROD_RJ, 677, 67701},     {PROD_RJ, 6156, 6157},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(ProdConsts[c.product].NAME) + " " + std::to_string(c.entry));

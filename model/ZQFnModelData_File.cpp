@@ -1363,13 +1363,8 @@ void TModelData::Load(bool ClearedPersonalData) {
   fPrincipalParty1 = nullptr;
   fPrincipalParty2 = nullptr;
   ReadModelFile(FFileName, ClearedPersonalData);
-  // The default names follow the running language. A switch that needs an item family not built
-  // yet is held back whole (SetLanguage gives back what it began): the plan opens with the names
-  // of the language it was saved in and keeps its "FrLanguage", so a later load switches it.
-  try {
-    SetLanguage();
-  } catch (const EPending&) {
-  }
+  // The default names follow the running language.
+  SetLanguage();
 }
 
 void TModelData::ReadModelFile(const std::string& FileName, bool ClearedPersonalData) {

@@ -36,13 +36,4 @@ public:
   using Exception::Exception;
 };
 
-// Reached a call into a subsystem that is not built yet.
-class EPending : public Exception {
-public:
-  explicit EPending(const std::string& what) : Exception("Not built yet: " + what) {}
-};
-
 }  // namespace zq
-
-// Marks the least body of a routine whose subsystem is not built yet; throws EPending when reached.
-#define ZQ_PENDING(name) throw ::zq::EPending(name)

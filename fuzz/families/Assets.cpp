@@ -57,12 +57,8 @@ void RunSettings(zqtest::PlanFixture& F, const std::string& Text) {
   a->DecodeSpecProps();
   a->EncodeSpecProps();
   if (a->SpecProps().Text() != once) Fail("asset settings do not write back equal");
-  try {
-    a->ApplyRate();
-    a->ApplyRate();
-  } catch (const EPending&) {
-    // A neighbour not built yet answers some settings.
-  }
+  a->ApplyRate();
+  a->ApplyRate();
 }
 
 // A share-list text as the asset keeps it: what reads writes a text that reads back equal.
@@ -116,13 +112,10 @@ void RunClassSettings(zqtest::PlanFixture& F, const std::string& Text) {
   a->DecodeSpecProps();
   a->EncodeSpecProps();
   if (a->SpecProps().Text() != once) Fail("class asset settings do not write back equal");
-  try {
-    a->ApplyRate();
-    a->ApplyRate();
-    (void)a->MaxDtEnd();
-    (void)a->GetNowValue(false);
-  } catch (const EPending&) {
-  }
+  a->ApplyRate();
+  a->ApplyRate();
+  (void)a->MaxDtEnd();
+  (void)a->GetNowValue(false);
 }
 
 // A lease contract record: it reads into its 21 fields and writes back complete; what it writes
@@ -142,11 +135,8 @@ void RunLeaseRecord(zqtest::PlanFixture& F, const std::string& Text) {
   p->SetProps(Text);
   a->CalcLease(p);
   again.Read(p->Props());
-  try {
-    a->ApplyRate();
-    (void)a->MaxDtEnd();
-  } catch (const EPending&) {
-  }
+  a->ApplyRate();
+  (void)a->MaxDtEnd();
 }
 
 // A building of the entry with every role child, owned by the two principals from 2020 to 2040,

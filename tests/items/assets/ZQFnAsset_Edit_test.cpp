@@ -151,11 +151,7 @@ TEST(AssetEditing, ANewAssetOfAWindingUpCorporationIsSoldInTheWindUpYear) {
   TAsset* a = f.NewAsset(f.Entries.PersProp, 2024, 2040, 1000, {{f.Corp, 100}});
   TSharesList owners;
   owners.AddShare(f.Corp, 100);
-  try {
-    a->AfterNewCreated(&owners);
-  } catch (const EPending&) {
-    // The model's after-edit handling of the notification is not built.
-  }
+  a->AfterNewCreated(&owners);
   EXPECT_EQ(a->WindUpAction, DSPSELL);
   EXPECT_EQ(a->WindUpActionDate, EncodeDate(2032, 12, 31));
   TBenef b;

@@ -394,10 +394,7 @@ TEST(ClassAssetCreation, ALeaseGetsTheDefaultContractAndAPlaceholderDispositionB
     f.AddPay(a->Additions, 2025, 30000, {{f.Paul, 100}});
     TSharesList owners;
     owners.AddShare(f.Paul, 100);
-    try {
-      a->AfterNewCreated(&owners);
-    } catch (const EPending&) {
-    }
+    a->AfterNewCreated(&owners);
     return a;
   };
   TClassAsset* car = create(f.Classes.Car, true);

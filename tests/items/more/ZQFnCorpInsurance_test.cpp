@@ -58,11 +58,7 @@ TEST_F(CorpInsuranceTest, ANewDisabilityPolicyPaysTwoYearsOrOnceForABuyOut) {
     EXPECT_EQ(p->InsShares, std::string(c.InsShares) == "1");
     TSharesList owners;
     owners.AddShare(fx.Paul, 100);
-    try {
-      p->AfterNewCreated(&owners);
-    } catch (const EPending&) {
-      // The percentage-of-salary cover waits for the salary items; the terms are set before.
-    }
+    p->AfterNewCreated(&owners);
     EXPECT_EQ(p->ValueType, c.ValueType);
     EXPECT_EQ(p->BenefYearType, c.YearType);
     EXPECT_EQ(p->BenefYears, c.Years);

@@ -15,27 +15,12 @@
 
 namespace fs = std::filesystem;
 
+#include "fuzz/FuzzScratch.h"
+
 namespace {
 
-// Removes the target's folder when the process ends.
-struct TRemoveAtExit {
-  fs::path Folder;
-  ~TRemoveAtExit() {
-    std::error_code ec;
-    fs::remove_all(Folder, ec);
-  }
-};
-
 const fs::path& Folder() {
-  static const fs::path folder = [] {
-    std::error_code ec;
-    fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
-    std::string tmpl = (base / "zqfuzz-archive-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    static const TRemoveAtExit remove{tmpl};
-    return fs::path(tmpl);
-  }();
-  return folder;
+  return zqfuzz::ScratchFolder("zqfuzz-archive");
 }
 
 void Put(const fs::path& p, const std::string& bytes) {

@@ -12,28 +12,15 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "fuzz/FuzzScratch.h"
 #include "foundation/ZQLibraryInit.h"
 #include "platform/ZQFiles.h"
 
 namespace {
 
-// Removes the target's folder when the process ends.
-struct TRemoveAtExit {
-  std::filesystem::path Folder;
-  ~TRemoveAtExit() {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder, ec);
-  }
-};
-
 const std::string& LogFile() {
   static const std::string file = [] {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                                : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "zqfuzz-log-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    static const TRemoveAtExit remove{tmpl};
+    const std::string tmpl = zqfuzz::ScratchFolder("zqfuzz-log").string();
     setenv("XDG_CACHE_HOME", tmpl.c_str(), 1);
     const std::string f = zq::DebugLogFileName();
     std::filesystem::create_directories(zq::ToOsPath(f).parent_path());

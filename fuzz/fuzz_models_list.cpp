@@ -14,33 +14,19 @@
 
 #include "foundation/ZQFnBufFile.h"
 #include "foundation/ZQFnDecl.h"
+#include "fuzz/FuzzScratch.h"
 #include "foundation/ZQLibraryInit.h"
 #include "foundation/ZQfnCryptUtils2.h"
 #include "model/ZQFnModels.h"
 
 namespace {
 
-// Removes the target's folder when the process ends.
-struct TRemoveAtExit {
-  std::filesystem::path Folder;
-  ~TRemoveAtExit() {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder, ec);
-  }
-};
-
 using namespace zq;
 
 // A folder in memory where the system has one (/dev/shm), so that the writes cost no disk.
 const std::string& Folder() {
   static const std::string folder = [] {
-    std::error_code ec;
-    std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) ? std::filesystem::path("/dev/shm")
-                                                                                : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "zqfuzz-models-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    static const TRemoveAtExit remove{tmpl};
-    return tmpl + "/";
+    return zqfuzz::ScratchFolder("zqfuzz-models").string() + "/";
   }();
   return folder;
 }

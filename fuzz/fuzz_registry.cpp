@@ -27,23 +27,14 @@
 #include "platform/ZQRegistry.h"
 #include "platform/ZQStrings.h"
 
-namespace {
+#include "fuzz/FuzzScratch.h"
 
-// Removes the target's folder when the process ends.
-struct TRemoveAtExit {
-  std::filesystem::path Folder;
-  ~TRemoveAtExit() {
-    std::error_code ec;
-    std::filesystem::remove_all(Folder, ec);
-  }
-};
+namespace {
 
 // The store of the process lives in a folder of its own; the store itself is held in memory.
 void UseStoreInMemory(const char* data, std::size_t size) {
   static const bool once = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "zqfuzz-reg-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) std::abort();
-    static const TRemoveAtExit remove{tmpl};
+    const std::string tmpl = zqfuzz::ScratchFolder("zqfuzz-reg").string();
     setenv("XDG_CONFIG_HOME", tmpl.c_str(), 1);
     return true;
   }();

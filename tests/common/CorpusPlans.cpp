@@ -27,6 +27,29 @@ constexpr std::int32_t kOntario = 892;
 constexpr std::int32_t kResidences = 880, kPersons = 9900, kEmployment = 9910, kPension = 9920, kOAS = 9930,
                        kExpenses = 9940;
 
+}  // namespace
+
+void SetMortgageTerms(TFinItem* Mortgage, double Value, std::int32_t Amort, double Rate, std::uint8_t RepayType) {
+  auto* m = ItemAs<TMortgage>(Mortgage);
+  auto terms = std::make_unique<TLoanProps>();
+  terms->Hash = "H1";
+  terms->LoanValue = Value;
+  terms->LoanStart = EncodeDate(2020, 1, 1);
+  terms->Amort = Amort;
+  terms->IntRate = terms->RemIntRate = Rate;
+  terms->RepayType = TRepayType(RepayType);
+  terms->Freq = terms->RemFreq = MF_M;
+  terms->ExpInflKoef = 1;
+  for (TFinItem* ch : m->Children)
+    if (ch->Entry()->fHint == "Prepayments") ch->SpecProps().SetValue("LOANHASH", "H1");
+  m->SetValue(Value);
+  m->ClearLoans();
+  m->AddLoan(std::move(terms));
+  m->AfterLoaded();
+}
+
+namespace {
+
 // An item of the entry owned by Owner from the start of FirstYear to the plan's last year, with
 // every child of its entry dated alike, its settings decoded and its roles bound, as a plan file
 // loads it.
@@ -194,21 +217,7 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   // The mortgage on it: 200,000 from 1 January 2020, blended monthly payments over 20 years at 4 %.
   const double loan = 200000;
   auto* m = ItemAs<TMortgage>(Loaded(F, 5000, c.Paul, 2020));
-  auto terms = std::make_unique<TLoanProps>();
-  terms->Hash = "H1";
-  terms->LoanValue = loan;
-  terms->LoanStart = EncodeDate(2020, 1, 1);
-  terms->Amort = 20;
-  terms->IntRate = terms->RemIntRate = 4;
-  terms->RepayType = RepayBLND;
-  terms->Freq = terms->RemFreq = MF_M;
-  terms->ExpInflKoef = 1;
-  for (TFinItem* ch : m->Children)
-    if (ch->Entry()->fHint == "Prepayments") ch->SpecProps().SetValue("LOANHASH", "H1");
-  m->SetValue(loan);
-  m->ClearLoans();
-  m->AddLoan(std::move(terms));
-  m->AfterLoaded();
+  SetMortgageTerms(m, loan, 20, 4, RepayBLND);
   OwnedYears(F, m->Ownership, c.Paul, 2020);
   m->CalcAll();
   c.Mortgage = m;

@@ -32,6 +32,10 @@ inline constexpr std::int32_t kFirst = 2024, kLast = 2090;
 inline constexpr double kRetiredShortfall = 30000;
 inline constexpr std::int32_t kRetired = 2037, kRRSPStart = 2035, kMortgageLastYear = 2039;
 
+// Gives a loaded mortgage one set of terms from 1 January 2020 (monthly payments, its prepayments
+// child tagged with the set), its value the amount lent.
+void SetMortgageTerms(zq::TFinItem* Mortgage, double Value, std::int32_t Amort, double Rate, std::uint8_t RepayType);
+
 struct TKXCouple {
   zq::TParticipant* Paul = nullptr;
   zq::TParticipant* Mary = nullptr;

@@ -18,6 +18,7 @@
 #include "model/ZQFnCurrent.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "projection/personal/ZQFnKXEngine.h"
+#include "tests/common/CorpusPlans.h"
 #include "tests/projection/personal/KXCouplePlan.h"
 
 namespace zqtest {
@@ -261,21 +262,7 @@ TPortfolio* AddAccount(Couple& t, std::int32_t EntryID, double Value) {
 // years: what is owed stays and nothing is paid.
 TFinItem* AddMortgage(Couple& t, double Value) {
   auto* m = ItemAs<TMortgage>(Loaded(t, 5000, 2020));
-  auto terms = std::make_unique<TLoanProps>();
-  terms->Hash = "H1";
-  terms->LoanValue = Value;
-  terms->LoanStart = EncodeDate(2020, 1, 1);
-  terms->Amort = 50;
-  terms->IntRate = terms->RemIntRate = 0;
-  terms->RepayType = RepayINT;
-  terms->Freq = terms->RemFreq = MF_M;
-  terms->ExpInflKoef = 1;
-  for (TFinItem* c : m->Children)
-    if (c->Entry()->fHint == "Prepayments") c->SpecProps().SetValue("LOANHASH", "H1");
-  m->SetValue(Value);
-  m->ClearLoans();
-  m->AddLoan(std::move(terms));
-  m->AfterLoaded();
+  corpus::SetMortgageTerms(m, Value, 50, 0, RepayINT);
   OwnedYears(t, m->Ownership, 2020);
   m->CalcAll();
   return m;

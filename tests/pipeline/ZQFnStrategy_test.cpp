@@ -570,7 +570,7 @@ TEST_F(StrategyDownsize, SwitchingOffKeepsWhatTheStrategyDidNotMake) {
 }
 
 TEST_F(StrategyDownsize, AnEntryOfOneItemPerOwnerBuysNothing) {
-  fx.Type(2)->Multi = false;
+  fx.Entry(1)->EntryType->Multi = false;
   st->SetParams({TStrategyParam(std::int32_t(2030)), TStrategyParam(300000.0)});
   st->SetActive(true);
   EXPECT_EQ(Homes(), 1);

@@ -84,8 +84,10 @@ void PlanFixture::RemoveBodies() {
 
 TFinItem* PlanFixture::AddWill(TParticipant* Party) {
   constexpr std::int32_t kWill = -2483;
+  // The fixture's will is a plain item that says the person has a will; the default chart's will
+  // entry (the estate item with its beneficiaries) gives way to it.
   TEntry* e = Entry(kWill);
-  if (!e) e = AddEntry(kWill, 0, 2);
+  if (!e || e->ItemClassNo != 0) e = AddEntry(kWill, 0, 2);
   TFinItem* will = NewItem(e);
   will->ItemOwners = std::make_unique<TSharesList>();
   will->ItemOwners->AddShare(Party, 2);

@@ -16,6 +16,9 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # nothing of the build is written into the source folder
+from gen_tables import cpp_string  # noqa: E402
+
 
 class DataError(Exception):
     pass
@@ -27,20 +30,6 @@ FPAY = ['ALL', 'DIV', 'END', 'NULSTART', 'NULEND', 'ENTRY', 'DIV_NULSTART', 'DIV
 
 ENTRY_KEYS = {'hint', 'type', 'it', 'ia', 'ib', 'im', 'fpay', 'defpays', 'paystart', 'val', 'acc',
               'show', 'panel', 'image', 'props', 'parties'}
-
-
-def cpp_string(text):
-    data = text.encode('cp1252')
-    out = []
-    for b in data:
-        c = chr(b)
-        if c in '\\"':
-            out.append('\\' + c)
-        elif 32 <= b < 127:
-            out.append(c)
-        else:
-            out.append('\\%03o' % b)
-    return '"' + ''.join(out) + '"'
 
 
 def read_enum(path, name):

@@ -1,5 +1,4 @@
-// The engine seam, the recalculation's later steps and the recalculation's calls into the item
-// families.
+// The engine seam, the recalculation's later steps and the seam's answers that the model declares.
 #include "pipeline/ZQFnEngineSeam.h"
 
 #include "items/corporate/ZQFnCrdUse.h"

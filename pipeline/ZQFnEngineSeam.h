@@ -2,8 +2,8 @@
 // The engine seam: the one table through which the recalculation reaches the product engines
 // (the personal projection of the Canadian and the US edition, the corporate projection, the
 // trust projection) and the helpers of those engines that the pipeline and the model services
-// call. The engines' units fill the table at start-up; until then every engine is a pending call.
-// Tests put a scripted fake engine in place with TEngineCallsGuard.
+// call. Its defaults call the model's own engine members and helpers; tests put a scripted fake
+// engine in place with TEngineCallsGuard.
 //
 // Contract of an engine (KXCalcPfBalance, KXUSCalcPfBalance, RJCalcPfBalance, GQCalcPfBalance):
 // - It runs on the model md it is given, whose Balance holds the base and preparatory balance

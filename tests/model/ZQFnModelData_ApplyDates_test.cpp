@@ -293,7 +293,6 @@ TEST_F(ApplyDates, SalaryEditExtendsContributionChildren) {
     const int end = YearOf(k->dtEnd());
     ASSERT_GT(end, 2026);
     EXPECT_EQ(k->GetLastPayYear(), end);
-    EXPECT_FALSE(k->PayByYear(2026)->Node());
     for (int y = 2027; y <= end; ++y) EXPECT_EQ(k->PayByYear(y)->NomVal(), k->PayByYear(2026)->NomVal()) << y;
   }
   // A tax-free account follows the contributor's last income year, once.

@@ -11,6 +11,7 @@
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRRSP.h"
+
 namespace zq {
 
 namespace recalc {

@@ -1,18 +1,7 @@
 // The engine seam, the recalculation's later steps and the seam's answers that the model declares.
 #include "pipeline/ZQFnEngineSeam.h"
 
-#include "items/corporate/ZQFnCrdUse.h"
-
-#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
-#include "items/core/ZQFnOwned.h"
-#include "items/loans/ZQFnGovPension.h"
-#include "items/loans/ZQFnHealthIns.h"
-#include "items/plans/ZQFnRetPlan.h"
-#include "items/plans/ZQFnRRSP.h"
-#include "items/plans/ZQFnTFSA.h"
-#include "items/corporate/ZQFnCDiv.h"
-#include "items/corporate/ZQFnCorpShare.h"
 #include "items/more/ZQFnTrustItems.h"
 
 namespace zq {

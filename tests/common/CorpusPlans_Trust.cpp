@@ -65,6 +65,8 @@ void MakeFamilyTrust(PlanFixture& F) {
   trust->LifeExp = EncodeDate(2100, 12, 31);
   trust->SetTrClass(TRCLS_INTERVIVOSIRREVOCABLE);
   trust->SetTrType(TRTYPE_FAMILY);
+  // The trust distributes its income by its automatic withdrawals.
+  trust->AutoWD = true;
   TParticipant* paul = F.Paul;
   TParticipant* mary = F.Mary;
   for (TParticipant* p : {paul, mary}) {

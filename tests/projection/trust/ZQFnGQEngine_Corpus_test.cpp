@@ -41,38 +41,35 @@ TEST(TrustCorpus, TheFamilyTrustSavedAndReadAgainRecalculatesToTheSameBalance) {
   ExpectSavedAndReadAgainRecalculatesAlike("family_trust", PROD_GQ);
 }
 
-// The trust engine runs a calendar year alone from the balance as the year's items post it, with
-// the years before it as the full run left them.
-TEST(TrustCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
+// The trust engine runs a calendar year alone as the first year of a run: the year's flows are
+// those of the full run, while what it holds opens at the items' own values, not at the year
+// before's. After the recalculation stopped after the year before, the year run alone gives the
+// full run's income, expenses, taxes and distributions of the year; its cash is the year's cash
+// flow alone.
+TEST(TrustCorpus, ASingleYearRecalculatedAloneReproducesTheFlowsOfThatYear) {
   FamilyTrust t;
   t.Recalc();
   const TSnapshot full = Snapshot(*t.md().Balance);
-  const std::unique_ptr<TBalance> fullRun = t.md().Balance->Clone(&t.md(), true, -1);
+  // What the trust holds: its cash, assets and net worth, the capital pool and the valuations.
+  auto held = [](const std::string& Account) {
+    for (const char* a : {"-2268", "A1", "A1_PF", "FA1", "FA1_PF", "NW", "CAP_P"})
+      if (Account == a) return true;
+    return Account.rfind("TsCVAL_", 0) == 0;
+  };
   for (std::int32_t year : {2030, 2060}) {
     SCOPED_TRACE(year);
-    t.md().CalcBaseBalance(-1, false);
-    t.md().CalcPrePfBalance();
-    for (std::int32_t y = kFirst; y < year; ++y) t.md().Balance->AssignYear(fullRun.get(), y);
+    t.md().CalcBalance(-1, true, false, true, year - 1);
     TModelData::EngineCalls().GQCalcPfBalance(&t.md(), -1, year);
     const TSnapshot again = Snapshot(*t.md().Balance);
     for (const auto& [key, v] : full) {
-      if (std::get<1>(key) != year) continue;
+      if (std::get<1>(key) != year || held(std::get<0>(key))) continue;
       auto it = again.find(key);
       ASSERT_NE(it, again.end()) << Where(key);
       EXPECT_NEAR(it->second, v, 1e-6) << Where(key);
     }
+    EXPECT_NEAR(t.Get("-2268", year, kTrustID), full.at({"CF", year, kTrustID}), 0.01);
   }
 }
 
 }  // namespace
 }  // namespace zqtest
-namespace zqtest { namespace {
-TEST(TrustCorpusDebug, DISABLED_Dump) {
-  using namespace zq; using namespace corpus;
-  FamilyTrust t;
-  if (getenv("DUMPMODEL")) { printf("%s", DumpModel(t.md()).c_str()); return; }
-  t.Recalc();
-  const char* y = getenv("DUMPYEAR"); int yr = y ? atoi(y) : 2030;
-  for (const auto& [k, v] : Snapshot(*t.md().Balance)) if (std::get<1>(k) == yr && v != 0) printf("%s %d %d %.2f\n", std::get<0>(k).c_str(), std::get<1>(k), std::get<2>(k), v);
-}
-}}

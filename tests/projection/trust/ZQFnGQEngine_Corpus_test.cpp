@@ -14,31 +14,31 @@ namespace zqtest {
 namespace {
 
 using namespace zq;
-using namespace corpus;
+// The corpus's names are written in full: a runner compiles several test files as one unit.
 
 constexpr std::int32_t kMary = 3, kEmma = 40, kLouis = 41;
 
-struct FamilyTrust : TStoredPlan {
-  FamilyTrust() : TStoredPlan(CorpusFile("family_trust"), PROD_GQ) {}
+struct FamilyTrust : corpus::TStoredPlan {
+  FamilyTrust() : corpus::TStoredPlan(corpus::CorpusFile("family_trust"), PROD_GQ) {}
 };
 
 TEST(TrustCorpus, TheFamilyTrustRecalculatesTo2090AndItsBalanceHolds) {
   FamilyTrust t;
   ASSERT_NO_THROW(t.Recalc());
   EXPECT_FALSE(t.md().BalanceIsOld());
-  ExpectFinite(Snapshot(*t.md().Balance));
-  for (std::int32_t y = kFirst; y <= kLast; ++y) {
+  corpus::ExpectFinite(corpus::Snapshot(*t.md().Balance));
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
     SCOPED_TRACE(y);
-    EXPECT_NEAR(t.Get("T05", y, kTrustID), 40000, 0.01);
-    EXPECT_NEAR(t.Get("NW", y, kTrustID), t.Get("A1", y, kTrustID) - t.Get("L1", y, kTrustID), 0.01);
-    if (y == kFirst) continue;
-    EXPECT_NEAR(t.Get("-2268", y, kTrustID) - t.Get("-2268", y - 1, kTrustID), t.Get("CF", y, kTrustID), 0.01);
-    EXPECT_NEAR(t.Get("NW", y, kTrustID) - t.Get("NW", y - 1, kTrustID), t.Get("CF", y, kTrustID), 0.01);
+    EXPECT_NEAR(t.Get("T05", y, corpus::kTrustID), 40000, 0.01);
+    EXPECT_NEAR(t.Get("NW", y, corpus::kTrustID), t.Get("A1", y, corpus::kTrustID) - t.Get("L1", y, corpus::kTrustID), 0.01);
+    if (y == corpus::kFirst) continue;
+    EXPECT_NEAR(t.Get("-2268", y, corpus::kTrustID) - t.Get("-2268", y - 1, corpus::kTrustID), t.Get("CF", y, corpus::kTrustID), 0.01);
+    EXPECT_NEAR(t.Get("NW", y, corpus::kTrustID) - t.Get("NW", y - 1, corpus::kTrustID), t.Get("CF", y, corpus::kTrustID), 0.01);
   }
 }
 
 TEST(TrustCorpus, TheFamilyTrustSavedAndReadAgainRecalculatesToTheSameBalance) {
-  ExpectSavedAndReadAgainRecalculatesAlike("family_trust", PROD_GQ);
+  corpus::ExpectSavedAndReadAgainRecalculatesAlike("family_trust", PROD_GQ);
 }
 
 // The trust engine runs a calendar year alone as the first year of a run: the year's flows are
@@ -49,7 +49,7 @@ TEST(TrustCorpus, TheFamilyTrustSavedAndReadAgainRecalculatesToTheSameBalance) {
 TEST(TrustCorpus, ASingleYearRecalculatedAloneReproducesTheFlowsOfThatYear) {
   FamilyTrust t;
   t.Recalc();
-  const TSnapshot full = Snapshot(*t.md().Balance);
+  const corpus::TSnapshot full = corpus::Snapshot(*t.md().Balance);
   // What the trust holds: its cash, assets and net worth, the capital pool and the valuations.
   auto held = [](const std::string& Account) {
     for (const char* a : {"-2268", "A1", "A1_PF", "FA1", "FA1_PF", "NW", "CAP_P"})
@@ -60,14 +60,14 @@ TEST(TrustCorpus, ASingleYearRecalculatedAloneReproducesTheFlowsOfThatYear) {
     SCOPED_TRACE(year);
     t.md().CalcBalance(-1, true, false, true, year - 1);
     TModelData::EngineCalls().GQCalcPfBalance(&t.md(), -1, year);
-    const TSnapshot again = Snapshot(*t.md().Balance);
+    const corpus::TSnapshot again = corpus::Snapshot(*t.md().Balance);
     for (const auto& [key, v] : full) {
       if (std::get<1>(key) != year || held(std::get<0>(key))) continue;
       auto it = again.find(key);
-      ASSERT_NE(it, again.end()) << Where(key);
-      EXPECT_NEAR(it->second, v, 1e-6) << Where(key);
+      ASSERT_NE(it, again.end()) << corpus::Where(key);
+      EXPECT_NEAR(it->second, v, 1e-6) << corpus::Where(key);
     }
-    EXPECT_NEAR(t.Get("-2268", year, kTrustID), full.at({"CF", year, kTrustID}), 0.01);
+    EXPECT_NEAR(t.Get("-2268", year, corpus::kTrustID), full.at({"CF", year, corpus::kTrustID}), 0.01);
   }
 }
 

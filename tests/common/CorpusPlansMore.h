@@ -30,8 +30,9 @@ namespace zqtest::corpus {
 // beneficiaries his wife Mary (born 1972) and their children Emma (born 2008) and Louis (born 2010).
 // The trust holds a main bank account, empty at the start and earning nothing; it earns Canadian
 // interest of 40,000 a year and pays trustee fees of 2,500 a year; its automatic distributions
-// (on for the trust, of its income, every year from 2024) give half to Mary and a quarter to each
-// child.
+// (on for the trust, of its income, every year from 2024, the income allocations of the trust's
+// distributions and of each beneficiary taking their amounts from them) give half to Mary and a
+// quarter to each child.
 inline constexpr std::int32_t kTrustID = 301;
 void MakeFamilyTrust(PlanFixture& F);
 

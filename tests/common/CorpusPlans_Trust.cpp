@@ -23,7 +23,7 @@ namespace {
 // The entries of the trust chart the plan uses.
 constexpr std::int32_t kTrustsOfYears = 9960, kInterest = 9961, kTrusteeFees = 608, kOntario = 892,
                        kIncomeBeneficiary = 5869, kDistributions = -8896, kSettlor = 5910, kAutoWD = -8123;
-// The income type the trust distributes (its income: the interest).
+// The income type the trust distributes (its income: the interest), TIT_INCOME.
 constexpr const char* kIncomeTypes = "2";
 // A beneficiary's amount: a percentage of what is distributed.
 constexpr double kPercentage = 1;
@@ -47,6 +47,17 @@ TFinItem* TrustItem(PlanFixture& F, std::int32_t EntryID, TTrust* Trust, TPartic
   fi->DecodeSpecProps();
   fi->AfterLoaded();
   return fi;
+}
+
+// The allocation of the distributed income type of the trust's distributions or of a
+// beneficiary's takes its amounts from the automatic distributions in every year of the plan.
+void Automatic(TTrustDistributions* Distributions) {
+  TTrBenefAllocation* a = Distributions ? Distributions->GetAllocItem(TIT_INCOME) : nullptr;
+  if (!a) return;
+  a->AutoWD = true;
+  a->AutoWDYearFrom = kFirst;
+  a->AutoWDYearTo = kLast;
+  a->EncodeSpecProps();
 }
 
 }  // namespace
@@ -87,13 +98,14 @@ void MakeFamilyTrust(PlanFixture& F) {
 
   // The settlor, the distributions and the beneficiaries.
   TrustItem(F, kSettlor, trust, paul);
-  TrustItem(F, kDistributions, trust);
+  auto* distributions = ItemAs<TTrustDistributions>(TrustItem(F, kDistributions, trust));
+  Automatic(distributions);
   auto* wd = ItemAs<TTrAutoWD>(TrustItem(F, kAutoWD, trust));
   wd->SpecProps().SetValue("DisTypes", kIncomeTypes);
   wd->AutoYearFrom = kFirst;
   wd->AutoYearTo = kLast;
   for (const auto& [person, share] : {std::pair{mary, 50.0}, std::pair{emma, 25.0}, std::pair{louis, 25.0}}) {
-    TrustItem(F, kIncomeBeneficiary, trust, person);
+    Automatic(ItemAs<TTrustDistributions>(TrustItem(F, kIncomeBeneficiary, trust, person)));
     wd->BenefsAmountTypes.PutVal(person->ID, kPercentage);
     for (std::int32_t y = kFirst; y <= kLast; ++y) wd->SetValByPartyYear(y, person->UID, share);
   }

@@ -4,9 +4,12 @@
 
 #include <memory>
 
+#include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/more/ZQFnTrustItems.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQDateTime.h"
 #include "tests/common/CorpusPlansMore.h"
 #include "tests/common/CorpusTestKit.h"
 
@@ -27,13 +30,45 @@ TEST(TrustCorpus, TheFamilyTrustRecalculatesTo2090AndItsBalanceHolds) {
   ASSERT_NO_THROW(t.Recalc());
   EXPECT_FALSE(t.md().BalanceIsOld());
   corpus::ExpectFinite(corpus::Snapshot(*t.md().Balance));
+  const std::int32_t id = corpus::kTrustID;
+  // What the trust holds besides its cash: the items' assets less its liabilities (among them what
+  // it owes its beneficiaries of the income allocated to them).
+  auto held = [&](std::int32_t y) { return t.Get("A", y, id) - t.Get("L1", y, id); };
   for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
     SCOPED_TRACE(y);
-    EXPECT_NEAR(t.Get("T05", y, corpus::kTrustID), 40000, 0.01);
-    EXPECT_NEAR(t.Get("NW", y, corpus::kTrustID), t.Get("A1", y, corpus::kTrustID) - t.Get("L1", y, corpus::kTrustID), 0.01);
+    EXPECT_NEAR(t.Get("T05", y, id), 40000, 0.01);
+    EXPECT_NEAR(t.Get("NW", y, id), t.Get("A1", y, id) - t.Get("L1", y, id), 0.01);
+    EXPECT_NEAR(t.Get("A1", y, id), t.Get("-2268", y, id) + t.Get("A", y, id), 0.01);
     if (y == corpus::kFirst) continue;
-    EXPECT_NEAR(t.Get("-2268", y, corpus::kTrustID) - t.Get("-2268", y - 1, corpus::kTrustID), t.Get("CF", y, corpus::kTrustID), 0.01);
-    EXPECT_NEAR(t.Get("NW", y, corpus::kTrustID) - t.Get("NW", y - 1, corpus::kTrustID), t.Get("CF", y, corpus::kTrustID), 0.01);
+    // The main bank account earns nothing: the cash moves by the year's cash flow, the net worth
+    // by that and by the change of what is held.
+    EXPECT_NEAR(t.Get("-2268", y, id) - t.Get("-2268", y - 1, id), t.Get("CF", y, id), 0.01);
+    EXPECT_NEAR(t.Get("NW", y, id) - t.Get("NW", y - 1, id), t.Get("CF", y, id) + held(y) - held(y - 1), 0.01);
+  }
+}
+
+// The automatic distributions give the year's income, 40,000, half to Mary and a quarter to each
+// child: the beneficiaries' allocations hold it, the trust's return deducts it as paid or payable
+// to the beneficiaries and leaves the trust no taxable income and no tax.
+TEST(TrustCorpus, TheAutomaticDistributionsGiveTheIncomeToTheBeneficiaries) {
+  FamilyTrust t;
+  t.Recalc();
+  const std::int32_t id = corpus::kTrustID;
+  const auto* trust = dynamic_cast<const TTrust*>(t.md().GetParticipantByID(id));
+  ASSERT_NE(trust, nullptr);
+  for (std::int32_t y : {corpus::kFirst, 2050, corpus::kLast}) {
+    SCOPED_TRACE(y);
+    EXPECT_NEAR(t.Get("T47", y, id), 40000, 0.01);
+    EXPECT_NEAR(t.Get("T56", y, id), 0, 0.01);
+    EXPECT_NEAR(t.Get("T3", y, id), 0, 0.01);
+    for (const auto& [person, share] : {std::pair{kMary, 0.5}, std::pair{kEmma, 0.25}, std::pair{kLouis, 0.25}}) {
+      const TParticipant* p = t.md().GetParticipantByID(person);
+      ASSERT_NE(p, nullptr);
+      TTrustDistributions* b = t.md().GetPartyTrustIncBenefEntry(p->UID, id);
+      const TTrBenefAllocation* a = b ? b->GetAllocItem(TIT_INCOME) : nullptr;
+      ASSERT_NE(a, nullptr) << person;
+      EXPECT_NEAR(a->PayValByYear(EncodeDate(y, 12, 31), trust, false, true), 40000 * share, 0.01) << person;
+    }
   }
 }
 

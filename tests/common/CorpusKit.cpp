@@ -52,9 +52,18 @@ TFinItem* Yearly(PlanFixture& F, std::int32_t HeaderID, TParty* Owner, std::int3
   return fi;
 }
 
-TPortfolio* Bank(PlanFixture& F, TParty* Owner, std::int32_t EntryID) {
+TPortfolio* Bank(PlanFixture& F, TParty* Owner, std::int32_t EntryID, double Opening, bool Source) {
   auto* bank = ItemAs<TPortfolio>(Loaded(F, EntryID, Owner, kFirst));
-  if (bank && bank->Ownership) OwnedYears(F, bank->Ownership, Owner, kFirst);
+  if (!bank || !bank->Ownership) return bank;
+  for (std::int32_t y = kFirst; y <= kLast; ++y) F.AddPay(bank->Ownership, y, y == kFirst ? Opening : 0, {{Owner, 100}});
+  if (Opening != 0 || Source) {
+    bank->SetValue(Opening);
+    bank->SetStatementDate(EncodeDate(kFirst, 1, 1));
+  }
+  if (Source) {
+    bank->ItemASSETAUTOWD = true;
+    if (auto* p = dynamic_cast<TParticipant*>(Owner)) p->SetTaxVal(TAX_ASSETWDAUTO, 1);
+  }
   return bank;
 }
 

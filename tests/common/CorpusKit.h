@@ -28,10 +28,13 @@ void OwnedYears(PlanFixture& F, zq::TFinItem* Ownership, zq::TParty* Owner, std:
 // (Owner alone when none are given). Returns the child.
 zq::TFinItem* Yearly(PlanFixture& F, std::int32_t HeaderID, zq::TParty* Owner, std::int32_t First, std::int32_t Last,
                      double Value, TPayers Payers = {});
-// The party's main bank account (EntryID 948 or a product's other primary account), empty on
-// 1 January of the plan's first year and earning nothing; its ownership (the party's cash
-// position) holds a pay of the owner's every year.
-zq::TPortfolio* Bank(PlanFixture& F, zq::TParty* Owner, std::int32_t EntryID = 948);
+// The party's main bank account (EntryID 948 or a product's other primary account), holding
+// Opening on 1 January of the plan's first year and earning nothing; its ownership (the party's
+// cash position) holds a pay of the owner's every year. A Source account is a source of the
+// owner's automatic withdrawals (the corporate and trust engines count its cash as the cash on
+// hand their distributions and dividends are paid from).
+zq::TPortfolio* Bank(PlanFixture& F, zq::TParty* Owner, std::int32_t EntryID = 948, double Opening = 0,
+                     bool Source = false);
 // An investment account of the entry worth Value on 1 January of the plan's first year, earning
 // nothing, its cash kept in the owner's main bank account, a source of the automatic withdrawals
 // of that order.

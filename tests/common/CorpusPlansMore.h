@@ -28,12 +28,14 @@ namespace zqtest::corpus {
 // The family trust (folder "family_trust"): the Leblanc Family Trust (the fixture's trust, ID 301),
 // an inter vivos family trust of Ontario settled by Paul (born 1970) in 2020, its income
 // beneficiaries his wife Mary (born 1972) and their children Emma (born 2008) and Louis (born 2010).
-// The trust holds a main bank account, empty at the start and earning nothing; it earns Canadian
+// The trust holds a main bank account of 100,000 at the start, earning nothing, which its
+// distributions are paid from; it earns Canadian
 // interest of 40,000 a year and pays trustee fees of 2,500 a year; its automatic distributions
 // (on for the trust, of its income, every year from 2024, the income allocations of the trust's
 // distributions and of each beneficiary taking their amounts from them) give half to Mary and a
 // quarter to each child.
 inline constexpr std::int32_t kTrustID = 301;
+inline constexpr double kTrustOpeningCash = 100000;
 void MakeFamilyTrust(PlanFixture& F);
 
 }  // namespace zqtest::corpus
@@ -49,7 +51,8 @@ namespace zqtest::corpus {
 //         the start; a loan of 150,000 taken on 1 January 2020 and paid off over 10 years at 5 %
 //         (its last payment in 2029).
 //   Holdco: non-eligible dividends of 40,000 a year on its common shares.
-// Each corporation keeps its cash in its main bank account, empty at the start and earning nothing.
+// Each corporation keeps its cash in its main bank account, empty at the start and earning nothing,
+// the source of its withdrawals.
 inline constexpr std::int32_t kOpcoID = 300, kHoldcoID = 303;
 inline constexpr double kOpcoSales = 300000, kOpcoDividends = 120000, kHoldcoDividends = 40000,
                         kOpcoRetainedEarnings = 200000, kOpcoNonEligibleRDTOH = 8000;

@@ -107,13 +107,12 @@ void MakeCorporations(PlanFixture& F) {
   }
 
   // The corporations of each year (the holding corporation's pays first: it still runs after
-  // Opco), where they live and their main bank accounts.
+  // Opco), where they live and their main bank accounts, the sources of their withdrawals.
   TFinItem* years = Yearly(F, kCorporationsOfYears, opco, kFirst, kFirst - 1, 0);
   for (std::int32_t y = kFirst; y <= kLast; ++y) F.AddPay(years, y, 1, {{holdco, 100}, {opco, 100}});
   for (TCorporation* c : {holdco, opco}) {
     Resident(F, c, kOntario, 2000);
-    Bank(F, c);
-    c->SetTaxVal(TAX_ASSETWDAUTO, 1);
+    Bank(F, c, 948, 0, true);
   }
 
   // The shares: Holdco holds Opco's common shares, Paul and Mary Holdco's.

@@ -87,10 +87,11 @@ void MakeFamilyTrust(PlanFixture& F) {
   TParticipant* emma = Person(F, 40, 2, 4, "Emma", "Leblanc", 2008, 5);
   TParticipant* louis = Person(F, 41, 2, 4, "Louis", "Leblanc", 2010, 5);
 
-  // The trust is projected every year, lives in Ontario and keeps its cash in its main account.
+  // The trust is projected every year, lives in Ontario and keeps its cash in its main account,
+  // which its distributions are paid from.
   Yearly(F, kTrustsOfYears, trust, kFirst, kLast, 1);
   Resident(F, trust, kOntario, 2020);
-  Bank(F, trust);
+  Bank(F, trust, 948, kTrustOpeningCash, true);
 
   // Its income and its expenses.
   Yearly(F, kInterest, trust, kFirst, kLast, 40000);

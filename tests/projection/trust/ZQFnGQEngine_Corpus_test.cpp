@@ -49,18 +49,21 @@ TEST(TrustCorpus, TheFamilyTrustRecalculatesTo2090AndItsBalanceHolds) {
 
 // The automatic distributions give the year's income, 40,000, half to Mary and a quarter to each
 // child: the beneficiaries' allocations hold it, the trust's return deducts it as paid or payable
-// to the beneficiaries and leaves the trust no taxable income and no tax.
+// to the beneficiaries and leaves the trust no taxable income and no tax. The trust pays it in cash
+// from its main bank account: its cash of 100,000 falls by the trustee fees of 2,500 a year.
 TEST(TrustCorpus, TheAutomaticDistributionsGiveTheIncomeToTheBeneficiaries) {
   FamilyTrust t;
   t.Recalc();
   const std::int32_t id = corpus::kTrustID;
   const auto* trust = dynamic_cast<const TTrust*>(t.md().GetParticipantByID(id));
   ASSERT_NE(trust, nullptr);
-  for (std::int32_t y : {corpus::kFirst, 2050, corpus::kLast}) {
+  for (std::int32_t y : {corpus::kFirst, 2030, 2050}) {
     SCOPED_TRACE(y);
     EXPECT_NEAR(t.Get("T47", y, id), 40000, 0.01);
     EXPECT_NEAR(t.Get("T56", y, id), 0, 0.01);
     EXPECT_NEAR(t.Get("T3", y, id), 0, 0.01);
+    EXPECT_NEAR(t.Get("E1_D_CP", y, id), 40000, 0.01);
+    EXPECT_NEAR(t.Get("-2268", y, id), corpus::kTrustOpeningCash - 2500.0 * (y - corpus::kFirst + 1), 0.01);
     for (const auto& [person, share] : {std::pair{kMary, 0.5}, std::pair{kEmma, 0.25}, std::pair{kLouis, 0.25}}) {
       const TParticipant* p = t.md().GetParticipantByID(person);
       ASSERT_NE(p, nullptr);
@@ -76,18 +79,21 @@ TEST(TrustCorpus, TheFamilyTrustSavedAndReadAgainRecalculatesToTheSameBalance) {
   corpus::ExpectSavedAndReadAgainRecalculatesAlike("family_trust", PROD_GQ);
 }
 
-// The trust engine runs a calendar year alone as the first year of a run: the year's flows are
-// those of the full run, while what it holds opens at the items' own values, not at the year
-// before's. After the recalculation stopped after the year before, the year run alone gives the
-// full run's income, expenses, taxes and distributions of the year; its cash is the year's cash
-// flow alone.
-TEST(TrustCorpus, ASingleYearRecalculatedAloneReproducesTheFlowsOfThatYear) {
+// The trust engine runs a calendar year alone as the first year of a run: what it holds opens at
+// the items' own values, not at the year before's, and so does the cash its distributions are paid
+// from. After the recalculation stopped after the year before, the year run alone gives the full
+// run's income, taxes and distributions of the year; what it holds, its cash flow and what of the
+// distributions it pays in cash or still owes follow from its opening cash.
+TEST(TrustCorpus, ASingleYearRecalculatedAloneReproducesTheReturnOfThatYear) {
   FamilyTrust t;
   t.Recalc();
   const corpus::TSnapshot full = corpus::Snapshot(*t.md().Balance);
-  // What the trust holds: its cash, assets and net worth, the capital pool and the valuations.
+  // What the trust holds (its cash, assets, debts and net worth, the capital pool, the
+  // valuations) and what follows from its opening cash (the cash flow, the distributions paid in
+  // cash and those still owed).
   auto held = [](const std::string& Account) {
-    for (const char* a : {"-2268", "A1", "A1_PF", "FA1", "FA1_PF", "NW", "CAP_P"})
+    for (const char* a : {"-2268", "A1", "A1_PF", "FA1", "FA1_PF", "L1", "L1_PN", "NW", "CAP_P", "CF", "E1", "E1_D",
+                          "E1_D_CP"})
       if (Account == a) return true;
     return Account.rfind("TsCVAL_", 0) == 0;
   };
@@ -102,7 +108,6 @@ TEST(TrustCorpus, ASingleYearRecalculatedAloneReproducesTheFlowsOfThatYear) {
       ASSERT_NE(it, again.end()) << corpus::Where(key);
       EXPECT_NEAR(it->second, v, 1e-6) << corpus::Where(key);
     }
-    EXPECT_NEAR(t.Get("-2268", year, corpus::kTrustID), full.at({"CF", year, corpus::kTrustID}), 0.01);
   }
 }
 

@@ -239,8 +239,8 @@ const std::vector<TCorpusPlan>& CorpusPlans() {
        [](PlanFixture& F) { MakeUSHousehold(F); }},
       {"family_trust", PROD_GQ,
        "An Ontario inter vivos family trust with its settlor and three income beneficiaries (his wife and their two "
-       "children): a main bank account, interest income and trustee fees, its income allocated every year by the "
-       "automatic distributions, half to the wife and a quarter to each child.",
+       "children): a main bank account of 100,000, interest income and trustee fees, its income distributed every "
+       "year by the automatic distributions, half to the wife and a quarter to each child, and paid from the account.",
        [](PlanFixture& F) { MakeFamilyTrust(F); }},
       {"corporations", PROD_RJ,
        "An Ontario operating corporation claiming the small-business deduction and the holding corporation that "

@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnModelData.h"

@@ -61,10 +61,6 @@ struct CorpPlan {
   TRecalcCallsGuard quiet{zqtest::QuietRecalcCalls()};
   // Counts the first runs of the engine: passes x parties.
   std::int64_t FirstRuns = 0;
-  TCorpEngineGuard engine{TCorpEngine{[this](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
-    if (FirstRun) ++FirstRuns;
-    CalcCorporationYear(c, FirstRun, Pass, Changed);
-  }}};
   int Items = 0;
 
   CorpPlan() {
@@ -119,6 +115,20 @@ struct CorpPlan {
     }
   }
 
+  // The seam with the corporate projection run by a year routine that counts the first runs and
+  // then runs the year engine.
+  TEngineCalls Counting() {
+    TEngineCalls calls = DefaultEngineCalls();
+    calls.RJCalcPfBalance = [this](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+      CorpProjection(*md, ExitYear, AutoWDCalcYear,
+                     [this](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+                       if (FirstRun) ++FirstRuns;
+                       CalcCorporationYear(c, FirstRun, Pass, Changed);
+                     });
+    };
+    return calls;
+  }
+
   void Savings(TCorporation* Owner) {
     TFinItem* fi = fx.NewItem(zqtest::deposits::kSavings);
     fi->ItemOwners = std::make_unique<TSharesList>();
@@ -136,6 +146,7 @@ struct CorpPlan {
 
 void BM_CorpCalcBalance(benchmark::State& state) {
   CorpPlan p;
+  TEngineCallsGuard seam{p.Counting()};
   for (auto _ : state) {
     p.fx.Model->CalcBalance(-1, false, false, true, -1);
     benchmark::DoNotOptimize(p.fx.Model->Balance->Count());

@@ -113,14 +113,17 @@ void Counters(benchmark::State& state) {
 void ReportPasses(const char* Plan, const std::function<void()>& Recalc) {
   std::map<int, int> passes;
   int calls = 0;
-  TTrustEngine real = TrustEngine();
-  TTrustEngine counting;
-  counting.CalcTrustYear = [&](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
-    ++calls;
-    if (!FullYearPass && !CalcByTaxableYears && FirstRun) passes[c.YearCalc] = std::max(passes[c.YearCalc], Pass + 1);
-    real.CalcTrustYear(c, FirstRun, Pass, Changed);
+  TEngineCalls counting = DefaultEngineCalls();
+  counting.GQCalcPfBalance = [&](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+    TrustProjection(*md, ExitYear, AutoWDCalcYear,
+                    [&](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+                      ++calls;
+                      if (!FullYearPass && !CalcByTaxableYears && FirstRun)
+                        passes[c.YearCalc] = std::max(passes[c.YearCalc], Pass + 1);
+                      CalcTrustYear(c, FirstRun, Pass, Changed);
+                    });
   };
-  TTrustEngineGuard g(counting);
+  TEngineCallsGuard seam(counting);
   Recalc();
   std::map<int, int> histogram;
   for (const auto& [year, n] : passes) ++histogram[n];

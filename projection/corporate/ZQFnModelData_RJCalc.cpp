@@ -1,9 +1,10 @@
-// TModelData::RJCalcPfBalance: the corporate projection driver. It prepares the items and the
-// balance once, then for each year orders the year's parties (holders after the parties they
-// hold), prepares their value records and portfolio growth, takes a snapshot of the year and runs
-// the year engine in passes: every party's first run, the reset of the accounts that are not
-// carried lines, every party's second run, again while a second run reports a change and the pass
-// limit allows. One run context holds everything and frees it on every path.
+// The corporate projection driver: CorpProjection, which TModelData::RJCalcPfBalance runs with
+// the year engine CalcCorporationYear. It prepares the items and the balance once, then for each
+// year orders the year's parties (holders after the parties they hold), prepares their value
+// records and portfolio growth, takes a snapshot of the year and runs the year routine in passes:
+// every party's first run, the reset of the accounts that are not carried lines, every party's
+// second run, again while a second run reports a change and the pass limit allows. One run
+// context holds everything and frees it on every path.
 #include <algorithm>
 #include <cmath>
 
@@ -297,9 +298,8 @@ void CorpRestoreSavedS(TCorpRunContext& c) {
   for (std::size_t i = 0; i < c.lHolders.size(); ++i) c.FindPartyValRec(c.lHolders[i])->S = c.aSavedS[i];
 }
 
-void CorpRunPasses(TCorpRunContext& c) {
+void CorpRunPasses(TCorpRunContext& c, const TCorpYearRoutine& Year) {
   TModelData& md = *c.md;
-  TCorpEngine& engine = CorpEngine();
   c.Pass = 0;
   c.Changed = true;
   while (c.Pass < c.PassLimit && c.Changed) {
@@ -323,7 +323,7 @@ void CorpRunPasses(TCorpRunContext& c) {
     }
     for (std::size_t i = 0; i < c.lHolders.size(); ++i) {
       c.SetCurrentParty(c.lHolders[i]);
-      engine.CalcCorporationYear(c, true, c.Pass, c.FirstRunChanged);
+      Year(c, true, c.Pass, c.FirstRunChanged);
       c.ValRec->S = c.aSavedS[i];
     }
     c.RestoreYearSnapshot(true, false);
@@ -333,7 +333,7 @@ void CorpRunPasses(TCorpRunContext& c) {
     for (TParticipant* h : c.lHolders) c.FindPartyValRec(h)->P = TPValPRec{};
     for (TParticipant* h : c.lHolders) {
       c.SetCurrentParty(h);
-      engine.CalcCorporationYear(c, false, c.Pass, c.Changed);
+      Year(c, false, c.Pass, c.Changed);
     }
     if (md.DoingAutoWD.Act && md.DoingAutoWD.Year > 0)
       for (TFinItem* fi : c.lAutoWDAssets)
@@ -342,7 +342,7 @@ void CorpRunPasses(TCorpRunContext& c) {
   }
 }
 
-void CorpCalcYear(TCorpRunContext& c) {
+void CorpCalcYear(TCorpRunContext& c, const TCorpYearRoutine& Year) {
   TModelData& md = *c.md;
   md.DoingBalanceCalc.Year = c.YearCalc;
   if (md.DoingAutoWDForHoldingCompany.Act) md.DoingAutoWDForHoldingCompany.AutoWDValue = 0;
@@ -366,16 +366,20 @@ void CorpCalcYear(TCorpRunContext& c) {
   for (TParticipant* h : c.lHolders)
     if (TPortfolio* pf = c.FindPartyValRec(h)->Portfolio) pf->SetSharesAsString();
   if (c.lHolders.empty()) return;
-  CorpRunPasses(c);
+  CorpRunPasses(c, Year);
 }
 
 }  // namespace
 
-void TModelData::RJCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
-  TCorpRunContext c(this, ExitYear, AutoWDCalcYear);
+void CorpProjection(TModelData& md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear, const TCorpYearRoutine& Year) {
+  TCorpRunContext c(&md, ExitYear, AutoWDCalcYear);
   CorpSetUpRun(c);
-  for (c.YearCalc = c.FirstYear; c.YearCalc <= c.LastYear; ++c.YearCalc) CorpCalcYear(c);
+  for (c.YearCalc = c.FirstYear; c.YearCalc <= c.LastYear; ++c.YearCalc) CorpCalcYear(c, Year);
   c.WriteBackOps();
+}
+
+void TModelData::RJCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+  CorpProjection(*this, ExitYear, AutoWDCalcYear, CalcCorporationYear);
 }
 
 }  // namespace zq

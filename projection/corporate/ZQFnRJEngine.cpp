@@ -1,5 +1,5 @@
 // The corporate year engine: the order of the steps, their run conditions and the two change
-// sites; the engine slot of the driver.
+// sites.
 #include "projection/corporate/ZQFnRJEngine.h"
 
 #include <algorithm>
@@ -12,17 +12,6 @@
 #include "projection/corporate/ZQFnRJValRec.h"
 
 namespace zq {
-
-TCorpEngine DefaultCorpEngine() {
-  TCorpEngine e;
-  e.CalcCorporationYear = CalcCorporationYear;
-  return e;
-}
-
-TCorpEngine& CorpEngine() {
-  static TCorpEngine engine = DefaultCorpEngine();
-  return engine;
-}
 
 namespace {
 

@@ -15,24 +15,24 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/ZQServicesGuard.h"
-
 namespace zq {
 
 class TCorpRunContext;
+class TModelData;
 
 // One party, one year: the steps in their order for FirstRun. Pass is the driver's pass number;
 // Changed is only ever set, never cleared.
 void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed);
 
-// The engine the driver calls for each party and run; tests put a recording engine in place with
-// TCorpEngineGuard.
-struct TCorpEngine {
-  std::function<void(TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed)> CalcCorporationYear;
-};
-TCorpEngine DefaultCorpEngine();
-TCorpEngine& CorpEngine();
-using TCorpEngineGuard = TServicesGuard<TCorpEngine, &CorpEngine>;
+// A year routine: what the driver calls for each party and run.
+using TCorpYearRoutine = std::function<void(TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed)>;
+
+// The corporate projection driver (ZQFnModelData_RJCalc.cpp) with the year routine Year:
+// TModelData::RJCalcPfBalance runs it with CalcCorporationYear; the driver's tests pass a routine
+// of their own that records the calls, and a benchmark of a whole recalculation puts one that
+// counts the runs and then calls CalcCorporationYear behind the engine seam.
+void CorpProjection(TModelData& md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear,
+                    const TCorpYearRoutine& Year = CalcCorporationYear);
 
 // ---------------------------------------------------------------------------------------------
 // Steps built with the engine

@@ -22,7 +22,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnModelData.h"
@@ -381,12 +380,16 @@ inline constexpr std::int32_t AB = 885, BC = 886, MB = 887, NB = 888, NF = 889, 
                               PE = 893, QC = 894, SK = 895, NT = 5613, NU = 5614, YT = 5615;
 }  // namespace kxprov
 
-// Stand-ins for the passes: a pass whose stand-in is set runs the stand-in in place of its own
-// body. Tests put stand-ins in place with TKXPassHooksGuard to drive the year loop without the
-// heavy passes; an empty table (the default) runs every pass's own body.
-struct TKXPassHooks {
-  std::array<std::function<void(TKXEngine& Engine)>, kKXPassCount> Pass;
-};
+// A stand-in for the passes, an argument of a run that the tests give to drive the year loop
+// without the heavy passes: called as each pass comes, it runs in place of the pass's body and
+// answers true, or answers false and the pass runs its own body. Without one (the default) every
+// pass runs its own body.
+using TKXPassStandIn = std::function<bool(TKXEngine& Engine, TKXPass Pass)>;
+
+// The returns of a year (Estimate: an estimate run of the pension splitting): the engine's own
+// (TKXEngine::CalcReturns), or the stand-in a test of the splitting or of the final returns gives
+// in its place.
+using TKXReturns = std::function<void(TKXEngine& Engine, bool Estimate)>;
 
 // ---------------------------------------------------------------------------------------------
 class TKXEngine {
@@ -398,11 +401,10 @@ public:
 
   // One projection run (the arguments of KXCalcPfBalance, the contract in
   // pipeline/ZQFnEngineSeam.h): AutoWDCalcYear -1 computes every year, else only the year of that
-  // index; ExitYear -1 runs to the end, else ExitYear is the last year computed.
+  // index; ExitYear -1 runs to the end, else ExitYear is the last year computed. StandIn, when
+  // given, stands in for the passes it answers for (KXCalcPfBalance gives none).
   void Run(bool DoSpendAllCash, std::int32_t AutoWDCalcYear, std::int32_t ExitYear,
-           bool NeedEducCalc, bool NeedLiabCalc);
-
-  static TKXPassHooks& PassHooks();
+           bool NeedEducCalc, bool NeedLiabCalc, const TKXPassStandIn& StandIn = {});
 
   // ---- the working frame ----
   TModelData* Model = nullptr;
@@ -559,7 +561,7 @@ public:
   void SetUp();
   void TakePortfolioChildrenOut();
   void SetUpPersonRecords();
-  void RunYears();
+  void RunYears(const TKXPassStandIn& StandIn);
   // Stop tests at the top of an iteration; true: leave the loop.
   bool StopBeforeYear() const;
   // The repeat of a redone year: the model's own balance back, the gift records posted.
@@ -568,13 +570,13 @@ public:
   // Whether a person dying this year leaves a charitable gift by will (the scan's outcome).
   bool DeathYearNeedsRedo();
   void BindYear();
-  void RunPassesOfYear();
+  void RunPassesOfYear(const TKXPassStandIn& StandIn);
   void RestorePortfolioChildren();
   // Puts the model's own balance back when a clone stands in for it (frees the clone).
   void PutOwnBalanceBack();
   void CleanUp();
-  // Runs a pass, or its stand-in when one is set.
-  void RunPass(TKXPass Pass);
+  // Runs a pass: the stand-in when it answers for the pass, else the pass's own body.
+  void RunPass(TKXPass Pass, const TKXPassStandIn& StandIn);
 
   // ---- the passes of a year ----
   // Each body is the pass's own; passes 1 to 3 run for CurPersonID, CurParticipant and
@@ -592,7 +594,7 @@ public:
   void TaxableIncomePass();
   void FinalReturnsPass();
   void TaxTotalsPass();
-  void CashSettlementPass();
+  void CashSettlementPass(const TKXPassStandIn& StandIn);
   void EstatePass();
 
   // =============================================================================================
@@ -755,15 +757,15 @@ public:
   TSplitEstimate SplitEstimateOf(TParticipant* P);
   // The two estimate runs of the returns, without and with the split of Amount (positive from A
   // to B); true when the split stands. Every value they disturb is put back, also on a raise.
-  bool SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, double Amount, bool GiverIsB);
-  // Both returns with the estimate flag: the federal return, then the provincial returns.
-  void RunEstimateReturns();
+  bool SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, double Amount, bool GiverIsB,
+                              const TKXReturns& Returns);
+  // The returns of the year: the federal return, then the provincial returns (Estimate: the
+  // estimate flag).
+  static void CalcReturns(TKXEngine& Engine, bool Estimate);
   // The provincial returns of the year (Estimate: the estimate flag).
   void RunProvincialReturns(bool Estimate);
-  // When set, runs in place of both returns of an estimate run (tests drive the estimates with it).
-  std::function<void(TKXEngine& Engine, bool Estimate)> ReturnsStandIn;
-  // The pass: the split of the year decided and posted.
-  void RunPensionSplitting();
+  // The pass: the split of the year decided and posted. Returns makes the estimate runs' returns.
+  void RunPensionSplitting(const TKXReturns& Returns = CalcReturns);
 
   // Source: ZQFnKXEngine_GIS.cpp.
   // What the supplement and the allowance of a person rest on.
@@ -823,8 +825,9 @@ public:
   // The pass over the persons of the year whose taxes are computed.
   void RunTaxableIncome();
   // The final runs of the federal and provincial returns: each person's own exclusion is kept by
-  // the tax totals; the returns run unless every person of the year is excluded.
-  void RunFinalReturns();
+  // the tax totals; the returns run unless every person of the year is excluded. Returns makes
+  // them.
+  void RunFinalReturns(const TKXReturns& Returns = CalcReturns);
 
   // ---- donation credits, credit and benefit calculators, provincial child benefits, income
   //      ranking, OAS recovery ----
@@ -1343,14 +1346,14 @@ public:
   void ChargedInterestForPerson();
   // The year-end value of the current person's portfolio and the household's asset, liability
   // and net-worth accounts; the estate of a person dying in the year follows.
-  void YearEndPostingsForPerson();
+  void YearEndPostingsForPerson(const TKXPassStandIn& StandIn);
   // The value V split at the credit limit Limit: the part within the limit (FA1MBA) and the
   // excess below it (FA1MBAL).
   static std::pair<double, double> CreditLimitSplit(double V, double Limit);
   // Makes the person of the year's Index current, with residence and spouse.
   void SelectYearPerson(int Index);
-  // The pass.
-  void RunCashSettlement();
+  // The pass (StandIn: as for Run, reaching the estate of a person who dies in the year).
+  void RunCashSettlement(const TKXPassStandIn& StandIn = {});
 
   // Source: ZQFnKXEngine_Estate.cpp.
   // The province and territory codes whose probate fees an estate may owe.
@@ -1364,7 +1367,5 @@ public:
   // The estate of the current person, who dies in the year.
   void SettleEstate();
 };
-
-using TKXPassHooksGuard = TServicesGuard<TKXPassHooks, &TKXEngine::PassHooks>;
 
 }  // namespace zq

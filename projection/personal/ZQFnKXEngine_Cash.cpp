@@ -272,7 +272,7 @@ std::pair<double, double> TKXEngine::CreditLimitSplit(double V, double Limit) {
   return {V, 0};
 }
 
-void TKXEngine::YearEndPostingsForPerson() {
+void TKXEngine::YearEndPostingsForPerson(const TKXPassStandIn& StandIn) {
   TKXPersonRec* R = CurPersonRec;
   const bool joint = R->JointPortfolio && JointPortfolioPay;
   if (joint) R->PortfolioGrowthBase = JointPortfolioPay->PartyNomVal(CurPersonID);
@@ -320,13 +320,13 @@ void TKXEngine::YearEndPostingsForPerson() {
     }
   CashAddIn(AD(kaNW), CurPersonID, CurPartyValueIn(AD(kaA1)) - CurPartyValueIn(AD(kaL)));
 
-  if (CurParticipant && CurParticipant->LifeExpYear() == CurYear) RunPass(kxpEstate);
+  if (CurParticipant && CurParticipant->LifeExpYear() == CurYear) RunPass(kxpEstate, StandIn);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The pass
 
-void TKXEngine::RunCashSettlement() {
+void TKXEngine::RunCashSettlement(const TKXPassStandIn& StandIn) {
   if (!YearPersons) return;
   const int n = YearPersons->Count();
   const bool payDowns = AutoWDYearArg == -1 || NeedLiabCalcArg;
@@ -355,7 +355,7 @@ void TKXEngine::RunCashSettlement() {
   }
   for (int i = 0; i < n; ++i) {
     SelectYearPerson(i);
-    YearEndPostingsForPerson();
+    YearEndPostingsForPerson(StandIn);
   }
 }
 

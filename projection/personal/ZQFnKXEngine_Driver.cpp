@@ -75,13 +75,8 @@ TKXEngine::TKXEngine(TModelData* md) : Model(md) {}
 // A clone that still stands in for the model's balance goes, and the model's own comes back.
 TKXEngine::~TKXEngine() { PutOwnBalanceBack(); }
 
-TKXPassHooks& TKXEngine::PassHooks() {
-  static TKXPassHooks Hooks;
-  return Hooks;
-}
-
 void TKXEngine::Run(bool DoSpendAllCash, std::int32_t AutoWDCalcYear, std::int32_t ExitYear,
-                    bool NeedEducCalc, bool NeedLiabCalc) {
+                    bool NeedEducCalc, bool NeedLiabCalc, const TKXPassStandIn& StandIn) {
   SpendAllCashArg = DoSpendAllCash;
   AutoWDYearArg = AutoWDCalcYear;
   ExitYearArg = ExitYear;
@@ -104,18 +99,15 @@ void TKXEngine::Run(bool DoSpendAllCash, std::int32_t AutoWDCalcYear, std::int32
     }
   } end{*this};
   SetUp();
-  RunYears();
+  RunYears(StandIn);
   PutOwnBalanceBack();
   RestorePortfolioChildren();
   end.Done = true;
   CleanUp();
 }
 
-void TKXEngine::RunPass(TKXPass Pass) {
-  if (const auto& hook = PassHooks().Pass[Pass]) {
-    hook(*this);
-    return;
-  }
+void TKXEngine::RunPass(TKXPass Pass, const TKXPassStandIn& StandIn) {
+  if (StandIn && StandIn(*this, Pass)) return;
   switch (Pass) {
     case kxpPortfolioYear: PortfolioYearPass(); break;
     case kxpCapitalGains: CapitalGainsPass(); break;
@@ -129,7 +121,7 @@ void TKXEngine::RunPass(TKXPass Pass) {
     case kxpTaxableIncome: TaxableIncomePass(); break;
     case kxpFinalReturns: FinalReturnsPass(); break;
     case kxpTaxTotals: TaxTotalsPass(); break;
-    case kxpCashSettlement: CashSettlementPass(); break;
+    case kxpCashSettlement: CashSettlementPass(StandIn); break;
     case kxpEstate: EstatePass(); break;
     case kKXPassCount: break;
   }
@@ -280,7 +272,7 @@ void TKXEngine::SetUpPersonRecords() {
 // ---------------------------------------------------------------------------------------------
 // The year loop
 
-void TKXEngine::RunYears() {
+void TKXEngine::RunYears(const TKXPassStandIn& StandIn) {
   while (DrivingAccount && YearIndex < DrivingAccount->Count()) {
     if (StopBeforeYear()) break;
     if (RedoYear) {
@@ -300,7 +292,7 @@ void TKXEngine::RunYears() {
       }
     }
     BindYear();
-    RunPassesOfYear();
+    RunPassesOfYear(StandIn);
     if (!Model->Balance->RDSPs.Empty())
       Model->RecalcRDSPs({Model->Balance->RDSPs.begin(), Model->Balance->RDSPs.end()}, CurYear);
     if (!RedoYear || RedoRepeating) ++YearIndex;
@@ -451,20 +443,20 @@ void TKXEngine::BindYear() {
       ++ChildrenUnder19;
 }
 
-void TKXEngine::RunPassesOfYear() {
+void TKXEngine::RunPassesOfYear(const TKXPassStandIn& StandIn) {
   for (int i = 0; i < YearPersons->Count(); ++i) {
     CurPersonID = YearPersonID(i);
     CurParticipant = Model->GetParticipantByID(CurPersonID);
     CurPersonRec = GetPersonRecord(CurPersonID, true);
-    RunPass(kxpPortfolioYear);
-    RunPass(kxpCapitalGains);
-    RunPass(kxpInvestmentIncome);
+    RunPass(kxpPortfolioYear, StandIn);
+    RunPass(kxpCapitalGains, StandIn);
+    RunPass(kxpInvestmentIncome, StandIn);
   }
   FewEarners = EarnerCount < 2;
   for (TKXPass p : {kxpHousehold, kxpPensionContributions, kxpCarryForwards, kxpPensionSplitting,
                     kxpIncomeLines, kxpGIS, kxpTaxableIncome, kxpFinalReturns, kxpTaxTotals,
                     kxpCashSettlement})
-    RunPass(p);
+    RunPass(p, StandIn);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -533,7 +525,7 @@ void TKXEngine::FinalReturnsPass() { RunFinalReturns(); }
 void TKXEngine::TaxTotalsPass() { RunTaxTotals(); }
 
 // The cash settlement ends, for each person of the year who dies in it, with the estate.
-void TKXEngine::CashSettlementPass() { RunCashSettlement(); }
+void TKXEngine::CashSettlementPass(const TKXPassStandIn& StandIn) { RunCashSettlement(StandIn); }
 void TKXEngine::EstatePass() { SettleEstate(); }
 
 // ---------------------------------------------------------------------------------------------

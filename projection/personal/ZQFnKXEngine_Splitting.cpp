@@ -102,17 +102,13 @@ TKXEngine::TSplitEstimate TKXEngine::SplitEstimateOf(TParticipant* P) {
 
 void TKXEngine::RunProvincialReturns(bool Estimate) { CalcProvincialReturns(Estimate); }
 
-void TKXEngine::RunEstimateReturns() {
-  if (ReturnsStandIn) {
-    ReturnsStandIn(*this, true);
-    return;
-  }
-  CalcFederalReturn(true);
-  RunProvincialReturns(true);
+void TKXEngine::CalcReturns(TKXEngine& Engine, bool Estimate) {
+  Engine.CalcFederalReturn(Estimate);
+  Engine.RunProvincialReturns(Estimate);
 }
 
 bool TKXEngine::SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, double Amount,
-                                       bool GiverIsB) {
+                                       bool GiverIsB, const TKXReturns& Returns) {
   const std::int32_t idA = A.Party->ID, idB = B.Party->ID;
   const double S = GiverIsB ? -Amount : Amount;
   const std::int32_t receiver = GiverIsB ? idA : idB;
@@ -167,7 +163,7 @@ bool TKXEngine::SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, dou
   // One run: the ranking, both returns; the persons of the year as they were; the couple's tax.
   const auto run = [&] {
     RankPrincipalsByIncome();
-    RunEstimateReturns();
+    Returns(*this, true);
     if (YearPersons && restore.Persons) YearPersons->Assign(restore.Persons.get(), true);
     A.Rec = GetPersonRecord(idA, true);
     B.Rec = GetPersonRecord(idB, true);
@@ -214,7 +210,7 @@ bool TKXEngine::SplitSurvivesEstimates(TSplitEstimate& A, TSplitEstimate& B, dou
   return (taxAfter - taxBefore) + (keptBefore - keptAfter) <= kSplitCancelThreshold;
 }
 
-void TKXEngine::RunPensionSplitting() {
+void TKXEngine::RunPensionSplitting(const TKXReturns& Returns) {
   const TModelInfoRec* info = Model ? Model->PModelInfo() : nullptr;
   if (!info || !YearPersons || (info->TaxOpt & 0x40) == 0) return;
   if (info->SplitPensionStartYear != 0 && info->SplitPensionStartYear > CurYear) return;
@@ -240,7 +236,8 @@ void TKXEngine::RunPensionSplitting() {
   double amount = PensionSplitAmount(A.Tax, B.Tax, pensionA, pensionB, A.Base, B.Base,
                                      Model->InflateTaxValue(PensionSplitKeep, CurYear), giverIsB);
   // Without output (a tax-saving run) the estimate runs are not made.
-  if (amount != 0 && !TaxSavingsRun && !SplitSurvivesEstimates(A, B, amount, giverIsB)) amount = 0;
+  if (amount != 0 && !TaxSavingsRun && !SplitSurvivesEstimates(A, B, amount, giverIsB, Returns))
+    amount = 0;
 
   TAccount* spia = Model->Balance->FindOrAdd("SPIA");
   spia->FindOrAdd(CurYear)->SetVal(pa->ID, amount);

@@ -375,7 +375,7 @@ void TKXEngine::RunTaxableIncome() {
   }
 }
 
-void TKXEngine::RunFinalReturns() {
+void TKXEngine::RunFinalReturns(const TKXReturns& Returns) {
   if (!YearPersons) return;
   // Each person's own exclusion is taken by the tax totals (no tax, or the foreign tax); the
   // returns of the others run whatever the list's order.
@@ -385,12 +385,7 @@ void TKXEngine::RunFinalReturns() {
     if (p && !p->DoNotCalculateT1TaxesForYear(CurYear)) anyReturn = true;
   }
   if (!anyReturn) return;
-  if (ReturnsStandIn) {
-    ReturnsStandIn(*this, false);
-    return;
-  }
-  CalcFederalReturn(false);
-  RunProvincialReturns(false);
+  Returns(*this, false);
 }
 
 }  // namespace zq

@@ -1,5 +1,4 @@
-// The trust year engine: the order of the steps, their run conditions and the change site; the
-// engine slot of the driver.
+// The trust year engine: the order of the steps, their run conditions and the change site.
 #include "projection/trust/ZQFnGQEngine.h"
 
 #include "foundation/ZQFnParty.h"
@@ -11,17 +10,6 @@
 #include "projection/trust/ZQFnGQSettlors.h"
 
 namespace zq {
-
-TTrustEngine DefaultTrustEngine() {
-  TTrustEngine e;
-  e.CalcTrustYear = CalcTrustYear;
-  return e;
-}
-
-TTrustEngine& TrustEngine() {
-  static TTrustEngine engine = DefaultTrustEngine();
-  return engine;
-}
 
 bool TrustSkipsMinimumTax(const TrustRunContext& c) {
   const TTrust* t = c.Trust;

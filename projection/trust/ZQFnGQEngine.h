@@ -15,10 +15,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "foundation/ZQServicesGuard.h"
-
 namespace zq {
 
+class TModelData;
 class TrustRunContext;
 struct TPValSettlor;
 struct TPValRec;
@@ -31,14 +30,15 @@ void CalcTrustYear(TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& C
 // or alter-ego trust in the year of its deemed disposition.
 bool TrustSkipsMinimumTax(const TrustRunContext& c);
 
-// The engine the driver calls for each trust and run; tests put a recording engine in place with
-// TTrustEngineGuard.
-struct TTrustEngine {
-  std::function<void(TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed)> CalcTrustYear;
-};
-TTrustEngine DefaultTrustEngine();
-TTrustEngine& TrustEngine();
-using TTrustEngineGuard = TServicesGuard<TTrustEngine, &TrustEngine>;
+// A year routine: what the driver calls for each trust and run.
+using TTrustYearRoutine = std::function<void(TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed)>;
+
+// The trust projection driver (ZQFnModelData_GQCalc.cpp) with the year routine Year:
+// TModelData::GQCalcPfBalance runs it with CalcTrustYear; the driver's tests pass a routine of
+// their own that records the calls, and the tests and the benchmark of a whole recalculation put
+// one that observes the run and then calls CalcTrustYear behind the engine seam.
+void TrustProjection(TModelData& md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear,
+                     const TTrustYearRoutine& Year = CalcTrustYear);
 
 // ---------------------------------------------------------------------------------------------
 // Portfolio income, fees, promissory notes and pension contributions (steps 1 to 4)

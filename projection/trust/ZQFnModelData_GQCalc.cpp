@@ -1,9 +1,10 @@
-// TModelData::GQCalcPfBalance: the trust projection driver. It prepares the items and the balance
-// once, then for each year takes the trusts of line PF, prepares every value record of the run,
-// posts the balance items, takes a snapshot of the year, fixes each trust's taxation-year end and
-// runs the year engine in passes: every trust's first run, the reset of the accounts that are not
-// carried lines, every trust's second run, again while a second run reports a change, at most six
-// times. One run context holds everything and frees it on every path.
+// The trust projection driver: TrustProjection, which TModelData::GQCalcPfBalance runs with the
+// year engine CalcTrustYear. It prepares the items and the balance once, then for each year takes
+// the trusts of line PF, prepares every value record of the run, posts the balance items, takes a
+// snapshot of the year, fixes each trust's taxation-year end and runs the year routine in passes:
+// every trust's first run, the reset of the accounts that are not carried lines, every trust's
+// second run, again while a second run reports a change, at most six times. One run context holds
+// everything and frees it on every path.
 //
 // The driver does not hand control to the window between years: the recalculation's own pauses
 // around it are the only ones.
@@ -189,8 +190,7 @@ void GqRestoreCarriedParts(TrustRunContext& c, std::size_t Position) {
   r->TrustSettlors = r->TrustSettlorsBk;
 }
 
-void GqRunPasses(TrustRunContext& c) {
-  TTrustEngine& engine = TrustEngine();
+void GqRunPasses(TrustRunContext& c, const TTrustYearRoutine& Year) {
   const std::size_t n = c.lTrusts.size();
   c.Pass = 0;
   c.Changed = true;
@@ -204,7 +204,7 @@ void GqRunPasses(TrustRunContext& c) {
     for (std::size_t i = 0; i < n; ++i) {
       c.SetCurrentTrust(c.lTrusts[i]);
       bool scratch = false;
-      engine.CalcTrustYear(c, true, c.Pass, scratch);
+      Year(c, true, c.Pass, scratch);
       GqRestoreCarriedParts(c, i);
     }
     c.RestoreYearSnapshot(true, false);
@@ -214,13 +214,13 @@ void GqRunPasses(TrustRunContext& c) {
       if (TPValRec* r = c.FindTrustValRec(t)) r->P = TPValPRec{};
     for (TParticipant* t : c.lTrusts) {
       c.SetCurrentTrust(t);
-      engine.CalcTrustYear(c, false, c.Pass, c.Changed);
+      Year(c, false, c.Pass, c.Changed);
     }
     ++c.Pass;
   }
 }
 
-void GqCalcYear(TrustRunContext& c) {
+void GqCalcYear(TrustRunContext& c, const TTrustYearRoutine& Year) {
   TModelData& md = *c.md;
   md.DoingBalanceCalc.Year = c.YearCalc;
   c.Lines.SetYear(c.YearCalc);
@@ -247,15 +247,20 @@ void GqCalcYear(TrustRunContext& c) {
     if (auto* t = dynamic_cast<TTrust*>(c.lTrusts[i])) t->EndOfCalcYear = TrustTaxationYearEnd(*t, c.YearCalc);
   }
   if (c.lTrusts.empty()) return;
-  GqRunPasses(c);
+  GqRunPasses(c, Year);
 }
 
 }  // namespace
 
-void TModelData::GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
-  TrustRunContext c(this, ExitYear, AutoWDCalcYear);
+void TrustProjection(TModelData& md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear,
+                     const TTrustYearRoutine& Year) {
+  TrustRunContext c(&md, ExitYear, AutoWDCalcYear);
   GqSetUpRun(c);
-  for (c.YearCalc = c.FirstYear; c.YearCalc <= c.LastYear; ++c.YearCalc) GqCalcYear(c);
+  for (c.YearCalc = c.FirstYear; c.YearCalc <= c.LastYear; ++c.YearCalc) GqCalcYear(c, Year);
+}
+
+void TModelData::GQCalcPfBalance(std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+  TrustProjection(*this, ExitYear, AutoWDCalcYear, CalcTrustYear);
 }
 
 }  // namespace zq

@@ -43,10 +43,9 @@ struct DivisionPlan {
   TModels models{dir.Str(), "", "Main"};
   TCurrentModelsGuard current{&models};
   std::unique_ptr<zqtest::PlanFixture> fx;
-  TTrustEngine real = TrustEngine();
   std::function<void()> onRun;    // called as each recalculation reaches the trust
   std::vector<std::string> seen;  // per recalculation: "output year: Kid's life expectancy"
-  TTrustEngineGuard observer{Observer()};
+  TEngineCallsGuard observer{Observer()};
   std::string Seen(int OutputYear) const {
     const std::string key = std::to_string(OutputYear) + ": ";
     for (const std::string& s : seen)
@@ -55,16 +54,22 @@ struct DivisionPlan {
   }
   static double Tax(int Year) { return 0.33 * (10000 + 100 * (Year - 2024)); }
 
-  TTrustEngine Observer() {
-    TTrustEngine e;
-    e.CalcTrustYear = [this](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
-      if (c.PartyID == 301 && c.YearCalc == CurYear && FirstRun && Pass == 0 && !FullYearPass) {
-        const TParticipant* kid = c.md->GetParticipantByID(4);
-        seen.push_back(std::to_string(c.Trust->OutputUntil) + ": " + std::to_string(YearOf(kid->LifeExp)) + "-" +
-                       std::to_string(MonthOf(kid->LifeExp)) + "-" + std::to_string(DayOf(kid->LifeExp)));
-        if (onRun) onRun();
-      }
-      real.CalcTrustYear(c, FirstRun, Pass, Changed);
+  // The seam's trust projection runs the year engine behind the observer.
+  TEngineCalls Observer() {
+    TEngineCalls e = DefaultEngineCalls();
+    e.GQCalcPfBalance = [this](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+      TrustProjection(*md, ExitYear, AutoWDCalcYear,
+                      [this](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+                        if (c.PartyID == 301 && c.YearCalc == CurYear && FirstRun && Pass == 0 && !FullYearPass) {
+                          const TParticipant* kid = c.md->GetParticipantByID(4);
+                          seen.push_back(std::to_string(c.Trust->OutputUntil) + ": " +
+                                         std::to_string(YearOf(kid->LifeExp)) + "-" +
+                                         std::to_string(MonthOf(kid->LifeExp)) + "-" +
+                                         std::to_string(DayOf(kid->LifeExp)));
+                          if (onRun) onRun();
+                        }
+                        CalcTrustYear(c, FirstRun, Pass, Changed);
+                      });
     };
     return e;
   }

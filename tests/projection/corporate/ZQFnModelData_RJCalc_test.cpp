@@ -1,4 +1,4 @@
-// The corporate projection driver over a recording engine: which years run, the passes and their
+// The corporate projection driver over a recording year routine: which years run, the passes and their
 // limits, the runs' order around the reset, what survives the reset and the next pass, the holder
 // order, the clean-up on a raise, the portfolio growth of a party's year and the seam's entry.
 #include <gtest/gtest.h>
@@ -24,18 +24,16 @@ namespace {
 
 using namespace zq;
 
-// An engine that records each call as "year pass F|S party" and runs Then after recording.
+// A year routine that records each call as "year pass F|S party" and runs Then after recording.
 struct RecordingEngine {
   std::vector<std::string> Calls;
   std::function<void(TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed)> Then;
-  TCorpEngine Table() {
-    TCorpEngine e;
-    e.CalcCorporationYear = [this](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+  TCorpYearRoutine Routine() {
+    return [this](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
       Calls.push_back(std::to_string(c.YearCalc) + " " + std::to_string(Pass) + (FirstRun ? " F " : " S ") +
                       std::to_string(c.PartyID));
       if (Then) Then(c, FirstRun, Pass, Changed);
     };
-    return e;
   }
   // The number of passes run in the year.
   int Passes(int year) const {
@@ -70,8 +68,7 @@ TEST(CorpDriver, YearsOfTheRun) {
     if (k.pf)
       for (int y = 2024; y <= 2026; ++y) Holders(*fx.Model, y, {300});
     RecordingEngine rec;
-    TCorpEngineGuard g(rec.Table());
-    fx.Model->RJCalcPfBalance(k.exitYear, -1);
+    CorpProjection(*fx.Model, k.exitYear, -1, rec.Routine());
     std::vector<int> years;
     for (const auto& s : rec.Calls)
       if (years.empty() || years.back() != std::stoi(s)) years.push_back(std::stoi(s));
@@ -102,8 +99,7 @@ TEST(CorpDriver, PassesRunWhileASecondRunReportsAChange) {
     rec.Then = [&](TCorpRunContext&, bool FirstRun, std::int32_t, bool& Changed) {
       if (FirstRun ? k.changeFirst : k.changeSecond) Changed = true;
     };
-    TCorpEngineGuard g(rec.Table());
-    fx.Model->RJCalcPfBalance(-1, -1);
+    CorpProjection(*fx.Model, -1, -1, rec.Routine());
     EXPECT_EQ(rec.Passes(2024), k.passes);
     EXPECT_EQ(rec.Passes(2025), k.passes);
     // Each pass: every first run, then every second run, in holder order.
@@ -144,8 +140,7 @@ TEST(CorpDriver, CarriedLinesSurviveTheResetAndEveryPassStartsFromTheSnapshot) {
       Changed = Pass == 0;
     }
   };
-  TCorpEngineGuard g(rec.Table());
-  fx.Model->RJCalcPfBalance(-1, -1);
+  CorpProjection(*fx.Model, -1, -1, rec.Routine());
   const std::vector<std::string> expected = {
       "0F T300=-1", "0F T2s210=-1", "0F T4s279/2020=5", "0F OTHER=1",
       // the second run sees the carried line as the first run left it, the rest at the snapshot
@@ -173,8 +168,7 @@ TEST(CorpDriver, SecondRunsStartWithAnEmptyPassPartAndTheCarriedPartOfTheYear) {
     r.S.CDA += FirstRun ? 1000 : 1;
     if (!FirstRun && c.YearCalc == 2025 && Pass == 0) Changed = true;
   };
-  TCorpEngineGuard g(rec.Table());
-  fx.Model->RJCalcPfBalance(-1, -1);
+  CorpProjection(*fx.Model, -1, -1, rec.Routine());
   for (const char* party : {"300", "302"}) {
     SCOPED_TRACE(party);
     EXPECT_EQ(seen[std::string("2024S") + party + " P"], 0);
@@ -221,8 +215,7 @@ TEST(CorpDriver, AHolderRunsAfterTheCorporationItHolds) {
   rec.Then = [](TCorpRunContext&, bool FirstRun, std::int32_t Pass, bool& Changed) {
     if (!FirstRun && Pass == 0) Changed = true;
   };
-  TCorpEngineGuard g(rec.Table());
-  fx.Model->RJCalcPfBalance(-1, -1);
+  CorpProjection(*fx.Model, -1, -1, rec.Routine());
   // 303 moves before the corporation it holds; 303 and 302 keep their order.
   const std::vector<std::string> expected = {"2024 0 F 300", "2024 0 F 303", "2024 0 F 302",
                                              "2024 0 S 300", "2024 0 S 303", "2024 0 S 302",
@@ -241,8 +234,7 @@ TEST(CorpDriver, ARaisingEngineLeavesNothingBehindAndWritesTheOperationsBack) {
     c.aCCShareDtl[0]->CCShs->aBuy.push_back(CorporateFixture::Op(PCSOP_BUY, EncodeDate(2026, 3, 1), 5, 2));
     throw std::runtime_error("engine failed");
   };
-  TCorpEngineGuard g(rec.Table());
-  EXPECT_THROW(fx.Model->RJCalcPfBalance(-1, -1), std::runtime_error);
+  EXPECT_THROW(CorpProjection(*fx.Model, -1, -1, rec.Routine()), std::runtime_error);
   ASSERT_NE(fx.Holding->BuySell, nullptr);
   EXPECT_NE(fx.Holding->BuySell->PayByYear(2026), nullptr);
 }
@@ -250,11 +242,14 @@ TEST(CorpDriver, ARaisingEngineLeavesNothingBehindAndWritesTheOperationsBack) {
 TEST(CorpDriver, TheSeamReachesTheDriver) {
   PlanFixture fx{PROD_RJ};
   Holders(*fx.Model, 2024, {300});
-  RecordingEngine rec;
-  TCorpEngineGuard g(rec.Table());
+  ASSERT_EQ(fx.Model->Balance->Find("T300"), nullptr);
   TEngineCallsGuard seam(DefaultEngineCalls());
   fx.Model->EngineCalls().RJCalcPfBalance(fx.Model.get(), -1, -1);
-  EXPECT_EQ(rec.Calls, (std::vector<std::string>{"2024 0 F 300", "2024 0 S 300"}));
+  // The driver ran the plan's year with the year engine: the written lines have the year.
+  const TAccount* t300 = fx.Model->Balance->Find("T300");
+  ASSERT_NE(t300, nullptr);
+  EXPECT_NE(t300->Find(2024), nullptr);
+  EXPECT_EQ(fx.Model->DoingBalanceCalc.Year, 2024);
 }
 
 // A party's main account in the balance's portfolio list.
@@ -301,8 +296,7 @@ TEST(CorpDriver, PortfolioGrowthOfTheYear) {
       years[c.YearCalc] = c.ValRec->Y;
       next[c.YearCalc] = c.ValRec->S.POWNext;
     };
-    TCorpEngineGuard g(rec.Table());
-    p.fx.Model->RJCalcPfBalance(-1, -1);
+    CorpProjection(*p.fx.Model, -1, -1, rec.Routine());
     EXPECT_EQ(years[2024].POW, k.value);
     EXPECT_NEAR(years[2024].PD, k.pd2024, 1e-9);
     EXPECT_NEAR(next[2024], k.next2024, 1e-9);
@@ -323,8 +317,7 @@ TEST(CorpDriver, AJointVenturesPortfolioIsNotGrown) {
     EXPECT_EQ(c.ValRec->Portfolio, jv.pf);
     seen = {c.ValRec->Y.POW, c.ValRec->Y.PD, c.ValRec->Y.PN, c.ValRec->S.POWNext};
   };
-  TCorpEngineGuard g(rec.Table());
-  jv.fx.Model->RJCalcPfBalance(-1, -1);
+  CorpProjection(*jv.fx.Model, -1, -1, rec.Routine());
   EXPECT_EQ(seen, (std::vector<double>{0, 0, 0, 0}));
 }
 
@@ -341,8 +334,7 @@ TEST(CorpDriver, AnAutomaticWithdrawalRunOpensLaterYearsAtLastYearsOwnershipValu
     rec.Then = [&](TCorpRunContext& c, bool FirstRun, std::int32_t, bool&) {
       if (FirstRun) pow[c.YearCalc] = c.ValRec->Y.POW;
     };
-    TCorpEngineGuard g(rec.Table());
-    p.fx.Model->RJCalcPfBalance(-1, autoWD);
+    CorpProjection(*p.fx.Model, -1, autoWD, rec.Routine());
     EXPECT_EQ(pow[2024], 1200);  // the first year opens at the account's value either way
     EXPECT_NEAR(pow[2025], autoWD == -1 ? 1236 : 5000, 1e-9);
   }

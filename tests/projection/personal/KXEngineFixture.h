@@ -1,11 +1,12 @@
 #pragma once
 // A small plan for the tests of the Canadian personal engine: the shared plan fixture (Paul 2 and
 // Mary 3 principals, the child 4, the non-party 1; plan date 1 January 2024) with the driving
-// account of the projection years, an engine bound to the model, and stand-ins for the passes
-// that note what each pass saw.
+// account of the projection years, an engine bound to the model, and a stand-in for the passes
+// that notes what each pass saw.
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,21 +35,26 @@ struct KXPlan {
   }
 };
 
-// Stand-ins for every pass: each notes "year:pass" (the per-person passes "year:pass:person"),
-// then runs Extra[pass] when set.
+// A stand-in for every pass but those of Own: each notes "year:pass" (the per-person passes
+// "year:pass:person"), then runs Extra[pass] when set.
 struct PassRecorder {
   std::vector<std::string> Lines;
   std::function<void(zq::TKXEngine&)> Extra[zq::kKXPassCount];
-  zq::TKXPassHooks Table() {
-    zq::TKXPassHooks h;
-    for (int p = 0; p < zq::kKXPassCount; ++p)
-      h.Pass[p] = [this, p](zq::TKXEngine& e) {
-        std::string s = std::to_string(e.CurYear) + ":" + std::to_string(p + 1);
-        if (p <= zq::kxpInvestmentIncome) s += ":" + std::to_string(e.CurPersonID);
-        Lines.push_back(s);
-        if (Extra[p]) Extra[p](e);
-      };
-    return h;
+  std::set<zq::TKXPass> Own;  // the passes that run their own body
+  zq::TKXPassStandIn StandIn() {
+    return [this](zq::TKXEngine& e, zq::TKXPass p) {
+      if (Own.count(p)) return false;
+      std::string s = std::to_string(e.CurYear) + ":" + std::to_string(p + 1);
+      if (p <= zq::kxpInvestmentIncome) s += ":" + std::to_string(e.CurPersonID);
+      Lines.push_back(s);
+      if (Extra[p]) Extra[p](e);
+      return true;
+    };
+  }
+  // One run of the engine over the model with the stand-in (the arguments of KXCalcPfBalance).
+  void Run(zq::TModelData& md, std::int32_t AutoWD = -1, std::int32_t ExitYear = -1, bool Needs = true) {
+    zq::TKXEngine e(&md);
+    e.Run(true, AutoWD, ExitYear, Needs, Needs, StandIn());
   }
   // The years in which the household pass ran, in order.
   std::vector<std::int32_t> Years() const {

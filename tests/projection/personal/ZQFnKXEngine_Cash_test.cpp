@@ -262,13 +262,12 @@ TEST(KXCash, TheEstateOfADyingPersonFollowsTheirYearEndPostings) {
   k.fx.Paul->LifeExp = EncodeDate(2025, 6, 1);
   k.Rec(2)->PortfolioGrowthBase = 4000;
   std::vector<std::string> seen;
-  TKXPassHooks hooks;
-  hooks.Pass[kxpEstate] = [&](TKXEngine& e) {
+  k.e.RunCashSettlement([&](TKXEngine& e, TKXPass Pass) {
+    if (Pass != kxpEstate) return false;
     seen.push_back(std::to_string(e.CurPersonID) + " " + std::to_string(int(e.CurPartyValueIn(e.AD(kaA1)))) + " " +
                    std::to_string(e.AD(kaA1)->Find(3) != nullptr));
-  };
-  TKXPassHooksGuard guard{hooks};
-  k.e.RunCashSettlement();
+    return true;
+  });
   // Paul's estate runs once, with his own postings made and Mary's not yet.
   EXPECT_EQ(seen, std::vector<std::string>{"2 4000 0"});
 }

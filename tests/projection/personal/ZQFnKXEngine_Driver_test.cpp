@@ -45,7 +45,6 @@ TPortfolio* NewAccount(PlanFixture& fx, std::int32_t EntryID, std::initializer_l
 // A plan of ten projection years (2024 to 2033) for Paul and Mary, with the pass stand-ins.
 struct KXRun : KXPlan {
   PassRecorder rec;
-  TKXPassHooksGuard hooks{rec.Table()};
   TParticipant* Charity = nullptr;  // status 20
   TParticipant* CharityTrust = nullptr;  // status 10, tax status 107
   KXRun() {
@@ -87,9 +86,7 @@ struct KXRun : KXPlan {
     B().Portfolios.AddObject(std::to_string(Owner->ID), pf);
     return pf;
   }
-  void Run(std::int32_t AutoWD = -1, std::int32_t ExitYear = -1) {
-    md().KXCalcPfBalance(true, AutoWD, ExitYear, true, true);
-  }
+  void Run(std::int32_t AutoWD = -1, std::int32_t ExitYear = -1) { rec.Run(md(), AutoWD, ExitYear); }
 };
 
 std::vector<std::int32_t> Range(std::int32_t a, std::int32_t b) {
@@ -147,8 +144,7 @@ TEST(KXDriver, TheYearsARunComputes) {
 TEST(KXDriver, WithoutTheDrivingAccountNoYearIsComputed) {
   KXPlan p;
   PassRecorder rec;
-  TKXPassHooksGuard hooks{rec.Table()};
-  p.md().KXCalcPfBalance(true, -1, -1, true, true);
+  rec.Run(p.md());
   EXPECT_TRUE(rec.Lines.empty());
   EXPECT_NE(p.B().Find("TI1"), nullptr);  // the set-up still ran
 }
@@ -182,12 +178,11 @@ bool Emptied(const TAccount* a) {
 TEST(KXDriver, AFullRunLeavesEveryEngineAccountPresentAndEmpty) {
   // The passes stand in (they post the years afresh): what is checked is what the set-up empties.
   PassRecorder rec;
-  TKXPassHooksGuard hooks{rec.Table()};
   KXPlan p;
   p.Years(2024, 2026);
   p.B().FindOrAdd("TI1")->FindOrAdd(2025)->SetVal(2, 5);
   p.B().FindOrAdd("PTax")->FindOrAdd(2040)->SetVal(2, 5);
-  p.md().KXCalcPfBalance(true, -1, -1, true, true);
+  rec.Run(p.md());
   for (int s = 0; s < kKXAccCount; ++s) {
     if (KXAccDefs[s].Side != TKXAccSide::Own) continue;
     SCOPED_TRACE(KXAccDefs[s].Name);
@@ -199,7 +194,7 @@ TEST(KXDriver, AFullRunLeavesEveryEngineAccountPresentAndEmpty) {
   KXPlan single;
   single.Years(2024, 2026);
   single.B().FindOrAdd("TI1")->FindOrAdd(2025)->SetVal(2, 5);
-  single.md().KXCalcPfBalance(true, 1, -1, false, false);
+  rec.Run(single.md(), 1, -1, false);
   EXPECT_EQ(single.B().Find("PTax"), nullptr);
   EXPECT_EQ(single.B().Find("FTax"), nullptr);
   EXPECT_EQ(single.Val("TI1", 2025, 2), 0);  // its year is computed again
@@ -326,11 +321,10 @@ TEST(KXDriver, ChildrenUnder19AreCountedAmongThePersonsOfTheYear) {
   PassRecorder rec;
   std::vector<std::int32_t> counts;
   rec.Extra[kxpHousehold] = [&](TKXEngine& e) { counts.push_back(e.ChildrenUnder19); };
-  TKXPassHooksGuard hooks{rec.Table()};
   p.md().DoingAutoWD.Act = true;  // an automatic-withdrawal run writes no tax lines
   bool taxOutput = true;
   rec.Extra[kxpGIS] = [&](TKXEngine& e) { taxOutput = e.TaxOutputOn; };
-  p.md().KXCalcPfBalance(true, -1, -1, true, true);
+  rec.Run(p.md());
   p.md().DoingAutoWD.Act = false;
   EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 1, 1, 1, 1, 0, 0}));
   EXPECT_FALSE(taxOutput);
@@ -402,7 +396,7 @@ TEST(KXDriver, AStopRequestEndsTheRunAfterTheYearAndStillRestores) {
     if (e.CurYear == 2030) StopRequested = true;
   };
   TKXEngine e(r.fx.Model.get());
-  e.Run(true, -1, -1, true, true);
+  e.Run(true, -1, -1, true, true, r.rec.StandIn());
   EXPECT_EQ(r.rec.Years(), Range(2024, 2030));
   EXPECT_EQ(&r.B(), r.own);
   EXPECT_EQ(e.SavedBalance, nullptr);
@@ -472,19 +466,19 @@ TEST(KXDriver, TwoForcedRecalculationsPostTheSameInterestCharge) {
   pf->ChargedInterest->SetAccounts("E,E1_PF,E1_PF_CI");
   fx.AddPay(pf->ChargedInterest, 2024, 100, {{fx.Paul, 100}});
   TRecalcCallsGuard quiet{QuietRecalcCalls()};
-  TEngineCalls calls = DefaultEngineCalls();
-  calls.KXCalcPfBalance = [](TModelData* md, bool spend, std::int32_t autoWD, std::int32_t exitYear,
-                             bool educ, bool liab) {
-    for (std::int32_t y = 2024; y <= 2026; ++y) md->Balance->SummOrAdd("2136", y, 2, 1);
-    md->KXCalcPfBalance(spend, autoWD, exitYear, educ, liab);
-  };
-  TEngineCallsGuard seam{calls};
   PassRecorder rec;
   // The cash pass sets each year's charge.
   rec.Extra[kxpCashSettlement] = [&](TKXEngine& e) {
     fx.AddPay(pf->ChargedInterest, e.CurYear, 100, {{fx.Paul, 100}});
   };
-  TKXPassHooksGuard hooks{rec.Table()};
+  TEngineCalls calls = DefaultEngineCalls();
+  calls.KXCalcPfBalance = [&rec](TModelData* md, bool spend, std::int32_t autoWD, std::int32_t exitYear,
+                                 bool educ, bool liab) {
+    for (std::int32_t y = 2024; y <= 2026; ++y) md->Balance->SummOrAdd("2136", y, 2, 1);
+    TKXEngine e(md);
+    e.Run(spend, autoWD, exitYear, educ, liab, rec.StandIn());
+  };
+  TEngineCallsGuard seam{calls};
   auto charges = [&] {
     std::vector<double> r;
     for (const char* a : {"E", "E1_PF", "E1_PF_CI"})

@@ -235,12 +235,9 @@ TEST(KXPortfolioYear, APersonWithoutAPortfolioHasNoPortfolioYear) {
   // The child's record has no portfolio; the whole year runs for both (the later passes stand
   // aside).
   PassRecorder rec;
-  TKXPassHooks hooks = rec.Table();
-  for (TKXPass p : {kxpPortfolioYear, kxpCapitalGains, kxpInvestmentIncome, kxpHousehold,
-                    kxpPensionContributions, kxpCarryForwards})
-    hooks.Pass[p] = nullptr;
-  TKXPassHooksGuard guard{hooks};
-  k.md().KXCalcPfBalance(true, -1, 2025, true, true);
+  rec.Own = {kxpPortfolioYear, kxpCapitalGains, kxpInvestmentIncome, kxpHousehold, kxpPensionContributions,
+             kxpCarryForwards};
+  rec.Run(k.md(), -1, 2025);
   EXPECT_DOUBLE_EQ(k.Val("-2321", 2024, 2), 55000);
   EXPECT_DOUBLE_EQ(k.Val("-2321", 2024, 4), 0);
   EXPECT_DOUBLE_EQ(k.Val("-2321", 2025, 2), 55000);

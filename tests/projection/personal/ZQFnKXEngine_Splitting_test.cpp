@@ -57,16 +57,21 @@ struct KXSplit : KXYear {
     PutIn(kaTI1_PEN1, 2, 60000);
     PutIn(kaTI1_XX, 3, 20000);
     PutIn(kaTD1_PE, 2, 60000);
-    e.ReturnsStandIn = [this](TKXEngine& E, bool Estimate) {
-      EXPECT_TRUE(Estimate);
-      EXPECT_FALSE(E.TaxOutputOn);
-      ++runs;
-      TKXPersonRec* a = E.GetPersonRecord(2, true);
-      TKXPersonRec* b = E.GetPersonRecord(3, true);
-      a->ProvTax = b->ProvTax = 0;
-      a->FederalTax = 20000;
-      b->FederalTax = 3000 + (b->ElectedSplitPension > 0 ? extraCost : 0);
-    };
+  }
+  // The returns of the estimate runs: fixed taxes, Mary's raised by extraCost with the split.
+  void Returns(TKXEngine& E, bool Estimate) {
+    EXPECT_TRUE(Estimate);
+    EXPECT_FALSE(E.TaxOutputOn);
+    ++runs;
+    TKXPersonRec* a = E.GetPersonRecord(2, true);
+    TKXPersonRec* b = E.GetPersonRecord(3, true);
+    a->ProvTax = b->ProvTax = 0;
+    a->FederalTax = 20000;
+    b->FederalTax = 3000 + (b->ElectedSplitPension > 0 ? extraCost : 0);
+  }
+  // The pass with those returns.
+  void Split() {
+    e.RunPensionSplitting([this](TKXEngine& E, bool Estimate) { Returns(E, Estimate); });
   }
 };
 
@@ -74,7 +79,7 @@ TEST(KXSplitting, PostsTheAmountToBothRecordsAndTheYearsAccounts) {
   KXSplit k;
   k.e.TaxOutputOn = true;
   k.Rec(2)->PensionTaxWithheld = 6000;
-  k.e.RunPensionSplitting();
+  k.Split();
   EXPECT_EQ(k.runs, 2);
   EXPECT_DOUBLE_EQ(k.Val("SPIA", 2), 30000);
   EXPECT_DOUBLE_EQ(k.Rec(2)->SplitPensionTransfer, -30000);
@@ -100,7 +105,7 @@ TEST(KXSplitting, AnEstimatedExtraCostAbove500CancelsTheSplit) {
     SCOPED_TRACE(cost);
     KXSplit k;
     k.extraCost = cost;
-    k.e.RunPensionSplitting();
+    k.Split();
     const bool stands = cost <= 500;
     EXPECT_DOUBLE_EQ(k.Val("SPIA", 2), stands ? 30000 : 0);
     EXPECT_DOUBLE_EQ(k.Rec(3)->SplitPensionTransfer, stands ? 30000 : 0);
@@ -134,7 +139,7 @@ TEST(KXSplitting, TheCoupleMustQualify) {
     k.fx.Paul->SetTaxStatus(c.statusA);
     k.fx.Mary->SetTaxStatus(c.statusB);
     k.fx.Mary->ApplyInternationalTaxes = c.abroad;
-    k.e.RunPensionSplitting();
+    k.Split();
     EXPECT_DOUBLE_EQ(k.Rec(3)->SplitPensionTransfer, c.splits ? 30000 : 0);
     // "SPIA" is written only for a couple that qualifies.
     EXPECT_EQ(k.B().FindAccountDate("SPIA", 2025) != nullptr, c.splits);
@@ -144,7 +149,7 @@ TEST(KXSplitting, TheCoupleMustQualify) {
 TEST(KXSplitting, AQualifyingCoupleWithNothingToMoveHoldsZero) {
   KXSplit k;
   k.PutIn(kaTI1_PEN1, 2, 0);
-  k.e.RunPensionSplitting();
+  k.Split();
   EXPECT_EQ(k.runs, 0);
   ASSERT_NE(k.B().FindAccountDate("SPIA", 2025), nullptr);
   EXPECT_NE(k.B().FindAccountDate("SPIA", 2025)->Find(2), nullptr);
@@ -159,7 +164,7 @@ TEST(KXSplitting, EqualTaxesMoveFromTheLargerPension) {
   k.PutIn(kaTI1_PEN1, 2, 4000);
   k.PutIn(kaTI1_XX, 3, 0);
   k.PutIn(kaTI1_PEN1, 3, 10000);
-  k.e.RunPensionSplitting();
+  k.Split();
   EXPECT_DOUBLE_EQ(k.Val("SPIA", 2), 3000);
   EXPECT_DOUBLE_EQ(k.Rec(3)->SplitPensionTransfer, -3000);
   EXPECT_DOUBLE_EQ(k.Rec(2)->SplitPensionTransfer, 3000);
@@ -169,13 +174,12 @@ TEST(KXSplitting, EqualTaxesMoveFromTheLargerPension) {
 TEST(KXSplitting, ARaiseInAnEstimateRunPutsEverythingBack) {
   KXSplit k;
   k.e.TaxOutputOn = true;
-  const auto stand = k.e.ReturnsStandIn;
-  k.e.ReturnsStandIn = [&](TKXEngine& E, bool Estimate) {
-    stand(E, Estimate);
+  const auto failing = [&](TKXEngine& E, bool Estimate) {
+    k.Returns(E, Estimate);
     E.YearPersons->SetVal(4, 1);
     if (k.runs == 2) throw std::runtime_error("return failed");
   };
-  EXPECT_THROW(k.e.RunPensionSplitting(), std::runtime_error);
+  EXPECT_THROW(k.e.RunPensionSplitting(failing), std::runtime_error);
   EXPECT_TRUE(k.e.TaxOutputOn);
   EXPECT_EQ(k.e.YearPersons->Count(), 2);
   EXPECT_EQ(k.e.AD(kaTI1_NI)->Count(), 0);
@@ -189,7 +193,6 @@ TEST(KXSplitting, TheFederalReturnsEstimateRunsPostNoTax) {
   // The real returns in place of the stand-in: the split is decided on them and no tax reaches
   // the year's accounts.
   KXSplit k;
-  k.e.ReturnsStandIn = nullptr;
   k.e.RunPensionSplitting();
   EXPECT_GT(k.Rec(2)->FederalTax, 0);
   const TAccountDate* ftax = k.e.AD(kaFTax);
@@ -204,11 +207,9 @@ TEST(KXSplitting, TheEstimateRunsLeaveTheYearsFinalResultsAlone) {
   // nothing (the split is the same: the brackets favour it either way).
   auto close = [](bool RealEstimates) {
     KXSplit k;
-    if (RealEstimates) k.e.ReturnsStandIn = nullptr;
-    else k.e.ReturnsStandIn = [](TKXEngine&, bool) {};
-    k.e.RunPensionSplitting();
+    if (RealEstimates) k.e.RunPensionSplitting();
+    else k.e.RunPensionSplitting([](TKXEngine&, bool) {});
     EXPECT_DOUBLE_EQ(k.Val("SPIA", 2), 30000);
-    k.e.ReturnsStandIn = nullptr;
     k.e.IncomeLinesPass();
     k.e.RunGIS();
     k.e.RunTaxableIncome();

@@ -130,11 +130,10 @@ TEST(KXTaxableIncome, TheFinalReturnsRunUnlessEveryPersonIsExcluded) {
     k.fx.Paul->ApplyInternationalTaxes = c.paulAbroad;
     k.fx.Mary->ApplyInternationalTaxes = c.maryAbroad;
     int runs = 0;
-    k.e.ReturnsStandIn = [&](TKXEngine&, bool Estimate) {
+    k.e.RunFinalReturns([&](TKXEngine&, bool Estimate) {
       EXPECT_FALSE(Estimate);
       ++runs;
-    };
-    k.e.RunFinalReturns();
+    });
     EXPECT_EQ(runs, c.runs);
   }
   // Mary, the last of the year, pays no income tax: Paul's federal return is still computed (his

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the trust projection's tests: the trusts of a year in line PF, a recording
-// engine, and trust items built through the registry with their child entries.
+// year routine, and trust items built through the registry with their child entries.
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -31,18 +31,16 @@ inline void TrustsOfYear(zq::TModelData& md, std::int32_t year, std::initializer
   for (std::int32_t id : ids) d->SetVal(id, 1);
 }
 
-// An engine that records each call as "year pass F|S party" and runs Then after recording.
+// A year routine that records each call as "year pass F|S party" and runs Then after recording.
 struct RecordingTrustEngine {
   std::vector<std::string> Calls;
   std::function<void(zq::TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed)> Then;
-  zq::TTrustEngine Table() {
-    zq::TTrustEngine e;
-    e.CalcTrustYear = [this](zq::TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+  zq::TTrustYearRoutine Routine() {
+    return [this](zq::TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
       Calls.push_back(std::to_string(c.YearCalc) + " " + std::to_string(Pass) + (FirstRun ? " F " : " S ") +
                       std::to_string(c.PartyID));
       if (Then) Then(c, FirstRun, Pass, Changed);
     };
-    return e;
   }
   int Passes(int year) const {
     std::set<std::string> p;

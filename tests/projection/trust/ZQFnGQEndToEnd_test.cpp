@@ -8,6 +8,7 @@
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnBalance.h"
 #include "model/ZQFnCurrent.h"
+#include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "projection/trust/ZQFnGQEngine.h"
 #include "projection/trust/ZQFnGQRunContext.h"
@@ -43,15 +44,17 @@ TEST(TrustEndToEnd, InterVivosTrustInOntarioAndAnEstateOfTheSamePlan) {
 
   // The real engine runs; the estate's taxation-year ends are noted as each pass sees them.
   std::vector<std::string> taxableEnds, calendarEnds;
-  TTrustEngine real = TrustEngine();
-  TTrustEngine observed;
-  observed.CalcTrustYear = [&](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
-    if (c.PartyID == estate->ID && FirstRun && Pass == 0 && !FullYearPass)
-      (CalcByTaxableYears ? taxableEnds : calendarEnds)
-          .push_back(std::to_string(c.YearCalc) + ": " + Day(c.Trust->EndOfCalcYear));
-    real.CalcTrustYear(c, FirstRun, Pass, Changed);
+  TEngineCalls calls = DefaultEngineCalls();
+  calls.GQCalcPfBalance = [&](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
+    TrustProjection(*md, ExitYear, AutoWDCalcYear,
+                    [&](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+                      if (c.PartyID == estate->ID && FirstRun && Pass == 0 && !FullYearPass)
+                        (CalcByTaxableYears ? taxableEnds : calendarEnds)
+                            .push_back(std::to_string(c.YearCalc) + ": " + Day(c.Trust->EndOfCalcYear));
+                      CalcTrustYear(c, FirstRun, Pass, Changed);
+                    });
   };
-  TTrustEngineGuard g(observed);
+  TEngineCallsGuard seam(calls);
   p.md().CalcBalance(-1, false, false, true);
 
   for (int y : {2024, 2027, 2030}) {

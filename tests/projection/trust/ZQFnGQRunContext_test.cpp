@@ -51,8 +51,7 @@ TEST(TrustValRecs, ASettlorsDeathHandsItsShareToTheOthersAndAPortfolioMustNameIt
       st[1].POWNext = 40;
     }
   };
-  TTrustEngineGuard g(rec.Table());
-  fx.Model->GQCalcPfBalance(-1, -1);
+  TrustProjection(*fx.Model, -1, -1, rec.Routine());
   ASSERT_EQ(rec.Calls.size(), 6u);
   const std::vector<std::string> expected = {"2029: Paul=0+pf Mary=0", "2030: Paul=0+pf Mary=0", "2031: Mary=140"};
   EXPECT_EQ(seen, expected);

@@ -1,4 +1,4 @@
-// The trust projection driver over a recording engine: which years run, the passes and their
+// The trust projection driver over a recording year routine: which years run, the passes and their
 // limit, the runs' order around the reset, what survives the reset and the next pass, the value
 // records of trusts that leave line PF, the taxation-year ends, the clean-up on a raise and the
 // seam's entry.
@@ -64,8 +64,7 @@ TEST(TrustDriver, YearsOfTheRun) {
     if (k.pf)
       for (int y = 2024; y <= 2026; ++y) TrustsOfYear(*fx.Model, y, {301});
     RecordingTrustEngine rec;
-    TTrustEngineGuard g(rec.Table());
-    fx.Model->GQCalcPfBalance(k.exitYear, k.autoWDYear);
+    TrustProjection(*fx.Model, k.exitYear, k.autoWDYear, rec.Routine());
     EXPECT_EQ(YearsCalled(rec), k.years);
     EXPECT_EQ(fx.Model->Balance->Find(engineLine) != nullptr, k.engineLinesMade);
   }
@@ -91,8 +90,7 @@ TEST(TrustDriver, PassesRunWhileASecondRunReportsAChangeAtMostSixTimes) {
     rec.Then = [&](TrustRunContext&, bool FirstRun, std::int32_t, bool& Changed) {
       if (FirstRun ? k.changeFirst : k.changeSecond) Changed = true;
     };
-    TTrustEngineGuard g(rec.Table());
-    fx.Model->GQCalcPfBalance(-1, -1);
+    TrustProjection(*fx.Model, -1, -1, rec.Routine());
     EXPECT_EQ(rec.Passes(2024), k.passes);
     EXPECT_EQ(rec.Passes(2025), k.passes);
     ASSERT_EQ(rec.Calls.size(), std::size_t(2 * 4 * k.passes));
@@ -134,8 +132,7 @@ TEST(TrustDriver, CarriedLinesSurviveTheResetAndEveryPassStartsFromTheSnapshot) 
       Changed = Pass == 0;
     }
   };
-  TTrustEngineGuard g(rec.Table());
-  fx.Model->GQCalcPfBalance(-1, -1);
+  TrustProjection(*fx.Model, -1, -1, rec.Routine());
   const std::vector<std::string> expected = {
       "0F T300=-1", "0F A1=-1", "0F OTHER=1", "0F loss/2020=5",
       // the second run sees the carried line as the first run left it, the rest at the snapshot;
@@ -164,8 +161,7 @@ TEST(TrustDriver, SecondRunsStartWithEmptyPassPartsAndTheCarriedPartsOfTheYear) 
     r.S.POWNext_Old += FirstRun ? 1000 : 1;
     if (FirstRun) r.TrustSettlors.emplace_back();
   };
-  TTrustEngineGuard g(rec.Table());
-  fx.Model->GQCalcPfBalance(-1, -1);
+  TrustProjection(*fx.Model, -1, -1, rec.Routine());
   for (const char* party : {"301", "303"}) {
     SCOPED_TRACE(party);
     // Every trust's pass part is empty in its second run, not only the last one's.
@@ -198,8 +194,7 @@ TEST(TrustDriver, ATrustThatLeavesLinePFKeepsItsValueRecordPreparedEveryYear) {
       seen.push_back("POW=" + std::to_string(int(other->Y.POW)) + " PDon=" + std::to_string(int(other->Y.PDon)));
     }
   };
-  TTrustEngineGuard g(rec.Table());
-  fx.Model->GQCalcPfBalance(-1, -1);
+  TrustProjection(*fx.Model, -1, -1, rec.Routine());
   // Prepared again in 2031: its year part opens at the value carried from 2030, nothing else.
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.front(), "POW=50 PDon=0");
@@ -246,8 +241,7 @@ TEST(TrustDriver, TaxationYearEndOfAGraduatedRateEstate) {
   std::vector<TDateTime> ends;
   RecordingTrustEngine rec;
   rec.Then = [&](TrustRunContext& c, bool, std::int32_t, bool&) { ends.push_back(c.Trust->EndOfCalcYear); };
-  TTrustEngineGuard g(rec.Table());
-  fx.Model->GQCalcPfBalance(-1, -1);
+  TrustProjection(*fx.Model, -1, -1, rec.Routine());
   ASSERT_EQ(ends.size(), 2u);
   EXPECT_DOUBLE_EQ(ends[0], EncodeDate(2024, 4, 30) + endOfDay);
 }
@@ -260,24 +254,27 @@ TEST(TrustDriver, ARaiseInTheEngineLeavesTheRunAndANewRunStartsAfresh) {
     rec.Then = [&](TrustRunContext& c, bool, std::int32_t, bool&) {
       if (c.YearCalc == 2025) throw std::runtime_error("engine failed");
     };
-    TTrustEngineGuard g(rec.Table());
-    EXPECT_THROW(fx.Model->GQCalcPfBalance(-1, -1), std::runtime_error);
+    EXPECT_THROW(TrustProjection(*fx.Model, -1, -1, rec.Routine()), std::runtime_error);
     EXPECT_EQ(YearsCalled(rec), (std::vector<int>{2024, 2025}));
   }
   RecordingTrustEngine rec;
-  TTrustEngineGuard g(rec.Table());
-  fx.Model->GQCalcPfBalance(-1, -1);
+  TrustProjection(*fx.Model, -1, -1, rec.Routine());
   EXPECT_EQ(YearsCalled(rec), (std::vector<int>{2024, 2025, 2026}));
 }
 
 TEST(TrustDriver, TheEngineSeamReachesTheDriver) {
   PlanFixture fx{PROD_GQ};
   TrustsOfYear(*fx.Model, 2024, {301});
-  RecordingTrustEngine rec;
-  TTrustEngineGuard g(rec.Table());
+  const std::string engineLine = AcNumNames[TrustEngineLines[1]];
+  ASSERT_EQ(fx.Model->Balance->Find(engineLine), nullptr);
   TEngineCallsGuard seam(DefaultEngineCalls());
   TModelData::EngineCalls().GQCalcPfBalance(fx.Model.get(), -1, -1);
-  EXPECT_EQ(rec.Calls, (std::vector<std::string>{"2024 0 F 301", "2024 0 S 301"}));
+  // The driver ran the plan's year with the year engine: the engine lines have the year and the
+  // trust its taxation-year end.
+  const TAccount* line = fx.Model->Balance->Find(engineLine);
+  ASSERT_NE(line, nullptr);
+  EXPECT_NE(line->Find(2024), nullptr);
+  EXPECT_EQ(YearOf(fx.Trust->EndOfCalcYear), 2024);
 }
 
 }  // namespace

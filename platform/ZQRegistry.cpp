@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <atomic>
 #include <unordered_set>
 #include <vector>
@@ -493,15 +494,27 @@ private:
 };
 
 // A key, in its tree's arena (keys have no destructor: the arena goes as a whole).
+//
+// A key read from the file keeps the lines of its values as they were read (each with its "\n")
+// until its values are first used: most of a store is never looked at by one process, and reading
+// the lines' forms is most of the cost of reading it. The lines are read into values when the key is
+// opened or its values are used (Store::Values), checked before the store is first written
+// (Store::CheckWhole), and written back as they are as long as they are held so.
 struct Key {
   const char* name = "";  // UTF-8, as first spelled
   std::uint32_t hash = 0;
   std::uint16_t nameLen = 0;  // a name has at most 255 UTF-16 units, so at most 765 bytes
   bool sorted = true;  // subkeys in the order of LessFolded
+  bool linesChecked = false;  // the held lines are known to read without fault
   NamedList<Value> values;
   NamedList<Key*> subkeys;
+  const char* lines = nullptr;  // the held value lines, or null when there are none
+  std::uint32_t linesLen = 0;
+  std::int32_t firstLine = 0;  // the line number of the first of them in the file
 
   std::string_view Name() const { return {name, nameLen}; }
+  std::string_view Lines() const { return {lines, linesLen}; }
+  bool HasValues() const { return lines != nullptr || !values.empty(); }
 };
 
 std::string_view NameOf(const Key* k) { return k->Name(); }
@@ -720,6 +733,12 @@ struct Tree {
       dst->nameLen = src->nameLen;
       dst->hash = src->hash;
       dst->sorted = src->sorted;
+      dst->linesChecked = src->linesChecked;
+      if (src->lines) {
+        dst->lines = a.Copy(src->Lines());
+        dst->linesLen = src->linesLen;
+        dst->firstLine = src->firstLine;
+      }
       dst->values.Assign(a, src->values.begin(), src->values.size());
       for (Value& v : dst->values)
         if (v.size > sizeof v.bytes.in) v.bytes.ptr = a.Copy(v.Data());
@@ -736,6 +755,8 @@ struct Tree {
   }
 };
 
+void ReadHeldText(Tree& tree, Key& key, std::string_view text, int firstLine);
+
 // Lines: the concrete line source, so that its calls are made directly.
 template <class Lines>
 class Parser {
@@ -749,25 +770,102 @@ public:
     if (TrimBlanks(line) != kHeader)
       throw ParseError{fLineNo, "expected the first line \"" + std::string(kHeader) + "\""};
     Key* current = nullptr;
+    // Whether the current key's value lines are held as text (see Key), and whether the last of
+    // them ended in "\\", so that the line after it continues a hex value whatever it holds.
+    bool hold = false, continued = false;
     while (NextLine(line)) {
       std::string_view t = TrimBlanks(line);
-      if (t.empty() || t.front() == ';') continue;
+      if (continued) {
+        HoldLine(line);
+        // A key line taken for the continuation of a hex value makes the value damaged; the key
+        // must not go unseen, so the held lines are read now, which reports the damage.
+        if (!t.empty() && t.front() == '[') fReadHeldNow = true;
+        continued = !t.empty() && t.back() == '\\';
+        continue;
+      }
+      if (t.empty() || t.front() == ';') {
+        if (hold && !fHeld.empty()) fHeld.append(line).push_back('\n');  // kept for the line numbers
+        continue;
+      }
       if (t.front() == '[') {
-        if (current) Flush(*current);
+        if (current) EndKeyLine(*current, hold);
         current = ParseKeyLine(*root, t);
         fValueIndex = 0;
+        // A key named by a second key line gets the values of both lines, in the order they came.
+        hold = !current->HasValues();
+        if (!hold) ReadHeldLines(*current);
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
-        ParseValueLine(t);
+        if (hold) {
+          HoldLine(line);
+          continued = t.back() == '\\';
+        } else {
+          ParseValueLine(t);
+        }
       } else {
         throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
       }
     }
-    if (current) Flush(*current);
+    if (current) EndKeyLine(*current, hold);
     fTree.usedAfterCopy = fTree.arena.Used();
   }
 
+  // Reads the value lines Text, numbered from FirstLine in the file, into the values of Key, which
+  // has none (the lines it held are let go). A damaged line raises ParseError and leaves the key as
+  // it was.
+  void ParseHeld(Key& key, int firstLine) {
+    fLineNo = firstLine - 1;
+    fValueIndex = 0;
+    std::string_view line;
+    while (NextLine(line)) {
+      std::string_view t = TrimBlanks(line);
+      if (t.empty() || t.front() == ';') continue;
+      if (t.front() != '"' && t.front() != '@')
+        throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
+      ParseValueLine(t);
+    }
+    if (!fValues.empty()) {
+      key.values.Assign(fTree.arena, fValues.begin(), fValues.size());
+      fValues.Truncate();
+    }
+    key.lines = nullptr;
+    key.linesLen = 0;
+    key.linesChecked = false;
+  }
+
 private:
+  void HoldLine(std::string_view line) {
+    if (fHeld.empty()) fHeldFirst = fLineNo;
+    fHeld.append(line).push_back('\n');
+    fHeldEnd = fHeld.size();
+  }
+
+  // The end of a key line's lines: held lines go to the key (blank and comment lines after the
+  // last value line are dropped), values read go to it as well.
+  void EndKeyLine(Key& key, bool hold) {
+    if (!hold) {
+      Flush(key);
+      return;
+    }
+    fHeld.resize(fHeldEnd);
+    if (!fHeld.empty()) {
+      if (fReadHeldNow || fHeld.size() > kMaxValueBytes) {  // (past what a key can hold as text)
+        ReadHeldText(fTree, key, fHeld, fHeldFirst);
+      } else {
+        key.lines = fTree.arena.Copy(fHeld);
+        key.linesLen = std::uint32_t(fHeld.size());
+        key.firstLine = fHeldFirst;
+      }
+    }
+    fHeld.clear();
+    fHeldEnd = 0;
+    fReadHeldNow = false;
+  }
+
+  void ReadHeldLines(Key& key) {
+    if (key.lines) ReadHeldText(fTree, key, key.Lines(), key.firstLine);
+  }
+
   bool NextLine(std::string_view& line) {
     if (!fLines.Next(line)) return false;
     ++fLineNo;
@@ -971,7 +1069,19 @@ private:
   // The values of the current key line, not yet handed to its key, and the room of their list.
   Arena fGather;
   NamedList<Value> fValues;
+  // The value lines of the current key line while they are held as text (see Key): their first
+  // line's number, the end of the last value line (blank and comment lines after it are dropped),
+  // and whether they must be read when the key line ends.
+  std::string fHeld;
+  int fHeldFirst = 0;
+  std::size_t fHeldEnd = 0;
+  bool fReadHeldNow = false;
 };
+
+void ReadHeldText(Tree& tree, Key& key, std::string_view text, int firstLine) {
+  TextLines lines(text);
+  Parser<TextLines>(lines, tree).ParseHeld(key, firstLine);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing the store
@@ -1095,7 +1205,8 @@ void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
   out += '[';
   out += path;
   out += "]\n";
-  for (const Value& v : k.values) WriteValue(out, v);
+  if (k.lines) out.append(k.Lines());  // lines never read are written as they came (and were checked)
+  else for (const Value& v : k.values) WriteValue(out, v);
   out += '\n';
 }
 
@@ -1108,7 +1219,7 @@ void Serialize(Arena& arena, Key& root, BlockSink& sink) {
   out += kHeader;
   out += "\n\n";
   std::string path(kRoot);
-  if (!root.values.empty()) WriteKeyLines(out, path, root);
+  if (root.HasValues()) WriteKeyLines(out, path, root);
   struct Frame {
     Key* key;
     std::size_t next;
@@ -1126,7 +1237,7 @@ void Serialize(Arena& arena, Key& root, BlockSink& sink) {
     path.resize(f.pathLen);
     path += '\\';
     path += c.Name();
-    if (!c.values.empty() || c.subkeys.empty()) WriteKeyLines(out, path, c);
+    if (c.HasValues() || c.subkeys.empty()) WriteKeyLines(out, path, c);
     sink.Check();
     EnsureSorted(arena, c);
     stack.push_back({&c, 0, path.size()});
@@ -1389,6 +1500,46 @@ public:
 
   NamePool& Names() { return fTree->names; }
   Arena& Memory() { return fTree->arena; }
+
+  // The values of a key of the tree, read from the lines it holds when it still holds them (see
+  // Key). A damaged line raises the store's error for it; the key keeps its lines, so that every
+  // later use of it says the same.
+  NamedList<Value>& Values(Key& k) {
+    if (k.lines) {
+      try {
+        ReadHeldText(*fTree, k, k.Lines(), k.firstLine);
+      } catch (const ParseError& e) {
+        throw ERegistryException(DamageText(e));
+      }
+    }
+    return k.values;
+  }
+
+  // Before the tree is changed and written: the lines every key still holds must read, so that a
+  // store with a damaged line is never overwritten; the first damaged line of the file is reported.
+  // Lines that read are kept as they are and written back as they came.
+  void CheckWhole() {
+    if (fAllChecked) return;
+    std::unique_ptr<Tree> scratch = std::make_unique<Tree>();
+    std::optional<ParseError> first;
+    std::vector<Key*> pending{fTree->root};
+    while (!pending.empty()) {
+      Key* k = pending.back();
+      pending.pop_back();
+      for (Key* c : k->subkeys) pending.push_back(c);
+      if (!k->lines || k->linesChecked) continue;
+      try {
+        Key probe;
+        ReadHeldText(*scratch, probe, k->Lines(), k->firstLine);
+        k->linesChecked = true;
+      } catch (const ParseError& e) {
+        if (!first || e.line < first->line) first = e;
+      }
+      if (scratch->arena.Used() > (std::size_t(4) << 20)) scratch = std::make_unique<Tree>();
+    }
+    if (first) throw ERegistryException(DamageText(*first));
+    fAllChecked = true;
+  }
   // After a change of the tree (before it is saved).
   void Tidy() { Tree::Tidy(fTree); }
   // The tree goes; the next call reads the file again.
@@ -1400,6 +1551,12 @@ public:
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
   // call reads the file again, and ERegistryException is raised.
   void Save() {
+    try {
+      CheckWhole();  // (the callers check before they change the tree)
+    } catch (const ERegistryException&) {
+      fLoaded = false;
+      throw;
+    }
     if (fInMemory) {
       std::string bytes;
       const std::function<void(std::string_view)> write = [&](std::string_view piece) { bytes.append(piece); };
@@ -1437,6 +1594,10 @@ public:
   }
 
 private:
+  std::string DamageText(const ParseError& e) const {
+    return "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
+  }
+
   static ERegistryException CannotRead(const std::string& path, int err) {
     return ERegistryException("Cannot read the registry store \"" + path + "\": " + std::strerror(err));
   }
@@ -1482,6 +1643,7 @@ private:
     fStamp = stamp;
     fReadAt = readAt;
     fDamage.clear();
+    fAllChecked = false;
     // The bytes are hashed only while a change could still keep the stamp.
     fHashed = stamp.exists && !SettledAt(stamp, readAt);
     fHash = 0;
@@ -1502,7 +1664,7 @@ private:
         }
       } catch (const ParseError& e) {
         fTree = std::make_unique<Tree>();
-        fDamage = "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
+        fDamage = DamageText(e);
       } catch (const ReadFailure& f) {
         fTree = std::make_unique<Tree>();
         throw CannotRead(path, f.err);
@@ -1529,6 +1691,7 @@ private:
   bool fHashed = false;
   struct timespec fReadAt {};  // when those bytes were last read (or written)
   std::string fDamage;
+  bool fAllChecked = false;  // every key's held lines read (CheckWhole)
   std::unique_ptr<Tree> fTree = std::make_unique<Tree>();
 
 public:
@@ -1629,8 +1792,10 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   auto parts = Parts(Resolve(key));
   Key& root = s.Root();
   Key* k = Walk(root, parts);
+  if (k) s.Values(*k);  // a damaged value line of the key is reported when it is opened
   if (!k) {
     if (!canCreate) return false;
+    s.CheckWhole();
     // The platform's limits hold for what is made here as for what is read.
     if (parts.size() > kMaxKeyDepth)
       throw ERegistryException("Invalid key name '" + JoinLib(parts) + "': nested deeper than " +
@@ -1656,7 +1821,9 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   auto parts = Parts(Resolve(key));
-  if (!Walk(s.Root(), parts)) return false;
+  Key* k = Walk(s.Root(), parts);
+  if (!k) return false;
+  s.Values(*k);
   fCurrentPath = JoinLib(parts);
   fOpen = true;
   fReadOnly = true;
@@ -1686,6 +1853,7 @@ bool TRegistry::DeleteKey(const std::string& key) {
   if (!parent) return false;
   std::size_t i = parent->subkeys.Find(Folded(last));
   if (i == parent->subkeys.npos) return false;
+  s.CheckWhole();
   parent->subkeys.EraseAt(s.Memory(), i);
   s.Tidy();
   s.Save();
@@ -1696,7 +1864,9 @@ namespace {
 // The open key of a registry object, or null when none is open or it no longer exists.
 Key* OpenedKey(Store& s, bool open, const std::string& path) {
   if (!open) return nullptr;
-  return Walk(s.Root(), Parts(path));
+  Key* k = Walk(s.Root(), Parts(path));
+  if (k) s.Values(*k);
+  return k;
 }
 
 // Stores one value in the open key and writes the store.
@@ -1704,10 +1874,12 @@ void PutValue(Store& s, bool open, bool readOnly, const std::string& path, const
               std::string data) {
   if (!open || readOnly) {
     s.Root();  // a damaged store reports itself first
+    s.CheckWhole();
     throw ERegistryException(FailedSet(name));
   }
   Key* k = OpenedKey(s, open, path);
   if (!k) throw ERegistryException(FailedSet(name));
+  s.CheckWhole();
   std::string uname = Cp1252ToUtf8(name);
   if (HasControlChar(uname) || Utf16Length(uname) > kMaxValueNameChars || data.size() > kMaxValueBytes)
     throw ERegistryException(FailedSet(name));
@@ -1819,6 +1991,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
   std::string uname = Cp1252ToUtf8(name);
   std::size_t i = k->values.Find(Folded(uname));
   if (i == k->values.npos) return false;
+  s.CheckWhole();
   k->values.EraseAt(s.Memory(), i);
   s.Tidy();
   s.Save();

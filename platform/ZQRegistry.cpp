@@ -495,11 +495,12 @@ private:
 
 // A key, in its tree's arena (keys have no destructor: the arena goes as a whole).
 //
-// A key read from the file keeps the lines of its values as they were read (each with its "\n")
-// until its values are first used: most of a store is never looked at by one process, and reading
-// the lines' forms is most of the cost of reading it. The lines are read into values when the key is
-// opened or its values are used (Store::Values), checked before the store is first written
-// (Store::CheckWhole), and written back as they are as long as they are held so.
+// A key read from the file leaves the lines of its values where they lie in the store's text (its
+// place and length there; see HeldSource) until its values are first used: most of a store is never
+// looked at by one process, and reading the lines' forms is most of the cost of reading it. The lines
+// are read into values when the key is opened or its values are used (Store::Values), checked before
+// the store is first written (Store::CheckWhole), and written back as they came as long as they are
+// held so.
 struct Key {
   const char* name = "";  // UTF-8, as first spelled
   std::uint32_t hash = 0;
@@ -508,13 +509,13 @@ struct Key {
   bool linesChecked = false;  // the held lines are known to read without fault
   NamedList<Value> values;
   NamedList<Key*> subkeys;
-  const char* lines = nullptr;  // the held value lines, or null when there are none
-  std::uint32_t linesLen = 0;
+  std::uint64_t linesAt = 0;  // where the held value lines start in the store's text
+  std::uint32_t linesLen = 0;  // their bytes; 0 when the key holds none
   std::int32_t firstLine = 0;  // the line number of the first of them in the file
 
   std::string_view Name() const { return {name, nameLen}; }
-  std::string_view Lines() const { return {lines, linesLen}; }
-  bool HasValues() const { return lines != nullptr || !values.empty(); }
+  bool Holds() const { return linesLen != 0; }
+  bool HasValues() const { return Holds() || !values.empty(); }
 };
 
 std::string_view NameOf(const Key* k) { return k->Name(); }
@@ -693,15 +694,20 @@ public:
   bool Next(std::string_view& line) override {
     if (fPos >= fText.size()) return false;
     std::size_t end = fText.find('\n', fPos);
-    if (end == std::string_view::npos) end = fText.size();
+    fEnded = end != std::string_view::npos;
+    if (!fEnded) end = fText.size();
     line = fText.substr(fPos, end - fPos);
     fPos = end + 1;
     return true;
   }
+  // Where a line it gave starts in the text; whether the last line ended in "\n".
+  std::uint64_t Offset(std::string_view line) const { return std::uint64_t(line.data() - fText.data()); }
+  bool LineEnded() const { return fEnded; }
 
 private:
   std::string_view fText;
   std::size_t fPos = 0;
+  bool fEnded = false;
 };
 
 // A tree, the arena its keys, lists and bytes live in, and the pool of the value names it uses.
@@ -734,11 +740,9 @@ struct Tree {
       dst->hash = src->hash;
       dst->sorted = src->sorted;
       dst->linesChecked = src->linesChecked;
-      if (src->lines) {
-        dst->lines = a.Copy(src->Lines());
-        dst->linesLen = src->linesLen;
-        dst->firstLine = src->firstLine;
-      }
+      dst->linesAt = src->linesAt;
+      dst->linesLen = src->linesLen;
+      dst->firstLine = src->firstLine;
       dst->values.Assign(a, src->values.begin(), src->values.size());
       for (Value& v : dst->values)
         if (v.size > sizeof v.bytes.in) v.bytes.ptr = a.Copy(v.Data());
@@ -757,11 +761,19 @@ struct Tree {
 
 void ReadHeldText(Tree& tree, Key& key, std::string_view text, int firstLine);
 
+// The store's text the held lines of a tree's keys lie in (defined with the store below).
+class HeldSource;
+// Len bytes of it from At; valid until the next call. Raises HeldChanged when the text can no
+// longer be had as it was read.
+std::string_view HeldText(HeldSource& source, std::uint64_t at, std::uint64_t len);
+struct HeldChanged {};
+
 // Lines: the concrete line source, so that its calls are made directly.
 template <class Lines>
 class Parser {
 public:
-  Parser(Lines& lines, Tree& tree) : fLines(lines), fTree(tree) {}
+  // Source: where the lines lie (for the keys that hold theirs); null for lines that are read whole.
+  Parser(Lines& lines, Tree& tree, HeldSource* source = nullptr) : fLines(lines), fTree(tree), fSource(source) {}
 
   void Parse() {
     Key* root = fTree.root;
@@ -784,15 +796,14 @@ public:
         continue;
       }
       if (t.empty() || t.front() == ';') {
-        if (hold && !fHeld.empty()) fHeld.append(line).push_back('\n');  // kept for the line numbers
-        continue;
+        continue;  // (within held lines, kept for the line numbers)
       }
       if (t.front() == '[') {
         if (current) EndKeyLine(*current, hold);
         current = ParseKeyLine(*root, t);
         fValueIndex = 0;
         // A key named by a second key line gets the values of both lines, in the order they came.
-        hold = !current->HasValues();
+        hold = fSource && !current->HasValues();
         if (!hold) ReadHeldLines(*current);
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
@@ -828,16 +839,18 @@ public:
       key.values.Assign(fTree.arena, fValues.begin(), fValues.size());
       fValues.Truncate();
     }
-    key.lines = nullptr;
+    key.linesAt = 0;
     key.linesLen = 0;
     key.linesChecked = false;
   }
 
 private:
-  void HoldLine(std::string_view line) {
-    if (fHeld.empty()) fHeldFirst = fLineNo;
-    fHeld.append(line).push_back('\n');
-    fHeldEnd = fHeld.size();
+  void HoldLine(std::string_view) {
+    if (fHeldEnd == 0) {
+      fHeldFirst = fLineNo;
+      fHeldAt = fLineAt;
+    }
+    fHeldEnd = fLineAt + fLineRaw;
   }
 
   // The end of a key line's lines: held lines go to the key (blank and comment lines after the
@@ -847,28 +860,30 @@ private:
       Flush(key);
       return;
     }
-    fHeld.resize(fHeldEnd);
-    if (!fHeld.empty()) {
-      if (fReadHeldNow || fHeld.size() > kMaxValueBytes) {  // (past what a key can hold as text)
-        ReadHeldText(fTree, key, fHeld, fHeldFirst);
+    if (fHeldEnd != 0) {
+      const std::uint64_t len = fHeldEnd - fHeldAt;
+      if (len > kMaxValueBytes) {  // past what a key can hold: read now
+        ReadHeldText(fTree, key, HeldText(*fSource, fHeldAt, len), fHeldFirst);
       } else {
-        key.lines = fTree.arena.Copy(fHeld);
-        key.linesLen = std::uint32_t(fHeld.size());
+        key.linesAt = fHeldAt;
+        key.linesLen = std::uint32_t(len);
         key.firstLine = fHeldFirst;
+        if (fReadHeldNow) ReadHeldLines(key);
       }
     }
-    fHeld.clear();
     fHeldEnd = 0;
     fReadHeldNow = false;
   }
 
   void ReadHeldLines(Key& key) {
-    if (key.lines) ReadHeldText(fTree, key, key.Lines(), key.firstLine);
+    if (key.Holds()) ReadHeldText(fTree, key, HeldText(*fSource, key.linesAt, key.linesLen), key.firstLine);
   }
 
   bool NextLine(std::string_view& line) {
     if (!fLines.Next(line)) return false;
     ++fLineNo;
+    fLineAt = fLines.Offset(line);
+    fLineRaw = line.size() + (fLines.LineEnded() ? 1 : 0);
     if (!fLines.LineAscii() && !IsValidUtf8(line)) throw ParseError{fLineNo, "the line is not UTF-8 text"};
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
@@ -1059,7 +1074,11 @@ private:
 
   Lines& fLines;
   Tree& fTree;
+  HeldSource* fSource;
   int fLineNo = 0;
+  // Where the last line starts in the store's text, and its bytes with its line end.
+  std::uint64_t fLineAt = 0;
+  std::size_t fLineRaw = 0;
   // The keys the parts of the last key line named.
   std::vector<Key*> fChain;
   // The value names of the key lines so far, by their place in the key; the name being read.
@@ -1069,12 +1088,11 @@ private:
   // The values of the current key line, not yet handed to its key, and the room of their list.
   Arena fGather;
   NamedList<Value> fValues;
-  // The value lines of the current key line while they are held as text (see Key): their first
-  // line's number, the end of the last value line (blank and comment lines after it are dropped),
-  // and whether they must be read when the key line ends.
-  std::string fHeld;
+  // The value lines of the current key line while they are held (see Key): their first line's
+  // number and place, the end of the last value line (blank and comment lines after it are left
+  // out), 0 while there is none; and whether they must be read when the key line ends.
   int fHeldFirst = 0;
-  std::size_t fHeldEnd = 0;
+  std::uint64_t fHeldAt = 0, fHeldEnd = 0;
   bool fReadHeldNow = false;
 };
 
@@ -1201,11 +1219,31 @@ void WriteValue(std::string& out, const Value& v) {
   }
 }
 
-void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
+// Value lines a key holds, as they came (they were checked), with "\n" line ends.
+void AppendHeldLines(std::string& out, std::string_view lines) {
+  if (lines.find('\r') == std::string_view::npos) {
+    out += lines;
+  } else {
+    std::size_t start = 0;
+    while (start < lines.size()) {
+      std::size_t end = lines.find('\n', start);
+      if (end == std::string_view::npos) end = lines.size();
+      std::string_view line = lines.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      out += line;
+      out += '\n';
+      start = end + 1;
+    }
+    return;
+  }
+  if (out.back() != '\n') out += '\n';  // the file's last line
+}
+
+void WriteKeyLines(std::string& out, std::string_view path, const Key& k, HeldSource& source) {
   out += '[';
   out += path;
   out += "]\n";
-  if (k.lines) out.append(k.Lines());  // lines never read are written as they came (and were checked)
+  if (k.Holds()) AppendHeldLines(out, HeldText(source, k.linesAt, k.linesLen));
   else for (const Value& v : k.values) WriteValue(out, v);
   out += '\n';
 }
@@ -1214,12 +1252,12 @@ void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
 // in their sorted order. A key without values of its own that has subkeys gets no line: reading a
 // subkey's line makes it again, and leaving it out keeps a deep store from growing with the square
 // of its depth.
-void Serialize(Arena& arena, Key& root, BlockSink& sink) {
+void Serialize(Arena& arena, Key& root, BlockSink& sink, HeldSource& source) {
   std::string& out = sink.out;
   out += kHeader;
   out += "\n\n";
   std::string path(kRoot);
-  if (root.HasValues()) WriteKeyLines(out, path, root);
+  if (root.HasValues()) WriteKeyLines(out, path, root, source);
   struct Frame {
     Key* key;
     std::size_t next;
@@ -1237,7 +1275,7 @@ void Serialize(Arena& arena, Key& root, BlockSink& sink) {
     path.resize(f.pathLen);
     path += '\\';
     path += c.Name();
-    if (c.HasValues() || c.subkeys.empty()) WriteKeyLines(out, path, c);
+    if (c.HasValues() || c.subkeys.empty()) WriteKeyLines(out, path, c, source);
     sink.Check();
     EnsureSorted(arena, c);
     stack.push_back({&c, 0, path.size()});
@@ -1337,6 +1375,7 @@ public:
         const std::size_t end = std::size_t(static_cast<const char*>(nl) - fBuf.get());
         line = std::string_view(fBuf.get() + fPos, end - fPos);
         fLineAscii = end <= fAscii;
+        fEnded = true;
         fPos = fScan = end + 1;
         return true;
       }
@@ -1344,6 +1383,7 @@ public:
         if (fPos >= fLen) return false;
         line = std::string_view(fBuf.get() + fPos, fLen - fPos);
         fLineAscii = fLen <= fAscii;
+        fEnded = false;
         fPos = fScan = fLen;
         return true;
       }
@@ -1353,6 +1393,9 @@ public:
   }
 
   bool LineAscii() const override { return fLineAscii; }
+  // Where a line it gave starts in the file; whether the last line ended in "\n".
+  std::uint64_t Offset(std::string_view line) const { return fBase + std::uint64_t(line.data() - fBuf.get()); }
+  bool LineEnded() const { return fEnded; }
 
   std::uint64_t Hash() const { return fHash; }
 
@@ -1365,6 +1408,7 @@ private:
       fLen -= fPos;
       fScan -= fPos;
       fAscii = fAscii > fPos ? fAscii - fPos : 0;
+      fBase += fPos;
       fPos = 0;
     }
     if (fCap - fLen < fRead) {
@@ -1407,7 +1451,9 @@ private:
   std::unique_ptr<char[]> fBuf;
   std::size_t fCap = 0, fLen = 0, fPos = 0, fScan = 0;
   std::size_t fAscii = 0;  // the bytes before it are all ASCII
+  std::uint64_t fBase = 0;  // the file's offset of fBuf[0]
   bool fLineAscii = false;
+  bool fEnded = false;
   bool fEof = false;
   std::uint64_t fHash = 0;
   std::string_view fMemory;  // what is left of a store in memory
@@ -1421,6 +1467,84 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// The store's text the held lines of a tree's keys lie in (see Key): the store file that was read,
+// kept open, or the text itself when it was converted (regedit's UTF-16 export) or held in memory.
+// The open file keeps the bytes that were read: every write of the store replaces the file by a new
+// one, and a change made to the file in place changes its stamp, so the tree is read anew on the
+// next call; a read that finds the file's size or time stamp changed all the same raises
+// HeldChanged.
+class HeldSource {
+public:
+  // What is read at a time from the file: a little for one key, a lot for a walk through all.
+  static constexpr std::size_t kSmallWindow = 4096;
+  static constexpr std::size_t kLargeWindow = std::size_t(1) << 20;
+
+  HeldSource() = default;
+  HeldSource(const HeldSource&) = delete;
+  HeldSource& operator=(const HeldSource&) = delete;
+  ~HeldSource() { Reset(); }
+
+  void Reset() {
+    if (fFd >= 0) ::close(fFd);
+    fFd = -1;
+    fText.clear();
+    fText.shrink_to_fit();
+    fWinLen = 0;
+  }
+  // The open store file (which this takes over) with the stamp it had when it was read.
+  void FromFile(int fd, const FileStamp& stamp) {
+    Reset();
+    fFd = fd;
+    fStamp = stamp;
+  }
+  void FromText(std::string text) {
+    Reset();
+    fText = std::move(text);
+  }
+  std::string_view Text() const { return fText; }
+  void SetWindow(std::size_t n) { fWindow = n; }
+
+  std::string_view Get(std::uint64_t at, std::uint64_t len) {
+    if (fFd < 0) {
+      if (at > fText.size() || len > fText.size() - at) throw HeldChanged{};
+      return std::string_view(fText).substr(std::size_t(at), std::size_t(len));
+    }
+    if (at >= fWinAt && at - fWinAt <= fWinLen && len <= fWinLen - (at - fWinAt))
+      return {fWin.get() + (at - fWinAt), std::size_t(len)};
+    const std::size_t want = std::size_t(std::max<std::uint64_t>(len, fWindow));
+    if (fWinCap < want) {
+      fWin = std::make_unique_for_overwrite<char[]>(want);
+      fWinCap = want;
+    }
+    fWinLen = 0;
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t r = ::pread(fFd, fWin.get() + got, want - got, off_t(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += std::size_t(r);
+    }
+    struct stat st;
+    if (got < len || ::fstat(fFd, &st) != 0 || st.st_size != fStamp.size ||
+        st.st_mtim.tv_sec != fStamp.mtime.tv_sec || st.st_mtim.tv_nsec != fStamp.mtime.tv_nsec)
+      throw HeldChanged{};
+    fWinAt = at;
+    fWinLen = got;
+    return {fWin.get(), std::size_t(len)};
+  }
+
+private:
+  int fFd = -1;
+  FileStamp fStamp;
+  std::string fText;
+  std::size_t fWindow = kSmallWindow;
+  std::unique_ptr<char[]> fWin;
+  std::size_t fWinCap = 0;
+  std::uint64_t fWinAt = 0, fWinLen = 0;
+};
+
+std::string_view HeldText(HeldSource& source, std::uint64_t at, std::uint64_t len) { return source.Get(at, len); }
 
 // Opens the store file: 0 with its stamp, ENOENT when there is none (a folder counts as none), else
 // the error.
@@ -1505,11 +1629,14 @@ public:
   // Key). A damaged line raises the store's error for it; the key keeps its lines, so that every
   // later use of it says the same.
   NamedList<Value>& Values(Key& k) {
-    if (k.lines) {
+    if (k.Holds()) {
       try {
-        ReadHeldText(*fTree, k, k.Lines(), k.firstLine);
+        ReadHeldText(*fTree, k, fSource.Get(k.linesAt, k.linesLen), k.firstLine);
       } catch (const ParseError& e) {
         throw ERegistryException(DamageText(e));
+      } catch (const HeldChanged&) {
+        fLoaded = false;
+        throw Changed();
       }
     }
     return k.values;
@@ -1522,18 +1649,23 @@ public:
     if (fAllChecked) return;
     std::unique_ptr<Tree> scratch = std::make_unique<Tree>();
     std::optional<ParseError> first;
+    // The keys in the order of the file, mostly: a key, then its subkeys in the order they came.
     std::vector<Key*> pending{fTree->root};
+    const LargeWindow window(fSource);
     while (!pending.empty()) {
       Key* k = pending.back();
       pending.pop_back();
-      for (Key* c : k->subkeys) pending.push_back(c);
-      if (!k->lines || k->linesChecked) continue;
+      for (std::size_t i = k->subkeys.size(); i-- > 0;) pending.push_back(k->subkeys[i]);
+      if (!k->Holds() || k->linesChecked) continue;
       try {
         Key probe;
-        ReadHeldText(*scratch, probe, k->Lines(), k->firstLine);
+        ReadHeldText(*scratch, probe, fSource.Get(k->linesAt, k->linesLen), k->firstLine);
         k->linesChecked = true;
       } catch (const ParseError& e) {
         if (!first || e.line < first->line) first = e;
+      } catch (const HeldChanged&) {
+        fLoaded = false;
+        throw Changed();
       }
       if (scratch->arena.Used() > (std::size_t(4) << 20)) scratch = std::make_unique<Tree>();
     }
@@ -1546,6 +1678,7 @@ public:
   void Forget() {
     fLoaded = false;
     fTree.reset();
+    fSource.Reset();
   }
 
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
@@ -1557,11 +1690,17 @@ public:
       fLoaded = false;
       throw;
     }
+    const LargeWindow window(fSource);
     if (fInMemory) {
       std::string bytes;
       const std::function<void(std::string_view)> write = [&](std::string_view piece) { bytes.append(piece); };
       BlockSink sink(write, fMemory.size());
-      Serialize(fTree->arena, *fTree->root, sink);
+      try {
+        Serialize(fTree->arena, *fTree->root, sink, fSource);
+      } catch (const HeldChanged&) {
+        fLoaded = false;
+        throw Changed();
+      }
       fMemory = std::move(bytes);
       return;
     }
@@ -1574,13 +1713,16 @@ public:
           fPath,
           [&](const std::function<void(std::string_view)>& write) {
             BlockSink sink(write, std::size_t(std::max<off_t>(fStamp.size, 0)));
-            Serialize(fTree->arena, *fTree->root, sink);
+            Serialize(fTree->arena, *fTree->root, sink, fSource);
             hash = sink.Hash();
           },
           gFastTestMode == 0);
     } catch (const Exception& e) {
       fLoaded = false;
       throw ERegistryException("Cannot write the registry store: " + e.Message());
+    } catch (const HeldChanged&) {
+      fLoaded = false;
+      throw Changed();
     }
     FileStamp stamp;
     if (StatStoreFile(fPath, stamp) != 0) {
@@ -1594,6 +1736,17 @@ public:
   }
 
 private:
+  // For a walk through the whole tree, the held lines are read in large pieces.
+  struct LargeWindow {
+    HeldSource& source;
+    explicit LargeWindow(HeldSource& s) : source(s) { s.SetWindow(HeldSource::kLargeWindow); }
+    ~LargeWindow() { source.SetWindow(HeldSource::kSmallWindow); }
+  };
+
+  ERegistryException Changed() const {
+    return ERegistryException("The registry store \"" + fPath + "\" changed while it was read; it is read again");
+  }
+
   std::string DamageText(const ParseError& e) const {
     return "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
   }
@@ -1648,26 +1801,40 @@ private:
     fHashed = stamp.exists && !SettledAt(stamp, readAt);
     fHash = 0;
     fTree.reset();  // the old tree goes before the new one is made
+    fSource.Reset();
     fTree = std::make_unique<Tree>();
     if (stamp.exists) {
       ++gParses;
       if (!file) fHashed = false;
       FileLines lines = file ? FileLines(file->fd, fHashed, std::uint64_t(stamp.size)) : FileLines(fMemory);
+      // The keys' value lines are left where they lie: in the file, which stays open, or a copy of
+      // the text.
+      if (file) {
+        fSource.FromFile(file->fd, stamp);
+        file->fd = -1;
+      } else {
+        fSource.FromText(fMemory);
+      }
       try {
         if (lines.Utf16()) {
           // regedit's own export is UTF-16LE with a byte-order mark; it is read as well.
-          const std::string text = Utf16LeToUtf8(lines.Rest());
-          TextLines converted(text);
-          Parser(converted, *fTree).Parse();
+          fSource.FromText(Utf16LeToUtf8(lines.Rest()));
+          TextLines converted(fSource.Text());
+          Parser(converted, *fTree, &fSource).Parse();
         } else {
-          Parser(lines, *fTree).Parse();
+          Parser(lines, *fTree, &fSource).Parse();
         }
       } catch (const ParseError& e) {
         fTree = std::make_unique<Tree>();
         fDamage = DamageText(e);
       } catch (const ReadFailure& f) {
         fTree = std::make_unique<Tree>();
+        fSource.Reset();
         throw CannotRead(path, f.err);
+      } catch (const HeldChanged&) {
+        fTree = std::make_unique<Tree>();
+        fSource.Reset();
+        throw Changed();
       }
       if (!fDamage.empty() && fHashed) {
         // The hash covers the whole file, also past the damaged line.
@@ -1680,6 +1847,7 @@ private:
         }
       }
       fHash = lines.Hash();
+      if (!fDamage.empty()) fSource.Reset();
     }
     fLoaded = true;
   }
@@ -1693,6 +1861,7 @@ private:
   std::string fDamage;
   bool fAllChecked = false;  // every key's held lines read (CheckWhole)
   std::unique_ptr<Tree> fTree = std::make_unique<Tree>();
+  HeldSource fSource;  // where the tree's keys hold their value lines
 
 public:
   // The store held in memory in place of the file (see detail::SetRegistryStoreInMemoryForTests).

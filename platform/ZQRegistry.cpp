@@ -18,6 +18,7 @@
 #include <optional>
 #include <atomic>
 #include <unordered_set>
+#include <type_traits>
 #include <vector>
 
 #include "platform/ZQFiles.h"
@@ -760,6 +761,7 @@ struct Tree {
 };
 
 void ReadHeldText(Tree& tree, Key& key, std::string_view text, int firstLine);
+class FileLines;
 
 // The store's text the held lines of a tree's keys lie in (defined with the store below).
 class HeldSource;
@@ -805,6 +807,23 @@ public:
         // A key named by a second key line gets the values of both lines, in the order they came.
         hold = fSource && !current->HasValues();
         if (!hold) ReadHeldLines(*current);
+        if constexpr (std::is_same_v<Lines, FileLines>) {
+          // Mostly the value lines that follow are passed over in one piece.
+          std::uint64_t at;
+          std::string_view text;
+          std::size_t breaks;
+          if (hold && fLines.TakeKeyLines(at, text, breaks)) {
+            if (text.size() > kMaxValueBytes) {  // past what a key can hold: read now
+              ReadHeldText(fTree, *current, text, fLineNo + 1);
+            } else if (!text.empty()) {
+              current->linesAt = at;
+              current->linesLen = std::uint32_t(text.size());
+              current->firstLine = fLineNo + 1;
+            }
+            fLineNo += int(breaks);
+            hold = false;  // (nothing is left of them for the lines after)
+          }
+        }
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
         if (hold) {
@@ -895,7 +914,7 @@ private:
     if (!path.empty() && path.front() == '-')
       throw ParseError{fLineNo, "key deletion lines \"[-...]\" are not kept in the store"};
     std::string_view rootName = path.substr(0, std::min(path.find('\\'), path.size()));
-    if (!SameAsciiName(rootName, kRoot))
+    if (rootName != kRoot && !SameAsciiName(rootName, kRoot))
       throw ParseError{fLineNo, "the key is not under HKEY_CURRENT_USER"};
     path.remove_prefix(rootName.size());
     Key* k = &root;
@@ -1399,6 +1418,69 @@ public:
 
   std::uint64_t Hash() const { return fHash; }
 
+  // The lines of one key's values, passed over in one piece: from the next line up to the next
+  // line that starts with "[" (after blanks) where the line before it does not end in "\\", which
+  // is then the next line Next hands out. Gives where they start in the file, their bytes without
+  // the blank space at their end (valid until the next call) and the line breaks among them up to
+  // the next line. False, with nothing passed over, when the lines need to be read one by one: a
+  // line before a "[" ends in "\\" (a continued hex value, or damage), or they are not all ASCII.
+  // At the end of the text the lines up to it are given.
+  bool TakeKeyLines(std::uint64_t& at, std::string_view& text, std::size_t& breaks) {
+    // The bytes from fPos, where they start, stay in the buffer until their end is found.
+    std::size_t scan = fPos, next = std::string_view::npos;
+    while (next == std::string_view::npos) {
+      const char* const b = fBuf.get();
+      while (scan < fLen) {
+        const void* hit = std::memchr(b + scan, '[', fLen - scan);
+        if (!hit) {
+          scan = fLen;
+          break;
+        }
+        const std::size_t i = std::size_t(static_cast<const char*>(hit) - b);
+        std::size_t j = i;
+        while (j > fPos && (b[j - 1] == ' ' || b[j - 1] == '\t')) --j;
+        if (j != fPos && b[j - 1] != '\n') {
+          scan = i + 1;
+          continue;
+        }
+        if (j != fPos) {  // the line before: as a line is read, one "\r" and the blanks go
+          std::size_t e = j - 1;
+          if (e > fPos && b[e - 1] == '\r') --e;
+          while (e > fPos && (b[e - 1] == ' ' || b[e - 1] == '\t')) --e;
+          if (e > fPos && b[e - 1] == '\\') {
+            fScan = fPos;
+            return false;
+          }
+        }
+        next = j;
+        break;
+      }
+      if (next != std::string_view::npos) break;
+      if (fEof) {
+        next = fLen;
+        break;
+      }
+      const std::size_t shift = fPos;
+      Fill();
+      scan -= shift;
+    }
+    const char* const b = fBuf.get();
+    const std::size_t first = fPos;
+    if (next > fAscii) {
+      fPos = fScan = first;
+      return false;
+    }
+    std::size_t n = 0;
+    for (std::size_t k = first; k < next; ++k) n += b[k] == '\n';
+    std::size_t end = next;
+    while (end > first && (b[end - 1] == ' ' || b[end - 1] == '\t' || b[end - 1] == '\r' || b[end - 1] == '\n')) --end;
+    at = fBase + first;
+    text = std::string_view(b + first, end - first);
+    breaks = n;
+    fPos = fScan = next;
+    return true;
+  }
+
 private:
   // Drops the lines handed out and reads one more block behind what is left.
   void Fill() {
@@ -1433,6 +1515,12 @@ private:
     if (std::size_t(n) < fRead) fEof = true;
     // The bytes up to the first that is not ASCII, eight at a time: the lines within need no
     // check of their UTF-8 one by one.
+    while (fAscii + 32 <= fLen) {
+      std::uint64_t w[4];
+      std::memcpy(w, fBuf.get() + fAscii, sizeof w);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+      fAscii += 32;
+    }
     while (fAscii + 8 <= fLen) {
       std::uint64_t w;
       std::memcpy(&w, fBuf.get() + fAscii, 8);

@@ -473,7 +473,8 @@ TEST_F(RegistryTest, DamagedStoreGivesItsLineAndIsNeverOverwritten) {
       {"truncated in a hex byte", head + "\"B\"=hex:01,02,0", 4, "two hexadecimal digits", true},
       {"truncated after a continuation", head + "\"B\"=hex:01,02,\\\n", 4, "truncated", true},
       {"truncated after a value name", head + "\"B\"", 4, "\"=\"", true},
-      {"garbled line", head + "\"A\"=\"1\"\nthis is no registry line\n", 5, "not a key"},
+      {"garbled line", head + "\"A\"=\"1\"\nthis is no registry line\n", 5, "not a key", true},
+      {"garbled line before a key", "Windows Registry Editor Version 5.00\nthis is no registry line\n", 2, "not a key"},
       {"garbled value", head + "\"A\"=banana\n", 4, "none of", true},
       {"bad dword digits", head + "\"N\"=dword:0000zz2a\n", 4, "8 hexadecimal digits", true},
       {"text after a value", head + "\"A\"=\"1\" junk\n", 4, "text follows", true},
@@ -833,21 +834,31 @@ TEST_F(RegistryTest, StoresOfSeveralMegabytesReadAndWriteAcrossTheirPieces) {
   ASSERT_TRUE(again.OpenKeyReadOnly("\\Big\\Blob"));
   EXPECT_EQ(again.ReadString("After"), "the last line");
 
-  // Damage past the first pieces names its own line.
+  // Damage past the first pieces names its own line: in the value lines of a key, when the key is
+  // opened; in a key line, at once.
   const std::size_t at = text.find("[HKEY_CURRENT_USER\\Big\\Key " + std::to_string(keys * 3 / 4) + "]");
   ASSERT_NE(at, std::string::npos);
-  std::string damaged = text;
-  damaged.insert(at, "not a line of a store\n");
-  WriteStore(damaged);
-  try {
-    again.KeyExists("\\Big");
-    ADD_FAILURE() << "no exception";
-  } catch (const ERegistryException& e) {
-    const int line = int(std::count(damaged.begin(), damaged.begin() + std::ptrdiff_t(at), '\n')) + 1;
-    EXPECT_NE(e.Message().find(", line " + std::to_string(line) + ": "), std::string::npos) << e.Message();
+  const int line = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n')) + 1;
+  const std::string before = "\\Big\\Key " + std::to_string(keys * 3 / 4 - 1);
+  for (const std::string damage : {"not a line of a store\n", "[HKEY_CURRENT_USER\\Big\\Unclosed\n"}) {
+    const bool inValues = damage[0] != '[';
+    SCOPED_TRACE(damage);
+    std::string damaged = text;
+    damaged.insert(at, damage);
+    WriteStore(damaged);
+    for (int i = 0; i < 2; ++i) {  // and stays damaged
+      try {
+        if (inValues) {
+          EXPECT_TRUE(again.KeyExists(before));
+        }
+        again.OpenKeyReadOnly(before);
+        ADD_FAILURE() << "no exception";
+      } catch (const ERegistryException& e) {
+        EXPECT_NE(e.Message().find(", line " + std::to_string(line) + ": "), std::string::npos) << e.Message();
+      }
+    }
+    EXPECT_EQ(ReadStore(), damaged);
   }
-  EXPECT_THROW(again.KeyExists("\\Big"), ERegistryException);  // and stays damaged
-  EXPECT_EQ(ReadStore(), damaged);
 }
 
 // A store whose bytes are not compared (no change could keep its stamps, as in the fast test mode)
@@ -993,8 +1004,8 @@ TEST_F(RegistryTest, ADamagedValueLineIsReportedWhenItsKeyIsOpened) {
 }
 
 // Keys whose values were never read are written back as their lines came: a store written by this
-// program comes back byte for byte, and a hand-written key keeps its comments, blanks and line
-// breaks (and reads as before).
+// program comes back byte for byte, and a hand-written key keeps its comments and blanks (with "\n"
+// line ends), and reads as before.
 TEST_F(RegistryTest, KeysNeverOpenedAreWrittenBackAsTheyCame) {
   {
     TRegistry w;
@@ -1033,7 +1044,8 @@ TEST_F(RegistryTest, KeysNeverOpenedAreWrittenBackAsTheyCame) {
     ASSERT_TRUE(w.OpenKey("\\Other", false));
     w.WriteString("V", "2");
   }
-  EXPECT_EQ(ReadStore(), "Windows Registry Editor Version 5.00\n\n" + hand + "\n" +
+  // (the comment before the next key line stays with the lines before it)
+  EXPECT_EQ(ReadStore(), "Windows Registry Editor Version 5.00\n\n" + hand + "\n\n; after the values\n\n" +
                              "[HKEY_CURRENT_USER\\Other]\n\"V\"=\"2\"\n\n");
   detail::ForgetRegistryStoreForTests();
   TRegistry r;

@@ -1354,6 +1354,25 @@ struct ReadFailure {
   int err;
 };
 
+// The "\n" among n bytes, eight at a time: each byte lane of a word of counts gathers up to 255.
+std::size_t CountBreaks(const char* p, std::size_t n) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kBreaks = 0x0A0A0A0A0A0A0A0Aull;
+  std::size_t count = 0, i = 0;
+  while (n - i >= 8) {
+    std::uint64_t lanes = 0;
+    for (int k = 0; k < 255 && n - i >= 8; ++k, i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const std::uint64_t x = w ^ kBreaks;  // a zero byte where the byte is "\n"
+      lanes += (~(((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
+    }
+    const std::uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+    count += std::size_t((pairs * 0x0001000100010001ull) >> 48);
+  }
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
 // The lines of an open store file, read a block at a time: only the block being parsed (and a line
 // longer than a block) is held, never the whole file. The hash of the bytes is taken when asked for.
 class FileLines final : public LineSource {
@@ -1470,8 +1489,7 @@ public:
       fPos = fScan = first;
       return false;
     }
-    std::size_t n = 0;
-    for (std::size_t k = first; k < next; ++k) n += b[k] == '\n';
+    const std::size_t n = CountBreaks(b + first, next - first);
     std::size_t end = next;
     while (end > first && (b[end - 1] == ' ' || b[end - 1] == '\t' || b[end - 1] == '\r' || b[end - 1] == '\n')) --end;
     at = fBase + first;

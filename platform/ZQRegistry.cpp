@@ -21,6 +21,10 @@
 #include <type_traits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ZQFiles.h"
 #include "platform/ZQShellFolders.h"
 #include "platform/ZQFormat.h"
@@ -400,8 +404,9 @@ public:
   T& back() { return fItems[fSize - 1]; }
 
   // The entry whose folded name is f, or npos.
-  std::size_t Find(const Folded& f) const {
-    return FindHash(f.hash, [&](std::string_view name) { return Fold(name) == f.text; });
+  std::size_t Find(const Folded& f) const { return FindFolded(f.text, f.hash); }
+  std::size_t FindFolded(std::string_view folded, std::uint32_t hash) const {
+    return FindHash(hash, [&](std::string_view name) { return Fold(name) == folded; });
   }
   // The entry named like utf8 (whose folded hash is given), or npos; names are folded only when
   // their hashes agree.
@@ -558,11 +563,24 @@ Key* FindChild(Key& k, std::string_view name) {
 // The subkey the parser met, added at the end when new; the subkeys are sorted when first listed
 // or written, so a store read in any order costs no insertion in the middle.
 Key* FindOrAppendChild(Arena& a, Key& k, std::string_view name) {
-  Folded f(name);
-  std::size_t i = k.subkeys.Find(f);
+  // An ASCII name (nearly every name) is folded on the stack.
+  char up[kMaxKeyNameChars];
+  const bool ascii = name.size() <= sizeof up &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string slow;
+  std::string_view folded;
+  if (ascii) {
+    for (std::size_t i = 0; i < name.size(); ++i) up[i] = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
+    folded = std::string_view(up, name.size());
+  } else {
+    slow = Fold(name);
+    folded = slow;
+  }
+  const std::uint32_t hash = HashFolded(folded);
+  std::size_t i = k.subkeys.empty() ? k.subkeys.npos : k.subkeys.FindFolded(folded, hash);
   if (i != k.subkeys.npos) return k.subkeys[i];
   k.sorted = false;
-  k.subkeys.Append(a, NewKey(a, name, f.hash));
+  k.subkeys.Append(a, NewKey(a, name, hash));
   return k.subkeys.back();
 }
 
@@ -1354,10 +1372,20 @@ struct ReadFailure {
   int err;
 };
 
-// The "\n" among n bytes, eight at a time: each byte lane of a word of counts gathers up to 255.
+// The "\n" among n bytes, sixteen or eight at a time: each byte lane of the counts gathers up to 255.
 std::size_t CountBreaks(const char* p, std::size_t n) {
-  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kBreaks = 0x0A0A0A0A0A0A0A0Aull;
   std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i breaks = _mm_set1_epi8('\n');
+  while (n - i >= 16) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int k = 0; k < 255 && n - i >= 16; ++k, i += 16)
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), breaks));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += std::size_t(_mm_cvtsi128_si64(sums)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kBreaks = 0x0A0A0A0A0A0A0A0Aull;
   while (n - i >= 8) {
     std::uint64_t lanes = 0;
     for (int k = 0; k < 255 && n - i >= 8; ++k, i += 8) {
@@ -1533,6 +1561,15 @@ private:
     if (std::size_t(n) < fRead) fEof = true;
     // The bytes up to the first that is not ASCII, eight at a time: the lines within need no
     // check of their UTF-8 one by one.
+#if defined(__SSE2__)
+    while (fAscii + 64 <= fLen) {
+      const auto* v = reinterpret_cast<const __m128i*>(fBuf.get() + fAscii);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      fAscii += 64;
+    }
+#endif
     while (fAscii + 32 <= fLen) {
       std::uint64_t w[4];
       std::memcpy(w, fBuf.get() + fAscii, sizeof w);

@@ -929,6 +929,28 @@ private:
   Key* ParseKeyLine(Key& root, std::string_view t) {
     if (t.size() < 2 || t.back() != ']') throw ParseError{fLineNo, "a key line has no closing \"]\""};
     std::string_view path = t.substr(1, t.size() - 2);
+    // Mostly the key line before named a sibling: the same path up to its last part.
+    const std::size_t last = path.rfind('\\');
+    if (last != std::string_view::npos && last == fPrevLast && !fChain.empty() &&
+        std::memcmp(fPrevPath.data(), path.data(), last) == 0) {
+      const std::string_view part = path.substr(last + 1);
+      if (part.empty()) throw ParseError{fLineNo, "a key path has an empty part"};
+      if (part.size() > kMaxKeyNameChars && Utf16Length(part) > kMaxKeyNameChars)
+        throw ParseError{fLineNo, "a key name is longer than " + std::to_string(kMaxKeyNameChars) + " characters"};
+      if (fChain.back()->Name() != part) {
+        Key* parent = fChain.size() >= 2 ? fChain[fChain.size() - 2] : &root;
+        fChain.back() = FindOrAppendChild(fTree.arena, *parent, part);
+      }
+      fPrevPath.assign(path);
+      return fChain.back();
+    }
+    Key* k = ParseKeyPath(root, path);
+    fPrevPath.assign(path);
+    fPrevLast = fChain.empty() ? std::string_view::npos : last;
+    return k;
+  }
+
+  Key* ParseKeyPath(Key& root, std::string_view path) {
     if (!path.empty() && path.front() == '-')
       throw ParseError{fLineNo, "key deletion lines \"[-...]\" are not kept in the store"};
     std::string_view rootName = path.substr(0, std::min(path.find('\\'), path.size()));
@@ -1116,8 +1138,11 @@ private:
   // Where the last line starts in the store's text, and its bytes with its line end.
   std::uint64_t fLineAt = 0;
   std::size_t fLineRaw = 0;
-  // The keys the parts of the last key line named.
+  // The keys the parts of the last key line named, its path, and where its last "\\" is (npos when
+  // it named the root).
   std::vector<Key*> fChain;
+  std::string fPrevPath;
+  std::size_t fPrevLast = std::string_view::npos;
   // The value names of the key lines so far, by their place in the key; the name being read.
   std::vector<const PoolName*> fLastNames;
   std::size_t fValueIndex = 0;

@@ -808,16 +808,14 @@ public:
     while (NextLine(line)) {
       std::string_view t = TrimBlanks(line);
       if (continued) {
-        HoldLine(line);
+        HoldLine();
         // A key line taken for the continuation of a hex value makes the value damaged; the key
         // must not go unseen, so the held lines are read now, which reports the damage.
         if (!t.empty() && t.front() == '[') fReadHeldNow = true;
         continued = !t.empty() && t.back() == '\\';
         continue;
       }
-      if (t.empty() || t.front() == ';') {
-        continue;  // (within held lines, kept for the line numbers)
-      }
+      if (t.empty() || t.front() == ';') continue;  // (among held lines, held with them)
       if (t.front() == '[') {
         if (current) EndKeyLine(*current, hold);
         current = ParseKeyLine(*root, t);
@@ -845,7 +843,7 @@ public:
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
         if (hold) {
-          HoldLine(line);
+          HoldLine();
           continued = t.back() == '\\';
         } else {
           ParseValueLine(t);
@@ -882,7 +880,8 @@ public:
   }
 
 private:
-  void HoldLine(std::string_view) {
+  // The line just read is one of the current key line's held lines.
+  void HoldLine() {
     if (fHeldEnd == 0) {
       fHeldFirst = fLineNo;
       fHeldAt = fLineAt;

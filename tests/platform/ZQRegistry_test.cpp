@@ -479,6 +479,10 @@ TEST_F(RegistryTest, DamagedStoreGivesItsLineAndIsNeverOverwritten) {
       {"bad dword digits", head + "\"N\"=dword:0000zz2a\n", 4, "8 hexadecimal digits", true},
       {"text after a value", head + "\"A\"=\"1\" junk\n", 4, "text follows", true},
       {"unknown escape", head + "\"A\"=\"a\\n\"\n", 4, "unknown escape", true},
+      {"garbled value after text outside ASCII", head + "\"A\"=\"caf\xC3\xA9\"\n\"B\"=banana\n", 5, "none of", true},
+      {"garbled value among CRLF lines",
+       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\K]\r\n\"A\"=\"1\"\r\n\"B\"=banana\r\n", 5,
+       "none of", true},
       {"bad item after blank and comment lines", head + "\"A\"=\"1\"\n\n; note\n\"B\"=hex:01,\\\n  0x\n", 8,
        "two hexadecimal digits", true},
       // A key line taken for the continuation of a hex value must not make its key vanish unseen.

@@ -1,6 +1,8 @@
 // Fuzz target for the registry store reader: the input is the store file's bytes. Every read and
 // write either works or raises the library's error; none may crash, recurse on the key depth or
-// read outside the text. A store that reads is written back, and what was written must read again.
+// read outside the text. A store that reads is written back, and what was written must read again,
+// every key visited both times with the same values (the store writes the value lines of keys it
+// never opened as they came).
 //
 // The store is held in memory in place of its file (detail::SetRegistryStoreInMemoryForTests): it
 // reads the input as it would read the file, block by block, and its writes keep the new text in
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,7 +50,8 @@ void UseStoreInMemory(const char* data, std::size_t size) {
 // file's stamp). Each visit walks the key's path from the root, which in a store of deep keys costs
 // the depth: keys below kVisitDepth levels are parsed and written but not visited.
 constexpr long kVisitDepth = 32;
-void ReadAll(zq::TRegistry& reg) {
+// Dump: what each visited key holds, by its path.
+void ReadAll(zq::TRegistry& reg, std::map<std::string, std::string>& dump) {
   std::deque<std::string> pending{"\\"};
   zq::TStringList names;
   for (int budget = 64; !pending.empty() && budget > 0; --budget) {
@@ -55,14 +59,18 @@ void ReadAll(zq::TRegistry& reg) {
     pending.pop_front();
     if (!reg.OpenKeyReadOnly(key)) continue;
     reg.GetValueNames(names);
+    std::string& held = dump[key];
     for (int i = 0; i < names.Count(); ++i) {
       const std::string& n = names[i];
-      switch (reg.GetDataType(n)) {
-        case zq::TRegDataType::rdInteger: reg.ReadInteger(n); break;
+      const zq::TRegDataType type = reg.GetDataType(n);
+      held += n + '=' + std::to_string(int(type)) + ':';
+      switch (type) {
+        case zq::TRegDataType::rdInteger: held += std::to_string(reg.ReadInteger(n)); break;
         case zq::TRegDataType::rdString:
-        case zq::TRegDataType::rdExpandString: reg.ReadString(n); break;
-        default: reg.ReadBinaryData(n); break;
+        case zq::TRegDataType::rdExpandString: held += reg.ReadString(n); break;
+        default: held += reg.ReadBinaryData(n); break;
       }
+      held += '\n';
     }
     reg.GetKeyNames(names);
     const std::string prefix = key == "\\" ? key : key + "\\";
@@ -96,9 +104,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   UseStoreInMemory(reinterpret_cast<const char*>(data), size);
   bool wrote = false;
+  std::map<std::string, std::string> before, after;
   try {
     zq::TRegistry reg;
-    ReadAll(reg);
+    ReadAll(reg, before);
     if (reg.OpenKey("\\SOFTWARE\\Fuzz", true)) {
       reg.WriteString("Text", "value");
       reg.WriteInteger("Number", 42);
@@ -114,8 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     UseStoreInMemory(text.data(), text.size());
     try {
       zq::TRegistry reg;
-      ReadAll(reg);
+      ReadAll(reg, after);
       if (!reg.OpenKeyReadOnly("\\SOFTWARE\\Fuzz") || reg.ReadInteger("Number") != 42) std::abort();
+      for (const auto& [key, held] : before) {
+        const auto again = after.find(key);
+        if (again != after.end() && zq::CompareText(key, "\\SOFTWARE\\Fuzz") != 0 && again->second != held)
+          std::abort();  // a key read back with other values than it had
+      }
     } catch (const zq::Exception&) {
       std::abort();  // the writer made a store its reader refuses
     }

@@ -15,9 +15,15 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <atomic>
 #include <unordered_set>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/ZQFiles.h"
 #include "platform/ZQShellFolders.h"
@@ -398,8 +404,9 @@ public:
   T& back() { return fItems[fSize - 1]; }
 
   // The entry whose folded name is f, or npos.
-  std::size_t Find(const Folded& f) const {
-    return FindHash(f.hash, [&](std::string_view name) { return Fold(name) == f.text; });
+  std::size_t Find(const Folded& f) const { return FindFolded(f.text, f.hash); }
+  std::size_t FindFolded(std::string_view folded, std::uint32_t hash) const {
+    return FindHash(hash, [&](std::string_view name) { return Fold(name) == folded; });
   }
   // The entry named like utf8 (whose folded hash is given), or npos; names are folded only when
   // their hashes agree.
@@ -493,15 +500,28 @@ private:
 };
 
 // A key, in its tree's arena (keys have no destructor: the arena goes as a whole).
+//
+// A key read from the file leaves the lines of its values where they lie in the store's text (its
+// place and length there; see HeldSource) until its values are first used: most of a store is never
+// looked at by one process, and reading the lines' forms is most of the cost of reading it. The lines
+// are read into values when the key is opened or its values are used (Store::Values), checked before
+// the store is first written (Store::CheckWhole), and written back as they came as long as they are
+// held so.
 struct Key {
   const char* name = "";  // UTF-8, as first spelled
   std::uint32_t hash = 0;
   std::uint16_t nameLen = 0;  // a name has at most 255 UTF-16 units, so at most 765 bytes
   bool sorted = true;  // subkeys in the order of LessFolded
+  bool linesChecked = false;  // the held lines are known to read without fault
   NamedList<Value> values;
   NamedList<Key*> subkeys;
+  std::uint64_t linesAt = 0;  // where the held value lines start in the store's text
+  std::uint32_t linesLen = 0;  // their bytes; 0 when the key holds none
+  std::int32_t firstLine = 0;  // the line number of the first of them in the file
 
   std::string_view Name() const { return {name, nameLen}; }
+  bool Holds() const { return linesLen != 0; }
+  bool HasValues() const { return Holds() || !values.empty(); }
 };
 
 std::string_view NameOf(const Key* k) { return k->Name(); }
@@ -543,11 +563,24 @@ Key* FindChild(Key& k, std::string_view name) {
 // The subkey the parser met, added at the end when new; the subkeys are sorted when first listed
 // or written, so a store read in any order costs no insertion in the middle.
 Key* FindOrAppendChild(Arena& a, Key& k, std::string_view name) {
-  Folded f(name);
-  std::size_t i = k.subkeys.Find(f);
+  // An ASCII name (nearly every name) is folded on the stack.
+  char up[kMaxKeyNameChars];
+  const bool ascii = name.size() <= sizeof up &&
+                     std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  std::string slow;
+  std::string_view folded;
+  if (ascii) {
+    for (std::size_t i = 0; i < name.size(); ++i) up[i] = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
+    folded = std::string_view(up, name.size());
+  } else {
+    slow = Fold(name);
+    folded = slow;
+  }
+  const std::uint32_t hash = HashFolded(folded);
+  std::size_t i = k.subkeys.empty() ? k.subkeys.npos : k.subkeys.FindFolded(folded, hash);
   if (i != k.subkeys.npos) return k.subkeys[i];
   k.sorted = false;
-  k.subkeys.Append(a, NewKey(a, name, f.hash));
+  k.subkeys.Append(a, NewKey(a, name, hash));
   return k.subkeys.back();
 }
 
@@ -680,15 +713,20 @@ public:
   bool Next(std::string_view& line) override {
     if (fPos >= fText.size()) return false;
     std::size_t end = fText.find('\n', fPos);
-    if (end == std::string_view::npos) end = fText.size();
+    fEnded = end != std::string_view::npos;
+    if (!fEnded) end = fText.size();
     line = fText.substr(fPos, end - fPos);
     fPos = end + 1;
     return true;
   }
+  // Where a line it gave starts in the text; whether the last line ended in "\n".
+  std::uint64_t Offset(std::string_view line) const { return std::uint64_t(line.data() - fText.data()); }
+  bool LineEnded() const { return fEnded; }
 
 private:
   std::string_view fText;
   std::size_t fPos = 0;
+  bool fEnded = false;
 };
 
 // A tree, the arena its keys, lists and bytes live in, and the pool of the value names it uses.
@@ -720,6 +758,10 @@ struct Tree {
       dst->nameLen = src->nameLen;
       dst->hash = src->hash;
       dst->sorted = src->sorted;
+      dst->linesChecked = src->linesChecked;
+      dst->linesAt = src->linesAt;
+      dst->linesLen = src->linesLen;
+      dst->firstLine = src->firstLine;
       dst->values.Assign(a, src->values.begin(), src->values.size());
       for (Value& v : dst->values)
         if (v.size > sizeof v.bytes.in) v.bytes.ptr = a.Copy(v.Data());
@@ -736,11 +778,22 @@ struct Tree {
   }
 };
 
+void ReadHeldText(Tree& tree, Key& key, std::string_view text, int firstLine);
+class FileLines;
+
+// The store's text the held lines of a tree's keys lie in (defined with the store below).
+class HeldSource;
+// Len bytes of it from At; valid until the next call. Raises HeldChanged when the text can no
+// longer be had as it was read.
+std::string_view HeldText(HeldSource& source, std::uint64_t at, std::uint64_t len);
+struct HeldChanged {};
+
 // Lines: the concrete line source, so that its calls are made directly.
 template <class Lines>
 class Parser {
 public:
-  Parser(Lines& lines, Tree& tree) : fLines(lines), fTree(tree) {}
+  // Source: where the lines lie (for the keys that hold theirs); null for lines that are read whole.
+  Parser(Lines& lines, Tree& tree, HeldSource* source = nullptr) : fLines(lines), fTree(tree), fSource(source) {}
 
   void Parse() {
     Key* root = fTree.root;
@@ -749,28 +802,124 @@ public:
     if (TrimBlanks(line) != kHeader)
       throw ParseError{fLineNo, "expected the first line \"" + std::string(kHeader) + "\""};
     Key* current = nullptr;
+    // Whether the current key's value lines are held as text (see Key), and whether the last of
+    // them ended in "\\", so that the line after it continues a hex value whatever it holds.
+    bool hold = false, continued = false;
     while (NextLine(line)) {
       std::string_view t = TrimBlanks(line);
-      if (t.empty() || t.front() == ';') continue;
+      if (continued) {
+        HoldLine();
+        // A key line taken for the continuation of a hex value makes the value damaged; the key
+        // must not go unseen, so the held lines are read now, which reports the damage.
+        if (!t.empty() && t.front() == '[') fReadHeldNow = true;
+        continued = !t.empty() && t.back() == '\\';
+        continue;
+      }
+      if (t.empty() || t.front() == ';') continue;  // (among held lines, held with them)
       if (t.front() == '[') {
-        if (current) Flush(*current);
+        if (current) EndKeyLine(*current, hold);
         current = ParseKeyLine(*root, t);
         fValueIndex = 0;
+        // A key named by a second key line gets the values of both lines, in the order they came.
+        hold = fSource && !current->HasValues();
+        if (!hold) ReadHeldLines(*current);
+        if constexpr (std::is_same_v<Lines, FileLines>) {
+          // Mostly the value lines that follow are passed over in one piece.
+          std::uint64_t at;
+          std::string_view text;
+          std::size_t breaks;
+          if (hold && fLines.TakeKeyLines(at, text, breaks)) {
+            if (text.size() > kMaxValueBytes) {  // past what a key can hold: read now
+              ReadHeldText(fTree, *current, text, fLineNo + 1);
+            } else if (!text.empty()) {
+              current->linesAt = at;
+              current->linesLen = std::uint32_t(text.size());
+              current->firstLine = fLineNo + 1;
+            }
+            fLineNo += int(breaks);
+            hold = false;  // (nothing is left of them for the lines after)
+          }
+        }
       } else if (t.front() == '"' || t.front() == '@') {
         if (!current) throw ParseError{fLineNo, "a value line comes before any key line"};
-        ParseValueLine(t);
+        if (hold) {
+          HoldLine();
+          continued = t.back() == '\\';
+        } else {
+          ParseValueLine(t);
+        }
       } else {
         throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
       }
     }
-    if (current) Flush(*current);
+    if (current) EndKeyLine(*current, hold);
     fTree.usedAfterCopy = fTree.arena.Used();
   }
 
+  // Reads the value lines Text, numbered from FirstLine in the file, into the values of Key, which
+  // has none (the lines it held are let go). A damaged line raises ParseError and leaves the key as
+  // it was.
+  void ParseHeld(Key& key, int firstLine) {
+    fLineNo = firstLine - 1;
+    fValueIndex = 0;
+    std::string_view line;
+    while (NextLine(line)) {
+      std::string_view t = TrimBlanks(line);
+      if (t.empty() || t.front() == ';') continue;
+      if (t.front() != '"' && t.front() != '@')
+        throw ParseError{fLineNo, "the line is not a key \"[...]\", a value \"\"Name\"=...\" or a comment"};
+      ParseValueLine(t);
+    }
+    if (!fValues.empty()) {
+      key.values.Assign(fTree.arena, fValues.begin(), fValues.size());
+      fValues.Truncate();
+    }
+    key.linesAt = 0;
+    key.linesLen = 0;
+    key.linesChecked = false;
+  }
+
 private:
+  // The line just read is one of the current key line's held lines.
+  void HoldLine() {
+    if (fHeldEnd == 0) {
+      fHeldFirst = fLineNo;
+      fHeldAt = fLineAt;
+    }
+    fHeldEnd = fLineAt + fLineRaw;
+  }
+
+  // The end of a key line's lines: held lines go to the key (blank and comment lines after the
+  // last value line are dropped), values read go to it as well.
+  void EndKeyLine(Key& key, bool hold) {
+    if (!hold) {
+      Flush(key);
+      return;
+    }
+    if (fHeldEnd != 0) {
+      const std::uint64_t len = fHeldEnd - fHeldAt;
+      if (len > kMaxValueBytes) {  // past what a key can hold: read now
+        ReadHeldText(fTree, key, HeldText(*fSource, fHeldAt, len), fHeldFirst);
+      } else {
+        key.linesAt = fHeldAt;
+        key.linesLen = std::uint32_t(len);
+        key.firstLine = fHeldFirst;
+        if (fReadHeldNow) ReadHeldLines(key);
+      }
+    }
+    fHeldEnd = 0;
+    fReadHeldNow = false;
+  }
+
+  void ReadHeldLines(Key& key) {
+    if (key.Holds()) ReadHeldText(fTree, key, HeldText(*fSource, key.linesAt, key.linesLen), key.firstLine);
+  }
+
   bool NextLine(std::string_view& line) {
     if (!fLines.Next(line)) return false;
     ++fLineNo;
+    fLineAt = fLines.Offset(line);
+    fLineRaw = line.size() + (fLines.LineEnded() ? 1 : 0);
     if (!fLines.LineAscii() && !IsValidUtf8(line)) throw ParseError{fLineNo, "the line is not UTF-8 text"};
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return true;
@@ -779,10 +928,32 @@ private:
   Key* ParseKeyLine(Key& root, std::string_view t) {
     if (t.size() < 2 || t.back() != ']') throw ParseError{fLineNo, "a key line has no closing \"]\""};
     std::string_view path = t.substr(1, t.size() - 2);
+    // Mostly the key line before named a sibling: the same path up to its last part.
+    const std::size_t last = path.rfind('\\');
+    if (last != std::string_view::npos && last == fPrevLast && !fChain.empty() &&
+        std::memcmp(fPrevPath.data(), path.data(), last) == 0) {
+      const std::string_view part = path.substr(last + 1);
+      if (part.empty()) throw ParseError{fLineNo, "a key path has an empty part"};
+      if (part.size() > kMaxKeyNameChars && Utf16Length(part) > kMaxKeyNameChars)
+        throw ParseError{fLineNo, "a key name is longer than " + std::to_string(kMaxKeyNameChars) + " characters"};
+      if (fChain.back()->Name() != part) {
+        Key* parent = fChain.size() >= 2 ? fChain[fChain.size() - 2] : &root;
+        fChain.back() = FindOrAppendChild(fTree.arena, *parent, part);
+      }
+      fPrevPath.assign(path);
+      return fChain.back();
+    }
+    Key* k = ParseKeyPath(root, path);
+    fPrevPath.assign(path);
+    fPrevLast = fChain.empty() ? std::string_view::npos : last;
+    return k;
+  }
+
+  Key* ParseKeyPath(Key& root, std::string_view path) {
     if (!path.empty() && path.front() == '-')
       throw ParseError{fLineNo, "key deletion lines \"[-...]\" are not kept in the store"};
     std::string_view rootName = path.substr(0, std::min(path.find('\\'), path.size()));
-    if (!SameAsciiName(rootName, kRoot))
+    if (rootName != kRoot && !SameAsciiName(rootName, kRoot))
       throw ParseError{fLineNo, "the key is not under HKEY_CURRENT_USER"};
     path.remove_prefix(rootName.size());
     Key* k = &root;
@@ -961,9 +1132,16 @@ private:
 
   Lines& fLines;
   Tree& fTree;
+  HeldSource* fSource;
   int fLineNo = 0;
-  // The keys the parts of the last key line named.
+  // Where the last line starts in the store's text, and its bytes with its line end.
+  std::uint64_t fLineAt = 0;
+  std::size_t fLineRaw = 0;
+  // The keys the parts of the last key line named, its path, and where its last "\\" is (npos when
+  // it named the root).
   std::vector<Key*> fChain;
+  std::string fPrevPath;
+  std::size_t fPrevLast = std::string_view::npos;
   // The value names of the key lines so far, by their place in the key; the name being read.
   std::vector<const PoolName*> fLastNames;
   std::size_t fValueIndex = 0;
@@ -971,7 +1149,18 @@ private:
   // The values of the current key line, not yet handed to its key, and the room of their list.
   Arena fGather;
   NamedList<Value> fValues;
+  // The value lines of the current key line while they are held (see Key): their first line's
+  // number and place, the end of the last value line (blank and comment lines after it are left
+  // out), 0 while there is none; and whether they must be read when the key line ends.
+  int fHeldFirst = 0;
+  std::uint64_t fHeldAt = 0, fHeldEnd = 0;
+  bool fReadHeldNow = false;
 };
+
+void ReadHeldText(Tree& tree, Key& key, std::string_view text, int firstLine) {
+  TextLines lines(text);
+  Parser<TextLines>(lines, tree).ParseHeld(key, firstLine);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Writing the store
@@ -1091,11 +1280,32 @@ void WriteValue(std::string& out, const Value& v) {
   }
 }
 
-void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
+// Value lines a key holds, as they came (they were checked), with "\n" line ends.
+void AppendHeldLines(std::string& out, std::string_view lines) {
+  if (lines.find('\r') == std::string_view::npos) {
+    out += lines;
+  } else {
+    std::size_t start = 0;
+    while (start < lines.size()) {
+      std::size_t end = lines.find('\n', start);
+      if (end == std::string_view::npos) end = lines.size();
+      std::string_view line = lines.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      out += line;
+      out += '\n';
+      start = end + 1;
+    }
+    return;
+  }
+  if (out.back() != '\n') out += '\n';  // the file's last line
+}
+
+void WriteKeyLines(std::string& out, std::string_view path, const Key& k, HeldSource& source) {
   out += '[';
   out += path;
   out += "]\n";
-  for (const Value& v : k.values) WriteValue(out, v);
+  if (k.Holds()) AppendHeldLines(out, HeldText(source, k.linesAt, k.linesLen));
+  else for (const Value& v : k.values) WriteValue(out, v);
   out += '\n';
 }
 
@@ -1103,12 +1313,12 @@ void WriteKeyLines(std::string& out, std::string_view path, const Key& k) {
 // in their sorted order. A key without values of its own that has subkeys gets no line: reading a
 // subkey's line makes it again, and leaving it out keeps a deep store from growing with the square
 // of its depth.
-void Serialize(Arena& arena, Key& root, BlockSink& sink) {
+void Serialize(Arena& arena, Key& root, BlockSink& sink, HeldSource& source) {
   std::string& out = sink.out;
   out += kHeader;
   out += "\n\n";
   std::string path(kRoot);
-  if (!root.values.empty()) WriteKeyLines(out, path, root);
+  if (root.HasValues()) WriteKeyLines(out, path, root, source);
   struct Frame {
     Key* key;
     std::size_t next;
@@ -1126,7 +1336,7 @@ void Serialize(Arena& arena, Key& root, BlockSink& sink) {
     path.resize(f.pathLen);
     path += '\\';
     path += c.Name();
-    if (!c.values.empty() || c.subkeys.empty()) WriteKeyLines(out, path, c);
+    if (c.HasValues() || c.subkeys.empty()) WriteKeyLines(out, path, c, source);
     sink.Check();
     EnsureSorted(arena, c);
     stack.push_back({&c, 0, path.size()});
@@ -1186,6 +1396,35 @@ struct ReadFailure {
   int err;
 };
 
+// The "\n" among n bytes, sixteen or eight at a time: each byte lane of the counts gathers up to 255.
+std::size_t CountBreaks(const char* p, std::size_t n) {
+  std::size_t count = 0, i = 0;
+#if defined(__SSE2__)
+  const __m128i breaks = _mm_set1_epi8('\n');
+  while (n - i >= 16) {
+    __m128i lanes = _mm_setzero_si128();
+    for (int k = 0; k < 255 && n - i >= 16; ++k, i += 16)
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)), breaks));
+    const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+    count += std::size_t(_mm_cvtsi128_si64(sums)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+  }
+#endif
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kBreaks = 0x0A0A0A0A0A0A0A0Aull;
+  while (n - i >= 8) {
+    std::uint64_t lanes = 0;
+    for (int k = 0; k < 255 && n - i >= 8; ++k, i += 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      const std::uint64_t x = w ^ kBreaks;  // a zero byte where the byte is "\n"
+      lanes += (~(((x & kLow7) + kLow7) | x) & ~kLow7) >> 7;
+    }
+    const std::uint64_t pairs = (lanes & 0x00FF00FF00FF00FFull) + ((lanes >> 8) & 0x00FF00FF00FF00FFull);
+    count += std::size_t((pairs * 0x0001000100010001ull) >> 48);
+  }
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
 // The lines of an open store file, read a block at a time: only the block being parsed (and a line
 // longer than a block) is held, never the whole file. The hash of the bytes is taken when asked for.
 class FileLines final : public LineSource {
@@ -1226,6 +1465,7 @@ public:
         const std::size_t end = std::size_t(static_cast<const char*>(nl) - fBuf.get());
         line = std::string_view(fBuf.get() + fPos, end - fPos);
         fLineAscii = end <= fAscii;
+        fEnded = true;
         fPos = fScan = end + 1;
         return true;
       }
@@ -1233,6 +1473,7 @@ public:
         if (fPos >= fLen) return false;
         line = std::string_view(fBuf.get() + fPos, fLen - fPos);
         fLineAscii = fLen <= fAscii;
+        fEnded = false;
         fPos = fScan = fLen;
         return true;
       }
@@ -1242,8 +1483,73 @@ public:
   }
 
   bool LineAscii() const override { return fLineAscii; }
+  // Where a line it gave starts in the file; whether the last line ended in "\n".
+  std::uint64_t Offset(std::string_view line) const { return fBase + std::uint64_t(line.data() - fBuf.get()); }
+  bool LineEnded() const { return fEnded; }
 
   std::uint64_t Hash() const { return fHash; }
+
+  // The lines of one key's values, passed over in one piece: from the next line up to the next
+  // line that starts with "[" (after blanks) where the line before it does not end in "\\", which
+  // is then the next line Next hands out. Gives where they start in the file, their bytes without
+  // the blank space at their end (valid until the next call) and the line breaks among them up to
+  // the next line. False, with nothing passed over, when the lines need to be read one by one: a
+  // line before a "[" ends in "\\" (a continued hex value, or damage), or they are not all ASCII.
+  // At the end of the text the lines up to it are given.
+  bool TakeKeyLines(std::uint64_t& at, std::string_view& text, std::size_t& breaks) {
+    // The bytes from fPos, where they start, stay in the buffer until their end is found.
+    std::size_t scan = fPos, next = std::string_view::npos;
+    while (next == std::string_view::npos) {
+      const char* const b = fBuf.get();
+      while (scan < fLen) {
+        const void* hit = std::memchr(b + scan, '[', fLen - scan);
+        if (!hit) {
+          scan = fLen;
+          break;
+        }
+        const std::size_t i = std::size_t(static_cast<const char*>(hit) - b);
+        std::size_t j = i;
+        while (j > fPos && (b[j - 1] == ' ' || b[j - 1] == '\t')) --j;
+        if (j != fPos && b[j - 1] != '\n') {
+          scan = i + 1;
+          continue;
+        }
+        if (j != fPos) {  // the line before: as a line is read, one "\r" and the blanks go
+          std::size_t e = j - 1;
+          if (e > fPos && b[e - 1] == '\r') --e;
+          while (e > fPos && (b[e - 1] == ' ' || b[e - 1] == '\t')) --e;
+          if (e > fPos && b[e - 1] == '\\') {
+            fScan = fPos;
+            return false;
+          }
+        }
+        next = j;
+        break;
+      }
+      if (next != std::string_view::npos) break;
+      if (fEof) {
+        next = fLen;
+        break;
+      }
+      const std::size_t shift = fPos;
+      Fill();
+      scan -= shift;
+    }
+    const char* const b = fBuf.get();
+    const std::size_t first = fPos;
+    if (next > fAscii) {
+      fPos = fScan = first;
+      return false;
+    }
+    const std::size_t n = CountBreaks(b + first, next - first);
+    std::size_t end = next;
+    while (end > first && (b[end - 1] == ' ' || b[end - 1] == '\t' || b[end - 1] == '\r' || b[end - 1] == '\n')) --end;
+    at = fBase + first;
+    text = std::string_view(b + first, end - first);
+    breaks = n;
+    fPos = fScan = next;
+    return true;
+  }
 
 private:
   // Drops the lines handed out and reads one more block behind what is left.
@@ -1254,6 +1560,7 @@ private:
       fLen -= fPos;
       fScan -= fPos;
       fAscii = fAscii > fPos ? fAscii - fPos : 0;
+      fBase += fPos;
       fPos = 0;
     }
     if (fCap - fLen < fRead) {
@@ -1278,6 +1585,21 @@ private:
     if (std::size_t(n) < fRead) fEof = true;
     // The bytes up to the first that is not ASCII, eight at a time: the lines within need no
     // check of their UTF-8 one by one.
+#if defined(__SSE2__)
+    while (fAscii + 64 <= fLen) {
+      const auto* v = reinterpret_cast<const __m128i*>(fBuf.get() + fAscii);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(v), _mm_loadu_si128(v + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(v + 2), _mm_loadu_si128(v + 3)));
+      if (_mm_movemask_epi8(any) != 0) break;
+      fAscii += 64;
+    }
+#endif
+    while (fAscii + 32 <= fLen) {
+      std::uint64_t w[4];
+      std::memcpy(w, fBuf.get() + fAscii, sizeof w);
+      if ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080ull) break;
+      fAscii += 32;
+    }
     while (fAscii + 8 <= fLen) {
       std::uint64_t w;
       std::memcpy(&w, fBuf.get() + fAscii, 8);
@@ -1296,7 +1618,9 @@ private:
   std::unique_ptr<char[]> fBuf;
   std::size_t fCap = 0, fLen = 0, fPos = 0, fScan = 0;
   std::size_t fAscii = 0;  // the bytes before it are all ASCII
+  std::uint64_t fBase = 0;  // the file's offset of fBuf[0]
   bool fLineAscii = false;
+  bool fEnded = false;
   bool fEof = false;
   std::uint64_t fHash = 0;
   std::string_view fMemory;  // what is left of a store in memory
@@ -1310,6 +1634,84 @@ struct Fd {
     if (fd >= 0) ::close(fd);
   }
 };
+
+// The store's text the held lines of a tree's keys lie in (see Key): the store file that was read,
+// kept open, or the text itself when it was converted (regedit's UTF-16 export) or held in memory.
+// The open file keeps the bytes that were read: every write of the store replaces the file by a new
+// one, and a change made to the file in place changes its stamp, so the tree is read anew on the
+// next call; a read that finds the file's size or time stamp changed all the same raises
+// HeldChanged.
+class HeldSource {
+public:
+  // What is read at a time from the file: a little for one key, a lot for a walk through all.
+  static constexpr std::size_t kSmallWindow = 4096;
+  static constexpr std::size_t kLargeWindow = std::size_t(1) << 20;
+
+  HeldSource() = default;
+  HeldSource(const HeldSource&) = delete;
+  HeldSource& operator=(const HeldSource&) = delete;
+  ~HeldSource() { Reset(); }
+
+  void Reset() {
+    if (fFd >= 0) ::close(fFd);
+    fFd = -1;
+    fText.clear();
+    fText.shrink_to_fit();
+    fWinLen = 0;
+  }
+  // The open store file (which this takes over) with the stamp it had when it was read.
+  void FromFile(int fd, const FileStamp& stamp) {
+    Reset();
+    fFd = fd;
+    fStamp = stamp;
+  }
+  void FromText(std::string text) {
+    Reset();
+    fText = std::move(text);
+  }
+  std::string_view Text() const { return fText; }
+  void SetWindow(std::size_t n) { fWindow = n; }
+
+  std::string_view Get(std::uint64_t at, std::uint64_t len) {
+    if (fFd < 0) {
+      if (at > fText.size() || len > fText.size() - at) throw HeldChanged{};
+      return std::string_view(fText).substr(std::size_t(at), std::size_t(len));
+    }
+    if (at >= fWinAt && at - fWinAt <= fWinLen && len <= fWinLen - (at - fWinAt))
+      return {fWin.get() + (at - fWinAt), std::size_t(len)};
+    const std::size_t want = std::size_t(std::max<std::uint64_t>(len, fWindow));
+    if (fWinCap < want) {
+      fWin = std::make_unique_for_overwrite<char[]>(want);
+      fWinCap = want;
+    }
+    fWinLen = 0;
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t r = ::pread(fFd, fWin.get() + got, want - got, off_t(at + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      got += std::size_t(r);
+    }
+    struct stat st;
+    if (got < len || ::fstat(fFd, &st) != 0 || st.st_size != fStamp.size ||
+        st.st_mtim.tv_sec != fStamp.mtime.tv_sec || st.st_mtim.tv_nsec != fStamp.mtime.tv_nsec)
+      throw HeldChanged{};
+    fWinAt = at;
+    fWinLen = got;
+    return {fWin.get(), std::size_t(len)};
+  }
+
+private:
+  int fFd = -1;
+  FileStamp fStamp;
+  std::string fText;
+  std::size_t fWindow = kSmallWindow;
+  std::unique_ptr<char[]> fWin;
+  std::size_t fWinCap = 0;
+  std::uint64_t fWinAt = 0, fWinLen = 0;
+};
+
+std::string_view HeldText(HeldSource& source, std::uint64_t at, std::uint64_t len) { return source.Get(at, len); }
 
 // Opens the store file: 0 with its stamp, ENOENT when there is none (a folder counts as none), else
 // the error.
@@ -1389,22 +1791,83 @@ public:
 
   NamePool& Names() { return fTree->names; }
   Arena& Memory() { return fTree->arena; }
+
+  // The values of a key of the tree, read from the lines it holds when it still holds them (see
+  // Key). A damaged line raises the store's error for it; the key keeps its lines, so that every
+  // later use of it says the same.
+  NamedList<Value>& Values(Key& k) {
+    if (k.Holds()) {
+      try {
+        ReadHeldText(*fTree, k, fSource.Get(k.linesAt, k.linesLen), k.firstLine);
+      } catch (const ParseError& e) {
+        throw ERegistryException(DamageText(e));
+      } catch (const HeldChanged&) {
+        fLoaded = false;
+        throw Changed();
+      }
+    }
+    return k.values;
+  }
+
+  // Before the tree is changed and written: the lines every key still holds must read, so that a
+  // store with a damaged line is never overwritten; the first damaged line of the file is reported.
+  // Lines that read are kept as they are and written back as they came.
+  void CheckWhole() {
+    if (fAllChecked) return;
+    std::unique_ptr<Tree> scratch = std::make_unique<Tree>();
+    std::optional<ParseError> first;
+    // The keys in the order of the file, mostly: a key, then its subkeys in the order they came.
+    std::vector<Key*> pending{fTree->root};
+    const LargeWindow window(fSource);
+    while (!pending.empty()) {
+      Key* k = pending.back();
+      pending.pop_back();
+      for (std::size_t i = k->subkeys.size(); i-- > 0;) pending.push_back(k->subkeys[i]);
+      if (!k->Holds() || k->linesChecked) continue;
+      try {
+        Key probe;
+        ReadHeldText(*scratch, probe, fSource.Get(k->linesAt, k->linesLen), k->firstLine);
+        k->linesChecked = true;
+      } catch (const ParseError& e) {
+        if (!first || e.line < first->line) first = e;
+      } catch (const HeldChanged&) {
+        fLoaded = false;
+        throw Changed();
+      }
+      if (scratch->arena.Used() > (std::size_t(4) << 20)) scratch = std::make_unique<Tree>();
+    }
+    if (first) throw ERegistryException(DamageText(*first));
+    fAllChecked = true;
+  }
   // After a change of the tree (before it is saved).
   void Tidy() { Tree::Tidy(fTree); }
   // The tree goes; the next call reads the file again.
   void Forget() {
     fLoaded = false;
     fTree.reset();
+    fSource.Reset();
   }
 
   // Writes the tree to the file (atomically). On failure the tree is dropped, so that the next
   // call reads the file again, and ERegistryException is raised.
   void Save() {
+    try {
+      CheckWhole();  // (the callers check before they change the tree)
+    } catch (const ERegistryException&) {
+      fLoaded = false;
+      throw;
+    }
+    const LargeWindow window(fSource);
     if (fInMemory) {
       std::string bytes;
       const std::function<void(std::string_view)> write = [&](std::string_view piece) { bytes.append(piece); };
       BlockSink sink(write, fMemory.size());
-      Serialize(fTree->arena, *fTree->root, sink);
+      try {
+        Serialize(fTree->arena, *fTree->root, sink, fSource);
+      } catch (const HeldChanged&) {
+        fLoaded = false;
+        throw Changed();
+      }
       fMemory = std::move(bytes);
       return;
     }
@@ -1417,13 +1880,16 @@ public:
           fPath,
           [&](const std::function<void(std::string_view)>& write) {
             BlockSink sink(write, std::size_t(std::max<off_t>(fStamp.size, 0)));
-            Serialize(fTree->arena, *fTree->root, sink);
+            Serialize(fTree->arena, *fTree->root, sink, fSource);
             hash = sink.Hash();
           },
           gFastTestMode == 0);
     } catch (const Exception& e) {
       fLoaded = false;
       throw ERegistryException("Cannot write the registry store: " + e.Message());
+    } catch (const HeldChanged&) {
+      fLoaded = false;
+      throw Changed();
     }
     FileStamp stamp;
     if (StatStoreFile(fPath, stamp) != 0) {
@@ -1437,6 +1903,21 @@ public:
   }
 
 private:
+  // For a walk through the whole tree, the held lines are read in large pieces.
+  struct LargeWindow {
+    HeldSource& source;
+    explicit LargeWindow(HeldSource& s) : source(s) { s.SetWindow(HeldSource::kLargeWindow); }
+    ~LargeWindow() { source.SetWindow(HeldSource::kSmallWindow); }
+  };
+
+  ERegistryException Changed() const {
+    return ERegistryException("The registry store \"" + fPath + "\" changed while it was read; it is read again");
+  }
+
+  std::string DamageText(const ParseError& e) const {
+    return "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
+  }
+
   static ERegistryException CannotRead(const std::string& path, int err) {
     return ERegistryException("Cannot read the registry store \"" + path + "\": " + std::strerror(err));
   }
@@ -1482,30 +1963,45 @@ private:
     fStamp = stamp;
     fReadAt = readAt;
     fDamage.clear();
+    fAllChecked = false;
     // The bytes are hashed only while a change could still keep the stamp.
     fHashed = stamp.exists && !SettledAt(stamp, readAt);
     fHash = 0;
     fTree.reset();  // the old tree goes before the new one is made
+    fSource.Reset();
     fTree = std::make_unique<Tree>();
     if (stamp.exists) {
       ++gParses;
       if (!file) fHashed = false;
       FileLines lines = file ? FileLines(file->fd, fHashed, std::uint64_t(stamp.size)) : FileLines(fMemory);
+      // The keys' value lines are left where they lie: in the file, which stays open, or a copy of
+      // the text.
+      if (file) {
+        fSource.FromFile(file->fd, stamp);
+        file->fd = -1;
+      } else {
+        fSource.FromText(fMemory);
+      }
       try {
         if (lines.Utf16()) {
           // regedit's own export is UTF-16LE with a byte-order mark; it is read as well.
-          const std::string text = Utf16LeToUtf8(lines.Rest());
-          TextLines converted(text);
-          Parser(converted, *fTree).Parse();
+          fSource.FromText(Utf16LeToUtf8(lines.Rest()));
+          TextLines converted(fSource.Text());
+          Parser(converted, *fTree, &fSource).Parse();
         } else {
-          Parser(lines, *fTree).Parse();
+          Parser(lines, *fTree, &fSource).Parse();
         }
       } catch (const ParseError& e) {
         fTree = std::make_unique<Tree>();
-        fDamage = "Damaged registry store \"" + fPath + "\", line " + std::to_string(e.line) + ": " + e.why;
+        fDamage = DamageText(e);
       } catch (const ReadFailure& f) {
         fTree = std::make_unique<Tree>();
+        fSource.Reset();
         throw CannotRead(path, f.err);
+      } catch (const HeldChanged&) {
+        fTree = std::make_unique<Tree>();
+        fSource.Reset();
+        throw Changed();
       }
       if (!fDamage.empty() && fHashed) {
         // The hash covers the whole file, also past the damaged line.
@@ -1518,6 +2014,7 @@ private:
         }
       }
       fHash = lines.Hash();
+      if (!fDamage.empty()) fSource.Reset();
     }
     fLoaded = true;
   }
@@ -1529,7 +2026,9 @@ private:
   bool fHashed = false;
   struct timespec fReadAt {};  // when those bytes were last read (or written)
   std::string fDamage;
+  bool fAllChecked = false;  // every key's held lines read (CheckWhole)
   std::unique_ptr<Tree> fTree = std::make_unique<Tree>();
+  HeldSource fSource;  // where the tree's keys hold their value lines
 
 public:
   // The store held in memory in place of the file (see detail::SetRegistryStoreInMemoryForTests).
@@ -1629,8 +2128,10 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   auto parts = Parts(Resolve(key));
   Key& root = s.Root();
   Key* k = Walk(root, parts);
+  if (k) s.Values(*k);  // a damaged value line of the key is reported when it is opened
   if (!k) {
     if (!canCreate) return false;
+    s.CheckWhole();
     // The platform's limits hold for what is made here as for what is read.
     if (parts.size() > kMaxKeyDepth)
       throw ERegistryException("Invalid key name '" + JoinLib(parts) + "': nested deeper than " +
@@ -1656,7 +2157,9 @@ bool TRegistry::OpenKeyReadOnly(const std::string& key) {
   Store& s = TheStore();
   std::lock_guard lock(s.mu);
   auto parts = Parts(Resolve(key));
-  if (!Walk(s.Root(), parts)) return false;
+  Key* k = Walk(s.Root(), parts);
+  if (!k) return false;
+  s.Values(*k);
   fCurrentPath = JoinLib(parts);
   fOpen = true;
   fReadOnly = true;
@@ -1686,6 +2189,7 @@ bool TRegistry::DeleteKey(const std::string& key) {
   if (!parent) return false;
   std::size_t i = parent->subkeys.Find(Folded(last));
   if (i == parent->subkeys.npos) return false;
+  s.CheckWhole();
   parent->subkeys.EraseAt(s.Memory(), i);
   s.Tidy();
   s.Save();
@@ -1696,7 +2200,9 @@ namespace {
 // The open key of a registry object, or null when none is open or it no longer exists.
 Key* OpenedKey(Store& s, bool open, const std::string& path) {
   if (!open) return nullptr;
-  return Walk(s.Root(), Parts(path));
+  Key* k = Walk(s.Root(), Parts(path));
+  if (k) s.Values(*k);
+  return k;
 }
 
 // Stores one value in the open key and writes the store.
@@ -1704,10 +2210,12 @@ void PutValue(Store& s, bool open, bool readOnly, const std::string& path, const
               std::string data) {
   if (!open || readOnly) {
     s.Root();  // a damaged store reports itself first
+    s.CheckWhole();
     throw ERegistryException(FailedSet(name));
   }
   Key* k = OpenedKey(s, open, path);
   if (!k) throw ERegistryException(FailedSet(name));
+  s.CheckWhole();
   std::string uname = Cp1252ToUtf8(name);
   if (HasControlChar(uname) || Utf16Length(uname) > kMaxValueNameChars || data.size() > kMaxValueBytes)
     throw ERegistryException(FailedSet(name));
@@ -1819,6 +2327,7 @@ bool TRegistry::DeleteValue(const std::string& name) {
   std::string uname = Cp1252ToUtf8(name);
   std::size_t i = k->values.Find(Folded(uname));
   if (i == k->values.npos) return false;
+  s.CheckWhole();
   k->values.EraseAt(s.Memory(), i);
   s.Tidy();
   s.Save();

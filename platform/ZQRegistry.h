@@ -20,10 +20,15 @@
 // clock may not have moved on) its bytes too. Keys nest at most 512 levels below the root, key names
 // have at most 255 characters and value names at most 16,383, as on the platform. A damaged store (a
 // line that is none of the forms above, a text that is not UTF-8, a key or name past those limits)
-// raises ERegistryException naming the file and the line, and is never overwritten. Reading also accepts a UTF-8 byte-order mark, regedit's own UTF-16LE export
-// and ";" comment lines; a text with a control character (a line break) is written in regedit's
-// hex(1) form, since it cannot stand between quotes. The file is written with "\n" line ends; a key
-// with no values of its own gets no line when its subkeys have one (reading those makes it again).
+// raises ERegistryException naming the file and the line, and is never overwritten. A key's value
+// lines are read when the key is first opened (until then they are left in the file, which stays
+// open), and all of them before the store is first written: damage among them is reported by every
+// use of that key and by every write, while the other keys read as usual. Value lines never read
+// are written back as they came (with "\n" line ends, blank lines at their end dropped). Reading
+// also accepts a UTF-8 byte-order mark, regedit's own UTF-16LE export and ";" comment lines; a text
+// with a control character (a line break) is written in regedit's hex(1) form, since it cannot stand
+// between quotes. The file is written with "\n" line ends; a key with no values of its own gets no
+// line when its subkeys have one (reading those makes it again).
 #include <string>
 #include <string_view>
 
@@ -46,8 +51,9 @@ enum class TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBina
 // A view of the store, as the platform's TRegistry: one open key at a time. Every call sees the
 // file as it is (it is read again when it changed), so two objects, two processes or a hand edit
 // see each other's writes.
-// A damaged store makes every call raise ERegistryException; writes that cannot be stored raise it
-// too (and leave the file as it was). Messages follow the platform's: "Failed to get data for 'X'",
+// A damaged store makes every call raise ERegistryException (damage in a key's value lines: every
+// use of that key and every write); writes that cannot be stored raise it too (and leave the file as
+// it was). Messages follow the platform's: "Failed to get data for 'X'",
 // "Failed to set data for 'X'", "Invalid data type for 'X'".
 class TRegistry {
 public:

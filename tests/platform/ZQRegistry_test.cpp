@@ -453,6 +453,9 @@ struct DamagedCase {
   std::string text;
   int line;
   const char* reason;  // a part of the message
+  // The damage lies in the value lines of the key SOFTWARE\K: that key (which exists) reports it
+  // when it is opened, as does every write; other damage makes every call report it.
+  bool inValues = false;
 };
 
 // Each damaged store names the file and the line, refuses reads and writes alike, and stays byte for
@@ -464,26 +467,38 @@ TEST_F(RegistryTest, DamagedStoreGivesItsLineAndIsNeverOverwritten) {
       {"no header", "[HKEY_CURRENT_USER\\A]\n", 1, "Windows Registry Editor Version 5.00"},
       {"truncated header", "Windows Registry Ed", 1, "first line"},
       {"truncated in a key line", head + "\"A\"=\"1\"\n\n[HKEY_CURRENT_USER\\SOFTWARE\\Quor", 6, "closing \"]\""},
-      {"truncated in a text", head + "\"A\"=\"1\"\n\"B\"=\"abc", 5, "closing quote"},
-      {"truncated in a name", head + "\"Data", 4, "closing quote"},
-      {"truncated in a dword", head + "\"N\"=dword:0000", 4, "8 hexadecimal digits"},
-      {"truncated in a hex byte", head + "\"B\"=hex:01,02,0", 4, "two hexadecimal digits"},
-      {"truncated after a continuation", head + "\"B\"=hex:01,02,\\\n", 4, "truncated"},
-      {"truncated after a value name", head + "\"B\"", 4, "\"=\""},
-      {"garbled line", head + "\"A\"=\"1\"\nthis is no registry line\n", 5, "not a key"},
-      {"garbled value", head + "\"A\"=banana\n", 4, "none of"},
-      {"bad dword digits", head + "\"N\"=dword:0000zz2a\n", 4, "8 hexadecimal digits"},
-      {"text after a value", head + "\"A\"=\"1\" junk\n", 4, "text follows"},
-      {"unknown escape", head + "\"A\"=\"a\\n\"\n", 4, "unknown escape"},
+      {"truncated in a text", head + "\"A\"=\"1\"\n\"B\"=\"abc", 5, "closing quote", true},
+      {"truncated in a name", head + "\"Data", 4, "closing quote", true},
+      {"truncated in a dword", head + "\"N\"=dword:0000", 4, "8 hexadecimal digits", true},
+      {"truncated in a hex byte", head + "\"B\"=hex:01,02,0", 4, "two hexadecimal digits", true},
+      {"truncated after a continuation", head + "\"B\"=hex:01,02,\\\n", 4, "truncated", true},
+      {"truncated after a value name", head + "\"B\"", 4, "\"=\"", true},
+      {"garbled line", head + "\"A\"=\"1\"\nthis is no registry line\n", 5, "not a key", true},
+      {"garbled line before a key", "Windows Registry Editor Version 5.00\nthis is no registry line\n", 2, "not a key"},
+      {"garbled value", head + "\"A\"=banana\n", 4, "none of", true},
+      {"bad dword digits", head + "\"N\"=dword:0000zz2a\n", 4, "8 hexadecimal digits", true},
+      {"text after a value", head + "\"A\"=\"1\" junk\n", 4, "text follows", true},
+      {"unknown escape", head + "\"A\"=\"a\\n\"\n", 4, "unknown escape", true},
+      {"garbled value after text outside ASCII", head + "\"A\"=\"caf\xC3\xA9\"\n\"B\"=banana\n", 5, "none of", true},
+      {"garbled value among CRLF lines",
+       "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\K]\r\n\"A\"=\"1\"\r\n\"B\"=banana\r\n", 5,
+       "none of", true},
+      {"bad item after blank and comment lines", head + "\"A\"=\"1\"\n\n; note\n\"B\"=hex:01,\\\n  0x\n", 8,
+       "two hexadecimal digits", true},
+      // A key line taken for the continuation of a hex value must not make its key vanish unseen.
+      {"key line after a continuation", head + "\"B\"=hex:01,\\\n[HKEY_CURRENT_USER\\SOFTWARE\\L]\n\"C\"=\"1\"\n",
+       5, "two hexadecimal digits"},
+      {"a key's second line damaged in its first",
+       head + "\"A\"=banana\n[HKEY_CURRENT_USER\\SOFTWARE\\K]\n\"B\"=\"1\"\n", 4, "none of"},
       {"value before a key", "Windows Registry Editor Version 5.00\n\"A\"=\"1\"\n", 2, "before any key"},
       {"another root", "Windows Registry Editor Version 5.00\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n", 2,
        "HKEY_CURRENT_USER"},
       {"empty key part", "Windows Registry Editor Version 5.00\n[HKEY_CURRENT_USER\\A\\\\B]\n", 2, "empty part"},
       {"key deletion", "Windows Registry Editor Version 5.00\n[-HKEY_CURRENT_USER\\A]\n", 2, "deletion"},
-      {"value deletion", head + "\"A\"=-\n", 4, "deletion"},
+      {"value deletion", head + "\"A\"=-\n", 4, "deletion", true},
       {"not UTF-8", head + "\"A\"=\"caf\xE9\"\n", 4, "not UTF-8"},
-      {"odd text bytes", head + "\"A\"=hex(2):41,00,42\n", 4, "odd"},
-      {"bad hex type", head + "\"A\"=hex(zz):00\n", 4, "hex(...)"},
+      {"odd text bytes", head + "\"A\"=hex(2):41,00,42\n", 4, "odd", true},
+      {"bad hex type", head + "\"A\"=hex(zz):00\n", 4, "hex(...)", true},
       {"nul bytes", std::string("Windows Registry Editor Version 5.00\n\0\0\0\0", 41), 2, "not a key"},
   };
   for (const auto& c : cases) {
@@ -502,7 +517,9 @@ TEST_F(RegistryTest, DamagedStoreGivesItsLineAndIsNeverOverwritten) {
     };
     TRegistry reg;
     expectDamage([&] { reg.OpenKeyReadOnly("SOFTWARE\\K"); });
-    expectDamage([&] { reg.KeyExists("SOFTWARE\\K"); });
+    expectDamage([&] { reg.OpenKey("SOFTWARE\\K", false); });
+    if (c.inValues) EXPECT_TRUE(reg.KeyExists("SOFTWARE\\K"));
+    else expectDamage([&] { reg.KeyExists("SOFTWARE\\K"); });
     expectDamage([&] { reg.OpenKey("SOFTWARE\\New", true); });
     expectDamage([&] { reg.DeleteKey("SOFTWARE"); });
     expectDamage([&] { reg.WriteString("X", "y"); });
@@ -655,7 +672,7 @@ TEST_F(RegistryTest, LargeDeepAndLongNameStores) {
     TRegistry reg;
     if (c.line != 0) {
       try {
-        reg.KeyExists("A");
+        reg.OpenKeyReadOnly("A");  // (a damaged value line of A is reported when A is opened)
         ADD_FAILURE() << "no exception";
       } catch (const ERegistryException& e) {
         EXPECT_EQ(e.Message().rfind("Damaged registry store \"" + StoreFile().string() + "\", line " +
@@ -821,21 +838,31 @@ TEST_F(RegistryTest, StoresOfSeveralMegabytesReadAndWriteAcrossTheirPieces) {
   ASSERT_TRUE(again.OpenKeyReadOnly("\\Big\\Blob"));
   EXPECT_EQ(again.ReadString("After"), "the last line");
 
-  // Damage past the first pieces names its own line.
+  // Damage past the first pieces names its own line: in the value lines of a key, when the key is
+  // opened; in a key line, at once.
   const std::size_t at = text.find("[HKEY_CURRENT_USER\\Big\\Key " + std::to_string(keys * 3 / 4) + "]");
   ASSERT_NE(at, std::string::npos);
-  std::string damaged = text;
-  damaged.insert(at, "not a line of a store\n");
-  WriteStore(damaged);
-  try {
-    again.KeyExists("\\Big");
-    ADD_FAILURE() << "no exception";
-  } catch (const ERegistryException& e) {
-    const int line = int(std::count(damaged.begin(), damaged.begin() + std::ptrdiff_t(at), '\n')) + 1;
-    EXPECT_NE(e.Message().find(", line " + std::to_string(line) + ": "), std::string::npos) << e.Message();
+  const int line = int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n')) + 1;
+  const std::string before = "\\Big\\Key " + std::to_string(keys * 3 / 4 - 1);
+  for (const std::string damage : {"not a line of a store\n", "[HKEY_CURRENT_USER\\Big\\Unclosed\n"}) {
+    const bool inValues = damage[0] != '[';
+    SCOPED_TRACE(damage);
+    std::string damaged = text;
+    damaged.insert(at, damage);
+    WriteStore(damaged);
+    for (int i = 0; i < 2; ++i) {  // and stays damaged
+      try {
+        if (inValues) {
+          EXPECT_TRUE(again.KeyExists(before));
+        }
+        again.OpenKeyReadOnly(before);
+        ADD_FAILURE() << "no exception";
+      } catch (const ERegistryException& e) {
+        EXPECT_NE(e.Message().find(", line " + std::to_string(line) + ": "), std::string::npos) << e.Message();
+      }
+    }
+    EXPECT_EQ(ReadStore(), damaged);
   }
-  EXPECT_THROW(again.KeyExists("\\Big"), ERegistryException);  // and stays damaged
-  EXPECT_EQ(ReadStore(), damaged);
 }
 
 // A store whose bytes are not compared (no change could keep its stamps, as in the fast test mode)
@@ -932,6 +959,103 @@ TEST_F(RegistryTest, ManyChangesKeepTheRestOfTheStore) {
   detail::ForgetRegistryStoreForTests();
   TRegistry again;
   check(again);
+}
+
+// A key's value lines are read when the key is first opened: a damaged one is reported then, with
+// its line, each time; the other keys read as usual, and no write is made while it is there.
+TEST_F(RegistryTest, ADamagedValueLineIsReportedWhenItsKeyIsOpened) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Good]\n\"A\"=\"1\"\n\n"
+      "[HKEY_CURRENT_USER\\Bad]\n\"B\"=\"2\"\n\"C\"=dword:zz\n\n[HKEY_CURRENT_USER\\Bad\\Child]\n\"D\"=\"3\"\n"
+      "[HKEY_CURRENT_USER\\Worse]\n\"E\"=hex:0g\n";
+  WriteStore(text);
+  const std::string damage =
+      "Damaged registry store \"" + StoreFile().string() + "\", line 8: a dword value needs exactly 8 hexadecimal digits";
+  auto expectDamage = [&](const std::function<void()>& call) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const ERegistryException& e) {
+      EXPECT_EQ(e.Message(), damage);
+    }
+  };
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyReadOnly("Good"));
+  EXPECT_EQ(reg.ReadString("A"), "1");
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\Bad\\Child"));
+  EXPECT_EQ(reg.ReadString("D"), "3");
+  EXPECT_TRUE(reg.KeyExists("\\Bad"));
+  ASSERT_TRUE(reg.OpenKeyReadOnly("\\"));
+  TStringList names;
+  reg.GetKeyNames(names);
+  EXPECT_EQ(names.ToVector(), (std::vector<std::string>{"Bad", "Good", "Worse"}));
+  for (int i = 0; i < 2; ++i) expectDamage([&] { reg.OpenKeyReadOnly("\\Bad"); });
+  // Every write names the first damaged line of the file, whichever key it is in.
+  ASSERT_TRUE(reg.OpenKey("\\Good", false));
+  expectDamage([&] { reg.WriteString("A", "x"); });
+  expectDamage([&] { reg.DeleteValue("A"); });
+  expectDamage([&] { reg.DeleteKey("\\Bad"); });
+  expectDamage([&] { reg.OpenKey("\\New", true); });
+  EXPECT_EQ(ReadStore(), text);
+  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  EXPECT_EQ(reg.ReadString("A"), "1");
+  try {
+    reg.OpenKeyReadOnly("\\Worse");
+    ADD_FAILURE() << "no exception";
+  } catch (const ERegistryException& e) {
+    EXPECT_NE(e.Message().find("\", line 13: a hex value has an item"), std::string::npos) << e.Message();
+  }
+}
+
+// Keys whose values were never read are written back as their lines came: a store written by this
+// program comes back byte for byte, and a hand-written key keeps its comments and blanks (with "\n"
+// line ends), and reads as before.
+TEST_F(RegistryTest, KeysNeverOpenedAreWrittenBackAsTheyCame) {
+  {
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey("\\Made\\One", true));
+    w.WriteString("Text", "short");
+    w.WriteString("Long", std::string(300, 'x') + "\\\"quoted\"");
+    w.WriteInteger("N", -5);
+    w.WriteBinaryData("Blob", std::string(100, '\x7f'));
+    w.WriteExpandString("Path", "%HOME%\\x");
+    w.WriteString("Lines", "one\ntwo");
+    w.WriteString("", "default");
+    ASSERT_TRUE(w.OpenKey("\\Made\\Two", true));
+    w.WriteInteger("M", 2);
+    ASSERT_TRUE(w.OpenKey("\\Made\\Two\\Deeper", true));
+  }
+  const std::string made = ReadStore();
+  detail::ForgetRegistryStoreForTests();
+  {
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey("\\Made\\Two", false));
+    w.WriteInteger("M", 2);  // the whole store is written again, \Made\One never read
+  }
+  EXPECT_EQ(ReadStore(), made);
+
+  const std::string hand =
+      "[HKEY_CURRENT_USER\\Hand]\n"
+      "  \"Spaced\" = \"blanks around\"   \n"
+      "; a note between the values\n"
+      "\"Blob\"=hex:00,01,\\\n"
+      "      02 , 03\n";
+  WriteStore("Windows Registry Editor Version 5.00\r\n\r\n" + hand + "\n\n; after the values\n" +
+             "[HKEY_CURRENT_USER\\Other]\r\n\"V\"=\"1\"\r\n");
+  detail::ForgetRegistryStoreForTests();
+  {
+    TRegistry w;
+    ASSERT_TRUE(w.OpenKey("\\Other", false));
+    w.WriteString("V", "2");
+  }
+  // (the comment before the next key line stays with the lines before it)
+  EXPECT_EQ(ReadStore(), "Windows Registry Editor Version 5.00\n\n" + hand + "\n\n; after the values\n\n" +
+                             "[HKEY_CURRENT_USER\\Other]\n\"V\"=\"2\"\n\n");
+  detail::ForgetRegistryStoreForTests();
+  TRegistry r;
+  ASSERT_TRUE(r.OpenKeyReadOnly("\\Hand"));
+  EXPECT_EQ(r.ReadString("Spaced"), "blanks around");
+  EXPECT_EQ(r.ReadBinaryData("Blob"), std::string("\x00\x01\x02\x03", 4));
 }
 
 }  // namespace

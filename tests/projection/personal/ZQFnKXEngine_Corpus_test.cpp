@@ -10,9 +10,12 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
@@ -188,12 +191,91 @@ TEST(KXCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
   }
 }
 
+// ---- the automatic withdrawals of the couple ----
+
+// A principal's automatic-withdrawal sources in the order its settings give (the investment
+// account is Mary's, the retirement savings plan Paul's), with what each holds at the end of a
+// year and what it paid out in the year beyond what it must pay anyway (a plan's minimum
+// withdrawal). Nothing the couple holds grows, so what a source pays is what its value falls by.
+struct Sources {
+  Couple& t;
+  std::vector<TFinItem*> items;
+  Sources(Couple& T, std::int32_t ID) : t(T), items(T.md().RetAutoWDItems(ID, false)) {}
+  static double Held(TFinItem* fi, std::int32_t Year) {
+    auto* pf = dynamic_cast<TPortfolio*>(fi);
+    return pf && pf->Ownership ? ItemPayValByYear(pf->Ownership, Year) : 0;
+  }
+  static double Drawn(TFinItem* fi, std::int32_t Year) {
+    double required = 0;
+    if (auto* plan = dynamic_cast<TRetPlan*>(fi); plan && plan->RetWD)
+      if (const TPay* p = plan->RetWD->PayByYear(Year)) required = std::max(0.0, StrToFloatDefDot(GetNthToken(p->Props(), ",", 1), 0));
+    return Held(fi, Year - 1) - Held(fi, Year) - required;
+  }
+  double Left(std::int32_t Year) const {
+    double v = 0;
+    for (TFinItem* fi : items) v += Held(fi, Year);
+    return v;
+  }
+};
+
+// Every year in which a principal's sources still hold money at its end, the solver keeps the
+// principal's cash position at or above -500; without the solver the position falls below -500
+// in such years. Paul's retirement savings plan lasts from 2037, his first year short of cash, to
+// 2072; Mary's investment account from 2024 to 2038.
+TEST(KXCorpus, TheSolverKeepsEachPrincipalsCashWhileItsSourcesLast) {
+  Couple on, off;
+  on.Recalc(true);
+  off.Recalc(false);
+  for (std::int32_t id : {kPaul, kMary}) {
+    SCOPED_TRACE(id);
+    const Sources sources(on, id);
+    ASSERT_FALSE(sources.items.empty());
+    int held = 0, shortWithout = 0;
+    for (std::int32_t y = kFirst; y <= kLast; ++y) {
+      if (sources.Left(y) <= 50) continue;
+      ++held;
+      EXPECT_GE(on.Get("-2268", y, id), -500) << y;
+      if (off.Get("-2268", y, id) < -500) ++shortWithout;
+    }
+    EXPECT_GE(held, 15);
+    EXPECT_GE(shortWithout, 2);
+    // Once the sources are spent, the shortfall is the principal's again.
+    EXPECT_LT(sources.Left(kLast), 50);
+    EXPECT_LT(on.Get("-2268", kLast, id), -500);
+  }
+}
+
+// Each principal draws from its sources in the order its settings give: a source pays beyond what
+// it must only in a year that began with every source before it spent.
+TEST(KXCorpus, TheSolverDrawsEachPrincipalsSourcesInTheirOrder) {
+  Couple t;
+  t.Recalc(true);
+  // Mary's first source is her investment account, Paul's his retirement savings plan.
+  EXPECT_EQ(Sources(t, kMary).items.front(), t.Owned(2232, kMary));
+  EXPECT_EQ(Sources(t, kPaul).items.front(), t.Owned(1239, kPaul));
+  for (std::int32_t id : {kPaul, kMary}) {
+    SCOPED_TRACE(id);
+    const Sources s(t, id);
+    int draws = 0;
+    for (std::int32_t y = kFirst + 1; y <= kLast; ++y)
+      for (std::size_t i = 0; i < s.items.size(); ++i) {
+        if (Sources::Drawn(s.items[i], y) <= 1) continue;
+        ++draws;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_LE(Sources::Held(s.items[j], y - 1), 50) << y << " " << i;
+      }
+    EXPECT_GT(draws, 0);
+  }
+}
+
 // From 2037 both are retired and their expenses run 30,000 a year above their gross income. Paul's
-// cash position of 2036 is 7,305.02 and his cash flow of 2037 without a draw beyond the plan's
-// minimum withdrawal (5,774) is -11,786.20, so that his cash position would fall to -4,481.19: the
-// solver draws the rest from his retirement savings plan, its withdrawal of 2037 rising above the
-// minimum until the position is back above -500. Without the solver the plan pays its minimum
-// only and the position falls below -500.
+// first year of drawing, by hand: his cash position of 2036 is 7,305.02. In 2037 his income is the
+// pension of 24,000, old age security of 8,400 and the plan's minimum withdrawal of 5,774: 38,174,
+// taxed 781.68 (Ontario; no federal tax), his cash flow -11,786.20, and his cash position would
+// fall to -4,481.19. The solver draws 4,720 more from the plan (a withdrawal of 10,494): taxable
+// income 42,894, taxed 1,195.28 (45.30 federal, 1,149.98 Ontario), 413.60 more; the cash flow
+// becomes -11,786.20 + 4,720 - 413.60 = -7,479.80 and the position 7,305.02 - 7,479.80 = -174.78.
+// The solver stops there: it takes no need smaller than 200 from a retirement plan. Without the
+// solver the plan pays its minimum only and the position falls below -500.
 TEST(KXCorpus, TheSolverDrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
   Couple on, off;
   on.Recalc(true);
@@ -207,10 +289,16 @@ TEST(KXCorpus, TheSolverDrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
   EXPECT_NEAR(on.Get("-2268", first - 1, kPaul), off.Get("-2268", first - 1, kPaul), 0.01);
   EXPECT_GT(on.Get("-2268", first - 1, kPaul), 0);
   EXPECT_NEAR(withdrawn(on, first - 1), withdrawn(off, first - 1), 0.5);
-  // The first year of drawing.
+  // The first year of drawing: what the plan pays beyond its minimum, less the tax on it, is
+  // what the cash flow gains.
   EXPECT_LT(off.Get("-2268", first, kPaul), -500);
   EXPECT_GE(on.Get("-2268", first, kPaul), -500);
-  EXPECT_GT(withdrawn(on, first), withdrawn(off, first) + 3000);
+  EXPECT_LT(on.Get("-2268", first, kPaul), 0);
+  const double extra = withdrawn(on, first) - withdrawn(off, first);
+  EXPECT_GT(extra, 3000);
+  EXPECT_NEAR(on.Get("TI1", first, kPaul) - off.Get("TI1", first, kPaul), extra, 0.5);
+  EXPECT_NEAR(on.Get("CF", first, kPaul) - off.Get("CF", first, kPaul),
+              extra - (on.Get("E1_IT", first, kPaul) - off.Get("E1_IT", first, kPaul)), 0.01);
 }
 
 }  // namespace

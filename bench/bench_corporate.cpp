@@ -10,7 +10,11 @@
 // engine, every step of its year engine; BM_CorpFakeEngine, the baseline, runs the same
 // recalculation with the seam's fake engine, which projects nothing. Target (Release): at most
 // 1 ms per party-year.
+// BM_CorpCorpus recalculates the corpus plan corpus/corporations (the operating and the holding
+// corporation, 2024 to 2090: 134 party-years) with the adjusting steps on, beside the two.
 #include <benchmark/benchmark.h>
+
+#include "bench/CorpusBench.h"
 
 #include <cstdint>
 #include <memory>
@@ -156,5 +160,17 @@ void BM_CorpFakeEngine(benchmark::State& state) {
       benchmark::Counter(double(kPartyYears), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CorpFakeEngine)->Unit(benchmark::kMillisecond);
+
+// The corpus corporations: 2 corporations over 67 years.
+void BM_CorpCorpus(benchmark::State& state) {
+  zqbench::RecalcCorpusPlan(state, "corporations", PROD_RJ, 2.0 * 67, "s_per_party_year");
+}
+BENCHMARK(BM_CorpCorpus)->Unit(benchmark::kMillisecond);
+
+// The baseline of the same recalculation: the fake engine in the seam.
+void BM_CorpCorpusFake(benchmark::State& state) {
+  zqbench::RecalcCorpusPlan(state, "corporations", PROD_RJ, 2.0 * 67, "s_per_party_year", {}, true);
+}
+BENCHMARK(BM_CorpCorpusFake)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,11 @@
 // the baseline in the same run, the same recalculation with the pipeline's fake engine (which
 // does nothing). The engine's share is the difference; target (Release): at most 200
 // microseconds per person-year.
+// BM_USCorpusHousehold recalculates the corpus plan corpus/us_household (3 persons, 2024 to 2090:
+// 201 person-years) with the adjusting steps and the automatic withdrawals on, beside the two.
 #include <benchmark/benchmark.h>
+
+#include "bench/CorpusBench.h"
 
 #include <cstdint>
 #include <memory>
@@ -107,5 +111,17 @@ void BM_USRecalcFake(benchmark::State& state) {
   Counters(state);
 }
 BENCHMARK(BM_USRecalcFake)->Unit(benchmark::kMillisecond);
+
+// The corpus household: 3 persons over 67 years.
+void BM_USCorpusHousehold(benchmark::State& state) {
+  zqbench::RecalcCorpusPlan(state, "us_household", PROD_KXUS, 3.0 * 67, "s_per_person_year");
+}
+BENCHMARK(BM_USCorpusHousehold)->Unit(benchmark::kMillisecond);
+
+// The baseline of the same recalculation: the fake engine in the seam.
+void BM_USCorpusHouseholdFake(benchmark::State& state) {
+  zqbench::RecalcCorpusPlan(state, "us_household", PROD_KXUS, 3.0 * 67, "s_per_person_year", {}, true);
+}
+BENCHMARK(BM_USCorpusHouseholdFake)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,10 +5,15 @@
 // of a trust plan: the full-year pass and the year pass, and the estate's taxable-year pass);
 // BM_TrustRecalcFake, the baseline in the same run, the same recalculation with the pipeline's
 // fake engine (which does nothing). Target (Release): at most 1 millisecond per trust-year.
+// BM_TrustCorpus recalculates the corpus plan corpus/family_trust (one trust, 2024 to 2090: 67
+// trust-years) with the adjusting steps on, beside the two.
 #include <benchmark/benchmark.h>
+
+#include "bench/CorpusBench.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,9 +108,9 @@ void Counters(benchmark::State& state) {
       kTrustYears, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// The passes of each year of the year pass (the last pass number + 1), counted once outside the timing.
-void ReportPasses() {
-  TrustBenchPlan b;
+// The passes of each year of the year pass (the last pass number + 1) of one recalculation,
+// counted once outside the timing.
+void ReportPasses(const char* Plan, const std::function<void()>& Recalc) {
   std::map<int, int> passes;
   int calls = 0;
   TTrustEngine real = TrustEngine();
@@ -116,10 +121,10 @@ void ReportPasses() {
     real.CalcTrustYear(c, FirstRun, Pass, Changed);
   };
   TTrustEngineGuard g(counting);
-  b.Recalc();
+  Recalc();
   std::map<int, int> histogram;
   for (const auto& [year, n] : passes) ++histogram[n];
-  std::fprintf(stderr, "engine calls per recalculation: %d; years of the year pass by passes:", calls);
+  std::fprintf(stderr, "%s: engine calls per recalculation: %d; years of the year pass by passes:", Plan, calls);
   for (const auto& [n, years] : histogram) std::fprintf(stderr, " %d pass(es): %d years;", n, years);
   std::fprintf(stderr, "\n");
 }
@@ -127,7 +132,8 @@ void ReportPasses() {
 void BM_TrustRecalcEngine(benchmark::State& state) {
   static bool reported = false;
   if (!reported) {
-    ReportPasses();
+    TrustBenchPlan b;
+    ReportPasses("the bench plan", [&] { b.Recalc(); });
     reported = true;
   }
   TrustBenchPlan b;
@@ -150,5 +156,22 @@ void BM_TrustRecalcFake(benchmark::State& state) {
   Counters(state);
 }
 BENCHMARK(BM_TrustRecalcFake)->Unit(benchmark::kMillisecond);
+
+// The corpus family trust: 1 trust over 67 years.
+void BM_TrustCorpus(benchmark::State& state) {
+  static bool reported = false;
+  zqbench::RecalcCorpusPlan(state, "family_trust", PROD_GQ, 67, "s_per_trust_year", [&](TModelData& md) {
+    if (reported) return;
+    ReportPasses("the corpus trust", [&] { md.CalcBalance(-1, true, false, true, -1); });
+    reported = true;
+  });
+}
+BENCHMARK(BM_TrustCorpus)->Unit(benchmark::kMillisecond);
+
+// The baseline of the same recalculation: the fake engine in the seam.
+void BM_TrustCorpusFake(benchmark::State& state) {
+  zqbench::RecalcCorpusPlan(state, "family_trust", PROD_GQ, 67, "s_per_trust_year", {}, true);
+}
+BENCHMARK(BM_TrustCorpusFake)->Unit(benchmark::kMillisecond);
 
 }  // namespace

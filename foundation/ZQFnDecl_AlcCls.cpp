@@ -58,6 +58,7 @@ TAlcClsAr AlcClsAr200803;
 TAlcClsAr AlcClsAr201202;
 TAlcClsAr AlcClsAr201304;
 TAlcClsAr AlcClsAr201404;
+std::string AlcDefaultSubCoefs;
 
 namespace {
 

@@ -144,6 +144,11 @@ extern TAlcClsAr AlcClsAr200803;
 extern TAlcClsAr AlcClsAr201202;
 extern TAlcClsAr AlcClsAr201304;
 extern TAlcClsAr AlcClsAr201404;
+// The default sub-class coefficient text of the tables ("|" between the groups of the sub-classes
+// of the fourth class, "~" between the tokens of their second-level sub-classes): where an upgraded
+// coefficient text takes the token of a second-level sub-class marked IsNew. The built-in tables
+// give none, so such a sub-class takes an empty token.
+extern std::string AlcDefaultSubCoefs;
 
 // The active tree: the current tree, except while an allocation text of an older format is read,
 // when one of the older trees stands in for it (TAlcClsArSwap).

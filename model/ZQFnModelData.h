@@ -543,9 +543,6 @@ public:
   std::string Realloc_201404_AllocBin(const std::string& OldAllocation);
   // A mutual-fund allocation text ("###" first) of the April 2014 layout, in the current one.
   std::string Realloc_201404_AllocMFStr(const std::string& OldAllocation);
-  // The sub-class coefficient text that new sub-classes take their tokens from (the allocation
-  // tables' default); tests set it.
-  static std::function<std::string()>& DefaultSubCoefs();
 
   // ---- the model file ----
   // What a save did. Only Saved means that the file was written.
@@ -1442,11 +1439,16 @@ public:
   void CalcPrePfBalance();
   // The year of the party's last enabled career-income pay ("I1_CA" items it owns); 0 when none.
   std::int32_t CareerIncEnd(const TParticipant* Party) const;
-  // Two answers of the engine seam the items ask for, so that they need not see the seam's table
-  // (pipeline/ZQFnEngineSeam.cpp): the participant linked to Party by a UID link, and the
-  // percentage of the pool a trust allocation receives in a year.
+  // The answers of the engine seam the items and the model services ask for, so that they need
+  // not see the seam's table (pipeline/ZQFnEngineSeam.cpp): the participant linked to Party by a
+  // UID link, the percentage of the pool a trust allocation receives in a year, a party's cash on
+  // hand by year (GetCashOnHand; OneYear: the party's current year only) and a party's
+  // capital-beneficiary percentage in a trust.
   TParticipant* SeamToPartyByUID(TParticipant* Party);
   double SeamTrustBenefIncomePercent(TFinItem* Allocation, std::int32_t Year);
+  void SeamCashOnHand(TIndDblList& List, std::int32_t PartyID, bool FullCurrentYear, bool BeforePayDownCash,
+                      bool OneYear);
+  std::int32_t SeamTrustBenefCapitalPercent(std::uint32_t PartyUID, std::int32_t TrustID);
   // The engine seam and the recalculation's later steps (pipeline/ZQFnEngineSeam.h).
   static TEngineCalls& EngineCalls();
   static TRecalcCalls& RecalcCalls();

@@ -18,24 +18,7 @@
 namespace zq {
 
 // ---------------------------------------------------------------------------------------------
-// Services and the error container
-
-TParticipantShares& ParticipantShares() {
-  static TParticipantShares services{
-      [](TFinItem* Holding) -> std::int32_t {
-        auto* h = ItemAs<TCCShares>(Holding);
-        return h ? h->CorpShareId : 0;
-      },
-      [](const std::string& Props, double& Num, double& EOYRedemption, double& Value, double& AvgCost) {
-        TPCShares::DecodeOwnershipPayProps(Props, Num, EOYRedemption, Value, AvgCost);
-      },
-      [](TFinItem* Holding, std::int32_t Year) -> bool {
-        auto* s = ItemAs<TPCShares>(Holding);
-        return s && s->HasOpsInYear(Year);
-      },
-  };
-  return services;
-}
+// The error container
 
 void TSharesNumErrors::Clear() {
   while (!fErrors.empty()) fErrors.pop_back();
@@ -226,7 +209,7 @@ std::vector<TFinItem*> ItemsOfClass(const TModelData& md, TItemClass cls) {
 // The number of shares (or the interest) that an ownership pay holds; 0 without properties.
 double OwnershipPayNum(const TPay& pay) {
   double num = 0, redemption = 0, value = 0, avgCost = 0;
-  ParticipantShares().DecodeOwnershipPayProps(pay.Props(), num, redemption, value, avgCost);
+  TPCShares::DecodeOwnershipPayProps(pay.Props(), num, redemption, value, avgCost);
   return num;
 }
 
@@ -252,7 +235,8 @@ bool TModelData::PartyOwnsCSharesInYear(const TParticipant* Party, const TPartic
     auto test = [&](const TPay* pay) {
       if (!pay) return false;
       if (pay->ShareVal(Party) > 0) return true;
-      return Year != -1 && ParticipantShares().HasOpsInYear(h, pay->Year());
+      auto* held = ItemAs<TPCShares>(h);
+      return Year != -1 && held && held->HasOpsInYear(pay->Year());
     };
     if (Year > 0) {
       if (test(own->PayByYear(Year))) return true;
@@ -278,7 +262,8 @@ void TModelData::ValidateOwnedShares(TCorporation* Corporation, TSharesNumErrors
   TSharesNumErrors held;
   for (std::int32_t y = CurYear; y <= Corporation->LifeExpYear(); ++y)
     for (TFinItem* h : holdings) {
-      const std::int32_t ref = ParticipantShares().CorpShareId(h);
+      const auto* holding = ItemAs<TCCShares>(h);
+      const std::int32_t ref = holding ? holding->CorpShareId : 0;
       auto c = std::find_if(classes.begin(), classes.end(),
                             [&](const TFinItem* cs) { return cs->FItemID == ref; });
       const TPay* pay = h->Ownership ? h->Ownership->PayByYear(y) : nullptr;

@@ -20,7 +20,7 @@
 #include "items/loans/ZQFnHealthIns.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
-#include "pipeline/ZQFnEngineSeam.h"
+#include "model/ZQFnRecalcItems.h"
 #include "platform/ZQStrings.h"
 #include "platform/ZQException.h"
 #include "items/loans/ZQFnGovPension.h"

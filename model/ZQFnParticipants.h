@@ -1,10 +1,7 @@
 #pragma once
-// What the plan model's participant operations use beside the model: the sets they take, the
-// container of share-count errors that the share check fills, and what they read of the
-// corporate holdings and partnership interests (with pending defaults until those item families
-// answer; tests put small fakes in place with TParticipantSharesGuard).
+// What the plan model's participant operations use beside the model: the sets they take and the
+// container of share-count errors that the share check fills.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +10,6 @@
 #include "foundation/ZQFnParty.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModelData_Shares.h"
-#include "foundation/ZQServicesGuard.h"
 
 namespace zq {
 
@@ -50,23 +46,5 @@ private:
   std::vector<TCrpShrTerms> fShares;
   std::vector<std::unique_ptr<TIntHashSharesList>> fErrors;
 };
-
-// What the participant operations read of the share holdings (TCCShares) and partnership
-// interests (TRJPartInt) beyond the share services of the share queries.
-struct TParticipantShares {
-  // The share-class item ID a holding refers to (CorpShareId).
-  std::function<std::int32_t(TFinItem* Holding)> CorpShareId;
-  // Decodes the properties of an ownership pay: number of shares, end-of-year redemption,
-  // value and average cost.
-  std::function<void(const std::string& Props, double& Num, double& EOYRedemption, double& Value,
-                     double& AvgCost)>
-      DecodeOwnershipPayProps;
-  // Whether the holding has at least one buy or sell in that year, its operations rebuilt from
-  // its buys, sells and the owners of its ownership pays.
-  std::function<bool(TFinItem* Holding, std::int32_t Year)> HasOpsInYear;
-};
-TParticipantShares& ParticipantShares();
-
-using TParticipantSharesGuard = TServicesGuard<TParticipantShares, &ParticipantShares>;
 
 }  // namespace zq

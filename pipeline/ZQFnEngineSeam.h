@@ -2,8 +2,8 @@
 // The engine seam: the one table through which the recalculation reaches the product engines
 // (the personal projection of the Canadian and the US edition, the corporate projection, the
 // trust projection) and the helpers of those engines that the pipeline and the model services
-// call. The engines' units fill the table at start-up; until then every engine is a pending call.
-// Tests put a scripted fake engine in place with TEngineCallsGuard.
+// call. Its defaults call the model's own engine members and helpers; tests put a scripted fake
+// engine in place with TEngineCallsGuard.
 //
 // Contract of an engine (KXCalcPfBalance, KXUSCalcPfBalance, RJCalcPfBalance, GQCalcPfBalance):
 // - It runs on the model md it is given, whose Balance holds the base and preparatory balance
@@ -52,6 +52,7 @@
 #include "foundation/ZQServicesGuard.h"
 #include "items/core/ZQFnBalance.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnRecalcItems.h"
 #include "platform/ZQStrings.h"
 
 namespace zq {
@@ -145,51 +146,6 @@ struct TRecalcCalls {
   std::function<bool(TModelData* md, TParticipant* P)> IsPartyUSEstateOwner;
   std::function<void(TModelData* md, std::int32_t ExitYear)> GQCalcTaxableYearBalanace;
 };
-
-// What the recalculation reads and runs of the item families, called directly. Each answers for
-// every class that has the member; an item of another class (or nil) has none of it: nil, 0,
-// false or nothing happens.
-namespace recalc {
-
-// An owned item's buy/sell child; nil for an item that is not owned.
-TFinItem* BuySell(TFinItem* Asset);
-// The settlors an asset was transferred from; nil when none.
-const TSharesList* TransferredFrom(TFinItem* Asset);
-// The item's own disposition ("DSP"): its last record read into Benef, or Benef written as its
-// only record.
-void DecodeDisp(TFinItem* Asset, TBenef& Benef);
-void EncodeDisp(TFinItem* Asset, const TBenef& Benef);
-
-// ---- investment accounts and registered plans ----
-TFinItem* RetWD(TFinItem* Plan);
-TFinItem* DCPWD(TFinItem* Plan);
-// The meltdown fields of a registered plan and its steps.
-struct TMeltdown {
-  bool OldSubjectToMeltdown = false;
-  bool SubjectToMeltdown = false;
-  std::int32_t SubjectToMeltdownLastYear = -1;
-  std::int32_t SubjectToMeltdownFirstYear = -1;
-};
-TMeltdown GetMeltdown(TFinItem* Plan);
-void SetMeltdown(TFinItem* Plan, const TMeltdown& Fields);
-void SaveWDValues(TFinItem* Plan);
-void RestoreWDValues(TFinItem* Plan);
-void ClearMeltdown(TFinItem* Plan);
-// The plan's first meltdown year; -1 for an item that is no plan.
-std::int32_t GetFirstMeltdownYear(TFinItem* Plan);
-void MeltdownToZero(TFinItem* Plan, std::int32_t FirstYear, std::int32_t LastYear);
-// The yearly projection of accounts and registered plans, financed items and long-term care
-// policies; other items keep none of their own.
-void ApplyRate(TFinItem* Item);
-// The government pension item's OAS start date; 0 for another item.
-TDateTime OASStartDate(TFinItem* OASCPP);
-
-// ---- corporate holdings and further items ----
-// The dividend kind of a dividend item (DIV_CDA for another item) and the credit kind of a
-// credit-use item (CRDUSE_REGDON for another item).
-TDivType DivType(TFinItem* CDiv);
-TCrdUseType CrdUseType(TFinItem* CrdUse);
-}  // namespace recalc
 
 TRecalcCalls DefaultRecalcCalls();
 using TRecalcCallsGuard = TServicesGuard<TRecalcCalls, &TModelData::RecalcCalls>;

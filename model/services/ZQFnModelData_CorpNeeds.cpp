@@ -14,7 +14,6 @@
 #include "items/more/ZQFnCorpInsurance.h"
 #include "model/ZQFnInsNeedHdr.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnEngineSeam.h"
 
 namespace zq {
 
@@ -31,7 +30,7 @@ struct TDoingLifeExpGuard {
 // The corporation's cash on hand in Year, at least 0.
 double CashOnHand(TModelData* md, std::int32_t CorpID, std::int32_t Year) {
   TIndDblList coh;
-  TModelData::EngineCalls().GetCashOnHand(md, coh, CorpID, false, false, false);
+  md->SeamCashOnHand(coh, CorpID, false, false, false);
   const double v = coh.GetVal(Year);
   return v > 0 ? v : 0;
 }

@@ -16,7 +16,6 @@
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQFormat.h"
 #include "portfolio/ZQPTTools_Alloc.h"
 #include "portfolio/ZQPTTools_Breakdown.h"
@@ -113,7 +112,7 @@ void TIpsRun::Account(TFinItem* a, std::int32_t Y, TParticipant* Princ2, std::in
     if (md.Product() == PROD_RJ)
       V *= md.GetProcCommonSharesOwned(a->PartyId(), ForKXImpPartyID);
     else if (md.Product() == PROD_GQ)
-      V *= TModelData::EngineCalls().GetPartyTrustBenefCapitalPercent(&md, ForKXImpPartyUID, a->PartyId()) / 100.0;
+      V *= md.SeamTrustBenefCapitalPercent(ForKXImpPartyUID, a->PartyId()) / 100.0;
   }
   if ((account && account->IsBankingAccount) || V <= 0) return;
 

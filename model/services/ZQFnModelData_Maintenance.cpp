@@ -12,7 +12,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnEngineSeam.h"
+#include "model/ZQFnRecalcItems.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
 #include "platform/ZQStrings.h"

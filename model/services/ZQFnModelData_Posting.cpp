@@ -14,7 +14,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/services/ZQFnPostingModes.h"
-#include "pipeline/ZQFnEngineSeam.h"
+#include "model/ZQFnRecalcItems.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
 

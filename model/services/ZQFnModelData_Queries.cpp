@@ -17,8 +17,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnResidences.h"
 #include "model/ZQFnModelData.h"
-#include "pipeline/ZQFnAutoPayCalls.h"
-#include "pipeline/ZQFnAutoPayUtil.h"
+#include "model/ZQFnAutoPayItems.h"
 
 namespace zq {
 

@@ -145,11 +145,6 @@ void TModelData::KXUpdate_2008_03_20_S1() {
 
 // ---- sub-class coefficients ----
 
-std::function<std::string()>& TModelData::DefaultSubCoefs() {
-  static std::function<std::string()> f = [] { return std::string(); };
-  return f;
-}
-
 namespace {
 
 std::vector<std::string> UpgSplit(const std::string& Text, char Dlm) {
@@ -187,7 +182,7 @@ std::string UpgConvertSubCoefs(const std::string& Coefs, const TAlcClsAr& Old) {
       for (std::size_t j = 0; j < subs2.size(); ++j)
         if (subs2[j]->UpgSubCls2 != -1) surviving.back().push_back(UpgToken(groups, i, j));
     }
-  const auto defaults = UpgGroups(TModelData::DefaultSubCoefs()());
+  const auto defaults = UpgGroups(AlcDefaultSubCoefs);
   std::string out;
   const TAlcCls* cur = UpgFunds(AlcClsArCur);
   if (!cur) return out;

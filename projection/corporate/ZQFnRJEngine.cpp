@@ -1,5 +1,5 @@
 // The corporate year engine: the order of the steps, their run conditions and the two change
-// sites; the step table and the engine slot of the driver.
+// sites; the engine slot of the driver.
 #include "projection/corporate/ZQFnRJEngine.h"
 
 #include <algorithm>
@@ -12,57 +12,6 @@
 #include "projection/corporate/ZQFnRJValRec.h"
 
 namespace zq {
-
-TCorpSteps DefaultCorpSteps() {
-  TCorpSteps s;
-  s.PartnershipInterests = CorpPartnershipInterests;
-  s.JointVentureExpenses = CorpJointVentureExpenses;
-  s.OwnNotesInterest = CorpOwnNotesInterest;
-  s.ConnectedShareholdings = CorpConnectedShareholdings;
-  s.ClearConnectedDividendLines = CorpClearConnectedDividendLines;
-  s.ReceivedFromConnected = CorpReceivedFromConnected;
-  s.OpeningInvestmentIncome = CorpOpeningInvestmentIncome;
-  s.PortfolioIncome = CorpPortfolioIncome;
-  s.PortfolioFees = CorpPortfolioFees;
-  s.IncomeStatement = CorpIncomeStatement;
-  s.NetIncomeAndPensions = CorpNetIncomeAndPensions;
-  s.Donations = CorpDonations;
-  s.CapitalDividendAndPartIV = CorpCapitalDividendAndPartIV;
-  s.CapitalGains = CorpCapitalGains;
-  s.LossPools = CorpLossPools;
-  s.TaxableIncome = CorpTaxableIncome;
-  s.SmallBusinessDeduction = CorpSmallBusinessDeduction;
-  s.ManufacturingDeduction = CorpManufacturingDeduction;
-  s.ProvincialTax = CorpProvincialTax;
-  s.FederalTax = CorpFederalTax;
-  s.DesignatedDividends = CorpDesignatedDividends;
-  s.RefundableDividendTax = CorpRefundableDividendTax;
-  s.SummaryLines = CorpSummaryLines;
-  s.Schedule1Lines = CorpSchedule1Lines;
-  s.OwnShareRedemptions = CorpOwnShareRedemptions;
-  s.DividendsFromPools = CorpDividendsFromPools;
-  s.PayDownLiabilities = CorpPayDownLiabilities;
-  s.WindUpDividendsAndCDALoans = CorpWindUpDividendsAndCDALoans;
-  s.Schedule3DividendLines = CorpSchedule3DividendLines;
-  s.RefundReRun = CorpRefundReRun;
-  s.RetainedEarnings = CorpRetainedEarnings;
-  s.CashDividendsPaid = CorpCashDividendsPaid;
-  s.AfterCashDividends = CorpAfterCashDividends;
-  s.JointVenturePortfolioNext = CorpJointVenturePortfolioNext;
-  s.JointVenturePaidToPartners = CorpJointVenturePaidToPartners;
-  s.JointVentureLiabilities = CorpJointVentureLiabilities;
-  s.NetWorth = CorpNetWorth;
-  s.Valuation = CorpValuation;
-  s.HeldShareYearRecords = CorpHeldShareYearRecords;
-  s.PayCashDividendsFromItems = CorpPayCashDividendsFromItems;
-  s.CorrectPOWNextForAutoWD = CorpCorrectPOWNextForAutoWD;
-  return s;
-}
-
-TCorpSteps& CorpSteps() {
-  static TCorpSteps steps = DefaultCorpSteps();
-  return steps;
-}
 
 TCorpEngine DefaultCorpEngine() {
   TCorpEngine e;
@@ -79,16 +28,15 @@ namespace {
 
 // One change site: pay the year's cash dividends out of item incomes; when nothing moved,
 // correct next year's portfolio value for the automatic withdrawals.
-bool CorpCashDividendSite(const TCorpSteps& s, TCorpRunContext& c, bool FirstRun) {
-  bool f = s.PayCashDividendsFromItems(c, FirstRun);
-  if (!f) f = s.CorrectPOWNextForAutoWD(c, FirstRun);
+bool CorpCashDividendSite(TCorpRunContext& c, bool FirstRun) {
+  bool f = CorpPayCashDividendsFromItems(c, FirstRun);
+  if (!f) f = CorpCorrectPOWNextForAutoWD(c, FirstRun);
   return f;
 }
 
 }  // namespace
 
 void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& Changed) {
-  const TCorpSteps& s = CorpSteps();
   TParticipant* party = c.Party;
   auto* corp = dynamic_cast<TCorporation*>(party);
   const bool jv160 = party && party->fRelStatus == 160;
@@ -99,56 +47,56 @@ void CalcCorporationYear(TCorpRunContext& c, bool FirstRun, std::int32_t, bool& 
   c.CDAPayable = 0;
   c.DeclaredDividends = 0;
 
-  if (!jv160) s.PartnershipInterests(c, FirstRun);  // 1
-  s.JointVentureExpenses(c, FirstRun);               // 2
-  if (corp) s.OwnNotesInterest(c, FirstRun);
-  if (!jv160) s.ConnectedShareholdings(c, FirstRun);  // 3
-  s.ClearConnectedDividendLines(c, FirstRun);         // 4
-  if (corp) s.ReceivedFromConnected(c, FirstRun);
-  s.OpeningInvestmentIncome(c, FirstRun);             // 5
-  if (!jv160) s.PortfolioIncome(c, FirstRun);         // 6
-  s.PortfolioFees(c, FirstRun);                       // 7
-  s.IncomeStatement(c, FirstRun);                     // 8
-  s.NetIncomeAndPensions(c, FirstRun);                // 9
+  if (!jv160) CorpPartnershipInterests(c, FirstRun);  // 1
+  CorpJointVentureExpenses(c, FirstRun);               // 2
+  if (corp) CorpOwnNotesInterest(c, FirstRun);
+  if (!jv160) CorpConnectedShareholdings(c, FirstRun);  // 3
+  CorpClearConnectedDividendLines(c, FirstRun);         // 4
+  if (corp) CorpReceivedFromConnected(c, FirstRun);
+  CorpOpeningInvestmentIncome(c, FirstRun);             // 5
+  if (!jv160) CorpPortfolioIncome(c, FirstRun);         // 6
+  CorpPortfolioFees(c, FirstRun);                       // 7
+  CorpIncomeStatement(c, FirstRun);                     // 8
+  CorpNetIncomeAndPensions(c, FirstRun);                // 9
   if (!jv160) {                                       // 10
-    s.Donations(c, FirstRun);
-    s.CapitalDividendAndPartIV(c, FirstRun);
-    s.CapitalGains(c, FirstRun);
-    s.LossPools(c, FirstRun);
-    s.TaxableIncome(c, FirstRun);
-    s.SmallBusinessDeduction(c, FirstRun);
-    s.ManufacturingDeduction(c, FirstRun);
-    s.ProvincialTax(c, FirstRun);
-    s.FederalTax(c, FirstRun);
+    CorpDonations(c, FirstRun);
+    CorpCapitalDividendAndPartIV(c, FirstRun);
+    CorpCapitalGains(c, FirstRun);
+    CorpLossPools(c, FirstRun);
+    CorpTaxableIncome(c, FirstRun);
+    CorpSmallBusinessDeduction(c, FirstRun);
+    CorpManufacturingDeduction(c, FirstRun);
+    CorpProvincialTax(c, FirstRun);
+    CorpFederalTax(c, FirstRun);
     // Every party's dividends are designated, a CCPC's refundable dividend tax computed.
-    s.DesignatedDividends(c, FirstRun);
-    if (ccpc) s.RefundableDividendTax(c, FirstRun);
+    CorpDesignatedDividends(c, FirstRun);
+    if (ccpc) CorpRefundableDividendTax(c, FirstRun);
   }
-  s.SummaryLines(c, FirstRun);                          // 11
-  if (FirstRun && !jv160) s.Schedule1Lines(c, FirstRun);  // 12
+  CorpSummaryLines(c, FirstRun);                          // 11
+  if (FirstRun && !jv160) CorpSchedule1Lines(c, FirstRun);  // 12
   if (corp) {                                           // 13
-    s.OwnShareRedemptions(c, FirstRun);
-    s.DividendsFromPools(c, FirstRun);
-    if (payDown) s.PayDownLiabilities(c, FirstRun);
-    s.WindUpDividendsAndCDALoans(c, FirstRun);
-    s.Schedule3DividendLines(c, FirstRun);
-    if (!FirstRun && ccpc) s.RefundReRun(c, FirstRun);
-    s.RetainedEarnings(c, FirstRun);
-    s.CashDividendsPaid(c, FirstRun);
+    CorpOwnShareRedemptions(c, FirstRun);
+    CorpDividendsFromPools(c, FirstRun);
+    if (payDown) CorpPayDownLiabilities(c, FirstRun);
+    CorpWindUpDividendsAndCDALoans(c, FirstRun);
+    CorpSchedule3DividendLines(c, FirstRun);
+    if (!FirstRun && ccpc) CorpRefundReRun(c, FirstRun);
+    CorpRetainedEarnings(c, FirstRun);
+    CorpCashDividendsPaid(c, FirstRun);
     // The corporation covers a shortfall only outside the full-year run.
-    if (payDown && CorpCashDividendSite(s, c, FirstRun)) Changed = true;
-    s.AfterCashDividends(c, FirstRun);
+    if (payDown && CorpCashDividendSite(c, FirstRun)) Changed = true;
+    CorpAfterCashDividends(c, FirstRun);
   } else if (jv161) {                                   // 14
-    s.JointVenturePortfolioNext(c, FirstRun);
-    if (!FirstRun && s.PayCashDividendsFromItems(c, FirstRun)) Changed = true;
-    s.JointVenturePaidToPartners(c, FirstRun);
-    if (payDown) s.PayDownLiabilities(c, FirstRun);
-    s.JointVentureLiabilities(c, FirstRun);
+    CorpJointVenturePortfolioNext(c, FirstRun);
+    if (!FirstRun && CorpPayCashDividendsFromItems(c, FirstRun)) Changed = true;
+    CorpJointVenturePaidToPartners(c, FirstRun);
+    if (payDown) CorpPayDownLiabilities(c, FirstRun);
+    CorpJointVentureLiabilities(c, FirstRun);
   }
   // The net worth belongs to step 14, which a joint venture of status 160 does not run.
-  if (!corp && !jv160) s.NetWorth(c, FirstRun);
-  if (!jv160) s.Valuation(c, FirstRun);                 // 15
-  if (corp) s.HeldShareYearRecords(c, FirstRun);        // 16
+  if (!corp && !jv160) CorpNetWorth(c, FirstRun);
+  if (!jv160) CorpValuation(c, FirstRun);                 // 15
+  if (corp) CorpHeldShareYearRecords(c, FirstRun);        // 16
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,12 +7,11 @@
 // CalcCorporationYear fixes the order of the steps, which run they belong to, which steps a joint
 // venture without a corporate value item (relation status 160) skips, and the only two places
 // where Changed is set (the two calls that pay cash dividends out of item incomes, second run
-// only). It reaches every step through one table, TCorpSteps, whose defaults are the step
-// routines declared below; tests put recording steps in place with TCorpStepsGuard.
+// only). It calls the step routines declared below directly.
 //
 // A step routine takes the run context (the current party, its value record, YearCalc, the line
 // tables) and FirstRun. The steps are declared below in sections, one per part of the engine, in
-// the order they run; a step that is not built yet is a pending call.
+// the order they run.
 #include <cstdint>
 #include <functional>
 
@@ -21,84 +20,6 @@
 namespace zq {
 
 class TCorpRunContext;
-
-// ---------------------------------------------------------------------------------------------
-// The step table
-
-struct TCorpSteps {
-  using TStep = std::function<void(TCorpRunContext& c, bool FirstRun)>;
-  using TFlagStep = std::function<bool(TCorpRunContext& c, bool FirstRun)>;
-
-  // 1. partnership interests held (not for a joint venture of status 160)
-  TStep PartnershipInterests;
-  // 2. the joint-venture expenses into E1 and E1_JP; the interest on the party's own notes
-  //    (corporations only)
-  TStep JointVentureExpenses;
-  TStep OwnNotesInterest;
-  // 3. shares held in other corporations of the plan (not for status 160)
-  TStep ConnectedShareholdings;
-  // 4. T3s260 and T3s2G at 0; what a corporation receives from the corporations it holds
-  TStep ClearConnectedDividendLines;
-  TStep ReceivedFromConnected;
-  // 5. the opening investment-income lines
-  TStep OpeningInvestmentIncome;
-  // 6. the year record's dividends, donated shares, portfolio gains and income (not for 160)
-  TStep PortfolioIncome;
-  // 7. the portfolio fees
-  TStep PortfolioFees;
-  // 8. the income statement
-  TStep IncomeStatement;
-  // 9. net income and the pension contributions as employer
-  TStep NetIncomeAndPensions;
-  // 10. donations to taxes (not for 160); the designated dividends; the refundable dividend tax
-  //     of a CCPC
-  TStep Donations;
-  TStep CapitalDividendAndPartIV;
-  TStep CapitalGains;
-  TStep LossPools;
-  TStep TaxableIncome;
-  TStep SmallBusinessDeduction;
-  TStep ManufacturingDeduction;
-  TStep ProvincialTax;
-  TStep FederalTax;
-  TStep DesignatedDividends;
-  TStep RefundableDividendTax;
-  // 11. the summary lines of the year
-  TStep SummaryLines;
-  // 12. the schedule 1 lines (first run, not for 160)
-  TStep Schedule1Lines;
-  // 13. a corporation's own-share redemptions, dividends from the pools, year-end cash and the
-  //     cash dividends paid
-  TStep OwnShareRedemptions;
-  TStep DividendsFromPools;
-  TStep PayDownLiabilities;  // second run, outside the full-year run (also in 14)
-  TStep WindUpDividendsAndCDALoans;
-  TStep Schedule3DividendLines;
-  TStep RefundReRun;  // second run, CCPC only
-  TStep RetainedEarnings;
-  TStep CashDividendsPaid;
-  TStep AfterCashDividends;
-  // 14. a joint venture of status 161; the net worth of every party that is not a corporation
-  TStep JointVenturePortfolioNext;
-  TStep JointVenturePaidToPartners;
-  TStep JointVentureLiabilities;
-  TStep NetWorth;
-  // 15. the party's value (not for 160)
-  TStep Valuation;
-  // 16. a corporation's held-share year records and its wind-up hand-over
-  TStep HeldShareYearRecords;
-
-  // The two change sites (second run): paying the year's cash dividends out of item incomes,
-  // and, when that reports no change, the correction of next year's portfolio value for the
-  // automatic withdrawals. Each gives true when another pass is needed.
-  TFlagStep PayCashDividendsFromItems;
-  TFlagStep CorrectPOWNextForAutoWD;
-};
-
-// The step routines below.
-TCorpSteps DefaultCorpSteps();
-TCorpSteps& CorpSteps();
-using TCorpStepsGuard = TServicesGuard<TCorpSteps, &CorpSteps>;
 
 // One party, one year: the steps in their order for FirstRun. Pass is the driver's pass number;
 // Changed is only ever set, never cleared.

@@ -9,10 +9,12 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/corporate/ZQFnCorpPension.h"
 #include "items/more/ZQFnCorpSERP.h"
+#include "projection/corporate/ZQFnRJDividendPools.h"
 #include "projection/corporate/ZQFnRJEngine.h"
 #include "projection/corporate/ZQFnRJStepUtil.h"
 
@@ -42,7 +44,7 @@ void CorpIncomeStatement(TCorpRunContext& c, bool FirstRun) {
       c.SetLine(anT125s8299, Y.v8299);
       c.SetLine(anT125s8096, s);
       c.CalcSchedule125Totals();
-      CorpSteps().Schedule1Lines(c, FirstRun);
+      CalcSchedule1Lines(c);
     }
     return;
   }

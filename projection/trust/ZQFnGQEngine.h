@@ -6,13 +6,12 @@
 //
 // CalcTrustYear fixes the order of the 23 steps, which run each belongs to, the conditions under
 // which a step is skipped, and the one place where Changed is set (the second-run calls that pay
-// the year's cash distributions out of item incomes). It reaches every step through one table,
-// TTrustSteps, whose defaults are the step routines declared below; tests put recording steps in
-// place with TTrustStepsGuard.
+// the year's cash distributions out of item incomes). It calls the step routines declared below
+// directly.
 //
 // A step routine takes the run context (the current trust, its value record, YearCalc, the line
 // tables) and FirstRun. The routines are declared below in sections, one per part of the engine,
-// in the order they run; a step that is not built yet is a pending call.
+// in the order they run.
 #include <cstdint>
 #include <functional>
 
@@ -23,57 +22,6 @@ namespace zq {
 class TrustRunContext;
 struct TPValSettlor;
 struct TPValRec;
-
-// ---------------------------------------------------------------------------------------------
-// The step table
-
-struct TTrustSteps {
-  using TStep = std::function<void(TrustRunContext& c, bool FirstRun)>;
-  // A call paying the year's cash distributions out of item incomes, for the trust (Settlor nil)
-  // or for one settlor's share; true when another pass is needed.
-  using TReduceStep = std::function<bool(TrustRunContext& c, bool FirstRun, TPValSettlor* Settlor)>;
-
-  // ---- the return (steps 1 to 17) ----
-  TStep PromissoryNotes;             // 1
-  TStep PortfolioIncome;             // 2
-  TStep Fees;                        // 3
-  TStep PensionContributions;        // 4
-  TStep OpeningPools;                // 5, in the trust's first calculation year
-  TStep PersonalPropertyLossPool;    // 5
-  TStep ReservesAndDonatedSecurities;  // 6
-  TStep CapitalGains;                // 7
-  TStep Designations;                // 8
-  TStep LossPoolsAndTaxableIncome;   // 9
-  TStep FederalTax;                  // 10
-  TStep MinimumTaxFirstPart;         // 11, unless skipped for the deemed disposition
-  TStep FederalTaxAfterMinimumTax;   // 12
-  TStep MinimumTaxSecondPart;        // 12, under the condition of step 11
-  TStep Schedule10;                  // 13
-  TStep ProvincialTax;               // 14
-  TStep ReturnTotals;                // 15
-  TStep TaxByPeriod;                 // 16
-  TStep Schedules3And4;              // 17
-  // ---- allocation, cash and closing (steps 18 to 23) ----
-  TStep PayDownLiabilities;          // 18 and 21: second run, outside the full-year run
-  TStep IncomePools;                 // 19
-  TStep SettlorsIncomeAllocation;    // 20 (first call) and 21 (second call)
-  TStep DistributeIncome;            // 20, when the trust distributes automatically
-  TStep AllocationByType;            // 20: cash on hand, allocation by type, gains pool
-  TStep SettlorsPOWNext;             // 20 and 21 (second run)
-  TStep CashPay;                     // 21
-  TReduceStep ReduceIncomesToPayCash;  // 21
-  TStep CapitalAllocation;           // 21
-  TStep CashDistributionLines;       // 21: E1, E1_D, E1_D_CP, E1_D_PNCP
-  TStep SettlorsPortfolioPays;       // 21, second run
-  TStep PromissoryNotePool;          // 21: L1 and L1_PN
-  TStep PortfolioAndNetWorth;        // 22
-  TStep TrustValue;                  // 23, unless relation status 160
-};
-
-// The step routines below.
-TTrustSteps DefaultTrustSteps();
-TTrustSteps& TrustSteps();
-using TTrustStepsGuard = TServicesGuard<TTrustSteps, &TrustSteps>;
 
 // One trust, one year: the steps in their order for FirstRun. Pass is the driver's pass number;
 // Changed is only ever set, never cleared.

@@ -2153,7 +2153,10 @@ void AddUSEngineEntries(zq::TEntries& Chart) {
       {usengine::kGiftsQCC, "Conservation gifts not deducted", ""}, {usengine::kWinnings, "Winnings", "B1s8"},
   };
   for (const auto& e : entries) {
-    if (Chart.GetEntryByID(e.ID)) continue;
+    // An entry that stores pays is kept (another block added it); a header of the default chart
+    // (which keeps the owners, its child the pays) gives way to the plain entry the tests use.
+    if (const zq::TEntry* old = Chart.GetEntryByID(e.ID); old && old->EntryType && old->EntryType->StoreType == 2)
+      continue;
     zq::TEntry* entry = AccEntry(Chart, nullptr, e.ID, 0, pays, e.Name, e.Name);
     entry->Accounts = e.Accounts;
   }

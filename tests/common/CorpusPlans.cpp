@@ -16,6 +16,7 @@
 #include "model/ZQFnModels.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/CorpusPlansMore.h"
 
 namespace zqtest::corpus {
 
@@ -274,6 +275,21 @@ const std::vector<TCorpusPlan>& CorpusPlans() {
        "annuities); retired from 2037, spending 30,000 a year more than its retirement income, the automatic "
        "withdrawals on.",
        [](PlanFixture& F) { MakeKXCouple(F); }},
+      {"us_household", PROD_KXUS,
+       "A US couple filing jointly with a dependent daughter: wages, social security, a main bank account each, an "
+       "investment account, a residence and its mortgage; retired from 2037, spending 25,000 a year more than its "
+       "social security, the automatic withdrawals on.",
+       [](PlanFixture& F) { MakeUSHousehold(F); }},
+      {"family_trust", PROD_GQ,
+       "An Ontario inter vivos family trust with its settlor and three income beneficiaries (his wife and their two "
+       "children): a main bank account of 100,000, interest income and trustee fees, its income distributed every "
+       "year by the automatic distributions, half to the wife and a quarter to each child, and paid from the account.",
+       [](PlanFixture& F) { MakeFamilyTrust(F); }},
+      {"corporations", PROD_RJ,
+       "An Ontario operating corporation claiming the small-business deduction and the holding corporation that "
+       "owns all its common shares, held by two shareholders: sales, non-eligible dividends from each, the "
+       "operating corporation's opening retained earnings and refundable dividend tax, its loan paid off in 2029.",
+       [](PlanFixture& F) { MakeCorporations(F); }},
   };
   return plans;
 }

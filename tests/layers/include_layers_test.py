@@ -83,15 +83,20 @@ def self_check():
             "tests/t.h": "",
             "high/d.cpp": "#include <filesystem>\n",
             "platform/e.cpp": "#include <filesystem>\n",
+            # a folder inside a lower folder's tree may sit in a higher layer
+            "low/f.h": '#include "low/sub/g.h"\n',
+            "low/sub/g.h": '#include "low/a.h"\n',
+            "high/h.h": '#include "low/sub/g.h"\n',
         }.items():
             os.makedirs(os.path.dirname(os.path.join(tmp, rel)), exist_ok=True)
             with open(os.path.join(tmp, rel), "w") as f:
                 f.write(text)
-        table = layer_table("## Layer order\n| 1 | platform |\n| 1 | low |\n| 2 | high |\n")
+        table = layer_table("## Layer order\n| 1 | platform |\n| 1 | low |\n| 2 | low/sub |\n| 3 | high |\n")
         got = violations(tmp, table)
         expected = ["high/c.h: includes tests/t.h, which belongs to no layer",
                     "high/d.cpp: includes <filesystem> outside platform/",
-                    "low/b.h (layer 1, low/): includes high/c.h (layer 2, high/)"]
+                    "low/b.h (layer 1, low/): includes high/c.h (layer 3, high/)",
+                    "low/f.h (layer 1, low/): includes low/sub/g.h (layer 2, low/sub/)"]
         if got != expected:
             raise SystemExit(f"the layer check itself is wrong: {got}")
 

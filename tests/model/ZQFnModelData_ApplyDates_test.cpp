@@ -265,6 +265,9 @@ TEST_F(ApplyDates, SalaryEditExtendsContributionChildren) {
   TFinItem* dcp = Item(500, "DCP", EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {{fx.Paul, 2}});
   TFinItem* mine = Item(501, "Mine", EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {}, dcp);
   TFinItem* employer = Item(502, "Employer", EncodeDate(2024, 1, 1), EncodeDate(2028, 12, 31), {}, dcp);
+  // Paul owns the plan and contributes: his contributions may run to the plan's end.
+  fx.AddPay(Item(503, "DcpOwnership", EncodeDate(2024, 1, 1), EncodeDate(2030, 12, 31), {}, dcp), 2024, 0,
+            {{fx.Paul, 100}});
   TFinItem* tfsa = Item(2333, "TFSA", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {{fx.Paul, 2}});
   TFinItem* tfsaMine = Item(501, "TfsaMine", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {}, tfsa);
   fx.AddPay(Item(503, "Ownership", EncodeDate(2024, 1, 1), EncodeDate(2060, 12, 31), {}, tfsa), 2024, 0,
@@ -283,6 +286,15 @@ TEST_F(ApplyDates, SalaryEditExtendsContributionChildren) {
     EXPECT_EQ(mine->GetLastPayYear(), 2026);
   }
   fx.Model->ApplySalaryChanges(salary);
+  // The plan's own recalculation puts the contributions within its limits and their years; each
+  // child then takes yearly copies of its last pay (2026) up to its own end.
+  for (TFinItem* k : {mine, employer}) {
+    SCOPED_TRACE(k->FName);
+    const int end = YearOf(k->dtEnd());
+    ASSERT_GT(end, 2026);
+    EXPECT_EQ(k->GetLastPayYear(), end);
+    for (int y = 2027; y <= end; ++y) EXPECT_EQ(k->PayByYear(y)->NomVal(), k->PayByYear(2026)->NomVal()) << y;
+  }
   // A tax-free account follows the contributor's last income year, once.
   EXPECT_EQ(tfsaMine->GetLastPayYear(), 2034);
   EXPECT_EQ(tfsaMine->SpecProps().Values("PrevIncomeLastYear"), "2034");

@@ -259,6 +259,38 @@ TEST_F(LifeExp, LifeInsuranceKeepsOwnedItemsWithinTheMainPlan) {
   }
 }
 
+TEST_F(LifeExp, RebuiltDefaultPaysKeepTheUsersPayers) {
+  fx.Entry(305)->DefPays = true;  // a default item of the entry pays every year
+  fx.Paul->LifeExp = EncodeDate(2045, 6, 1);
+  TFinItem* item = Item(305, "Rent", EncodeDate(2024, 1, 1), EncodeDate(2065, 12, 31),
+                        {{fx.Paul, 4}, {fx.Mary, 4}});
+  // The user took the old default (both pay until Paul's death in 2040, then Mary alone), made
+  // Paul the only payer of 2030 and left 2050 without payers.
+  for (int y = 2024; y <= 2065; ++y) {
+    TPay* pay = y <= 2040 ? fx.AddPay(item, y, 100, {{fx.Paul, 50}, {fx.Mary, 50}})
+                          : fx.AddPay(item, y, 100, {{fx.Mary, 100}});
+    if (y == 2030) {
+      pay->Clear();
+      pay->AddShare(fx.Paul, 100);
+    }
+    if (y == 2050) pay->Clear();
+  }
+
+  fx.Model->ApplyLifeExp(false);
+
+  ASSERT_EQ(item->Pays()->Count(), 2065 - 2024 + 1);
+  EXPECT_EQ(item->PayByYear(2030)->ShareVal(fx.Paul), 100);
+  EXPECT_EQ(item->PayByYear(2030)->Count(), 1);
+  for (int y : {2029, 2041, 2045}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(item->PayByYear(y)->ShareVal(fx.Paul), 50);
+    EXPECT_EQ(item->PayByYear(y)->ShareVal(fx.Mary), 50);
+  }
+  EXPECT_EQ(item->PayByYear(2046)->ShareVal(fx.Mary), 100);
+  EXPECT_EQ(item->PayByYear(2050)->Count(), 0);
+  EXPECT_EQ(item->dtEnd(), EncodeDate(2065, 12, 31));
+}
+
 // A needs model of a life-insurance analysis for Paul (2), whose partner Mary (3) files jointly.
 class LifeExpNeeds : public ::testing::Test {
 protected:

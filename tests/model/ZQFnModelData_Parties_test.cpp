@@ -289,22 +289,23 @@ protected:
     }
     if (auto* held = ItemAs<TPCShares>(h)) held->CorpUid = corp->UID;
     if (auto* held = ItemAs<TCCShares>(h)) held->CorpShareId = cls ? cls->ItemID() : 0;
-    heldClass[h] = cls;
     return h;
   }
 
-  TParticipantShares Holdings() {
-    TParticipantShares s;
-    s.CorpShareId = [this](TFinItem* fi) { return heldClass[fi] ? heldClass[fi]->FItemID : 0; };
-    // The holdings' own reading of their ownership pay props.
-    s.DecodeOwnershipPayProps = ParticipantShares().DecodeOwnershipPayProps;
-    s.HasOpsInYear = [this](TFinItem* fi, std::int32_t y) { return opsYears[fi] == y; };
-    return s;
+  // A sale of the holding's shares in Year, stored on its sell child as the holdings store it.
+  void SoldIn(TFinItem* h, std::int32_t Year) {
+    auto* held = ItemAs<TPCShares>(h);
+    held->Sell = fx.NewItem(100, h);
+    TPCSharesOpRec sale;
+    sale.OpType = PCSOP_SELL;
+    sale.Date = EncodeDate(Year, 6, 1);
+    sale.Num = 10;
+    held->aSell = {sale};
+    held->EncodeOps();
+    held->aSell.clear();
   }
 
   zqtest::PlanFixture fx;
-  std::map<TFinItem*, TFinItem*> heldClass;
-  std::map<TFinItem*, std::int32_t> opsYears;
 };
 
 TEST_F(HoldingChecks, OwnersHoldingMoreSharesThanIssued) {
@@ -317,7 +318,6 @@ TEST_F(HoldingChecks, OwnersHoldingMoreSharesThanIssued) {
   // A holding of another corporation and one before the current year do not count.
   Held(901, fx.Trust, common, {{2025, 5000, {{fx.Paul, 100}}}});
   Held(901, fx.Corp, common, {{2023, 5000, {{fx.Paul, 100}}}});
-  TParticipantSharesGuard g2(Holdings());
 
   TSharesNumErrors e;
   e.AddError(*ShareTerms(pref), 2020, TSharesList());  // cleared first
@@ -339,7 +339,6 @@ TEST_F(HoldingChecks, PartnershipInterestsAboveAHundredPercent) {
   Held(902, fx.JV, nullptr, {{2025, 60, {{fx.Paul, 100}}}, {2026, 60, {{fx.Paul, 100}}}});
   Held(902, fx.JV, nullptr, {{2025, 50, {{fx.Mary, 100}}}, {2026, 40, {{fx.Mary, 100}}}});
   Held(902, fx.Corp, nullptr, {{2026, 90, {{fx.Mary, 100}}}});  // another partnership
-  TParticipantSharesGuard g2(Holdings());
 
   TIntHashSharesList errors;
   fx.Model->ValidatePartInt(fx.JV, errors);
@@ -356,8 +355,7 @@ TEST_F(HoldingChecks, PartyOwnsSharesInAYear) {
   TFinItem* pref = ShareClass(SHRTYPE_PREF, SHRCLS_A, 100, 10, false);
   TFinItem* h1 = Held(901, fx.Corp, common, {{2025, 100, {{fx.Paul, 100}}}, {2026, 100, {{fx.Mary, 100}}}});
   Held(901, fx.Trust, pref, {{2027, 10, {{fx.Kid, 100}}}});
-  opsYears[h1] = 2026;  // Paul sold in 2026: that year still counts for him, except with year -1
-  TParticipantSharesGuard g2(Holdings());
+  SoldIn(h1, 2026);  // Paul sold in 2026: that year still counts for him, except with year -1
   TModelData& md = *fx.Model;
   const TCrpShrTypeSet common_{SHRTYPE_COMMON}, any{SHRTYPE_COMMON, SHRTYPE_PREF};
 

@@ -66,6 +66,27 @@ TEST(DefaultChartClasses, EveryFamilyRootKeepsItsOwnersInTheModelFile) {
   }
 }
 
+// A plain item (no class of its own) whose entry posts values needs its owners after the plan is
+// read again: a value is posted for the item's owners, and a model file keeps an item's owners
+// only when its entry's type stores owners, its pays only when it stores pays. Every such root
+// entry of a default chart is therefore a header that stores owners, its child the pays. Entry
+// 1449 of the Canadian chart is left as it is: the engine reads its pays by the entry's own
+// balance account.
+TEST(DefaultChartClasses, EveryPlainItemThatPostsValuesKeepsItsOwnersInTheModelFile) {
+  for (TProduct p : {PROD_KX, PROD_KXUS, PROD_RJ, PROD_GQ}) {
+    SCOPED_TRACE(ProdConsts[p].NAME);
+    TEntries chart(p, "");
+    LoadDefaultChart(chart);
+    std::vector<std::string> losing;
+    for (int i = 0; i < chart.lEntries.Count(); ++i) {
+      const TEntry* e = chart.lEntries[i];
+      if (e->ItemClassNo != 0 || e->Accounts.empty() || (p == PROD_KX && e->EntryID == 1449)) continue;
+      if (!e->EntryType || e->EntryType->StoreType != 1) losing.push_back(std::to_string(e->EntryID) + " " + e->fName);
+    }
+    EXPECT_EQ(losing, std::vector<std::string>{});
+  }
+}
+
 // The families that hold value bind a value child from the default chart, and the main bank
 // accounts bind the cash positions the engine writes.
 TEST(DefaultChartClasses, TheFamiliesBindTheirValueChildren) {

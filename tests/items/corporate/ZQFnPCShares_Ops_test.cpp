@@ -135,7 +135,7 @@ namespace {
 using namespace zq;
 using zqtest::CorporateFixture;
 
-TEST(PCSharesQueries, TheParticipantChecksReadTheHoldingsOwnOperations) {
+TEST(PCSharesQueries, AYearHoldsAnOperationRebuiltFromTheStoredBuysAndSells) {
   CorporateFixture f;
   TPCShares* s = f.NewShares(2020, 2030, {{f.Paul, 100}});
   s->aBuy = {CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 5, 1), 100, 1)};
@@ -143,16 +143,9 @@ TEST(PCSharesQueries, TheParticipantChecksReadTheHoldingsOwnOperations) {
   s->EncodeOps();
   s->aBuy.clear();
   s->aSell.clear();
-  EXPECT_TRUE(ParticipantShares().HasOpsInYear(s, 2020));
-  EXPECT_TRUE(ParticipantShares().HasOpsInYear(s, 2023));
-  EXPECT_FALSE(ParticipantShares().HasOpsInYear(s, 2021));
-  EXPECT_FALSE(ParticipantShares().HasOpsInYear(f.Account ? f.Account : s->Ownership, 2020));
-  double n, r, v, c;
-  ParticipantShares().DecodeOwnershipPayProps("90,10,2500,5", n, r, v, c);
-  EXPECT_DOUBLE_EQ(n, 90);
-  EXPECT_DOUBLE_EQ(r, 5);
-  EXPECT_DOUBLE_EQ(v, 2500);
-  EXPECT_DOUBLE_EQ(c, 10);
+  EXPECT_TRUE(s->HasOpsInYear(2020));
+  EXPECT_TRUE(s->HasOpsInYear(2023));
+  EXPECT_FALSE(s->HasOpsInYear(2021));
 }
 
 }  // namespace

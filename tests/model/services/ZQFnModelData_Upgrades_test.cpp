@@ -170,7 +170,7 @@ TEST(OldNeedsText, MissingAndUnreadableNumbersReadZero) {
 // Puts small class trees in place of the current one and of the April 2014 one for a test.
 struct TreeScope {
   TAlcClsAr savedCur, saved2014;
-  std::string savedDefaults = TModelData::DefaultSubCoefs()();
+  std::string savedDefaults = AlcDefaultSubCoefs;
   TreeScope() {
     savedCur.swap(AlcClsArCur);
     saved2014.swap(AlcClsAr201404);
@@ -178,8 +178,7 @@ struct TreeScope {
   ~TreeScope() {
     AlcClsArCur.swap(savedCur);
     AlcClsAr201404.swap(saved2014);
-    const std::string d = savedDefaults;
-    TModelData::DefaultSubCoefs() = [d] { return d; };
+    AlcDefaultSubCoefs.swap(savedDefaults);
   }
   // Four classes, the fourth with one sub-class of the given second-level nodes.
   static void Build(TAlcClsAr& tree, std::vector<std::unique_ptr<TAlcSubCls2>> subs2) {
@@ -208,7 +207,7 @@ TEST(UpgradeSubCoefs, TextsOfTheNewLayoutStayAndOlderOnesMoveToTheCurrentTree) {
   old.push_back(TreeScope::Node(0, -1, false));  // no place in the current tree
   old.push_back(TreeScope::Node(0, 2, false));
   TreeScope::Build(AlcClsAr201404, std::move(old));
-  TModelData::DefaultSubCoefs() = [] { return std::string("d0~d1~d2~d3"); };
+  AlcDefaultSubCoefs = "d0~d1~d2~d3";
   zqtest::PlanFixture fx;
   TModelData& md = *fx.Model;
 

@@ -96,10 +96,9 @@ TEST(CorpIncomeStatement, SecondRunCorrectsTheRevenueOnlyAboveAHundred) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.secondPass);
     IncomePlan p;
-    int schedule1 = 0;
-    TCorpSteps table = DefaultCorpSteps();
-    table.Schedule1Lines = [&schedule1](TCorpRunContext&, bool) { ++schedule1; };
-    TCorpStepsGuard g(table);
+    // The schedule 1 lines write the net income into P.v300; the mark shows whether they ran.
+    constexpr double kNotRun = -12345;
+    p.c.ValRec->P.v300 = kNotRun;
     p.c.SetLine(anT125s8096, 1000);
     p.c.SetLine(anT125s8299, 5000);
     p.c.ValRec->Y.v8299 = 5000;
@@ -107,7 +106,7 @@ TEST(CorpIncomeStatement, SecondRunCorrectsTheRevenueOnlyAboveAHundred) {
     CorpIncomeStatement(p.c, false);
     EXPECT_DOUBLE_EQ(p.Line(anT125s8299), k.revenue);
     EXPECT_DOUBLE_EQ(p.Line(anT125s8096), k.dividends);
-    EXPECT_EQ(schedule1, k.schedule1 ? 1 : 0);
+    EXPECT_EQ(p.c.ValRec->P.v300 != kNotRun, k.schedule1);
   }
 }
 

@@ -1,6 +1,6 @@
 // The allocation by type against the cash the trust has (each type lowers the cash of the next),
-// the calls that pay the cash distributions out of item incomes, and the full-year run that
-// posts no distributions.
+// which calls that pay the cash distributions out of item incomes clear the jointly held sources,
+// and the full-year run that posts no distributions.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -83,72 +83,35 @@ TEST(TrustAllocationByType, EachTypeLowersTheCashOfTheNext) {
   EXPECT_NEAR(p.fx.Model->CurrentTaxRate, 0.33, 1e-12);
 }
 
-// Every step a no-op but the calls that reduce item incomes, which are recorded.
-struct RecordedReduceCalls {
-  std::vector<const TPValSettlor*> calls;
-  TTrustStepsGuard guard{Steps()};
-  TTrustSteps Steps() {
-    TTrustSteps s;
-    auto none = [](TrustRunContext&, bool) {};
-    for (TTrustSteps::TStep* step :
-         {&s.PromissoryNotes, &s.PortfolioIncome, &s.Fees, &s.PensionContributions, &s.OpeningPools,
-          &s.PersonalPropertyLossPool, &s.ReservesAndDonatedSecurities, &s.CapitalGains, &s.Designations,
-          &s.LossPoolsAndTaxableIncome, &s.FederalTax, &s.MinimumTaxFirstPart, &s.FederalTaxAfterMinimumTax,
-          &s.MinimumTaxSecondPart, &s.Schedule10, &s.ProvincialTax, &s.ReturnTotals, &s.TaxByPeriod,
-          &s.Schedules3And4, &s.PayDownLiabilities, &s.IncomePools, &s.SettlorsIncomeAllocation, &s.DistributeIncome,
-          &s.AllocationByType, &s.SettlorsPOWNext, &s.CashPay, &s.CapitalAllocation, &s.CashDistributionLines,
-          &s.SettlorsPortfolioPays, &s.PromissoryNotePool, &s.PortfolioAndNetWorth, &s.TrustValue})
-      *step = none;
-    s.ReduceIncomesToPayCash = [this](TrustRunContext&, bool, TPValSettlor* Settlor) {
-      calls.push_back(Settlor);
-      return false;
-    };
-    return s;
-  }
-};
-
-TEST(TrustCashPay, OneCallForTheTrustOrOnePerSettlorFromTwoOn) {
-  for (int settlors : {0, 1, 2}) {
-    SCOPED_TRACE(settlors);
-    CashPayPlan p;
-    TPValRec& v = *p.c.ValRec;
-    v.TrustSettlors.resize(std::size_t(settlors));
-    for (bool firstRun : {true, false}) {
-      RecordedReduceCalls rec;
-      bool changed = false;
-      CalcTrustYear(p.c, firstRun, 0, changed);
-      // The first run reduces once, the second run again after the distributions are posted.
-      std::vector<const TPValSettlor*> expected;
-      for (int k = 0; k < (firstRun ? 1 : 2); ++k) {
-        if (settlors < 2) expected.push_back(nullptr);
-        else
-          for (const TPValSettlor& s : v.TrustSettlors) expected.push_back(&s);
-      }
-      EXPECT_EQ(rec.calls, expected) << (firstRun ? "first run" : "second run");
-      // Only the trust's own call, or the first settlor's, clears the jointly held sources.
-      for (const TPValSettlor* s : rec.calls) EXPECT_EQ(GqClearsJointSources(v, s), !s || s == &v.TrustSettlors[0]);
-    }
-  }
+TEST(TrustCashPay, TheTrustsOwnCallOrItsFirstSettlorsClearsTheJointlyHeldSources) {
+  CashPayPlan p;
+  TPValRec& v = *p.c.ValRec;
+  v.TrustSettlors.resize(2);
+  EXPECT_TRUE(GqClearsJointSources(v, nullptr));
+  EXPECT_TRUE(GqClearsJointSources(v, &v.TrustSettlors[0]));
+  EXPECT_FALSE(GqClearsJointSources(v, &v.TrustSettlors[1]));
 }
 
-TEST(TrustCashPay, TheFullYearRunPostsNoDistributions) {
-  for (bool fullYear : {true, false}) {
-    SCOPED_TRACE(fullYear);
-    CashPayPlan p;
-    RecordedReduceCalls rec;
-    TTrustSteps steps = TrustSteps();
-    steps.CashDistributionLines = GqCashDistributionLines;
-    TTrustStepsGuard real(steps);
-    p.dist->GetAllocItem(TIT_CASH)->SetPayValByYear(p.trust->EndOfCalcYear, 500, p.trust);
-    p.dist->GetAllocItem(TIT_PNCASH)->SetPayValByYear(p.trust->EndOfCalcYear, 200, p.trust);
-    TFullYearPassGuard pass(fullYear);
+TEST(TrustCashPay, TheYearsCashDistributionsAreExpensesOutsideTheFullYearRun) {
+  CashPayPlan p;
+  p.dist->GetAllocItem(TIT_CASH)->SetPayValByYear(p.trust->EndOfCalcYear, 500, p.trust);
+  p.dist->GetAllocItem(TIT_PNCASH)->SetPayValByYear(p.trust->EndOfCalcYear, 200, p.trust);
+  {
+    // The full-year run leaves the distributions alone: no line takes them.
+    TFullYearPassGuard pass(true);
     bool changed = false;
     CalcTrustYear(p.c, false, 0, changed);
-    EXPECT_EQ(p.r().L(anE1), fullYear ? 0 : 700);
-    EXPECT_EQ(p.r().L(anE1_D_CP), fullYear ? 0 : 500);
-    EXPECT_EQ(p.r().L(anE1_D_PNCP), fullYear ? 0 : 200);
-    EXPECT_EQ(rec.calls.size(), fullYear ? 0u : 2u);
+    EXPECT_EQ(p.r().L(anE1_D_CP), 0);
+    EXPECT_EQ(p.r().L(anE1_D_PNCP), 0);
+    EXPECT_EQ(p.Paid(TIT_CASH), 500);
+    EXPECT_EQ(p.Paid(TIT_PNCASH), 200);
   }
+  p.r().Set(anE1, 0);
+  GqCashDistributionLines(p.c, false);
+  EXPECT_EQ(p.r().L(anE1), 700);
+  EXPECT_EQ(p.r().L(anE1_D), 700);
+  EXPECT_EQ(p.r().L(anE1_D_CP), 500);
+  EXPECT_EQ(p.r().L(anE1_D_PNCP), 200);
 }
 
 }  // namespace trust_cash_pay_test

@@ -437,14 +437,6 @@ TEST(TrustReturnYear, InterestIncomeThroughTheReturnToTheTaxExpense) {
   ReturnFixture f;
   TCurDateGuard today(std::int32_t(EncodeDate(2020, 3, 1)));
   f.c.ValRec->Y.GeoIVals[GEO_CA] = 10000;
-  TTrustSteps steps = DefaultTrustSteps();
-  auto none = [](TrustRunContext&, bool) {};
-  steps.PayDownLiabilities = steps.IncomePools = steps.SettlorsIncomeAllocation = steps.DistributeIncome = none;
-  steps.AllocationByType = steps.SettlorsPOWNext = steps.CashPay = steps.CapitalAllocation = none;
-  steps.CashDistributionLines = steps.SettlorsPortfolioPays = steps.PromissoryNotePool = none;
-  steps.PortfolioAndNetWorth = steps.TrustValue = none;
-  steps.ReduceIncomesToPayCash = [](TrustRunContext&, bool, TPValSettlor*) { return false; };
-  TTrustStepsGuard g(std::move(steps));
   bool changed = false;
   CalcTrustYear(f.c, true, 0, changed);
   EXPECT_EQ(f.L(anT05), 10000);

@@ -1,5 +1,5 @@
 // The automatic pays' calls into the item families.
-#include "pipeline/ZQFnAutoPayCalls.h"
+#include "model/ZQFnAutoPayItems.h"
 
 #include "items/assets/ZQFnAsset.h"
 #include "items/loans/ZQFnBankAccount.h"

@@ -1,0 +1,85 @@
+// The US household of the corpus, read from its committed file, recalculated through the real
+// pipeline and the US edition's engine with the adjusting steps and the automatic withdrawals on,
+// to 2090.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPay.h"
+#include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "tests/common/CorpusPlansMore.h"
+#include "tests/common/CorpusTestKit.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+// The corpus's names are written in full: a runner compiles several test files as one unit.
+
+constexpr std::int32_t kPaul = 2, kMary = 3;
+
+struct Household : corpus::TStoredPlan {
+  Household() : corpus::TStoredPlan(corpus::CorpusFile("us_household"), PROD_KXUS) {}
+};
+
+TEST(USCorpus, TheHouseholdRecalculatesTo2090AndItsBalanceHolds) {
+  Household t;
+  ASSERT_NO_THROW(t.Recalc());
+  EXPECT_FALSE(t.md().BalanceIsOld());
+  corpus::ExpectFinite(corpus::Snapshot(*t.md().Balance));
+  EXPECT_GT(t.Get("T1040s1", 2030, kPaul), 0);
+  EXPECT_NE(t.Get("NW", corpus::kLast, kPaul), 0);
+
+  for (std::int32_t id : {kPaul, kMary}) {
+    SCOPED_TRACE(id);
+    // What is held outside the main bank account: the items' assets less the items' debts (the
+    // US edition keeps a cash position below 0 in the assets, not in the liabilities).
+    auto held = [&](std::int32_t y) { return t.Get("A", y, id) - t.Get("L", y, id); };
+    for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+      SCOPED_TRACE(y);
+      EXPECT_NEAR(t.Get("NW", y, id), t.Get("A1", y, id) - t.Get("L", y, id), 0.01);
+      if (y == corpus::kFirst) continue;
+      // The main bank account earns nothing: the cash position moves by the year's cash flow, and
+      // the net worth by that and by the change of what is held.
+      EXPECT_NEAR(t.Get("-2268", y, id) - t.Get("-2268", y - 1, id), t.Get("CF", y, id), 0.01);
+      EXPECT_NEAR(t.Get("NW", y, id) - t.Get("NW", y - 1, id), t.Get("CF", y, id) + held(y) - held(y - 1), 0.01);
+    }
+  }
+
+  // The mortgage is paid off in its fifteenth year and stays so.
+  EXPECT_GT(t.Get("L_MRG", corpus::kUSMortgageLastYear - 1, kPaul), 0);
+  for (std::int32_t y = corpus::kUSMortgageLastYear; y <= corpus::kLast; ++y) EXPECT_EQ(t.Get("L_MRG", y, kPaul), 0) << y;
+}
+
+TEST(USCorpus, TheHouseholdSavedAndReadAgainRecalculatesToTheSameBalance) {
+  corpus::ExpectSavedAndReadAgainRecalculatesAlike("us_household", PROD_KXUS);
+}
+
+// A year run alone starts from the balance as the year's items post it, with the years before it
+// as the full run left them, as the automatic-withdrawal solver runs a year.
+TEST(USCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
+  Household t;
+  t.Recalc();
+  const corpus::TSnapshot full = corpus::Snapshot(*t.md().Balance);
+  const std::unique_ptr<TBalance> fullRun = t.md().Balance->Clone(&t.md(), true, -1);
+  for (std::int32_t year : {2030, corpus::kUSRetired, 2060}) {
+    SCOPED_TRACE(year);
+    t.md().CalcBaseBalance(-1, false);
+    t.md().CalcPrePfBalance();
+    for (std::int32_t y = corpus::kFirst; y < year; ++y) t.md().Balance->AssignYear(fullRun.get(), y);
+    TModelData::EngineCalls().KXUSCalcPfBalance(&t.md(), true, year - corpus::kFirst, -1, true, true);
+    const corpus::TSnapshot again = corpus::Snapshot(*t.md().Balance);
+    for (const auto& [key, v] : full) {
+      if (std::get<1>(key) != year) continue;
+      auto it = again.find(key);
+      ASSERT_NE(it, again.end()) << corpus::Where(key);
+      EXPECT_NEAR(it->second, v, 1e-6) << corpus::Where(key);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zqtest

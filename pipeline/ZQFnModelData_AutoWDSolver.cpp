@@ -120,9 +120,13 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   const TItemClass deductionClass = ItemClassOf(icl::TRRSPDeduction);
   auto classIs = [](const TEntry* e, TItemClass c) { return c && e->ItemClassNo == ItemClassIndex(c); };
   // The value of exactly that person (the joint person -1 is a person of its own here, not the
-  // sum over all).
+  // sum over all), as the year began: the year's clone is what the differences are posted on, so
+  // the old values are the clone's. The balance itself holds the differences an earlier restore
+  // of the year posted; measured against it, every second restore of a year would take back the
+  // draws of the one before.
   auto balanceVal = [this](const std::string& acc, std::int32_t pid) {
-    const TAccount* a = md->Balance->Find(acc);
+    const TBalance* from = YearClone ? YearClone.get() : md->Balance.get();
+    const TAccount* a = from->Find(acc);
     const TAccountDate* y = a ? a->Find(Year) : nullptr;
     return y ? y->FindVal(pid) : 0.0;
   };

@@ -52,11 +52,12 @@ void TStudentLoan::CalcAll() {
   ClearPays();
   auto own = std::make_unique<TPay>(beginYear);
   own->SetNomVal(LoanBegins < CurDate ? 0 : LoanAmount);
+  // An item without a list of pays does not take the pay: it is gone with the call.
   TPay* mine = own.get();
-  AddPay(std::move(own));
+  if (AddPay(std::move(own)) < 0) mine = nullptr;
   if (!Ownership || !Ownership->Pays() || Ownership->Pays()->Empty()) return;
   const TPay* first = Ownership->Pays()->Get(0);
-  mine->CopySharesFrom(first);
+  if (mine) mine->CopySharesFrom(first);
   const std::int32_t firstYear = first->Year();
   auto pattern = first->Clone();
   for (std::int32_t y = beginYear; y < firstYear; ++y) {

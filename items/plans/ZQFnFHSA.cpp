@@ -176,6 +176,11 @@ void TFHSA::ApplyRate() {
       }
   // 7. The plan's projection order, then the deduction.
   TDCP::ApplyRate();
+  // The projection caps the closing withdrawal at what the account holds; in an end year it did
+  // not reach (the account holds nothing then) the marker of the whole balance is no amount and
+  // nothing is withdrawn.
+  if (TPay* wd = RetWD ? RetWD->PayByYear(YearOf(dtEnd())) : nullptr; wd && wd->NomVal() >= kWholeBalance)
+    wd->SetNomVal(0);
   CalcDed();
   // 8. Without a qualifying use the withdrawal is taxable.
   if (P && FHSATax && RetWD && fWDMethod == FHSAWD_None && startY < fWDYear && !RetWD->Pays()->Empty())

@@ -162,6 +162,10 @@ double TLRIF::CalcWDMinRate(std::int32_t Age, std::int32_t Year, double LastValu
 
 double TLRIF::CalcWDMax(std::int32_t a, std::int32_t y, double g, double v) {
   double result = -1;
+  // A savings plan that is not locked in (an ordinary, spousal or share purchase plan) becomes an
+  // ordinary income fund, which has no maximum: the locked-in fund's rules are not its own.
+  if (auto* rrsp = ItemAs<TRRSP>(this); rrsp && rrsp->RRSPType != RRSP_LIRA && rrsp->RRSPType != RRSP_LIRRSP)
+    return TRetPlan::CalcWDMax(a, y, g, v);
   // 1. What the annuities bought from the fund were worth at the end of last year.
   TFinItemList annuities;
   FindAnnuities(this, annuities, true);

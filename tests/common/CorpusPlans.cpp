@@ -14,6 +14,7 @@
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/CorpusPlansMore.h"
 
@@ -26,7 +27,7 @@ namespace {
 constexpr std::int32_t kOntario = 892;
 // The headers of the plain yearly items; each has one child entry, which holds the pays.
 constexpr std::int32_t kResidences = 880, kPersons = 9900, kEmployment = 9910, kPension = 9920, kOAS = 9930,
-                       kExpenses = 9940;
+                       kExpenses = 9940, kOtherIncome = 9950;
 
 }  // namespace
 
@@ -190,7 +191,7 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   Yearly(F, kOAS, c.Paul, kRRSPStart, kLast, 8400);
   Yearly(F, kOAS, c.Mary, kRetired, kLast, 8400);
   // The living expenses, shared by the two.
-  TFinItem* living = Yearly(F, kExpenses, c.Paul, kFirst, kRetired - 1, 95000, {{c.Paul, 50}, {c.Mary, 50}});
+  TFinItem* living = Yearly(F, kExpenses, c.Paul, kFirst, kRetired - 1, 101000, {{c.Paul, 50}, {c.Mary, 50}});
   for (std::int32_t y = kRetired; y <= kLast; ++y)
     F.AddPay(living, y, 24000 + 2 * 8400 + kRetiredShortfall, {{c.Paul, 50}, {c.Mary, 50}});
 
@@ -222,15 +223,57 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   OwnedYears(F, m->Ownership, c.Paul, 2020);
   m->CalcAll();
   c.Mortgage = m;
+
+  // Every other family the chart offers a person, added as the planner's screen adds it: the
+  // entry's item with its default children and settings for its owner. Louis is disabled, and
+  // his disability savings plan is his own.
+  c.Children[1]->SetDisabled(true);
+  for (const auto& [id, owner] : OtherFamilies(c)) {
+    TFinItem* fi = md.AddEntry(nullptr, id, owner->ID);
+    if (fi) c.Others.push_back(fi);
+  }
+  // Mary's tax-free savings account of 20,000, earning nothing, drawn after her investment account.
+  auto* tfsa = Account(F, 2333, c.Mary, 20000, 2);
+  tfsa->ApplyRate();
+  c.Tfsa = tfsa;
+  // Mary's other taxable income of 1,200 a year while she works.
+  Yearly(F, kOtherIncome, c.Mary, kFirst, kRetired - 1, 1200);
   return c;
+}
+
+std::vector<std::pair<std::int32_t, TParticipant*>> OtherFamilies(const TKXCouple& c) {
+  TParticipant* paul = c.Paul;
+  TParticipant* mary = c.Mary;
+  TParticipant* louis = c.Children[1];
+  return {
+      // loans, the line of credit, the bank accounts and the card
+      {5020, paul}, {5040, paul}, {5080, mary}, {5100, mary}, {9500, paul}, {9300, mary}, {9310, paul}, {9320, paul},
+      // insurance policies
+      {9540, paul}, {9560, mary}, {9580, paul}, {1464, mary}, {1475, paul}, {1477, mary}, {2062, paul},
+      // the rental and the other capital assets
+      {1080, paul}, {9400, mary}, {9420, paul}, {9440, mary},
+      // registered plans and accounts, pensions and government benefits
+      {1307, mary}, {1444, paul}, {1446, mary}, {1449, mary}, {1200, paul}, {1202, mary},
+      {9860, paul}, {9820, mary}, {9830, paul}, {9800, mary}, {9810, paul}, {5098, mary}, {9840, mary},
+      {9870, paul}, {9850, louis},
+      // share plans and stock options, the business, education, the will, annuities
+      {6210, paul}, {6215, paul}, {615, mary}, {6800, paul}, {6810, mary}, {-2483, paul}, {9100, paul},
+      {9130, mary}, {9160, paul}, {9190, mary},
+  };
 }
 
 const std::vector<TCorpusPlan>& CorpusPlans() {
   static const std::vector<TCorpusPlan> plans = {
       {"kx_couple", PROD_KX,
-       "An Ontario couple with two children: employment, an employer's pension and old age security, a main bank "
-       "account each, a retirement savings plan, an investment account, a residence and its mortgage; retired "
-       "from 2037, spending 30,000 a year more than its retirement income, the automatic withdrawals on.",
+       "An Ontario couple with two children, the younger disabled: employment, an employer's pension and old age "
+       "security, a main bank account each, a retirement savings plan, an investment account and a tax-free "
+       "savings account holding money, a residence and its mortgage; beside them an item of every other family "
+       "the default chart offers a person, as its screen adds it (the loans, the line of credit, the bank "
+       "accounts and the card, the life and health policies, the rental, the cottage, the vehicle and the "
+       "collectibles, every other registered plan and account, the pensions and government benefits, the share "
+       "purchase plan and the stock options, the business, the education and child care, the will, the "
+       "annuities); retired from 2037, spending 30,000 a year more than its retirement income, the automatic "
+       "withdrawals on.",
        [](PlanFixture& F) { MakeKXCouple(F); }},
       {"us_household", PROD_KXUS,
        "A US couple filing jointly with a dependent daughter: wages, social security, a main bank account each, an "
@@ -264,6 +307,14 @@ std::string CorpusReadme() {
 }
 
 bool WritePlan(const TCorpusPlan& Plan, const std::string& FileName, std::string& Error) {
+  // What a plan draws at random (the items' UIDs, a new loan's hash: both mix the clock with the
+  // random generator) comes from one fixed seed and one fixed time, so that the plan is made the
+  // same each time; the clock is the system's again afterwards.
+  struct TClockGuard {
+    TClockGuard() { SetFixedNow(EncodeDate(kFirst, 1, 1)); }
+    ~TClockGuard() { SetNowSource(nullptr); }
+  } clock;
+  RandSeed(86);
   TModelInfoRec info;
   PlanFixture f(Plan.Product, FileName, nullptr, &info);
   Plan.Make(f);

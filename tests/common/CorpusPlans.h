@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ZQFnDecl.h"
@@ -22,13 +23,17 @@ inline constexpr std::int32_t kFirst = 2024, kLast = 2090;
 //         paying its minimum withdrawal from his 65th year, drawn second by the automatic
 //         withdrawals; the residence bought in 2020 for 600,000 and its mortgage of 200,000 taken
 //         in 2020 and paid off over 20 years at 4 % (its last payment in 2039).
-//   Mary: employment earnings of 60,000 to 2036; old age security of 8,400 from 2037; the
-//         investment account of 80,000, drawn first.
-//   Living expenses, shared half and half: 95,000 a year while either works; from 2037, when both
+//   Mary: employment earnings of 60,000 to 2036 and other taxable income of 1,200 a year to 2036;
+//         old age security of 8,400 from 2037; the investment account of 80,000, drawn first,
+//         and the tax-free savings account of 20,000, drawn second.
+//   Living expenses, shared half and half: 101,000 a year while either works; from 2037, when both
 //         are retired, their gross retirement income (24,000 + 2 x 8,400) plus kRetiredShortfall.
 // Both principals let the automatic withdrawals draw from their plans and accounts. The plain
 // yearly items are headers of the default chart (the persons of the years, employment, pension,
-// old age security, living expenses), each with one child holding the pays.
+// old age security, living expenses, other income), each with one child holding the pays. Every
+// other family the chart offers a person is added as its screen adds it (OtherFamilies), with its
+// default children and settings and nothing in it; Louis (the younger child) is disabled and holds
+// the disability savings plan.
 inline constexpr double kRetiredShortfall = 30000;
 inline constexpr std::int32_t kRetired = 2037, kRRSPStart = 2035, kMortgageLastYear = 2039;
 
@@ -45,7 +50,12 @@ struct TKXCouple {
   zq::TFinItem* Home = nullptr;        // the residence (entry 1)
   zq::TFinItem* Mortgage = nullptr;    // its mortgage (entry 5000)
   std::vector<zq::TFinItem*> Banks;    // Paul's and Mary's main bank accounts (entry 948)
+  zq::TFinItem* Tfsa = nullptr;        // Mary's tax-free savings account (entry 2333)
+  std::vector<zq::TFinItem*> Others;   // the items of OtherFamilies, in their order
 };
+// The entries of the families the default chart offers a person that the couple holds beside the
+// items above, each with the person it is added for (the owner the screen adds it for).
+std::vector<std::pair<std::int32_t, zq::TParticipant*>> OtherFamilies(const TKXCouple& Couple);
 // Fills the fixture's model (of the Canadian product) with the couple.
 TKXCouple MakeKXCouple(PlanFixture& F);
 

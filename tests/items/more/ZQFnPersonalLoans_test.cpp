@@ -110,6 +110,16 @@ TEST_F(ArrearsTest, AnExistingStudentLoanCarriesItsBalanceFromTheYearBeforeTheCu
   EXPECT_EQ(loan->SpecProps().Values("LoanAmount"), "5000");
 }
 
+// The student loan of the default chart keeps its owners, not pays, on the loan itself: the pay of
+// the year the loan begins has no list to go to and is dropped, and nothing of it is used after.
+TEST_F(ArrearsTest, AStudentLoanAddedFromTheDefaultChartCalculates) {
+  auto* loan = ItemAs<TStudentLoan>(fx.Model->AddEntry(nullptr, 5100, fx.Paul->ID));
+  ASSERT_NE(loan, nullptr);
+  ASSERT_EQ(loan->Pays(), nullptr);
+  EXPECT_NO_THROW(loan->CalcAll());
+  ASSERT_NE(loan->Ownership, nullptr);
+}
+
 TEST_F(ArrearsTest, DirectorFeesFromMonthlyAmountsSumTheMonthsLeft) {
   auto* f = Make<TShDirectorFees>(m::kDirectorFees, fx.Paul);
   f->SetdtStart(EncodeDate(2024, 1, 1));

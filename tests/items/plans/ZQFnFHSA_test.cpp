@@ -18,7 +18,8 @@ using namespace zq;
 
 // An account of the person opened on 1 January of the year.
 TFHSA* MakeFHSA(PlanFixture& F, TParticipant* Owner, std::int32_t Opened, std::int32_t EntryID = savings::kFHSA) {
-  auto* f = ItemAs<TFHSA>(SavingsPlan(F, EntryID, Owner, {2024, 2025, 2026, 2027, 2028, 2029, 2030}));
+  auto* f = ItemAs<TFHSA>(SavingsPlan(F, EntryID, Owner, {2024, 2025, 2026, 2027, 2028, 2029, 2030, 2031, 2032,
+                                                         2033, 2034, 2035, 2036, 2037, 2038, 2039}));
   EXPECT_NE(f, nullptr);
   DateTree(f, EncodeDate(Opened, 1, 1), EncodeDate(Opened + 30, 12, 31));
   f->fValue = 20000;
@@ -31,6 +32,7 @@ void ExpectWholeBalanceWithdrawn(TFHSA* f, std::int32_t Year, TParticipant* Owne
   const TPay* wd = f->RetWD->PayByYear(Year);
   ASSERT_NE(wd, nullptr);
   EXPECT_GT(wd->NomVal(), 0);
+  EXPECT_LT(wd->NomVal(), TFHSA::kWholeBalance);
   ASSERT_EQ(wd->Count(), 1);
   EXPECT_EQ(wd->Get(0)->Party, Owner);
   EXPECT_EQ(wd->Get(0)->Share, 100);
@@ -85,6 +87,22 @@ TEST(FHSA, ClosesInTheYearOfAge71BeforeFifteenYears) {
   // A qualifying withdrawal of the whole balance in the closing year; nothing taxable.
   ExpectWholeBalanceWithdrawn(f, 2035, fx.Paul);
   EXPECT_TRUE(f->FHSATax->Pays()->Empty());
+}
+
+// The whole balance is asked for by a marker amount that the projection replaces by what the
+// account holds. A closing year the projection does not reach (the account holds no value then)
+// withdraws nothing: the marker never reaches the balance as an amount.
+TEST(FHSA, AClosingYearBeyondTheAccountsValuesWithdrawsNothing) {
+  PlanFixture fx;
+  auto* f = ItemAs<TFHSA>(SavingsPlan(fx, savings::kFHSA, fx.Paul, {2024, 2025, 2026}));
+  ASSERT_NE(f, nullptr);
+  DateTree(f, EncodeDate(2024, 1, 1), EncodeDate(2054, 12, 31));
+  f->fValue = 20000;
+  f->ApplyRate();
+  ASSERT_EQ(YearOf(f->dtEnd()), 2039);  // fifteen years from January 2024
+  const TPay* wd = f->RetWD->PayByYear(2039);
+  ASSERT_NE(wd, nullptr);
+  EXPECT_EQ(wd->NomVal(), 0);
 }
 
 TEST(FHSA, BuyingAPrincipalResidenceClosesTheAccountThatYear) {

@@ -6,6 +6,7 @@
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnResidences.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/items/plans/IncomeFundTestUtil.h"
@@ -149,6 +150,25 @@ TEST_F(LRIFTest, TheLifeIncomeFundMaximumFollowsTheJurisdiction) {
     f->ApplyPRIFRule = c.Prescribed;
     f->CalcPrevYearGrow = c.PrevGrow;
     EXPECT_NEAR(f->CalcWDMax(c.Age, 2027, g, v), c.Expected, 1e-6);
+  }
+}
+
+// A retirement savings plan follows the life income fund's maximum only when it is locked in: an
+// ordinary, spousal or share purchase plan becomes an ordinary income fund, which has none.
+TEST_F(LRIFTest, OnlyALockedInSavingsPlanTakesTheLifeIncomeFundMaximum) {
+  const struct {
+    TRRSPType Type;
+    double Expected;
+  } cases[] = {{RRSP_RRSP, -1}, {RRSP_SPS, -1}, {RRSP_ESPP, -1}, {RRSP_LIRA, 100000 * 0.0685},
+               {RRSP_LIRRSP, 100000 * 0.0685}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.Type));
+    auto* plan = dynamic_cast<TRRSP*>(LoadedPlan(F, 1239, F.Paul, {2025, 2026, 2027, 2028}));
+    ASSERT_NE(plan, nullptr);
+    plan->RRSPType = c.Type;
+    plan->PlanTYPE = 0;
+    plan->Province = 892;
+    EXPECT_NEAR(plan->CalcWDMax(60, 2027, 4000, 100000), c.Expected, 1e-6);
   }
 }
 

@@ -10,9 +10,14 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnEntries_Default.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
@@ -51,7 +56,8 @@ struct StoredPlan {
   }
 };
 
-// Every value of the balance: (account, year, person) -> value.
+// Every value of the balance that is not 0: (account, year, person) -> value. A value of 0 and
+// no value are the same balance.
 using TSnapshot = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
 TSnapshot Snapshot(const TBalance& B) {
   TSnapshot s;
@@ -59,7 +65,8 @@ TSnapshot Snapshot(const TBalance& B) {
     const TAccount* a = B.GetAccount(i);
     for (int j = 0; a && j < a->Count(); ++j) {
       const TAccountDate* d = a->AccountDate(j);
-      for (const TAccountVal* v : *d) s[{B.Strings(i), d->Year, v->PeopleID}] = v->Val();
+      for (const TAccountVal* v : *d)
+        if (v->Val() != 0) s[{B.Strings(i), d->Year, v->PeopleID}] = v->Val();
     }
   }
   return s;
@@ -99,6 +106,31 @@ struct Couple : StoredPlan {
   TFinItem* Owned(std::int32_t EntryID, std::int32_t ID) { return md().FindByEntryIDOwned({EntryID}, ID); }
   void Recalc(bool Solver = true) { md().CalcBalance(-1, Solver, false, true); }
 };
+
+// Every family the Canadian default chart offers a person (each entry at the top of the chart, of
+// whatever item class) has an item in the couple's plan. The joint main bank account is the one
+// left out: a plan keeps either one main account per principal or a joint one, and the couple
+// keeps one each.
+TEST(KXCorpus, TheCoupleHoldsAnItemOfEveryFamilyTheChartOffersAPerson) {
+  Couple t;
+  TEntries chart(PROD_KX, "");
+  LoadDefaultChart(chart);
+  std::vector<std::string> missing;
+  std::map<std::string, int> classes;
+  for (int i = 0; i < chart.lEntries.Count(); ++i) {
+    const std::int32_t id = chart.lEntries[i]->EntryID;
+    if (id == 6213) continue;
+    TEntry* e = t.fx.Entry(id);
+    ASSERT_NE(e, nullptr) << id;
+    const std::string cls(ItemClassForEntry(e)->ClassName());
+    TFinItemList items;
+    t.md().FindByEntryID(&items, {id}, false);
+    classes[cls] += items.Count();
+    if (items.Count() == 0) missing.push_back(std::to_string(id) + " " + e->fName + " (" + cls + ")");
+  }
+  EXPECT_EQ(missing, std::vector<std::string>{});
+  EXPECT_GE(classes.size(), 40u);
+}
 
 TEST(KXCorpus, TheCoupleRecalculatesTo2090AndItsBalanceHolds) {
   Couple t;
@@ -182,22 +214,124 @@ TEST(KXCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
       // the full run left as its last year made them: not a value of the year run again.
       if (std::get<1>(key) != year || std::get<0>(key) == "PT_ACBALL") continue;
       auto it = again.find(key);
-      ASSERT_NE(it, again.end()) << std::get<0>(key) << " " << std::get<2>(key);
-      EXPECT_NEAR(it->second, v, 1e-6) << std::get<0>(key) << " " << std::get<2>(key);
+      EXPECT_NEAR(it == again.end() ? 0.0 : it->second, v, 1e-6) << std::get<0>(key) << " " << std::get<2>(key);
+    }
+    for (const auto& [key, w] : again) {
+      if (std::get<1>(key) != year || std::get<0>(key) == "PT_ACBALL") continue;
+      EXPECT_TRUE(full.count(key)) << std::get<0>(key) << " " << std::get<2>(key) << " " << w;
     }
   }
 }
 
+// ---- the automatic withdrawals of the couple ----
+
+// A principal's automatic-withdrawal sources in the order its settings give (the investment
+// account is Mary's, the retirement savings plan Paul's), with what each holds at the end of a
+// year and what it paid out in the year beyond what it must pay anyway (a plan's minimum
+// withdrawal). Nothing the couple holds grows, so what a source pays is what its value falls by.
+struct Sources {
+  Couple& t;
+  std::vector<TFinItem*> items;
+  Sources(Couple& T, std::int32_t ID) : t(T), items(T.md().RetAutoWDItems(ID, false)) {}
+  static double Held(TFinItem* fi, std::int32_t Year) {
+    auto* pf = dynamic_cast<TPortfolio*>(fi);
+    return pf && pf->Ownership ? ItemPayValByYear(pf->Ownership, Year) : 0;
+  }
+  static double Drawn(TFinItem* fi, std::int32_t Year) {
+    double required = 0;
+    if (auto* plan = dynamic_cast<TRetPlan*>(fi); plan && plan->RetWD)
+      if (const TPay* p = plan->RetWD->PayByYear(Year)) required = std::max(0.0, StrToFloatDefDot(GetNthToken(p->Props(), ",", 1), 0));
+    return Held(fi, Year - 1) - Held(fi, Year) - required;
+  }
+  double Left(std::int32_t Year) const {
+    double v = 0;
+    for (TFinItem* fi : items) v += Held(fi, Year);
+    return v;
+  }
+};
+
+// The couple recalculated once with the solver and once without, for the tests of the solver.
+class KXCorpusSolver : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    off_ = std::make_unique<Couple>();
+    off_->Recalc(false);
+    on_ = std::make_unique<Couple>();
+    on_->Recalc(true);
+  }
+  static void TearDownTestSuite() {
+    on_.reset();
+    off_.reset();
+  }
+  static std::unique_ptr<Couple> on_, off_;
+  Couple& on = *on_;
+  Couple& off = *off_;
+};
+std::unique_ptr<Couple> KXCorpusSolver::on_, KXCorpusSolver::off_;
+
+// Every year in which a principal's sources still hold money at its end, the solver keeps the
+// principal's cash position at or above -500; without the solver the position falls below -500
+// in such years. Paul's retirement savings plan pays beyond its minimum from 2037, his first year
+// short of cash, and is spent in 2076; Mary draws on her investment account from 2024, and on it
+// and then her tax-free savings account until both are spent in 2039.
+TEST_F(KXCorpusSolver, KeepsEachPrincipalsCashWhileItsSourcesLast) {
+  for (std::int32_t id : {kPaul, kMary}) {
+    SCOPED_TRACE(id);
+    const Sources sources(on, id);
+    ASSERT_FALSE(sources.items.empty());
+    int held = 0, shortWithout = 0;
+    for (std::int32_t y = kFirst; y <= kLast; ++y) {
+      if (sources.Left(y) <= 50) continue;
+      ++held;
+      EXPECT_GE(on.Get("-2268", y, id), -500) << y;
+      if (off.Get("-2268", y, id) < -500) ++shortWithout;
+    }
+    EXPECT_GE(held, 10);
+    EXPECT_GE(shortWithout, 2);
+    // Once the sources are spent, the shortfall is the principal's again.
+    EXPECT_LT(sources.Left(kLast), 50);
+    EXPECT_LT(on.Get("-2268", kLast, id), -500);
+  }
+}
+
+// Each principal draws from its sources in the order its settings give: a source pays beyond what
+// it must only in a year that ends with every source before it spent. Mary's tax-free savings
+// account (her second) first pays in 2039, when her investment account runs out.
+TEST_F(KXCorpusSolver, DrawsEachPrincipalsSourcesInTheirOrder) {
+  Couple& t = on;
+  // Mary's first source is her investment account, Paul's his retirement savings plan.
+  EXPECT_EQ(Sources(t, kMary).items.front(), t.Owned(2232, kMary));
+  EXPECT_EQ(Sources(t, kPaul).items.front(), t.Owned(1239, kPaul));
+  const Sources mary(t, kMary);
+  ASSERT_GE(mary.items.size(), 2u);
+  EXPECT_EQ(mary.items[1], t.Owned(2333, kMary));
+  for (std::int32_t y = kFirst + 1; y < 2039; ++y) EXPECT_LE(Sources::Drawn(mary.items[1], y), 1) << y;
+  EXPECT_GT(Sources::Drawn(mary.items[1], 2039), 1000);
+  for (std::int32_t id : {kPaul, kMary}) {
+    SCOPED_TRACE(id);
+    const Sources s(t, id);
+    int draws = 0;
+    for (std::int32_t y = kFirst + 1; y <= kLast; ++y)
+      for (std::size_t i = 0; i < s.items.size(); ++i) {
+        if (Sources::Drawn(s.items[i], y) <= 1) continue;
+        ++draws;
+        for (std::size_t j = 0; j < i; ++j) EXPECT_LE(Sources::Held(s.items[j], y), 50) << y << " " << i;
+      }
+    EXPECT_GT(draws, 0);
+  }
+}
+
 // From 2037 both are retired and their expenses run 30,000 a year above their gross income. Paul's
-// cash position of 2036 is 7,305.02 and his cash flow of 2037 without a draw beyond the plan's
-// minimum withdrawal (5,774) is -11,786.20, so that his cash position would fall to -4,481.19: the
-// solver draws the rest from his retirement savings plan, its withdrawal of 2037 rising above the
-// minimum until the position is back above -500. Without the solver the plan pays its minimum
-// only and the position falls below -500.
-TEST(KXCorpus, TheSolverDrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
-  Couple on, off;
-  on.Recalc(true);
-  off.Recalc(false);
+// first year of drawing, by hand: his cash position of 2036 is 4,244.90. In 2037 his income is the
+// pension of 24,000, old age security of 8,400 and the plan's minimum withdrawal of 5,774: 38,174,
+// taxed 430.44 (Ontario; no federal tax); his cash flow is -11,434.96 and his cash position would
+// fall to -7,190.06. The solver grosses the need up for the tax it estimates and draws 6,716 more
+// from the plan (a withdrawal of 12,490): taxable income 44,890, and the year's return, with the
+// same credits, comes to no tax. The cash flow becomes -11,434.96 + 6,716 + 430.44 = -4,288.52 and
+// the position 4,244.90 - 4,288.52 = -43.62. The solver stops there: it takes no need smaller than
+// 200 from a retirement plan. Without the solver the plan pays its minimum only and the position
+// falls below -500.
+TEST_F(KXCorpusSolver, DrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
   auto withdrawn = [](Couple& t, std::int32_t Year) {
     auto* rrsp = dynamic_cast<TRetPlan*>(t.Owned(1239, kPaul));
     return rrsp && rrsp->RetWD ? rrsp->RetWD->NomValByYear(Year) : 0.0;
@@ -207,10 +341,16 @@ TEST(KXCorpus, TheSolverDrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
   EXPECT_NEAR(on.Get("-2268", first - 1, kPaul), off.Get("-2268", first - 1, kPaul), 0.01);
   EXPECT_GT(on.Get("-2268", first - 1, kPaul), 0);
   EXPECT_NEAR(withdrawn(on, first - 1), withdrawn(off, first - 1), 0.5);
-  // The first year of drawing.
+  // The first year of drawing: what the plan pays beyond its minimum, less the tax on it, is
+  // what the cash flow gains.
   EXPECT_LT(off.Get("-2268", first, kPaul), -500);
   EXPECT_GE(on.Get("-2268", first, kPaul), -500);
-  EXPECT_GT(withdrawn(on, first), withdrawn(off, first) + 3000);
+  EXPECT_LT(on.Get("-2268", first, kPaul), 0);
+  const double extra = withdrawn(on, first) - withdrawn(off, first);
+  EXPECT_GT(extra, 3000);
+  EXPECT_NEAR(on.Get("TI1", first, kPaul) - off.Get("TI1", first, kPaul), extra, 0.5);
+  EXPECT_NEAR(on.Get("CF", first, kPaul) - off.Get("CF", first, kPaul),
+              extra - (on.Get("E1_IT", first, kPaul) - off.Get("E1_IT", first, kPaul)), 0.01);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ZQFnEntries_Default.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/corporate/ZQFnCDiv.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "tests/common/PlanFixture.h"
@@ -126,6 +128,22 @@ TEST(DefaultChartClasses, TheYearlyClassItemsAreTheirOwnersAfterThePlanIsReadAga
     ASSERT_TRUE(owners && owners->Count() > 0);
     EXPECT_EQ(owners->Get(0)->Party->ID, owner);
     EXPECT_EQ(again->FindByEntryIDOwned({c.entry}, fx.Mary->ID, true), nullptr);
+  }
+}
+
+// A corporation's dividend items of the entries the corporate engine reads by ID are the balance's
+// dividend records of their kinds: what is declared on -1044, -1046 and -1047 is the capital,
+// eligible and other dividend that the corporation owes, what -7313, -7314 and -8200 hold is paid.
+TEST(DefaultChartClasses, TheCorporateDividendEntriesAreTheRecordsOfTheirKinds) {
+  const std::pair<std::int32_t, TDivType> cases[] = {{-1044, DIV_CDA},    {-1046, DIV_GRIP},
+                                                     {-1047, DIV_LRIP},   {-7313, DIV_CASH},
+                                                     {-7314, DIV_CASH_PN}, {-8200, DIV_AUTOWD}};
+  for (const auto& [entry, kind] : cases) {
+    SCOPED_TRACE(entry);
+    zqtest::PlanFixture fx(PROD_RJ);
+    auto* d = dynamic_cast<TCDiv*>(fx.Model->AddEntry(nullptr, entry, fx.Corp->ID));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->DivType, kind);
   }
 }
 

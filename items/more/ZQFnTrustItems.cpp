@@ -82,6 +82,41 @@ void TrWalkMonths(TDateTime First, TDateTime Last, F f) {
 
 bool TrBeforePlanDate(TDateTime d) { return TrKey(d) < CurDate; }
 
+// The sum of the values of List at the month ends from First to Last (as TrWalkMonths gives
+// them) whose day Keep accepts, in ascending order. The list holds few values in the range, so
+// its records there are read instead of every month: a record counts when its day is a month end,
+// the month ends counted on from the first one by the lengths of the months.
+template <class F>
+double TrSumMonthEnds(const TIndDblList& List, TDateTime First, TDateTime Last, F Keep) {
+  int y = 0, m = 0, d = 0;
+  DecodeDate(First, y, m, d);
+  std::int32_t monthEnd = TrKey(TrEndOfMonth(y, m));
+  const std::int32_t first = monthEnd, last = TrKey(Last);
+  double r = 0;
+  // The walk stops after 1,200 months; so long a range is walked.
+  if (last - first > 36000) {
+    TrWalkMonths(First, Last, [&](TDateTime d) {
+      if (Keep(TrKey(d))) r += List.GetVal(TrKey(d));
+    });
+    return r;
+  }
+  int i = 0;
+  List.Find(first, i);
+  for (; i < List.Count(); ++i) {
+    const TIndDblObjRec* rec = List.Items(i);
+    if (rec->Ind > last) break;
+    while (rec->Ind > monthEnd) {
+      if (++m > 12) {
+        m = 1;
+        ++y;
+      }
+      monthEnd += DaysInAMonth(y, m);
+    }
+    if (rec->Ind == monthEnd && Keep(rec->Ind)) r += rec->Val;
+  }
+  return r;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -357,27 +392,18 @@ double TTrBenefAllocation::PayValByYear(TDateTime EndOfYear, const TTrust* Trust
                                         bool FullYear) const {
   TDateTime S, E;
   TrTaxYear(Trust, EndOfYear, TaxableYear, S, E);
-  double r = 0;
-  TrWalkMonths(S, E, [&](TDateTime d) {
-    if (FullYear || !TrBeforePlanDate(d)) r += SinglePayments.GetVal(TrKey(d));
-  });
-  return r;
+  return TrSumMonthEnds(SinglePayments, S, E, [&](std::int32_t d) { return FullYear || !(d < CurDate); });
 }
 
 double TTrBenefAllocation::PayValByYearManual(TDateTime EndOfYear, const TTrust* Trust, bool TaxableYear) const {
   TDateTime S, E;
   TrTaxYear(Trust, EndOfYear, TaxableYear, S, E);
-  double r = 0;
-  TrWalkMonths(S, E, [&](TDateTime d) { r += ManualSinglePayments.GetVal(TrKey(d)); });
-  return r;
+  return TrSumMonthEnds(ManualSinglePayments, S, E, [](std::int32_t) { return true; });
 }
 
 double TTrBenefAllocation::PayValForDates(TDateTime dtStartPay, TDateTime dtEndPay, bool FullVal) const {
-  double r = 0;
-  TrWalkMonths(dtStartPay, dtEndPay, [&](TDateTime d) {
-    if (FullVal || !TrBeforePlanDate(d)) r += SinglePayments.GetVal(TrKey(d));
-  });
-  return r;
+  return TrSumMonthEnds(SinglePayments, dtStartPay, dtEndPay,
+                        [&](std::int32_t d) { return FullVal || !(d < CurDate); });
 }
 
 void TTrBenefAllocation::UpdateForMonthlyPayments() {

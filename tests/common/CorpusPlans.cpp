@@ -287,8 +287,10 @@ const std::vector<TCorpusPlan>& CorpusPlans() {
        [](PlanFixture& F) { MakeFamilyTrust(F); }},
       {"corporations", PROD_RJ,
        "An Ontario operating corporation claiming the small-business deduction and the holding corporation that "
-       "owns all its common shares, held by two shareholders: sales, non-eligible dividends from each, the "
-       "operating corporation's opening retained earnings and refundable dividend tax, its loan paid off in 2029.",
+       "owns all its common shares, held by two shareholders: sales, non-eligible dividends declared by each and "
+       "not paid (what the holding corporation is owed by the operating one), the operating corporation valued "
+       "at its equity (what the holding corporation's shares of it are worth), its opening retained earnings and "
+       "refundable dividend tax, its loan paid off in 2029.",
        [](PlanFixture& F) { MakeCorporations(F); }},
   };
   return plans;

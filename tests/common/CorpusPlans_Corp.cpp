@@ -26,7 +26,8 @@ namespace {
 
 // The entries of the corporate chart the plan uses.
 constexpr std::int32_t kCorporationsOfYears = 9970, kSales = 9971, kOntario = 892, kShareClass = 9600,
-                       kHolding = 9610, kDividends = 9660, kSheet = 9650, kRDTOH = 847, kLoan = 5000;
+                       kHolding = 9610, kDeclaredDividends = -1047, kSheet = 9650, kRDTOH = 847, kLoan = 5000,
+                       kValueHeader = 9995;
 // Common shares of class A: 100 issued at 10 each, participating in dividends.
 constexpr const char* kCommonShares = ";;1;1;100;1;10;10;0;0;0;0;1";
 
@@ -73,15 +74,36 @@ void Holds(PlanFixture& F, TCorporation* Corp, TCorpShare* Class, TParticipant* 
   h->EncodeSpecProps();
 }
 
-// Non-eligible dividends of Value a year on the corporation's common shares, typed.
+// Non-eligible dividends of Value a year declared on the corporation's common shares, typed.
 void Dividends(PlanFixture& F, TCorporation* Corp, double Value) {
-  TFinItem* fi = Loaded(F, kDividends, Corp, kFirst);
+  TFinItem* fi = Loaded(F, kDeclaredDividends, Corp, kFirst);
   fi->SpecProps().SetValue("DivType", std::to_string(DIV_LRIP));
   fi->DecodeSpecProps();
   auto* d = ItemAs<TCDiv>(fi);
   d->InpType = CDivINP_MAN;
   for (std::int32_t y = kFirst; y <= kLast; ++y) d->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, y)->SetValue(Value);
   d->FinishEdit();
+}
+
+// The corporation's valuation item (under its header, which holds the corporation), valuing the
+// corporation at its equity: what its holders' shares are worth each year.
+void Valued(PlanFixture& F, TCorporation* Corp) {
+  TFinItem* header = F.NewItem(kValueHeader);
+  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners->AddShare(Corp, kOwnerFlagOwner);
+  header->SetdtStart(EncodeDate(kFirst, 1, 1));
+  header->SetdtEnd(EncodeDate(kLast, 12, 31));
+  TFinItem* value = F.NewItem(header->Entry()->Children.Get(0), header);
+  value->SetdtStart(header->dtStart());
+  value->SetdtEnd(header->dtEnd());
+  for (const auto& c : value->Entry()->Children) {
+    TFinItem* ch = F.NewItem(c.get(), value);
+    ch->SetdtStart(value->dtStart());
+    ch->SetdtEnd(value->dtEnd());
+  }
+  value->SpecProps().SetValue("ValueType", std::to_string(CVAL_EQL));
+  value->DecodeSpecProps();
+  value->AfterLoaded();
 }
 
 }  // namespace
@@ -126,6 +148,9 @@ void MakeCorporations(PlanFixture& F) {
   Yearly(F, kSales, opco, kFirst, kLast, kOpcoSales);
   Dividends(F, opco, kOpcoDividends);
   Dividends(F, holdco, kHoldcoDividends);
+
+  // Opco is valued at its equity, which is what Holdco's shares of it are worth.
+  Valued(F, opco);
 
   // Opco's opening balance sheet and its refundable dividend tax on hand.
   TFinItem* sheet = Loaded(F, kSheet, opco, kFirst);

@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/ZQFnEntries_Default.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/corporate/ZQFnCDiv.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
 
 namespace {
 
@@ -66,13 +71,13 @@ TEST(DefaultChartClasses, EveryFamilyRootKeepsItsOwnersInTheModelFile) {
   }
 }
 
-// A plain item (no class of its own) whose entry posts values needs its owners after the plan is
-// read again: a value is posted for the item's owners, and a model file keeps an item's owners
-// only when its entry's type stores owners, its pays only when it stores pays. Every such root
-// entry of a default chart is therefore a header that stores owners, its child the pays. Entry
-// 1449 of the Canadian chart is left as it is: the engine reads its pays by the entry's own
-// balance account.
-TEST(DefaultChartClasses, EveryPlainItemThatPostsValuesKeepsItsOwnersInTheModelFile) {
+// An item whose entry posts values needs its owners after the plan is read again: a value is
+// posted for the item's owners, and the engines find a person's or a corporation's item by its
+// owners. A model file keeps an item's owners only when its entry's type stores owners, its pays
+// only when it stores pays. Every root entry of a default chart that posts values, of a class of
+// its own or none, therefore stores owners: a yearly item is a header that stores owners, its
+// child (which keeps the entry ID the engines read) the pays.
+TEST(DefaultChartClasses, EveryItemThatPostsValuesKeepsItsOwnersInTheModelFile) {
   for (TProduct p : {PROD_KX, PROD_KXUS, PROD_RJ, PROD_GQ}) {
     SCOPED_TRACE(ProdConsts[p].NAME);
     TEntries chart(p, "");
@@ -80,10 +85,65 @@ TEST(DefaultChartClasses, EveryPlainItemThatPostsValuesKeepsItsOwnersInTheModelF
     std::vector<std::string> losing;
     for (int i = 0; i < chart.lEntries.Count(); ++i) {
       const TEntry* e = chart.lEntries[i];
-      if (e->ItemClassNo != 0 || e->Accounts.empty() || (p == PROD_KX && e->EntryID == 1449)) continue;
+      if (e->Accounts.empty()) continue;
       if (!e->EntryType || e->EntryType->StoreType != 1) losing.push_back(std::to_string(e->EntryID) + " " + e->fName);
     }
     EXPECT_EQ(losing, std::vector<std::string>{});
+  }
+}
+
+// The yearly items of a class of their own, added for their owner as a planner's screen adds them,
+// are that owner's alone after the plan is saved and read again, found by the entry ID the engines
+// read them by (an item that has lost its owners is found for every party).
+TEST(DefaultChartClasses, TheYearlyClassItemsAreTheirOwnersAfterThePlanIsReadAgain) {
+  struct Case {
+    TProduct product;
+    std::int32_t entry;
+    bool corporate;  // owned by the corporation, else by Paul
+  } cases[] = {
+      {PROD_KX, 1446, false},    {PROD_KX, 1449, false},   {PROD_KX, 1202, false},
+      {PROD_KX, 6800, false},    {PROD_KX, 6810, false},   {PROD_KXUS, -2337, false},
+      {PROD_KXUS, 5540, false},  {PROD_KXUS, 6800, false}, {PROD_KXUS, 6810, false},
+      {PROD_RJ, 5741, true},     {PROD_RJ, 5742, true},    {PROD_RJ, 1925, true},
+      {PROD_RJ, 1926, true},     {PROD_RJ, 8590, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(ProdConsts[c.product].NAME) + " " + std::to_string(c.entry));
+    zqtest::PlanFixture fx(c.product);
+    const std::int32_t owner = c.corporate ? fx.Corp->ID : fx.Paul->ID;
+    TFinItem* item = fx.Model->AddEntry(nullptr, c.entry, owner);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(fx.Model->FindByEntryIDOwned({c.entry}, owner, true), item);
+    zqtest::TempDir dir;
+    const std::string file = dir.Str() + "/FinItems.dat";
+    ASSERT_EQ(fx.Model->Save(file), TModelData::TSaveResult::Saved);
+    auto again = fx.NewModel(file);
+    again->Load();
+    CurrentModel = again.get();
+    TFinItem* read = again->FindByEntryIDOwned({c.entry}, owner, true);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ItemID(), item->ItemID());
+    // An item without owners would be everyone's: it is its owner's alone.
+    const TSharesList* owners = TFinItem::FindItemOwners(read);
+    ASSERT_TRUE(owners && owners->Count() > 0);
+    EXPECT_EQ(owners->Get(0)->Party->ID, owner);
+    EXPECT_EQ(again->FindByEntryIDOwned({c.entry}, fx.Mary->ID, true), nullptr);
+  }
+}
+
+// A corporation's dividend items of the entries the corporate engine reads by ID are the balance's
+// dividend records of their kinds: what is declared on -1044, -1046 and -1047 is the capital,
+// eligible and other dividend that the corporation owes, what -7313, -7314 and -8200 hold is paid.
+TEST(DefaultChartClasses, TheCorporateDividendEntriesAreTheRecordsOfTheirKinds) {
+  const std::pair<std::int32_t, TDivType> cases[] = {{-1044, DIV_CDA},    {-1046, DIV_GRIP},
+                                                     {-1047, DIV_LRIP},   {-7313, DIV_CASH},
+                                                     {-7314, DIV_CASH_PN}, {-8200, DIV_AUTOWD}};
+  for (const auto& [entry, kind] : cases) {
+    SCOPED_TRACE(entry);
+    zqtest::PlanFixture fx(PROD_RJ);
+    auto* d = dynamic_cast<TCDiv*>(fx.Model->AddEntry(nullptr, entry, fx.Corp->ID));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->DivType, kind);
   }
 }
 

@@ -138,6 +138,45 @@ TEST_F(TrustItemsTest, AYearsAmountIsSpreadOverTheMonthEndsOfTheTaxableYear) {
   EXPECT_DOUBLE_EQ(a->PayValForDates(EncodeDate(2024, 1, 1), dec, true), 1200);
 }
 
+// A range's value is the sum of the values at its month ends, from the end of the month of its
+// first day to its last day: other days (28 February of a leap year, a year-number key) count for
+// nothing, nor, unless the full value is asked, do the month ends before the plan date; a range of
+// more than 1,200 months stops there.
+TEST_F(TrustItemsTest, ARangesValueSumsTheValuesAtItsMonthEnds) {
+  TCurDateGuard date(std::int32_t(EncodeDate(2024, 3, 15)));
+  auto* d = Make<TTrustDistributions>(tr::kDistributions, fx.Trust);
+  TTrBenefAllocation* a = Alloc(d, TIT_INCOME);
+  for (TIndDblList* l : {&a->SinglePayments, &a->ManualSinglePayments}) {
+    for (int m = 1; m <= 12; ++m) l->PutVal(MonthEnd(2024, m), 100);
+    l->PutVal(std::int32_t(EncodeDate(2024, 2, 28)), 1000);
+    l->PutVal(2024, 5);
+    l->PutVal(MonthEnd(2025, 1), 7);
+    l->PutVal(MonthEnd(2023, 12), 9);
+    l->PutVal(MonthEnd(2089, 12), 11);
+    l->PutVal(MonthEnd(2090, 1), 13);
+  }
+  struct Case {
+    TDateTime from, to;
+    bool full;
+    double value;
+  } cases[] = {
+      {EncodeDate(2024, 1, 15), EncodeDate(2024, 12, 31), true, 1200},
+      {EncodeDate(2024, 2, 29), EncodeDate(2025, 1, 31), true, 1107},
+      {EncodeDate(2023, 12, 1), EncodeDate(2024, 2, 28), true, 109},
+      {EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), false, 1000},
+      {EncodeDate(2025, 2, 1), EncodeDate(2025, 12, 31), true, 0},
+      {EncodeDate(1990, 1, 1), EncodeDate(2095, 12, 31), true, 1227},  // to December 2089
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(int(c.from)) + " " + std::to_string(int(c.to)));
+    EXPECT_DOUBLE_EQ(a->PayValForDates(c.from, c.to, c.full), c.value);
+  }
+  const TDateTime dec = EncodeDate(2024, 12, 31);
+  EXPECT_DOUBLE_EQ(a->PayValByYear(dec, fx.Trust, true, true), 1200);
+  EXPECT_DOUBLE_EQ(a->PayValByYear(dec, fx.Trust, true, false), 1000);
+  EXPECT_DOUBLE_EQ(a->PayValByYearManual(dec, fx.Trust, true), 1200);
+}
+
 TEST_F(TrustItemsTest, AllOfTheCashOfTheCurrentYearIsPaidOverTheMonthsAndQuartersLeft) {
   fx.Trust->SetBirthday(EncodeDate(2005, 6, 1));
   const TDateTime dec = EncodeDate(2024, 12, 31);

@@ -4,6 +4,7 @@
 
 #include "items/core/ZQFnBalance.h"
 #include "items/corporate/ZQFnCDiv.h"
+#include "items/corporate/ZQFnPCShares.h"
 #include "model/ZQFnModelData.h"
 #include "tests/common/CorpusPlansMore.h"
 #include "tests/common/CorpusTestKit.h"
@@ -16,6 +17,24 @@ using namespace zq;
 
 struct Corporations : corpus::TStoredPlan {
   Corporations() : corpus::TStoredPlan(corpus::CorpusFile("corporations"), PROD_RJ) {}
+  // The corporation's holding of another corporation's shares (entry 9610), nil without one.
+  TPCShares* Holding(std::int32_t ID) { return dynamic_cast<TPCShares*>(md().FindByEntryIDOwned({9610}, ID)); }
+  // What the engine recorded for the party on the item in the item's entry account in the year.
+  double Recorded(const TFinItem* Item, std::int32_t Year, std::int32_t ID) {
+    const TAccount* a = Item ? md().Balance->Find(std::to_string(Item->Entry()->EntryID)) : nullptr;
+    const TAccountDate* d = a ? a->Find(Year) : nullptr;
+    return d ? d->GetPeopleFinItemVal(ID, Item->ItemID()) : 0;
+  }
+  // The corporation's holdings of shares of the other corporation: the shares at the held
+  // corporation's value and the dividends declared to it and not yet paid (0 without a holding).
+  double Shares(std::int32_t Year, std::int32_t ID) {
+    TPCShares* h = Holding(ID);
+    return h ? Recorded(h->Ownership, Year, ID) : 0;
+  }
+  double Receivable(std::int32_t Year, std::int32_t ID) {
+    TPCShares* h = Holding(ID);
+    return h ? Recorded(h->PromissoryNotes, Year, ID) : 0;
+  }
 };
 
 TEST(CorpCorpus, TheCorporationsRecalculateTo2090AndTheirBalanceHolds) {
@@ -25,13 +44,15 @@ TEST(CorpCorpus, TheCorporationsRecalculateTo2090AndTheirBalanceHolds) {
   corpus::ExpectFinite(corpus::Snapshot(*t.md().Balance));
   for (std::int32_t id : {corpus::kOpcoID, corpus::kHoldcoID}) {
     SCOPED_TRACE(id);
-    // What a corporation holds besides its cash: the items' assets less its liabilities (the
-    // items' debts and the dividends declared and not yet paid).
-    auto held = [&](std::int32_t y) { return t.Get("A", y, id) - t.Get("L1", y, id); };
+    // What a corporation holds besides its cash: the items' assets and its holdings of the other
+    // corporation less its liabilities (the items' debts and the dividends declared and not yet
+    // paid).
+    auto holdings = [&](std::int32_t y) { return t.Shares(y, id) + t.Receivable(y, id); };
+    auto held = [&](std::int32_t y) { return t.Get("A", y, id) + holdings(y) - t.Get("L1", y, id); };
     for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
       SCOPED_TRACE(y);
       EXPECT_NEAR(t.Get("NW", y, id), t.Get("A1", y, id) - t.Get("L1", y, id), 0.01);
-      EXPECT_NEAR(t.Get("A1", y, id), t.Get("-2268", y, id) + t.Get("A", y, id), 0.01);
+      EXPECT_NEAR(t.Get("A1", y, id), t.Get("-2268", y, id) + t.Get("A", y, id) + holdings(y), 0.01);
       if (y == corpus::kFirst) continue;
       // The main bank account earns nothing: the cash moves by the year's cash flow, the net
       // worth by that and by the change of what is held.
@@ -60,7 +81,7 @@ TEST(CorpCorpus, TheOpeningRefundableTaxAndTheDividendsReachTheBalance) {
   EXPECT_NEAR(t.Get("T712", corpus::kFirst, corpus::kHoldcoID), corpus::kOpcoNonEligibleRDTOH, 0.01);
   EXPECT_NEAR(t.Get("T784", corpus::kFirst, corpus::kHoldcoID), corpus::kOpcoNonEligibleRDTOH, 0.01);
   // Opco's dividend item keeps a child for Holdco (a child of the entry's shareholder child).
-  auto* dividends = dynamic_cast<TCDiv*>(t.md().FindByEntryIDOwned({9660}, corpus::kOpcoID));
+  auto* dividends = dynamic_cast<TCDiv*>(t.md().FindByEntryIDOwned({-1047}, corpus::kOpcoID));
   ASSERT_NE(dividends, nullptr);
   TFinItem* toHoldco = dividends->FindDivItem(corpus::kHoldcoID);
   ASSERT_NE(toHoldco, nullptr);
@@ -77,8 +98,35 @@ TEST(CorpCorpus, TheOpeningRefundableTaxAndTheDividendsReachTheBalance) {
   }
 }
 
+// Holdco holds all of Opco's common shares, and Opco is valued at its equity: Holdco's net worth
+// holds its shares at Opco's net worth of the year. Opco's dividends are declared and never paid:
+// what Opco owes on them (its promissory-note pool, a liability) is what Holdco is owed (an asset
+// of Holdco, recorded on its holding's promissory-note child), so the dividends move value from
+// one to the other and leave the two together as they were.
+TEST(CorpCorpus, HoldcosNetWorthHoldsItsOpcoSharesAndTheDividendsOpcoOwesIt) {
+  Corporations t;
+  t.Recalc();
+  ASSERT_NE(t.Holding(corpus::kHoldcoID), nullptr);
+  ASSERT_NE(t.Holding(corpus::kHoldcoID)->PromissoryNotes, nullptr);
+  EXPECT_EQ(t.Holding(corpus::kOpcoID), nullptr);
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    SCOPED_TRACE(y);
+    const double opcoNW = t.Get("NW", y, corpus::kOpcoID), owed = t.Get("L1_PN", y, corpus::kOpcoID);
+    EXPECT_NEAR(t.Get("TsCVAL", y, corpus::kOpcoID), opcoNW, 0.01);
+    EXPECT_GT(opcoNW, 0);
+    EXPECT_NEAR(t.Shares(y, corpus::kHoldcoID), opcoNW, 0.01);
+    EXPECT_NEAR(owed, corpus::kOpcoDividends * (y - corpus::kFirst + 1), 0.01);
+    EXPECT_NEAR(t.Receivable(y, corpus::kHoldcoID), owed, 0.01);
+    EXPECT_NEAR(t.Get("NW", y, corpus::kHoldcoID),
+                t.Get("-2268", y, corpus::kHoldcoID) + t.Get("A", y, corpus::kHoldcoID) + opcoNW + owed -
+                    t.Get("L1", y, corpus::kHoldcoID),
+                0.01);
+  }
+}
+
 TEST(CorpCorpus, TheCorporationsSavedAndReadAgainRecalculateToTheSameBalance) {
-  corpus::ExpectSavedAndReadAgainRecalculatesAlike("corporations", PROD_RJ);
+  // Holdco's holding of Opco's shares is priced at Opco's value per share of the run before.
+  corpus::ExpectSavedAndReadAgainRecalculatesAlike("corporations", PROD_RJ, true);
 }
 
 }  // namespace

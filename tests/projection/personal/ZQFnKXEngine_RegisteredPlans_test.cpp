@@ -39,8 +39,10 @@ struct CoupleWithPlans : KXCouplePlan {
     // role), which carry the plan's values to the balance lines the engine reads.
     std::map<std::int32_t, std::string> accounts;
     for (const auto& c : fx.Entry(retplans::kRRSP)->Children) accounts[c->ItemClassNo] = c->Accounts;
-    AddSavingsPlanEntries(*fx.Chart);
+    // The registered plans' entries first: the savings plans' block adds its children to their
+    // tax-free account (placed again after it, the account would be there twice).
     AddRetPlanEntries(*fx.Chart);
+    AddSavingsPlanEntries(*fx.Chart);
     AddRRSPEntries(*fx.Chart);
     for (const auto& c : fx.Entry(retplans::kRRSP)->Children)
       if (auto a = accounts.find(c->ItemClassNo); a != accounts.end()) c->Accounts = a->second;

@@ -108,17 +108,25 @@ struct Couple : StoredPlan {
 };
 
 // Every family the Canadian default chart offers a person (each entry at the top of the chart, of
-// whatever item class) has an item in the couple's plan. The joint main bank account is the one
-// left out: a plan keeps either one main account per principal or a joint one, and the couple
-// keeps one each.
+// whatever item class, and each yearly item under a header of its owners) has an item in the
+// couple's plan. The joint main bank account is the one left out: a plan keeps either one main
+// account per principal or a joint one, and the couple keeps one each.
 TEST(KXCorpus, TheCoupleHoldsAnItemOfEveryFamilyTheChartOffersAPerson) {
   Couple t;
   TEntries chart(PROD_KX, "");
   LoadDefaultChart(chart);
   std::vector<std::string> missing;
   std::map<std::string, int> classes;
+  // The families: the entries at the top of the chart, and the yearly items of a class of their own
+  // that sit under a header holding their owners (marked I_T 5, I_M 0).
+  std::vector<std::int32_t> families;
   for (int i = 0; i < chart.lEntries.Count(); ++i) {
-    const std::int32_t id = chart.lEntries[i]->EntryID;
+    const TEntry* top = chart.lEntries[i];
+    families.push_back(top->EntryID);
+    for (const auto& c : top->Children)
+      if (c->I_T == 5 && c->I_M == 0) families.push_back(c->EntryID);
+  }
+  for (const std::int32_t id : families) {
     if (id == 6213) continue;
     TEntry* e = t.fx.Entry(id);
     ASSERT_NE(e, nullptr) << id;

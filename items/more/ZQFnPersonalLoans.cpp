@@ -49,10 +49,16 @@ void TStudentLoan::CalcAll() {
   }
   TMortgage::CalcAll();
   const std::int32_t beginYear = YearOf(LoanBegins);
+  // The loan's own pay is made here from its settings each time, so it needs no storing: an
+  // entry that stores only the loan's owners gives the item no list of pays, and the loan keeps
+  // one of its own for the pay.
+  if (!lPays) {
+    lPays = std::make_unique<TPaysList>();
+    lPays->ItemID = ItemID();
+  }
   ClearPays();
   auto own = std::make_unique<TPay>(beginYear);
   own->SetNomVal(LoanBegins < CurDate ? 0 : LoanAmount);
-  // An item without a list of pays does not take the pay: it is gone with the call.
   TPay* mine = own.get();
   if (AddPay(std::move(own)) < 0) mine = nullptr;
   if (!Ownership || !Ownership->Pays() || Ownership->Pays()->Empty()) return;

@@ -10,6 +10,8 @@
 
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "items/corporate/ZQFnKeyEmpl.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnCurrent.h"
@@ -525,4 +527,36 @@ TEST(AfterFinItemEdit, LivingExpensesAndSalaryReachThePlan) {
   EXPECT_EQ(salary->SpecProps().Values("FROMRJ"), "");
   EXPECT_EQ(fx.Paul->RetAge, fx.Paul->AgeInYear(2035));
   EXPECT_EQ(salary->dtEnd(), EncodeDate(2035, 12, 31));
+}
+// An account added as the planner's screen adds it holds its value in every year of its
+// ownership, not only in its first: its ownership gets a pay for each year to its end (the
+// owner's death; a first home savings account's closing), as the main bank account's does. The registered plans of the default chart and the
+// investment account, each given 10,000 and recalculated (nothing is paid in or out).
+TEST(AddEntry, ANewAccountsOwnershipRunsEveryYearSoTheAccountKeepsItsValue) {
+  for (std::int32_t id : {1239, 5098, 1307, 9800, 9810, 2333, 9840, 2232}) {
+    SCOPED_TRACE(id);
+    PlanFixture fx;
+    auto* pf = dynamic_cast<TPortfolio*>(fx.Model->AddEntry(nullptr, id, fx.Paul->ID));
+    ASSERT_NE(pf, nullptr);
+    ASSERT_NE(pf->Ownership, nullptr);
+    const std::int32_t first = YearOf(pf->Ownership->dtStart()), last = YearOf(pf->Ownership->dtEnd());
+    ASSERT_EQ(first, 2024);
+    ASSERT_GE(last, 2035);
+    for (std::int32_t y = first; y <= last; ++y) {
+      const TPay* p = pf->Ownership->PayByYear(y);
+      ASSERT_NE(p, nullptr) << y;
+      ASSERT_EQ(p->Count(), 1) << y;
+      EXPECT_EQ(p->Get(0)->Party, fx.Paul) << y;
+    }
+    pf->SetValue(10000);
+    pf->Rate = 0;
+    fx.Model->CalcBalance(-1, false, false, true);
+    // In the owner's last year the account goes to the estate.
+    for (std::int32_t y : {2025, 2030, last - 1}) {
+      SCOPED_TRACE(y);
+      ASSERT_NE(pf->Ownership->PayByYear(y), nullptr);
+      EXPECT_GT(pf->Ownership->PayByYear(y)->Val(), 0);
+      EXPECT_GT(fx.Model->Balance->FindVal("A", y, fx.Paul->ID, 0), 0);
+    }
+  }
 }

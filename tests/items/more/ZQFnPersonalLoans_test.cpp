@@ -4,7 +4,11 @@
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/loans/ZQFnInsurance.h"
 #include "items/more/ZQFnPersonalLoans.h"
+#include "foundation/QvUtils.h"
+#include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
 #include "tests/items/loans/LoanFixture.h"
 #include "tests/items/more/MoreFixture.h"
 
@@ -110,14 +114,48 @@ TEST_F(ArrearsTest, AnExistingStudentLoanCarriesItsBalanceFromTheYearBeforeTheCu
   EXPECT_EQ(loan->SpecProps().Values("LoanAmount"), "5000");
 }
 
-// The student loan of the default chart keeps its owners, not pays, on the loan itself: the pay of
-// the year the loan begins has no list to go to and is dropped, and nothing of it is used after.
-TEST_F(ArrearsTest, AStudentLoanAddedFromTheDefaultChartCalculates) {
-  auto* loan = ItemAs<TStudentLoan>(fx.Model->AddEntry(nullptr, 5100, fx.Paul->ID));
+// The student loan of the default chart stores its owners, not pays: its pay of the year the
+// loan begins is made from its settings at every calculation, and is there again after the plan
+// is saved and read. A loan of 20,000 Paul takes up on 1 September 2027.
+TEST(StudentLoanFile, AFutureLoansPayOfItsFirstYearIsThereBeforeAndAfterTheModelFile) {
+  zqtest::TempDir dir;
+  const std::string path = dir.Str() + "/FinItems.dat";
+  zqtest::PlanFixture f(PROD_KX, path);
+  auto* loan = ItemAs<TStudentLoan>(f.Model->AddEntry(nullptr, 5100, f.Paul->ID));
   ASSERT_NE(loan, nullptr);
-  ASSERT_EQ(loan->Pays(), nullptr);
-  EXPECT_NO_THROW(loan->CalcAll());
-  ASSERT_NE(loan->Ownership, nullptr);
+  loan->SpecProps().SetValue("IsExistingLoan", "0");
+  loan->SpecProps().SetValue("LoanBegins", FloatToStrDot(EncodeDate(2027, 9, 1)));
+  loan->SpecProps().SetValue("LoanAmount", "20000");
+  loan->DecodeSpecProps();
+  auto expectThePay = [&](TStudentLoan* l) {
+    ASSERT_NE(l->Ownership, nullptr);
+    EXPECT_NO_THROW(l->CalcAll());
+    ASSERT_NE(l->Pays(), nullptr);
+    ASSERT_EQ(l->Pays()->Count(), 1);
+    const TPay* p = l->PayByYear(2027);
+    ASSERT_NE(p, nullptr);
+    EXPECT_DOUBLE_EQ(p->NomVal(), 20000);
+    ASSERT_EQ(p->Count(), 1);
+    EXPECT_EQ(p->Get(0)->Party->ID, f.Paul->ID);
+    ASSERT_TRUE(l->ItemOwners);
+    ASSERT_EQ(l->ItemOwners->Count(), 1);
+    EXPECT_EQ(l->ItemOwners->Get(0)->Party->ID, f.Paul->ID);
+  };
+  {
+    SCOPED_TRACE("as added");
+    expectThePay(loan);
+  }
+  ASSERT_EQ(f.Model->Save(), TModelData::TSaveResult::Saved);
+  auto md = f.NewModel(path);
+  md->Load();
+  TStudentLoan* back = nullptr;
+  for (int i = 0; i < md->Count(); ++i)
+    if (auto* l = ItemAs<TStudentLoan>(md->Get(i))) back = l;
+  ASSERT_NE(back, nullptr);
+  SCOPED_TRACE("saved and read");
+  EXPECT_FALSE(back->IsExistingLoan);
+  EXPECT_DOUBLE_EQ(back->LoanAmount, 20000);
+  expectThePay(back);
 }
 
 TEST_F(ArrearsTest, DirectorFeesFromMonthlyAmountsSumTheMonthsLeft) {

@@ -8,6 +8,8 @@
 
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/CorpusPlansMore.h"
@@ -79,6 +81,72 @@ TEST(USCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
       EXPECT_NEAR(it->second, v, 1e-6) << corpus::Where(key);
     }
   }
+}
+
+// ---- the automatic withdrawals of the household ----
+
+// The household recalculated once with the automatic withdrawals and once without, shared by the
+// tests of the withdrawals.
+class USCorpusSolver : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    off_ = std::make_unique<Household>();
+    off_->Recalc(false);
+    on_ = std::make_unique<Household>();
+    on_->Recalc(true);
+  }
+  static void TearDownTestSuite() {
+    on_.reset();
+    off_.reset();
+  }
+  static std::unique_ptr<Household> on_, off_;
+  Household& on = *on_;
+  Household& off = *off_;
+};
+std::unique_ptr<Household> USCorpusSolver::on_, USCorpusSolver::off_;
+
+// What a principal's automatic-withdrawal sources hold at the end of a year.
+double SourcesLeft(Household& t, std::int32_t ID, std::int32_t Year) {
+  double v = 0;
+  for (TFinItem* fi : t.md().RetAutoWDItems(ID, false))
+    if (auto* pf = dynamic_cast<TPortfolio*>(fi); pf && pf->Ownership) v += ItemPayValByYear(pf->Ownership, Year);
+  return v;
+}
+
+// Mary's investment account is her only source. Every year it still holds money at its end, her
+// cash position stays at or above -500 with the withdrawals (and falls below without them in such
+// years); a year that draws takes only that year's shortfall, not the shortfall of every year so
+// far, so the account lasts until 2050, and from then on the shortfall is hers again.
+TEST_F(USCorpusSolver, KeepsMarysCashWhileHerAccountLastsDrawingEachYearsShortfallOnly) {
+  ASSERT_EQ(on.md().RetAutoWDItems(kMary, false).size(), 1u);
+  int held = 0, shortWithout = 0;
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    SCOPED_TRACE(y);
+    if (SourcesLeft(on, kMary, y) <= 50) continue;
+    ++held;
+    EXPECT_GE(on.Get("-2268", y, kMary), -500);
+    if (off.Get("-2268", y, kMary) < -500) ++shortWithout;
+    // A year that draws takes what the year is short of, not more: the position ends near 0.
+    if (SourcesLeft(on, kMary, y - 1) - SourcesLeft(on, kMary, y) > 1) {
+      EXPECT_LE(on.Get("-2268", y, kMary), 500);
+    }
+  }
+  EXPECT_GE(held, 20);
+  EXPECT_GE(shortWithout, 10);
+  EXPECT_LT(SourcesLeft(on, kMary, corpus::kLast), 50);
+  EXPECT_LT(on.Get("-2268", corpus::kLast, kMary), -500);
+}
+
+// A principal draws only from the sources it owns, and Paul owns none: Mary's account pays
+// nothing for his shortfall, and his cash position is the same with the withdrawals as without.
+TEST_F(USCorpusSolver, LeavesPaulsShortfallHisOwnAsHeHasNoSources) {
+  EXPECT_TRUE(on.md().RetAutoWDItems(kPaul, false).empty());
+  bool shortSome = false;
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    EXPECT_NEAR(on.Get("-2268", y, kPaul), off.Get("-2268", y, kPaul), 0.01) << y;
+    shortSome = shortSome || on.Get("-2268", y, kPaul) < -500;
+  }
+  EXPECT_TRUE(shortSome);
 }
 
 }  // namespace

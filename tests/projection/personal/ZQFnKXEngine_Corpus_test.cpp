@@ -90,6 +90,72 @@ TEST(Corpus, TheCommittedPlansAreWhatTheCorpusCommandMakes) {
   EXPECT_EQ(ReadFileBytes(fs::path(ZQ_SOURCE_DIR) / "corpus" / "README.md"), corpus::CorpusReadme());
 }
 
+// A balance record (see corpus::BalanceRecord) read back: (account, year, person) -> value, one map
+// for each "# items <N>" section (the key "" for lines before any).
+std::map<std::string, TSnapshot> ReadRecord(const std::string& Text) {
+  std::map<std::string, TSnapshot> out;
+  std::string section, line;
+  std::istringstream in(Text);
+  while (std::getline(in, line)) {
+    if (line.rfind("# ", 0) == 0) {
+      section = line.substr(2);
+      continue;
+    }
+    std::istringstream f(line);
+    std::string account;
+    std::int32_t year = 0, id = 0;
+    double v = 0;
+    if (f >> account >> year >> id >> v) out[section][{account, year, id}] = v;
+  }
+  return out;
+}
+
+// Every value of both, to a hundredth of a cent, and no value in one only (the first differences
+// shown, all of them counted).
+void ExpectSameBalance(const TSnapshot& Recorded, const TSnapshot& Now) {
+  auto num = [](double v) {
+    std::ostringstream o;
+    o.precision(17);
+    o << v;
+    return o.str();
+  };
+  int differences = 0;
+  auto differ = [&](const auto& Key, const std::string& What) {
+    if (++differences <= 20)
+      ADD_FAILURE() << std::get<0>(Key) << " " << std::get<1>(Key) << " " << std::get<2>(Key) << ": " << What;
+  };
+  for (const auto& [key, v] : Recorded) {
+    auto it = Now.find(key);
+    if (it == Now.end())
+      differ(key, "recorded " + num(v) + ", no longer in the balance");
+    else if (std::fabs(it->second - v) > 1e-4)
+      differ(key, "recorded " + num(v) + ", now " + num(it->second));
+  }
+  for (const auto& [key, v] : Now)
+    if (!Recorded.count(key)) differ(key, "not in the record, now " + num(v));
+  EXPECT_EQ(differences, 0);
+}
+
+// The corpus plans and the grown couples recalculate to the balances their records hold (made by
+// the corpus command; a change that is meant to move results makes them again).
+TEST(Corpus, TheBalancesAreThoseOfTheRecord) {
+  for (const corpus::TCorpusPlan& plan : corpus::CorpusPlans()) {
+    SCOPED_TRACE(plan.Folder);
+    const auto recorded =
+        ReadRecord(ReadFileBytes(fs::path(ZQ_SOURCE_DIR) / "corpus" / plan.Folder / "Balances.txt"));
+    ASSERT_EQ(recorded.count(""), 1u);
+    ExpectSameBalance(recorded.at(""), ReadRecord(corpus::PlanFileBalances(plan.Product, CorpusFile(plan.Folder)))[""]);
+  }
+  const auto recorded = ReadRecord(ReadFileBytes(fs::path(ZQ_SOURCE_DIR) / "corpus" / "GrownBalances.txt"));
+  const auto now = ReadRecord(corpus::GrownBalances());
+  ASSERT_EQ(recorded.size(), std::size(corpus::kRecordedGrownSizes));
+  for (const auto& [section, values] : recorded) {
+    SCOPED_TRACE(section);
+    ASSERT_EQ(now.count(section), 1u);
+    ExpectSameBalance(values, now.at(section));
+  }
+}
+
 // ---- the Canadian couple ----
 
 constexpr std::int32_t kPaul = 2, kMary = 3;

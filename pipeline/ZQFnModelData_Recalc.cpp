@@ -72,6 +72,8 @@ bool TModelData::BalanceIsOld() const {
 void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,
                              std::int32_t ExitYear, bool, bool) {
   if (StopRequested || !Balance || !(fForceCalc || BalanceIsOld())) return;
+  // The walks of the item trees read lists kept for the run.
+  TLookupScope lookups(*this);
   TRecalcCalls& calls = RecalcCalls();
   const bool personal = IsPersonal();
 

@@ -5,11 +5,10 @@
 //   BM_PlanNoSolver/N   one forced CalcBalance(-1, false, false, true): the adjusting steps off
 //   BM_PlanSolver/N     one forced CalcBalance(-1, true, false, true): the adjusting steps and the
 //                       automatic-withdrawal solver on, as a planner's screens recalculate
-//   BM_PlanFakeEngine/N the no-solver recalculation with the engine seam's fake engine (which does
-//                       nothing): the engine's share is BM_PlanNoSolver less this
-// CPU time is the benchmark thread's. The counter "allocs" is the number of operator new calls a
-// recalculation makes (this binary counts them); "us_per_person_year" is the time over the 268
-// person-years.
+// CPU time is the benchmark thread's. Counters: "allocs", the operator new calls of a
+// recalculation (this binary counts them); "engine_us_py", the thread CPU time spent in the
+// Canadian engine (the outermost calls through the engine seam, what they call back included) a
+// recalculation, in microseconds per person-year.
 // Targets (Release, in one run beside the same benchmark built from the commit before the lookups
 // were kept): at 400 items without the solver at most 0.4 times the old time and under 100 ms;
 // with the solver at most 0.4 times the old; 800 items at most 2.1 times the time of 400; the
@@ -18,6 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -30,7 +30,6 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
-#include "tests/common/RecalcFakes.h"
 
 namespace {
 std::atomic<std::uint64_t> gNews{0};
@@ -78,27 +77,43 @@ struct GrownPlan {
   TModelData& md() { return *fx->Model; }
 };
 
-void Run(benchmark::State& state, bool Solver, bool Fake) {
+std::int64_t ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void Run(benchmark::State& state, bool Solver) {
   GrownPlan p(static_cast<int>(state.range(0)));
-  zqtest::FakeEngine engine;
-  std::unique_ptr<TEngineCallsGuard> seam;
-  if (Fake) seam = std::make_unique<TEngineCallsGuard>(engine.Table());
+  // The seam's engine, timed: the outermost calls only, as the engine's calls back into the
+  // pipeline may reach it again.
+  std::int64_t engineNs = 0;
+  int depth = 0;
+  TEngineCalls timed = TModelData::EngineCalls();
+  timed.KXCalcPfBalance = [real = timed.KXCalcPfBalance, &engineNs, &depth](TModelData* md, bool Spend,
+                                                                            std::int32_t AutoWD, std::int32_t Exit,
+                                                                            bool Educ, bool Liab) {
+    const std::int64_t start = depth++ == 0 ? ThreadCpuNs() : 0;
+    real(md, Spend, AutoWD, Exit, Educ, Liab);
+    if (--depth == 0) engineNs += ThreadCpuNs() - start;
+  };
+  TEngineCallsGuard seam(timed);
   // One recalculation first, so that every pass times the same work (a plan recalculated before).
   p.md().CalcBalance(-1, Solver, false, true);
   const std::uint64_t before = gNews.load();
+  engineNs = 0;
   for (auto _ : state) {
     p.md().CalcBalance(-1, Solver, false, true);
     benchmark::DoNotOptimize(p.md().Balance->Count());
   }
   state.counters["allocs"] =
       benchmark::Counter(double(gNews.load() - before), benchmark::Counter::kAvgIterations);
-  state.counters["us_per_person_year"] = benchmark::Counter(
-      kPersonYears * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["engine_us_py"] =
+      benchmark::Counter(double(engineNs) / 1000 / kPersonYears, benchmark::Counter::kAvgIterations);
 }
 
-void BM_PlanNoSolver(benchmark::State& state) { Run(state, false, false); }
-void BM_PlanSolver(benchmark::State& state) { Run(state, true, false); }
-void BM_PlanFakeEngine(benchmark::State& state) { Run(state, false, true); }
+void BM_PlanNoSolver(benchmark::State& state) { Run(state, false); }
+void BM_PlanSolver(benchmark::State& state) { Run(state, true); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int n : zqtest::corpus::kGrownSizes) b->Arg(n);
@@ -106,6 +121,5 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_PlanNoSolver)->Apply(Sizes);
 BENCHMARK(BM_PlanSolver)->Apply(Sizes);
-BENCHMARK(BM_PlanFakeEngine)->Apply(Sizes);
 
 }  // namespace

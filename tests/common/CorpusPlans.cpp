@@ -225,6 +225,7 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   OwnedYears(F, m->Ownership, c.Paul, 2020);
   m->CalcAll();
   c.Mortgage = m;
+  c.Items = md.Count();
   return c;
 }
 
@@ -236,7 +237,7 @@ void GrowKXCouple(PlanFixture& F, const TKXCouple& Couple, int Items) {
     a->SpecProps().SetValue("AUTOWDORD", "0");
     return a;
   };
-  for (int i = 0; md.Count() < Items; ++i) {
+  for (int i = md.Count() - Couple.Items; md.Count() < Items; ++i) {
     TParticipant* who = i / 8 % 2 ? Couple.Mary : Couple.Paul;
     const double small = 1000 + 10 * (i % 50);
     switch (i % 8) {

@@ -45,6 +45,7 @@ struct TKXCouple {
   zq::TFinItem* Home = nullptr;        // the residence (entry 1)
   zq::TFinItem* Mortgage = nullptr;    // its mortgage (entry 5000)
   std::vector<zq::TFinItem*> Banks;    // Paul's and Mary's main bank accounts (entry 948)
+  int Items = 0;                       // the couple's own top-level items
 };
 // Fills the fixture's model (of the Canadian product) with the couple.
 TKXCouple MakeKXCouple(PlanFixture& F);
@@ -56,7 +57,7 @@ TKXCouple MakeKXCouple(PlanFixture& F);
 // a yearly living expense of both and a tax-free savings account: small next to the couple's own,
 // so that the couple still draws on its savings from 2037, and no source of the automatic
 // withdrawals (the couple draws from its own two accounts as before). The families' items carry
-// their entries' children (about ten an item).
+// their entries' children (about ten an item). A plan grown in steps is the plan grown at once.
 inline constexpr int kGrownSizes[] = {50, 100, 200, 400, 800};
 void GrowKXCouple(PlanFixture& F, const TKXCouple& Couple, int Items);
 

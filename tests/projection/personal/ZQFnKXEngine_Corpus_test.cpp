@@ -156,6 +156,50 @@ TEST(Corpus, TheBalancesAreThoseOfTheRecord) {
   }
 }
 
+// A recalculation keeps lookups of the items for its run: a plan changed between two
+// recalculations (items added, one deleted, one given another owner) recalculates to the balance
+// of the same plan made so from the start.
+TEST(Corpus, APlanChangedBetweenRecalculationsRecalculatesAsAFreshOne) {
+  auto change = [](PlanFixture& F) {
+    // The last investment account goes to the other principal; the last cottage is deleted.
+    TFinItem* account = nullptr;
+    int cottage = -1;
+    for (int i = 0; i < F.Model->Count(); ++i) {
+      TFinItem* fi = F.Model->Get(i);
+      if (fi->Entry()->EntryID == 2232) account = fi;
+      if (fi->Entry()->EntryID == 9400) cottage = i;
+    }
+    ASSERT_TRUE(account && cottage >= 0);
+    TParticipant* other = account->GetPartyId() == F.Paul->ID ? F.Mary : F.Paul;
+    account->ItemOwners = std::make_unique<TSharesList>();
+    account->ItemOwners->AddShare(other, kOwnerFlagOwner);
+    F.Model->Delete(cottage);
+  };
+  std::string changed, fresh;
+  {
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f(PROD_KX, "", nullptr, &info);
+    const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+    corpus::GrowKXCouple(f, c, 30);
+    corpus::RecalcAsPlanner(*f.Model);
+    corpus::GrowKXCouple(f, c, 40);
+    change(f);
+    corpus::RecalcAsPlanner(*f.Model);
+    changed = corpus::BalanceRecord(*f.Model->Balance);
+  }
+  {
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f(PROD_KX, "", nullptr, &info);
+    corpus::GrowKXCouple(f, corpus::MakeKXCouple(f), 40);
+    change(f);
+    corpus::RecalcAsPlanner(*f.Model);
+    fresh = corpus::BalanceRecord(*f.Model->Balance);
+  }
+  ExpectSameBalance(ReadRecord(fresh)[""], ReadRecord(changed)[""]);
+}
+
 // ---- the Canadian couple ----
 
 constexpr std::int32_t kPaul = 2, kMary = 3;

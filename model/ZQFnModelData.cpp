@@ -150,7 +150,6 @@ void TModelData::Clear() {
 }
 
 void TModelData::AddToFinItemsLists(TFinItem* Item) {
-  ItemsChanged();
   if (!Item || !Item->Entry()) return;
   auto& byClass = fFinItemsByClass[ItemClassForEntry(Item->Entry())];
   if (!byClass) byClass = std::make_unique<TFinItemList>();
@@ -161,7 +160,12 @@ void TModelData::AddToFinItemsLists(TFinItem* Item) {
 }
 
 void TModelData::DeleteFromFinItemsLists(TFinItem* Item) {
-  ItemsChanged();
+  if (Item && fLookupScopes > 0) {
+    // Only an item of the trees changes them.
+    const TFinItem* top = Item;
+    while (top->Parent()) top = top->Parent();
+    if (IndexOf(top) >= 0) ItemsChanged();
+  }
   if (!Item || !Item->Entry()) return;
   auto c = fFinItemsByClass.find(ItemClassForEntry(Item->Entry()));
   if (c != fFinItemsByClass.end()) c->second->Remove(Item);

@@ -224,10 +224,21 @@ public:
   private:
     TModelData& fMd;
   };
-  // Sets the kept lookups aside: every change of the item trees calls it.
+  // Sets the kept lookups aside and counts the change: every change of the item trees calls it
+  // (an item made is in no tree yet; an item freed outside the trees changes none).
   void ItemsChanged() {
+    ++fTreeChanges;
     if (fLookups) fSetAsideLookups = std::move(fLookups);
   }
+  // For children lent to a holder outside the trees and given back (TLentChildren): the kept
+  // lookups before the lending and the count of changes then; taken back after it when the
+  // changes since are the lending's own (LendingChanges) and nothing else.
+  std::shared_ptr<void> LookupsBeforeLending(std::uint64_t& Changes) const {
+    Changes = fTreeChanges;
+    return fLookups;
+  }
+  void LookupsAfterLending(const std::shared_ptr<void>& Kept, std::uint64_t ChangesBefore,
+                           std::uint64_t LendingChanges);
   // The kept lookups, built now when a scope is open and none are kept; nil outside a scope.
   TLookupCache* Lookups();
   // Every item, excluded ones too, whose entry's registry class inherits from one of
@@ -2149,6 +2160,7 @@ private:
   // shared_ptr: the type is complete in the lookups' source only.
   std::shared_ptr<TLookupCache> fLookups, fSetAsideLookups;
   int fLookupScopes = 0;
+  std::uint64_t fTreeChanges = 0;
 
   std::vector<std::unique_ptr<TFinItem>> fItems;
 

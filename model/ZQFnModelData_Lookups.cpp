@@ -259,6 +259,13 @@ TModelData::TLookupCache* TModelData::Lookups() {
   return fLookups.get();
 }
 
+void TModelData::LookupsAfterLending(const std::shared_ptr<void>& Kept, std::uint64_t ChangesBefore,
+                                     std::uint64_t LendingChanges) {
+  if (!Kept || fLookupScopes <= 0 || fTreeChanges - ChangesBefore != LendingChanges) return;
+  fLookups = std::static_pointer_cast<TLookupCache>(Kept);
+  fSetAsideLookups.reset();
+}
+
 std::vector<TFinItem*> TModelData::ItemsOfKinds(const TItemClassAr& RegistryClasses,
                                                 const TItemClassAr& ObjectClasses) {
   auto match = [&](const TFinItem* item) { return LkIsKind(item, RegistryClasses, ObjectClasses); };

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"

@@ -174,29 +174,28 @@ bool LkIsKind(const TFinItem* item, const TItemClassAr& RegistryClasses, const T
 struct TModelData::TLookupCache {
   // What an item was when the lists were built.
   struct TSeen {
-    const TFinItem* Item;
+    TFinItem* Item;
     const TEntry* Entry;
     TItemClass Class;
     bool operator==(const TSeen&) const = default;
   };
-  std::vector<TSeen> Seen;                               // every item, in tree order
-  std::vector<TFinItem*> Order;                          // the same items
-  std::unordered_map<const TFinItem*, std::size_t> Pos;  // an item's place in Order
-  std::unordered_map<TItemClass, std::vector<TFinItem*>> ByClass;  // by the entry's registry class
-  std::unordered_map<std::int32_t, std::vector<TFinItem*>> ByEntryID;
-  std::unordered_map<const TEntry*, std::vector<TFinItem*>> ByEntry;
+  // Places in Seen, in tree order.
+  using TPlaces = std::vector<std::uint32_t>;
+  std::vector<TSeen> Seen;  // every item, in tree order
+  std::unordered_map<TItemClass, TPlaces> ByClass;  // by the entry's registry class
+  std::unordered_map<std::int32_t, TPlaces> ByEntryID;
+  std::unordered_map<const TEntry*, TPlaces> ByEntry;
   // The items of one kinds question of ItemsOfKinds, asked before (registry classes, own classes).
-  std::map<std::pair<TItemClassAr, TItemClassAr>, std::vector<TFinItem*>> Kinds;
+  std::map<std::pair<TItemClassAr, TItemClassAr>, TPlaces> Kinds;
 
   explicit TLookupCache(const TModelData& md) {
     LkWalkModel(md, [&](TFinItem* item, bool) {
-      Pos.emplace(item, Order.size());
-      Order.push_back(item);
+      const auto at = static_cast<std::uint32_t>(Seen.size());
       Seen.push_back({item, item->Entry(), item->ItemClass()});
       if (const TEntry* e = item->Entry()) {
-        ByEntry[e].push_back(item);
-        ByEntryID[e->EntryID].push_back(item);
-        ByClass[ItemClassForEntry(e)].push_back(item);
+        ByEntry[e].push_back(at);
+        ByEntryID[e->EntryID].push_back(at);
+        ByClass[ItemClassForEntry(e)].push_back(at);
       }
       return false;
     });
@@ -213,23 +212,22 @@ struct TModelData::TLookupCache {
     return !differs && i == Seen.size();
   }
 
-  const std::vector<TFinItem*>& KindsOf(const TItemClassAr& RegistryClasses, const TItemClassAr& ObjectClasses) {
+  const TPlaces& KindsOf(const TItemClassAr& RegistryClasses, const TItemClassAr& ObjectClasses) {
     auto key = std::make_pair(RegistryClasses, ObjectClasses);
     auto it = Kinds.find(key);
     if (it != Kinds.end()) return it->second;
-    std::vector<TFinItem*> found;
-    for (TFinItem* item : Order)
-      if (LkIsKind(item, RegistryClasses, ObjectClasses)) found.push_back(item);
+    TPlaces found;
+    for (std::uint32_t i = 0; i < Seen.size(); ++i)
+      if (LkIsKind(Seen[i].Item, RegistryClasses, ObjectClasses)) found.push_back(i);
     return Kinds.emplace(std::move(key), std::move(found)).first->second;
   }
 
   // Appends to r the items of the lists, in tree order, excluded ones only with IncludeExcluded
   // (read from the item now), those Keep refuses left out.
   template <class Keep>
-  void Append(TFinItemList& r, const std::vector<const std::vector<TFinItem*>*>& Lists, bool IncludeExcluded,
-              Keep&& keep) const {
-    std::vector<TFinItem*> all;
-    const std::vector<TFinItem*>* one = nullptr;
+  void Append(TFinItemList& r, const std::vector<const TPlaces*>& Lists, bool IncludeExcluded, Keep&& keep) const {
+    TPlaces all;
+    const TPlaces* one = nullptr;
     int nonEmpty = 0;
     for (const auto* l : Lists)
       if (l && !l->empty()) {
@@ -239,13 +237,15 @@ struct TModelData::TLookupCache {
     if (nonEmpty > 1) {
       for (const auto* l : Lists)
         if (l) all.insert(all.end(), l->begin(), l->end());
-      std::sort(all.begin(), all.end(), [&](TFinItem* a, TFinItem* b) { return Pos.at(a) < Pos.at(b); });
+      std::sort(all.begin(), all.end());
       all.erase(std::unique(all.begin(), all.end()), all.end());
       one = &all;
     }
     if (!one) return;
-    for (TFinItem* item : *one)
+    for (std::uint32_t i : *one) {
+      TFinItem* item = Seen[i].Item;
       if ((IncludeExcluded || !item->isExclude()) && keep(item)) r.Add(item);
+    }
   }
 };
 
@@ -269,8 +269,13 @@ void TModelData::LookupsAfterLending(const std::shared_ptr<void>& Kept, std::uin
 std::vector<TFinItem*> TModelData::ItemsOfKinds(const TItemClassAr& RegistryClasses,
                                                 const TItemClassAr& ObjectClasses) {
   auto match = [&](const TFinItem* item) { return LkIsKind(item, RegistryClasses, ObjectClasses); };
-  if (TLookupCache* c = Lookups()) return c->KindsOf(RegistryClasses, ObjectClasses);
   std::vector<TFinItem*> found;
+  if (TLookupCache* c = Lookups()) {
+    const TLookupCache::TPlaces& places = c->KindsOf(RegistryClasses, ObjectClasses);
+    found.reserve(places.size());
+    for (std::uint32_t i : places) found.push_back(c->Seen[i].Item);
+    return found;
+  }
   LkWalkModel(*this, [&](TFinItem* item, bool) {
     if (match(item)) found.push_back(item);
     return false;
@@ -294,7 +299,7 @@ TFinItemList* TModelData::FindByEntry(TFinItemList* lResult, const std::vector<T
   if (roots.empty()) return r;
   if (const TLookupCache* c = Lookups()) {
     // The walk below visits the trees whose top item's entry is one of the roots.
-    std::vector<const std::vector<TFinItem*>*> lists;
+    std::vector<const TLookupCache::TPlaces*> lists;
     for (std::size_t k = 0; k < Entries.size(); ++k) {
       if (std::find(Entries.begin(), Entries.begin() + std::ptrdiff_t(k), Entries[k]) !=
           Entries.begin() + std::ptrdiff_t(k))
@@ -335,7 +340,7 @@ TFinItemList* TModelData::FindByEntryID(TFinItemList* lResult, const std::vector
     LkFromIndex(*r, IDs, IncludeExcluded, [&](std::int32_t id) { return GetFinItemListByEntryID(id); });
   } else if (IDs.size() > 1) {
     if (const TLookupCache* c = Lookups()) {
-      std::vector<const std::vector<TFinItem*>*> lists;
+      std::vector<const TLookupCache::TPlaces*> lists;
       for (std::int32_t id : IDs) {
         auto it = c->ByEntryID.find(id);
         if (it != c->ByEntryID.end()) lists.push_back(&it->second);
@@ -388,7 +393,7 @@ TFinItemList* TModelData::FindByClass(TFinItemList* lResult, const TItemClassAr&
   if (DoingBalanceCalc.Act) {
     LkFromIndex(*r, Classes, IncludeExcluded, [&](TItemClass c) { return GetFinItemListByClass(c); });
   } else if (const TLookupCache* c = Classes.empty() ? nullptr : Lookups()) {
-    std::vector<const std::vector<TFinItem*>*> lists;
+    std::vector<const TLookupCache::TPlaces*> lists;
     for (TItemClass cls : Classes) {
       auto it = cls ? c->ByClass.find(cls) : c->ByClass.end();
       if (it != c->ByClass.end()) lists.push_back(&it->second);

@@ -254,8 +254,10 @@ void TModelData::ListLiabilitiesAutoPD(TStringList& ss, std::int32_t PartyID, bo
   // The items of the tree walk that can qualify, in its order: the financing classes (by the
   // entry's registry class), credit cards and investment accounts (by the item's own class). The
   // walk skips what lies below an excluded item and below an item it takes.
-  const TItemClassAr financing = Classes({icl::TMortgage, icl::TRevMortgage, icl::TLineOfCredit, icl::TInsBLoan});
-  const TItemClassAr own = Classes({icl::TCreditCard, icl::TPortfolioX});
+  // The class descriptors are rows of the registry's fixed table, the same for the process's life.
+  static const TItemClassAr financing =
+      Classes({icl::TMortgage, icl::TRevMortgage, icl::TLineOfCredit, icl::TInsBLoan});
+  static const TItemClassAr own = Classes({icl::TCreditCard, icl::TPortfolioX});
   std::vector<TFinItem*> taken;
   for (TFinItem* fi : ItemsOfKinds(financing, own)) {
     if (fi->isExclude()) continue;

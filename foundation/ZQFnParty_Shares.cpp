@@ -1,5 +1,8 @@
 // Share lists, share lists by year and beneficiary lists.
+#include <array>
 #include <cmath>
+#include <span>
+#include <vector>
 
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQFnParty_Rows.h"
@@ -264,14 +267,20 @@ double TSharesList::FixSharesExcept(std::span<double> Shares, int ShareToSkip, i
 double TSharesList::Validate(int PayerToChange, int FracLength) {
   if (PayerToChange < -1 || PayerToChange >= Count())
     throw ERangeError("Share index out of range (" + std::to_string(PayerToChange) + ")");
-  std::vector<double> shares;
-  shares.reserve(fItems.size());
+  // The shares worked on: in place for the few payers a pay has, in a block of their own beyond.
+  constexpr std::size_t kInPlace = 8;
+  std::array<double, kInPlace> inPlace;
+  std::vector<double> many;
+  if (fItems.size() > kInPlace) many.resize(fItems.size());
+  const std::span<double> shares =
+      many.empty() ? std::span<double>(inPlace.data(), fItems.size()) : std::span<double>(many);
   bool outOfRange = false;
   double magnitude = 0;
-  for (const auto& p : fItems) {
-    shares.push_back(p->Share);
-    outOfRange = outOfRange || p->Share < 0 || p->Share > 100;
-    magnitude += std::fabs(p->Share);
+  for (std::size_t i = 0; i < fItems.size(); ++i) {
+    const double v = fItems[i]->Share;
+    shares[i] = v;
+    outOfRange = outOfRange || v < 0 || v > 100;
+    magnitude += std::fabs(v);
   }
   const double incoming = FixShares(shares, PayerToChange, FracLength);
   if (incoming == 100 && !outOfRange) return incoming;

@@ -103,12 +103,14 @@ TFinItem* TModelData::Get(int Index) const {
 
 TFinItem* TModelData::Add(std::unique_ptr<TFinItem> Item) {
   TFinItem* p = Item.get();
+  ItemsChanged();
   fItems.push_back(std::move(Item));
   return p;
 }
 
 void TModelData::Delete(int Index) {
   Get(Index);
+  ItemsChanged();
   std::unique_ptr<TFinItem> p = std::move(fItems[std::size_t(Index)]);
   fItems.erase(fItems.begin() + Index);
   p.reset();
@@ -117,6 +119,7 @@ void TModelData::Delete(int Index) {
 std::unique_ptr<TFinItem> TModelData::Extract(TFinItem* Item) {
   int i = IndexOf(Item);
   if (i < 0) return nullptr;
+  ItemsChanged();
   std::unique_ptr<TFinItem> p = std::move(fItems[std::size_t(i)]);
   fItems.erase(fItems.begin() + i);
   return p;
@@ -129,6 +132,7 @@ int TModelData::IndexOf(const TFinItem* Item) const {
 }
 
 void TModelData::Clear() {
+  ItemsChanged();
   ClearTaxOutput();
   ClearToDo();
   ClearRptComments();
@@ -156,6 +160,12 @@ void TModelData::AddToFinItemsLists(TFinItem* Item) {
 }
 
 void TModelData::DeleteFromFinItemsLists(TFinItem* Item) {
+  if (Item && fLookupScopes > 0) {
+    // Only an item of the trees changes them.
+    const TFinItem* top = Item;
+    while (top->Parent()) top = top->Parent();
+    if (IndexOf(top) >= 0) ItemsChanged();
+  }
   if (!Item || !Item->Entry()) return;
   auto c = fFinItemsByClass.find(ItemClassForEntry(Item->Entry()));
   if (c != fFinItemsByClass.end()) c->second->Remove(Item);

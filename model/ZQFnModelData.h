@@ -200,6 +200,51 @@ public:
   TFinItemList* GetFinItemListByEntryID(std::int32_t EntryID) const;
   TFinItemList* GetFinItemListByClass(TItemClass ItemClass) const;
 
+  // ---- the lookups a recalculation keeps ----
+  // While a lookup scope is open (a recalculation opens one), the walks of the item trees by
+  // class, by inheritance and by entry read lists built on their first use, in tree order as the
+  // walks give them; whether an item is excluded is read from the item at each lookup. Any change
+  // of the trees (an item made, deleted, moved or given another parent) sets the lists aside: the
+  // next lookup takes them back only when one walk finds the trees item for item (entry and
+  // class too) as they were built, as after children lent to a temporary holder came back, and
+  // builds them again otherwise. The outermost scope drops them when it closes.
+  struct TLookupCache;
+  class TLookupScope {
+  public:
+    explicit TLookupScope(TModelData& md) : fMd(md) { ++fMd.fLookupScopes; }
+    ~TLookupScope() {
+      if (--fMd.fLookupScopes == 0) {
+        fMd.fLookups.reset();
+        fMd.fSetAsideLookups.reset();
+      }
+    }
+    TLookupScope(const TLookupScope&) = delete;
+    TLookupScope& operator=(const TLookupScope&) = delete;
+
+  private:
+    TModelData& fMd;
+  };
+  // Sets the kept lookups aside and counts the change: every change of the item trees calls it
+  // (an item made is in no tree yet; an item freed outside the trees changes none).
+  void ItemsChanged() {
+    ++fTreeChanges;
+    if (fLookups) fSetAsideLookups = std::move(fLookups);
+  }
+  // For children lent to a holder outside the trees and given back (TLentChildren): the kept
+  // lookups before the lending and the count of changes then; taken back after it when the
+  // changes since are the lending's own (LendingChanges) and nothing else.
+  std::shared_ptr<void> LookupsBeforeLending(std::uint64_t& Changes) const {
+    Changes = fTreeChanges;
+    return fLookups;
+  }
+  void LookupsAfterLending(const std::shared_ptr<void>& Kept, std::uint64_t ChangesBefore,
+                           std::uint64_t LendingChanges);
+  // The kept lookups, built now when a scope is open and none are kept; nil outside a scope.
+  TLookupCache* Lookups();
+  // Every item, excluded ones too, whose entry's registry class inherits from one of
+  // RegistryClasses or whose own class inherits from one of ObjectClasses, in tree order.
+  std::vector<TFinItem*> ItemsOfKinds(const TItemClassAr& RegistryClasses, const TItemClassAr& ObjectClasses);
+
   // ---- lookups ----
   // The first item in tree order with that ItemID / UID; excluded items only with IncludeExcluded.
   TFinItem* FindByID(std::int32_t ItemID, bool IncludeExcluded = false) const;
@@ -2114,6 +2159,10 @@ private:
   TParticipant* fPrincipalParty2 = nullptr;
   std::map<std::int32_t, std::unique_ptr<TFinItemList>> fFinItemsByEntryID;
   std::map<TItemClass, std::unique_ptr<TFinItemList>> fFinItemsByClass;
+  // shared_ptr: the type is complete in the lookups' source only.
+  std::shared_ptr<TLookupCache> fLookups, fSetAsideLookups;
+  int fLookupScopes = 0;
+  std::uint64_t fTreeChanges = 0;
 
   std::vector<std::unique_ptr<TFinItem>> fItems;
 

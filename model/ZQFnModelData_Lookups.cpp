@@ -4,8 +4,13 @@
 //
 // Outside a balance calculation every lookup walks the trees, carrying each item's inherited
 // exclusion down the walk instead of asking every item to climb its ancestors. During a balance
-// calculation the lookups by entry ID and by class read the model's item indexes.
+// calculation the lookups by entry ID and by class read the model's item indexes. While a lookup
+// scope is open (a recalculation), the walks by class, inheritance and entry read the lists the
+// model keeps (TLookupCache), in the same tree order.
 #include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty.h"
@@ -156,6 +161,128 @@ constexpr int kRRSP_RRSP = 0, kRRSP_SPS = 2, kRRSP_ESPP = 4;
 
 }  // namespace
 
+// ---- the kept lookups ----
+
+namespace {
+
+bool LkIsKind(const TFinItem* item, const TItemClassAr& RegistryClasses, const TItemClassAr& ObjectClasses) {
+  return LkInheritsAny(LkRegistryClass(item), RegistryClasses) || LkInheritsAny(item->ItemClass(), ObjectClasses);
+}
+
+}  // namespace
+
+struct TModelData::TLookupCache {
+  // What an item was when the lists were built.
+  struct TSeen {
+    TFinItem* Item;
+    const TEntry* Entry;
+    TItemClass Class;
+    bool operator==(const TSeen&) const = default;
+  };
+  // Places in Seen, in tree order.
+  using TPlaces = std::vector<std::uint32_t>;
+  std::vector<TSeen> Seen;  // every item, in tree order
+  std::unordered_map<TItemClass, TPlaces> ByClass;  // by the entry's registry class
+  std::unordered_map<std::int32_t, TPlaces> ByEntryID;
+  std::unordered_map<const TEntry*, TPlaces> ByEntry;
+  // The items of one kinds question of ItemsOfKinds, asked before (registry classes, own classes).
+  std::map<std::pair<TItemClassAr, TItemClassAr>, TPlaces> Kinds;
+
+  explicit TLookupCache(const TModelData& md) {
+    LkWalkModel(md, [&](TFinItem* item, bool) {
+      const auto at = static_cast<std::uint32_t>(Seen.size());
+      Seen.push_back({item, item->Entry(), item->ItemClass()});
+      if (const TEntry* e = item->Entry()) {
+        ByEntry[e].push_back(at);
+        ByEntryID[e->EntryID].push_back(at);
+        ByClass[ItemClassForEntry(e)].push_back(at);
+      }
+      return false;
+    });
+  }
+
+  // True when the trees hold the items the lists were built from, in the same order, each with
+  // the same entry and class. Only items met in the walk are read, so an item freed since is
+  // never touched.
+  bool StillHolds(const TModelData& md) const {
+    std::size_t i = 0;
+    const bool differs = LkWalkModel(md, [&](TFinItem* item, bool) {
+      return i >= Seen.size() || !(Seen[i++] == TSeen{item, item->Entry(), item->ItemClass()});
+    });
+    return !differs && i == Seen.size();
+  }
+
+  const TPlaces& KindsOf(const TItemClassAr& RegistryClasses, const TItemClassAr& ObjectClasses) {
+    auto key = std::make_pair(RegistryClasses, ObjectClasses);
+    auto it = Kinds.find(key);
+    if (it != Kinds.end()) return it->second;
+    TPlaces found;
+    for (std::uint32_t i = 0; i < Seen.size(); ++i)
+      if (LkIsKind(Seen[i].Item, RegistryClasses, ObjectClasses)) found.push_back(i);
+    return Kinds.emplace(std::move(key), std::move(found)).first->second;
+  }
+
+  // Appends to r the items of the lists, in tree order, excluded ones only with IncludeExcluded
+  // (read from the item now), those Keep refuses left out.
+  template <class Keep>
+  void Append(TFinItemList& r, const std::vector<const TPlaces*>& Lists, bool IncludeExcluded, Keep&& keep) const {
+    TPlaces all;
+    const TPlaces* one = nullptr;
+    int nonEmpty = 0;
+    for (const auto* l : Lists)
+      if (l && !l->empty()) {
+        one = l;
+        ++nonEmpty;
+      }
+    if (nonEmpty > 1) {
+      for (const auto* l : Lists)
+        if (l) all.insert(all.end(), l->begin(), l->end());
+      std::sort(all.begin(), all.end());
+      all.erase(std::unique(all.begin(), all.end()), all.end());
+      one = &all;
+    }
+    if (!one) return;
+    for (std::uint32_t i : *one) {
+      TFinItem* item = Seen[i].Item;
+      if ((IncludeExcluded || !item->isExclude()) && keep(item)) r.Add(item);
+    }
+  }
+};
+
+TModelData::TLookupCache* TModelData::Lookups() {
+  if (fLookupScopes <= 0) return nullptr;
+  if (!fLookups) {
+    if (fSetAsideLookups && fSetAsideLookups->StillHolds(*this)) fLookups = std::move(fSetAsideLookups);
+    else fLookups = std::make_shared<TLookupCache>(*this);
+    fSetAsideLookups.reset();
+  }
+  return fLookups.get();
+}
+
+void TModelData::LookupsAfterLending(const std::shared_ptr<void>& Kept, std::uint64_t ChangesBefore,
+                                     std::uint64_t LendingChanges) {
+  if (!Kept || fLookupScopes <= 0 || fTreeChanges - ChangesBefore != LendingChanges) return;
+  fLookups = std::static_pointer_cast<TLookupCache>(Kept);
+  fSetAsideLookups.reset();
+}
+
+std::vector<TFinItem*> TModelData::ItemsOfKinds(const TItemClassAr& RegistryClasses,
+                                                const TItemClassAr& ObjectClasses) {
+  auto match = [&](const TFinItem* item) { return LkIsKind(item, RegistryClasses, ObjectClasses); };
+  std::vector<TFinItem*> found;
+  if (TLookupCache* c = Lookups()) {
+    const TLookupCache::TPlaces& places = c->KindsOf(RegistryClasses, ObjectClasses);
+    found.reserve(places.size());
+    for (std::uint32_t i : places) found.push_back(c->Seen[i].Item);
+    return found;
+  }
+  LkWalkModel(*this, [&](TFinItem* item, bool) {
+    if (match(item)) found.push_back(item);
+    return false;
+  });
+  return found;
+}
+
 TParticipant* TModelData::RDSPBeneficiary(const TFinItem* Plan) {
   const auto* r = ItemAs<TRDSP>(Plan);
   return r ? r->Beneficiary : nullptr;
@@ -170,6 +297,23 @@ TFinItemList* TModelData::FindByEntry(TFinItemList* lResult, const std::vector<T
   for (const TEntry* e : Entries)
     if (e && !LkIn(roots, LkRootEntry(e))) roots.push_back(LkRootEntry(e));
   if (roots.empty()) return r;
+  if (const TLookupCache* c = Lookups()) {
+    // The walk below visits the trees whose top item's entry is one of the roots.
+    std::vector<const TLookupCache::TPlaces*> lists;
+    for (std::size_t k = 0; k < Entries.size(); ++k) {
+      if (std::find(Entries.begin(), Entries.begin() + std::ptrdiff_t(k), Entries[k]) !=
+          Entries.begin() + std::ptrdiff_t(k))
+        continue;
+      auto it = c->ByEntry.find(Entries[k]);
+      if (it != c->ByEntry.end()) lists.push_back(&it->second);
+    }
+    c->Append(*r, lists, IncludeExcluded, [&](TFinItem* item) {
+      TFinItem* top = item;
+      while (top->Parent()) top = top->Parent();
+      return LkIn(roots, static_cast<const TEntry*>(top->Entry()));
+    });
+    return r;
+  }
   for (int i = 0; i < Count(); ++i) {
     TFinItem* top = Get(i);
     if (!LkIn(roots, static_cast<const TEntry*>(top->Entry()))) continue;
@@ -195,6 +339,15 @@ TFinItemList* TModelData::FindByEntryID(TFinItemList* lResult, const std::vector
   if (DoingBalanceCalc.Act) {
     LkFromIndex(*r, IDs, IncludeExcluded, [&](std::int32_t id) { return GetFinItemListByEntryID(id); });
   } else if (IDs.size() > 1) {
+    if (const TLookupCache* c = Lookups()) {
+      std::vector<const TLookupCache::TPlaces*> lists;
+      for (std::int32_t id : IDs) {
+        auto it = c->ByEntryID.find(id);
+        if (it != c->ByEntryID.end()) lists.push_back(&it->second);
+      }
+      c->Append(*r, lists, IncludeExcluded, [](TFinItem*) { return true; });
+      return r;
+    }
     LkCollect(*this, *r, IncludeExcluded,
               [&](const TFinItem* item) { return item->oEntry && LkIn(IDs, item->oEntry->EntryID); });
   } else if (IDs.size() == 1) {
@@ -239,6 +392,13 @@ TFinItemList* TModelData::FindByClass(TFinItemList* lResult, const TItemClassAr&
   TFinItemList* r = LkTarget(lResult, SearchResult);
   if (DoingBalanceCalc.Act) {
     LkFromIndex(*r, Classes, IncludeExcluded, [&](TItemClass c) { return GetFinItemListByClass(c); });
+  } else if (const TLookupCache* c = Classes.empty() ? nullptr : Lookups()) {
+    std::vector<const TLookupCache::TPlaces*> lists;
+    for (TItemClass cls : Classes) {
+      auto it = cls ? c->ByClass.find(cls) : c->ByClass.end();
+      if (it != c->ByClass.end()) lists.push_back(&it->second);
+    }
+    c->Append(*r, lists, IncludeExcluded, [](TFinItem*) { return true; });
   } else if (!Classes.empty()) {
     LkCollect(*this, *r, IncludeExcluded, [&](const TFinItem* item) {
       const TItemClass c = LkRegistryClass(item);
@@ -279,6 +439,10 @@ TFinItemList* TModelData::FindByClassInherits(TFinItemList* lResult, const TItem
                                               bool IncludeExcluded) {
   TFinItemList* r = LkTarget(lResult, SearchResult);
   if (Classes.empty()) return r;
+  if (TLookupCache* c = Lookups()) {
+    c->Append(*r, {&c->KindsOf(Classes, {})}, IncludeExcluded, [](TFinItem*) { return true; });
+    return r;
+  }
   LkCollect(*this, *r, IncludeExcluded,
             [&](const TFinItem* item) { return LkInheritsAny(LkRegistryClass(item), Classes); });
   return r;

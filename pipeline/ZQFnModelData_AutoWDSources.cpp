@@ -251,17 +251,29 @@ void TModelData::ListAssetAutoWDRJ(TFinItemList& ss, TParticipant* Party, bool I
 void TModelData::ListLiabilitiesAutoPD(TStringList& ss, std::int32_t PartyID, bool showAll,
                                        bool IsPrincParty) {
   TParticipant* P = GetParticipantByID(PartyID);
-  WalkItems(*this, [&](TFinItem* fi) {
-    if (fi->isExclude()) return false;
+  // The items of the tree walk that can qualify, in its order: the financing classes (by the
+  // entry's registry class), credit cards and investment accounts (by the item's own class). The
+  // walk skips what lies below an excluded item and below an item it takes.
+  // The class descriptors are rows of the registry's fixed table, the same for the process's life.
+  static const TItemClassAr financing =
+      Classes({icl::TMortgage, icl::TRevMortgage, icl::TLineOfCredit, icl::TInsBLoan});
+  static const TItemClassAr own = Classes({icl::TCreditCard, icl::TPortfolioX});
+  std::vector<TFinItem*> taken;
+  for (TFinItem* fi : ItemsOfKinds(financing, own)) {
+    if (fi->isExclude()) continue;
+    bool below = false;
+    for (TFinItem* a = fi->Parent(); a && !below; a = a->Parent())
+      below = std::find(taken.begin(), taken.end(), a) != taken.end();
+    if (below) continue;
     bool q = (IsFinancing(fi) || (Kind(fi, icl::TCreditCard) && fi->SpecProps().Values("PAYOPT") == "1")) &&
              OwnedOrJoint(fi, PartyID, IsPrincParty) &&
              !KindOfAny(fi, {icl::TAnnuity, icl::TInsBLoan, icl::TInsPLoan, icl::TInvMort});
     if (!q && Kind(fi, icl::TPortfolioX) && P && (P->fStatus == 2 || P->fStatus == 3))
       q = IsItemOwnedByParty(fi, PartyID, false, false, true);
-    if (!q) return true;
+    if (!q) continue;
     ss.AddObject(std::to_string(fi->GetPartyAutoPayDownOrder(PartyID)), ItemObject(fi));
-    return false;
-  });
+    taken.push_back(fi);
+  }
   if (!showAll)
     for (int i = ss.Count() - 1; i >= 0; --i)
       if (!LineItem(ss, i)->GetPartyAutoPayDown(PartyID)) ss.Delete(i);

@@ -12,6 +12,7 @@
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnBalance.h"
+#include "portfolio/ZQPTTools_RefMemo.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -72,6 +73,10 @@ bool TModelData::BalanceIsOld() const {
 void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,
                              std::int32_t ExitYear, bool, bool) {
   if (StopRequested || !Balance || !(fForceCalc || BalanceIsOld())) return;
+  // The walks of the item trees read lists kept for the run, and what the allocation references
+  // answer is kept for it.
+  TLookupScope lookups(*this);
+  TAllocRefMemoScope allocRefs;
   TRecalcCalls& calls = RecalcCalls();
   const bool personal = IsPersonal();
 

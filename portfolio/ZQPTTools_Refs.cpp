@@ -1,8 +1,15 @@
 #include "portfolio/ZQPTTools_Refs.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <tuple>
+#include <unordered_map>
 
 #include "foundation/ZQFnDecl.h"
+#include "platform/ZQClock.h"
+#include "portfolio/ZQPTTools_RefMemo.h"
 #include "portfolio/ZQPTTools_Text.h"
 
 namespace zq {
@@ -106,8 +113,54 @@ TAllocOfRef GetAllocOfRef(const std::string& ref) {
   return result;
 }
 
+namespace {
+
+// What the open memo scopes keep (see ZQPTTools_RefMemo.h).
+struct TRefMemo {
+  int Scopes = 0;
+  std::unordered_map<std::string, double> Fees;
+  struct TReturns {
+    bool Bank = false;
+    double IntR = 0, DivR = 0, FDivR = 0, CGR = 0, NAVR = 0, ROC = 0, Fees = 0;
+  };
+  // By reference, year and the bits of the fees handed in.
+  std::map<std::tuple<std::string, int, std::uint64_t>, TReturns> Returns;
+  bool On() const { return Scopes > 0 && !StochasticRun; }
+};
+TRefMemo gRefMemo;
+
+std::uint64_t Bits(double v) {
+  std::uint64_t b = 0;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+// The random number a made allocation draws for its UID.
+void DrawAsMade() { static_cast<void>(RandomFloat()); }
+
+}  // namespace
+
+TAllocRefMemoScope::TAllocRefMemoScope() { ++gRefMemo.Scopes; }
+
+TAllocRefMemoScope::~TAllocRefMemoScope() {
+  if (--gRefMemo.Scopes > 0) return;
+  gRefMemo.Fees.clear();
+  gRefMemo.Returns.clear();
+}
+
 double GetAllocRefFees(TPortAllocation* Alloc, const std::string& ref) {
   std::unique_ptr<TPortAllocation> temp;
+  if (!Alloc && gRefMemo.On()) {
+    auto it = gRefMemo.Fees.find(ref);
+    if (it != gRefMemo.Fees.end()) {
+      DrawAsMade();
+      return it->second;
+    }
+    temp = NewAllocFromRef(ref);
+    const double fees = temp->AllocType == PAT_Bnk ? 0 : temp->GetFees();
+    gRefMemo.Fees.emplace(ref, fees);
+    return fees;
+  }
   if (!Alloc) {
     temp = NewAllocFromRef(ref);
     Alloc = temp.get();
@@ -118,13 +171,34 @@ double GetAllocRefFees(TPortAllocation* Alloc, const std::string& ref) {
 void GetAllocRefReturns(const std::string& ref, double& IntR, double& DivR, double& FDivR, double& CGR,
                         double& NAVR, double& ROC, double& Fees, int Year) {
   IntR = DivR = FDivR = CGR = NAVR = ROC = 0;
+  const bool memo = gRefMemo.On();
+  std::tuple<std::string, int, std::uint64_t> key;
+  if (memo) {
+    key = {ref, Year, Bits(Fees)};
+    auto it = gRefMemo.Returns.find(key);
+    if (it != gRefMemo.Returns.end()) {
+      DrawAsMade();
+      const TRefMemo::TReturns& r = it->second;
+      IntR = r.IntR;
+      if (r.Bank) return;
+      DivR = r.DivR;
+      FDivR = r.FDivR;
+      CGR = r.CGR;
+      NAVR = r.NAVR;
+      ROC = r.ROC;
+      Fees = r.Fees;
+      return;
+    }
+  }
   auto a = NewAllocFromRef(ref);
   if (a->AllocType == PAT_Bnk) {
     IntR = Num(a->Alloc);
+    if (memo) gRefMemo.Returns.emplace(std::move(key), TRefMemo::TReturns{true, IntR});
     return;
   }
   double StD = 0;
   a->GetReturns(IntR, DivR, FDivR, CGR, NAVR, Fees, StD, ROC, Year);
+  if (memo) gRefMemo.Returns.emplace(std::move(key), TRefMemo::TReturns{false, IntR, DivR, FDivR, CGR, NAVR, ROC, Fees});
 }
 
 double GetAllocRefTotalReturn(const std::string& ref, int Year) {

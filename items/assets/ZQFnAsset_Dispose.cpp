@@ -741,6 +741,7 @@ void TAsset::CopyChildrenIntoTransItem(TFinItem* to, const std::vector<TFinItem*
     std::unique_ptr<TFinItem> old = to->ExtractChild(existing);
     TFinItem* c = to->AdoptChild(std::move(clone));
     if (pos >= 0) to->Children.Move(to->Children.IndexOf(c), pos);
+    if (to->md) to->md->ItemsChanged();
     old.reset();
     src->InitFinYearEnd();
     c->InitFinYearEnd();

@@ -12,6 +12,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFinItem.h"
+#include "model/ZQFnModelData.h"
 
 namespace zq {
 
@@ -538,8 +539,17 @@ int LookupLifeExpectancyAge(int Age, bool Male, bool Disabled, bool Smoker, bool
   return LifeExpectancyTable[row][column];
 }
 
+TLentChildren::TLentChildren(TFinItem* Owner, TFinItem* Holder)
+    : fOwner(Owner), fHolder(Holder), fChildren(Owner->Children.begin(), Owner->Children.end()) {
+  // Counted only when the owner's and the holder's moves both count in the same model.
+  if (fOwner->md && fHolder->md == fOwner->md) fLookups = fOwner->md->LookupsBeforeLending(fChanges);
+}
+
 TLentChildren::~TLentChildren() {
   while (fHolder->Children.Count() > 0) fOwner->AdoptChild(fHolder->ExtractChild(fHolder->Children.Get(0)));
+  // Each child lent and given back is taken out of one list and put into another twice.
+  if (fLookups && std::equal(fChildren.begin(), fChildren.end(), fOwner->Children.begin(), fOwner->Children.end()))
+    fOwner->md->LookupsAfterLending(fLookups, fChanges, 4 * fChildren.size());
 }
 
 }  // namespace zq

@@ -7,6 +7,7 @@
 // Dates are day numbers (TDateTime); "month" is the calendar month of the decoded date.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -259,9 +260,11 @@ void GetParticipantTaxShare(const TParticipant* P, int& Percent, bool& Fixed);
 
 // Gives the children lent to Holder back to Owner, in their order, when the scope ends (on every
 // path), for a step that works on an item's children through a temporary holder.
+// A recalculation's kept lookups of the trees come back with the children when nothing else
+// changed the trees meanwhile.
 class TLentChildren {
 public:
-  TLentChildren(TFinItem* Owner, TFinItem* Holder) : fOwner(Owner), fHolder(Holder) {}
+  TLentChildren(TFinItem* Owner, TFinItem* Holder);
   TLentChildren(const TLentChildren&) = delete;
   TLentChildren& operator=(const TLentChildren&) = delete;
   ~TLentChildren();
@@ -269,6 +272,9 @@ public:
 private:
   TFinItem* fOwner;
   TFinItem* fHolder;
+  std::vector<TFinItem*> fChildren;  // the owner's children before the lending
+  std::shared_ptr<void> fLookups;    // the owner's model's kept lookups before the lending
+  std::uint64_t fChanges = 0;
 };
 
 }  // namespace zq

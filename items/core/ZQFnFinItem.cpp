@@ -196,6 +196,7 @@ TInflApplied TFinItem::InflApplied() {
 // Parent link
 
 void TFinItem::SetParent(TFinItem* Value) {
+  if (md) md->ItemsChanged();
   if (FParent) FParent->Children.Remove(this);
   FParent = Value;
   if (Value) Value->Children.Add(this);
@@ -209,6 +210,7 @@ TFinItem* TFinItem::AdoptChild(std::unique_ptr<TFinItem> Child) {
 
 std::unique_ptr<TFinItem> TFinItem::ExtractChild(TFinItem* Child) {
   if (!Child || Children.IndexOf(Child) < 0) return nullptr;
+  if (md) md->ItemsChanged();
   Children.Remove(Child);
   Child->FParent = nullptr;
   return std::unique_ptr<TFinItem>(Child);

@@ -185,6 +185,7 @@ void TFinItem::BeforeDelete() {
 }
 
 void TFinItem::AfterChildDelete(TFinItem* FinItem) {
+  if (md) md->ItemsChanged();
   Children.Remove(FinItem);
   AfterLoaded();
   NotifyEdit();

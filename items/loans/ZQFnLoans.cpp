@@ -154,6 +154,7 @@ void TMortgage::AfterChildEdit(TFinItem* FinItem) {
 
 void TMortgage::AfterChildDelete(TFinItem* FinItem) {
   if (FinItem && FinItem->Entry() && FinItem->Entry()->fHint == "Prepayments") {
+    if (md) md->ItemsChanged();
     Children.Remove(FinItem);
     AfterLoaded();
     return;

@@ -1,11 +1,15 @@
 #include "tests/common/CorpusPlans.h"
 
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnParty.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
@@ -238,6 +242,7 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   c.Tfsa = tfsa;
   // Mary's other taxable income of 1,200 a year while she works.
   Yearly(F, kOtherIncome, c.Mary, kFirst, kRetired - 1, 1200);
+  c.Items = md.Count();
   return c;
 }
 
@@ -260,6 +265,104 @@ std::vector<std::pair<std::int32_t, TParticipant*>> OtherFamilies(const TKXCoupl
       {6210, paul}, {6215, paul}, {615, mary}, {6800, paul}, {6810, mary}, {-2483, paul}, {9100, paul},
       {9130, mary}, {9160, paul}, {9190, mary},
   };
+}
+
+void GrowKXCouple(PlanFixture& F, const TKXCouple& Couple, int Items) {
+  TModelData& md = *F.Model;
+  // The further accounts are not drawn by the automatic withdrawals: the couple draws as before.
+  auto notDrawn = [](TPortfolio* a) {
+    a->ItemRETAUTOWD = a->ItemASSETAUTOWD = false;
+    a->SpecProps().SetValue("AUTOWDORD", "0");
+    return a;
+  };
+  for (int i = md.Count() - Couple.Items; md.Count() < Items; ++i) {
+    TParticipant* who = i / 8 % 2 ? Couple.Mary : Couple.Paul;
+    const double small = 1000 + 10 * (i % 50);
+    switch (i % 8) {
+      case 0: notDrawn(Account(F, 2232, who, 5 * small, 0))->ApplyRate(); break;
+      case 1: {
+        auto* rrsp = notDrawn(Account(F, 1239, who, 10 * small, 0));
+        rrsp->WDSTART = 65;  // the owner's age
+        rrsp->SpecProps().SetValue("MINMAX", "0");
+        rrsp->ApplyRate();
+        break;
+      }
+      case 2: {
+        auto* cottage = ItemAs<TAsset>(Loaded(F, 9400, who, 2020));
+        const double value = 50 * small;
+        OwnedYears(F, cottage->Ownership, who, 2020);
+        cottage->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(value));
+        cottage->SetValue(value);
+        cottage->BuySell->SetValue(value);
+        F.AddPay(cottage->BuySell, 2020, value, {{who, 100}});
+        cottage->ApplyRate();
+        break;
+      }
+      case 3: {
+        auto* loan = ItemAs<TMortgage>(Loaded(F, 5080, who, 2020));
+        SetMortgageTerms(loan, 5 * small, 10, 5, RepayBLND);
+        if (loan->Ownership) OwnedYears(F, loan->Ownership, who, 2020);
+        loan->CalcAll();
+        break;
+      }
+      case 4: {
+        TFinItem* policy = Loaded(F, 9540, who, kFirst);
+        if (policy->Ownership) OwnedYears(F, policy->Ownership, who, kFirst);
+        break;
+      }
+      case 5: Yearly(F, kOtherIncome, who, kFirst, kLast, small / 2); break;
+      case 6:
+        Yearly(F, kExpenses, who, kFirst, kLast, small / 2, {{Couple.Paul, 50}, {Couple.Mary, 50}});
+        break;
+      default: notDrawn(Account(F, 2333, who, 2 * small, 0))->ApplyRate(); break;
+    }
+  }
+}
+
+void RecalcAsPlanner(TModelData& md) { md.CalcBalance(-1, true, false, true); }
+
+std::string BalanceRecord(const TBalance& B) {
+  std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double> values;
+  for (int i = 0; i < B.Count(); ++i) {
+    const TAccount* a = B.GetAccount(i);
+    for (int j = 0; a && j < a->Count(); ++j) {
+      const TAccountDate* d = a->AccountDate(j);
+      for (const TAccountVal* v : *d) values[{B.Strings(i), d->Year, v->PeopleID}] = v->Val();
+    }
+  }
+  std::string out;
+  char buf[64];
+  for (const auto& [key, v] : values) {
+    std::snprintf(buf, sizeof buf, " %d %d %.17g\n", std::get<1>(key), std::get<2>(key), v == 0 ? 0.0 : v);
+    out += std::get<0>(key);
+    out += buf;
+  }
+  return out;
+}
+
+std::string PlanFileBalances(TProduct Product, const std::string& FileName) {
+  TModelInfoRec info;
+  // A plan edited before: the recalculation stamps its balance with this time.
+  info.LastEdit = 45000.5;
+  PlanFixture f(Product, "", nullptr, &info);
+  f.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, FileName, f.Chart.get());
+  f.Model->Load();
+  TCurrentModelGuard current(f.Model.get());
+  RecalcAsPlanner(*f.Model);
+  return BalanceRecord(*f.Model->Balance);
+}
+
+std::string GrownBalances() {
+  std::string out;
+  for (int n : kRecordedGrownSizes) {
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f(PROD_KX, "", nullptr, &info);
+    GrowKXCouple(f, MakeKXCouple(f), n);
+    RecalcAsPlanner(*f.Model);
+    out += "# items " + std::to_string(n) + "\n" + BalanceRecord(*f.Model->Balance);
+  }
+  return out;
 }
 
 const std::vector<TCorpusPlan>& CorpusPlans() {
@@ -303,7 +406,15 @@ std::string CorpusReadme() {
       "calls on the product's default chart by `corpus_make` (tests/tools/corpus_make.cpp, built in the test "
       "configuration: `build/test/tests/tools/corpus_make corpus`). The tests make each plan again and compare "
       "it with the file here, so a change of the plans or of the model file is made here by running the command "
-      "again. The sample installation copies every plan of this folder.\n\n";
+      "again. The sample installation copies every plan of this folder.\n\n"
+      "Beside each model file, \"Balances.txt\" records the plan's balance as a planner's recalculation leaves it "
+      "(forced, the adjusting steps and the automatic-withdrawal solver on): one line a person value, "
+      "\"<account> <year> <person> <value>\"; \"GrownBalances.txt\" records the same of the couple grown to "
+      "75 and 90 items (`GrowKXCouple`, the plan the recalculation benchmark grows to 800). The test "
+      "Corpus.TheBalancesAreThoseOfTheRecord recalculates each and compares value for value, to a hundredth of "
+      "a cent, so that a change meant to leave every result alone (a faster recalculation) shows any result it "
+      "moves. A change meant to move results (a mended calculation, a new plan) makes the records again with "
+      "the same command and commits them with the change, the difference of the records showing what moved.\n\n";
   for (const TCorpusPlan& p : CorpusPlans()) r += "- `" + p.Folder + "`: " + p.Summary + "\n";
   return r;
 }

@@ -52,12 +52,38 @@ struct TKXCouple {
   std::vector<zq::TFinItem*> Banks;    // Paul's and Mary's main bank accounts (entry 948)
   zq::TFinItem* Tfsa = nullptr;        // Mary's tax-free savings account (entry 2333)
   std::vector<zq::TFinItem*> Others;   // the items of OtherFamilies, in their order
+  int Items = 0;                       // the couple's own top-level items
 };
 // The entries of the families the default chart offers a person that the couple holds beside the
 // items above, each with the person it is added for (the owner the screen adds it for).
 std::vector<std::pair<std::int32_t, zq::TParticipant*>> OtherFamilies(const TKXCouple& Couple);
 // Fills the fixture's model (of the Canadian product) with the couple.
 TKXCouple MakeKXCouple(PlanFixture& F);
+
+// The couple grown to Items top-level items (at least the couple's own 63): after the couple's
+// items come, in turn and owned by Paul and Mary eight items each in turn, an investment account,
+// a retirement savings plan (its minimum withdrawal from its owner's 65th year), a cottage bought
+// in 2020, a personal loan of 2020 over 10 years, a life insurance policy, a yearly other income,
+// a yearly living expense of both and a tax-free savings account: small next to the couple's own,
+// so that the couple still draws on its savings from 2037, and no source of the automatic
+// withdrawals (the couple draws from its own two accounts as before). The families' items carry
+// their entries' children (about ten an item). A plan grown in steps is the plan grown at once.
+inline constexpr int kGrownSizes[] = {100, 200, 400, 800};
+void GrowKXCouple(PlanFixture& F, const TKXCouple& Couple, int Items);
+
+// The recalculation a planner's screens run: forced, with the adjusting steps and the
+// automatic-withdrawal solver on, to the plan's last year.
+void RecalcAsPlanner(zq::TModelData& md);
+// A balance as text, one line a person value in the order of account, year and person:
+// "<account> <year> <person> <value>", the value with 17 significant digits (read back exactly).
+std::string BalanceRecord(const zq::TBalance& B);
+// The record of a plan's balance: the plan read from its model file into a model over the
+// product's default chart and recalculated as a planner does.
+std::string PlanFileBalances(zq::TProduct Product, const std::string& FileName);
+// The record of the grown couples of these sizes, each recalculated as a planner does, one after
+// the other, each preceded by the line "# items <N>" (corpus/GrownBalances.txt).
+inline constexpr int kRecordedGrownSizes[] = {75, 90};
+std::string GrownBalances();
 
 // A plan of the corpus: its folder under corpus/, the product, what its README line says and how
 // it is made.

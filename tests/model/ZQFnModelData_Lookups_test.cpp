@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
@@ -155,6 +156,77 @@ TEST_F(Lookups, FindByEntryOnlyInTreesOfTheRootEntry) {
   Own(a, {{fx.Mary, 2}});
   EXPECT_TRUE(md.FindByEntryOwned(&l, {fx.Entry(201)}, 2, false)->Empty());
   EXPECT_EQ(Items(md.FindByEntryOwned(&l, {fx.Entry(201)}, 3, false)), (std::vector<TFinItem*>{b}));
+}
+
+// The lookups a recalculation keeps answer as the walks do after every change of the trees: the
+// same script of changes runs once with a lookup scope open all along and once without, and the
+// answers after each step are the same.
+std::vector<std::string> KeptLookupsScript(bool Scoped) {
+  PlanFixture fx;
+  TEntry* root = fx.AddEntry(200, 0, 2);
+  fx.AddEntry(201, 0, 2, FP_ALL, root);
+  fx.AddEntry(202, 0, 2);
+  fx.AddSampleItems();
+  TModelData& md = *fx.Model;
+  std::unique_ptr<TModelData::TLookupScope> scope;
+  if (Scoped) scope = std::make_unique<TModelData::TLookupScope>(md);
+  const TItemClass finItem = ItemClassRow(0), financed = ItemClassRow(25), asset = ItemClassRow(1);
+  std::vector<std::string> answers;
+  auto answer = [&](const std::string& Step) {
+    std::string text = Step + ":";
+    auto add = [&](const char* What, const TFinItemList* l) {
+      text += std::string(" ") + What + "=";
+      for (const TFinItem* i : *l) text += std::to_string(i->ItemID()) + ",";
+    };
+    TFinItemList l;
+    for (bool all : {false, true}) {
+      add("e201", md.FindByEntryID(&l, {201}, all));
+      add("e201,100", md.FindByEntryID(&l, {201, 100}, all));
+      add("e202,200", md.FindByEntryID(&l, {202, 200}, all));
+      add("entry201", md.FindByEntry(&l, {fx.Entry(201)}, all));
+      add("class", md.FindByClass(&l, {financed, finItem}, all));
+      add("inherits", md.FindByClassInherits(&l, {finItem}, all));
+      add("asset", md.FindByClassInherits(&l, {asset}, all));
+    }
+    text += " kinds=";
+    for (const TFinItem* i : md.ItemsOfKinds({asset}, {financed})) text += std::to_string(i->ItemID()) + ",";
+    answers.push_back(text);
+  };
+  TFinItem* a = fx.NewItem(200);
+  TFinItem* c = fx.NewItem(202);
+  TFinItem* d = fx.NewItem(201, c);
+  fx.NewItem(201, a);
+  answer("made");
+  fx.NewItem(201, a);
+  answer("a child added");
+  d->SetParent(a);
+  answer("a child moved");
+  a->SetisExclude(true);
+  answer("excluded");
+  a->SetisExclude(false);
+  md.Delete(md.IndexOf(c));
+  answer("a tree deleted");
+  {
+    // The children lent to a holder outside the trees, then given back.
+    std::unique_ptr<TFinItem> holder = ItemClassOf(icl::TOwned)->Create(a->Entry(), ++md.LastItemID, &md);
+    {
+      TLentChildren lent(a, holder.get());
+      while (a->Children.Count() > 0) holder->AdoptChild(a->ExtractChild(a->Children.Get(0)));
+      answer("children lent");
+    }
+    answer("children back");
+  }
+  answer("holder freed");
+  md.Delete(md.IndexOf(fx.Financed));
+  fx.NewItem(101);
+  answer("a tree deleted and another made");
+  return answers;
+}
+
+TEST(KeptLookups, AnswerAsTheWalksAfterEveryChangeOfTheTrees) {
+  const std::vector<std::string> walked = KeptLookupsScript(false), kept = KeptLookupsScript(true);
+  ASSERT_EQ(walked.size(), kept.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) EXPECT_EQ(kept[i], walked[i]);
 }
 
 TEST_F(Lookups, KeyedLookups) {

@@ -16,6 +16,7 @@
 #include "foundation/ZQFnEntries_Default.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -95,6 +96,119 @@ TEST(Corpus, TheCommittedPlansAreWhatTheCorpusCommandMakes) {
     EXPECT_EQ(DumpWithoutUIDs(committed.md()), DumpWithoutUIDs(today.md()));
   }
   EXPECT_EQ(ReadFileBytes(fs::path(ZQ_SOURCE_DIR) / "corpus" / "README.md"), corpus::CorpusReadme());
+}
+
+// A balance record (see corpus::BalanceRecord) read back: (account, year, person) -> value, one map
+// for each "# items <N>" section (the key "" for lines before any).
+std::map<std::string, TSnapshot> ReadRecord(const std::string& Text) {
+  std::map<std::string, TSnapshot> out;
+  std::string section, line;
+  std::istringstream in(Text);
+  while (std::getline(in, line)) {
+    if (line.rfind("# ", 0) == 0) {
+      section = line.substr(2);
+      continue;
+    }
+    std::istringstream f(line);
+    std::string account;
+    std::int32_t year = 0, id = 0;
+    double v = 0;
+    if (f >> account >> year >> id >> v) out[section][{account, year, id}] = v;
+  }
+  return out;
+}
+
+// Every value of both, to a hundredth of a cent, and no value other than 0 in one only (an account
+// that holds 0 and one that holds nothing are the same balance; the first differences shown, all of
+// them counted).
+void ExpectSameBalance(const TSnapshot& Recorded, const TSnapshot& Now) {
+  auto num = [](double v) {
+    std::ostringstream o;
+    o.precision(17);
+    o << v;
+    return o.str();
+  };
+  int differences = 0;
+  auto differ = [&](const auto& Key, const std::string& What) {
+    if (++differences <= 20)
+      ADD_FAILURE() << std::get<0>(Key) << " " << std::get<1>(Key) << " " << std::get<2>(Key) << ": " << What;
+  };
+  for (const auto& [key, v] : Recorded) {
+    auto it = Now.find(key);
+    if (it == Now.end()) {
+      if (v != 0) differ(key, "recorded " + num(v) + ", no longer in the balance");
+    }
+    else if (std::fabs(it->second - v) > 1e-4)
+      differ(key, "recorded " + num(v) + ", now " + num(it->second));
+  }
+  for (const auto& [key, v] : Now)
+    if (v != 0 && !Recorded.count(key)) differ(key, "not in the record, now " + num(v));
+  EXPECT_EQ(differences, 0);
+}
+
+// The corpus plans and the grown couples recalculate to the balances their records hold (made by
+// the corpus command; a change that is meant to move results makes them again).
+TEST(Corpus, TheBalancesAreThoseOfTheRecord) {
+  for (const corpus::TCorpusPlan& plan : corpus::CorpusPlans()) {
+    SCOPED_TRACE(plan.Folder);
+    const auto recorded =
+        ReadRecord(ReadFileBytes(fs::path(ZQ_SOURCE_DIR) / "corpus" / plan.Folder / "Balances.txt"));
+    ASSERT_EQ(recorded.count(""), 1u);
+    ExpectSameBalance(recorded.at(""), ReadRecord(corpus::PlanFileBalances(plan.Product, CorpusFile(plan.Folder)))[""]);
+  }
+  const auto recorded = ReadRecord(ReadFileBytes(fs::path(ZQ_SOURCE_DIR) / "corpus" / "GrownBalances.txt"));
+  const auto now = ReadRecord(corpus::GrownBalances());
+  ASSERT_EQ(recorded.size(), std::size(corpus::kRecordedGrownSizes));
+  for (const auto& [section, values] : recorded) {
+    SCOPED_TRACE(section);
+    ASSERT_EQ(now.count(section), 1u);
+    ExpectSameBalance(values, now.at(section));
+  }
+}
+
+// A recalculation keeps lookups of the items for its run: a plan changed between two
+// recalculations (items added, one deleted, one given another owner) recalculates to the balance
+// of the same plan made so from the start.
+TEST(Corpus, APlanChangedBetweenRecalculationsRecalculatesAsAFreshOne) {
+  auto change = [](PlanFixture& F) {
+    // The last investment account goes to the other principal; the last cottage is deleted.
+    TFinItem* account = nullptr;
+    int cottage = -1;
+    for (int i = 0; i < F.Model->Count(); ++i) {
+      TFinItem* fi = F.Model->Get(i);
+      if (fi->Entry()->EntryID == 2232) account = fi;
+      if (fi->Entry()->EntryID == 9400) cottage = i;
+    }
+    ASSERT_TRUE(account && cottage >= 0);
+    TParticipant* other = account->GetPartyId() == F.Paul->ID ? F.Mary : F.Paul;
+    account->ItemOwners = std::make_unique<TSharesList>();
+    account->ItemOwners->AddShare(other, kOwnerFlagOwner);
+    F.Model->Delete(cottage);
+  };
+  std::string changed, fresh;
+  {
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f(PROD_KX, "", nullptr, &info);
+    const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+    corpus::GrowKXCouple(f, c, c.Items + 5);
+    corpus::RecalcAsPlanner(*f.Model);
+    corpus::GrowKXCouple(f, c, c.Items + 15);
+    change(f);
+    corpus::RecalcAsPlanner(*f.Model);
+    changed = corpus::BalanceRecord(*f.Model->Balance);
+  }
+  {
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f(PROD_KX, "", nullptr, &info);
+    const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+    corpus::GrowKXCouple(f, c, c.Items + 15);
+    change(f);
+    corpus::RecalcAsPlanner(*f.Model);
+    fresh = corpus::BalanceRecord(*f.Model->Balance);
+  }
+  ExpectSameBalance(ReadRecord(fresh)[""], ReadRecord(changed)[""]);
 }
 
 // ---- the Canadian couple ----

@@ -20,6 +20,7 @@
 #include "model/ZQFnModels.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlansMore.h"
 
 namespace zqtest::corpus {
@@ -56,30 +57,8 @@ void SetMortgageTerms(TFinItem* Mortgage, double Value, std::int32_t Amort, doub
 
 namespace {
 
-// An item of the entry owned by Owner from the start of FirstYear to the plan's last year, with
-// every child of its entry dated alike, its settings decoded and its roles bound, as a plan file
-// loads it.
-TFinItem* Loaded(PlanFixture& F, std::int32_t EntryID, TParticipant* Owner, std::int32_t FirstYear) {
-  TFinItem* fi = F.NewItem(EntryID);
-  fi->ItemOwners = std::make_unique<TSharesList>();
-  fi->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
-  fi->SetdtStart(EncodeDate(FirstYear, 1, 1));
-  fi->SetdtEnd(EncodeDate(kLast, 12, 31));
-  for (const auto& c : fi->Entry()->Children) {
-    TFinItem* ch = F.NewItem(c.get(), fi);
-    ch->SetdtStart(fi->dtStart());
-    ch->SetdtEnd(fi->dtEnd());
-  }
-  fi->DecodeSpecProps();
-  fi->AfterLoaded();
-  return fi;
-}
-
-// One ownership pay a year of the owner's, from the first year on.
-void OwnedYears(PlanFixture& F, TFinItem* Ownership, TParticipant* Owner, std::int32_t FirstYear,
-                const std::string& Props = "") {
-  for (std::int32_t y = FirstYear; y <= kLast; ++y) F.AddPay(Ownership, y, 0, {{Owner, 100}})->SetProps(Props);
-}
+using kit::Loaded;
+using kit::OwnedYears;
 
 // A plain yearly item of the header entry, owned by Owner: its child of the header's child entry
 // holds Value a year from First to Last, paid by the payers (Owner when none are given).

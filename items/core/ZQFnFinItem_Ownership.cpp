@@ -113,7 +113,11 @@ void TFinItem::SaveOwnership(const TSharesList* slOwners) {
     for (const TFinItem* i = this; i && !fixed; i = i->FParent) fixed = i->FFixedOwner;
     if (fixed) {
       AppendOwner(owners, fixed, 2);
-    } else if (Ownership) {
+    } else if (Ownership && Ownership != this) {
+      // An ownership child: its pays say whose the item is. An item that is its own ownership
+      // (a bank account, a line of credit, an estate) takes the owners passed in, like an item
+      // without one: its own pays are not kept in the model file, so owners read from them would
+      // be lost when the plan is read again.
       const TPaysList* pays = Ownership->lPays.get();
       if (pays && pays->Count() > 0) {
         const bool jointStart = pays->Get(0)->PrincPartyCount() >= 2;

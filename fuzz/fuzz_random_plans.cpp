@@ -1,0 +1,32 @@
+// Fuzz target of the recalculation over random plans (tests/common/RandomPlan.h): the first byte of
+// an input picks the product (personal, US edition, corporate, trust, by its remainder of 4), the
+// rest is what the plan generator draws, eight bytes a number (zeros once the input runs out). Every
+// promise of tests/common/PlanPromises.h is checked; a broken one is printed and aborts, so that
+// libFuzzer keeps the input. Run it with a time limit per input (docs/RANDOM_PLANS.md).
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "foundation/ZQFnDecl.h"
+#include "foundation/ZQLibraryInit.h"
+#include "tests/common/PlanPromises.h"
+#include "tests/common/RandomPlan.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace zq;
+  static std::unique_ptr<LibraryInit> library;
+  if (ProdConsts[PROD_KX].NAME.empty() && !library) library = std::make_unique<LibraryInit>(ProgramUnits());
+  if (size == 0) return 0;
+  using namespace zqtest::random;
+  const TProduct product = kProducts[data[0] % 4].Product;
+  TDraw draw(data + 1, size - 1);
+  const TPromiseResult r = CheckDraw(product, draw);
+  if (!r.Kept()) {
+    std::fprintf(stderr, "random plans (%s): the promise \"%s\" is broken: %s\n", ProductName(product),
+                 r.Broken.c_str(), r.Why.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// What a recalculation promises on every plan, checked on a generated plan (RandomPlan.h) by the
+// replay test, the random_plans command and the fuzz target alike.
+//
+// The recalculation is the planner's: forced, the adjusting steps and the automatic-withdrawal
+// solver on, over every projection year (CalcBalance(-1, true, false, true)). The promises, in
+// the order they are checked (the first one broken is the answer):
+//   "ends"      it returns, or raises the library's own error (zq::Exception) refusing the plan
+//               with a message; an error of the library's plumbing (a list index, a range, a
+//               conversion: EListError, ERangeError, EConvertError), an empty message, another
+//               exception or none of the library's breaks it. (A crash or a hang ends the process
+//               or the fuzzer's time limit, and the seed or input names the plan.)
+//   "finite"    every value of the balance is a finite number.
+//   "unchanged" the model's items, participants and settings are as they were before the
+//               recalculation, and the library's state is restored (PlanStructure(md, false)).
+//   "twice"     recalculating again gives the same balance, account for account, and leaves
+//               the model as the first recalculation left it (PlanStructure(md, true)).
+//   "saved"     the plan saved, read again into a new model over the same chart and
+//               recalculated gives the same balance, account for account.
+// A plan the recalculation refuses keeps the promises when the refusal is the library's error
+// with a message; the message is returned (Refused) so that a run can show what was refused.
+#include <cstdint>
+#include <string>
+
+#include "tests/common/RandomPlan.h"
+
+namespace zqtest::random {
+
+struct TPromiseResult {
+  std::string Broken;   // the promise broken; empty when every promise is kept
+  std::string Why;      // what broke it
+  std::string Refused;  // the library's message when it refused the plan
+  // The two structures (PlanStructure) compared when "unchanged" or "twice" broke; the plan's and
+  // the plan's read again (the full form) when "saved" broke.
+  std::string Before, After;
+  bool Kept() const { return Broken.empty(); }
+};
+
+// The model as the recalculation must leave it, as text, one line a thing. A run must restore what
+// the engine seam's contract names (pipeline/ZQFnEngineSeam.h): the plan date, the library-wide
+// switches (the full-year pass, the stop request, the save and tax-saving switches, the taxable
+// years, the current model) and the model's re-entrancy records; and it must leave what the
+// planner made: the participants with their property rows, the model's settings, and the item tree
+// (each item's entry, ID, name, dates and owners, its children). Those are the lines of the short
+// form (Full false). What a run works out and writes into the items (their values, settings lines
+// such as a portfolio's current value, pays of the automatic contributions, withdrawals and
+// pay-downs, accounts of a transfer) and the solver's record of its settings ("AutoWD") are in the
+// full form only (Full true): the first run of a plan made may write them; a second run must then
+// write them the same, so that the full form after two runs is the full form after one. Neither
+// form holds the model's LastRecalc, which every run stamps.
+std::string PlanStructure(const zq::TModelData& md, bool Full);
+
+// Checks every promise on the plan (it is recalculated, saved into a temporary folder and read
+// again).
+TPromiseResult CheckPromises(TRandomPlan& Plan);
+
+// Makes the plan of the draw and checks it; a plan whose making raises breaks "make". Items
+// receives the plan's item count.
+TPromiseResult CheckDraw(zq::TProduct Product, TDraw& Draw, int* Items = nullptr);
+
+}  // namespace zqtest::random

@@ -258,10 +258,14 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     descend(entry);
   }
   if (ResetBalance && YearClone) {
-    if (CopyClone)
-      md->Balance = TModelData::TBalancePtr(YearClone->Clone(md, true, -1).release());
-    else
+    // The balance the year's trials worked on is given up: it is made a copy of the year's
+    // balance in place, or kept for the next year's copy.
+    if (CopyClone) {
+      md->Balance->CopyFrom(*YearClone, md);
+    } else {
+      SpareBalance = std::move(md->Balance);
       md->Balance = std::move(YearClone);
+    }
   } else if (YearClone) {
     // The minimum-tax credit carried into the current year is the clone's too.
     md->Balance->AssignYearForAccount(YearClone.get(), "AMTCredit", CurYear);
@@ -543,7 +547,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       PassNo.Clear();
       for (TParticipant* p : allowed)
         if (Alive(p)) PassNo.PutVal(p->ID, 1);
-      YearClone = TModelData::TBalancePtr(md->Balance->Clone(md, true, -1).release());
+      if (!YearClone) YearClone = std::move(SpareBalance);
+      if (YearClone)
+        YearClone->CopyFrom(*md->Balance, md);
+      else
+        YearClone = TModelData::TBalancePtr(md->Balance->Clone(md, true, -1).release());
       for (TPortfolio* pf : KeptPortfolios) pf->SetSharesAsString();
       md->DoingAutoWD.FirstCalcForYear = true;
       if (Year != FirstYear) RestoreYearBalance(false, false);

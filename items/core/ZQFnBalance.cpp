@@ -689,6 +689,69 @@ std::unique_ptr<TBalance> TBalance::Clone(TModelData* amd, bool CloneAll, std::i
   return b;
 }
 
+void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
+  if (&Src == this) return;
+  md = amd;
+  fDataLastEdit = Src.fDataLastEdit;
+  EntryLastEdit = Src.EntryLastEdit;
+  // What a new balance starts from, then Clone's copies.
+  for (TPersonItems* l : {&Portfolios, &EstateWills, &CLGItems, &CorpValues, &JVOwnerships}) {
+    l->Clear();
+    l->md = amd;
+  }
+  for (auto& l : CDivs) {
+    l.Clear();
+    l.md = amd;
+  }
+  for (auto& l : CrdUses) {
+    l.Clear();
+    l.md = amd;
+  }
+  CorpShares.Clear();
+  RDSPs.Clear();
+  fCGManagersList.clear();
+  CopyPersonItems(Src.Portfolios, Portfolios, amd);
+  CopyPersonItems(Src.EstateWills, EstateWills, amd);
+  CopyPersonItems(Src.CLGItems, CLGItems, amd);
+  CopyPersonItems(Src.CorpValues, CorpValues, amd);
+  CopyPersonItems(Src.JVOwnerships, JVOwnerships, amd);
+  for (int k = 0; k < kDivTypeCount; ++k) CopyPersonItems(Src.CDivs[std::size_t(k)], CDivs[std::size_t(k)], amd);
+  for (int k = 0; k < kCrdUseTypeCount; ++k)
+    CopyPersonItems(Src.CrdUses[std::size_t(k)], CrdUses[std::size_t(k)], amd);
+  for (const TFinItem* it : Src.CorpShares) CorpShares.Add(it && amd ? amd->FindByID(it->FItemID) : nullptr);
+  // The accounts: kept when the names are Src's, line for line; a new list otherwise.
+  bool sameNames = fLines.size() == Src.fLines.size();
+  for (std::size_t i = 0; sameNames && i < fLines.size(); ++i) sameNames = fLines[i].Name == Src.fLines[i].Name;
+  if (!sameNames) {
+    Clear();
+    for (const auto& l : Src.fLines) Add(l.Name, l.Account->Accounts);
+  }
+  for (std::size_t i = 0; i < fLines.size(); ++i) {
+    TAccount* dst = fLines[i].Account.get();
+    const TAccount* src = Src.fLines[i].Account.get();
+    // The years are kept when they are Src's, year for year (each dated 31 December of its
+    // year, as every account year is): each takes a whole copy of its source year.
+    bool sameYears = dst->fYears.size() == src->fYears.size();
+    for (std::size_t k = 0; sameYears && k < src->fYearIndex.size(); ++k)
+      sameYears = dst->fYearIndex[k].Year == src->fYearIndex[k].Year;
+    if (!sameYears) {
+      dst->Assign(src, true, -1);
+      continue;
+    }
+    dst->Accounts = src->Accounts;
+    for (std::size_t k = 0; k < src->fYears.size(); ++k) {
+      TAccountDate* d = dst->fYears[k].get();
+      const TAccountDate* sy = src->fYears[k].get();
+      d->Assign(sy, true);
+      if (!sy->FinItemSums) d->FinItemSums.reset();
+    }
+  }
+  adCGCredit = std::make_unique<TAccountDate>(TDateTime(CurDate));
+  adGEICredit = std::make_unique<TAccountDate>(TDateTime(CurDate));
+  for (const auto& v : *Src.adCGCredit) adCGCredit->Add(v->PeopleID, v->fVal);
+  for (const auto& v : *Src.adGEICredit) adGEICredit->Add(v->PeopleID, v->fVal);
+}
+
 void TBalance::AssignYear(TBalance* Source, std::int32_t Year) {
   if (!Source) return;
   if (Source->Count() < Count())

@@ -329,6 +329,7 @@ public:
   std::vector<std::unique_ptr<TAccountDate>>::const_iterator end() const { return fYears.end(); }
 
 private:
+  friend class TBalance;  // CopyFrom reuses the years in place
   std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
   TAccountDate* InsertYear(int Index, std::int32_t Year);
   // The record of Year when the year cache holds it; nil otherwise.
@@ -531,6 +532,9 @@ public:
   // A copy bound to amd (the caller owns it): lists with items found again in amd, accounts with
   // their years up to YearTo, item values only with CloneAll or for "-5419" and "-8743".
   std::unique_ptr<TBalance> Clone(TModelData* amd, bool CloneAll, std::int32_t YearTo) const;
+  // Makes this balance what Clone(amd, true, -1) of Src would make, reusing the accounts and
+  // years this balance already holds where Src holds the same names and years in the same order.
+  void CopyFrom(const TBalance& Src, TModelData* amd);
   void AssignYear(TBalance* Source, std::int32_t Year);
   void AssignYearForAccount(TBalance* Source, const std::string& AccountID, std::int32_t Year);
   // Takes Year from SrBalance, whole accounts this balance lacks, and drops accounts SrBalance

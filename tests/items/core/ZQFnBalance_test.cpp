@@ -193,8 +193,10 @@ TEST(BalanceStore, CloneKeepsItemValuesOnlyForTheTwoAccounts) {
   EXPECT_EQ(all->Find("I1")->Find(2031)->FICount(), 1);
 }
 
+namespace {
+
 // Every account, year, person value, item value and item sum of a balance, as text.
-std::string Whole(const TBalance& b) {
+std::string Whole(TBalance& b) {
   std::string s;
   for (int i = 0; i < b.Count(); ++i) {
     const TAccount* a = b.GetAccount(i);
@@ -220,6 +222,8 @@ std::string Whole(const TBalance& b) {
   return s;
 }
 
+}  // namespace
+
 TEST(BalanceStore, CopyFromMakesWhatACloneMakes) {
   zqtest::PlanFixture fx;
   fx.AddSampleItems();
@@ -229,12 +233,14 @@ TEST(BalanceStore, CopyFromMakesWhatACloneMakes) {
   src.Portfolios.AddObject("2", fx.Account);
   src.CorpShares.Add(fx.Header);
   src.adCGCredit->Add(2, 11);
-  for (const char* name : {"A", "B", "A"})  // a name held twice
+  for (const char* name : {"A", "B", "A"}) {  // a name held twice
+    TAccount* a = src.Add(name, std::string(name) + "_X");
     for (std::int32_t yr : {2029, 2030, 2031, 2040}) {
-      TAccountDate* y = src.Add(name, std::string(name) + "_X")->FindOrAdd(yr);
+      TAccountDate* y = a->FindOrAdd(yr);
       for (std::int32_t p = 1; p <= 7; ++p) y->SumVal(p, yr + p);  // more persons than a record holds
       y->AddFinItem(2, 1, fx.Account->FItemID, false, 2);
     }
+  }
   src.Find("B")->Find(2030)->SumFinVals(-1, fx.Model.get());
   const std::string want = Whole(*src.Clone(fx.Model.get(), true, -1));
   // Into balances that hold other names, the same names with other years, and the same names

@@ -78,6 +78,8 @@ public:
   TIndDblList DrewRegistered;  // principals that drew from a registered plan in the year
   TIndDblList DrewMinMax;      // participants that drew from a minimum-maximum plan in the year
   TModelData::TBalancePtr YearClone{nullptr};
+  // A balance given up by a restore of the year's copy, taken for the next year's copy.
+  TModelData::TBalancePtr SpareBalance{nullptr};
   // A linked trust plan's portfolios and its balance as the year began.
   std::vector<TPortfolio*> LinkedPortfolios;  // borrowed
   TModelData::TBalancePtr LinkedYearClone{nullptr};

@@ -57,7 +57,10 @@ struct TAccDif {
   double OldFullVal = 0;
   double NewFullVal = 0;
   bool ApplyFullValForCurrentYear = false;
-  std::string Acc;  // the items' account expressions, comma separated, one per account
+  // The items' account expressions, one per account, in the order met, and the account each
+  // names.
+  std::vector<std::string> AccExprs;
+  std::vector<std::string> AccNames;
   std::int32_t OwnerPID = 0;  // the joint person of the items ("^" expressions post for it)
   double PayerShare = 100;    // the person's share of the items' pays ("~" expressions)
 };
@@ -81,10 +84,29 @@ std::vector<std::string> SplitExpressions(const std::string& List) {
   return r;
 }
 
-// Adds Expr to the comma list unless the list already holds an expression of its account.
-void AddAccExpr(std::string& List, const std::string& Expr) {
-  if (Expr.empty() || TEntries::AccountIn(Expr, List)) return;
-  AppendToken(List, ",", Expr);
+// Adds Expr to the record's expressions unless they already hold one of its account.
+void AddAccExpr(TAccDif& D, const std::string& Expr, const std::string& Account) {
+  if (Expr.empty() || std::find(D.AccNames.begin(), D.AccNames.end(), Account) != D.AccNames.end()) return;
+  D.AccExprs.push_back(Expr);
+  D.AccNames.push_back(Account);
+}
+
+// An item's account expressions other than the entry's own account, each with the account it
+// names, and whether the item posts to "AUTOWD" and to "TI1_GE".
+struct TItemExprs {
+  std::vector<std::pair<std::string, std::string>> Further;
+  bool AutoWD = false;
+  bool GrossIncome = false;
+};
+TItemExprs ItemExprs(const std::string& Accounts, const std::string& Own) {
+  TItemExprs r;
+  for (std::string& e : SplitExpressions(Accounts)) {
+    std::string acc = TEntries::ExtractAccount(e);
+    if (acc != Own) r.Further.emplace_back(std::move(e), std::move(acc));
+  }
+  r.AutoWD = TEntries::AccountIn("AUTOWD", Accounts);
+  r.GrossIncome = TEntries::AccountIn("TI1_GE", Accounts);
+  return r;
 }
 
 std::vector<TParticipant*> Parties(TModelData* md) {
@@ -160,14 +182,21 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
       const double oldFull = full ? StrToFloatDefDot(fi->SpecProps().Values("OldFullVal"), 0) : 0;
       TPay* pay = fi->PayByYear(Year);
       bool jointOldFull = false;
+      // What the item's accounts and its pay of the year say, read once for all its payers.
+      std::optional<TItemExprs> exprs;
+      double field1 = 0, field2 = 0;
+      if (pay) {
+        field1 = StrToFloatDefDot(GetNthToken(pay->Props(), ",", 1), 0);
+        field2 = StrToFloatDefDot(GetNthToken(pay->Props(), ",", 2), 0);
+      }
       for (std::size_t i = 0; i < allowed.size(); ++i) {
         TParticipant* p = allowed[i];
         if (mode != TPostMode::JointOnly) recordOf(p->ID).OldFullVal += oldFull;
         const TPayer* share = pay ? pay->FindByPartyID(p->ID) : nullptr;
         if (!share) continue;
         const double k = share->Share / 100;
-        fields[i].first += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 1), 0) * k;
-        fields[i].second += StrToFloatDefDot(GetNthToken(pay->Props(), ",", 2), 0) * k;
+        fields[i].first += field1 * k;
+        fields[i].second += field2 * k;
         auto add = [&](TAccDif& d) {
           d.NewVal += pay->Val() * k;
           if (full) d.NewFullVal += pay->FullVal() * k;
@@ -184,12 +213,11 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
         if (mode != TPostMode::JointOnly) add(d);
         d.OwnerPID = joint;
         d.PayerShare = share->Share;
-        for (const std::string& e : SplitExpressions(fi->Accounts())) {
-          // The entry's own account is corrected by the record itself, not once more.
-          if (TEntries::ExtractAccount(e) != own) AddAccExpr(d.Acc, e);
-        }
-        if (TEntries::AccountIn("AUTOWD", fi->Accounts())) AddAccExpr(d.Acc, "AUTOWD");
-        if (TEntries::AccountIn("TI1_GE", fi->Accounts())) AddAccExpr(d.Acc, "TI1_NE");
+        // The entry's own account is corrected by the record itself, not once more.
+        if (!exprs) exprs = ItemExprs(fi->Accounts(), own);
+        for (const auto& [e, acc] : exprs->Further) AddAccExpr(d, e, acc);
+        if (exprs->AutoWD) AddAccExpr(d, "AUTOWD", "AUTOWD");
+        if (exprs->GrossIncome) AddAccExpr(d, "TI1_NE", "TI1_NE");
       }
     }
     // Sale records: their proceeds and adjusted cost go to accounts of their own.
@@ -230,10 +258,14 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     descend(entry);
   }
   if (ResetBalance && YearClone) {
-    if (CopyClone)
-      md->Balance = TModelData::TBalancePtr(YearClone->Clone(md, true, -1).release());
-    else
+    // The balance the year's trials worked on is given up: it is made a copy of the year's
+    // balance in place, or kept for the next year's copy.
+    if (CopyClone) {
+      md->Balance->CopyFrom(*YearClone, md);
+    } else {
+      SpareBalance = std::move(md->Balance);
       md->Balance = std::move(YearClone);
+    }
   } else if (YearClone) {
     // The minimum-tax credit carried into the current year is the clone's too.
     md->Balance->AssignYearForAccount(YearClone.get(), "AMTCredit", CurYear);
@@ -253,8 +285,9 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   for (const TAccDif& d : difs) {
     if (d.OldVal == d.NewVal) continue;
     post(d.Account, d.PID, d.NewVal - d.OldVal);
-    for (const std::string& e : SplitExpressions(d.Acc)) {
-      const std::string acc = TEntries::ExtractAccount(e);
+    for (std::size_t x = 0; x < d.AccExprs.size(); ++x) {
+      const std::string& e = d.AccExprs[x];
+      const std::string& acc = d.AccNames[x];
       if (acc.empty()) continue;
       const bool fullYear = !e.empty() && e[0] == '@';
       double o = d.OldVal, n = d.NewVal;
@@ -514,7 +547,11 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
       PassNo.Clear();
       for (TParticipant* p : allowed)
         if (Alive(p)) PassNo.PutVal(p->ID, 1);
-      YearClone = TModelData::TBalancePtr(md->Balance->Clone(md, true, -1).release());
+      if (!YearClone) YearClone = std::move(SpareBalance);
+      if (YearClone)
+        YearClone->CopyFrom(*md->Balance, md);
+      else
+        YearClone = TModelData::TBalancePtr(md->Balance->Clone(md, true, -1).release());
       for (TPortfolio* pf : KeptPortfolios) pf->SetSharesAsString();
       md->DoingAutoWD.FirstCalcForYear = true;
       if (Year != FirstYear) RestoreYearBalance(false, false);

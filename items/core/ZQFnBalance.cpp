@@ -58,6 +58,57 @@ void TPersonItems::List(std::int32_t PeopleID, TFinItemList& Lst) const {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TFinItemVals
+
+TFinItemVal* TFinItemVals::push_back(const TFinItemVal& V) {
+  fVals.push_back(V);
+  if (fIndex) {
+    if (fVals.size() * 2 > fIndex->size())
+      fIndex.reset();  // built again, larger, by the next search
+    else
+      IndexAt(std::uint32_t(fVals.size() - 1));
+  }
+  return &fVals.back();
+}
+
+void TFinItemVals::IndexAt(std::uint32_t At) const {
+  std::vector<std::uint32_t>& t = *fIndex;
+  const TFinItemVal& v = fVals[At];
+  const std::size_t mask = t.size() - 1;
+  for (std::size_t i = Slot(v.PeopleID, v.FinItemID, mask);; i = (i + 1) & mask) {
+    if (t[i] == 0) {
+      t[i] = At + 1;
+      return;
+    }
+    const TFinItemVal& o = fVals[t[i] - 1];
+    if (o.PeopleID == v.PeopleID && o.FinItemID == v.FinItemID) return;
+  }
+}
+
+void TFinItemVals::BuildIndex() const {
+  std::size_t size = 64;
+  while (size < fVals.size() * 4) size *= 2;
+  fIndex = std::make_unique<std::vector<std::uint32_t>>(size, 0);
+  for (std::size_t i = 0; i < fVals.size(); ++i) IndexAt(std::uint32_t(i));
+}
+
+TFinItemVal* TFinItemVals::Find(std::int32_t PeopleID, std::int32_t FinItemID) const {
+  if (fVals.size() < kIndexFrom) {
+    for (const TFinItemVal& v : fVals)
+      if (v.PeopleID == PeopleID && v.FinItemID == FinItemID) return const_cast<TFinItemVal*>(&v);
+    return nullptr;
+  }
+  if (!fIndex) BuildIndex();
+  const std::vector<std::uint32_t>& t = *fIndex;
+  const std::size_t mask = t.size() - 1;
+  for (std::size_t i = Slot(PeopleID, FinItemID, mask);; i = (i + 1) & mask) {
+    if (t[i] == 0) return nullptr;
+    const TFinItemVal& v = fVals[t[i] - 1];
+    if (v.PeopleID == PeopleID && v.FinItemID == FinItemID) return const_cast<TFinItemVal*>(&v);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
 // TAccountDate
 
 // The records of account years, and the accounts, live in 2 MB blocks of their own rather than
@@ -195,6 +246,8 @@ void TAccount::operator delete(void* P, std::size_t Size) noexcept {
 
 TAccountDate::TAccountDate(TDateTime adtPay) : Year(YearOf(adtPay)), dtPay(adtPay) {}
 
+TAccountDate::TAccountDate(std::int32_t aYear, TDateTime adtPay) : Year(aYear), dtPay(adtPay) {}
+
 TAccountVal* TAccountDate::AccountVal(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
@@ -204,7 +257,7 @@ TAccountVal* TAccountDate::AccountVal(int Index) const {
 TFinItemVal* TAccountDate::FinItemVal(int Index) const {
   if (Index < 0 || Index >= FICount())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
-  return FinItemVals[std::size_t(Index)].get();
+  return FinItemVals[std::size_t(Index)];
 }
 
 double TAccountDate::TotalVal() const {
@@ -229,20 +282,18 @@ TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
 TFinItemVal* TAccountDate::AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID,
                                       bool SumVal, std::int32_t OwnerID) {
   if (StochasticRun) return nullptr;
-  for (const auto& r : FinItemVals)
-    if (r->FinItemID == FinItemID && r->PeopleID == PeopleID) {
-      r->fVal = SumVal ? r->fVal + Val : Val;
-      return r.get();
-    }
-  FinItemVals.push_back(std::make_unique<TFinItemVal>(PeopleID, Val, FinItemID));
-  FinItemVals.back()->OwnerID = OwnerID;
-  return FinItemVals.back().get();
+  if (TFinItemVal* r = FinItemVals.Find(PeopleID, FinItemID)) {
+    r->fVal = SumVal ? r->fVal + Val : Val;
+    return r;
+  }
+  TFinItemVal v(PeopleID, Val, FinItemID);
+  v.OwnerID = OwnerID;
+  return FinItemVals.push_back(v);
 }
 
 double TAccountDate::GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t FinItemID) const {
-  for (const auto& r : FinItemVals)
-    if (r->PeopleID == PeopleID && r->FinItemID == FinItemID) return r->fVal;
-  return 0;
+  const TFinItemVal* r = FinItemVals.Find(PeopleID, FinItemID);
+  return r ? r->fVal : 0;
 }
 
 TAccountVal* TAccountDate::FindInHeap(std::int32_t PeopleID) const {
@@ -284,20 +335,23 @@ void TAccountDate::SumFinVals(std::int32_t PeopleID, TModelData* md) {
     FinItemSums = std::make_unique<TFinItemVals>();
   else
     FinItemSums->clear();
-  for (const auto& r : FinItemVals) {
+  for (const TFinItemVal* r : FinItemVals) {
     if (PeopleID != -1) {
-      if (r->PeopleID == PeopleID)
-        FinItemSums->push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
+      if (r->PeopleID == PeopleID) FinItemSums->push_back(TFinItemVal(r->PeopleID, r->fVal, r->FinItemID));
       continue;
     }
     const TParticipant* p = md ? md->GetParticipantByID(r->PeopleID) : nullptr;
     if (!p || p->Status() != PEOPLE_PRT) continue;
-    auto it = std::find_if(FinItemSums->begin(), FinItemSums->end(),
-                           [&](const auto& s) { return s->FinItemID == r->FinItemID; });
-    if (it != FinItemSums->end())
-      (*it)->fVal += r->fVal;
+    TFinItemVal* same = nullptr;
+    for (TFinItemVal* s : *FinItemSums)
+      if (s->FinItemID == r->FinItemID) {
+        same = s;
+        break;
+      }
+    if (same)
+      same->fVal += r->fVal;
     else
-      FinItemSums->push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
+      FinItemSums->push_back(TFinItemVal(r->PeopleID, r->fVal, r->FinItemID));
   }
 }
 
@@ -315,16 +369,11 @@ void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
     Add(v.PeopleID, v.fVal);
   }
   if (!AssignAll) return;
-  for (const auto& r : Src->FinItemVals) {
-    FinItemVals.push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
-    FinItemVals.back()->OwnerID = r->OwnerID;
-  }
+  // This year's item values and sums were emptied above: the copies take every field.
+  FinItemVals.assign(Src->FinItemVals);
   if (Src->FinItemSums) {
     if (!FinItemSums) FinItemSums = std::make_unique<TFinItemVals>();
-    for (const auto& r : *Src->FinItemSums) {
-      FinItemSums->push_back(std::make_unique<TFinItemVal>(r->PeopleID, r->fVal, r->FinItemID));
-      FinItemSums->back()->OwnerID = r->OwnerID;
-    }
+    FinItemSums->assign(*Src->FinItemSums);
   }
 }
 
@@ -413,11 +462,31 @@ double TAccount::FindValX(std::int32_t Year, std::span<const std::int32_t> Peopl
 void TAccount::Assign(const TAccount* Src, bool AssignAll, std::int32_t YearTo) {
   Accounts.clear();
   Clear();
-  if (!Src) return;
+  if (!Src || Src == this) return;
   Accounts = Src->Accounts;
+  // The source's years are ascending and each held once, so each copy goes at the end, dated
+  // 31 December of its year as Add dates it: the date of a year that follows the one before is
+  // that date plus the days of its year.
+  fYears.reserve(Src->fYears.size());
+  fYearIndex.reserve(Src->fYears.size());
+  std::int32_t lastYear = 0;
+  TDateTime lastDate = 0;
   for (const auto& sy : Src->fYears) {
-    if (YearTo != -1 && sy->Year > YearTo) continue;
-    Add(sy->Year)->Assign(sy.get(), AssignAll);
+    const std::int32_t y = sy->Year;
+    if (YearTo != -1 && y > YearTo) continue;
+    TDateTime d;
+    if (!fYears.empty() && y == lastYear + 1)
+      d = lastDate + (IsLeapYear(y) ? 366 : 365);
+    else
+      d = EncodeDate(y, 12, 31);
+    lastYear = y;
+    lastDate = d;
+    auto copy = std::unique_ptr<TAccountDate>(new TAccountDate(y, d));
+    TAccountDate* r = copy.get();
+    fYearIndex.push_back(TYearSlot{y, r});
+    fYears.push_back(std::move(copy));
+    if (TYearSlot& c = fYearCache[std::uint32_t(y) % kYearCacheSize]; !c.Date) c = TYearSlot{y, r};
+    r->Assign(sy.get(), AssignAll);
   }
 }
 
@@ -618,6 +687,69 @@ std::unique_ptr<TBalance> TBalance::Clone(TModelData* amd, bool CloneAll, std::i
   for (const auto& v : *adCGCredit) b->adCGCredit->Add(v->PeopleID, v->fVal);
   for (const auto& v : *adGEICredit) b->adGEICredit->Add(v->PeopleID, v->fVal);
   return b;
+}
+
+void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
+  if (&Src == this) return;
+  md = amd;
+  fDataLastEdit = Src.fDataLastEdit;
+  EntryLastEdit = Src.EntryLastEdit;
+  // What a new balance starts from, then Clone's copies.
+  for (TPersonItems* l : {&Portfolios, &EstateWills, &CLGItems, &CorpValues, &JVOwnerships}) {
+    l->Clear();
+    l->md = amd;
+  }
+  for (auto& l : CDivs) {
+    l.Clear();
+    l.md = amd;
+  }
+  for (auto& l : CrdUses) {
+    l.Clear();
+    l.md = amd;
+  }
+  CorpShares.Clear();
+  RDSPs.Clear();
+  fCGManagersList.clear();
+  CopyPersonItems(Src.Portfolios, Portfolios, amd);
+  CopyPersonItems(Src.EstateWills, EstateWills, amd);
+  CopyPersonItems(Src.CLGItems, CLGItems, amd);
+  CopyPersonItems(Src.CorpValues, CorpValues, amd);
+  CopyPersonItems(Src.JVOwnerships, JVOwnerships, amd);
+  for (int k = 0; k < kDivTypeCount; ++k) CopyPersonItems(Src.CDivs[std::size_t(k)], CDivs[std::size_t(k)], amd);
+  for (int k = 0; k < kCrdUseTypeCount; ++k)
+    CopyPersonItems(Src.CrdUses[std::size_t(k)], CrdUses[std::size_t(k)], amd);
+  for (const TFinItem* it : Src.CorpShares) CorpShares.Add(it && amd ? amd->FindByID(it->FItemID) : nullptr);
+  // The accounts: kept when the names are Src's, line for line; a new list otherwise.
+  bool sameNames = fLines.size() == Src.fLines.size();
+  for (std::size_t i = 0; sameNames && i < fLines.size(); ++i) sameNames = fLines[i].Name == Src.fLines[i].Name;
+  if (!sameNames) {
+    Clear();
+    for (const auto& l : Src.fLines) Add(l.Name, l.Account->Accounts);
+  }
+  for (std::size_t i = 0; i < fLines.size(); ++i) {
+    TAccount* dst = fLines[i].Account.get();
+    const TAccount* src = Src.fLines[i].Account.get();
+    // The years are kept when they are Src's, year for year (each dated 31 December of its
+    // year, as every account year is): each takes a whole copy of its source year.
+    bool sameYears = dst->fYears.size() == src->fYears.size();
+    for (std::size_t k = 0; sameYears && k < src->fYearIndex.size(); ++k)
+      sameYears = dst->fYearIndex[k].Year == src->fYearIndex[k].Year;
+    if (!sameYears) {
+      dst->Assign(src, true, -1);
+      continue;
+    }
+    dst->Accounts = src->Accounts;
+    for (std::size_t k = 0; k < src->fYears.size(); ++k) {
+      TAccountDate* d = dst->fYears[k].get();
+      const TAccountDate* sy = src->fYears[k].get();
+      d->Assign(sy, true);
+      if (!sy->FinItemSums) d->FinItemSums.reset();
+    }
+  }
+  adCGCredit = std::make_unique<TAccountDate>(TDateTime(CurDate));
+  adGEICredit = std::make_unique<TAccountDate>(TDateTime(CurDate));
+  for (const auto& v : *Src.adCGCredit) adCGCredit->Add(v->PeopleID, v->fVal);
+  for (const auto& v : *Src.adGEICredit) adGEICredit->Add(v->PeopleID, v->fVal);
 }
 
 void TBalance::AssignYear(TBalance* Source, std::int32_t Year) {

@@ -113,8 +113,6 @@ struct TFinItemVal {
   void SetVal(double v) { fVal = v; }
 };
 
-using TFinItemVals = std::vector<std::unique_ptr<TFinItemVal>>;
-
 // Walks values held in place, giving a pointer to each (as a list of owned objects would).
 template <class T>
 class TValPtrIter {
@@ -125,11 +123,66 @@ public:
     ++fP;
     return *this;
   }
+  TValPtrIter operator+(std::ptrdiff_t n) const { return TValPtrIter(fP + n); }
   bool operator==(const TValPtrIter& o) const { return fP == o.fP; }
   bool operator!=(const TValPtrIter& o) const { return fP != o.fP; }
+  T* get() const { return fP; }
 
 private:
   T* fP;
+};
+
+// The item values of a year, held in place in one block: walked and indexed as a list of owned
+// values (each element reads as a pointer), so that copying a year copies one block instead of
+// making every value anew. A pointer to a value stays valid until the next value is added to the
+// list or one is erased from it. A long list finds a person's value of an item through a table
+// of its positions, built on the first search and kept while values are only added.
+class TFinItemVals {
+public:
+  using iterator = TValPtrIter<TFinItemVal>;
+  TFinItemVals() = default;
+  TFinItemVals(const TFinItemVals&) = delete;
+  TFinItemVals& operator=(const TFinItemVals&) = delete;
+
+  std::size_t size() const { return fVals.size(); }
+  bool empty() const { return fVals.empty(); }
+  TFinItemVal* operator[](std::size_t Index) const { return const_cast<TFinItemVal*>(&fVals[Index]); }
+  iterator begin() const { return iterator(const_cast<TFinItemVal*>(fVals.data())); }
+  iterator end() const { return iterator(const_cast<TFinItemVal*>(fVals.data() + fVals.size())); }
+  TFinItemVal* back() const { return (*this)[fVals.size() - 1]; }
+  TFinItemVal* push_back(const TFinItemVal& V);
+  iterator erase(iterator It) {
+    fIndex.reset();
+    const auto at = fVals.begin() + (It.get() - fVals.data());
+    return iterator(fVals.data() + (fVals.erase(at) - fVals.begin()));
+  }
+  // Empties the list and keeps its block for the values added next.
+  void clear() {
+    fIndex.reset();
+    fVals.clear();
+  }
+  // Takes a copy of Src's values (their block reused when it is large enough).
+  void assign(const TFinItemVals& Src) {
+    fIndex.reset();
+    fVals = Src.fVals;
+  }
+  // The first value of that person and item in the list; nil when none.
+  TFinItemVal* Find(std::int32_t PeopleID, std::int32_t FinItemID) const;
+
+private:
+  // Lists shorter than this are searched value by value.
+  static constexpr std::size_t kIndexFrom = 16;
+  static std::size_t Slot(std::int32_t PeopleID, std::int32_t FinItemID, std::size_t Mask) {
+    const std::uint64_t k = std::uint64_t(std::uint32_t(PeopleID)) << 32 | std::uint32_t(FinItemID);
+    return std::size_t((k * 0x9E3779B97F4A7C15ull) >> 32) & Mask;
+  }
+  // Enters position At under its person and item unless an earlier value holds them.
+  void IndexAt(std::uint32_t At) const;
+  void BuildIndex() const;
+  std::vector<TFinItemVal> fVals;
+  // Positions + 1 by the hash of person and item, open addressing, at most half full; nil until
+  // a long list is searched, and again after a value is erased or the list is emptied.
+  mutable std::unique_ptr<std::vector<std::uint32_t>> fIndex;
 };
 
 // One year of one account: person values in insertion order, item values, and item sums (absent
@@ -150,6 +203,8 @@ class TAccountDate {
 public:
   // The year is taken from dtPay (an account creates its years for 31 December of the year).
   explicit TAccountDate(TDateTime adtPay);
+  // A year whose date is known to fall in it (a copy of another account's year).
+  TAccountDate(std::int32_t aYear, TDateTime adtPay);
   TAccountDate(const TAccountDate&) = delete;
   // Records are kept in large blocks of their own (see ZQFnBalance.cpp).
   static void* operator new(std::size_t Size);
@@ -274,6 +329,7 @@ public:
   std::vector<std::unique_ptr<TAccountDate>>::const_iterator end() const { return fYears.end(); }
 
 private:
+  friend class TBalance;  // CopyFrom reuses the years in place
   std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
   TAccountDate* InsertYear(int Index, std::int32_t Year);
   // The record of Year when the year cache holds it; nil otherwise.
@@ -476,6 +532,9 @@ public:
   // A copy bound to amd (the caller owns it): lists with items found again in amd, accounts with
   // their years up to YearTo, item values only with CloneAll or for "-5419" and "-8743".
   std::unique_ptr<TBalance> Clone(TModelData* amd, bool CloneAll, std::int32_t YearTo) const;
+  // Makes this balance what Clone(amd, true, -1) of Src would make, reusing the accounts and
+  // years this balance already holds where Src holds the same names and years in the same order.
+  void CopyFrom(const TBalance& Src, TModelData* amd);
   void AssignYear(TBalance* Source, std::int32_t Year);
   void AssignYearForAccount(TBalance* Source, const std::string& AccountID, std::int32_t Year);
   // Takes Year from SrBalance, whole accounts this balance lacks, and drops accounts SrBalance

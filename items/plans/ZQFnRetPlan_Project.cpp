@@ -109,12 +109,21 @@ void RpGather(TRetPlan& Plan, TRpHeld& H) {
   }
   // The tax-free accounts that take this plan's value.
   const std::string self = std::to_string(Plan.ItemID());
-  if (TModelData* md = Plan.md)
-    for (int k = 0; k < md->Count(); ++k)
-      if (TFinItem* it = md->Get(k); it && it != &Plan && it->ItemClass() &&
-                                    it->ItemClass()->InheritsFrom(ItemClassOf(icl::TTFSA)) &&
-                                    it->SpecProps().Values("TransIntoFrom") == self)
-        H.TFSAs.Add(it);
+  TModelData* md = Plan.md;
+  if (!md) return;
+  if (md->Lookups()) {
+    // While the lookups are kept, the tax-free accounts of the trees are read from them (in tree
+    // order, so the top items among them come in the model's order), and only one that names
+    // this plan is looked for among the model's top items.
+    for (TFinItem* it : md->ItemsOfKinds({}, {ItemClassOf(icl::TTFSA)}))
+      if (it != &Plan && it->SpecProps().Values("TransIntoFrom") == self && md->IndexOf(it) >= 0) H.TFSAs.Add(it);
+    return;
+  }
+  for (int k = 0; k < md->Count(); ++k)
+    if (TFinItem* it = md->Get(k); it && it != &Plan && it->ItemClass() &&
+                                  it->ItemClass()->InheritsFrom(ItemClassOf(icl::TTFSA)) &&
+                                  it->SpecProps().Values("TransIntoFrom") == self)
+      H.TFSAs.Add(it);
 }
 
 }  // namespace

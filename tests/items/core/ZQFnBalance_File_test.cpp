@@ -122,7 +122,7 @@ TEST_F(BalanceFile, ItemValuesRepeatingAPairKeepTheLaterValue) {
   TBalance b(fx.Model.get());
   TAccountDate* y = b.FindOrAdd("A")->FindOrAdd(2030);
   y->AddFinItem(2, 1, 9, false, -1);
-  y->FinItemVals.push_back(std::make_unique<TFinItemVal>(2, 5, 9));
+  y->FinItemVals.push_back(TFinItemVal(2, 5, 9));
   b.Add(std::string(300, 'N'), "");
   b.Save(PathOf("B.dat"));
   TBalance r(fx.Model.get());

@@ -193,6 +193,106 @@ TEST(BalanceStore, CloneKeepsItemValuesOnlyForTheTwoAccounts) {
   EXPECT_EQ(all->Find("I1")->Find(2031)->FICount(), 1);
 }
 
+namespace {
+
+// Every account, year, person value, item value and item sum of a balance, as text.
+std::string Whole(TBalance& b) {
+  std::string s;
+  for (int i = 0; i < b.Count(); ++i) {
+    const TAccount* a = b.GetAccount(i);
+    s += b.Strings(i) + "[" + a->Accounts + "]";
+    for (const auto& y : *a) {
+      s += " " + std::to_string(y->Year) + "@" + std::to_string(y->dtPay) + ":";
+      for (const auto& v : *y) s += std::to_string(v->PeopleID) + "=" + std::to_string(v->fVal) + ",";
+      for (const auto& v : y->FinItemVals)
+        s += "i" + std::to_string(v->PeopleID) + "/" + std::to_string(v->FinItemID) + "/" +
+             std::to_string(v->OwnerID) + "=" + std::to_string(v->fVal) + ",";
+      if (y->FinItemSums) {
+        s += "sums";
+        for (const auto& v : *y->FinItemSums) s += std::to_string(v->FinItemID) + "=" + std::to_string(v->fVal) + ",";
+      }
+    }
+    s += "\n";
+  }
+  s += "cg:";
+  for (const auto& v : *b.adCGCredit) s += std::to_string(v->PeopleID) + "=" + std::to_string(v->fVal) + ",";
+  s += " p:" + std::to_string(b.Portfolios.Count()) + " cs:" + std::to_string(b.CorpShares.Count()) +
+       " rdsp:" + std::to_string(b.RDSPs.Count()) + " cgm:" + std::to_string(b.CGManagers().size()) +
+       " edit:" + std::to_string(b.DataLastEdit()) + "/" + std::to_string(b.EntryLastEdit);
+  return s;
+}
+
+}  // namespace
+
+TEST(BalanceStore, CopyFromMakesWhatACloneMakes) {
+  zqtest::PlanFixture fx;
+  fx.AddSampleItems();
+  TBalance src(fx.Model.get());
+  src.SetDataLastEdit(45000.5);
+  src.EntryLastEdit = 7;
+  src.Portfolios.AddObject("2", fx.Account);
+  src.CorpShares.Add(fx.Header);
+  src.adCGCredit->Add(2, 11);
+  for (const char* name : {"A", "B", "A"}) {  // a name held twice
+    TAccount* a = src.Add(name, std::string(name) + "_X");
+    for (std::int32_t yr : {2029, 2030, 2031, 2040}) {
+      TAccountDate* y = a->FindOrAdd(yr);
+      for (std::int32_t p = 1; p <= 7; ++p) y->SumVal(p, yr + p);  // more persons than a record holds
+      y->AddFinItem(2, 1, fx.Account->FItemID, false, 2);
+    }
+  }
+  src.Find("B")->Find(2030)->SumFinVals(-1, fx.Model.get());
+  const std::string want = Whole(*src.Clone(fx.Model.get(), true, -1));
+  // Into balances that hold other names, the same names with other years, and the same names
+  // and years with other values, pools, lists and sums.
+  TBalance other(fx.Model.get()), sameNames(fx.Model.get()), sameYears(fx.Model.get());
+  other.SummOrAdd("C", 2030, 1, 5);
+  for (TBalance* b : {&sameNames, &sameYears})
+    for (int i = 0; i < src.Count(); ++i) b->Add(src.Strings(i), "old");
+  sameNames.GetAccount(0)->FindOrAdd(2050)->SumVal(1, 1);
+  for (int i = 0; i < src.Count(); ++i)
+    for (const auto& y : *src.GetAccount(i)) {
+      TAccountDate* d = sameYears.GetAccount(i)->FindOrAdd(y->Year);
+      d->SumVal(9, 1);
+      d->AddFinItem(9, 1, 9, false, -1);
+      d->SumFinVals(9, fx.Model.get());
+    }
+  for (TBalance* b : {&other, &sameNames, &sameYears}) {
+    b->RDSPs.Add(fx.Account2);
+    b->GetPartyCGManager(2);
+    b->adCGCredit->Add(3, 1);
+    b->Portfolios.AddObject("3", fx.Account2);
+    b->CopyFrom(src, fx.Model.get());
+    EXPECT_EQ(Whole(*b), want);
+    EXPECT_EQ(b->Find("A"), b->GetAccount(2));  // the name's last account, as in a clone
+    EXPECT_EQ(b->Portfolios.Find(2), fx.Account);
+  }
+}
+
+TEST(BalanceStore, LongListsOfItemValuesFindTheFirstOfAPersonAndItem) {
+  TAccountDate y(EncodeDate(2030, 12, 31));
+  for (std::int32_t i = 0; i < 40; ++i) y.AddFinItem(i % 3, 1, 100 + i, false, i);
+  for (std::int32_t i = 0; i < 40; ++i) y.AddFinItem(i % 3, 2, 100 + i, true, -1);  // summed, owner kept
+  ASSERT_EQ(y.FICount(), 40);
+  EXPECT_EQ(y.FinItemVal(39)->fVal, 3);
+  EXPECT_EQ(y.FinItemVal(39)->OwnerID, 39);
+  EXPECT_EQ(y.GetPeopleFinItemVal(1, 100), 0);  // person 0's item
+  EXPECT_EQ(y.GetPeopleFinItemVal(0, 139), 3);
+  // A second value of a pair (as a damaged file may hold) is found after the first; an erased
+  // value is no longer found, the others still are.
+  y.FinItemVals.push_back(TFinItemVal(0, 50, 139));
+  EXPECT_EQ(y.GetPeopleFinItemVal(0, 139), 3);
+  y.FinItemVals.erase(y.FinItemVals.begin() + 39);
+  EXPECT_EQ(y.GetPeopleFinItemVal(0, 139), 50);
+  y.FinItemVals.erase(y.FinItemVals.begin());
+  EXPECT_EQ(y.GetPeopleFinItemVal(0, 100), 0);
+  EXPECT_EQ(y.GetPeopleFinItemVal(2, 138), 3);
+  TAccountDate copy(EncodeDate(2030, 12, 31));
+  copy.Assign(&y, true);
+  EXPECT_EQ(copy.AddFinItem(2, 1, 138, true, -1)->fVal, 4);
+  EXPECT_EQ(copy.FICount(), y.FICount());
+}
+
 TEST(BalanceStore, CopyingYearsBetweenBalances) {
   zqtest::PlanFixture fx;
   TBalance src(fx.Model.get()), dst(fx.Model.get());

@@ -2,6 +2,7 @@
 // participant changes in the model's items.
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/corporate/ZQFnCorpPools.h"
 #include "items/loans/ZQFnGovPension.h"
@@ -187,6 +188,12 @@ void TModelData::OnAddSecondPrincipalParty() {
 void TModelData::OnParticipantEditingDonePart1(TParticipant* Participant, TAboutPageMode EditMode,
                                                bool fFirstParty) {
   if (!Participant) return;
+  // A corporation's or trust's last output year is its last year, a partnership's too, a joint
+  // venture's none: what the model reader derives for them, so that a party made here and the
+  // same party read from the model file project alike.
+  if (dynamic_cast<TCorporation*>(Participant)) Participant->OutputUntil = Participant->LifeExpYear();
+  else if (dynamic_cast<TJointVenture*>(Participant))
+    Participant->OutputUntil = Participant->fRelStatus == 161 ? Participant->LifeExpYear() : 0;
   CreateDefItems(Participant->ID, EditMode == M_INSERTING || fFirstParty, 0);
   if (EditMode == M_INSERTING) {
     Participant->TaxBracketIndexApplyFrom = CurYear;

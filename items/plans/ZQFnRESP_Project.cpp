@@ -135,6 +135,13 @@ void TRESP::ApplyRate() {
   }
   // 8. to 10.
   CalcGrants();
+  // A withdrawal's payers without a share (a beneficiary whose amount is 0) go.
+  auto dropZeroShares = [this] {
+    if (Withdraw && Withdraw->Pays())
+      for (TPay* p : *Withdraw->Pays())
+        for (int k = p->Count() - 1; k >= 0; --k)
+          if (p->Get(k)->Share == 0) p->Delete(k);
+  };
   // 11. Withdrawals before the first start and of parties that are not due.
   std::int32_t S = 0;
   for (int i = 0; i < benefs.Count(); ++i)
@@ -150,9 +157,8 @@ void TRESP::ApplyRate() {
         const TRRSPBeneficiary* b = benefs.Find(who);
         if (!b || b->WDStartYear > p->Year()) p->AddOrSetPartyNomVal(p->Get(k)->Party, 0);
       }
-      for (int k = p->Count() - 1; k >= 0; --k)
-        if (p->Get(k)->Share == 0) p->Delete(k);
     }
+  dropZeroShares();
   // 12. Equal withdrawals.
   bool anyCustom = false;
   for (int i = 0; i < benefs.Count(); ++i) {
@@ -163,6 +169,10 @@ void TRESP::ApplyRate() {
     }
     SearchEqualWithdrawals(b, i == benefs.Count() - 1);
   }
+  // The search sets a beneficiary's amount in every year of its withdrawals, 0 ones too: the
+  // payers it leaves without a share go as step 11's do, so that the next projection starts
+  // from the withdrawals this one leaves.
+  dropZeroShares();
   // 13.
   if (anyCustom || benefs.Count() == 0) {
     TPortfolio::ApplyRate();

@@ -138,11 +138,19 @@ std::string PlanStructure(const TModelData& md, bool Full) {
       const std::size_t before = line.rfind(' ', last - 1);
       line = line.substr(0, before) + line.substr(last);
     }
+    // An ownership re-encodes its beneficiaries before its item's owners are rebuilt from its pays
+    // (SaveOwnership), so that its text ("Benef") follows the owners one edit late: a run that
+    // rebuilds the owners leaves it to the next to write the text of the owners it left.
+    if (body.rfind("line Benef=", 0) == 0) continue;
     if (!Full) {
       // What a run works out and writes into the items: their values, settings lines, pays and
       // accounts; and the solver's record of its settings.
       if (body.rfind("pay ", 0) == 0 || body.rfind("line ", 0) == 0 || body.rfind("setting AutoWD=", 0) == 0)
         continue;
+      // An owner of flag 1 is one of a later year of the ownership (an heir, the spouse a plan
+      // rolls over to), which the family works out from the owner's life; the planner's owners
+      // carry 2 or 4.
+      if (body.rfind("owner ", 0) == 0 && body.size() > 2 && body.compare(body.size() - 2, 2, " 1") == 0) continue;
       if (body.rfind("item ", 0) == 0) {
         // "item <entry> <ID> [<name>] <start> <end> <value> <status> [<accounts>]": the entry, the
         // ID and the name (the families derive the dates: a role child spans its parent's, a

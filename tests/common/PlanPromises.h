@@ -40,14 +40,18 @@ struct TPromiseResult {
 // the engine seam's contract names (pipeline/ZQFnEngineSeam.h): the plan date, the library-wide
 // switches (the full-year pass, the stop request, the save and tax-saving switches, the taxable
 // years, the current model) and the model's re-entrancy records; and it must leave what the
-// planner made: the participants with their property rows, the model's settings, and the item tree
-// (each item's entry, ID, name, dates and owners, its children). Those are the lines of the short
+// planner made: the participants with their property rows (but the incomes of the years, which
+// the preparatory balance writes), the model's settings, and the item tree (each item's entry, ID
+// and name, its owners of flags 2 and 4, its children). The families work out the rest: the
+// dates (a role child spans its parent's, a plan ends with its beneficiary's age) and the owners of
+// later years (flag 1: an heir, the spouse a plan rolls over to). Those are the lines of the short
 // form (Full false). What a run works out and writes into the items (their values, settings lines
 // such as a portfolio's current value, pays of the automatic contributions, withdrawals and
 // pay-downs, accounts of a transfer) and the solver's record of its settings ("AutoWD") are in the
 // full form only (Full true): the first run of a plan made may write them; a second run must then
 // write them the same, so that the full form after two runs is the full form after one. Neither
-// form holds the model's LastRecalc, which every run stamps.
+// form holds the model's LastRecalc, which every run stamps, nor an ownership's text of its
+// beneficiaries ("Benef"), which follows the item's owners one edit late.
 std::string PlanStructure(const zq::TModelData& md, bool Full);
 
 // Checks every promise on the plan (it is recalculated, saved into a temporary folder and read

@@ -89,6 +89,9 @@ public:
       default: break;
     }
     Items();
+    // The residence records follow the residence items, as the plan's screens leave them (the
+    // model rebuilds them when it reads a plan).
+    md.LoadResidences();
     md.ForEachItem([&](TFinItem*) { ++P.Items; });
   }
 
@@ -314,8 +317,14 @@ private:
       // Yearly values are entered on the items whose entries keep pays (the others' pays are
       // what their families work out).
       const bool keepsPays = i->Entry() && i->Entry()->EntryType && i->Entry()->EntryType->StoreType == 2;
-      if (i->Pays() && keepsPays && D.Chance(40)) Pays(i, Who);
+      const bool typed = i->Pays() && keepsPays && D.Chance(40);
+      if (typed) Pays(i, Who);
       if (D.Chance(40)) Settings(i);
+      // Typed amounts keep the automatic amounts off (a redrawn "Auto" flag does not turn them on).
+      if (typed && i->SpecProps().Values("Auto") == "1") {
+        i->SpecProps().SetValue("Auto", "0");
+        i->DecodeSpecProps();
+      }
     }
     md.CallItemAfterEdit(fi);
   }
@@ -357,6 +366,13 @@ private:
     if (TParticipant* p = md.GetParticipantByID(Who)) payers.push_back(p);
     else payers = fPrincipals;
     if (payers.empty()) return;
+    // An item whose family works out its amounts (a payroll contribution from the salaries) takes
+    // typed ones once its automatic amounts are switched off, as its screen does.
+    i->EncodeSpecProps();
+    if (i->SpecProps().Values("Auto") == "1") {
+      i->SpecProps().SetValue("Auto", "0");
+      i->DecodeSpecProps();
+    }
     for (std::int32_t y = first; y <= last; ++y) {
       if (i->PayByYear(y)) continue;
       auto pay = std::make_unique<TPay>(y);
@@ -380,6 +396,14 @@ private:
       if (n >= 1900 && n <= 2200) return std::to_string(D.Chance(50) ? (D.Chance(50) ? kFirstYear : kLastYear) : Year());
       if (n > 0 && n <= 100) return std::to_string(D.Chance(30) ? 100 : (D.Chance(30) ? 0 : D.Int(0, 100)));
       if (n < 0) return v;
+      // A day number (1982 to 2118) is a date: 1 January of the first projection year, or a day of
+      // the projection years.
+      if (n >= 30000 && n <= 80000) {
+        const long long first = std::llround(EncodeDate(kFirstYear, 1, 1));
+        const long long last = std::llround(EncodeDate(kLastYear, 12, 31));
+        if (D.Chance(30)) return std::to_string(first);
+        return std::to_string(first + D.Int(0, 2 * n) % (last - first + 1));
+      }
       return std::to_string(D.Chance(30) ? 0 : D.Int(0, 2 * n));
     }
     if (x < 0 || !std::isfinite(x)) return v;

@@ -104,3 +104,15 @@ TEST(DefaultChart, LoadingAgainReplacesTheChart) {
 }
 
 }  // namespace
+
+// The trust's opening data is found by its owner (the trust whose returns read it), so its entry
+// keeps the owners in the model file: a plan read again finds it for the same trust.
+TEST(DefaultChart, TheTrustsOpeningDataKeepsItsOwners) {
+  TEntries chart(PROD_GQ, "");
+  LoadDefaultChart(chart);
+  const TEntry* opening = chart.GetEntryByID(862);
+  ASSERT_NE(opening, nullptr);
+  EXPECT_EQ(opening->Parent, nullptr);
+  ASSERT_NE(opening->EntryType, nullptr);
+  EXPECT_EQ(opening->EntryType->StoreType, 1);
+}

@@ -1,6 +1,7 @@
 // Default items and participant edits: the couple's joint items follow the number of principals.
 #include <gtest/gtest.h>
 
+#include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -114,4 +115,34 @@ TEST(DefaultItems, AResidenceOfAnotherProvinceIsReplaced) {
   ASSERT_EQ(fx.Model->FindByEntryID(std::vector<std::int32_t>{885}), home);
   EXPECT_EQ(home->dtStart(), EncodeDate(2024, 12, 31));
   EXPECT_EQ(home->Pays()->Get(0)->Year(), 2024);
+}
+
+// A corporation, trust or partnership made through the participant page has the last output year
+// that the model reader gives it (its last year; none for a joint venture), so that the party made
+// and the same party read from the model file project alike.
+TEST(DefaultItems, ABodyMadeOnThePageHasTheOutputYearsOfOneRead) {
+  PlanFixture fx(PROD_GQ);
+  fx.RemoveBodies();
+  TParticipant* corp = fx.Model->CreateCorporation(0, true);
+  TParticipant* trust = fx.Model->CreateTrust(TRCLS_INTERVIVOSIRREVOCABLE, TRTYPE_FAMILY, true);
+  TParticipant* venture = fx.Model->CreateCorporation(1, true);
+  TParticipant* partnership = fx.Model->CreateCorporation(2, true);
+  for (TParticipant* p : {corp, trust, venture, partnership}) {
+    p->LifeExp = EncodeDate(2070, 12, 31);
+    p->OutputUntil = 2040;
+    fx.Model->OnParticipantEditingDonePart1(p, TModelData::M_INSERTING, false);
+  }
+  EXPECT_EQ(corp->OutputUntil, 2070);
+  EXPECT_EQ(trust->OutputUntil, 2070);
+  EXPECT_EQ(venture->OutputUntil, 0);
+  EXPECT_EQ(partnership->OutputUntil, 2070);
+  for (TParticipant* p : {corp, trust, venture, partnership}) {
+    TStrArray2 props;
+    p->EncodeProps(props);
+    auto read = p->NewInstance();
+    read->fRelStatus = p->fRelStatus;
+    read->LifeExp = p->LifeExp;
+    read->DecodeProps(props);
+    EXPECT_EQ(read->OutputUntil, p->OutputUntil) << p->fFirstName;
+  }
 }

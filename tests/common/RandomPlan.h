@@ -10,8 +10,8 @@
 // - Participants, made as the participant pages make them and given their default items through
 //   OnParticipantEditingDonePart1 (the primary account, the default expenses and benefits, the
 //   residence of the province):
-//   personal products (Canadian, US edition): one principal, or two (a couple), aged 0 to 100,
-//   of a relation and tax status the participant page offers for it; 0 to 3 household or other
+//   personal products (Canadian, US edition): one principal aged 0 to 100, or a couple aged 18 to
+//   100, of a relation and tax status the participant page offers for it; 0 to 3 household or other
 //   parties (children, parents, other relatives) of 0 to 100; the couple's joint defaults.
 //   corporate product: 1 to 3 corporations (CreateCorporation), 0 or 1 joint venture or
 //   partnership, 1 or 2 principal persons (the shareholders), 0 or 1 employee of a corporation.
@@ -22,22 +22,28 @@
 // - 0 to 20 further items (the size is drawn), each of an entry of the product's default chart
 //   added for a participant through TModelData::AddEntry (the entry picker of the plan's tree),
 //   or jointly by the couple: a root entry of the chart (a family, with the children its screen
-//   adds) or an entry under a plain header (a yearly item: earnings under "Employment"); an entry the party cannot hold is refused by AddEntry
-//   ("This party cannot have this entry.") and another is drawn, as a planner would.
+//   adds) or an entry under a plain header (a yearly item: earnings under "Employment"); an entry
+//   the party cannot hold is refused by AddEntry ("This party cannot have this entry.") and
+//   another is drawn, as a planner would.
 // - Each added item and its children may have: its dates moved (the start in the first
 //   projection year or a later one up to the last; the end at the start, the last projection
 //   year or between), its value set (0, a round amount up to 2,000,000), pays added in a run of
 //   years (0 or an amount, payers among the item's owners or all principals, shares summing to
 //   100), and its settings lines redrawn: each line whose value is a plain number is set to a
 //   value of the same kind at the edges a screen offers (0; a year: the first or last projection
-//   year; a flag: 0 or 1; a percentage: 100; else a value between 0 and twice the default). Values
+//   year; a day number: 1 January of the first projection year or a day of the projection years;
+//   a flag: 0 or 1; a percentage: 100; else a value between 0 and twice the default). Values
 //   that are not plain numbers (lists, references, texts) are left as the screens set them: the
 //   screens edit them through their own pickers, whose choices the draw cannot see.
+// Then the item's edit is finished (CallItemAfterEdit) and, once every item is made, the
+// residence records are rebuilt from the residence items (as the model does when it reads a plan).
 // Limits (what the screens cannot make, which the generator does not make): no second role
 // child of a family (a loan's second "Payments"); yearly values only on the items whose entries
-// keep pays; dates only on a family's root (its children follow it); no participant
-// without a first name, birthday or life expectancy; no second couple; no negative amounts; no
-// pays outside 2000-2100; no settings text a field's editor would not accept.
+// keep pays; typed amounts on an item whose family works them out (a payroll contribution with
+// "Auto" on) only with its automatic amounts switched off; dates only on a family's root (its
+// children follow it); no participant without a first name, birthday or life expectancy; no
+// second couple; no negative amounts; no pays outside the projection years; no settings text a
+// field's editor would not accept.
 #include <cstddef>
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,7 @@
 // withdrawals.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "foundation/ZQFnDecl.h"
@@ -238,6 +239,28 @@ TEST_F(RESP, EqualWithdrawalsOverFourYearsAndARepeatableSearch) {
   std::vector<double> after;
   for (TPay* p : *P->Withdraw->Pays()) after.push_back(p->NomVal());
   EXPECT_EQ(before, after);
+}
+
+// Equal withdrawals from a plan that holds nothing: the search sets the beneficiary's typed
+// withdrawals to 0 and finds no amount; no payer is left without a share, so that a second
+// projection starts from the withdrawals the first one left and leaves them as they are.
+TEST_F(RESP, EqualWithdrawalsOfAnEmptyPlanLeaveNoPayerWithoutAShare) {
+  TRRSPBeneficiary* b = P->RESPBeneficiaries->Get(0);
+  b->WdType = RESPWD_Equal;
+  b->WDStartYear = 2030;
+  b->WdNum = 4;
+  for (int y = 2030; y <= 2033; ++y) F.AddPay(P->Withdraw, y, 500, {{F.Kid, 100}});
+  auto payers = [&] {
+    std::vector<std::pair<int, double>> r;
+    for (TPay* p : *P->Withdraw->Pays())
+      for (int k = 0; k < p->Count(); ++k) r.emplace_back(p->Year(), p->Get(k)->Share);
+    return r;
+  };
+  P->ApplyRate();
+  const auto first = payers();
+  for (const auto& [year, share] : first) EXPECT_GT(share, 0) << year;
+  P->ApplyRate();
+  EXPECT_EQ(payers(), first);
 }
 
 TEST_F(RESP, PlannedContributionsGetTheirNodesWhateverTheWithdrawals) {

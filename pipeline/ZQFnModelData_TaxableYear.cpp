@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/QvUtils.h"
@@ -36,6 +37,30 @@ public:
 private:
   T& fVar;
   T fOld;
+};
+
+// An item works out its fiscal year end from its owner the first time it is asked and keeps it.
+// Inside the pass by taxation years an estate answers with its taxation year, so an item first
+// asked there (one just read, say) would keep that year for the calendar calculations after the
+// pass. The items that had not worked out their year end before the pass work it out again after.
+class TTyFinYearEndGuard {
+public:
+  explicit TTyFinYearEndGuard(const TModelData& Md) : fMd(Md) {
+    Md.ForEachItem([this](TFinItem* i) {
+      if (i->dtfYearEnd == 0) fUnset.insert(i);
+    });
+  }
+  ~TTyFinYearEndGuard() {
+    fMd.ForEachItem([this](TFinItem* i) {
+      if (fUnset.count(i)) i->dtfYearEnd = 0;
+    });
+  }
+  TTyFinYearEndGuard(const TTyFinYearEndGuard&) = delete;
+  TTyFinYearEndGuard& operator=(const TTyFinYearEndGuard&) = delete;
+
+private:
+  const TModelData& fMd;
+  std::unordered_set<const TFinItem*> fUnset;
 };
 
 const char* const kSavedKeys[] = {"SVDStatementDate", "SVDdtStart", "SVDdtEnd", "FinYear", "FinYearRate"};
@@ -134,6 +159,7 @@ void TySpread(const std::vector<TFinItem*>& Sources, TParticipant* Estate, std::
 }  // namespace
 
 void TModelData::GQCalcTaxableYearBalanace(std::int32_t ExitYear) {
+  TTyFinYearEndGuard yearEnds(*this);
   TTyValueGuard<bool> mode(CalcByTaxableYears, true);
   TTyValueGuard<bool> noSave(CalculatingTaxableYearBalance, true);
   ClearAutoPays(true, true);

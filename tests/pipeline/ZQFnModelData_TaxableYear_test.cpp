@@ -43,6 +43,7 @@ protected:
       // The projection's withdrawals from the account.
       account->Withdraw->SetNomValByYear(2023, withdrawn);
       md->Balance->Add("TI1", "")->FindOrAdd(2023)->SetVal(fx.Trust->ID, 77);
+      if (askYearEnd) inPass = dist->ToFinDate(CurDate);
       if (raise) throw std::runtime_error("engine failed");
     };
     seam = std::make_unique<TEngineCallsGuard>(Table());
@@ -86,6 +87,8 @@ protected:
   std::vector<std::string> seen;
   double withdrawn = 0;
   bool raise = false;
+  bool askYearEnd = false;
+  TDateTime inPass = 0;
 };
 
 TEST_F(TaxableYearTest, TheEstatesAccountsRunOnTheEstatesFiscalYearForThePassOnly) {
@@ -105,6 +108,29 @@ TEST_F(TaxableYearTest, TheEstatesAccountsRunOnTheEstatesFiscalYearForThePassOnl
   // The balance of the pass is kept, and the estate's cash on hand from the current year.
   EXPECT_EQ(fx.Model->TaxableYearsBalance->FindVal("TI1", 2023, fx.Trust->ID, 0), 77);
   EXPECT_EQ(fx.Trust->TaxableYearsCashOnHand.GetVal(2023), 2345);
+}
+
+// An item first asked its fiscal year end inside the pass hears the estate's taxation year (to
+// March); after the pass it works it out again and runs on the calendar year, as an item asked
+// before the pass does. An item just read from its file is such an item.
+TEST_F(TaxableYearTest, AnItemFirstAskedItsYearEndInThePassKeepsTheCalendarYearAfterIt) {
+  askYearEnd = true;
+  dist->ItemOwners->Get(0)->Share = 2;  // the trust as the item's owner
+  for (bool fails : {false, true}) {
+    SCOPED_TRACE(fails ? "the engine fails" : "the engine runs");
+    raise = fails;
+    dist->dtfYearEnd = 0;
+    if (fails)
+      EXPECT_THROW(fx.Model->GQCalcTaxableYearBalanace(-1), std::runtime_error);
+    else
+      fx.Model->GQCalcTaxableYearBalanace(-1);
+    EXPECT_NE(inPass, TDateTime(CurDate));
+    EXPECT_EQ(dist->ToFinDate(CurDate), TDateTime(CurDate));
+  }
+  // Worked out before the pass, the year end is kept through it.
+  raise = false;
+  fx.Model->GQCalcTaxableYearBalanace(-1);
+  EXPECT_EQ(inPass, TDateTime(CurDate));
 }
 
 TEST_F(TaxableYearTest, AnEngineFailureStillGivesTheAccountsTheirDatesBack) {

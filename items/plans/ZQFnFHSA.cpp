@@ -161,6 +161,10 @@ void TFHSA::ApplyRate() {
     wd->Clear();
     wd->AddShare(P, 100);
     wd->SetNomVal(kWholeBalance);
+    // The closing withdrawal is the account's own, not one the automatic withdrawals plan: the
+    // balance calculation, which puts a plan's withdrawals back to their entered values before
+    // automatic withdrawals start, puts this one back to the whole balance.
+    wd->ManualVal = kWholeBalance;
     for (TFinItem* t : *TransOut()) t->ClearPays();
   }
   // 6. Or a transfer out does.

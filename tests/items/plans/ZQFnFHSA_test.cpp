@@ -105,6 +105,27 @@ TEST(FHSA, AClosingYearBeyondTheAccountsValuesWithdrawsNothing) {
   EXPECT_EQ(wd->NomVal(), 0);
 }
 
+// The balance calculation puts a plan's withdrawals back to their entered values in the years
+// before its owner's automatic withdrawals start; the closing withdrawal is the account's own
+// and still takes the whole balance then (it once took nothing, so that only a second
+// recalculation closed the account).
+TEST(FHSA, TheBalanceCalculationBeforeAutomaticWithdrawalsKeepsTheClosingWithdrawal) {
+  for (const bool balanceRun : {false, true}) {
+    SCOPED_TRACE(balanceRun);
+    PlanFixture fx;
+    TFHSA* f = MakeFHSA(fx, fx.Paul, 2024);
+    fx.Paul->TaxVals = "0,0,0,0,0,0,1";  // automatic withdrawals of retirement assets
+    f->ItemRETAUTOWD = true;
+    f->SpecProps().SetValue("AUTOWDSTART", "80");  // Paul is 69 in the closing year
+    ASSERT_TRUE(f->IsAutoWDItem(true));
+    fx.Model->DoingBalanceCalc.Act = balanceRun;
+    f->ApplyRate();
+    fx.Model->DoingBalanceCalc.Act = false;
+    ExpectWholeBalanceWithdrawn(f, 2039, fx.Paul);
+    EXPECT_EQ(f->Ownership->NomValByYear(2039), 0);
+  }
+}
+
 TEST(FHSA, BuyingAPrincipalResidenceClosesTheAccountThatYear) {
   PlanFixture fx;
   TFHSA* f = MakeFHSA(fx, fx.Paul, 2024);

@@ -9,6 +9,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "model/ZQFnModelData.h"
@@ -234,9 +235,20 @@ std::int32_t TTFSA::ESPPEntryID() { return kESPPEntryID; }
 
 TParticipant* TTFSA::FindContributor() { return FindOwner(); }
 
+// The account pays out while its owners live, and on through the survivor's life when it passes
+// to a successor spouse (MaxDtEnd). An owner of a later year only (flag 1) is left out: the
+// ownership's later pays name the successor who receives the account, who holds it on only in that
+// case, and those pays follow the ownership's dates, which a recalculation sets anew, so the first
+// run after an edit would see an heir the next run no longer sees.
 std::int32_t TTFSA::CalcWDSTARTYear() {
   std::int32_t y = CurYear;
-  for (TParticipant* p : TfOwners(this, Ownership)) y = std::max(y, p->LifeExpYear() + 1);
+  const TSharesList* flags = FindItemOwners(this);
+  for (TParticipant* p : TfOwners(this, Ownership)) {
+    const TPayer* o = flags ? flags->Find(p) : nullptr;
+    if (o && OwnerFlags(*o) == kOwnerFlagLater) continue;
+    y = std::max(y, p->LifeExpYear() + 1);
+  }
+  if (const TDateTime end = MaxDtEnd(); end > 0) y = std::max(y, YearOf(end) + 1);
   return y;
 }
 

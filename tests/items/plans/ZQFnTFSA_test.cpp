@@ -3,8 +3,11 @@
 // by withdrawals, transfers in, the deduction copy and the person's entered room.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
@@ -64,6 +67,47 @@ TEST_F(TFSA, NoAutomaticWithdrawalWhileTheOwnerLives) {
   owners.AddShare(F.Paul, 100);
   EXPECT_EQ(t->CalcWDStartDefValue(&owners, 65), F.Paul->AgeInYear(2060) + 1);
   EXPECT_EQ(t->CalcWDStartDefValue(nullptr, 65), 0);
+}
+
+// The plan withdrawals run while the owner lives, and on through the survivor's life only when a
+// spouse holds the account on. An edit leaves the successor among the owners of a later year
+// (flag 1) while the ownership's pays still run past the owner's death; the end must not hang on
+// it, or the first recalculation after the edit keeps withdrawals the next one drops.
+TEST_F(TFSA, WithdrawalsEndWithTheOwnerUnlessASpouseHoldsTheAccountOn) {
+  const struct {
+    const char* Name;
+    TParticipant* PlanFixture::*Successor;
+    const char* Props;
+    bool SuccessorAmongOwners;
+    std::int32_t Start;
+  } cases[] = {
+      {"a child's lump sum, the child an owner of a later year", &PlanFixture::Kid, "*0", true, 2061},
+      {"a child's lump sum", &PlanFixture::Kid, "*0", false, 2061},
+      {"a child holding on, who is no spouse", &PlanFixture::Kid, "*1", true, 2061},
+      {"the spouse holding on, an owner of a later year", &PlanFixture::Mary, "*1", true, 2066},
+      {"the spouse holding on", &PlanFixture::Mary, "*1", false, 2066},
+      {"the spouse's lump sum", &PlanFixture::Mary, "*0", true, 2061},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PlanFixture fx;
+    fx.Paul->SetTaxStatus(1);  // Paul and Mary are partners
+    fx.Mary->SetTaxStatus(1);
+    auto* t = ItemAs<TTFSA>(SavingsPlan(fx, savings::kTFSA, fx.Paul, {2024, 2025}));
+    ASSERT_NE(t, nullptr);
+    TParticipant* succ = fx.*c.Successor;
+    TSharesList list;
+    list.AddShare(succ, 100)->Props = c.Props;
+    t->SetSuccPpl(list.AsString(), nullptr);
+    t->ItemOwners = std::make_unique<TSharesList>();
+    t->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
+    if (c.SuccessorAmongOwners) t->ItemOwners->AddShare(succ, kOwnerFlagLater);
+    t->SetdtEnd(EncodeDate(2095, 12, 31));
+    EXPECT_EQ(t->CalcWDSTARTYear(), c.Start);
+    t->ApplyRate();
+    ASSERT_NE(t->DCPWD, nullptr);
+    EXPECT_EQ(YearOf(t->DCPWD->dtEnd()), c.Start);
+  }
 }
 
 TEST_F(TFSA, ContributionsRunToTheRetirementYear) {

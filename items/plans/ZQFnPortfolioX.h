@@ -17,6 +17,7 @@
 // (returns and taxable income of a year), ZQFnPortfolioX_Contrib.cpp (automatic contributions and
 // withdrawal links), ZQFnPortfolioX_Estate.cpp (estate at death, deferred-tax sale, segregated fund).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,11 @@ struct TPortRateRec {
   std::string AllocRef;
   // The plan holds commuted pensions, which may transfer into the account.
   bool CommutedPensions = false;
+  // The payers of the ownership's pays of an account of several payers not held jointly, by year, as
+  // each year of the run started: the run mixes the year's transfers in (and withdrawals) into the
+  // pay's payers for the rest of that year, and puts the owners' split back when it ends, so that a
+  // recalculation starts from the split the owners entered and not from the last run's mix.
+  std::map<std::int32_t, std::unique_ptr<TSharesList>> OwnersSplit;
   // Some withdrawal of the returns is on for the year.
   bool WithdrawsReturns(std::int32_t Year) const {
     return (WDRETIntDiv || WDRETCG || WDRETROC || WDRETAN) && Year >= WDYEAR;

@@ -89,11 +89,15 @@ void PjSetPayers(TPay* Pay, const TSharesList* From) {
   for (int i = 0; i < From->Count(); ++i) Pay->AddShare(From->Get(i)->Party, From->Get(i)->Share);
 }
 
-// Frees the working lists of the accounts of a run on every path.
+// Frees the working lists of the accounts of a run on every path, and puts back the owners' split
+// of the ownership pays the run mixed.
 struct TPjRunLists {
   std::vector<TPortfolioX*>& Set;
   ~TPjRunLists() {
     for (TPortfolioX* a : Set) {
+      for (const auto& [year, split] : a->RateRec.OwnersSplit)
+        if (TPay* p = a->Ownership ? a->Ownership->PayByYear(year) : nullptr) p->TSharesList::Assign(split.get());
+      a->RateRec.OwnersSplit.clear();
       a->RateRec.itmsWD.reset();
       a->RateRec.slTransferredFrom.reset();
       a->RateRec.Alloc.reset();
@@ -176,6 +180,7 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
   const bool trust = PjTrust(md);
   // 1.
   R.itmsWD = std::make_unique<TFinItemList>();
+  R.OwnersSplit.clear();
   R.Alloc.reset();
   R.AllocRef.clear();
   R.Loans.clear();
@@ -426,6 +431,11 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
     }
   }
   if (nv() > kPjMaxOpeningValue) setNv(kPjMaxOpeningValue);
+  if (!IsJoint() && P->Count() > 1 && R.OwnersSplit.find(Y) == R.OwnersSplit.end()) {
+    auto split = std::make_unique<TSharesList>();
+    split->Assign(P);
+    R.OwnersSplit.emplace(Y, std::move(split));
+  }
   PayOfYearOrNew(Holdings, P);
   PayOfYearOrNew(Interest, P);
   PayOfYearOrNew(Dividends, P);

@@ -7,7 +7,7 @@
 // generator drew before each plan's line. A plan still running after the timeout (default 60 s)
 // is reported as "hang" and ends the run (exit status 3): the next run starts after its seed.
 // --dump <folder> writes the model's structure before and after into <folder>/<product>_<seed>.before
-// and .after for a plan that changed it.
+// and .after for a plan that changed it (the folder is made when missing).
 // The exit status is 1 when some plan broke a promise.
 #include <unistd.h>
 
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
     if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc) timeout = unsigned(std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--steps")) steps = true;
     else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc) dump = argv[++i];
+  }
+  // The dump folder is made when missing; one that cannot be made ends the run before any plan.
+  if (std::error_code ec; !dump.empty() && !std::filesystem::is_directory(dump) &&
+                          !std::filesystem::create_directories(dump, ec)) {
+    std::fprintf(stderr, "random_plans: cannot make the folder %s\n", dump.c_str());
+    return 2;
   }
   // The library keeps its per-user settings under a temporary home, as the tests do.
   zqtest::TempDir home;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/ZQFnDecl.h"
@@ -365,6 +366,36 @@ TEST_F(FullProjection, TotalsCopyTheOwnershipPaysAndTheCostBaseFollows) {
   EXPECT_NEAR(Nom(a->TotalValue, 2025), Nom(a->Ownership, 2025), 1e-9);
   EXPECT_GE(Nom(a->ACB, 2025), 10000) << "reinvested returns add to the cost";
   EXPECT_LT(Nom(a->ACB, 2025), Nom(a->Ownership, 2025)) << "growth does not";
+}
+
+TEST_F(FullProjection, ATransferIntoAnAccountOfSeveralOwnersLeavesTheOwnersSplit) {
+  // Paul's account is held half and half with Kid (not jointly, as heirs hold one); Kid pays
+  // 10,000 into it in 2025.
+  TPortfolioX* a = Since2020({2024, 2025, 2026}, kFxBank4);
+  for (TPay* p : *a->Ownership->Pays()) {
+    p->Clear();
+    p->AddShare(fx.Paul, 50);
+    p->AddShare(fx.Kid, 50);
+  }
+  fx.AddPay(a->TransIn, 2025, 10000, {{fx.Kid, 100}});
+  auto split = [](const TPay* p) {
+    std::string s;
+    for (int i = 0; p && i < p->Count(); ++i)
+      s += std::to_string(p->Get(i)->Party->ID) + ":" + std::to_string(p->Get(i)->Share) + " ";
+    return s;
+  };
+  const std::string entered = split(a->Ownership->PayByYear(2025));
+  a->ApplyRate();
+  const double v2025 = Nom(a->Ownership, 2025), v2026 = Nom(a->Ownership, 2026);
+  EXPECT_NEAR(v2025, 10816 + 10000, 1e-6) << "the transfer arrives at the end of the year";
+  const std::string holdings = split(a->Holdings->PayByYear(2025));
+  // The run leaves the owners' split as they entered it, so a second run starts where the first did.
+  EXPECT_EQ(split(a->Ownership->PayByYear(2025)), entered);
+  a->ApplyRate();
+  EXPECT_EQ(split(a->Ownership->PayByYear(2025)), entered);
+  EXPECT_EQ(split(a->Holdings->PayByYear(2025)), holdings);
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2025), v2025);
+  EXPECT_DOUBLE_EQ(Nom(a->Ownership, 2026), v2026);
 }
 
 }  // namespace

@@ -148,6 +148,26 @@ void TRESP::RebuildBeneficiaries() {
     if (const TSharesList* owners = FindItemOwners(this))
       for (int i = 0; i < owners->Count(); ++i)
         RESPBeneficiaries->Add(dynamic_cast<TParticipant*>(owners->Get(i)->Party), FamilyRESP);
+  // The records hold the list as the plan last wrote it, in its order. The projection writes the
+  // ownership's pays from that list (the first pay names the beneficiary in education that year),
+  // so the pays alone do not give it back: a plan read again keeps every beneficiary with a record,
+  // in the records' order, and takes the ownership's new ones after them.
+  if (md) {
+    std::vector<TParticipant*> kept;
+    for (int i = 0; i < lSpecProps->Count(); ++i) {
+      const std::string name = lSpecProps->Names(i);
+      if (name.rfind(kRsBenefKey, 0) != 0) continue;
+      const std::int32_t id = StrToIntDef(name.substr(std::string(kRsBenefKey).size()), 0);
+      if (TParticipant* p = id > 0 ? md->Participants.FindByID(id) : nullptr) kept.push_back(p);
+    }
+    if (!kept.empty()) {
+      std::vector<TParticipant*> found;
+      for (int i = 0; i < RESPBeneficiaries->Count(); ++i) found.push_back(RESPBeneficiaries->Get(i)->Party);
+      RESPBeneficiaries->Clear();
+      for (TParticipant* p : kept) RESPBeneficiaries->Add(p, FamilyRESP);
+      for (TParticipant* p : found) RESPBeneficiaries->Add(p, FamilyRESP);
+    }
+  }
   for (int i = 0; i < RESPBeneficiaries->Count(); ++i) {
     TRRSPBeneficiary* b = RESPBeneficiaries->Get(i);
     const std::string text = lSpecProps->Values(kRsBenefKey + std::to_string(b->Party->ID));

@@ -110,7 +110,8 @@ public:
   void ClearEducationAutoWD(TParticipant* Beneficiary);
   double TransferResidue(std::int32_t Year, double& TransferredGrowAmount, double& TransferredAddByGovAmount);
   // The beneficiaries from the ownership's first pay (and the owners for a plan that is not a
-  // family plan), then each one's record from its setting.
+  // family plan); the parties of the stored records come first, in the records' order, so that a
+  // plan read again has the list it was saved with; then each one's record from its setting.
   void RebuildBeneficiaries();
   // The lifetime federal grant limit of the plan.
   double LifetimeGrantLimit() const;

@@ -1,5 +1,5 @@
 // Runs random plans through the recalculation's promises (tests/common/PlanPromises.h):
-//   random_plans <product> <first seed> <N> [--timeout <seconds>] [--steps]
+//   random_plans <product> <first seed> <N> [--timeout <seconds>] [--steps] [--dump <folder>]
 // <product> is personal, us, corporate or trust; the plans are those of the seeds first seed to
 // first seed + N - 1. One line a plan: its seed, its item count, its time in milliseconds and the
 // promise it broke with why ("ok" when it kept them all, "ok refused: <message>" when the
@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "foundation/ZQLibraryInit.h"
 #include "tests/common/PlanPromises.h"
@@ -48,7 +49,7 @@ extern "C" void OnAlarm(int) {
 int main(int argc, char** argv) {
   using namespace zqtest::random;
   if (argc < 4) {
-    std::fprintf(stderr, "usage: random_plans <personal|us|corporate|trust> <first seed> <N> [--timeout <s>] [--steps]\n");
+    std::fprintf(stderr, "usage: random_plans <personal|us|corporate|trust> <first seed> <N> [--timeout <s>] [--steps] [--dump <folder>]\n");
     return 2;
   }
   zq::TProduct product;
@@ -66,11 +67,15 @@ int main(int argc, char** argv) {
     else if (!std::strcmp(argv[i], "--steps")) steps = true;
     else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc) dump = argv[++i];
   }
-  // The dump folder is made when missing; one that cannot be made ends the run before any plan.
-  if (std::error_code ec; !dump.empty() && !std::filesystem::is_directory(dump) &&
-                          !std::filesystem::create_directories(dump, ec)) {
-    std::fprintf(stderr, "random_plans: cannot make the folder %s\n", dump.c_str());
-    return 2;
+  // The dump's folder is made when it is missing; one that cannot be made ends the run before a
+  // plan is made.
+  if (!dump.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(dump, ec);
+    if (ec || !std::filesystem::is_directory(dump)) {
+      std::fprintf(stderr, "random_plans: cannot make the folder %s\n", dump.c_str());
+      return 2;
+    }
   }
   // The library keeps its per-user settings under a temporary home, as the tests do.
   zqtest::TempDir home;

@@ -1,16 +1,19 @@
 // The education savings plan: beneficiary records and settings, creation defaults, past
-// contributions, transfer conditions, the grants, the lifetime contribution limit and the equal
-// withdrawals.
+// contributions, transfer conditions, the grants, the lifetime contribution limit, the equal
+// withdrawals, and the beneficiaries of a plan saved and read again.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnRESP.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/TestUtil.h"
 #include "tests/items/plans/PensionTestUtil.h"
 
 namespace zqtest {
@@ -306,6 +309,52 @@ TEST_F(RESP, ClearingTheAutomaticEducationWithdrawalsOfAChild) {
     EXPECT_EQ(p->ManualProps.str(), "");
   }
   EXPECT_EQ(P->Withdraw->PayByYear(2040)->ManualVal, 3000);
+}
+
+// A plan made for both principals has them both as beneficiaries, the second one keeping the plan
+// to its end (the new beneficiary of an individual plan). The projection writes the ownership
+// from that list: Paul's education is over, so every pay names Mary alone, and the pays no longer
+// tell the list's order. The plan saved and read again keeps its beneficiaries in their order with
+// their records, and projects the same ownership.
+TEST(RESPFile, ASavedPlanKeepsItsBeneficiariesInTheirOrder) {
+  TempDir dir;
+  const std::string path = dir.Str() + "/FinItems.dat";
+  PlanFixture F(PROD_KX, path);
+  constexpr std::int32_t kEducationSavingsPlan = 9870;
+  auto* made = ItemAs<TRESP>(F.Model->AddEntry(nullptr, kEducationSavingsPlan, -1));
+  ASSERT_NE(made, nullptr);
+  made->ApplyRate();
+  auto state = [](const TRESP& r) {
+    std::vector<std::string> s;
+    for (int i = 0; i < r.RESPBeneficiaries->Count(); ++i) {
+      const TRRSPBeneficiary* b = r.RESPBeneficiaries->Get(i);
+      s.push_back(std::to_string(b->Party->ID) + " " + b->AsString());
+    }
+    for (const TPay* pay : *r.Ownership->Pays()) {
+      std::string t = std::to_string(pay->Year());
+      for (int k = 0; k < pay->Count(); ++k)
+        t += " " + std::to_string(pay->Get(k)->Party->ID) + ":" + FloatToStrDot(pay->Get(k)->Share);
+      s.push_back(t);
+    }
+    return s;
+  };
+  ASSERT_EQ(made->RESPBeneficiaries->Count(), 2);
+  EXPECT_EQ(made->RESPBeneficiaries->Get(0)->Party, F.Paul);
+  const TPay* first = made->Ownership->Pays()->Get(0);
+  ASSERT_EQ(first->Count(), 1);
+  EXPECT_EQ(first->Get(0)->Party, F.Mary);
+  const auto before = state(*made);
+  ASSERT_EQ(F.Model->Save(), TModelData::TSaveResult::Saved);
+
+  auto md = F.NewModel(path);
+  TCurrentModelGuard current(md.get());
+  md->Load();
+  TFinItemList plans;
+  md->FindByClass(&plans, {TRESP::ClassInfo()}, true);
+  ASSERT_EQ(plans.Count(), 1);
+  auto* read = ItemAs<TRESP>(plans.Get(0));
+  read->ApplyRate();
+  EXPECT_EQ(state(*read), before);
 }
 
 }  // namespace

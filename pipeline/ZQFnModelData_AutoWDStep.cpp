@@ -320,6 +320,13 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
   }
   TPay* pay = S->fWD->PayByYear(Year);
   if (r > 0) {
+    // A pay of the year that holds no amount (the empty pay the child was made with) takes the
+    // automatic amount as a pay of its own, as the next run makes it once it has dropped the
+    // automatic pays: so that a second recalculation leaves the pay as the first did.
+    if (pay && pay->NomVal() == 0 && pay->Props() != "AUTO") {
+      S->fWD->DeletePayByYear(Year);
+      pay = nullptr;
+    }
     if (!pay) {
       auto p = std::make_unique<TPay>(Year);
       p->GraphType = 1;

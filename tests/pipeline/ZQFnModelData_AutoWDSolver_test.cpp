@@ -181,6 +181,46 @@ TEST(AutoWDStep, TaxFreeDrawCountsInFullTaxableOnlyAfterTax) {
   }
 }
 
+TEST(AutoWDStep, ADrawIntoTheChildsEmptyPayLeavesThePayTheNextRunMakes) {
+  SolverPlan t;
+  TFinItem* tfsa = t.Source(icl::TTFSA, 50000, "1");
+  TFinItem* wd = t.drawChild[tfsa];
+  // The pay of the year the withdrawal child was made with: no amount, a fixed value, no graph.
+  wd->DeletePayByYear(kYear);
+  TPay* empty = t.fx.AddPay(wd, kYear, 0, {{t.fx.Paul, 100}});
+  empty->SetRuleNo(1);
+  empty->SetNode(true);
+  t.SetCash(-1000);
+  auto state = [&] {
+    const TPay* p = wd->PayByYear(kYear);
+    if (!p) return std::string("none");
+    std::string s = FloatToStrDot(p->NomVal()) + " rule " + std::to_string(p->RuleNo()) + " " +
+                    FloatToStrDot(p->RuleVal()) + " flags " + std::to_string(p->Flags.ToBits()) + " [" +
+                    p->Props() + "] graph " + std::to_string(p->GraphType);
+    for (int i = 0; i < p->Count(); ++i)
+      s += " " + std::to_string(p->Get(i)->Party->ID) + ":" + FloatToStrDot(p->Get(i)->Share);
+    return s;
+  };
+  std::string first;
+  {
+    auto run = t.Run({}, {tfsa});
+    run->PassNo.PutVal(t.fx.Paul->ID, 1);
+    EXPECT_EQ(run->PartyTrialStep(kYear, t.fx.Paul, false, true), 1000);
+    first = state();
+    // The next recalculation drops the automatic pays before it draws again.
+    ASSERT_EQ(run->UsableRet.size(), 1u);
+    EXPECT_TRUE(run->UsableRet[0]->ClearOld(true));
+  }
+  EXPECT_EQ(state(), "none");
+  t.cash->PayByYear(kYear)->SetNomVal(-1000);
+  auto again = t.Run({}, {tfsa});
+  again->PassNo.PutVal(t.fx.Paul->ID, 1);
+  EXPECT_EQ(again->PartyTrialStep(kYear, t.fx.Paul, false, true), 1000);
+  EXPECT_EQ(state(), first);
+  EXPECT_EQ(wd->PayByYear(kYear)->GraphType, 1);
+  EXPECT_EQ(wd->PayByYear(kYear)->Props(), "AUTO");
+}
+
 TEST(AutoWDStep, GrossUpStopsAfterTenRefinements) {
   int calls = 0;
   // No gross amount ever leaves the wanted net: the search must still end.

@@ -235,6 +235,9 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
         prev = P;
         continue;
       }
+      // A pay kept after the ownership's end (a value typed in a later year) is no year of the
+      // plan: it is neither projected nor given a withdrawal.
+      if (Y > E) break;
       TParty* owner = P->Count() > 0 ? GetOwner(P->Get(0)->Party) : nullptr;
       if (!owner) {
         prev = P;

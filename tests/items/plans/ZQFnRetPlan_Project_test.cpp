@@ -149,6 +149,18 @@ TEST_F(RetPlanProjectTest, SmallWithdrawalsAreDroppedBeforeRounding) {
   }
 }
 
+TEST_F(RetPlanProjectTest, AnOwnershipPayAfterThePlansEndIsNeitherProjectedNorWithdrawn) {
+  TRetPlan* p = Plan(100000);
+  // A value typed in a year after the plan's end: the item keeps it, not enabled.
+  TPay* later = F.AddPay(p->Ownership, 2035, 5000, {{F.Paul, 100}});
+  later->SetEnabled(false);
+  p->CalcWD(nullptr, nullptr, nullptr);
+  EXPECT_NE(p->RetWD->PayByYear(2028), nullptr);
+  EXPECT_EQ(p->RetWD->PayByYear(2035), nullptr);
+  EXPECT_DOUBLE_EQ(p->Ownership->PayByYear(2035)->NomVal(), 5000);
+  EXPECT_FALSE(p->Ownership->PayByYear(2035)->Enabled());
+}
+
 TEST_F(RetPlanProjectTest, AnEndValueAboveTheLimitIsStoredAtTheLimit) {
   TRetPlan* p = Plan(5e12);
   p->CalcWD(nullptr, nullptr, nullptr);

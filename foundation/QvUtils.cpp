@@ -349,12 +349,20 @@ std::string ExtractToken(std::string& S, std::string_view Delimiter) {
 std::string ExtractTokenA(std::string& S, std::string_view Delimiter) { return ExtractToken(S, Delimiter); }
 
 std::string GetNthToken(std::string_view S, std::string_view Delimiter, int N) {
-  std::string rest(S), token;
+  // The tokens are taken off the front as ExtractToken takes them, as views of the text.
+  std::string_view rest = S, token;
   while (N > 0 && !rest.empty()) {
-    token = ExtractToken(rest, Delimiter);
+    const std::size_t p = Delimiter.empty() ? std::string_view::npos : rest.find(Delimiter);
+    if (p == std::string_view::npos) {
+      token = rest;
+      rest = {};
+    } else {
+      token = rest.substr(0, p);
+      rest.remove_prefix(p + Delimiter.size());
+    }
     --N;
   }
-  return N == 0 ? token : std::string();
+  return N == 0 ? std::string(token) : std::string();
 }
 
 std::string CopyTokens(std::string_view S, std::string_view Delimiter, int First, int Count) {

@@ -1,7 +1,10 @@
 #include "platform/ZQDateTime.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "platform/ZQException.h"
 
@@ -63,7 +66,23 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day) {
   constexpr TDateTime kFirst = -693593, kLast = 2958465;
   if (!(date >= kFirst)) date = kFirst;
   if (date > kLast) date = kLast;
-  CivilFromDays(static_cast<std::int64_t>(std::trunc(date)) + kEpochOffset, year, month, day);
+  // A plan decodes the same few dates again and again (today, its items' starts and ends): the
+  // last days decoded are kept, each in the slot of its day number, and each thread keeps its own.
+  struct TDecoded {
+    std::int64_t Day = INT64_MIN;
+    int Year = 0, Month = 0, DayOfMonth = 0;
+  };
+  constexpr std::size_t kSlots = 64;
+  thread_local TDecoded decoded[kSlots];
+  const std::int64_t z = static_cast<std::int64_t>(std::trunc(date)) + kEpochOffset;
+  TDecoded& slot = decoded[static_cast<std::uint64_t>(z) % kSlots];
+  if (slot.Day != z) {
+    CivilFromDays(z, slot.Year, slot.Month, slot.DayOfMonth);
+    slot.Day = z;
+  }
+  year = slot.Year;
+  month = slot.Month;
+  day = slot.DayOfMonth;
 }
 
 TDateTime EncodeTime(int hour, int min, int sec, int msec) {

@@ -120,10 +120,22 @@ TDecimal ToDecimal15(double value) {
     return d;
   }
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, 14);
+  const double a = std::fabs(value);
+  // The shortest digits that read back as the value are the value's 15 digits when there are 15
+  // or fewer of them: a normal double lies within half a unit of its last binary digit of them,
+  // which is less than half a unit of the 15th decimal digit, so rounding the value to 15 digits
+  // gives them. They are found much faster than the rounding; more digits, and the subnormal
+  // values, whose binary digits are coarser, are rounded.
+  auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific);
   std::string_view s(buf, std::size_t(r.ptr - buf));
-  // "d.ddddddddddddddde+XX"
   std::size_t e = s.find('e');
+  const std::size_t shortestDigits = e > 1 ? e - 1 : 1;
+  if (!(a >= std::numeric_limits<double>::min()) || shortestDigits > 15) {
+    r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
+    s = std::string_view(buf, std::size_t(r.ptr - buf));
+    e = s.find('e');
+  }
+  // "d.ddddddddddddddde+XX" (or "de+XX" for one digit)
   d.digits.push_back(s[0]);
   for (std::size_t i = 2; i < e; ++i) d.digits.push_back(s[i]);
   int exponent = 0;

@@ -790,14 +790,17 @@ void TBalance::ResetYearValues(const TBalance* SrBalance, std::int32_t Year) {
 
 void TBalance::SummOrAdd(const std::string& AccountIDs, std::int32_t Year, std::int32_t PeopleID,
                          double Val) {
-  std::string rest = AccountIDs;
+  // The comma-separated accounts, read in place; empty ones are passed over.
+  std::string_view rest = AccountIDs;
   while (!rest.empty()) {
-    const std::string token = ExtractToken(rest, ",");
+    const std::size_t p = rest.find(',');
+    const std::string_view token = rest.substr(0, p);
+    rest = p == std::string_view::npos ? std::string_view() : rest.substr(p + 1);
     if (token.empty()) continue;
     if (token[0] == '-')
-      FindOrAdd(token.substr(1, 255))->FindOrAdd(Year)->SumVal(PeopleID, -Val);
+      FindOrAdd(std::string(token.substr(1, 255)))->FindOrAdd(Year)->SumVal(PeopleID, -Val);
     else
-      FindOrAdd(token)->FindOrAdd(Year)->SumVal(PeopleID, Val);
+      FindOrAdd(std::string(token))->FindOrAdd(Year)->SumVal(PeopleID, Val);
   }
 }
 

@@ -32,6 +32,44 @@ constexpr std::int32_t kBaseYear = 2024;
 // Unused grant room of a year by tier: matched at 300 %, 200 % and 100 %.
 using TRoom = std::array<double, 3>;
 
+// The sums below walk the keyed lists' records in key order instead of looking up every year
+// between the bounds: a year without a record adds nothing (the value of a missing year is 0, and
+// a sum that starts at 0 is never -0), so every sum is the one the years' lookups make.
+
+using TRdRec = TIndDblList::value_type;
+
+// The first record of a keyed list whose key is From or more.
+auto RdFirstFrom(const TIndDblList& L, std::int32_t From) {
+  return std::lower_bound(L.begin(), L.end(), From, [](const TRdRec& r, std::int32_t k) { return r.Ind < k; });
+}
+
+// The values of the years From..To.
+double RdSumOfYears(const TIndDblList& L, std::int32_t From, std::int32_t To) {
+  double s = 0;
+  if (From > To) return s;
+  for (auto r = RdFirstFrom(L, From); r != L.end() && r->Ind <= To; ++r) s += r->Val;
+  return s;
+}
+
+// The years From..To of two lists, each year's two values added together before the year is:
+// the sum of A.GetVal(y) + B.GetVal(y) for y from From to To.
+double RdSumOfYears(const TIndDblList& A, const TIndDblList& B, std::int32_t From, std::int32_t To) {
+  double s = 0;
+  if (From > To) return s;
+  auto a = RdFirstFrom(A, From);
+  auto b = RdFirstFrom(B, From);
+  for (;;) {
+    const bool hasA = a != A.end() && a->Ind <= To;
+    const bool hasB = b != B.end() && b->Ind <= To;
+    if (!hasA && !hasB) break;
+    const std::int32_t y = !hasB || (hasA && a->Ind < b->Ind) ? a->Ind : b->Ind;
+    const double va = hasA && a->Ind == y ? (a++)->Val : 0.0;
+    const double vb = hasB && b->Ind == y ? (b++)->Val : 0.0;
+    s += va + vb;
+  }
+  return s;
+}
+
 }  // namespace
 
 TRDSPThresholds TRDSP::Thresholds(TModelData* md, std::int32_t Year) {
@@ -68,8 +106,7 @@ double TRDSP::ContribValue(std::int32_t Year) const {
 }
 
 double TRDSP::PastContribValue() {
-  double s = 0;
-  for (std::int32_t y = DisabilityStartYear; y < CurYear; ++y) s += PastContrib.GetVal(y);
+  double s = RdSumOfYears(PastContrib, DisabilityStartYear, CurYear - 1);
   if (const TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr; p && p->ValTd() == 0)
     s += p->NomVal();
   return s;
@@ -77,19 +114,35 @@ double TRDSP::PastContribValue() {
 
 double TRDSP::GetContribToDate(std::int32_t Year) {
   double s = PastContribValue();
-  for (std::int32_t y = CurYear; y <= Year; ++y) s += ContribValue(y);
+  // The contributions' pays are walked in their order, each year's first pay counted (the pay a
+  // year's lookup finds), while the years keep ascending; a list out of order is looked up year
+  // by year.
+  const TPaysList* pays = ContribPnl ? ContribPnl->Pays() : nullptr;
+  bool ordered = true;
+  if (pays)
+    for (int i = 1; i < pays->Count() && ordered; ++i) ordered = pays->Get(i - 1)->Year() <= pays->Get(i)->Year();
+  if (!ordered) {
+    for (std::int32_t y = CurYear; y <= Year; ++y) s += ContribValue(y);
+    return s;
+  }
+  if (pays)
+    for (int i = 0; i < pays->Count(); ++i) {
+      const TPay* p = pays->Get(i);
+      const std::int32_t y = p->Year();
+      if (y < CurYear) continue;
+      if (y > Year) break;
+      if (i > 0 && pays->Get(i - 1)->Year() == y) continue;
+      s += y == CurYear ? p->ValTd() : p->NomVal();
+    }
   return s;
 }
 
 double TRDSP::GetLast10YearsGrandAndBond(std::int32_t Year) const {
-  double s = 0;
-  for (std::int32_t y = Year - 10; y <= Year; ++y) s += GrantReceiv.GetVal(y) + BondReceiv.GetVal(y);
-  return s;
+  return RdSumOfYears(GrantReceiv, BondReceiv, Year - 10, Year);
 }
 
 bool TRDSP::IsPGAP(std::int32_t Year) {
-  double received = 0;
-  for (std::int32_t y = DisabilityStartYear; y <= Year; ++y) received += GrantReceiv.GetVal(y) + BondReceiv.GetVal(y);
+  const double received = RdSumOfYears(GrantReceiv, BondReceiv, DisabilityStartYear, Year);
   return GetContribToDate(Year) < received;
 }
 

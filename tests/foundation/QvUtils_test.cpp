@@ -377,6 +377,10 @@ TEST(QvUtils, ReadTokens) {
     EXPECT_EQ(GetNthToken(c.text, ",", c.n), c.token);
   }
   EXPECT_EQ(GetNthToken("a::b::c", "::", 3), "c");
+  EXPECT_EQ(GetNthToken("a::b::c", "::", 2), "b");
+  // Without a delimiter the whole text is the one token.
+  EXPECT_EQ(GetNthToken("a,b", "", 1), "a,b");
+  EXPECT_EQ(GetNthToken("a,b", "", 2), "");
 
   EXPECT_EQ(CountTokens(",a,,b,", ","), 2);
   EXPECT_EQ(CountTokens("", ","), 0);

@@ -27,6 +27,28 @@ TEST(DateTime, DayNumbers) {
   EXPECT_THROW(zq::EncodeDate(2023, 13, 1), zq::EConvertError);
 }
 
+// Decoding the days of two centuries in turn with dates that share their places among the days
+// kept decoded (64 days apart) gives each day's own date.
+TEST(DateTime, EveryDayDecodesAsItsOwnDate) {
+  int y = 1900, m = 1, d = 1;
+  for (double day = zq::EncodeDate(1900, 1, 1); day <= zq::EncodeDate(2100, 12, 31); ++day) {
+    int dy, dm, dd;
+    zq::DecodeDate(day + 0.75, dy, dm, dd);
+    ASSERT_EQ(dy * 10000 + dm * 100 + dd, y * 10000 + m * 100 + d) << day;
+    zq::DecodeDate(day + 64, dy, dm, dd);
+    ASSERT_EQ(zq::EncodeDate(dy, dm, dd), day + 64);
+    zq::DecodeDate(day - 128, dy, dm, dd);
+    ASSERT_EQ(zq::EncodeDate(dy, dm, dd), day - 128);
+    if (++d > zq::DaysInAMonth(y, m)) {
+      d = 1;
+      if (++m > 12) {
+        m = 1;
+        ++y;
+      }
+    }
+  }
+}
+
 TEST(DateTime, DatesOutsideTheCalendarDecodeAsItsEnds) {
   // A damaged setting may hold any number: it decodes within years 1 to 9999.
   for (double day : {1e300, 2958466.0, std::numeric_limits<double>::infinity()}) {

@@ -5,9 +5,13 @@
 #include <clocale>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <string>
+#include <vector>
 
 #include "platform/ZQDateTime.h"
 
@@ -58,6 +62,67 @@ TEST(ZQFormat, FloatToStrGeneralFormat) {
   }
   EXPECT_EQ(FloatToStr(-1234.5, CommaSettings()), "-1234,5");  // no thousands separators
   EXPECT_EQ(FloatToStr(1.5e-9, CommaSettings()), "1,5E-9");
+}
+
+// A value's text carries its 15 significant digits, rounded, whether the value has few digits,
+// exactly 15, 16 or 17 (which round) or is subnormal: checked against the C library's rounding to
+// 15 digits over values of every kind.
+TEST(ZQFormat, FloatToStrKeepsFifteenRoundedDigits) {
+  const TFormatSettings inv = TFormatSettings::Invariant();
+  // The digits and exponent of the C library's rounding, trailing zeros dropped.
+  auto reference = [](double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+    std::string digits = std::string(1, buf[0]) + std::string(buf + 2, 14);
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return digits + "e" + std::to_string(std::atoi(std::strchr(buf, 'e') + 1));
+  };
+  // The same of the text: its digits without sign, point and leading zeros, and the exponent of
+  // the first digit.
+  auto ofText = [](const std::string& t) {
+    std::string mant = t, digits;
+    int exp = 0;
+    if (const std::size_t e = t.find('E'); e != std::string::npos) {
+      mant = t.substr(0, e);
+      exp = std::atoi(t.c_str() + e + 1);
+    }
+    if (!mant.empty() && mant[0] == '-') mant.erase(0, 1);
+    const std::size_t point = mant.find('.');
+    const int intDigits = int(point == std::string::npos ? mant.size() : point);
+    int first = -1;
+    for (std::size_t i = 0; i < mant.size(); ++i) {
+      if (mant[i] == '.') continue;
+      if (first < 0 && mant[i] == '0') continue;
+      if (first < 0) first = int(i);
+      digits.push_back(mant[i]);
+    }
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    const int firstExp = first < 0 ? 0 : (first < intDigits ? intDigits - 1 - first : intDigits - first);
+    return digits + "e" + std::to_string(exp + firstExp);
+  };
+  std::uint64_t seed = 88;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    return seed;
+  };
+  std::vector<double> values = {0.1, 1.0 / 3, 999999999999999.4, 999999999999999.5, 123456789012345.6,
+                                1234567890123456.7, 0.1 + 0.2, 2.2250738585072014e-308, 1e-310,
+                                std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max()};
+  for (int i = 0; i < 20000; ++i) {
+    // A random bit pattern, and a decimal of 1 to 17 digits with its neighbours.
+    std::uint64_t bits = next();
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v) && v != 0) values.push_back(v);
+    const int digits = int(next() % 17) + 1;
+    const double d = double(next() % std::uint64_t(std::pow(10.0, digits))) * std::pow(10.0, int(next() % 41) - 20);
+    if (d == 0) continue;
+    for (double w : {d, std::nextafter(d, 0.0), std::nextafter(d, kInf), -d / 7}) values.push_back(w);
+  }
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    ASSERT_EQ(ofText(FloatToStr(v, inv)), reference(v));
+  }
 }
 
 TEST(ZQFormat, TryStrToFloatGrammar) {

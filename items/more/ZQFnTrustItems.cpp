@@ -431,6 +431,8 @@ void TTrBenefAllocation::UpdateForMonthlyPayments() {
   }
 }
 
+bool TTrBenefAllocation::GetAddToBalance() const { return !CashIncomeTypes().Contains(IncomeType); }
+
 void TTrBenefAllocation::CalcPaysForYear(std::int32_t aYear, double) {
   if (!PayByYear(aYear)) NewItemPay(this, aYear, true, 0);
 }

@@ -286,6 +286,9 @@ public:
   void UpdateForMonthlyPayments();
   void CalcPaysForYear(std::int32_t aYear, double aPoolVal);
   void CalcCashForYear(std::int32_t) {}
+  // A cash or promissory-note allocation is not posted: its pays are what the trust's run works
+  // out and posts itself, so an amount typed on it (or one an earlier run left) counts for nothing.
+  bool GetAddToBalance() const override;
 };
 
 // ---------------------------------------------------------------------------------------------

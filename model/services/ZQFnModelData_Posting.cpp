@@ -333,7 +333,7 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
 
   const TSharesList* owners = TFinItem::FindItemOwners(FinItem);
   TEntry* entry = FinItem->Entry();
-  if (!FinItem->Accounts().empty() && FinItem->Pays() && owners && entry) {
+  if (FinItem->AddToBalance() && !FinItem->Accounts().empty() && FinItem->Pays() && owners && entry) {
     const std::int32_t joint = JointPostingPerson(*owners);
     const std::string entryName = std::to_string(entry->EntryID);
     TAccount* entryAcc = b.Find(entryName);
@@ -445,7 +445,8 @@ void TModelData::DelFromBalance(TFinItem* FinItem, std::int32_t LastYear, bool A
   const TSharesList* owners = TFinItem::FindItemOwners(FinItem);
   TEntry* entry = FinItem->Entry();
   TAccount* entryAcc = entry ? b.Find(std::to_string(entry->EntryID)) : nullptr;
-  if (!FinItem->isExclude() && !FinItem->Accounts().empty() && FinItem->Pays() && owners && entryAcc) {
+  if (!FinItem->isExclude() && FinItem->AddToBalance() && !FinItem->Accounts().empty() && FinItem->Pays() && owners &&
+      entryAcc) {
     const std::int32_t joint = JointPostingPerson(*owners);
     const TPostMode mode = PostingModeOf(FinItem->Accounts(), entry->EntryID);
     std::vector<TExpr> exprs = DecodeExpressions(*this, FinItem, nullptr, false);

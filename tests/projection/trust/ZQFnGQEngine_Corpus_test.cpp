@@ -75,6 +75,37 @@ TEST(TrustCorpus, TheAutomaticDistributionsGiveTheIncomeToTheBeneficiaries) {
   }
 }
 
+// The trust's cash distribution is what the run works out (here the declared 40,000 of the
+// automatic distributions) and posts itself. Yearly amounts typed on it, the trust paying, count for
+// nothing: the cash falls by the trustee fees only, in the first recalculation and in the second,
+// which starts from the pays the first one left.
+TEST(TrustCorpus, TypedCashDistributionAmountsCountForNothingInEitherRecalculation) {
+  FamilyTrust t;
+  const std::int32_t id = corpus::kTrustID;
+  TParticipant* trust = t.md().GetParticipantByID(id);
+  TTrustDistributions* dist = t.md().GQTrustGetAlloc(trust);
+  TTrBenefAllocation* cash = dist ? dist->GetAllocItem(TIT_CASH) : nullptr;
+  ASSERT_NE(cash, nullptr);
+  cash->ClearPays(0);
+  for (std::int32_t y = corpus::kFirst; y <= 2030; ++y) {
+    auto pay = std::make_unique<TPay>(y);
+    pay->SetNomVal(425000);
+    pay->AddShare(trust, 100);
+    cash->AddPay(std::move(pay));
+  }
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    t.Recalc();
+    for (std::int32_t y : {corpus::kFirst, 2027, 2030, 2031}) {
+      SCOPED_TRACE(y);
+      EXPECT_NEAR(t.Get("E1_D_CP", y, id), 40000, 0.01);
+      EXPECT_NEAR(t.Get("E1", y, id), 42500, 0.01);
+      EXPECT_NEAR(t.Get("-2268", y, id), corpus::kTrustOpeningCash - 2500.0 * (y - corpus::kFirst + 1), 0.01);
+      EXPECT_NEAR(cash->NomValByYear(y), 40000, 0.01);
+    }
+  }
+}
+
 TEST(TrustCorpus, TheFamilyTrustSavedAndReadAgainRecalculatesToTheSameBalance) {
   corpus::ExpectSavedAndReadAgainRecalculatesAlike("family_trust", PROD_GQ);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -17,6 +18,7 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "items/plans/ZQFnPortfolioX.h"
+#include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
@@ -368,6 +370,18 @@ void TPortfolioX::ApplyRate() {
   TPjRunLists lists{set};
   TFinItemList tfsas;
   if (md) md->FindByClass(&tfsas, {ItemClassOf(icl::TTFSA)}, false);
+  // The tax-free accounts each account may transfer to, by the account they name as taking
+  // from, in the order of the model's list: read once here instead of every account reading the
+  // name of every tax-free account each year (no projection step changes the name).
+  std::unordered_map<std::int32_t, TFinItemList> tfsasFrom;
+  for (TFinItem* t : tfsas)
+    if (const auto* tfsa = ItemAs<TTFSA>(t); tfsa && tfsa->TransIn)
+      tfsasFrom[StrToIntDef(tfsa->TransIn->SpecProps().Values("TransIntoFrom"), 0)].Add(t);
+  TFinItemList noTfsas;
+  auto tfsasOf = [&](const TPortfolioX* a) -> TFinItemList& {
+    auto it = tfsasFrom.find(a->ItemID());
+    return it != tfsasFrom.end() ? it->second : noTfsas;
+  };
 
   std::vector<TPortfolioX*> active;
   std::int32_t first = INT_MAX, last = INT_MIN;
@@ -382,7 +396,7 @@ void TPortfolioX::ApplyRate() {
   for (std::int32_t Y = first; Y <= last && !active.empty(); ++Y) {
     const std::vector<TPortfolioX*> order = YearOrder(active);
     for (TPortfolioX* a : order)
-      if (a->Ownership->PayByYear(Y) && Y >= a->RateRec.FirstRateYear) a->ProjectYear(Y, order, tfsas);
+      if (a->Ownership->PayByYear(Y) && Y >= a->RateRec.FirstRateYear) a->ProjectYear(Y, order, tfsasOf(a));
     if (Y == ApplyRateExitYear) break;
   }
   if (!CalcJustReturns) {

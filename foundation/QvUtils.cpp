@@ -348,18 +348,22 @@ std::string ExtractToken(std::string& S, std::string_view Delimiter) {
 
 std::string ExtractTokenA(std::string& S, std::string_view Delimiter) { return ExtractToken(S, Delimiter); }
 
+std::string_view ExtractTokenView(std::string_view& S, std::string_view Delimiter) {
+  const std::size_t p = Delimiter.empty() ? std::string_view::npos : S.find(Delimiter);
+  std::string_view token = S;
+  if (p == std::string_view::npos) {
+    S = {};
+  } else {
+    token = S.substr(0, p);
+    S.remove_prefix(p + Delimiter.size());
+  }
+  return token;
+}
+
 std::string GetNthToken(std::string_view S, std::string_view Delimiter, int N) {
-  // The tokens are taken off the front as ExtractToken takes them, as views of the text.
   std::string_view rest = S, token;
   while (N > 0 && !rest.empty()) {
-    const std::size_t p = Delimiter.empty() ? std::string_view::npos : rest.find(Delimiter);
-    if (p == std::string_view::npos) {
-      token = rest;
-      rest = {};
-    } else {
-      token = rest.substr(0, p);
-      rest.remove_prefix(p + Delimiter.size());
-    }
+    token = ExtractTokenView(rest, Delimiter);
     --N;
   }
   return N == 0 ? std::string(token) : std::string();

@@ -140,6 +140,8 @@ std::string GetLongStrValue(const TStringList& Props, std::string_view Name);
 std::string ExtractToken(std::string& S, std::string_view Delimiter);
 // The same for a single-byte text variable (every library text is one).
 std::string ExtractTokenA(std::string& S, std::string_view Delimiter);
+// The same on a view of the text, copying nothing: the token and S are views of what S viewed.
+std::string_view ExtractTokenView(std::string_view& S, std::string_view Delimiter);
 // The N-th token (from 1); empty when missing or N < 1.
 std::string GetNthToken(std::string_view S, std::string_view Delimiter, int N);
 // Tokens First..First+Count-1 joined by Delimiter (fewer when S has fewer).

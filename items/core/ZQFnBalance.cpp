@@ -793,9 +793,7 @@ void TBalance::SummOrAdd(const std::string& AccountIDs, std::int32_t Year, std::
   // The comma-separated accounts, read in place; empty ones are passed over.
   std::string_view rest = AccountIDs;
   while (!rest.empty()) {
-    const std::size_t p = rest.find(',');
-    const std::string_view token = rest.substr(0, p);
-    rest = p == std::string_view::npos ? std::string_view() : rest.substr(p + 1);
+    const std::string_view token = ExtractTokenView(rest, ",");
     if (token.empty()) continue;
     if (token[0] == '-')
       FindOrAdd(std::string(token.substr(1, 255)))->FindOrAdd(Year)->SumVal(PeopleID, -Val);

@@ -15,17 +15,20 @@ namespace zq {
 // ---- finding and reading ----
 
 bool TFinItem::FindPayByYearX(std::int32_t Year, int H, int& Ind) const {
+  lPays->Ensure();
+  const std::vector<TPay*>& v = lPays->fItems;
+  auto year = [&](int i) { return v[lPays->Check(i)]->Year(); };
   bool found = false;
   int lo = 0;
   while (lo <= H) {
     int mid = (lo + H) / 2;
-    if (lPays->Get(mid)->Year() < Year) {
+    if (year(mid) < Year) {
       lo = mid + 1;
     } else {
       // Keep searching to the left of an equal year, so that Ind ends at the first pay of the
       // year (the insertion point before any pay of that year).
       H = mid - 1;
-      if (lPays->Get(mid)->Year() == Year) found = true;
+      if (year(mid) == Year) found = true;
     }
   }
   Ind = lo;
@@ -33,9 +36,19 @@ bool TFinItem::FindPayByYearX(std::int32_t Year, int H, int& Ind) const {
 }
 
 TPay* TFinItem::PayByYear(std::int32_t Year) const {
-  if (!lPays || lPays->Empty()) return nullptr;
+  if (!lPays) return nullptr;
+  lPays->Ensure();
+  const std::vector<TPay*>& v = lPays->fItems;
+  if (v.empty()) return nullptr;
+  // Most items hold a pay a year from their first year on, so the year's pay is usually as far
+  // from the first as its year; it is the first of its year when the pay before it is earlier.
+  const std::int64_t k = std::int64_t(Year) - v.front()->Year();
+  if (k >= 0 && std::uint64_t(k) < v.size()) {
+    TPay* p = v[std::size_t(k)];
+    if (p->Year() == Year && (k == 0 || v[std::size_t(k) - 1]->Year() < Year)) return p;
+  }
   int ind;
-  return FindPayByYearX(Year, lPays->Count() - 1, ind) ? lPays->Get(ind) : nullptr;
+  return FindPayByYearX(Year, static_cast<int>(v.size()) - 1, ind) ? v[std::size_t(ind)] : nullptr;
 }
 
 TPay* TFinItem::PayByYearEx(std::int32_t Year) {

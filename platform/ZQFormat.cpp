@@ -273,6 +273,14 @@ std::int64_t StrToInt64Def(std::string_view text, std::int64_t defaultValue) {
 }
 
 std::string FloatToStr(double value, const TFormatSettings& settings) {
+  // A whole number below 10^15 is exact and its shortest digits are its own, so it is written as
+  // the integer it is.
+  if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+    if (value == 0) return "0";
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(value));
+    return std::string(buf, r.ptr);
+  }
   if (!std::isfinite(value)) return NonFiniteText(value);
   TDecimal d = ToDecimal15(value);
   if (d.digits.empty()) return "0";

@@ -99,8 +99,16 @@ void TYearGrow::Add(double aIntDiv, double aCG, double aFees, double aContribInt
 }
 
 void TYearGrow::AddToStr(std::int32_t aYear, double aContrib, std::string& GrowStr) const {
-  GrowStr += std::to_string(aYear) + ":" + FloatToStrDot(IntDiv + ContribIntDiv) + "," +
-             FloatToStrDot(CG + ContribCG) + "," + FloatToStrDot(Fees) + "," + FloatToStrDot(aContrib) + "|";
+  GrowStr += std::to_string(aYear);
+  GrowStr += ':';
+  GrowStr += FloatToStrDot(IntDiv + ContribIntDiv);
+  GrowStr += ',';
+  GrowStr += FloatToStrDot(CG + ContribCG);
+  GrowStr += ',';
+  GrowStr += FloatToStrDot(Fees);
+  GrowStr += ',';
+  GrowStr += FloatToStrDot(aContrib);
+  GrowStr += '|';
 }
 
 std::vector<TYearGrowItem> ReadYearGrowText(const std::string& Text) {

@@ -404,8 +404,8 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
           if (postYear < iy.FinYearNow && e.SkipBeforeNow) continue;
           const bool fullCase = fullYearEntry && r.FullYear && !AllCurrentYear;
           const double value = ExprValue(r, FinItem, pay, val, shareVal, payer->Share, fullCase, full, haveFull);
-          auto* trust = dynamic_cast<TTrust*>(payer->Party);
-          if (trustPass && value != 0 && trust) {
+          auto* trust = trustPass && value != 0 ? dynamic_cast<TTrust*>(payer->Party) : nullptr;
+          if (trust) {
             double cur = 0, next = 0;
             TrustTaxableSplit(FinItem, trust, r, postYear, value, cur, next);
             const TSharesList* settlors = r.UseSettlor ? SettlorsOf(FinItem, payer->Party) : nullptr;

@@ -49,6 +49,27 @@ TEST(ItemPays, AddKeepsYearOrder) {
   EXPECT_EQ(item->PayByYearEx(2026), made);
 }
 
+// Whatever the gaps and repeats of the years, the pay of a year is the first pay of that year.
+TEST(ItemPays, PayOfAYearIsTheFirstOfItsYear) {
+  const std::vector<std::vector<int>> lists = {
+      {2020, 2021, 2022, 2023}, {2020, 2022, 2022, 2023}, {2020, 2021, 2021, 2022},
+      {2021, 2021, 2021}, {2020, 2023, 2024, 2025}, {2022}};
+  for (const std::vector<int>& years : lists) {
+    PlanFixture fx;
+    TFinItem* item = fx.NewItem(100);
+    for (int y : years) fx.AddPay(item, y, 1);
+    for (int y = 2018; y <= 2027; ++y) {
+      const TPay* first = nullptr;
+      for (const TPay* p : *item->Pays())
+        if (p->Year() == y) {
+          first = p;
+          break;
+        }
+      EXPECT_EQ(item->PayByYear(y), first) << "year " << y << " of list starting " << years.front();
+    }
+  }
+}
+
 // Saved pays of the given years that count how often they are made.
 class CountedSavedPays : public TSavedPays {
 public:

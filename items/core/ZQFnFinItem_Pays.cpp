@@ -179,7 +179,16 @@ void TFinItem::ClearPays(int From) {
   if (From < 0) From = 0;
   // Saved pays not made yet are dropped unmade.
   if (From == 0) lPays->fSaved.reset();
-  while (lPays->Count() > From) DeletePay(lPays->Count() - 1);
+  const std::vector<TPay*>& v = lPays->fItems;
+  while (static_cast<int>(v.size()) > From) {
+    // Freeing a pay reads it and its payers, which lie far apart in memory: the next ones are
+    // fetched while this one is freed.
+    const std::size_t n = v.size();
+    if (n >= 3 && static_cast<int>(n) - 3 >= From) __builtin_prefetch(v[n - 3]);
+    if (n >= 2 && static_cast<int>(n) - 2 >= From)
+      for (int k = 0; k < v[n - 2]->Count(); ++k) __builtin_prefetch(v[n - 2]->Get(k));
+    DeletePay(static_cast<int>(n) - 1);
+  }
 }
 
 void TFinItem::ClearPayProps(int From) {

@@ -346,7 +346,15 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
     const bool trustPass = FProduct == PROD_GQ && CalcByTaxableYears;
     std::int32_t cgrYear = -100000;
 
-    for (TPay* pay : *FinItem->Pays()) {
+    const TPaysList& pays = *FinItem->Pays();
+    const auto paysEnd = pays.end();
+    for (auto at = pays.begin(); at != paysEnd; ++at) {
+      TPay* pay = *at;
+      // A plan's pays and payers lie far apart in memory: the next pays and payers are fetched
+      // while this one posts.
+      if (paysEnd - at > 2) __builtin_prefetch(at[2]);
+      if (paysEnd - at > 1)
+        for (int k = 0; k < at[1]->Count(); ++k) __builtin_prefetch(at[1]->Get(k));
       const std::int32_t year = pay->Year();
       if (LastYear != -1 && year > LastYear) break;
       if (year != cgrYear) {

@@ -43,7 +43,7 @@ struct AccountSet {
     const TDateTime start = EncodeDate(2020, 1, 1), end = EncodeDate(kFirstYear + kYears - 1, 12, 31);
     for (int i = 0; i < kAccounts; ++i) {
       TFinItem* item = f->NewItem(zqtest::fullacc::kFullAccount);
-      item->ItemOwners = std::make_unique<TSharesList>();
+      item->ItemOwners = std::make_unique<TItemOwners>();
       item->ItemOwners->AddShare(f->Paul, 2);
       for (int k = 0; k < item->Entry()->Children.Count(); ++k) {
         TFinItem* c = f->NewItem(item->Entry()->Children.Get(k), item);

@@ -131,7 +131,7 @@ struct CorpPlan {
 
   void Savings(TCorporation* Owner) {
     TFinItem* fi = fx.NewItem(zqtest::deposits::kSavings);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
     for (const auto& c : fx.Entry(zqtest::deposits::kSavings)->Children) fx.NewItem(c.get(), fi);
     fi->DecodeSpecProps();

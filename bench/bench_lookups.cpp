@@ -58,7 +58,7 @@ struct Plan {
     for (int t = 0; t < kTops; ++t) {
       TEntry* e = tops[std::size_t(t % kTopEntries)];
       TFinItem* top = md->Add(ItemClassForEntry(e)->Create(e, ++md->LastItemID, md.get()));
-      top->ItemOwners = std::make_unique<TSharesList>();
+      top->ItemOwners = std::make_unique<TItemOwners>();
       top->ItemOwners->AddShare(persons[std::size_t(t % 3)], t % 3 == 2 ? 2 : 4);
       for (int c = 0; c < kChildren; ++c) {
         TEntry* ce = children[std::size_t((t + c) % kChildEntries)];

@@ -79,7 +79,7 @@ struct USBenchPlan {
     fi->SetAccounts(e->Accounts);
     fi->SetdtStart(EncodeDate(kFirstYear, 1, 1));
     fi->SetdtEnd(EncodeDate(kLastYear, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
     return fi;
   }

@@ -66,7 +66,7 @@ struct BenchPlan {
       fi->SetAccounts(inc ? "I1,TI1_GE" : "E1,E1_LV");
       fi->SetdtStart(EncodeDate(kFirstYear, 1, 1));
       fi->SetdtEnd(EncodeDate(kLastYear, 12, 31));
-      fi->ItemOwners = std::make_unique<TSharesList>();
+      fi->ItemOwners = std::make_unique<TItemOwners>();
       TParticipant* who = i % 4 < 2 ? fx.Paul : fx.Mary;
       fi->ItemOwners->AddShare(who, kOwnerFlagOwner);
       for (int y = kFirstYear; y <= kLastYear; ++y) {

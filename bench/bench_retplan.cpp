@@ -50,7 +50,7 @@ struct PlanSet {
     const TDateTime start = EncodeDate(kFirstYear, 1, 1), end = EncodeDate(kFirstYear + kYears - 1, 12, 31);
     for (int i = 0; i < kPlans; ++i) {
       TFinItem* item = f->NewItem(ifd::kDCP);
-      item->ItemOwners = std::make_unique<TSharesList>();
+      item->ItemOwners = std::make_unique<TItemOwners>();
       item->ItemOwners->AddShare(f->Paul, 2);
       for (int k = 0; k < item->Entry()->Children.Count(); ++k) {
         TFinItem* c = f->NewItem(item->Entry()->Children.Get(k), item);

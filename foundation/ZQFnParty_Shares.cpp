@@ -45,6 +45,12 @@ TParticipant* ParticipantOfText(const TParticipantList& list, const std::string&
 // ---------------------------------------------------------------------------------------------
 // TPayer
 
+std::unique_ptr<TPayer> TPayer::NewBeside() {
+  TPayer* p = ::new (::operator new(sizeof(TPayer))) TPayer;
+  p->fBeside = true;
+  return std::unique_ptr<TPayer>(p);
+}
+
 void TPayer::AdoptParty(std::unique_ptr<TParty> party) {
   fTmpParty = std::move(party);
   Party = fTmpParty.get();
@@ -67,7 +73,7 @@ TPayer* TSharesList::AddShare(TParty* Party, double Share) {
       p->Share += Share;
       return p;
     }
-  auto p = std::make_unique<TPayer>();
+  auto p = NewPayer();
   p->Party = Party;
   p->Share = Share;
   TPayer* r = p.get();
@@ -76,7 +82,7 @@ TPayer* TSharesList::AddShare(TParty* Party, double Share) {
 }
 
 TPayer* TSharesList::AddShare(std::unique_ptr<TParty> Party, double Share) {
-  auto p = std::make_unique<TPayer>();
+  auto p = NewPayer();
   p->AdoptParty(std::move(Party));
   p->Share = Share;
   TPayer* r = p.get();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,14 +31,34 @@ public:
 
   // A plan holds two or three payers for each of its pays: they come from a pool of their own.
   static void* operator new(std::size_t n) { return TFixedPool<sizeof(TPayer), alignof(TPayer)>::Alloc(n); }
+  // For a new-expression whose payer is never made (delete itself goes to the form below it).
   static void operator delete(void* p, std::size_t n) noexcept {
     TFixedPool<sizeof(TPayer), alignof(TPayer)>::Free(p, n);
   }
+  // Frees the payer where it was made: its pool, or the general allocator (NewBeside).
+  static void operator delete(TPayer* p, std::destroying_delete_t) noexcept {
+    const bool beside = p->fBeside;
+    p->~TPayer();
+    if (beside)
+      ::operator delete(static_cast<void*>(p));
+    else
+      TFixedPool<sizeof(TPayer), alignof(TPayer)>::Free(p, sizeof(TPayer));
+  }
+  // A payer made by the general allocator, that is, next to what was made just before it rather
+  // than among the payers of the plan's pays. The owners of an item are read for every lookup of
+  // items by owner: made with their list they share its cache lines instead of costing a read far
+  // away in the pool each.
+  static std::unique_ptr<TPayer> NewBeside();
 
   double Share = 0;          // percent
   TParty* Party = nullptr;   // not owned, except a temporary party the payer was given
   TSparseStr Props;          // empty for nearly every payer
   bool Enabled = true;
+
+private:
+  bool fBeside = false;  // made by NewBeside
+
+public:
 
   // Makes Party a temporary party that this payer owns.
   void AdoptParty(std::unique_ptr<TParty> party);
@@ -59,6 +80,9 @@ public:
   TSharesList(const TSharesList&) = delete;
   TSharesList& operator=(const TSharesList&) = delete;
   ~TSharesList() override;
+
+  // A payer for this list, not added yet; the shares added make their payers through it.
+  virtual std::unique_ptr<TPayer> NewPayer() const { return std::make_unique<TPayer>(); }
 
   // Frees every payer and the temporary parties they own.
   virtual void Clear();
@@ -108,6 +132,14 @@ private:
   void AddShareOf(const TPayer& src, bool copyFlags);
   template <class L>
   void SetAsStringFrom(const std::string& Val, const L& Parties);
+};
+
+// The owners of an item (TFinItem::ItemOwners): a share list whose payers are made next to it
+// by the general allocator (TPayer::NewBeside), since lookups of items by owner read them far
+// more often than they change.
+class TItemOwners final : public TSharesList {
+public:
+  std::unique_ptr<TPayer> NewPayer() const override { return TPayer::NewBeside(); }
 };
 
 // Share lists by an integer key (a year), ascending, one per key. With DestroyVals the container

@@ -926,9 +926,9 @@ private:
     const std::uint8_t owners = F.ReadByte();
     if (owners != 255) {
       CheckCount(owners, kMinOwner, "owners");
-      item->ItemOwners = std::make_unique<TSharesList>();
+      item->ItemOwners = std::make_unique<TItemOwners>();
       for (int i = 0; i < owners; ++i) {
-        auto o = std::make_unique<TPayer>();
+        auto o = item->ItemOwners->NewPayer();
         o->Party = md.GetParticipantByID(F.ReadInt());
         o->Share = F.ReadByte();
         item->ItemOwners->Add(std::move(o));

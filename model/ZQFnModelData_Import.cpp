@@ -80,7 +80,7 @@ void RestoreItem(TModelData& Target, TFinItem* Item) {
     // mapped the owners by ID, which names other parties here); items that follow their parent's
     // owners keep doing so.
     if (fi != clone && !fi->ItemOwners) continue;
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     for (int i = 0; i < owners.Count(); ++i) fi->ItemOwners->AddShare(owners.Get(i)->Party, owners.Get(i)->Share);
   }
 }

@@ -25,7 +25,7 @@ using namespace zq;
 TPortfolioX* NewFullAccount(zqtest::PlanFixture& F) {
   if (!F.Entry(zqtest::fullacc::kFullAccount)) zqtest::AddFullAccountEntries(*F.Chart);
   TFinItem* item = F.NewItem(zqtest::fullacc::kFullAccount);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(F.Paul, 2);
   for (int i = 0; i < item->Entry()->Children.Count(); ++i) {
     TFinItem* c = F.NewItem(item->Entry()->Children.Get(i), item);

@@ -67,7 +67,7 @@ void PensionsProjection(zqtest::PlanFixture& F, const std::string& Text) {
     auto* g = ItemAs<TOAS_CPP>(F.NewItem(gp::kOASCPP));
     if (!g) Fail("the registry does not make a pensions item");
     for (const auto& ce : F.Entry(gp::kOASCPP)->Children) F.NewItem(ce.get(), g);
-    g->ItemOwners = std::make_unique<TSharesList>();
+    g->ItemOwners = std::make_unique<TItemOwners>();
     g->ItemOwners->AddShare(F.Paul, 2);
     SetSettings(g, Text);
     for (TFinItem* c : g->Children) SetSettings(c, Text);

@@ -51,7 +51,7 @@ void RunHolderAmounts(zqtest::PlanFixture& F, const std::string& Text) {
   zqtest::FxShareClassChart classes = zqtest::AddShareClassEntries(*F.Chart);
   zqtest::AddProjectionQueryEntries(*F.Chart);
   TFinItem* cls = F.NewItem(classes.ShareClass);
-  cls->ItemOwners = std::make_unique<TSharesList>();
+  cls->ItemOwners = std::make_unique<TItemOwners>();
   cls->ItemOwners->AddShare(F.Corp, 4);
   cls->SetdtStart(EncodeDate(2020, 1, 1));
   cls->SetdtEnd(EncodeDate(2040, 12, 31));
@@ -61,7 +61,7 @@ void RunHolderAmounts(zqtest::PlanFixture& F, const std::string& Text) {
   cls->AfterLoaded();
   TFinItem* h = F.NewItem(classes.Holding);
   for (const auto& c : classes.Holding->Children) F.NewItem(c.get(), h);
-  h->ItemOwners = std::make_unique<TSharesList>();
+  h->ItemOwners = std::make_unique<TItemOwners>();
   h->ItemOwners->AddShare(F.Paul, 4);
   h->DecodeSpecProps();
   h->AfterLoaded();
@@ -71,7 +71,7 @@ void RunHolderAmounts(zqtest::PlanFixture& F, const std::string& Text) {
   holding->CorpShareId = cls->ItemID();
   F.AddPay(holding->Ownership, 2025, 0, {{F.Paul, 100}})->SetProps(TPCShares::EncodeOwnershipPayProps(50, 0, 0, 0));
   TFinItem* d = F.NewItem(zqtest::projq::kAutoWDDividends);
-  d->ItemOwners = std::make_unique<TSharesList>();
+  d->ItemOwners = std::make_unique<TItemOwners>();
   d->ItemOwners->AddShare(F.Corp, 4);
   d->SpecProps().SetValue("DivType", std::to_string(DIV_AUTOWD));
   d->DecodeSpecProps();
@@ -98,7 +98,7 @@ void RunContingents(zqtest::PlanFixture& F, const std::string& Text) {
   if (!F.Entry(zqtest::trusts::kIncomeBenef)) zqtest::AddTrustEntries(*F.Chart);
   auto benef = [&](TParticipant* Who, int Percent, const std::string& Named) {
     TFinItem* fi = F.NewItem(zqtest::trusts::kIncomeBenef);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(F.Trust, 100);
     for (const auto& c : F.Entry(zqtest::trusts::kIncomeBenef)->Children) F.NewItem(c.get(), fi)->DecodeSpecProps();
     fi->SpecProps().SetValue("ParticipantUID", IntToStr62(Who->UID, 0));

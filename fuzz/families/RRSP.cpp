@@ -36,7 +36,7 @@ void RunDeductionProps(zqtest::PlanFixture& F, const std::string& Text) {
   zqtest::AddRRSPEntries(*F.Chart);
   auto* d = ItemAs<TRRSPDeduction>(F.NewItem(zqtest::rrsp::kDeduction));
   if (!d) Fail("the deduction entry does not make a deduction");
-  d->ItemOwners = std::make_unique<TSharesList>();
+  d->ItemOwners = std::make_unique<TItemOwners>();
   d->ItemOwners->AddShare(F.Paul, 2);
   d->SetdtStart(EncodeDate(2024, 1, 1));
   d->SetdtEnd(EncodeDate(2030, 1, 1));

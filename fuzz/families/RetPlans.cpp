@@ -60,7 +60,7 @@ void RunConRates(zqtest::PlanFixture&, const std::string& Text) {
 void RunESPPCalc(zqtest::PlanFixture& F, const std::string& Text) {
   if (!F.Entry(zqtest::retplans::kPlan)) zqtest::AddRetPlanEntries(*F.Chart);
   TFinItem* salary = F.NewItem(zqtest::retplans::kSalary);
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(F.Paul, 2);
   F.AddPay(salary, 2024, 90000, {{F.Paul, 100}});
   TFinItem* item = F.NewItem(zqtest::retplans::kESPP);

@@ -31,7 +31,7 @@ void TpEntries(zqtest::PlanFixture& F) {
 
 TFinItem* TpTrustItem(zqtest::PlanFixture& F, std::int32_t Entry, const std::string& Setting) {
   TFinItem* item = F.NewItem(Entry);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(F.Trust, 100);
   if (!Setting.empty()) item->SpecProps().Add(Setting);
   for (const auto& ce : F.Entry(Entry)->Children) F.NewItem(ce.get(), item)->DecodeSpecProps();

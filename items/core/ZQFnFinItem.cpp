@@ -268,7 +268,7 @@ void TFinItem::Assign(const TFinItem* fiSrc) {
   }
   ItemOwners.reset();
   if (fiSrc->ItemOwners) {
-    ItemOwners = std::make_unique<TSharesList>();
+    ItemOwners = std::make_unique<TItemOwners>();
     if (same)
       ItemOwners->Assign(fiSrc->ItemOwners.get());
     else if (md)

@@ -38,7 +38,7 @@ void OrOwnerFlag(TSharesList& Owners, TParty* Party, int Flag) {
 
 // Appends an owner entry without merging it into an existing entry of the same party.
 void AppendOwner(TSharesList& Owners, TParty* Party, int Flag) {
-  auto e = std::make_unique<TPayer>();
+  auto e = Owners.NewPayer();
   e->Party = Party;
   e->Share = Flag;
   Owners.Add(std::move(e));
@@ -85,7 +85,7 @@ void TFinItem::SaveOwnership(const TSharesList* slOwners) {
   if (ItemOwners) old.Assign(ItemOwners.get());
   if (Ownership) Ownership->BenefsToStr();
   if (!ItemOwners)
-    ItemOwners = std::make_unique<TSharesList>();
+    ItemOwners = std::make_unique<TItemOwners>();
   else
     ItemOwners->Clear();
   TSharesList& owners = *ItemOwners;
@@ -152,7 +152,7 @@ void TFinItem::PushNewOwners(const TSharesList* slOwners) {
       pay->TSharesList::Assign(slOwners);
       if (pay->Count() > 0) pay->Validate(-1, 2);
     }
-    ItemOwners = std::make_unique<TSharesList>();
+    ItemOwners = std::make_unique<TItemOwners>();
     OwnerFlagsFromShares(slOwners, *ItemOwners);
     SetPayersFromBenef(this, nullptr, nullptr, true);
   }

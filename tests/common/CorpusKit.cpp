@@ -16,7 +16,7 @@ using namespace zq;
 
 TFinItem* Loaded(PlanFixture& F, std::int32_t EntryID, TParty* Owner, std::int32_t FirstYear) {
   TFinItem* fi = F.NewItem(EntryID);
-  fi->ItemOwners = std::make_unique<TSharesList>();
+  fi->ItemOwners = std::make_unique<TItemOwners>();
   fi->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
   fi->SetdtStart(EncodeDate(FirstYear, 1, 1));
   fi->SetdtEnd(EncodeDate(kLast, 12, 31));
@@ -37,7 +37,7 @@ void OwnedYears(PlanFixture& F, TFinItem* Ownership, TParty* Owner, std::int32_t
 TFinItem* Yearly(PlanFixture& F, std::int32_t HeaderID, TParty* Owner, std::int32_t First, std::int32_t Last,
                  double Value, TPayers Payers) {
   TFinItem* header = F.NewItem(HeaderID);
-  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners = std::make_unique<TItemOwners>();
   header->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
   header->SetdtStart(EncodeDate(kFirst, 1, 1));
   header->SetdtEnd(EncodeDate(kLast, 12, 31));
@@ -84,7 +84,7 @@ TPortfolio* Account(PlanFixture& F, std::int32_t EntryID, TParty* Owner, double 
 void Resident(PlanFixture& F, TParty* Party, std::int32_t ProvinceEntry, std::int32_t Since) {
   constexpr std::int32_t kResidences = 880;
   TFinItem* header = F.NewItem(kResidences);
-  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners = std::make_unique<TItemOwners>();
   header->ItemOwners->AddShare(Party, kOwnerFlagOwner);
   header->SetdtStart(EncodeDate(Since, 1, 1));
   header->SetdtEnd(EncodeDate(kLast, 12, 31));

@@ -65,7 +65,7 @@ using kit::OwnedYears;
 TFinItem* Yearly(PlanFixture& F, std::int32_t HeaderID, TParticipant* Owner, std::int32_t First, std::int32_t Last,
                  double Value, std::vector<std::pair<TParticipant*, double>> Payers = {}) {
   TFinItem* header = F.NewItem(HeaderID);
-  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners = std::make_unique<TItemOwners>();
   header->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
   header->SetdtStart(EncodeDate(kFirst, 1, 1));
   header->SetdtEnd(EncodeDate(kLast, 12, 31));
@@ -136,7 +136,7 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   // Where each person lives: Ontario since 2000.
   for (TParticipant* p : persons) {
     TFinItem* header = F.NewItem(kResidences);
-    header->ItemOwners = std::make_unique<TSharesList>();
+    header->ItemOwners = std::make_unique<TItemOwners>();
     header->ItemOwners->AddShare(p, kOwnerFlagOwner);
     header->SetdtStart(EncodeDate(2000, 1, 1));
     header->SetdtEnd(EncodeDate(kLast, 12, 31));
@@ -157,7 +157,7 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   // (the cash position) holds a pay of its owner's each year.
   for (TParticipant* p : {c.Paul, c.Mary}) {
     TFinItem* bank = F.NewItem(948);
-    bank->ItemOwners = std::make_unique<TSharesList>();
+    bank->ItemOwners = std::make_unique<TItemOwners>();
     bank->ItemOwners->AddShare(p, kOwnerFlagOwner);
     bank->SetdtStart(EncodeDate(kFirst, 1, 1));
     bank->SetdtEnd(EncodeDate(kLast, 12, 31));

@@ -89,7 +89,7 @@ void Dividends(PlanFixture& F, TCorporation* Corp, double Value) {
 // corporation at its equity: what its holders' shares are worth each year.
 void Valued(PlanFixture& F, TCorporation* Corp) {
   TFinItem* header = F.NewItem(kValueHeader);
-  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners = std::make_unique<TItemOwners>();
   header->ItemOwners->AddShare(Corp, kOwnerFlagOwner);
   header->SetdtStart(EncodeDate(kFirst, 1, 1));
   header->SetdtEnd(EncodeDate(kLast, 12, 31));

@@ -32,7 +32,7 @@ constexpr double kPercentage = 1;
 // the trust, as the trust's screens set them).
 TFinItem* TrustItem(PlanFixture& F, std::int32_t EntryID, TTrust* Trust, TParticipant* Person = nullptr) {
   TFinItem* fi = F.NewItem(EntryID);
-  fi->ItemOwners = std::make_unique<TSharesList>();
+  fi->ItemOwners = std::make_unique<TItemOwners>();
   fi->ItemOwners->AddShare(Trust, kOwnerFlagOwner);
   fi->SetdtStart(EncodeDate(kFirst, 1, 1));
   fi->SetdtEnd(EncodeDate(kLast, 12, 31));

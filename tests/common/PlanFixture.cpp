@@ -89,7 +89,7 @@ TFinItem* PlanFixture::AddWill(TParticipant* Party) {
   TEntry* e = Entry(kWill);
   if (!e || e->ItemClassNo != 0) e = AddEntry(kWill, 0, 2);
   TFinItem* will = NewItem(e);
-  will->ItemOwners = std::make_unique<TSharesList>();
+  will->ItemOwners = std::make_unique<TItemOwners>();
   will->ItemOwners->AddShare(Party, 2);
   will->SpecProps().SetValue("WILL", "1");
   return will;
@@ -120,12 +120,12 @@ void PlanFixture::AddSampleItems() {
   Account->SetdtEnd(EncodeDate(2026, 12, 31));
   for (int y = 2024; y <= 2026; ++y) AddPay(Account, y, 1000, {{Paul, 60}, {Mary, 40}});
   Financed = NewItem(101);
-  Financed->ItemOwners = std::make_unique<TSharesList>();
+  Financed->ItemOwners = std::make_unique<TItemOwners>();
   Financed->ItemOwners->AddShare(Paul, 2);
   Account2 = NewItem(100, Financed);
   AddPay(Account2, 2024, 500, {{Paul, 100}});
   Header = NewItem(102);
-  Header->ItemOwners = std::make_unique<TSharesList>();
+  Header->ItemOwners = std::make_unique<TItemOwners>();
   Header->ItemOwners->AddShare(Paul, 4);
   Header->ItemOwners->AddShare(Mary, 4);
   HeaderAsset = NewItem(103, Header);

@@ -207,6 +207,46 @@ TEST_F(Plan, TextFormAndTemporaryParties) {
   EXPECT_EQ(adopted.AsString(), "-10|Cy:100");
 }
 
+// An item's owners make their payers with the general allocator, beside the list, not in the
+// payers' pool; they read, copy and free like any payer, whichever list frees them.
+TEST_F(Plan, ItemOwnersMakeTheirPayersBesideThemselves) {
+  TParticipant* p3 = Add(3);
+  TParticipant* p7 = Add(7);
+  using PayerPool = TFixedPool<sizeof(TPayer), alignof(TPayer)>;
+  const std::size_t slabs = PayerPool::SlabCount();
+  std::vector<std::unique_ptr<TItemOwners>> lists;
+  for (std::size_t i = 0; i < 2 * PayerPool::BlocksPerSlab(); ++i) {
+    lists.push_back(std::make_unique<TItemOwners>());
+    lists.back()->AddShare(p3, 2);
+  }
+  EXPECT_EQ(PayerPool::SlabCount(), slabs);
+
+  TItemOwners owners;
+  owners.AddShare(p3, 2);
+  owners.AddShare(p7, 4)->Props = "x";
+  auto t = std::make_unique<TParty>();
+  t->ID = PARTY_ID_TEMP;
+  t->fFirstName = "Cy";
+  owners.AddShare(std::move(t), 1);
+  EXPECT_EQ(owners.AsString(), "3:2,7:4:x,-10|Cy:1");
+
+  // Copies both ways give the same text; payers moved between the lists are freed by the other.
+  TSharesList plain;
+  plain.Assign(&owners);
+  EXPECT_EQ(plain.AsString(), owners.AsString());
+  TItemOwners back;
+  back.Assign(&plain);
+  EXPECT_EQ(back.AsString(), owners.AsString());
+  plain.Add(owners.Extract(0));
+  back.Add(plain.Extract(0));
+  EXPECT_EQ(plain.AsString(), "7:4:x,-10|Cy:1,3:2");
+  EXPECT_EQ(back.AsString(), "3:2,7:4:x,-10|Cy:1,3:2");
+  owners.Clear();
+  plain.Clear();
+  back.SetAsString("7:50,3:50", parties);
+  EXPECT_EQ(back.AsString(), "7:50,3:50");
+}
+
 TEST_F(Plan, AssignCopyAndSum) {
   TParticipant* p3 = Add(3);
   TParticipant* p7 = Add(7);

@@ -57,7 +57,7 @@ protected:
     item->SetdtStart(start);
     item->SetdtEnd(end);
     if (owners.size()) {
-      item->ItemOwners = std::make_unique<TSharesList>();
+      item->ItemOwners = std::make_unique<TItemOwners>();
       for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
     }
     return item;
@@ -139,7 +139,7 @@ TEST_F(ApplyDates, OwnerWindowOfPersonalItems) {
     item->FName = "X";
     item->SetdtStart(c.start);
     item->SetdtEnd(c.end);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(f.Paul, c.jointWithMary ? 4 : 2);
     if (c.jointWithMary) item->ItemOwners->AddShare(f.Mary, 4);
     if (c.newBirthday) f.Paul->fBirthday = c.newBirthday;

@@ -209,7 +209,7 @@ TEST(AddEntry, FindsTheOwnedItemAndRefusesAPartyThatMayNotHoldIt) {
   fx.Type(1)->Multi = false;
   fx.Type(2)->Multi = false;
   TFinItem* top = fx.NewItem(150);
-  top->ItemOwners = std::make_unique<TSharesList>();
+  top->ItemOwners = std::make_unique<TItemOwners>();
   top->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
   TFinItem* item = fx.NewItem(152, top);
 
@@ -251,7 +251,7 @@ TEST(CanDeleteItem, Rules) {
   fx.NewItem(161, holder);
   TFinItem* res1 = fx.NewItem(885);
   res1->SpecProps().SetValue("OWN", "2");
-  res1->ItemOwners = std::make_unique<TSharesList>();
+  res1->ItemOwners = std::make_unique<TItemOwners>();
   res1->ItemOwners->AddShare(fx.Paul, 2);
   TFinItem* rent = fx.NewItem(162);
   rent->SpecProps().SetValue("ConversedFromID", "7");
@@ -305,7 +305,7 @@ TEST(CanDeleteItem, Rules) {
   }
   TFinItem* res2 = fx.NewItem(886);
   res2->SpecProps().SetValue("OWN", "2");
-  res2->ItemOwners = std::make_unique<TSharesList>();
+  res2->ItemOwners = std::make_unique<TItemOwners>();
   res2->ItemOwners->AddShare(fx.Paul, 2);
   EXPECT_TRUE(fx.Model->CanDeleteItem(res1, false));  // a second record: the first may go
 }
@@ -455,7 +455,7 @@ TEST(DeleteParticipant, ABodyOfACouplesPlanTakesNoJointItemWithIt) {
   fx.RemoveBodies();
   fx.AddEntry(-2334, ItemClassIndex(ItemClassOf(icl::TJointLSExp)), 2);
   TFinItem* joint = fx.NewItem(-2334);
-  joint->ItemOwners = std::make_unique<TSharesList>();
+  joint->ItemOwners = std::make_unique<TItemOwners>();
   joint->ItemOwners->AddShare(fx.Paul, kOwnerFlagJoint);
   joint->ItemOwners->AddShare(fx.Mary, kOwnerFlagJoint);
   fx.Model->JointPrimaryAccountPlan = true;
@@ -473,10 +473,10 @@ TEST(DeleteParticipant, SoleOwnersItemsGoHeaderChildMovesToTheOtherPrincipal) {
   // Paul alone owns the header; its asset is Mary's.
   fx.Header->ItemOwners->Clear();
   fx.Header->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
-  fx.HeaderAsset->ItemOwners = std::make_unique<TSharesList>();
+  fx.HeaderAsset->ItemOwners = std::make_unique<TItemOwners>();
   fx.HeaderAsset->ItemOwners->AddShare(fx.Mary, kOwnerFlagOwner);
   TFinItem* marys = fx.NewItem(101);
-  marys->ItemOwners = std::make_unique<TSharesList>();
+  marys->ItemOwners = std::make_unique<TItemOwners>();
   marys->ItemOwners->AddShare(fx.Mary, kOwnerFlagOwner);
 
   fx.Model->DeleteParticipant(fx.Paul->ID);
@@ -506,7 +506,7 @@ TEST(AfterFinItemEdit, LivingExpensesAndSalaryReachThePlan) {
   TFinItem* salary = fx.NewItem(601);
   salary->SpecProps().SetValue("FROMRJ", "12");
   salary->SetdtEnd(EncodeDate(2035, 12, 31));
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
   fx.Paul->RetAge = 60;
   // The couple's living expenses are 1200 a year, Paul's own 500.

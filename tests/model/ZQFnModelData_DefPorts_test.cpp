@@ -53,14 +53,14 @@ protected:
   TFinItem* Make(std::int32_t entryID, std::initializer_list<std::pair<TParty*, double>> owners) {
     auto made = kDpItemClass.Create(fx.Entry(entryID), ++md.LastItemID, &md);
     TFinItem* item = md.Add(std::move(made));
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
     return item;
   }
   // A real account of the entry, made through the registry.
   TPortfolio* Account(std::int32_t entryID, TParticipant* owner, bool banking = false) {
     TPortfolio* a = ItemAs<TPortfolio>(fx.NewItem(entryID));
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     a->ItemOwners->AddShare(owner, 2);
     a->IsBankingAccount = banking;
     return a;
@@ -395,7 +395,7 @@ TEST(DefPortsCreated, TrustBeneficiaryJoinsTheCurrentModel) {
   // One item of an entry per party: AddEntry hands back the trust's item.
   fx.Type(2)->Multi = false;
   TFinItem* existing = fx.NewItem(5870);
-  existing->ItemOwners = std::make_unique<TSharesList>();
+  existing->ItemOwners = std::make_unique<TItemOwners>();
   existing->ItemOwners->AddShare(fx.Trust, 2);
   TModelData& md = *fx.Model;
   // Another model being the current one changes nothing: the trust's model holds the item.
@@ -428,7 +428,7 @@ TEST(DefPortsCreated, OneJointPrimaryAccountAndBack) {
     // A real account with its default children, as a plan file loads it.
     auto make = [&](std::int32_t entryID, std::initializer_list<TParticipant*> owners) {
       TFinItem* item = fx.NewItem(entryID);
-      item->ItemOwners = std::make_unique<TSharesList>();
+      item->ItemOwners = std::make_unique<TItemOwners>();
       for (TParticipant* p : owners) item->ItemOwners->AddShare(p, owners.size() > 1 ? 4 : 2);
       for (int i = 0; i < item->Entry()->Children.Count(); ++i)
         fx.NewItem(item->Entry()->Children.Get(i), item);

@@ -57,7 +57,7 @@ struct DefaultsFixture : PlanFixture {
   }
   TFinItem* Owned(std::int32_t EntryID, TParticipant* P) {
     TFinItem* i = NewItem(EntryID);
-    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners = std::make_unique<TItemOwners>();
     i->ItemOwners->AddShare(P, kOwnerFlagOwner);
     return i;
   }

@@ -100,7 +100,7 @@ TEST(RestoreFinItemsFromCopySolution, FreshIDsIndexesAndMatchedOwners) {
   f.Paul->WebPartyID = 11;
   f.Mary->WebPartyID = 12;
   auto own = [](TFinItem* i, std::initializer_list<std::pair<TParty*, double>> owners) {
-    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners = std::make_unique<TItemOwners>();
     for (auto& [p, s] : owners) i->ItemOwners->AddShare(p, s);
     return i;
   };

@@ -33,7 +33,7 @@ protected:
     item->SetdtStart(EncodeDate(2024, 1, 1));
     item->SetdtEnd(End);
     if (owners.size()) {
-      item->ItemOwners = std::make_unique<TSharesList>();
+      item->ItemOwners = std::make_unique<TItemOwners>();
       for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
     }
     return item;

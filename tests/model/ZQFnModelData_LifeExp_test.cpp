@@ -59,7 +59,7 @@ protected:
     item->SetdtStart(start);
     item->SetdtEnd(end);
     if (owners.size()) {
-      item->ItemOwners = std::make_unique<TSharesList>();
+      item->ItemOwners = std::make_unique<TItemOwners>();
       for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
     }
     return item;
@@ -95,7 +95,7 @@ TEST_F(LifeExp, EndDateRule) {
     TFinItem* item = p.NewItem(300);
     item->SetdtStart(c.start);
     item->SetdtEnd(c.end);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(p.Paul, 2);
     TFinItem* child = p.NewItem(300, item);
     child->SetdtStart(c.start);
@@ -145,7 +145,7 @@ TEST_F(LifeExp, EmploymentKeepsItsDayOfTheYear) {
     TFinItem* job = p.NewItem(301);
     job->SetdtStart(EncodeDate(2024, 1, 1));
     job->SetdtEnd(c.end);
-    job->ItemOwners = std::make_unique<TSharesList>();
+    job->ItemOwners = std::make_unique<TItemOwners>();
     job->ItemOwners->AddShare(p.Paul, 2);
     TFinItem* pay = p.NewItem(310, job);  // ends with the employment
     pay->SetdtStart(EncodeDate(2024, 1, 1));
@@ -241,7 +241,7 @@ TEST_F(LifeExp, LifeInsuranceKeepsOwnedItemsWithinTheMainPlan) {
     TFinItem* car = needs.NewItem(101);
     car->SetdtStart(EncodeDate(2024, 1, 1));
     car->SetdtEnd(EncodeDate(2040, 12, 31));
-    car->ItemOwners = std::make_unique<TSharesList>();
+    car->ItemOwners = std::make_unique<TItemOwners>();
     car->ItemOwners->AddShare(needs.Paul, 2);
     TFinItem* own = needs.NewItem(100, car);
     own->SetdtStart(car->dtStart());
@@ -318,7 +318,7 @@ protected:
     TFinItem* item = md->Add(std::move(made));
     item->SetdtStart(EncodeDate(2024, 1, 1));
     item->SetdtEnd(EncodeDate(2065, 12, 31));
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(owner, 2);
     return item;
   }

@@ -55,7 +55,7 @@ protected:
     return parent ? parent->AdoptChild(std::move(item)) : fx.Model->Add(std::move(item));
   }
   static void Own(TFinItem* item, std::initializer_list<std::pair<TParty*, double>> owners) {
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     for (const auto& [p, f] : owners) item->ItemOwners->AddShare(p, f);
   }
 

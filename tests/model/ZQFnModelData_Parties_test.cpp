@@ -158,7 +158,7 @@ TEST(ParticipantOwners, OwnersOfferedForAnItem) {
 
   // An item owned by the non-party participant alone offers it; a co-owner takes that away.
   TFinItem* item = fx.NewItem(100);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.NonParty, 2);
   md.ListItemTreeOwners(l, TPeopleTypeSet{}, "", false);
   EXPECT_EQ(Texts(l), std::vector<std::string>{"Non party"});
@@ -190,7 +190,7 @@ TEST(ParticipantOwners, PrimaryAccountAndCrossPurchaseNeeds) {
     auto account = [&](std::int32_t entry, TParticipant* owner, const std::string& name) {
       TFinItem* fi = fx.NewItem(entry);
       if (owner) {
-        fi->ItemOwners = std::make_unique<TSharesList>();
+        fi->ItemOwners = std::make_unique<TItemOwners>();
         fi->ItemOwners->AddShare(owner, 2);
       }
       names[fi] = name;
@@ -263,7 +263,7 @@ protected:
   // A share class issued by the corporation (its owner); a participating class counts as common.
   TCorpShare* ShareClass(TCrpShrType type, TCrpShrCls cls, double num, double price, bool participating) {
     auto* cs = ItemAs<TCorpShare>(fx.NewItem(900));
-    cs->ItemOwners = std::make_unique<TSharesList>();
+    cs->ItemOwners = std::make_unique<TItemOwners>();
     cs->ItemOwners->AddShare(fx.Corp, 2);
     cs->CrpShr = std::make_unique<TCrpShr>();
     cs->CrpShr->FShareType = type;

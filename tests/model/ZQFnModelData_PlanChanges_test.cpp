@@ -56,7 +56,7 @@ struct PcPlan : PlanFixture {
     return i;
   }
   void Joint(TFinItem* i) {
-    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners = std::make_unique<TItemOwners>();
     i->ItemOwners->AddShare(Paul, kOwnerFlagJoint);
     i->ItemOwners->AddShare(Mary, kOwnerFlagJoint);
   }
@@ -112,7 +112,7 @@ TEST(PlanChangeWalks, LandTransferTaxOfEveryAssetOrOfOneParty) {
   TAsset* excluded = zqtest::NewAsset(fx, entries.Home, 2024, 2040, 200000, {{fx.Paul, 100}});
   excluded->SetisExclude(true);
   for (TAsset* a : {paul, mary, excluded}) {
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     a->ItemOwners->AddShare(a == mary ? fx.Mary : fx.Paul, kOwnerFlagOwner);
     ASSERT_TRUE(a->LandTransferTax);
     ASSERT_TRUE(a->CalcLandTransferTax);
@@ -208,7 +208,7 @@ TEST(SplitExp, JointLivingExpensesMoveTheYearsOfTheOldShare) {
     TFinItem* i = fx.NewItem(e);
     i->SetdtStart(EncodeDate(2024, 1, 1));
     i->SetdtEnd(EncodeDate(2040, 12, 31));
-    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners = std::make_unique<TItemOwners>();
     i->ItemOwners->AddShare(who, kOwnerFlagOwner);
     for (auto [y, v] : pays) fx.AddPay(i, y, v, {{who, 100}})->SetProps("100");
     return i;
@@ -445,7 +445,7 @@ struct PcTransferPlan : PcPlan {
     rrif->fName = rrif->fHint = "RRIF";
     From = NewItem(1239);
     From->FName = "Paul's plan";
-    From->ItemOwners = std::make_unique<TSharesList>();
+    From->ItemOwners = std::make_unique<TItemOwners>();
     From->ItemOwners->AddShare(Paul, kOwnerFlagOwner);
     From->fdtEnd = EncodeDate(2044, 12, 31);  // Mary (born 1972) is 72 then, Kid 34
     SetTransferList("1307,1239");

@@ -48,7 +48,7 @@ protected:
     TFinItem* item = fx.NewItem(entryID, parent);
     item->SetdtStart(EncodeDate(2024, 1, 1));
     item->SetdtEnd(EncodeDate(2060, 12, 31));
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     if (owner) {
       item->ItemOwners->AddShare(owner, 2);
     } else {

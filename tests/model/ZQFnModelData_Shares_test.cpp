@@ -120,7 +120,7 @@ TEST_F(ShareQueries, ValuesPreferredSharesAndClassLists) {
   EXPECT_EQ(md.GetCorpShareValue(pref, 300, 2030), 10);
   fx.AddEntry(902, ItemClassIndex(ItemClassOf(icl::TCorpValue)), 2);
   TFinItem* value = fx.NewItem(902);
-  value->ItemOwners = std::make_unique<TSharesList>();
+  value->ItemOwners = std::make_unique<TItemOwners>();
   value->ItemOwners->AddShare(fx.Corp, 2);
   fx.AddPay(value, 2030, 123456);
   EXPECT_EQ(md.GetCorporationValue(300, 2030), 123456);

@@ -243,7 +243,7 @@ TEST(SynchWithMain, ItemsCreatedUnderCreatedParentsAndRenumbered) {
   x.f.AddEntry(3100, 0, 2, FP_ALL, x.f.Entry(100))->fHint = "Part";
   TFinItem* item = MakeItem(x.S.get(), nullptr, 100);
   item->SetName("New");
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(x.S->GetParticipantByID(2), kOwnerFlagOwner);
   item->SetUID(2001);
   item->SetItemID(x.f.Account->ItemID());
@@ -342,7 +342,7 @@ TEST(SynchCopyCorpValues, CommonShareHoldingsTakeTheirCorporationsValues) {
   // The main plan's corporate values (here the plan itself is the main plan too).
   auto value = [&](TParticipant* corp, double perShare) {
     TFinItem* item = f.NewItem(zqtest::corppools::kCorpValue);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(corp, kOwnerFlagOwner);
     for (int y = 2024; y <= 2025; ++y) f.AddPay(item, y, perShare + y - 2024);
   };

@@ -377,7 +377,7 @@ struct LinkedCorporation {
       item->AfterLoaded();
     };
     TFinItem* plan = corp.NewItem(zqtest::corppension::kRCA);
-    plan->ItemOwners = std::make_unique<TSharesList>();
+    plan->ItemOwners = std::make_unique<TItemOwners>();
     plan->ItemOwners->AddShare(corp.Corp, 100);
     withChildren(plan);
     rca = ItemAs<TRJRCAContrib>(plan);

@@ -625,7 +625,7 @@ TEST(CalcRetPlanAutoWD, RestoredYearSplitsJointPostings) {
     TEntry* child = t.fx.AddEntry(5107, 0, 2, FP_ALL, parent);
     child->Accounts = "X";
     TFinItem* fi = t.fx.NewItem(child, top);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(t.fx.Paul, c.ownerFlag);
     fi->SetAccounts(c.accounts);
     // The year began with the item paying 500, 60/40.

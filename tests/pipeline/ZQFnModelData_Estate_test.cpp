@@ -258,7 +258,7 @@ TEST(AddEstaeBenef, SurvivorsOfTheWillOrElseItsContingentHeirs) {
   fx.RemoveBodies();
   fx.AddEntry(-2483, 0, 2);
   TFinItem* will = fx.NewItem(-2483);
-  will->ItemOwners = std::make_unique<TSharesList>();
+  will->ItemOwners = std::make_unique<TItemOwners>();
   will->ItemOwners->AddShare(fx.Mary, kOwnerFlagOwner);
   will->lBenefs = std::make_unique<TBenefList>(will);
   auto* b = new TBenef;

@@ -30,7 +30,7 @@ struct PlanItems {
   TModelData& md = *fx.Model;
   TFinItem* Owned(std::int32_t entry, TParticipant* owner) {
     TFinItem* fi = fx.NewItem(entry);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(owner, kOwnerFlagOwner);
     return fi;
   }

@@ -43,7 +43,7 @@ struct RecalcPlan {
     Income->SetAccounts("I1");
     Income->SetdtStart(EncodeDate(2024, 1, 1));
     Income->SetdtEnd(EncodeDate(2070, 12, 31));
-    Income->ItemOwners = std::make_unique<TSharesList>();
+    Income->ItemOwners = std::make_unique<TItemOwners>();
     Income->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
     for (int y = 2024; y <= 2070; ++y) fx.AddPay(Income, y, 100, {{fx.NonParty, 100}});
     rec.LastEdit = 45000.5;
@@ -257,7 +257,7 @@ TEST(CareerIncEnd, LastEnabledCareerPayOfTheParty) {
   (void)e;
   TFinItem* career = fx.NewItem(220);
   career->SetAccounts("I1_CA,TI1_GE");
-  career->ItemOwners = std::make_unique<TSharesList>();
+  career->ItemOwners = std::make_unique<TItemOwners>();
   career->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
   for (int y = 2024; y <= 2031; ++y) fx.AddPay(career, y, 100, {{fx.Paul, 100}});
   career->Pays()->Get(7)->SetEnabled(false);

@@ -88,7 +88,7 @@ struct DeferredPlan {
   DeferredPlan() {
     fx.Corp->OutputUntil = fx.Corp->GetCurrentYear() + 2;
     Asset = fx.NewItem(zqtest::ClassEntry(fx, 300, icl::TAsset));
-    Asset->ItemOwners = std::make_unique<TSharesList>();
+    Asset->ItemOwners = std::make_unique<TItemOwners>();
     Asset->ItemOwners->AddShare(fx.Corp, kOwnerFlagOwner);
     fx.AddPay(Asset, 2020, 100, {{fx.Corp, 100}});
     Taxes = fx.NewItem(fx.AddEntry(301, 0, 2));
@@ -169,7 +169,7 @@ TEST(ChangeJointExpensesItemsBalanceValues, TheJointExpensesAndTheCouplesExpense
     e->Accounts = "E";
     TFinItem* fi = fx.NewItem(e);
     fi->SetAccounts("E");
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Paul, joint ? kOwnerFlagJoint : kOwnerFlagOwner);
     if (joint) fi->ItemOwners->AddShare(fx.Mary, kOwnerFlagJoint);
     fx.AddPay(fi, 2024, v, {{fx.Paul, 50}, {fx.Mary, 50}});

@@ -32,7 +32,7 @@ TOAS_CPP* NewPensions(PlanFixture& fx, TParticipant* P, double Cpp) {
   if (!fx.Entry(zqtest::govpen::kOASCPP)) zqtest::AddGovPensionEntries(*fx.Chart);
   auto* g = ItemAs<TOAS_CPP>(fx.NewItem(zqtest::govpen::kOASCPP));
   for (const auto& ce : fx.Entry(zqtest::govpen::kOASCPP)->Children) fx.NewItem(ce.get(), g);
-  g->ItemOwners = std::make_unique<TSharesList>();
+  g->ItemOwners = std::make_unique<TItemOwners>();
   g->ItemOwners->AddShare(P, 2);
   g->AfterLoaded();
   fx.AddPay(g->CPP, 2024, 0, {{P, 100}});

@@ -53,7 +53,7 @@ protected:
     TFinItem* fi = fx.NewItem(EntryID);
     fi->SetdtStart(EncodeDate(2020, 3, 15));
     fi->SetdtEnd(EncodeDate(2040, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Trust, 100);
     for (const auto& ce : fx.Entry(EntryID)->Children) {
       TFinItem* c = fx.NewItem(ce.get(), fi);

@@ -45,7 +45,7 @@ struct WindUpPlan {
     preferred = fx.NewClass(kWuPreferred);
     common = fx.NewClass(kWuCommon);
     TFinItem* fi = fx.NewItem(zqtest::deposits::kSavings);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(corp, kOwnerFlagOwner);
     for (const auto& c : fx.Entry(zqtest::deposits::kSavings)->Children) fx.NewItem(c.get(), fi);
     fi->DecodeSpecProps();
@@ -173,7 +173,7 @@ TEST(WindUpCorporation, IntoAParentOwningAllCommonSharesTheHoldingsBecomeConnect
     if (k.held < 100) p.fx.NewHolding(p.common, 2020, 2040, {{p.fx.Paul, 100}})->MaxNum = 100 - k.held;
     TCCShares* preferredHolding = p.fx.NewHolding(p.preferred, 2020, 2040, {{owner, 100}});
     TPCShares* asset = p.fx.NewShares(2020, 2040, {{p.corp, 100}});
-    asset->ItemOwners = std::make_unique<TSharesList>();
+    asset->ItemOwners = std::make_unique<TItemOwners>();
     asset->ItemOwners->AddShare(p.corp, kOwnerFlagOwner);
     asset->WindUpActionTo = 0;
     p.md().WindUpCorporation(p.corp, false, 0);
@@ -189,10 +189,10 @@ TEST(WindUpCorporation, SwitchingTheWindUpOffUndoesTheDisposals) {
   WindUpPlan p;
   const zqtest::FxAssetChart chart = zqtest::AddAssetEntries(*p.fx.Chart);
   TFinItem* asset = p.fx.NewBound(chart.PersProp, 2020, 2040, {{p.corp, 100}});
-  asset->ItemOwners = std::make_unique<TSharesList>();
+  asset->ItemOwners = std::make_unique<TItemOwners>();
   asset->ItemOwners->AddShare(p.corp, kOwnerFlagOwner);
   TPCShares* shares = p.fx.NewShares(2020, 2040, {{p.corp, 100}});
-  shares->ItemOwners = std::make_unique<TSharesList>();
+  shares->ItemOwners = std::make_unique<TItemOwners>();
   shares->ItemOwners->AddShare(p.corp, kOwnerFlagOwner);
   shares->aBuy = {zqtest::CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 1000, 10)};
   shares->EncodeOps();

@@ -52,7 +52,7 @@ protected:
   TFinItem* Owned(std::int32_t entryID, std::vector<TParticipant*> owners, int endYear) {
     if (!fx.Entry(entryID)) fx.AddEntry(entryID, 1, 2);
     TFinItem* item = fx.NewItem(entryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     for (TParticipant* p : owners) item->ItemOwners->AddShare(p, owners.size() > 1 ? 4 : 2);
     item->SetdtStart(EncodeDate(2024, 1, 1));
     item->SetdtEnd(EncodeDate(endYear, 12, 31));
@@ -178,7 +178,7 @@ protected:
     const std::int32_t entryID = 700 + Row(cls);
     TEntry* e = fx.Entry(entryID) ? fx.Entry(entryID) : fx.AddEntry(entryID, Row(cls), 2);
     TFinItem* item = md->Add(ItemClassForEntry(e)->Create(e, ++md->LastItemID, md.get()));
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(owner, 2);
     return item;
   }

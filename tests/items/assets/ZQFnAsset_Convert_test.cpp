@@ -21,7 +21,7 @@ struct Conversion : BldLndFixture {
     else
       zqtest::RemoveChartEntry(*Chart, 1080);  // the default chart holds a rental property
     home = NewAsset(Entries.Home, 2020, 2040, 400000, {{Paul, 100}});
-    home->ItemOwners = std::make_unique<TSharesList>();
+    home->ItemOwners = std::make_unique<TItemOwners>();
     home->ItemOwners->AddShare(Paul, 4);
   }
   TAsset* home = nullptr;
@@ -119,7 +119,7 @@ TEST(ResidenceConversion, DuringAChangeOfProvinceAResidenceThereFollowsItsOwner)
   f.Model->Residences->Add(f.Mary->ID, 2000, 7);
   TAsset* home = f.NewAsset(f.Entries.Home, 2020, 2040, 400000, {{f.Paul, 100}});
   home->BuySell->SpecProps().SetValue("CG", "NO");  // the principal residence
-  home->ItemOwners = std::make_unique<TSharesList>();
+  home->ItemOwners = std::make_unique<TItemOwners>();
   home->ItemOwners->AddShare(f.Paul, 2);
   TAsset* cottage = f.NewAsset(f.Entries.PersProp, 2020, 2040, 1000, {{f.Paul, 100}});
   struct Case {

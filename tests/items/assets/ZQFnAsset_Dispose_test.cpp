@@ -239,7 +239,7 @@ TEST(AssetTransferItem, TheReceiverTakesCopiesOfTheRateChildMovedIntoItsFiscalYe
     f.AddPay(own, 2020, 9);
     const std::int32_t ownID = own->ItemID();
     r->AfterLoaded();
-    if (!r->ItemOwners) r->ItemOwners = std::make_unique<TSharesList>();
+    if (!r->ItemOwners) r->ItemOwners = std::make_unique<TItemOwners>();
     if (r->ItemOwners->Count() == 0) r->ItemOwners->AddShare(f.Corp, 2);
     a->InitTransItem(&to);
     ASSERT_NE(r->Rate, nullptr);

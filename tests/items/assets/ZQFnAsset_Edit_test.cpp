@@ -15,7 +15,7 @@ using zqtest::AssetFixture;
 TEST(AssetEditing, AJointYearLeftWithOnePayerWhileBothLiveIsNoLongerJoint) {
   AssetFixture f;
   TAsset* a = f.NewAsset(f.Entries.Home, 2024, 2040, 300000, {{f.Paul, 50}, {f.Mary, 50}});
-  a->ItemOwners = std::make_unique<TSharesList>();
+  a->ItemOwners = std::make_unique<TItemOwners>();
   a->ItemOwners->AddShare(f.Paul, 4);
   a->ItemOwners->AddShare(f.Mary, 4);
   a->SpecProps().SetValue("JTWROS", "1");
@@ -229,7 +229,7 @@ TEST(AssetEditing, WhatNothingReplacesStays) {
   EXPECT_EQ(a->BuySell->dtStart(), EncodeDate(2015, 1, 1));
   // An asset without an ownership child keeps its owners when an edit ends.
   TFinItem* bare = f.NewItem(f.Entries.PersProp);
-  bare->ItemOwners = std::make_unique<TSharesList>();
+  bare->ItemOwners = std::make_unique<TItemOwners>();
   bare->ItemOwners->AddShare(f.Mary, 2);
   bare->FinishEdit();
   ASSERT_NE(bare->ItemOwners, nullptr);

@@ -28,7 +28,7 @@ struct BusinessBuilding : BldLndFixture {
     GrossIncome(business, EndOfBusiness);
     business->Ownership = NewItem(bb::kBusiness * 100 + 1, business);
     for (int y = 2020; y <= YearOf(EndOfBusiness); ++y) AddPay(business->Ownership, y, 0, {{Paul, 100}});
-    business->ItemOwners = std::make_unique<TSharesList>();
+    business->ItemOwners = std::make_unique<TItemOwners>();
     business->ItemOwners->AddShare(Paul, 2);
     building = ItemAs<TBusBuild>(
         NewBuilding(Entry(bb::kBuilding), EncodeDate(2020, 1, 1), 2040, 500000, {{Paul, 50}, {Mary, 50}}, business));

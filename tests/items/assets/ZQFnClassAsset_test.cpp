@@ -348,7 +348,7 @@ TEST(CorporateClassAsset, AVehicleAddsItsWholePriceAndTheCurrentPayIsSharedEqual
   auto* a = ItemAs<TRJClassAsset>(f.NewClassAsset(f.Classes.CorpCar, 2030, 2035, {{f.Corp, 100}}));
   a->SpecProps().SetValue("Class", "10.1");
   f.AddPay(a->Additions, 2030, 50000, {{f.Corp, 100}});
-  a->ItemOwners = std::make_unique<TSharesList>();
+  a->ItemOwners = std::make_unique<TItemOwners>();
   a->ItemOwners->AddShare(f.Paul, 4);
   a->ItemOwners->AddShare(f.Mary, 4);
   a->SpecProps().SetValue("CurVal", "300");

@@ -25,7 +25,7 @@ TEST(RentalProperty, TheCorporateRentalIncomePostsByTheCorporationsSize) {
     f.Corp->SetNumEmpl(c.Employees);
     auto* r = ItemAs<TRentProp>(f.NewBuilding(f.Entry(1080), EncodeDate(2020, 1, 1), 2040, 500000, {{f.Corp, 100}}));
     ASSERT_NE(r, nullptr);
-    r->ItemOwners = std::make_unique<TSharesList>();
+    r->ItemOwners = std::make_unique<TItemOwners>();
     r->ItemOwners->AddShare(f.Corp, 2);
     f.AddPay(r->GrossIncome, 2025, 10000, {{f.Corp, 100}});
     r->ApplyRate();
@@ -189,7 +189,7 @@ TEST(RentalProperty, ATrustsRentalIncomeGoesToTheSettlorWhenTheTrustAllocatesIt)
     f.Trust->fTrClass = TRCLS_INTERVIVOSIRREVOCABLE;
     f.Trust->fTrType = allocates ? TRTYPE_JOINTSPOUSAL : TRTYPE_ALTEREGO;
     auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Trust, 100}}));
-    r->ItemOwners = std::make_unique<TSharesList>();
+    r->ItemOwners = std::make_unique<TItemOwners>();
     r->ItemOwners->AddShare(f.Trust, 2);
     const std::string acc = "SETTLOR_OTHINC_" + std::to_string(r->GetPartyId());
     r->TotalIncome->TFinItem::SetAccounts(acc);
@@ -221,7 +221,7 @@ TEST(RentalProperty, ACorporationsTransferToAnIndividualIsRecordedAsTransferredO
     r->AfterLoaded();
     ASSERT_NE(r->SellEst(), nullptr);
     ASSERT_NE(r->TransOutToInd, nullptr);
-    r->ItemOwners = std::make_unique<TSharesList>();
+    r->ItemOwners = std::make_unique<TItemOwners>();
     r->ItemOwners->AddShare(f.Corp, 2);
     TBenef d;
     d.DspType = kind;

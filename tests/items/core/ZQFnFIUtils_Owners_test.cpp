@@ -35,7 +35,7 @@ TEST_F(OwnerQueries, FindItemOwnersSkipsEmptyLists) {
   TFinItem* parent = fx.NewItem(102);
   parent->ItemOwners = MakeOwners({{paul, 2}});
   TFinItem* child = fx.NewItem(103, parent);
-  child->ItemOwners = std::make_unique<TSharesList>();
+  child->ItemOwners = std::make_unique<TItemOwners>();
   EXPECT_EQ(TFinItem::FindItemOwners(child), parent->ItemOwners.get());
   EXPECT_EQ(TFinItem::FindItemOwners(nullptr), nullptr);
   TFinItem* lone = fx.NewItem(100);

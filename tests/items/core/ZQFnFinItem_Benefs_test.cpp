@@ -165,12 +165,12 @@ TEST(BenefRebuild, OneRecordPerPayerAndNamedSuccessor) {
   // members; an excluded estate item does not count.
   TEntry* estateEntry = fx.AddEntry(110, ItemClassIndex(ItemClassOf(icl::TEstate)), 2);
   TFinItem* excluded = fx.NewItem(estateEntry);
-  excluded->ItemOwners = std::make_unique<TSharesList>();
+  excluded->ItemOwners = std::make_unique<TItemOwners>();
   excluded->ItemOwners->AddShare(fx.Paul, 2);
   excluded->SetisExclude(true);
   excluded->SpecProps().SetValue("Benef", Rec(fx.Paul, {{fx.Kid, 100}}));
   TFinItem* estate = fx.NewItem(estateEntry);
-  estate->ItemOwners = std::make_unique<TSharesList>();
+  estate->ItemOwners = std::make_unique<TItemOwners>();
   estate->ItemOwners->AddShare(fx.Paul, 2);
   estate->SpecProps().SetValue(
       "Benef", Rec(fx.Paul, {{fx.Mary, 50}, {fx.NonParty, 50}}, {{fx.NonParty, 20}, {fx.Kid, 80}}));

@@ -349,7 +349,7 @@ TEST(ItemLifecycle, EarliestBirthdayOfTheOwners) {
   EditFixture fx;
   TFinItem* item = fx.NewItem(-11);
   EXPECT_EQ(item->MinCrDate(false), 0);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.Kid, 2);
   item->ItemOwners->AddShare(fx.Mary, 4);
   item->ItemOwners->AddShare(fx.NonParty, 2);

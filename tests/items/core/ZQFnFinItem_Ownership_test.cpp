@@ -427,7 +427,7 @@ TEST(ItemOwnership, ChangeItemOwnersPushesSharesAndFlags) {
   TFinItem* item = fx.NewItem(-41);
   item->SetdtStart(Day(2024, 1, 1));
   item->SetdtEnd(Day(2026, 12, 31));
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.Paul, 2);
   for (int y = 2024; y <= 2026; ++y) fx.AddPay(item, y, 10, {{fx.Paul, 100}});
   TFinItem* child = fx.NewItem(-41, item);
@@ -464,10 +464,10 @@ TEST(ItemOwnership, ChangeItemOwnersPushesSharesAndFlags) {
 TEST(ItemOwnership, ChangingAChildsOwnerMovesItUnderThatOwnersParent) {
   OwnFixture fx;
   TFinItem* paulsParent = fx.NewItem(-40);
-  paulsParent->ItemOwners = std::make_unique<TSharesList>();
+  paulsParent->ItemOwners = std::make_unique<TItemOwners>();
   paulsParent->ItemOwners->AddShare(fx.Paul, 2);
   TFinItem* marysParent = fx.NewItem(-40);
-  marysParent->ItemOwners = std::make_unique<TSharesList>();
+  marysParent->ItemOwners = std::make_unique<TItemOwners>();
   marysParent->ItemOwners->AddShare(fx.Mary, 2);
   TFinItem* moving = fx.NewItem(-41, paulsParent);
   TFinItem* staying = fx.NewItem(-41, paulsParent);

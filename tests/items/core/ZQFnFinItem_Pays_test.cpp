@@ -337,7 +337,7 @@ TEST(ItemFiscalCalendar, TheOwnersYearEndDecides) {
   item->SetdtEnd(D(2030, 1, 1));
   EXPECT_DOUBLE_EQ(item->ToFinDate(D(2024, 7, 1)), D(2024, 7, 1));  // no owner: calendar year
   item->dtfYearEnd = 0;
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.Corp, 2);
   EXPECT_DOUBLE_EQ(item->ToFinDate(D(2024, 7, 1)), D(2025, 1, 1));
   EXPECT_DOUBLE_EQ(item->FromFinDate(D(2025, 1, 1)), D(2024, 7, 1));
@@ -434,7 +434,7 @@ TEST(ItemPays, OnlyLastYearPaymentOfTrustItems) {
   TFinItem* parent = fx.NewItem(grp);
   TFinItem* item = fx.NewItem(e, parent);
   EXPECT_FALSE(item->OnlyLastYearPayment());
-  parent->ItemOwners = std::make_unique<TSharesList>();
+  parent->ItemOwners = std::make_unique<TItemOwners>();
   parent->ItemOwners->AddShare(fx.Trust, 2);
   EXPECT_EQ(item->OnlyLastYearPayment(), fx.Trust->PaymentsToBeneficiariesOnly());
   parent->ItemOwners->Clear();

@@ -83,7 +83,7 @@ TEST(ItemYearlyCreatePay, LaterPaysCopyTheirNeighbour) {
 TEST(ItemYearlyAmounts, SetAddAndClearAYear) {
   PlanFixture fx;
   TFinItem* item = LongItem(fx);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.Mary, 2);
   TPay* off = fx.AddPay(item, 2025, 1, {{fx.Paul, 100}});
   off->SetEnabled(false);
@@ -365,7 +365,7 @@ TEST(ItemYearlyAutoWD, SourceOfAutomaticWithdrawals) {
     fx.Paul->SetTaxVal(TAX_ASSETWDAUTO, c.assetTax);
     fx.Paul->SetTaxVal(TAX_RETWDAUTO, c.retTax);
     TFinItem* parent = LongItem(fx);
-    parent->ItemOwners = std::make_unique<TSharesList>();
+    parent->ItemOwners = std::make_unique<TItemOwners>();
     parent->ItemOwners->AddShare(fx.Mary, 2);
     parent->ItemOwners->AddShare(fx.Paul, 2);
     TFinItem* item = fx.NewItem(100, parent);  // owners come from the parent

@@ -188,7 +188,7 @@ TEST(FinItemName, ConfidentialAndFrenchForms) {
   named->SpecProps.Add("AddPartyName=1");
   TFinItem* salary = fx.NewItem(named);
   EXPECT_EQ(salary->Name(), "Salary (Joint)");
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(fx.Mary, 2);
   EXPECT_EQ(salary->Name(), "Salary (Mary)");
 
@@ -259,7 +259,7 @@ TEST(FinItemOwners, PartyIdAndOwnerLookup) {
   TFinItem* item = fx.NewItem(100);
   TFinItem* child = fx.NewItem(100, item);
   EXPECT_EQ(child->GetPartyId(), 0);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.Paul, 2);
   EXPECT_EQ(TFinItem::FindItemOwners(child), item->ItemOwners.get());
   EXPECT_EQ(child->GetPartyId(), 2);
@@ -281,7 +281,7 @@ TEST(FinItemAssign, CopiesFieldsAndRebindsAcrossModels) {
   src->SetdtEnd(EncodeDate(2030, 1, 1));
   src->FName = "Source";
   src->SpecProps().SetValue("X", "1");
-  src->ItemOwners = std::make_unique<TSharesList>();
+  src->ItemOwners = std::make_unique<TItemOwners>();
   src->ItemOwners->AddShare(fx.Mary, 2);
   fx.AddPay(src, 2025, 10, {{fx.Mary, 100}});
   TFinItem* dst = other.NewItem(100);
@@ -328,7 +328,7 @@ TEST(FinItemContrib, ContributionSettings) {
   EXPECT_TRUE(item->ContribChecked(3));
   EXPECT_FALSE(item->ContribChecked(2));
   EXPECT_FALSE(item->ContribChecked(-1));  // no owners
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.Mary, 2);
   EXPECT_TRUE(item->ContribChecked(-1));
   item->RemoveContribChecked();

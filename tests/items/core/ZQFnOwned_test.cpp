@@ -193,12 +193,12 @@ TEST_F(OwnedItems, MaxInflItemKeepsItsCapInTheSettingsAtTheEndOfAnEdit) {
 TEST_F(OwnedItems, AssetHeaderOwnersFollowTheChildrenLeft) {
   TFinItem* header = fx.NewItem(102);
   TFinItem* paulsAsset = fx.NewItem(103, header);
-  paulsAsset->ItemOwners = std::make_unique<TSharesList>();
+  paulsAsset->ItemOwners = std::make_unique<TItemOwners>();
   paulsAsset->ItemOwners->AddShare(fx.Paul, 2);
   TFinItem* marysAsset = fx.NewItem(103, header);
-  marysAsset->ItemOwners = std::make_unique<TSharesList>();
+  marysAsset->ItemOwners = std::make_unique<TItemOwners>();
   marysAsset->ItemOwners->AddShare(fx.Mary, 2);
-  header->ItemOwners = std::make_unique<TSharesList>();
+  header->ItemOwners = std::make_unique<TItemOwners>();
   header->ItemOwners->AddShare(fx.Paul, 2);
   header->ItemOwners->AddShare(fx.Mary, 2);
   std::unique_ptr<TFinItem> gone = header->ExtractChild(paulsAsset);

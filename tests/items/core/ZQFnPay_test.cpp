@@ -314,7 +314,7 @@ TEST(PayFixPayers, DeadPayersPassTheirShares) {
 
   // A pay left without payers takes the item's owners.
   TFinItem* item = fx.NewItem(100);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(fx.Mary, 100);
   TPay orphan(2061);
   orphan.AddShare(fx.Paul, 100);

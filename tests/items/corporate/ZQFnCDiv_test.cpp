@@ -198,7 +198,7 @@ struct CashFixture {
   void Cash(double v) {
     if (!account) {
       account = f.NewItem(zqtest::deposits::kChequing);
-      account->ItemOwners = std::make_unique<TSharesList>();
+      account->ItemOwners = std::make_unique<TItemOwners>();
       account->ItemOwners->AddShare(f.Corp, 2);
       account->ItemASSETAUTOWD = true;
     }

@@ -32,7 +32,7 @@ struct CorpPensionTest : ::testing::Test, PlanFixture {
   // An item of the entry with every child entry below it, owned by Owner, from 2020 to 2040.
   TFinItem* Make(std::int32_t EntryID, TParty* Owner = nullptr) {
     TFinItem* item = NewItem(EntryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(Owner ? Owner : Corp, 100);
     std::function<void(TFinItem*)> fill = [&](TFinItem* parent) {
       parent->SetdtStart(EncodeDate(2020, 1, 1));

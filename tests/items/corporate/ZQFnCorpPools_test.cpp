@@ -27,7 +27,7 @@ struct CorpPoolsTest : ::testing::Test, PlanFixture {
   template <class T>
   T* Make(std::int32_t EntryID, TParty* Owner) {
     TFinItem* item = NewItem(EntryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     if (Owner) item->ItemOwners->AddShare(Owner, 100);
     item->SetdtStart(EncodeDate(2020, 1, 1));
     item->SetdtEnd(EncodeDate(2040, 12, 31));

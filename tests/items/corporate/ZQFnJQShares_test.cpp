@@ -366,7 +366,7 @@ TEST(JQShares, ATrustCountsItsOwnFiscalYear) {
   auto* s = f.New<TJQShares>(c::kJQShares, 2024, 2030, nullptr, {{f.Trust, 100}},
                              {{"Shr", kLinkedCommonA}, {"SHOWOUTPUTUNTIL", FloatToStrDot(EncodeDate(2023, 6, 30))}});
   ASSERT_NE(s, nullptr);
-  s->ItemOwners = std::make_unique<TSharesList>();
+  s->ItemOwners = std::make_unique<TItemOwners>();
   s->ItemOwners->AddShare(f.Trust, 2);
   f.AddPay(s->Income, 2024, 1200, {{f.Trust, 100}});
   f.AddPay(s->Income, 2025, 2400, {{f.Trust, 100}});

@@ -326,7 +326,7 @@ TEST(JVRentProp, ExpensesOfAVenturePropertyPostToTheVenturesAccounts) {
   TFinItem* child = f.NewItem(group, rp);
   TFinItem* e1 = f.NewItem(expense, child);
   TFinItem* e2 = f.NewItem(other, child);
-  rp->ItemOwners = std::make_unique<TSharesList>();
+  rp->ItemOwners = std::make_unique<TItemOwners>();
   rp->ItemOwners->AddShare(f.Paul, 4);
   rp->AfterChildCreated(child);
   EXPECT_EQ(e1->Accounts(), "E,E1_RP_INS,E1_RP_TAX");  // a person's property keeps the entry's accounts

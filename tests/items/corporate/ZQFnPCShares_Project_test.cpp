@@ -263,7 +263,7 @@ TEST(PCSharesEstate, ARealisedGainAtDeathIsValueLessCostBase) {
 TEST(PCSharesProjection, ATrustsDistributionMovesTheHoldingAndItsSettlorAccountsFollowTheTrust) {
   CorporateFixture f(PROD_GQ);
   TPCShares* s = f.NewShares(2020, 2040, {{f.Trust, 100}});
-  s->ItemOwners = std::make_unique<TSharesList>();
+  s->ItemOwners = std::make_unique<TItemOwners>();
   s->ItemOwners->AddShare(f.Trust, 4);
   s->aBuy = {CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 1000, 10)};
   s->EncodeOps();

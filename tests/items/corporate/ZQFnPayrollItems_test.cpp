@@ -28,7 +28,7 @@ struct PayrollItemsTest : ::testing::Test, CorporateFixture {
   // An item of the entry owned by the corporation from 2020 to 2040.
   TFinItem* Owned(std::int32_t EntryID) {
     TFinItem* item = NewItem(EntryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(Corp, 100);
     item->SetdtStart(EncodeDate(2020, 1, 1));
     item->SetdtEnd(EncodeDate(2040, 12, 31));

@@ -32,7 +32,7 @@ struct IPPTest : ::testing::Test, PlanFixture {
   template <class T>
   T* Plan(std::int32_t EntryID, TDateTime Start, double Value, double Rate) {
     TFinItem* item = NewItem(EntryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(Corp, 100);
     item->SetdtStart(Start);
     item->SetdtEnd(EncodeDate(2040, 12, 31));
@@ -258,7 +258,7 @@ TEST_F(IPPTest, AnAnnuityBoughtByThePlanTakesItsValue) {
 TEST_F(IPPTest, PlanFollowsTheEmployeesSalaryYears) {
   AddCorpPoolEntries(*Chart);
   auto* s = ItemAs<TRJEmpSal>(NewItem(corppools::kSalary));
-  s->ItemOwners = std::make_unique<TSharesList>();
+  s->ItemOwners = std::make_unique<TItemOwners>();
   s->ItemOwners->AddShare(Corp, 100);
   s->Employee = Paul;
   AddPay(s, 2027, 50000, {{Corp, 100}});

@@ -21,7 +21,7 @@ protected:
   TAgriInvestProgram* NewAccount(double Sales) {
     auto* a = ItemAs<TAgriInvestProgram>(fx.NewItem(dep::kFarm));
     EXPECT_NE(a, nullptr);
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     a->ItemOwners->AddShare(fx.Paul, 2);
     a->SetdtStart(EncodeDate(2024, 1, 1));
     a->SetdtEnd(EncodeDate(2024, 12, 31));

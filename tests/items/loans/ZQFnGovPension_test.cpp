@@ -33,7 +33,7 @@ protected:
     auto* g = ItemAs<TOAS_CPP>(fx.NewItem(gp::kOASCPP));
     EXPECT_NE(g, nullptr);
     for (const auto& ce : fx.Entry(gp::kOASCPP)->Children) fx.NewItem(ce.get(), g);
-    g->ItemOwners = std::make_unique<TSharesList>();
+    g->ItemOwners = std::make_unique<TItemOwners>();
     g->ItemOwners->AddShare(fx.Paul, 2);  // the owner
     g->AfterLoaded();
     fx.AddPay(g->CPP, 2024, 0, {{fx.Paul, 100}});
@@ -178,7 +178,7 @@ protected:
   TOAS_CPP* NewPensionsOf(TParticipant* P) {
     auto* g = ItemAs<TOAS_CPP>(fx.NewItem(gp::kOASCPP));
     for (const auto& ce : fx.Entry(gp::kOASCPP)->Children) fx.NewItem(ce.get(), g);
-    g->ItemOwners = std::make_unique<TSharesList>();
+    g->ItemOwners = std::make_unique<TItemOwners>();
     g->ItemOwners->AddShare(P, 2);
     g->AfterLoaded();
     fx.AddPay(g->CPP, 2024, 0, {{P, 100}});
@@ -435,7 +435,7 @@ TEST_F(GovPensionTest, TheDefaultPensionFollowsTheContributoryEarnings) {
   // Earnings above the maximum every year to 65 (2035): the contributory years run from the year
   // after this one.
   TFinItem* job = fx.NewItem(fx.AddEntry(601, 0, 2));
-  job->ItemOwners = std::make_unique<TSharesList>();
+  job->ItemOwners = std::make_unique<TItemOwners>();
   job->ItemOwners->AddShare(fx.Paul, 2);
   job->SetdtEnd(EncodeDate(2035, 12, 31));
   for (int y = 2017; y <= 2035; ++y) fx.AddPay(job, y, 1e6, {{fx.Paul, 100}});
@@ -471,7 +471,7 @@ TEST_F(GovPensionTest, TheIncomeSupplementFollowsThePartnerAndTheBirthday) {
   auto* gis = ItemAs<TGIS>(fx.NewItem(gp::kGIS));
   ASSERT_NE(gis, nullptr);
   fx.AddPay(gis, 2030, 0, {{fx.Paul, 100}});
-  gis->ItemOwners = std::make_unique<TSharesList>();
+  gis->ItemOwners = std::make_unique<TItemOwners>();
   gis->ItemOwners->AddShare(fx.Paul, 2);
   TSharesList owners;
   owners.AddShare(fx.Paul, 100);

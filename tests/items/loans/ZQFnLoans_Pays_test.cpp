@@ -178,7 +178,7 @@ TEST_F(LoanPays, PayDownPrepaysTheBalanceAndReturnsTheRest) {
   EXPECT_EQ(loan->Prepayments->PayByYear(2024), nullptr);
   EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);
   // An owner who pays down automatically has every prepayment made by the pay-down.
-  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners = std::make_unique<TItemOwners>();
   loan->ItemOwners->AddShare(fx.Paul, 2);
   loan->SetContribChecked(fx.Paul->ID, true);
   loan->ClearAutoPayDown();
@@ -187,7 +187,7 @@ TEST_F(LoanPays, PayDownPrepaysTheBalanceAndReturnsTheRest) {
 
 TEST_F(LoanPays, EverySetGetsItsOwnPrepaymentsChild) {
   auto* loan = NewLoan(LoanTerms(12000, EncodeDate(2024, 3, 1), 2, 0, RepayEQU, MF_M, "A"), 0);
-  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners = std::make_unique<TItemOwners>();
   loan->ItemOwners->AddShare(fx.Paul, 2);
   auto countPrepayments = [&] {
     int n = 0;
@@ -213,7 +213,7 @@ TEST_F(LoanPays, EverySetGetsItsOwnPrepaymentsChild) {
 // keeps its own child and its own prepayments.
 TEST_F(LoanPays, DeletingTheCurrentSetDeletesItsPrepaymentsChild) {
   auto* loan = NewLoan(LoanTerms(24000, EncodeDate(2024, 3, 1), 4, 0, RepayEQU, MF_M, "A"), 0);
-  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners = std::make_unique<TItemOwners>();
   loan->ItemOwners->AddShare(fx.Paul, 2);
   loan->AddLoan(LoanTerms(6000, EncodeDate(2027, 1, 1), 1, 0, RepayEQU, MF_M, "B"));
   loan->CalcAll();
@@ -275,7 +275,7 @@ TEST_F(LoanPays, ALoanForgivenAtTheHoldersDeathEndsThen) {
     SCOPED_TRACE(forgive);
     auto* loan = NewLoan<TInvMort>(LoanTerms(12000, EncodeDate(2023, 1, 1), 10, 5, RepayEQU),
                                    EncodeDate(2040, 12, 31), loans::kInvMort);
-    loan->ItemOwners = std::make_unique<TSharesList>();
+    loan->ItemOwners = std::make_unique<TItemOwners>();
     loan->ItemOwners->AddShare(fx.Paul, 2);
     loan->SpecProps().SetValue("BenefCopy", "1");  // no estate payment at the death
     loan->SpecProps().SetValue("ForgiveOnDeath", forgive);

@@ -101,7 +101,7 @@ TEST(Partnership, ResultSplitsIntoProfitsAndLossesNettedByTheRecordedAmount) {
 TEST(Partnership, CapitalContributionGivesOneIncomePay) {
   Household h;
   auto* cap = h.Make<TPartnershipAddCapital>(per::kAddCapital, 2024, 2030);
-  cap->ItemOwners = std::make_unique<TSharesList>();
+  cap->ItemOwners = std::make_unique<TItemOwners>();
   cap->ItemOwners->AddShare(h.fx.Paul, 100);
   cap->AddProceeds = 2500;
   cap->NotifyEdit();
@@ -252,7 +252,7 @@ TEST(PersonalItems, ScholarshipOfAChildIsTheChildsIncome) {
 TEST(PersonalItems, AdoptionExpensesUpToTheLimitWhileTheChildIsUnder18) {
   Household h;
   auto* a = h.Make<TAdoptExp>(per::kAdoptExp, 2024, 2030);
-  a->ItemOwners = std::make_unique<TSharesList>();
+  a->ItemOwners = std::make_unique<TItemOwners>();
   a->ItemOwners->AddShare(h.fx.Kid, 100);  // born 2010
   h.fx.AddPay(a, 2027, 25000, {{h.fx.Kid, 100}});
   h.fx.AddPay(a, 2028, 25000, {{h.fx.Kid, 100}})->SetProps("old");
@@ -283,7 +283,7 @@ TEST(PersonalItems, InternationalTaxesFollowInclusion) {
   Household h;
   auto* t = h.Make<TInternationalTaxes>(per::kIntlTaxes, 2024, 2030);
   h.fx.AddPay(t, 2024, 0, {{h.fx.Paul, 100}});
-  t->ItemOwners = std::make_unique<TSharesList>();
+  t->ItemOwners = std::make_unique<TItemOwners>();
   t->ItemOwners->AddShare(h.fx.Paul, 100);
   TSharesList owners;
   owners.AddShare(h.fx.Paul, 100);
@@ -309,7 +309,7 @@ TEST(PersonalItems, CorporateIncomeEndsWithTheWindUpAndGroupsFollowChildren) {
   h.fx.Corp->WindUp = true;
   h.fx.Corp->WindUpYear1 = 2027;
   auto* inc = h.Make<TIncomeExpenses>(per::kIncomeExpenses, 2024, 2035);
-  inc->ItemOwners = std::make_unique<TSharesList>();
+  inc->ItemOwners = std::make_unique<TItemOwners>();
   inc->ItemOwners->AddShare(h.fx.Corp, 100);
   inc->NotifyEdit();
   EXPECT_EQ(inc->dtEnd(), h.fx.Corp->WindUpLifeExp());
@@ -365,7 +365,7 @@ TEST(TaxShelter, TrustHasDeemedDispositionsEvery21Years) {
   ts->SpecProps().SetValue("TYPE", "0");
   ts->SpecProps().SetValue("SELL", "7000");
   for (int y = 2024; y <= 2060; ++y) h.fx.AddPay(ts->Ownership, y, 0, {{h.fx.Trust, 100}});
-  ts->ItemOwners = std::make_unique<TSharesList>();
+  ts->ItemOwners = std::make_unique<TItemOwners>();
   ts->ItemOwners->AddShare(h.fx.Trust, 100);
   ts->CalcDeemed();
   ASSERT_EQ(ts->DeemedCG->Pays()->Count(), 2);
@@ -438,7 +438,7 @@ TEST(GeneralExpenses, JointListCombinesAndPushesBackByShare) {
   auto* paul = h.Make<TLSExp>(per::kLSExp, 2025, 2060);
   auto* mary = h.Make<TLSExp>(per::kLSExp, 2025, 2060);
   for (auto [item, who, amount] : {std::tuple{paul, h.fx.Paul, 30000.0}, std::tuple{mary, h.fx.Mary, 20000.0}}) {
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(who, 100);
     h.fx.AddPay(item, 2025, amount, {{who, 100}})->SetProps("50,50");
     h.fx.AddPay(item, 2061, amount, {{who, 100}})->SetProps("50,50");
@@ -496,7 +496,7 @@ namespace {
 TEST(GeneralExpenses, PersonsOfTheJointListKeepTheirPositions) {
   Household h;
   auto* mary = h.Make<TLSExp>(per::kLSExp, 2025, 2060);
-  mary->ItemOwners = std::make_unique<TSharesList>();
+  mary->ItemOwners = std::make_unique<TItemOwners>();
   mary->ItemOwners->AddShare(h.fx.Mary, 100);
   auto* joint = h.Make<TJointLSExp>(per::kJointLSExp, 2025, 2060);
   joint->SpecProps().SetValue("PPL", "2,99,3");

@@ -36,7 +36,7 @@ struct ResidenceFixture : PlanFixture {
     TFinItem*& header = headers[Who];
     if (!header) {
       header = NewItem(880);
-      header->ItemOwners = std::make_unique<TSharesList>();
+      header->ItemOwners = std::make_unique<TItemOwners>();
       header->ItemOwners->AddShare(Who, kOwnerFlagOwner);
     }
     TFinItem* item = NewItem(EntryID, header);
@@ -187,7 +187,7 @@ TEST(PersonItems, KeysByOwnerWithJointAndOwnerlessItems) {
   PlanFixture fx;
   auto owned = [&](std::initializer_list<std::pair<TParticipant*, int>> owners) {
     TFinItem* item = fx.NewItem(100);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     for (auto& [p, flag] : owners) item->ItemOwners->AddShare(p, flag);
     return item;
   };
@@ -198,7 +198,7 @@ TEST(PersonItems, KeysByOwnerWithJointAndOwnerlessItems) {
   TFinItem* nobody = fx.NewItem(100);
   TFinItem* child = fx.NewItem(100, paul);  // owners of its parent
   TFinItem* other = fx.NewItem(101);
-  other->ItemOwners = std::make_unique<TSharesList>();
+  other->ItemOwners = std::make_unique<TItemOwners>();
   other->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
 
   TPersonItems l(fx.Model.get());

@@ -98,7 +98,7 @@ TEST_F(CorpInsuranceSalaries, TheCoverIsAShareOfTheSalariesTheOwningCorporationP
   zqtest::AddCorpPoolEntries(*fx.Chart);
   auto salary = [&](TParty* Payer) {
     TFinItem* s = fx.NewItem(zqtest::corppools::kSalary);
-    s->ItemOwners = std::make_unique<TSharesList>();
+    s->ItemOwners = std::make_unique<TItemOwners>();
     s->ItemOwners->AddShare(Payer, 100);
     s->SpecProps().SetValue("Corp", std::to_string(static_cast<TParticipant*>(Payer)->ID));
     s->SpecProps().SetValue("Employee", std::to_string(fx.Mary->ID));
@@ -150,7 +150,7 @@ protected:
       c->SetdtStart(p->dtStart());
       c->SetdtEnd(p->dtEnd());
     }
-    p->ItemOwners = std::make_unique<TSharesList>();
+    p->ItemOwners = std::make_unique<TItemOwners>();
     p->ItemOwners->AddShare(fx.Corp, 2);
     if (!Type.empty()) p->SpecProps().SetValue("TYPE", Type);
     p->AfterLoaded();

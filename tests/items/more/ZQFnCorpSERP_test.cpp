@@ -31,7 +31,7 @@ struct CorpSERPTest : ::testing::Test, PlanFixture {
   // An item of the entry owned by the corporation, its children below it, from 2020 to 2040.
   TFinItem* Make(std::int32_t EntryID) {
     TFinItem* item = NewItem(EntryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(Corp, 100);
     item->SetdtStart(EncodeDate(2020, 1, 1));
     item->SetdtEnd(EncodeDate(2040, 12, 31));
@@ -114,7 +114,7 @@ struct SERPBenefitsTest : ::testing::Test, SERPModelInfo, PlanFixture {
   SERPBenefitsTest() : PlanFixture(PROD_RJ, "", nullptr, &Info) {
     AddCorpPensionEntries(*Chart);
     Hdr = ItemAs<TRJSERPHdr>(NewItem(cp::kSERPHdr));
-    Hdr->ItemOwners = std::make_unique<TSharesList>();
+    Hdr->ItemOwners = std::make_unique<TItemOwners>();
     Hdr->ItemOwners->AddShare(Corp, 100);
     Hdr->Corp = Corp;
     Hdr->Employee = Paul;
@@ -183,7 +183,7 @@ TEST_F(SERPBenefitsTest, ADisabilityAnalysisStopsTheBenefitsInTheYearOfTheEvent)
 TEST_F(SERPBenefitsTest, EmploymentIncomeIsTheEmployeesSalaryAtTheCorporation) {
   auto salary = [&](TParticipant* Employee, double Value) {
     auto* s = ItemAs<TRJEmpSal>(NewItem(corppools::kSalary));
-    s->ItemOwners = std::make_unique<TSharesList>();
+    s->ItemOwners = std::make_unique<TItemOwners>();
     s->ItemOwners->AddShare(Corp, 100);
     s->Corp = Corp;
     s->Employee = Employee;

@@ -22,7 +22,7 @@ protected:
   template <class T>
   T* Loan(std::int32_t EntryID, TDateTime Start, TDateTime End, double Amount = 50000) {
     T* l = NewLoan<T>(LoanTerms(Amount, Start, 20, 5, RepayBLND), End, EntryID);
-    l->ItemOwners = std::make_unique<TSharesList>();
+    l->ItemOwners = std::make_unique<TItemOwners>();
     l->ItemOwners->AddShare(fx.Paul, 2);
     return l;
   }
@@ -41,7 +41,7 @@ TEST_F(FamilyLoansTest, ALoanOwnedByAPrincipalIsIssuedByTheOtherPrincipal) {
     EXPECT_EQ(l->IssuerID, fx.Mary->ID) << held;
   }
   // Owned by a participant who is not a principal, the named issuer stands.
-  l->ItemOwners = std::make_unique<TSharesList>();
+  l->ItemOwners = std::make_unique<TItemOwners>();
   l->ItemOwners->AddShare(fx.Kid, 2);
   l->IssuerID = fx.Paul->ID;
   EXPECT_EQ(l->GetIssuer(), fx.Paul);

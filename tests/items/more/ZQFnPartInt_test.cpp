@@ -26,7 +26,7 @@ protected:
   T* Interest(std::int32_t EntryID, double Units, TDateTime BuyDate = EncodeDate(2020, 3, 1)) {
     auto* i = ItemAs<T>(f.NewBound(f.Entry(EntryID), 2020, 2040, {{f.Corp, 100}}));
     EXPECT_NE(i, nullptr);
-    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners = std::make_unique<TItemOwners>();
     i->ItemOwners->AddShare(f.Corp, 2);
     TPCSharesOpRec b = zqtest::CorporateFixture::Op(PCSOP_BUY, BuyDate, Units, 10);
     b.UID = 1;
@@ -37,7 +37,7 @@ protected:
   // The joint venture's added capital with an income of Amount in Year.
   void AddedCapital(std::int32_t Year, double Amount, TParticipant* Owner) {
     TFinItem* a = f.NewItem(ci::kAddCapital);
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     a->ItemOwners->AddShare(Owner, 100);
     f.NewItem(ci::kAddCapital + 1, a);
     a->AfterLoaded();

@@ -30,7 +30,7 @@ protected:
     TFinItem* fi = fx.NewItem(EntryID);
     fi->SetdtStart(EncodeDate(2024, 1, 1));
     fi->SetdtEnd(EncodeDate(2030, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     if (Owner) fi->ItemOwners->AddShare(Owner, 100);
     for (const std::string& s : Settings) fi->SpecProps().Add(s);
     for (const auto& ce : fx.Entry(EntryID)->Children) {

@@ -35,7 +35,7 @@ protected:
   void Salary(int From, int To, double Value) {
     if (!F.Entry(rp::kPlan)) AddRetPlanEntries(*F.Chart);
     TFinItem* s = F.NewItem(rp::kSalary);
-    s->ItemOwners = std::make_unique<TSharesList>();
+    s->ItemOwners = std::make_unique<TItemOwners>();
     s->ItemOwners->AddShare(F.Paul, 2);
     DateTree(s, EncodeDate(From, 1, 1), EncodeDate(To, 12, 31));
     for (int y = From; y <= To; ++y) F.AddPay(s, y, Value, {{F.Paul, 100}});

@@ -142,7 +142,7 @@ TEST_F(EPSPPlan, SpousalContributionsNeedAnotherPrincipalWithEmployment) {
   Make(F.Mary);
   EXPECT_FALSE(paul->CanContributeToSpousal());  // Mary has no employment income
   TFinItem* salary = F.NewItem(retplans::kSalary);
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(F.Mary, 2);
   EXPECT_TRUE(paul->CanContributeToSpousal());
   EXPECT_FALSE(Make(F.Kid)->CanContributeToSpousal());  // not a principal

@@ -26,7 +26,7 @@ protected:
     F.Paul->LifeExp = EncodeDate(2027, 6, 30);
     if (!Salary) {
       Salary = F.NewItem(retplans::kSalary);
-      Salary->ItemOwners = std::make_unique<TSharesList>();
+      Salary->ItemOwners = std::make_unique<TItemOwners>();
       Salary->ItemOwners->AddShare(F.Paul, 2);
       for (int y = 2024; y <= 2027; ++y) F.AddPay(Salary, y, 100000, {{F.Paul, 100}});
       DateTree(Salary, EncodeDate(2000, 1, 1), EncodeDate(2027, 12, 31));

@@ -265,7 +265,7 @@ TEST(FHSADeduction, DeductsThePersonsFirstHomeContributions) {
   EXPECT_EQ(ded->GetContributionsForYear(plans, fx.Paul, 2025), 1000);
   // The account finds its contributor's deduction and recalculates it: the undeducted amount
   // and the year's first-home contributions are claimed in the first year.
-  ded->ItemOwners = std::make_unique<TSharesList>();
+  ded->ItemOwners = std::make_unique<TItemOwners>();
   ded->ItemOwners->AddShare(fx.Paul, 2);
   EXPECT_EQ(second->GetFHSADeductionEntry(), ded);
   second->CalcDed();

@@ -56,13 +56,13 @@ TEST(ContribSettings, AnyOwnerUpTheParentChain) {
   PlanFixture fx;
   TFinItem* parent = fx.NewItem(100);
   TFinItem* child = fx.NewItem(100, parent);
-  parent->ItemOwners = std::make_unique<TSharesList>();
+  parent->ItemOwners = std::make_unique<TItemOwners>();
   parent->ItemOwners->AddShare(fx.Paul, 2);
   parent->ItemOwners->AddShare(fx.Mary, 2);
   EXPECT_FALSE(child->ContribChecked(-1));
   child->SetContribChecked(fx.Mary->ID, true);
   EXPECT_TRUE(child->ContribChecked(-1));  // the child's own owner list is empty
-  child->ItemOwners = std::make_unique<TSharesList>();
+  child->ItemOwners = std::make_unique<TItemOwners>();
   child->ItemOwners->AddShare(fx.Kid, 2);
   EXPECT_FALSE(child->ContribChecked(-1));  // its own owners hold now
 }

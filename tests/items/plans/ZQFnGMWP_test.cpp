@@ -27,7 +27,7 @@ protected:
   // Last (a bank allocation paying Rate), running to Paul's death.
   TGMWP* Product(int First, int Last, const char* Ref = "5|0||0", TFinItem* Parent = nullptr) {
     TFinItem* item = fx.NewItem(2250, Parent);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(fx.Paul, 2);
     const TEntry* e = item->Entry();
     for (int i = 0; i < e->Children.Count(); ++i) {

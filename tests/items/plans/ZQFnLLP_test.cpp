@@ -144,7 +144,7 @@ TEST_F(LLP, TaxDataStaysWhileTheOwnerHasARetirementPlan) {
     AddSavingsPlanEntries(*fx.Chart);
     if (hasPlan) LoadedPlan(fx, retplans::kRRSP, fx.Paul, {2024});
     TFinItem* info = fx.NewItem(savings::kTaxInfo);
-    info->ItemOwners = std::make_unique<TSharesList>();
+    info->ItemOwners = std::make_unique<TItemOwners>();
     info->ItemOwners->AddShare(fx.Paul, 2);
     fx.Paul->SetTaxVal(TAX_UNUSEDRRSP, 9000);
     fx.Paul->SetTaxVal(TAX_PAR, 300);

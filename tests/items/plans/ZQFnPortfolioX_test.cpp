@@ -314,7 +314,7 @@ TEST(FullAccountTrust, ANewTrustAccountFollowsTheTrustsPayments) {
     fx.Mary->UID = 5002;
     for (const char* uid : {"5001", "5002"}) {
       TFinItem* s = fx.NewItem(9163);
-      s->ItemOwners = std::make_unique<TSharesList>();
+      s->ItemOwners = std::make_unique<TItemOwners>();
       s->ItemOwners->AddShare(fx.Trust, 2);
       s->SpecProps().SetValue("ParticipantUID", IntToStr62(std::uint32_t(std::stoul(uid)), 0));
       s->DecodeSpecProps();
@@ -340,13 +340,13 @@ TEST(FullAccountTrust, SettlorsShareTheAttributionEqually) {
   const std::uint32_t uids[] = {5001, 5002, 5003};
   for (std::uint32_t uid : uids) {
     TFinItem* s = fx.NewItem(9163);
-    s->ItemOwners = std::make_unique<TSharesList>();
+    s->ItemOwners = std::make_unique<TItemOwners>();
     s->ItemOwners->AddShare(fx.Trust, 2);
     s->SpecProps().SetValue("ParticipantUID", IntToStr62(uid));
     s->DecodeSpecProps();
   }
   TFinItem* other = fx.NewItem(9163);  // a settlor item naming nobody
-  other->ItemOwners = std::make_unique<TSharesList>();
+  other->ItemOwners = std::make_unique<TItemOwners>();
   other->ItemOwners->AddShare(fx.Trust, 2);
   TSharesList list;
   list.AddShare(fx.Corp, 100);

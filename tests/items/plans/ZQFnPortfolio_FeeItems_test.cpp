@@ -27,7 +27,7 @@ protected:
 
   TPortfolio* Account(double Value, int Year, std::initializer_list<std::pair<TParty*, double>> Owners) {
     TPortfolio* a = LoadedAccount(fx, 2240, nullptr, {});
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     for (const auto& [party, share] : Owners) a->ItemOwners->AddShare(party, 2);
     TPay* p = fx.AddPay(a->Ownership, Year, Value, Owners);
     p->SetProps("5|0||0");

@@ -198,7 +198,7 @@ TEST_F(Portfolio, UsRateFollowsTheModelWhileItIsTheModels) {
 
 TEST_F(Portfolio, AssignPortfolioPropsTakesThisPartysPart) {
   TPortfolio* joint = LoadedAccount(fx, 6213, nullptr, {2024, 2025}, "1|7|0|x");
-  joint->ItemOwners = std::make_unique<TSharesList>();
+  joint->ItemOwners = std::make_unique<TItemOwners>();
   joint->ItemOwners->AddShare(fx.Paul, 4);
   joint->ItemOwners->AddShare(fx.Mary, 4);
   joint->fValue = 10000;

@@ -23,7 +23,7 @@ protected:
   void SetUp() override {
     D = ItemAs<TRRSPDeduction>(F.NewItem(rrsp::kDeduction));
     ASSERT_TRUE(D);
-    D->ItemOwners = std::make_unique<TSharesList>();
+    D->ItemOwners = std::make_unique<TItemOwners>();
     D->ItemOwners->AddShare(F.Paul, 2);
     DateTree(D, EncodeDate(2024, 1, 1), EncodeDate(2060, 1, 1));
     P = M.Plan(F.Paul, RRSP_RRSP);
@@ -197,7 +197,7 @@ TEST(RRSPCompanions, TheTrustsContributionTakesTheCorporatePlansYearlyValues) {
   PlanFixture& F = M.F;
   auto* ipp = ItemAs<TGQIPPContrib>(F.NewItem(rrsp::kGQIPP));
   ASSERT_TRUE(ipp);
-  ipp->ItemOwners = std::make_unique<TSharesList>();
+  ipp->ItemOwners = std::make_unique<TItemOwners>();
   ipp->ItemOwners->AddShare(F.Mary, 2);
   F.AddPay(ipp, 2020, 5, {{F.Paul, 100}});  // cleared first
   TFinItem* source = F.NewItem(100);

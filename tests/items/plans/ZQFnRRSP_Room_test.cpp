@@ -123,7 +123,7 @@ TEST_F(RRSPRoom, AnOldBalanceIsRebuiltInATemporaryOneAndTheModelsIsPutBackOnEver
   // A posting that raises midway through the rebuild: the model's balance is back all the same.
   TFinItem* bad = F.NewItem(100);
   bad->SetAccounts("TI1_GE");
-  bad->ItemOwners = std::make_unique<TSharesList>();
+  bad->ItemOwners = std::make_unique<TItemOwners>();
   bad->ItemOwners->AddShare(F.Paul, 2);
   F.AddPay(bad, 2024, 10, {{F.Paul, 100}})->SetValRatedHandler([](bool, TPay*) -> double {
     throw Exception("midway");
@@ -190,7 +190,7 @@ TEST_F(RRSPCon, AMaximisedLumpFillsTheRoomLeftAfterTheEmployerAndTheProfitSharin
   Own(P, 100, true);
   Employer(P, 3000);
   TFinItem* dpsp = F.NewItem(rrsp::kDPSP);
-  dpsp->ItemOwners = std::make_unique<TSharesList>();
+  dpsp->ItemOwners = std::make_unique<TItemOwners>();
   dpsp->ItemOwners->AddShare(F.Paul, 2);
   F.AddPay(F.NewItem(rrsp::kDPSPEmployer, dpsp), 2024, 1000, {{F.Paul, 100}});
   RsRun(P);
@@ -346,7 +346,7 @@ const TItemClassInfo kConOnlyRRSP{"TConOnlyRRSP", icl::TRRSP, &NewItem<TConOnlyR
 TEST_F(RRSPCon, LumpContributionsThatNoLongerFitBecomeUnusedRoomContributions) {
   auto* P = ItemAs<TConOnlyRRSP>(F.Model->Add(kConOnlyRRSP.Create(F.Entry(retplans::kRRSP), 900, F.Model.get())));
   ASSERT_TRUE(P);
-  P->ItemOwners = std::make_unique<TSharesList>();
+  P->ItemOwners = std::make_unique<TItemOwners>();
   P->ItemOwners->AddShare(F.Paul, 2);
   for (const auto& e : P->Entry()->Children) {
     TFinItem* c = F.NewItem(e.get(), P);

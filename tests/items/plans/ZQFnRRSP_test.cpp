@@ -100,7 +100,7 @@ TEST_F(RRSPItem, TheLumpContributionsLastYearsFollowThePlanType) {
   // Paul's salary runs to 2030, Mary's to 2035; Paul, born 1970, turns 71 in 2041.
   for (auto [who, last] : {std::pair{F.Paul, 2030}, std::pair{F.Mary, 2035}}) {
     TFinItem* salary = F.NewItem(retplans::kSalary);
-    salary->ItemOwners = std::make_unique<TSharesList>();
+    salary->ItemOwners = std::make_unique<TItemOwners>();
     salary->ItemOwners->AddShare(who, 2);
     DateTree(salary, EncodeDate(2020, 1, 1), EncodeDate(2050, 12, 31));
     for (int y = 2024; y <= last; ++y) F.AddPay(salary, y, 50000, {{who, 100}});
@@ -173,7 +173,7 @@ TEST_F(RRSPItem, DeletingTheContributorsLastPlanResetsItsSettings) {
   TRRSP* first = M.Plan(F.Paul, RRSP_RRSP);
   TRRSP* second = M.Plan(F.Paul, RRSP_RRSP);
   auto* ded = ItemAs<TRRSPDeduction>(F.NewItem(rrsp::kDeduction));
-  ded->ItemOwners = std::make_unique<TSharesList>();
+  ded->ItemOwners = std::make_unique<TItemOwners>();
   ded->ItemOwners->AddShare(F.Paul, 2);
   ded->EDITDED = true;
   F.AddPay(ded, 2024, 900, {{F.Paul, 100}});
@@ -184,7 +184,7 @@ TEST_F(RRSPItem, DeletingTheContributorsLastPlanResetsItsSettings) {
   F.Model->DeleteFinItemX(first, true, true);
   // The last one, but the person items name the contributor.
   TFinItem* settings = F.NewItem(rrsp::kPersonItems);
-  settings->ItemOwners = std::make_unique<TSharesList>();
+  settings->ItemOwners = std::make_unique<TItemOwners>();
   settings->ItemOwners->AddShare(F.Paul, 2);
   second->BeforeDelete();
   EXPECT_TRUE(kept());
@@ -223,7 +223,7 @@ TEST_F(RRSPItem, EmployerPercentagesOfTheContributorsSalary) {
 
 TEST_F(RRSPItem, TheProjectionEnablesTheAccountsOfThePlansKindAndRecalculatesTheDeductions) {
   auto* ded = ItemAs<TRRSPDeduction>(F.NewItem(rrsp::kDeduction));
-  ded->ItemOwners = std::make_unique<TSharesList>();
+  ded->ItemOwners = std::make_unique<TItemOwners>();
   ded->ItemOwners->AddShare(F.Mary, 2);
   const struct {
     TRRSPType Type;
@@ -248,13 +248,13 @@ TEST_F(RRSPItem, TheLastEmploymentIncomeYearIsCappedByTheLastContributionYear) {
   TEntry* other = F.AddEntry(6461, 0, 2);
   other->Accounts = "TI1_GE50,I1";  // a like-named account is another one
   TFinItem* bonus = F.NewItem(other);
-  bonus->ItemOwners = std::make_unique<TSharesList>();
+  bonus->ItemOwners = std::make_unique<TItemOwners>();
   bonus->ItemOwners->AddShare(F.Paul, 2);
   F.AddPay(bonus, 2039, 100, {{F.Paul, 100}});
   TEntry* e = F.AddEntry(6460, 0, 2);
   e->Accounts = "I1,TI1_GE";
   TFinItem* salary = F.NewItem(e);
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(F.Paul, 2);
   for (int y = 2024; y <= 2050; ++y) F.AddPay(salary, y, y <= 2035 ? 50000 : 0, {{F.Paul, 100}});
   EXPECT_EQ(p->CalcLastEIYear(), 2035);

@@ -64,7 +64,7 @@ TEST_F(RetPlanCon, OwnAndEmployerAmountsAreScaledIntoTheLimitInTens) {
 TEST_F(RetPlanCon, PercentageContributionsTakeTheTwoTierAmountOfTheSalaryAndCapIt) {
   LimitGuard limit(1e9);
   TFinItem* salary = F.NewItem(retplans::kSalary);
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(F.Paul, 2);
   F.AddPay(salary, 2024, 40000, {{F.Paul, 100}});
   DateTree(salary, EncodeDate(2020, 1, 1), EncodeDate(2040, 12, 31));
@@ -219,7 +219,7 @@ TEST(RetPlanConESPP, ATaxFreeAccountContributesByItsSharePurchasePlan) {
   LimitGuard limit(1e9);
   TRetPlan* p = LoadedPlan(f, retplans::kTFSA, f.Paul, {2024});
   TFinItem* salary = f.NewItem(retplans::kSalary);
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(f.Paul, 2);
   f.AddPay(salary, 2024, 50000, {{f.Paul, 100}});
   DateTree(salary, EncodeDate(2020, 1, 1), EncodeDate(2040, 12, 31));

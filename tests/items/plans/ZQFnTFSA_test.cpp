@@ -99,7 +99,7 @@ TEST_F(TFSA, WithdrawalsEndWithTheOwnerUnlessASpouseHoldsTheAccountOn) {
     TSharesList list;
     list.AddShare(succ, 100)->Props = c.Props;
     t->SetSuccPpl(list.AsString(), nullptr);
-    t->ItemOwners = std::make_unique<TSharesList>();
+    t->ItemOwners = std::make_unique<TItemOwners>();
     t->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
     if (c.SuccessorAmongOwners) t->ItemOwners->AddShare(succ, kOwnerFlagLater);
     t->SetdtEnd(EncodeDate(2095, 12, 31));

@@ -65,7 +65,7 @@ struct CorpPlan {
       c->SetdtStart(i->dtStart());
       c->SetdtEnd(i->dtEnd());
     }
-    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners = std::make_unique<TItemOwners>();
     i->ItemOwners->AddShare(Owner, 2);
     i->AfterLoaded();
     return i;

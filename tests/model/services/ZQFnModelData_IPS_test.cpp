@@ -46,7 +46,7 @@ struct IpsPlan {
 
   TFinItem* Account(std::vector<TParticipant*> owners, double value, const std::string& cur, const std::string& rec) {
     TFinItem* a = fx.NewItem(2232);
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     for (TParticipant* p : owners) a->ItemOwners->AddShare(p, owners.size() > 1 ? kOwnerFlagJoint : kOwnerFlagOwner);
     a->SetValue(value);
     a->SpecProps().SetValue("NOWVAL", FloatToStrDot(value));
@@ -136,7 +136,7 @@ TEST(PopulateIPS, TheGrandCombinedTotalSumsTheCombinedTotals) {
 TEST(PopulateIPS, RowsOfALinkedCorporateSolutionJoinTheCombinedTotal) {
   IpsPlan t;
   TFinItem* holding = t.fx.NewItem(t.fx.AddEntry(1879, 0, 2));
-  holding->ItemOwners = std::make_unique<TSharesList>();
+  holding->ItemOwners = std::make_unique<TItemOwners>();
   holding->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   TStringList& settings = t.fx.Model->SpecProps;
   settings.SetValue("RJIPSItems2", "0|0|x|1|900|Holdco account|1000|||0|0|0|0|0|0|0|0|0|1|0");

@@ -194,7 +194,7 @@ TEST(RRSPCanBeTransferedTo, ChildrenOnlyWhenInfirmWithCaregiverOrWithADisability
   EXPECT_TRUE(md.RRSPCanBeTransferedTo(rrsp, fx.Kid));
   fx.Kid->SetInFirm(false);
   TFinItem* rdsp = fx.NewItem(fx.AddEntry(6105, LabelRow("TRDSP"), 2));
-  rdsp->ItemOwners = std::make_unique<TSharesList>();
+  rdsp->ItemOwners = std::make_unique<TItemOwners>();
   rdsp->ItemOwners->AddShare(fx.Kid, kOwnerFlagOwner);
   EXPECT_TRUE(md.RRSPCanBeTransferedTo(rrsp, fx.Kid));
 }

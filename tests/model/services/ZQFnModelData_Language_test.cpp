@@ -286,7 +286,7 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   Entry(303, "Living expenses", std::string("Dépenses"_cp), ClassNo(icl::TLSExp));
   fFrench.SetValue("Partnership", std::string("Société"_cp));
   auto joint = [&](TFinItem* it) {
-    it->ItemOwners = std::make_unique<TSharesList>();
+    it->ItemOwners = std::make_unique<TItemOwners>();
     it->ItemOwners->AddShare(fx.Paul, 4);
     it->ItemOwners->AddShare(fx.Mary, 4);
     return it;
@@ -298,7 +298,7 @@ TEST_F(PlanLanguage, FamilyCallsOfBusinessesPlansAndLivingExpenses) {
   jointDefault->Ownership = ownership;
   TFinItem* jointTyped = joint(Item(300, "Smith Bakery"));
   TFinItem* own = Item(300, "Bakery Partnership");
-  own->ItemOwners = std::make_unique<TSharesList>();
+  own->ItemOwners = std::make_unique<TItemOwners>();
   own->ItemOwners->AddShare(fx.Paul, 2);
   TFinItem* gmwb = Item(301, "GMWB");
   TEntry* incomeEntry = fx.AddEntry(-30101, -10, 2, FP_ALL, fx.Entry(301));

@@ -119,7 +119,7 @@ TEST(LifeNeeds, ReduceByPortfolioRate) {
   acc->SpecProps().SetValue("OWN", std::to_string(fx.Paul->ID));
   acc->SpecProps().SetValue("RATE", "5");
   acc->DecodeSpecProps();
-  acc->ItemOwners = std::make_unique<TSharesList>();
+  acc->ItemOwners = std::make_unique<TItemOwners>();
   acc->ItemOwners->AddShare(fx.Paul, 2);
   fx.AddPay(acc, 2024, 0, {{fx.Paul, 100}});
   ASSERT_EQ(fx.Model->FindByEntryIDOwned({948}, fx.Paul->ID), acc);

@@ -71,11 +71,11 @@ TEST(SwitchCurrentYear, OncePerMonthAndLastYearsSalaries) {
   fx.AddEntry(601, 0, 2);
   fx.AddEntry(608, 0, 2);
   TFinItem* salary = fx.NewItem(601);
-  salary->ItemOwners = std::make_unique<TSharesList>();
+  salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
   fx.AddPay(salary, 2023, 50000, {{fx.Paul, 100}});
   TFinItem* bonus = fx.NewItem(608);
-  bonus->ItemOwners = std::make_unique<TSharesList>();
+  bonus->ItemOwners = std::make_unique<TItemOwners>();
   bonus->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
   fx.AddPay(bonus, 2023, 3000, {{fx.Paul, 50}, {fx.Mary, 50}});
   fx.Paul->LastYearSalaryVal = 999;
@@ -109,7 +109,7 @@ struct HomePlan {
     ownership = fx.NewItem(100, home);
     home->Ownership = ownership;
     TFinItem* move = fx.NewItem(-4822);
-    move->ItemOwners = std::make_unique<TSharesList>();
+    move->ItemOwners = std::make_unique<TItemOwners>();
     move->ItemOwners->AddShare(fx.Mary, kOwnerFlagOwner);
     move->SetdtStart(EncodeDate(2040, 1, 1));
     fx.AddPay(move, 2040, 30000, {{fx.Mary, 100}});

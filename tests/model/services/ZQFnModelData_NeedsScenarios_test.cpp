@@ -54,7 +54,7 @@ struct NeedsPlan {
       c->SetdtStart(i->dtStart());
       c->SetdtEnd(i->dtEnd());
     }
-    i->ItemOwners = std::make_unique<TSharesList>();
+    i->ItemOwners = std::make_unique<TItemOwners>();
     i->ItemOwners->AddShare(Owner, 2);
     i->AfterLoaded();
     for (int y = Start; y <= End; ++y) fx.AddPay(i, y, 1000, {{Owner, 100}});
@@ -178,7 +178,7 @@ TEST(NeedsScenarios, ACriticalIllnessPaysOffTheMortgageOnlyWhenAsked) {
     }
     m->ClearLoans();
     m->AddLoan(LoanTerms(300000, EncodeDate(2020, 1, 1), 25, 5));
-    m->ItemOwners = std::make_unique<TSharesList>();
+    m->ItemOwners = std::make_unique<TItemOwners>();
     m->ItemOwners->AddShare(p.fx.Paul, 2);
     m->AfterLoaded();
     for (int y = 2020; y <= 2045; ++y) p.fx.AddPay(m->Ownership, y, 0, {{p.fx.Paul, 100}});

@@ -47,7 +47,7 @@ struct RDTOHFixture {
     r->SpecProps().SetValue("DivRef", "300");
   }
   void Own(TFinItem* item) {
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(fx.Corp, 100);
   }
   void Dividends(double v) {
@@ -126,7 +126,7 @@ struct TrustNW {
       fx.Chart->lAcc.Add(std::move(a));
     }
     primary = fx.NewItem(948);
-    primary->ItemOwners = std::make_unique<TSharesList>();
+    primary->ItemOwners = std::make_unique<TItemOwners>();
     primary->ItemOwners->AddShare(fx.Trust, 100);
     primary->SetdtStart(EncodeDate(2020, 1, 1));
     primary->SetdtEnd(EncodeDate(2040, 12, 31));
@@ -204,7 +204,7 @@ TEST(NetWorthTrust, TheCurrentValueTakesTheDebtsOwedToday) {
   t.fx.Chart->lAcc.Add(std::move(a));
   auto* loan = ItemAs<TMortgage>(t.fx.NewItem(loans::kMortgage));
   ASSERT_NE(loan, nullptr);
-  loan->ItemOwners = std::make_unique<TSharesList>();
+  loan->ItemOwners = std::make_unique<TItemOwners>();
   loan->ItemOwners->AddShare(t.fx.Trust, 100);
   loan->SetdtStart(EncodeDate(2020, 1, 1));
   loan->SetdtEnd(EncodeDate(2040, 12, 31));
@@ -257,7 +257,7 @@ TEST(NetWorthCorp, PromissoryNoteNeedsTheNoteItem) {
 
   fx.AddEntry(-6360, 0, 2);
   TFinItem* note = fx.NewItem(-6360);
-  note->ItemOwners = std::make_unique<TSharesList>();
+  note->ItemOwners = std::make_unique<TItemOwners>();
   note->ItemOwners->AddShare(fx.Corp, 100);
   fx.Model->ExplorePromNoteAndEsateFreezeLiabRJ(sl, &spst, fx.Corp, s1, 2024, false);
   ASSERT_EQ(sl.Count(), 1);
@@ -320,7 +320,7 @@ struct CorpNW {
     fx.AddPay(primary->Ownership, 2024, 0, {{fx.Corp, 60}, {fx.Paul, 40}});
   }
   TFinItem* Owned(TFinItem* item, TParticipant* owner) {
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(owner, 100);
     return item;
   }
@@ -554,7 +554,7 @@ struct TwoCorps : CorpShares {
     other = c.get();
     fx.Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(c)));
     otherCommon = fx.NewClass(";;1;1;500;1;4;4;0;0;0;0;1");
-    otherCommon->ItemOwners = std::make_unique<TSharesList>();
+    otherCommon->ItemOwners = std::make_unique<TItemOwners>();
     otherCommon->ItemOwners->AddShare(other, 4);
     fx.Model->Balance->CorpShares.Add(otherCommon);
     Held(otherCommon, other, fx.Corp, 50, 3);
@@ -610,7 +610,7 @@ TEST(NetWorthShares, AFailedExplorationLeavesTheTotalsToBeComputed) {
   t.other->RedEqByPrfSh = true;
   TEntry* cashEntry = t.fx.Entry(2232) ? t.fx.Entry(2232) : t.fx.AddEntry(2232, 0, 2);
   TFinItem* cash = t.fx.Model->Add(kUnreadableCash.Create(cashEntry, ++t.fx.Model->LastItemID, t.fx.Model.get()));
-  cash->ItemOwners = std::make_unique<TSharesList>();
+  cash->ItemOwners = std::make_unique<TItemOwners>();
   cash->ItemOwners->AddShare(t.other, 2);
   {
     TCurrentGuard<bool> fail(TUnreadableCash::Fail, true);

@@ -56,7 +56,7 @@ struct PostPlan {
     fi->SetAccounts(accounts);
     fi->SetdtStart(EncodeDate(from, 1, 1));
     fi->SetdtEnd(EncodeDate(to, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     for (const auto& [party, flag] : owners) fi->ItemOwners->AddShare(party, flag);
     for (int y = from; y <= to; ++y) fx.AddPay(fi, y, 100, payers);
     return fi;

@@ -64,7 +64,7 @@ struct PrFixture : PlanFixture {
   TFinItem* Owned(std::int32_t entry, std::initializer_list<TParticipant*> owners, const std::string& name = "") {
     TFinItem* item = NewItem(entry);
     item->FName = name;
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     for (TParticipant* p : owners) item->ItemOwners->AddShare(p, owners.size() > 1 ? kOwnerFlagJoint : kOwnerFlagOwner);
     return item;
   }
@@ -73,7 +73,7 @@ struct PrFixture : PlanFixture {
   TAsset* Home(std::initializer_list<TParticipant*> owners, std::int32_t homeFrom) {
     if (!Assets.Home) Assets = zqtest::AddAssetEntries(*Chart);
     TAsset* a = zqtest::NewAsset(*this, Assets.Home, 2020, 2040, 1000, {});
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     for (TParticipant* o : owners) a->ItemOwners->AddShare(o, owners.size() > 1 ? kOwnerFlagJoint : kOwnerFlagOwner);
     for (TPay* p : *a->Ownership->Pays())
       for (TParticipant* o : owners) p->AddShare(o, 100.0 / double(owners.size()));

@@ -133,7 +133,7 @@ struct AccountPlan {
   static std::string Basic(double cg) { return "1|0|100|" + TPortAllocation::GetBasicStr(0, 0, 0, cg, 0, 0, 0); }
   TPortfolio* Account(double value, double cg, bool bank) {
     auto* a = ItemAs<TPortfolio>(fx.NewItem(2232));
-    a->ItemOwners = std::make_unique<TSharesList>();
+    a->ItemOwners = std::make_unique<TItemOwners>();
     a->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
     a->SetValue(value);
     a->IsBankingAccount = bank;

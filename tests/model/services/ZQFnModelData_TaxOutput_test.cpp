@@ -28,7 +28,7 @@ TEST(Inventory, PurchasesOfTheYearAndWhatLeavesTheFollowingYear) {
     fx.AddEntry(-7302, 0, 2, FP_ALL, business);
     fx.AddEntry(-7317, 0, 2);
     auto own = [&](TFinItem* fi) {
-      fi->ItemOwners = std::make_unique<TSharesList>();
+      fi->ItemOwners = std::make_unique<TItemOwners>();
       fi->ItemOwners->AddShare(fx.Corp, 100);
       return fi;
     };

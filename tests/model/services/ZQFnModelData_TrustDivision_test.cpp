@@ -103,7 +103,7 @@ struct DivisionPlan {
     fi->SetdtStart(EncodeDate(2005, 6, 1));
     fi->SetdtEnd(EncodeDate(2041, 12, 31));
     if (!Parent) {
-      fi->ItemOwners = std::make_unique<TSharesList>();
+      fi->ItemOwners = std::make_unique<TItemOwners>();
       fi->ItemOwners->AddShare(fx->Trust, 100);
     }
     if (Person) {
@@ -207,7 +207,7 @@ struct AccountsPlan {
     TFinItem* fi = fx.NewItem(EntryID);
     fi->SetdtStart(EncodeDate(2024, 1, 1));
     fi->SetdtEnd(EncodeDate(2100, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Trust, 100);
     for (const auto& ce : fx.Entry(EntryID)->Children) fx.NewItem(ce.get(), fi);
     fi->AfterLoaded();
@@ -215,7 +215,7 @@ struct AccountsPlan {
   }
   void Settlor(TParticipant* P) {
     TFinItem* fi = fx.NewItem(tr::kSettlor);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Trust, 100);
     fi->SpecProps().SetValue("ParticipantUID", IntToStr62(P->UID, 0));
     fi->DecodeSpecProps();

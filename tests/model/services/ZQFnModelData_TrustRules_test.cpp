@@ -37,7 +37,7 @@ struct TrustPlan {
     fi->SetUID(++nextUID);
     fi->SetdtStart(EncodeDate(2005, 6, 1));
     fi->SetdtEnd(EncodeDate(2100, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(trust, 100);
     if (Person) fi->SpecProps().SetValue("ParticipantUID", IntToStr62(Person->UID, 0));
     fi->SpecProps().SetValue("TrustUID", IntToStr62(trust->UID, 0));

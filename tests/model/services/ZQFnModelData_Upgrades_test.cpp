@@ -62,7 +62,7 @@ struct NeedsUpgrade {
     fx->AddEntry(948, ItemClassIndex(ItemClassByName("TPortfolio")), 2);
     for (TParticipant* p : {fx->Paul, fx->Mary}) {
       TFinItem* acc = fx->NewItem(948);
-      acc->ItemOwners = std::make_unique<TSharesList>();
+      acc->ItemOwners = std::make_unique<TItemOwners>();
       acc->ItemOwners->AddShare(p, kOwnerFlagOwner);
       if (p == fx->Paul)
         acc->SpecProps().SetValue("Needs", "1,100000,50000,25000,400000,150000,3000,4500,0,100000,0,5000,1,0,1,0,1");

@@ -261,7 +261,7 @@ struct PortfolioPlan {
     TParticipant* owner = jointVenture ? static_cast<TParticipant*>(fx.JV) : fx.Corp;
     AddAccountEntries(*fx.Chart);
     pf = ItemAs<TPortfolio>(fx.NewItem(948));
-    pf->ItemOwners = std::make_unique<TSharesList>();
+    pf->ItemOwners = std::make_unique<TItemOwners>();
     pf->ItemOwners->AddShare(owner, 4);
     pf->SetValue(value);
     pf->CURHOLD = ref;

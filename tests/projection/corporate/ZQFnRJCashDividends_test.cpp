@@ -35,7 +35,7 @@ struct CashDividends : ::testing::Test {
   // A line with a limit of 1,000 of which 1,000 - Room is drawn.
   TLineOfCredit* Line(double Room, const char* Order) {
     TFinItem* fi = fx.NewItem(q::kSourceLine);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Corp, kOwnerFlagOwner);
     for (const auto& c : fx.Entry(q::kSourceLine)->Children) fx.NewItem(c.get(), fi);
     fi->SpecProps().SetValue("L", "1000");

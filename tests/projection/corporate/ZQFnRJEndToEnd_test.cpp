@@ -82,7 +82,7 @@ struct CorpPlan {
   // the corporation's cash, a source of its withdrawals.
   TPortfolio* Account(TCorporation* Owner, double Opening) {
     TFinItem* fi = fx.NewItem(fx.Entry(948));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
     for (const auto& c : fx.Entry(948)->Children) fx.NewItem(c.get(), fi);
     auto* pf = ItemAs<TPortfolio>(fi);
@@ -116,7 +116,7 @@ struct CorpPlan {
     fi->SetAccounts(e->Accounts);
     fi->SetdtStart(EncodeDate(kFirst, 1, 1));
     fi->SetdtEnd(EncodeDate(kLast, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
     return fi;
   }

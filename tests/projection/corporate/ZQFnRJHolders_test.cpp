@@ -122,7 +122,7 @@ TEST(CorpHolders, ShareDetails) {
 template <class T>
 T* Interest(HolderPlan& p, std::int32_t EntryID, TParticipant* Holder, TParticipant* Held) {
   auto* i = ItemAs<T>(p.NewBound(p.Entry(EntryID), 2020, 2040, {{Holder, 100}}));
-  i->ItemOwners = std::make_unique<TSharesList>();
+  i->ItemOwners = std::make_unique<TItemOwners>();
   i->ItemOwners->AddShare(Holder, 2);
   TPCSharesOpRec b = CorporateFixture::Op(PCSOP_BUY, EncodeDate(2020, 3, 1), 25, 10);
   b.UID = 1;

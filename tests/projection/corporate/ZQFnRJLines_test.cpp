@@ -162,7 +162,7 @@ TEST(CorpLines, PolicyCostBasesOfTheInsuranceAccounts) {
 TEST(CorpLines, PastYearsFromAnEntryAndTheFullYearBalance) {
   CorpRun r;
   TFinItem* it = r.fx.NewItem(100);
-  it->ItemOwners = std::make_unique<TSharesList>();
+  it->ItemOwners = std::make_unique<TItemOwners>();
   it->ItemOwners->AddShare(r.fx.Corp, 4);
   r.fx.AddPay(it, 2021, 30, {{r.fx.Corp, 100}});
   r.fx.AddPay(it, 2023, 50, {{r.fx.Corp, 100}});

@@ -175,7 +175,7 @@ struct InterestPlan {
     AddCorpPoolEntries(*fx.Chart);
     fx.JV->fRelStatus = VentureValued ? 161 : 160;
     pi = ItemAs<TRJPartInt>(fx.NewBound(fx.Entry(corpint::kRJPartInt), 2020, 2040, {{fx.Corp, 100}}));
-    pi->ItemOwners = std::make_unique<TSharesList>();
+    pi->ItemOwners = std::make_unique<TItemOwners>();
     pi->ItemOwners->AddShare(fx.Corp, 2);
     pi->SpecProps().SetValue("OWN", std::to_string(fx.Corp->ID));
     pi->DecodeSpecProps();

@@ -209,7 +209,7 @@ TEST(CorpPools, PreviousYearAdjustedAggregateInvestmentIncome) {
     AddCorpDriverEntries(*fx.Chart);
     if (k.item) {
       TFinItem* it = fx.NewItem(corpdriver::kAdjAggIncome);
-      it->ItemOwners = std::make_unique<TSharesList>();
+      it->ItemOwners = std::make_unique<TItemOwners>();
       it->ItemOwners->AddShare(fx.Corp, 4);
       it->SpecProps().SetValue("UseAdjAggIncPrevYear", k.use);
       it->SpecProps().SetValue("AdjAggIncPrevYear", k.amount);

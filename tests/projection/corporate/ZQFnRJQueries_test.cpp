@@ -34,7 +34,7 @@ struct RJQueries : ::testing::Test {
   // of each year from 2024 to LastYear.
   TBankAccount* Savings(double Cash, int LastYear) {
     TFinItem* fi = fx.NewItem(zqtest::deposits::kSavings);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Corp, kOwnerFlagOwner);
     for (const auto& c : fx.Entry(zqtest::deposits::kSavings)->Children) fx.NewItem(c.get(), fi);
     fi->DecodeSpecProps();
@@ -120,7 +120,7 @@ TEST_F(RJQueries, TrustsThatAreBeneficiariesOfEachOtherAnswerOnce) {
   fx.Model->Participants.Add(std::unique_ptr<TParticipant>(std::move(trust2)));
   auto benef = [&](TTrust* Of, TParticipant* Who) {
     TFinItem* fi = fx.NewItem(zqtest::trusts::kIncomeBenef);
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(Of, 100);
     auto* b = ItemAs<TIncomeTrBenef>(fi);
     b->ParticipantUID = Who->UID;

@@ -86,7 +86,7 @@ TEST_F(ShareAutoWD, TheOperatingCorporationPaysFromThePoolsItsSettingNames) {
   Holding(H, 50);
   // Cash of 5000 in the year; pools of 100 (capital), 200 (general rate) and 300 (low rate).
   TFinItem* savings = fx.NewItem(zqtest::deposits::kSavings);
-  savings->ItemOwners = std::make_unique<TSharesList>();
+  savings->ItemOwners = std::make_unique<TItemOwners>();
   savings->ItemOwners->AddShare(fx.Corp, kOwnerFlagOwner);
   for (const auto& c : fx.Entry(zqtest::deposits::kSavings)->Children) fx.NewItem(c.get(), savings);
   savings->DecodeSpecProps();
@@ -143,7 +143,7 @@ struct Redemptions : ShareAutoWD {
     fx.Corp->AutoRedemYearFrom = 2024;
     fx.Corp->AutoRedemYearTo = 2030;
     TFinItem* savings = fx.NewItem(zqtest::deposits::kSavings);
-    savings->ItemOwners = std::make_unique<TSharesList>();
+    savings->ItemOwners = std::make_unique<TItemOwners>();
     savings->ItemOwners->AddShare(fx.Corp, kOwnerFlagOwner);
     for (const auto& c : fx.Entry(zqtest::deposits::kSavings)->Children) fx.NewItem(c.get(), savings);
     savings->DecodeSpecProps();

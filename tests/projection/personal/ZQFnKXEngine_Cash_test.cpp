@@ -115,7 +115,7 @@ TEST(KXCash, GuaranteedDepositsNeverExceedTheCash) {
     CashYear k;
     TPortfolio* pf = k.Account(3000, 3000);
     TFinItem* product = k.fx.NewItem(2250, pf);
-    product->ItemOwners = std::make_unique<TSharesList>();
+    product->ItemOwners = std::make_unique<TItemOwners>();
     product->ItemOwners->AddShare(k.fx.Paul, 2);
     for (const auto& e : k.fx.Entry(2250)->Children) k.fx.NewItem(e.get(), product);
     product->DecodeSpecProps();
@@ -179,7 +179,7 @@ TEST(KXCash, TheAllCashExpenseSpendsTheSpareCashUntilANeedAnalysisYear) {
     CashYear k;
     AddPersonalEntries(*k.fx.Chart);
     TFinItem* ls = k.fx.NewItem(personal::kLSExp);
-    ls->ItemOwners = std::make_unique<TSharesList>();
+    ls->ItemOwners = std::make_unique<TItemOwners>();
     ls->ItemOwners->AddShare(k.fx.Paul, kOwnerFlagOwner);
     TFinItem* part = k.fx.NewItem(9671, ls);
     k.fx.AddPay(ls, 2025, 0, {{k.fx.Paul, 100}})->SetProps("-1");

@@ -181,7 +181,7 @@ TEST(Corpus, APlanChangedBetweenRecalculationsRecalculatesAsAFreshOne) {
     }
     ASSERT_TRUE(account && cottage >= 0);
     TParticipant* other = account->GetPartyId() == F.Paul->ID ? F.Mary : F.Paul;
-    account->ItemOwners = std::make_unique<TSharesList>();
+    account->ItemOwners = std::make_unique<TItemOwners>();
     account->ItemOwners->AddShare(other, kOwnerFlagOwner);
     F.Model->Delete(cottage);
   };

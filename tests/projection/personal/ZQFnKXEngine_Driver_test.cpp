@@ -33,7 +33,7 @@ using namespace zq;
 // An account of the entry with its children, owned by the parties, in no balance yet.
 TPortfolio* NewAccount(PlanFixture& fx, std::int32_t EntryID, std::initializer_list<TParty*> Owners) {
   TFinItem* item = fx.NewItem(EntryID);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   for (TParty* o : Owners) item->ItemOwners->AddShare(o, kOwnerFlagOwner);
   const TEntry* entry = item->Entry();
   for (int i = 0; i < entry->Children.Count(); ++i) fx.NewItem(entry->Children.Get(i), item);
@@ -253,7 +253,7 @@ struct RedoRun : KXRun {
 // An item of the entry owned by the party, with a pay of 2024.
 TFinItem* OwnedWithPay(PlanFixture& fx, std::int32_t EntryID, TParticipant* Owner, TFinItem* Parent = nullptr) {
   TFinItem* item = fx.NewItem(EntryID, Parent);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
   fx.AddPay(item, 2024, 10, {{Owner, 100}});
   return item;

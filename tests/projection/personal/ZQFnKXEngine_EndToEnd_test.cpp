@@ -211,7 +211,7 @@ TEST(KXEndToEnd, TheQuebecReturnTakesEveryIncomeTheFederalReturnTakes) {
 // planner's screen does after an edit.
 TFinItem* Loaded(Couple& t, std::int32_t EntryID, std::int32_t FirstYear) {
   TFinItem* fi = t.fx.NewItem(EntryID);
-  fi->ItemOwners = std::make_unique<TSharesList>();
+  fi->ItemOwners = std::make_unique<TItemOwners>();
   fi->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   fi->SetdtStart(EncodeDate(FirstYear, 1, 1));
   fi->SetdtEnd(EncodeDate(KXCouplePlan::kLast, 12, 31));

@@ -51,7 +51,7 @@ struct KXPfYear : KXPlan {
   // An account of the entry with its children, owned by the party, in no balance.
   TPortfolio* Account(std::int32_t EntryID, TParty* Owner) {
     TFinItem* item = fx.NewItem(EntryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
     const TEntry* entry = item->Entry();
     for (int i = 0; i < entry->Children.Count(); ++i) fx.NewItem(entry->Children.Get(i), item);

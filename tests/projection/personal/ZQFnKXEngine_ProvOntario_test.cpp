@@ -129,7 +129,7 @@ TEST(ProvOntario, SeniorHomeownersGrantGoesToOneOfACouple) {
     TAsset* home = zqtest::NewAsset(k.fx, zqtest::AddAssetEntries(*k.fx.Chart).Home, 2020, 2060, 400000,
                                     {{k.fx.Paul, 50}, {k.fx.Mary, 50}});
     home->BuySell->SpecProps().SetValue("CG", "NO");
-    home->ItemOwners = std::make_unique<TSharesList>();
+    home->ItemOwners = std::make_unique<TItemOwners>();
     for (TParticipant* p : {k.fx.Paul, k.fx.Mary}) home->ItemOwners->AddShare(p, kOwnerFlagJoint);
     k.Couple();
     k.Age(k.fx.Paul, 67);

@@ -73,7 +73,7 @@ struct KXQc : KXPlan {
       fx.AddEntry(894, ItemClassIndex(ItemClassOf(icl::TResidence)), 2, FP_ALL, fx.Entry(880));
     }
     TFinItem* header = fx.NewItem(880);
-    header->ItemOwners = std::make_unique<TSharesList>();
+    header->ItemOwners = std::make_unique<TItemOwners>();
     header->ItemOwners->AddShare(Who, kOwnerFlagOwner);
     TFinItem* item = fx.NewItem(894, header);
     fx.AddPay(item, 2000, 0, {{Who, 100}});
@@ -85,7 +85,7 @@ struct KXQc : KXPlan {
   TFinItem* Owned(std::int32_t EntryID, TParticipant* Who) {
     if (!fx.Entry(EntryID)) fx.AddEntry(EntryID, 0, 1);
     TFinItem* item = fx.NewItem(EntryID);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(Who, kOwnerFlagOwner);
     return item;
   }

@@ -60,7 +60,7 @@ inline zq::TFinItem* MakeTrustItem(PlanFixture& fx, std::int32_t EntryID, zq::TP
   fi->SetdtStart(EncodeDate(2024, 1, 1));
   fi->SetdtEnd(EncodeDate(2100, 12, 31));
   if (!Parent) {
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(Owner, 100);
   }
   if (Person) fi->SpecProps().SetValue("ParticipantUID", IntToStr62(Person->UID, 0));

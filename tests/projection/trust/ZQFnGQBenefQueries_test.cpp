@@ -33,7 +33,7 @@ protected:
     TFinItem* fi = fx.NewItem(EntryID);
     fi->SetdtStart(EncodeDate(2024, 1, 1));
     fi->SetdtEnd(EncodeDate(2100, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Trust, 100);
     if (Person) fi->SpecProps().SetValue("ParticipantUID", IntToStr62(Person->UID, 0));
     fi->SpecProps().SetValue("TrustUID", IntToStr62(fx.Trust->UID, 0));
@@ -248,7 +248,7 @@ TEST_F(BenefQueriesTest, ATrustWhoseIncomeGoesToItsSettlorsGivesEveryTypeButBusi
 
 TEST_F(BenefQueriesTest, TheDistributionsItemOfATrust) {
   TFinItem* other = fx.NewItem(tr::kDistributions);  // a distributions item of another entry
-  other->ItemOwners = std::make_unique<TSharesList>();
+  other->ItemOwners = std::make_unique<TItemOwners>();
   other->ItemOwners->AddShare(fx.Trust, 100);
   EXPECT_EQ(fx.Model->GQTrustGetAlloc(fx.Trust), nullptr);
   auto* d = Make<TTrustDistributions>(zqtest::projq::kTrustDistributions, nullptr);

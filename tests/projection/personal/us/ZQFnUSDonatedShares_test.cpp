@@ -160,7 +160,7 @@ DonationYear DonationOfYear(double Donated) {
   zqtest::AddProjectedAccountEntries(*t.fx.Chart);
   zqtest::AddPersonalEntries(*t.fx.Chart);
   TFinItem* item = t.fx.NewItem(2240);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   for (const auto& c : t.fx.Entry(2240)->Children) t.fx.NewItem(c.get(), item);
   item->AfterLoaded();
@@ -172,7 +172,7 @@ DonationYear DonationOfYear(double Donated) {
   t.fx.AddPay(own, 2024, 1000, {{t.fx.Paul, 100}})->SetProps(pf->CURHOLD);
   t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
   TFinItem* don = t.fx.NewItem(zqtest::personal::kDonShares);
-  don->ItemOwners = std::make_unique<TSharesList>();
+  don->ItemOwners = std::make_unique<TItemOwners>();
   don->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   const TEntry* donEntry = don->Entry();
   for (int i = 0; i < donEntry->Children.Count(); ++i) t.fx.NewItem(donEntry->Children.Get(i), don);

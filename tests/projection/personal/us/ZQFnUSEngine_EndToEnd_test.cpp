@@ -45,7 +45,7 @@ struct CouplePlan : zqtest::USPlan {
     zqtest::AddAccountEntries(*fx.Chart);
     for (TParticipant* p : {fx.Paul, fx.Mary}) {
       TFinItem* bank = fx.NewItem(948);
-      bank->ItemOwners = std::make_unique<TSharesList>();
+      bank->ItemOwners = std::make_unique<TItemOwners>();
       bank->ItemOwners->AddShare(p, kOwnerFlagOwner);
       bank->SetdtStart(EncodeDate(2024, 1, 1));
       bank->SetdtEnd(EncodeDate(2080, 12, 31));
@@ -61,7 +61,7 @@ struct CouplePlan : zqtest::USPlan {
     fi->SetAccounts(e->Accounts);
     fi->SetdtStart(EncodeDate(2024, 1, 1));
     fi->SetdtEnd(EncodeDate(2080, 12, 31));
-    fi->ItemOwners = std::make_unique<TSharesList>();
+    fi->ItemOwners = std::make_unique<TItemOwners>();
     fi->ItemOwners->AddShare(fx.Paul, kOwnerFlagOwner);
     return fi;
   }

@@ -170,7 +170,7 @@ TEST(USEngineEstate, TheSalesAtDeathCountTheTaxedPartOfTheGrowingHoldings) {
     t.fx.Paul->SetTaxStatus(2);
     t.Years(2024, 2024, {t.fx.Paul, t.fx.Mary});
     TFinItem* item = t.fx.NewItem(2240);
-    item->ItemOwners = std::make_unique<TSharesList>();
+    item->ItemOwners = std::make_unique<TItemOwners>();
     item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
     for (const auto& e : t.fx.Entry(2240)->Children) t.fx.NewItem(e.get(), item);
     item->AfterLoaded();

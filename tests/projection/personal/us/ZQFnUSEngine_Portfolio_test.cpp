@@ -23,7 +23,7 @@ using namespace zq;
 TPortfolio* AddAccount(zqtest::USPlan& t, double Value, const std::string& Ref) {
   zqtest::AddProjectedAccountEntries(*t.fx.Chart);
   TFinItem* item = t.fx.NewItem(2240);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   for (const auto& c : t.fx.Entry(2240)->Children) t.fx.NewItem(c.get(), item);
   item->AfterLoaded();
@@ -72,7 +72,7 @@ TEST(USEngineCash, SurplusSpentWithAnAllCashExpense) {
   zqtest::USPlan t;
   zqtest::AddPersonalEntries(*t.fx.Chart);
   TFinItem* ls = t.fx.NewItem(zqtest::personal::kLSExp);
-  ls->ItemOwners = std::make_unique<TSharesList>();
+  ls->ItemOwners = std::make_unique<TItemOwners>();
   ls->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   TFinItem* part = t.fx.NewItem(9671, ls);
   t.fx.AddPay(ls, 2024, 0, {{t.fx.Paul, 100}})->SetProps("-1");
@@ -101,7 +101,7 @@ TEST(USEngineCash, TheNonRegisteredPartIsNotSpentTwice) {
   zqtest::AddPersonalEntries(*t.fx.Chart);
   AddAccount(t, 10000, "");
   TFinItem* ls = t.fx.NewItem(zqtest::personal::kLSExp);
-  ls->ItemOwners = std::make_unique<TSharesList>();
+  ls->ItemOwners = std::make_unique<TItemOwners>();
   ls->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   TFinItem* part = t.fx.NewItem(9671, ls);
   t.fx.AddPay(ls, 2024, 0, {{t.fx.Paul, 100}})->SetProps("-1");
@@ -146,7 +146,7 @@ TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
   zqtest::USPlan t;
   zqtest::AddAccountEntries(*t.fx.Chart);
   TFinItem* joint = t.fx.NewItem(6213);
-  joint->ItemOwners = std::make_unique<TSharesList>();
+  joint->ItemOwners = std::make_unique<TItemOwners>();
   joint->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
   for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
@@ -206,7 +206,7 @@ TEST(USEngineCash, GuaranteedDepositsNeverExceedTheAccountAndTheCash) {
     zqtest::USPlan t;
     TPortfolio* pf = AddAccount(t, 1000, "");
     TFinItem* product = t.fx.NewItem(2250, pf);
-    product->ItemOwners = std::make_unique<TSharesList>();
+    product->ItemOwners = std::make_unique<TItemOwners>();
     product->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
     for (const auto& e : t.fx.Entry(2250)->Children) t.fx.NewItem(e.get(), product);
     product->DecodeSpecProps();

@@ -161,7 +161,7 @@ TEST(USReturnLines, CarryForwardWindowFromThePastYearsOfTheEntry) {
   t.Years(2024, 2024, {t.fx.Paul});
   t.Put("TW2s1", 2024, t.fx.Paul, 100000);
   TFinItem* item = t.fx.NewItem(zqtest::usengine::kGifts50);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   t.fx.AddPay(item, 2018, 0)->ManualVal = 7000;  // six years before: gone
   t.fx.AddPay(item, 2019, 0)->ManualVal = 2000;  // five years before: expires now

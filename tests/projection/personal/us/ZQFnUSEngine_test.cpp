@@ -78,7 +78,7 @@ TEST(USEngineDriver, FullRunEmptiesTheReturnLinesInPlace) {
 TEST(USEngineAccounts, PastYearsOfACarryForwardComeFromTheEntry) {
   USPlan t;
   TFinItem* item = t.fx.NewItem(zqtest::usengine::kGifts50);
-  item->ItemOwners = std::make_unique<TSharesList>();
+  item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
   t.fx.AddPay(item, 2016, 0)->ManualVal = 500;
   t.fx.AddPay(item, 2029, 0)->ManualVal = 900;

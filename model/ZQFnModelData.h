@@ -244,6 +244,10 @@ public:
   // Every item, excluded ones too, whose entry's registry class inherits from one of
   // RegistryClasses or whose own class inherits from one of ObjectClasses, in tree order.
   std::vector<TFinItem*> ItemsOfKinds(const TItemClassAr& RegistryClasses, const TItemClassAr& ObjectClasses);
+  // The top-level tax-free accounts whose "TransIntoFrom" setting is ItemID, in the model's order,
+  // while a scope keeps the lookups; nil outside one. The settings are read once for the kept
+  // lookups: a recalculation never writes that setting, and every registered plan asks.
+  const std::vector<TFinItem*>* TFSAsTakingFrom(const std::string& ItemID);
 
   // ---- lookups ----
   // The first item in tree order with that ItemID / UID; excluded items only with IncludeExcluded.

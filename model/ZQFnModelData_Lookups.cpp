@@ -187,6 +187,9 @@ struct TModelData::TLookupCache {
   std::unordered_map<const TEntry*, TPlaces> ByEntry;
   // The items of one kinds question of ItemsOfKinds, asked before (registry classes, own classes).
   std::map<std::pair<TItemClassAr, TItemClassAr>, TPlaces> Kinds;
+  // The top-level tax-free accounts by the "TransIntoFrom" setting they hold, once asked.
+  std::unordered_map<std::string, std::vector<TFinItem*>> TFSAsByFrom;
+  bool TFSAsRead = false;
 
   explicit TLookupCache(const TModelData& md) {
     LkWalkModel(md, [&](TFinItem* item, bool) {
@@ -281,6 +284,19 @@ std::vector<TFinItem*> TModelData::ItemsOfKinds(const TItemClassAr& RegistryClas
     return false;
   });
   return found;
+}
+
+const std::vector<TFinItem*>* TModelData::TFSAsTakingFrom(const std::string& ItemID) {
+  TLookupCache* c = Lookups();
+  if (!c) return nullptr;
+  if (!c->TFSAsRead) {
+    for (TFinItem* it : ItemsOfKinds({}, {ItemClassOf(icl::TTFSA)}))
+      if (IndexOf(it) >= 0) c->TFSAsByFrom[it->SpecProps().Values("TransIntoFrom")].push_back(it);
+    c->TFSAsRead = true;
+  }
+  static const std::vector<TFinItem*> kNone;
+  const auto found = c->TFSAsByFrom.find(ItemID);
+  return found == c->TFSAsByFrom.end() ? &kNone : &found->second;
 }
 
 TParticipant* TModelData::RDSPBeneficiary(const TFinItem* Plan) {

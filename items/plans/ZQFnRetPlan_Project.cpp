@@ -111,12 +111,11 @@ void RpGather(TRetPlan& Plan, TRpHeld& H) {
   const std::string self = std::to_string(Plan.ItemID());
   TModelData* md = Plan.md;
   if (!md) return;
-  if (md->Lookups()) {
-    // While the lookups are kept, the tax-free accounts of the trees are read from them (in tree
-    // order, so the top items among them come in the model's order), and only one that names
-    // this plan is looked for among the model's top items.
-    for (TFinItem* it : md->ItemsOfKinds({}, {ItemClassOf(icl::TTFSA)}))
-      if (it != &Plan && it->SpecProps().Values("TransIntoFrom") == self && md->IndexOf(it) >= 0) H.TFSAs.Add(it);
+  if (const std::vector<TFinItem*>* taking = md->TFSAsTakingFrom(self)) {
+    // While the lookups are kept, the top tax-free accounts are grouped by the plan they name
+    // once, in the model's order.
+    for (TFinItem* it : *taking)
+      if (it != &Plan) H.TFSAs.Add(it);
     return;
   }
   for (int k = 0; k < md->Count(); ++k)

@@ -177,16 +177,27 @@ TEST_F(RetPlanProjectTest, AWithdrawalAboveTheValueIsCutToIt) {
 }
 
 TEST_F(RetPlanProjectTest, ATaxFreeAccountTakingThePlanReceivesItsWholeValue) {
-  TRetPlan* p = Plan(100000);
-  auto* tfsa = dynamic_cast<TPortfolio*>(LoadedPlan(F, retplans::kTFSA, F.Paul, {2026, 2027}));
-  ASSERT_TRUE(tfsa && tfsa->TransIn);
-  tfsa->SpecProps().SetValue("TransIntoFrom", std::to_string(p->ItemID()));
-  tfsa->SpecProps().SetValue("Maximize", "1");
-  p->CalcWD(nullptr, nullptr, nullptr);
-  EXPECT_DOUBLE_EQ(tfsa->TransIn->PayByYear(2026)->NomVal(), 100000);
-  EXPECT_DOUBLE_EQ(p->Ownership->PayByYear(2026)->NomVal(), 0);
-  // Nothing is left for the next year: its transfer pay is removed.
-  EXPECT_EQ(tfsa->TransIn->PayByYear(2027), nullptr);
+  // The same outside a recalculation and while the lookups are kept (where the accounts are
+  // grouped by the plan they name once); an account naming another plan takes nothing.
+  for (const bool kept : {false, true}) {
+    SCOPED_TRACE(kept ? "lookups kept" : "no lookups");
+    TRetPlan* p = Plan(100000);
+    auto* other = dynamic_cast<TPortfolio*>(LoadedPlan(F, retplans::kTFSA, F.Paul, {2026, 2027}));
+    auto* tfsa = dynamic_cast<TPortfolio*>(LoadedPlan(F, retplans::kTFSA, F.Paul, {2026, 2027}));
+    ASSERT_TRUE(tfsa && tfsa->TransIn && other && other->TransIn);
+    other->SpecProps().SetValue("TransIntoFrom", std::to_string(p->ItemID() + 1000));
+    other->SpecProps().SetValue("Maximize", "1");
+    tfsa->SpecProps().SetValue("TransIntoFrom", std::to_string(p->ItemID()));
+    tfsa->SpecProps().SetValue("Maximize", "1");
+    std::unique_ptr<TModelData::TLookupScope> scope;
+    if (kept) scope = std::make_unique<TModelData::TLookupScope>(*F.Model);
+    p->CalcWD(nullptr, nullptr, nullptr);
+    EXPECT_DOUBLE_EQ(tfsa->TransIn->PayByYear(2026)->NomVal(), 100000);
+    EXPECT_EQ(other->TransIn->PayByYear(2026) ? other->TransIn->PayByYear(2026)->NomVal() : 0, 0);
+    EXPECT_DOUBLE_EQ(p->Ownership->PayByYear(2026)->NomVal(), 0);
+    // Nothing is left for the next year: its transfer pay is removed.
+    EXPECT_EQ(tfsa->TransIn->PayByYear(2027), nullptr);
+  }
 }
 
 TEST_F(RetPlanProjectTest, TotalsTakeTheValueAndTheWithdrawalsFromThisYearOn) {

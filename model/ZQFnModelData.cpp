@@ -168,9 +168,11 @@ void TModelData::DeleteFromFinItemsLists(TFinItem* Item) {
   }
   if (!Item || !Item->Entry()) return;
   auto c = fFinItemsByClass.find(ItemClassForEntry(Item->Entry()));
-  if (c != fFinItemsByClass.end()) c->second->Remove(Item);
+  // Each index holds an item once, and a plan freed loses its items from the last one made: from
+  // the end, each is found at once instead of after all the items of its class.
+  if (c != fFinItemsByClass.end()) c->second->RemoveLast(Item);
   auto e = fFinItemsByEntryID.find(Item->Entry()->EntryID);
-  if (e != fFinItemsByEntryID.end()) e->second->Remove(Item);
+  if (e != fFinItemsByEntryID.end()) e->second->RemoveLast(Item);
   SearchResult.Remove(Item);
 }
 

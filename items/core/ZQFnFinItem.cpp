@@ -40,6 +40,14 @@ int TFinItemList::Remove(const TFinItem* Item) {
   if (i >= 0) Delete(i);
   return i;
 }
+int TFinItemList::RemoveLast(const TFinItem* Item) {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (fItems[std::size_t(i)] == Item) {
+      Delete(i);
+      return i;
+    }
+  return -1;
+}
 int TFinItemList::IndexOf(const TFinItem* Item) const {
   for (int i = 0; i < Count(); ++i)
     if (fItems[std::size_t(i)] == Item) return i;

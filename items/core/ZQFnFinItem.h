@@ -80,6 +80,10 @@ public:
   void Delete(int Index);
   // Removes the first occurrence; its position or -1.
   int Remove(const TFinItem* Item);
+  // Removes the last occurrence, looked for from the end; its position or -1. For lists that
+  // hold an item once and lose their items mostly from the end, as the model's indexes do when a
+  // plan is freed.
+  int RemoveLast(const TFinItem* Item);
   int IndexOf(const TFinItem* Item) const;
   void Move(int From, int To);
   void Clear() { fItems.clear(); }

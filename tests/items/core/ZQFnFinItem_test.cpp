@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "items/core/ZQFnOwned.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -74,12 +76,33 @@ TEST(FinItemCreate, ModelIndexesFollowConstructionAndDestruction) {
   TFinItem* asset = fx.NewItem(103);
   ASSERT_NE(fx.Model->GetFinItemListByClass(ItemClassByName("TAsset")), nullptr);
   EXPECT_EQ(fx.Model->GetFinItemListByClass(ItemClassByName("TAsset"))->Get(0), asset);
-  // Freeing an item (and its child) takes both out of the indexes; the lists stay.
+  // Freeing an item (and its child) takes both out of the indexes, the others kept in their
+  // order, whether it lies among them or after them; the lists stay.
+  TFinItem* c = fx.NewItem(100);
+  TFinItem* d = fx.NewItem(100);
   fx.Model->Delete(fx.Model->IndexOf(a));
   EXPECT_EQ(fx.Model->GetFinItemListByEntryID(100), byEntry);
-  EXPECT_EQ(byEntry->Count(), 0);
+  EXPECT_EQ(std::vector<TFinItem*>(byEntry->begin(), byEntry->end()), (std::vector<TFinItem*>{c, d}));
   EXPECT_EQ(byClass->IndexOf(a), -1);
   EXPECT_EQ(byClass->IndexOf(b), -1);
+  fx.Model->Delete(fx.Model->IndexOf(d));
+  EXPECT_EQ(std::vector<TFinItem*>(byEntry->begin(), byEntry->end()), (std::vector<TFinItem*>{c}));
+  fx.Model->Clear();
+  EXPECT_EQ(byEntry->Count(), 0);
+  EXPECT_EQ(byClass->IndexOf(c), -1);
+}
+
+TEST(FinItemList, RemoveLastTakesTheLastOccurrence) {
+  PlanFixture fx;
+  TFinItem* x = fx.NewItem(100);
+  TFinItem* y = fx.NewItem(100);
+  TFinItemList l;
+  for (TFinItem* i : {x, y, x}) l.Add(i);
+  EXPECT_EQ(l.RemoveLast(x), 2);
+  EXPECT_EQ(std::vector<TFinItem*>(l.begin(), l.end()), (std::vector<TFinItem*>{x, y}));
+  EXPECT_EQ(l.RemoveLast(nullptr), -1);
+  EXPECT_EQ(l.RemoveLast(x), 0);
+  EXPECT_EQ(l.Count(), 1);
 }
 
 TEST(FinItemParent, SetParentMovesTheItem) {

@@ -211,7 +211,7 @@ public:
   TModelData* md = nullptr;
   bool JustImported = false;
   bool AlreadyExported = false;
-  std::unique_ptr<TSharesList> ItemOwners;
+  std::unique_ptr<TItemOwners> ItemOwners;
   std::unique_ptr<TSharesList> ItemPayers;
   std::unique_ptr<TUIDLinkList> UidLinks;
   std::string AUTOWDORD;

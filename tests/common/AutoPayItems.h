@@ -32,7 +32,7 @@ inline zq::TEntry* ClassEntry(PlanFixture& fx, std::int32_t EntryID, zq::icl::TI
 inline zq::TFinItem* OwnedItem(PlanFixture& fx, zq::TEntry* Entry, zq::TParty* Owner,
                                zq::TFinItem* Parent = nullptr) {
   zq::TFinItem* fi = fx.NewItem(Entry, Parent);
-  fi->ItemOwners = std::make_unique<zq::TSharesList>();
+  fi->ItemOwners = std::make_unique<zq::TItemOwners>();
   if (Owner) fi->ItemOwners->AddShare(Owner, zq::kOwnerFlagOwner);
   fi->SetAccounts(Entry->Accounts);
   return fi;
@@ -45,7 +45,7 @@ inline zq::TFinItem* LoadedItem(PlanFixture& fx, std::int32_t EntryID, zq::TPart
                                 zq::TDateTime Start, zq::TDateTime End, zq::TFinItem* Parent = nullptr) {
   zq::TFinItem* fi = fx.NewItem(EntryID, Parent);
   if (Owner) {
-    fi->ItemOwners = std::make_unique<zq::TSharesList>();
+    fi->ItemOwners = std::make_unique<zq::TItemOwners>();
     fi->ItemOwners->AddShare(Owner, zq::kOwnerFlagOwner);
   }
   struct Load {

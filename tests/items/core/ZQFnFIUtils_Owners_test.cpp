@@ -17,8 +17,8 @@ using zqtest::PlanFixture;
 
 using Owners = std::vector<std::pair<TParty*, double>>;
 
-std::unique_ptr<TSharesList> MakeOwners(const Owners& owners) {
-  auto l = std::make_unique<TSharesList>();
+std::unique_ptr<TItemOwners> MakeOwners(const Owners& owners) {
+  auto l = std::make_unique<TItemOwners>();
   for (const auto& [p, f] : owners) l->AddShare(p, f);
   return l;
 }

@@ -29,7 +29,7 @@ struct CorpLinkFixture : PlanFixture {
          std::initializer_list<std::pair<const char*, std::string>> Settings = {}) {
     zq::TEntry* e = Entry(EntryID);
     zq::TFinItem* item = NewItem(e);
-    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners = std::make_unique<zq::TItemOwners>();
     if (Owner) item->ItemOwners->AddShare(Owner, 4);
     item->SetdtStart(zq::EncodeDate(StartYear, 1, 1));
     item->SetdtEnd(zq::EncodeDate(EndYear, 12, 31));

@@ -31,7 +31,7 @@ struct CorporateFixture : PlanFixture {
   // text, ";" delimited; empty for none).
   zq::TCorpShare* NewClass(const std::string& Terms, int StartYear = 2020, int EndYear = 2040) {
     zq::TFinItem* item = NewItem(Classes.ShareClass);
-    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners = std::make_unique<zq::TItemOwners>();
     item->ItemOwners->AddShare(Corp, 4);
     item->SetdtStart(zq::EncodeDate(StartYear, 1, 1));
     item->SetdtEnd(zq::EncodeDate(EndYear, 12, 31));
@@ -45,7 +45,7 @@ struct CorporateFixture : PlanFixture {
   // A dividend item of the kind, owned by the fixture's corporation, read from Settings.
   zq::TCDiv* NewDividends(zq::TDivType Kind, const std::string& Settings = "", zq::TEntry* Entry = nullptr) {
     zq::TFinItem* item = NewItem(Entry ? Entry : Classes.Dividends);
-    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners = std::make_unique<zq::TItemOwners>();
     item->ItemOwners->AddShare(Corp, 4);
     item->SetdtStart(zq::EncodeDate(2020, 1, 1));
     item->SetdtEnd(zq::EncodeDate(2040, 12, 31));
@@ -58,7 +58,7 @@ struct CorporateFixture : PlanFixture {
   // The corporation's redemption list from 2020 to 2040, read from Settings.
   zq::TRedemptionsList* NewRedemptions(const std::string& Settings = "") {
     zq::TFinItem* item = NewItem(Classes.Redemptions);
-    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners = std::make_unique<zq::TItemOwners>();
     item->ItemOwners->AddShare(Corp, 4);
     item->SetdtStart(zq::EncodeDate(2020, 1, 1));
     item->SetdtEnd(zq::EncodeDate(2040, 12, 31));
@@ -70,7 +70,7 @@ struct CorporateFixture : PlanFixture {
   // A holding in the class, of the fixture's corporation, held by the owners.
   zq::TCCShares* NewHolding(zq::TCorpShare* Class, int StartYear, int EndYear, Owners owners) {
     auto* h = zq::ItemAs<zq::TCCShares>(NewBound(Classes.Holding, StartYear, EndYear, owners));
-    h->ItemOwners = std::make_unique<zq::TSharesList>();
+    h->ItemOwners = std::make_unique<zq::TItemOwners>();
     for (const auto& [party, share] : owners) h->ItemOwners->AddShare(party, 4);
     h->CorpUid = Corp->UID;
     h->CorpShareId = Class ? Class->ItemID() : 0;

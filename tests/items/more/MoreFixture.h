@@ -20,7 +20,7 @@ protected:
     zq::TFinItem* item = fx.NewItem(EntryID);
     for (const auto& ce : fx.Entry(EntryID)->Children) fx.NewItem(ce.get(), item);
     if (Owner) {
-      item->ItemOwners = std::make_unique<zq::TSharesList>();
+      item->ItemOwners = std::make_unique<zq::TItemOwners>();
       item->ItemOwners->AddShare(Owner, 2);
     }
     item->AfterLoaded();

@@ -18,7 +18,7 @@ inline zq::TPortfolio* LoadedAccount(PlanFixture& F, std::int32_t EntryID, zq::T
                                      zq::TFinItem* Parent = nullptr) {
   zq::TFinItem* item = F.NewItem(EntryID, Parent);
   if (Owner) {
-    item->ItemOwners = std::make_unique<zq::TSharesList>();
+    item->ItemOwners = std::make_unique<zq::TItemOwners>();
     item->ItemOwners->AddShare(Owner, 2);
   }
   const zq::TEntry* e = item->Entry();

@@ -38,7 +38,7 @@ inline zq::TFinItem* Salary(PlanFixture& F, zq::TParticipant* Party,
                             std::initializer_list<std::pair<int, double>> Amounts) {
   AddPensionPlanEntries(*F.Chart);
   zq::TFinItem* salary = F.NewItem(601);
-  salary->ItemOwners = std::make_unique<zq::TSharesList>();
+  salary->ItemOwners = std::make_unique<zq::TItemOwners>();
   salary->ItemOwners->AddShare(Party, 2);
   int first = 9999, last = 0;
   for (auto [y, v] : Amounts) {

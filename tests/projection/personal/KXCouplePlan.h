@@ -66,7 +66,7 @@ struct KXCouplePlan {
     // Paul's employment (the employment family): its salary posts where the plan's employment
     // income goes.
     TFinItem* job = fx.NewItem(personal::kEmployee);
-    job->ItemOwners = std::make_unique<zq::TSharesList>();
+    job->ItemOwners = std::make_unique<zq::TItemOwners>();
     job->ItemOwners->AddShare(fx.Paul, zq::kOwnerFlagOwner);
     Dated(job);
     job->AfterLoaded();
@@ -97,7 +97,7 @@ struct KXCouplePlan {
     }
     if (!JointAccount) return;
     Joint = fx.NewItem(6213);
-    Joint->ItemOwners = std::make_unique<zq::TSharesList>();
+    Joint->ItemOwners = std::make_unique<zq::TItemOwners>();
     Joint->ItemOwners->AddShare(fx.Paul, zq::kOwnerFlagOwner);
     Joint->ItemOwners->AddShare(fx.Mary, zq::kOwnerFlagOwner);
     Joint->SetdtStart(zq::EncodeDate(kFirst, 1, 1));
@@ -122,7 +122,7 @@ struct KXCouplePlan {
     fi->SetAccounts(e->Accounts);
     fi->SetdtStart(zq::EncodeDate(kFirst, 1, 1));
     fi->SetdtEnd(zq::EncodeDate(kLast, 12, 31));
-    fi->ItemOwners = std::make_unique<zq::TSharesList>();
+    fi->ItemOwners = std::make_unique<zq::TItemOwners>();
     fi->ItemOwners->AddShare(Owner, zq::kOwnerFlagOwner);
     return fi;
   }

@@ -46,7 +46,7 @@ struct TrustPlan {
     fi->SetAccounts(e->Accounts);
     fi->SetdtStart(zq::EncodeDate(First, 1, 1));
     fi->SetdtEnd(zq::EncodeDate(Last, 12, 31));
-    fi->ItemOwners = std::make_unique<zq::TSharesList>();
+    fi->ItemOwners = std::make_unique<zq::TItemOwners>();
     fi->ItemOwners->AddShare(Owner, zq::kOwnerFlagOwner);
     return fi;
   }

@@ -163,7 +163,7 @@ std::string WritePlanDatabase(const std::string& root, TProduct p, const std::st
   MakeFolder(modelDir);
   fill(mainModels, *rec, modelDir + kModelFileName);
 
-  TEnValAr enVal{};
+  TEnValAr enVal;  // every text empty
   TStringList rptTxt;
   rptTxt.Add("This plan belongs to a sample installation.");
   TProjHdr hdr(p, rootDir, folder, "Models.dat");

@@ -5,9 +5,12 @@
 // the table, so that no saved input moves to another case.
 //
 // Measured under the sanitizers (-DZQ_FUZZ=ON, clang 14, AddressSanitizer and
-// UndefinedBehaviorSanitizer, -O1, one process on a loaded 8-core machine, 60 s from the saved
-// inputs): 86 inputs a second (5,252 in 61 s), 51,352 edges after the saved inputs and 51,947 at the
-// end. The replay of the saved inputs in the test build takes 2 s alone, 5 s in the parallel suite.
+// UndefinedBehaviorSanitizer, -O1, one process pinned to a core of a quiet 8-core machine, 60 s
+// from the saved inputs): 50 to 53 inputs a second (3,053 and 3,255 in 60 s), about 51,950 edges
+// after the saved inputs and 52,410 at the end. Each input makes its plan on the product's default
+// chart of entries. An input must free what it makes: one that leaves memory behind is run again
+// and the whole heap searched for leaks, which halves the rate. The replay of the saved inputs in
+// the test build takes 4 s alone, 3 s in the parallel suite.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

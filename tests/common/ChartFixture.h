@@ -104,6 +104,33 @@ inline std::map<const zq::TEntries*, std::set<const zq::TEntry*>>& DefaultChartE
   return entries;
 }
 
+// The entries taken out of a chart held in memory, by chart: they stay alive, unplaced, for the
+// items already made from them, until the chart's plan fixture goes (a chart of no fixture keeps
+// them to the end of the process).
+inline std::map<const zq::TEntries*, std::vector<std::unique_ptr<zq::TEntry>>>& UnplacedChartEntries() {
+  static std::map<const zq::TEntries*, std::vector<std::unique_ptr<zq::TEntry>>> entries;
+  return entries;
+}
+
+// Takes Old, an entry of the chart, and its descendants out of the chart and its index by ID.
+inline void UnplaceChartEntry(zq::TEntries& Chart, zq::TEntry* Old) {
+  std::vector<const zq::TEntry*> gone, open{Old};
+  auto defaults = DefaultChartEntries().find(&Chart);
+  while (!open.empty()) {
+    const zq::TEntry* o = open.back();
+    open.pop_back();
+    gone.push_back(o);
+    if (defaults != DefaultChartEntries().end()) defaults->second.erase(o);
+    for (const auto& c : o->Children) open.push_back(c.get());
+  }
+  auto& index = Chart.lEntriesByID;
+  index.erase(std::remove_if(index.begin(), index.end(),
+                             [&](const zq::TEntry* x) { return std::find(gone.begin(), gone.end(), x) != gone.end(); }),
+              index.end());
+  zq::TEntryList& list = Old->Parent ? Old->Parent->Children : Chart.lEntries;
+  UnplacedChartEntries()[&Chart].push_back(list.Extract(list.IndexOf(Old)));
+}
+
 // Puts an entry into a chart held in memory, as a root or as the last child of Parent, and into the
 // chart's index by ID. A test's own entry takes the place of a default chart's entry with the same
 // ID: that entry and its descendants leave the chart (they stay alive, unplaced, for the items
@@ -115,23 +142,7 @@ inline zq::TEntry* PlaceChartEntry(zq::TEntries& Chart, zq::TEntry* Parent, std:
   if (old && defaults != DefaultChartEntries().end() && defaults->second.count(old)) {
     bool above = false;
     for (const zq::TEntry* p = Parent; p && !above; p = p->Parent) above = p == old;
-    if (!above) {
-      std::vector<const zq::TEntry*> gone, open{old};
-      while (!open.empty()) {
-        const zq::TEntry* o = open.back();
-        open.pop_back();
-        gone.push_back(o);
-        defaults->second.erase(o);
-        for (const auto& c : o->Children) open.push_back(c.get());
-      }
-      auto& index = Chart.lEntriesByID;
-      index.erase(std::remove_if(index.begin(), index.end(),
-                                 [&](const zq::TEntry* x) { return std::find(gone.begin(), gone.end(), x) != gone.end(); }),
-                  index.end());
-      zq::TEntryList& list = old->Parent ? old->Parent->Children : Chart.lEntries;
-      static std::vector<std::unique_ptr<zq::TEntry>> unplaced;
-      unplaced.push_back(list.Extract(list.IndexOf(old)));
-    }
+    if (!above) UnplaceChartEntry(Chart, old);
   }
   zq::TEntry* raw = e.get();
   if (Parent)
@@ -148,24 +159,7 @@ inline zq::TEntry* PlaceChartEntry(zq::TEntries& Chart, zq::TEntry* Parent, std:
 // Takes a default chart's entry and its descendants out of a chart held in memory (they stay alive,
 // unplaced), for a test of a chart that lacks it.
 inline void RemoveChartEntry(zq::TEntries& Chart, std::int32_t EntryID) {
-  zq::TEntry* old = Chart.GetEntryByID(EntryID);
-  if (!old) return;
-  std::vector<const zq::TEntry*> gone, open{old};
-  auto defaults = DefaultChartEntries().find(&Chart);
-  while (!open.empty()) {
-    const zq::TEntry* o = open.back();
-    open.pop_back();
-    gone.push_back(o);
-    if (defaults != DefaultChartEntries().end()) defaults->second.erase(o);
-    for (const auto& c : o->Children) open.push_back(c.get());
-  }
-  auto& index = Chart.lEntriesByID;
-  index.erase(std::remove_if(index.begin(), index.end(),
-                             [&](const zq::TEntry* x) { return std::find(gone.begin(), gone.end(), x) != gone.end(); }),
-              index.end());
-  zq::TEntryList& list = old->Parent ? old->Parent->Children : Chart.lEntries;
-  static std::vector<std::unique_ptr<zq::TEntry>> unplaced;
-  unplaced.push_back(list.Extract(list.IndexOf(old)));
+  if (zq::TEntry* old = Chart.GetEntryByID(EntryID)) UnplaceChartEntry(Chart, old);
 }
 
 // The fixture chart, with the data version of the personal product.

@@ -68,9 +68,11 @@ PlanFixture::PlanFixture(TProduct product, const std::string& FileName, TModels*
 }
 
 PlanFixture::~PlanFixture() {
-  // The items go before the chart whose entries they point at.
+  // The items go before the chart whose entries they point at, and before the entries taken out
+  // of it.
   Model.reset();
   DefaultChartEntries().erase(Chart.get());
+  UnplacedChartEntries().erase(Chart.get());
 }
 
 void PlanFixture::RemoveBodies() {

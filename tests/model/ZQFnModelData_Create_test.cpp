@@ -20,6 +20,7 @@
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFiles.h"
+#include "tests/common/ChartFixture.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -38,6 +39,32 @@ struct Owners : TSharesList {
 std::unique_ptr<TFinItem> Own(TFinItem* Item) { return std::unique_ptr<TFinItem>(Item); }
 
 }  // namespace
+
+// A test's entry that takes the place of a default chart's entry leaves that entry alive, with
+// its descendants, for the items already made from it, as long as the fixture lives; the fixture
+// frees it when it goes, so that fixtures made one after another (a fuzz target makes one an
+// input) hold no more than one.
+TEST(CreateFinItem, ADefaultEntryReplacedByATestsEntryLivesAsLongAsItsFixture) {
+  const TEntries* chart = nullptr;
+  {
+    PlanFixture fx;
+    chart = fx.Chart.get();
+    TEntry* old = nullptr;
+    for (TEntry* e : fx.Chart->lEntriesByID)
+      if (!e->Parent && !e->Children.Empty() && e->EntryID > 104) old = e;
+    ASSERT_NE(old, nullptr);
+    TFinItem* item = fx.NewItem(old);
+    const std::int32_t id = old->EntryID;
+    const std::string name = old->fName;
+    TEntry* mine = fx.AddEntry(id, 0, 2);
+    EXPECT_EQ(fx.Entry(id), mine);
+    EXPECT_EQ(fx.Entry(old->Children[0]->EntryID), nullptr);
+    ASSERT_EQ(item->Entry(), old);
+    EXPECT_EQ(item->Entry()->fName, name);
+    EXPECT_EQ(zqtest::UnplacedChartEntries().at(chart).size(), 1u);
+  }
+  EXPECT_EQ(zqtest::UnplacedChartEntries().count(chart), 0u);
+}
 
 TEST(CreateFinItem, DatesValueAndFirstPay) {
   PlanFixture fx;

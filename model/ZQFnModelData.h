@@ -1465,6 +1465,12 @@ public:
   // preparation and the engine twice, first with the plan date on 1 January of the current year
   // (kept in ThisFullYearBalance). The plan date, FullYearPass and the saved re-entrancy records
   // are restored on every path; an error leaves the balance unstamped.
+  // A disability savings plan is first projected from the family's net incomes ("TI1_NI") that
+  // the balance holds when the recalculation starts, those of the run before, and with the
+  // withdrawals typed on it, which the solver then takes out. So a personal plan holding one is
+  // recalculated once more when the run moved those incomes or the plan's pays: the result no
+  // longer depends on the recalculation before it, and a plan recalculated twice gets the same
+  // balance twice. A plan whose incomes and pays stay as they were runs once.
   void CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,
                    std::int32_t ExitYear = -1, bool QuickPlanRecalc = false, bool TrySplit = false);
   // The balance stamp differs from the model record's LastEdit or is 0 (no record: always old);
@@ -2134,6 +2140,8 @@ public:
   TRedemptionSharesList RedemptionSharesList;
 
 private:
+  // One run of CalcBalance (everything it does but the second run).
+  void CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc, std::int32_t ExitYear);
   // The additional lump sum of CalcLifeNeeds: the two search stages on a trial copy.
   double SearchLifeNeed(TParticipant* Party, TParticipant* P1, TParticipant* P2, std::int32_t F, std::int32_t D,
                         double CL, TNeedsProgress* psNeedsCalc);

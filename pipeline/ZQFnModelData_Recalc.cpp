@@ -70,8 +70,55 @@ bool TModelData::BalanceIsOld() const {
   return Balance->DataLastEdit() == 0 || Balance->DataLastEdit() != FPModelInfo->LastEdit;
 }
 
+namespace {
+
+// What a disability savings plan's projection starts from and a run may move: the net incomes of
+// the balance's persons by year ("TI1_NI"), and how many pays each of the plans' yearly items
+// holds (the solver takes out the withdrawals typed on them).
+// The plans are looked up again each time: a run may make and free items.
+std::vector<double> RDSPInputs(TModelData& md) {
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRDSP)}, false);
+  std::vector<double> r;
+  if (const TAccount* a = md.Balance ? md.Balance->Find("TI1_NI") : nullptr)
+    for (const auto& d : *a)
+      for (const TAccountVal* v : *d) r.insert(r.end(), {double(d->Year), double(v->PeopleID), v->Val()});
+  for (const TFinItem* plan : plans)
+    for (const TFinItem* c : plan->Children) r.push_back(c->Pays() ? c->Pays()->Count() : 0);
+  return r;
+}
+
+// The same within a millionth of a unit and of a millionth of each value, as a balance is the
+// same again.
+bool SameInputs(const std::vector<double>& A, const std::vector<double>& B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i)
+    if (!(std::fabs(A[i] - B[i]) <= 1e-6 * std::max(1.0, std::fabs(A[i])))) return false;
+  return true;
+}
+
+}  // namespace
+
 void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,
                              std::int32_t ExitYear, bool, bool) {
+  if (StopRequested || !Balance || !(fForceCalc || BalanceIsOld())) return;
+  // Only the outermost run of a personal plan that holds a disability savings plan looks at what
+  // its projection starts from; a run inside it (an engine's, the plan's own) is left as it is.
+  TFinItemList plans;
+  if (FProduct == PROD_KX && !DoingBalanceCalc.Act && !DoingBalanceCalcForRDSP.Act && ExitYear == -1)
+    FindByClassInherits(&plans, {ItemClassOf(icl::TRDSP)}, false);
+  if (plans.Count() == 0) {
+    CalcBalanceOnce(LastYear, fAdjust, fSave, fForceCalc, ExitYear);
+    return;
+  }
+  const std::vector<double> before = RDSPInputs(*this);
+  CalcBalanceOnce(LastYear, fAdjust, fSave, fForceCalc, ExitYear);
+  if (!StopRequested && !SameInputs(before, RDSPInputs(*this)))
+    CalcBalanceOnce(LastYear, fAdjust, fSave, true, ExitYear);
+}
+
+void TModelData::CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,
+                                 std::int32_t ExitYear) {
   if (StopRequested || !Balance || !(fForceCalc || BalanceIsOld())) return;
   // The walks of the item trees read lists kept for the run, and what the allocation references
   // answer is kept for it.

@@ -15,6 +15,7 @@
 #include "foundation/ZQFnEntries.h"
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQFnParty_Corp.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
@@ -89,6 +90,7 @@ public:
       default: break;
     }
     Items();
+    if ((P.Product == PROD_KX || P.Product == PROD_KXUS) && D.Chance(75)) PersonsOfTheYears();
     // The residence records follow the residence items, as the plan's screens leave them (the
     // model rebuilds them when it reads a plan).
     md.LoadResidences();
@@ -96,6 +98,31 @@ public:
   }
 
 private:
+  // The personal engines project the years of the persons' item ("Persons of the year", account
+  // "2136"): one pay a year of the projection, its payers every person of the plan in equal
+  // shares, as the corpus plans hold it. Drawn last, so that it changes nothing drawn before it.
+  static constexpr std::int32_t kPersonsEntry = 9900, kNonPartyStatus = 10;
+  void PersonsOfTheYears() {
+    std::vector<TParticipant*> persons;
+    for (int i = 0; i < md.Participants.Count(); ++i)
+      if (TParticipant* q = md.Participants.Get(i); q->fStatus != kNonPartyStatus) persons.push_back(q);
+    TEntry* entry = P.F->Entry(kPersonsEntry);
+    if (persons.empty() || !entry || entry->Children.Empty()) return;
+    TFinItem* header = P.F->NewItem(entry);
+    header->ItemOwners = std::make_unique<TItemOwners>();
+    header->ItemOwners->AddShare(persons[0], kOwnerFlagOwner);
+    header->SetdtStart(EncodeDate(kFirstYear, 1, 1));
+    header->SetdtEnd(EncodeDate(kLastYear, 12, 31));
+    TFinItem* fi = P.F->NewItem(entry->Children.Get(0), header);
+    fi->SetdtStart(header->dtStart());
+    fi->SetdtEnd(header->dtEnd());
+    for (std::int32_t y = kFirstYear; y <= kLastYear; ++y) {
+      TPay* pay = P.F->AddPay(fi, y, 1);
+      for (TParticipant* q : persons) pay->AddShare(q, 100.0 / double(persons.size()));
+    }
+    P.Steps.push_back("persons of the years " + std::to_string(persons.size()));
+  }
+
   TRandomPlan& P;
   TDraw& D;
   TModelData& md;

@@ -35,7 +35,10 @@
 //   a flag: 0 or 1; a percentage: 100; else a value between 0 and twice the default). Values
 //   that are not plain numbers (lists, references, texts) are left as the screens set them: the
 //   screens edit them through their own pickers, whose choices the draw cannot see.
-// Then the item's edit is finished (CallItemAfterEdit) and, once every item is made, the
+// Then the item's edit is finished (CallItemAfterEdit). Three personal or US plans in four then
+// get the persons of the years ("Persons of the year", entry 9900: a pay each projection year, its
+// payers every person in equal shares, as the corpus plans hold it), whose years the personal
+// engines project; a plan without it is projected by its items alone. Once every item is made, the
 // residence records are rebuilt from the residence items (as the model does when it reads a plan).
 // Limits (what the screens cannot make, which the generator does not make): no second role
 // child of a family (a loan's second "Payments"); yearly values only on the items whose entries

@@ -15,13 +15,13 @@
 #include "foundation/ZQFnEntries.h"
 #include "foundation/ZQFnParty.h"
 #include "foundation/ZQFnParty_Corp.h"
-#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
+#include "tests/common/CorpusKit.h"
 
 namespace zqtest::random {
 
@@ -101,25 +101,14 @@ private:
   // The personal engines project the years of the persons' item ("Persons of the year", account
   // "2136"): one pay a year of the projection, its payers every person of the plan in equal
   // shares, as the corpus plans hold it. Drawn last, so that it changes nothing drawn before it.
-  static constexpr std::int32_t kPersonsEntry = 9900, kNonPartyStatus = 10;
   void PersonsOfTheYears() {
-    std::vector<TParticipant*> persons;
+    constexpr std::int32_t kPersonsEntry = 9900, kNonPartyStatus = 10;
+    corpus::kit::TPayers persons;
     for (int i = 0; i < md.Participants.Count(); ++i)
-      if (TParticipant* q = md.Participants.Get(i); q->fStatus != kNonPartyStatus) persons.push_back(q);
-    TEntry* entry = P.F->Entry(kPersonsEntry);
-    if (persons.empty() || !entry || entry->Children.Empty()) return;
-    TFinItem* header = P.F->NewItem(entry);
-    header->ItemOwners = std::make_unique<TItemOwners>();
-    header->ItemOwners->AddShare(persons[0], kOwnerFlagOwner);
-    header->SetdtStart(EncodeDate(kFirstYear, 1, 1));
-    header->SetdtEnd(EncodeDate(kLastYear, 12, 31));
-    TFinItem* fi = P.F->NewItem(entry->Children.Get(0), header);
-    fi->SetdtStart(header->dtStart());
-    fi->SetdtEnd(header->dtEnd());
-    for (std::int32_t y = kFirstYear; y <= kLastYear; ++y) {
-      TPay* pay = P.F->AddPay(fi, y, 1);
-      for (TParticipant* q : persons) pay->AddShare(q, 100.0 / double(persons.size()));
-    }
+      if (TParticipant* q = md.Participants.Get(i); q->fStatus != kNonPartyStatus) persons.emplace_back(q, 0);
+    if (persons.empty() || !P.F->Entry(kPersonsEntry)) return;
+    for (auto& [q, share] : persons) share = 100.0 / double(persons.size());
+    corpus::kit::Yearly(*P.F, kPersonsEntry, persons[0].first, kFirstYear, kLastYear, 1, persons);
     P.Steps.push_back("persons of the years " + std::to_string(persons.size()));
   }
 

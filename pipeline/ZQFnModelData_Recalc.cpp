@@ -75,15 +75,12 @@ namespace {
 // What a disability savings plan's projection starts from and a run may move: the net incomes of
 // the balance's persons by year ("TI1_NI"), and how many pays each of the plans' yearly items
 // holds (the solver takes out the withdrawals typed on them).
-// The plans are looked up again each time: a run may make and free items.
-std::vector<double> RDSPInputs(TModelData& md) {
-  TFinItemList plans;
-  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRDSP)}, false);
+std::vector<double> RDSPInputs(const TBalance& B, const TFinItemList& Plans) {
   std::vector<double> r;
-  if (const TAccount* a = md.Balance ? md.Balance->Find("TI1_NI") : nullptr)
+  if (const TAccount* a = B.Find("TI1_NI"))
     for (const auto& d : *a)
       for (const TAccountVal* v : *d) r.insert(r.end(), {double(d->Year), double(v->PeopleID), v->Val()});
-  for (const TFinItem* plan : plans)
+  for (const TFinItem* plan : Plans)
     for (const TFinItem* c : plan->Children) r.push_back(c->Pays() ? c->Pays()->Count() : 0);
   return r;
 }
@@ -111,10 +108,13 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
     CalcBalanceOnce(LastYear, fAdjust, fSave, fForceCalc, ExitYear);
     return;
   }
-  const std::vector<double> before = RDSPInputs(*this);
+  const std::vector<double> before = RDSPInputs(*Balance, plans);
   CalcBalanceOnce(LastYear, fAdjust, fSave, fForceCalc, ExitYear);
-  if (!StopRequested && !SameInputs(before, RDSPInputs(*this)))
-    CalcBalanceOnce(LastYear, fAdjust, fSave, true, ExitYear);
+  if (StopRequested || !Balance) return;
+  // The plans are looked up again: a run may make and free items.
+  plans.Clear();
+  FindByClassInherits(&plans, {ItemClassOf(icl::TRDSP)}, false);
+  if (!SameInputs(before, RDSPInputs(*Balance, plans))) CalcBalanceOnce(LastYear, fAdjust, fSave, true, ExitYear);
 }
 
 void TModelData::CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,

@@ -297,7 +297,9 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
   if (line)
     r = S->CFToWD(Year, X);
   else if (taxFree || lifeExpYear)
-    r = X;
+    // In whole units, as the withdrawal it adds to and the room it is held to are taken: a half
+    // unit drawn would leave a half unit the rounded room can never draw.
+    r = Round0(X);
   else
     r = GrossUpForTax(AfterTax, TI1, X);
   if (r > 0)
@@ -333,6 +335,12 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
       p->SetNode(true);
       pay = p.get();
       S->fWD->AddPay(std::move(p));
+    }
+    // A pay the planner typed that takes an automatic amount becomes an automatic pay, which the
+    // next run drops and makes afresh: it is given the marks of one made here.
+    if (pay->Props() != "AUTO") {
+      pay->GraphType = 1;
+      pay->SetNode(true);
     }
     pay->AddAbsNomVal(Party, r);
     pay->SetProps("AUTO");

@@ -221,6 +221,34 @@ TEST(AutoWDStep, ADrawIntoTheChildsEmptyPayLeavesThePayTheNextRunMakes) {
   EXPECT_EQ(wd->PayByYear(kYear)->Props(), "AUTO");
 }
 
+// A pay the planner typed in the year takes the automatic amount and so becomes an automatic pay,
+// which the next run drops: it carries the marks of one the step makes. A need of a half unit is
+// drawn in whole units, so that the last draw, held to the rounded room, empties the plan.
+TEST(AutoWDStep, ATypedPayTakesWholeUnitsAndTheAutomaticPaysMarks) {
+  SolverPlan t;
+  TFinItem* tfsa = t.Source(icl::TTFSA, 1001, "1");
+  TFinItem* wd = t.drawChild[tfsa];
+  wd->DeletePayByYear(kYear);
+  TPay* typed = t.fx.AddPay(wd, kYear, 300, {{t.fx.Paul, 100}});
+  typed->GraphType = 0;
+  typed->SetNode(false);
+  autopay::ApplyRate(tfsa);
+  for (double need : {-400.5, -5000.0}) {
+    SCOPED_TRACE(need);
+    t.SetCash(need);
+    auto run = t.Run({}, {tfsa});
+    run->PassNo.PutVal(t.fx.Paul->ID, 1);
+    run->PartyTrialStep(kYear, t.fx.Paul, false, true);
+    const TPay* p = wd->PayByYear(kYear);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), std::round(p->NomVal()));
+    EXPECT_EQ(p->Props(), "AUTO");
+    EXPECT_EQ(p->GraphType, 1);
+    EXPECT_TRUE(p->Node());
+  }
+  EXPECT_EQ(t.Drawn(tfsa), 1001);
+}
+
 TEST(AutoWDStep, GrossUpStopsAfterTenRefinements) {
   int calls = 0;
   // No gross amount ever leaves the wanted net: the search must still end.

@@ -125,7 +125,10 @@ void TPortfolioX::ClearAutoContrib() {
   }
   if (!TransIn) return;
   if (checked) {
-    TransIn->SetAccounts("NR_PTAUTO");
+    // The automatic transfers are cash the participant puts into the account: they count in the
+    // year's non-registered portion ("NR_PT"), which the projection takes out of the cash and a
+    // later pass of the same year no longer offers, and apart as its automatic part.
+    TransIn->SetAccounts("NR_PT,NR_PTAUTO");
   } else {
     lSpecProps->SetValue("AUTOC", "");
     TransIn->SetAccounts("");

@@ -24,6 +24,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
+#include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/TestUtil.h"
 
@@ -473,6 +474,39 @@ TEST_F(KXCorpusSolver, DrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
   EXPECT_NEAR(on.Get("TI1", first, kPaul) - off.Get("TI1", first, kPaul), extra, 0.5);
   EXPECT_NEAR(on.Get("CF", first, kPaul) - off.Get("CF", first, kPaul),
               extra - (on.Get("E1_IT", first, kPaul) - off.Get("E1_IT", first, kPaul)), 0.01);
+}
+
+// The cash a principal has left over each year goes into an investment account that takes his
+// automatic contributions, once, and leaves his cash position: while he works (no draw on any
+// account), his net worth is the plan's without the contributions and the account holds what his
+// cash position would.
+TEST(KXCorpus, TheCashLeftOverGoesIntoTheInvestmentAccountOnce) {
+  std::map<std::int32_t, std::tuple<double, double, double>> years[2];  // cash, account, net worth
+  for (int contributes = 0; contributes < 2; ++contributes) {
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f(PROD_KX, "", nullptr, &info);
+    const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+    TFinItem* account = corpus::kit::Account(f, 2232, c.Paul, 0, 3);
+    if (contributes) {
+      account->SetContribChecked(c.Paul->ID, true);
+      account->SetContribPercent(c.Paul->ID, 100);
+    }
+    TCurrentModelGuard current(f.Model.get());
+    corpus::RecalcAsPlanner(*f.Model);
+    const TBalance& b = *f.Model->Balance;
+    for (std::int32_t y = kFirst; y < corpus::kRRSPStart; ++y)
+      years[contributes][y] = {b.FindVal("-2268", y, c.Paul->ID, 0), b.FindVal("-223201", y, c.Paul->ID, 0),
+                               b.FindVal("NW", y, c.Paul->ID, 0)};
+  }
+  for (const auto& [y, plain] : years[0]) {
+    SCOPED_TRACE(y);
+    const auto& [cash, account, worth] = years[1][y];
+    EXPECT_GT(std::get<0>(plain), 1000);
+    EXPECT_NEAR(cash, 0, 0.01);
+    EXPECT_NEAR(account, std::get<0>(plain), 0.01);
+    EXPECT_NEAR(worth, std::get<2>(plain), 0.01);
+  }
 }
 
 }  // namespace

@@ -424,6 +424,10 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
         if (Kind(fi, icl::TRDSP)) fi->SpecProps().SetValue("MINMAX", "");
         TAutoWD* s = AddSource(fi, p);
         RetSources.push_back(s);
+        // The run writes its draws of every year into the plan's "Autowithdrawals" child afresh; a
+        // plan of a class the clearing at the start leaves out (a profit-sharing or a pension plan)
+        // has it emptied here, before any year is drawn.
+        if (s->fAWD) s->fAWD->ClearPays();
         const bool changed = !Kind(fi, icl::TRetPlan) || Kind(fi, icl::TRDSP)
                                  ? s->ClearOld(SwitchOn(p, TAX_ASSETWDAUTO) || Kind(fi, icl::TRDSP))
                                  : s->ClearRetWD();

@@ -109,6 +109,11 @@ struct SolverPlan {
     return p ? p->Val() * p->ShareVal(fx.Paul->ID) / 100 : 0;
   }
   void SetCash(double v) { fx.AddPay(cash, kYear, v, {{fx.Paul, 100}}); }
+  // The source's withdrawal pay of the year made anew, Paul's alone.
+  TPay* NewDrawPay(TFinItem* fi, double Value) {
+    drawChild[fi]->DeletePayByYear(kYear);
+    return fx.AddPay(drawChild[fi], kYear, Value, {{fx.Paul, 100}});
+  }
   // A run of the step for the year with the sources usable as given.
   std::unique_ptr<TAutoWDRun> Run(std::vector<TFinItem*> asset, std::vector<TFinItem*> ret) {
     auto run = std::make_unique<TAutoWDRun>(fx.Model.get());
@@ -186,8 +191,7 @@ TEST(AutoWDStep, ADrawIntoTheChildsEmptyPayLeavesThePayTheNextRunMakes) {
   TFinItem* tfsa = t.Source(icl::TTFSA, 50000, "1");
   TFinItem* wd = t.drawChild[tfsa];
   // The pay of the year the withdrawal child was made with: no amount, a fixed value, no graph.
-  wd->DeletePayByYear(kYear);
-  TPay* empty = t.fx.AddPay(wd, kYear, 0, {{t.fx.Paul, 100}});
+  TPay* empty = t.NewDrawPay(tfsa, 0);
   empty->SetRuleNo(1);
   empty->SetNode(true);
   t.SetCash(-1000);
@@ -228,8 +232,7 @@ TEST(AutoWDStep, ATypedPayTakesWholeUnitsAndTheAutomaticPaysMarks) {
   SolverPlan t;
   TFinItem* tfsa = t.Source(icl::TTFSA, 1001, "1");
   TFinItem* wd = t.drawChild[tfsa];
-  wd->DeletePayByYear(kYear);
-  TPay* typed = t.fx.AddPay(wd, kYear, 300, {{t.fx.Paul, 100}});
+  TPay* typed = t.NewDrawPay(tfsa, 300);
   typed->GraphType = 0;
   typed->SetNode(false);
   autopay::ApplyRate(tfsa);

@@ -18,6 +18,13 @@ namespace zq {
 
 namespace {
 
+// X * Num / Den; when the product leaves the range of doubles (the values of a plan grown at
+// enormous rates), X times the ratio, which stays finite where the result does.
+double Scaled(double X, double Num, double Den) {
+  const double r = X * Num / Den;
+  return std::isfinite(r) ? r : X * (Num / Den);
+}
+
 // The pay of Year of a result child, made (in year order) when missing.
 TPay* YearPayEx(TFinItem* Item, std::int32_t Year) {
   if (!Item) return nullptr;
@@ -130,7 +137,7 @@ bool TAsset::DoDispose(TBenef* Benef, double CalcValTd, double& AssetDspVal, TSh
     // 3. The base value; no division by a current value that is 0 or nearly so.
     double V = 0;
     if (!(std::fabs(std::min({P->NomVal(), AssetDspVal, CalcValTd})) < 1 || std::fabs(CalcValTd) < 1))
-      V = P->NomVal() * AssetDspVal / CalcValTd;
+      V = Scaled(P->NomVal(), AssetDspVal, CalcValTd);
     // 4. Estate flag.
     bool E;
     if (part)
@@ -222,9 +229,9 @@ bool TAsset::DoDispose(TBenef* Benef, double CalcValTd, double& AssetDspVal, TSh
         if (CalcValTd != 0) {
           if (part) {
             const double base = CalcValTd * s / 100;
-            A = base != 0 ? A * Benef->DspVal / base : 0;
+            A = base != 0 ? Scaled(A, Benef->DspVal, base) : 0;
           } else
-            A = A * Benef->DspVal / CalcValTd;
+            A = Scaled(A, Benef->DspVal, CalcValTd);
         } else if (md)
           A = GrowByValueOverTime(CurYear + 1, Y, &md->InflRate(), Benef->DspVal, 0, 1);
         else

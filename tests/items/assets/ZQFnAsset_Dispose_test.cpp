@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "foundation/QvUtils.h"
@@ -98,6 +100,26 @@ TEST(AssetDisposition, NoDivisionByAZeroValueOrAZeroShare) {
   EXPECT_DOUBLE_EQ(f.A->Sell->PayByYear(2030)->PartyNomVal(f.Paul->ID), 80000);
   EXPECT_DOUBLE_EQ(f.A->Ownership->NomValByYear(2030), 40000);
   EXPECT_DOUBLE_EQ(f.A->Ownership->PayByYear(2030)->ShareVal(f.Mary), 100);
+}
+
+TEST(AssetDisposition, AValueNearTheLargestDoubleIsSoldForItselfNotForNoNumber) {
+  // A plan grown at enormous rates: the ownership, the value of the year and the value it is
+  // sold at all near 1e300, whose products with one another leave the range of doubles.
+  SaleFixture f;
+  f.Make(f.Entries.Home, 1e300, 60000);
+  TBenef whole;
+  ASSERT_TRUE(f.Sell(whole, 1e300, 1e300));
+  EXPECT_DOUBLE_EQ(f.A->Sell->PayByYear(2030)->NomVal(), 1e300);
+  // One owner's sale at a fixed price in today's values.
+  f.A->Ownership->PayByYear(2030)->SetNomVal(1e300);
+  TBenef paul;
+  paul.Participant = f.Paul;
+  paul.DspVal = 5e299;
+  ASSERT_TRUE(f.Sell(paul, 1e300, 1e300));
+  const double proceeds = f.A->Sell->PayByYear(2030)->PartyNomVal(f.Paul->ID);
+  EXPECT_TRUE(std::isfinite(proceeds));
+  EXPECT_GT(proceeds, 0);
+  EXPECT_TRUE(std::isfinite(f.Gain(f.Paul)));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/ZQDateTime.h"
 #include "platform/ZQException.h"
 #include "tests/common/CorpusKit.h"
+#include "tests/common/TestUtil.h"
 
 namespace zqtest::random {
 
@@ -478,6 +480,13 @@ std::unique_ptr<TRandomPlan> MakeRandomPlan(TProduct Product, TDraw& Draw) {
     ~TClockGuard() { SetNowSource(nullptr); }
   } clock;
   TMaker(*plan, Draw).Make();
+  // The program saves a planner's edits before it recalculates the plan (an edit saved makes the
+  // balance old). The save brings the items that follow the edited ones up to date (an employer's
+  // payroll contributions follow the salaries typed after them) and leaves the items clean, so a
+  // plan is recalculated here as the program has it: saved once.
+  TempDir dir;
+  if (plan->md().Save(dir.Str() + "/FinItems.dat") != TModelData::TSaveResult::Saved)
+    throw std::runtime_error("the plan made was not saved");
   return plan;
 }
 

@@ -71,7 +71,9 @@ void TRDSP::EncodeSpecProps() {
   ss.SetValue("SDSP", SDSP ? "1" : "0");
   ss.SetValue("CERTY", std::to_string(CertYear));
   ss.SetValue("PRESDC", FloatToStrDot(PreviousESDC));
-  if (ContribPnl) PastContrib.PutVal(CurYear, ContribPnl->NomValByYear(CurYear));
+  // The current year's contribution is kept as made, unless the projection drops it (the
+  // beneficiary is 60 or over): a save does not record a contribution the plan never takes.
+  if (ContribPnl) PastContrib.PutVal(CurYear, TakesContributionIn(CurYear) ? ContribPnl->NomValByYear(CurYear) : 0);
   for (const TListKey& k : kListKeys) ss.SetValue(k.Key, (this->*k.List).AsString());
 }
 

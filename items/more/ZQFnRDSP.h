@@ -119,6 +119,9 @@ public:
 private:
   bool BeneficiaryInfirm() const;
   double ContribValue(std::int32_t Year) const;  // prorated this year, nominal later
+  // Whether the plan takes a contribution of the year: none for a past year, nor from the
+  // beneficiary's 60th year on (a plan without a beneficiary keeps what is typed).
+  bool TakesContributionIn(std::int32_t Year) const;
   // Children the registered-plan base keeps (lifetime payments, taxable parts, estate).
   TFinItem* LifetimePayments();
   // The lifetime payments child as far as it is bound without the base; nil until then.

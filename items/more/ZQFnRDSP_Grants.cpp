@@ -105,6 +105,10 @@ double TRDSP::ContribValue(std::int32_t Year) const {
   return Year == CurYear ? p->ValTd() : p->NomVal();
 }
 
+bool TRDSP::TakesContributionIn(std::int32_t Year) const {
+  return !Beneficiary || (Year >= CurYear && Beneficiary->AgeInYear(Year) < 60);
+}
+
 double TRDSP::PastContribValue() {
   double s = RdSumOfYears(PastContrib, DisabilityStartYear, CurYear - 1);
   if (const TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr; p && p->ValTd() == 0)
@@ -153,7 +157,7 @@ void TRDSP::CalcCon(TIndDblList& idlContrib) {
   if (ContribPnl)
     for (int i = ContribPnl->Pays()->Count() - 1; i >= 0; --i) {
       const std::int32_t y = ContribPnl->Pays()->Get(i)->Year();
-      if (Beneficiary->AgeInYear(y) >= 60 || y < CurYear) ContribPnl->DeletePay(i);
+      if (!TakesContributionIn(y)) ContribPnl->DeletePay(i);
     }
   // 2. The lifetime limit over contributions and transfers in.
   double total = PastContribValue();

@@ -218,6 +218,26 @@ TEST_F(RDSPTest, SettingsRoundTripAndDamagedTextsReadDefaults) {
   }
 }
 
+TEST_F(RDSPTest, ASaveRecordsTheYearsContributionOnlyWhenThePlanTakesIt) {
+  // Under 60 the current year's contribution is kept as made.
+  TRDSP* young = NewPlan();
+  fx.AddPay(young->ContribPnl, 2024, 4922);
+  young->EncodeSpecProps();
+  EXPECT_DOUBLE_EQ(young->PastContrib.GetVal(2024), 4922);
+  // From 60 on the projection drops it; a save before the projection records none, so the save
+  // after it reads the same.
+  TRDSP* old = NewPlan();
+  fx.Kid->fBirthday = EncodeDate(1960, 5, 1);
+  fx.AddPay(old->ContribPnl, 2024, 4922);
+  old->EncodeSpecProps();
+  EXPECT_DOUBLE_EQ(old->PastContrib.GetVal(2024), 0);
+  TIndDblList byDate;
+  old->CalcCon(byDate);
+  EXPECT_EQ(old->ContribPnl->PayByYear(2024), nullptr);
+  old->EncodeSpecProps();
+  EXPECT_DOUBLE_EQ(old->PastContrib.GetVal(2024), 0);
+}
+
 TEST_F(RDSPTest, TheFamilyIncomeIsTheParentsUntil17ThenTheBeneficiarysOwn) {
   TRDSP* r = NewPlan();
   r->BalCalcYear = 2030;  // within a balance pass: no refresh by recalculation

@@ -480,10 +480,11 @@ std::unique_ptr<TRandomPlan> MakeRandomPlan(TProduct Product, TDraw& Draw) {
     ~TClockGuard() { SetNowSource(nullptr); }
   } clock;
   TMaker(*plan, Draw).Make();
-  // The program saves a planner's edits before it recalculates the plan (an edit saved makes the
-  // balance old). The save brings the items that follow the edited ones up to date (an employer's
-  // payroll contributions follow the salaries typed after them) and leaves the items clean, so a
-  // plan is recalculated here as the program has it: saved once.
+  // The program saves a plan as its edits end (a participant's edit saves the model, and so does
+  // the withdrawal solver of a recalculation that saves). The save brings the items that follow
+  // the edited ones up to date (an employer's payroll contributions follow the salaries typed
+  // after them) and leaves the items clean, so a plan is recalculated here as the program has it:
+  // saved once.
   TempDir dir;
   if (plan->md().Save(dir.Str() + "/FinItems.dat") != TModelData::TSaveResult::Saved)
     throw std::runtime_error("the plan made was not saved");

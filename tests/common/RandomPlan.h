@@ -40,8 +40,7 @@
 // payers every person in equal shares, as the corpus plans hold it), whose years the personal
 // engines project; a plan without it is projected by its items alone. Once every item is made, the
 // residence records are rebuilt from the residence items (as the model does when it reads a plan),
-// and the plan is saved once to a temporary file, as the program saves a planner's edits before
-// it recalculates the plan.
+// and the plan is saved once to a temporary file, as the program saves a plan as its edits end.
 // Limits (what the screens cannot make, which the generator does not make): no second role
 // child of a family (a loan's second "Payments"); yearly values only on the items whose entries
 // keep pays; typed amounts on an item whose family works them out (a payroll contribution with

@@ -171,6 +171,12 @@ void TModelData::GQCalcTaxableYearBalanace(std::int32_t ExitYear) {
     if (t && p->fStatus == PEOPLE_PRT && t->IsGraduatedRateEstate()) estates.push_back(t);
   }
   if (estates.empty()) return;
+  // An estate's fiscal year end follows the taxation year its projection is computing, which the
+  // trust projection keeps on the estate year by year and leaves at the last year it computed.
+  // The postings of the pass come before any year of its own, so each estate starts the pass as a
+  // plan just read has it: no year computed yet, its own taxation year in force. Otherwise a
+  // recalculation after an earlier one would post the estate's items by the calendar year.
+  for (TTrust* est : estates) est->EndOfCalcYear = 0;
 
   TTyRestoreAccountsGuard restore(*this);
   // 3. The estates' accounts move onto the estate's fiscal year.

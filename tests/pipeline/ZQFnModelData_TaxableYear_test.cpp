@@ -44,6 +44,7 @@ protected:
       account->Withdraw->SetNomValByYear(2023, withdrawn);
       md->Balance->Add("TI1", "")->FindOrAdd(2023)->SetVal(fx.Trust->ID, 77);
       if (askYearEnd) inPass = dist->ToFinDate(CurDate);
+      monthInPass = fx.Trust->FinYearEndMonth(2022);
       if (raise) throw std::runtime_error("engine failed");
     };
     seam = std::make_unique<TEngineCallsGuard>(Table());
@@ -89,6 +90,7 @@ protected:
   bool raise = false;
   bool askYearEnd = false;
   TDateTime inPass = 0;
+  int monthInPass = 0;
 };
 
 TEST_F(TaxableYearTest, TheEstatesAccountsRunOnTheEstatesFiscalYearForThePassOnly) {
@@ -131,6 +133,19 @@ TEST_F(TaxableYearTest, AnItemFirstAskedItsYearEndInThePassKeepsTheCalendarYearA
   raise = false;
   fx.Model->GQCalcTaxableYearBalanace(-1);
   EXPECT_EQ(inPass, TDateTime(CurDate));
+}
+
+// A projection leaves the estate at the last taxation year it computed (here 2040, long after
+// the estate's 36 months). A recalculation after it must still post the estate's items by the
+// estate's own taxation year (to March), as the first recalculation of the plan does.
+TEST_F(TaxableYearTest, ThePassRunsOnTheEstatesTaxationYearWhateverTheLastProjectionLeft) {
+  for (TDateTime left : {TDateTime(0), TDateTime(EncodeDate(2040, 12, 31))}) {
+    SCOPED_TRACE(left);
+    fx.Trust->EndOfCalcYear = left;
+    monthInPass = 0;
+    fx.Model->GQCalcTaxableYearBalanace(-1);
+    EXPECT_EQ(monthInPass, 3);
+  }
 }
 
 TEST_F(TaxableYearTest, AnEngineFailureStillGivesTheAccountsTheirDatesBack) {

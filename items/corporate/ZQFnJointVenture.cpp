@@ -155,6 +155,12 @@ bool DecodeAccountVals(const std::string& Text, TAccountVals& Vals) {
   try {
     const std::size_t accounts = count(2);
     for (std::size_t a = 0; ok && a < accounts; ++a) {
+      // The count held two fields an account when it was read; the accounts before may have
+      // taken them.
+      if (left() == 0) {
+        ok = false;
+        break;
+      }
       const std::string name = f[pos++];
       auto acc = std::make_unique<TAccount>();
       const std::size_t years = count(2);

@@ -146,6 +146,7 @@ TEST(JVOwnership, ADamagedSnapshotRebuildsNothingAndSaysSo) {
       {"year 0", "1,A,1,0,1,2,5,"},
       {"the same year twice", "1,A,2,WX,0,WX,0,"},
       {"fields left over", "1,A,1,WX,1,2,5,9,"},
+      {"a second account after the last field", "2,A,1,WX,1,2,5,"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

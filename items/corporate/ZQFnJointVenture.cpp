@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
@@ -140,28 +141,30 @@ bool DecodeAccountVals(const std::string& Text, TAccountVals& Vals) {
   std::size_t pos = 0;
   auto left = [&] { return f.size() - pos; };
   bool ok = true;
+  // The next field; none left is damage (an empty text, read by the callers as nothing).
+  auto field = [&]() -> std::string_view {
+    if (!ok || left() == 0) return ok = false, std::string_view();
+    return f[pos++];
+  };
   auto count = [&](std::size_t per) -> std::size_t {
     // A count claims at least `per` fields for each of its elements: one that claims more than
     // the text still holds is damage, found before anything is made for it.
-    if (!ok || left() == 0) return ok = false, 0;
-    const std::int64_t v = RadixStrToInt64(f[pos++], 62, true);
+    const std::string_view t = field();
+    if (!ok) return 0;
+    const std::int64_t v = RadixStrToInt64(t, 62, true);
     if (v < 0 || static_cast<std::uint64_t>(v) > left() / per) return ok = false, 0;
     return static_cast<std::size_t>(v);
   };
   auto integer = [&]() -> std::int32_t {
-    if (!ok || left() == 0) return ok = false, 0;
-    return RadixStrToInt(f[pos++], 62, true);
+    const std::string_view t = field();
+    return ok ? RadixStrToInt(t, 62, true) : 0;
   };
   try {
     const std::size_t accounts = count(2);
     for (std::size_t a = 0; ok && a < accounts; ++a) {
-      // The count held two fields an account when it was read; the accounts before may have
-      // taken them.
-      if (left() == 0) {
-        ok = false;
-        break;
-      }
-      const std::string name = f[pos++];
+      // The accounts before may have taken the fields the count saw for this one.
+      const std::string name(field());
+      if (!ok) break;
       auto acc = std::make_unique<TAccount>();
       const std::size_t years = count(2);
       for (std::size_t y = 0; ok && y < years; ++y) {
@@ -172,8 +175,9 @@ bool DecodeAccountVals(const std::string& Text, TAccountVals& Vals) {
         for (std::size_t k = 0; ok && k < vals; ++k) {
           const std::int32_t party = integer();
           if (!ok) break;
-          const double v = RadixStrToFloat(f[pos++], 62, true);
-          d->Add(party, v);
+          const std::string_view t = field();
+          if (!ok) break;
+          d->Add(party, RadixStrToFloat(t, 62, true));
         }
       }
       if (!ok || name.empty()) break;

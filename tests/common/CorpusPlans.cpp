@@ -237,7 +237,7 @@ std::vector<std::pair<std::int32_t, TParticipant*>> OtherFamilies(const TKXCoupl
       // the rental and the other capital assets
       {1080, paul}, {9400, mary}, {9420, paul}, {9440, mary},
       // registered plans and accounts, pensions and government benefits
-      {1307, mary}, {1444, paul}, {1446, mary}, {1449, mary}, {1200, paul}, {1202, mary},
+      {1307, mary}, {1444, paul}, {1448, mary}, {1449, mary}, {1200, paul}, {1202, mary},
       {9860, paul}, {9820, mary}, {9830, paul}, {9800, mary}, {9810, paul}, {5098, mary}, {9840, mary},
       {9870, paul}, {9850, louis},
       // share plans and stock options, the business, education, the will, annuities

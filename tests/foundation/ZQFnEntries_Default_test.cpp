@@ -67,7 +67,7 @@ TEST(DefaultChart, EntriesKeepTheirTableFields) {
       {1001, 1, 0, "A,A_RE", "Ownership"},
       {9501, 9500, 0, "L,L_LOC", "Balance"},          // a line of credit's drawn balance is owed
       {-987001, 9870, -1, "A,A_RP,FA", "Ownership"},  // the education savings plan is held
-      {144401, 1444, -1, "I,TI_XX,OAS", "OAS"},       // old age security is taxable cash income
+      {1447, 1444, -1, "I,TI_XX,OAS", "OAS"},         // old age security is taxable cash income
       {9541, 9540, 0, "INS_COV", "Ownership"},        // a policy's coverage is no asset
   };
   for (const Case& c : cases) {

@@ -101,7 +101,7 @@ TEST(DefaultChartClasses, TheYearlyClassItemsAreTheirOwnersAfterThePlanIsReadAga
     std::int32_t entry;
     bool corporate;  // owned by the corporation, else by Paul
   } cases[] = {
-      {PROD_KX, 1446, false},    {PROD_KX, 1449, false},   {PROD_KX, 1202, false},
+      {PROD_KX, 1448, false},    {PROD_KX, 1449, false},   {PROD_KX, 1202, false},
       {PROD_KX, 6800, false},    {PROD_KX, 6810, false},   {PROD_KXUS, -2337, false},
       {PROD_KXUS, 5540, false},  {PROD_KXUS, 6800, false}, {PROD_KXUS, 6810, false},
       {PROD_RJ, 5741, true},     {PROD_RJ, 5742, true},    {PROD_RJ, 1925, true},

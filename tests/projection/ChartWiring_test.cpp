@@ -1,0 +1,188 @@
+// Every item's money reaches the line it belongs to: items of the default chart added to the corpus
+// couple as a planner's screens add them, recalculated through the real pipeline and the Canadian
+// engine, and the figure each one is sent to compared with the couple's own recalculation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnDecl_TaxLines.h"
+#include "foundation/ZQFnParty_Shares.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/assets/ZQFnRentProp.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnGovPension.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModels.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+constexpr std::int32_t kPaul = 2, kMary = 3;
+
+// The corpus couple read from its file into a model over the default chart, made the current
+// model for the fixture's life.
+struct Couple {
+  TModelInfoRec info;
+  PlanFixture fx;
+  Couple() : fx(PROD_KX, "", nullptr, &info) {
+    info.LastEdit = 45000.5;
+    const std::string file = std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat";
+    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, fx.Chart.get());
+    fx.Model->Load();
+    CurrentModel = fx.Model.get();
+  }
+  TModelData& md() { return *fx.Model; }
+  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
+  TFinItem* Owned(std::int32_t EntryID, std::int32_t ID) { return md().FindByEntryIDOwned({EntryID}, ID); }
+  void Recalc() { md().CalcBalance(-1, true, false, true); }
+  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+    return md().Balance->FindVal(Account, Year, ID, 0);
+  }
+  // A line of the year's returns of the person (0 when the return has no such line).
+  double Line(const std::string& Code, std::int32_t Year, std::int32_t ID) {
+    for (const auto& l : md().lTaxOutput)
+      if (l && l->Code == Code && l->Year == Year && l->PeopleID == ID) return l->Value;
+    return 0;
+  }
+};
+
+// The couple recalculated as it is: the base every row is measured against.
+Couple& Base() {
+  static Couple* base = [] {
+    auto* c = new Couple;
+    c->Recalc();
+    return c;
+  }();
+  CurrentModel = &base->md();
+  return *base;
+}
+
+// One pay a year of the owner's from First to Last.
+void Pays(PlanFixture& F, TFinItem* Item, std::int32_t First, std::int32_t Last, double Value, TParty* Owner) {
+  for (std::int32_t y = First; y <= Last; ++y) {
+    if (TPay* p = Item->PayByYear(y)) {
+      p->SetNomVal(Value);
+      p->TSharesList::Clear();
+      p->AddShare(Owner, 100);
+    } else {
+      F.AddPay(Item, y, Value, {{Owner, 100}});
+    }
+  }
+}
+
+// ---- the sale of a capital asset ----
+
+// A residence sold in the middle of the plan: its price is the year's cash (the proceeds of a
+// disposition are the sale child's value), so the cash position rises by it and the net worth
+// stays where the residence's value was; nothing of the couple grows and the sale has no costs.
+TEST(ChartWiring, TheSaleOfAResidenceIsTheYearsCashAndKeepsTheNetWorth) {
+  Couple& base = Base();
+  Couple t;
+  constexpr std::int32_t kSale = 2040;
+  auto* home = ItemAs<TAsset>(t.Owned(1, kPaul));
+  ASSERT_NE(home, nullptr);
+  const double price = base.Get("1001", kSale - 1, kPaul);
+  ASSERT_GT(price, 0);
+  TBenef sale;
+  sale.DspType = DSPSELL;
+  sale.SetDspDate(EncodeDate(kSale, 6, 30));
+  sale.DspVal = -1;
+  home->EncodeDisp(&sale, -1, -1);
+  t.md().CallItemAfterEdit(home);
+  t.Recalc();
+
+  EXPECT_NEAR(t.Get("I1_SALES", kSale, kPaul), price, 0.01);
+  // The couple's cash: Paul's position rises by the price less what he no longer draws.
+  const double cash = t.Get("-2268", kSale, kPaul) - base.Get("-2268", kSale, kPaul);
+  EXPECT_GT(cash, 0.9 * price);
+  EXPECT_NEAR(t.Get("I", kSale, kPaul) - base.Get("I", kSale, kPaul), price, 0.1 * price);
+  // The net worth of the sale year and of the years after: the residence became cash.
+  for (std::int32_t y : {kSale, kSale + 1, kSale + 10}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(t.Get("1001", y, kPaul), 0);
+    const double nw = t.Get("NW", y, kPaul) + t.Get("NW", y, kMary);
+    const double was = base.Get("NW", y, kPaul) + base.Get("NW", y, kMary);
+    EXPECT_NEAR(nw, was, 0.02 * price);
+  }
+}
+
+// ---- the rental property ----
+
+// The rental's taxable income (its "Total income": revenue less expenses, interest and allowance)
+// is the owner's net rental income and part of his total income.
+TEST(ChartWiring, TheRentalsNetIncomeIsTaxed) {
+  Couple& base = Base();
+  Couple t;
+  constexpr std::int32_t kYear = 2030;
+  auto* rental = ItemAs<TRentProp>(t.Owned(1080, kPaul));
+  ASSERT_NE(rental, nullptr);
+  ASSERT_NE(rental->GrossIncome, nullptr);
+  ASSERT_NE(rental->OperatingExp, nullptr);
+  TParticipant* paul = t.Person(kPaul);
+  Pays(t.fx, rental->GrossIncome, 2025, corpus::kLast, 24000, paul);
+  Pays(t.fx, rental->OperatingExp, 2025, corpus::kLast, 6000, paul);
+  t.md().CallItemAfterEdit(rental);
+  t.Recalc();
+
+  EXPECT_NEAR(t.Get("RNT_TI", kYear, kPaul), 18000, 0.01);
+  EXPECT_NEAR(t.Get("TI1", kYear, kPaul) - base.Get("TI1", kYear, kPaul), 18000, 0.01);
+  EXPECT_GT(t.Get("FTax", kYear, kPaul), base.Get("FTax", kYear, kPaul) + 18000 * 0.2);
+  // The rent is cash income and the expenses are cash expenses.
+  EXPECT_NEAR(t.Get("I", kYear, kPaul) - base.Get("I", kYear, kPaul), 24000, 0.01);
+  EXPECT_NEAR(t.Get("E", kYear, kPaul) - base.Get("E", kYear, kPaul), 6000, 0.01);
+}
+
+// ---- the government benefits ----
+
+// The benefits of the government-pension item reach the entries the return reads them by: its old
+// age security "1447" (Quebec line 114), its pension plan benefit "1446" (Quebec line 119 and the
+// contribution test); the guaranteed income supplement is cash income of its own entry that
+// neither reads.
+TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
+  Couple& base = Base();
+  Couple t;
+  constexpr std::int32_t kYear = 2040;
+  auto* gov = ItemAs<TOAS_CPP>(t.Owned(1444, kPaul));
+  ASSERT_NE(gov, nullptr);
+  ASSERT_NE(gov->OAS, nullptr);
+  ASSERT_NE(gov->CPP, nullptr);
+  EXPECT_EQ(gov->OAS->Entry()->EntryID, 1447);
+  EXPECT_EQ(gov->CPP->Entry()->EntryID, 1446);
+  TFinItem* gis = t.Owned(1448, kMary);
+  ASSERT_NE(gis, nullptr);
+  TParticipant* mary = t.Person(kMary);
+  gis->ClearPays();
+  Pays(t.fx, gis, kYear, kYear, 5000, mary);
+  t.md().CallItemAfterEdit(gis);
+  t.Recalc();
+
+  // The supplement: cash, not taxable, no pension plan benefit.
+  EXPECT_NEAR(t.Get("I", kYear, kMary) - base.Get("I", kYear, kMary), 5000, 0.01);
+  EXPECT_NEAR(t.Get("TI1", kYear, kMary), base.Get("TI1", kYear, kMary), 0.01);
+  EXPECT_EQ(t.Get("1446", kYear, kMary), 0);
+  // The pension item's benefits of the year post where the return reads them.
+  for (TFinItem* c : {gov->OAS, gov->CPP}) {
+    const double v = c->PayByYear(kYear) ? c->PayByYear(kYear)->Val() : 0;
+    EXPECT_NEAR(t.Get(std::to_string(c->Entry()->EntryID), kYear, kPaul), v, 0.01);
+  }
+  // The yearly old age security item counts as old age security too.
+  EXPECT_NEAR(t.Get("1447", kYear, kPaul),
+              8400 + (gov->OAS->PayByYear(kYear) ? gov->OAS->PayByYear(kYear)->Val() : 0), 0.01);
+}
+
+}  // namespace
+}  // namespace zqtest

@@ -21,7 +21,7 @@ namespace zq {
 TItemClass TBldLnd::ClassInfo() { return ItemClassOf(icl::TBldLnd); }
 
 void TRentPropIncYear::Clear() {
-  for (TIndDblList* l : {&IGR, &IXX, &IRN, &EPT, &EOP, &EINT, &EDEC, &EFUR, &EREP, &EWIR, &EREN, &EADD, &ELSC,
+  for (TIndDblList* l : {&IGR, &IXX, &IRN, &EPT, &EOP, &EINT, &EINTS, &EDEC, &EFUR, &EREP, &EWIR, &EREN, &EADD, &ELSC,
                          &EIMP, &EXX, &NET, &TAX, &CCA, &CCAR, &CCATL, &CCACG})
     l->Clear();
 }
@@ -140,6 +140,8 @@ double TBldLnd::GetFinDeductInterestForYear(TFinItem* Interest, std::int32_t Yea
   return pay->Val();
 }
 
+bool TBldLnd::FinDeductInterestIsRentedShare(TFinItem*, std::int32_t) { return false; }
+
 double TBldLnd::GetNowValue(bool Refresh) {
   const TDateTime today = ToFinDate(TDateTime(CurDate));
   if (Ownership && (today < Ownership->dtStart() || today > Ownership->dtEnd())) return 0;
@@ -217,12 +219,18 @@ void TBldLnd::AddExpenseChild(TFinItem* Child, std::int32_t Year, TRentPropIncYe
     if (auto* line = ItemAs<TLineOfCredit>(Child); line && line->InterestsDeductible) interest = line->Interest;
   }
   if (interest) {
+    // After the year of a change of use the financing is a residence's: its interest is no
+    // expense of the building, as its taxes and expenses are not.
+    if (ConversionDate() != 0 && YearOf(ConversionDate() - 1) < Year) return;
     const double i = GetFinDeductInterestForYear(interest, Year);
+    // Interest that is already the rented months' share is taken off the taxable income after
+    // the year's proration (CalcYearIncome), not prorated a second time.
+    const bool share = FinDeductInterestIsRentedShare(interest, Year);
     if (TPay* pay = interest->PayByYear(Year))
       for (int k = 0; k < pay->Count(); ++k)
         if (const TPayer* payer = pay->Get(k); payer->Party) {
           BlAdd(R.EINT, payer->Party->ID, i * payer->Share / 100);
-          BlAdd(R.TAX, payer->Party->ID, -i * payer->Share / 100);
+          BlAdd(share ? R.EINTS : R.TAX, payer->Party->ID, (share ? i : -i) * payer->Share / 100);
         }
     return;
   }
@@ -292,6 +300,7 @@ void TBldLnd::CalcYearIncome(std::int32_t Year, TRentPropIncYear& R, bool fromNo
     ProrateYearLists(Year, fromNow, true, true, {&R.IRN});
     ProrateYearLists(Year, false, startsLater, true, {&R.TAX});
   }
+  R.TAX.AddVals(&R.EINTS, -1);
   AddCCAOfYear(Year, R);
 }
 

@@ -30,6 +30,7 @@ public:
   TIndDblList EPT;   // property taxes
   TIndDblList EOP;   // operating expenses
   TIndDblList EINT;  // deductible financing interest
+  TIndDblList EINTS; // the part of EINT that is already the rented months' share of its year
   TIndDblList EDEC;
   TIndDblList EFUR;
   TIndDblList EREP;
@@ -91,6 +92,9 @@ public:
   // ---- own virtual operations ----
   // The deductible interest of a financing child's interest item in Year.
   virtual double GetFinDeductInterestForYear(TFinItem* Interest, std::int32_t Year);
+  // Whether that interest is already the share of the year's months the building is rented (a
+  // rental part of a financing split at a change of use), so that no proration takes it again.
+  virtual bool FinDeductInterestIsRentedShare(TFinItem* Interest, std::int32_t Year);
 
   // ---- the yearly income ----
   void CalcYearIncome(std::int32_t Year, TRentPropIncYear& IncYear, bool fromNow, bool AdjustYears);

@@ -111,20 +111,32 @@ void TRentProp::SetConversionDate(TDateTime Value) {
     }
 }
 
-double TRentProp::GetFinDeductInterestForYear(TFinItem* Interest, std::int32_t Year) {
-  double r = TBldLnd::GetFinDeductInterestForYear(Interest, Year);
+TFinItem* TRentProp::RentalPartOf(TFinItem* Interest, std::int32_t Year) {
   const TDateTime c = ConversionDate();
-  if (!Interest || c == 0 || YearOf(c) != Year || !Interest->Parent() || !Interest->oEntry) return r;
+  if (!Interest || c == 0 || YearOf(c) != Year || !Interest->Parent() || !Interest->oEntry) return nullptr;
   const std::string id = std::to_string(Interest->oEntry->EntryID);
+  TFinItem* part = nullptr;
   for (TFinItem* s : Interest->Parent()->Children)
     if (s != Interest && s->SpecProps().Values("RPConvItemID") == id && s->SpecProps().Values("RP") == "1")
-      r = ItemPayValByYear(s, Year);
-  return r;
+      part = s;
+  return part;
+}
+
+double TRentProp::GetFinDeductInterestForYear(TFinItem* Interest, std::int32_t Year) {
+  if (TFinItem* part = RentalPartOf(Interest, Year)) return ItemPayValByYear(part, Year);
+  return TBldLnd::GetFinDeductInterestForYear(Interest, Year);
+}
+
+bool TRentProp::FinDeductInterestIsRentedShare(TFinItem* Interest, std::int32_t Year) {
+  return RentalPartOf(Interest, Year) != nullptr;
 }
 
 void TRentProp::ApplyConversionDate() {
   const TDateTime c = ConversionDate();
   const std::int32_t y = YearOf(c);
+  // The parts split at the change of use first: the conversion year's income below deducts the
+  // interest of the rental part as this projection makes it, not as the last one left it.
+  SplitConvertedChildren(this, c);
   if (c != 0 && c < fdtEnd && SpecProps().Values("PayCGConv") == "1") {
     // The change of use is a deemed disposition of the land and the building at the values of
     // the conversion date, unless the rental is given away in that year.
@@ -146,6 +158,8 @@ void TRentProp::ApplyConversionDate() {
       if (CCA) SumItems(nullptr, Building ? Building->CCA : nullptr, CCA);
     }
     if (EstCG) EstCG->ClearPays();
+  }
+  if (c != 0 && c < fdtEnd) {
     // The conversion year's taxable income, cut at the change of use.
     TRentPropIncYear rec;
     CalcYearIncome(y, rec, false, true);
@@ -158,7 +172,6 @@ void TRentProp::ApplyConversionDate() {
       for (int k = 0; k < p->Count(); ++k) p->Get(k)->Share = sum == 0 ? 0 : p->Get(k)->Share / sum * 100;
     }
   }
-  SplitConvertedChildren(this, c);
   if (ACB && c != 0) {
     ACB->SetdtStart(fdtStart);
     ACB->SetdtEnd(EncodeDate(y - 1, 12, 31) + EncodeTime(23, 59, 59, 999));

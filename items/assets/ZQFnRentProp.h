@@ -30,6 +30,7 @@ public:
   // rental's class is "0".
   void SetConversionDate(TDateTime Value) override;
   double GetFinDeductInterestForYear(TFinItem* Interest, std::int32_t Year) override;
+  bool FinDeductInterestIsRentedShare(TFinItem* Interest, std::int32_t Year) override;
   // The change of use after the building-and-land projection.
   void ApplyConversionDate();
 
@@ -41,6 +42,9 @@ private:
   // The income and expense children split at the change of use into a rental part and a
   // residence part, each rebuilt from its source child.
   void SplitConvertedChildren(TFinItem* Item, TDateTime Conv);
+  // The rental part of a financing interest split at the change of use, in the conversion year;
+  // nil in other years or without one.
+  TFinItem* RentalPartOf(TFinItem* Interest, std::int32_t Year);
   void RebuildSplitChild(TFinItem* Q, bool Home, TDateTime Conv);
 };
 

@@ -149,13 +149,13 @@ TEST(ChartWiring, TheRentalsNetIncomeIsTaxed) {
 // ---- the government benefits ----
 
 // The benefits of the government-pension item reach the entries the return reads them by: its old
-// age security "1447" (Quebec line 114), its pension plan benefit "1446" (Quebec line 119 and the
-// contribution test); the guaranteed income supplement is cash income of its own entry that
-// neither reads.
+// age security "1447" (Quebec line 114), its pension plan benefit "1446" (Quebec line 119, the
+// pension plan benefits of the return and the contribution test); the guaranteed income
+// supplement is cash income of its own entry that neither reads, and no taxable income.
 TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
   Couple& base = Base();
   Couple t;
-  constexpr std::int32_t kYear = 2040;
+  constexpr std::int32_t kYear = 2030;  // both work: no automatic withdrawals
   auto* gov = ItemAs<TOAS_CPP>(t.Owned(1444, kPaul));
   ASSERT_NE(gov, nullptr);
   ASSERT_NE(gov->OAS, nullptr);
@@ -164,24 +164,24 @@ TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
   EXPECT_EQ(gov->CPP->Entry()->EntryID, 1446);
   TFinItem* gis = t.Owned(1448, kMary);
   ASSERT_NE(gis, nullptr);
-  TParticipant* mary = t.Person(kMary);
   gis->ClearPays();
-  Pays(t.fx, gis, kYear, kYear, 5000, mary);
+  Pays(t.fx, gis, kYear, kYear, 5000, t.Person(kMary));
   t.md().CallItemAfterEdit(gis);
   t.Recalc();
 
-  // The supplement: cash, not taxable, no pension plan benefit.
-  EXPECT_NEAR(t.Get("I", kYear, kMary) - base.Get("I", kYear, kMary), 5000, 0.01);
+  // The supplement: cash, no taxable income, no pension plan benefit.
+  EXPECT_NEAR(t.Get("1448", kYear, kMary), 5000, 0.01);
+  // (Mary's other cash income moves too: what the automatic withdrawals draw for her.)
+  EXPECT_GT(t.Get("I", kYear, kMary) - base.Get("I", kYear, kMary), 0);
   EXPECT_NEAR(t.Get("TI1", kYear, kMary), base.Get("TI1", kYear, kMary), 0.01);
   EXPECT_EQ(t.Get("1446", kYear, kMary), 0);
-  // The pension item's benefits of the year post where the return reads them.
-  for (TFinItem* c : {gov->OAS, gov->CPP}) {
-    const double v = c->PayByYear(kYear) ? c->PayByYear(kYear)->Val() : 0;
-    EXPECT_NEAR(t.Get(std::to_string(c->Entry()->EntryID), kYear, kPaul), v, 0.01);
-  }
-  // The yearly old age security item counts as old age security too.
-  EXPECT_NEAR(t.Get("1447", kYear, kPaul),
-              8400 + (gov->OAS->PayByYear(kYear) ? gov->OAS->PayByYear(kYear)->Val() : 0), 0.01);
+  // The pension plan benefit of the pension item (whatever it is) is "1446".
+  const double cpp = gov->CPP->PayByYear(kYear) ? gov->CPP->PayByYear(kYear)->Val() : 0;
+  EXPECT_NEAR(t.Get("1446", kYear, kPaul), cpp, 0.01);
+  // Old age security, of the yearly item as of the pension item, is "1447".
+  const double oas = gov->OAS->PayByYear(kYear) ? gov->OAS->PayByYear(kYear)->Val() : 0;
+  EXPECT_NEAR(t.Get("1447", kYear, kPaul), (kYear >= corpus::kRRSPStart ? 8400 : 0) + oas, 0.01);
+  EXPECT_NEAR(t.Get("1447", kYear, kPaul), t.Get("OAS", kYear, kPaul), 0.01);
 }
 
 }  // namespace

@@ -175,6 +175,44 @@ TEST(RentalProperty, InTheConversionYearTheRentedMonthsInterestIsDeductedWhateve
   }
 }
 
+// A rental that becomes a residence on 1 September 2030, financed by a mortgage paying 2,400 of
+// interest a year, with or without a rental part split off the mortgage's interest at the change
+// of use (the part holds the eight rented months' 1,600). Its taxable income deducts the
+// interest of the rented months once in the conversion year, on the first projection after the
+// date is set as on the second, the whole interest before, and nothing after: the financing is a
+// residence's then.
+TEST(RentalProperty, TheChangeOfUseDeductsTheRentedMonthsInterestOnceAndNothingAfter) {
+  struct Row {
+    std::int32_t Year;
+    double Taxable;
+  };
+  const Row rows[] = {{2029, -2400}, {2030, -1600}, {2031, 0}, {2032, 0}};
+  for (bool split : {true, false}) {
+    SCOPED_TRACE(split ? "with a rental part" : "without a part");
+    BldLndFixture f;
+    auto* r = ItemAs<TRentProp>(f.NewBuilding(2020, 2040, 500000, {{f.Paul, 100}}));
+    TMortgage* loan = f.LoanOn(r);
+    for (int y = 2028; y <= 2032; ++y) f.AddPay(loan->Interest, y, 2400, {{f.Paul, 100}});
+    for (int y = 2028; y <= 2032; ++y) loan->Interest->PayByYear(y)->SetProps("2400");
+    TFinItem* rentalPart = nullptr;
+    if (split) {
+      zq::TEntry* partEntry = f.AddEntry(loan->Interest->oEntry->EntryID + 50, 0, 2, FP_DIV, loan->oEntry);
+      rentalPart = f.NewItem(partEntry, loan);
+      rentalPart->SpecProps().SetValue("RPConvItemID", std::to_string(loan->Interest->oEntry->EntryID));
+      rentalPart->SpecProps().SetValue("RP", "1");
+    }
+    r->SetConversionDate(EncodeDate(2030, 9, 1));
+    for (int pass : {1, 2}) {
+      SCOPED_TRACE(pass);
+      r->ApplyRate();
+      if (rentalPart) {
+        EXPECT_NEAR(ItemPayValByYear(rentalPart, 2030), 1600, 1e-6);
+      }
+      for (const Row& w : rows) EXPECT_NEAR(ItemPayNomValByYear(r->TotalIncome, w.Year), w.Taxable, 1e-6) << w.Year;
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -411,9 +411,10 @@ TEST_F(KXCorpusSolver, KeepsEachPrincipalsCashWhileItsSourcesLast) {
     }
     EXPECT_GE(held, 10);
     EXPECT_GE(shortWithout, 2);
-    // Once the sources are spent, the shortfall is the principal's again.
+    // Once the sources are spent, the shortfall is the principal's again (up to the plan's last
+    // year, in which Paul's residence is sold and its price is his cash).
     EXPECT_LT(sources.Left(kLast), 50);
-    EXPECT_LT(on.Get("-2268", kLast, id), -500);
+    EXPECT_LT(on.Get("-2268", kLast - 1, id), -500);
   }
 }
 

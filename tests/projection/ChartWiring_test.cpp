@@ -14,6 +14,7 @@
 #include "foundation/ZQFnParty_Shares.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/assets/ZQFnRentProp.h"
+#include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
@@ -24,6 +25,7 @@
 #include "platform/ZQDateTime.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusPlansMore.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
@@ -38,10 +40,10 @@ constexpr std::int32_t kPaul = 2, kMary = 3;
 struct Couple {
   TModelInfoRec info;
   PlanFixture fx;
-  Couple() : fx(PROD_KX, "", nullptr, &info) {
+  explicit Couple(TProduct Product = PROD_KX, const char* Folder = "kx_couple") : fx(Product, "", nullptr, &info) {
     info.LastEdit = 45000.5;
-    const std::string file = std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat";
-    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, fx.Chart.get());
+    const std::string file = std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
+    fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, file, fx.Chart.get());
     fx.Model->Load();
     CurrentModel = fx.Model.get();
   }
@@ -182,6 +184,125 @@ TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
   const double oas = gov->OAS->PayByYear(kYear) ? gov->OAS->PayByYear(kYear)->Val() : 0;
   EXPECT_NEAR(t.Get("1447", kYear, kPaul), (kYear >= corpus::kRRSPStart ? 8400 : 0) + oas, 0.01);
   EXPECT_NEAR(t.Get("1447", kYear, kPaul), t.Get("OAS", kYear, kPaul), 0.01);
+}
+
+// ---- the sweep of the yearly families ----
+
+// A row of the sweep: an entry of a yearly family, its account expressions, its year and its item.
+struct TSweepRow {
+  std::int32_t Entry;
+  std::string Accounts;
+  std::int32_t Year;
+  TFinItem* Item;
+  std::int32_t Header;
+};
+
+// Every yearly family of the product's chart (a plain header with its child holding the pays),
+// added for the owner as the screen adds it, each with 1,000 in a year of its own from First, all
+// in one recalculation of the plan. The rows are the chart's own, read from its entries: a family
+// added to the chart is swept with it. The persons (or corporations) of the years are the plan's
+// frame and are left out.
+std::vector<TSweepRow> SweepYearlyFamilies(Couple& t, std::int32_t Owner, std::int32_t First) {
+  std::vector<TSweepRow> rows;
+  TEntries* chart = t.md().Entries();
+  if (!chart) return rows;
+  std::int32_t year = First;
+  for (int i = 0; i < chart->lEntries.Count(); ++i) {
+    const TEntry* top = chart->lEntries[i];
+    if (top->ItemClassNo != 0) continue;
+    for (const auto& c : top->Children)
+      if (!c->Accounts.empty() && c->Accounts != "2136" && c->Accounts != "PF")
+        rows.push_back({c->EntryID, c->Accounts, year++, nullptr, top->EntryID});
+  }
+  TParty* owner = t.md().GetParticipantByID(Owner);
+  for (TSweepRow& r : rows) {
+    bool found = false;
+    r.Item = t.md().AddEntry(nullptr, r.Entry, Owner, found, false, true);
+    if (!r.Item) {
+      // A header another party holds: the owner's own header first, then its child under it.
+      if (TFinItem* header = t.md().AddEntry(nullptr, r.Header, Owner, found, false, true))
+        r.Item = t.md().AddEntry(header, r.Entry, Owner, found, false, true);
+    }
+    if (!r.Item) continue;
+    r.Item->SetdtStart(EncodeDate(r.Year, 1, 1));
+    r.Item->SetdtEnd(EncodeDate(r.Year, 12, 31));
+    r.Item->ClearPays();
+    Pays(t.fx, r.Item, r.Year, r.Year, 1000, owner);
+    t.md().CallItemAfterEdit(r.Item);
+  }
+  t.Recalc();
+  return rows;
+}
+
+bool Has(const std::string& Accounts, const char* A) { return TEntries::AccountIn(A, Accounts); }
+
+// The Canadian chart, for Paul while he works (no automatic withdrawal draws for him then): cash
+// income ("I" in the child's expressions) moves the year's income "I1"; taxable income ("TI_XX",
+// "TI1_GE") the taxable income "TI1" (employment earnings less what their pension plan
+// contributions deduct); a cash expense ("E") the year's expenses before income tax and
+// contributions.
+TEST(ChartWiring, EveryYearlyFamilyOfThePersonalChartMovesItsFigures) {
+  Couple& base = Base();
+  Couple t;
+  const std::vector<TSweepRow> rows = SweepYearlyFamilies(t, kPaul, 2025);
+  ASSERT_GE(rows.size(), 8u);
+  ASSERT_LT(rows.back().Year, corpus::kRRSPStart);
+  auto moved = [&](const char* Account, std::int32_t Y) { return t.Get(Account, Y, kPaul) - base.Get(Account, Y, kPaul); };
+  for (const TSweepRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Accounts + " in " + std::to_string(r.Year));
+    if (!r.Item) {
+      ADD_FAILURE() << "not added";
+      continue;
+    }
+    EXPECT_NEAR(moved(std::to_string(r.Entry).c_str(), r.Year), 1000, 0.01);
+    EXPECT_NEAR(moved("I1", r.Year), Has(r.Accounts, "I") ? 1000 : 0, 0.01);
+    const double spent = moved("E1", r.Year) - moved("E1_IT", r.Year) - moved("E1_CA_CPP", r.Year) -
+                         moved("E1_CA_EMPI", r.Year);
+    EXPECT_NEAR(spent, Has(r.Accounts, "E") ? 1000 : 0, 0.01);
+    if (Has(r.Accounts, "TI1_GE")) {
+      EXPECT_GT(moved("TI1", r.Year), 900);
+      EXPECT_LE(moved("TI1", r.Year), 1000.01);
+    } else {
+      EXPECT_NEAR(moved("TI1", r.Year), Has(r.Accounts, "TI_XX") ? 1000 : 0, 0.01);
+    }
+  }
+}
+
+// The other charts, each on its corpus plan: a yearly family's cash income moves the engine's
+// income of the year "I1" by it; its cash expense moves the year's expenses "E1" by it, less what
+// it saves in tax (and nothing else moves them the other way).
+TEST(ChartWiring, EveryYearlyFamilyOfTheOtherChartsMovesItsFigures) {
+  struct Plan {
+    TProduct Product;
+    const char* Folder;
+    std::int32_t Owner, First;
+  } plans[] = {{PROD_KXUS, "us_household", kPaul, 2025},
+               {PROD_RJ, "corporations", corpus::kOpcoID, 2025},
+               {PROD_GQ, "family_trust", corpus::kTrustID, 2025}};
+  for (const Plan& p : plans) {
+    SCOPED_TRACE(p.Folder);
+    std::unique_ptr<Couple> base = std::make_unique<Couple>(p.Product, p.Folder);
+    base->Recalc();
+    Couple t(p.Product, p.Folder);
+    const std::vector<TSweepRow> rows = SweepYearlyFamilies(t, p.Owner, p.First);
+    EXPECT_GE(rows.size(), 5u);
+    auto moved = [&](const char* Account, std::int32_t Y) {
+      return t.Get(Account, Y, p.Owner) - base->Get(Account, Y, p.Owner);
+    };
+    for (const TSweepRow& r : rows) {
+      SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Accounts + " in " + std::to_string(r.Year));
+      if (!r.Item) {
+        ADD_FAILURE() << "not added";
+        continue;
+      }
+      EXPECT_NEAR(moved(std::to_string(r.Entry).c_str(), r.Year), 1000, 0.01);
+      EXPECT_NEAR(moved("I1", r.Year), Has(r.Accounts, "I") ? 1000 : 0, 0.01);
+      if (Has(r.Accounts, "E")) {
+        EXPECT_GT(moved("E1", r.Year), 500);
+        EXPECT_LE(moved("E1", r.Year), 1000.01);
+      }
+    }
+  }
 }
 
 }  // namespace

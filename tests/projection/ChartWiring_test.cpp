@@ -122,33 +122,50 @@ TEST(ChartWiring, TheSaleOfAResidenceIsTheYearsCashAndKeepsTheNetWorth) {
   }
 }
 
-// ---- the rental property ----
+// ---- the rental property and the government benefits ----
+
+// The couple with Paul's rental let for 24,000 a year from 2025 at 6,000 of operating expenses,
+// and a guaranteed income supplement of 5,000 for Mary in 2030, while both work (no automatic
+// withdrawal draws for Paul then): one recalculation for the rows of both.
+constexpr std::int32_t kWorkYear = 2030;
+Couple& Edited() {
+  static Couple* t = [] {
+    auto* c = new Couple;
+    auto* rental = ItemAs<TRentProp>(c->Owned(1080, kPaul));
+    TFinItem* gis = c->Owned(1448, kMary);
+    if (rental && rental->GrossIncome && rental->OperatingExp && gis) {
+      TParticipant* paul = c->Person(kPaul);
+      Pays(c->fx, rental->GrossIncome, 2025, corpus::kLast, 24000, paul);
+      Pays(c->fx, rental->OperatingExp, 2025, corpus::kLast, 6000, paul);
+      c->md().CallItemAfterEdit(rental);
+      gis->ClearPays();
+      Pays(c->fx, gis, kWorkYear, kWorkYear, 5000, c->Person(kMary));
+      c->md().CallItemAfterEdit(gis);
+    }
+    c->Recalc();
+    return c;
+  }();
+  CurrentModel = &t->md();
+  return *t;
+}
 
 // The rental's taxable income (its "Total income": revenue less expenses, interest and allowance)
 // is the owner's net rental income and part of his total income.
 TEST(ChartWiring, TheRentalsNetIncomeIsTaxed) {
   Couple& base = Base();
-  Couple t;
-  constexpr std::int32_t kYear = 2030;
+  Couple& t = Edited();
   auto* rental = ItemAs<TRentProp>(t.Owned(1080, kPaul));
   ASSERT_NE(rental, nullptr);
   ASSERT_NE(rental->GrossIncome, nullptr);
   ASSERT_NE(rental->OperatingExp, nullptr);
-  TParticipant* paul = t.Person(kPaul);
-  Pays(t.fx, rental->GrossIncome, 2025, corpus::kLast, 24000, paul);
-  Pays(t.fx, rental->OperatingExp, 2025, corpus::kLast, 6000, paul);
-  t.md().CallItemAfterEdit(rental);
-  t.Recalc();
-
-  EXPECT_NEAR(t.Get("RNT_TI", kYear, kPaul), 18000, 0.01);
-  EXPECT_NEAR(t.Get("TI1", kYear, kPaul) - base.Get("TI1", kYear, kPaul), 18000, 0.01);
-  EXPECT_GT(t.Get("FTax", kYear, kPaul), base.Get("FTax", kYear, kPaul) + 18000 * 0.2);
+  const std::int32_t y = kWorkYear;
+  EXPECT_NEAR(t.Get("RNT_TI", y, kPaul), 18000, 0.01);
+  EXPECT_NEAR(t.Get("TI1", y, kPaul) - base.Get("TI1", y, kPaul), 18000, 0.01);
+  EXPECT_GT(t.Get("FTax", y, kPaul), base.Get("FTax", y, kPaul) + 18000 * 0.2);
   // The rent is cash income and the expenses are cash expenses.
-  EXPECT_NEAR(t.Get("I", kYear, kPaul) - base.Get("I", kYear, kPaul), 24000, 0.01);
-  EXPECT_NEAR(t.Get("E", kYear, kPaul) - base.Get("E", kYear, kPaul), 6000, 0.01);
+  EXPECT_NEAR(t.Get("I", y, kPaul) - base.Get("I", y, kPaul), 24000, 0.01);
+  EXPECT_NEAR(t.Get("E", y, kPaul) - base.Get("E", y, kPaul), 6000, 0.01);
 }
-
-// ---- the government benefits ----
 
 // The benefits of the government-pension item reach the entries the return reads them by: its old
 // age security "1447" (Quebec line 114), its pension plan benefit "1446" (Quebec line 119, the
@@ -156,34 +173,31 @@ TEST(ChartWiring, TheRentalsNetIncomeIsTaxed) {
 // supplement is cash income of its own entry that neither reads, and no taxable income.
 TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
   Couple& base = Base();
-  Couple t;
-  constexpr std::int32_t kYear = 2030;  // both work: no automatic withdrawals
+  Couple& t = Edited();
   auto* gov = ItemAs<TOAS_CPP>(t.Owned(1444, kPaul));
   ASSERT_NE(gov, nullptr);
   ASSERT_NE(gov->OAS, nullptr);
   ASSERT_NE(gov->CPP, nullptr);
   EXPECT_EQ(gov->OAS->Entry()->EntryID, 1447);
   EXPECT_EQ(gov->CPP->Entry()->EntryID, 1446);
-  TFinItem* gis = t.Owned(1448, kMary);
-  ASSERT_NE(gis, nullptr);
-  gis->ClearPays();
-  Pays(t.fx, gis, kYear, kYear, 5000, t.Person(kMary));
-  t.md().CallItemAfterEdit(gis);
-  t.Recalc();
-
+  const std::int32_t y = kWorkYear;
   // The supplement: cash, no taxable income, no pension plan benefit.
-  EXPECT_NEAR(t.Get("1448", kYear, kMary), 5000, 0.01);
+  EXPECT_NEAR(t.Get("1448", y, kMary), 5000, 0.01);
   // (Mary's other cash income moves too: what the automatic withdrawals draw for her.)
-  EXPECT_GT(t.Get("I", kYear, kMary) - base.Get("I", kYear, kMary), 0);
-  EXPECT_NEAR(t.Get("TI1", kYear, kMary), base.Get("TI1", kYear, kMary), 0.01);
-  EXPECT_EQ(t.Get("1446", kYear, kMary), 0);
+  EXPECT_GT(t.Get("I", y, kMary) - base.Get("I", y, kMary), 0);
+  EXPECT_NEAR(t.Get("TI1", y, kMary), base.Get("TI1", y, kMary), 0.01);
+  EXPECT_EQ(t.Get("1446", y, kMary), 0);
   // The pension plan benefit of the pension item (whatever it is) is "1446".
-  const double cpp = gov->CPP->PayByYear(kYear) ? gov->CPP->PayByYear(kYear)->Val() : 0;
-  EXPECT_NEAR(t.Get("1446", kYear, kPaul), cpp, 0.01);
-  // Old age security, of the yearly item as of the pension item, is "1447".
-  const double oas = gov->OAS->PayByYear(kYear) ? gov->OAS->PayByYear(kYear)->Val() : 0;
-  EXPECT_NEAR(t.Get("1447", kYear, kPaul), (kYear >= corpus::kRRSPStart ? 8400 : 0) + oas, 0.01);
-  EXPECT_NEAR(t.Get("1447", kYear, kPaul), t.Get("OAS", kYear, kPaul), 0.01);
+  for (std::int32_t year : {y, 2040}) {
+    SCOPED_TRACE(year);
+    const double cpp = gov->CPP->PayByYear(year) ? gov->CPP->PayByYear(year)->Val() : 0;
+    EXPECT_NEAR(t.Get("1446", year, kPaul), cpp, 0.01);
+  }
+  // Old age security, of the yearly item as of the pension item, is "1447": all of Paul's old age
+  // security, from his 65th year.
+  const double oas = gov->OAS->PayByYear(2040) ? gov->OAS->PayByYear(2040)->Val() : 0;
+  EXPECT_NEAR(t.Get("1447", 2040, kPaul), 8400 + oas, 0.01);
+  EXPECT_NEAR(t.Get("1447", 2040, kPaul), t.Get("OAS", 2040, kPaul), 0.01);
 }
 
 // ---- the sweep of the yearly families ----

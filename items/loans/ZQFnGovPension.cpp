@@ -9,6 +9,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl_YearValues.h"
+#include "foundation/ZQFnEntries.h"
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/core/ZQFnFIUtils.h"
@@ -57,6 +58,12 @@ void TOAS_CPP::DecodeSpecProps() {
   OASEnteredDate = GpDate(ss.Values("OASEnteredDate"), 0);
 }
 
+namespace {
+// The entries of the old age security and pension plan children, and their numbers in older
+// default charts.
+constexpr std::int32_t kOASEntry = 1447, kCPPEntry = 1446, kOldOASEntry = 144401, kOldCPPEntry = 144402;
+}  // namespace
+
 void TOAS_CPP::EncodeSpecProps() {
   TFinItem::EncodeSpecProps();
   TFinItemSplecProps& ss = SpecProps();
@@ -69,6 +76,18 @@ void TOAS_CPP::EncodeSpecProps() {
 
 void TOAS_CPP::AfterLoaded() {
   TFinItem::AfterLoaded();
+  // A plan saved with an older default chart holds the old age security and pension plan
+  // children under their old entries: they take the entries the returns read them by, with those
+  // entries' accounts.
+  if (TEntries* chart = md ? md->Entries() : nullptr)
+    for (TFinItem* c : Children) {
+      const std::int32_t old = c->Entry() ? c->Entry()->EntryID : 0;
+      if (old != kOldOASEntry && old != kOldCPPEntry) continue;
+      TEntry* now = chart->GetEntryByID(old == kOldOASEntry ? kOASEntry : kCPPEntry);
+      if (!now || now->Parent != c->Entry()->Parent || now->ItemClassNo != c->Entry()->ItemClassNo) continue;
+      c->oEntry = now;
+      c->TFinItem::SetAccounts(now->Accounts);
+    }
   OAS = CPP = ChildCPP = DeathBenCPP = SurvivorsChildCPP = AddContribCPP = PRBCPP = nullptr;
   for (TFinItem* c : Children) {
     switch (c->Entry() ? c->Entry()->ItemClassNo : 0) {

@@ -27,6 +27,7 @@
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusPlansMore.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
 
 namespace zqtest {
 namespace {
@@ -37,12 +38,16 @@ constexpr std::int32_t kPaul = 2, kMary = 3;
 
 // The corpus couple read from its file into a model over the default chart, made the current
 // model for the fixture's life.
+std::string CorpusFile(const std::string& Folder) {
+  return std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
+}
+
 struct Couple {
   TModelInfoRec info;
   PlanFixture fx;
-  explicit Couple(TProduct Product = PROD_KX, const char* Folder = "kx_couple") : fx(Product, "", nullptr, &info) {
+  explicit Couple(TProduct Product = PROD_KX, const std::string& file = CorpusFile("kx_couple"))
+      : fx(Product, "", nullptr, &info) {
     info.LastEdit = 45000.5;
-    const std::string file = std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
     fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, file, fx.Chart.get());
     fx.Model->Load();
     CurrentModel = fx.Model.get();
@@ -200,6 +205,44 @@ TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
   EXPECT_NEAR(t.Get("1447", 2040, kPaul), t.Get("OAS", 2040, kPaul), 0.01);
 }
 
+// ---- plans saved with the older chart ----
+
+// A plan saved when the pension item's old age security and pension plan children had other
+// entries, and a sale's proceeds and a rental's income other accounts, reads them as the chart
+// gives them now: the children keep their values under the entries the returns read, and the
+// sale and rental children post where the engine reads them.
+TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  {
+    Couple t;
+    auto* gov = ItemAs<TOAS_CPP>(t.Owned(1444, kPaul));
+    auto* home = ItemAs<TAsset>(t.Owned(1, kPaul));
+    auto* rental = ItemAs<TRentProp>(t.Owned(1080, kPaul));
+    ASSERT_TRUE(gov && gov->OAS && gov->CPP && home && home->Sell && rental && rental->TotalIncome);
+    gov->OAS->oEntry = t.fx.Entry(144401);
+    gov->OAS->SetAccounts("I,TI_XX,OAS");
+    gov->CPP->oEntry = t.fx.Entry(144402);
+    home->Sell->SetAccounts("I1_SELL");
+    rental->TotalIncome->SetAccounts("");
+    ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+  }
+  Couple again(PROD_KX, file);
+  auto* gov = ItemAs<TOAS_CPP>(again.Owned(1444, kPaul));
+  auto* home = ItemAs<TAsset>(again.Owned(1, kPaul));
+  auto* rental = ItemAs<TRentProp>(again.Owned(1080, kPaul));
+  ASSERT_TRUE(gov && home && rental);
+  ASSERT_NE(gov->OAS, nullptr);
+  ASSERT_NE(gov->CPP, nullptr);
+  EXPECT_EQ(gov->OAS->Entry()->EntryID, 1447);
+  EXPECT_EQ(gov->OAS->Accounts(), "I,TI_XX,OAS");
+  EXPECT_EQ(gov->CPP->Entry()->EntryID, 1446);
+  ASSERT_NE(home->Sell, nullptr);
+  EXPECT_EQ(home->Sell->Accounts(), "I,I1_SALES");
+  ASSERT_NE(rental->TotalIncome, nullptr);
+  EXPECT_EQ(rental->TotalIncome->Accounts(), "TI_XX,RNT_TI");
+}
+
 // ---- the sweep of the yearly families ----
 
 // A row of the sweep: an entry of a yearly family, its account expressions, its year and its item.
@@ -295,9 +338,9 @@ TEST(ChartWiring, EveryYearlyFamilyOfTheOtherChartsMovesItsFigures) {
                {PROD_GQ, "family_trust", corpus::kTrustID, 2025}};
   for (const Plan& p : plans) {
     SCOPED_TRACE(p.Folder);
-    std::unique_ptr<Couple> base = std::make_unique<Couple>(p.Product, p.Folder);
+    std::unique_ptr<Couple> base = std::make_unique<Couple>(p.Product, CorpusFile(p.Folder));
     base->Recalc();
-    Couple t(p.Product, p.Folder);
+    Couple t(p.Product, CorpusFile(p.Folder));
     const std::vector<TSweepRow> rows = SweepYearlyFamilies(t, p.Owner, p.First);
     EXPECT_GE(rows.size(), 5u);
     auto moved = [&](const char* Account, std::int32_t Y) {

@@ -794,11 +794,13 @@ private:
     fKey = ModelFileKey(password, seed);
     // The check proves the key the file's; when it does not decipher, either the key is another
     // or the check is damaged, and the first enciphered text tells which.
-    if (!fKeyCheck.empty()) try {
+    if (!fKeyCheck.empty()) {
+      try {
         fKeyProven = DecryptStrPsw(fKeyCheck, fKey) == seed;
       } catch (const EInvalidData&) {
         fKeyProven = false;
       }
+    }
   }
 
   std::string ReadLine() { return fKeyNeeded ? ReadEnciphered(false) : F.ReadStr(); }

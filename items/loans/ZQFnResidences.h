@@ -54,9 +54,9 @@ public:
   // A list for the same model with a copy of every person's records, in the same order.
   std::unique_ptr<TResidenceList> Clone() const;
   // Rebuilds the records from the model's residence items (excluded items and an item being
-  // deleted left out): one record per item with pays, from its party and its first pay's year. Then a person whose earliest
-  // record starts after the current year has it moved to the current year, and Stretched tells
-  // whether that happened to anyone.
+  // deleted left out): one record per item with pays, from its party and its first pay's year.
+  // Then a person whose earliest record starts after the current year has it moved to the
+  // current year, and Stretched tells whether that happened to anyone.
   void Load();
   // Appends the record for the person unless the person already has one of that year.
   void Add(std::int32_t PeopleID, std::int32_t Year, std::int32_t EntryID);

@@ -33,6 +33,7 @@ TFinItem** PortfolioField(TPortfolio* p, TAutoPayChild Role) {
     case TAutoPayChild::TotalValue: return &p->TotalValue;
     case TAutoPayChild::Holdings: return &p->Holdings;
     case TAutoPayChild::Dividends: return &p->Dividends;
+    case TAutoPayChild::Interest: return &p->Interest;
     case TAutoPayChild::WithdrawAutoWD:
       if (auto* x = ItemAs<TPortfolioX>(p)) return &x->WithdrawAutoWD;
       return nullptr;

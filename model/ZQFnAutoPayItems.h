@@ -46,7 +46,7 @@ enum class TAutoPayChild : std::uint8_t {
   WithdrawAutoWD,       // TPortfolioX
   Withdrawals,          // TBankAccount
   AutoOverWithdrawals,  // TRRIF
-  Interest,             // TLineOfCredit
+  Interest,             // TLineOfCredit, TPortfolio
   Sell,                 // TAsset
   RetWD,                // TRetPlan
   // The education payments.

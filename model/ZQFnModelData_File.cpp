@@ -243,6 +243,9 @@ public:
       fKey = ModelFileKey(ModelFileKeySettings().ExportPassword, seed);
     else if (fConfidential)
       fKey = ModelFileKey(md.FMainModels ? md.FMainModels->KeepConfidentialPsw : "", seed);
+    // The key's check: the seed enciphered under the key, so that a reader tells a key that is
+    // not the file's from an enciphered text that is damaged.
+    if (!fKey.empty()) fKeyCheck = EncryptStrPsw(seed, fKey);
     // Every layout the writer uses exists from the enciphered-names version on, so a model that
     // keeps an older version is stamped with that one.
     const std::int32_t version = md.fSetVersionOnSave
@@ -289,6 +292,9 @@ private:
         W.WriteStr(md.PortSubCoefs + kSeedSeparator + fEncSeed);
         W.WriteDate(md.LastRecalc);
         W.WriteDate(md.LastOpenDate);
+        // Only a file whose texts are enciphered has it; a reader that does not know it stops
+        // reading block 1 before it.
+        if (!fKeyCheck.empty()) W.WriteStr(fKeyCheck);
         break;
       case MDB_SHARES: {
         W.WriteDouble(md.ShareByVal ? 1.0 : 0.0);
@@ -526,6 +532,7 @@ private:
   bool fConfidential;
   std::string fKey;
   std::string fEncSeed;
+  std::string fKeyCheck;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -749,6 +756,8 @@ private:
     if (withDates) {
       md.LastRecalc = F.ReadDate();
       md.LastOpenDate = fLimit > F.Position() ? F.ReadDate() : 0;
+      // The key's check, in the files written since it was added.
+      if (fKeyNeeded && fLimit > F.Position()) fKeyCheck = F.ReadStr();
     }
   }
 
@@ -783,13 +792,24 @@ private:
                                  : md.FMainModels ? md.FMainModels->KeepConfidentialPsw
                                                   : std::string();
     fKey = ModelFileKey(password, seed);
+    // The check proves the key the file's; when it does not decipher, either the key is another
+    // or the check is damaged, and the first enciphered text tells which.
+    if (!fKeyCheck.empty()) {
+      try {
+        fKeyProven = DecryptStrPsw(fKeyCheck, fKey) == seed;
+      } catch (const EInvalidData&) {
+        fKeyProven = false;
+      }
+    }
   }
 
   std::string ReadLine() { return fKeyNeeded ? ReadEnciphered(false) : F.ReadStr(); }
 
-  // An enciphered text of the file (with ShortStr only the part before the first "|"). When the
-  // file's first enciphered text has the form of one but does not decipher, the password is not the
-  // one the file was written with; any other text that does not decipher is damage.
+  // An enciphered text of the file (with ShortStr only the part before the first "|"). A text that
+  // does not decipher under a key the file's check proves is damage. Without that proof (a file
+  // written before the check, or a check that does not decipher either), a first enciphered text
+  // that has the form of one but does not decipher says that the password is not the one the file
+  // was written with; any later text that does not decipher is damage.
   std::string ReadEnciphered(bool ShortStr) {
     const std::int64_t at = F.Position();
     const std::string text = F.ReadStr();
@@ -798,7 +818,7 @@ private:
       plain = DecryptStrPsw(text, fKey);
     } catch (const EInvalidData&) {
       std::string bytes;
-      if (fDeciphered == 0 && Base64Decode(text, bytes) && bytes.size() >= kCipherOverhead)
+      if (fDeciphered == 0 && !fKeyProven && Base64Decode(text, bytes) && bytes.size() >= kCipherOverhead)
         throw EModelFilePassword("The model file " + Quoted(F.FileName()) +
                                  " does not open with the plan's confidential password: its enciphered "
                                  "texts were written with another password");
@@ -1349,6 +1369,8 @@ private:
   bool fNamesEnciphered = false;
   std::string fEncSeed;
   std::string fKey;
+  std::string fKeyCheck;    // the key's check of block 1; empty in files written before it
+  bool fKeyProven = false;  // the check deciphers to the seed under the key
   int fDeciphered = 0;  // enciphered texts read so far
   TPartyCache fPartyCache;
   int fPartyCacheCount = -1;

@@ -242,9 +242,11 @@ void TModelData::FindAltBenef(TParticipant* Participant, const TSharesList* lstU
     return c && c != Participant && !(c->ID > -1000 && c->ID < 2) && !lst.Find(c) &&
            !(lstUsed && lstUsed->Find(c));
   };
+  // A principal: in a personal plan a person, never a corporation, trust, joint venture or
+  // partnership, whose status is the principals' too.
   auto firstPrincipal = [&] {
     for (int i = 0; i < Participants.Count(); ++i)
-      if (TParticipant* c = Participants.Get(i); candidate(c) && c->Status() == PEOPLE_PRT) {
+      if (TParticipant* c = Participants.Get(i); candidate(c) && IsPrincipalParty(c)) {
         lst.AddShare(c, 100);
         return;
       }

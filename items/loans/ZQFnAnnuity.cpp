@@ -761,17 +761,20 @@ void TAnnuity::CalcAll() {
     if (const TPay* prev = Ownership ? Ownership->PayByYear(YearOf(ToFinDate(CurDate)) - 1) : nullptr)
       CurVal = RoundUnits(prev->NomVal());
   }
-  // k.
+  // k. The active records are made again from the payers just set: asked before (with the pays
+  // of an earlier step), they would leave out an annuitant whose share they did not reach.
   SetOwnershipPayers();
+  if (Ownership) Ownership->ClearActBenefsX();
   if (Ownership && Ownership->Pays() && Ownership->Pays()->Count() > 1)
     SetPayersFromBenef(Ownership, Ownership->BenefsAct(), nullptr, true);
-  // l. The survivor's share.
-  if (IsJoint && AnnPpl->Count() >= 2 && JSBenShare < 100) {
-    std::int32_t G = 9999;
-    for (int i = 0; i < AnnPpl->Count(); ++i)
-      if (const TParticipant* a = Annuitant(i)) G = std::min(G, YearOf(a->LifeExp));
-    const std::int32_t guar = YearOf(dtStart()) + std::int32_t(std::round(GuarPer));
-    if (G < guar) G = guar;
+  // l. The survivor's share, from the year after the first death (G), or after the guarantee
+  // when that ends later.
+  const bool survivorShare = IsJoint && AnnPpl->Count() >= 2 && JSBenShare < 100;
+  std::int32_t firstDeath = 9999;
+  for (int i = 0; survivorShare && i < AnnPpl->Count(); ++i)
+    if (const TParticipant* a = Annuitant(i)) firstDeath = std::min(firstDeath, YearOf(a->LifeExp));
+  const std::int32_t G = std::max(firstDeath, YearOf(dtStart()) + std::int32_t(std::round(GuarPer)));
+  if (survivorShare) {
     for (TFinItem* c : {Ownership, Expense, Interest}) {
       if (!c || !c->Pays()) continue;
       for (TPay* p : *c->Pays())
@@ -824,13 +827,13 @@ void TAnnuity::CalcAll() {
       for (TFinItem* c : {Income == this ? nullptr : Income, Expense, Interest, Insurance})
         if (c) CopyPayersFromPays(c, *Ownership->Pays());
   }
-  // o. What passes at each death; for a joint annuity the survivor's share of it.
+  // o. What passes at each death; for a joint annuity, what passes to the survivor at the first
+  // death is the survivor's share of it, whichever annuitant is listed first. Within the
+  // guarantee (G after the first death) the full amount goes on, and so passes in full.
   CalcEstate(nullptr, -1);
-  if (IsJoint && AnnPpl->Count() >= 2 && JSBenShare < 100 && Annuitant(0)) {
-    const std::int32_t y = YearOf(Annuitant(0)->LifeExp);
+  if (survivorShare && G == firstDeath)
     for (TFinItem* c : {Beneficiaries, Beneficiaries1})
-      if (TPay* p = c ? c->PayByYear(y) : nullptr) p->SetNomVal(RoundUnits(p->NomVal() * JSBenShare / 100));
-  }
+      if (TPay* p = c ? c->PayByYear(G) : nullptr) p->SetNomVal(RoundUnits(p->NomVal() * JSBenShare / 100));
   // p.
   if (Deposits) {
     SetdtStart(startGuard.Start);

@@ -95,7 +95,8 @@ void TResidenceList::Load() {
   md->FindByEntryID(&found, ResProvinceEntryIDs(), false);
   for (TFinItem* item : found) {
     const TPaysList* pays = item->Pays();
-    if (!pays || pays->Count() == 0 || !item->oEntry) continue;
+    // A residence being deleted has gone for the records already.
+    if (!pays || pays->Count() == 0 || !item->oEntry || item->Status().Contains(isBeingDeleted)) continue;
     Add(item->GetPartyId(), pays->Get(0)->Year(), item->oEntry->EntryID);
   }
   for (TPerson& p : fPeople) {
@@ -243,6 +244,13 @@ void TResidence::NotifyEdit() {
       if (rows[i].EntryID == Entry()->EntryID) p->Province = std::uint8_t(i + 1);
   }
   TFinItem::NotifyEdit();
+  // The records follow the residence at once: a new one, a moved start, another owner.
+  if (md && md->Residences) md->Residences->Load();
+}
+
+void TResidence::AfterIncludeExclude() {
+  TFinItem::AfterIncludeExclude();
+  if (md && md->Residences) md->Residences->Load();
 }
 
 void TResidence::BeforeDelete() {

@@ -53,10 +53,10 @@ public:
   void Clear();
   // A list for the same model with a copy of every person's records, in the same order.
   std::unique_ptr<TResidenceList> Clone() const;
-  // Rebuilds the records from the model's residence items (excluded items left out): one record
-  // per item with pays, from its party and its first pay's year. Then a person whose earliest
-  // record starts after the current year has it moved to the current year, and Stretched tells
-  // whether that happened to anyone.
+  // Rebuilds the records from the model's residence items (excluded items and an item being
+  // deleted left out): one record per item with pays, from its party and its first pay's year.
+  // Then a person whose earliest record starts after the current year has it moved to the
+  // current year, and Stretched tells whether that happened to anyone.
   void Load();
   // Appends the record for the person unless the person already has one of that year.
   void Add(std::int32_t PeopleID, std::int32_t Year, std::int32_t EntryID);
@@ -102,8 +102,14 @@ public:
   static TItemClass ClassInfo();
   static constexpr const char* kAllYearsRecorded = "All party's life years already have province record";
 
+  // The other residences adjusted, then the model's records rebuilt without this one.
   void BeforeDelete() override;
+  // The first pay's year follows the start, the current residence sets its person's province
+  // number, and the model's records are rebuilt, so that an added, edited or moved residence
+  // counts from the next question on, as it does once the plan is read again.
   void NotifyEdit() override;
+  // The model's records are rebuilt: an excluded residence counts for nothing.
+  void AfterIncludeExclude() override;
   void AfterNewCreated(TSharesList* slOwners) override;
   TItemClassAr UsedByClasses() override;
   bool CanPowerBILevels() override { return false; }

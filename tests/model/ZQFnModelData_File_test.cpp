@@ -698,8 +698,50 @@ TEST_F(ModelFile, ConfidentialModelEnciphersNamesAndSettings) {
   EXPECT_EQ(ReadFileBytes(Path()), b);
 }
 
-// A damaged confidential file says that it is damaged, where, and names the file; only a first
-// enciphered text that does not open says that the password is another.
+// The first enciphered text of a file, the first name of its first participant: the first run of
+// Base64 characters of block 3 long enough to be one, as its offset and length.
+std::pair<std::size_t, std::size_t> FirstEncipheredText(const std::string& d) {
+  auto b64 = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '+' || ch == '/' || ch == '='; };
+  for (std::size_t i = std::size_t(BlockOf(d, MDB_PARTICIPANTS).start); i < d.size(); ++i) {
+    std::size_t j = i;
+    while (j < d.size() && b64(d[j])) ++j;
+    if (j - i >= 44) return {i, j - i};
+    i = j;
+  }
+  ADD_FAILURE() << "no enciphered text";
+  return {0, 0};
+}
+// One Base64 character changed in the middle of a text.
+void FlipInEncipheredText(std::string& d, std::pair<std::size_t, std::size_t> Text) {
+  char& ch = d[Text.first + Text.second / 2];
+  ch = ch == 'A' ? 'B' : 'A';
+}
+// The key's check, the last field of block 1 of a confidential file: its offset and its length
+// with its length field.
+std::pair<std::size_t, std::size_t> KeyCheck(const std::string& d) {
+  const Block b1 = BlockOf(d, MDB_SETTINGS);
+  const std::size_t end = std::size_t(b1.start + b1.size);
+  for (std::size_t at = std::size_t(b1.start); at + 4 <= end; ++at)
+    if (IntAt(d, at) > 0 && at + 4 + std::size_t(IntAt(d, at)) == end && IntAt(d, at) >= 44) return {at, end - at};
+  ADD_FAILURE() << "no key check";
+  return {0, 0};
+}
+// The file as written before the key's check was added: block 1 without it, the blocks after it
+// moved up.
+std::string WithoutKeyCheck(const std::string& d) {
+  const auto [at, n] = KeyCheck(d);
+  std::string r = d.substr(0, at) + d.substr(at + n);
+  const std::vector<Block> dir = Directory(d);
+  for (std::size_t i = 0; i < dir.size(); ++i) {
+    const std::size_t e = 28 + i * 20;
+    if (dir[i].id == MDB_SETTINGS) PutInt64(r, e + 12, dir[i].size - std::int64_t(n));
+    else if (dir[i].start > std::int64_t(at)) PutInt64(r, e + 4, dir[i].start - std::int64_t(n));
+  }
+  return r;
+}
+
+// A damaged confidential file says that it is damaged, where, and names the file, its first
+// enciphered text too: the key's check of block 1 proves the password the file's.
 TEST_F(ModelFile, DamagedConfidentialFileIsToldApartFromAWrongPassword) {
   TModels models(dir.Str(), dir.Str(), "M");
   models.KeepConfidentialPsw = "secret";
@@ -732,6 +774,8 @@ TEST_F(ModelFile, DamagedConfidentialFileIsToldApartFromAWrongPassword) {
          FAIL() << "no enciphered text";
        },
        damaged + "an enciphered text does not decipher", false},
+      {"the first enciphered text", [&](std::string& d) { FlipInEncipheredText(d, FirstEncipheredText(d)); },
+       damaged + "an enciphered text does not decipher", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -749,6 +793,56 @@ TEST_F(ModelFile, DamagedConfidentialFileIsToldApartFromAWrongPassword) {
       EXPECT_EQ(dynamic_cast<const EModelFilePassword*>(&e) != nullptr, c.password);
     }
     EXPECT_EQ(md->Count(), 0);
+  }
+}
+
+// The key's check tells a wrong password from damage; without it (a file written before it, or a
+// check that is damaged) the file still opens with its password, and a first enciphered text that
+// does not open says, as it did, that the password is another.
+TEST_F(ModelFile, AConfidentialFileOpensWithoutItsKeyCheck) {
+  TModels models(dir.Str(), dir.Str(), "M");
+  models.KeepConfidentialPsw = "secret";
+  TModels others(dir.Str(), dir.Str(), "M");
+  others.KeepConfidentialPsw = "other";
+  PlanFixture f(PROD_KX, Path(), &models);
+  f.AddFullModel();
+  f.Model->isKeepConfidential = true;
+  Saved(*f.Model);
+  const std::string b = ReadFileBytes(Path());
+  f.Financed->ItemOwners.reset();  // not stored for an entry type that stores pays
+  const std::string stored = DumpAsStored(*f.Model);
+  std::string checkDamaged = b;
+  FlipInEncipheredText(checkDamaged, KeyCheck(b));
+  const std::string before = WithoutKeyCheck(b);
+  std::string beforeDamaged = before;
+  FlipInEncipheredText(beforeDamaged, FirstEncipheredText(before));
+  struct Case {
+    const char* what;
+    std::string file;
+    TModels* list;
+    bool opens, password;
+  } cases[] = {
+      {"written before the check", before, &models, true, false},
+      {"written before the check, another password", before, &others, false, true},
+      {"written before the check, its first text damaged", beforeDamaged, &models, false, true},
+      {"the check damaged", checkDamaged, &models, true, false},
+      {"the check damaged, another password", checkDamaged, &others, false, true},
+      {"another password", b, &others, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFileBytes(Path(), c.file);
+    auto md = f.NewModel(Path(), c.list);
+    md->isKeepConfidential = true;
+    try {
+      md->Load();
+      EXPECT_TRUE(c.opens);
+      EXPECT_EQ(DumpModel(*md), stored);
+    } catch (const EModelFileError& e) {
+      EXPECT_FALSE(c.opens) << e.what();
+      EXPECT_EQ(dynamic_cast<const EModelFilePassword*>(&e) != nullptr, c.password) << e.what();
+      EXPECT_NE(std::string(e.what()).find("\"" + Path() + "\""), std::string::npos) << e.what();
+    }
   }
 }
 

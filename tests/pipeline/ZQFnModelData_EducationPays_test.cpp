@@ -2,7 +2,9 @@
 // the rest charged to the expense's own payers.
 #include <gtest/gtest.h>
 
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "platform/ZQDateTime.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "tests/common/AutoPayItems.h"
@@ -76,6 +78,54 @@ TEST(CalcEducationAutoPD, NothingIsDrawnWhenSwitchedOffOrOutsidePersonalPlans) {
     t.fx.Model->CalcEducationAutoPD(kSchoolYear, t.fx.Kid, c.needCalc);
     EXPECT_EQ(t.cashPayment->PayByYear(kSchoolYear), nullptr);
     EXPECT_EQ(t.tfsaWD->PayByYear(kSchoolYear), nullptr);
+  }
+}
+
+// A non-registered account of the child's pays its education from the child's income of the
+// year that each of its income children holds, less what it paid earlier in the year: 5,000 of
+// an expense of 5,000 out of 6,000 of income, then 1,000 of a second expense of 1,000.
+TEST(CalcEducationAutoPD, ANonRegisteredAccountPaysFromEachKindOfItsIncome) {
+  struct Case {
+    const char* name;
+    TFinItem* TPortfolio::*field;
+  } cases[] = {{"interest", &TPortfolio::Interest}, {"dividends", &TPortfolio::Dividends},
+               {"holdings", &TPortfolio::Holdings}};
+  constexpr std::int32_t kAccount = 98104;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zqtest::PlanFixture fx;
+    fx.Kid->SetTaxStatus(5);
+    fx.Kid->SetTaxVal(TAX_EDUCATIONAUTOPD, 1);
+    auto expense = [&](double Value) {
+      TFinItem* e = OwnedItem(fx, ClassEntry(fx, 1549, icl::TEducationExpense), fx.Kid);
+      fx.AddPay(e, kSchoolYear, Value, {{fx.Paul, 60}, {fx.Mary, 40}});
+      TFinItem* cp = fx.NewItem(100, e);
+      zqtest::SetRoleChild(e, TAutoPayChild::CashPayment, cp);
+      return cp;
+    };
+    TFinItem* first = expense(5000);
+    TEntry* accountEntry = ClassEntry(fx, kAccount, icl::TPortfolio);
+    auto* account = ItemAs<TPortfolio>(OwnedItem(fx, accountEntry, fx.Kid));
+    ASSERT_NE(account, nullptr);
+    account->SpecProps().SetValue("EDCAUTOPD", "1");
+    TFinItem* income = fx.NewItem(fx.AddEntry(kAccount + 1, 0, 2, FP_ALL, accountEntry), account);
+    account->*c.field = income;
+    fx.Model->Balance->SummOrAddDate(std::to_string(kAccount + 1), kSchoolYear, fx.Kid->ID, 6000);
+    auto paid = [&](TFinItem* cp, TParty* p) {
+      const TPay* pay = cp->PayByYear(kSchoolYear);
+      return pay ? pay->PartyNomVal(p->ID) : -1;
+    };
+
+    fx.Model->CalcEducationAutoPD(kSchoolYear, fx.Kid, true);
+    EXPECT_NEAR(paid(first, fx.Kid), 5000, 1e-6);
+    EXPECT_NEAR(paid(first, fx.Paul), 0, 1e-6);
+    EXPECT_NEAR(paid(first, fx.Mary), 0, 1e-6);
+
+    TFinItem* second = expense(1000);
+    fx.Model->CalcEducationAutoPD(kSchoolYear, fx.Kid, true);
+    EXPECT_NEAR(paid(first, fx.Kid), 5000, 1e-6);
+    EXPECT_NEAR(paid(second, fx.Kid), 1000, 1e-6);
+    EXPECT_NEAR(paid(second, fx.Paul) + paid(second, fx.Mary), 0, 1e-6);
   }
 }
 

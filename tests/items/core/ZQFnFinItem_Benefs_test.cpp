@@ -1,12 +1,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
+#include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/PlanFixture.h"
 
@@ -326,6 +328,65 @@ TEST(BenefDefaults, BuiltOnTheOwnershipChild) {
     item->SetDefBenef(c.mode);
     EXPECT_EQ(Records(own->Benefs()), c.expected);
   }
+}
+
+// A corporation, trust, joint venture or partnership of a personal plan holds the principals'
+// status but never stands in for a principal: the defaults of Paul's item name Mary, then the
+// children, as without them; with one principal the children come first, and a body is taken only
+// as the first other participant, when no person is left. In the corporate products the bodies
+// are the plan's principals and stand in.
+TEST(BenefDefaults, TheBodiesOfAPersonalPlanNeverStandInForAPrincipal) {
+  struct Case {
+    const char* name;
+    TProduct product;
+    std::function<void(PlanFixture&)> bodies;
+    std::vector<std::pair<std::int32_t, double>> firstPay;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the fixture's corporation, trust and joint venture", PROD_KX, [](PlanFixture&) {}, {{2, 100}},
+       "2=3:100|4:100; 3=4:100; 4="},
+      {"two owners", PROD_KX, [](PlanFixture&) {}, {{2, 60}, {3, 40}}, "2=3:100|4:100; 3=2:100|4:100; 4="},
+      {"a corporation made on the screen", PROD_KX,
+       [](PlanFixture& f) {
+         f.RemoveBodies();
+         ASSERT_NE(f.Model->CreateCorporation(0, true), nullptr);
+       },
+       {{2, 100}}, "2=3:100|4:100; 3=4:100; 4="},
+      {"a joint venture and a partnership made on the screen", PROD_KX,
+       [](PlanFixture& f) {
+         f.RemoveBodies();
+         ASSERT_NE(f.Model->CreateCorporation(1, true), nullptr);
+         ASSERT_NE(f.Model->CreateCorporation(2, true), nullptr);
+       },
+       {{2, 100}}, "2=3:100|4:100; 3=4:100; 4="},
+      {"one principal: the child, then the corporation as the first other participant", PROD_KX,
+       [](PlanFixture& f) {
+         f.Model->Participants.Delete(f.Model->Participants.IndexOf(f.Mary));
+         f.Mary = nullptr;
+       },
+       {{2, 100}},
+       "2=4:100|300:100; 4=; 300="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlanFixture fx(c.product);
+    c.bodies(fx);
+    TFinItem* item = fx.NewItem(100);
+    TFinItem* own = fx.NewItem(100, item);
+    item->Ownership = own;
+    TPay* first = fx.AddPay(own, 2024, 1000);
+    for (auto [id, share] : c.firstPay) first->AddShare(fx.Model->GetParticipantByID(id), share);
+    item->SetDefBenef(nbAlways);
+    EXPECT_EQ(Records(own->Benefs()), c.expected);
+  }
+  // A corporate plan's corporation is one of its principals.
+  PlanFixture corp(PROD_RJ);
+  corp.Model->Participants.Delete(corp.Model->Participants.IndexOf(corp.Mary));
+  corp.Mary = nullptr;
+  TSharesList alt;
+  corp.Model->FindAltBenef(corp.Paul, nullptr, alt, true);
+  EXPECT_EQ(Shares(&alt), "300:100");
 }
 
 TEST(BenefDefaults, WithoutOwnershipChildOrPaysNothingIsBuilt) {

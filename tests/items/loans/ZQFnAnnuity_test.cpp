@@ -416,24 +416,45 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorsShareAfterTheFirstDeath) 
 // A joint life annuity of 12,000 a year paid in full until the first death (or the end of the
 // guarantee, when later), then 60 % of it to the survivor until the second death. The schedule
 // itself runs out when the younger reaches 90 (end of 2062); the annuity goes on paying for life.
-// What is left is paid out, once, only when the last annuitant dies within the guarantee.
+// A last death within the schedule is paid half its year. What is left is paid out, once, only
+// when the last annuitant dies within the guarantee. What
+// passes to the survivor at the first death is the half of the year's value of the one who dies
+// first, at the survivor's share (rounded to units), or in full within the guarantee, whichever
+// annuitant is listed first.
 TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorTheShareOfTheFullAmountWhateverTheGuarantee) {
   fx.WillsForAll();
   struct Case {
     double guarantee;
-    std::int32_t maryDies;  // Paul dies in 2060
+    std::int32_t maryDies, paulDies;
+    bool maryListedFirst;
+    bool halfLastYear;
     std::int32_t fullUntil, lastYear;
     bool lumpSum;
+    double passesAtFirstDeath;  // percent of the half of the year's value
   } cases[] = {
-      {0, 2065, 2060, 2065, false},
-      {10, 2065, 2060, 2065, false},   // the guarantee ended in 2035
-      {37, 2065, 2062, 2065, false},   // full pays through the guarantee's end year
-      {40, 2058, 2065, 2060, true},    // both die within the guarantee: the rest is paid at the last death
+      {0, 2065, 2060, false, false, 2060, 2065, false, 60},
+      {0, 2065, 2060, true, false, 2060, 2065, false, 60},
+      {0, 2058, 2060, false, true, 2058, 2060, false, 60},  // Mary dies first
+      {0, 2058, 2060, true, true, 2058, 2060, false, 60},
+      {10, 2065, 2060, false, false, 2060, 2065, false, 60},  // the guarantee ended in 2035
+      {10, 2065, 2060, true, false, 2060, 2065, false, 60},
+      {37, 2065, 2060, false, false, 2062, 2065, false, 100},  // full pays through the guarantee's end year
+      {37, 2065, 2060, true, false, 2062, 2065, false, 100},
+      // Both die within the guarantee: the rest is paid at the last death.
+      {40, 2058, 2060, false, false, 2065, 2060, true, 100},
+      {40, 2058, 2060, true, false, 2065, 2060, true, 100},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.guarantee);
+    SCOPED_TRACE(std::to_string(c.guarantee) + (c.maryListedFirst ? " Mary, Paul" : " Paul, Mary") + " Mary dies " +
+                 std::to_string(c.maryDies));
     fx.Mary->LifeExp = EncodeDate(c.maryDies, 6, 1);
+    fx.Paul->LifeExp = EncodeDate(c.paulDies, 6, 1);
     auto* a = NewLifeAnnuity(true);
+    if (c.maryListedFirst) {
+      a->AnnPpl->Clear();
+      a->AnnPpl->AddShare(fx.Mary, 100);
+      a->AnnPpl->AddShare(fx.Paul, 100);
+    }
     a->JSBenShare = 60;
     a->GuarPer = c.guarantee;
     a->CalcAll();
@@ -442,7 +463,7 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorTheShareOfTheFullAmountWha
       SCOPED_TRACE(y);
       EXPECT_GE(Nom(a->Ownership, y), 0);
       if (c.lumpSum && y == c.lastYear) continue;
-      EXPECT_NEAR(Paid(a, y), y <= c.fullUntil ? 12000 : 7200, 1);
+      EXPECT_NEAR(Paid(a, y), (y <= c.fullUntil ? 12000 : 7200) / (c.halfLastYear && y == c.lastYear ? 2 : 1), 1);
       EXPECT_NEAR(std::max(0.0, Nom(a->TaxInc, y)) + std::max(0.0, Nom(a->TaxInc1, y)), Paid(a, y), 1e-6);
     }
     if (c.lumpSum) {
@@ -451,6 +472,17 @@ TEST_F(RegisteredAnnuity, AJointAnnuityPaysTheSurvivorTheShareOfTheFullAmountWha
       EXPECT_DOUBLE_EQ(Nom(a->Ownership, c.lastYear), 0);
     }
     for (std::int32_t y = c.lastYear + 1; y <= c.lastYear + 5; ++y) EXPECT_LE(Paid(a, y), 0) << y;
+    // What passes at the first death, to the survivor.
+    const std::int32_t firstDeath = std::min(c.paulDies, c.maryDies);
+    TParticipant* survivor = c.maryDies < c.paulDies ? fx.Paul : fx.Mary;
+    const TPay* own = a->Ownership->PayByYear(firstDeath);
+    const TPay* passed = a->Beneficiaries1->PayByYear(firstDeath);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(passed, nullptr);
+    const double half = own->Val() / 2;
+    EXPECT_NEAR(passed->NomVal(), c.passesAtFirstDeath < 100 ? std::round(half * c.passesAtFirstDeath / 100) : half,
+                1e-6);
+    EXPECT_DOUBLE_EQ(passed->ShareVal(survivor), 100);
   }
 }
 

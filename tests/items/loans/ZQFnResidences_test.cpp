@@ -2,6 +2,7 @@
 // its residence items and its file) and the items of a plan by owner.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,9 +11,12 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/loans/ZQFnResidences.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
+#include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -283,4 +287,81 @@ TEST(ResidenceItem, ACurrentResidenceSetsTheProvinceNumber) {
   EXPECT_EQ(fx.Mary->Province, 9);  // a future residence leaves it
   EXPECT_DOUBLE_EQ(TResidence::GetContProp(0.3, 2030, 2030), 0.3);
   EXPECT_DOUBLE_EQ(TResidence::GetContProp(0.3, 2031, 2030), 0);
+}
+
+namespace {
+
+// The Canadian couple of the corpus (everyone in Ontario since 2000), recalculated as a planner's
+// screens recalculate it.
+struct ResidenceCouple {
+  zq::TModelInfoRec info;
+  zqtest::PlanFixture f;
+  zqtest::corpus::TKXCouple c;
+  ResidenceCouple() : f(PROD_KX, "", nullptr, &info) {
+    info.LastEdit = 45000.5;
+    c = zqtest::corpus::MakeKXCouple(f);
+  }
+  // Paul's provincial tax of the years, after a recalculation.
+  std::vector<double> PaulsTax(std::initializer_list<std::int32_t> Years) {
+    TCurrentModelGuard current(f.Model.get());
+    zqtest::corpus::RecalcAsPlanner(*f.Model);
+    std::vector<double> r;
+    for (std::int32_t y : Years) r.push_back(f.Model->Balance->FindVal("PTax", y, c.Paul->ID, 0));
+    return r;
+  }
+};
+
+}  // namespace
+
+// A residence the planner adds, moves, excludes or deletes counts from the next recalculation on,
+// as it does once the plan is read again: Paul's provincial tax of 2031 is Alberta's once he lives
+// there from 2030, Ontario's again once the move is put off to 2035 (when 2036 is Alberta's), and
+// everything is Ontario's again once the residence is excluded or deleted.
+TEST(ResidenceItem, AResidenceAddedMovedOrDeletedCountsAtOnce) {
+  ResidenceCouple fx;
+  TModelData& md = *fx.f.Model;
+  // Paul's tax in Ontario (the corpus couple's record) and, in 2031, in Alberta.
+  constexpr double kOntario2031 = 5210.17, kOntario2036 = 618.24, kAlberta2031 = 3188.26;
+  bool found = false;
+  TFinItem* alberta = md.AddEntry(nullptr, 885, fx.c.Paul->ID, found);
+  ASSERT_NE(alberta, nullptr);
+  ASSERT_FALSE(found);
+  // The records as reading the plan again would make them: the same.
+  auto asIfReadAgain = [&] {
+    const std::string now = Dump(*md.Residences);
+    md.LoadResidences();
+    EXPECT_EQ(Dump(*md.Residences), now);
+    return now;
+  };
+  auto moveTo = [&](std::int32_t Year) {
+    alberta->SetdtStart(EncodeDate(Year, 1, 1));
+    md.CallItemAfterEdit(alberta);
+    ASSERT_EQ(alberta->Pays()->Get(0)->Year(), Year);
+  };
+  const std::string paul = std::to_string(fx.c.Paul->ID) + ": 892/2000";
+
+  // The tax first: reading the records again would hide what the edit left.
+  moveTo(2030);
+  std::vector<double> tax = fx.PaulsTax({2031, 2036});
+  EXPECT_NEAR(tax[0], kAlberta2031, 0.005);
+  EXPECT_NE(asIfReadAgain().find(paul + " 885/2030;"), std::string::npos);
+
+  moveTo(2035);
+  tax = fx.PaulsTax({2031, 2036});
+  EXPECT_NEAR(tax[0], kOntario2031, 0.005);
+  EXPECT_GT(std::fabs(tax[1] - kOntario2036), 1);
+  EXPECT_NE(asIfReadAgain().find(paul + " 885/2035;"), std::string::npos);
+
+  alberta->SetisExclude(true);
+  alberta->AfterIncludeExclude();
+  EXPECT_NE(asIfReadAgain().find(paul + ";"), std::string::npos);
+  alberta->SetisExclude(false);
+  alberta->AfterIncludeExclude();
+  EXPECT_NE(asIfReadAgain().find(paul + " 885/2035;"), std::string::npos);
+
+  md.DeleteFinItemX(alberta, true, true);
+  tax = fx.PaulsTax({2031, 2036});
+  EXPECT_NEAR(tax[0], kOntario2031, 0.005);
+  EXPECT_NEAR(tax[1], kOntario2036, 0.005);
+  EXPECT_NE(asIfReadAgain().find(paul + ";"), std::string::npos);
 }

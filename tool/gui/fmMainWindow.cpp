@@ -82,7 +82,7 @@ bool TQtDialogs::SaveArchive(const std::string& Proposed, std::string& FileName)
   dlg.setObjectName("sdSaveArch");
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
-  dlg.setNameFilter("Quorvel Systems Collected Data Archive Files (.zip) (*.zip)");
+  dlg.setNameFilter("Quorvel Systems Collected Data Archive Files (*.zip)");
   const QString proposed = OsPath(Proposed);
   dlg.setDirectory(QFileInfo(proposed).absolutePath());
   dlg.selectFile(QFileInfo(proposed).fileName());
@@ -114,7 +114,7 @@ bool TQtDialogs::SelectFolder(const std::string& Title, std::string& Folder) {
 }
 
 bool TQtDialogs::AskKeep(const std::string& Text) {
-  QMessageBox box(QMessageBox::Warning, "Parcelwick", FromLib(Text), QMessageBox::NoButton, fParent);
+  QMessageBox box(QMessageBox::Warning, "Parcelwick", QString::fromStdString(Text), QMessageBox::NoButton, fParent);
   ThemeDialog(&box, fParent);
   QPushButton* keep = box.addButton("Keep", QMessageBox::AcceptRole);
   box.addButton("Change", QMessageBox::RejectRole);
@@ -124,11 +124,12 @@ bool TQtDialogs::AskKeep(const std::string& Text) {
 
 namespace {
 
-// A message; a long one (a list of failures) in a scrollable text area of a dialog that fits the screen.
+// A message (UTF-8); a long one (a list of failures) in a scrollable text area of a dialog that fits
+// the screen. What could not be done is shown with the warning sign.
 void Message(QWidget* parent, const std::string& text, bool error) {
-  const QString t = FromLib(text);
+  const QString t = QString::fromStdString(text);
   if (t.count('\n') < 12) {
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, "Parcelwick", t, QMessageBox::Ok, parent);
+    QMessageBox box(error ? QMessageBox::Warning : QMessageBox::Information, "Parcelwick", t, QMessageBox::Ok, parent);
     ThemeDialog(&box, parent);
     box.exec();
     return;

@@ -627,9 +627,10 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   dialogs.Errors.clear();
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   EXPECT_EQ(dialogs.PasswordRequests, 0);
-  EXPECT_TRUE(dialogs.Errors.empty());
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  EXPECT_NE(dialogs.Messages[0].find("does not exist"), std::string::npos);
+  // Nothing was written: said as an error, not as information.
+  EXPECT_TRUE(dialogs.Messages.empty());
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_NE(dialogs.Errors[0].find("does not exist"), std::string::npos);
   EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
   EXPECT_FALSE(fs::exists("XJCollectedData"));
 
@@ -637,11 +638,11 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   SetString(KestovaKey(), "DataDir", data.string() + "/");
   w.findChild<QCheckBox*>("cbKXR")->setChecked(false);
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnNoneTmpl"), Qt::LeftButton);
-  dialogs.Messages.clear();
+  dialogs.Errors.clear();
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   EXPECT_EQ(dialogs.PasswordRequests, 0);
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  EXPECT_NE(dialogs.Messages[0].find("Nothing was chosen"), std::string::npos);
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_NE(dialogs.Errors[0].find("Nothing was chosen"), std::string::npos);
 }
 
 // Chosen items that are all gone are said, each named, before the password is asked for.
@@ -656,8 +657,9 @@ TEST_F(MainWindowTest, OnlyMissingItemsChosenIsSaidBeforeThePassword) {
   dialogs.PasswordAnswer = "pw";
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   EXPECT_EQ(dialogs.PasswordRequests, 0);
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  const std::string& m = dialogs.Messages[0];
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  const std::string m = dialogs.Errors[0];
+  dialogs.Errors.clear();
   EXPECT_EQ(m.rfind("None of the chosen items exists, so no archive was written. 3 items were not collected:", 0), 0u)
       << m;
   for (const char* what : {"RptTxtGone.dat", "Gone plan", "Kestova report section settings"})
@@ -687,7 +689,10 @@ TEST_F(MainWindowTest, NonAsciiPasswords) {
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
   ASSERT_EQ(dialogs.Questions.size(), 1u);
-  EXPECT_NE(dialogs.Questions[0].find("Windows-1252"), std::string::npos);
+  // Said as a planner would: what may go wrong, and what opens everywhere (UTF-8 text).
+  EXPECT_NE(dialogs.Questions[0].find("(such as \"\xC3\xA9\")"), std::string::npos) << dialogs.Questions[0];
+  EXPECT_NE(dialogs.Questions[0].find("plain letters (A-Z, a-z) and digits"), std::string::npos);
+  EXPECT_EQ(dialogs.Questions[0].find("Windows-1252"), std::string::npos);
   ASSERT_TRUE(fs::exists(archive));
   std::string out;
   EXPECT_EQ(zqtest::RunCommand("unzip -P $(printf '\\351t\\351') -tq " + Q(archive), &out), 0) << out;
@@ -732,6 +737,7 @@ TEST_F(MainWindowTest, EmptyListingSaysWhereTheRegistryStoreIs) {
   TfmMainWindow& w = Show();
   EXPECT_FALSE(w.lblListingNote->isHidden());
   EXPECT_NE(w.lblListingNote->text().toStdString().find("registry.reg"), std::string::npos);
+  EXPECT_NE(w.lblListingNote->text().toStdString().find("./run.sh --sample"), std::string::npos);
   // With a product listed the note is not shown.
   window.reset();
   SetString(KestovaKey(), "DataDir", data.string() + "/");

@@ -180,8 +180,22 @@ void Tfm_Main::AdvGlowButton1Click() { SetAllChecks(FView.Grid("grdSecTemplates"
 void Tfm_Main::AdvGlowButton2Click() { SetAllChecks(FView.Grid("grdSecTemplates"), false); }
 
 void Tfm_Main::btnAddSecTemplateClick() {
+  // The dialog opens in the first product's report folder that exists (where its section templates
+  // are), else where the dialog likes.
   std::string fileName;
-  if (!FDialogs.OpenSectionTemplate(fileName) || fileName.empty()) return;
+  for (const auto& product : CollectProducts) {
+    std::string dir;
+    try {
+      dir = GetProductDirValue(product.RegKey(), "RptDir");
+    } catch (const std::exception&) {
+      continue;  // a damaged store proposes no folder
+    }
+    if (!dir.empty() && DirectoryExists(dir)) {
+      fileName = AddPathDelimiter(dir);
+      break;
+    }
+  }
+  if (!FDialogs.OpenSectionTemplate(fileName) || fileName.empty() || IsPathDelimiter(fileName.back())) return;
   SecTemplList.push_back(NewSectionTemplate(fileName));
   const TDB& db = *SecTemplList.back();
   TGridView& g = FView.Grid("grdSecTemplates");

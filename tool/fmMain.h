@@ -46,7 +46,8 @@ public:
 class TMainDialogs {
 public:
   virtual ~TMainDialogs() = default;
-  // odSecTempl: "Report Template Files (kxr, rjr, gqr)|*.kxr;*.rjr;*.gqr".
+  // odSecTempl: "Report Template Files (kxr, rjr, gqr)|*.kxr;*.rjr;*.gqr", opened in the folder
+  // FileName names on entry (with a trailing delimiter; empty: the dialog's own choice).
   virtual bool OpenSectionTemplate(std::string& FileName) = 0;
   // sdSaveArch: "Quorvel Systems Collected Data Archive Files (.zip)|*.zip", proposing Proposed.
   virtual bool SaveArchive(const std::string& Proposed, std::string& FileName) = 0;

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,6 +56,12 @@ namespace {
 void PrepareFileDialog(QFileDialog& dlg, QWidget* parent) {
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   ThemeDialog(&dlg, parent);
+  // The detail list's header runs the list's whole width: the name column takes what the others
+  // leave, so "Date Modified" is never cut.
+  for (QTreeView* list : dlg.findChildren<QTreeView*>()) {
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 }  // namespace
 
@@ -71,6 +79,8 @@ bool TQtDialogs::OpenSectionTemplate(std::string& FileName) {
     patterns += (patterns.isEmpty() ? "*." : " *.") + ext;
   }
   dlg.setNameFilter("Report Template Files (" + exts + ") (" + patterns + ")");
+  // Opened on the folder the window proposes (a product's report folder).
+  if (!FileName.empty()) dlg.setDirectory(OsPath(FileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   FileName = LibPath(dlg.selectedFiles().first());
   return true;
@@ -237,7 +247,8 @@ void TfmMainWindow::Build() {
   // Step 1
   auto* step1 = row(main);
   step1->addWidget(label("lblStep1", "Step 1", true));
-  auto* step1Text = label("lblStep1Text", "Select data you want to send to Quorvel Systems Corp.");
+  // The company's name is never broken over two lines (no-break spaces).
+  auto* step1Text = label("lblStep1Text", "Select data you want to send to Quorvel\u00A0Systems\u00A0Corp.");
   step1Text->setWordWrap(true);
   step1->addWidget(step1Text, 1);
 
@@ -305,10 +316,14 @@ void TfmMainWindow::Build() {
   auto* tsPort = new QWidget();
   tsPort->setObjectName("tsTarnwell");
   auto* vPort = new QVBoxLayout(tsPort);
+  // The boxes are laid out over the page, with even room between them.
   vPort->setContentsMargins(12, 12, 12, 12);
   vPort->setSpacing(8);
-  for (const auto& pc : zq::PortfolioCopies) vPort->addWidget(CheckBox(pc.CheckBox, pc.Caption));
   vPort->addStretch(1);
+  for (const auto& pc : zq::PortfolioCopies) {
+    vPort->addWidget(CheckBox(pc.CheckBox, pc.Caption));
+    vPort->addStretch(2);
+  }
   pcMain->addTab(tsPort, "  Tarnwell  ");
 
   // Tab 4: presentation settings
@@ -317,9 +332,11 @@ void TfmMainWindow::Build() {
   auto* vTQ = new QVBoxLayout(tsTQ);
   vTQ->setContentsMargins(12, 12, 12, 12);
   vTQ->setSpacing(8);
-  vTQ->addWidget(CheckBox("cbTQRptStn", "Report Settings"));
-  vTQ->addWidget(CheckBox("cbTQTags", "PowerPoint / Word Tags List"));
   vTQ->addStretch(1);
+  vTQ->addWidget(CheckBox("cbTQRptStn", "Report Settings"));
+  vTQ->addStretch(2);
+  vTQ->addWidget(CheckBox("cbTQTags", "PowerPoint / Word Tags List"));
+  vTQ->addStretch(5);
   pcMain->addTab(tsTQ, " Solvanta ");
   pcMain->setCurrentIndex(0);
 
@@ -338,7 +355,8 @@ void TfmMainWindow::Build() {
   // Step 3
   auto* step3 = row(main);
   step3->addWidget(label("lblStep3", "Step 3", true));
-  auto* step3Text = label("lblStep3Text", "Save collected data to an archive file and send it to Quorvel Systems Corp.");
+  auto* step3Text =
+      label("lblStep3Text", "Save collected data to an archive file and send it to Quorvel\u00A0Systems\u00A0Corp.");
   step3Text->setWordWrap(true);
   step3->addWidget(step3Text, 1);
   btnSend = Button("btnSend", "Save Archive File", -1000);
@@ -381,7 +399,16 @@ void TfmMainWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (fShown) return;
   fShown = true;
-  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  if (QScreen* s = screen()) {
+    // The framed window fits the screen's room beside its panels (a 1366 x 768 screen with a panel
+    // included): the client area gives up what the frame and the room lack.
+    const QRect avail = s->availableGeometry();
+    const int frameH = std::max(0, frameGeometry().height() - height());
+    // Before the window manager has framed the window, a title bar of 30 pixels is assumed.
+    const int maxH = std::max(avail.height() - (frameH > 0 ? frameH : 30), minimumSizeHint().height());
+    if (height() > maxH) resize(width(), maxH);
+    move(avail.center() - rect().center());
+  }
   fLogic->FormShow();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QCheckBox>
@@ -52,7 +54,9 @@ public:
   std::vector<std::string> Messages, Errors;
   bool BusyAtSave = false;
 
+  std::vector<std::string> OpenFolders;  // the folder each Add File dialog was opened in
   bool OpenSectionTemplate(std::string& FileName) override {
+    OpenFolders.push_back(FileName);
     if (OpenAnswers.empty()) return false;
     FileName = OpenAnswers.front();
     OpenAnswers.pop_front();
@@ -262,6 +266,9 @@ TEST_F(MainWindowTest, TemplateListingsAndAddFile) {
   dialogs.OpenAnswers = {"", (tmp.Path() / "Upper.KXR").string(), (tmp.Path() / "corp.rjr").string()};
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);  // cancelled
   EXPECT_EQ(s.RowCount(), 2);
+  // Without "RptDir" the report folder is the data folder, where the section templates are.
+  ASSERT_EQ(dialogs.OpenFolders.size(), 1u);
+  EXPECT_EQ(dialogs.OpenFolders[0], data.string() + "/");
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);
   ASSERT_EQ(s.RowCount(), 4);
@@ -416,6 +423,32 @@ TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
 // The keyboard: Tab goes round the window's stops once each (the Files grid is one stop, its
 // arrows move inside it), every stop shows that it has the focus, Ctrl+Tab switches the pages
 // from the grid and from the password field, and Return in the password field saves.
+namespace {
+
+// The relative luminance of a colour and the contrast ratio of two, as the accessibility
+// guidelines define them.
+double Luminance(QRgb c) {
+  auto lin = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The pixels whose colour with the focus differs from the one without by at least 3:1.
+int StrongFocusPixels(const QImage& focused, const QImage& unfocused) {
+  int n = 0;
+  for (int y = 0; y < std::min(focused.height(), unfocused.height()); ++y)
+    for (int x = 0; x < std::min(focused.width(), unfocused.width()); ++x)
+      if (Contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0) ++n;
+  return n;
+}
+
+}  // namespace
+
 TEST_F(MainWindowTest, KeyboardReachesEveryStopAndShowsItsFocus) {
   WritePlan(data, "kx_db1", "Martin Family");
   WritePlan(data, "kx_db2", "Okafor Retirement");
@@ -439,11 +472,23 @@ TEST_F(MainWindowTest, KeyboardReachesEveryStopAndShowsItsFocus) {
     QWidget* stop = stops[i % stops.size()];
     ASSERT_EQ(QApplication::focusWidget(), stop) << "stop " << i;
     if (i == stops.size()) break;
+    // The grid shows its current cell as soon as it has the focus, before any arrow key.
+    if (stop == w.grdFiles) {
+      EXPECT_TRUE(w.grdFiles->currentIndex().isValid()) << "no current cell in the grid with the focus";
+      EXPECT_EQ(w.grdFiles->currentRow(), 0);
+    }
     const QImage focused = stop->grab().toImage();
     QTest::keyClick(stop, Qt::Key_Tab);
     QApplication::processEvents();
-    EXPECT_NE(stop->grab().toImage(), focused) << "stop " << i << " (" << stop->metaObject()->className()
-                                               << ") looks the same without the focus";
+    const QImage unfocused = stop->grab().toImage();
+    EXPECT_NE(unfocused, focused) << "stop " << i << " (" << stop->metaObject()->className()
+                                  << ") looks the same without the focus";
+    // The focus mark of the buttons and the grid stands out from the unfocused look by at least
+    // 3:1, along at least half the widget's outline.
+    if (stop != w.pcMain->tabBar() && stop != w.edPassword) {
+      EXPECT_GE(StrongFocusPixels(focused, unfocused), stop->width() + stop->height())
+          << "stop " << i << " (" << stop->objectName().toStdString() << "): the focus mark is too faint";
+    }
   }
 
   // Inside the grid the arrows move the current row.

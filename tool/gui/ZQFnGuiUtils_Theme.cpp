@@ -154,7 +154,7 @@ void ThemeGrid(TCheckGrid* g) {
 
 void ThemePageControl(TPageControl* pc) {
   const int tag = TagOf(pc);
-  pc->SquareCorners = false;
+  pc->SquareCorners = true;
   pc->BoldCurrentTab = true;
   QFont f = pc->font();
   f.setFamily(ThemeFont());

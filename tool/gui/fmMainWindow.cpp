@@ -379,7 +379,8 @@ void TfmMainWindow::Build() {
   // Return in the password field saves, as the button does.
   connect(edPassword, &QLineEdit::returnPressed, btnSend, &QPushButton::click);
 
-  resize(574, 494);
+  // 699 pixels high at the scale 1.5: framed, the window fits a 768-pixel screen with a panel.
+  resize(574, 466);
 }
 
 void TfmMainWindow::keyPressEvent(QKeyEvent* e) {
@@ -439,7 +440,14 @@ void TfmMainWindow::SetCursor(int Cursor) {
 
 void TfmMainWindow::ApplyVclStyle(int Scheme) { zqgui::ApplyVclStyle(Scheme); }
 
-void TfmMainWindow::ScaleAndThemeForm() { zqgui::ScaleAndThemeForm(this); }
+void TfmMainWindow::ScaleAndThemeForm() {
+  zqgui::ScaleAndThemeForm(this);
+  // The theming squares every page control's tabs; this window's tabs are rounded, as its form
+  // has them, with the current one bold.
+  pcMain->SquareCorners = false;
+  pcMain->BoldCurrentTab = true;
+  pcMain->UpdateLook();
+}
 
 void TfmMainWindow::SetCaption(const std::string& Text) { setWindowTitle(FromLib(Text)); }
 

@@ -144,7 +144,7 @@ TEST_F(MainWindowTest, ControlsLookAndEmptyGrids) {
   EXPECT_EQ(w.windowTitle(), "Parcelwick");
   EXPECT_DOUBLE_EQ(Cnf->ScaleKoef, 1.5);
   EXPECT_EQ(Cnf->ColorSchemeNewID, 0);
-  EXPECT_EQ(w.size(), QSize(861, 741));  // 574 by 494, scaled by 1.5
+  EXPECT_EQ(w.size(), QSize(861, 699));  // 574 by 466, scaled by 1.5
   for (const char* name : {"btnAll", "btnNone", "btnAllTmpl", "btnNoneTmpl", "btnAddSecTemplate", "AdvGlowButton1",
                            "AdvGlowButton2", "btnSend"})
     EXPECT_NE(Child<TAdvRepeatButton>(name), nullptr) << name;
@@ -387,6 +387,9 @@ TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
     w.pcMain->setCurrentIndex(current);
     EXPECT_EQ(widths(), first) << "tab " << current << " current";
   }
+  // The main window's tabs are rounded (the theming squares other page controls' tabs).
+  EXPECT_FALSE(w.pcMain->SquareCorners);
+  EXPECT_NE(w.pcMain->styleSheet().indexOf("border-top-left-radius: 4px"), -1);
   QFont bold = tabs->font();
   bold.setBold(true);
   for (int i = 0; i < tabs->count(); ++i)

@@ -170,6 +170,43 @@ void TQtDialogs::ShowError(const std::string& Text) { Message(fParent, Text, tru
 
 // ---- TfmMainWindow ----
 
+namespace {
+
+// Holds a grid and gives it the height of its header and of whole rows only, so that no row is
+// shown cut at its foot: what is left below stays empty (the page's white).
+class TWholeRowsBox : public QWidget {
+public:
+  explicit TWholeRowsBox(TCheckGrid* grid) : fGrid(grid) {
+    grid->setParent(this);
+    setFocusProxy(grid);
+  }
+  QSize sizeHint() const override { return fGrid->sizeHint(); }
+  QSize minimumSizeHint() const override { return fGrid->minimumSizeHint(); }
+
+protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Fit();
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) Fit();
+    return QWidget::event(e);
+  }
+
+private:
+  void Fit() {
+    fGrid->setGeometry(0, 0, width(), height());
+    const int rowH = fGrid->verticalHeader()->defaultSectionSize();
+    const int chrome = fGrid->height() - fGrid->viewport()->height();  // frame, header, scroll bar
+    const int room = height() - chrome;
+    if (rowH <= 0 || room <= 0 || fGrid->rowCount() * rowH <= room) return;  // every row shows whole
+    fGrid->setGeometry(0, 0, width(), chrome + room / rowH * rowH);
+  }
+  TCheckGrid* fGrid;
+};
+
+}  // namespace
+
 TfmMainWindow::TfmMainWindow(zq::TMainDialogs* Dialogs, QWidget* parent) : QWidget(parent) {
   setObjectName("fm_Main");
   if (!Dialogs) {
@@ -269,7 +306,7 @@ void TfmMainWindow::Build() {
   vFiles->setSpacing(6);
   grdFiles = grid("grdFiles", {"", "Product", "File Name", "Edit Date", "File Location"}, {23, 69, 163, 74, 212});
   grdFiles->SetHeaderSorting(true);
-  vFiles->addWidget(grdFiles, 1);
+  vFiles->addWidget(new TWholeRowsBox(grdFiles), 1);
   auto* filesButtons = row(vFiles);
   auto* btnAll = Button("btnAll", "Select All");
   auto* btnNone = Button("btnNone", "Clear All");
@@ -286,7 +323,7 @@ void TfmMainWindow::Build() {
   vRpt->setSpacing(4);
   vRpt->addWidget(label("lblTextTemplates", "Text Templates", true));
   grdTemplates = grid("grdTemplates", {"", "Product", "Template Name"}, {23, 69, 449});
-  vRpt->addWidget(grdTemplates, 1);
+  vRpt->addWidget(new TWholeRowsBox(grdTemplates), 1);
   auto* tmplButtons = row(vRpt);
   auto* btnAllTmpl = Button("btnAllTmpl", "Select All");
   auto* btnNoneTmpl = Button("btnNoneTmpl", "Clear All");
@@ -295,7 +332,7 @@ void TfmMainWindow::Build() {
   tmplButtons->addStretch(1);
   vRpt->addWidget(label("lblSecTemplates", "Section Templates", true));
   grdSecTemplates = grid("grdSecTemplates", {"", "Product", "Template Name"}, {23, 69, 449});
-  vRpt->addWidget(grdSecTemplates, 1);
+  vRpt->addWidget(new TWholeRowsBox(grdSecTemplates), 1);
   auto* secButtons = row(vRpt);
   auto* btnAddSecTemplate = Button("btnAddSecTemplate", "Add File");
   auto* glow1 = Button("AdvGlowButton1", "Select All");

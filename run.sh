@@ -26,13 +26,27 @@ if [ -e "$build" ] && [ ! -w "$build" ]; then
   echo "run.sh: $build belongs to another user (an earlier run as root?); remove it: sudo rm -rf $build" >&2
   exit 1
 fi
-# Configured once; the build itself configures again when a CMakeLists.txt changes.
+# Configured once; the build itself configures again when a CMakeLists.txt changes. Qt looks for
+# the keyboard library XKB, which the program does not use: not looked for, nothing to report.
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF
+  echo "Configuring the build in $build ..."
+  mkdir -p "$build"
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZQ_BUILD_TESTS=OFF \
+    -DCMAKE_DISABLE_FIND_PACKAGE_XKB=ON >"$build/configure.log" 2>&1 || {
+    cat "$build/configure.log" >&2
+    exit 1
+  }
 fi
 if ! ninja -C "$build" -n 2>/dev/null | grep -q '^ninja: no work to do'; then
-  echo "Building the program in $build ..."
-  cmake --build "$build" -j "$(nproc)" -- --quiet
+  # On a terminal ninja shows its progress ("[412/1650] Building ...") on one line; piped into a
+  # file it would write a line per step, so there only the failures are shown.
+  if [ -t 1 ]; then
+    echo "Building the program in $build (the first build takes a while; see README.md) ..."
+    cmake --build "$build" -j "$(nproc)"
+  else
+    echo "Building the program in $build ..."
+    cmake --build "$build" -j "$(nproc)" -- --quiet
+  fi
 fi
 
 if [ "$sample" -eq 1 ]; then

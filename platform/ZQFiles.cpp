@@ -1,6 +1,7 @@
 #include "platform/ZQFiles.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -374,7 +375,27 @@ bool SameFile(std::string_view a, std::string_view b) {
   return fs::equivalent(ToOsPath(a), ToOsPath(b), ec) && !ec;
 }
 
-bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error) {
+namespace {
+
+// Copies the rest of In into Out with read and write of our own (no sendfile, whose short copy onto
+// a full disk is reported as an input/output error); 0 or the system's error code of the read or
+// write that failed.
+int CopyBytes(int in, int out) {
+  std::vector<char> buf(1 << 18);
+  for (;;) {
+    const ssize_t r = ::read(in, buf.data(), buf.size());
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (r == 0) return 0;
+    if (!WriteAll(out, std::string_view(buf.data(), std::size_t(r)))) return errno;
+  }
+}
+
+}  // namespace
+
+bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error, int Mode) {
   auto fail = [&](const std::string& why) {
     if (Error) *Error = why;
     return false;
@@ -391,11 +412,35 @@ bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std
     if (fs::is_directory(to, ec)) return fail("the target is a folder");
     if (fs::equivalent(from, to, ec)) return fail("the target is the file itself");
   }
-  const auto options = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
-  if (!fs::copy_file(from, to, options, ec) || ec) return fail(ec ? ec.message() : "the copy failed");
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(ErrText(errno));
+  struct stat sst;
+  if (::fstat(in, &sst) != 0) {
+    const int err = errno;
+    ::close(in);
+    return fail(ErrText(err));
+  }
+  const mode_t mode = Mode >= 0 ? mode_t(Mode) & 07777 : sst.st_mode & 07777;
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC), 0600);
+  if (out < 0) {
+    const int err = errno;
+    ::close(in);
+    return fail(ErrText(err));
+  }
+  // From here on the target is this copy's: a copy that fails is removed, never left cut.
+  int err = ::fchmod(out, mode) == 0 ? 0 : errno;
+  if (err == 0) err = CopyBytes(in, out);
   // The copy keeps the source's modification time, as the Windows copy does.
-  auto t = fs::last_write_time(from, ec);
-  if (!ec) fs::last_write_time(to, t, ec);
+  if (err == 0) {
+    const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
+    ::futimens(out, times);
+  }
+  ::close(in);
+  if (::close(out) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    ::unlink(to.c_str());
+    return fail(ErrText(err));
+  }
   return true;
 }
 
@@ -431,6 +476,42 @@ bool SameFileContent(const fs::path& a, const fs::path& b) {
   return same;
 }
 
+namespace {
+
+// The name of a temporary copy beside Target: "<name>.~<pid>-<n>.tmp".
+fs::path CheckedCopyTempName(const fs::path& target, unsigned n) {
+  fs::path tmp = target;
+  tmp += ".~" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+  return tmp;
+}
+
+// Removes the temporary copies beside Target that a save of it left when it was killed: the names
+// of the pattern of CheckedCopyTempName whose process no longer runs.
+void RemoveStaleCheckedCopies(const fs::path& target) {
+  const std::string prefix = target.filename().native() + ".~";
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().native();
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+      continue;
+    const std::string mid = name.substr(prefix.size(), name.size() - prefix.size() - 4);  // "<pid>-<n>"
+    const std::size_t dash = mid.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == mid.size() ||
+        mid.find_first_not_of("0123456789-") != std::string::npos || mid.find('-', dash + 1) != std::string::npos)
+      continue;
+    const long pid = std::strtol(mid.substr(0, dash).c_str(), nullptr, 10);
+    if (pid <= 0 || pid == long(::getpid())) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // that save may still be running
+    std::error_code ec2;
+    if (fs::is_regular_file(it->symlink_status(ec2))) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Error) {
   if (src.empty() || dst.empty() || PathHasNul(src) || PathHasNul(dst)) {
     Error = "the path is empty or holds a NUL character";
@@ -447,35 +528,80 @@ bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Er
     Error = "\"" + PathForMessage(dst) + "\" is a folder";
     return false;
   }
-  // A new temporary name beside the target (O_EXCL: never an existing file).
+  RemoveStaleCheckedCopies(to);
+  const std::string where = "\"" + PathForMessage(ExtractFilePath(dst)) + "\"";
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    Error = "\"" + PathForMessage(src) + "\" cannot be read: " + ErrText(errno);
+    return false;
+  }
+  // The copy is written into a file without a name where the file system allows it, so that a
+  // save killed halfway leaves nothing behind; it gets a name only once it is complete. It is
+  // made as any new file of the folder is (the umask, a default ACL); a file it replaces keeps its
+  // own permission bits.
+  fs::path folder = to.parent_path();
+  if (folder.empty()) folder = ".";
   static std::atomic<unsigned> counter{0};
   fs::path tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = to;
-    tmp += ".~" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) {
-      Error = "cannot write in \"" + PathForMessage(ExtractFilePath(dst)) + "\": " + ErrText(errno);
+  bool named = false;
+  int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    named = true;  // a file system without unnamed files: a hidden name that a later save clears
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      tmp = CheckedCopyTempName(to, counter++);
+      fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd < 0 && errno != EEXIST) {
+        Error = "cannot write in " + where + ": " + ErrText(errno);
+        ::close(in);
+        return false;
+      }
+    }
+    if (fd < 0) {
+      Error = "no temporary file name is free beside \"" + PathForMessage(dst) + "\"";
+      ::close(in);
       return false;
     }
   }
-  if (fd < 0) {
-    Error = "no temporary file name is free beside \"" + PathForMessage(dst) + "\"";
-    return false;
-  }
-  ::close(fd);
-  std::string why;
-  const std::string tmpLib = FromOsPath(tmp);
   auto drop = [&](const std::string& reason) {
-    ::unlink(tmp.c_str());
+    if (fd >= 0) ::close(fd);
+    if (named) ::unlink(tmp.c_str());
     Error = reason;
     return false;
   };
-  if (!CopyFile(src, tmpLib, false, &why)) return drop("the copy to \"" + PathForMessage(ExtractFilePath(dst)) + "\" failed: " + why);
-  if (!SameFileContent(from, tmp)) return drop("the copy in \"" + PathForMessage(ExtractFilePath(dst)) + "\" differs from the file copied");
-  if (const int err = DurableRename(tmp, to); err != 0)
-    return drop("the copy could not be put in place as \"" + PathForMessage(dst) + "\": " + ErrText(err));
+  struct stat old;
+  if (::stat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(fd, old.st_mode & 07777);
+  int err = CopyBytes(in, fd);
+  struct stat sst;
+  if (err == 0 && ::fstat(in, &sst) == 0) {
+    const struct timespec times[2] = {sst.st_atim, sst.st_mtim};
+    ::futimens(fd, times);
+  }
+  ::close(in);
+  if (err != 0) return drop("the copy to " + where + " failed: " + ErrText(err));
+  fs::path unnamed = to;
+  unnamed += ".~(unnamed copy)";  // what the flush watcher of the tests is told
+  if (const int e = FlushHandle(fd, named ? tmp : unnamed); e != 0) return drop("the copy to " + where + " failed: " + ErrText(e));
+  if (!named) {
+    // The complete copy gets its temporary name, then takes the target's place.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      tmp = CheckedCopyTempName(to, counter++);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        named = true;
+        break;
+      }
+      if (errno != EEXIST) return drop("the copy to " + where + " failed: " + ErrText(errno));
+    }
+    if (!named) return drop("no temporary file name is free beside \"" + PathForMessage(dst) + "\"");
+  }
+  if (::close(fd) != 0) {
+    fd = -1;
+    return drop("the copy to " + where + " failed: " + ErrText(errno));
+  }
+  fd = -1;
+  if (!SameFileContent(from, tmp)) return drop("the copy in " + where + " differs from the file copied");
+  if (const int e = DurableRename(tmp, to, false); e != 0)
+    return drop("the copy could not be put in place as \"" + PathForMessage(dst) + "\": " + ErrText(e));
   return true;
 }
 

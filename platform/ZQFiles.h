@@ -72,11 +72,19 @@ bool AddOwnerWrite(std::string_view path);
 // True when both paths exist and name the same file or folder (through links, "..", another spelling).
 bool SameFile(std::string_view a, std::string_view b);
 // Copies a file; with failIfExists an existing target makes it fail, otherwise it is replaced.
-// Error, when given, receives the reason of a failure (the system's error text).
-bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error = nullptr);
+// Error, when given, receives the reason of a failure (the system's error text, "No space left on
+// device" for a full disk). A copy that fails once the target was opened removes the target: no
+// cut file is left. The copy keeps the source's modification time and its permission bits, or
+// has exactly Mode's (whatever the umask) when Mode is given.
+bool CopyFile(std::string_view src, std::string_view dst, bool failIfExists, std::string* Error = nullptr,
+              int Mode = -1);
 // Copies Src to Dst through a temporary file beside Dst, checks the copy byte for byte against Src,
 // then puts it in place as RenameFile does (flushed, replacing an existing file). On failure Dst is as it was, no temporary
 // file is left and Error gives the reason. Dst that is Src itself is left as it is (true).
+// The copy is made as a new file of Dst's folder is (umask, default ACL), not with Src's permission
+// bits; a Dst it replaces keeps its own. Where the file system has unnamed files the copy has no
+// name until it is complete, so a save that is killed leaves nothing; elsewhere it is named
+// "<Dst>.~<pid>-<n>.tmp", and a later save of Dst removes such files of processes that no longer run.
 bool CopyFileChecked(std::string_view src, std::string_view dst, std::string& Error);
 // True when both files can be read and hold the same bytes.
 bool SameFileContent(const std::filesystem::path& a, const std::filesystem::path& b);

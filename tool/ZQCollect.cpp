@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,7 +31,12 @@
 
 namespace zq {
 
+namespace fs = std::filesystem;
+
 namespace {
+// The staging folder and every file in it are the owner's alone, whatever the umask.
+constexpr mode_t kStagingFolderMode = 0700;
+constexpr int kStagedFileMode = 0600;
 // Deflate level of the plan databases' ZIPs: a fast level (ISA-L's deflate in the ZIP layer), as
 // the plans are most of a collection; bench/bench_collect.cpp compares time and size with zip -4.
 constexpr int kPlanZipLevel = 4;
@@ -346,6 +352,8 @@ public:
   TStagedFiles(const TStagedFiles&) = delete;
   TStagedFiles& operator=(const TStagedFiles&) = delete;
   void Add(const std::string& name) { fNames.push_back(name); }
+  // A staged file the run has written: it is the owner's alone, whatever mode it was made with.
+  void Written(const std::string& name) { ::chmod(ToOsPath(fStaging + name).c_str(), kStagedFileMode); }
   void SetArchive(const std::string& archive) { fArchive = archive; }
   void Keep() { fKeep = true; }
 
@@ -435,14 +443,37 @@ void ZipPlans(std::vector<std::unique_ptr<TPlanJob>>& jobs, const std::string& s
 
 namespace {
 
-std::string SectionSettingsMissing(TProduct p) {
-  return "The " + ProdConsts[p].NAME + " report section settings were chosen, but the registry key " +
-         ProdConsts[p].REGROOT + "\\Rpt that holds them does not exist.";
+// The run's own error (ECollectError speaks UTF-8) from library text.
+ECollectError CollectError(const std::string& text) { return ECollectError(Cp1252ToUtf8(text)); }
+
+// True when a write failed for want of room: the disk is full or the user's quota is used up.
+bool IsFullDisk(const std::string& why) {
+  return why.find(std::strerror(ENOSPC)) != std::string::npos || why.find(std::strerror(EDQUOT)) != std::string::npos;
 }
 
-// The run's message when it staged nothing: the failures follow, counted.
-std::string NoneExists(const std::vector<std::string>& Failed) {
-  std::string s = "None of the chosen items exists, so no archive was written.";
+// The end of a run whose staging folder filled up (UTF-8): a full disk fails every item after it
+// too, so the run stops there, says which write failed and why, and keeps nothing.
+ECollectError FullDisk(const std::string& staging, const std::string& whatUtf8, const std::string& whyUtf8) {
+  return ECollectError(whatUtf8 + " could not be written into the staging folder " + Cp1252ToUtf8(Quoted(staging)) +
+                       ": " + whyUtf8 +
+                       ". No archive was written and nothing the run staged is kept; make room on that disk and save "
+                       "again.");
+}
+
+// Chosen report section settings of a product that has none (its "\\Rpt" key is missing).
+std::string SectionSettingsMissing(TProduct p) {
+  static const char* const box[] = {"KX", "RJ", "GQ"};
+  const char* b = p == PROD_KX ? box[0] : p == PROD_RJ ? box[1] : box[2];
+  return "The " + ProdConsts[p].NAME + " report section settings were chosen (\"" + b +
+         "\" in Step 1), but " + ProdConsts[p].NAME +
+         " has no report section settings saved on this computer, so there are none to collect.";
+}
+
+// The run's message when it staged nothing (UTF-8): none of the chosen items exists, or (Absent
+// false) some exist but could not be collected; the failures (UTF-8) follow, counted.
+std::string NoneExists(const std::vector<std::string>& Failed, bool Absent = true) {
+  std::string s = Absent ? "None of the chosen items exists, so no archive was written."
+                         : "None of the chosen items could be collected, so no archive was written.";
   if (Failed.size() == 1)
     s += " 1 item was not collected:";
   else if (!Failed.empty())
@@ -501,17 +532,21 @@ std::vector<std::string> AbsentChosenItems(const TCollectRequest& Request, std::
 std::string CollectPrecondition(const TCollectRequest& Request) {
   if (!AnythingChosen(Request)) return std::string("No archive was written. ") + kNothingChosen;
   if (const std::string problem = StagingPlace().Problem; !problem.empty())
-    return "No archive was written. " + problem;
+    return Cp1252ToUtf8("No archive was written. " + problem);
   std::size_t chosen = 0;
   const std::vector<std::string> absent = AbsentChosenItems(Request, chosen);
-  if (absent.size() == chosen) return NoneExists(absent);
+  if (absent.size() == chosen) {
+    std::vector<std::string> lines;
+    for (const auto& a : absent) lines.push_back(Cp1252ToUtf8(a));
+    return NoneExists(lines);
+  }
   return {};
 }
 
 TCollectResult CollectAndZip(const TCollectRequest& Request) {
   if (!AnythingChosen(Request)) throw ECollectError(kNothingChosen);
   const TStagingPlace place = StagingPlace();
-  if (!place.Problem.empty()) throw ECollectError(place.Problem);
+  if (!place.Problem.empty()) throw CollectError(place.Problem);
   if (Request.Password.empty())
     throw ECollectError("No password was given: the archive is written only with a password.");
 
@@ -524,7 +559,7 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   res.Fallback = place.Fallback;
   res.RootDir = place.Parent;
   if (res.Fallback && !ForceDirectories(res.RootDir))
-    throw ECollectError("The folder " + Quoted(res.RootDir) + " for the collected data could not be created.");
+    throw CollectError("The folder " + Quoted(res.RootDir) + " for the collected data could not be created.");
   res.Staging = StagingFolderOf(res.RootDir);
   res.Archive = ArchiveNameOf(res.Staging, ArchiveStamp(Request.Now, Request.DecimalSeparator));
   const std::string staging = res.Staging;
@@ -533,10 +568,15 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   // run stages reaches the archive.
   std::string why;
   if (!ClearFilesOfSubFolder(res.RootDir, kStagingName, why))
-    throw ECollectError("The staging folder " + Quoted(staging) + " could not be cleared: " + why);
-  if (!DirectoryExists(staging) && !CreateDir(ExcludeTrailingPathDelimiter(staging)))
-    throw ECollectError("The staging folder " + Quoted(staging) + " could not be created: " + std::strerror(errno));
+    throw CollectError("The staging folder " + Quoted(staging) + " could not be cleared: " + why);
+  const fs::path stagingOs = ToOsPath(ExcludeTrailingPathDelimiter(staging));
+  if (!DirectoryExists(staging) && ::mkdir(stagingOs.c_str(), kStagingFolderMode) != 0)
+    throw CollectError("The staging folder " + Quoted(staging) + " could not be created: " + std::strerror(errno));
   TStagedFiles staged(staging);
+  // The staged data is the owner's alone: no other user of the machine may enter the folder.
+  if (::chmod(stagingOs.c_str(), kStagingFolderMode) != 0)
+    throw CollectError("The staging folder " + Quoted(staging) + " could not be made private to you: " +
+                       std::strerror(errno) + ". Nothing was staged.");
 
   TStagingNames names;
   for (const auto& left : FindFiles(staging, "*", TFindKind::Both)) names.Reserve(left);  // the user's sub-folders
@@ -549,14 +589,38 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   auto staged1 = [&](const std::string& name) {
     res.Entries.push_back(name);
     staged.Add(name);
+    staged.Written(name);
   };
+  // A failure line from library text (the lines are UTF-8).
+  auto failed = [&](const std::string& line) { res.Failed.push_back(Cp1252ToUtf8(line)); };
   auto copyInto = [&](const std::string& src, const std::string& name, const std::string& what) {
     progress(what + " " + Quoted(src));
     std::string error;
-    if (CopyFile(src, staging + name, false, &error))
+    if (CopyFile(src, staging + name, false, &error, kStagedFileMode)) {
       staged1(name);
-    else
-      res.Failed.push_back(what + " " + Quoted(src) + " could not be copied: " + error + ".");
+    } else if (IsFullDisk(error)) {
+      throw FullDisk(staging, Cp1252ToUtf8("The copy of " + Quoted(src)), Cp1252ToUtf8(error));
+    } else {
+      failed(what + " " + Quoted(src) + " could not be copied: " + error + ".");
+    }
+  };
+  // A staged file written by a writer of the library: on any failure the file goes again, and a
+  // full disk ends the run with that reason.
+  auto writeStaged = [&](const std::string& name, const std::string& what, const std::function<bool()>& write) {
+    staged.Add(name);  // removed again, should the writer fail
+    bool wrote = false;
+    try {
+      wrote = write();
+    } catch (const std::exception& e) {
+      DeleteFile(staging + name);
+      if (IsFullDisk(e.what())) throw FullDisk(staging, Cp1252ToUtf8(what), Cp1252ToUtf8(e.what()));
+      throw;
+    }
+    if (wrote) {
+      res.Entries.push_back(name);
+      staged.Written(name);
+    }
+    return wrote;
   };
 
   // Plan databases: a ZIP of each folder's contents with paths relative to the folder.
@@ -565,8 +629,8 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   std::vector<std::unique_ptr<TPlanJob>> jobs;
   for (const TDB* db : Request.Databases) {
     if (!db->Unavailable.empty()) {
-      res.Failed.push_back("The plan folder " + Quoted(db->LinkName.empty() ? db->Dir : db->LinkName) +
-                           " is not available: " + db->Unavailable + ".");
+      failed("The plan folder " + Quoted(db->LinkName.empty() ? db->Dir : db->LinkName) + " is not available: " +
+             db->Unavailable + ".");
       continue;
     }
     auto job = std::make_unique<TPlanJob>();
@@ -581,16 +645,30 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
       if (j->Written) staged.Add(j->Name);
     throw;
   }
+  // A plan's ZIP that failed left nothing (the ZIP layer removes what it wrote); its name is taken
+  // from this run alone, so nothing else of that name is removed here.
+  for (const auto& j : jobs)
+    if (!j->Written) DeleteFile(staging + j->Name);
+  for (const auto& j : jobs)
+    if (j->Written) staged.Add(j->Name);
+  // A file of a plan that the ZIP layer could not take for want of room is a full disk as well.
   for (const auto& j : jobs) {
-    const std::string what = "Plan " + Quoted(j->Db->UserName) + " (" + PathForMessage(j->Db->Dir) + ")";
+    const std::string what = Cp1252ToUtf8("The ZIP file of plan " + Quoted(j->Db->UserName));
+    if (!j->Written && IsFullDisk(j->Error)) throw FullDisk(staging, what, j->Error);
+    for (const auto& f : j->Result.Failed)
+      if (IsFullDisk(f.Reason)) throw FullDisk(staging, what, "\"" + PathForMessage(f.Name) + "\": " + f.Reason);
+  }
+  for (const auto& j : jobs) {
+    // The ZIP layer's names and reasons are UTF-8, as the lines are.
+    const std::string what = Cp1252ToUtf8("Plan " + Quoted(j->Db->UserName) + " (" + PathForMessage(j->Db->Dir) + ")");
     if (!j->Written) {
       res.Failed.push_back(what + " could not be zipped: " + j->Error);
       continue;
     }
-    staged1(j->Name);
+    res.Entries.push_back(j->Name);
+    staged.Written(j->Name);
     for (const auto& f : j->Result.Failed)
-      res.Failed.push_back(what + ": " + Quoted(Utf8ToCp1252Visible(f.Name)) + " was not collected: " + Utf8ToCp1252Visible(f.Reason) +
-                           ".");
+      res.Failed.push_back(what + ": \"" + PathForMessage(f.Name) + "\" was not collected: " + f.Reason + ".");
   }
 
   // Templates: copies under their names and the product's template extension.
@@ -604,11 +682,10 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   for (int i = 0; i < 3; ++i) {
     if (!Request.SectionSettings[static_cast<std::size_t>(i)]) continue;
     const TProduct p = sectionProducts[i];
-    progress("The " + ProdConsts[p].NAME + " report section settings");
-    if (WriteSectionTemplateSettings(p, staging))
-      staged1(SectionTemplateFileName(p));
-    else
-      res.Failed.push_back(SectionSettingsMissing(p));
+    const std::string what = "The " + ProdConsts[p].NAME + " report section settings";
+    progress(what);
+    if (!writeStaged(SectionTemplateFileName(p), what, [&] { return WriteSectionTemplateSettings(p, staging); }))
+      failed(SectionSettingsMissing(p));
   }
 
   // Portfolio files under their fixed names.
@@ -619,17 +696,18 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
     if (FileExists(sources[i]))
       copyInto(sources[i], PortfolioCopies[i].StagingName, PortfolioCopies[i].Caption);
     else
-      res.Failed.push_back(std::string(PortfolioCopies[i].Caption) + " were chosen, but the file " + Quoted(sources[i]) +
-                           " does not exist.");
+      failed(std::string(PortfolioCopies[i].Caption) + " were chosen, but the file " + Quoted(sources[i]) +
+             " does not exist.");
   }
 
   // Presentation report settings.
   if (Request.ReportSettings) {
     progress("Report Settings");
     const std::string text = BuildPresentationReportSettings(Request.LogoToBase64);
-    staged.Add(kReportSettingsName);  // removed again should the writer fail
-    WriteWholeBufFile(staging + kReportSettingsName, [&](TBufWriteFile& f) { f.WriteStr(text); });
-    res.Entries.push_back(kReportSettingsName);
+    writeStaged(kReportSettingsName, "The Report Settings", [&] {
+      WriteWholeBufFile(staging + kReportSettingsName, [&](TBufWriteFile& f) { f.WriteStr(text); });
+      return true;
+    });
   }
 
   // Tag list.
@@ -637,11 +715,14 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
     if (FileExists(GetTagsListFileName()))
       copyInto(GetTagsListFileName(), kTagsListCopyName, "The tag list");
     else
-      res.Failed.push_back("The PowerPoint / Word tags list was chosen, but the file " + Quoted(GetTagsListFileName()) +
-                           " does not exist.");
+      failed("The PowerPoint / Word tags list was chosen, but the file " + Quoted(GetTagsListFileName()) +
+             " does not exist.");
   }
 
-  if (res.Entries.empty()) throw ECollectError(NoneExists(res.Failed));
+  if (res.Entries.empty()) {
+    std::size_t chosen = 0;
+    throw ECollectError(NoneExists(res.Failed, AbsentChosenItems(Request, chosen).size() == chosen));
+  }
 
   // The archive: exactly the files this run staged, every entry encrypted.
   DeleteFile(res.Archive);
@@ -650,7 +731,7 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   options.StoreExtensions = storeExts;
   if (Request.Progress)
     options.Progress = [&](std::uint64_t done, std::uint64_t total) {
-      return Request.Progress(TCollectProgress{"The archive", done, total});
+      return Request.Progress(TCollectProgress{"Writing the archive with its password", done, total});
     };
   std::vector<TZipEntry> entries;
   for (const auto& n : res.Entries) entries.push_back({Cp1252ToUtf8(n), ToOsPath(staging + n)});
@@ -663,9 +744,13 @@ TCollectResult CollectAndZip(const TCollectRequest& Request) {
   } catch (const std::exception& e) {
     throw ECollectError(std::string("The archive could not be written: ") + e.what());
   }
+  staged.Written(ExtractFileName(res.Archive));
   for (const auto& f : zr.Failed)
-    res.Failed.push_back("The collected file " + Quoted(Utf8ToCp1252Visible(f.Name)) + " could not be added to the archive: " +
-                         Utf8ToCp1252Visible(f.Reason) + ".");
+    if (IsFullDisk(f.Reason))
+      throw FullDisk(staging, "The archive", "\"" + PathForMessage(f.Name) + "\" could not be added: " + f.Reason);
+  for (const auto& f : zr.Failed)
+    res.Failed.push_back("The collected file \"" + PathForMessage(f.Name) + "\" could not be added to the archive: " +
+                         f.Reason + ".");
   staged.Keep();
   return res;
 }

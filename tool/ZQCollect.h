@@ -139,8 +139,9 @@ inline constexpr const char* kTagsListCopyName = "TagsList.xjtg";
 // ---- the collection run ----
 
 // The run cannot go on (a Kestova data folder that is missing or unusable, a staging folder that
-// cannot be prepared, an archive that cannot be written, nothing chosen, no password); whatever the
-// run had staged is removed again, and nothing the user owns was changed.
+// cannot be prepared, a staging folder whose disk is full, an archive that cannot be written,
+// nothing chosen, no password); whatever the run had staged is removed again, and nothing the user
+// owns was changed. Its text is UTF-8 (it may name files whose names Windows-1252 cannot write).
 class ECollectError : public Exception {
 public:
   using Exception::Exception;
@@ -180,7 +181,7 @@ bool AnythingChosen(const TCollectRequest& Request);
 // What stops a run before it starts, checked without changing anything, as the message to show:
 // nothing chosen, a Kestova data folder that is set but missing or unusable, or chosen items none
 // of which exists (each listed as the run lists it). Empty when the run can start (the password is
-// checked by the run itself).
+// checked by the run itself). The message is UTF-8.
 std::string CollectPrecondition(const TCollectRequest& Request);
 
 struct TCollectResult {
@@ -189,11 +190,14 @@ struct TCollectResult {
   std::string Archive;   // the archive inside it
   bool Fallback = false; // the Kestova data folder is not set: staged under FallbackStagingParent
   std::vector<std::string> Entries;  // names written into the staging folder, in order
-  std::vector<std::string> Failed;   // one line per item (or file of an item) that is missing
+  // One line per item (or file of an item) that is missing or could not be collected, in UTF-8:
+  // a file is named as the system names it, also with characters Windows-1252 lacks.
+  std::vector<std::string> Failed;
   bool Complete() const { return Failed.empty(); }
 };
 
-// Builds the staging folder anew and writes the archive. Clearing the staging folder deletes only
+// Builds the staging folder anew and writes the archive. The staging folder and every file staged
+// in it, the archive too, are the owner's alone (modes 0700 and 0600, whatever the umask). Clearing the staging folder deletes only
 // its top-level files (its sub-folders stay) and touches only a folder named "XJCollectedData"
 // directly inside the Kestova data folder (or the fallback folder when that is not set). Items are
 // collected in this order: plan databases (a ZIP of each folder's contents, no password, several
@@ -202,7 +206,10 @@ struct TCollectResult {
 // with the password into the archive (inner ZIP files stored, every entry encrypted). Every name
 // written is unique in the folder (case-insensitively): a second item of the same name gets " (2)"
 // before its extension. A chosen item or a file of it that cannot be collected (missing, unreadable,
-// a link that leads out of its folder, ...) is listed in Failed with the reason and the run goes on.
+// a link that leads out of its folder, ...) is listed in Failed with the reason and the run goes on;
+// a write into the staging folder that fails for want of room ends the run (ECollectError naming
+// the write and the system's reason), as every later write would fail too. A file the run starts to
+// write is removed when its write fails: no cut file is left.
 // Raises ECollectError when the run cannot go on, ECollectCancelled when it is cancelled, and the
 // error of the report section settings export or of the buffered writer, which end the run; in
 // every such case the files the run staged are removed again.

@@ -94,7 +94,9 @@ std::string SectionFlags(TProduct p) {
 void WriteProductKeys(const std::string& root, const TSampleProduct& s) {
   const std::string key = ProdConsts[s.Product].REGROOT;
   const std::string data = DataDirOf(root, s);
-  WriteValues(key, {{"DataDir", data}, {"RptDir", data + "Reports/"}, {"BackupDir", data + "Backup/"}});
+  // Archives are saved outside the folders a renewal makes anew.
+  WriteValues(key, {{"DataDir", data}, {"RptDir", data + "Reports/"},
+                    {"BackupDir", Sub(root, kSampleSavedArchives) + "/"}});
   std::string names, order;
   if (s.Product == PROD_RJ || s.Product == PROD_GQ) {
     const std::string_view k0 = s.Product == PROD_RJ ? RJRptSectionKeys[0] : GQRptSectionKeys[0];
@@ -374,15 +376,39 @@ void WriteMarker(const std::string& root) {
   const std::string text =
       "A sample installation of the Kestova, Kestova US, Renholt and Gavrell planning products,\n"
       "made by ./run.sh --sample for the Parcelwick collection tool. Everything in this folder\n"
-      "is renewed by the next sample run; nothing in it is anyone's own data.\n";
+      "but the folder \"Saved archives\" is renewed by the next sample run; the archives you save\n"
+      "there (and any ZIP file you saved elsewhere in \"Documents\") are kept in that folder.\n";
   TBufWriteFile w(Sub(root, kSampleMarkerName));
   w.WriteData(text.data(), text.size());
   w.Close();
 }
 
+// Moves the ZIP files a user saved into the products' folders (not the staging folders' own
+// archives) into the folder of saved archives before a renewal removes those folders; a name
+// taken there gets " (2)", " (3)", ... before its extension. The files moved, as they are now named.
+std::vector<std::string> KeepSavedArchives(const std::string& docs, const std::string& saved) {
+  std::vector<std::string> kept;
+  if (!DirectoryExists(docs)) return kept;
+  for (const TWalkFile& f : WalkFolder(docs).Files) {
+    if (CompareText(ExtractFileExt(f.Name), ".zip") != 0) continue;
+    if (("/" + f.Name).find("/XJCollectedData/") != std::string::npos) continue;  // a run's own, unsaved
+    MakeFolder(saved);
+    const std::string name = ExtractFileName(f.Name);
+    std::string to = Sub(saved, name);
+    for (int n = 2; FileExists(to) || DirectoryExists(to); ++n)
+      to = Sub(saved, ExtractFileNameNoExt(name) + " (" + std::to_string(n) + ")" + ExtractFileExt(name));
+    if (!MoveFile(Sub(docs, f.Name), to))
+      throw ESampleError("The saved archive \"" + Sub(docs, f.Name) + "\" could not be moved to \"" + saved +
+                         "\"; the sample was not renewed");
+    kept.push_back(to);
+  }
+  return kept;
+}
+
 // Makes the folder ready for a new sample: created when missing; renewed (its products' folders
-// removed) when it is a sample; refused when it holds anything else.
-void PrepareFolder(const std::string& root) {
+// removed, the archives saved in them kept) when it is a sample; refused when it holds anything
+// else.
+void PrepareFolder(const std::string& root, TSampleResult& res) {
   if (FileExists(root)) throw ESampleError("\"" + root + "\" is a file, not a folder");
   if (DirectoryExists(root) && !FileExists(Sub(root, kSampleMarkerName))) {
     // A folder with only the empty folders the caller prepared (the store's, the data folder) is new.
@@ -393,6 +419,7 @@ void PrepareFolder(const std::string& root) {
   MakeFolder(root);
   WriteMarker(root);
   const std::string docs = Sub(root, "Documents");
+  res.Kept = KeepSavedArchives(docs, res.SavedArchives);
   if (DirectoryExists(docs) && !RemoveDirTree(docs)) throw ESampleError("The folder \"" + docs + "\" could not be renewed");
 }
 
@@ -413,9 +440,11 @@ TProduct ModelFileProduct(const std::string& FileName) {
 
 TSampleResult MakeSampleInstallation(const std::string& Folder, const std::string& PlansDir) {
   const std::string root = ExcludeTrailingPathDelimiter(Folder);
-  PrepareFolder(root);
   TSampleResult res;
   res.Folder = root;
+  res.SavedArchives = Sub(root, kSampleSavedArchives);
+  PrepareFolder(root, res);
+  MakeFolder(res.SavedArchives);
   {
     TRegistry reg;
     reg.DeleteKey("SOFTWARE\\Quorvel Systems Corp.");
@@ -424,7 +453,6 @@ TSampleResult MakeSampleInstallation(const std::string& Folder, const std::strin
   for (const auto& s : kSampleProducts) {
     const std::string data = DataDirOf(root, s);
     MakeFolder(data + "Reports");
-    MakeFolder(data + "Backup");
     WriteProductKeys(root, s);
   }
 

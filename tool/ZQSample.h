@@ -25,6 +25,9 @@ inline constexpr const char* kSampleKey = "SOFTWARE\\Quorvel Systems Corp.\\Parc
 inline constexpr const char* kSampleValue = "SampleInstallation";
 // The file in the installation's folder that tells it is a sample (and may be renewed).
 inline constexpr const char* kSampleMarkerName = "parcelwick-sample.txt";
+// The folder of the installation where the products' backup folder points, so that the window's
+// Save As proposes it: a renewal keeps it and what is in it.
+inline constexpr const char* kSampleSavedArchives = "Saved archives";
 
 // The folder cannot hold a sample installation (it holds files of another origin, or cannot be
 // written), or a file of the installation could not be written or read back.
@@ -45,6 +48,10 @@ struct TSampleResult {
   std::string Folder;
   std::vector<TSamplePlan> Plans;
   std::vector<std::string> Skipped;  // files of the plans folder that are no model file, with the reason
+  std::string SavedArchives;         // the folder of saved archives, which a renewal keeps
+  // The ZIP files saved in the products' folders that the renewal moved into SavedArchives (their
+  // new names).
+  std::vector<std::string> Kept;
 };
 
 // The product of a model file by its signature (a file of the block layout); PROD_UNKNOWN when the
@@ -52,7 +59,9 @@ struct TSampleResult {
 TProduct ModelFileProduct(const std::string& FileName);
 
 // Makes the sample installation in Folder, renewing it when it is one already: the products'
-// folders and the product family's keys of the current registry store are replaced, the portfolio
+// folders and the product family's keys of the current registry store are replaced (a ZIP file
+// saved in those folders is moved into the folder of saved archives first, and that folder is
+// kept as it is), the portfolio
 // files and presentation files of the local application-data folder are rewritten. Every folder
 // of PlansDir (may be empty or missing) that holds a model file "FinItems.dat" becomes a plan
 // database of its file's product; a product that gets none this way gets a plan made here (a new

@@ -35,6 +35,7 @@ std::string NotCollectedCount(std::size_t n) {
   return n == 1 ? std::string("1 item was not collected:") : IntToStr(int(n)) + " items were not collected:";
 }
 
+// The failure lines of a run (UTF-8, as the messages are).
 std::string FailedLines(const TCollectResult& r) {
   std::string s;
   for (const auto& f : r.Failed) s += "\n- " + f;
@@ -83,7 +84,9 @@ std::string Tfm_Main::ListingNote() const {
            "\" by ./run.sh --sample; your own products' data is not listed.";
   if (!DBList.empty() || !TemplList.empty() || !SecTemplList.empty()) return {};
   return "No installation of Kestova, Renholt or Gavrell was found in the registry store \"" +
-         DisplayPath(RegistryStorePath()) + "\", so there is nothing to list.";
+         DisplayPath(RegistryStorePath()) +
+         "\", so there is nothing to list. To try the program without them, close this window and start "
+         "./run.sh --sample: it opens the window over a sample installation.";
 }
 
 void Tfm_Main::FormDestroy() {
@@ -177,8 +180,22 @@ void Tfm_Main::AdvGlowButton1Click() { SetAllChecks(FView.Grid("grdSecTemplates"
 void Tfm_Main::AdvGlowButton2Click() { SetAllChecks(FView.Grid("grdSecTemplates"), false); }
 
 void Tfm_Main::btnAddSecTemplateClick() {
+  // The dialog opens in the first product's report folder that exists (where its section templates
+  // are), else where the dialog likes.
   std::string fileName;
-  if (!FDialogs.OpenSectionTemplate(fileName) || fileName.empty()) return;
+  for (const auto& product : CollectProducts) {
+    std::string dir;
+    try {
+      dir = GetProductDirValue(product.RegKey(), "RptDir");
+    } catch (const std::exception&) {
+      continue;  // a damaged store proposes no folder
+    }
+    if (!dir.empty() && DirectoryExists(dir)) {
+      fileName = AddPathDelimiter(dir);
+      break;
+    }
+  }
+  if (!FDialogs.OpenSectionTemplate(fileName) || fileName.empty() || IsPathDelimiter(fileName.back())) return;
   SecTemplList.push_back(NewSectionTemplate(fileName));
   const TDB& db = *SecTemplList.back();
   TGridView& g = FView.Grid("grdSecTemplates");
@@ -231,6 +248,16 @@ TCollectRequest Tfm_Main::BuildRequest() const {
   return req;
 }
 
+namespace {
+// The characters of library text outside plain ASCII, each once, in order.
+std::string NonAsciiOf(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80 && out.find(c) == std::string::npos) out += c;
+  return out;
+}
+}  // namespace
+
 bool Tfm_Main::TakePassword(std::string& Password) {
   std::string typed = FView.PasswordUtf8();
   // One request when the edit is empty.
@@ -251,9 +278,11 @@ bool Tfm_Main::TakePassword(std::string& Password) {
   const bool ascii = std::all_of(Password.begin(), Password.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (!ascii && typed != FWarnedPassword) {
     // The traditional ZIP encryption has no agreed code page for the password.
-    if (!FDialogs.AskKeep("The password holds characters outside plain ASCII. The archive will open only with tools "
-                          "that read the password in the Windows-1252 code page (such as unzip, 7-Zip and Python "
-                          "given the same bytes). Keep this password?")) {
+    if (!FDialogs.AskKeep(Cp1252ToUtf8(
+            "The password holds accented letters or signs (such as \"" + NonAsciiOf(Password) +
+            "\"). Some programs that open ZIP archives read such a password differently and will not open the "
+            "archive with it, although it is typed correctly. A password of plain letters (A-Z, a-z) and digits "
+            "opens everywhere. Keep this password?"))) {
       FDialogs.ShowMessage("No archive was written. Change the password in Step 2 and save again.");
       return false;
     }
@@ -267,7 +296,7 @@ void Tfm_Main::RunCollection() {
   // What stops the run is said before the password is asked.
   const std::string problem = CollectPrecondition(req);
   if (!problem.empty()) {
-    FDialogs.ShowMessage(problem);
+    FDialogs.ShowError(problem);  // nothing was written
     return;
   }
   std::string password;
@@ -295,15 +324,16 @@ void Tfm_Main::RunCollection() {
     backupDir = backupDir.empty() ? ExtractFilePath(run.Archive) : AddPathDelimiter(backupDir);
   }
   LastRun = run;
+  // The messages are UTF-8: the failure lines name files as the system does.
   std::string notes;
   if (run.Fallback)
-    notes += "\n\nThe Kestova data folder is not set, so the data was staged in \"" + DisplayPath(run.Staging) + "\".";
+    notes += Cp1252ToUtf8("\n\nThe Kestova data folder is not set, so the data was staged in \"" + DisplayPath(run.Staging) + "\".");
   if (!run.Complete())
     notes += "\n\nThe archive is incomplete: " + NotCollectedCount(run.Failed.size()) + FailedLines(run);
 
   std::string chosen;
   if (!FDialogs.SaveArchive(backupDir + ExtractFileName(run.Archive), chosen) || chosen.empty()) {
-    FDialogs.ShowMessage("The archive was not saved; it stays at \"" + DisplayPath(run.Archive) + "\"." + notes);
+    FDialogs.ShowMessage(Cp1252ToUtf8("The archive was not saved; it stays at \"" + DisplayPath(run.Archive) + "\".") + notes);
     return;
   }
   chosen = SaveArchiveName(chosen);
@@ -314,12 +344,13 @@ void Tfm_Main::RunCollection() {
     saved = SaveArchiveCopy(run.Archive, chosen, error);
   }
   if (!saved) {
-    FDialogs.ShowError("The archive could not be saved: " + error + " It stays at \"" + DisplayPath(run.Archive) +
-                       "\"." + notes);
+    FDialogs.ShowError(Cp1252ToUtf8("The archive could not be saved: " + error + " It stays at \"" +
+                                    DisplayPath(run.Archive) + "\".") +
+                       notes);
     return;
   }
   LastSavedAs = chosen;
-  FDialogs.ShowMessage("The archive was saved as \"" + DisplayPath(chosen) + "\"." + notes);
+  FDialogs.ShowMessage(Cp1252ToUtf8("The archive was saved as \"" + DisplayPath(chosen) + "\".") + notes);
 }
 
 void Tfm_Main::btnSendClick() {
@@ -327,8 +358,10 @@ void Tfm_Main::btnSendClick() {
   LastSavedAs.clear();
   try {
     RunCollection();
+  } catch (const ECollectError& e) {
+    FDialogs.ShowError(e.what());  // the run's own errors are UTF-8
   } catch (const std::exception& e) {
-    FDialogs.ShowError(e.what());
+    FDialogs.ShowError(Cp1252ToUtf8(e.what()));
   }
 }
 

@@ -5,7 +5,8 @@
 // answers of their own and without a screen.
 //
 // Every text that crosses the interfaces is library text (Windows-1252), except the password,
-// which the form hands over as typed (UTF-8).
+// which the form hands over as typed, and the texts of AskKeep, ShowMessage and ShowError: those are
+// UTF-8, so that a message names a file whose name Windows-1252 cannot write as it is.
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,7 +46,8 @@ public:
 class TMainDialogs {
 public:
   virtual ~TMainDialogs() = default;
-  // odSecTempl: "Report Template Files (kxr, rjr, gqr)|*.kxr;*.rjr;*.gqr".
+  // odSecTempl: "Report Template Files (kxr, rjr, gqr)|*.kxr;*.rjr;*.gqr", opened in the folder
+  // FileName names on entry (with a trailing delimiter; empty: the dialog's own choice).
   virtual bool OpenSectionTemplate(std::string& FileName) = 0;
   // sdSaveArch: "Quorvel Systems Collected Data Archive Files (.zip)|*.zip", proposing Proposed.
   virtual bool SaveArchive(const std::string& Proposed, std::string& FileName) = 0;
@@ -53,8 +55,9 @@ public:
   virtual bool RequestPassword(std::string& PasswordUtf8) = 0;
   // The folder selection dialog with its title, opened on Folder.
   virtual bool SelectFolder(const std::string& Title, std::string& Folder) = 0;
-  // A question with the answers keep (true) and change (false).
+  // A question with the answers keep (true) and change (false); the text is UTF-8.
   virtual bool AskKeep(const std::string& Text) = 0;
+  // A message about what was done, and one about what could not be done (UTF-8).
   virtual void ShowMessage(const std::string& Text) = 0;
   virtual void ShowError(const std::string& Text) = 0;
 };

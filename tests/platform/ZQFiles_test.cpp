@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -293,6 +294,47 @@ TEST_F(FilesTest, CopyWithAndWithoutReplace) {
   fs::create_directory(O("dir"));
   EXPECT_FALSE(CopyFile(L("src.txt"), L("dir"), false));  // onto a folder
   EXPECT_FALSE(CopyFile(L("dir"), L("dir2"), false));     // a folder is not copied
+}
+
+// A copy has the source's permission bits or the mode asked for, whatever the umask; a copy onto a
+// full disk says so and leaves no cut file.
+TEST_F(FilesTest, CopyModesAndAFullDisk) {
+  const mode_t oldMask = ::umask(022);
+  Touch("src.bin", std::string(300000, 's'));
+  fs::permissions(O("src.bin"), fs::perms(0640));
+  ASSERT_TRUE(CopyFile(L("src.bin"), L("same.bin"), false));
+  EXPECT_EQ(unsigned(fs::status(O("same.bin")).permissions()), 0640u);
+  ASSERT_TRUE(CopyFile(L("src.bin"), L("private.bin"), false, nullptr, 0600));
+  EXPECT_EQ(unsigned(fs::status(O("private.bin")).permissions()), 0600u);
+  // A saved copy is made as any new file of its folder is, not with the source's bits.
+  fs::permissions(O("src.bin"), fs::perms(0600));
+  std::string why;
+  ASSERT_TRUE(CopyFileChecked(L("src.bin"), L("saved.bin"), why)) << why;
+  EXPECT_EQ(unsigned(fs::status(O("saved.bin")).permissions()), 0644u);
+  ::umask(oldMask);
+
+  // /dev/full takes no byte: every write fails for want of room.
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  EXPECT_FALSE(CopyFile(L("src.bin"), "/dev/full", false, &why));
+  EXPECT_EQ(why, "No space left on device");
+}
+
+// A save killed before its rename left "<name>.~<pid>-<n>.tmp": the next save of that name removes
+// it when its process is gone, and keeps one of a running save and every other name.
+TEST_F(FilesTest, ACheckedCopyRemovesTheTemporaryFilesOfAKilledSave) {
+  Touch("src.bin", "the archive");
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  const std::string dead = "saved.zip.~" + std::to_string(gone) + "-0.tmp";
+  const std::string alive = "saved.zip.~" + std::to_string(::getppid()) + "-3.tmp";
+  for (const std::string& n : {dead, alive, std::string("saved.zip.~12x-1.tmp"), std::string("other.zip.~1-1.tmp")})
+    Touch("out/" + n, "cut");
+  std::string why;
+  ASSERT_TRUE(CopyFileChecked(L("src.bin"), L("out/saved.zip"), why)) << why;
+  Names left{"other.zip.~1-1.tmp", "saved.zip", alive, "saved.zip.~12x-1.tmp"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(OsEntries(O("out")), left);
 }
 
 TEST_F(FilesTest, RenameReplacesAndMoveDoesNot) {

@@ -4,8 +4,12 @@
 // root, the run happens in a child process that has dropped to "nobody").
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +25,7 @@
 #include "tests/common/TestUtil.h"
 #include "tests/tool/CollectFixture.h"
 #include "tool/ZQCollect.h"
+#include "model/ZQYJTools.h"
 
 using namespace zq;
 using namespace collecttest;
@@ -57,6 +62,46 @@ struct TRunOutcome {
   std::string Archive;
   std::vector<std::string> Entries, Failed;
 };
+
+// The outcome of a run in a child process as text for the parent, and back.
+std::string EncodeOutcome(const TRunOutcome& o) {
+  std::string text = std::string(o.Threw ? "1" : "0") + '\x1e' + o.Error + '\x1e' + o.Archive;
+  auto list = [&](const std::vector<std::string>& v) {
+    text += '\x1e';
+    for (const auto& s : v) text += s + '\x1f';
+  };
+  list(o.Entries);
+  list(o.Failed);
+  return text;
+}
+
+TRunOutcome DecodeOutcome(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i)
+    if (i == text.size() || text[i] == '\x1e') {
+      parts.push_back(text.substr(start, i - start));
+      start = i + 1;
+    }
+  if (parts.size() != 5) throw std::runtime_error("damaged outcome of a run in a child process");
+  auto split = [](const std::string& s) {
+    std::vector<std::string> v;
+    std::size_t b = 0;
+    for (std::size_t i = 0; i < s.size(); ++i)
+      if (s[i] == '\x1f') {
+        v.push_back(s.substr(b, i - b));
+        b = i + 1;
+      }
+    return v;
+  };
+  TRunOutcome o;
+  o.Threw = parts[0] == "1";
+  o.Error = parts[1];
+  o.Archive = parts[2];
+  o.Entries = split(parts[3]);
+  o.Failed = split(parts[4]);
+  return o;
+}
 
 // Runs the collection as a user without the right to read mode-000 folders. As root: in a forked
 // child that takes the test's folders over and drops to "nobody"; the child hands its outcome back
@@ -96,15 +141,7 @@ TRunOutcome RunUnprivileged(const TCollectRequest& req, const std::vector<fs::pa
         fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
       if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
       if (::geteuid() == 0) ::_exit(4);
-      const TRunOutcome o = run();
-      std::string text = std::string(o.Threw ? "1" : "0") + '\x1e' + o.Error + '\x1e' + o.Archive;
-      auto list = [&](const std::vector<std::string>& v) {
-        text += '\x1e';
-        for (const auto& s : v) text += s + '\x1f';
-      };
-      list(o.Entries);
-      list(o.Failed);
-      zqtest::WriteFileBytes(result, text);
+      zqtest::WriteFileBytes(result, EncodeOutcome(run()));
     } catch (...) {
       rc = 5;
     }
@@ -114,32 +151,7 @@ TRunOutcome RunUnprivileged(const TCollectRequest& req, const std::vector<fs::pa
   ::waitpid(pid, &status, 0);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     throw std::runtime_error("the unprivileged run failed with status " + std::to_string(status));
-  const std::string text = zqtest::ReadFileBytes(result);
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= text.size(); ++i)
-    if (i == text.size() || text[i] == '\x1e') {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  if (parts.size() != 5) throw std::runtime_error("damaged outcome of the unprivileged run");
-  auto split = [](const std::string& s) {
-    std::vector<std::string> v;
-    std::size_t b = 0;
-    for (std::size_t i = 0; i < s.size(); ++i)
-      if (s[i] == '\x1f') {
-        v.push_back(s.substr(b, i - b));
-        b = i + 1;
-      }
-    return v;
-  };
-  TRunOutcome o;
-  o.Threw = parts[0] == "1";
-  o.Error = parts[1];
-  o.Archive = parts[2];
-  o.Entries = split(parts[3]);
-  o.Failed = split(parts[4]);
-  return o;
+  return DecodeOutcome(zqtest::ReadFileBytes(result));
 }
 
 class CollectFaultsTest : public ::testing::Test {
@@ -246,8 +258,9 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
        },
        {"Plan.kxb", "SectionTemplate.kxr"},
        {"Models.dat", "Main1/FinItems.dat", "Main1/\xCE\xA9.dat", "Main2/FinItems.dat"},
-       {{"\"Main1/<U+03C9>.dat\" was not collected", "letter case", "\"Main1/<U+03A9>.dat\""},
-        {"\"Main1/<U+4E2D>.dat\"", "Permission denied"}}},
+       // The lines are UTF-8, as the window shows them: the names as they are.
+       {{"\"Main1/\xCF\x89.dat\" was not collected", "letter case", "\"Main1/\xCE\xA9.dat\""},
+        {"\"Main1/\xE4\xB8\xAD.dat\"", "Permission denied"}}},
       {"chosen items that are absent",
        [](const fs::path&, const fs::path&, TCollectRequest& req) {
          req.Portfolios[2] = true;        // no portfolio file
@@ -258,7 +271,7 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
        },
        {"Plan.kxb", "SectionTemplate.kxr"}, planAll,
        {{"Library Portfolio Allocations", "does not exist"},
-        {"Renholt report section settings", "does not exist"},
+        {"Renholt report section settings", "no report section settings saved"},
         {"tags list", "does not exist"},
         {"RptTxtGone.dat", "could not be copied"}}},
       {"a staging sub-folder of the user's",
@@ -335,6 +348,219 @@ TEST_F(CollectFaultsTest, FaultyInstallations) {
       if (line.find("registry key") == std::string::npos) {
         EXPECT_EQ(line.find('\\'), std::string::npos) << "paths use /: " << line;
       }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What a run on a small disk left there: every entry below the disk's folder with its size and mode.
+struct TDiskLeft {
+  std::string Path;
+  std::uintmax_t Size = 0;
+  unsigned Mode = 0;
+  bool Folder = false;
+};
+
+struct TSmallDiskRun {
+  bool Skipped = false;  // no small file system could be made here
+  TRunOutcome Outcome;
+  std::vector<TDiskLeft> Left;
+};
+
+// Runs the collection in a child process that mounts a file system of Bytes (a tmpfs in a mount
+// namespace of its own; a plain user takes a user namespace for it) on Folder, under umask 022,
+// and lists what the run left on it.
+TSmallDiskRun RunOnSmallDisk(const fs::path& folder, std::uintmax_t bytes, const TCollectRequest& req,
+                             const fs::path& resultFile) {
+  fs::remove(resultFile);
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    auto writeFile = [](const char* path, const std::string& text) {
+      const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+      if (fd < 0) return false;
+      const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+      ::close(fd);
+      return ok;
+    };
+    if (uid == 0) {
+      if (::unshare(CLONE_NEWNS) != 0) ::_exit(77);
+    } else {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(77);
+      writeFile("/proc/self/setgroups", "deny");
+      if (!writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+          !writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+        ::_exit(77);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(77);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) ::_exit(77);
+    ::umask(022);
+    int rc = 0;
+    try {
+      TRunOutcome o;
+      try {
+        TCollectResult r = CollectAndZip(req);
+        o.Archive = r.Archive;
+        o.Entries = r.Entries;
+        o.Failed = r.Failed;
+      } catch (const std::exception& e) {
+        o.Threw = true;
+        o.Error = e.what();
+      }
+      std::string text = EncodeOutcome(o) + '\x1d';
+      for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+        struct stat st;
+        ::lstat(it->path().c_str(), &st);
+        text += it->path().lexically_relative(folder).string() + '\x1f' + std::to_string(st.st_size) + '\x1f' +
+                std::to_string(st.st_mode & 07777) + '\x1f' + (S_ISDIR(st.st_mode) ? "d" : "f") + '\x1e';
+      }
+      zqtest::WriteFileBytes(resultFile, text);
+    } catch (...) {
+      rc = 5;
+    }
+    ::_exit(rc);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  TSmallDiskRun run;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+    run.Skipped = true;
+    return run;
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the run on a small disk failed with status " + std::to_string(status));
+  const std::string text = zqtest::ReadFileBytes(resultFile);
+  const std::size_t cut = text.find('\x1d');
+  run.Outcome = DecodeOutcome(text.substr(0, cut));
+  std::size_t b = cut + 1;
+  for (std::size_t i = b; i < text.size(); ++i)
+    if (text[i] == '\x1e') {
+      std::vector<std::string> f;
+      std::size_t fb = b;
+      for (std::size_t k = b; k <= i; ++k)
+        if (k == i || text[k] == '\x1f') {
+          f.push_back(text.substr(fb, k - fb));
+          fb = k + 1;
+        }
+      run.Left.push_back({f[0], std::stoull(f[1]), unsigned(std::stoul(f[2])), f[3] == "d"});
+      b = i + 1;
+    }
+  return run;
+}
+
+// Bytes that do not compress, so that every staged file has a size known beforehand.
+std::string Noise(std::size_t n, unsigned seed) {
+  std::string s(n, '\0');
+  std::uint32_t x = seed * 2654435761u + 1;
+  for (auto& c : s) {
+    x = x * 1664525u + 1013904223u;
+    c = char(x >> 24);
+  }
+  return s;
+}
+
+// A collection whose staging folder's disk fills up at each of its writes in turn (every kind of
+// item, then the archive): the run stops with the system's reason "No space left on device",
+// naming what could not be written, and leaves nothing on that disk: no cut file, no temporary
+// file, no staging folder. With room enough, the staging folder is 0700 and every file in it 0600
+// under umask 022.
+TEST_F(CollectFaultsTest, AFullDiskAtEachWriteLeavesNothingAndSaysSo) {
+  Prepare(1);
+  const fs::path src = tmp.Path() / "sources";
+  const fs::path disk = tmp.Path() / "disk";
+  fs::create_directories(disk);
+  SetString(KestovaKey(), "DataDir", disk.string() + "/");
+  // A plan folder of one file: the ZIP layer writes it straight into the plan's ZIP (with several
+  // files it deflates them ahead into temporary files, and when every one of them fails for want
+  // of room its error carries no reason). The text template after it is larger, so that the disk
+  // can hold the plan while it is written and still fill up at each later write.
+  fs::create_directories(src / "kx_db1");
+  zqtest::WriteFileBytes(src / "kx_db1" / "Models.dat", Noise(20000, 1));
+  SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");
+  zqtest::WriteFileBytes(src / "RptTxtDefault.dat", Noise(60000, 2));
+  zqtest::WriteFileBytes(src / "Mine.kxr", Noise(20000, 3));
+  std::string basic, sma, lib, ret, dtl;
+  GetPortfolioFileNames("", basic, sma, lib, ret, dtl);
+  for (const std::string& f : {basic, GetTagsListFileName()}) fs::create_directories(ToOsPath(f).parent_path());
+  zqtest::WriteFileBytes(ToOsPath(basic), Noise(26000, 4));
+  zqtest::WriteFileBytes(ToOsPath(GetTagsListFileName()), Noise(15000, 5));
+
+  TDB plan{"Plan", "Kestova", (src / "kx_db1").string()};
+  TDB text{"Default", "Kestova", (src / "RptTxtDefault.dat").string(), 0, true};
+  const std::unique_ptr<TDB> section = NewSectionTemplate((src / "Mine.kxr").string());
+  TCollectRequest req;
+  req.Databases = {&plan};
+  req.TextTemplates = {&text};
+  req.SectionTemplates = {section.get()};
+  req.SectionSettings[0] = true;
+  req.Portfolios[0] = true;
+  req.ReportSettings = true;
+  req.TagsList = true;
+  req.LogoToBase64 = [](const std::string&) { return std::string(); };
+  req.Password = "pw";
+  req.Now = 45425.5;
+  const fs::path result = fs::path(std::getenv("HOME")) / "small-disk.txt";
+
+  const TSmallDiskRun roomy = RunOnSmallDisk(disk, 16u << 20, req, result);
+  if (roomy.Skipped) GTEST_SKIP() << "no file system of its own can be mounted here";
+  ASSERT_FALSE(roomy.Outcome.Threw) << roomy.Outcome.Error;
+  EXPECT_TRUE(roomy.Outcome.Failed.empty()) << ::testing::PrintToString(roomy.Outcome.Failed);
+  const std::vector<std::string> staged = roomy.Outcome.Entries;
+  ASSERT_EQ(staged.size(), 7u) << ::testing::PrintToString(staged);
+  std::map<std::string, std::uintmax_t> sizes;
+  for (const TDiskLeft& e : roomy.Left) {
+    if (e.Folder) {
+      EXPECT_EQ(e.Path, "XJCollectedData");
+      EXPECT_EQ(e.Mode, 0700u) << e.Path;
+    } else {
+      EXPECT_EQ(e.Mode, 0600u) << e.Path;
+      sizes[fs::path(e.Path).filename().string()] = e.Size;
+    }
+  }
+  ASSERT_EQ(sizes.size(), staged.size() + 1) << "the staged files and the archive";
+
+  // The disk holds the files before write I whole and half of write I (at least none of it).
+  std::vector<std::pair<std::string, std::uintmax_t>> writes;
+  for (const auto& n : staged) writes.emplace_back(n, sizes.at(n));
+  const std::string archive = ExtractFileName(roomy.Outcome.Archive);
+  writes.emplace_back(archive, sizes.at(archive));
+  const std::map<std::string, std::string> named = {
+      {staged[0], "plan \"Plan\""},          {staged[1], "RptTxtDefault.dat"},
+      {staged[2], "Mine.kxr"},               {staged[3], "Kestova report section settings"},
+      {staged[4], "PortfolioBasic.dat"},     {staged[5], "Report Settings"},
+      {staged[6], "TagsList.dat"},           {archive, "The archive"}};
+  const auto pages = [](std::uintmax_t n) { return (n + 4095) / 4096; };
+  // The ZIP layer needs more room while it writes a plan's ZIP than the ZIP takes at the end: the
+  // least number of pages in which the plan alone is zipped.
+  TCollectRequest planOnly;
+  planOnly.Databases = req.Databases;
+  planOnly.Password = req.Password;
+  planOnly.Now = req.Now;
+  std::uintmax_t lo = pages(writes[0].second), hi = 4 * lo;  // the least lies in (lo - 1, hi]
+  for (--lo; hi - lo > 1;) {
+    const std::uintmax_t mid = (lo + hi) / 2;
+    (RunOnSmallDisk(disk, 4096 * mid, planOnly, result).Outcome.Threw ? lo : hi) = mid;
+  }
+  const std::uintmax_t planPeak = hi;
+  ASSERT_GE(pages(writes[0].second) + pages(writes[1].second) / 2, planPeak) << "the text template is too small";
+  std::uintmax_t before = 0;
+  for (const auto& [name, size] : writes) {
+    SCOPED_TRACE(name + " " + std::to_string(size));
+    // The plan's ZIP gets a page less than it needs, every later write half its own room.
+    const std::uintmax_t room = before == 0 ? planPeak - 1 : before + pages(size) / 2;
+    const TSmallDiskRun full = RunOnSmallDisk(disk, 4096 * room, req, result);
+    ASSERT_FALSE(full.Skipped);
+    EXPECT_TRUE(full.Outcome.Threw);
+    EXPECT_NE(full.Outcome.Error.find("No space left on device"), std::string::npos) << full.Outcome.Error;
+    EXPECT_NE(full.Outcome.Error.find(named.at(name)), std::string::npos) << full.Outcome.Error;
+    EXPECT_EQ(full.Outcome.Error.find("None of the chosen items"), std::string::npos) << full.Outcome.Error;
+    for (const TDiskLeft& e : full.Left) ADD_FAILURE() << "left on the disk: " << e.Path << " (" << e.Size << " bytes)";
+    before += pages(size);
   }
 }
 

@@ -507,6 +507,18 @@ TEST_F(CollectTest, SavingTheArchiveCopy) {
   for (const auto& e : fs::directory_iterator(tmp.Path()))
     EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
 
+  // The saved copy has the mode the folder gives a new file (umask 022 here), not the staged
+  // archive's 0600.
+  {
+    const mode_t oldMask = ::umask(022);
+    zqtest::WriteFileBytes(archive, "private");
+    fs::permissions(archive, fs::perms(0600));
+    const fs::path fresh = tmp.Path() / "fresh.zip";
+    ASSERT_TRUE(SaveArchiveCopy(archive.string(), fresh.string(), err)) << err;
+    EXPECT_EQ(unsigned(fs::status(fresh).permissions()), 0644u);
+    ::umask(oldMask);
+  }
+
   // Choosing the archive itself keeps it.
   ASSERT_TRUE(SaveArchiveCopy(target.string(), target.string(), err));
   EXPECT_TRUE(fs::exists(target));

@@ -159,7 +159,23 @@ TEST_F(SampleTest, ASecondRunRenewsTheFolderAndAForeignFolderOrStoreIsRefused) {
   const fs::path kx = root / "Documents" / "Kestova";
   zqtest::WriteFileBytes(kx / "left over.txt", "x");
   fs::create_directories(kx / "XJCollectedData");
+  // Archives the user saved: where Save As proposes (the backup folder, kept as it is), and one
+  // saved into a product's folder (moved into the saved archives' folder, beside one of its name).
+  const fs::path saved = root / "Saved archives";
+  zqtest::WriteFileBytes(saved / "mine.zip", "saved archive");
+  zqtest::WriteFileBytes(kx / "Reports" / "mine.zip", "saved elsewhere");
+  zqtest::WriteFileBytes(kx / "XJCollectedData" / "XJCollectedData1.zip", "a run's own, never saved");
   ASSERT_EQ(RunSampleCommand(root, plans, &out), 0) << out;
+  EXPECT_EQ(zqtest::ReadFileBytes(saved / "mine.zip"), "saved archive");
+  EXPECT_EQ(zqtest::ReadFileBytes(saved / "mine (2).zip"), "saved elsewhere");
+  EXPECT_NE(out.find("Kept an archive saved in the earlier sample: " + (saved / "mine (2).zip").string()), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Archives you save go to " + saved.string()), std::string::npos) << out;
+  EXPECT_NE(out.find(": 3 plans to collect"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(saved / "XJCollectedData1.zip"));
+  // Save As proposes the products' backup folder: the saved archives' folder.
+  const std::string store = zqtest::ReadFileBytes(root / "config" / "Quorvel Systems Corp" / "registry.reg");
+  EXPECT_NE(store.find("\"BackupDir\"=\"" + saved.string() + "/\""), std::string::npos) << store;
   EXPECT_FALSE(fs::exists(kx / "left over.txt"));
   EXPECT_FALSE(fs::exists(kx / "XJCollectedData"));
   EXPECT_TRUE(fs::exists(kx / "kx_db1" / "Models.dat"));

@@ -51,6 +51,19 @@ TAdvRepeatButton::TAdvRepeatButton(const QString& caption, QWidget* parent) : QP
   UpdateLook();
 }
 
+void TAdvRepeatButton::paintEvent(QPaintEvent* e) {
+  QPushButton::paintEvent(e);
+  if (!hasFocus()) return;
+  // The focus mark: a ring in the focus colour along the edge (against the window around the
+  // button) and a white one inside it (against a dark face).
+  QPainter p(this);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(ToQColor(FocusColor), 2));
+  p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+  p.setPen(QPen(Qt::white, 1));
+  p.drawRect(QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5));
+}
+
 void TAdvRepeatButton::UpdateLook() {
   auto face = [&](TColor from, TColor to) {
     return from == to || Shaded == false
@@ -100,7 +113,24 @@ public:
     QStyleOptionViewItem opt(option);
     initStyleOption(&opt, index);
     if (fGrid->HideFocusRect) opt.state &= ~QStyle::State_HasFocus;
-    if (index == fGrid->currentIndex()) opt.font.setBold(true);
+    const bool current = index == fGrid->currentIndex();
+    if (current) opt.font.setBold(true);
+    // The current cell of the grid with the focus is framed in the focus colour: also the check
+    // box of column 0, which Space ticks.
+    struct TCurrentFrame {
+      QPainter* p;
+      QRect r;
+      bool on;
+      QColor c;
+      ~TCurrentFrame() {
+        if (!on) return;
+        p->save();
+        p->setPen(QPen(c, 2));
+        p->setBrush(Qt::NoBrush);
+        p->drawRect(r.adjusted(1, 1, -1, -1));
+        p->restore();
+      }
+    } frame{painter, option.rect, current && fGrid->hasFocus(), ToQColor(fGrid->FocusColor)};
     if (index.column() != 0) {
       QStyledItemDelegate::paint(painter, opt, index);
       return;
@@ -246,6 +276,19 @@ void TCheckGrid::SetCells(int Col, int Row, const std::string& Text) {
 }
 
 int TCheckGrid::TextWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text) + 12; }
+
+void TCheckGrid::focusInEvent(QFocusEvent* e) {
+  QTableWidget::focusInEvent(e);
+  // The current cell is shown as soon as the grid has the focus: the first row's check box when
+  // none is current yet.
+  if (!currentIndex().isValid() && rowCount() > 0) setCurrentCell(0, 0);
+  viewport()->update();
+}
+
+void TCheckGrid::focusOutEvent(QFocusEvent* e) {
+  QTableWidget::focusOutEvent(e);
+  viewport()->update();
+}
 
 void TCheckGrid::changeEvent(QEvent* e) {
   QTableWidget::changeEvent(e);

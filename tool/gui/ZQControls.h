@@ -44,6 +44,8 @@ public:
   TColor Color = 0xF0F0F0, ColorTo = 0xF0F0F0, ColorHot = 0xF0F0F0, ColorHotTo = 0xF0F0F0;
   TColor ColorDown = 0xF0F0F0, ColorDownTo = 0xF0F0F0;
   TColor FontColor = 0x000000;
+  // The ring that marks the button with the focus (a white ring runs inside it).
+  TColor FocusColor = 0x804000;
   bool Rounded = true;
   bool Shaded = true;
   int RepeatPause = 100;
@@ -53,6 +55,9 @@ public:
 
   // Makes the button show its colours, glyphs and repeat pauses.
   void UpdateLook();
+
+protected:
+  void paintEvent(QPaintEvent* e) override;
 };
 
 class TCheckGridDelegate;
@@ -106,6 +111,8 @@ signals:
 protected:
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+  void focusOutEvent(QFocusEvent* e) override;
 
 private:
   QTableWidgetItem* ItemAt(int col, int row);

@@ -132,7 +132,7 @@ void ThemeGrid(TCheckGrid* g) {
   g->GridLineColor = clrLine;
   g->BorderColor = clrLine;
   g->SelectionColor = clrSchemeAccent;
-  g->FocusColor = clrSchemeAccent;
+  g->FocusColor = clrSchemeDark;  // at least 3:1 against the white cells and the grey frame
   g->FixedGradientFrom = clrGridFixed;
   g->FixedGradientTo = clrGridFixed;
   QFont f = g->font();
@@ -160,7 +160,7 @@ void ThemePageControl(TPageControl* pc) {
   f.setFamily(ThemeFont());
   pc->setFont(f);
   pc->FontColor = clrText;
-  pc->FocusColor = clrSchemeAccent;
+  pc->FocusColor = clrSchemeDark;
   if (tag != 10001) {
     pc->BackgroundColor = clrWindow;
     pc->Color = clrWindow;
@@ -315,6 +315,7 @@ void StyleToolButton(TAdvRepeatButton* B, bool CaptionFont, bool Plain, bool Set
   B->Rounded = false;
   B->RepeatPause = 0;
   B->InitRepeatPause = 0;
+  B->FocusColor = clrSchemeDark;
   QFont f = B->font();
   if (CaptionFont) {
     f.setBold(true);

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -54,6 +56,12 @@ namespace {
 void PrepareFileDialog(QFileDialog& dlg, QWidget* parent) {
   dlg.setOption(QFileDialog::DontUseNativeDialog, true);
   ThemeDialog(&dlg, parent);
+  // The detail list's header runs the list's whole width: the name column takes what the others
+  // leave, so "Date Modified" is never cut.
+  for (QTreeView* list : dlg.findChildren<QTreeView*>()) {
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  }
 }
 }  // namespace
 
@@ -71,6 +79,8 @@ bool TQtDialogs::OpenSectionTemplate(std::string& FileName) {
     patterns += (patterns.isEmpty() ? "*." : " *.") + ext;
   }
   dlg.setNameFilter("Report Template Files (" + exts + ") (" + patterns + ")");
+  // Opened on the folder the window proposes (a product's report folder).
+  if (!FileName.empty()) dlg.setDirectory(OsPath(FileName));
   if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
   FileName = LibPath(dlg.selectedFiles().first());
   return true;
@@ -82,7 +92,7 @@ bool TQtDialogs::SaveArchive(const std::string& Proposed, std::string& FileName)
   dlg.setObjectName("sdSaveArch");
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setFileMode(QFileDialog::AnyFile);
-  dlg.setNameFilter("Quorvel Systems Collected Data Archive Files (.zip) (*.zip)");
+  dlg.setNameFilter("Quorvel Systems Collected Data Archive Files (*.zip)");
   const QString proposed = OsPath(Proposed);
   dlg.setDirectory(QFileInfo(proposed).absolutePath());
   dlg.selectFile(QFileInfo(proposed).fileName());
@@ -114,7 +124,7 @@ bool TQtDialogs::SelectFolder(const std::string& Title, std::string& Folder) {
 }
 
 bool TQtDialogs::AskKeep(const std::string& Text) {
-  QMessageBox box(QMessageBox::Warning, "Parcelwick", FromLib(Text), QMessageBox::NoButton, fParent);
+  QMessageBox box(QMessageBox::Warning, "Parcelwick", QString::fromStdString(Text), QMessageBox::NoButton, fParent);
   ThemeDialog(&box, fParent);
   QPushButton* keep = box.addButton("Keep", QMessageBox::AcceptRole);
   box.addButton("Change", QMessageBox::RejectRole);
@@ -124,11 +134,12 @@ bool TQtDialogs::AskKeep(const std::string& Text) {
 
 namespace {
 
-// A message; a long one (a list of failures) in a scrollable text area of a dialog that fits the screen.
+// A message (UTF-8); a long one (a list of failures) in a scrollable text area of a dialog that fits
+// the screen. What could not be done is shown with the warning sign.
 void Message(QWidget* parent, const std::string& text, bool error) {
-  const QString t = FromLib(text);
+  const QString t = QString::fromStdString(text);
   if (t.count('\n') < 12) {
-    QMessageBox box(error ? QMessageBox::Critical : QMessageBox::Information, "Parcelwick", t, QMessageBox::Ok, parent);
+    QMessageBox box(error ? QMessageBox::Warning : QMessageBox::Information, "Parcelwick", t, QMessageBox::Ok, parent);
     ThemeDialog(&box, parent);
     box.exec();
     return;
@@ -158,6 +169,43 @@ void TQtDialogs::ShowMessage(const std::string& Text) { Message(fParent, Text, f
 void TQtDialogs::ShowError(const std::string& Text) { Message(fParent, Text, true); }
 
 // ---- TfmMainWindow ----
+
+namespace {
+
+// Holds a grid and gives it the height of its header and of whole rows only, so that no row is
+// shown cut at its foot: what is left below stays empty (the page's white).
+class TWholeRowsBox : public QWidget {
+public:
+  explicit TWholeRowsBox(TCheckGrid* grid) : fGrid(grid) {
+    grid->setParent(this);
+    setFocusProxy(grid);
+  }
+  QSize sizeHint() const override { return fGrid->sizeHint(); }
+  QSize minimumSizeHint() const override { return fGrid->minimumSizeHint(); }
+
+protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QWidget::resizeEvent(e);
+    Fit();
+  }
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::LayoutRequest) Fit();
+    return QWidget::event(e);
+  }
+
+private:
+  void Fit() {
+    fGrid->setGeometry(0, 0, width(), height());
+    const int rowH = fGrid->verticalHeader()->defaultSectionSize();
+    const int chrome = fGrid->height() - fGrid->viewport()->height();  // frame, header, scroll bar
+    const int room = height() - chrome;
+    if (rowH <= 0 || room <= 0 || fGrid->rowCount() * rowH <= room) return;  // every row shows whole
+    fGrid->setGeometry(0, 0, width(), chrome + room / rowH * rowH);
+  }
+  TCheckGrid* fGrid;
+};
+
+}  // namespace
 
 TfmMainWindow::TfmMainWindow(zq::TMainDialogs* Dialogs, QWidget* parent) : QWidget(parent) {
   setObjectName("fm_Main");
@@ -236,7 +284,8 @@ void TfmMainWindow::Build() {
   // Step 1
   auto* step1 = row(main);
   step1->addWidget(label("lblStep1", "Step 1", true));
-  auto* step1Text = label("lblStep1Text", "Select data you want to send to Quorvel Systems Corp.");
+  // The company's name is never broken over two lines (no-break spaces).
+  auto* step1Text = label("lblStep1Text", "Select data you want to send to Quorvel\u00A0Systems\u00A0Corp.");
   step1Text->setWordWrap(true);
   step1->addWidget(step1Text, 1);
 
@@ -257,7 +306,7 @@ void TfmMainWindow::Build() {
   vFiles->setSpacing(6);
   grdFiles = grid("grdFiles", {"", "Product", "File Name", "Edit Date", "File Location"}, {23, 69, 163, 74, 212});
   grdFiles->SetHeaderSorting(true);
-  vFiles->addWidget(grdFiles, 1);
+  vFiles->addWidget(new TWholeRowsBox(grdFiles), 1);
   auto* filesButtons = row(vFiles);
   auto* btnAll = Button("btnAll", "Select All");
   auto* btnNone = Button("btnNone", "Clear All");
@@ -274,7 +323,7 @@ void TfmMainWindow::Build() {
   vRpt->setSpacing(4);
   vRpt->addWidget(label("lblTextTemplates", "Text Templates", true));
   grdTemplates = grid("grdTemplates", {"", "Product", "Template Name"}, {23, 69, 449});
-  vRpt->addWidget(grdTemplates, 1);
+  vRpt->addWidget(new TWholeRowsBox(grdTemplates), 1);
   auto* tmplButtons = row(vRpt);
   auto* btnAllTmpl = Button("btnAllTmpl", "Select All");
   auto* btnNoneTmpl = Button("btnNoneTmpl", "Clear All");
@@ -283,7 +332,7 @@ void TfmMainWindow::Build() {
   tmplButtons->addStretch(1);
   vRpt->addWidget(label("lblSecTemplates", "Section Templates", true));
   grdSecTemplates = grid("grdSecTemplates", {"", "Product", "Template Name"}, {23, 69, 449});
-  vRpt->addWidget(grdSecTemplates, 1);
+  vRpt->addWidget(new TWholeRowsBox(grdSecTemplates), 1);
   auto* secButtons = row(vRpt);
   auto* btnAddSecTemplate = Button("btnAddSecTemplate", "Add File");
   auto* glow1 = Button("AdvGlowButton1", "Select All");
@@ -304,10 +353,14 @@ void TfmMainWindow::Build() {
   auto* tsPort = new QWidget();
   tsPort->setObjectName("tsTarnwell");
   auto* vPort = new QVBoxLayout(tsPort);
+  // The boxes are laid out over the page, with even room between them.
   vPort->setContentsMargins(12, 12, 12, 12);
   vPort->setSpacing(8);
-  for (const auto& pc : zq::PortfolioCopies) vPort->addWidget(CheckBox(pc.CheckBox, pc.Caption));
   vPort->addStretch(1);
+  for (const auto& pc : zq::PortfolioCopies) {
+    vPort->addWidget(CheckBox(pc.CheckBox, pc.Caption));
+    vPort->addStretch(2);
+  }
   pcMain->addTab(tsPort, "  Tarnwell  ");
 
   // Tab 4: presentation settings
@@ -316,9 +369,11 @@ void TfmMainWindow::Build() {
   auto* vTQ = new QVBoxLayout(tsTQ);
   vTQ->setContentsMargins(12, 12, 12, 12);
   vTQ->setSpacing(8);
-  vTQ->addWidget(CheckBox("cbTQRptStn", "Report Settings"));
-  vTQ->addWidget(CheckBox("cbTQTags", "PowerPoint / Word Tags List"));
   vTQ->addStretch(1);
+  vTQ->addWidget(CheckBox("cbTQRptStn", "Report Settings"));
+  vTQ->addStretch(2);
+  vTQ->addWidget(CheckBox("cbTQTags", "PowerPoint / Word Tags List"));
+  vTQ->addStretch(5);
   pcMain->addTab(tsTQ, " Solvanta ");
   pcMain->setCurrentIndex(0);
 
@@ -337,7 +392,8 @@ void TfmMainWindow::Build() {
   // Step 3
   auto* step3 = row(main);
   step3->addWidget(label("lblStep3", "Step 3", true));
-  auto* step3Text = label("lblStep3Text", "Save collected data to an archive file and send it to Quorvel Systems Corp.");
+  auto* step3Text =
+      label("lblStep3Text", "Save collected data to an archive file and send it to Quorvel\u00A0Systems\u00A0Corp.");
   step3Text->setWordWrap(true);
   step3->addWidget(step3Text, 1);
   btnSend = Button("btnSend", "Save Archive File", -1000);
@@ -360,7 +416,8 @@ void TfmMainWindow::Build() {
   // Return in the password field saves, as the button does.
   connect(edPassword, &QLineEdit::returnPressed, btnSend, &QPushButton::click);
 
-  resize(574, 494);
+  // 699 pixels high at the scale 1.5: framed, the window fits a 768-pixel screen with a panel.
+  resize(574, 466);
 }
 
 void TfmMainWindow::keyPressEvent(QKeyEvent* e) {
@@ -380,7 +437,16 @@ void TfmMainWindow::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
   if (fShown) return;
   fShown = true;
-  if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+  if (QScreen* s = screen()) {
+    // The framed window fits the screen's room beside its panels (a 1366 x 768 screen with a panel
+    // included): the client area gives up what the frame and the room lack.
+    const QRect avail = s->availableGeometry();
+    const int frameH = std::max(0, frameGeometry().height() - height());
+    // Before the window manager has framed the window, a title bar of 30 pixels is assumed.
+    const int maxH = std::max(avail.height() - (frameH > 0 ? frameH : 30), minimumSizeHint().height());
+    if (height() > maxH) resize(width(), maxH);
+    move(avail.center() - rect().center());
+  }
   fLogic->FormShow();
 }
 
@@ -411,7 +477,14 @@ void TfmMainWindow::SetCursor(int Cursor) {
 
 void TfmMainWindow::ApplyVclStyle(int Scheme) { zqgui::ApplyVclStyle(Scheme); }
 
-void TfmMainWindow::ScaleAndThemeForm() { zqgui::ScaleAndThemeForm(this); }
+void TfmMainWindow::ScaleAndThemeForm() {
+  zqgui::ScaleAndThemeForm(this);
+  // The theming squares every page control's tabs; this window's tabs are rounded, as its form
+  // has them, with the current one bold.
+  pcMain->SquareCorners = false;
+  pcMain->BoldCurrentTab = true;
+  pcMain->UpdateLook();
+}
 
 void TfmMainWindow::SetCaption(const std::string& Text) { setWindowTitle(FromLib(Text)); }
 

@@ -15,6 +15,8 @@
 
 #include "foundation/ZQLibraryInit.h"
 #include "platform/ZQFiles.h"
+#include "platform/ZQText.h"
+#include "tool/ZQCollect.h"
 #include "tool/ZQSample.h"
 
 namespace {
@@ -75,7 +77,17 @@ int main(int argc, char** argv) {
     const zq::TSampleResult r =
         zq::MakeSampleInstallation(zq::FromOsPath(root), argc > 2 ? zq::FromOsPath(Absolute(argv[2])) : "");
     for (const std::string& s : r.Skipped) std::fprintf(stderr, "parcelwick-sample: skipped %s\n", s.c_str());
-    std::printf("Sample installation in %s: %zu plans\n", root.c_str(), r.Plans.size());
+    // The plans the window lists: those of the products it collects.
+    std::size_t listed = 0;
+    for (const zq::TSamplePlan& p : r.Plans)
+      if (std::any_of(zq::CollectProducts.begin(), zq::CollectProducts.end(),
+                      [&](const zq::TCollectProduct& c) { return c.Product == p.Product; }))
+        ++listed;
+    std::printf("Sample installation in %s: %zu plans to collect\n", root.c_str(), listed);
+    for (const std::string& k : r.Kept)
+      std::printf("Kept an archive saved in the earlier sample: %s\n", zq::Cp1252ToUtf8(k).c_str());
+    std::printf("Archives you save go to %s, which the next sample run keeps\n",
+                zq::ToOsPath(r.SavedArchives).c_str());
     return 0;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "parcelwick-sample: %s\n", e.what());

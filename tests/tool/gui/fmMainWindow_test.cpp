@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QCheckBox>
@@ -52,7 +54,9 @@ public:
   std::vector<std::string> Messages, Errors;
   bool BusyAtSave = false;
 
+  std::vector<std::string> OpenFolders;  // the folder each Add File dialog was opened in
   bool OpenSectionTemplate(std::string& FileName) override {
+    OpenFolders.push_back(FileName);
     if (OpenAnswers.empty()) return false;
     FileName = OpenAnswers.front();
     OpenAnswers.pop_front();
@@ -140,7 +144,7 @@ TEST_F(MainWindowTest, ControlsLookAndEmptyGrids) {
   EXPECT_EQ(w.windowTitle(), "Parcelwick");
   EXPECT_DOUBLE_EQ(Cnf->ScaleKoef, 1.5);
   EXPECT_EQ(Cnf->ColorSchemeNewID, 0);
-  EXPECT_EQ(w.size(), QSize(861, 741));  // 574 by 494, scaled by 1.5
+  EXPECT_EQ(w.size(), QSize(861, 699));  // 574 by 466, scaled by 1.5
   for (const char* name : {"btnAll", "btnNone", "btnAllTmpl", "btnNoneTmpl", "btnAddSecTemplate", "AdvGlowButton1",
                            "AdvGlowButton2", "btnSend"})
     EXPECT_NE(Child<TAdvRepeatButton>(name), nullptr) << name;
@@ -262,6 +266,9 @@ TEST_F(MainWindowTest, TemplateListingsAndAddFile) {
   dialogs.OpenAnswers = {"", (tmp.Path() / "Upper.KXR").string(), (tmp.Path() / "corp.rjr").string()};
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);  // cancelled
   EXPECT_EQ(s.RowCount(), 2);
+  // Without "RptDir" the report folder is the data folder, where the section templates are.
+  ASSERT_EQ(dialogs.OpenFolders.size(), 1u);
+  EXPECT_EQ(dialogs.OpenFolders[0], data.string() + "/");
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnAddSecTemplate"), Qt::LeftButton);
   ASSERT_EQ(s.RowCount(), 4);
@@ -380,6 +387,9 @@ TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
     w.pcMain->setCurrentIndex(current);
     EXPECT_EQ(widths(), first) << "tab " << current << " current";
   }
+  // The main window's tabs are rounded (the theming squares other page controls' tabs).
+  EXPECT_FALSE(w.pcMain->SquareCorners);
+  EXPECT_NE(w.pcMain->styleSheet().indexOf("border-top-left-radius: 4px"), -1);
   QFont bold = tabs->font();
   bold.setBold(true);
   for (int i = 0; i < tabs->count(); ++i)
@@ -416,6 +426,32 @@ TEST_F(MainWindowTest, TheScaledLookReachesDialogsCheckBoxesTabsAndGrids) {
 // The keyboard: Tab goes round the window's stops once each (the Files grid is one stop, its
 // arrows move inside it), every stop shows that it has the focus, Ctrl+Tab switches the pages
 // from the grid and from the password field, and Return in the password field saves.
+namespace {
+
+// The relative luminance of a colour and the contrast ratio of two, as the accessibility
+// guidelines define them.
+double Luminance(QRgb c) {
+  auto lin = [](int v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lin(qRed(c)) + 0.7152 * lin(qGreen(c)) + 0.0722 * lin(qBlue(c));
+}
+double Contrast(QRgb a, QRgb b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+// The pixels whose colour with the focus differs from the one without by at least 3:1.
+int StrongFocusPixels(const QImage& focused, const QImage& unfocused) {
+  int n = 0;
+  for (int y = 0; y < std::min(focused.height(), unfocused.height()); ++y)
+    for (int x = 0; x < std::min(focused.width(), unfocused.width()); ++x)
+      if (Contrast(focused.pixel(x, y), unfocused.pixel(x, y)) >= 3.0) ++n;
+  return n;
+}
+
+}  // namespace
+
 TEST_F(MainWindowTest, KeyboardReachesEveryStopAndShowsItsFocus) {
   WritePlan(data, "kx_db1", "Martin Family");
   WritePlan(data, "kx_db2", "Okafor Retirement");
@@ -439,11 +475,23 @@ TEST_F(MainWindowTest, KeyboardReachesEveryStopAndShowsItsFocus) {
     QWidget* stop = stops[i % stops.size()];
     ASSERT_EQ(QApplication::focusWidget(), stop) << "stop " << i;
     if (i == stops.size()) break;
+    // The grid shows its current cell as soon as it has the focus, before any arrow key.
+    if (stop == w.grdFiles) {
+      EXPECT_TRUE(w.grdFiles->currentIndex().isValid()) << "no current cell in the grid with the focus";
+      EXPECT_EQ(w.grdFiles->currentRow(), 0);
+    }
     const QImage focused = stop->grab().toImage();
     QTest::keyClick(stop, Qt::Key_Tab);
     QApplication::processEvents();
-    EXPECT_NE(stop->grab().toImage(), focused) << "stop " << i << " (" << stop->metaObject()->className()
-                                               << ") looks the same without the focus";
+    const QImage unfocused = stop->grab().toImage();
+    EXPECT_NE(unfocused, focused) << "stop " << i << " (" << stop->metaObject()->className()
+                                  << ") looks the same without the focus";
+    // The focus mark of the buttons and the grid stands out from the unfocused look by at least
+    // 3:1, along at least half the widget's outline.
+    if (stop != w.pcMain->tabBar() && stop != w.edPassword) {
+      EXPECT_GE(StrongFocusPixels(focused, unfocused), stop->width() + stop->height())
+          << "stop " << i << " (" << stop->objectName().toStdString() << "): the focus mark is too faint";
+    }
   }
 
   // Inside the grid the arrows move the current row.
@@ -627,9 +675,10 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   dialogs.Errors.clear();
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   EXPECT_EQ(dialogs.PasswordRequests, 0);
-  EXPECT_TRUE(dialogs.Errors.empty());
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  EXPECT_NE(dialogs.Messages[0].find("does not exist"), std::string::npos);
+  // Nothing was written: said as an error, not as information.
+  EXPECT_TRUE(dialogs.Messages.empty());
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_NE(dialogs.Errors[0].find("does not exist"), std::string::npos);
   EXPECT_FALSE(fs::exists(tmp.Path() / "missing"));
   EXPECT_FALSE(fs::exists("XJCollectedData"));
 
@@ -637,11 +686,11 @@ TEST_F(MainWindowTest, CancelledOrFailedSaveKeepsTheArchive) {
   SetString(KestovaKey(), "DataDir", data.string() + "/");
   w.findChild<QCheckBox*>("cbKXR")->setChecked(false);
   QTest::mouseClick(w.findChild<TAdvRepeatButton*>("btnNoneTmpl"), Qt::LeftButton);
-  dialogs.Messages.clear();
+  dialogs.Errors.clear();
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   EXPECT_EQ(dialogs.PasswordRequests, 0);
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  EXPECT_NE(dialogs.Messages[0].find("Nothing was chosen"), std::string::npos);
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  EXPECT_NE(dialogs.Errors[0].find("Nothing was chosen"), std::string::npos);
 }
 
 // Chosen items that are all gone are said, each named, before the password is asked for.
@@ -656,8 +705,9 @@ TEST_F(MainWindowTest, OnlyMissingItemsChosenIsSaidBeforeThePassword) {
   dialogs.PasswordAnswer = "pw";
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   EXPECT_EQ(dialogs.PasswordRequests, 0);
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  const std::string& m = dialogs.Messages[0];
+  ASSERT_EQ(dialogs.Errors.size(), 1u);
+  const std::string m = dialogs.Errors[0];
+  dialogs.Errors.clear();
   EXPECT_EQ(m.rfind("None of the chosen items exists, so no archive was written. 3 items were not collected:", 0), 0u)
       << m;
   for (const char* what : {"RptTxtGone.dat", "Gone plan", "Kestova report section settings"})
@@ -687,7 +737,10 @@ TEST_F(MainWindowTest, NonAsciiPasswords) {
   QTest::mouseClick(w.btnSend, Qt::LeftButton);
   ASSERT_TRUE(dialogs.Errors.empty()) << dialogs.Errors.front();
   ASSERT_EQ(dialogs.Questions.size(), 1u);
-  EXPECT_NE(dialogs.Questions[0].find("Windows-1252"), std::string::npos);
+  // Said as a planner would: what may go wrong, and what opens everywhere (UTF-8 text).
+  EXPECT_NE(dialogs.Questions[0].find("(such as \"\xC3\xA9\")"), std::string::npos) << dialogs.Questions[0];
+  EXPECT_NE(dialogs.Questions[0].find("plain letters (A-Z, a-z) and digits"), std::string::npos);
+  EXPECT_EQ(dialogs.Questions[0].find("Windows-1252"), std::string::npos);
   ASSERT_TRUE(fs::exists(archive));
   std::string out;
   EXPECT_EQ(zqtest::RunCommand("unzip -P $(printf '\\351t\\351') -tq " + Q(archive), &out), 0) << out;
@@ -732,6 +785,7 @@ TEST_F(MainWindowTest, EmptyListingSaysWhereTheRegistryStoreIs) {
   TfmMainWindow& w = Show();
   EXPECT_FALSE(w.lblListingNote->isHidden());
   EXPECT_NE(w.lblListingNote->text().toStdString().find("registry.reg"), std::string::npos);
+  EXPECT_NE(w.lblListingNote->text().toStdString().find("./run.sh --sample"), std::string::npos);
   // With a product listed the note is not shown.
   window.reset();
   SetString(KestovaKey(), "DataDir", data.string() + "/");

@@ -55,6 +55,41 @@ constexpr std::int64_t kLogRecordSize = 9;
 // The salt and the tag that every enciphered text holds (foundation/ZQfnCryptUtils2.h).
 constexpr std::size_t kCipherOverhead = 32;
 
+// What older default charts gave some entries that post elsewhere now: a sale's proceeds apart
+// from the year's cash, a rental's revenue as its net income and its taxable income nowhere, the
+// old age security received without the line the returns read it by, a survivor pension as
+// pension income. A record still holding its entry's old account text takes the chart's text.
+struct TOldAccounts {
+  std::int32_t EntryID;
+  const char* Accounts;
+};
+constexpr TOldAccounts kOldAccounts[] = {
+    {1004, "I1_SELL"},    {108021, "I1_SELL"},  {9404, "I1_SELL"},          {9424, "I1_SELL"},
+    {9444, "I1_SELL"},    {-621004, "I1_SELL"}, {-621503, "I1_SELL"},       {108015, "TI_RENT"},
+    {108017, ""},         {9931, "I,TI_XX,OAS"}, {1449, "I,TI_XX,TI_PEN1"},
+};
+
+// Older charts numbered the income supplement 1446, the number of the government benefits'
+// pension plan child now: a record of 1446 that is not a child of the government benefits is a
+// supplement.
+constexpr std::int32_t kOldSupplementEntry = 1446, kSupplementEntry = 1448;
+
+TEntry* EntryOfOlderChart(TEntries& Chart, TEntry* E, const TFinItem* Parent) {
+  if (!E || E->EntryID != kOldSupplementEntry || (Parent && Parent->Entry() == E->Parent)) return E;
+  TEntry* now = Chart.GetEntryByID(kSupplementEntry);
+  return now ? now : E;
+}
+
+void TakeAccountsOverOlderChart(TFinItem& Item) {
+  const TEntry* e = Item.Entry();
+  if (!e) return;
+  for (const TOldAccounts& o : kOldAccounts)
+    if (o.EntryID == e->EntryID && Item.Accounts() == o.Accounts && e->Accounts != o.Accounts) {
+      Item.TFinItem::SetAccounts(e->Accounts);
+      return;
+    }
+}
+
 std::string ModelFileKey(const std::string& Password, const std::string& Seed) {
   const TConfidentialKeySettings& k = ConfidentialKeySettings();
   return MakeConfidentialKey(k.Prefix, k.Suffix, Password, LowerCase(MD5HexStr(Seed)), k.Mask);
@@ -933,6 +968,7 @@ private:
       TEntry* n = md.FEntries->GetEntryByID(-entryID);
       if (n && n->Parent && parent->Entry() == n->Parent) e = n;
     }
+    if (md.FEntries) e = EntryOfOlderChart(*md.FEntries, e, parent);
     std::unique_ptr<TFinItem> item =
         e ? ItemClassForEntry(e)->Create(e, itemID, &md) : TFinItem::ClassInfo()->Create(nullptr, itemID, &md);
     const std::int64_t absID = std::llabs(std::int64_t(itemID));
@@ -943,6 +979,7 @@ private:
     item->SetValue(F.ReadDouble());
     item->fStatus = TItemStatusSet::FromBits(F.ReadByte());
     item->SetAccounts(F.ReadStrX());
+    TakeAccountsOverOlderChart(*item);
     const std::uint8_t owners = F.ReadByte();
     if (owners != 255) {
       CheckCount(owners, kMinOwner, "owners");

@@ -76,36 +76,8 @@ bool TAsset::AllocatedToSettlor() const {
 // ---------------------------------------------------------------------------------------------
 // Role binding
 
-namespace {
-
-// The account texts a plan saved with an older default chart keeps in an asset's children whose
-// entries post elsewhere now: a sale's proceeds were posted apart from the year's cash, a rental's
-// revenue as its net income and its taxable income nowhere.
-struct TOldChildAccounts {
-  std::int32_t EntryID;
-  const char* Accounts;
-};
-constexpr TOldChildAccounts kOldChildAccounts[] = {
-    {1004, "I1_SELL"}, {108021, "I1_SELL"}, {9404, "I1_SELL"}, {9424, "I1_SELL"},
-    {9444, "I1_SELL"}, {108015, "TI_RENT"}, {108017, ""},
-};
-
-// A child holding its entry's old account text takes the entry's text of the chart.
-void TakeNewChildAccounts(TFinItem* Child) {
-  const TEntry* e = Child->Entry();
-  if (!e) return;
-  for (const TOldChildAccounts& o : kOldChildAccounts)
-    if (o.EntryID == e->EntryID && Child->Accounts() == o.Accounts && e->Accounts != o.Accounts) {
-      Child->TFinItem::SetAccounts(e->Accounts);
-      return;
-    }
-}
-
-}  // namespace
-
 void TAsset::AfterLoaded() {
   TFinanced::AfterLoaded();
-  for (TFinItem* c : Children) TakeNewChildAccounts(c);
   Ownership = BuySell = BuyTrans = Sell = Rate = BRate = CG = CGLoss = nullptr;
   fSellEst = Donate = DonCG = Bequest = Additions = Disposals = CCA = DONCCACG = DONCCAR = nullptr;
   Book = DeductExpenses = DeemedCG = DeemedCCAR = OperatingExp = LandTransferTax = nullptr;

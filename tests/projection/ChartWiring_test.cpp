@@ -225,7 +225,19 @@ TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
     gov->CPP->oEntry = t.fx.Entry(144402);
     home->Sell->SetAccounts("I1_SELL");
     rental->TotalIncome->SetAccounts("");
+    // The supplement under the number older charts gave it, and a survivor pension posting as
+    // pension income.
+    TFinItem* gis = t.Owned(1448, kMary);
+    TFinItem* survivor = t.Owned(1449, kMary);
+    ASSERT_TRUE(gis && survivor);
+    survivor->SetAccounts("I,TI_XX,TI_PEN1");
     ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+    // The record starts with its entry and the item's ID.
+    std::string bytes = ReadFileBytes(file);
+    const std::size_t at = bytes.find(Int32(1448) + Int32(gis->ItemID()));
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 4, Int32(1446));
+    WriteFileBytes(file, bytes);
   }
   Couple again(PROD_KX, file);
   auto* gov = ItemAs<TOAS_CPP>(again.Owned(1444, kPaul));
@@ -241,6 +253,13 @@ TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
   EXPECT_EQ(home->Sell->Accounts(), "I,I1_SALES");
   ASSERT_NE(rental->TotalIncome, nullptr);
   EXPECT_EQ(rental->TotalIncome->Accounts(), "TI_XX,RNT_TI");
+  TFinItem* gis = again.Owned(1448, kMary);
+  ASSERT_NE(gis, nullptr);
+  EXPECT_EQ(gis->Accounts(), "I");
+  EXPECT_EQ(again.Owned(1446, kMary), nullptr);
+  TFinItem* survivor = again.Owned(1449, kMary);
+  ASSERT_NE(survivor, nullptr);
+  EXPECT_EQ(survivor->Accounts(), "I,TI_XX");
 }
 
 // ---- the sweep of the yearly families ----

@@ -10,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -153,6 +154,16 @@ struct TPrepared {
   bool Store = false;      // copied as it is (only ever prepared to be encrypted)
   bool Encrypted = false;  // starts with the cipher's header
   std::uint64_t Expected = 0;  // the file's size when it was listed
+  // Encrypted by the archive writer as it copies the file (only its CRC is taken ahead): for a
+  // stored file that no other work could share a thread with, a temporary copy would only cost time.
+  bool Streamed = false;
+  const std::string* Password = nullptr;
+  std::optional<TZipCipher> Cipher;  // while the writer reads a streamed file
+  std::array<std::uint8_t, kZipCipherHeaderSize> Head{};
+  std::size_t HeadSent = 0;
+  std::uint64_t Read = 0;
+  std::uint32_t ReadCrc = 0;
+  bool Changed = false;  // the writer found other bytes than those the header was made for
   std::uint64_t Size = 0, CompSize = 0;
   std::uint32_t Crc = 0;
   std::time_t Mtime = 0;
@@ -213,6 +224,13 @@ void PrepareFile(TPrepared& d, int level, const std::string& password, std::atom
       if (n == 0) break;
       wantCrc = crc32_gzip_refl(wantCrc, ib.data(), std::uint64_t(n));
       wantSize += std::uint64_t(n);
+    }
+    if (d.Streamed) {
+      d.Size = wantSize;
+      d.Crc = wantCrc;
+      d.CompSize = wantSize + kZipCipherHeaderSize;
+      d.Done = true;
+      return;
     }
     if (::lseek(in, 0, SEEK_SET) != 0) {
       d.Error = std::strerror(errno);
@@ -344,18 +362,50 @@ zip_int64_t PreparedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
   auto* d = static_cast<TPrepared*>(ud);
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
-      d->Fd = ::open(d->Temp.c_str(), O_RDONLY | O_CLOEXEC);
+      d->Fd = ::open((d->Streamed ? d->Source : d->Temp).c_str(), O_RDONLY | O_CLOEXEC);
       if (d->Fd < 0) {
         zip_error_set(&d->Err, ZIP_ER_OPEN, errno);
         return -1;
       }
       d->Delivered = false;
+      if (d->Streamed) {
+        try {
+          d->Cipher.emplace(*d->Password);
+          d->Head = d->Cipher->Header(std::uint8_t(d->Crc >> 24));
+        } catch (const std::exception&) {
+          zip_error_set(&d->Err, ZIP_ER_INTERNAL, 0);  // no random bytes
+          return -1;
+        }
+        d->HeadSent = 0;
+        d->Read = 0;
+        d->ReadCrc = 0;
+      }
       return 0;
     case ZIP_SOURCE_READ: {
+      auto* out = static_cast<unsigned char*>(data);
+      std::size_t head = 0;
+      if (d->Streamed && d->HeadSent < d->Head.size()) {
+        head = std::min<std::size_t>(len, d->Head.size() - d->HeadSent);
+        std::memcpy(out, d->Head.data() + d->HeadSent, head);
+        d->HeadSent += head;
+        return zip_int64_t(head);
+      }
       ssize_t n;
-      if (!ReadSome(d->Fd, static_cast<unsigned char*>(data), len, n)) {
+      if (!ReadSome(d->Fd, out, len, n)) {
         zip_error_set(&d->Err, ZIP_ER_READ, errno);
         return -1;
+      }
+      if (d->Streamed) {
+        // The file must hold the bytes whose CRC its header was made with: anything else fails
+        // the archive rather than leaving an entry that no reader would open.
+        d->ReadCrc = crc32_gzip_refl(d->ReadCrc, out, std::uint64_t(n));
+        d->Read += std::uint64_t(n);
+        if (d->Read > d->Size || (n == 0 && len > 0 && (d->Read != d->Size || d->ReadCrc != d->Crc))) {
+          zip_error_set(&d->Err, ZIP_ER_CRC, 0);
+          d->Changed = true;
+          return -1;
+        }
+        d->Cipher->Encrypt(out, std::size_t(n));
       }
       if (n == 0 && len > 0) d->Delivered = true;
       return n;
@@ -413,7 +463,7 @@ struct TPreparedFiles {
   ~TPreparedFiles() {
     for (const auto& d : Items) {
       if (d->Fd >= 0) ::close(d->Fd);
-      ::unlink(d->Temp.c_str());
+      if (!d->Temp.empty()) ::unlink(d->Temp.c_str());
       zip_error_fini(&d->Err);
     }
   }
@@ -515,8 +565,12 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       d->Source = a.Entry->Source;
       d->Store = a.Store;
       d->Expected = a.Size;
-      d->Temp = archive.parent_path() / ("." + archive.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
-                                         std::to_string(seq) + "-" + std::to_string(prepared.Items.size()) + ".deflate");
+      d->Password = &options.Password;
+      d->Streamed = encrypt && a.Store && a.Size > total / 2;
+      if (!d->Streamed)
+        d->Temp = archive.parent_path() / ("." + archive.filename().string() + ".~" + std::to_string(::getpid()) +
+                                           "-" + std::to_string(seq) + "-" + std::to_string(prepared.Items.size()) +
+                                           ".deflate");
       zip_error_init(&d->Err);
       a.Prepared = d.get();
       work.push_back(d.get());
@@ -615,6 +669,9 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     std::string msg = ZipError(raw);
     zip_discard(raw);
     if (progress.Cancelled) throw EZipCancelled("The archive was cancelled.");
+    for (const auto& a : adds)
+      if (a.Prepared && a.Prepared->Changed)
+        msg = "the file \"" + a.Entry->Name + "\" changed while it was being read";
     throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + msg);
   }
   // Cancelled during the last step: the archive is complete but was not wanted (the guard removes it).

@@ -22,6 +22,19 @@ constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
 }
 constexpr std::array<std::uint32_t, 256> kCrc = MakeCrcTable();
 
+// The key byte of the third key: with t = (key | 2) & 0xFFFF, the bits 8 to 15 of t * (t ^ 1). The
+// product is the same whichever of t and t ^ 1 is odd, so it depends on the key's bits 2 to 15 only:
+// one lookup in a table of 16384 bytes in place of a multiply.
+constexpr std::array<std::uint8_t, 16384> MakeStreamTable() {
+  std::array<std::uint8_t, 16384> t{};
+  for (std::uint32_t i = 0; i < t.size(); ++i) {
+    const std::uint32_t v = (i << 2) | 2u;
+    t[i] = std::uint8_t((v * (v ^ 1u)) >> 8);
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 16384> kStream = MakeStreamTable();
+
 inline std::uint32_t CrcStep(std::uint32_t crc, std::uint32_t byte) { return kCrc[(crc ^ byte) & 0xFFu] ^ (crc >> 8); }
 
 struct TKeys {
@@ -31,10 +44,7 @@ struct TKeys {
     K1 = (K1 + (K0 & 0xFFu)) * 134775813u + 1u;
     K2 = CrcStep(K2, K1 >> 24);
   }
-  inline std::uint8_t Stream() const {
-    const std::uint32_t t = (K2 | 2u) & 0xFFFFu;
-    return std::uint8_t((t * (t ^ 1u)) >> 8);
-  }
+  inline std::uint8_t Stream() const { return kStream[(K2 >> 2) & 0x3FFFu]; }
 };
 
 }  // namespace
@@ -63,7 +73,7 @@ std::array<std::uint8_t, kZipCipherHeaderSize> TZipCipher::Header(std::uint8_t c
   return Header(random, check);
 }
 
-// The keys live in registers for the whole run; each byte is two table lookups, a multiply and a
+// The keys live in registers for the whole run; each byte is three table lookups, a multiply and a
 // few logic steps.
 void TZipCipher::Encrypt(std::uint8_t* data, std::size_t size) {
   TKeys k{fKey0, fKey1, fKey2};

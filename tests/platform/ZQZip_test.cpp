@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -126,6 +127,51 @@ TEST(Zip, EncryptedArchiveOpensWithIndependentReaders) {
   int withMode = 0;
   for (std::size_t at = 0; (at = out.find("\n-rw", at)) != std::string::npos; ++at) ++withMode;
   EXPECT_EQ(withMode, 6) << out;
+}
+
+// A stored file is encrypted with a header made from its CRC, taken before its data is read again:
+// a file that changes in between fails the archive (an earlier one stays as it was), never leaves
+// an entry that no reader would open.
+TEST(Zip, AFileThatChangesWhileItIsEncryptedFailsTheArchive) {
+  zqtest::TempDir d;
+  const fs::path root = d.Path() / "root";
+  fs::create_directories(root);
+  const fs::path plan = root / "plan.kxb";
+  auto version = [](int n) {
+    std::string bytes(300000, 'x');
+    std::memcpy(bytes.data(), &n, sizeof n);  // the change lies within 32 bits: a CRC-32 always sees it
+    return bytes;
+  };
+  zqtest::WriteFileBytes(plan, version(0));
+  zqtest::WriteFileBytes(root / "small.txt", "small");
+  const fs::path archive = d.Path() / "changing.zip";
+  zqtest::WriteFileBytes(archive, "earlier");
+  zq::TZipOptions opt;
+  opt.Password = "pw";
+  opt.StoreExtensions = {".kxb"};
+  int calls = 0;
+  // Called while the files are read ahead and again as the writer starts: the file is another
+  // each time.
+  opt.Progress = [&](std::uint64_t, std::uint64_t) {
+    zqtest::WriteFileBytes(plan, version(++calls));
+    return true;
+  };
+  try {
+    zq::ZipFolder(archive, root, opt);
+    ADD_FAILURE() << "no error";
+  } catch (const zq::EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("the file \"plan.kxb\" changed while it was being read"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(zqtest::ReadFileBytes(archive), "earlier");
+  for (const auto& e : fs::directory_iterator(d.Path()))
+    EXPECT_EQ(e.path().filename().string().rfind(".changing.zip", 0), std::string::npos) << e.path();
+
+  opt.Progress = nullptr;  // left alone, the same file makes a sound archive
+  EXPECT_TRUE(zq::ZipFolder(archive, root, opt).Complete());
+  std::string out;
+  EXPECT_EQ(zqtest::RunCommand("unzip -P pw -t " + Q(archive), &out), 0) << out;
 }
 
 TEST(Zip, PlainArchiveAndExcludes) {

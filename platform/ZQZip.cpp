@@ -469,6 +469,13 @@ struct TPreparedFiles {
   }
 };
 
+// The finished archive in the place of the file it replaces: flushed, and its folder after it, when
+// it must outlast a power cut.
+int PutInPlace(const fs::path& part, const fs::path& archive, bool durable) {
+  if (durable) return PutFileInPlace(part, archive);
+  return ::rename(part.c_str(), archive.c_str()) == 0 ? 0 : errno;
+}
+
 constexpr std::uint64_t kParallelMinSize = 256 * 1024;  // smaller files are not worth a thread
 
 }  // namespace
@@ -655,7 +662,7 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       out.close();
       if (!out) throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\"");
     }
-    if (const int e = PutFileInPlace(part, archive); e != 0)
+    if (const int e = PutInPlace(part, archive, options.Durable); e != 0)
       throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));
     return result;
   }
@@ -676,7 +683,7 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
   }
   // Cancelled during the last step: the archive is complete but was not wanted (the guard removes it).
   if (progress.Cancelled) throw EZipCancelled("The archive was cancelled.");
-  if (const int e = PutFileInPlace(part, archive); e != 0)
+  if (const int e = PutInPlace(part, archive, options.Durable); e != 0)
     throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));
   return result;
 }

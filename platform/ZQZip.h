@@ -30,6 +30,10 @@ struct TZipOptions {
   // password, every file (stored ones too) is made ready so, its data encrypted by the thread that
   // reads it (1: one file after the other on one thread, before the archive writer).
   int Threads = 0;
+  // False: the archive takes its place by a plain rename, not flushed to disk first. For an archive
+  // that is only a step on the way to another (which is flushed itself), whose loss in a power cut
+  // loses nothing; a cancel or a failure still leaves any earlier file as it was.
+  bool Durable = true;
   // Files left out by ZipFolder (compared by their absolute path).
   std::vector<std::filesystem::path> Exclude;
   // Called while the archive is written with the bytes read so far and the bytes to read in all;

@@ -201,6 +201,15 @@ TEST(Zip, ArchiveIsFlushedToDisk) {
     before = after;
   }
   EXPECT_EQ(zq::ListZipEntries(archive).size(), 3u);
+
+  // Not durable: the archive takes the earlier one's place all the same, only with no flush.
+  zqtest::FlushLog log(archive);
+  zq::TZipOptions opt;
+  opt.Durable = false;
+  opt.Exclude.push_back(t.root / "a.txt");
+  EXPECT_TRUE(zq::ZipFolder(archive, t.root, opt).Complete());
+  EXPECT_EQ(zq::ListZipEntries(archive), (std::vector<std::string>{"sub/b.dat", "sub/deeper/c.kxb"}));
+  EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(Zip, EmptyFolderGivesAValidEmptyArchive) {

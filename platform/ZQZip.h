@@ -28,7 +28,9 @@ struct TZipOptions {
   // as the machine has cores; 1: one after the other inside the archive writer). The deflated data
   // waits in hidden temporary files beside the archive, which go when it is written. With a
   // password, every file (stored ones too) is made ready so, its data encrypted by the thread that
-  // reads it (1: one file after the other on one thread, before the archive writer).
+  // reads it (1: one file after the other on one thread, before the archive writer), except a stored
+  // file that makes up more than half of the bytes: the archive writer encrypts that one as it
+  // copies it, with no temporary copy.
   int Threads = 0;
   // False: the archive takes its place by a plain rename, not flushed to disk first. For an archive
   // that is only a step on the way to another (which is flushed itself), whose loss in a power cut

@@ -1,12 +1,14 @@
 // A collection run over a few hundred megabytes of plan data, beside Info-ZIP doing the same
 // two-stage work on the same files: zip each plan folder at our deflate level ("zip -r -4"), then
 // "zip -r -e -n .kxb" the staging folder (the plan ZIPs stored, not deflated again, as we store
-// them). The staging folder is emptied before each side's timed run, untimed on both sides. The
-// runs alternate (ours first, then zip first) over at least five pairs, and the ratio reported is
-// the median of the pairs' ratios. The data is generated in a temporary folder (model files of
-// binary records with yearly amounts, and pictures that do not compress). Reported per case: the
-// median times and ratio, both archives' sizes and their ratio, and this process's peak resident
-// memory, which must not grow with the data (files are streamed, never loaded whole).
+// them). zip runs twice: as it comes (one plan after the other), and with one process per plan in
+// its first stage (all plans at once, as our run zips them). The staging folder is emptied before
+// each timed run, untimed on every side. The three runs of a round go in turn in a rotating order
+// over at least five rounds, and each ratio reported is the median of the rounds' ratios. The data
+// is generated in a temporary folder (model files of binary records with yearly amounts, and
+// pictures that do not compress). Reported per case: the median times and ratios, both archives'
+// sizes and their ratio, and this process's peak resident memory, which must not grow with the data
+// (files are streamed, never loaded whole).
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -140,17 +142,28 @@ double CpuSeconds(int who) {
   return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-// The same two stages with Info-ZIP: each plan folder into its own ZIP at our level, then the
-// staging folder into the encrypted archive with the plan ZIPs stored.
-double InfoZipSeconds(const TPlanData& d, const fs::path& staging, std::uintmax_t& archiveBytes, double& cpu) {
+// The same two stages with Info-ZIP: each plan folder into its own ZIP at our level (one plan
+// after the other, or with one process per plan at once), then the staging folder into the
+// encrypted archive with the plan ZIPs stored.
+double InfoZipSeconds(const TPlanData& d, const fs::path& staging, bool perPlanProcess, std::uintmax_t& archiveBytes,
+                      double& cpu) {
   fs::remove_all(staging);
   fs::create_directories(staging);
   const auto t0 = Clock::now();
   const double c0 = CpuSeconds(RUSAGE_CHILDREN);
+  std::string first;  // one shell: each plan's zip in the background, then every one waited for
   for (const auto& db : d.Plans) {
     const std::string cmd = "cd '" + zq::ToOsPath(db->Dir).string() + "' && zip -q -r -4 '" +
                             (staging / (db->UserName + ".kxb")).string() + "' .";
-    if (std::system(cmd.c_str()) != 0) return -1;
+    if (!perPlanProcess) {
+      if (std::system(cmd.c_str()) != 0) return -1;
+      continue;
+    }
+    first += "(" + cmd + ") & p=\"$p $!\"; ";
+  }
+  if (perPlanProcess) {
+    first += "for i in $p; do wait $i || exit 1; done";
+    if (std::system(first.c_str()) != 0) return -1;
   }
   const std::string cmd = "cd '" + staging.string() + "' && zip -q -r -e -P pw -n .kxb '" +
                           (staging / "XJCollectedData.zip").string() + "' .";
@@ -171,7 +184,7 @@ double Median(std::vector<double> v) {
 void BM_CollectAgainstInfoZip(benchmark::State& state) {
   const int plans = int(state.range(0));
   const std::size_t mb = std::size_t(state.range(1));
-  constexpr int kPairs = 5;
+  constexpr int kRounds = 5;
   const fs::path root = fs::temp_directory_path() / ("zq_bench_collect_" + std::to_string(getpid()));
   fs::remove_all(root);
   fs::create_directories(root / "data");
@@ -195,8 +208,8 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
   req.Now = 45425.5;
   const std::string dataDir = zq::FromOsPath(root / "data") + "/";
 
-  std::vector<double> ours, zip, ratios, oursCpu, zipCpu;
-  std::uintmax_t ourBytes = 0, zipBytes = 0;
+  std::vector<double> ours, zip, zipPar, ratios, ratiosPar, oursCpu, zipCpu, zipParCpu;
+  std::uintmax_t ourBytes = 0, zipBytes = 0, zipParBytes = 0;
   auto runOurs = [&]() {
     std::string why;
     zq::ClearFilesOfSubFolder(dataDir, zq::kStagingName, why);  // untimed, as zip's staging is
@@ -210,20 +223,24 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
     return s;
   };
   for (auto _ : state) {
-    for (int i = 0; i < kPairs; ++i) {
-      double a, b, zc = 0;
-      if (i % 2 == 0) {
-        a = runOurs();
-        b = InfoZipSeconds(d, root / "zipstaging", zipBytes, zc);
-      } else {
-        b = InfoZipSeconds(d, root / "zipstaging", zipBytes, zc);
-        a = runOurs();
+    for (int i = 0; i < kRounds; ++i) {
+      double a = 0, b = 0, c = 0, zc = 0, pc = 0;
+      // The order turns each round: ours, zip, zip per plan; zip, zip per plan, ours; ...
+      for (int k = 0; k < 3; ++k) {
+        switch ((i + k) % 3) {
+          case 0: a = runOurs(); break;
+          case 1: b = InfoZipSeconds(d, root / "zipstaging", false, zipBytes, zc); break;
+          default: c = InfoZipSeconds(d, root / "zipstaging", true, zipParBytes, pc); break;
+        }
       }
       zipCpu.push_back(zc);
-      if (b < 0) state.SkipWithError("zip failed");
+      zipParCpu.push_back(pc);
+      if (b < 0 || c < 0) state.SkipWithError("zip failed");
       ours.push_back(a);
       zip.push_back(b);
+      zipPar.push_back(c);
       ratios.push_back(b > 0 ? a / b : 0);
+      ratiosPar.push_back(c > 0 ? a / c : 0);
     }
     state.SetIterationTime(Median(ours));
   }
@@ -233,6 +250,9 @@ void BM_CollectAgainstInfoZip(benchmark::State& state) {
   state.counters["ratio"] = Median(ratios);
   state.counters["ours_cpu_s"] = Median(oursCpu);
   state.counters["zip_cpu_s"] = Median(zipCpu);
+  state.counters["zip_par_s"] = Median(zipPar);
+  state.counters["ratio_par"] = Median(ratiosPar);
+  state.counters["zip_par_cpu_s"] = Median(zipParCpu);
   state.counters["archive_MB"] = double(ourBytes) / (1024.0 * 1024.0);
   state.counters["zip_archive_MB"] = double(zipBytes) / (1024.0 * 1024.0);
   state.counters["size_ratio"] = zipBytes ? double(ourBytes) / double(zipBytes) : 0;

@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -19,12 +21,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <system_error>
 #include <thread>
 
 #include "platform/ZQFiles.h"
 #include "platform/ZQText.h"
+#include "platform/ZQZipCipher.h"
 
 namespace zq {
 
@@ -125,47 +129,117 @@ struct ZipCloser {
 struct TProgressState {
   const TZipOptions* Options;
   std::uint64_t Total;
+  std::uint64_t Floor = 0;  // the bytes already read by the workers that made files ready ahead
   bool Cancelled = false;
 };
 
 void OnProgress(zip_t*, double fraction, void* ud) {
   auto* st = static_cast<TProgressState*>(ud);
   if (st->Cancelled || !st->Options->Progress) return;
-  if (!st->Options->Progress(std::uint64_t(fraction * double(st->Total)), st->Total)) st->Cancelled = true;
+  const std::uint64_t done = std::max(st->Floor, std::uint64_t(fraction * double(st->Total)));
+  if (!st->Options->Progress(std::min(done, st->Total), st->Total)) st->Cancelled = true;
 }
 
 int OnCancel(zip_t*, void* ud) { return static_cast<TProgressState*>(ud)->Cancelled ? 1 : 0; }
 
-// ---- deflating files at once ----
+// ---- deflating and encrypting files at once ----
 
 constexpr int kFastDeflateMaxLevel = 5;  // levels up to this one deflate with ISA-L
 
-// A file deflated ahead of the archive writer: raw deflate data in a temporary file, with what the
-// archive's directory needs to know of it. libzip copies such data as it is (no second deflate).
-struct TDeflated {
+// A file made ready ahead of the archive writer, in a temporary file: its data deflated (or, for a
+// file stored as it is, copied) and, with a password, encrypted, with what the archive's directory
+// needs to know of it. libzip copies such data as it is: no second deflate, no second encryption.
+struct TPrepared {
   fs::path Source, Temp;
+  bool Store = false;      // copied as it is (only ever prepared to be encrypted)
+  bool Encrypted = false;  // starts with the cipher's header
+  std::uint64_t Expected = 0;  // the file's size when it was listed
+  // Encrypted by the archive writer as it copies the file (only its CRC is taken ahead): for a
+  // stored file that no other work could share a thread with, a temporary copy would only cost time.
+  bool Streamed = false;
+  const std::string* Password = nullptr;
+  std::optional<TZipCipher> Cipher;  // while the writer reads a streamed file
+  std::array<std::uint8_t, kZipCipherHeaderSize> Head{};
+  std::size_t HeadSent = 0;
+  std::uint64_t Read = 0;
+  std::uint32_t ReadCrc = 0;
+  bool Changed = false;  // the writer found other bytes than those the header was made for
   std::uint64_t Size = 0, CompSize = 0;
   std::uint32_t Crc = 0;
   std::time_t Mtime = 0;
-  std::string Error;  // empty when the file was deflated
+  mode_t Mode = 0;
+  std::string Error;  // empty when the file was made ready
   bool Done = false;
+  bool Delivered = false;  // the writer has read the data to its end
   int Fd = -1;
   zip_error_t Err;
 };
 
-// Deflates one file into its temporary file; Progress counts the bytes read.
-void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, const std::atomic<bool>& cancel) {
+constexpr std::size_t kChunk = 256 * 1024;
+
+bool ReadSome(int fd, unsigned char* buf, std::size_t size, ssize_t& n) {
+  do n = ::read(fd, buf, size);
+  while (n < 0 && errno == EINTR);
+  return n >= 0;
+}
+
+// Deflates (or copies) one file into its temporary file, encrypting with the password when there is
+// one; Progress counts the bytes read. The encryption header's check byte is the high byte of the
+// file's CRC-32, so with a password the file is read twice: once for its CRC, once for its data. A
+// file whose bytes are not the same the second time is refused, never stored with a CRC of other
+// data.
+void PrepareFile(TPrepared& d, int level, const std::string& password, std::atomic<std::uint64_t>& progress,
+                 const std::atomic<bool>& cancel) {
   const int in = ::open(d.Source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     d.Error = std::strerror(errno);
     return;
   }
+  struct TCloser {
+    int Fd;
+    ~TCloser() {
+      if (Fd >= 0) ::close(Fd);
+    }
+  } inCloser{in};
   struct stat st {};
-  if (::fstat(in, &st) == 0) d.Mtime = st.st_mtime;
+  if (::fstat(in, &st) == 0) {
+    d.Mtime = st.st_mtime;
+    d.Mode = st.st_mode;
+  }
+  std::vector<unsigned char> ib(kChunk), ob(kChunk);
+  std::uint32_t wantCrc = 0;
+  std::uint64_t wantSize = 0;
+  d.Encrypted = !password.empty();
+  if (d.Encrypted) {
+    for (;;) {
+      if (cancel) {
+        d.Error = "cancelled";
+        return;
+      }
+      ssize_t n;
+      if (!ReadSome(in, ib.data(), ib.size(), n)) {
+        d.Error = std::strerror(errno);
+        return;
+      }
+      if (n == 0) break;
+      wantCrc = crc32_gzip_refl(wantCrc, ib.data(), std::uint64_t(n));
+      wantSize += std::uint64_t(n);
+    }
+    if (d.Streamed) {
+      d.Size = wantSize;
+      d.Crc = wantCrc;
+      d.CompSize = wantSize + kZipCipherHeaderSize;
+      d.Done = true;
+      return;
+    }
+    if (::lseek(in, 0, SEEK_SET) != 0) {
+      d.Error = std::strerror(errno);
+      return;
+    }
+  }
   const int out = ::open(d.Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (out < 0) {
     d.Error = std::strerror(errno);
-    ::close(in);
     return;
   }
   // Levels up to 5 use ISA-L's deflate (several times faster than zlib at a ratio within about
@@ -174,7 +248,8 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
   z_stream zs{};
   isal_zstream is{};
   std::vector<std::uint8_t> levelBuf;
-  if (fast) {
+  if (d.Store) {
+  } else if (fast) {
     isal_deflate_init(&is);
     is.level = level <= 2 ? 1 : 2;
     levelBuf.resize(is.level == 1 ? ISAL_DEF_LVL1_DEFAULT : ISAL_DEF_LVL2_DEFAULT);
@@ -183,18 +258,17 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
     is.flush = NO_FLUSH;
   } else if (deflateInit2(&zs, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
     d.Error = "cannot start deflating";
-    ::close(in);
     ::close(out);
     return;
   }
-  constexpr std::size_t kChunk = 256 * 1024;
-  std::vector<unsigned char> ib(kChunk), ob(kChunk);
-  uLong crc = crc32(0L, Z_NULL, 0);
+  std::optional<TZipCipher> cipher;
+  std::uint32_t crc = 0;
   bool ok = true;
-  auto emit = [&](std::size_t have) {
+  auto emit = [&](unsigned char* data, std::size_t have) {
+    if (cipher) cipher->Encrypt(data, have);
     std::size_t put = 0;
     while (put < have) {
-      const ssize_t w = ::write(out, ob.data() + put, have - put);
+      const ssize_t w = ::write(out, data + put, have - put);
       if (w < 0 && errno == EINTR) continue;
       if (w < 0) {
         d.Error = std::strerror(errno);
@@ -205,6 +279,27 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
     }
     d.CompSize += have;
   };
+  if (d.Encrypted) {
+    cipher.emplace(password);
+    try {
+      auto header = cipher->Header(std::uint8_t(wantCrc >> 24));
+      std::size_t put = 0;
+      while (ok && put < header.size()) {
+        const ssize_t w = ::write(out, header.data() + put, header.size() - put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) {
+          d.Error = std::strerror(errno);
+          ok = false;
+        } else {
+          put += std::size_t(w);
+        }
+      }
+      d.CompSize += header.size();
+    } catch (const std::exception& e) {
+      d.Error = e.what();  // no random bytes
+      ok = false;
+    }
+  }
   for (bool last = false; ok && !last;) {
     if (cancel) {
       d.Error = "cancelled";
@@ -212,17 +307,19 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
       break;
     }
     ssize_t n;
-    do n = ::read(in, ib.data(), ib.size());
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
+    if (!ReadSome(in, ib.data(), ib.size(), n)) {
       d.Error = std::strerror(errno);
       ok = false;
       break;
     }
     last = n == 0;
-    crc = crc32(crc, ib.data(), uInt(n));
+    crc = crc32_gzip_refl(crc, ib.data(), std::uint64_t(n));
     d.Size += std::uint64_t(n);
     progress += std::uint64_t(n);
+    if (d.Store) {
+      emit(ib.data(), std::size_t(n));
+      continue;
+    }
     if (fast) {
       is.next_in = ib.data();
       is.avail_in = std::uint32_t(n);
@@ -235,7 +332,7 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
           ok = false;
           break;
         }
-        emit(ob.size() - is.avail_out);
+        emit(ob.data(), ob.size() - is.avail_out);
       } while (ok && (is.avail_in > 0 || is.avail_out == 0 || (last && is.internal_state.state != ZSTATE_END)));
       continue;
     }
@@ -245,37 +342,72 @@ void DeflateFile(TDeflated& d, int level, std::atomic<std::uint64_t>& progress, 
       zs.next_out = ob.data();
       zs.avail_out = uInt(ob.size());
       deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
-      emit(ob.size() - zs.avail_out);
+      emit(ob.data(), ob.size() - zs.avail_out);
     } while (ok && zs.avail_out == 0);
   }
-  if (!fast) deflateEnd(&zs);
-  ::close(in);
+  if (!d.Store && !fast) deflateEnd(&zs);
   if (::close(out) != 0 && ok) {
     d.Error = std::strerror(errno);
     ok = false;
   }
-  d.Crc = std::uint32_t(crc);
+  if (ok && d.Encrypted && (crc != wantCrc || d.Size != wantSize)) {
+    d.Error = "the file changed while it was being read";
+    ok = false;
+  }
+  d.Crc = crc;
   d.Done = ok;
 }
 
-zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-  auto* d = static_cast<TDeflated*>(ud);
+zip_int64_t PreparedSource(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* d = static_cast<TPrepared*>(ud);
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
-      d->Fd = ::open(d->Temp.c_str(), O_RDONLY | O_CLOEXEC);
+      d->Fd = ::open((d->Streamed ? d->Source : d->Temp).c_str(), O_RDONLY | O_CLOEXEC);
       if (d->Fd < 0) {
         zip_error_set(&d->Err, ZIP_ER_OPEN, errno);
         return -1;
       }
+      d->Delivered = false;
+      if (d->Streamed) {
+        try {
+          d->Cipher.emplace(*d->Password);
+          d->Head = d->Cipher->Header(std::uint8_t(d->Crc >> 24));
+        } catch (const std::exception&) {
+          zip_error_set(&d->Err, ZIP_ER_INTERNAL, 0);  // no random bytes
+          return -1;
+        }
+        d->HeadSent = 0;
+        d->Read = 0;
+        d->ReadCrc = 0;
+      }
       return 0;
     case ZIP_SOURCE_READ: {
+      auto* out = static_cast<unsigned char*>(data);
+      std::size_t head = 0;
+      if (d->Streamed && d->HeadSent < d->Head.size()) {
+        head = std::min<std::size_t>(len, d->Head.size() - d->HeadSent);
+        std::memcpy(out, d->Head.data() + d->HeadSent, head);
+        d->HeadSent += head;
+        return zip_int64_t(head);
+      }
       ssize_t n;
-      do n = ::read(d->Fd, data, len);
-      while (n < 0 && errno == EINTR);
-      if (n < 0) {
+      if (!ReadSome(d->Fd, out, len, n)) {
         zip_error_set(&d->Err, ZIP_ER_READ, errno);
         return -1;
       }
+      if (d->Streamed) {
+        // The file must hold the bytes whose CRC its header was made with: anything else fails
+        // the archive rather than leaving an entry that no reader would open.
+        d->ReadCrc = crc32_gzip_refl(d->ReadCrc, out, std::uint64_t(n));
+        d->Read += std::uint64_t(n);
+        if (d->Read > d->Size || (n == 0 && len > 0 && (d->Read != d->Size || d->ReadCrc != d->Crc))) {
+          zip_error_set(&d->Err, ZIP_ER_CRC, 0);
+          d->Changed = true;
+          return -1;
+        }
+        d->Cipher->Encrypt(out, std::size_t(n));
+      }
+      if (n == 0 && len > 0) d->Delivered = true;
       return n;
     }
     case ZIP_SOURCE_CLOSE:
@@ -289,11 +421,28 @@ zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
                   ZIP_STAT_ENCRYPTION_METHOD;
       st->size = d->Size;
       st->comp_size = d->CompSize;
-      st->comp_method = ZIP_CM_DEFLATE;
-      st->encryption_method = ZIP_EM_NONE;
+      // libzip takes data it is told is stored for plain data and computes its CRC itself, which
+      // for data encrypted ahead would be the CRC of the encrypted bytes. So a stored file's data is
+      // named deflated (which libzip copies as it is, with the CRC given here) until the writer has
+      // read it to its end; the writer then takes the method from this answer again for the entry's
+      // local header, which it writes once more after the data, and for the central directory.
+      st->comp_method = d->Store && d->Delivered ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+      st->encryption_method = d->Encrypted ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE;
       st->crc = d->Crc;
       st->mtime = d->Mtime;
       return sizeof(*st);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      // As libzip gives them for a file it reads itself: the Unix mode, and MS-DOS's read-only bit.
+      if (len < sizeof(zip_file_attributes_t)) {
+        zip_error_set(&d->Err, ZIP_ER_INVAL, 0);
+        return -1;
+      }
+      auto* a = static_cast<zip_file_attributes_t*>(data);
+      a->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+      a->host_system = ZIP_OPSYS_UNIX;
+      a->external_file_attributes = (zip_uint32_t(d->Mode) << 16) | ((d->Mode & S_IWUSR) ? 0u : 1u);
+      return sizeof(*a);
     }
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&d->Err, data, len);
@@ -301,7 +450,7 @@ zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
     default:
       zip_error_set(&d->Err, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -309,16 +458,23 @@ zip_int64_t DeflatedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
 }
 
 // Removes the temporary files however the archive ends.
-struct TDeflatedFiles {
-  std::vector<std::unique_ptr<TDeflated>> Items;
-  ~TDeflatedFiles() {
+struct TPreparedFiles {
+  std::vector<std::unique_ptr<TPrepared>> Items;
+  ~TPreparedFiles() {
     for (const auto& d : Items) {
       if (d->Fd >= 0) ::close(d->Fd);
-      ::unlink(d->Temp.c_str());
+      if (!d->Temp.empty()) ::unlink(d->Temp.c_str());
       zip_error_fini(&d->Err);
     }
   }
 };
+
+// The finished archive in the place of the file it replaces: flushed, and its folder after it, when
+// it must outlast a power cut.
+int PutInPlace(const fs::path& part, const fs::path& archive, bool durable) {
+  if (durable) return PutFileInPlace(part, archive);
+  return ::rename(part.c_str(), archive.c_str()) == 0 ? 0 : errno;
+}
 
 constexpr std::uint64_t kParallelMinSize = 256 * 1024;  // smaller files are not worth a thread
 
@@ -331,8 +487,9 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
   // The archive is written under a hidden name beside it and put in place, flushed, once it is
   // complete, so a failed or cancelled run (or a power cut) leaves any earlier archive as it was.
   static std::atomic<unsigned> parts{0};
+  const unsigned seq = parts++;
   const fs::path part = archive.parent_path() / ("." + archive.filename().native() + ".part-" +
-                                                 std::to_string(::getpid()) + "-" + std::to_string(parts++));
+                                                 std::to_string(::getpid()) + "-" + std::to_string(seq));
   struct TPartGuard {
     const fs::path& Path;
     ~TPartGuard() {
@@ -357,7 +514,7 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     const TZipEntry* Entry;
     std::uint64_t Size;
     bool Store;
-    TDeflated* Deflated = nullptr;
+    TPrepared* Prepared = nullptr;
   };
   std::vector<TAdd> adds;
   for (const auto& e : entries) {
@@ -395,35 +552,47 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     total += size;
   }
 
-  // The larger files to deflate are deflated at once by several threads.
+  // Files are deflated (and, with a password, encrypted) at once by several threads.
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
   const unsigned threads = options.Threads > 0 ? unsigned(options.Threads) : cores;
   const int level = std::clamp(options.CompressionLevel, 1, 9);
-  TDeflatedFiles deflated;
-  std::atomic<std::uint64_t> deflatedBytes{0};
+  const bool encrypt = !options.Password.empty();
+  TPreparedFiles prepared;
+  std::atomic<std::uint64_t> preparedBytes{0};
   const bool fastLevel = level <= kFastDeflateMaxLevel;
-  if (threads > 1 || fastLevel) {
-    std::vector<TDeflated*> work;
+  if (threads > 1 || fastLevel || encrypt) {
+    std::vector<TPrepared*> work;
     for (auto& a : adds) {
-      // At the fast levels every deflated file goes through the fast deflate; otherwise only the
-      // larger ones, and only when there are threads to share them.
-      if (a.Store || (!fastLevel && a.Size < kParallelMinSize)) continue;
-      auto d = std::make_unique<TDeflated>();
+      // With a password every file is made ready ahead, so that its encryption runs on a worker
+      // beside the others' deflate. Otherwise, at the fast levels every deflated file goes through
+      // the fast deflate; at the others only the larger ones, and only when there are threads to
+      // share them.
+      if (!encrypt && (a.Store || (!fastLevel && a.Size < kParallelMinSize))) continue;
+      auto d = std::make_unique<TPrepared>();
       d->Source = a.Entry->Source;
-      d->Temp = archive.parent_path() /
-                ("." + archive.filename().string() + ".~" + std::to_string(::getpid()) + "-" +
-                 std::to_string(deflated.Items.size()) + ".deflate");
+      d->Store = a.Store;
+      d->Expected = a.Size;
+      d->Password = &options.Password;
+      d->Streamed = encrypt && a.Store && a.Size > total / 2;
+      if (!d->Streamed)
+        d->Temp = archive.parent_path() / ("." + archive.filename().string() + ".~" + std::to_string(::getpid()) +
+                                           "-" + std::to_string(seq) + "-" + std::to_string(prepared.Items.size()) +
+                                           ".deflate");
       zip_error_init(&d->Err);
-      a.Deflated = d.get();
+      a.Prepared = d.get();
       work.push_back(d.get());
-      deflated.Items.push_back(std::move(d));
+      prepared.Items.push_back(std::move(d));
     }
-    if (work.size() > 1 || (fastLevel && !work.empty())) {
+    if (encrypt || work.size() > 1 || (fastLevel && !work.empty())) {
       std::atomic<std::size_t> next{0};
       std::atomic<bool> cancel{false};
       std::atomic<unsigned> running{0};
+      // The largest files first, so that one large file does not start last.
+      std::stable_sort(work.begin(), work.end(),
+                       [](const TPrepared* x, const TPrepared* y) { return x->Expected > y->Expected; });
       auto run = [&] {
-        for (std::size_t i = next++; i < work.size(); i = next++) DeflateFile(*work[i], level, deflatedBytes, cancel);
+        for (std::size_t i = next++; i < work.size(); i = next++)
+          PrepareFile(*work[i], level, options.Password, preparedBytes, cancel);
         --running;
       };
       const unsigned n = std::min<unsigned>(threads, unsigned(work.size()));
@@ -433,25 +602,25 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       // The calling thread reports progress (and passes on a cancel) while the workers deflate.
       while (options.Progress && running > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (!cancel && !options.Progress(deflatedBytes.load(), total)) cancel = true;
+        if (!cancel && !options.Progress(preparedBytes.load(), total)) cancel = true;
       }
       for (auto& t : pool) t.join();
       if (cancel) throw EZipCancelled("The archive was cancelled.");
     } else {
-      for (auto& a : adds) a.Deflated = nullptr;  // one file: the archive writer deflates it itself
+      for (auto& a : adds) a.Prepared = nullptr;  // one file: the archive writer deflates it itself
     }
   }
 
   for (const auto& a : adds) {
     const TZipEntry& e = *a.Entry;
     zip_source_t* src = nullptr;
-    if (a.Deflated) {
-      if (!a.Deflated->Done) {
+    if (a.Prepared) {
+      if (!a.Prepared->Done) {
         total -= a.Size;
-        result.Failed.push_back({e.Name, a.Deflated->Error});
+        result.Failed.push_back({e.Name, a.Prepared->Error});
         continue;
       }
-      src = zip_source_function(za.get(), DeflatedSource, a.Deflated);
+      src = zip_source_function(za.get(), PreparedSource, a.Prepared);
     } else {
       src = zip_source_file(za.get(), e.Source.c_str(), 0, -1);
     }
@@ -466,14 +635,19 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       result.Failed.push_back({e.Name, ZipError(za.get())});
       continue;
     }
-    // Data deflated ahead keeps the default method, so that the writer copies it as it is.
-    if (!a.Deflated &&
+    // Data made ready ahead keeps the default method, so that the writer copies it as it is.
+    if (!a.Prepared &&
         zip_set_file_compression(za.get(), zip_uint64_t(idx), a.Store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  a.Store ? 0 : zip_uint32_t(level)) < 0)
       throw EFileError("Cannot set the compression of " + e.Name + ": " + ZipError(za.get()));
-    if (!options.Password.empty() &&
-        zip_file_set_encryption(za.get(), zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE, options.Password.c_str()) < 0)
-      throw EFileError("Cannot encrypt " + e.Name + ": " + ZipError(za.get()));
+    // Data encrypted ahead is marked encrypted with no password, so that the writer copies it as it
+    // is; anything else would be encrypted by the writer.
+    if (encrypt) {
+      const bool ahead = a.Prepared && a.Prepared->Encrypted;
+      if (zip_file_set_encryption(za.get(), zip_uint64_t(idx), ZIP_EM_TRAD_PKWARE,
+                                  ahead ? nullptr : options.Password.c_str()) < 0)
+        throw EFileError("Cannot encrypt " + e.Name + ": " + ZipError(za.get()));
+    }
     ++result.Added;
   }
 
@@ -488,11 +662,11 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
       out.close();
       if (!out) throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\"");
     }
-    if (const int e = PutFileInPlace(part, archive); e != 0)
+    if (const int e = PutInPlace(part, archive, options.Durable); e != 0)
       throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));
     return result;
   }
-  TProgressState progress{&options, total};
+  TProgressState progress{&options, total, preparedBytes.load()};
   if (options.Progress) {
     zip_register_progress_callback_with_state(za.get(), 0.01, OnProgress, nullptr, &progress);
     zip_register_cancel_callback_with_state(za.get(), OnCancel, nullptr, &progress);
@@ -502,11 +676,14 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     std::string msg = ZipError(raw);
     zip_discard(raw);
     if (progress.Cancelled) throw EZipCancelled("The archive was cancelled.");
+    for (const auto& a : adds)
+      if (a.Prepared && a.Prepared->Changed)
+        msg = "the file \"" + a.Entry->Name + "\" changed while it was being read";
     throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + msg);
   }
   // Cancelled during the last step: the archive is complete but was not wanted (the guard removes it).
   if (progress.Cancelled) throw EZipCancelled("The archive was cancelled.");
-  if (const int e = PutFileInPlace(part, archive); e != 0)
+  if (const int e = PutInPlace(part, archive, options.Durable); e != 0)
     throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));
   return result;
 }

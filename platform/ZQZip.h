@@ -1,8 +1,9 @@
 #pragma once
 // ZIP archives (libzip): entries named by their paths relative to a root, "/"-separated; deflated
 // unless their extension is one the caller stores as it is; encrypted with the traditional PKWARE
-// scheme when a password is given. Files are streamed from disk while the archive is written,
-// never loaded whole. No third-party header is visible here.
+// scheme when a password is given (by the table-driven cipher of platform/ZQZipCipher.h, on the
+// threads that deflate, each encryption header checked by the entry's CRC-32). Files are streamed
+// from disk while the archive is written, never loaded whole. No third-party header is visible here.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,8 +26,16 @@ struct TZipOptions {
   int CompressionLevel = 6;
   // Files deflated at once, each by its own thread, before the archive is put together (0: as many
   // as the machine has cores; 1: one after the other inside the archive writer). The deflated data
-  // waits in hidden temporary files beside the archive, which go when it is written.
+  // waits in hidden temporary files beside the archive, which go when it is written. With a
+  // password, every file (stored ones too) is made ready so, its data encrypted by the thread that
+  // reads it (1: one file after the other on one thread, before the archive writer), except a stored
+  // file that makes up more than half of the bytes: the archive writer encrypts that one as it
+  // copies it, with no temporary copy.
   int Threads = 0;
+  // False: the archive takes its place by a plain rename, not flushed to disk first. For an archive
+  // that is only a step on the way to another (which is flushed itself), whose loss in a power cut
+  // loses nothing; a cancel or a failure still leaves any earlier file as it was.
+  bool Durable = true;
   // Files left out by ZipFolder (compared by their absolute path).
   std::vector<std::filesystem::path> Exclude;
   // Called while the archive is written with the bytes read so far and the bytes to read in all;

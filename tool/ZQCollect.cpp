@@ -395,6 +395,7 @@ void ZipPlans(std::vector<std::unique_ptr<TPlanJob>>& jobs, const std::string& s
           options.CompressionLevel = kPlanZipLevel;
           options.StoreExtensions = storeExts;
           options.Threads = deflateThreads;
+          options.Durable = false;  // a step on the way to the archive, which is flushed itself
           options.Progress = [&](std::uint64_t done, std::uint64_t total) {
             job.Done = done;
             job.Total = total;

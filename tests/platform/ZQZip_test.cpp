@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ZQException.h"
+#include "platform/ZQZipCipher.h"
 #include "tests/common/TestUtil.h"
 
 namespace fs = std::filesystem;
@@ -29,16 +33,75 @@ struct Tree {
 
 }  // namespace
 
+// The cipher against bytes that Python's zipfile (an independent reader) decrypts to the header
+// and the text; a stream encrypted in pieces is the stream encrypted at once.
+TEST(ZipCipher, KnownBytesAndPieces) {
+  const std::array<std::uint8_t, 11> random{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::string text = "The quick brown fox jumps over the lazy dog";
+  auto hex = [](const std::uint8_t* p, std::size_t n) {
+    std::string h;
+    char b[3];
+    for (std::size_t i = 0; i < n; ++i) {
+      std::snprintf(b, sizeof b, "%02x", p[i]);
+      h += b;
+    }
+    return h;
+  };
+  zq::TZipCipher c("pw");
+  const auto header = c.Header(random, 0xAB);
+  std::vector<std::uint8_t> data(text.begin(), text.end());
+  c.Encrypt(data.data(), data.size());
+  EXPECT_EQ(hex(header.data(), header.size()), "e2e717cf722432066bf6059d");
+  EXPECT_EQ(hex(data.data(), data.size()),
+            "a65b46784653f9951e39ef32b0a9cd552a10b753aea54f5f392bc48731b929b1514721df1f5b330d2cbd56");
+
+  zq::TZipCipher back("pw");
+  auto h = header;
+  back.Decrypt(h.data(), h.size());
+  EXPECT_EQ(std::vector<std::uint8_t>(h.begin(), h.end() - 1), std::vector<std::uint8_t>(random.begin(), random.end()));
+  EXPECT_EQ(h.back(), 0xAB);
+  back.Decrypt(data.data(), data.size());
+  EXPECT_EQ(std::string(data.begin(), data.end()), text);
+
+  // A random header decrypts to its check byte, and two are not alike.
+  zq::TZipCipher r1("secret"), r2("secret"), check("secret");
+  auto a = r1.Header(0x5C), b = r2.Header(0x5C);
+  EXPECT_NE(a, b);
+  check.Decrypt(a.data(), a.size());
+  EXPECT_EQ(a.back(), 0x5C);
+
+  std::vector<std::uint8_t> big(100000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 2654435761u >> 13);
+  auto whole = big;
+  zq::TZipCipher once("pw");
+  once.Encrypt(whole.data(), whole.size());
+  for (const std::size_t cut : {std::size_t(0), std::size_t(1), std::size_t(4095), big.size()}) {
+    auto pieces = big;
+    zq::TZipCipher twice("pw");
+    twice.Encrypt(pieces.data(), cut);
+    twice.Encrypt(pieces.data() + cut, pieces.size() - cut);
+    EXPECT_EQ(pieces, whole) << cut;
+  }
+}
+
+// Every entry encrypted, stored ones (several pieces long, and empty) and deflated ones, opened by
+// three readers with the password, with their CRCs checked, and refused without it.
 TEST(Zip, EncryptedArchiveOpensWithIndependentReaders) {
   Tree t;
+  std::string stored;
+  for (std::uint32_t i = 0; stored.size() < 700000; ++i) stored += char(i * 2654435761u >> 21);
+  zqtest::WriteFileBytes(t.root / "plan.kxb", stored);
+  zqtest::WriteFileBytes(t.root / "empty.kxb", "");
+  zqtest::WriteFileBytes(t.root / "empty.txt", "");
   fs::path archive = t.root / "out.zip";  // inside the folder it packs: must not contain itself
   zq::TZipOptions opt;
   opt.Password = "pw";
+  opt.StoreExtensions = {".kxb"};
   zq::TZipResult r = zq::ZipFolder(archive, t.root, opt);
   EXPECT_TRUE(r.Complete());
-  EXPECT_EQ(r.Added, 3);
+  EXPECT_EQ(r.Added, 6);
   EXPECT_EQ(zq::ListZipEntries(archive),
-            (std::vector<std::string>{"a.txt", "sub/b.dat", "sub/deeper/c.kxb"}));
+            (std::vector<std::string>{"a.txt", "empty.kxb", "empty.txt", "plan.kxb", "sub/b.dat", "sub/deeper/c.kxb"}));
 
   std::string out;
   EXPECT_EQ(zqtest::RunCommand("unzip -P pw -t " + Q(archive), &out), 0) << out;
@@ -46,13 +109,69 @@ TEST(Zip, EncryptedArchiveOpensWithIndependentReaders) {
   EXPECT_EQ(zqtest::RunCommand("7z t -ppw " + Q(archive), &out), 0) << out;
   EXPECT_NE(zqtest::RunCommand("7z t -pwrong " + Q(archive), &out), 0) << out;
   const std::string py =
-      "import sys, zipfile\n"
+      "import sys, zipfile, os\n"
       "z = zipfile.ZipFile(sys.argv[1])\n"
       "assert all(i.flag_bits & 1 for i in z.infolist()), 'entry not encrypted'\n"
-      "assert z.read('sub/b.dat', pwd=sys.argv[2].encode()) == b'bbb'\n";
+      "assert z.read('sub/b.dat', pwd=sys.argv[2].encode()) == b'bbb'\n"
+      "root = os.path.dirname(sys.argv[1])\n"
+      "for i in z.infolist():\n"
+      "  want = open(os.path.join(root, i.filename), 'rb').read()\n"
+      "  assert z.read(i, pwd=sys.argv[2].encode()) == want, i.filename\n"
+      "  assert i.compress_type == (0 if i.filename.endswith('.kxb') else 8), i.filename\n"
+      "  assert i.compress_size == i.file_size + 12 or i.compress_type == 8, i.filename\n";
   zqtest::WriteFileBytes(t.dir.Path() / "check.py", py);
   EXPECT_EQ(zqtest::RunCommand("python3 " + Q(t.dir.Path() / "check.py") + " " + Q(archive) + " pw", &out), 0) << out;
   EXPECT_NE(zqtest::RunCommand("python3 " + Q(t.dir.Path() / "check.py") + " " + Q(archive) + " bad", &out), 0);
+  // The entries keep the files' modes, as for files the writer reads itself.
+  EXPECT_EQ(zqtest::RunCommand("unzip -Z " + Q(archive), &out), 0) << out;
+  int withMode = 0;
+  for (std::size_t at = 0; (at = out.find("\n-rw", at)) != std::string::npos; ++at) ++withMode;
+  EXPECT_EQ(withMode, 6) << out;
+}
+
+// A stored file is encrypted with a header made from its CRC, taken before its data is read again:
+// a file that changes in between fails the archive (an earlier one stays as it was), never leaves
+// an entry that no reader would open.
+TEST(Zip, AFileThatChangesWhileItIsEncryptedFailsTheArchive) {
+  zqtest::TempDir d;
+  const fs::path root = d.Path() / "root";
+  fs::create_directories(root);
+  const fs::path plan = root / "plan.kxb";
+  auto version = [](int n) {
+    std::string bytes(300000, 'x');
+    std::memcpy(bytes.data(), &n, sizeof n);  // the change lies within 32 bits: a CRC-32 always sees it
+    return bytes;
+  };
+  zqtest::WriteFileBytes(plan, version(0));
+  zqtest::WriteFileBytes(root / "small.txt", "small");
+  const fs::path archive = d.Path() / "changing.zip";
+  zqtest::WriteFileBytes(archive, "earlier");
+  zq::TZipOptions opt;
+  opt.Password = "pw";
+  opt.StoreExtensions = {".kxb"};
+  int calls = 0;
+  // Called while the files are read ahead and again as the writer starts: the file is another
+  // each time.
+  opt.Progress = [&](std::uint64_t, std::uint64_t) {
+    zqtest::WriteFileBytes(plan, version(++calls));
+    return true;
+  };
+  try {
+    zq::ZipFolder(archive, root, opt);
+    ADD_FAILURE() << "no error";
+  } catch (const zq::EFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("the file \"plan.kxb\" changed while it was being read"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_GT(calls, 0);
+  EXPECT_EQ(zqtest::ReadFileBytes(archive), "earlier");
+  for (const auto& e : fs::directory_iterator(d.Path()))
+    EXPECT_EQ(e.path().filename().string().rfind(".changing.zip", 0), std::string::npos) << e.path();
+
+  opt.Progress = nullptr;  // left alone, the same file makes a sound archive
+  EXPECT_TRUE(zq::ZipFolder(archive, root, opt).Complete());
+  std::string out;
+  EXPECT_EQ(zqtest::RunCommand("unzip -P pw -t " + Q(archive), &out), 0) << out;
 }
 
 TEST(Zip, PlainArchiveAndExcludes) {
@@ -82,6 +201,15 @@ TEST(Zip, ArchiveIsFlushedToDisk) {
     before = after;
   }
   EXPECT_EQ(zq::ListZipEntries(archive).size(), 3u);
+
+  // Not durable: the archive takes the earlier one's place all the same, only with no flush.
+  zqtest::FlushLog log(archive);
+  zq::TZipOptions opt;
+  opt.Durable = false;
+  opt.Exclude.push_back(t.root / "a.txt");
+  EXPECT_TRUE(zq::ZipFolder(archive, t.root, opt).Complete());
+  EXPECT_EQ(zq::ListZipEntries(archive), (std::vector<std::string>{"sub/b.dat", "sub/deeper/c.kxb"}));
+  EXPECT_TRUE(log.Entries().empty());
 }
 
 TEST(Zip, EmptyFolderGivesAValidEmptyArchive) {

@@ -1,11 +1,13 @@
 // Runs random plans through the recalculation's promises (tests/common/PlanPromises.h):
-//   random_plans <product> <first seed> <N> [--timeout <seconds>] [--steps] [--dump <folder>]
+//   random_plans <product> <first seed> <N> [--timeout <seconds>] [--steps] [--edge] [--dump <folder>]
 // <product> is personal, us, corporate or trust; the plans are those of the seeds first seed to
 // first seed + N - 1. One line a plan: its seed, its item count, its time in milliseconds and the
 // promise it broke with why ("ok" when it kept them all, "ok refused: <message>" when the
 // recalculation refused it with the library's error); then a summary. --steps prints what the
 // generator drew before each plan's line. A plan still running after the timeout (default 60 s)
 // is reported as "hang" and ends the run (exit status 3): the next run starts after its seed.
+// --edge lets the settings redrawn take numbers no screen types (MakeRandomPlan's EdgeNumbers), as
+// a damaged or hand-edited file holds them: the seeds make other plans then.
 // --dump <folder> writes the model's structure before and after into <folder>/<product>_<seed>.before
 // and .after for a plan that changed it (the folder is made when missing).
 // The exit status is 1 when some plan broke a promise.
@@ -23,8 +25,12 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "foundation/ZQLibraryInit.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
 #include "tests/common/PlanPromises.h"
 #include "tests/common/RandomPlan.h"
 #include "tests/common/TestUtil.h"
@@ -49,7 +55,7 @@ extern "C" void OnAlarm(int) {
 int main(int argc, char** argv) {
   using namespace zqtest::random;
   if (argc < 4) {
-    std::fprintf(stderr, "usage: random_plans <personal|us|corporate|trust> <first seed> <N> [--timeout <s>] [--steps] [--dump <folder>]\n");
+    std::fprintf(stderr, "usage: random_plans <personal|us|corporate|trust> <first seed> <N> [--timeout <s>] [--steps] [--edge] [--dump <folder>]\n");
     return 2;
   }
   zq::TProduct product;
@@ -60,11 +66,12 @@ int main(int argc, char** argv) {
   const std::uint64_t first = std::strtoull(argv[2], nullptr, 10);
   const std::uint64_t count = std::strtoull(argv[3], nullptr, 10);
   unsigned timeout = 60;
-  bool steps = false;
+  bool steps = false, edge = false;
   std::string dump;
   for (int i = 4; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc) timeout = unsigned(std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--steps")) steps = true;
+    else if (!std::strcmp(argv[i], "--edge")) edge = true;
     else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc) dump = argv[++i];
   }
   // The dump's folder is made when it is missing; one that cannot be made ends the run before a
@@ -100,11 +107,47 @@ int main(int argc, char** argv) {
     std::unique_ptr<TRandomPlan> plan;
     TDraw draw(seed);
     try {
-      plan = MakeRandomPlan(product, draw);
+      plan = MakeRandomPlan(product, draw, edge);
       items = plan->Items;
       if (steps)
         for (const auto& s : plan->Steps) std::printf("  %s\n", s.c_str());
+      auto showItem = [&](const char* when) {
+        const char* w = getenv("ZQ_ITEM");
+        if (!w) return;
+        const int id = std::atoi(w);
+        plan->md().ForEachItem([&](zq::TFinItem* i) {
+          if (i->ItemID() != id) return;
+          std::printf("  item %d %s:", id, when);
+          if (i->Pays())
+            for (const zq::TPay* p : *i->Pays()) std::printf(" %d=%.0f", p->Year(), p->NomVal());
+          std::printf("\n");
+        });
+      };
+      showItem("made");
       r = CheckPromises(*plan);
+      showItem("after");
+      if (const char* want = getenv("ZQ_DUMPBAL")) {
+        int who = 0, year = 0;
+        std::sscanf(want, "%d,%d", &who, &year);
+        const zq::TBalance& B = *plan->md().Balance;
+        for (int a = 0; a < B.Count(); ++a) {
+          const zq::TAccount* acc = B.GetAccount(a);
+          for (int y = year - 1; acc && y <= year; ++y) {
+            const zq::TAccountDate* d = acc->Find(y);
+            if (!d) continue;
+            for (const zq::TAccountVal* v : *d)
+              if (v->PeopleID == who && v->fVal != 0) std::printf("  bal %s %d %d %.2f\n", B.Strings(a).c_str(), y, who, v->fVal);
+            for (const zq::TFinItemVal* v : d->FinItemVals)
+              if (v->PeopleID == who && v->fVal != 0)
+                std::printf("  fin %s %d %d item %d %.2f\n", B.Strings(a).c_str(), y, who, v->FinItemID, v->fVal);
+          }
+        }
+      }
+      if (getenv("ZQ_IDENT")) {
+        std::vector<std::string> all;
+        BrokenIdentity(plan->md(), &all);
+        for (const auto& a : all) std::printf("  ident %s\n", a.c_str());
+      }
     } catch (const std::exception& e) {
       r.Broken = "make";
       r.Why = e.what();

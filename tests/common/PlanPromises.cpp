@@ -14,13 +14,14 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
-#include "items/core/ZQFnSettingNumbers.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "platform/ZQException.h"
+#include "platform/ZQFormat.h"
 #include "tests/common/TestUtil.h"
 
 namespace zqtest::random {
@@ -92,9 +93,10 @@ std::string FirstDifference(const std::string& A, const std::string& B) {
   }
 }
 
-// What a projection wrote into the items that is not a finite number a plan stores: a pay's
-// amount that is not finite, or a setting's number that the next read of the item would take for
-// damage (TakeOutDamagedNumbers); "" when there is none.
+// What a projection wrote into the items that is not a finite number: a pay's amount, or a field
+// of a setting that reads as a number ("" when there is none). (A finite number beyond what a
+// planner enters is no fault of the run: rates typed at their screens' edges grow an asset past
+// it.)
 std::string NotFinite(const TModelData& md) {
   std::string why;
   md.ForEachItem([&](TFinItem* i) {
@@ -107,12 +109,19 @@ std::string NotFinite(const TModelData& md) {
           why = item + " pay " + std::to_string(p->Year()) + " is " + Num(p->NomVal());
           return;
         }
-    TFinItemSplecProps copy;
-    copy.Assign(i->SpecProps());
-    if (TakeOutDamagedNumbers(copy)) {
-      const std::vector<std::string> names = DamagedSettings(copy);
-      const std::string name = names.empty() ? std::string() : names.back();
-      why = item + " setting " + name + " is " + i->SpecProps().Values(name);
+    const TFinItemSplecProps& s = i->SpecProps();
+    for (int k = 0; k < s.Count(); ++k) {
+      const std::string value = s.ValueFromIndex(k);
+      for (std::size_t from = 0, to = 0; from <= value.size(); from = to + 1) {
+        to = std::min(value.find_first_of(",|:;= \t", from), value.size());
+        const std::string field = value.substr(from, to - from);
+        double x = 0;
+        if (field.find_first_of("0123456789") != std::string::npos && TryStrToFloat(field, x, DotFormatSettings) &&
+            !std::isfinite(x)) {
+          why = item + " setting " + s.Names(k) + " is " + s.ValueFromIndex(k);
+          return;
+        }
+      }
     }
   });
   return why;
@@ -212,6 +221,9 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
     if ((acc != "CF" && acc != "-2268") || y <= firstYear || !seen.emplace(std::pair{id, y}, true).second) continue;
     const TParticipant* p = md.GetParticipantByID(id);
     if (!p || y >= p->LifeExpYear()) continue;
+    // A party without a main bank account of the year keeps no cash (its cash flow is a sum of
+    // the return, not a move of money the balance records).
+    if (!v.count({"-2268", y, id})) continue;
     const bool member = std::find(couple.begin(), couple.end(), p) != couple.end();
     if (!member) {
       if (check(y, {id})) return first;

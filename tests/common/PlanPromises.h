@@ -10,8 +10,8 @@
 //               conversion: EListError, ERangeError, EConvertError), an empty message, another
 //               exception or none of the library's breaks it. (A crash or a hang ends the process
 //               or the fuzzer's time limit, and the seed or input names the plan.)
-//   "finite"    every value of the balance is a finite number, and so is every pay of the items;
-//               no setting holds a number a planner could not enter (ZQFnSettingNumbers.h).
+//   "finite"    every value of the balance is a finite number, and so is every pay of the items
+//               and every number of their settings: a run writes only finite values.
 //   "identities" the balance's identities hold (BrokenIdentity): net worth is what is held less
 //               what is owed, and each party's cash moves by its cash flow.
 //   "unchanged" the model's items, participants and settings are as they were before the
@@ -65,7 +65,9 @@ std::string PlanStructure(const zq::TModelData& md, bool Full);
 //   personal products, which holds a negative cash position too; "L1" in the corporate and trust
 //   products);
 // - from the balance's second year, each party's cash (the main bank account, "-2268") moves by
-//   its cash flow "CF" in every year before the last of its life, the year its estate is settled.
+//   its cash flow "CF" in every year before the last of its life, the year its estate is settled
+//   (a party without a main bank account of the year, as a relative outside the household may be,
+//   keeps no cash: it is not checked that year).
 //   The engines' own moves besides the cash flow count with it: a personal plan's non-registered
 //   portion ("NR_PT") goes from the cash into its account unless it is the year's expense
 //   ("E1_PT"), and a body's transfers into accounts ("E_PT") leave its cash. A couple holding the

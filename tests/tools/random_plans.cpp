@@ -25,12 +25,8 @@
 #include <memory>
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "foundation/ZQLibraryInit.h"
-#include "items/core/ZQFnBalance.h"
-#include "items/core/ZQFnFinItem.h"
-#include "items/core/ZQFnPay.h"
 #include "tests/common/PlanPromises.h"
 #include "tests/common/RandomPlan.h"
 #include "tests/common/TestUtil.h"
@@ -111,43 +107,7 @@ int main(int argc, char** argv) {
       items = plan->Items;
       if (steps)
         for (const auto& s : plan->Steps) std::printf("  %s\n", s.c_str());
-      auto showItem = [&](const char* when) {
-        const char* w = getenv("ZQ_ITEM");
-        if (!w) return;
-        const int id = std::atoi(w);
-        plan->md().ForEachItem([&](zq::TFinItem* i) {
-          if (i->ItemID() != id) return;
-          std::printf("  item %d %s:", id, when);
-          if (i->Pays())
-            for (const zq::TPay* p : *i->Pays()) std::printf(" %d=%.0f", p->Year(), p->NomVal());
-          std::printf("\n");
-        });
-      };
-      showItem("made");
       r = CheckPromises(*plan);
-      showItem("after");
-      if (const char* want = getenv("ZQ_DUMPBAL")) {
-        int who = 0, year = 0;
-        std::sscanf(want, "%d,%d", &who, &year);
-        const zq::TBalance& B = *plan->md().Balance;
-        for (int a = 0; a < B.Count(); ++a) {
-          const zq::TAccount* acc = B.GetAccount(a);
-          for (int y = year - 1; acc && y <= year; ++y) {
-            const zq::TAccountDate* d = acc->Find(y);
-            if (!d) continue;
-            for (const zq::TAccountVal* v : *d)
-              if (v->PeopleID == who && v->fVal != 0) std::printf("  bal %s %d %d %.2f\n", B.Strings(a).c_str(), y, who, v->fVal);
-            for (const zq::TFinItemVal* v : d->FinItemVals)
-              if (v->PeopleID == who && v->fVal != 0)
-                std::printf("  fin %s %d %d item %d %.2f\n", B.Strings(a).c_str(), y, who, v->FinItemID, v->fVal);
-          }
-        }
-      }
-      if (getenv("ZQ_IDENT")) {
-        std::vector<std::string> all;
-        BrokenIdentity(plan->md(), &all);
-        for (const auto& a : all) std::printf("  ident %s\n", a.c_str());
-      }
     } catch (const std::exception& e) {
       r.Broken = "make";
       r.Why = e.what();

@@ -1,9 +1,10 @@
 // Fuzz target of the recalculation over random plans (tests/common/RandomPlan.h): the first byte of
 // an input picks the product (personal, US edition, corporate, trust, by its remainder of 4) and,
-// by its bit 4, whether the settings may hold numbers no screen types (EdgeNumbers); the rest is what the plan generator draws, eight bytes a number (zeros once the input runs out). Every
-// promise of tests/common/PlanPromises.h is checked (ZQ_RANDOM_PLANS_PRODUCT=0..3 holds a run to one
-// product); a broken one is printed and aborts, so that
-// libFuzzer keeps the input. Run it with a time limit per input (docs/RANDOM_PLANS.md).
+// by its bit 4, whether the settings may hold numbers no screen types (EdgeNumbers); the rest is
+// what the plan generator draws, eight bytes a number (zeros once the input runs out). Every
+// promise of tests/common/PlanPromises.h is checked (ZQ_RANDOM_PLANS_PRODUCT=0..3 holds a run to
+// one product); a broken one is printed and aborts, so that libFuzzer keeps the input. Run it with
+// a time limit per input (docs/RANDOM_PLANS.md).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

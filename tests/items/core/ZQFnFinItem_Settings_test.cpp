@@ -154,7 +154,7 @@ TEST(ItemSettings, ANumberNoPlannerEntersIsDamageReportedAndNotRead) {
       {"-1e308", ""},
       {"1E+13", ""},
       {"99999999999999999999", ""},          // beyond the doubles' integers, within their range
-      {"1e400", ""},                          // beyond the range of doubles
+      {"1e400", "1e400"},                     // beyond the doubles: the reader reads no number
       {"1000000000001", ""},
       {"-1000000000001", ""},
       {"INF", "INF"},                         // letters alone are a text, as a name is

@@ -191,6 +191,12 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   std::int32_t firstYear = 0;
   for (const auto& [k, x] : v)
     if (std::get<0>(k) == "NW" && (firstYear == 0 || std::get<1>(k) < firstYear)) firstYear = std::get<1>(k);
+  // The personal engines project the years of the persons of the year (account "2136"); the
+  // cash of a year follows the year before only when both are projected.
+  std::map<std::int32_t, bool> projected;
+  if (personal)
+    for (const auto& [k, x] : v)
+      if (std::get<0>(k) == "2136") projected[std::get<1>(k)] = true;
   bool joint = false;
   if (personal) md.ForEachItem([&](TFinItem* i) { joint = joint || ItemAs<TJointPortfolio>(i); });
   std::vector<const TParticipant*> couple;
@@ -219,6 +225,7 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   for (const auto& [k, x] : v) {
     const auto& [acc, y, id] = k;
     if ((acc != "CF" && acc != "-2268") || y <= firstYear || !seen.emplace(std::pair{id, y}, true).second) continue;
+    if (personal && (!projected.count(y) || !projected.count(y - 1))) continue;
     const TParticipant* p = md.GetParticipantByID(id);
     if (!p || y >= p->LifeExpYear()) continue;
     // A party without a main bank account of the year keeps no cash (its cash flow is a sum of

@@ -67,7 +67,8 @@ std::string PlanStructure(const zq::TModelData& md, bool Full);
 // - from the balance's second year, each party's cash (the main bank account, "-2268") moves by
 //   its cash flow "CF" in every year before the last of its life, the year its estate is settled
 //   (a party without a main bank account of the year, as a relative outside the household may be,
-//   keeps no cash: it is not checked that year).
+//   keeps no cash: it is not checked that year; in a personal plan, a year and the year before
+//   must both be years the engine projects, those of the persons of the year, account "2136").
 //   The engines' own moves besides the cash flow count with it: a personal plan's non-registered
 //   portion ("NR_PT") goes from the cash into its account unless it is the year's expense
 //   ("E1_PT"), and a body's transfers into accounts ("E_PT") leave its cash. A couple holding the

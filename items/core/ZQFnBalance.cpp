@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -266,7 +267,22 @@ double TAccountDate::TotalVal() const {
   return t;
 }
 
+namespace {
+
+// What the balance holds of a value: a value that is not finite (an overflow of figures taken to
+// their edges) is held at the edge of the range a plan stores, and one that is not a number as 0,
+// so that no total that reads the balance becomes one.
+inline double Held(double Val) {
+  if (std::isfinite(Val)) [[likely]]
+    return Val;
+  constexpr double kEdge = 999999999999.0;
+  return std::isnan(Val) ? 0 : (Val > 0 ? kEdge : -kEdge);
+}
+
+}  // namespace
+
 TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
+  Val = Held(Val);
   if (fCount == fCapacity) {
     const std::uint32_t cap = fCapacity * 2;
     auto grown = std::make_unique<TAccountVal[]>(cap);
@@ -282,8 +298,9 @@ TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
 TFinItemVal* TAccountDate::AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID,
                                       bool SumVal, std::int32_t OwnerID) {
   if (StochasticRun) return nullptr;
+  Val = Held(Val);
   if (TFinItemVal* r = FinItemVals.Find(PeopleID, FinItemID)) {
-    r->fVal = SumVal ? r->fVal + Val : Val;
+    r->fVal = Held(SumVal ? r->fVal + Val : Val);
     return r;
   }
   TFinItemVal v(PeopleID, Val, FinItemID);
@@ -316,7 +333,7 @@ double TAccountDate::FindVal(std::span<const std::int32_t> PeopleIDs) const {
 
 TAccountVal* TAccountDate::SumVal(std::int32_t PeopleID, double Val) {
   if (TAccountVal* v = Find(PeopleID)) {
-    v->fVal += Val;
+    v->fVal = Held(v->fVal + Val);
     return v;
   }
   return Add(PeopleID, Val);
@@ -324,7 +341,7 @@ TAccountVal* TAccountDate::SumVal(std::int32_t PeopleID, double Val) {
 
 TAccountVal* TAccountDate::SetVal(std::int32_t PeopleID, double Val) {
   if (TAccountVal* v = Find(PeopleID)) {
-    v->fVal = Val;
+    v->fVal = Held(Val);
     return v;
   }
   return Add(PeopleID, Val);

@@ -1,15 +1,20 @@
 // The settings text of an item: the entry defaults, the keys the item base reads and writes, and
 // the French variants.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnSettingNumbers.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQFormat.h"
 
 namespace zq {
 
@@ -39,6 +44,68 @@ int ReadInt(const TStringList& s, const char* key, int def) {
 }
 
 }  // namespace
+
+bool SettingNumberOutOfRange(std::string_view Field) {
+  // Only a field with a digit is a number here: a name is never damage, whatever it spells.
+  if (Field.find_first_of("0123456789") == std::string_view::npos) return false;
+  double v = 0;
+  if (!TryStrToFloat(Field, v, DotFormatSettings)) return false;
+  return !std::isfinite(v) || std::fabs(v) > kSettingNumberLimit;
+}
+
+std::vector<std::string> DamagedSettings(const TStringList& Settings) {
+  std::vector<std::string> names;
+  std::string text = Settings.Values(kDamagedNumbersKey);
+  while (!text.empty()) {
+    std::string name = ExtractToken(text, ",");
+    if (!name.empty()) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+bool TakeOutDamagedNumbers(TStringList& Settings) {
+  static constexpr std::string_view kSeparators = ",|:;= \t";
+  std::vector<std::string> report = DamagedSettings(Settings);
+  const std::size_t reported = report.size();
+  bool found = false;
+  for (int k = 0; k < Settings.Count(); ++k) {
+    const std::string value = Settings.ValueFromIndex(k);
+    // A number beyond the range has thirteen digits before its point or an exponent: a value
+    // with neither (nearly every one) is passed over at once.
+    bool suspect = false;
+    for (std::size_t i = 0, run = 0; i < value.size() && !suspect; ++i) {
+      const char c = value[i];
+      run = c >= '0' && c <= '9' ? run + 1 : 0;
+      suspect = run > 12 || c == 'e' || c == 'E';
+    }
+    if (!suspect) continue;
+    std::string kept;
+    bool damaged = false;
+    std::size_t from = 0;
+    while (from <= value.size()) {
+      std::size_t to = value.find_first_of(kSeparators, from);
+      if (to == std::string::npos) to = value.size();
+      const std::string_view field = std::string_view(value).substr(from, to - from);
+      if (SettingNumberOutOfRange(field)) damaged = true;
+      else kept += field;
+      if (to < value.size()) kept += value[to];
+      from = to + 1;
+    }
+    if (!damaged) continue;
+    found = true;
+    const std::string name = Settings.Names(k);
+    if (std::find(report.begin(), report.end(), name) == report.end()) report.push_back(name);
+    // A setting of nothing but the damaged number goes, as an emptied setting does.
+    Settings.SetValueFromIndex(k, kept);
+    if (kept.empty()) --k;
+  }
+  if (report.size() != reported) {
+    std::string text;
+    for (const std::string& n : report) text += (text.empty() ? "" : ",") + n;
+    Settings.SetValue(kDamagedNumbersKey, text);
+  }
+  return found;
+}
 
 void TFinItem::InitSpecProps() {
   lSpecProps->Clear();
@@ -76,6 +143,9 @@ void TFinItem::LoadFrenchSpecProps() {
 
 void TFinItem::DecodeSpecProps() {
   TFinItemSplecProps& s = *lSpecProps;
+  // Every kind reads its settings after this step (and its projection reads them as this step
+  // left them): a number no planner enters is damage, reported and not read.
+  TakeOutDamagedNumbers(s);
   // UID: a missing or zero UID is drawn once and written back, so that the item keeps it through
   // later decodes and copies; an item that already has one keeps it.
   const std::string uidText = s.Values("UID");

@@ -223,7 +223,13 @@ void TRDSP::CalcRetPlanTotals() { TRetPlan::CalcTotals(); }
 // ---- the yearly projection ----
 
 void TRDSP::ApplyRate() {
-  if (!Beneficiary) return;
+  if (!Beneficiary) {
+    // A plan without a beneficiary projects nothing and sells nothing into an estate: its
+    // estimated sale, which only the estate step below writes, holds nothing either (what it
+    // held would enter the owner's cash every year).
+    if (TFinItem* sale = SellEst) sale->ClearPays();
+    return;
+  }
   // The projection writes into the plan's payment, transfer, estate and taxable children; a plan
   // read without one of them (a damaged file) is refused before anything changes.
   if (!LifetimePayments() || !TaxTransferChild() || !EstateChild(false) || !EstateChild(true) ||

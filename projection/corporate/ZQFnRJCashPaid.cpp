@@ -186,6 +186,9 @@ void CorpJointVentureLiabilities(TCorpRunContext& c, bool) {
   if (!c.ValRec) return;
   c.ValRec->S.POWNext = c.JVPOWNextBeforeYear + (CpYearFlow(c) - CorpNamedVal(c, "E_PT"));
   CpAddPortfolioToAssets(c);
+  // The venture's cash moves by the year's flow as a corporation's does, and its cash flow says
+  // so (a salary it pays leaves its cash: its cash flow is not 0).
+  c.SetLine(anCF, CpYearFlow(c));
   CpPostOwnership(c);
 }
 

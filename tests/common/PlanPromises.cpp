@@ -9,13 +9,19 @@
 #include <tuple>
 #include <typeinfo>
 #include <algorithm>
+#include <vector>
 
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "platform/ZQException.h"
+#include "platform/ZQFormat.h"
 #include "tests/common/TestUtil.h"
 
 namespace zqtest::random {
@@ -87,6 +93,40 @@ std::string FirstDifference(const std::string& A, const std::string& B) {
   }
 }
 
+// What a projection wrote into the items that is not a finite number: a pay's amount, or a field
+// of a setting that reads as a number ("" when there is none). (A finite number beyond what a
+// planner enters is no fault of the run: rates typed at their screens' edges grow an asset past
+// it.)
+std::string NotFinite(const TModelData& md) {
+  std::string why;
+  md.ForEachItem([&](TFinItem* i) {
+    if (!why.empty()) return;
+    const std::string item = "item " + std::to_string(i->ItemID()) + " (entry " +
+                             std::to_string(i->Entry() ? i->Entry()->EntryID : 0) + ")";
+    if (i->Pays())
+      for (const TPay* p : *i->Pays())
+        if (!std::isfinite(p->NomVal())) {
+          why = item + " pay " + std::to_string(p->Year()) + " is " + Num(p->NomVal());
+          return;
+        }
+    const TFinItemSplecProps& s = i->SpecProps();
+    for (int k = 0; k < s.Count(); ++k) {
+      const std::string value = s.ValueFromIndex(k);
+      for (std::size_t from = 0, to = 0; from <= value.size(); from = to + 1) {
+        to = std::min(value.find_first_of(",|:;= \t", from), value.size());
+        const std::string field = value.substr(from, to - from);
+        double x = 0;
+        if (field.find_first_of("0123456789") != std::string::npos && TryStrToFloat(field, x, DotFormatSettings) &&
+            !std::isfinite(x)) {
+          why = item + " setting " + s.Names(k) + " is " + s.ValueFromIndex(k);
+          return;
+        }
+      }
+    }
+  });
+  return why;
+}
+
 void Recalc(TModelData& md) { md.CalcBalance(-1, true, false, true); }
 
 // Runs the recalculation; "" when it ended, else why the promise "ends" broke (Refused gets the
@@ -113,6 +153,101 @@ std::string Ends(TModelData& md, std::string& Refused) {
 }
 
 }  // namespace
+
+std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) {
+  const TValues v = Values(*md.Balance);
+  auto get = [&](const char* Account, std::int32_t Year, std::int32_t ID) {
+    auto it = v.find({Account, Year, ID});
+    return it == v.end() ? 0.0 : it->second;
+  };
+  // Two sums are the same within 0.01 for every million of their size (and 0.01 below a million).
+  auto same = [](double a, double b, double size) {
+    return std::fabs(a - b) <= 0.01 * std::max(1.0, std::fabs(size) / 1e6);
+  };
+  const bool personal = md.Product() == PROD_KX || md.Product() == PROD_KXUS;
+  const char* liabilities = personal ? "L" : "L1";
+  std::string first;
+  auto note = [&](const std::string& d) {
+    if (first.empty()) first = d;
+    if (All) All->push_back(d);
+    return !All;
+  };
+  // Net worth is what is held less what is owed.
+  for (const auto& [k, nw] : v) {
+    if (std::get<0>(k) != "NW") continue;
+    const auto& [acc, y, id] = k;
+    const double a = get("A1", y, id), l = get(liabilities, y, id);
+    if (!same(nw, a - l, std::max({std::fabs(nw), std::fabs(a), std::fabs(l)})) &&
+        note("net worth " + std::to_string(y) + " " + std::to_string(id) + ": NW " + Num(nw) + ", A1 " + Num(a) +
+             " less " + liabilities + " " + Num(l)))
+      return first;
+  }
+  // The change of a party's cash is its cash flow, before the year its estate is settled (its
+  // life's last year, when what it leaves is sold into its estate: "SLEST"). What the engine
+  // moves besides the cash flow: a personal plan's non-registered portion ("NR_PT") leaves the
+  // cash for its account unless it is an expense of the year ("E1_PT"); a body's transfers into
+  // accounts ("E_PT") leave it. A couple holding the joint main account share their cash: each holds a
+  // part of it, so that the couple's cash moves by the couple's cash flow while both live.
+  std::int32_t firstYear = 0;
+  for (const auto& [k, x] : v)
+    if (std::get<0>(k) == "NW" && (firstYear == 0 || std::get<1>(k) < firstYear)) firstYear = std::get<1>(k);
+  // The personal engines project the years of the persons of the year (account "2136"); the
+  // cash of a year follows the year before only when both are projected.
+  std::map<std::int32_t, bool> projected;
+  if (personal)
+    for (const auto& [k, x] : v)
+      if (std::get<0>(k) == "2136") projected[std::get<1>(k)] = true;
+  bool joint = false;
+  if (personal) md.ForEachItem([&](TFinItem* i) { joint = joint || ItemAs<TJointPortfolio>(i); });
+  std::vector<const TParticipant*> couple;
+  for (int i = 0; joint && i < md.Participants.Count(); ++i)
+    if (const TParticipant* p = md.Participants.Get(i); p->fStatus == 1) couple.push_back(p);
+  if (couple.size() != 2) couple.clear();
+  auto flow = [&](std::int32_t y, std::int32_t id) {
+    return get("CF", y, id) +
+           (personal ? -(get("NR_PT", y, id) - get("E1_PT", y, id)) : -get("E_PT", y, id));
+  };
+  auto check = [&](std::int32_t y, const std::vector<std::int32_t>& ids) {
+    double now = 0, before = 0, cf = 0, size = 0;
+    for (std::int32_t id : ids) {
+      now += get("-2268", y, id);
+      before += get("-2268", y - 1, id);
+      cf += flow(y, id);
+      size = std::max({size, std::fabs(get("-2268", y, id)), std::fabs(get("-2268", y - 1, id)), std::fabs(get("CF", y, id))});
+    }
+    if (same(now - before, cf, size)) return false;
+    std::string who;
+    for (std::int32_t id : ids) who += (who.empty() ? "" : "+") + std::to_string(id);
+    return note("cash " + std::to_string(y) + " " + who + ": " + Num(before) + " then " + Num(now) + ", cash flow " +
+                Num(cf) + ", off " + Num(now - before - cf));
+  };
+  std::map<std::pair<std::int32_t, std::int32_t>, bool> seen;
+  for (const auto& [k, x] : v) {
+    const auto& [acc, y, id] = k;
+    if ((acc != "CF" && acc != "-2268") || y <= firstYear || !seen.emplace(std::pair{id, y}, true).second) continue;
+    if (personal && (!projected.count(y) || !projected.count(y - 1))) continue;
+    const TParticipant* p = md.GetParticipantByID(id);
+    if (!p || y >= p->LifeExpYear()) continue;
+    // A party without a main bank account of the year keeps no cash (its cash flow is a sum of
+    // the return, not a move of money the balance records).
+    if (!v.count({"-2268", y, id})) continue;
+    const bool member = std::find(couple.begin(), couple.end(), p) != couple.end();
+    if (!member) {
+      if (check(y, {id})) return first;
+      continue;
+    }
+    // The couple's sum, once a year (from its first member); the survivor alone from the year
+    // after the year the other's estate is settled.
+    const TParticipant* other = couple[0] == p ? couple[1] : couple[0];
+    if (y < other->LifeExpYear()) {
+      if (p != couple[0]) continue;
+      if (check(y, {couple[0]->ID, couple[1]->ID})) return first;
+    } else if (y > other->LifeExpYear()) {
+      if (check(y, {id})) return first;
+    }
+  }
+  return first;
+}
 
 std::string PlanStructure(const TModelData& md, bool Full) {
   std::ostringstream o;
@@ -198,6 +333,8 @@ TPromiseResult CheckPromises(TRandomPlan& Plan) {
   const TValues first = Values(*md.Balance);
   for (const auto& [k, v] : first)
     if (!std::isfinite(v)) return broke("finite", Where(k) + " is " + Num(v));
+  if (std::string why = NotFinite(md); !why.empty()) return broke("finite", why);
+  if (std::string why = BrokenIdentity(md); !why.empty()) return broke("identities", why);
   const std::string after = PlanStructure(md, false);
   const std::string full = PlanStructure(md, true);
   if (std::string d = FirstDifference(before, after); !d.empty()) {
@@ -243,10 +380,10 @@ TPromiseResult CheckPromises(TRandomPlan& Plan) {
   return r;
 }
 
-TPromiseResult CheckDraw(TProduct Product, TDraw& Draw, int* Items) {
+TPromiseResult CheckDraw(TProduct Product, TDraw& Draw, int* Items, bool EdgeNumbers) {
   std::unique_ptr<TRandomPlan> plan;
   try {
-    plan = MakeRandomPlan(Product, Draw);
+    plan = MakeRandomPlan(Product, Draw, EdgeNumbers);
   } catch (const std::exception& e) {
     TPromiseResult r;
     r.Broken = "make";

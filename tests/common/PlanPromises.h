@@ -10,7 +10,10 @@
 //               conversion: EListError, ERangeError, EConvertError), an empty message, another
 //               exception or none of the library's breaks it. (A crash or a hang ends the process
 //               or the fuzzer's time limit, and the seed or input names the plan.)
-//   "finite"    every value of the balance is a finite number.
+//   "finite"    every value of the balance is a finite number, and so is every pay of the items
+//               and every number of their settings: a run writes only finite values.
+//   "identities" the balance's identities hold (BrokenIdentity): net worth is what is held less
+//               what is owed, and each party's cash moves by its cash flow.
 //   "unchanged" the model's items, participants and settings are as they were before the
 //               recalculation, and the library's state is restored (PlanStructure(md, false)).
 //   "twice"     recalculating again gives the same balance, account for account, and leaves
@@ -21,6 +24,7 @@
 // with a message; the message is returned (Refused) so that a run can show what was refused.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/common/RandomPlan.h"
 
@@ -54,12 +58,31 @@ struct TPromiseResult {
 // beneficiaries ("Benef"), which follows the item's owners one edit late.
 std::string PlanStructure(const zq::TModelData& md, bool Full);
 
+// The identities of a recalculated balance, as the corpus plans' tests check them; empty when they
+// hold, else the first one broken (and every one broken into All when given). Within 0.01 for
+// every million of the sums' size (0.01 below a million):
+// - each party's net worth "NW" of every year is its assets "A1" less its liabilities ("L" in the
+//   personal products, which holds a negative cash position too; "L1" in the corporate and trust
+//   products);
+// - from the balance's second year, each party's cash (the main bank account, "-2268") moves by
+//   its cash flow "CF" in every year before the last of its life, the year its estate is settled
+//   (a party without a main bank account of the year, as a relative outside the household may be,
+//   keeps no cash: it is not checked that year; in a personal plan, a year and the year before
+//   must both be years the engine projects, those of the persons of the year, account "2136").
+//   The engines' own moves besides the cash flow count with it: a personal plan's non-registered
+//   portion ("NR_PT") goes from the cash into its account unless it is the year's expense
+//   ("E1_PT"), and a body's transfers into accounts ("E_PT") leave its cash. A couple holding the
+//   joint main account (TJointPortfolio) share their cash, each holding a part: while both live,
+//   the couple's cash moves by the sum of their cash flows; the survivor's alone from the year
+//   after the other's estate is settled.
+std::string BrokenIdentity(const zq::TModelData& md, std::vector<std::string>* All = nullptr);
+
 // Checks every promise on the plan (it is recalculated, saved into a temporary folder and read
 // again).
 TPromiseResult CheckPromises(TRandomPlan& Plan);
 
 // Makes the plan of the draw and checks it; a plan whose making raises breaks "make". Items
 // receives the plan's item count.
-TPromiseResult CheckDraw(zq::TProduct Product, TDraw& Draw, int* Items = nullptr);
+TPromiseResult CheckDraw(zq::TProduct Product, TDraw& Draw, int* Items = nullptr, bool EdgeNumbers = false);
 
 }  // namespace zqtest::random

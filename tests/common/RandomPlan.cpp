@@ -80,7 +80,7 @@ std::vector<int> Numbers(std::string_view List) {
 
 class TMaker {
 public:
-  TMaker(TRandomPlan& Plan, TDraw& Draw) : P(Plan), D(Draw), md(Plan.md()) {}
+  TMaker(TRandomPlan& Plan, TDraw& Draw, bool EdgeNumbers) : P(Plan), D(Draw), md(Plan.md()), fEdge(EdgeNumbers) {}
 
   void Make() {
     RemoveFixtureParties();
@@ -119,6 +119,7 @@ private:
   TModelData& md;
   std::vector<TParticipant*> fPrincipals, fParties;
   bool fUS = false;
+  bool fEdge = false;  // numbers no screen types, as a damaged file holds them
 
   void Step(const std::string& s) { P.Steps.push_back(s); }
 
@@ -430,6 +431,15 @@ private:
     return FloatToStrDot(std::round(x * double(D.Int(0, 200))) / 100);
   }
 
+  // A number no screen types: at the edge of the range of doubles, beyond it, beyond what a plan
+  // stores, or such a number in a list with the value drawn.
+  std::string EdgeNumber(const std::string& v) {
+    static const std::vector<std::string> edges = {"1e308", "-1e308", "1e200", "1.7976931348623157e308",
+                                                   "1e400", "99999999999999999999", "1000000000001", "-5e15"};
+    const std::string& e = D.Pick(edges);
+    return D.Chance(50) ? e : v + "," + e;
+  }
+
   static bool PlainNumber(const std::string& v) {
     if (v.empty() || v.size() > 15) return false;
     std::size_t i = v[0] == '-' ? 1 : 0;
@@ -448,7 +458,7 @@ private:
     for (int k = 0; k < s.Count(); ++k) {
       const std::string v = s.ValueFromIndex(k);
       if (!PlainNumber(v) || !D.Chance(50)) continue;
-      const std::string n = Redraw(v);
+      const std::string n = fEdge && D.Chance(20) ? EdgeNumber(v) : Redraw(v);
       if (n == v) continue;
       Step("  setting " + std::to_string(i->ItemID()) + " " + s.Names(k) + " " + v + " -> " + n);
       s.SetValueFromIndex(k, n);
@@ -463,7 +473,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TRandomPlan> MakeRandomPlan(TProduct Product, TDraw& Draw) {
+std::unique_ptr<TRandomPlan> MakeRandomPlan(TProduct Product, TDraw& Draw, bool EdgeNumbers) {
   auto plan = std::make_unique<TRandomPlan>();
   plan->Product = Product;
   // A plan edited before: the recalculation stamps its balance with this time.
@@ -479,7 +489,7 @@ std::unique_ptr<TRandomPlan> MakeRandomPlan(TProduct Product, TDraw& Draw) {
     }
     ~TClockGuard() { SetNowSource(nullptr); }
   } clock;
-  TMaker(*plan, Draw).Make();
+  TMaker(*plan, Draw, EdgeNumbers).Make();
   // The program saves a plan as its edits end (a participant's edit saves the model, and so does
   // the withdrawal solver of a recalculation that saves). The save brings the items that follow
   // the edited ones up to date (an employer's payroll contributions follow the salaries typed

@@ -105,8 +105,11 @@ struct TRandomPlan {
 };
 
 // Makes a plan of the product from the draw. Raises what the library's calls raise while the
-// plan is made (a fault of the library: the screens make such a plan).
-std::unique_ptr<TRandomPlan> MakeRandomPlan(zq::TProduct Product, TDraw& Draw);
+// plan is made (a fault of the library: the screens make such a plan). With EdgeNumbers a plain
+// number of the settings redrawn may instead become one no screen types, as a damaged or
+// hand-edited file holds it (a number at the edge of the range of doubles, beyond it, or beyond
+// what a plan stores); a seed's plan is the same as without it when none is drawn.
+std::unique_ptr<TRandomPlan> MakeRandomPlan(zq::TProduct Product, TDraw& Draw, bool EdgeNumbers = false);
 
 // The seed of the Index-th plan of a run starting at First (the run's seeds are consecutive).
 inline std::uint64_t PlanSeed(std::uint64_t First, std::uint64_t Index) { return First + Index; }

@@ -1,11 +1,13 @@
 // Runs random plans through the recalculation's promises (tests/common/PlanPromises.h):
-//   random_plans <product> <first seed> <N> [--timeout <seconds>] [--steps] [--dump <folder>]
+//   random_plans <product> <first seed> <N> [--timeout <seconds>] [--steps] [--edge] [--dump <folder>]
 // <product> is personal, us, corporate or trust; the plans are those of the seeds first seed to
 // first seed + N - 1. One line a plan: its seed, its item count, its time in milliseconds and the
 // promise it broke with why ("ok" when it kept them all, "ok refused: <message>" when the
 // recalculation refused it with the library's error); then a summary. --steps prints what the
 // generator drew before each plan's line. A plan still running after the timeout (default 60 s)
 // is reported as "hang" and ends the run (exit status 3): the next run starts after its seed.
+// --edge lets the settings redrawn take numbers no screen types (MakeRandomPlan's EdgeNumbers), as
+// a damaged or hand-edited file holds them: the seeds make other plans then.
 // --dump <folder> writes the model's structure before and after into <folder>/<product>_<seed>.before
 // and .after for a plan that changed it (the folder is made when missing).
 // The exit status is 1 when some plan broke a promise.
@@ -49,7 +51,7 @@ extern "C" void OnAlarm(int) {
 int main(int argc, char** argv) {
   using namespace zqtest::random;
   if (argc < 4) {
-    std::fprintf(stderr, "usage: random_plans <personal|us|corporate|trust> <first seed> <N> [--timeout <s>] [--steps] [--dump <folder>]\n");
+    std::fprintf(stderr, "usage: random_plans <personal|us|corporate|trust> <first seed> <N> [--timeout <s>] [--steps] [--edge] [--dump <folder>]\n");
     return 2;
   }
   zq::TProduct product;
@@ -60,11 +62,12 @@ int main(int argc, char** argv) {
   const std::uint64_t first = std::strtoull(argv[2], nullptr, 10);
   const std::uint64_t count = std::strtoull(argv[3], nullptr, 10);
   unsigned timeout = 60;
-  bool steps = false;
+  bool steps = false, edge = false;
   std::string dump;
   for (int i = 4; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc) timeout = unsigned(std::atoi(argv[++i]));
     else if (!std::strcmp(argv[i], "--steps")) steps = true;
+    else if (!std::strcmp(argv[i], "--edge")) edge = true;
     else if (!std::strcmp(argv[i], "--dump") && i + 1 < argc) dump = argv[++i];
   }
   // The dump's folder is made when it is missing; one that cannot be made ends the run before a
@@ -100,7 +103,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TRandomPlan> plan;
     TDraw draw(seed);
     try {
-      plan = MakeRandomPlan(product, draw);
+      plan = MakeRandomPlan(product, draw, edge);
       items = plan->Items;
       if (steps)
         for (const auto& s : plan->Steps) std::printf("  %s\n", s.c_str());

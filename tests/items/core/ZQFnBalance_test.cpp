@@ -93,6 +93,22 @@ TEST(BalanceStore, PersonValuesAndItemValues) {
   EXPECT_EQ(y.FICount(), 1);
 }
 
+// A value that is not finite is held at the edge of what a plan stores (not a number: 0), so that
+// no total reading the balance becomes one.
+TEST(BalanceStore, AValueThatIsNotFiniteIsHeldAtTheEdge) {
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  TAccountDate y(EncodeDate(2030, 12, 31));
+  EXPECT_EQ(y.Add(1, inf)->fVal, 999999999999.0);
+  EXPECT_EQ(y.Add(2, -inf)->fVal, -999999999999.0);
+  EXPECT_EQ(y.Add(3, nan)->fVal, 0);
+  EXPECT_EQ(y.SetVal(3, 1e308)->fVal, 1e308);  // finite: held as it is
+  EXPECT_EQ(y.SumVal(3, 1e308)->fVal, 999999999999.0);
+  EXPECT_EQ(y.SetVal(1, nan)->fVal, 0);
+  EXPECT_EQ(y.AddFinItem(1, inf, 50, false, 4)->fVal, 999999999999.0);
+  EXPECT_EQ(y.AddFinItem(1, -1e308, 50, true, 4)->fVal, 999999999999.0 - 1e308);
+  EXPECT_EQ(y.AddFinItem(1, -1e308, 50, true, 4)->fVal, -999999999999.0);
+}
+
 TEST(BalanceStore, ItemSumsOfOnePersonAndOfThePrincipals) {
   zqtest::PlanFixture fx;
   TAccountDate y(EncodeDate(2030, 12, 31));

@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "foundation/QvCrypt.h"
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnItemProps.h"
+#include "items/core/ZQFnSettingNumbers.h"
 #include "model/ZQProjHdr.h"
 #include "tests/common/PlanFixture.h"
 
@@ -124,12 +126,68 @@ TEST(ItemSettings, NumbersReadAsTheNumberReaderReadsThem) {
     s.Add(std::string("isExclude=") + t);
     s.Add(std::string("FIXEDOWNER=") + t);
     item->DecodeSpecProps();
-    const double want = StrToFloatDefDot(t, 0);
+    // A number beyond what a planner enters (1e12 either way) is damage, read as no number.
+    const double read = StrToFloatDefDot(t, 0);
+    const double want = std::fabs(read) > kSettingNumberLimit ? 0 : read;
+    EXPECT_EQ(DamagedSettings(item->SpecProps()).empty(), want == read);
     EXPECT_EQ(item->MaxRate, want);
     EXPECT_EQ(std::signbit(item->MaxRate), std::signbit(want));
     const bool inRange = want >= -2147483648.0 && want <= 2147483647.0;
     EXPECT_EQ(item->FisExclude, inRange && int(want) != 0);
     EXPECT_EQ(item->FFixedOwner, inRange ? fx.Model->GetParticipantByID(int(want)) : nullptr);
+  }
+}
+
+// Every kind reads its settings after the item base has taken out the numbers no planner enters:
+// one not finite or beyond 1e12 either way is damage (of a file damaged or edited by hand), which
+// the item reports by the setting's name (in a setting of its own) and reads as a setting without
+// that number; every other
+// field, numbers within the range and texts alike, reads as before.
+TEST(ItemSettings, ANumberNoPlannerEntersIsDamageReportedAndNotRead) {
+  const struct {
+    const char* Value;
+    const char* Kept;  // the setting as the item then reads it ("" when it goes)
+  } cases[] = {
+      {"5,1e308", "5,"},                      // a tier's rate
+      {"5,1e200,7,0.5", "5,,7,0.5"},          // only the damaged field of a list goes
+      {"1e308", ""},
+      {"-1e308", ""},
+      {"1E+13", ""},
+      {"99999999999999999999", ""},          // beyond the doubles' integers, within their range
+      {"1e400", "1e400"},                     // beyond the doubles: the reader reads no number
+      {"1000000000001", ""},
+      {"-1000000000001", ""},
+      {"INF", "INF"},                         // letters alone are a text, as a name is
+      {"Nan", "Nan"},
+      {"2024:1e13;2025:7", "2024:;2025:7"},   // the year-value lists
+      {"A=1e15|B=2", "A=|B=2"},
+      {"1000000000000", "1000000000000"},     // the edge itself
+      {"-999999999999", "-999999999999"},
+      {"999999999,0.5", "999999999,0.5"},     // a top tier
+      {"12.5E3", "12.5E3"},
+      {"1e-300", "1e-300"},
+      {"0.12345678901234567", "0.12345678901234567"},
+      {"Acme 1e5 Ltd", "Acme 1e5 Ltd"},
+      {"x1e308", "x1e308"},                   // not a number
+      {"PPfVG1wnkYlCU+/2rraJrOYxyCSdgn3vVsjpEQKhxj867", "PPfVG1wnkYlCU+/2rraJrOYxyCSdgn3vVsjpEQKhxj867"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    PlanFixture fx;
+    TFinItem* item = fx.NewItem(100);
+    TFinItemSplecProps& s = item->SpecProps();
+    s.SetValue("Before", "1");
+    s.SetValue("X", c.Value);
+    s.SetValue("After", "2");
+    item->DecodeSpecProps();
+    EXPECT_EQ(s.Values("X"), c.Kept);
+    const bool damaged = std::string(c.Kept) != c.Value;
+    EXPECT_EQ(DamagedSettings(s), damaged ? std::vector<std::string>{"X"} : std::vector<std::string>{});
+    EXPECT_EQ(s.Values("Before"), "1");
+    EXPECT_EQ(s.Values("After"), "2");
+    // The report stays through later reads (and in the file: no kind reads it).
+    item->DecodeSpecProps();
+    EXPECT_EQ(s.Values(kDamagedNumbersKey), damaged ? "X" : "");
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "items/core/ZQFnSettingNumbers.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -69,6 +71,25 @@ TEST_F(DepositTest, TheRateOfTheFirstTierNotBelowTheBalanceAppliesToTheWholeBala
   savings->GetIntRates();
   savings->SetIntRates();
   EXPECT_EQ(savings->SpecProps().Values("INT"), "0,4,1000,1,5000,2");
+}
+
+// A rate at the edge of the range of doubles (a file damaged or edited by hand: no screen types
+// one) is damage the account reports; it reads as a tier without a rate, and the balance stays
+// the balance, where the rate made it infinite from the first year.
+TEST_F(DepositTest, ARateAtTheEdgeOfTheDoublesIsDamageAndTheBalanceStaysFinite) {
+  for (const char* tiers : {"5,1e308", "5,1e200"}) {
+    SCOPED_TRACE(tiers);
+    auto* chequing = NewItem<TBankAccount>(dep::kChequing, 2030, {{fx.Paul, 100}});
+    TFinItemSplecProps& s = chequing->SpecProps();
+    s.SetValue("INT", tiers);
+    s.SetValue("BAL", "12000");
+    s.SetValue("CURBAL", "11000");
+    chequing->DecodeSpecProps();
+    chequing->CalcAll();
+    EXPECT_EQ(DamagedSettings(s), std::vector<std::string>{"INT"});
+    EXPECT_EQ(s.Values("INT"), "5,");
+    for (std::int32_t y = 2024; y <= 2030; ++y) EXPECT_DOUBLE_EQ(Nom(chequing, y), 12000) << y;
+  }
 }
 
 TEST_F(DepositTest, TheBalanceEarnsInterestAndLosesADeceasedOwnersShare) {

@@ -7,6 +7,7 @@
 #include "items/corporate/ZQFnPCShares.h"
 #include "model/ZQFnModelData.h"
 #include "tests/common/CorpusPlansMore.h"
+#include "tests/common/PlanPromises.h"
 #include "tests/common/CorpusTestKit.h"
 
 namespace zqtest {
@@ -40,6 +41,9 @@ struct Corporations : corpus::TStoredPlan {
 TEST(CorpCorpus, TheCorporationsRecalculateTo2090AndTheirBalanceHolds) {
   Corporations t;
   ASSERT_NO_THROW(t.Recalc());
+  // The identities every random plan keeps as well (the per-party checks below are closer: the
+  // main bank account earns nothing).
+  EXPECT_EQ(random::BrokenIdentity(t.md()), "");
   EXPECT_FALSE(t.md().BalanceIsOld());
   corpus::ExpectFinite(corpus::Snapshot(*t.md().Balance));
   for (std::int32_t id : {corpus::kOpcoID, corpus::kHoldcoID}) {

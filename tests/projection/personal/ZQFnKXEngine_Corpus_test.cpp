@@ -25,6 +25,7 @@
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/CorpusKit.h"
+#include "tests/common/PlanPromises.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/TestUtil.h"
 
@@ -258,6 +259,9 @@ TEST(KXCorpus, TheCoupleHoldsAnItemOfEveryFamilyTheChartOffersAPerson) {
 TEST(KXCorpus, TheCoupleRecalculatesTo2090AndItsBalanceHolds) {
   Couple t;
   ASSERT_NO_THROW(t.Recalc());
+  // The identities every random plan keeps as well (the per-party checks below are closer: the
+  // main bank account earns nothing).
+  EXPECT_EQ(random::BrokenIdentity(t.md()), "");
   EXPECT_FALSE(t.md().BalanceIsOld());
   const TSnapshot all = Snapshot(*t.md().Balance);
   for (const auto& [key, v] : all)

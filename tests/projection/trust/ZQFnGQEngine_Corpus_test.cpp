@@ -11,6 +11,7 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/CorpusPlansMore.h"
+#include "tests/common/PlanPromises.h"
 #include "tests/common/CorpusTestKit.h"
 
 namespace zqtest {
@@ -28,6 +29,9 @@ struct FamilyTrust : corpus::TStoredPlan {
 TEST(TrustCorpus, TheFamilyTrustRecalculatesTo2090AndItsBalanceHolds) {
   FamilyTrust t;
   ASSERT_NO_THROW(t.Recalc());
+  // The identities every random plan keeps as well (the per-party checks below are closer: the
+  // main bank account earns nothing).
+  EXPECT_EQ(random::BrokenIdentity(t.md()), "");
   EXPECT_FALSE(t.md().BalanceIsOld());
   corpus::ExpectFinite(corpus::Snapshot(*t.md().Balance));
   const std::int32_t id = corpus::kTrustID;

@@ -13,6 +13,7 @@
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/CorpusPlansMore.h"
+#include "tests/common/PlanPromises.h"
 #include "tests/common/CorpusTestKit.h"
 
 namespace zqtest {
@@ -30,6 +31,9 @@ struct Household : corpus::TStoredPlan {
 TEST(USCorpus, TheHouseholdRecalculatesTo2090AndItsBalanceHolds) {
   Household t;
   ASSERT_NO_THROW(t.Recalc());
+  // The identities every random plan keeps as well (the per-party checks below are closer: the
+  // main bank account earns nothing).
+  EXPECT_EQ(random::BrokenIdentity(t.md()), "");
   EXPECT_FALSE(t.md().BalanceIsOld());
   corpus::ExpectFinite(corpus::Snapshot(*t.md().Balance));
   EXPECT_GT(t.Get("T1040s1", 2030, kPaul), 0);

@@ -187,7 +187,7 @@ def wiring(root):
                 if 'n' in acc and re.search(r'n(\d|_|$)', acc):
                     continue
                 posted.setdefault(acc, []).append(e['id'])
-        out.append('## %s (`chart_%s.txt`)' % (NAMES[key].capitalize(), key))
+        out.append('## %s (`chart_%s.txt`)' % (NAMES[key][0].upper() + NAMES[key][1:], key))
         out.append('')
         out.append('| Account | Posted by entries | Read by | Note |')
         out.append('|---|---|---|---|')

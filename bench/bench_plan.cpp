@@ -184,8 +184,10 @@ void Run(benchmark::State& state, bool Solver, bool Mixed) {
     if (--depth == 0) engineNs += ThreadCpuNs() - start;
   };
   TEngineCallsGuard seam(timed);
-  // One recalculation first, so that every pass times the same work (a plan recalculated before).
-  p.md().CalcBalance(-1, Solver, false, true);
+  // Recalculations first, so that every pass times the same work: a plan recalculated before, as a
+  // planner's plan stands after its first few recalculations (a loan keeps its schedule from the
+  // third clearing of the pay-downs on, once it stands as its rebuild left it).
+  for (int i = 0; i < 3; ++i) p.md().CalcBalance(-1, Solver, false, true);
   const std::uint64_t before = gNews.load();
   engineNs = 0;
   for (auto _ : state) {

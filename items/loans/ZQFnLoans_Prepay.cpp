@@ -195,9 +195,9 @@ struct TLzKey {
     Raw(F.fdtStart);
     Str(F.fAccounts);
     Benefs(F.fDSPBenefList.get());
-    Raw(F.fIsSpecialExcluded);
+    // Not the answers an item keeps once asked (fIsSpecialExcluded, fInflApplied): each is made
+    // again from the item's entry, settings and pays, which are here, when it is unknown.
     Raw(F.StoreManualValues);
-    Raw(F.fInflApplied);
     Raw(F.FItemID);
     Raw(F.FUID);
     Ptr(F.oEntry);

@@ -1,6 +1,7 @@
 // The model file under a large plan: 2,000 top-level items, each with ten settings lines and 100
 // years of pays paid by two persons (200,000 pays), saved to and loaded from "FinItems.dat". Beside
-// them, in the same run, a plain write and a plain read of as many bytes as the file holds.
+// them, in the same run, a plain write and a plain read of as many bytes as the file holds, and
+// the plain write flushed to the disk and put in place as the save puts its file.
 // Target: each of load and save within 5 times the plain read and write of the same bytes. Run
 // with --benchmark_enable_random_interleaving=true so that the repetitions of the model file's
 // benchmarks and of the plain ones alternate under the same load of the machine. The load and the
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "model/ZQFnModelData.h"
@@ -178,6 +180,28 @@ void BM_PlainWrite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));
 }
 BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+// The plain write made as durable as the save: the bytes written to a second file, flushed to the
+// disk (fsync), renamed over the first, and the folder flushed, as the save replaces its file.
+void BM_PlainWriteFlushed(benchmark::State& state) {
+  BenchModel& m = Model();
+  const std::string bytes(std::size_t(m.FileSize()), 'x');
+  const std::string plain = m.folder + "plain.dat";
+  const std::string tilde = m.folder + "~plain.dat";
+  for (auto _ : state) {
+    std::FILE* out = std::fopen(tilde.c_str(), "wb");
+    bool ok = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0 &&
+              ::fsync(::fileno(out)) == 0;
+    if (out && std::fclose(out) != 0) ok = false;
+    ok = ok && std::rename(tilde.c_str(), plain.c_str()) == 0;
+    const int dir = ::open(m.folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ok = ok && dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) ::close(dir);
+    if (!ok) state.SkipWithError("write");
+  }
+  state.SetBytesProcessed(state.iterations() * std::int64_t(bytes.size()));
+}
+BENCHMARK(BM_PlainWriteFlushed)->Unit(benchmark::kMillisecond);
 
 // The model file itself read into memory.
 void BM_PlainRead(benchmark::State& state) {

@@ -9,6 +9,11 @@
 // recalculation (this binary counts them); "engine_us_py", the thread CPU time spent in the
 // Canadian engine (the outermost calls through the engine seam, what they call back included) a
 // recalculation, in microseconds per person-year.
+//   BM_MixNoSolver/N, BM_MixSolver/N   the same of the couple grown to N items by the mix of a
+//                       planner's household (GrowMixed): in every ten items a mortgage, a
+//                       residence, a life policy, a savings account, a retirement savings plan, a
+//                       full investment account, a yearly other income, a yearly living expense, a
+//                       tax-free savings account and a personal loan.
 // Targets (Release, in one run beside the same benchmark built from the commit before the lookups
 // were kept): at 400 items without the solver at most 0.4 times the old time and under 100 ms;
 // with the solver at most 0.4 times the old; 800 items at most 2.1 times the time of 400; the
@@ -23,11 +28,19 @@
 #include <new>
 #include <string>
 
+#include "foundation/QvUtils.h"
+#include "items/assets/ZQFnAsset.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
 
@@ -66,13 +79,86 @@ using namespace zq;
 
 constexpr double kPersonYears = 4.0 * (zqtest::corpus::kLast - zqtest::corpus::kFirst + 1);
 
+// The couple grown to Items top-level items by the mix of a household: in every ten items a
+// mortgage of 2020 over 25 years at 4.5 %, a residence bought in 2020, a life insurance policy, a
+// savings account, a retirement savings plan (its minimum withdrawal from its owner's 65th year), a
+// full investment account, a yearly other income, a yearly living expense of both, a tax-free
+// savings account and a personal loan of 2020 over 10 years, owned by Paul and Mary ten items each
+// in turn; the accounts are not drawn by the automatic withdrawals (the couple draws from its own
+// two accounts as before).
+void GrowMixed(zqtest::PlanFixture& F, const zqtest::corpus::TKXCouple& Couple, int Items) {
+  namespace kit = zqtest::corpus::kit;
+  using zqtest::corpus::kFirst;
+  using zqtest::corpus::kLast;
+  constexpr std::int32_t kExpenses = 9940, kOtherIncome = 9950;
+  TModelData& md = *F.Model;
+  auto notDrawn = [](TPortfolio* a) {
+    a->ItemRETAUTOWD = a->ItemASSETAUTOWD = false;
+    a->SpecProps().SetValue("AUTOWDORD", "0");
+    return a;
+  };
+  auto loan = [&](std::int32_t Entry, TParticipant* Who, double Value, std::int32_t Amort, double Rate) {
+    auto* m = ItemAs<TMortgage>(kit::Loaded(F, Entry, Who, 2020));
+    zqtest::corpus::SetMortgageTerms(m, Value, Amort, Rate, RepayBLND);
+    if (m->Ownership) kit::OwnedYears(F, m->Ownership, Who, 2020);
+    m->CalcAll();
+  };
+  for (int i = md.Count() - Couple.Items; md.Count() < Items; ++i) {
+    TParticipant* who = i / 10 % 2 ? Couple.Mary : Couple.Paul;
+    const double small = 1000 + 10 * (i % 50);
+    switch (i % 10) {
+      case 0: loan(5000, who, 40 * small, 25, 4.5); break;
+      case 1: {
+        auto* home = ItemAs<TAsset>(kit::Loaded(F, 1, who, 2020));
+        const double value = 100 * small;
+        kit::OwnedYears(F, home->Ownership, who, 2020);
+        home->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(value));
+        home->SetValue(value);
+        home->BuySell->SetValue(value);
+        F.AddPay(home->BuySell, 2020, value, {{who, 100}});
+        home->ApplyRate();
+        break;
+      }
+      case 2: {
+        TFinItem* policy = kit::Loaded(F, 9540, who, kFirst);
+        if (policy->Ownership) kit::OwnedYears(F, policy->Ownership, who, kFirst);
+        break;
+      }
+      case 3: {
+        // As its screen adds it (its default tiers of interest), holding a balance.
+        if (auto* savings = ItemAs<TBankAccount>(md.AddEntry(nullptr, 9300, who->ID))) {
+          savings->SpecProps().SetValue("BAL", FloatToStrDot(3 * small));
+          savings->CalcAll();
+        }
+        break;
+      }
+      case 4: {
+        auto* rrsp = notDrawn(kit::Account(F, 1239, who, 10 * small, 0));
+        rrsp->WDSTART = 65;  // the owner's age
+        rrsp->SpecProps().SetValue("MINMAX", "0");
+        rrsp->ApplyRate();
+        break;
+      }
+      case 5: notDrawn(kit::Account(F, 2232, who, 5 * small, 0))->ApplyRate(); break;
+      case 6: kit::Yearly(F, kOtherIncome, who, kFirst, kLast, small / 2); break;
+      case 7: kit::Yearly(F, kExpenses, who, kFirst, kLast, small / 2, {{Couple.Paul, 50}, {Couple.Mary, 50}}); break;
+      case 8: notDrawn(kit::Account(F, 2333, who, 2 * small, 0))->ApplyRate(); break;
+      default: loan(5080, who, 5 * small, 10, 5); break;
+    }
+  }
+}
+
 struct GrownPlan {
   TModelInfoRec info;
   std::unique_ptr<zqtest::PlanFixture> fx;
-  explicit GrownPlan(int Items) {
+  GrownPlan(int Items, bool Mixed) {
     info.LastEdit = 45000.5;
     fx = std::make_unique<zqtest::PlanFixture>(PROD_KX, "", nullptr, &info);
-    zqtest::corpus::GrowKXCouple(*fx, zqtest::corpus::MakeKXCouple(*fx), Items);
+    const auto couple = zqtest::corpus::MakeKXCouple(*fx);
+    if (Mixed)
+      GrowMixed(*fx, couple, Items);
+    else
+      zqtest::corpus::GrowKXCouple(*fx, couple, Items);
   }
   TModelData& md() { return *fx->Model; }
 };
@@ -83,8 +169,8 @@ std::int64_t ThreadCpuNs() {
   return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
-void Run(benchmark::State& state, bool Solver) {
-  GrownPlan p(static_cast<int>(state.range(0)));
+void Run(benchmark::State& state, bool Solver, bool Mixed) {
+  GrownPlan p(static_cast<int>(state.range(0)), Mixed);
   // The seam's engine, timed: the outermost calls only, as the engine's calls back into the
   // pipeline may reach it again.
   std::int64_t engineNs = 0;
@@ -98,8 +184,10 @@ void Run(benchmark::State& state, bool Solver) {
     if (--depth == 0) engineNs += ThreadCpuNs() - start;
   };
   TEngineCallsGuard seam(timed);
-  // One recalculation first, so that every pass times the same work (a plan recalculated before).
-  p.md().CalcBalance(-1, Solver, false, true);
+  // Recalculations first, so that every pass times the same work: a plan recalculated before, as a
+  // planner's plan stands after its first few recalculations (a loan keeps its schedule from the
+  // third clearing of the pay-downs on, once it stands as its rebuild left it).
+  for (int i = 0; i < 3; ++i) p.md().CalcBalance(-1, Solver, false, true);
   const std::uint64_t before = gNews.load();
   engineNs = 0;
   for (auto _ : state) {
@@ -112,8 +200,10 @@ void Run(benchmark::State& state, bool Solver) {
       benchmark::Counter(double(engineNs) / 1000 / kPersonYears, benchmark::Counter::kAvgIterations);
 }
 
-void BM_PlanNoSolver(benchmark::State& state) { Run(state, false); }
-void BM_PlanSolver(benchmark::State& state) { Run(state, true); }
+void BM_PlanNoSolver(benchmark::State& state) { Run(state, false, false); }
+void BM_PlanSolver(benchmark::State& state) { Run(state, true, false); }
+void BM_MixNoSolver(benchmark::State& state) { Run(state, false, true); }
+void BM_MixSolver(benchmark::State& state) { Run(state, true, true); }
 
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int n : zqtest::corpus::kGrownSizes) b->Arg(n);
@@ -121,5 +211,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(BM_PlanNoSolver)->Apply(Sizes);
 BENCHMARK(BM_PlanSolver)->Apply(Sizes);
+BENCHMARK(BM_MixNoSolver)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MixSolver)->Arg(400)->Arg(800)->Unit(benchmark::kMillisecond);
 
 }  // namespace

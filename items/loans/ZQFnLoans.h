@@ -258,6 +258,19 @@ public:
 
   // ---- yearly pays ----
   void CalcPays();
+  // CalcAll, unless the loan stands as the last such call left it and that call was a fixed point
+  // (what it started from is what it left). The key is everything CalcAll reads or writes: the
+  // loan and its children whole (dates, value, status, accounts, owners and payers, settings,
+  // beneficiaries, every field of every pay, the sets of terms, the schedule and the loan's
+  // own fields), the plan's date in the loan's calendar, the current participant, the product
+  // and needs type, and every participant's ID, status and life expectancy. It applies to a
+  // loan of exactly this class standing alone (no parent item, whose financing both gives the
+  // terms and takes the pays) with no set insured by a linked policy; any other loan is
+  // rebuilt every time. Whether the last call was skipped: CalcAllSkips counts the skips.
+  void CalcAllWhenChanged();
+  std::uint64_t CalcAllSkips() const { return fCalcSkips; }
+  // The key of the loan as it stands (empty when no key applies).
+  std::string CalcKey();
 
   // ---- prepayments, automatic pay-down and transfers ----
   void AdjustLoanPrepayments();
@@ -292,6 +305,12 @@ protected:
   void BindPayHandlers();
 
 private:
+  bool CalcKeyApplies() const;
+  void MakeCalcKey(std::string& Key) const;
+  std::string fCalcKey;          // the key the last CalcAllWhenChanged left
+  std::string fCalcKeyBefore;    // scratch: the key it started from
+  bool fCalcKeyFixed = false;    // the last run left the key it started from
+  std::uint64_t fCalcSkips = 0;
   double CurrentBalanceOf(const TLoanProps& T);
   void FixChildPayers(TFinItem* Holder, bool PayersRule);
 };

@@ -2,11 +2,13 @@
 // party's spare cash into a loan and takes it out again, the copies a rental-property conversion
 // keeps, and a loan that continues another item's loan.
 #include <cmath>
+#include <cstring>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnLoans.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 
@@ -104,6 +106,286 @@ double TMortgage::SetAutoPayDown(double Value, std::int32_t Year, TParty* Party,
   return V;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The key of a loan's recalculation
+
+namespace {
+
+// Appends the bytes of what CalcAll may read or write, field by field; two keys are equal only
+// when every field is (a double compared by its bits).
+struct TLzKey {
+  std::string& K;
+  template <class T>
+  void Raw(const T& V) {
+    char b[sizeof V];
+    std::memcpy(b, &V, sizeof V);
+    K.append(b, sizeof V);
+  }
+  void Ptr(const void* P) { Raw(reinterpret_cast<std::uintptr_t>(P)); }
+  void Str(const std::string& S) {
+    Raw(S.size());
+    K.append(S);
+  }
+  void Payer(const TPayer& P) {
+    Ptr(P.Party);
+    Raw(P.Share);
+    Str(P.Props);
+    Raw(P.Enabled);
+  }
+  void Shares(const TSharesList* L) {
+    if (!L) return Raw(-1);
+    Raw(L->Count());
+    for (int i = 0; i < L->Count(); ++i) Payer(*L->Get(i));
+  }
+  void Benefs(const TBenefList* L) {
+    if (!L) return Raw(-1);
+    Raw(L->Count());
+    for (int i = 0; i < L->Count(); ++i) {
+      // By content: the lists are made again from their texts, in new records.
+      const TBenef* b = L->Get(i);
+      Raw(b != nullptr);
+      if (!b) continue;
+      Shares(b);
+      Raw(b->fDspDate);
+      Ptr(b->Participant);
+      Raw(b->EstDbt);
+      Shares(b->Contingent.get());
+      Raw(b->DspType);
+      Ptr(b->DspParty);
+      Raw(b->DspItemID);
+      Ptr(b->DspItem);
+      Raw(b->DspComm);
+      Raw(b->DspVal);
+      Raw(b->DspCG);
+      Raw(b->Flag);
+      Raw(b->TmpCG);
+      Raw(b->QualifiesForCEI);
+      Raw(b->DSPTransferLiab);
+    }
+  }
+  void Pay(const TPay& P) {
+    Raw(P.iYear);
+    Raw(P.fRuleNo);
+    Raw(P.fNomVal);
+    Raw(P.fRuleVal);
+    Raw(P.GraphType);
+    Raw(P.Flags.ToBits());
+    Str(P.fProps);
+    Ptr(P.FinItem);
+    Raw(P.ManualVal);
+    Str(P.ManualProps);
+    Raw(bool(P.fValRatedHandler));
+    Shares(&P);
+  }
+  void Lines(const TStringList* L) {
+    if (!L) return Raw(-1);
+    Raw(L->Count());
+    for (int i = 0; i < L->Count(); ++i) {
+      Str(L->Strings(i));
+      Ptr(L->Objects(i));
+    }
+  }
+  void Item(const TFinItem& F) {
+    Ptr(&F);
+    Ptr(F.ItemClass());
+    Raw(F.fInflFromStart);
+    Raw(F.fIns_EndDateModified);
+    Raw(F.FIns_IsInsMode);
+    Raw(F.fdtEnd);
+    Raw(F.fdtStart);
+    Str(F.fAccounts);
+    Benefs(F.fDSPBenefList.get());
+    // Not the answers an item keeps once asked (fIsSpecialExcluded, fInflApplied): each is made
+    // again from the item's entry, settings and pays, which are here, when it is unknown.
+    Raw(F.StoreManualValues);
+    Raw(F.FItemID);
+    Raw(F.FUID);
+    Ptr(F.oEntry);
+    Ptr(F.FParent);
+    Raw(F.FUseParentOwners);
+    Raw(F.FSandboxed);
+    Raw(F.FisExclude);
+    Ptr(F.FFixedOwner);
+    Raw(F.fValue);
+    Raw(F.fStatus.ToBits());
+    Str(F.FName);
+    Benefs(F.lBenefs.get());
+    Benefs(F.lBenefsAct.get());
+    Lines(F.lSpecProps.get());
+    Raw(F.dtUserStart);
+    Raw(F.dtUserEnd);
+    Raw(F.StartLocked);
+    Raw(F.Endlocked);
+    Raw(F.FPay);
+    Raw(F.UseGovInflRate);
+    Raw(F.UseMaxRate);
+    Raw(F.MaxRate);
+    Raw(F.dtMaxEnd);
+    Ptr(F.Ownership);
+    Raw(bool(F.fOnNewPayHandler));
+    Raw(F.dtfYearEnd);
+    Ptr(F.md);
+    Shares(F.ItemOwners.get());
+    Shares(F.ItemPayers.get());
+    Ptr(F.UidLinks.get());
+    Str(F.AUTOWDORD);
+    Raw(F.ItemASSETAUTOWD);
+    Raw(F.ItemRETAUTOWD);
+    Raw(F.WDSTART);
+    Ptr(F.AdditionalDoubleList.get());
+    Ptr(F.fContribPercentByYear.get());
+    if (!F.lPays) {
+      Raw(-1);
+    } else {
+      const TPaysList& pays = *F.lPays;
+      Raw(pays.Count());
+      for (const TPay* p : pays) Pay(*p);
+    }
+    Raw(F.Children.Count());
+    for (const TFinItem* c : F.Children) Item(*c);
+  }
+  void Terms(const TLoanProps& T) {
+    Str(T.Hash);
+    Raw(T.ExpValue);
+    Raw(T.ExpDate);
+    Raw(T.ExpInflKoef);
+    Raw(T.Freq);
+    Raw(T.Amort);
+    Raw(T.IntRate);
+    Raw(T.MRTType);
+    Raw(T.ConstPay);
+    Raw(T.LoanValue);
+    Raw(T.LoanInflKoef);
+    Raw(T.LoanStart);
+    Raw(T.LoanStartMax);
+    Raw(T.RealAmort);
+    Raw(T.PaySum);
+    Raw(T.IntSum);
+    Raw(T.RepayType);
+    Raw(T.InsUID);
+    Raw(T.TermYears);
+    Raw(T.TermMonth);
+    Raw(T.RemLoanValue);
+    Raw(T.RemExpValue);
+    Raw(T.RemAmort);
+    Raw(T.RemIntRate);
+    Raw(T.RemConstPay);
+    Raw(T.RemFreq);
+    Raw(T.CurrBalanceChanged);
+    Raw(T.CurrBalance);
+    Raw(T.DeferMortgagePayments);
+    Raw(T.DeferralStartDate);
+    Raw(T.DeferralPeriod);
+    Raw(T.RemAmortChanged);
+  }
+  void Record(const TMortPaymentRec& R) {
+    Raw(R.PayDate);
+    Raw(R.Val);
+    Raw(R.Princ);
+    Raw(R.Balance);
+    Raw(R.Prepayment);
+    Str(R.EstDbt);
+    Str(R.Trans);
+    Raw(R.InsBenef);
+  }
+};
+
+}  // namespace
+
+bool TMortgage::CalcKeyApplies() const {
+  if (!md || FParent || ItemClass() != TMortgage::ClassInfo()) return false;
+  for (int i = 0; i < Loans.Count(); ++i)
+    if (Loans.Get(i)->InsUID != 0) return false;
+  return true;
+}
+
+void TMortgage::MakeCalcKey(std::string& Key) const {
+  Key.clear();
+  TLzKey k{Key};
+  // What lies outside the loan.
+  auto* self = const_cast<TMortgage*>(this);
+  k.Raw(CurDate);
+  k.Raw(self->ToFinDate(CurDate));
+  k.Raw(CurPeopleID);
+  k.Raw(md->Product());
+  k.Raw(md->NeedType());
+  k.Raw(md->Participants.Count());
+  for (int i = 0; i < md->Participants.Count(); ++i) {
+    const TParticipant* p = md->Participants.Get(i);
+    k.Ptr(p);
+    if (!p) continue;
+    k.Raw(p->ID);
+    k.Raw(p->fStatus);
+    k.Raw(p->LifeExp);
+    k.Raw(md->IsPrincipalParty(p));
+  }
+  const TSharesList* owners = FindItemOwners(this);
+  k.Ptr(owners);
+  k.Shares(owners);
+  // The loan, its children and pays.
+  k.Item(*this);
+  // The loan's own fields.
+  k.Raw(FPayments != nullptr);
+  if (FPayments) {
+    k.Raw(FPayments->Count());
+    for (int i = 0; i < FPayments->Count(); ++i) k.Record(*FPayments->Get(i));
+  }
+  k.Raw(FPaymentsRuleNo);
+  k.Raw(FAdjustBenefs);
+  for (const TFinItem* c : {Expense, Prepayments, OutPrepayments, Interest, DeductInterest, Insurance, Income,
+                            PaidByEstate, Transfered, TaxExp, TaxInc, Book, AlimonyReceivedUS, AlimonyPayedUS})
+    k.Ptr(c);
+  k.Raw(DefFreq);
+  k.Raw(DefAmort);
+  k.Raw(DefIntRate);
+  k.Raw(DefMRTType);
+  k.Raw(DefTermYears);
+  k.Raw(DefRemAmort);
+  k.Raw(BenefPaysOff);
+  k.Raw(CanCancel);
+  k.Raw(CurLiab);
+  k.Raw(InsPrem);
+  k.Raw(IsInsured);
+  k.Raw(IsStopPrev);
+  k.Raw(LoanTypes.ToBits());
+  k.Raw(RepayTypes.ToBits());
+  k.Raw(PrepaymentsUpdate);
+  k.Raw(PayCash);
+  k.Raw(fCurrentIndex);
+  k.Raw(CapitalizeInterests);
+  k.Raw(Loans.Count());
+  for (int i = 0; i < Loans.Count(); ++i) k.Terms(*Loans.Get(i));
+  // The owned item's fields.
+  k.Raw(fProvince);
+  for (const TFinItem* c : {BuySell, BuyTrans, Beneficiaries, Beneficiaries1, JTWROS, JTWROS1, EstCG, EstUS}) k.Ptr(c);
+}
+
+std::string TMortgage::CalcKey() {
+  std::string key;
+  if (CalcKeyApplies()) MakeCalcKey(key);
+  return key;
+}
+
+void TMortgage::CalcAllWhenChanged() {
+  if (!CalcKeyApplies()) {
+    fCalcKey.clear();
+    fCalcKeyFixed = false;
+    CalcAll();
+    return;
+  }
+  MakeCalcKey(fCalcKeyBefore);
+  if (fCalcKeyFixed && fCalcKeyBefore == fCalcKey) {
+    ++fCalcSkips;
+    return;
+  }
+  // A failed run leaves no key behind.
+  fCalcKeyFixed = false;
+  fCalcKey.clear();
+  CalcAll();
+  MakeCalcKey(fCalcKey);
+  fCalcKeyFixed = fCalcKey == fCalcKeyBefore;
+}
+
 void TMortgage::ClearAutoPayDown() {
   for (int i = 0; i < Loans.Count(); ++i) {
     SetCurrentIndex(i);
@@ -120,7 +402,7 @@ void TMortgage::ClearAutoPayDown() {
       }
     }
   }
-  CalcAll();
+  CalcAllWhenChanged();
   SpecProps().SetValue("RPT_C", "");
   FinishEdit();
 }
@@ -134,7 +416,7 @@ void TMortgage::ClearAutoPayDownForYear(std::int32_t Year) {
       if (p->Props() == "AUTOPD" && p->Year() == Year) Prepayments->DeletePay(k);
     }
   }
-  CalcAll();
+  CalcAllWhenChanged();
   FinishEdit();
 }
 

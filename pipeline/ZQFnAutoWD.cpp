@@ -11,8 +11,10 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnCorpDebt.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
+#include "pipeline/ZQFnAutoWDRun.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
 #include "platform/ZQStrings.h"
@@ -171,7 +173,11 @@ bool TAutoWD::ClearOld(bool Auto) {
         item->DeletePay(i);
         changed = true;
       } else if (Auto) {
+        // A registered plan keeps the typed pay before its growth rule is frozen: the next run
+        // starts from the pay as typed.
         const double v = pay->Val();
+        if (item == fWD && Kind(fFI, icl::TDCP) && (pay->RuleNo() != 1 || pay->RuleVal() != 0 || pay->NomVal() != v))
+          typedwd::Keep(item, pay);
         pay->SetRuleNo(1);
         pay->SetRuleVal(0);
         pay->SetNomVal(v);
@@ -306,5 +312,30 @@ double TAutoWD::FindTryVal(double NeedValue) const {
   if (!negative || n == 0) return NeedValue;
   return EstimateXForY(points, 0) - fTryVals.Get(fTryVals.Count() - 1);
 }
+
+namespace autowd {
+
+bool RestoreTypedWithdrawals(TModelData& md) {
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
+  bool changed = false;
+  for (TFinItem* fi : plans)
+    if (auto* plan = ItemAs<TDCP>(fi); plan && plan->DCPWD && typedwd::Restore(plan->DCPWD)) changed = true;
+  return changed;
+}
+
+void NoteTypedWithdrawals(TModelData& md) noexcept {
+  try {
+    TFinItemList plans;
+    md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
+    for (TFinItem* fi : plans)
+      if (auto* plan = ItemAs<TDCP>(fi); plan && plan->DCPWD) typedwd::Note(plan->DCPWD, true);
+  } catch (...) {
+    // A run that ends by an exception has left its values in the pays all the same; the record of
+    // the last projection of each plan stands.
+  }
+}
+
+}  // namespace autowd
 
 }  // namespace zq

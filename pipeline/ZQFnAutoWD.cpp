@@ -315,12 +315,22 @@ double TAutoWD::FindTryVal(double NeedValue) const {
 
 namespace autowd {
 
-bool RestoreTypedWithdrawals(TModelData& md) {
+bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   TFinItemList plans;
   md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
   bool changed = false;
-  for (TFinItem* fi : plans)
-    if (auto* plan = ItemAs<TDCP>(fi); plan && plan->DCPWD && typedwd::Restore(plan->DCPWD)) changed = true;
+  for (TFinItem* fi : plans) {
+    auto* plan = ItemAs<TDCP>(fi);
+    TFinItem* wd = plan ? plan->DCPWD : nullptr;
+    if (!wd || !wd->Pays()) continue;
+    if (typedwd::Restore(wd)) changed = true;
+    if (!DropAutomatic) continue;
+    for (int i = wd->Pays()->Count() - 1; i >= 0; --i)
+      if (wd->Pays()->Get(i)->Props() == "AUTO") {
+        wd->DeletePay(i);
+        changed = true;
+      }
+  }
   return changed;
 }
 

@@ -330,8 +330,10 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
     // A pay of the year that holds no amount (the empty pay the child was made with) takes the
     // automatic amount as a pay of its own, as the next run makes it once it has dropped the
     // automatic pays: so that a second recalculation leaves the pay as the first did. A typed pay
-    // this run has cut to nothing stays the typed pay.
+    // this run has cut to nothing stays the typed pay; the empty pay of a registered plan is kept
+    // as typed, so that the next run starts with it as this one did.
     if (pay && pay->NomVal() == 0 && pay->Props() != "AUTO" && !(keepsTyped && typedwd::Kept(S->fWD, Year))) {
+      if (keepsTyped) typedwd::Keep(S->fWD, pay);
       S->fWD->DeletePayByYear(Year);
       pay = nullptr;
     }

@@ -126,7 +126,7 @@ void TModelData::CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave
   // What the run leaves in them is recorded as it ends, on every path, so that the next run can
   // tell a pay the planner changed since from the run's own value.
   const bool outermost = !DoingBalanceCalc.Act;
-  if (outermost) autowd::RestoreTypedWithdrawals(*this);
+  if (outermost) autowd::RestoreTypedWithdrawals(*this, fAdjust && IsPersonal());
   struct TNoteTyped {
     TModelData& md;
     bool on;

@@ -130,7 +130,8 @@ std::vector<TKept> Read(const TFinItem* Child) {
   return out;
 }
 
-void Write(TFinItem* Child, const std::vector<TKept>& Kept) {
+void Write(TFinItem* Child, std::vector<TKept> Kept) {
+  std::sort(Kept.begin(), Kept.end(), [](const TKept& a, const TKept& b) { return a.Year < b.Year; });
   std::string text;
   for (const TKept& k : Kept) {
     if (!text.empty()) text += ";";
@@ -152,14 +153,23 @@ void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
     TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
     if (party) shares.emplace_back(party, ExactValue(f[1]));
   }
-  // The payers the pay holds keep their own marks and texts; the others are dropped.
-  for (int i = Pay->Count() - 1; i >= 0; --i) {
-    const TParty* party = Pay->Get(i)->Party;
-    if (std::none_of(shares.begin(), shares.end(), [&](const auto& s) { return s.first == party; })) Pay->Delete(i);
-  }
+  // In the typed order; a payer the pay still holds keeps its own mark and text.
+  struct TOld {
+    const TParty* Party;
+    TSparseStr Props;
+    bool Enabled;
+  };
+  std::vector<TOld> old;
+  for (int i = 0; i < Pay->Count(); ++i) old.push_back({Pay->Get(i)->Party, Pay->Get(i)->Props, Pay->Get(i)->Enabled});
+  Pay->TSharesList::Clear();
   for (const auto& [party, share] : shares) {
-    if (TPayer* p = Pay->Find(party)) p->Share = share;
-    else Pay->AddShare(party, share);
+    TPayer* p = Pay->AddShare(party, share);
+    for (const TOld& o : old)
+      if (o.Party == party) {
+        p->Props = o.Props;
+        p->Enabled = o.Enabled;
+        break;
+      }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "tests/common/CorpusPlans.h"
+#include "tests/common/RandomPlan.h"
 #include "tests/common/TestUtil.h"
 
 namespace zqtest {
@@ -51,5 +53,49 @@ TEST(TypedWithdrawalsExplore, Print) {
   show("run 2");
 }
 
+}  // namespace
+}  // namespace zqtest
+
+namespace zqtest {
+namespace {
+TEST(TypedWithdrawalsExplore, DISABLED_Seed) {
+  const char* e = std::getenv("ZQ_SEED");
+  if (!e) GTEST_SKIP();
+  random::TDraw draw(std::strtoull(e, nullptr, 10));
+  auto plan = random::MakeRandomPlan(PROD_KX, draw);
+  TModelData& md = plan->md();
+  TCurrentModelGuard current(&md);
+  auto show = [&](const char* what) {
+    std::printf("== %s\n", what);
+    TFinItemList l;
+    md.FindByClassInherits(&l, {ItemClassOf(icl::TDCP)}, true);
+    for (TFinItem* fi : l) {
+      auto* d = ItemAs<TDCP>(fi);
+      if (!d->DCPWD || !d->DCPWD->Pays() || d->DCPWD->Pays()->Empty()) continue;
+      std::printf(" item %d entry %d\n", fi->ItemID(), fi->oEntry ? fi->oEntry->EntryID : 0);
+      for (const TPay* p : *d->DCPWD->Pays()) {
+        std::printf("  %d %s %.17g val %.17g rule %d %.17g :", p->Year(), p->Props().c_str(), p->NomVal(), p->Val(),
+                    p->RuleNo(), p->RuleVal());
+        for (int i = 0; i < p->Count(); ++i) std::printf(" %d=%.17g", p->Get(i)->Party ? p->Get(i)->Party->ID : -1, p->Get(i)->Share);
+        std::printf("\n");
+      }
+      std::printf("  rec %s\n", d->DCPWD->SpecProps().Values("TYPEDWD").c_str());
+    }
+  };
+  auto dump = [&](int n) {
+    FILE* f = std::fopen(("/tmp/i107/" + std::string(e) + "_" + std::to_string(n) + ".txt").c_str(), "w");
+    const std::string t = DumpModel(md);
+    std::fwrite(t.data(), 1, t.size(), f);
+    std::fclose(f);
+  };
+  show("made");
+  dump(0);
+  corpus::RecalcAsPlanner(md);
+  show("run 1");
+  dump(1);
+  corpus::RecalcAsPlanner(md);
+  show("run 2");
+  dump(2);
+}
 }  // namespace
 }  // namespace zqtest

@@ -263,6 +263,31 @@ TEST(AutoWDStep, ATypedPayTakesWholeUnitsAndStaysThePlannersPay) {
   EXPECT_EQ(wd->SpecProps().Values(typedwd::kLine), "");
 }
 
+TEST(AutoWDStep, SpareCashCutsATypedPayForTheRunOnly) {
+  SolverPlan t;
+  TFinItem* tfsa = t.Source(icl::TTFSA, 5000, "1");
+  TFinItem* wd = t.drawChild[tfsa];
+  t.NewDrawPay(tfsa, 3000);
+  autopay::ApplyRate(tfsa);
+  struct TRunning {
+    bool& act;
+    ~TRunning() { act = false; }
+  } running{t.fx.Model->DoingBalanceCalc.Act};
+  running.act = true;
+  t.SetCash(1000);
+  auto run = t.Run({}, {tfsa});
+  run->PassNo.PutVal(t.fx.Paul->ID, 1);
+  run->PartyTrialStep(kYear, t.fx.Paul, false, true);
+  // The spare cash of the year takes the withdrawal back to what the year needs: this run's value.
+  const TPay* p = wd->PayByYear(kYear);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->NomVal(), 2000);
+  EXPECT_EQ(p->Props(), "");
+  // The planner's 3,000 is what the next run starts from.
+  ASSERT_TRUE(typedwd::Restore(wd));
+  EXPECT_EQ(wd->PayByYear(kYear)->NomVal(), 3000);
+}
+
 TEST(AutoWDStep, GrossUpStopsAfterTenRefinements) {
   int calls = 0;
   // No gross amount ever leaves the wanted net: the search must still end.

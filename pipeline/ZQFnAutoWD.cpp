@@ -2,6 +2,7 @@
 // credit's cash factor and the clearing of earlier automatic values.
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -11,6 +12,7 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnCorpDebt.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
+#include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
@@ -315,6 +317,19 @@ double TAutoWD::FindTryVal(double NeedValue) const {
 
 namespace autowd {
 
+namespace {
+
+std::vector<TFinItem*> EducationWithdrawals(TModelData& md) {
+  std::vector<TFinItem*> out;
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRESP)}, true);
+  for (TFinItem* fi : plans)
+    if (auto* plan = ItemAs<TRESP>(fi); plan && plan->Withdraw && plan->Withdraw->Pays()) out.push_back(plan->Withdraw);
+  return out;
+}
+
+}  // namespace
+
 bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   TFinItemList plans;
   md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
@@ -331,6 +346,13 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
         changed = true;
       }
   }
+  // An education plan's projection writes its withdrawals into the pays the planner typed (the
+  // equal withdrawals its search finds, what is left in the last year): each typed pay is kept as
+  // the run starts, and the next run starts from it again.
+  for (TFinItem* wd : EducationWithdrawals(md)) {
+    if (typedwd::Restore(wd)) changed = true;
+    for (const TPay* p : *wd->Pays()) typedwd::Keep(wd, p);
+  }
   return changed;
 }
 
@@ -340,6 +362,7 @@ void NoteTypedWithdrawals(TModelData& md) noexcept {
     md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
     for (TFinItem* fi : plans)
       if (auto* plan = ItemAs<TDCP>(fi); plan && plan->DCPWD) typedwd::Note(plan->DCPWD, true);
+    for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
   } catch (...) {
     // A run that ends by an exception has left its values in the pays all the same; the record of
     // the last projection of each plan stands.

@@ -33,6 +33,9 @@ namespace typedwd {
 
 namespace {
 
+// The rule number of a kept year whose pay the run made, which the next run starts without.
+constexpr std::int32_t kMadeByTheRun = -999;
+
 // One kept year: "year|amount|rule|rule value|graph type|flags|payers|what the run left|text", the
 // payers "ID:share,...", what the run left "amount#payers" ("-" when it left no pay) and the pay's
 // text in hexadecimal.
@@ -229,9 +232,23 @@ void Left(TFinItem* Child, std::int32_t Year) {
     }
 }
 
-void Note(TFinItem* Child, bool EndOfRun) {
+void Note(TFinItem* Child, bool EndOfRun, bool MarkMade) {
   if (!Child) return;
   std::vector<TKept> kept = Read(Child);
+  if (MarkMade && Child->Pays()) {
+    // Every typed pay was kept as the run started: a pay of a year not kept is the run's own.
+    bool added = false;
+    for (const TPay* p : *Child->Pays())
+      if (std::none_of(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == p->Year(); })) {
+        TKept k;
+        k.Year = p->Year();
+        k.RuleNo = kMadeByTheRun;
+        k.Left = LeftText(p);
+        kept.push_back(std::move(k));
+        added = true;
+      }
+    if (added) Write(Child, kept);
+  }
   if (kept.empty()) return;
   const bool inRun = EndOfRun || InRun(Child);
   bool changed = false;
@@ -264,6 +281,11 @@ bool Restore(TFinItem* Child) {
     TPay* pay = Child->PayByYear(k.Year);
     // What the planner changed since the run is the planner's.
     if (LeftText(pay) != k.Left) continue;
+    if (k.RuleNo == kMadeByTheRun) {
+      if (pay) Child->DeletePayByYear(k.Year);
+      changed = true;
+      continue;
+    }
     if (!pay) {
       auto p = std::make_unique<TPay>(k.Year);
       pay = p.get();

@@ -45,7 +45,9 @@ void Keep(TFinItem* Child, const TPay* Pay);
 void Left(TFinItem* Child, std::int32_t Year);
 // Within a run (or at its end, EndOfRun) records what the run left in every kept year (the
 // amount and payers, or no pay); outside a run drops the years the planner has changed since.
-void Note(TFinItem* Child, bool EndOfRun = false);
+// MarkMade (at the end of a run over a child whose typed pays were all kept as it started) also
+// records the pays the run made, which the next run starts without.
+void Note(TFinItem* Child, bool EndOfRun = false, bool MarkMade = false);
 // Puts the kept pays back as typed and empties the record; true when a pay changed.
 bool Restore(TFinItem* Child);
 // Whether the child keeps the typed form of the year.

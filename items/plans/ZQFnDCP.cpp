@@ -253,7 +253,16 @@ void Note(TFinItem* Child, bool EndOfRun, bool MarkMade) {
   const bool inRun = EndOfRun || InRun(Child);
   bool changed = false;
   for (auto it = kept.begin(); it != kept.end();) {
-    std::string left = LeftText(Child->PayByYear(it->Year));
+    const TPay* pay = Child->PayByYear(it->Year);
+    // At the end of a run a pay the run left as typed needs no record.
+    if (EndOfRun && pay && it->RuleNo != kMadeByTheRun && pay->NomVal() == it->NomVal &&
+        pay->RuleNo() == it->RuleNo && pay->RuleVal() == it->RuleVal && pay->GraphType == it->GraphType &&
+        pay->Flags.ToBits() == it->Flags && PayersText(pay) == it->Payers && pay->Props() == it->Props) {
+      it = kept.erase(it);
+      changed = true;
+      continue;
+    }
+    std::string left = LeftText(pay);
     if (left == it->Left) {
       ++it;
     } else if (inRun) {

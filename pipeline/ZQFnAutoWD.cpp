@@ -2,6 +2,7 @@
 // credit's cash factor and the clearing of earlier automatic values.
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -11,8 +12,11 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnCorpDebt.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
+#include "items/plans/ZQFnRESP.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
+#include "pipeline/ZQFnAutoWDRun.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
 #include "platform/ZQStrings.h"
@@ -171,7 +175,11 @@ bool TAutoWD::ClearOld(bool Auto) {
         item->DeletePay(i);
         changed = true;
       } else if (Auto) {
+        // A registered plan keeps the typed pay before its growth rule is frozen: the next run
+        // starts from the pay as typed.
         const double v = pay->Val();
+        if (item == fWD && Kind(fFI, icl::TDCP) && (pay->RuleNo() != 1 || pay->RuleVal() != 0 || pay->NomVal() != v))
+          typedwd::Keep(item, pay);
         pay->SetRuleNo(1);
         pay->SetRuleVal(0);
         pay->SetNomVal(v);
@@ -306,5 +314,61 @@ double TAutoWD::FindTryVal(double NeedValue) const {
   if (!negative || n == 0) return NeedValue;
   return EstimateXForY(points, 0) - fTryVals.Get(fTryVals.Count() - 1);
 }
+
+namespace autowd {
+
+namespace {
+
+std::vector<TFinItem*> EducationWithdrawals(TModelData& md) {
+  std::vector<TFinItem*> out;
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRESP)}, true);
+  for (TFinItem* fi : plans)
+    if (auto* plan = ItemAs<TRESP>(fi); plan && plan->Withdraw && plan->Withdraw->Pays()) out.push_back(plan->Withdraw);
+  return out;
+}
+
+}  // namespace
+
+bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
+  bool changed = false;
+  for (TFinItem* fi : plans) {
+    auto* plan = ItemAs<TDCP>(fi);
+    TFinItem* wd = plan ? plan->DCPWD : nullptr;
+    if (!wd || !wd->Pays()) continue;
+    if (typedwd::Restore(wd)) changed = true;
+    if (!DropAutomatic) continue;
+    for (int i = wd->Pays()->Count() - 1; i >= 0; --i)
+      if (wd->Pays()->Get(i)->Props() == "AUTO") {
+        wd->DeletePay(i);
+        changed = true;
+      }
+  }
+  // An education plan's projection writes its withdrawals into the pays the planner typed (the
+  // equal withdrawals its search finds, what is left in the last year): each typed pay is kept as
+  // the run starts, and the next run starts from it again.
+  for (TFinItem* wd : EducationWithdrawals(md)) {
+    if (typedwd::Restore(wd)) changed = true;
+    for (const TPay* p : *wd->Pays()) typedwd::Keep(wd, p);
+  }
+  return changed;
+}
+
+void NoteTypedWithdrawals(TModelData& md) noexcept {
+  try {
+    TFinItemList plans;
+    md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
+    for (TFinItem* fi : plans)
+      if (auto* plan = ItemAs<TDCP>(fi); plan && plan->DCPWD) typedwd::Note(plan->DCPWD, true);
+    for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
+  } catch (...) {
+    // A run that ends by an exception has left its values in the pays all the same; the record of
+    // the last projection of each plan stands.
+  }
+}
+
+}  // namespace autowd
 
 }  // namespace zq

@@ -35,6 +35,14 @@ double GrossUpForTax(const TAfterTax& AfterTax, double Taxable, double Net, int*
 double NetOfTax(const TAfterTax& AfterTax, double Taxable, double Gross);
 // A registered retirement plan other than a TFSA.
 bool IsRegisteredDrawSource(const TFinItem* FI);
+// Puts back, before a recalculation projects anything, the withdrawals the planner typed on the
+// registered plans' pre-conversion withdrawal children (typedwd): every run starts from them,
+// whatever the run before drew, cut or froze. A run that works the automatic withdrawals out
+// again (DropAutomatic) also starts without the automatic pays the run before made there, for
+// every participant, the automatic withdrawals on or off. True when a pay changed.
+bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic);
+// Records in the same children what the run left in each year they keep, as the run ends.
+void NoteTypedWithdrawals(TModelData& md) noexcept;
 
 // Entry of each participant's cash position of the year (negative: a shortfall).
 inline constexpr std::int32_t kCashPositionEntry = -2268;

@@ -14,6 +14,7 @@
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioX.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "platform/ZQStrings.h"
@@ -321,11 +322,18 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
     r = r > 0 ? MaxZero(std::min(r, L)) : std::min(r, L);
   }
   TPay* pay = S->fWD->PayByYear(Year);
+  // A registered plan's withdrawal child keeps the planner's typed pays apart from what the run
+  // makes of them (typedwd): the draw goes into the typed pay of the year as this run's value,
+  // and the next run starts from the typed amount again.
+  const bool keepsTyped = Kind(fi, icl::TDCP);
   if (r > 0) {
     // A pay of the year that holds no amount (the empty pay the child was made with) takes the
     // automatic amount as a pay of its own, as the next run makes it once it has dropped the
-    // automatic pays: so that a second recalculation leaves the pay as the first did.
-    if (pay && pay->NomVal() == 0 && pay->Props() != "AUTO") {
+    // automatic pays: so that a second recalculation leaves the pay as the first did. A typed pay
+    // this run has cut to nothing stays the typed pay; the empty pay of a registered plan is kept
+    // as typed, so that the next run starts with it as this one did.
+    if (pay && pay->NomVal() == 0 && pay->Props() != "AUTO" && !(keepsTyped && typedwd::Kept(S->fWD, Year))) {
+      if (keepsTyped) typedwd::Keep(S->fWD, pay);
       S->fWD->DeletePayByYear(Year);
       pay = nullptr;
     }
@@ -333,18 +341,25 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
       auto p = std::make_unique<TPay>(Year);
       p->GraphType = 1;
       p->SetNode(true);
+      p->SetProps("AUTO");
       pay = p.get();
       S->fWD->AddPay(std::move(p));
     }
-    // A pay the planner typed that takes an automatic amount becomes an automatic pay, which the
-    // next run drops and makes afresh: it is given the marks of one made here.
-    if (pay->Props() != "AUTO") {
-      pay->GraphType = 1;
-      pay->SetNode(true);
+    if (keepsTyped && pay->Props() != "AUTO") {
+      typedwd::Keep(S->fWD, pay);
+      pay->AddAbsNomVal(Party, r);
+    } else {
+      // Elsewhere a pay the planner typed that takes an automatic amount becomes an automatic
+      // pay, which the next run drops and makes afresh: it is given the marks of one made here.
+      if (pay->Props() != "AUTO") {
+        pay->GraphType = 1;
+        pay->SetNode(true);
+      }
+      pay->AddAbsNomVal(Party, r);
+      pay->SetProps("AUTO");
     }
-    pay->AddAbsNomVal(Party, r);
-    pay->SetProps("AUTO");
   } else if (pay) {
+    if (keepsTyped) typedwd::Keep(S->fWD, pay);
     pay->AddAbsNomVal(Party, std::max(r, -wd0));
   } else {
     return;

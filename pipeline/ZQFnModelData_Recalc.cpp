@@ -16,6 +16,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 
@@ -120,6 +121,19 @@ void TModelData::CalcBalance(std::int32_t LastYear, bool fAdjust, bool fSave, bo
 void TModelData::CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave, bool fForceCalc,
                                  std::int32_t ExitYear) {
   if (StopRequested || !Balance || !(fForceCalc || BalanceIsOld())) return;
+  // A recalculation starts from the withdrawals the planner typed, not from what the run before
+  // made of them; a run inside another goes on from the outer run's.
+  // What the run leaves in them is recorded as it ends, on every path, so that the next run can
+  // tell a pay the planner changed since from the run's own value.
+  const bool outermost = !DoingBalanceCalc.Act;
+  if (outermost) autowd::RestoreTypedWithdrawals(*this, fAdjust && IsPersonal());
+  struct TNoteTyped {
+    TModelData& md;
+    bool on;
+    ~TNoteTyped() {
+      if (on) autowd::NoteTypedWithdrawals(md);
+    }
+  } noteTyped{*this, outermost};
   // The walks of the item trees read lists kept for the run, and what the allocation references
   // answer is kept for it.
   TLookupScope lookups(*this);

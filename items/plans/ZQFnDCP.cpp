@@ -2,6 +2,10 @@
 // formula on entered incomes, the last contribution year, the meltdown over both withdrawal
 // children and the saved withdrawals.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -21,6 +25,295 @@ bool DcpIs(const TFinItem* Item, icl::TItemClassId Id) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The typed withdrawals a run keeps apart
+
+namespace typedwd {
+
+namespace {
+
+// The rule number of a kept year whose pay the run made, which the next run starts without.
+constexpr std::int32_t kMadeByTheRun = -999;
+
+// One kept year: "year|amount|rule|rule value|graph type|flags|payers|what the run left|text", the
+// payers "ID:share,...", what the run left "amount#payers" ("-" when it left no pay) and the pay's
+// text in hexadecimal.
+struct TKept {
+  std::int32_t Year = 0;
+  double NomVal = 0;
+  std::int32_t RuleNo = 0;
+  double RuleVal = 0;
+  std::int32_t GraphType = 0;
+  std::uint16_t Flags = 0;
+  std::string Payers;
+  std::string Left;
+  std::string Props;
+};
+
+std::string Hex(const std::string& t) {
+  static const char* d = "0123456789abcdef";
+  std::string r;
+  for (unsigned char c : t) {
+    r += d[c >> 4];
+    r += d[c & 15];
+  }
+  return r;
+}
+
+std::string Unhex(std::string_view t) {
+  auto v = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+  std::string r;
+  for (std::size_t i = 0; i + 1 < t.size(); i += 2) r += char(v(t[i]) * 16 + v(t[i + 1]));
+  return r;
+}
+
+std::string Exact(double v) {
+  char b[32];
+  const auto r = std::to_chars(b, b + sizeof b, v);
+  return std::string(b, r.ptr);
+}
+
+double ExactValue(std::string_view t) {
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+  return r.ec == std::errc() && std::isfinite(v) ? v : 0;
+}
+
+std::int64_t WholeValue(std::string_view t) {
+  std::int64_t v = 0;
+  std::from_chars(t.data(), t.data() + t.size(), v);
+  return v;
+}
+
+std::vector<std::string_view> Fields(std::string_view t, char Sep) {
+  std::vector<std::string_view> out;
+  std::size_t from = 0;
+  while (true) {
+    const std::size_t at = t.find(Sep, from);
+    out.push_back(t.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
+    if (at == std::string_view::npos) break;
+    from = at + 1;
+  }
+  return out;
+}
+
+std::string PayersText(const TPay* Pay) {
+  std::string r;
+  for (int i = 0; i < Pay->Count(); ++i) {
+    const TPayer* p = Pay->Get(i);
+    if (!p->Party) continue;
+    if (!r.empty()) r += ",";
+    r += std::to_string(p->Party->ID) + ":" + Exact(p->Share);
+  }
+  return r;
+}
+
+std::string LeftText(const TPay* Pay) { return Pay ? Exact(Pay->NomVal()) + "#" + PayersText(Pay) : "-"; }
+
+std::vector<TKept> Read(const TFinItem* Child) {
+  std::vector<TKept> out;
+  const std::string text = Child->SpecProps().Values(kLine);
+  if (text.empty()) return out;
+  for (std::string_view e : Fields(text, ';')) {
+    const std::vector<std::string_view> f = Fields(e, '|');
+    if (f.size() != 9) continue;
+    TKept k;
+    k.Year = std::int32_t(WholeValue(f[0]));
+    k.NomVal = ExactValue(f[1]);
+    k.RuleNo = std::int32_t(WholeValue(f[2]));
+    k.RuleVal = ExactValue(f[3]);
+    k.GraphType = std::int32_t(WholeValue(f[4]));
+    k.Flags = std::uint16_t(WholeValue(f[5]));
+    k.Payers = std::string(f[6]);
+    k.Left = std::string(f[7]);
+    k.Props = Unhex(f[8]);
+    if (k.Year != 0) out.push_back(std::move(k));
+  }
+  return out;
+}
+
+void Write(TFinItem* Child, std::vector<TKept> Kept) {
+  std::sort(Kept.begin(), Kept.end(), [](const TKept& a, const TKept& b) { return a.Year < b.Year; });
+  std::string text;
+  for (const TKept& k : Kept) {
+    if (!text.empty()) text += ";";
+    text += std::to_string(k.Year) + "|" + Exact(k.NomVal) + "|" + std::to_string(k.RuleNo) + "|" +
+            Exact(k.RuleVal) + "|" + std::to_string(k.GraphType) + "|" + std::to_string(k.Flags) + "|" +
+            k.Payers + "|" + k.Left + "|" + Hex(k.Props);
+  }
+  Child->SpecProps().SetValue(kLine, text);
+}
+
+// The payers of the kept text, each found among the plan's participants; a payer no longer in
+// the plan is left out.
+void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
+  std::vector<std::pair<TParty*, double>> shares;
+  for (std::string_view e : Fields(Text, ',')) {
+    if (e.empty()) continue;
+    const std::vector<std::string_view> f = Fields(e, ':');
+    if (f.size() != 2) continue;
+    TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
+    if (party) shares.emplace_back(party, ExactValue(f[1]));
+  }
+  // In the typed order; a payer the pay still holds keeps its own mark and text.
+  struct TOld {
+    const TParty* Party;
+    TSparseStr Props;
+    bool Enabled;
+  };
+  std::vector<TOld> old;
+  for (int i = 0; i < Pay->Count(); ++i) old.push_back({Pay->Get(i)->Party, Pay->Get(i)->Props, Pay->Get(i)->Enabled});
+  Pay->TSharesList::Clear();
+  for (const auto& [party, share] : shares) {
+    TPayer* p = Pay->AddShare(party, share);
+    for (const TOld& o : old)
+      if (o.Party == party) {
+        p->Props = o.Props;
+        p->Enabled = o.Enabled;
+        break;
+      }
+  }
+}
+
+}  // namespace
+
+bool Kept(const TFinItem* Child, std::int32_t Year) {
+  if (!Child) return false;
+  for (const TKept& k : Read(Child))
+    if (k.Year == Year) return true;
+  return false;
+}
+
+namespace {
+
+// Whether the plan is being recalculated: what changes a pay then is the run; at any other time
+// a pay that differs from what the last run left is the planner's.
+bool InRun(const TFinItem* Child) { return Child->md && Child->md->DoingBalanceCalc.Act; }
+
+}  // namespace
+
+void Keep(TFinItem* Child, const TPay* Pay) {
+  if (!Child || !Pay || Pay->Props() == "AUTO") return;
+  std::vector<TKept> kept = Read(Child);
+  const bool inRun = InRun(Child);
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (it->Year != Pay->Year()) continue;
+    // Within a run the first form kept is the typed one; outside a run a pay the planner has
+    // changed since the run is typed anew.
+    if (inRun || it->Left == LeftText(Pay)) return;
+    kept.erase(it);
+    break;
+  }
+  TKept k;
+  k.Year = Pay->Year();
+  k.NomVal = Pay->NomVal();
+  k.RuleNo = Pay->RuleNo();
+  k.RuleVal = Pay->RuleVal();
+  k.GraphType = Pay->GraphType;
+  k.Flags = Pay->Flags.ToBits();
+  k.Payers = PayersText(Pay);
+  k.Left = LeftText(Pay);
+  k.Props = Pay->Props();
+  kept.push_back(std::move(k));
+  Write(Child, kept);
+}
+
+void Left(TFinItem* Child, std::int32_t Year) {
+  if (!Child) return;
+  std::vector<TKept> kept = Read(Child);
+  for (TKept& k : kept)
+    if (k.Year == Year) {
+      std::string left = LeftText(Child->PayByYear(Year));
+      if (left == k.Left) return;
+      k.Left = std::move(left);
+      Write(Child, kept);
+      return;
+    }
+}
+
+void Note(TFinItem* Child, bool EndOfRun, bool MarkMade) {
+  if (!Child) return;
+  std::vector<TKept> kept = Read(Child);
+  if (MarkMade && Child->Pays()) {
+    // Every typed pay was kept as the run started: a pay of a year not kept is the run's own.
+    bool added = false;
+    for (const TPay* p : *Child->Pays())
+      if (std::none_of(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == p->Year(); })) {
+        TKept k;
+        k.Year = p->Year();
+        k.RuleNo = kMadeByTheRun;
+        k.Left = LeftText(p);
+        kept.push_back(std::move(k));
+        added = true;
+      }
+    if (added) Write(Child, kept);
+  }
+  if (kept.empty()) return;
+  const bool inRun = EndOfRun || InRun(Child);
+  bool changed = false;
+  for (auto it = kept.begin(); it != kept.end();) {
+    const TPay* pay = Child->PayByYear(it->Year);
+    // At the end of a run a pay the run left as typed needs no record.
+    if (EndOfRun && pay && it->RuleNo != kMadeByTheRun && pay->NomVal() == it->NomVal &&
+        pay->RuleNo() == it->RuleNo && pay->RuleVal() == it->RuleVal && pay->GraphType == it->GraphType &&
+        pay->Flags.ToBits() == it->Flags && PayersText(pay) == it->Payers && pay->Props() == it->Props) {
+      it = kept.erase(it);
+      changed = true;
+      continue;
+    }
+    std::string left = LeftText(pay);
+    if (left == it->Left) {
+      ++it;
+    } else if (inRun) {
+      it->Left = std::move(left);
+      changed = true;
+      ++it;
+    } else {
+      // Changed outside a run: the planner's, no longer the run's.
+      it = kept.erase(it);
+      changed = true;
+    }
+  }
+  if (changed) Write(Child, kept);
+}
+
+bool Restore(TFinItem* Child) {
+  if (!Child || !Child->Pays()) return false;
+  const std::vector<TKept> kept = Read(Child);
+  if (kept.empty()) {
+    if (!Child->SpecProps().Values(kLine).empty()) Child->SpecProps().SetValue(kLine, "");
+    return false;
+  }
+  bool changed = false;
+  for (const TKept& k : kept) {
+    TPay* pay = Child->PayByYear(k.Year);
+    // What the planner changed since the run is the planner's.
+    if (LeftText(pay) != k.Left) continue;
+    if (k.RuleNo == kMadeByTheRun) {
+      if (pay) Child->DeletePayByYear(k.Year);
+      changed = true;
+      continue;
+    }
+    if (!pay) {
+      auto p = std::make_unique<TPay>(k.Year);
+      pay = p.get();
+      Child->AddPay(std::move(p));
+    }
+    pay->SetProps(k.Props);
+    pay->SetNomVal(k.NomVal);
+    pay->SetRuleNo(k.RuleNo);
+    pay->SetRuleVal(k.RuleVal);
+    pay->GraphType = k.GraphType;
+    pay->Flags = TPayFlagSet::FromBits(k.Flags);
+    SetPayers(pay, k.Payers, Child->md);
+    changed = true;
+  }
+  Child->SpecProps().SetValue(kLine, "");
+  return changed;
+}
+
+}  // namespace typedwd
 
 void TDCP::RestoreManualWDPays() {}
 

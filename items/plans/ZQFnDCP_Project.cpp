@@ -104,13 +104,9 @@ void TDCP::ProjectValues(TProjection& P) {
 
 void TDCP::SettleDCPWD(TProjection& P) {
   if (!DCPWD || !DCPWD->Pays()) return;
-  // An item whose withdrawals the owner's automatic asset withdrawals take keeps them as set.
-  if (ItemASSETAUTOWD && Ownership && !Ownership->Pays()->Empty()) {
-    const TPay* first = Ownership->Pays()->Get(0);
-    for (int i = 0; i < first->Count(); ++i)
-      if (auto* p = dynamic_cast<const TParticipant*>(first->Get(i)->Party))
-        if (p->GetTaxVal(TAX_ASSETWDAUTO) == 1) return;
-  }
+  // Every withdrawal is cut to what the plan pays, those of an item the owner's automatic asset
+  // withdrawals draw included: no withdrawal pays out what the plan never held. A typed pay the
+  // cut changes is kept as typed first: the cut is this run's value of the year.
   const bool wdRet = lSpecProps->Values("WDRET") == "1";
   const std::int32_t wdYear = StrToIntDef(lSpecProps->Values("WDYEAR"), CurYear);
   for (int i = 0; i < P.WDEnd.Count(); ++i) {
@@ -119,10 +115,13 @@ void TDCP::SettleDCPWD(TProjection& P) {
     TPay* p = DCPWD->PayByYear(y);
     // What the plan could not pay is not withdrawn.
     if (p && p->Val() > paid) {
+      typedwd::Keep(DCPWD, p);
       p->SetVal(std::max(DcpRound(paid), 0.0));
       p->SetNomVal(DcpRound(p->NomVal()));
+      typedwd::Left(DCPWD, y);
     }
     if (wdRet && y >= wdYear) {
+      if (p && p->NomVal() != paid) typedwd::Keep(DCPWD, p);
       if (!p) {
         p = DCPWDPay(y);
         if (const TPay* own = Ownership ? Ownership->PayByYear(y) : nullptr)
@@ -131,9 +130,11 @@ void TDCP::SettleDCPWD(TProjection& P) {
           p->TSharesList::Assign(static_cast<const TSharesList*>(Ownership->Pays()->Get(0)));
       }
       p->SetNomVal(paid);
+      typedwd::Left(DCPWD, y);
     }
   }
   MarkPayNodes(DCPWD);
+  typedwd::Note(DCPWD);
 }
 
 void TDCP::FinishProjection(TProjection&) {

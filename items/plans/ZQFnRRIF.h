@@ -26,6 +26,34 @@ double RateFromAge50(const double* Table, std::size_t Count, std::int32_t Age);
 // transfers, estate and totals.
 void ProjectIncomeFund(TRetPlan& Fund, bool RebuildBenefs);
 
+// The planner's typed withdrawals of a plan's pre-conversion withdrawal child, kept apart from what
+// a run makes of them. A run that changes a typed pay (the automatic withdrawals add to it or take
+// from it, the projection cuts it to what the plan can pay, the clearing at the start of the
+// automatic withdrawals freezes its growth rule) first keeps the pay as typed in the child's
+// settings line "TYPEDWD"; the pay then holds the run's value of the year. The next recalculation
+// puts every kept pay back as typed before it projects anything, so each run starts from what the
+// planner typed. A pay the planner changed after the run (its amount or payers no longer those the
+// run left) is the planner's new amount and is kept as it stands. Amounts and shares are written
+// exactly (shortest round-trip form), so that a pay put back is the typed pay to the last bit.
+namespace typedwd {
+// The settings line of the child that holds the kept pays.
+inline constexpr const char* kLine = "TYPEDWD";
+// Keeps Pay as typed before a run (or a projection) changes it; nothing for a pay of the automatic
+// withdrawals' own ("AUTO") or for a year already kept, unless the planner changed it since.
+void Keep(TFinItem* Child, const TPay* Pay);
+// Records what the run or projection that has just changed the pay of the year left in it.
+void Left(TFinItem* Child, std::int32_t Year);
+// Within a run (or at its end, EndOfRun) records what the run left in every kept year (the
+// amount and payers, or no pay); outside a run drops the years the planner has changed since.
+// MarkMade (at the end of a run over a child whose typed pays were all kept as it started) also
+// records the pays the run made, which the next run starts without.
+void Note(TFinItem* Child, bool EndOfRun = false, bool MarkMade = false);
+// Puts the kept pays back as typed and empties the record; true when a pay changed.
+bool Restore(TFinItem* Child);
+// Whether the child keeps the typed form of the year.
+bool Kept(const TFinItem* Child, std::int32_t Year);
+}  // namespace typedwd
+
 // The retirement income fund: a registered plan that only pays out, with a yearly minimum, and
 // that may take part in the over-withdrawal strategy of its owners.
 class TRRIF : public TRetPlan {

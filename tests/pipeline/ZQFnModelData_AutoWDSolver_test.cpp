@@ -228,14 +228,19 @@ TEST(AutoWDStep, ADrawIntoTheChildsEmptyPayLeavesThePayTheNextRunMakes) {
 // A pay the planner typed in the year takes the automatic amount and so becomes an automatic pay,
 // which the next run drops: it carries the marks of one the step makes. A need of a half unit is
 // drawn in whole units, so that the last draw, held to the rounded room, empties the plan.
-TEST(AutoWDStep, ATypedPayTakesWholeUnitsAndTheAutomaticPaysMarks) {
+TEST(AutoWDStep, ATypedPayTakesWholeUnitsAndStaysThePlannersPay) {
   SolverPlan t;
   TFinItem* tfsa = t.Source(icl::TTFSA, 1001, "1");
   TFinItem* wd = t.drawChild[tfsa];
   TPay* typed = t.NewDrawPay(tfsa, 300);
   typed->GraphType = 0;
-  typed->SetNode(false);
   autopay::ApplyRate(tfsa);
+  // As within a recalculation.
+  struct TRunning {
+    bool& act;
+    ~TRunning() { act = false; }
+  } running{t.fx.Model->DoingBalanceCalc.Act};
+  running.act = true;
   for (double need : {-400.5, -5000.0}) {
     SCOPED_TRACE(need);
     t.SetCash(need);
@@ -245,11 +250,42 @@ TEST(AutoWDStep, ATypedPayTakesWholeUnitsAndTheAutomaticPaysMarks) {
     const TPay* p = wd->PayByYear(kYear);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->NomVal(), std::round(p->NomVal()));
-    EXPECT_EQ(p->Props(), "AUTO");
-    EXPECT_EQ(p->GraphType, 1);
-    EXPECT_TRUE(p->Node());
+    // The draw is this run's value of the planner's pay, which stays the planner's: not an
+    // automatic pay the next run drops, its marks as typed, its typed amount kept.
+    EXPECT_EQ(p->Props(), "");
+    EXPECT_EQ(p->GraphType, 0);
+    EXPECT_TRUE(typedwd::Kept(wd, kYear));
   }
   EXPECT_EQ(t.Drawn(tfsa), 1001);
+  // The next run starts from the typed amount.
+  ASSERT_TRUE(typedwd::Restore(wd));
+  EXPECT_EQ(wd->PayByYear(kYear)->NomVal(), 300);
+  EXPECT_EQ(wd->SpecProps().Values(typedwd::kLine), "");
+}
+
+TEST(AutoWDStep, SpareCashCutsATypedPayForTheRunOnly) {
+  SolverPlan t;
+  TFinItem* tfsa = t.Source(icl::TTFSA, 5000, "1");
+  TFinItem* wd = t.drawChild[tfsa];
+  t.NewDrawPay(tfsa, 3000);
+  autopay::ApplyRate(tfsa);
+  struct TRunning {
+    bool& act;
+    ~TRunning() { act = false; }
+  } running{t.fx.Model->DoingBalanceCalc.Act};
+  running.act = true;
+  t.SetCash(1000);
+  auto run = t.Run({}, {tfsa});
+  run->PassNo.PutVal(t.fx.Paul->ID, 1);
+  run->PartyTrialStep(kYear, t.fx.Paul, false, true);
+  // The spare cash of the year takes the withdrawal back to what the year needs: this run's value.
+  const TPay* p = wd->PayByYear(kYear);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->NomVal(), 2000);
+  EXPECT_EQ(p->Props(), "");
+  // The planner's 3,000 is what the next run starts from.
+  ASSERT_TRUE(typedwd::Restore(wd));
+  EXPECT_EQ(wd->PayByYear(kYear)->NomVal(), 3000);
 }
 
 TEST(AutoWDStep, GrossUpStopsAfterTenRefinements) {

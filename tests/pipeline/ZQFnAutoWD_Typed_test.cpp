@@ -1,0 +1,179 @@
+// The withdrawals a planner types on a tax-free savings account that the automatic withdrawals
+// also draw from, on the corpus couple, through the real pipeline and engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRRIF.h"
+#include "items/plans/ZQFnTFSA.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModels.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/TestUtil.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+// The balance as (account, year, person) -> value, the values that are not 0.
+using TSnapshot = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
+TSnapshot Snapshot(const TBalance& B) {
+  TSnapshot s;
+  for (int i = 0; i < B.Count(); ++i) {
+    const TAccount* a = B.GetAccount(i);
+    for (int j = 0; a && j < a->Count(); ++j) {
+      const TAccountDate* d = a->AccountDate(j);
+      for (const TAccountVal* v : *d)
+        if (v->Val() != 0) s[{B.Strings(i), d->Year, v->PeopleID}] = v->Val();
+    }
+  }
+  return s;
+}
+
+// The first value of two balances that differs by more than a cent, as text; empty when none.
+std::string FirstDifference(const TSnapshot& A, const TSnapshot& B) {
+  for (const auto& [k, v] : A) {
+    auto it = B.find(k);
+    const double w = it == B.end() ? 0 : it->second;
+    if (std::fabs(v - w) > 0.01)
+      return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + " " + std::to_string(std::get<2>(k)) + ": " +
+             std::to_string(v) + " then " + std::to_string(w);
+  }
+  for (const auto& [k, w] : B)
+    if (!A.count(k) && std::fabs(w) > 0.01) return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + ": none then " + std::to_string(w);
+  return "";
+}
+
+struct TTyped {
+  std::int32_t First, Last;
+  double Amount;
+  bool Joint;  // half Paul's, half Mary's
+};
+
+struct TRow {
+  const char* Name;
+  std::vector<TTyped> Typed;
+};
+
+// Mary's tax-free savings account of the corpus couple (20,000, nothing grows, no contributions)
+// with the planner's withdrawals typed on it.
+struct TCouple {
+  TModelInfoRec info;
+  std::unique_ptr<PlanFixture> f;
+  TTFSA* Tfsa = nullptr;
+  TFinItem* Wd = nullptr;
+  corpus::TKXCouple c;
+
+  TCouple(const std::string& File, const TRow* Row) {
+    info.LastEdit = 45000.5;
+    f = std::make_unique<PlanFixture>(PROD_KX, File, nullptr, &info);
+    c = corpus::MakeKXCouple(*f);
+    Bind(f->Model.get());
+    for (const TTyped& t : Row->Typed)
+      for (std::int32_t y = t.First; y <= t.Last; ++y) {
+        if (t.Joint)
+          f->AddPay(Wd, y, t.Amount, {{c.Paul, 50}, {c.Mary, 50}});
+        else
+          f->AddPay(Wd, y, t.Amount, {{c.Mary, 100}});
+      }
+    Tfsa->ApplyRate();
+  }
+  void Bind(TModelData* md) {
+    TFinItemList l;
+    md->FindByClassInherits(&l, {ItemClassOf(icl::TTFSA)}, false);
+    Tfsa = nullptr;
+    for (TFinItem* fi : l)
+      if (auto* t = ItemAs<TTFSA>(fi); t && !Tfsa && t->FindOwner() && t->FindOwner()->ID == c.Mary->ID) Tfsa = t;
+    Wd = Tfsa ? Tfsa->DCPWD : nullptr;
+  }
+};
+
+// What a run leaves: the planner's typed pays (put back as the next run puts them), whether the
+// account paid more than it held, the balance.
+void ExpectTypedAndHeld(TTFSA* Tfsa, TFinItem* Wd, const TRow& Row, const char* When) {
+  SCOPED_TRACE(When);
+  double paid = 0;
+  for (int y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    if (const TPay* p = Wd->PayByYear(y)) paid += p->Val();
+    const TPay* o = Tfsa->Ownership->PayByYear(y);
+    if (o) {
+      EXPECT_GE(o->Val(), -0.5) << y;
+    }
+  }
+  // Nothing grows and nothing goes in: the account pays out no more than its 20,000.
+  EXPECT_LE(paid, 20000 + 0.5);
+  typedwd::Restore(Wd);
+  for (const TTyped& t : Row.Typed)
+    for (std::int32_t y = t.First; y <= t.Last; ++y) {
+      const TPay* p = Wd->PayByYear(y);
+      ASSERT_NE(p, nullptr) << y;
+      EXPECT_EQ(p->NomVal(), t.Amount) << y;
+      EXPECT_NE(p->Props(), "AUTO") << y;
+      EXPECT_EQ(p->Count(), t.Joint ? 2 : 1) << y;
+      for (int i = 0; i < p->Count(); ++i) EXPECT_EQ(p->Get(i)->Share, t.Joint ? 50 : 100) << y;
+    }
+}
+
+// Mary's account is drawn by the automatic withdrawals in 2039 and 2040 (empty after 2040); the
+// cases of the first plan do not meet (a withdrawal above the balance would leave nothing to draw
+// later, so it has a plan of its own).
+const TRow kRows[] = {
+    {"paid as typed; topped up by the automatic withdrawals (2039, 2040); cut by the account's "
+     "projection once it is drawn empty (2041 to 2043); a joint withdrawal typed half and half",
+     {{2030, 2031, 2500, false}, {2038, 2038, 2500, true}, {2039, 2039, 2500, false}, {2040, 2040, 2500, true},
+      {2041, 2043, 2500, false}}},
+    {"typed above the balance", {{2030, 2030, 30000, false}}},
+};
+
+TEST(TypedWithdrawals, ThePlannersAmountsOutliveEveryRecalculation) {
+  for (const TRow& row : kRows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    const std::string file = dir.Str() + "/FinItems.dat";
+    TCouple t(file, &row);
+    TCurrentModelGuard current(t.f->Model.get());
+    TModelData& md = *t.f->Model;
+    corpus::RecalcAsPlanner(md);
+    const TSnapshot first = Snapshot(*md.Balance);
+    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "the first run");
+    corpus::RecalcAsPlanner(md);
+    EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
+    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "the second run");
+    // Saved and read again.
+    ASSERT_EQ(md.Save(file), TModelData::TSaveResult::Saved);
+    auto again = std::make_unique<TModelData>(PROD_KX, &t.info, nullptr, nullptr, nullptr, file, t.f->Chart.get());
+    TCurrentModelGuard currentAgain(again.get());
+    again->Load();
+    corpus::RecalcAsPlanner(*again);
+    EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
+    t.Bind(again.get());
+    ASSERT_NE(t.Wd, nullptr);
+    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "read again");
+    // The automatic withdrawals off: the typed amounts alone, as far as the account holds them.
+    TParticipant* mary = again->GetParticipantByID(t.c.Mary->ID);
+    mary->SetTaxVal(TAX_ASSETWDAUTO, 0);
+    mary->SetTaxVal(TAX_RETWDAUTO, 0);
+    corpus::RecalcAsPlanner(*again);
+    const TSnapshot off = Snapshot(*again->Balance);
+    for (const TPay* p : *t.Wd->Pays()) EXPECT_NE(p->Props(), "AUTO") << p->Year();
+    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "automatic withdrawals off");
+    corpus::RecalcAsPlanner(*again);
+    EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
+    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "automatic withdrawals off, twice");
+  }
+}
+
+}  // namespace
+}  // namespace zqtest
+

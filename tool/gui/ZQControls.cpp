@@ -131,15 +131,17 @@ public:
         p->restore();
       }
     } frame{painter, option.rect, current && fGrid->hasFocus(), ToQColor(fGrid->FocusColor)};
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     if (index.column() != 0) {
+      // Drawn from this option as it is (QStyledItemDelegate::paint would fill it again and lose
+      // the shortened text).
       fGrid->ElideText(opt, index);
-      QStyledItemDelegate::paint(painter, opt, index);
+      style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
       return;
     }
     const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     opt.text.clear();
-    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     const QRect r = CheckRect(option);
     const QPixmap& glyph = checked ? fGrid->CheckedGlyph : fGrid->UnCheckedGlyph;

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 
 #include <algorithm>
@@ -845,6 +847,30 @@ TEST_F(MainWindowTest, ALongPlanFolderIsShortenedInTheMiddleWithoutASidewaysScro
     EXPECT_TRUE(shown.endsWith("/rj_db1")) << shown.toStdString();
   };
   check(deep / "rj_db1", true);
+  // The grid draws the cell as the style draws the whole path shortened in the middle.
+  {
+    const QModelIndex index = g.model()->index(rowOf(deep / "rj_db1") - 1, 4);
+    QStyleOptionViewItem opt;
+    opt.initFrom(g.viewport());
+    opt.widget = &g;
+    opt.font = g.font();
+    opt.fontMetrics = QFontMetrics(g.font());
+    opt.rect = QRect(QPoint(0, 0), g.visualRect(index).size());
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    auto draw = [&](QAbstractItemDelegate& d, Qt::TextElideMode mode) {
+      QImage img(opt.rect.size(), QImage::Format_ARGB32);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      QStyleOptionViewItem o(opt);
+      o.textElideMode = mode;
+      d.paint(&p, o, index);
+      return img;
+    };
+    QStyledItemDelegate stock;
+    const QImage drawn = draw(*g.itemDelegate(), Qt::ElideRight);
+    EXPECT_TRUE(drawn == draw(stock, Qt::ElideMiddle));
+    EXPECT_FALSE(drawn == draw(stock, Qt::ElideRight));
+  }
   check(data / "kx_db1", QFontMetrics(g.font()).horizontalAdvance(QString::fromStdString((data / "kx_db1").string())) >
                               g.columnWidth(4) - 12);
   // A header click sorts on the location, and the rows keep their whole paths and check boxes.

@@ -131,14 +131,17 @@ public:
         p->restore();
       }
     } frame{painter, option.rect, current && fGrid->hasFocus(), ToQColor(fGrid->FocusColor)};
+    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     if (index.column() != 0) {
-      QStyledItemDelegate::paint(painter, opt, index);
+      // Drawn from this option as it is (QStyledItemDelegate::paint would fill it again and lose
+      // the shortened text).
+      fGrid->ElideText(opt, index);
+      style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
       return;
     }
     const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
     opt.text.clear();
-    QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
     const QRect r = CheckRect(option);
     const QPixmap& glyph = checked ? fGrid->CheckedGlyph : fGrid->UnCheckedGlyph;
@@ -169,6 +172,9 @@ public:
     const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
     return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
   }
+
+  // For TCheckGrid::ShownText: the option the delegate paints the cell with.
+  void InitOption(QStyleOptionViewItem* opt, const QModelIndex& index) const { initStyleOption(opt, index); }
 
 private:
   TCheckGrid* fGrid;
@@ -345,8 +351,36 @@ void TCheckGrid::FitLastColumn() {
     for (int r = 0; r < rowCount(); ++r)
       if (const QTableWidgetItem* it = item(r, last)) fLastWanted = std::max(fLastWanted, TextWidth(it->text()));
   }
-  const int width = std::max({fLastWanted, viewport()->width() - used, horizontalHeader()->minimumSectionSize()});
+  const int room = viewport()->width() - used;
+  const int width = std::max({fElideLast == Qt::ElideNone ? fLastWanted : 0, room, horizontalHeader()->minimumSectionSize()});
   if (width != columnWidth(last)) setColumnWidth(last, width);
+}
+
+void TCheckGrid::SetElideLastColumn(Qt::TextElideMode mode) {
+  fElideLast = mode;
+  FitLastColumn();
+  viewport()->update();
+}
+
+void TCheckGrid::ElideText(QStyleOptionViewItem& opt, const QModelIndex& index) const {
+  if (fElideLast == Qt::ElideNone || index.column() != columnCount() - 1 || opt.text.isEmpty()) return;
+  // The room the style gives the text, less the margins it keeps on either side of it.
+  const QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+  const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+  const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).width() - 2 * margin;
+  opt.text = QFontMetrics(opt.font).elidedText(opt.text, fElideLast, std::max(room, 0));
+}
+
+QString TCheckGrid::ShownText(int Col, int Row) const {
+  if (Col < 0 || Col >= columnCount() || Row < 1 || Row > rowCount()) return {};
+  const QModelIndex index = model()->index(Row - 1, Col);
+  QStyleOptionViewItem opt;
+  initViewItemOption(&opt);
+  opt.rect = visualRect(index);
+  fDelegate->InitOption(&opt, index);
+  if (index == currentIndex()) opt.font.setBold(true);
+  ElideText(opt, index);
+  return opt.text;
 }
 
 void TCheckGrid::UpdateLook() {

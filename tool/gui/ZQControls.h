@@ -65,7 +65,7 @@ class TCheckGridDelegate;
 // A string grid: one fixed header row, no fixed column, column 0 of every data row a check box.
 // Which cells can be changed and how they are aligned are the given rules (all cells read-only and
 // left-aligned when a rule is not given). Every text cell shows its whole text as its tooltip, and a
-// long text scrolls the grid sideways.
+// long text scrolls the grid sideways, unless the last column elides its texts (SetElideLastColumn).
 class TCheckGrid : public QTableWidget, public zq::TGridView {
   Q_OBJECT
 public:
@@ -104,6 +104,15 @@ public:
   // The last column fills what the other columns leave of the grid's width, and is wider only for a
   // text that needs it: the grid scrolls sideways only when there is something to scroll to.
   void FitLastColumn();
+  // With a mode other than Qt::ElideNone the last column takes exactly the width the other columns
+  // leave, and a text longer than that is shown shortened with "…" (a path: in the middle, so that
+  // its start and its last folders stay in view); the tooltip keeps the whole text, and the last
+  // column needs no sideways scrolling.
+  void SetElideLastColumn(Qt::TextElideMode mode);
+  Qt::TextElideMode ElideLastColumn() const { return fElideLast; }
+  // The text the grid draws in the cell (data rows from 1): the cell's text, shortened as the
+  // last column elides it.
+  QString ShownText(int Col, int Row) const;
 
 signals:
   void CheckChanged(int row);
@@ -117,6 +126,10 @@ protected:
 private:
   QTableWidgetItem* ItemAt(int col, int row);
   int TextWidth(const QString& text) const;
+  friend class TCheckGridDelegate;
+  // Shortens opt.text to what fits the text room of opt.rect when index is in an eliding column.
+  void ElideText(QStyleOptionViewItem& opt, const QModelIndex& index) const;
+  Qt::TextElideMode fElideLast = Qt::ElideNone;
   int fLastWanted = -1;  // the width the last column's longest text needs; -1: to be measured
   Qt::SortOrder fOrder = Qt::AscendingOrder;
   int fSortCol = -1;

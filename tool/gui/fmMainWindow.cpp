@@ -306,6 +306,9 @@ void TfmMainWindow::Build() {
   vFiles->setSpacing(6);
   grdFiles = grid("grdFiles", {"", "Product", "File Name", "Edit Date", "File Location"}, {23, 69, 163, 74, 212});
   grdFiles->SetHeaderSorting(true);
+  // A plan's folder is shown shortened in the middle where it is longer than the column, whole in
+  // its tooltip: the location needs no sideways scrolling.
+  grdFiles->SetElideLastColumn(Qt::ElideMiddle);
   vFiles->addWidget(new TWholeRowsBox(grdFiles), 1);
   auto* filesButtons = row(vFiles);
   auto* btnAll = Button("btnAll", "Select All");

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include <QProgressDialog>
 #include <QScrollBar>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 
 #include <algorithm>
@@ -796,6 +798,92 @@ TEST_F(MainWindowTest, EmptyListingSaysWhereTheRegistryStoreIs) {
   EXPECT_EQ(w2.grdFiles->item(0, 4)->toolTip().toStdString(), (data / "kx_db1").string());
 }
 
+// A plan folder longer than the File Location column is shown shortened in the middle, whole in its
+// tooltip and in the grid's cell, and the Files grid has nothing to scroll sideways; a short one is
+// shown whole. The other columns keep their widths, and the header still sorts.
+TEST_F(MainWindowTest, ALongPlanFolderIsShortenedInTheMiddleWithoutASidewaysScrollBar) {
+  WritePlan(data, "kx_db1", "Martin Family");
+  const fs::path deep = tmp.Path() / "Planning clients of the north office" / "archived plans 2019 to 2026" /
+                        "Renholt data folder";
+  fs::create_directories(deep);
+  SetString(kRenholtKey, "DataDir", deep.string() + "/");
+  WritePlan(deep, "rj_db1", "Larsen Holdings Inc.", PROD_RJ);
+  TfmMainWindow& w = Show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+  QApplication::processEvents();
+  TCheckGrid& g = *w.grdFiles;
+  ASSERT_EQ(g.RowCount(), 3);
+  EXPECT_EQ(g.ElideLastColumn(), Qt::ElideMiddle);
+  // The location takes what the other columns leave, which keep their widths.
+  int used = 0;
+  for (int c = 0; c < 4; ++c) used += g.columnWidth(c);
+  EXPECT_EQ(g.columnWidth(1), 104);
+  EXPECT_EQ(g.columnWidth(4), g.viewport()->width() - used);
+  EXPECT_FALSE(g.horizontalScrollBar()->isVisible());
+  EXPECT_EQ(g.horizontalScrollBar()->maximum(), 0);
+
+  auto rowOf = [&](const fs::path& folder) {
+    for (int r = 1; r < g.RowCount(); ++r)
+      if (g.Cells(4, r) == folder.string()) return r;
+    return -1;
+  };
+  auto check = [&](const fs::path& folder, bool shortened) {
+    const int r = rowOf(folder);
+    ASSERT_GT(r, 0) << folder;
+    const QString whole = QString::fromStdString(folder.string());
+    EXPECT_EQ(g.item(r - 1, 4)->toolTip(), whole);
+    const QString shown = g.ShownText(4, r);
+    const QFontMetrics fm(g.font());
+    EXPECT_LT(fm.horizontalAdvance(shown), g.columnWidth(4)) << shown.toStdString();
+    if (!shortened) {
+      EXPECT_EQ(shown, whole);
+      return;
+    }
+    // Shortened in the middle: the start of the path and its plan folder stay in view.
+    const qsizetype dots = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(dots, 0) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.left(dots))) << shown.toStdString();
+    EXPECT_TRUE(whole.endsWith(shown.mid(dots + 1))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/rj_db1")) << shown.toStdString();
+  };
+  check(deep / "rj_db1", true);
+  // The grid draws the cell as the style draws the whole path shortened in the middle.
+  {
+    const QModelIndex index = g.model()->index(rowOf(deep / "rj_db1") - 1, 4);
+    QStyleOptionViewItem opt;
+    opt.initFrom(g.viewport());
+    opt.widget = &g;
+    opt.font = g.font();
+    opt.fontMetrics = QFontMetrics(g.font());
+    opt.rect = QRect(QPoint(0, 0), g.visualRect(index).size());
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    auto draw = [&](QAbstractItemDelegate& d, Qt::TextElideMode mode) {
+      QImage img(opt.rect.size(), QImage::Format_ARGB32);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      QStyleOptionViewItem o(opt);
+      o.textElideMode = mode;
+      d.paint(&p, o, index);
+      return img;
+    };
+    QStyledItemDelegate stock;
+    const QImage drawn = draw(*g.itemDelegate(), Qt::ElideRight);
+    EXPECT_TRUE(drawn == draw(stock, Qt::ElideMiddle));
+    EXPECT_FALSE(drawn == draw(stock, Qt::ElideRight));
+  }
+  check(data / "kx_db1", QFontMetrics(g.font()).horizontalAdvance(QString::fromStdString((data / "kx_db1").string())) >
+                              g.columnWidth(4) - 12);
+  // A header click sorts on the location, and the rows keep their whole paths and check boxes.
+  g.SetCells(0, rowOf(deep / "rj_db1"), "Y");
+  QHeaderView* h = g.horizontalHeader();
+  QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(4) + 5, h->height() / 2));
+  QApplication::processEvents();
+  EXPECT_EQ(g.Cells(0, rowOf(deep / "rj_db1")), "Y");
+  EXPECT_EQ(g.Cells(0, rowOf(data / "kx_db1")), "N");
+  check(deep / "rj_db1", true);
+  EXPECT_FALSE(g.horizontalScrollBar()->isVisible());
+}
+
 TEST_F(MainWindowTest, ASampleInstallationSaysSoInItsTitleAndNote) {
   SetString(kSampleKey, kSampleValue, (tmp.Path() / "parcelwick-sample").string());
   WritePlan(data, "kx_db1", "Smith");
@@ -815,7 +903,8 @@ TEST_F(MainWindowTest, ASampleInstallationSaysSoInItsTitleAndNote) {
 TEST_F(MainWindowTest, Screenshot) {
   WritePlan(data, "kx_db1", "Martin Family");
   WritePlan(data, "kx_db2", "Okafor Retirement");
-  const fs::path rj = tmp.Path() / "rjdata";
+  // One plan folder longer than the File Location column, shown shortened in the middle.
+  const fs::path rj = tmp.Path() / "Planning clients of the north office" / "archived plans" / "Renholt data";
   fs::create_directories(rj);
   SetString(kRenholtKey, "DataDir", rj.string() + "/");
   WritePlan(rj, "rj_db1", "Larsen Holdings Inc.", PROD_RJ);

@@ -146,7 +146,7 @@ void GqFinishCashPay(TrustRunContext& c) {
   if (c.Alloc.Phase != 5 || !c.ValRec) return;
   TGqReturn r(c);
   TPValRec& v = *c.ValRec;
-  v.S.POWNext = c.Alloc.V0 + r.L(anI1) - r.L(anE1) - r.N("E_PT");
+  v.S.POWNext = c.Alloc.V0 + r.L(anI1) - r.L(anE1) - GqTransfersIntoAccounts(r);
   if (!v.TrustSettlors.empty()) {
     double sum = 0;
     for (const TPValSettlor& s : v.TrustSettlors) sum += s.POWNext;

@@ -85,7 +85,7 @@ void GqPortfolioAndNetWorth(TrustRunContext& c, bool FirstRun) {
   TPortfolio* pf = v.Portfolio;
   const std::int32_t year = c.YearCalc;
   if (pf) {
-    const double N = r.L(anI1) - r.L(anE1) - r.N("E_PT");
+    const double N = r.L(anI1) - r.L(anE1) - GqTransfersIntoAccounts(r);
     const double g = pf->AdjustShares(year, N, FirstRun, false, -1, false);
     if (FirstRun) c.md->Balance->FindOrAdd("CGNextYear")->FindOrAdd(year + 1)->SetVal(c.PartyID, g);
     pf->DecodeDistr(&c.ScratchBenef);

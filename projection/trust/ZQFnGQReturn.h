@@ -36,6 +36,11 @@ struct TGqReturn {
   TFinItem* Owned(std::int32_t EntryID) const;
 };
 
+// The trust's cash moved into its accounts in the year: the transfers ("E_PT") and the automatic
+// contributions from its spare cash, which an account counts in the year's non-registered portion
+// ("NR_PT"). Both leave the value the trust carries on.
+inline double GqTransfersIntoAccounts(const TGqReturn& r) { return r.N("E_PT") + r.N("NR_PT"); }
+
 // The trust is taxed at graduated rates at the end of its taxation year.
 bool GqHasGraduatedRates(const TrustRunContext& c);
 // The top-bracket threshold of the year: 246,752 indexed by the government inflation series.

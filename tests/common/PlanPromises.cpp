@@ -197,15 +197,25 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   if (personal)
     for (const auto& [k, x] : v)
       if (std::get<0>(k) == "2136") projected[std::get<1>(k)] = true;
+  // The corporate and trust engines project a body in the years it is among the bodies of the
+  // year (account "PF") and carry its value from its last projected year to its next one: its
+  // cash follows the year before only when the body is projected in both.
+  std::map<std::pair<std::int32_t, std::int32_t>, bool> bodyYears;
+  if (!personal)
+    for (const auto& [k, x] : v)
+      if (std::get<0>(k) == "PF") bodyYears[{std::get<1>(k), std::get<2>(k)}] = true;
   bool joint = false;
   if (personal) md.ForEachItem([&](TFinItem* i) { joint = joint || ItemAs<TJointPortfolio>(i); });
   std::vector<const TParticipant*> couple;
   for (int i = 0; joint && i < md.Participants.Count(); ++i)
     if (const TParticipant* p = md.Participants.Get(i); p->fStatus == 1) couple.push_back(p);
   if (couple.size() != 2) couple.clear();
+  // A trust's automatic contributions from its spare cash into its accounts ("NR_PT") leave its
+  // cash as its transfers do.
+  const bool trust = md.Product() == PROD_GQ;
   auto flow = [&](std::int32_t y, std::int32_t id) {
-    return get("CF", y, id) +
-           (personal ? -(get("NR_PT", y, id) - get("E1_PT", y, id)) : -get("E_PT", y, id));
+    return get("CF", y, id) + (personal ? -(get("NR_PT", y, id) - get("E1_PT", y, id))
+                                        : -get("E_PT", y, id) - (trust ? get("NR_PT", y, id) : 0));
   };
   auto check = [&](std::int32_t y, const std::vector<std::int32_t>& ids) {
     double now = 0, before = 0, cf = 0, size = 0;
@@ -226,6 +236,7 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
     const auto& [acc, y, id] = k;
     if ((acc != "CF" && acc != "-2268") || y <= firstYear || !seen.emplace(std::pair{id, y}, true).second) continue;
     if (personal && (!projected.count(y) || !projected.count(y - 1))) continue;
+    if (!personal && (!bodyYears.count({y, id}) || !bodyYears.count({y - 1, id}))) continue;
     const TParticipant* p = md.GetParticipantByID(id);
     if (!p || y >= p->LifeExpYear()) continue;
     // A party without a main bank account of the year keeps no cash (its cash flow is a sum of

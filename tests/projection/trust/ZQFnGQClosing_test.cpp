@@ -2,6 +2,7 @@
 // distribution date, and the trust's value by the method of its corporate-value item.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "foundation/QvUtils.h"
@@ -10,7 +11,10 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "projection/corporate/ZQFnRJValRec.h"
 #include "projection/trust/ZQFnGQReturn.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
 #include "tests/common/ChartFixture.h"
+#include "tests/common/RandomPlan.h"
 #include "tests/items/plans/AccountTestUtil.h"
 #include "tests/projection/trust/TrustTestKit.h"
 
@@ -98,6 +102,30 @@ TEST(TrustClosing, TheTrustValueByMethod) {
     // The item's pay holds the value in hundreds: 250,000 gives 2,500.
     EXPECT_NEAR(cv->PayByYearEx(2025)->NomVal(), k.value / 100, 1e-9);
   }
+}
+
+}  // namespace trust_closing_test
+
+namespace trust_closing_test {
+
+// A trust whose spare cash goes by automatic contribution into a second main bank account (the
+// chart lets a party hold several): the contribution (the account's non-registered portion of the
+// year) leaves the trust's cash, and its net worth holds the money once. The plan is random plan
+// 4000749 of the trust product, where the trust's income of 1,646,000 in 2024 went into the account
+// and stayed in its cash as well (a net worth of 3,292,000).
+TEST(TrustClosing, AutomaticContributionsFromSpareCashLeaveTheTrustsCash) {
+  using namespace zqtest::random;
+  TDraw draw(4000749);
+  std::unique_ptr<TRandomPlan> plan = MakeRandomPlan(PROD_GQ, draw);
+  TModelData& md = plan->md();
+  TCurrentModelGuard current(&md);
+  md.CalcBalance(-1, true, false, true);
+  auto val = [&](const char* Account) { return md.Balance->FindVal(Account, 2024, 300, 0); };
+  ASSERT_NEAR(val("NR_PT"), 1646000, 0.5);
+  EXPECT_NEAR(val("I1") - val("E1"), 1646000, 0.5);
+  EXPECT_NEAR(val("-2268"), 0, 0.5);
+  EXPECT_NEAR(val("A1"), 1646000, 0.5);
+  EXPECT_NEAR(val("NW"), 1646000, 0.5);
 }
 
 }  // namespace trust_closing_test

@@ -19,6 +19,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusTestKit.h"
 #include "tests/common/TestUtil.h"
 
 namespace zqtest {
@@ -26,20 +27,8 @@ namespace {
 
 using namespace zq;
 
-// The balance as (account, year, person) -> value, the values that are not 0.
-using TSnapshot = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
-TSnapshot Snapshot(const TBalance& B) {
-  TSnapshot s;
-  for (int i = 0; i < B.Count(); ++i) {
-    const TAccount* a = B.GetAccount(i);
-    for (int j = 0; a && j < a->Count(); ++j) {
-      const TAccountDate* d = a->AccountDate(j);
-      for (const TAccountVal* v : *d)
-        if (v->Val() != 0) s[{B.Strings(i), d->Year, v->PeopleID}] = v->Val();
-    }
-  }
-  return s;
-}
+using corpus::Snapshot;
+using corpus::TSnapshot;
 
 // The first value of two balances that differs by more than a cent, as text; empty when none.
 std::string FirstDifference(const TSnapshot& A, const TSnapshot& B) {

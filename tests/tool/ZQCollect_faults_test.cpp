@@ -63,6 +63,21 @@ struct TRunOutcome {
   std::vector<std::string> Entries, Failed;
 };
 
+// Runs the collection: what it gave, or the error it raised.
+TRunOutcome Collect(const TCollectRequest& req) {
+  TRunOutcome o;
+  try {
+    TCollectResult r = CollectAndZip(req);
+    o.Archive = r.Archive;
+    o.Entries = r.Entries;
+    o.Failed = r.Failed;
+  } catch (const std::exception& e) {
+    o.Threw = true;
+    o.Error = e.what();
+  }
+  return o;
+}
+
 // The outcome of a run in a child process as text for the parent, and back.
 std::string EncodeOutcome(const TRunOutcome& o) {
   std::string text = std::string(o.Threw ? "1" : "0") + '\x1e' + o.Error + '\x1e' + o.Archive;
@@ -107,20 +122,7 @@ TRunOutcome DecodeOutcome(const std::string& text) {
 // child that takes the test's folders over and drops to "nobody"; the child hands its outcome back
 // in a file.
 TRunOutcome RunUnprivileged(const TCollectRequest& req, const std::vector<fs::path>& ownedByRunner) {
-  auto run = [&req]() {
-    TRunOutcome o;
-    try {
-      TCollectResult r = CollectAndZip(req);
-      o.Archive = r.Archive;
-      o.Entries = r.Entries;
-      o.Failed = r.Failed;
-    } catch (const std::exception& e) {
-      o.Threw = true;
-      o.Error = e.what();
-    }
-    return o;
-  };
-  if (::geteuid() != 0) return run();
+  if (::geteuid() != 0) return Collect(req);
 
   const passwd* nobody = ::getpwnam("nobody");
   if (!nobody) throw std::runtime_error("no user \"nobody\" to run as");
@@ -141,7 +143,7 @@ TRunOutcome RunUnprivileged(const TCollectRequest& req, const std::vector<fs::pa
         fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
       if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) ::_exit(3);
       if (::geteuid() == 0) ::_exit(4);
-      zqtest::WriteFileBytes(result, EncodeOutcome(run()));
+      zqtest::WriteFileBytes(result, EncodeOutcome(Collect(req)));
     } catch (...) {
       rc = 5;
     }
@@ -402,16 +404,7 @@ TSmallDiskRun RunOnSmallDisk(const fs::path& folder, std::uintmax_t bytes, const
     ::umask(022);
     int rc = 0;
     try {
-      TRunOutcome o;
-      try {
-        TCollectResult r = CollectAndZip(req);
-        o.Archive = r.Archive;
-        o.Entries = r.Entries;
-        o.Failed = r.Failed;
-      } catch (const std::exception& e) {
-        o.Threw = true;
-        o.Error = e.what();
-      }
+      const TRunOutcome o = Collect(req);
       std::string text = EncodeOutcome(o) + '\x1d';
       for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
         struct stat st;

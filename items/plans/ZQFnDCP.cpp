@@ -51,8 +51,10 @@ struct TKept {
   std::string Props;
 };
 
+// A pay's text as letters only ("a" to "p" a half byte): the settings reader takes a field of
+// digits for a number and refuses one beyond the range of amounts, so the text holds no digit.
 std::string Hex(const std::string& t) {
-  static const char* d = "0123456789abcdef";
+  static const char* d = "abcdefghijklmnop";
   std::string r;
   for (unsigned char c : t) {
     r += d[c >> 4];
@@ -62,7 +64,7 @@ std::string Hex(const std::string& t) {
 }
 
 std::string Unhex(std::string_view t) {
-  auto v = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+  auto v = [](char c) { return (c - 'a') & 15; };
   std::string r;
   for (std::size_t i = 0; i + 1 < t.size(); i += 2) r += char(v(t[i]) * 16 + v(t[i + 1]));
   return r;

@@ -163,6 +163,29 @@ TEST(TypedWithdrawals, ThePlannersAmountsOutliveEveryRecalculation) {
   }
 }
 
+// The kept form goes through the item's settings, which refuse numbers beyond the range of
+// amounts: a pay's text whose bytes would spell such a number ("N1" is 4e31) comes back whole.
+TEST(TypedWithdrawals, AKeptPaysTextComesBackWhateverItSpells) {
+  const TRow row{"one typed pay", {{2030, 2030, 2500, false}}};
+  TempDir dir;
+  TCouple t(dir.Str() + "/FinItems.dat", &row);
+  TCurrentModelGuard current(t.f->Model.get());
+  TPay* p = t.Wd->PayByYear(2030);
+  ASSERT_NE(p, nullptr);
+  p->SetProps("N1");
+  typedwd::Keep(t.Wd, p);
+  p->SetNomVal(1000);  // what a run left in the year
+  p->SetProps("");
+  typedwd::Left(t.Wd, 2030);
+  t.Wd->EncodeSpecProps();
+  t.Wd->DecodeSpecProps();
+  ASSERT_TRUE(typedwd::Restore(t.Wd));
+  p = t.Wd->PayByYear(2030);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->NomVal(), 2500);
+  EXPECT_EQ(p->Props(), "N1");
+}
+
 }  // namespace
 }  // namespace zqtest
 

@@ -88,18 +88,6 @@ std::int64_t WholeValue(std::string_view t) {
   return v;
 }
 
-std::vector<std::string_view> Fields(std::string_view t, char Sep) {
-  std::vector<std::string_view> out;
-  std::size_t from = 0;
-  while (true) {
-    const std::size_t at = t.find(Sep, from);
-    out.push_back(t.substr(from, at == std::string_view::npos ? std::string_view::npos : at - from));
-    if (at == std::string_view::npos) break;
-    from = at + 1;
-  }
-  return out;
-}
-
 std::string PayersText(const TPay* Pay) {
   std::string r;
   for (int i = 0; i < Pay->Count(); ++i) {
@@ -117,8 +105,8 @@ std::vector<TKept> Read(const TFinItem* Child) {
   std::vector<TKept> out;
   const std::string text = Child->SpecProps().Values(kLine);
   if (text.empty()) return out;
-  for (std::string_view e : Fields(text, ';')) {
-    const std::vector<std::string_view> f = Fields(e, '|');
+  for (const std::string& e : SplitFields(text, ';')) {
+    const std::vector<std::string> f = SplitFields(e, '|');
     if (f.size() != 9) continue;
     TKept k;
     k.Year = std::int32_t(WholeValue(f[0]));
@@ -151,9 +139,9 @@ void Write(TFinItem* Child, std::vector<TKept> Kept) {
 // the plan is left out.
 void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
   std::vector<std::pair<TParty*, double>> shares;
-  for (std::string_view e : Fields(Text, ',')) {
+  for (const std::string& e : SplitFields(Text, ',')) {
     if (e.empty()) continue;
-    const std::vector<std::string_view> f = Fields(e, ':');
+    const std::vector<std::string> f = SplitFields(e, ':');
     if (f.size() != 2) continue;
     TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
     if (party) shares.emplace_back(party, ExactValue(f[1]));

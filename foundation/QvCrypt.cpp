@@ -8,6 +8,7 @@
 #include "platform/ZQClock.h"
 #include "platform/ZQException.h"
 #include "platform/ZQFormat.h"
+#include "platform/ZQZipCipher.h"
 
 namespace zq {
 
@@ -17,17 +18,6 @@ constexpr std::string_view kDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdef
 
 // 1 January 2000 00:00 as a day number; kept by the unit's start-up.
 TDateTime gRef2000 = 36526.0;
-
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t n = 0; n < 256; ++n) {
-    std::uint32_t c = n;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[n] = c;
-  }
-  return t;
-}
-constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
 
 [[noreturn]] void BadInput(std::string_view text) {
   throw EConvertError("For input string: \"" + std::string(text) + "\"");
@@ -170,7 +160,7 @@ double RadixStrToFloat(std::string_view Text, int Radix, bool AllowEmpty) {
 
 std::uint32_t StrCRC32(std::string_view Text) {
   std::uint32_t c = 0xFFFFFFFFu;
-  for (char ch : Text) c = kCrcTable[(c ^ static_cast<unsigned char>(ch)) & 0xFFu] ^ (c >> 8);
+  for (char ch : Text) c = Crc32Step(c, static_cast<unsigned char>(ch));
   return c ^ 0xFFFFFFFFu;
 }
 

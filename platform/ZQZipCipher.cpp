@@ -10,18 +10,6 @@ namespace zq {
 
 namespace {
 
-// CRC-32 (reflected, polynomial 0xEDB88320): the step of one byte.
-constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
-  std::array<std::uint32_t, 256> t{};
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t[i] = c;
-  }
-  return t;
-}
-constexpr std::array<std::uint32_t, 256> kCrc = MakeCrcTable();
-
 // The key byte of the third key: with t = (key | 2) & 0xFFFF, the bits 8 to 15 of t * (t ^ 1). The
 // product is the same whichever of t and t ^ 1 is odd, so it depends on the key's bits 2 to 15 only:
 // one lookup in a table of 16384 bytes in place of a multiply.
@@ -35,14 +23,13 @@ constexpr std::array<std::uint8_t, 16384> MakeStreamTable() {
 }
 constexpr std::array<std::uint8_t, 16384> kStream = MakeStreamTable();
 
-inline std::uint32_t CrcStep(std::uint32_t crc, std::uint32_t byte) { return kCrc[(crc ^ byte) & 0xFFu] ^ (crc >> 8); }
 
 struct TKeys {
   std::uint32_t K0, K1, K2;
   inline void Update(std::uint32_t plain) {
-    K0 = CrcStep(K0, plain);
+    K0 = Crc32Step(K0, plain);
     K1 = (K1 + (K0 & 0xFFu)) * 134775813u + 1u;
-    K2 = CrcStep(K2, K1 >> 24);
+    K2 = Crc32Step(K2, K1 >> 24);
   }
   inline std::uint8_t Stream() const { return kStream[(K2 >> 2) & 0x3FFFu]; }
 };

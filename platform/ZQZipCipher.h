@@ -11,6 +11,24 @@
 
 namespace zq {
 
+// CRC-32 (reflected, polynomial 0xEDB88320) a byte at a time: one lookup in a 256-entry table.
+namespace crc32detail {
+constexpr std::array<std::uint32_t, 256> MakeTable() {
+  std::array<std::uint32_t, 256> t{};
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[i] = c;
+  }
+  return t;
+}
+inline constexpr std::array<std::uint32_t, 256> kTable = MakeTable();
+}  // namespace crc32detail
+
+inline std::uint32_t Crc32Step(std::uint32_t Crc, std::uint32_t Byte) {
+  return crc32detail::kTable[(Crc ^ Byte) & 0xFFu] ^ (Crc >> 8);
+}
+
 inline constexpr std::size_t kZipCipherHeaderSize = 12;
 
 class TZipCipher {

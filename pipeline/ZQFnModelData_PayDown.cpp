@@ -2,12 +2,14 @@
 // cash, the clearing of automatic pays before a new calculation, and the small services around
 // contributions kept in the model's interface.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/corporate/ZQFnJointVenture.h"
 #include "model/ZQFnModelData.h"
@@ -34,7 +36,54 @@ private:
   bool fOld;
 };
 
+// The cash a year may be short after the settlement of its contributions, and how often the cut
+// is measured and made again.
+constexpr double kSettleTolerance = 0.005;
+constexpr int kSettleRounds = 4;
+
 bool Listed(const TStringList& l, TFinItem* fi) { return l.IndexOfObject(ItemObject(fi)) >= 0; }
+
+// What of the year's automatic contribution to one item of the contribution list the party may
+// take back: the party's automatic payer (bank ID, 948) of a full account's transfer in, while the
+// transfers in count in the year's non-registered portion ("NR_PT"), which the personal engines
+// take out of the year's cash. A payer without that mark (a planner's transfer) is never reached;
+// the other targets' automatic contributions are not taken back.
+TPayer* TakeablePayer(TFinItem* fi, std::int32_t Year, TParticipant* Party, TPay*& Pay) {
+  Pay = nullptr;
+  if (!Kind(fi, icl::TPortfolioX)) return nullptr;
+  TFinItem* in = autopay::RoleChild(fi, TAutoPayChild::TransIn);
+  if (!in || in->Accounts().find("NR_PT") == std::string::npos) return nullptr;
+  Pay = in->PayByYear(Year);
+  if (!Pay) return nullptr;
+  for (int i = 0; i < Pay->Count(); ++i) {
+    TPayer* payer = Pay->Get(i);
+    if (payer->Party != Party) continue;
+    const std::string props = payer->Props.str();
+    const std::size_t comma = props.find(',');
+    if (comma != std::string::npos && props.compare(comma + 1, std::string::npos, "948") == 0) return payer;
+  }
+  return nullptr;
+}
+
+double TakeableAutoContrib(TFinItem* fi, std::int32_t Year, TParticipant* Party) {
+  TPay* q = nullptr;
+  const TPayer* payer = TakeablePayer(fi, Year, Party, q);
+  return payer ? MaxZero(payer->Share * q->NomVal() / 100) : 0;
+}
+
+// Takes Amount (at most TakeableAutoContrib) of the year's automatic contribution back from the
+// account, with its part of the contributions' cost base, and recalculates the account; a
+// transfer in left at nothing goes.
+void TakeBackAutoContrib(TFinItem* fi, double Amount, std::int32_t Year, TParticipant* Party) {
+  TPay* q = nullptr;
+  if (!TakeablePayer(fi, Year, Party, q)) return;
+  const double before = q->NomVal();
+  q->AddAbsNomVal(Party, -Amount);
+  if (auto* x = ItemAs<TPortfolioX>(fi); x && x->TransInACB && before > 0)
+    x->TransInACB->PutVal(Year, x->TransInACB->GetVal(Year) * MaxZero(q->NomVal()) / before);
+  if (std::abs(q->NomVal()) < kSettleTolerance) autopay::RoleChild(fi, TAutoPayChild::TransIn)->DeletePayByYear(Year);
+  autopay::ApplyRate(fi);
+}
 
 }  // namespace
 
@@ -178,7 +227,37 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
       carry += MaxZero(share - used);
       if (jointPA) AlreadyContributedInThisIteration += used;
     }
-    setExcCash(std::max(excess, usedTotal) + already + val("AUTOOVERWDCON", pid));
+    // A year never contributes more than it has: when the cash of this pass is below what the
+    // earlier passes of the year (or this one's fees) contributed, the automatic contributions
+    // are taken back by the shortfall, the last line first. What an item gives back can differ
+    // from its cut (the fees), so each cut is posted and the cash the party frees is measured in
+    // the balance; the planner's own transfers are never touched.
+    double takenBack = 0;
+    if (ExcludeAlreadyContributed && running < -kSettleTolerance) {
+      const bool rj = FProduct == PROD_RJ;
+      ChangeBalanceValues(iYear, contrib, true, false, rj);
+      for (int round = 0; round < kSettleRounds && running < -kSettleTolerance; ++round) {
+        const double cashBefore = cash(Participant);
+        double need = -running, cut = 0;
+        for (int i = contrib.Count() - 1; i >= 0 && need > kSettleTolerance; --i) {
+          if (i == overInd) continue;
+          TFinItem* fi = LineItem(contrib, i);
+          const double x = std::min(need, TakeableAutoContrib(fi, iYear, Participant));
+          if (!(x > 0)) continue;
+          TakeBackAutoContrib(fi, x, iYear, Participant);
+          need -= x;
+          cut += x;
+        }
+        if (!(cut > 0)) break;
+        ChangeBalanceValues(iYear, contrib, true, false, rj);
+        const double freed = cash(Participant) - cashBefore;
+        running += freed;
+        takenBack += freed;
+        if (!(freed > kSettleTolerance)) break;
+      }
+    }
+    if (jointPA) AlreadyContributedInThisIteration -= takenBack;
+    setExcCash(std::max(excess, usedTotal) + already - takenBack + val("AUTOOVERWDCON", pid));
   }
 
   if (running != totalCash) {

@@ -329,6 +329,39 @@ std::string PlanStructure(const TModelData& md, bool Full) {
   return o.str();
 }
 
+std::string ShortOfCash(const TModelData& md) {
+  if (md.Product() != PROD_KX && md.Product() != PROD_KXUS) return "";
+  const TValues v = Values(*md.Balance);
+  auto get = [&](const char* Account, std::int32_t Year, std::int32_t ID) {
+    auto it = v.find({Account, Year, ID});
+    return it == v.end() ? 0.0 : it->second;
+  };
+  // A couple holding the joint main account, or a plan of a joint primary account, hold the cash
+  // together while both live.
+  bool joint = false;
+  md.ForEachItem([&](TFinItem* i) { joint = joint || ItemAs<TJointPortfolio>(i); });
+  std::vector<const TParticipant*> couple;
+  for (int i = 0; (joint || md.JointPrimaryAccountPlan) && i < md.Participants.Count(); ++i)
+    if (const TParticipant* p = md.Participants.Get(i); p->fStatus == 1) couple.push_back(p);
+  if (couple.size() != 2) couple.clear();
+  // The year a party dies its cash goes to its estate: it is not checked then.
+  for (const auto& [k, auto_] : v) {
+    const auto& [acc, y, id] = k;
+    if (acc != "NR_PTAUTO" || !(auto_ > 0.005) || !v.count({"-2268", y, id})) continue;
+    double cash = get("-2268", y, id);
+    const TParticipant* p = md.GetParticipantByID(id);
+    if (!p || y >= p->LifeExpYear()) continue;
+    if (std::find(couple.begin(), couple.end(), p) != couple.end()) {
+      const TParticipant* other = couple[0] == p ? couple[1] : couple[0];
+      if (y < other->LifeExpYear()) cash += get("-2268", y, other->ID);
+    }
+    if (cash < -0.01)
+      return "cash " + std::to_string(y) + " " + std::to_string(id) + ": " + Num(cash) + " beside an automatic contribution of " +
+             Num(auto_);
+  }
+  return "";
+}
+
 TPromiseResult CheckPromises(TRandomPlan& Plan) {
   TPromiseResult r;
   TModelData& md = Plan.md();
@@ -346,6 +379,7 @@ TPromiseResult CheckPromises(TRandomPlan& Plan) {
     if (!std::isfinite(v)) return broke("finite", Where(k) + " is " + Num(v));
   if (std::string why = NotFinite(md); !why.empty()) return broke("finite", why);
   if (std::string why = BrokenIdentity(md); !why.empty()) return broke("identities", why);
+  if (std::string why = ShortOfCash(md); !why.empty()) return broke("settled", why);
   const std::string after = PlanStructure(md, false);
   const std::string full = PlanStructure(md, true);
   if (std::string d = FirstDifference(before, after); !d.empty()) {

@@ -92,4 +92,20 @@ TEST(SettleContributions, ALaterPassShortOfCashTakesTheContributionsBackLastFirs
   }
 }
 
+// The cut reaches the party's automatic part of a transfer in and nothing else: what another
+// payer put into the same account in the year stays.
+TEST(SettleContributions, AnotherPayersTransferInIsNotTakenBack) {
+  SettlePlan t(1000);
+  TFinItem* in = autopay::RoleChild(t.last, TAutoPayChild::TransIn);
+  ASSERT_NE(in, nullptr);
+  t.fx.AddPay(in, kSettleYear, 400, {{t.fx.Mary, 100}});
+  t.Pass();
+  ASSERT_NEAR(t.Contributed(t.last), 900, 0.01);
+  t.Balance().SummOrAdd("E1", kSettleYear, t.fx.Paul->ID, 1500);
+  t.Pass();
+  EXPECT_NEAR(t.Contributed(t.first), 0, 0.01);
+  EXPECT_NEAR(t.Contributed(t.last), 400, 0.01);
+  EXPECT_NEAR(in->PayByYear(kSettleYear)->PartyNomVal(t.fx.Mary->ID), 400, 0.01);
+}
+
 }  // namespace

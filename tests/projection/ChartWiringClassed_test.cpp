@@ -1,14 +1,14 @@
-// The classed families of the personal chart (registered plans, loans, capital assets, bank
-// accounts, the household items) added to the corpus couple as a planner's screens add them, with
-// values, recalculated through the real pipeline and the Canadian engine: every value an item
-// computes reaches the figures the engine makes of it, by the item's own amount.
+// The classed families of the personal chart (registered plans and accounts, loans, capital
+// assets) added to the corpus couple as a planner's screens add them, with values, recalculated
+// through the real pipeline and the Canadian engine: every value an item computes reaches the
+// figures the engine makes of it, by the item's own amount.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>

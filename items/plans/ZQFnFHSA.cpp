@@ -10,6 +10,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
@@ -85,6 +86,8 @@ void TFHSA::AfterNewCreated(TSharesList* slOwners) {
   if (owner) fWDYear = std::min(fWDYear, owner->YearAtAge(kMaxAge));
   fWDMethod = FHSAWD_WD;
   TDCP::AfterNewCreated(slOwners);
+  // The owner deducts the contributions through a deduction item of its own.
+  if (owner) EnsureDeductionItem(md, ItemClassOf(icl::TFHSADeduction), owner);
 }
 
 void TFHSA::BeforeDelete() {

@@ -102,6 +102,15 @@ void TRRSP::AfterNewCreated(TSharesList* slOwners) {
   if (RRSPDedPanel) RRSPDedPanel->MarkChanged();
   SaveOwnership(slOwners);
   TDCP::AfterNewCreated(slOwners);
+  // The contributor deducts the contributions through a deduction item of its own: a plan with a
+  // deduction panel makes it when the contributor has none.
+  if (RRSPDedPanel && md && slOwners && slOwners->Count() > 0)
+    if (auto* owner = dynamic_cast<TParticipant*>(slOwners->Get(0)->Party)) {
+      TParticipant* contributor = owner;
+      if (RRSPType == RRSP_SPS)
+        if (TParticipant* partner = md->GetPartnerByTaxStatus(owner->ID, -1, {1, 2})) contributor = partner;
+      EnsureDeductionItem(md, TRRSPDeduction::ClassInfo(), contributor);
+    }
 }
 
 void TRRSP::Assign(const TFinItem* fiSrc) {

@@ -159,6 +159,11 @@ public:
   void Calculate();
 };
 
+// The contributor's deduction item of the class (the savings plans' or the first home account's),
+// added from the chart's entry of that class when the contributor has none; nil without a model,
+// a contributor or such an entry.
+TFinItem* EnsureDeductionItem(TModelData* md, TItemClass Class, TParticipant* Contributor);
+
 enum TRESPWDType : std::uint8_t { RESPWD_Custom = 0, RESPWD_Equal = 1 };
 
 // One beneficiary of a plan with its education and withdrawal years.

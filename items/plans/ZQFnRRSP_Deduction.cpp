@@ -6,6 +6,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnEntries.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -32,6 +33,23 @@ int DdInt(const std::string& Props, int n, int Def) {
 // The deduction schedule
 
 TItemClass TRRSPDeduction::ClassInfo() { return ItemClassOf(icl::TRRSPDeduction); }
+
+TFinItem* EnsureDeductionItem(TModelData* md, TItemClass Class, TParticipant* Contributor) {
+  if (!md || !Contributor || !md->Entries()) return nullptr;
+  TFinItemList found;
+  md->FindByClassOwned(&found, {Class}, Contributor->ID, false);
+  if (!found.Empty()) return found.Get(0);
+  const TEntry* e = md->Entries()->GetEntryByFIClassNo(ItemClassIndex(Class));
+  if (!e) return nullptr;
+  // Under the person's header of the plan deductions when there is one already.
+  TFinItem* header = e->Parent ? md->FindByEntryIDOwned({e->Parent->EntryID}, Contributor->ID, false) : nullptr;
+  bool existed = false;
+  try {
+    return md->AddEntry(header, e->EntryID, Contributor->ID, existed, false, false);
+  } catch (const TModelData::EEntryOwner&) {
+    return nullptr;  // the chart does not give the contributor such an item
+  }
+}
 
 void TRRSPDeduction::DecodeSpecProps() {
   TFinItem::DecodeSpecProps();

@@ -17,8 +17,10 @@
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnGovPension.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
@@ -287,7 +289,9 @@ std::vector<TSweepRow> SweepYearlyFamilies(Couple& t, std::int32_t Owner, std::i
     const TEntry* top = chart->lEntries[i];
     if (top->ItemClassNo != 0) continue;
     for (const auto& c : top->Children)
-      if (!c->Accounts.empty() && c->Accounts != "2136" && c->Accounts != "PF")
+      // (A plan deduction computes its pays from the plans' contributions: the classed sweep.)
+      if (!c->Accounts.empty() && c->Accounts != "2136" && c->Accounts != "PF" &&
+          !ItemClassForEntry(c.get())->InheritsFrom(TRRSPDeduction::ClassInfo()))
         rows.push_back({c->EntryID, c->Accounts, year++, nullptr, top->EntryID});
   }
   TParty* owner = t.md().GetParticipantByID(Owner);

@@ -1,0 +1,325 @@
+// The classed families of the personal chart (registered plans and accounts, loans, capital
+// assets) added to the corpus couple as a planner's screens add them, with values, recalculated
+// through the real pipeline and the Canadian engine: every value an item computes reaches the
+// figures the engine makes of it, by the item's own amount.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnEntries.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnRRIF.h"
+#include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModels.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
+
+namespace zqtest {
+namespace classed {
+namespace {
+
+using namespace zq;
+
+constexpr std::int32_t kPaul = 2, kMary = 3;
+// The years the rows are checked in: both work, no automatic withdrawal draws for either.
+constexpr std::int32_t kFrom = 2025, kTo = 2034;
+
+// The corpus couple read from its file into a model over the default chart, made the current
+// model for the fixture's life.
+struct Couple {
+  TModelInfoRec info;
+  PlanFixture fx;
+  Couple() : fx(PROD_KX, "", nullptr, &info) {
+    info.LastEdit = 45000.5;
+    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
+                                            std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat",
+                                            fx.Chart.get());
+    fx.Model->Load();
+    CurrentModel = fx.Model.get();
+  }
+  TModelData& md() { return *fx.Model; }
+  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
+  void Recalc() { md().CalcBalance(-1, true, false, true); }
+  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+    return md().Balance->FindVal(Account, Year, ID, 0);
+  }
+};
+
+// The couple's balance as its record holds it (corpus/kx_couple/Balances.txt: the couple
+// recalculated as a planner's recalculation leaves it, checked by the corpus test): one value an
+// account, year and person; what the record lacks is 0.
+using TRecord = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
+TRecord Recorded() {
+  TRecord out;
+  std::istringstream in(ReadFileBytes(std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/Balances.txt"));
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string account;
+    std::int32_t year = 0, id = 0;
+    double v = 0;
+    if (f >> account >> year >> id >> v) out[{account, year, id}] = v;
+  }
+  return out;
+}
+double Was(const TRecord& R, const std::string& Account, std::int32_t Year, std::int32_t ID) {
+  auto it = R.find({Account, Year, ID});
+  return it == R.end() ? 0 : it->second;
+}
+
+// ---- the settings a planner gives an item on its screen ----
+
+// An account worth Value on 1 January 2024, earning nothing, its cash in the owner's main bank
+// account, not drawn by the automatic withdrawals.
+void Holds(Couple& t, TFinItem* Item, TParticipant* owner, double Value) {
+  auto* a = ItemAs<TPortfolio>(Item);
+  ASSERT_NE(a, nullptr);
+  if (a->Ownership) {
+    a->Ownership->ClearPays();
+    corpus::kit::OwnedYears(t.fx, a->Ownership, owner, corpus::kFirst, "5|0||0");
+  }
+  a->fValue = Value;
+  a->SetStatementDate(EncodeDate(corpus::kFirst, 1, 1));
+  a->CURHOLD = "5|0||0";
+  a->Rate = 0;
+  a->ItemRETAUTOWD = a->ItemASSETAUTOWD = false;
+}
+
+// The owner's own dollar contribution of the year to a registered plan.
+void Contributes(Couple& t, TFinItem* Item, std::int32_t Year, double Value) {
+  auto* plan = ItemAs<TRetPlan>(Item);
+  ASSERT_NE(plan, nullptr);
+  plan->YourConType = RETCON_ABS;
+  plan->ApplyConTypes();
+  ASSERT_NE(plan->YourConD, nullptr) << "the plan offers no own contributions";
+  plan->YourConD->ClearPays();
+  t.fx.AddPay(plan->YourConD, Year, Value, {{t.Person(kPaul), 100}});
+  plan->YourConD->SetdtStart(EncodeDate(Year, 1, 1));
+  plan->YourConD->SetdtEnd(EncodeDate(Year, 12, 31));
+}
+
+// A withdrawal the planner types for the year, before the plan's withdrawals start.
+void Withdraws(Couple& t, TFinItem* Item, std::int32_t Year, double Value) {
+  auto* plan = ItemAs<TDCP>(Item);
+  ASSERT_NE(plan, nullptr);
+  ASSERT_NE(plan->DCPWD, nullptr);
+  plan->DCPWD->ClearPays();
+  t.fx.AddPay(plan->DCPWD, Year, Value, {{t.Person(kPaul), 100}});
+}
+
+// A loan of Value taken on 1 January 2020, paid monthly over Years at 5 %.
+void Borrowed(TFinItem* Item, double Value, std::int32_t Years) {
+  ASSERT_NE(ItemAs<TMortgage>(Item), nullptr);
+  corpus::SetMortgageTerms(Item, Value, Years, 5, RepayBLND);
+  ItemAs<TMortgage>(Item)->CalcAll();
+}
+
+// A capital asset bought in 2020 for Value, which does not grow.
+void Bought(Couple& t, TFinItem* Item, TParticipant* owner, double Value) {
+  auto* a = ItemAs<TAsset>(Item);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->BuySell, nullptr);
+  if (a->Ownership) {
+    a->Ownership->ClearPays();
+    for (std::int32_t y = 2020; y <= corpus::kLast; ++y) t.fx.AddPay(a->Ownership, y, 0, {{owner, 100}});
+  }
+  a->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(Value));
+  a->SetValue(Value);
+  a->BuySell->SetValue(Value);
+  a->BuySell->ClearPays();
+  t.fx.AddPay(a->BuySell, 2020, Value, {{owner, 100}});
+  a->ApplyRate();
+}
+
+// ---- the rows ----
+
+// Where a child's yearly value goes: the engine's figures of the owner it moves, each by the value
+// times the sign; a child with no figures is a value the engine sends nowhere.
+struct TGoes {
+  std::int32_t Child;                                  // the child's entry (0: the item itself)
+  std::vector<std::pair<const char*, double>> Figures;  // account and sign
+  std::int32_t Person = kPaul;                          // whose figures
+};
+
+struct TRow {
+  std::int32_t Entry;
+  const char* Where;  // where the item's values are meant to go
+  std::function<void(Couple&, TFinItem*, TParticipant*)> Settings;
+  std::vector<TGoes> Goes;
+  std::int32_t Owner = kPaul;
+  TFinItem* Item = nullptr;
+};
+
+// The figures every row is checked against, for both principals in every year checked: the
+// assets and liabilities of the items ("A", "L": net worth is read from them), their cash income
+// and expenses ("I", "E"), the deductions from total income and the taxable income.
+const char* const kFigures[] = {"A", "L", "I", "E", "TD_NI", "TI1"};
+
+double ValueOf(const TFinItem* Item, std::int32_t Child, std::int32_t Year) {
+  const TFinItem* fi = Item;
+  if (Child != 0) {
+    fi = nullptr;
+    for (const TFinItem* c : Item->Children)
+      if (c->Entry() && c->Entry()->EntryID == Child) fi = c;
+  }
+  const TPay* p = fi ? fi->PayByYear(Year) : nullptr;
+  return p ? p->Val() : 0;
+}
+
+std::vector<TRow> Rows() {
+  constexpr double kPlanValue = 10000;
+  return {
+      // Registered plans: the value is an asset; a contribution is cash out and, in a retirement
+      // savings plan and a first home account, deducted from total income; a withdrawal is cash
+      // in, taxable from a retirement savings plan, not from a tax-free account.
+      {1239, "RRSP: value A; contribution E and TD_NI (TI1 down); withdrawal I and TI1",
+       [](Couple& t, TFinItem* fi, TParticipant* o) {
+         Holds(t, fi, o, kPlanValue);
+         Contributes(t, fi, 2025, 1000);
+         Withdraws(t, fi, 2026, 500);
+       },
+       {{-123901, {{"A", 1}}},
+        {-123905, {{"E", 1}, {"TD_NI", 1}, {"TI1", -1}}},
+        {-123920, {{"I", 1}, {"TI1", 1}}}}},
+      {5098, "Mary's spousal RRSP: value her A; Paul contributes: his E and his TD_NI",
+       [](Couple& t, TFinItem* fi, TParticipant* o) {
+         Holds(t, fi, o, kPlanValue);
+         Contributes(t, fi, 2027, 1000);
+       },
+       {{-509801, {{"A", 1}}, kMary}, {-509805, {{"E", 1}, {"TD_NI", 1}, {"TI1", -1}}}},
+       kMary},
+      {2333, "TFSA: value A; contribution E only; withdrawal I only",
+       [](Couple& t, TFinItem* fi, TParticipant* o) {
+         Holds(t, fi, o, kPlanValue);
+         Contributes(t, fi, 2028, 1000);
+         Withdraws(t, fi, 2029, 500);
+       },
+       {{-233301, {{"A", 1}}}, {-233305, {{"E", 1}}}, {-233312, {{"I", 1}}}}},
+      {9840, "FHSA: value A; contribution E and TD_NI",
+       [](Couple& t, TFinItem* fi, TParticipant* o) {
+         Holds(t, fi, o, kPlanValue);
+         Contributes(t, fi, 2030, 1000);
+       },
+       {{-984001, {{"A", 1}}}, {-984005, {{"E", 1}, {"TD_NI", 1}, {"TI1", -1}}}}},
+      {1307, "RRIF: value A; its minimum withdrawals I and TI1",
+       [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); },
+       {{-130701, {{"A", 1}}}, {-130706, {{"I", 1}, {"TI1", 1}}}}},
+      {9800, "LIF: value A; its withdrawals I and TI1",
+       [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); },
+       {{-980001, {{"A", 1}}}, {-980006, {{"I", 1}, {"TI1", 1}}}}},
+      {9810, "LRIF: value A; its withdrawals I and TI1",
+       [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); },
+       {{-981001, {{"A", 1}}}, {-981006, {{"I", 1}, {"TI1", 1}}}}},
+      {9860, "DPSP: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); }, {{-986001, {{"A", 1}}}}},
+      {9820, "DC plan: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); }, {{-982001, {{"A", 1}}}}},
+      {9830, "pension plan: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); },
+       {{-983001, {{"A", 1}}}}},
+      {9870, "RESP: value A; what it pays out cash I (a return of contributions, not taxed)",
+       [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); },
+       {{-987001, {{"A", 1}}}, {-987006, {{"I", 1}}}, {-987009, {{"I", 1}, {"TI1", 1}}}}},
+      {2232, "investment account: value A",
+       [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); }, {{-223201, {{"A", 1}}}}},
+      // Loans: what is owed is a liability, the payments cash out (the interest is part of
+      // them); a loan made to a person is an asset and its payments cash in, its interest taxed.
+      {5000, "mortgage: balance L; principal and interest paid E", [](Couple&, TFinItem* fi, TParticipant*) { Borrowed(fi, 8000, 20); },
+       {{5001, {{"L", 1}}}, {5002, {{"E", 1}}}, {5003, {{"E", 1}}}}},
+      {5020, "investment loan: balance L; principal and interest paid E", [](Couple&, TFinItem* fi, TParticipant*) { Borrowed(fi, 5000, 15); },
+       {{5021, {{"L", 1}}}, {5022, {{"E", 1}}}, {5023, {{"E", 1}}}}},
+      {5080, "personal loan: balance L; principal and interest paid E", [](Couple&, TFinItem* fi, TParticipant*) { Borrowed(fi, 4000, 12); },
+       {{5081, {{"L", 1}}}, {5082, {{"E", 1}}}, {5083, {{"E", 1}}}}},
+      {5100, "student loan: balance L; principal and interest paid E", [](Couple&, TFinItem* fi, TParticipant*) { Borrowed(fi, 3000, 10); },
+       {{5101, {{"L", 1}}}, {5102, {{"E", 1}}}, {5103, {{"E", 1}}}}},
+      {5040, "loan to a person: balance A; principal and interest received I, the interest TI1",
+       [](Couple&, TFinItem* fi, TParticipant*) { Borrowed(fi, 10000, 8); },
+       {{5041, {{"A", 1}}}, {5042, {{"I", 1}}}, {5043, {{"I", 1}, {"TI1", 1}}}}},
+      // Capital assets: their value is an asset.
+      {9400, "cottage: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Bought(t, fi, o, 150000); }, {{9401, {{"A", 1}}}}},
+      {9420, "vehicle: value A (what it loses a year is no cash)",
+       [](Couple& t, TFinItem* fi, TParticipant* o) { Bought(t, fi, o, 30000); }, {{9421, {{"A", 1}}}}},
+      {9440, "collectibles: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Bought(t, fi, o, 20000); }, {{9441, {{"A", 1}}}}},
+        };
+}
+
+// The rows added for their owners as the screen adds them, their settings given and
+// their edits finished, in one recalculation; each figure of each principal and year
+// checked must have moved, against the couple as it is, by what the rows send it: the items' own
+// values. Each child's value also stands in the balance under its entry.
+void CheckRows(std::vector<TRow> rows) {
+  const TRecord base = Recorded();
+  Couple t;
+  for (TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    bool found = false;
+    r.Item = t.md().AddEntry(nullptr, r.Entry, r.Owner, found, false, true);
+    ASSERT_NE(r.Item, nullptr);
+    r.Settings(t, r.Item, t.Person(r.Owner));
+    t.md().CallItemAfterEdit(r.Item);
+  }
+  t.Recalc();
+  CurrentModel = &t.md();
+
+  // What the rows send each figure, and which rows send it.
+  using TKey = std::tuple<std::string, std::int32_t, std::int32_t>;
+  std::map<TKey, double> expected;
+  std::map<TKey, std::string> from;
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    double held = 0;
+    for (const TGoes& g : r.Goes)
+      for (std::int32_t y = kFrom; y <= kTo; ++y) {
+        const double v = ValueOf(r.Item, g.Child, y);
+        held += std::fabs(v);
+        for (const auto& [figure, sign] : g.Figures) {
+          const TKey key{figure, y, g.Person};
+          expected[key] += sign * v;
+          from[key] += " " + std::to_string(g.Child);
+        }
+      }
+    EXPECT_GT(held, 0) << "the row holds no value";
+    // Each child's value stands in the balance under its entry.
+    for (const TGoes& g : r.Goes)
+      for (std::int32_t y = kFrom; y <= kTo; ++y) {
+        const std::string line = std::to_string(g.Child);
+        if (g.Child != 0)
+          EXPECT_NEAR(t.Get(line, y, g.Person) - Was(base, line, y, g.Person), ValueOf(r.Item, g.Child, y), 0.01)
+              << line << " " << y;
+      }
+  }
+  for (const char* figure : kFigures)
+    for (std::int32_t y = kFrom; y <= kTo; ++y)
+      for (std::int32_t id : {kPaul, kMary}) {
+        const TKey key{figure, y, id};
+        const double moved = t.Get(figure, y, id) - Was(base, figure, y, id);
+        EXPECT_NEAR(moved, expected[key], 0.01) << figure << " " << y << " of " << id << " from" << from[key];
+      }
+  // Net worth follows the items' assets and liabilities and the cash positions.
+  for (std::int32_t y = kFrom; y <= kTo; ++y)
+    for (std::int32_t id : {kPaul, kMary}) {
+      auto moved = [&](const char* a) { return t.Get(a, y, id) - Was(base, a, y, id); };
+      EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
+    }
+}
+
+TEST(ChartWiring, EveryClassedFamilyOfThePersonalChartSendsItsValuesWhereTheyBelong) { CheckRows(Rows()); }
+
+}  // namespace
+}  // namespace classed
+}  // namespace zqtest

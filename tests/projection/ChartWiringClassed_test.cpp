@@ -298,9 +298,10 @@ void CheckRows(std::vector<TRow> rows) {
     for (const TGoes& g : r.Goes)
       for (std::int32_t y = kFrom; y <= kTo; ++y) {
         const std::string line = std::to_string(g.Child);
-        if (g.Child != 0)
+        if (g.Child != 0) {
           EXPECT_NEAR(t.Get(line, y, g.Person) - Was(base, line, y, g.Person), ValueOf(r.Item, g.Child, y), 0.01)
               << line << " " << y;
+        }
       }
   }
   for (const char* figure : kFigures)

@@ -176,10 +176,11 @@ bool TAutoWD::ClearOld(bool Auto) {
         changed = true;
       } else if (Auto) {
         // A source that keeps its typed pays keeps the pay as typed before its growth rule is
-        // frozen: the next run starts from the pay as typed.
+        // frozen (or, on a disability savings plan, before the run drops it: the solver makes
+        // the payments): the next run starts from the pay as typed.
         const double v = pay->Val();
         if (item == fWD && autowd::TypedDrawChild(fFI) == fWD &&
-            (pay->RuleNo() != 1 || pay->RuleVal() != 0 || pay->NomVal() != v))
+            (deleteFrozen || pay->RuleNo() != 1 || pay->RuleVal() != 0 || pay->NomVal() != v))
           typedwd::Keep(item, pay);
         pay->SetRuleNo(1);
         pay->SetRuleVal(0);
@@ -333,8 +334,8 @@ std::vector<TFinItem*> EducationWithdrawals(TModelData& md) {
 std::vector<TFinItem*> TypedDrawChildren(TModelData& md) {
   TFinItemList sources;
   md.FindByClassInherits(&sources,
-                         {ItemClassOf(icl::TDCP), ItemClassOf(icl::TBankAccount), ItemClassOf(icl::TLineOfCredit),
-                          ItemClassOf(icl::TRevMortgage)},
+                         {ItemClassOf(icl::TDCP), ItemClassOf(icl::TRDSP), ItemClassOf(icl::TBankAccount),
+                          ItemClassOf(icl::TLineOfCredit), ItemClassOf(icl::TRevMortgage)},
                          true);
   std::vector<TFinItem*> out;
   for (TFinItem* fi : sources)
@@ -347,6 +348,7 @@ std::vector<TFinItem*> TypedDrawChildren(TModelData& md) {
 TFinItem* TypedDrawChild(TFinItem* Source) {
   if (!Source) return nullptr;
   if (auto* plan = ItemAs<TDCP>(Source)) return plan->DCPWD;
+  if (Kind(Source, icl::TRDSP)) return Child(Source, TAutoPayChild::RetWD2);
   if (Kind(Source, icl::TRetPlan) || autopay::EntryID(Source) == 601) return nullptr;
   if (Kind(Source, icl::TBankAccount)) return Child(Source, TAutoPayChild::Withdrawals);
   if (Kind(Source, icl::TLineOfCredit)) return Child(Source, TAutoPayChild::Income);
@@ -354,8 +356,25 @@ TFinItem* TypedDrawChild(TFinItem* Source) {
   return nullptr;
 }
 
+void RestoreTypedMinMax(TModelData& md) {
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRDSP)}, true);
+  for (TFinItem* fi : plans) {
+    auto& props = fi->SpecProps();
+    const std::string now = props.Values("MINMAX");
+    const std::string typed = props.Values(kTypedMinMaxLine);
+    if (!now.empty()) {
+      // A setting the solver has not emptied yet, or the planner's since the run before.
+      if (typed != now) props.SetValue(kTypedMinMaxLine, now);
+    } else if (!typed.empty()) {
+      props.SetValue("MINMAX", typed);
+    }
+  }
+}
+
 bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   bool changed = false;
+  RestoreTypedMinMax(md);
   for (TFinItem* wd : TypedDrawChildren(md)) {
     if (typedwd::Restore(wd)) changed = true;
     // The automatic pays of the other sources are the solver's clearing's to drop.

@@ -46,7 +46,14 @@ TFinItem* TypedDrawChild(TFinItem* Source);
 // again (DropAutomatic) also starts without the automatic pays the run before made on the
 // registered plans, for every participant, the automatic withdrawals on or off. True when a pay
 // changed.
+// A disability savings plan's minimum-or-maximum setting ("MINMAX"), which the solver empties
+// for its run, is the planner's: a setting given is kept as typed in the plan's setting
+// kTypedMinMaxLine and put back as each run starts; a setting the planner gave since is kept
+// anew (an emptied setting reads as the run's, so the typed one comes back).
 bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic);
+inline constexpr const char* kTypedMinMaxLine = "MINMAXTYPED";
+// Puts the disability savings plans' typed "MINMAX" back (RestoreTypedWithdrawals does it first).
+void RestoreTypedMinMax(TModelData& md);
 // Records in the same children what the run left in each year they keep, as the run ends.
 void NoteTypedWithdrawals(TModelData& md) noexcept;
 

@@ -14,6 +14,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnTFSA.h"
@@ -285,6 +286,65 @@ TEST(TypedWithdrawals, EverySourceFamilyKeepsThePlannersPayApartFromTheDraw) {
     SCOPED_TRACE(row.Name);
     check(row);
   }
+}
+
+// The son's disability savings plan on the corpus couple: the solver makes its payments (it drops
+// every payment of the plan as it starts) and empties its minimum-or-maximum setting for its
+// run. A payment the planner typed there, and the setting, are the planner's: each run starts
+// from them again, saved and read as well, and with the solver off they are what the plan pays.
+TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver) {
+  constexpr std::int32_t kYear = 2045;
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  TModelInfoRec info;
+  info.LastEdit = 45000.5;
+  PlanFixture f(PROD_KX, file, nullptr, &info);
+  const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+  TParticipant* louis = c.Children[1];
+  louis->SetTaxVal(TAX_RETWDAUTO, 1);
+  auto plan = [&](TModelData& md) {
+    TFinItemList l;
+    md.FindByClassInherits(&l, {ItemClassOf(icl::TRDSP)}, false);
+    return l.Count() == 1 ? ItemAs<TRDSP>(l.Get(0)) : nullptr;
+  };
+  TRDSP* rdsp = plan(*f.Model);
+  ASSERT_NE(rdsp, nullptr);
+  TFinItem* dap = rdsp->RetWD2;  // the disability assistance payments
+  ASSERT_NE(dap, nullptr);
+  f.AddPay(dap, kYear, 1000, {{louis, 100}});
+  rdsp->SpecProps().SetValue("MINMAX", "1");
+  // What the next run starts from.
+  auto expectTyped = [&](TModelData& md, const char* When) {
+    SCOPED_TRACE(When);
+    autowd::RestoreTypedWithdrawals(md, false);
+    TRDSP* r = plan(md);
+    ASSERT_NE(r, nullptr);
+    const TPay* p = r->RetWD2->PayByYear(kYear);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), 1000);
+    EXPECT_EQ(r->SpecProps().Values("MINMAX"), "1");
+  };
+  TCurrentModelGuard current(f.Model.get());
+  corpus::RecalcAsPlanner(*f.Model);
+  const TSnapshot first = Snapshot(*f.Model->Balance);
+  expectTyped(*f.Model, "the first run");
+  corpus::RecalcAsPlanner(*f.Model);
+  EXPECT_EQ(FirstDifference(first, Snapshot(*f.Model->Balance)), "");
+  expectTyped(*f.Model, "the second run");
+  ASSERT_EQ(f.Model->Save(file), TModelData::TSaveResult::Saved);
+  auto again = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, f.Chart.get());
+  TCurrentModelGuard currentAgain(again.get());
+  again->Load();
+  corpus::RecalcAsPlanner(*again);
+  EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
+  expectTyped(*again, "read again");
+  // The solver off: the typed payment and setting stand through the run.
+  again->GetParticipantByID(louis->ID)->SetTaxVal(TAX_RETWDAUTO, 0);
+  corpus::RecalcAsPlanner(*again);
+  TRDSP* r = plan(*again);
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r->RetWD2->PayByYear(kYear), nullptr);
+  EXPECT_EQ(r->SpecProps().Values("MINMAX"), "1");
 }
 
 }  // namespace

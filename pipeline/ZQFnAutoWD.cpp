@@ -175,10 +175,12 @@ bool TAutoWD::ClearOld(bool Auto) {
         item->DeletePay(i);
         changed = true;
       } else if (Auto) {
-        // A registered plan keeps the typed pay before its growth rule is frozen: the next run
-        // starts from the pay as typed.
+        // A source that keeps its typed pays keeps the pay as typed before its growth rule is
+        // frozen (or, on a disability savings plan, before the run drops it: the solver makes
+        // the payments): the next run starts from the pay as typed.
         const double v = pay->Val();
-        if (item == fWD && Kind(fFI, icl::TDCP) && (pay->RuleNo() != 1 || pay->RuleVal() != 0 || pay->NomVal() != v))
+        if (item == fWD && autowd::TypedDrawChild(fFI) == fWD &&
+            (deleteFrozen || pay->RuleNo() != 1 || pay->RuleVal() != 0 || pay->NomVal() != v))
           typedwd::Keep(item, pay);
         pay->SetRuleNo(1);
         pay->SetRuleVal(0);
@@ -328,18 +330,55 @@ std::vector<TFinItem*> EducationWithdrawals(TModelData& md) {
   return out;
 }
 
+// The typed draw children of every source that keeps them.
+std::vector<TFinItem*> TypedDrawChildren(TModelData& md) {
+  TFinItemList sources;
+  md.FindByClassInherits(&sources,
+                         {ItemClassOf(icl::TDCP), ItemClassOf(icl::TRDSP), ItemClassOf(icl::TBankAccount),
+                          ItemClassOf(icl::TLineOfCredit), ItemClassOf(icl::TRevMortgage)},
+                         true);
+  std::vector<TFinItem*> out;
+  for (TFinItem* fi : sources)
+    if (TFinItem* wd = TypedDrawChild(fi); wd && wd->Pays()) out.push_back(wd);
+  return out;
+}
+
 }  // namespace
 
-bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
+TFinItem* TypedDrawChild(TFinItem* Source) {
+  if (!Source) return nullptr;
+  if (auto* plan = ItemAs<TDCP>(Source)) return plan->DCPWD;
+  if (Kind(Source, icl::TRDSP)) return Child(Source, TAutoPayChild::RetWD2);
+  if (Kind(Source, icl::TRetPlan) || autopay::EntryID(Source) == 601) return nullptr;
+  if (Kind(Source, icl::TBankAccount)) return Child(Source, TAutoPayChild::Withdrawals);
+  if (Kind(Source, icl::TLineOfCredit)) return Child(Source, TAutoPayChild::Income);
+  if (Kind(Source, icl::TRevMortgage)) return Child(Source, TAutoPayChild::Withdraw);
+  return nullptr;
+}
+
+void RestoreTypedMinMax(TModelData& md) {
   TFinItemList plans;
-  md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
-  bool changed = false;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRDSP)}, true);
   for (TFinItem* fi : plans) {
-    auto* plan = ItemAs<TDCP>(fi);
-    TFinItem* wd = plan ? plan->DCPWD : nullptr;
-    if (!wd || !wd->Pays()) continue;
+    auto& props = fi->SpecProps();
+    const std::string now = props.Values("MINMAX");
+    const std::string typed = props.Values(kTypedMinMaxLine);
+    if (!now.empty()) {
+      // A setting the solver has not emptied yet, or the planner's since the run before.
+      if (typed != now) props.SetValue(kTypedMinMaxLine, now);
+    } else if (!typed.empty()) {
+      props.SetValue("MINMAX", typed);
+    }
+  }
+}
+
+bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
+  bool changed = false;
+  RestoreTypedMinMax(md);
+  for (TFinItem* wd : TypedDrawChildren(md)) {
     if (typedwd::Restore(wd)) changed = true;
-    if (!DropAutomatic) continue;
+    // The automatic pays of the other sources are the solver's clearing's to drop.
+    if (!DropAutomatic || !ItemAs<TDCP>(wd->Parent())) continue;
     for (int i = wd->Pays()->Count() - 1; i >= 0; --i)
       if (wd->Pays()->Get(i)->Props() == "AUTO") {
         wd->DeletePay(i);
@@ -358,10 +397,7 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
 
 void NoteTypedWithdrawals(TModelData& md) noexcept {
   try {
-    TFinItemList plans;
-    md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
-    for (TFinItem* fi : plans)
-      if (auto* plan = ItemAs<TDCP>(fi); plan && plan->DCPWD) typedwd::Note(plan->DCPWD, true);
+    for (TFinItem* wd : TypedDrawChildren(md)) typedwd::Note(wd, true);
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
   } catch (...) {
     // A run that ends by an exception has left its values in the pays all the same; the record of

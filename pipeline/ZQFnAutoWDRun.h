@@ -35,12 +35,25 @@ double GrossUpForTax(const TAfterTax& AfterTax, double Taxable, double Net, int*
 double NetOfTax(const TAfterTax& AfterTax, double Taxable, double Gross);
 // A registered retirement plan other than a TFSA.
 bool IsRegisteredDrawSource(const TFinItem* FI);
+// The child a source's automatic draws go into where the planner's typed pays are kept apart
+// from the run's (typedwd): a registered plan's pre-conversion withdrawals, a bank account's
+// withdrawals, a line of credit's draws, a reverse mortgage's advances; nil for other sources (an
+// investment account's draws go into its own automatic-withdrawals child).
+TFinItem* TypedDrawChild(TFinItem* Source);
 // Puts back, before a recalculation projects anything, the withdrawals the planner typed on the
-// registered plans' pre-conversion withdrawal children (typedwd): every run starts from them,
+// sources' typed draw children (TypedDrawChild): every run starts from them,
 // whatever the run before drew, cut or froze. A run that works the automatic withdrawals out
-// again (DropAutomatic) also starts without the automatic pays the run before made there, for
-// every participant, the automatic withdrawals on or off. True when a pay changed.
+// again (DropAutomatic) also starts without the automatic pays the run before made on the
+// registered plans, for every participant, the automatic withdrawals on or off. True when a pay
+// changed.
+// A disability savings plan's minimum-or-maximum setting ("MINMAX"), which the solver empties
+// for its run, is the planner's: a setting given is kept as typed in the plan's setting
+// kTypedMinMaxLine and put back as each run starts; a setting the planner gave since is kept
+// anew (an emptied setting reads as the run's, so the typed one comes back).
 bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic);
+inline constexpr const char* kTypedMinMaxLine = "MINMAXTYPED";
+// Puts the disability savings plans' typed "MINMAX" back (RestoreTypedWithdrawals does it first).
+void RestoreTypedMinMax(TModelData& md);
 // Records in the same children what the run left in each year they keep, as the run ends.
 void NoteTypedWithdrawals(TModelData& md) noexcept;
 

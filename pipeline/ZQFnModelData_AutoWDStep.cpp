@@ -322,10 +322,10 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
     r = r > 0 ? MaxZero(std::min(r, L)) : std::min(r, L);
   }
   TPay* pay = S->fWD->PayByYear(Year);
-  // A registered plan's withdrawal child keeps the planner's typed pays apart from what the run
-  // makes of them (typedwd): the draw goes into the typed pay of the year as this run's value,
-  // and the next run starts from the typed amount again.
-  const bool keepsTyped = Kind(fi, icl::TDCP);
+  // A source's draw child where the planner types withdrawals keeps the typed pays apart from
+  // what the run makes of them (typedwd): the draw goes into the typed pay of the year as this
+  // run's value, the pay stays the planner's, and the next run starts from the typed amount again.
+  const bool keepsTyped = autowd::TypedDrawChild(fi) == S->fWD;
   if (r > 0) {
     // A pay of the year that holds no amount (the empty pay the child was made with) takes the
     // automatic amount as a pay of its own, as the next run makes it once it has dropped the
@@ -349,8 +349,9 @@ void TAutoWDRun::DrawFromSource(TAutoWD* S, double X) {
       typedwd::Keep(S->fWD, pay);
       pay->AddAbsNomVal(Party, r);
     } else {
-      // Elsewhere a pay the planner typed that takes an automatic amount becomes an automatic
-      // pay, which the next run drops and makes afresh: it is given the marks of one made here.
+      // Elsewhere (the solver's own child of an investment account, a corporate source) a pay
+      // that takes an automatic amount becomes an automatic pay, which the next run drops and
+      // makes afresh: it is given the marks of one made here.
       if (pay->Props() != "AUTO") {
         pay->GraphType = 1;
         pay->SetNode(true);

@@ -12,6 +12,7 @@
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "portfolio/ZQPTTools_RefMemo.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -125,7 +126,12 @@ void TModelData::CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave
   // made of them; a run inside another goes on from the outer run's.
   // What the run leaves in them is recorded as it ends, on every path, so that the next run can
   // tell a pay the planner changed since from the run's own value.
-  const bool outermost = !DoingBalanceCalc.Act;
+  // The run's flag is raised only after the steps below that project accounts (for their
+  // allocations), and such a step may start a recalculation of its own (a disability savings
+  // plan's, for the family income): the scope spans them all, so that the run inside neither puts
+  // back what this run has already cut nor records what it leaves.
+  const typedwd::TRunScope runScope(this);
+  const bool outermost = !DoingBalanceCalc.Act && runScope.Outermost();
   if (outermost) autowd::RestoreTypedWithdrawals(*this, fAdjust && IsPersonal());
   struct TNoteTyped {
     TModelData& md;

@@ -177,11 +177,31 @@ bool Kept(const TFinItem* Child, std::int32_t Year) {
 
 namespace {
 
+// The models under recalculation on this thread, outermost first.
+thread_local std::vector<const TModelData*> tRunning;
+
 // Whether the plan is being recalculated: what changes a pay then is the run; at any other time
 // a pay that differs from what the last run left is the planner's.
-bool InRun(const TFinItem* Child) { return Child->md && Child->md->DoingBalanceCalc.Act; }
+bool InRun(const TFinItem* Child) {
+  return Child->md && (Child->md->DoingBalanceCalc.Act || Running(Child->md));
+}
 
 }  // namespace
+
+TRunScope::TRunScope(const TModelData* Model)
+    : fModel(Model), fOutermost(Model && !Running(Model)) {
+  if (fOutermost) tRunning.push_back(Model);
+}
+
+TRunScope::~TRunScope() {
+  if (!fOutermost) return;
+  const auto it = std::find(tRunning.begin(), tRunning.end(), fModel);
+  if (it != tRunning.end()) tRunning.erase(it);
+}
+
+bool Running(const TModelData* Model) {
+  return Model && std::find(tRunning.begin(), tRunning.end(), Model) != tRunning.end();
+}
 
 void Keep(TFinItem* Child, const TPay* Pay) {
   if (!Child || !Pay || Pay->Props() == "AUTO") return;

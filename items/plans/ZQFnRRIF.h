@@ -52,6 +52,25 @@ void Note(TFinItem* Child, bool EndOfRun = false, bool MarkMade = false);
 bool Restore(TFinItem* Child);
 // Whether the child keeps the typed form of the year.
 bool Kept(const TFinItem* Child, std::int32_t Year);
+// The span of a model's recalculation on this thread, from its first step to its last: the steps
+// before the run raises its own flag (the accounts projected for their allocations) belong to the
+// run, and a recalculation one of them starts (a disability savings plan's for its family income)
+// is a run inside it, which neither puts the kept pays back nor records what it leaves. The first
+// scope of a model is its outermost run.
+class TRunScope {
+public:
+  explicit TRunScope(const TModelData* Model);
+  ~TRunScope();
+  TRunScope(const TRunScope&) = delete;
+  TRunScope& operator=(const TRunScope&) = delete;
+  bool Outermost() const { return fOutermost; }
+
+private:
+  const TModelData* fModel;
+  bool fOutermost;
+};
+// Whether a recalculation of the model is under way on this thread.
+bool Running(const TModelData* Model);
 }  // namespace typedwd
 
 // The retirement income fund: a registered plan that only pays out, with a yearly minimum, and

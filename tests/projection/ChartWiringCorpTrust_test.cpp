@@ -1,0 +1,338 @@
+// Every item's money reaches the line it belongs to, in the corporate and trust products: an item of
+// each family their default charts offer a corporation or a trust beyond the plain yearly ones,
+// added to the corpus plan as a planner's screens add it with an amount typed in, recalculated
+// through the real pipeline and the product's engine, and the figure each one is sent to compared
+// with the plan's own recalculation. Every row has a year of its own, so one recalculation of each
+// product serves them all.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnEntries.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/assets/ZQFnRentProp.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModels.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusPlansMore.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
+
+namespace zqtest::bodies {
+namespace {
+
+using namespace zq;
+
+std::string CorpusFile(const std::string& Folder) {
+  return std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
+}
+
+// A corpus plan read from its file into a model over the product's default chart, made the current
+// model for the plan's life.
+struct Plan {
+  TModelInfoRec info;
+  PlanFixture fx;
+  Plan(TProduct Product, const std::string& Folder) : fx(Product, "", nullptr, &info) {
+    info.LastEdit = 45000.5;
+    fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, CorpusFile(Folder),
+                                            fx.Chart.get());
+    fx.Model->Load();
+    CurrentModel = fx.Model.get();
+  }
+  TModelData& md() { return *fx.Model; }
+  void Recalc() { md().CalcBalance(-1, true, false, true); }
+  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+    return md().Balance->FindVal(Account, Year, ID, 0);
+  }
+};
+
+double PayOf(const TFinItem* Item, std::int32_t Year) {
+  const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
+  return p ? p->Val() : 0;
+}
+
+// ---- items as the screens make them ----
+
+// The family's item for the owner, dated from 1 January of First to the plan's last year, children
+// alike, owned in each of those years.
+TFinItem* Added(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First) {
+  bool found = false;
+  TFinItem* fi = P.md().AddEntry(nullptr, Entry, Owner->ID, found, false, true);
+  if (!fi) return nullptr;
+  fi->ShiftDate(EncodeDate(First, 1, 1), EncodeDate(corpus::kLast, 12, 31), nullptr, false);
+  if (TFinItem* own = fi->Ownership) {
+    own->ClearPays();
+    corpus::kit::OwnedYears(P.fx, own, Owner, First);
+  }
+  return fi;
+}
+
+void Done(Plan& P, TFinItem* Item) {
+  if (Item) P.md().CallItemAfterEdit(Item);
+}
+
+// One pay of the owner's in the year.
+void PayIn(Plan& P, TFinItem* Item, std::int32_t Year, double Value, TParty* Owner) {
+  if (!Item) return;
+  Item->ClearPays();
+  P.fx.AddPay(Item, Year, Value, {{Owner, 100}});
+}
+
+// A deposit account holding Balance from 1 January of First, paying Rate percent on every balance.
+TFinItem* Deposit(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Balance, double Rate) {
+  auto* bank = ItemAs<TBankAccount>(Added(P, Entry, Owner, First));
+  if (!bank) return nullptr;
+  bank->SpecProps().SetValue("BAL", FloatToStrDot(Balance));
+  bank->SpecProps().SetValue("INT", "999999999," + FloatToStrDot(Rate));
+  bank->DecodeSpecProps();
+  // (The account is its own ownership: its pays of the years hold its balance.)
+  if (bank->Income) {
+    bank->Income->ClearPays();
+    for (std::int32_t y = First; y <= corpus::kLast; ++y) P.fx.AddPay(bank->Income, y, 0, {{Owner, 100}});
+  }
+  bank->CalcAll();
+  Done(P, bank);
+  return bank;
+}
+
+// A capital asset worth Value, bought in First for Value, nothing of it growing.
+TAsset* Bought(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value) {
+  auto* a = ItemAs<TAsset>(Added(P, Entry, Owner, First));
+  if (!a || !a->BuySell) return nullptr;
+  a->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(Value));
+  a->SetValue(Value);
+  a->BuySell->SetValue(Value);
+  PayIn(P, a->BuySell, First, Value, Owner);
+  Done(P, a);
+  return a;
+}
+
+// The asset sold on 30 June of the year at its value.
+void Sold(Plan& P, TAsset* A, std::int32_t Year) {
+  if (!A) return;
+  TBenef sale;
+  sale.DspType = DSPSELL;
+  sale.SetDspDate(EncodeDate(Year, 6, 30));
+  sale.DspVal = -1;
+  A->EncodeDisp(&sale, -1, -1);
+  Done(P, A);
+}
+
+// A loan of Value from 1 January of First, blended monthly payments over Years at Rate percent.
+TMortgage* Lent(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value, double Years,
+                double Rate) {
+  auto* m = ItemAs<TMortgage>(Added(P, Entry, Owner, First));
+  if (!m) return nullptr;
+  auto terms = std::make_unique<TLoanProps>();
+  terms->Hash = "H1";
+  terms->LoanValue = Value;
+  terms->LoanStart = EncodeDate(First, 1, 1);
+  terms->Amort = Years;
+  terms->IntRate = terms->RemIntRate = Rate;
+  terms->RepayType = RepayBLND;
+  terms->Freq = terms->RemFreq = MF_M;
+  terms->ExpInflKoef = 1;
+  for (TFinItem* ch : m->Children)
+    if (ch->Entry()->fHint == "Prepayments") ch->SpecProps().SetValue("LOANHASH", "H1");
+  m->SetValue(Value);
+  m->ClearLoans();
+  m->AddLoan(std::move(terms));
+  m->AfterLoaded();
+  Done(P, m);
+  return m;
+}
+
+TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
+  if (Item)
+    for (TFinItem* c : Item->Children)
+      if (c->Entry() && c->Entry()->EntryID == Entry) return c;
+  return nullptr;
+}
+
+// ---- the sweep ----
+
+using TMoved = std::function<double(const char*, std::int32_t)>;
+
+// A row: the family, where the Parts send the amount typed, its year, how the screen adds it, and
+// the check on the edited plan. Moved is a figure's change from the plan's own recalculation in a
+// year; Step that change less the one of the year before (for a figure carried from year to year:
+// assets, liabilities, net worth).
+struct TRow {
+  std::int32_t Entry;
+  const char* Goes;
+  std::int32_t Year;
+  std::function<TFinItem*(Plan&, TParty*, std::int32_t)> Add;
+  std::function<void(const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Year)> Check;
+  TFinItem* Item = nullptr;
+};
+
+void Sweep(TProduct Product, const char* Folder, std::int32_t Owner, std::vector<TRow>& Rows) {
+  Plan base(Product, Folder);
+  base.Recalc();
+  Plan t(Product, Folder);
+  TParty* owner = t.md().GetParticipantByID(Owner);
+  ASSERT_NE(owner, nullptr);
+  for (TRow& r : Rows) r.Item = r.Add(t, owner, r.Year);
+  t.Recalc();
+  TMoved moved = [&](const char* Account, std::int32_t Y) { return t.Get(Account, Y, Owner) - base.Get(Account, Y, Owner); };
+  TMoved step = [&](const char* Account, std::int32_t Y) { return moved(Account, Y) - moved(Account, Y - 1); };
+  for (const TRow& r : Rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " in " + std::to_string(r.Year) + ": " + r.Goes);
+    if (!r.Item) {
+      ADD_FAILURE() << "not added";
+      continue;
+    }
+    r.Check(moved, step, r.Item, r.Year);
+  }
+}
+
+// Within a hundredth, or a share of a larger amount that the year's interest and tax on the other
+// rows' cash may move.
+void Near(double Got, double Want, double Share = 0) {
+  EXPECT_NEAR(Got, Want, std::max(0.01, Share * std::fabs(Want)));
+}
+
+// The rows both products share (the families of the base chart), the return's income line of the
+// product named: what the interest, the rent and the business income add to.
+std::vector<TRow> BaseRows(const char* Income) {
+  std::vector<TRow> rows;
+  std::int32_t year = 2026;
+  auto next = [&year] { return (year += 2) - 2; };
+  rows.push_back({1080, "a rental is an asset; its rent is cash and its costs are expenses; the rent less the costs is the return's income",
+                  next(),
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TAsset* rental = Bought(P, 1080, O, Y, 300000);
+                    PayIn(P, ChildOfEntry(rental, 108014), Y, 24000, O);
+                    PayIn(P, ChildOfEntry(rental, 108026), Y, 6000, O);
+                    Done(P, rental);
+                    return rental;
+                  },
+                  [Income](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                    Near(Step("A1", Y) - Moved("CF", Y), 300000, 0.01);
+                    Near(Moved("I1", Y), 24000);
+                    EXPECT_GE(Moved("E1", Y), 6000 - 0.01);
+                    Near(Moved(Income, Y), 18000, 0.02);
+                  }});
+  rows.push_back({9400, "an asset bought is an asset", next(),
+                  [](Plan& P, TParty* O, std::int32_t Y) { return Bought(P, 9400, O, Y, 100000); },
+                  [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                    Near(Step("A1", Y) - Moved("CF", Y), 100000, 0.01);
+                    Near(Step("NW", Y) - Moved("CF", Y), 100000, 0.01);
+                  }});
+  rows.push_back({9404, "a sale's price is the year's cash; the net worth stays where the asset's value was", next(),
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TAsset* a = Bought(P, 9400, O, 2025, 80000);
+                    Sold(P, a, Y);
+                    return a;
+                  },
+                  [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                    Near(Moved("I1_SALES", Y), 80000);
+                    Near(Moved("I1", Y), 80000, 0.01);
+                    EXPECT_NEAR(Step("NW", Y), 0, 0.02 * 80000);
+                  }});
+  rows.push_back({2232, "an investment account is an asset", next(),
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    auto* a = ItemAs<TPortfolio>(Added(P, 2232, O, Y));
+                    if (!a) return nullptr;
+                    const char* kBank = "5|0||0";
+                    a->Ownership->ClearPays();
+                    corpus::kit::OwnedYears(P.fx, a->Ownership, O, Y, kBank);
+                    a->fValue = 50000;
+                    a->SetStatementDate(EncodeDate(Y, 1, 1));
+                    a->CURHOLD = kBank;
+                    Done(P, a);
+                    return a;
+                  },
+                  [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                    Near(Step("A1", Y) - Moved("CF", Y), 50000, 0.01);
+                  }});
+  rows.push_back({5080, "a loan's proceeds are cash and its balance a liability; its payments are expenses", next(),
+                  [](Plan& P, TParty* O, std::int32_t Y) { return Lent(P, 5080, O, Y, 50000, 5, 5); },
+                  [](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
+                    const double payments = PayOf(ChildOfEntry(Item, 5082), Y);
+                    EXPECT_GT(payments, 5000);
+                    Near(Moved("I1", Y), 50000, 0.01);
+                    Near(Moved("L1", Y), PayOf(ChildOfEntry(Item, 5081), Y), 0.01);
+                    EXPECT_GE(Moved("E1", Y), payments - 0.01);
+                    EXPECT_NEAR(Step("NW", Y), 0, 0.05 * 50000);
+                  }});
+  rows.push_back({5040, "money lent is cash out and an asset; the borrower's payments are cash and the interest the return's income",
+                  next(), [](Plan& P, TParty* O, std::int32_t Y) { return Lent(P, 5040, O, Y, 50000, 5, 5); },
+                  [Income](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
+                    const double interest = PayOf(ChildOfEntry(Item, 5043), Y);
+                    EXPECT_GT(interest, 1000);
+                    Near(Step("A1", Y) - Moved("CF", Y), PayOf(ChildOfEntry(Item, 5041), Y), 0.01);
+                    EXPECT_GE(Moved("E1", Y), 50000 - 0.01);
+                    Near(Moved(Income, Y), interest, 0.05);
+                  }});
+  return rows;
+}
+
+TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
+  std::vector<TRow> rows = BaseRows("T300");
+  rows.push_back({677, "the business's gross income is cash, the corporation's sales and its net income", 2060,
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TFinItem* b = Added(P, 677, O, Y);
+                    PayIn(P, ChildOfEntry(b, 67702), Y, 10000, O);
+                    Done(P, b);
+                    return b;
+                  },
+                  [](const TMoved& Moved, const TMoved&, TFinItem*, std::int32_t Y) {
+                    Near(Moved("I1", Y), 10000);
+                    Near(Moved("T125s8000", Y), 10000);
+                    Near(Moved("T300", Y), 10000, 0.02);
+                  }});
+  Sweep(PROD_RJ, "corporations", corpus::kOpcoID, rows);
+}
+
+TEST(ChartWiringBodies, EveryFamilyOfTheTrustChartMovesItsFigures) {
+  std::vector<TRow> rows = BaseRows("T20");
+  Sweep(PROD_GQ, "family_trust", corpus::kTrustID, rows);
+}
+
+// A trust plan saved when the trust's interest and rental income posted the base chart's personal
+// lines only reads them as the trust's chart gives them now; a corporation's rental keeps what
+// its chart gives it.
+TEST(ChartWiringBodies, APlanSavedWithTheOlderChartPostsTheTrustsLines) {
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  {
+    Plan t(PROD_GQ, "family_trust");
+    TParty* trust = t.md().GetParticipantByID(corpus::kTrustID);
+    TMortgage* lent = Lent(t, 5040, trust, 2030, 10000, 5, 5);
+    TAsset* rental = Bought(t, 1080, trust, 2030, 100000);
+    ASSERT_TRUE(lent && rental);
+    ChildOfEntry(lent, 5043)->SetAccounts("I,TI_INT");
+    ChildOfEntry(rental, 108017)->SetAccounts("TI_XX,RNT_TI");
+    ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+  }
+  TModelInfoRec info;
+  PlanFixture fx(PROD_GQ, "", nullptr, &info);
+  info.LastEdit = 45000.5;
+  fx.Model = std::make_unique<TModelData>(PROD_GQ, &info, nullptr, nullptr, nullptr, file, fx.Chart.get());
+  fx.Model->Load();
+  CurrentModel = fx.Model.get();
+  TFinItem* lent = fx.Model->FindByEntryIDOwned({5040}, corpus::kTrustID);
+  TFinItem* rental = fx.Model->FindByEntryIDOwned({1080}, corpus::kTrustID);
+  ASSERT_TRUE(lent && rental);
+  EXPECT_EQ(ChildOfEntry(lent, 5043)->Accounts(), "I,TI_INT,T8s7pr");
+  EXPECT_EQ(ChildOfEntry(rental, 108017)->Accounts(), "TI_XX,RNT_TI,T09");
+}
+
+}  // namespace
+}  // namespace zqtest::bodies

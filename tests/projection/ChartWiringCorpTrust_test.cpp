@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/QvUtils.h"
@@ -91,23 +92,6 @@ void PayIn(Plan& P, TFinItem* Item, std::int32_t Year, double Value, TParty* Own
   if (!Item) return;
   Item->ClearPays();
   P.fx.AddPay(Item, Year, Value, {{Owner, 100}});
-}
-
-// A deposit account holding Balance from 1 January of First, paying Rate percent on every balance.
-TFinItem* Deposit(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Balance, double Rate) {
-  auto* bank = ItemAs<TBankAccount>(Added(P, Entry, Owner, First));
-  if (!bank) return nullptr;
-  bank->SpecProps().SetValue("BAL", FloatToStrDot(Balance));
-  bank->SpecProps().SetValue("INT", "999999999," + FloatToStrDot(Rate));
-  bank->DecodeSpecProps();
-  // (The account is its own ownership: its pays of the years hold its balance.)
-  if (bank->Income) {
-    bank->Income->ClearPays();
-    for (std::int32_t y = First; y <= corpus::kLast; ++y) P.fx.AddPay(bank->Income, y, 0, {{Owner, 100}});
-  }
-  bank->CalcAll();
-  Done(P, bank);
-  return bank;
 }
 
 // A capital asset worth Value, bought in First for Value, nothing of it growing.
@@ -207,9 +191,10 @@ void Near(double Got, double Want, double Share = 0) {
   EXPECT_NEAR(Got, Want, std::max(0.01, Share * std::fabs(Want)));
 }
 
-// The rows both products share (the families of the base chart), the return's income line of the
-// product named: what the interest, the rent and the business income add to.
-std::vector<TRow> BaseRows(const char* Income) {
+// The rows both products share (the families of the base chart), with the product's return line
+// that the interest received, the rent and the business income add to, and the one a loan's
+// interest is deducted from (none where it is not deductible).
+std::vector<TRow> BaseRows(const char* Income, const char* Interest) {
   std::vector<TRow> rows;
   std::int32_t year = 2026;
   auto next = [&year] { return (year += 2) - 2; };
@@ -228,23 +213,27 @@ std::vector<TRow> BaseRows(const char* Income) {
                     EXPECT_GE(Moved("E1", Y), 6000 - 0.01);
                     Near(Moved(Income, Y), 18000, 0.02);
                   }});
-  rows.push_back({9400, "an asset bought is an asset", next(),
-                  [](Plan& P, TParty* O, std::int32_t Y) { return Bought(P, 9400, O, Y, 100000); },
-                  [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
-                    Near(Step("A1", Y) - Moved("CF", Y), 100000, 0.01);
-                    Near(Step("NW", Y) - Moved("CF", Y), 100000, 0.01);
-                  }});
-  rows.push_back({9404, "a sale's price is the year's cash; the net worth stays where the asset's value was", next(),
-                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
-                    TAsset* a = Bought(P, 9400, O, 2025, 80000);
-                    Sold(P, a, Y);
-                    return a;
-                  },
-                  [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
-                    Near(Moved("I1_SALES", Y), 80000);
-                    Near(Moved("I1", Y), 80000, 0.01);
-                    EXPECT_NEAR(Step("NW", Y), 0, 0.02 * 80000);
-                  }});
+  for (const auto& [entry, own] : {std::pair{1, 1001}, std::pair{9400, 9401}, std::pair{9420, 9421}, std::pair{9440, 9441}})
+    rows.push_back({entry, "an asset bought is an asset", next(),
+                    [entry = entry](Plan& P, TParty* O, std::int32_t Y) { return Bought(P, entry, O, Y, 100000); },
+                    [own = own](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                      const std::string value = std::to_string(own);
+                      EXPECT_GT(Moved(value.c_str(), Y), 50000);
+                      Near(Step("A1", Y) - Moved("CF", Y), Step(value.c_str(), Y), 0.01);
+                      Near(Step("NW", Y) - Moved("CF", Y), Step(value.c_str(), Y), 0.01);
+                    }});
+  for (const auto& [entry, sale] : {std::pair{9400, 9404}, std::pair{1, 1004}})
+    rows.push_back({sale, "a sale's price is the year's cash; the net worth stays where the asset's value was", next(),
+                    [entry = entry](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                      TAsset* a = Bought(P, entry, O, Y - 1, 80000);
+                      Sold(P, a, Y);
+                      return a;
+                    },
+                    [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                      Near(Moved("I1_SALES", Y), 80000);
+                      Near(Moved("I1", Y), 80000, 0.01);
+                      EXPECT_NEAR(Step("NW", Y), 0, 0.02 * 80000);
+                    }});
   rows.push_back({2232, "an investment account is an asset", next(),
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     auto* a = ItemAs<TPortfolio>(Added(P, 2232, O, Y));
@@ -261,16 +250,23 @@ std::vector<TRow> BaseRows(const char* Income) {
                   [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
                     Near(Step("A1", Y) - Moved("CF", Y), 50000, 0.01);
                   }});
-  rows.push_back({5080, "a loan's proceeds are cash and its balance a liability; its payments are expenses", next(),
-                  [](Plan& P, TParty* O, std::int32_t Y) { return Lent(P, 5080, O, Y, 50000, 5, 5); },
-                  [](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
-                    const double payments = PayOf(ChildOfEntry(Item, 5082), Y);
-                    EXPECT_GT(payments, 5000);
-                    Near(Moved("I1", Y), 50000, 0.01);
-                    Near(Moved("L1", Y), PayOf(ChildOfEntry(Item, 5081), Y), 0.01);
-                    EXPECT_GE(Moved("E1", Y), payments - 0.01);
-                    EXPECT_NEAR(Step("NW", Y), 0, 0.05 * 50000);
-                  }});
+  // (A loan's balance stands from the year before it starts; the loans are six years apart, so that
+  // none is owed while another is.)
+  std::int32_t loanYear = 2062;
+  for (std::int32_t entry : {5000, 5020, 5080, 5100})
+    rows.push_back({entry, "a loan's proceeds are cash and its balance a liability; its payments are expenses", (loanYear += 6) - 6,
+                    [entry](Plan& P, TParty* O, std::int32_t Y) { return Lent(P, entry, O, Y, 50000, 5, 5); },
+                    [Interest, entry](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
+                      const double payments = PayOf(ChildOfEntry(Item, entry + 2), Y);
+                      const double interest = PayOf(ChildOfEntry(Item, entry + 3), Y);
+                      EXPECT_GT(payments, 5000);
+                      EXPECT_GT(interest, 1000);
+                      Near(Moved("I1", Y), 50000, 0.01);
+                      Near(Moved("L", Y), PayOf(ChildOfEntry(Item, entry + 1), Y), 0.01);
+                      EXPECT_GE(Moved("E1", Y), payments - 0.01);
+                      EXPECT_NEAR(Step("NW", Y), 0, 0.05 * 50000);
+                      if (Interest) Near(Moved(Interest, Y), -interest, 0.05);
+                    }});
   rows.push_back({5040, "money lent is cash out and an asset; the borrower's payments are cash and the interest the return's income",
                   next(), [](Plan& P, TParty* O, std::int32_t Y) { return Lent(P, 5040, O, Y, 50000, 5, 5); },
                   [Income](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
@@ -284,7 +280,7 @@ std::vector<TRow> BaseRows(const char* Income) {
 }
 
 TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
-  std::vector<TRow> rows = BaseRows("T300");
+  std::vector<TRow> rows = BaseRows("T300", "T300");
   rows.push_back({677, "the business's gross income is cash, the corporation's sales and its net income", 2060,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     TFinItem* b = Added(P, 677, O, Y);
@@ -301,7 +297,7 @@ TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
 }
 
 TEST(ChartWiringBodies, EveryFamilyOfTheTrustChartMovesItsFigures) {
-  std::vector<TRow> rows = BaseRows("T20");
+  std::vector<TRow> rows = BaseRows("T20", nullptr);
   Sweep(PROD_GQ, "family_trust", corpus::kTrustID, rows);
 }
 

@@ -54,6 +54,9 @@ struct Plan {
                                             fx.Chart.get());
     fx.Model->Load();
     CurrentModel = fx.Model.get();
+    // The corpus plans hold no capital-gains inclusion rate (their settings say 0): the plan takes
+    // the default a new plan starts with, so that a gain has a taxable part.
+    if (md().GetCGRATE(corpus::kFirst) == 0) md().SetCGRATE(CurYear, kDefaultCGRate);
   }
   TModelData& md() { return *fx.Model; }
   void Recalc() { md().CalcBalance(-1, true, false, true); }
@@ -106,13 +109,13 @@ TAsset* Bought(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, d
   return a;
 }
 
-// The asset sold on 30 June of the year at its value.
-void Sold(Plan& P, TAsset* A, std::int32_t Year) {
+// The asset sold on 30 June of the year at Price (-1: at its value).
+void Sold(Plan& P, TAsset* A, std::int32_t Year, double Price = -1) {
   if (!A) return;
   TBenef sale;
   sale.DspType = DSPSELL;
   sale.SetDspDate(EncodeDate(Year, 6, 30));
-  sale.DspVal = -1;
+  sale.DspVal = Price;
   A->EncodeDisp(&sale, -1, -1);
   Done(P, A);
 }
@@ -194,7 +197,7 @@ void Near(double Got, double Want, double Share = 0) {
 // The rows both products share (the families of the base chart), with the product's return line
 // that the interest received, the rent and the business income add to, and the one a loan's
 // interest is deducted from (none where it is not deductible).
-std::vector<TRow> BaseRows(const char* Income, const char* Interest) {
+std::vector<TRow> BaseRows(const char* Income, const char* Interest, const char* Gains) {
   std::vector<TRow> rows;
   std::int32_t year = 2026;
   auto next = [&year] { return (year += 2) - 2; };
@@ -233,6 +236,29 @@ std::vector<TRow> BaseRows(const char* Income, const char* Interest) {
                       Near(Moved("I1_SALES", Y), 80000);
                       Near(Moved("I1", Y), 80000, 0.01);
                       EXPECT_NEAR(Step("NW", Y), 0, 0.02 * 80000);
+                    }});
+  // A gain: bought for 80,000 the year before, sold for 100,000 (of today's dollars).
+  for (const auto& [entry, gain] : {std::pair{1, 1005}, std::pair{9400, 9405}, std::pair{9420, 9425}, std::pair{9440, 9445}})
+    rows.push_back({gain, "a sale's gain is the return's capital gain; its taxable part the return's income", next(),
+                    [entry = entry](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                      TAsset* a = Bought(P, entry, O, Y - 1, 80000);
+                      Sold(P, a, Y, 100000);
+                      return a;
+                    },
+                    [Income, Gains, gain = gain](const TMoved& Moved, const TMoved&, TFinItem* Item, std::int32_t Y) {
+                      const double g = PayOf(ChildOfEntry(Item, gain), Y);
+                      EXPECT_GT(g, 5000);
+                      const double price = PayOf(ItemAs<TAsset>(Item)->Sell, Y);
+                      EXPECT_GT(price, 80000 - 0.01);
+                      Near(Moved("I1_SALES", Y), price);
+                      // The gains of the kind of property, then the taxable part at the year's
+                      // inclusion rate (one half to two thirds).
+                      if (Gains) {
+                        EXPECT_GT(Moved(Gains, Y), 0.99 * g);
+                      }
+
+                      EXPECT_GT(Moved(Income, Y), 0.49 * g);
+                      EXPECT_LT(Moved(Income, Y), 0.67 * g);
                     }});
   rows.push_back({2232, "an investment account is an asset", next(),
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
@@ -280,7 +306,7 @@ std::vector<TRow> BaseRows(const char* Income, const char* Interest) {
 }
 
 TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
-  std::vector<TRow> rows = BaseRows("T300", "T300");
+  std::vector<TRow> rows = BaseRows("T300", "T300", "T6sH");
   rows.push_back({677, "the business's gross income is cash, the corporation's sales and its net income", 2060,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     TFinItem* b = Added(P, 677, O, Y);
@@ -297,7 +323,7 @@ TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
 }
 
 TEST(ChartWiringBodies, EveryFamilyOfTheTrustChartMovesItsFigures) {
-  std::vector<TRow> rows = BaseRows("T20", nullptr);
+  std::vector<TRow> rows = BaseRows("T20", nullptr, "T1s11");
   Sweep(PROD_GQ, "family_trust", corpus::kTrustID, rows);
 }
 

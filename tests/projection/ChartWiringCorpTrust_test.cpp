@@ -8,13 +8,16 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnEntries_Default.h"
 #include "items/assets/ZQFnAsset.h"
 #include "items/assets/ZQFnRentProp.h"
 #include "items/core/ZQFnBalance.h"
@@ -194,10 +197,21 @@ void Near(double Got, double Want, double Share = 0) {
   EXPECT_NEAR(Got, Want, std::max(0.01, Share * std::fabs(Want)));
 }
 
-// The rows both products share (the families of the base chart), with the product's return line
-// that the interest received, the rent and the business income add to, and the one a loan's
-// interest is deducted from (none where it is not deductible).
-std::vector<TRow> BaseRows(const char* Income, const char* Interest, const char* Gains) {
+// The lines of a product's return the rows read: what the interest received, the rent and the
+// business income add to; what a loan's interest is deducted from (none where it is not
+// deductible); the capital gains of the year; the rental income.
+struct TLines {
+  const char* Income;
+  const char* Interest;
+  const char* Gains;
+  const char* Rental;
+};
+
+// The rows both products share (the families of the base chart).
+std::vector<TRow> BaseRows(const TLines& L) {
+  const char* Income = L.Income;
+  const char* Interest = L.Interest;
+  const char* Gains = L.Gains;
   std::vector<TRow> rows;
   std::int32_t year = 2026;
   auto next = [&year] { return (year += 2) - 2; };
@@ -210,7 +224,8 @@ std::vector<TRow> BaseRows(const char* Income, const char* Interest, const char*
                     Done(P, rental);
                     return rental;
                   },
-                  [Income](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                  [Income, Rental = L.Rental](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                    Near(Moved(Rental, Y), 18000);
                     Near(Step("A1", Y) - Moved("CF", Y), 300000, 0.01);
                     Near(Moved("I1", Y), 24000);
                     EXPECT_GE(Moved("E1", Y), 6000 - 0.01);
@@ -302,11 +317,23 @@ std::vector<TRow> BaseRows(const char* Income, const char* Interest, const char*
                     EXPECT_GE(Moved("E1", Y), 50000 - 0.01);
                     Near(Moved(Income, Y), interest, 0.05);
                   }});
+  // (After the loans: nothing pays the line down.)
+  rows.push_back({9500, "a line of credit's draws are cash and its balance a liability", 2086,
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TFinItem* line = Added(P, 9500, O, Y);
+                    PayIn(P, ChildOfEntry(line, 9507), Y, 5000, O);
+                    Done(P, line);
+                    return line;
+                  },
+                  [](const TMoved& Moved, const TMoved&, TFinItem*, std::int32_t Y) {
+                    Near(Moved("I1", Y), 5000, 0.01);
+                    EXPECT_GT(Moved("L", Y), 5000 - 0.01);
+                  }});
   return rows;
 }
 
-TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
-  std::vector<TRow> rows = BaseRows("T300", "T300", "T6sH");
+std::vector<TRow> CorpRows() {
+  std::vector<TRow> rows = BaseRows({"T300", "T300", "T6sH", "T125s8141"});
   rows.push_back({677, "the business's gross income is cash, the corporation's sales and its net income", 2060,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     TFinItem* b = Added(P, 677, O, Y);
@@ -319,12 +346,101 @@ TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
                     Near(Moved("T125s8000", Y), 10000);
                     Near(Moved("T300", Y), 10000, 0.02);
                   }});
+  // (After the loans and the line of credit: nothing pays it down.)
+  rows.push_back({6156, "a loan from a shareholder: its draws are cash and what it owes a liability", 2088,
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TFinItem* loan = Added(P, 6156, O, Y);
+                    PayIn(P, ChildOfEntry(loan, 6163), Y, 5000, O);
+                    Done(P, loan);
+                    return loan;
+                  },
+                  [](const TMoved& Moved, const TMoved& Step, TFinItem*, std::int32_t Y) {
+                    Near(Moved("I1", Y), 5000, 0.01);
+                    Near(Step("L", Y), 5000, 0.01);
+                  }});
+  return rows;
+}
+
+std::vector<TRow> TrustRows() { return BaseRows({"T20", nullptr, "T1s11", "T09"}); }
+
+TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
+  std::vector<TRow> rows = CorpRows();
   Sweep(PROD_RJ, "corporations", corpus::kOpcoID, rows);
 }
 
 TEST(ChartWiringBodies, EveryFamilyOfTheTrustChartMovesItsFigures) {
-  std::vector<TRow> rows = BaseRows("T20", nullptr, "T1s11");
+  std::vector<TRow> rows = TrustRows();
   Sweep(PROD_GQ, "family_trust", corpus::kTrustID, rows);
+}
+
+// The families of a chart that no row sweeps, and why: the engine's own items and records, the
+// settings and opening amounts the engine reads from the item itself, and what a planner cannot
+// give an amount the way the rows do. Every other family of the chart (beyond the plain yearly
+// ones, which the yearly sweep adds) is a row's: a family added to the chart fails here until it
+// has a row or a reason.
+struct TUnswept {
+  std::int32_t Entry;
+  const char* Why;
+};
+constexpr const char* kCash = "the main bank account: the engine's own cash position";
+constexpr const char* kNoPays = "its root is an entry that keeps owners and no pays, and the account is its own "
+                                "ownership, so it holds no balance to add";
+constexpr const char* kSchedule = "its premiums come from the policy's premium schedule, which the rows do not set up";
+constexpr const char* kWhere = "where the party lives: no amount";
+const TUnswept kCorpUnswept[] = {
+    {948, kCash}, {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
+    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule}, {880, kWhere},
+    {189, "the engine writes the corporation's value into it"},
+    {8510, "settings the engine reads (the business limit and its sharing)"},
+    {847, "the opening refundable dividend tax, which the corpus plan holds and the engine reads"},
+    {8530, "a list the engine reads for the donations"}, {8550, "credits carried forward the engine reads"},
+    {852, "a setting the engine reads"},
+    {9660, "the dividends' records, kept by the engine and the dividends' items"},
+    {-1044, "a declared dividend: the corpus plan's dividends and the engine's own tests"},
+    {-1046, "a declared dividend: the corpus plan's dividends and the engine's own tests"},
+    {-1047, "a declared dividend: the corpus plan's dividends and the engine's own tests"},
+    {-7313, "the engine's record of the dividends paid"}, {-7314, "the engine's record of the notes paid"},
+    {-8200, "the engine's record of the automatic dividends"},
+    {9600, "a share class: its value is the engine's"}, {9610, "a holding: its value is the engine's"},
+    {9650, "the opening balance sheet: settings the engine reads"},
+};
+const TUnswept kTrustUnswept[] = {
+    {948, kCash}, {6242, "the second primary account: the engine's own cash, as the main one"},
+    {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
+    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule}, {880, kWhere},
+    {5869, "a beneficiary: the engine's allocations"}, {5870, "a beneficiary: the engine's allocations"},
+    {-8896, "the distributions: the engine's allocations"}, {5910, "the settlor: no amount"},
+    {-8123, "the automatic distributions: settings the engine reads"},
+    {862, "the opening data: settings the engine reads"},
+};
+
+void EveryFamilyIsSwept(TProduct Product, const std::vector<TRow>& Rows, const TUnswept* Unswept,
+                        std::size_t Count) {
+  auto chart = std::make_unique<TEntries>(Product, "");
+  LoadDefaultChart(*chart);
+  std::set<std::int32_t> swept, excused;
+  for (const TRow& r : Rows) {
+    const TEntry* e = chart->GetEntryByID(r.Entry);
+    ASSERT_NE(e, nullptr) << r.Entry;
+    while (e->Parent) e = e->Parent;
+    swept.insert(e->EntryID);
+  }
+  for (std::size_t i = 0; i < Count; ++i) {
+    EXPECT_NE(chart->GetEntryByID(Unswept[i].Entry), nullptr) << Unswept[i].Entry << " is no family of the chart";
+    EXPECT_EQ(swept.count(Unswept[i].Entry), 0u) << Unswept[i].Entry << " has a row";
+    excused.insert(Unswept[i].Entry);
+  }
+  for (int i = 0; i < chart->lEntries.Count(); ++i) {
+    const TEntry* top = chart->lEntries[i];
+    if (top->Parent || top->ItemClassNo == 0) continue;  // a child, or a plain yearly family
+    EXPECT_TRUE(swept.count(top->EntryID) || excused.count(top->EntryID))
+        << top->EntryID << " " << top->fName << ": no row and no reason";
+  }
+}
+
+TEST(ChartWiringBodies, EveryFamilyOfTheChartsHasARowOrAReason) {
+  EveryFamilyIsSwept(PROD_RJ, CorpRows(), kCorpUnswept, std::size(kCorpUnswept));
+  EveryFamilyIsSwept(PROD_GQ, TrustRows(), kTrustUnswept, std::size(kTrustUnswept));
 }
 
 // A trust plan saved when the trust's interest and rental income posted the base chart's personal

@@ -158,7 +158,7 @@ TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
 
 using TMoved = std::function<double(const char*, std::int32_t)>;
 
-// A row: the family, where the Parts send the amount typed, its year, how the screen adds it, and
+// A row: the family, where the amount typed goes, its year, how the screen adds it, and
 // the check on the edited plan. Moved is a figure's change from the plan's own recalculation in a
 // year; Step that change less the one of the year before (for a figure carried from year to year:
 // assets, liabilities, net worth).

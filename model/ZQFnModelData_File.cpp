@@ -67,8 +67,8 @@ constexpr TOldAccounts kOldAccounts[] = {
     {1004, "I1_SELL"},    {108021, "I1_SELL"},  {9404, "I1_SELL"},          {9424, "I1_SELL"},
     {9444, "I1_SELL"},    {-621004, "I1_SELL"}, {-621503, "I1_SELL"},       {108015, "TI_RENT"},
     {108017, ""},         {9931, "I,TI_XX,OAS"}, {1449, "I,TI_XX,TI_PEN1"},
-    // A corporation's or a trust's interest received and capital gains, a corporation's interest
-    // paid and a trust's rental income, saved with the base chart's personal lines (the personal charts post
+    // A corporation's or a trust's interest received, capital gains and interest paid, and a
+    // trust's rental income, saved with the base chart's personal lines (the personal charts post
     // these texts still, so nothing changes there).
     {9301, "I,TI_INT"},   {9311, "I,TI_INT"},   {5043, "I,TI_INT"},         {108017, "TI_XX,RNT_TI"},
     {5003, "E,E1_INT"},   {5023, "E,E1_INT"},   {5083, "E,E1_INT"},         {5103, "E,E1_INT"},

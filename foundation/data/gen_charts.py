@@ -9,8 +9,12 @@ of the entries may be given by registry row number or by class name; a name is l
 registry's row table (items/core/ZQFnItemClasses.cpp, its first row of that class). Screen modes
 are named as in the TFormMode enumeration (foundation/ZQFnDecl.h).
 
+A "posts <entry ID> | <accounts>" line gives an entry of an included table the accounts it posts in
+the product of the table that holds the line.
+
 Every fault of a table stops the build with the file and line: a repeated entry or account ID, a
-parent that is not an earlier entry, an entry type or class that does not exist, an unknown key.
+parent that is not an earlier entry, an entry type or class that does not exist, an unknown key, a
+posts line for an entry that is not an earlier one or given twice.
 """
 import os
 import re

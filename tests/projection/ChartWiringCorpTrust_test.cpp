@@ -199,12 +199,14 @@ void Near(double Got, double Want, double Share = 0) {
 
 // The lines of a product's return the rows read: what the interest received, the rent and the
 // business income add to; what a loan's interest is deducted from (none where it is not
-// deductible); the capital gains of the year; the rental income.
+// deductible); the capital gains of the year; the rental income; the carrying charges of investment
+// income (where the return deducts them apart).
 struct TLines {
   const char* Income;
   const char* Interest;
   const char* Gains;
   const char* Rental;
+  const char* Carrying = nullptr;  // the carrying charges an investment loan's interest adds to
 };
 
 // The rows both products share (the families of the base chart).
@@ -297,7 +299,7 @@ std::vector<TRow> BaseRows(const TLines& L) {
   for (std::int32_t entry : {5000, 5020, 5080, 5100})
     rows.push_back({entry, "a loan's proceeds are cash and its balance a liability; its payments are expenses", (loanYear += 6) - 6,
                     [entry](Plan& P, TParty* O, std::int32_t Y) { return Lent(P, entry, O, Y, 50000, 5, 5); },
-                    [Interest, entry](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
+                    [Interest, L, entry](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
                       const double payments = PayOf(ChildOfEntry(Item, entry + 2), Y);
                       const double interest = PayOf(ChildOfEntry(Item, entry + 3), Y);
                       EXPECT_GT(payments, 5000);
@@ -307,6 +309,7 @@ std::vector<TRow> BaseRows(const TLines& L) {
                       EXPECT_GE(Moved("E1", Y), payments - 0.01);
                       EXPECT_NEAR(Step("NW", Y), 0, 0.05 * 50000);
                       if (Interest) Near(Moved(Interest, Y), -interest, 0.05);
+                      if (L.Carrying && entry == 5020) Near(Moved(L.Carrying, Y), interest);
                     }});
   rows.push_back({5040, "money lent is cash out and an asset; the borrower's payments are cash and the interest the return's income",
                   next(), [](Plan& P, TParty* O, std::int32_t Y) { return Lent(P, 5040, O, Y, 50000, 5, 5); },
@@ -361,7 +364,7 @@ std::vector<TRow> CorpRows() {
   return rows;
 }
 
-std::vector<TRow> TrustRows() { return BaseRows({"T20", nullptr, "T1s11", "T09"}); }
+std::vector<TRow> TrustRows() { return BaseRows({"T20", nullptr, "T1s11", "T09", "T21"}); }
 
 TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
   std::vector<TRow> rows = CorpRows();

@@ -67,6 +67,13 @@ constexpr TOldAccounts kOldAccounts[] = {
     {1004, "I1_SELL"},    {108021, "I1_SELL"},  {9404, "I1_SELL"},          {9424, "I1_SELL"},
     {9444, "I1_SELL"},    {-621004, "I1_SELL"}, {-621503, "I1_SELL"},       {108015, "TI_RENT"},
     {108017, ""},         {9931, "I,TI_XX,OAS"}, {1449, "I,TI_XX,TI_PEN1"},
+    // A corporation's or a trust's interest received, capital gains and interest paid, and a
+    // trust's rental income, saved with the base chart's personal lines (the personal charts post
+    // these texts still, so nothing changes there).
+    {9301, "I,TI_INT"},   {9311, "I,TI_INT"},   {5043, "I,TI_INT"},         {108017, "TI_XX,RNT_TI"},
+    {5003, "E,E1_INT"},   {5023, "E,E1_INT"},   {5083, "E,E1_INT"},         {5103, "E,E1_INT"},
+    {9504, "E,E1_INT"},   {6160, "E,E1_INT"},   {1005, "TI_CG,TI_CGL"},     {9405, "TI_CG,TI_CGL"},
+    {108022, "TI_CG,TI_CGL"}, {9425, "TI_CG,TI_CGL"}, {9445, "TI_CG,TI_CGL"},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

@@ -9,8 +9,12 @@ of the entries may be given by registry row number or by class name; a name is l
 registry's row table (items/core/ZQFnItemClasses.cpp, its first row of that class). Screen modes
 are named as in the TFormMode enumeration (foundation/ZQFnDecl.h).
 
+A "posts <entry ID> | <accounts>" line gives an entry of an included table the accounts it posts in
+the product of the table that holds the line.
+
 Every fault of a table stops the build with the file and line: a repeated entry or account ID, a
-parent that is not an earlier entry, an entry type or class that does not exist, an unknown key.
+parent that is not an earlier entry, an entry type or class that does not exist, an unknown key, a
+posts line for an entry that is not an earlier one or given twice.
 """
 import os
 import re
@@ -88,6 +92,7 @@ def read_chart(path, modes, classes):
     type_ids = set()
     acc_ids = set()
     entry_ids = set()
+    reposted = set()
     for where, line in chart_lines(path):
         kind, _, rest = line.partition(' ')
         fields = [x.strip() for x in rest.split('|')]
@@ -165,8 +170,19 @@ def read_chart(path, modes, classes):
                 raise DataError('%s: entry type %d is not declared above' % (where, e['type']))
             entry_ids.add(eid)
             chart['entries'].append(e)
+        elif kind == 'posts':
+            # An entry of an included table posting other accounts in this product.
+            if len(fields) != 2:
+                raise DataError('%s: a posts line has entry ID | accounts' % where)
+            eid = integer(fields[0], where)
+            if eid not in entry_ids:
+                raise DataError('%s: entry %d is not an earlier entry' % (where, eid))
+            if eid in reposted:
+                raise DataError('%s: the accounts of entry %d given twice' % (where, eid))
+            reposted.add(eid)
+            next(e for e in chart['entries'] if e['id'] == eid)['acc'] = fields[1]
         else:
-            raise DataError('%s: a line starts with type, account, entry or include, not %r' % (where, kind))
+            raise DataError('%s: a line starts with type, account, entry, posts or include, not %r' % (where, kind))
     check_accounts(chart, acc_ids)
     return chart
 

@@ -58,7 +58,9 @@ constexpr std::size_t kCipherOverhead = 32;
 // What older default charts gave some entries that post elsewhere now: a sale's proceeds apart
 // from the year's cash, a rental's revenue as its net income and its taxable income nowhere, the
 // old age security received without the line the returns read it by, a survivor pension as
-// pension income. A record still holding its entry's old account text takes the chart's text.
+// pension income; the US edition's benefits and other income as other taxable income, apart from
+// their lines of the return. A record still holding its entry's old account text takes the chart's
+// text.
 struct TOldAccounts {
   std::int32_t EntryID;
   const char* Accounts;
@@ -66,7 +68,8 @@ struct TOldAccounts {
 constexpr TOldAccounts kOldAccounts[] = {
     {1004, "I1_SELL"},    {108021, "I1_SELL"},  {9404, "I1_SELL"},          {9424, "I1_SELL"},
     {9444, "I1_SELL"},    {-621004, "I1_SELL"}, {-621503, "I1_SELL"},       {108015, "TI_RENT"},
-    {108017, ""},         {9931, "I,TI_XX,OAS"}, {1449, "I,TI_XX,TI_PEN1"},
+    {108017, ""},         {9931, "I,TI_XX,OAS"}, {1449, "I,TI_XX,TI_PEN1"}, {5531, "I,TI_XX"},
+    {5540, "I,TI_XX,B1s8"}, {5541, "I,TI_XX"},   {554101, ""},              {554102, ""},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

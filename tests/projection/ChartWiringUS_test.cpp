@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
@@ -52,11 +53,13 @@ struct TIncomeAccount {
   const char* Account;
   const char* Line;
 };
+// The first of these an item names is where its value goes: an item posting the Canadian return's
+// other taxable income "TI_XX" and a part it sets apart (the rental's, a bank account's interest)
+// is that part.
 constexpr TIncomeAccount kIncome[] = {
-    {"TW2s1", "T1040s1"}, {"TI1_GE", "T1040s1"}, {"TCs1", "T1s3"},     {"TI_BUS", "T1s3"},
-    {"B1s8", "T1s8"},     {"RNT_TI", "T1s9"},    {"TI_XX", "T1s8"},    {"T1040s5b", ""},
-    {"T1040s6b", ""},     {"TI_INT", ""},        {"TI_DIV", ""},       {"TI_PEN1", ""},
-    {"TI_CG", ""},
+    {"TW2s1", "T1040s1"}, {"TI1_GE", "T1040s1"}, {"TCs1", "T1s3"},   {"TI_BUS", "T1s3"}, {"B1s8", "T1s8"},
+    {"RNT_TI", "T1s9"},   {"TI_BA", ""},         {"TI_INT", ""},     {"TI_D", ""},       {"TI_DIV", ""},
+    {"TI_PEN1", ""},      {"TI_CG", ""},         {"T1040s5b", ""},   {"T1040s6b", ""},   {"TI_XX", "T1s8"},
 };
 
 const TIncomeAccount* IncomeOf(const std::string& Accounts) {
@@ -100,7 +103,14 @@ TEST(ChartWiringUS, EveryIncomeAndCashFlowOfTheChartsFamiliesReachesItsFigure) {
     }
   }
   ASSERT_LE(incomeYear, 2091);
+  // The screen edits an item with its owner as the current party.
+  const std::int32_t currentParty = CurrentPartyID;
+  struct Restore {
+    std::int32_t id;
+    ~Restore() { CurrentPartyID = id; }
+  } restore{currentParty};
   for (TRow& r : rows) {
+    CurrentPartyID = r.Owner;
     bool found = false;
     TFinItem* header = t.md().AddEntry(nullptr, r.Header, r.Owner, found, false, true);
     if (!header) continue;
@@ -131,14 +141,17 @@ TEST(ChartWiringUS, EveryIncomeAndCashFlowOfTheChartsFamiliesReachesItsFigure) {
     }
     ++checked;
     if (r.Income) {
-      const double taxed =
-          r.DeemedAtDeath ? 0 : TEntries::DecodeAccVal(PROD_KXUS, r.Income->Account, r.Accounts, 1000, 0);
-      EXPECT_NEAR(moved("T1040s9"), taxed, 0.01);
-      if (*r.Income->Line) EXPECT_NEAR(moved(r.Income->Line), taxed, 0.01) << r.Income->Line;
+      // The item's own accounts: a family may set them from its settings (a citizen's other income
+      // is a business's receipts too).
+      const std::string& accounts = r.Item->Accounts();
+      const TIncomeAccount* income = IncomeOf(accounts);
+      ASSERT_NE(income, nullptr) << accounts;
+      const double taxed = r.DeemedAtDeath ? 0 : TEntries::DecodeAccVal(PROD_KXUS, income->Account, accounts, 1000, 0);
+      EXPECT_NEAR(moved("T1040s9"), taxed, 0.01) << accounts;
+      if (*income->Line) EXPECT_NEAR(moved(income->Line), taxed, 0.01) << income->Line;
       if (taxed > 0) EXPECT_GE(moved("T1040s16"), 0.1 * taxed - 0.01);
       // The rental's net income is on the Schedule 1 total, not on its other income.
-      if (std::string(r.Income->Line) == "T1s9")
-        EXPECT_NEAR(moved("T1s8"), 0, 0.01);
+      if (std::string(income->Line) == "T1s9") EXPECT_NEAR(moved("T1s8"), 0, 0.01);
     }
     EXPECT_NEAR(moved("I1") - moved("AUTOWD"), r.Cash ? 1000 : 0, 0.01);
     if (!r.Income) EXPECT_NEAR(moved("E1") - moved("E1_IT"), r.Expense ? 1000 : 0, 0.01);

@@ -31,9 +31,10 @@ bool USSingleLike(std::uint8_t s) { return s == 4 || s == 10 || s == 11; }
 // sets a part of its other taxable income "TI_XX" apart (the rental's net income "RNT_TI", a bank
 // account's interest "TI_BA", a foreign share plan's dividends "TI_INT"), where a gain may still
 // be a loss ("TI_CG,TI_CGL"), or where an older chart posted a line of this return beside one of
-// them ("TI_XX,B1s8"): such an item counts once, on the first of its accounts in this order. The
-// lines this return reads from the items itself come first, so what they hold is never counted
-// again.
+// them ("TI_XX,B1s8"), or where a citizen's other income is a business's receipts as well
+// ("B1s8,TCs1"): such an item counts once, on the first of its accounts in this order. The lines
+// this return reads from the items itself come first, so what they hold is never counted again;
+// the other income of line 8 ("B1s8") is read here with the shared families' other income.
 enum TSharedLine : std::uint8_t { slRead, slWages, slInterest, slDividends, slPensions, slGains, slRental, slOther };
 
 struct TSharedAccount {
@@ -41,7 +42,7 @@ struct TSharedAccount {
   TSharedLine Line;
 };
 constexpr TSharedAccount kSharedAccounts[] = {  // at most 32: SharedAccountsOf gives one bit each
-    {"TW2s1", slRead},        {"TCs1", slRead},         {"TI_BUS", slRead},      {"B1s8", slRead},
+    {"TW2s1", slRead},        {"TCs1", slRead},         {"TI_BUS", slRead},      {"B1s8", slOther},
     {"T1s2a", slRead},        {"T1s7", slRead},         {"T1040s2b", slRead},    {"T1040s3b", slRead},
     {"T1040s4b", slRead},     {"T1040s5b", slRead},     {"T1040s6b", slRead},    {"T1040s7", slRead},
     {"RNT_TI", slRental},     {"TI_BA", slInterest},    {"TI_INT", slInterest},  {"TI_D", slDividends},
@@ -182,15 +183,16 @@ void TKXUSEngine::ReturnIncome() {
   // 4. other income
   Set(anT1s3, CV(anTCs29));
   Set(anT1s6, SUM(anTFs34));
-  double winnings = SUM(anB1s8);
+  double winnings = shared.Other;
   if (CurYear == FirstYear) {
     Model->FindByEntryIDOwnedX(&WorkList, {6182}, Filers, false);
     for (TFinItem* it : WorkList) winnings += StrToFloatDefDot(it->SpecProps().Values("PrevWinnings"), 0);
     WorkList.Clear();
   }
-  // other income: the winnings and the shared families' other taxable income (annuities, the
-  // older charts' benefits); the rental's net income is the Schedule E income of line 5
-  Set(anT1s8, winnings + shared.Other);
+  // other income: the winnings and other income the items enter and the shared families' other
+  // taxable income (annuities, the older charts' benefits); the rental's net income is the
+  // Schedule E income of line 5
+  Set(anT1s8, winnings);
   Set(anT1s9, SUM(anT1s2a) + CV(anT1s3) + shared.Rental + CV(anT1s6) + SUM(anT1s7) + CV(anT1s8));
   // 5. educator expenses
   const double educ = SUM(anB1s10);

@@ -148,13 +148,21 @@ TEST(ChartWiringUS, EveryIncomeAndCashFlowOfTheChartsFamiliesReachesItsFigure) {
       ASSERT_NE(income, nullptr) << accounts;
       const double taxed = r.DeemedAtDeath ? 0 : TEntries::DecodeAccVal(PROD_KXUS, income->Account, accounts, 1000, 0);
       EXPECT_NEAR(moved("T1040s9"), taxed, 0.01) << accounts;
-      if (*income->Line) EXPECT_NEAR(moved(income->Line), taxed, 0.01) << income->Line;
-      if (taxed > 0) EXPECT_GE(moved("T1040s16"), 0.1 * taxed - 0.01);
+      if (*income->Line) {
+        EXPECT_NEAR(moved(income->Line), taxed, 0.01) << income->Line;
+      }
+      if (taxed > 0) {
+        EXPECT_GE(moved("T1040s16"), 0.1 * taxed - 0.01);
+      }
       // The rental's net income is on the Schedule 1 total, not on its other income.
-      if (std::string(income->Line) == "T1s9") EXPECT_NEAR(moved("T1s8"), 0, 0.01);
+      if (std::string(income->Line) == "T1s9") {
+        EXPECT_NEAR(moved("T1s8"), 0, 0.01);
+      }
     }
     EXPECT_NEAR(moved("I1") - moved("AUTOWD"), r.Cash ? 1000 : 0, 0.01);
-    if (!r.Income) EXPECT_NEAR(moved("E1") - moved("E1_IT"), r.Expense ? 1000 : 0, 0.01);
+    if (!r.Income) {
+      EXPECT_NEAR(moved("E1") - moved("E1_IT"), r.Expense ? 1000 : 0, 0.01);
+    }
   }
   EXPECT_GE(checked, 40) << ::testing::PrintToString(computedByTheFamily);
 }

@@ -51,20 +51,19 @@ constexpr TSharedAccount kSharedAccounts[] = {  // at most 32: SharedAccountsOf 
 };
 static_assert(std::size(kSharedAccounts) <= 32);
 
-double& LineOf(TKXUSEngine::TSharedIncome& R, TSharedLine L) {
-  static double ignored;
+// The line of the sums that an account's value goes to; nil for the lines read elsewhere.
+double* LineOf(TKXUSEngine::TSharedIncome& R, TSharedLine L) {
   switch (L) {
-    case slWages: return R.Wages;
-    case slInterest: return R.Interest;
-    case slDividends: return R.Dividends;
-    case slPensions: return R.Pensions;
-    case slGains: return R.Gains;
-    case slRental: return R.Rental;
-    case slOther: return R.Other;
+    case slWages: return &R.Wages;
+    case slInterest: return &R.Interest;
+    case slDividends: return &R.Dividends;
+    case slPensions: return &R.Pensions;
+    case slGains: return &R.Gains;
+    case slRental: return &R.Rental;
+    case slOther: return &R.Other;
     case slRead: break;
   }
-  ignored = 0;
-  return ignored;
+  return nullptr;
 }
 
 }  // namespace
@@ -139,7 +138,7 @@ TKXUSEngine::TSharedIncome TKXUSEngine::SharedFamiliesIncome() {
   const TBalance& b = *Model->Balance;
   TSharedIncome r;
   for (const TSharedAccount& a : kSharedAccounts)
-    if (a.Line != slRead) LineOf(r, a.Line) += SUMNamed(a.Name);
+    if (double* line = LineOf(r, a.Line)) *line += SUMNamed(a.Name);
   // What an item posting several of the accounts put on the later ones (on all of them, for a
   // gain deemed at death) is taken off again: its value of the year, as its entry's account holds
   // it for each filer, read through each account's expression.
@@ -157,7 +156,8 @@ TKXUSEngine::TSharedIncome TKXUSEngine::SharedFamiliesIncome() {
           continue;
         }
         const TSharedAccount& a = kSharedAccounts[k];
-        LineOf(r, a.Line) -= TEntries::DecodeAccVal(Model->Product(), a.Name, item.Accounts, v->fVal, kDefaultCGRate);
+        if (double* line = LineOf(r, a.Line))
+          *line -= TEntries::DecodeAccVal(Model->Product(), a.Name, item.Accounts, v->fVal, kDefaultCGRate);
       }
     }
   }

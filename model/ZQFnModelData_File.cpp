@@ -58,7 +58,9 @@ constexpr std::size_t kCipherOverhead = 32;
 // What older default charts gave some entries that post elsewhere now: a sale's proceeds apart
 // from the year's cash, a rental's revenue as its net income and its taxable income nowhere, the
 // old age security received without the line the returns read it by, a survivor pension as
-// pension income. A record still holding its entry's old account text takes the chart's text.
+// pension income; the US edition's benefits and other income as other taxable income, apart from
+// their lines of the return. A record still holding its entry's old account text takes the chart's
+// text.
 struct TOldAccounts {
   std::int32_t EntryID;
   const char* Accounts;
@@ -69,11 +71,16 @@ constexpr TOldAccounts kOldAccounts[] = {
     {108017, ""},         {9931, "I,TI_XX,OAS"}, {1449, "I,TI_XX,TI_PEN1"},
     // A corporation's or a trust's interest received, capital gains and interest paid, and a
     // trust's rental income, saved with the base chart's personal lines (the personal charts post
-    // these texts still, so nothing changes there).
+    // these texts still, so nothing changes there, but for the interest on a loan to a person,
+    // 5043, which is taxable income in every chart now).
     {9301, "I,TI_INT"},   {9311, "I,TI_INT"},   {5043, "I,TI_INT"},         {108017, "TI_XX,RNT_TI"},
     {5003, "E,E1_INT"},   {5023, "E,E1_INT"},   {5083, "E,E1_INT"},         {5103, "E,E1_INT"},
     {9504, "E,E1_INT"},   {6160, "E,E1_INT"},   {1005, "TI_CG,TI_CGL"},     {9405, "TI_CG,TI_CGL"},
     {108022, "TI_CG,TI_CGL"}, {9425, "TI_CG,TI_CGL"}, {9445, "TI_CG,TI_CGL"},
+    // The US edition's social security, other income and disability, saved with the texts that
+    // posted them to the shared "TI_XX".
+    {5531, "I,TI_XX"},    {5540, "I,TI_XX,B1s8"}, {5541, "I,TI_XX"},        {554101, ""},
+    {554102, ""},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

@@ -143,6 +143,12 @@ public:
   void PassOASRecovery();            // 3
   void PassHouseholdLists();         // 4
   void ReturnIncome();               // 5, first half
+  // The taxable income of the filers that the families every product's chart shares post under
+  // the Canadian return's names, by the line of this return it belongs to (ZQFnUSEngine_Income.cpp).
+  struct TSharedIncome {
+    double Wages = 0, Interest = 0, Dividends = 0, Pensions = 0, Gains = 0, Rental = 0, Other = 0;
+  };
+  TSharedIncome SharedFamiliesIncome();
   void ReturnDeductions();           // 5, second half
   void ReturnTax();                  // 6
   void PassMinTaxCredit();           // 7
@@ -177,6 +183,19 @@ private:
   double J0 = 0;  // the joint pay's value before the non-registered part
   std::vector<std::int32_t> EducationChildren;
   double AlreadyContributed = 0;
+  // The items that post more than one of the accounts SharedFamiliesIncome reads, or a gain deemed
+  // realised at death: their entry's account (which holds their value by item), their accounts.
+  struct TSharedItem {
+    std::string EntryAccount;
+    std::int32_t ItemID;
+    std::string Accounts;
+    std::uint32_t Named;  // the accounts it names (SharedAccountsOf)
+    bool Deemed;
+  };
+  std::vector<TSharedItem> SharedItems;
+  bool SharedItemsRead = false;
+  void ReadSharedItems();
+  static std::uint32_t SharedAccountsOf(const std::string& Accounts);
 };
 
 // The figures of the US return that the plan does not hold, grown as the return reads them.

@@ -7,9 +7,14 @@
 // they are read as the person's own value (a second spouse filing jointly would otherwise count
 // the first spouse's lines again).
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "foundation/QvUtils.h"
+#include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnFinItem.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
 
@@ -18,6 +23,48 @@ namespace zq {
 namespace {
 
 bool USSingleLike(std::uint8_t s) { return s == 4 || s == 10 || s == 11; }
+
+// The families every product's chart shares (bank accounts, loans to others, the rental, the
+// capital assets and their sales, the share plans, the annuities) post their taxable income under
+// the names of the Canadian return; this return reads each of those accounts on the line its kind
+// of income belongs to. An item posts the same amount to several of them where the Canadian return
+// sets a part of its other taxable income "TI_XX" apart (the rental's net income "RNT_TI", a bank
+// account's interest "TI_BA", a foreign share plan's dividends "TI_INT"), where a gain may still
+// be a loss ("TI_CG,TI_CGL"), or where an older chart posted a line of this return beside one of
+// them ("TI_XX,B1s8"), or where a citizen's other income is a business's receipts as well
+// ("B1s8,TCs1"): such an item counts once, on the first of its accounts in this order. The lines
+// this return reads from the items itself come first, so what they hold is never counted again;
+// the other income of line 8 ("B1s8") is read here with the shared families' other income.
+enum TSharedLine : std::uint8_t { slRead, slWages, slInterest, slDividends, slPensions, slGains, slRental, slOther };
+
+struct TSharedAccount {
+  const char* Name;
+  TSharedLine Line;
+};
+constexpr TSharedAccount kSharedAccounts[] = {  // at most 32: SharedAccountsOf gives one bit each
+    {"TW2s1", slRead},        {"TCs1", slRead},         {"TI_BUS", slRead},      {"B1s8", slOther},
+    {"T1s2a", slRead},        {"T1s7", slRead},         {"T1040s2b", slRead},    {"T1040s3b", slRead},
+    {"T1040s4b", slRead},     {"T1040s5b", slRead},     {"T1040s6b", slRead},    {"T1040s7", slRead},
+    {"RNT_TI", slRental},     {"TI_BA", slInterest},    {"TI_INT", slInterest},  {"TI_D", slDividends},
+    {"TI_DIV", slDividends},  {"TI1_GE", slWages},      {"TI_PEN1", slPensions}, {"TI_CG", slGains},
+    {"TI_CG50", slGains},     {"TI_CGL", slGains},      {"TI_CGL50", slGains},   {"TI_XX", slOther},
+};
+static_assert(std::size(kSharedAccounts) <= 32);
+
+// The line of the sums that an account's value goes to; nil for the lines read elsewhere.
+double* LineOf(TKXUSEngine::TSharedIncome& R, TSharedLine L) {
+  switch (L) {
+    case slWages: return &R.Wages;
+    case slInterest: return &R.Interest;
+    case slDividends: return &R.Dividends;
+    case slPensions: return &R.Pensions;
+    case slGains: return &R.Gains;
+    case slRental: return &R.Rental;
+    case slOther: return &R.Other;
+    case slRead: break;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -51,13 +98,82 @@ double TuitionDeduction(double Line5, std::uint8_t Status) {
 
 }  // namespace usreturn
 
+// The accounts of kSharedAccounts that an item's expressions name, one bit each.
+std::uint32_t TKXUSEngine::SharedAccountsOf(const std::string& Accounts) {
+  std::uint32_t named = 0;
+  std::string_view rest = Accounts;
+  while (!rest.empty()) {
+    const std::size_t comma = rest.find(',');
+    // An expression is an account, or an operator, the account and ":" and its figure
+    // (TEntries::ExtractAccount, read here without copying).
+    std::string_view account = rest.substr(0, comma);
+    if (!account.empty() && kAccOperators.find(account[0]) != std::string_view::npos) {
+      account.remove_prefix(1);
+      account = account.substr(0, account.find(':'));
+    }
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    for (std::size_t i = 0; i < std::size(kSharedAccounts); ++i)
+      if (account == kSharedAccounts[i].Name) named |= 1u << i;
+  }
+  return named;
+}
+
+void TKXUSEngine::ReadSharedItems() {
+  SharedItemsRead = true;
+  SharedItems.clear();
+  Model->ForEachItem([this](TFinItem* Item) {
+    if (!Item->Entry() || Item->Accounts().empty()) return;
+    const std::uint32_t named = SharedAccountsOf(Item->Accounts());
+    if (!named) return;
+    // A death realises no gain in this edition (the estate tax takes the estate): a gain the
+    // families deem realised at death (their entries' hint "EstCG") is no income of the return.
+    const bool deemed = Item->Entry()->fHint == "EstCG";
+    if ((named & (named - 1)) || deemed)
+      SharedItems.push_back({std::to_string(Item->Entry()->EntryID), Item->ItemID(), Item->Accounts(), named, deemed});
+  });
+}
+
+TKXUSEngine::TSharedIncome TKXUSEngine::SharedFamiliesIncome() {
+  if (!SharedItemsRead) ReadSharedItems();
+  const TBalance& b = *Model->Balance;
+  TSharedIncome r;
+  for (const TSharedAccount& a : kSharedAccounts)
+    if (double* line = LineOf(r, a.Line)) *line += SUMNamed(a.Name);
+  // What an item posting several of the accounts put on the later ones (on all of them, for a
+  // gain deemed at death) is taken off again: its value of the year, as its entry's account holds
+  // it for each filer, read through each account's expression.
+  for (const TSharedItem& item : SharedItems) {
+    const TAccountDate* d = b.FindAccountDate(item.EntryAccount, CurYear);
+    for (int i = 0; d && i < d->FICount(); ++i) {
+      const TFinItemVal* v = d->FinItemVal(i);
+      if (v->FinItemID != item.ItemID || std::find(Filers.begin(), Filers.end(), v->PeopleID) == Filers.end())
+        continue;
+      bool first = !item.Deemed;
+      for (std::size_t k = 0; k < std::size(kSharedAccounts); ++k) {
+        if (!(item.Named & (1u << k))) continue;
+        if (first) {
+          first = false;
+          continue;
+        }
+        const TSharedAccount& a = kSharedAccounts[k];
+        if (double* line = LineOf(r, a.Line))
+          *line -= TEntries::DecodeAccVal(Model->Product(), a.Name, item.Accounts, v->fVal, kDefaultCGRate);
+      }
+    }
+  }
+  return r;
+}
+
 void TKXUSEngine::ReturnIncome() {
   BuildFilers();
   TUSPersonRec& r = *CurPersonRec;
   // 1. farm income
   Set(anTFs34, BV("TFs34Pr") + BV("TD_VH") + BV("TD_HM") * (BV("APRINCEX") + BV("APRINCMORT")) / 100);
-  // 2. wages, with the adoption benefits carried from last year
-  const double wages = SUM(anTW2s1) + Model->Balance->FindVal("T8839s25", CurYear - 1, CurPersonID, 0);
+  const TSharedIncome shared = SharedFamiliesIncome();
+  // 2. wages, with the adoption benefits carried from last year and the taxable benefits of the
+  // share plans and stock options
+  const double wages =
+      SUM(anTW2s1) + Model->Balance->FindVal("T8839s25", CurYear - 1, CurPersonID, 0) + shared.Wages;
   Set(anT1040s1, wages);
   r.Wages = wages;
   // 3. business
@@ -67,19 +183,23 @@ void TKXUSEngine::ReturnIncome() {
   // 4. other income
   Set(anT1s3, CV(anTCs29));
   Set(anT1s6, SUM(anTFs34));
-  double winnings = SUM(anB1s8);
+  double winnings = shared.Other;
   if (CurYear == FirstYear) {
     Model->FindByEntryIDOwnedX(&WorkList, {6182}, Filers, false);
     for (TFinItem* it : WorkList) winnings += StrToFloatDefDot(it->SpecProps().Values("PrevWinnings"), 0);
     WorkList.Clear();
   }
+  // other income: the winnings and other income the items enter and the shared families' other
+  // taxable income (annuities, the older charts' benefits); the rental's net income is the
+  // Schedule E income of line 5
   Set(anT1s8, winnings);
-  Set(anT1s9, SUM(anT1s2a) + CV(anT1s3) + CV(anT1s6) + SUM(anT1s7) + winnings);
+  Set(anT1s9, SUM(anT1s2a) + CV(anT1s3) + shared.Rental + CV(anT1s6) + SUM(anT1s7) + CV(anT1s8));
   // 5. educator expenses
   const double educ = SUM(anB1s10);
   Set(anT1s10, educ < 250 ? educ : 250);
   // 6., 7. total income, with the filers' default portfolios' interest, dividends (taxed as
-  // ordinary dividends) and realised gains beside the amounts the items enter on those lines
+  // ordinary dividends) and realised gains, and the shared families' interest, dividends, pensions
+  // and capital gains (less losses), beside the amounts the items enter on those lines
   Set(anT1040s8, CV(anT1s9));
   double portfolioIncome = 0;
   for (std::int32_t id : Filers) {
@@ -87,7 +207,8 @@ void TKXUSEngine::ReturnIncome() {
     portfolioIncome += f->PortfolioTaxedInterest + f->PortfolioTaxedDividends + f->PortfolioTaxedGains;
   }
   Set(anT1040s9, CV(anT1040s1) + SUM(anT1040s2b) + SUM(anT1040s3b) + SUM(anT1040s4b) + SUM(anT1040s5b) +
-                     SUM(anT1040s6b) + SUM(anT1040s7) + CV(anT1040s8) + portfolioIncome);
+                     SUM(anT1040s6b) + SUM(anT1040s7) + CV(anT1040s8) + portfolioIncome + shared.Interest +
+                     shared.Dividends + shared.Pensions + shared.Gains);
   // The income the two worksheets test: total income less the adjustments before them.
   const double modifiedIncome = CV(anT1040s9) - SUM(anT1s18a) - CV(anT1s10);
   // 8. student-loan interest

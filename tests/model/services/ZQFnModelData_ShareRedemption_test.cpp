@@ -74,7 +74,13 @@ struct SharePlan {
     Bought->IRCount = 10;
     return s;
   }
-  bool Holds(const TFinItem* Item) const { return fx.Model->IndexOf(Item) >= 0; }
+  // By the item's UID taken before the call that may free it: a freed item's address can be the
+  // address of an item made after it.
+  bool Holds(std::uint32_t Uid) const {
+    for (int i = 0; i < fx.Model->Count(); ++i)
+      if (fx.Model->Get(i)->UID() == Uid) return true;
+    return false;
+  }
   TCrpShAgr& MainAgr() { return dynamic_cast<TCorporation*>(main.Model->GetParticipantByID(300))->ShAgr; }
   TModelInfoRec info;
   CorporateFixture fx;
@@ -107,8 +113,9 @@ TEST(ShareRedemption, ARedeemingAgreementKeepsItsRedemptionsAndDropsTheBuyBacks)
   redeemed->IRYear = kEvent;
   TCCShares* bought = p.Holding(p.fx.Paul);
   TCCShares* buyBack = p.BuyBack(p.fx.Mary, bought);
+  const std::uint32_t buyBackUid = buyBack->UID();
   p.fx.Model->FillShareRedemptionList();
-  EXPECT_FALSE(p.Holds(buyBack));
+  EXPECT_FALSE(p.Holds(buyBackUid));
   EXPECT_EQ(bought->IRType, SHAGR_NONE);
   EXPECT_EQ(bought->IRCount, 0);
   ASSERT_EQ(p.fx.Model->RedemptionSharesList.size(), 1u);
@@ -145,8 +152,9 @@ TEST(ShareRedemption, UndoneCrossPurchasesEndWithTheSharesOwnCorporation) {
     }
     TCCShares* bought = p.Holding(p.fx.Paul);
     TCCShares* buyBack = p.BuyBack(p.fx.Mary, bought);
+    const std::uint32_t buyBackUid = buyBack->UID();
     p.fx.Model->FillShareRedemptionList();
-    EXPECT_EQ(p.Holds(buyBack), crossPurchase);
+    EXPECT_EQ(p.Holds(buyBackUid), crossPurchase);
     if (crossPurchase) {
       ASSERT_EQ(p.fx.Model->RedemptionSharesList.size(), 1u);
       const TRedemptionSharesRecord& r = p.fx.Model->RedemptionSharesList[0];
@@ -165,9 +173,10 @@ TEST(ShareRedemption, ACorporationsBuyBackWithoutABuyingAgreementEndsWithTheBuye
   SharePlan p;
   TCCShares* bought = p.Holding(p.fx.Paul);
   TCCShares* buyBack = p.BuyBack(p.Corp2, bought);
+  const std::uint32_t buyBackUid = buyBack->UID();
   buyBack->IRCorpID = p.Corp2->ID;
   p.fx.Model->FillShareRedemptionList();
-  EXPECT_FALSE(p.Holds(buyBack));
+  EXPECT_FALSE(p.Holds(buyBackUid));
   EXPECT_EQ(bought->dtEnd(), EncodeDate(2080, 12, 31));
   EXPECT_EQ(bought->IRType, SHAGR_NONE);
 }
@@ -177,8 +186,9 @@ TEST(ShareRedemption, ABuyersItemOfSomeoneElseIsReplaced) {
   TCCShares* sh = p.Holding(p.fx.Paul);
   sh->MaxNum = 100;
   TCCShares* kids = p.Holding(p.fx.Kid);
+  const std::uint32_t kidsUid = kids->UID();
   p.fx.Model->InsBuyShares(p.fx.Paul, p.fx.Mary, sh, kids, kEvent, 40);
-  EXPECT_FALSE(p.Holds(kids));
+  EXPECT_FALSE(p.Holds(kidsUid));
   EXPECT_EQ(sh->IRType, SHAGR_SALE);
   EXPECT_EQ(sh->IRCount, 40);
   EXPECT_EQ(sh->dtEnd(), EncodeDate(kEvent, 12, 31));
@@ -200,9 +210,10 @@ TEST(ShareRedemption, ABoughtItemKeepsItsMarksWhileAnotherBuyBackRemains) {
   SharePlan p;
   TCCShares* bought = p.Holding(p.fx.Paul);
   TCCShares* first = p.BuyBack(p.fx.Mary, bought);
+  const std::uint32_t firstUid = first->UID();
   TCCShares* second = p.BuyBack(p.fx.Kid, bought);
   p.fx.Model->DelBuyShares(first, bought);
-  EXPECT_FALSE(p.Holds(first));
+  EXPECT_FALSE(p.Holds(firstUid));
   EXPECT_EQ(bought->IRType, SHAGR_SALE);
   p.fx.Model->DelBuyShares(second, bought);
   EXPECT_EQ(bought->IRType, SHAGR_NONE);

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnDecl_Lists.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
+#include "pipeline/ZQFnItemPostings.h"
 
 namespace zq {
 class TPortfolio;
@@ -239,6 +240,7 @@ private:
   };
   std::vector<TEnabledAutoWD> fEnabledAutoWD;
   std::vector<std::int32_t> fRestoredEntries;  // the entries a restore corrects, made once
+  TItemPostings fPostings;  // what the items' accounts texts say to a restore, read once a text
 };
 
 }  // namespace zq::autowd

@@ -19,6 +19,7 @@
 #include "pipeline/ZQFnAutoPayUtil.h"
 #include "pipeline/ZQFnAutoWDRun.h"
 #include "pipeline/ZQFnEngineSeam.h"
+#include "pipeline/ZQFnItemPostings.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQStrings.h"
 
@@ -71,42 +72,11 @@ constexpr std::int32_t kLinkedSalaryEntry = 601;
 constexpr std::int32_t kSaleEstimateEntry = -5777;
 constexpr std::int32_t kRedemptionEntry = -8511;
 
-// The comma-separated expressions of an accounts text, empty ones left out.
-std::vector<std::string> SplitExpressions(const std::string& List) {
-  std::vector<std::string> r;
-  std::size_t from = 0;
-  while (from <= List.size()) {
-    std::size_t comma = List.find(',', from);
-    if (comma == std::string::npos) comma = List.size();
-    if (comma > from) r.push_back(List.substr(from, comma - from));
-    from = comma + 1;
-  }
-  return r;
-}
-
 // Adds Expr to the record's expressions unless they already hold one of its account.
 void AddAccExpr(TAccDif& D, const std::string& Expr, const std::string& Account) {
   if (Expr.empty() || std::find(D.AccNames.begin(), D.AccNames.end(), Account) != D.AccNames.end()) return;
   D.AccExprs.push_back(Expr);
   D.AccNames.push_back(Account);
-}
-
-// An item's account expressions other than the entry's own account, each with the account it
-// names, and whether the item posts to "AUTOWD" and to "TI1_GE".
-struct TItemExprs {
-  std::vector<std::pair<std::string, std::string>> Further;
-  bool AutoWD = false;
-  bool GrossIncome = false;
-};
-TItemExprs ItemExprs(const std::string& Accounts, const std::string& Own) {
-  TItemExprs r;
-  for (std::string& e : SplitExpressions(Accounts)) {
-    std::string acc = TEntries::ExtractAccount(e);
-    if (acc != Own) r.Further.emplace_back(std::move(e), std::move(acc));
-  }
-  r.AutoWD = TEntries::AccountIn("AUTOWD", Accounts);
-  r.GrossIncome = TEntries::AccountIn("TI1_GE", Accounts);
-  return r;
 }
 
 std::vector<TParticipant*> Parties(TModelData* md) {
@@ -178,12 +148,13 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     for (TFinItem* fi : items) {
       const TSharesList* owners = TFinItem::FindItemOwners(fi);
       const std::int32_t joint = owners ? JointPostingPerson(*owners) : 0;
-      const TPostMode mode = PostingModeOf(fi->Accounts(), entry->EntryID);
+      // What the item's accounts text says, read once a run for each text of the entry.
+      const TItemPosting& posting = fPostings.Of(fi->Accounts(), entry->EntryID);
+      const TPostMode mode = posting.Mode;
       const double oldFull = full ? StrToFloatDefDot(fi->SpecProps().Values("OldFullVal"), 0) : 0;
       TPay* pay = fi->PayByYear(Year);
       bool jointOldFull = false;
-      // What the item's accounts and its pay of the year say, read once for all its payers.
-      std::optional<TItemExprs> exprs;
+      // What the item's pay of the year says, read once for all its payers.
       double field1 = 0, field2 = 0;
       if (pay) {
         field1 = StrToFloatDefDot(GetNthToken(pay->Props(), ",", 1), 0);
@@ -214,10 +185,9 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
         d.OwnerPID = joint;
         d.PayerShare = share->Share;
         // The entry's own account is corrected by the record itself, not once more.
-        if (!exprs) exprs = ItemExprs(fi->Accounts(), own);
-        for (const auto& [e, acc] : exprs->Further) AddAccExpr(d, e, acc);
-        if (exprs->AutoWD) AddAccExpr(d, "AUTOWD", "AUTOWD");
-        if (exprs->GrossIncome) AddAccExpr(d, "TI1_NE", "TI1_NE");
+        for (const auto& [e, acc] : posting.Further) AddAccExpr(d, e, acc);
+        if (posting.AutoWD) AddAccExpr(d, "AUTOWD", "AUTOWD");
+        if (posting.GrossIncome) AddAccExpr(d, "TI1_NE", "TI1_NE");
       }
     }
     // Sale records: their proceeds and adjusted cost go to accounts of their own.

@@ -63,9 +63,9 @@ void TPersonItems::List(std::int32_t PeopleID, TFinItemList& Lst) const {
 
 TFinItemVal* TFinItemVals::push_back(const TFinItemVal& V) {
   fVals.push_back(V);
-  if (fIndex) {
+  if (fIndexed) {
     if (fVals.size() * 2 > fIndex->size())
-      fIndex.reset();  // built again, larger, by the next search
+      fIndexed = false;  // built again, larger, by the next search
     else
       IndexAt(std::uint32_t(fVals.size() - 1));
   }
@@ -89,7 +89,11 @@ void TFinItemVals::IndexAt(std::uint32_t At) const {
 void TFinItemVals::BuildIndex() const {
   std::size_t size = 64;
   while (size < fVals.size() * 4) size *= 2;
-  fIndex = std::make_unique<std::vector<std::uint32_t>>(size, 0);
+  if (fIndex)
+    fIndex->assign(size, 0);
+  else
+    fIndex = std::make_unique<std::vector<std::uint32_t>>(size, 0);
+  fIndexed = true;
   for (std::size_t i = 0; i < fVals.size(); ++i) IndexAt(std::uint32_t(i));
 }
 
@@ -99,7 +103,7 @@ TFinItemVal* TFinItemVals::Find(std::int32_t PeopleID, std::int32_t FinItemID) c
       if (v.PeopleID == PeopleID && v.FinItemID == FinItemID) return const_cast<TFinItemVal*>(&v);
     return nullptr;
   }
-  if (!fIndex) BuildIndex();
+  if (!fIndexed) BuildIndex();
   const std::vector<std::uint32_t>& t = *fIndex;
   const std::size_t mask = t.size() - 1;
   for (std::size_t i = Slot(PeopleID, FinItemID, mask);; i = (i + 1) & mask) {

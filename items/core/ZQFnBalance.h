@@ -152,18 +152,18 @@ public:
   TFinItemVal* back() const { return (*this)[fVals.size() - 1]; }
   TFinItemVal* push_back(const TFinItemVal& V);
   iterator erase(iterator It) {
-    fIndex.reset();
+    fIndexed = false;
     const auto at = fVals.begin() + (It.get() - fVals.data());
     return iterator(fVals.data() + (fVals.erase(at) - fVals.begin()));
   }
   // Empties the list and keeps its block for the values added next.
   void clear() {
-    fIndex.reset();
+    fIndexed = false;
     fVals.clear();
   }
   // Takes a copy of Src's values (their block reused when it is large enough).
   void assign(const TFinItemVals& Src) {
-    fIndex.reset();
+    fIndexed = false;
     fVals = Src.fVals;
   }
   // The first value of that person and item in the list; nil when none.
@@ -180,9 +180,12 @@ private:
   void IndexAt(std::uint32_t At) const;
   void BuildIndex() const;
   std::vector<TFinItemVal> fVals;
-  // Positions + 1 by the hash of person and item, open addressing, at most half full; nil until
-  // a long list is searched, and again after a value is erased or the list is emptied.
+  // Positions + 1 by the hash of person and item, open addressing, at most half full; made when
+  // a long list is searched (fIndexed), and set aside when a value is erased, the list is
+  // emptied or outgrows it. Its block is kept for the next build, so that a year emptied and
+  // filled again (a balance copied into another, a base balance made again) finds it.
   mutable std::unique_ptr<std::vector<std::uint32_t>> fIndex;
+  mutable bool fIndexed = false;
 };
 
 // One year of one account: person values in insertion order, item values, and item sums (absent

@@ -89,6 +89,7 @@ public:
   double Rule80WDValue(std::int32_t Age, double LastVal);
   bool IsPGAP(std::int32_t Year);
   double PastContribValue();
+  double PastContribValue(const TPay* Current, double CurrentToDate) const;
   double GetContribToDate(std::int32_t Year);
   double GetLast10YearsGrandAndBond(std::int32_t Year) const;
   double CorrectPayByAHAValue(std::int32_t Year, double LastVal, double PayVal) const;

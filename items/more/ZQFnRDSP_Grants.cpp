@@ -110,14 +110,23 @@ bool TRDSP::TakesContributionIn(std::int32_t Year) const {
 }
 
 double TRDSP::PastContribValue() {
+  const TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr;
+  return PastContribValue(p, p ? p->ValTd() : 0);
+}
+
+// The same sum with the current year's pay and its value to date already read.
+double TRDSP::PastContribValue(const TPay* Current, double CurrentToDate) const {
   double s = RdSumOfYears(PastContrib, DisabilityStartYear, CurYear - 1);
-  if (const TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr; p && p->ValTd() == 0)
-    s += p->NomVal();
+  if (Current && CurrentToDate == 0) s += Current->NomVal();
   return s;
 }
 
 double TRDSP::GetContribToDate(std::int32_t Year) {
-  double s = PastContribValue();
+  // The current year's pay is valued once (its value to date goes through the contribution
+  // frequency's handler, which reads the plan's settings); both sums below take that value.
+  const TPay* current = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr;
+  const double currentToDate = current ? current->ValTd() : 0;
+  double s = PastContribValue(current, currentToDate);
   // The contributions' pays are walked in their order, each year's first pay counted (the pay a
   // year's lookup finds), while the years keep ascending; a list out of order is looked up year
   // by year.
@@ -126,7 +135,7 @@ double TRDSP::GetContribToDate(std::int32_t Year) {
   if (pays)
     for (int i = 1; i < pays->Count() && ordered; ++i) ordered = pays->Get(i - 1)->Year() <= pays->Get(i)->Year();
   if (!ordered) {
-    for (std::int32_t y = CurYear; y <= Year; ++y) s += ContribValue(y);
+    for (std::int32_t y = CurYear; y <= Year; ++y) s += y == CurYear ? currentToDate : ContribValue(y);
     return s;
   }
   if (pays)
@@ -136,7 +145,8 @@ double TRDSP::GetContribToDate(std::int32_t Year) {
       if (y < CurYear) continue;
       if (y > Year) break;
       if (i > 0 && pays->Get(i - 1)->Year() == y) continue;
-      s += y == CurYear ? p->ValTd() : p->NomVal();
+      // The first pay of the current year is the one its lookup found.
+      s += y == CurYear ? currentToDate : p->NomVal();
     }
   return s;
 }
@@ -219,22 +229,24 @@ void TRDSP::CalcCDSG() {
     entitlement = low ? 1500 : 1000;
     maxGrant = low ? 3500 : 1000;
   };
+  // The room's years From..To, in order (the years a lookup of each would find).
+  auto years = [&](std::int32_t From, std::int32_t To) {
+    return std::pair{room.lower_bound(From), room.upper_bound(To)};
+  };
   auto carried = [&](std::int32_t Y, double& roomSum, double& grantVal) {
     roomSum = grantVal = 0;
-    for (std::int32_t y = Y - 11; y < Y; ++y)
-      if (auto it = room.find(y); it != room.end()) {
-        roomSum += it->second[0] + it->second[1] + it->second[2];
-        grantVal += 3 * it->second[0] + 2 * it->second[1] + it->second[2];
-      }
+    for (auto [it, end] = years(Y - 11, Y - 1); it != end; ++it) {
+      roomSum += it->second[0] + it->second[1] + it->second[2];
+      grantVal += 3 * it->second[0] + 2 * it->second[1] + it->second[2];
+    }
   };
   auto match = [&](double C, std::int32_t Y) {
     double grant = 0;
     const double cap = std::min(remaining, kYearGrantLimit);
     for (int t = 0; t < 3; ++t) {
       const double rate = 3 - t;
-      for (std::int32_t y = Y - 10; y <= Y; ++y) {
-        auto it = room.find(y);
-        if (it == room.end() || C <= 0) continue;
+      for (auto [it, end] = years(Y - 10, Y); it != end; ++it) {
+        if (C <= 0) continue;
         double amount = std::min(it->second[t], C);
         amount = std::max(0.0, std::min(amount, (cap - grant) / rate));
         grant += rate * amount;
@@ -247,9 +259,7 @@ void TRDSP::CalcCDSG() {
   auto consume = [&](double G, std::int32_t Y) {
     for (int t = 0; t < 3; ++t) {
       const double rate = 3 - t;
-      for (std::int32_t y = Y - 10; y <= Y; ++y) {
-        auto it = room.find(y);
-        if (it == room.end()) continue;
+      for (auto [it, end] = years(Y - 10, Y); it != end; ++it) {
         double used = it->second[t];
         if (G < rate * used) used = G / rate;
         it->second[t] -= used;
@@ -317,11 +327,8 @@ void TRDSP::CalcCDSB() {
     if (inc < t.BondHigh && t.BondHigh > t.BondLow) return kFullBond - (inc - t.BondLow) * kFullBond / (t.BondHigh - t.BondLow);
     return 0.0;
   };
-  auto carried = [&](std::int32_t Y) {
-    double s = 0;
-    for (std::int32_t y = Y - 10; y < Y; ++y) s += work.GetVal(y);
-    return s;
-  };
+  // The years' records walked (a missing year adds nothing, as its lookup's 0 would not).
+  auto carried = [&](std::int32_t Y) { return RdSumOfYears(work, Y - 10, Y - 1); };
   auto takeOlder = [&](std::int32_t Y, double A) {
     for (std::int32_t y = Y - 10; y < Y && A > 0; ++y) {
       const double give = std::min(A, work.GetVal(y));

@@ -307,6 +307,21 @@ TEST(BalanceStore, LongListsOfItemValuesFindTheFirstOfAPersonAndItem) {
   copy.Assign(&y, true);
   EXPECT_EQ(copy.AddFinItem(2, 1, 138, true, -1)->fVal, 4);
   EXPECT_EQ(copy.FICount(), y.FICount());
+  // A list emptied, or given another list's values, after its index was made answers from its
+  // new values only: none of the old positions is found again.
+  TAccountDate other(EncodeDate(2030, 12, 31));
+  for (std::int32_t i = 0; i < 20; ++i) other.AddFinItem(5, 10 + i, 500 + i, false, -1);
+  copy.Assign(&other, true);
+  EXPECT_EQ(copy.GetPeopleFinItemVal(2, 138), 0);
+  EXPECT_EQ(copy.GetPeopleFinItemVal(5, 519), 29);
+  copy.FinItemVals.clear();
+  for (std::int32_t i = 0; i < 20; ++i) copy.AddFinItem(1, 7, 100 + i, false, -1);
+  EXPECT_EQ(copy.GetPeopleFinItemVal(5, 519), 0);
+  EXPECT_EQ(copy.GetPeopleFinItemVal(1, 119), 7);
+  // Grown past its index, the list finds the values added since.
+  for (std::int32_t i = 20; i < 200; ++i) copy.AddFinItem(1, i, 100 + i, false, -1);
+  EXPECT_EQ(copy.GetPeopleFinItemVal(1, 299), 199);
+  EXPECT_EQ(copy.GetPeopleFinItemVal(1, 105), 7);
 }
 
 TEST(BalanceStore, CopyingYearsBetweenBalances) {

@@ -248,18 +248,22 @@ void TModelData::ListAssetAutoWDRJ(TFinItemList& ss, TParticipant* Party, bool I
     }
 }
 
-void TModelData::ListLiabilitiesAutoPD(TStringList& ss, std::int32_t PartyID, bool showAll,
-                                       bool IsPrincParty) {
-  TParticipant* P = GetParticipantByID(PartyID);
-  // The items of the tree walk that can qualify, in its order: the financing classes (by the
-  // entry's registry class), credit cards and investment accounts (by the item's own class). The
-  // walk skips what lies below an excluded item and below an item it takes.
+// The items of the tree walk that can qualify, in its order: the financing classes (by the entry's
+// registry class), credit cards and investment accounts (by the item's own class).
+std::vector<TFinItem*> LiabilityAutoPDCandidates(TModelData& md) {
   // The class descriptors are rows of the registry's fixed table, the same for the process's life.
   static const TItemClassAr financing =
       Classes({icl::TMortgage, icl::TRevMortgage, icl::TLineOfCredit, icl::TInsBLoan});
   static const TItemClassAr own = Classes({icl::TCreditCard, icl::TPortfolioX});
+  return md.ItemsOfKinds(financing, own);
+}
+
+void TModelData::ListLiabilitiesAutoPD(TStringList& ss, std::int32_t PartyID, bool showAll,
+                                       bool IsPrincParty) {
+  TParticipant* P = GetParticipantByID(PartyID);
+  // The walk skips what lies below an excluded item and below an item it takes.
   std::vector<TFinItem*> taken;
-  for (TFinItem* fi : ItemsOfKinds(financing, own)) {
+  for (TFinItem* fi : LiabilityAutoPDCandidates(*this)) {
     if (fi->isExclude()) continue;
     bool below = false;
     for (TFinItem* a = fi->Parent(); a && !below; a = a->Parent())

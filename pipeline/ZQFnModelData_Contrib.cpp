@@ -104,12 +104,15 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   RRIFOverWDTransInInd = -1;
   if (!Participant) return;
   const std::int32_t pid = Participant->ID;
+  // Whether the list of a year takes the item (every item, without a year).
+  auto takes = [&](const TFinItem* fi) {
+    if (iYear == -1) return true;
+    if (!fi->ContribChecked(pid) || ContribPercentOfYear(fi, iYear, pid) < 0) return false;
+    return YearOf(fi->dtStart()) <= iYear;
+  };
   auto append = [&](const std::vector<TFinItem*>& items) {
     for (TFinItem* fi : items) {
-      if (iYear != -1) {
-        if (!fi->ContribChecked(pid) || ContribPercentOfYear(fi, iYear, pid) < 0) continue;
-        if (YearOf(fi->dtStart()) > iYear) continue;
-      }
+      if (!takes(fi)) continue;
       std::string key = fi->SpecProps().Values("ContribOrder" + std::to_string(pid));
       if (key.empty()) key = IntToStrZeroPad(ssContribAuto.Count() + 1, 3);
       ssContribAuto.AddObject(key, ItemObject(fi));
@@ -118,8 +121,13 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   };
   TFinItemList l;
   if (FProduct == PROD_KX || FProduct == PROD_KXUS) {
-    ListLiabilitiesAutoPDX(l, pid, Participant->fStatus == PEOPLE_PRT);
-    append(Items(l));
+    // The liabilities' list is chosen from its candidates: when the year's list takes none of
+    // them, it adds nothing here and is not made.
+    const std::vector<TFinItem*> candidates = LiabilityAutoPDCandidates(*this);
+    if (std::any_of(candidates.begin(), candidates.end(), takes)) {
+      ListLiabilitiesAutoPDX(l, pid, Participant->fStatus == PEOPLE_PRT);
+      append(Items(l));
+    }
   }
   std::vector<std::int32_t> owners{pid};
   if (SpousalID != -1) owners.push_back(SpousalID);
@@ -138,7 +146,8 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   l.Clear();
   ListRRSPSelfAndSpousal(l, pid, SpousalID);
   std::vector<TFinItem*> rrsps = Items(l);
-  std::erase_if(rrsps, [&](TFinItem* r) { return autopay::HasESPP(r) || RRSPTypeOf(r) == RRSP_LIRA; });
+  std::erase_if(rrsps,
+                [&](TFinItem* r) { return !takes(r) || autopay::HasESPP(r) || RRSPTypeOf(r) == RRSP_LIRA; });
   append(rrsps);
   FindByClassOwned(&l, Classes({icl::TPortfolioITF}), pid, false);
   append(Items(l));

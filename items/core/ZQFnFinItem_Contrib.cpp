@@ -1,7 +1,9 @@
 // Contribution settings of an item: which parties' automatic contributions it takes, in which
 // percent and order, and the percents of single years.
+#include <charconv>
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFinItem.h"
@@ -10,8 +12,27 @@
 
 namespace zq {
 
+namespace {
+
+// A settings name: the prefix and the party's number, as the prefix plus std::to_string would make
+// it, held in place (the lookups of a recalculation ask for these names for every item).
+class TPartyName {
+public:
+  TPartyName(std::string_view Prefix, std::int32_t PartyID) {
+    Prefix.copy(fText, Prefix.size());
+    fSize = std::size_t(std::to_chars(fText + Prefix.size(), fText + sizeof fText, PartyID).ptr - fText);
+  }
+  std::string_view View() const { return {fText, fSize}; }
+
+private:
+  char fText[32];
+  std::size_t fSize;
+};
+
+}  // namespace
+
 bool TFinItem::ContribChecked(std::int32_t PID) const {
-  if (PID != -1) return StrToIntDef(lSpecProps->Values("ContribChecked" + std::to_string(PID)), 0) != 0;
+  if (PID != -1) return StrToIntDef(lSpecProps->Values(TPartyName("ContribChecked", PID).View()), 0) != 0;
   const TSharesList* owners = FindItemOwners(this);
   if (!owners) return false;
   for (int i = 0; i < owners->Count(); ++i) {
@@ -22,7 +43,7 @@ bool TFinItem::ContribChecked(std::int32_t PID) const {
 }
 
 double TFinItem::ContribPercent(std::int32_t PartyID) const {
-  const double v = StrToFloatDefDot(lSpecProps->Values("ContribPercent" + std::to_string(PartyID)), 0);
+  const double v = StrToFloatDefDot(lSpecProps->Values(TPartyName("ContribPercent", PartyID).View()), 0);
   return std::isfinite(v) ? v : 0;
 }
 

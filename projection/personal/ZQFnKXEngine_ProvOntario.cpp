@@ -136,10 +136,12 @@ void TKXEngine::ProvONSeniorHomeowners(const TProvTaxRow&, bool) {
   double value = 0;
   if (income < limit)
     value = std::min(MaxZero(ONSHPMax - ONSHPReductionRate * MaxZero(income - threshold)), double(ONSHPMax));
-  if (!(value > 0) || !CurParticipant || !Model->HasPrincipalResidence(CurParticipant, CurYear)) return;
+  if (!(value > 0) || !CurParticipant) return;
+  // The ages first: the search of the residences walks the plan's assets.
   const TDateTime jan1 = EncodeDate(CurYear, 1, 1);
   if (CurParticipant->AgeInDate(jan1) < 64) return;
   if (CurParticipant != LowestIncomePrincipal && !(R->Spouse && R->Spouse->AgeInDate(jan1) < 64)) return;
+  if (!Model->HasPrincipalResidence(CurParticipant, CurYear)) return;
   AddTaxLine("ON_SHP", 512, 1, value);
   R->CreditTotal += value;
 }

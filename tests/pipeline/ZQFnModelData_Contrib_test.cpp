@@ -106,6 +106,50 @@ TEST(PopulateContribAutoList, AYearLeavesOutUnmarkedAndLaterItems) {
   }
 }
 
+// The liabilities of a year's list: only those marked for the participant by that year, with the
+// flag of liabilities; a year that takes none of them lists the rest alone, flag off.
+TEST(PopulateContribAutoList, AYearTakesTheMarkedLiabilitiesOnly) {
+  ContribPlan t;
+  TFinItem* credit = t.Item(300, icl::TLineOfCredit, t.fx.Paul, "credit");
+  TFinItem* later = t.Item(300, icl::TLineOfCredit, t.fx.Paul, "later");
+  t.Item(300, icl::TLineOfCredit, t.fx.Paul, "unmarked");
+  TFinItem* marys = t.Item(300, icl::TLineOfCredit, t.fx.Mary, "Mary's");
+  TFinItem* bank = t.Item(301, icl::TBankAccount, t.fx.Paul, "bank");
+  credit->SetdtStart(EncodeDate(2025, 1, 1));
+  later->SetdtStart(EncodeDate(2030, 1, 1));
+  bank->SetdtStart(EncodeDate(2024, 1, 1));
+  for (TFinItem* fi : {credit, later, bank}) fi->SetContribChecked(t.fx.Paul->ID, true);
+  marys->SetContribChecked(t.fx.Mary->ID, true);
+  struct Case {
+    std::int32_t year;
+    std::vector<std::string> names;
+    bool liabilities;
+  } cases[] = {{2024, {"bank"}, false},
+               {2025, {"credit", "bank"}, true},
+               {2030, {"credit", "later", "bank"}, true},
+               {-1, {"credit", "later", "unmarked", "bank"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.year);
+    TStringList l;
+    bool hasLiab = false;
+    std::int32_t over = 0;
+    t.md().PopulateContribAutoList(t.fx.Paul, l, false, c.year, -1, false, hasLiab, over);
+    std::vector<std::string> names;
+    for (int i = 0; i < l.Count(); ++i) names.push_back(ObjectItem(l.Objects(i))->FName);
+    EXPECT_EQ(names, c.names);
+    EXPECT_EQ(hasLiab, c.liabilities);
+  }
+  // A mark taken back is seen by the next list.
+  credit->SetContribChecked(t.fx.Paul->ID, false);
+  TStringList l;
+  bool hasLiab = false;
+  std::int32_t over = 0;
+  t.md().PopulateContribAutoList(t.fx.Paul, l, false, 2025, -1, false, hasLiab, over);
+  ASSERT_EQ(l.Count(), 1);
+  EXPECT_EQ(ObjectItem(l.Objects(0)), bank);
+  EXPECT_FALSE(hasLiab);
+}
+
 TEST(PopulateContribAutoList, TheOverWithdrawalAccountLeadsAndCountsOnce) {
   ContribPlan t;
   TFinItem* tfsa = t.Item(300, icl::TTFSA, t.fx.Paul, "tfsa");

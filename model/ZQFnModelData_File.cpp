@@ -87,8 +87,17 @@ constexpr TOldAccounts kOldAccounts[] = {
 // pension plan child now: a record of 1446 that is not a child of the government benefits is a
 // supplement.
 constexpr std::int32_t kOldSupplementEntry = 1446, kSupplementEntry = 1448;
+// Older charts numbered a person's employment earnings 9911; they are the salary entry 601 now.
+constexpr std::int32_t kOldEarningsEntry = 9911, kEarningsEntry = 601;
 
-TEntry* EntryOfOlderChart(TEntries& Chart, TEntry* E, const TFinItem* Parent) {
+// The entry of the chart that a record of entry EntryID (the chart's own entry of that ID, E, when
+// it has one) stands for, read under Parent.
+TEntry* EntryOfOlderChart(TEntries& Chart, std::int32_t EntryID, TEntry* E, const TFinItem* Parent) {
+  if (!E && EntryID == kOldEarningsEntry) {
+    TEntry* now = Chart.GetEntryByID(kEarningsEntry);
+    if (now && (!Parent || Parent->Entry() == now->Parent)) return now;
+    return E;
+  }
   if (!E || E->EntryID != kOldSupplementEntry || (Parent && Parent->Entry() == E->Parent)) return E;
   TEntry* now = Chart.GetEntryByID(kSupplementEntry);
   return now ? now : E;
@@ -982,7 +991,7 @@ private:
       TEntry* n = md.FEntries->GetEntryByID(-entryID);
       if (n && n->Parent && parent->Entry() == n->Parent) e = n;
     }
-    if (md.FEntries) e = EntryOfOlderChart(*md.FEntries, e, parent);
+    if (md.FEntries) e = EntryOfOlderChart(*md.FEntries, entryID, e, parent);
     std::unique_ptr<TFinItem> item =
         e ? ItemClassForEntry(e)->Create(e, itemID, &md) : TFinItem::ClassInfo()->Create(nullptr, itemID, &md);
     const std::int64_t absID = std::llabs(std::int64_t(itemID));

@@ -19,10 +19,9 @@ namespace {
 
 const std::vector<std::int32_t> kSalaryEntries{601};
 const std::vector<std::int32_t> kIncomeEntries{601, -1791, -1797, -1803, -1809, -1815};
-// The earned incomes that give a person room to contribute to a savings plan: those of the older
-// entries, and the default chart's employment earnings (9911).
-const std::vector<std::int32_t> kContribEntries{601,   602,  809,   -1791, -1797, -1803, -1809,
-                                                -1815, -3550, 1058, -817,  3337,  9911};
+// The earned incomes that give a person room to contribute to a savings plan.
+const std::vector<std::int32_t> kContribEntries{601,   602,   809,  -1791, -1797, -1803,
+                                                -1809, -1815, -3550, 1058, -817,  3337};
 const std::vector<std::int32_t> kIncomeForYearEntries{601, 602, 608, 613, 614, 806,
                                                       807, 808, 6147809, -3524, -4833};
 constexpr std::int32_t kRDSPEntry = 6180;

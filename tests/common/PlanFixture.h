@@ -70,6 +70,12 @@ public:
   zq::TFinItem* NewItem(std::int32_t EntryID, zq::TFinItem* Parent = nullptr) {
     return NewItem(Entry(EntryID), Parent);
   }
+  // An item of the entry where the chart puts it: under a new item of the entry's parent when the
+  // entry has one (a plain yearly item under the header that holds its owners), else at the top.
+  zq::TFinItem* NewItemInPlace(std::int32_t EntryID) {
+    zq::TEntry* e = Entry(EntryID);
+    return NewItem(e, e && e->Parent ? NewItem(e->Parent) : nullptr);
+  }
   // Removes the corporation, the trust and the joint venture (principals of status 1 too), for
   // tests that count the principal persons.
   void RemoveBodies();

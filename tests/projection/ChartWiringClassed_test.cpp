@@ -116,6 +116,20 @@ void Contributes(Couple& t, TFinItem* Item, std::int32_t Year, double Value) {
   plan->YourConD->SetdtEnd(EncodeDate(Year, 12, 31));
 }
 
+// The owner's contribution of the year to a registered plan as a percentage of the salary.
+void ContributesPercent(Couple& t, TFinItem* Item, std::int32_t Year, double Percent) {
+  auto* plan = ItemAs<TRetPlan>(Item);
+  ASSERT_NE(plan, nullptr);
+  plan->YourConType = RETCON_SALPCNT;
+  plan->ApplyConTypes();
+  ASSERT_NE(plan->YourCon, nullptr) << "the plan offers no percentage contributions";
+  plan->YourCon->ClearPays();
+  TPay* p = t.fx.AddPay(plan->YourCon, Year, Percent, {{t.Person(kPaul), 100}});
+  p->SetProps(FloatToStrDot(Percent) + "," + FloatToStrDot(Percent) + ",");
+  plan->YourCon->SetdtStart(EncodeDate(Year, 1, 1));
+  plan->YourCon->SetdtEnd(EncodeDate(Year, 12, 31));
+}
+
 // A withdrawal the planner types for the year, before the plan's withdrawals start.
 void Withdraws(Couple& t, TFinItem* Item, std::int32_t Year, double Value) {
   auto* plan = ItemAs<TDCP>(Item);
@@ -165,6 +179,8 @@ struct TRow {
   std::function<void(Couple&, TFinItem*, TParticipant*)> Settings;
   std::vector<TGoes> Goes;
   std::int32_t Owner = kPaul;
+  // What the row checks further once the plan is recalculated.
+  std::function<void(Couple&, TFinItem*)> After = nullptr;
   TFinItem* Item = nullptr;
 };
 
@@ -228,6 +244,34 @@ std::vector<TRow> Rows() {
       {9810, "LRIF: value A; its withdrawals I and TI1",
        [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); },
        {{-981001, {{"A", 1}}}, {-981006, {{"I", 1}, {"TI1", 1}}}}},
+      // A contribution as a percentage of the salary follows the owner's salary (90,000 in the
+      // year): it is cash out and deducted like one typed in dollars.
+      {1239, "RRSP contribution of 5 % of the salary: 4,500, E and TD_NI",
+       [](Couple& t, TFinItem* fi, TParticipant* o) {
+         Holds(t, fi, o, kPlanValue);
+         ContributesPercent(t, fi, 2031, 5);
+       },
+       {{-123901, {{"A", 1}}}, {-123905, {{"E", 1}, {"TD_NI", 1}, {"TI1", -1}}}},
+       kPaul,
+       [](Couple& t, TFinItem* fi) {
+         EXPECT_NEAR(t.Get("601", 2031, kPaul), 90000, 0.01);
+         EXPECT_NEAR(ValueOf(fi, -123905, 2031), 4500, 0.01) << "5 % of the salary";
+       }},
+      // The salary is the pensionable earnings of the Canada or Quebec pension plan: Mary's
+      // government benefits, added as the screen adds them, pay her a pension from her 65th
+      // birthday (June 2037), the same each full year, on her line 1446; her salary is 60,000 a
+      // year to 2036. Nothing moves in the years checked.
+      {1444, "Mary's CPP/QPP pension of her salary: 1446 from 2037, nothing before",
+       [](Couple&, TFinItem*, TParticipant*) {}, {}, kMary,
+       [](Couple& t, TFinItem* fi) {
+         const double first = ValueOf(fi, 1446, 2038);
+         EXPECT_GT(first, 5000) << "the pension of her earnings";
+         for (std::int32_t y : {2038, 2045}) {
+           EXPECT_NEAR(ValueOf(fi, 1446, y), first, 0.01) << y;
+           EXPECT_NEAR(t.Get("1446", y, kMary), first, 0.01) << y;
+         }
+         EXPECT_NEAR(ValueOf(fi, 1446, kTo), 0, 0.01) << "nothing before 65";
+       }},
       {9860, "DPSP: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); }, {{-986001, {{"A", 1}}}}},
       {9820, "DC plan: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); }, {{-982001, {{"A", 1}}}}},
       {9830, "pension plan: value A", [](Couple& t, TFinItem* fi, TParticipant* o) { Holds(t, fi, o, kPlanValue); },
@@ -280,6 +324,7 @@ void CheckRows(std::vector<TRow> rows) {
   using TKey = std::tuple<std::string, std::int32_t, std::int32_t>;
   std::map<TKey, double> expected;
   std::map<TKey, std::string> from;
+  std::map<TKey, double> lines;
   for (const TRow& r : rows) {
     SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
     double held = 0;
@@ -293,16 +338,18 @@ void CheckRows(std::vector<TRow> rows) {
           from[key] += " " + std::to_string(g.Child);
         }
       }
-    EXPECT_GT(held, 0) << "the row holds no value";
-    // Each child's value stands in the balance under its entry.
+    if (!r.Goes.empty()) {
+      EXPECT_GT(held, 0) << "the row holds no value";
+    }
     for (const TGoes& g : r.Goes)
-      for (std::int32_t y = kFrom; y <= kTo; ++y) {
-        const std::string line = std::to_string(g.Child);
-        if (g.Child != 0) {
-          EXPECT_NEAR(t.Get(line, y, g.Person) - Was(base, line, y, g.Person), ValueOf(r.Item, g.Child, y), 0.01)
-              << line << " " << y;
-        }
-      }
+      for (std::int32_t y = kFrom; y <= kTo; ++y)
+        if (g.Child != 0) lines[{std::to_string(g.Child), y, g.Person}] += ValueOf(r.Item, g.Child, y);
+  }
+  // Each child's value stands in the balance under its entry (with those of the other rows' items
+  // of the entry).
+  for (const auto& [key, value] : lines) {
+    const auto& [line, y, id] = key;
+    EXPECT_NEAR(t.Get(line, y, id) - Was(base, line, y, id), value, 0.01) << line << " " << y << " of " << id;
   }
   for (const char* figure : kFigures)
     for (std::int32_t y = kFrom; y <= kTo; ++y)
@@ -311,6 +358,11 @@ void CheckRows(std::vector<TRow> rows) {
         const double moved = t.Get(figure, y, id) - Was(base, figure, y, id);
         EXPECT_NEAR(moved, expected[key], 0.01) << figure << " " << y << " of " << id << " from" << from[key];
       }
+  for (TRow& r : rows)
+    if (r.After) {
+      SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+      r.After(t, r.Item);
+    }
   // Net worth follows the items' assets and liabilities and the cash positions.
   for (std::int32_t y = kFrom; y <= kTo; ++y)
     for (std::int32_t id : {kPaul, kMary}) {

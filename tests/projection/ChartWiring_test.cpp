@@ -209,8 +209,8 @@ TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
 
 // ---- plans saved with the older chart ----
 
-// A plan saved when the pension item's old age security and pension plan children had other
-// entries, and a sale's proceeds and a rental's income other accounts, reads them as the chart
+// A plan saved when the pension item's old age security and pension plan children and the
+// employment earnings had other entries, and a sale's proceeds and a rental's income other accounts, reads them as the chart
 // gives them now: the children keep their values under the entries the returns read, and the
 // sale and rental children post where the engine reads them.
 TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
@@ -239,6 +239,12 @@ TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
     const std::size_t at = bytes.find(Int32(1448) + Int32(gis->ItemID()));
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, 4, Int32(1446));
+    // The employment earnings under the number older charts gave them.
+    TFinItem* salary = t.Owned(601, kPaul);
+    ASSERT_NE(salary, nullptr);
+    const std::size_t earnings = bytes.find(Int32(601) + Int32(salary->ItemID()));
+    ASSERT_NE(earnings, std::string::npos);
+    bytes.replace(earnings, 4, Int32(9911));
     WriteFileBytes(file, bytes);
   }
   Couple again(PROD_KX, file);
@@ -262,6 +268,13 @@ TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
   TFinItem* survivor = again.Owned(1449, kMary);
   ASSERT_NE(survivor, nullptr);
   EXPECT_EQ(survivor->Accounts(), "I,TI_XX");
+  // The earnings are the salary, under the employment header, with their pays.
+  TFinItem* salary = again.Owned(601, kPaul);
+  ASSERT_NE(salary, nullptr);
+  ASSERT_NE(salary->Parent(), nullptr);
+  EXPECT_EQ(salary->Parent()->Entry()->EntryID, 9910);
+  ASSERT_NE(salary->PayByYear(2030), nullptr);
+  EXPECT_NEAR(salary->PayByYear(2030)->Val(), 90000, 0.01);
 }
 
 // ---- the sweep of the yearly families ----

@@ -214,7 +214,7 @@ TEST(Disability, BenefitEndsAndIndexation) {
 TEST(Disability, CoverageAndTheSurvivorBenefit) {
   HealthFixture h(NEEDS_NONE);
   if (!h.fx.Entry(601)) h.fx.AddEntry(601, 0, 2);
-  TFinItem* salary = h.fx.NewItem(601);
+  TFinItem* salary = h.fx.NewItemInPlace(601);
   h.fx.AddPay(salary, 2030, 80000, {{h.fx.Paul, 100}});
   TSharesList paul;
   paul.AddShare(h.fx.Paul, 100);

@@ -105,7 +105,9 @@ TEST_F(DeductionsTest, AnImportedPlansPensionAdjustmentFollowsItsContributions) 
 }
 
 TEST_F(DeductionsTest, AProfitSharingPlanEndsWithTheIncomeThatFundsIt) {
-  TFinItem* job = Make<TFinItem>(m::kIncome, fx.Paul);
+  TFinItem* job = fx.NewItemInPlace(m::kIncome);
+  job->ItemOwners = std::make_unique<TItemOwners>();
+  job->ItemOwners->AddShare(fx.Paul, 2);
   job->SetdtStart(EncodeDate(2020, 1, 1));
   job->SetdtEnd(EncodeDate(2030, 6, 30));
   for (int y = 2024; y <= 2030; ++y) fx.AddPay(job, y, 50000, {{fx.Paul, 100}});

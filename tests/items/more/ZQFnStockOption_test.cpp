@@ -163,7 +163,9 @@ TEST_F(StockOptionTest, TrustUnitsGainOnACostThatNeverGoesNegativeAndPostByTheRu
 }
 
 TEST_F(StockOptionTest, RightsPayTheirGainInTheExerciseYearAndNeverANegativeOne) {
-  TFinItem* job = Make<TFinItem>(m::kIncome, fx.Paul);
+  TFinItem* job = fx.NewItemInPlace(m::kIncome);
+  job->ItemOwners = std::make_unique<TItemOwners>();
+  job->ItemOwners->AddShare(fx.Paul, 2);
   job->SetdtEnd(EncodeDate(2035, 6, 30));
   struct Case {
     const char* name;

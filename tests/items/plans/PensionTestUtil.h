@@ -37,7 +37,7 @@ T* PensionPlan(PlanFixture& F, std::int32_t EntryID, zq::TParticipant* Owner, in
 inline zq::TFinItem* Salary(PlanFixture& F, zq::TParticipant* Party,
                             std::initializer_list<std::pair<int, double>> Amounts) {
   AddPensionPlanEntries(*F.Chart);
-  zq::TFinItem* salary = F.NewItem(601);
+  zq::TFinItem* salary = F.NewItemInPlace(601);
   salary->ItemOwners = std::make_unique<zq::TItemOwners>();
   salary->ItemOwners->AddShare(Party, 2);
   int first = 9999, last = 0;

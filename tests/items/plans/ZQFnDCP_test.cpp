@@ -34,7 +34,7 @@ protected:
   // Paul's salary of the years.
   void Salary(int From, int To, double Value) {
     if (!F.Entry(rp::kPlan)) AddRetPlanEntries(*F.Chart);
-    TFinItem* s = F.NewItem(rp::kSalary);
+    TFinItem* s = F.NewItemInPlace(rp::kSalary);
     s->ItemOwners = std::make_unique<TItemOwners>();
     s->ItemOwners->AddShare(F.Paul, 2);
     DateTree(s, EncodeDate(From, 1, 1), EncodeDate(To, 12, 31));

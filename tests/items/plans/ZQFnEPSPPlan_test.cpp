@@ -141,7 +141,7 @@ TEST_F(EPSPPlan, SpousalContributionsNeedAnotherPrincipalWithEmployment) {
   EXPECT_FALSE(paul->CanContributeToSpousal());  // no other plan
   Make(F.Mary);
   EXPECT_FALSE(paul->CanContributeToSpousal());  // Mary has no employment income
-  TFinItem* salary = F.NewItem(retplans::kSalary);
+  TFinItem* salary = F.NewItemInPlace(retplans::kSalary);
   salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(F.Mary, 2);
   EXPECT_TRUE(paul->CanContributeToSpousal());

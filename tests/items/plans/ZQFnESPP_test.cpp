@@ -25,7 +25,7 @@ protected:
     if (!F.Entry(retplans::kPlan)) AddRetPlanEntries(*F.Chart);
     F.Paul->LifeExp = EncodeDate(2027, 6, 30);
     if (!Salary) {
-      Salary = F.NewItem(retplans::kSalary);
+      Salary = F.NewItemInPlace(retplans::kSalary);
       Salary->ItemOwners = std::make_unique<TItemOwners>();
       Salary->ItemOwners->AddShare(F.Paul, 2);
       for (int y = 2024; y <= 2027; ++y) F.AddPay(Salary, y, 100000, {{F.Paul, 100}});

@@ -99,7 +99,7 @@ TEST_F(RRSPItem, ASpousalPlansContributorIsTheOwnersPartner) {
 TEST_F(RRSPItem, TheLumpContributionsLastYearsFollowThePlanType) {
   // Paul's salary runs to 2030, Mary's to 2035; Paul, born 1970, turns 71 in 2041.
   for (auto [who, last] : {std::pair{F.Paul, 2030}, std::pair{F.Mary, 2035}}) {
-    TFinItem* salary = F.NewItem(retplans::kSalary);
+    TFinItem* salary = F.NewItemInPlace(retplans::kSalary);
     salary->ItemOwners = std::make_unique<TItemOwners>();
     salary->ItemOwners->AddShare(who, 2);
     DateTree(salary, EncodeDate(2020, 1, 1), EncodeDate(2050, 12, 31));

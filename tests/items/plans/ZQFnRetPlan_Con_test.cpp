@@ -63,7 +63,7 @@ TEST_F(RetPlanCon, OwnAndEmployerAmountsAreScaledIntoTheLimitInTens) {
 
 TEST_F(RetPlanCon, PercentageContributionsTakeTheTwoTierAmountOfTheSalaryAndCapIt) {
   LimitGuard limit(1e9);
-  TFinItem* salary = F.NewItem(retplans::kSalary);
+  TFinItem* salary = F.NewItemInPlace(retplans::kSalary);
   salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(F.Paul, 2);
   F.AddPay(salary, 2024, 40000, {{F.Paul, 100}});
@@ -218,7 +218,7 @@ TEST(RetPlanConESPP, ATaxFreeAccountContributesByItsSharePurchasePlan) {
   PlanFixture f;
   LimitGuard limit(1e9);
   TRetPlan* p = LoadedPlan(f, retplans::kTFSA, f.Paul, {2024});
-  TFinItem* salary = f.NewItem(retplans::kSalary);
+  TFinItem* salary = f.NewItemInPlace(retplans::kSalary);
   salary->ItemOwners = std::make_unique<TItemOwners>();
   salary->ItemOwners->AddShare(f.Paul, 2);
   f.AddPay(salary, 2024, 50000, {{f.Paul, 100}});

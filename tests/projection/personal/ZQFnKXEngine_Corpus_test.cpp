@@ -19,6 +19,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
@@ -377,13 +378,27 @@ struct Sources {
   }
 };
 
-// The couple recalculated once with the solver and once without, for the tests of the solver.
+// The couple without Paul's CPP/QPP pension (its pays cleared): his retirement income is his
+// employer's pension and old age security, short of his half of the couple's spending from 2037,
+// when both are retired. The record's couple, whose salaries earn Paul the pension, is never short
+// of cash while his plan lasts.
+void WithoutPaulsCPPPension(Couple& t) {
+  auto* benefits = dynamic_cast<TOAS_CPP*>(t.Owned(1444, kPaul));
+  ASSERT_NE(benefits, nullptr);
+  ASSERT_NE(benefits->CPP, nullptr);
+  benefits->CPP->ClearPays();
+}
+
+// The short couple recalculated once with the solver and once without, for the tests of the
+// solver.
 class KXCorpusSolver : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     off_ = std::make_unique<Couple>();
+    WithoutPaulsCPPPension(*off_);
     off_->Recalc(false);
     on_ = std::make_unique<Couple>();
+    WithoutPaulsCPPPension(*on_);
     on_->Recalc(true);
   }
   static void TearDownTestSuite() {

@@ -252,7 +252,7 @@ struct RedoRun : KXRun {
 
 // An item of the entry owned by the party, with a pay of 2024.
 TFinItem* OwnedWithPay(PlanFixture& fx, std::int32_t EntryID, TParticipant* Owner, TFinItem* Parent = nullptr) {
-  TFinItem* item = fx.NewItem(EntryID, Parent);
+  TFinItem* item = Parent ? fx.NewItem(EntryID, Parent) : fx.NewItemInPlace(EntryID);
   item->ItemOwners = std::make_unique<TItemOwners>();
   item->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
   fx.AddPay(item, 2024, 10, {{Owner, 100}});

@@ -81,6 +81,10 @@ constexpr TOldAccounts kOldAccounts[] = {
     // posted them to the shared "TI_XX".
     {5531, "I,TI_XX"},    {5540, "I,TI_XX,B1s8"}, {5541, "I,TI_XX"},        {554101, ""},
     {554102, ""},
+    // An annuity's taxable income from 65 posted as pension income only, and a deposit
+    // annuity's return on its deposits as interest only: neither reached total income.
+    {9115, "TI_PEN1"},    {9145, "TI_PEN1"},    {9175, "TI_PEN1"},          {9205, "TI_PEN1"},
+    {9147, "TI_INT"},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

@@ -19,6 +19,7 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -372,6 +373,155 @@ void CheckRows(std::vector<TRow> rows) {
 }
 
 TEST(ChartWiring, EveryClassedFamilyOfThePersonalChartSendsItsValuesWhereTheyBelong) { CheckRows(Rows()); }
+
+// ---- annuities ----
+
+// As CheckRows, over the years From to To: each figure of each principal moved, against the
+// couple's record, by what the rows send it; each child's value stands under its entry.
+void CheckRowsIn(std::vector<TRow> rows, std::int32_t From, std::int32_t To) {
+  const TRecord base = Recorded();
+  Couple t;
+  for (TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    bool found = false;
+    r.Item = t.md().AddEntry(nullptr, r.Entry, r.Owner, found, false, true);
+    ASSERT_NE(r.Item, nullptr);
+    r.Settings(t, r.Item, t.Person(r.Owner));
+    t.md().CallItemAfterEdit(r.Item);
+  }
+  t.Recalc();
+  CurrentModel = &t.md();
+  using TKey = std::tuple<std::string, std::int32_t, std::int32_t>;
+  std::map<TKey, double> expected;
+  std::map<TKey, std::string> from;
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    double held = 0;
+    for (const TGoes& g : r.Goes)
+      for (std::int32_t y = From; y <= To; ++y) {
+        const double v = ValueOf(r.Item, g.Child, y);
+        held += std::fabs(v);
+        for (const auto& [figure, sign] : g.Figures) {
+          const TKey key{figure, y, g.Person};
+          expected[key] += sign * v;
+          from[key] += " " + std::to_string(g.Child);
+        }
+        if (g.Child != 0) {
+          const std::string line = std::to_string(g.Child);
+          EXPECT_NEAR(t.Get(line, y, g.Person) - Was(base, line, y, g.Person), v, 0.01) << line << " " << y;
+        }
+      }
+    EXPECT_GT(held, 0) << "the row holds no value";
+  }
+  for (const char* figure : kFigures)
+    for (std::int32_t y = From; y <= To; ++y)
+      for (std::int32_t id : {kPaul, kMary}) {
+        const TKey key{figure, y, id};
+        const double moved = t.Get(figure, y, id) - Was(base, figure, y, id);
+        EXPECT_NEAR(moved, expected[key], 0.01) << figure << " " << y << " of " << id << " from" << from[key];
+      }
+  for (std::int32_t y = From; y <= To; ++y)
+    for (std::int32_t id : {kPaul, kMary}) {
+      auto moved = [&](const char* a) { return t.Get(a, y, id) - Was(base, a, y, id); };
+      EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
+    }
+}
+
+// A prescribed term annuity of the owner bought on 1 January 2020 for Value, paying Payment a
+// year over Years at 5 %.
+void Annuity(Couple& t, TFinItem* Item, TParticipant* Owner, double Value, double Payment, std::int32_t Years) {
+  auto* a = ItemAs<TAnnuity>(Item);
+  ASSERT_NE(a, nullptr);
+  corpus::SetMortgageTerms(Item, Value, Years, 5, RepayBLND);
+  a->SetdtStart(EncodeDate(2020, 1, 1));
+  a->SetdtEnd(EncodeDate(2020 + Years - 1, 12, 31));
+  a->SetValue(Value);
+  a->dtPurchase = EncodeDate(2020, 1, 1);
+  a->IsPrescribed = true;
+  a->IsLife = false;
+  a->PayCalcType = ANNCLC_VAL;
+  a->PayYearVal = Payment;
+  if (a->Ownership) {
+    a->Ownership->ClearPays();
+    corpus::kit::OwnedYears(t.fx, a->Ownership, Owner, 2020, "");
+  }
+  if (a->AnnPpl->Count() == 0) a->AnnPpl->AddShare(Owner, 100);
+  a->CalcAll();
+}
+
+// A deposit annuity bought on 1 January 2040 by a fund of 10,000 today earning 5 % a year.
+void DepositAnnuity(TFinItem* Item) {
+  auto* a = ItemAs<TAnnuity>(Item);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->Deposits, nullptr);
+  a->dtPurchase = EncodeDate(2040, 1, 1);
+  a->FundCurrVal = 10000;
+  a->RetRate = 5;
+  a->CalcAll();
+}
+
+TEST(ChartWiring, EveryAnnuityTaxesWhatItsTaxableChildrenHold) {
+  // Paul is 65 from 2035, his first two years out of work, before the couple retires and the
+  // automatic withdrawals draw.
+  const auto annuity = [](Couple& t, TFinItem* fi, TParticipant* o) { Annuity(t, fi, o, 100000, 8000, 25); };
+  std::vector<TRow> rows = {
+      // A prescribed annuity is taxed on the interest of its payments: before 65 as other
+      // income, from 65 as pension income as well; both are total income.
+      {9100, "annuity: balance A; payments I; taxable interest TI1 (from 65 too)", annuity,
+       {{9101, {{"A", 1}}}, {9102, {{"I", 1}}}, {9114, {{"TI1", 1}}}, {9115, {{"TI1", 1}}}}},
+      {9160, "variable annuity: its yearly capital and interest as the annuity's",
+       [](Couple& t, TFinItem* fi, TParticipant* o) {
+         auto* a = ItemAs<TVariableAnnuity>(fi);
+         ASSERT_NE(a, nullptr);
+         ASSERT_TRUE(a->PrincPaymentOverTime && a->IntPaymentOverTime);
+         for (std::int32_t y = 2020; y <= 2044; ++y) {
+           t.fx.AddPay(a->PrincPaymentOverTime, y, 4000, {{o, 100}});
+           t.fx.AddPay(a->IntPaymentOverTime, y, 1500, {{o, 100}});
+         }
+         Annuity(t, fi, o, 100000, 5500, 25);
+       },
+       {{9161, {{"A", 1}}}, {9162, {{"I", 1}}}, {9174, {{"TI1", 1}}}, {9175, {{"TI1", 1}}}}},
+      {9190, "deferred annuity: as the annuity", annuity,
+       {{9191, {{"A", 1}}}, {9192, {{"I", 1}}}, {9204, {{"TI1", 1}}}, {9205, {{"TI1", 1}}}}},
+      // The deposit fund's return is taxable interest of the year it is earned, no cash.
+      {9130, "deposit annuity: the fund A; its return TI1",
+       [](Couple&, TFinItem* fi, TParticipant*) { DepositAnnuity(fi); },
+       {{9131, {{"A", 1}}}, {9146, {{"E", 1}}}, {9147, {{"TI1", 1}}}, {9148, {{"I", 1}}}}},
+  };
+  CheckRowsIn(rows, 2025, 2036);
+
+  // A plan saved when the taxable income from 65 posted pension income only, and the deposit
+  // fund's return interest only, reads them as the chart posts them now.
+  const std::pair<std::int32_t, const char*> older[] = {{9115, "TI_PEN1"}, {9147, "TI_INT"}};
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  auto childOf = [](TModelData& md, std::int32_t Entry) -> TFinItem* {
+    for (int i = 0; i < md.Count(); ++i)
+      for (TFinItem* c : md.Get(i)->Children)
+        if (c->Entry() && c->Entry()->EntryID == Entry) return c;
+    return nullptr;
+  };
+  {
+    Couple t;
+    for (const auto& [entry, accounts] : older) {
+      TFinItem* c = childOf(t.md(), entry);
+      ASSERT_NE(c, nullptr) << entry;
+      c->SetAccounts(accounts);
+    }
+    ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+  }
+  Couple again;
+  again.fx.Model = std::make_unique<TModelData>(PROD_KX, &again.info, nullptr, nullptr, nullptr, file,
+                                                again.fx.Chart.get());
+  again.fx.Model->Load();
+  CurrentModel = again.fx.Model.get();
+  for (const auto& [entry, accounts] : older) {
+    TFinItem* c = childOf(again.md(), entry);
+    ASSERT_NE(c, nullptr) << entry;
+    EXPECT_EQ(c->Accounts(), c->Entry()->Accounts) << entry << " saved as " << accounts;
+    EXPECT_NE(c->Accounts(), accounts) << entry;
+  }
+}
 
 }  // namespace
 }  // namespace classed

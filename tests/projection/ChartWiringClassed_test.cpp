@@ -306,8 +306,8 @@ std::vector<TRow> Rows() {
 // The rows added for their owners as the screen adds them, their settings given and
 // their edits finished, in one recalculation; each figure of each principal and year
 // checked must have moved, against the couple as it is, by what the rows send it: the items' own
-// values. Each child's value also stands in the balance under its entry.
-void CheckRows(std::vector<TRow> rows) {
+// values, over the years From to To. Each child's value also stands in the balance under its entry.
+void CheckRows(std::vector<TRow> rows, std::int32_t From = kFrom, std::int32_t To = kTo) {
   const TRecord base = Recorded();
   Couple t;
   for (TRow& r : rows) {
@@ -330,7 +330,7 @@ void CheckRows(std::vector<TRow> rows) {
     SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
     double held = 0;
     for (const TGoes& g : r.Goes)
-      for (std::int32_t y = kFrom; y <= kTo; ++y) {
+      for (std::int32_t y = From; y <= To; ++y) {
         const double v = ValueOf(r.Item, g.Child, y);
         held += std::fabs(v);
         for (const auto& [figure, sign] : g.Figures) {
@@ -343,7 +343,7 @@ void CheckRows(std::vector<TRow> rows) {
       EXPECT_GT(held, 0) << "the row holds no value";
     }
     for (const TGoes& g : r.Goes)
-      for (std::int32_t y = kFrom; y <= kTo; ++y)
+      for (std::int32_t y = From; y <= To; ++y)
         if (g.Child != 0) lines[{std::to_string(g.Child), y, g.Person}] += ValueOf(r.Item, g.Child, y);
   }
   // Each child's value stands in the balance under its entry (with those of the other rows' items
@@ -353,7 +353,7 @@ void CheckRows(std::vector<TRow> rows) {
     EXPECT_NEAR(t.Get(line, y, id) - Was(base, line, y, id), value, 0.01) << line << " " << y << " of " << id;
   }
   for (const char* figure : kFigures)
-    for (std::int32_t y = kFrom; y <= kTo; ++y)
+    for (std::int32_t y = From; y <= To; ++y)
       for (std::int32_t id : {kPaul, kMary}) {
         const TKey key{figure, y, id};
         const double moved = t.Get(figure, y, id) - Was(base, figure, y, id);
@@ -365,7 +365,7 @@ void CheckRows(std::vector<TRow> rows) {
       r.After(t, r.Item);
     }
   // Net worth follows the items' assets and liabilities and the cash positions.
-  for (std::int32_t y = kFrom; y <= kTo; ++y)
+  for (std::int32_t y = From; y <= To; ++y)
     for (std::int32_t id : {kPaul, kMary}) {
       auto moved = [&](const char* a) { return t.Get(a, y, id) - Was(base, a, y, id); };
       EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
@@ -375,57 +375,6 @@ void CheckRows(std::vector<TRow> rows) {
 TEST(ChartWiring, EveryClassedFamilyOfThePersonalChartSendsItsValuesWhereTheyBelong) { CheckRows(Rows()); }
 
 // ---- annuities ----
-
-// As CheckRows, over the years From to To: each figure of each principal moved, against the
-// couple's record, by what the rows send it; each child's value stands under its entry.
-void CheckRowsIn(std::vector<TRow> rows, std::int32_t From, std::int32_t To) {
-  const TRecord base = Recorded();
-  Couple t;
-  for (TRow& r : rows) {
-    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
-    bool found = false;
-    r.Item = t.md().AddEntry(nullptr, r.Entry, r.Owner, found, false, true);
-    ASSERT_NE(r.Item, nullptr);
-    r.Settings(t, r.Item, t.Person(r.Owner));
-    t.md().CallItemAfterEdit(r.Item);
-  }
-  t.Recalc();
-  CurrentModel = &t.md();
-  using TKey = std::tuple<std::string, std::int32_t, std::int32_t>;
-  std::map<TKey, double> expected;
-  std::map<TKey, std::string> from;
-  for (const TRow& r : rows) {
-    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
-    double held = 0;
-    for (const TGoes& g : r.Goes)
-      for (std::int32_t y = From; y <= To; ++y) {
-        const double v = ValueOf(r.Item, g.Child, y);
-        held += std::fabs(v);
-        for (const auto& [figure, sign] : g.Figures) {
-          const TKey key{figure, y, g.Person};
-          expected[key] += sign * v;
-          from[key] += " " + std::to_string(g.Child);
-        }
-        if (g.Child != 0) {
-          const std::string line = std::to_string(g.Child);
-          EXPECT_NEAR(t.Get(line, y, g.Person) - Was(base, line, y, g.Person), v, 0.01) << line << " " << y;
-        }
-      }
-    EXPECT_GT(held, 0) << "the row holds no value";
-  }
-  for (const char* figure : kFigures)
-    for (std::int32_t y = From; y <= To; ++y)
-      for (std::int32_t id : {kPaul, kMary}) {
-        const TKey key{figure, y, id};
-        const double moved = t.Get(figure, y, id) - Was(base, figure, y, id);
-        EXPECT_NEAR(moved, expected[key], 0.01) << figure << " " << y << " of " << id << " from" << from[key];
-      }
-  for (std::int32_t y = From; y <= To; ++y)
-    for (std::int32_t id : {kPaul, kMary}) {
-      auto moved = [&](const char* a) { return t.Get(a, y, id) - Was(base, a, y, id); };
-      EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
-    }
-}
 
 // A prescribed term annuity of the owner bought on 1 January 2020 for Value, paying Payment a
 // year over Years at 5 %.
@@ -488,7 +437,7 @@ TEST(ChartWiring, EveryAnnuityTaxesWhatItsTaxableChildrenHold) {
        [](Couple&, TFinItem* fi, TParticipant*) { DepositAnnuity(fi); },
        {{9131, {{"A", 1}}}, {9146, {{"E", 1}}}, {9147, {{"TI1", 1}}}, {9148, {{"I", 1}}}}},
   };
-  CheckRowsIn(rows, 2025, 2036);
+  CheckRows(rows, 2025, 2036);
 
   // A plan saved when the taxable income from 65 posted pension income only, and the deposit
   // fund's return interest only, reads them as the chart posts them now.

@@ -183,6 +183,18 @@ bool ReadSome(int fd, unsigned char* buf, std::size_t size, ssize_t& n) {
   return n >= 0;
 }
 
+// Writes all of data; 0, or the errno of the write that failed.
+int WriteAll(int fd, const void* data, std::size_t size) {
+  const char* p = static_cast<const char*>(data);
+  for (std::size_t put = 0; put < size;) {
+    const ssize_t w = ::write(fd, p + put, size - put);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return errno;
+    put += std::size_t(w);
+  }
+  return 0;
+}
+
 // Deflates (or copies) one file into its temporary file, encrypting with the password when there is
 // one; Progress counts the bytes read. The encryption header's check byte is the high byte of the
 // file's CRC-32, so with a password the file is read twice: once for its CRC, once for its data. A
@@ -266,16 +278,10 @@ void PrepareFile(TPrepared& d, int level, const std::string& password, std::atom
   bool ok = true;
   auto emit = [&](unsigned char* data, std::size_t have) {
     if (cipher) cipher->Encrypt(data, have);
-    std::size_t put = 0;
-    while (put < have) {
-      const ssize_t w = ::write(out, data + put, have - put);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) {
-        d.Error = std::strerror(errno);
-        ok = false;
-        return;
-      }
-      put += std::size_t(w);
+    if (const int e = WriteAll(out, data, have); e != 0) {
+      d.Error = std::strerror(e);
+      ok = false;
+      return;
     }
     d.CompSize += have;
   };
@@ -283,16 +289,9 @@ void PrepareFile(TPrepared& d, int level, const std::string& password, std::atom
     cipher.emplace(password);
     try {
       auto header = cipher->Header(std::uint8_t(wantCrc >> 24));
-      std::size_t put = 0;
-      while (ok && put < header.size()) {
-        const ssize_t w = ::write(out, header.data() + put, header.size() - put);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) {
-          d.Error = std::strerror(errno);
-          ok = false;
-        } else {
-          put += std::size_t(w);
-        }
+      if (const int e = WriteAll(out, header.data(), header.size()); e != 0) {
+        d.Error = std::strerror(e);
+        ok = false;
       }
       d.CompSize += header.size();
     } catch (const std::exception& e) {
@@ -656,11 +655,11 @@ TZipResult ZipFiles(const fs::path& archive, const std::vector<TZipEntry>& entri
     // libzip writes no file for an empty archive; write the empty archive's end record ourselves.
     za.reset();
     {
-      std::ofstream out(part, std::ios::binary | std::ios::trunc);
       static const char kEmpty[22] = {'P', 'K', 5, 6};
-      out.write(kEmpty, sizeof kEmpty);
-      out.close();
-      if (!out) throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\"");
+      const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      int e = fd < 0 ? errno : WriteAll(fd, kEmpty, sizeof kEmpty);
+      if (fd >= 0 && ::close(fd) != 0 && e == 0) e = errno;
+      if (e != 0) throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));
     }
     if (const int e = PutInPlace(part, archive, options.Durable); e != 0)
       throw EFileError("Cannot write the archive \"" + archive.generic_string() + "\": " + std::strerror(e));

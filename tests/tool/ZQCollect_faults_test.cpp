@@ -469,9 +469,8 @@ TEST_F(CollectFaultsTest, AFullDiskAtEachWriteLeavesNothingAndSaysSo) {
   fs::create_directories(disk);
   SetString(KestovaKey(), "DataDir", disk.string() + "/");
   // A plan folder of one file: the ZIP layer writes it straight into the plan's ZIP (with several
-  // files it deflates them ahead into temporary files, and when every one of them fails for want
-  // of room its error carries no reason). The text template after it is larger, so that the disk
-  // can hold the plan while it is written and still fill up at each later write.
+  // files it deflates them ahead into temporary files). The text template after it is larger, so
+  // that the disk can hold the plan while it is written and still fill up at each later write.
   fs::create_directories(src / "kx_db1");
   zqtest::WriteFileBytes(src / "kx_db1" / "Models.dat", Noise(20000, 1));
   SetString(KestovaKey() + std::string("\\Rpt"), "SETTINGS", "0");

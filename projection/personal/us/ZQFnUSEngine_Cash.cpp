@@ -34,9 +34,13 @@ void TKXUSEngine::PassEducationFirst() {
   for (const auto& [id, v] : vals) YearPersons->Add(id, v);
 }
 
+// A couple's joint primary account shares the household's cash between the two: a pass adds back
+// what the persons before in the same pass contributed (their cash is already down by it), and no
+// more. The contributions of an earlier pass of the year are out of the year's cash ("NR_PT") and
+// are not added back, so the count starts again with each pass.
 void TKXUSEngine::PassPayDown() {
-  AlreadyContributed = 0;
-  for (int iteration = 0; iteration < 2; ++iteration)
+  for (int iteration = 0; iteration < 2; ++iteration) {
+    AlreadyContributed = 0;
     for (std::int32_t id : Persons()) {
       SelectPerson(id);
       if (!CurParticipant) continue;
@@ -44,9 +48,11 @@ void TKXUSEngine::PassPayDown() {
                                           CurPersonRec->PortfolioGrowthBase, 0, 0, true, true, true, true,
                                           AlreadyContributed);
     }
+  }
 }
 
 void TKXUSEngine::PassFinalPayDown() {
+  AlreadyContributed = 0;
   for (std::int32_t id : Persons()) {
     SelectPerson(id);
     if (!CurParticipant) continue;

@@ -133,7 +133,7 @@ private:
   std::int32_t MonthSetting() const;
   // While the contributions are valued (CalcCon), each year's thresholds computed once for the
   // grant and the bond steps (the model's series do not change in between): the years from
-  // fThresholdBase, kept between valuations for their memory only.
+  // Base, their slots kept between valuations for their memory only.
   struct TThresholdMemo {
     bool Held = false;
     std::int32_t Base = 0;

@@ -189,11 +189,19 @@ bool TRDSP::IsContribVisible() {
 
 bool TRDSP::IsDAPVisible() { return Beneficiary && Beneficiary->AgeInYear(CurYear) < 60; }
 
+std::int32_t TRDSP::FreqSetting() const {
+  return fFreqMemo.Held ? fFreqMemo.Freq : more::SpecInt(this, "Freq", 0);
+}
+
+std::int32_t TRDSP::MonthSetting() const {
+  return fFreqMemo.Held ? fFreqMemo.Month : more::SpecInt(this, "Month", 1);
+}
+
 double TRDSP::ConValFrequency(bool FromNow, TPay* Pay) const {
   if (!Pay) return 0;
   if (!FromNow || Pay->Year() != CurYear) return Pay->GetValRated(FromNow);
-  switch (more::SpecInt(this, "Freq", 0)) {
-    case 0: return more::SpecInt(this, "Month", 1) >= CurMonth ? Pay->NomVal() : 0;
+  switch (FreqSetting()) {
+    case 0: return MonthSetting() >= CurMonth ? Pay->NomVal() : 0;
     case 3: return Pay->GetValRated(FromNow);
     default: return Pay->NomVal();
   }
@@ -235,6 +243,12 @@ void TRDSP::ApplyRate() {
   if (!LifetimePayments() || !TaxTransferChild() || !EstateChild(false) || !EstateChild(true) ||
       !TaxablePart(false) || !TaxablePart(true))
     throw Exception("The disability savings plan \"" + FName + "\" has lost one of its yearly items and cannot be projected.");
+  // The frequency's settings are read once for the projection and let go on every way out.
+  struct TFreqMemoScope {
+    TFreqMemo& M;
+    ~TFreqMemoScope() { M.Held = false; }
+  } freqScope{fFreqMemo};
+  fFreqMemo = {true, more::SpecInt(this, "Freq", 0), more::SpecInt(this, "Month", 1)};
   // 1. The current year's contribution follows the contribution frequency.
   if (TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr)
     p->SetValRatedHandler([this](bool FromNow, TPay* Pay) { return ConValFrequency(FromNow, Pay); });

@@ -13,6 +13,8 @@
 // ZQFnRDSP_Payments.cpp (payment limits, repayments, taxable parts, estate).
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "foundation/ZQFnDecl_Lists.h"
 #include "items/plans/ZQFnRetPlan.h"
@@ -118,6 +120,26 @@ public:
   static TRDSPThresholds Thresholds(TModelData* md, std::int32_t Year);
 
 private:
+  // While a projection runs (ApplyRate), the contribution frequency's two settings read once at
+  // its start: nothing the projection does writes them, and the frequency's handler is asked for
+  // the current year's contribution in every year of the projection.
+  struct TFreqMemo {
+    bool Held = false;
+    std::int32_t Freq = 0;
+    std::int32_t Month = 1;
+  };
+  mutable TFreqMemo fFreqMemo;
+  std::int32_t FreqSetting() const;
+  std::int32_t MonthSetting() const;
+  // While the contributions are valued (CalcCon), each year's thresholds computed once for the
+  // grant and the bond steps (the model's series do not change in between): the years from
+  // Base, their slots kept between valuations for their memory only.
+  struct TThresholdMemo {
+    bool Held = false;
+    std::int32_t Base = 0;
+    std::vector<std::optional<TRDSPThresholds>> Years;
+  } fThresholdMemo;
+  TRDSPThresholds ThresholdsOf(std::int32_t Year);
   bool BeneficiaryInfirm() const;
   double ContribValue(std::int32_t Year) const;  // prorated this year, nominal later
   // Whether the plan takes a contribution of the year: none for a past year, nor from the

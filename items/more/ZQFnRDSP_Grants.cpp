@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
 
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/more/ZQFnMoreUtils.h"
@@ -95,6 +96,14 @@ TRDSPThresholds TRDSP::Thresholds(TModelData* md, std::int32_t Year) {
     return md->InflateTaxValue(v, Year);
   };
   return {indexed(kBase2024.Grant), indexed(kBase2024.BondLow), indexed(kBase2024.BondHigh)};
+}
+
+TRDSPThresholds TRDSP::ThresholdsOf(std::int32_t Year) {
+  const std::int64_t i = std::int64_t(Year) - fThresholdMemo.Base;
+  if (!fThresholdMemo.Held || i < 0 || i >= std::int64_t(fThresholdMemo.Years.size())) return Thresholds(md, Year);
+  std::optional<TRDSPThresholds>& t = fThresholdMemo.Years[std::size_t(i)];
+  if (!t) t = Thresholds(md, Year);
+  return *t;
 }
 
 // ---- contributions ----
@@ -191,8 +200,8 @@ void TRDSP::CalcCon(TIndDblList& idlContrib) {
     const auto key = static_cast<std::int32_t>(d);
     idlContrib.PutVal(key, idlContrib.GetVal(key) + v);
   };
-  const std::int32_t freq = more::SpecInt(this, "Freq", 0);
-  const int month = std::clamp(more::SpecInt(this, "Month", 1), 1, 12);
+  const std::int32_t freq = FreqSetting();
+  const int month = std::clamp(MonthSetting(), 1, 12);
   if (ContribPnl)
     for (const TPay* p : *ContribPnl->Pays()) {
       const int y = p->Year();
@@ -202,9 +211,18 @@ void TRDSP::CalcCon(TIndDblList& idlContrib) {
         add(EncodeDate(y, month, DaysInAMonth(y, month)), p->ValTd());
       }
     }
-  // 4, 5. Grants and bonds arrive on 30 June.
-  CalcCDSG();
-  CalcCDSB();
+  // 4, 5. Grants and bonds arrive on 30 June. Both steps take each year's thresholds.
+  {
+    struct TMemoScope {
+      TThresholdMemo& M;
+      ~TMemoScope() { M.Held = false; }
+    } memoScope{fThresholdMemo};
+    fThresholdMemo.Held = true;
+    fThresholdMemo.Base = DisabilityStartYear;
+    fThresholdMemo.Years.assign(std::max(0, GetLastCDSGYear() - DisabilityStartYear + 1), std::nullopt);
+    CalcCDSG();
+    CalcCDSB();
+  }
   for (std::int32_t y = CurYear; y <= GetLastCDSGYear(); ++y)
     add(EncodeDate(y, 6, 30), GrantReceiv.GetVal(y) + BondReceiv.GetVal(y));
   // 6. The beneficiary receives the contributions.
@@ -223,7 +241,7 @@ void TRDSP::CalcCDSG() {
   double maxGrant = 0, entitlement = 0;
   auto setEntitlement = [&](std::int32_t Y) {
     const double inc = FamilyNetInc.GetVal(Y - 2);
-    const bool low = inc < Thresholds(md, Y).Grant && NoReturnFiled.GetVal(Y - 2) != 1 &&
+    const bool low = inc < ThresholdsOf(Y).Grant && NoReturnFiled.GetVal(Y - 2) != 1 &&
                      (inc != 0 || Y >= CurYear);
     room[Y] = low ? TRoom{500, 1000, 0} : TRoom{0, 0, 1000};
     entitlement = low ? 1500 : 1000;
@@ -322,7 +340,7 @@ void TRDSP::CalcCDSB() {
   auto entitlement = [&](std::int32_t Y) {
     const double inc = FamilyNetInc.GetVal(Y - 2);
     if (NoReturnFiled.GetVal(Y - 2) == 1 || (inc == 0 && Y < CurYear)) return 0.0;
-    const TRDSPThresholds t = Thresholds(md, Y);
+    const TRDSPThresholds t = ThresholdsOf(Y);
     if (inc < t.BondLow) return kFullBond;
     if (inc < t.BondHigh && t.BondHigh > t.BondLow) return kFullBond - (inc - t.BondLow) * kFullBond / (t.BondHigh - t.BondLow);
     return 0.0;

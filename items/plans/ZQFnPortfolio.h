@@ -479,7 +479,9 @@ public:
   double GetTransferOutToTrust(std::int32_t Year, double& Gain, double MaxValue);
   // The year's transfers in from the plan's commuted pensions whose pension or locked-in account
   // is this one.
-  double GetTransferFromDBPCommuteValue(std::int32_t Year);
+  // Commutes: the model's commuted pensions when the caller has them already (a projection finds
+  // them once at its start); nil to find them here.
+  double GetTransferFromDBPCommuteValue(std::int32_t Year, const TFinItemList* Commutes = nullptr);
   void SetPaidValuesManualValues(std::int32_t Year);
   void SetTransferOutToTrustManualValues();
   void SetWithdrawalsManualValues();

@@ -60,6 +60,7 @@ struct TPortRateRec {
   std::string AllocRef;
   // The plan holds commuted pensions, which may transfer into the account.
   bool CommutedPensions = false;
+  TFinItemList Commutes;  // those pensions, found at the start of the run
   // The payers of the ownership's pays of an account of several payers not held jointly, by year, as
   // each year of the run started: the run mixes the year's transfers in (and withdrawals) into the
   // pay's payers for the rest of that year, and puts the owners' split back when it ends, so that a

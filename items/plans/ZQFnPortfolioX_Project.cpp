@@ -186,11 +186,9 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
   R.Alloc.reset();
   R.AllocRef.clear();
   R.Loans.clear();
-  {
-    TFinItemList commuted;
-    if (md) md->FindByClass(&commuted, {ItemClassOf(icl::TDBPCommute)}, false);
-    R.CommutedPensions = !commuted.Empty();
-  }
+  R.Commutes.Clear();
+  if (md) md->FindByClass(&R.Commutes, {ItemClassOf(icl::TDBPCommute)}, false);
+  R.CommutedPensions = !R.Commutes.Empty();
   for (TFinItem* c : Children)
     if (!c->isExclude() && (ItemAs<TAnnuity>(c) || ItemAs<TMortgage>(c) || ItemAs<TLineOfCredit>(c)))
       R.Loans.push_back(c);
@@ -680,7 +678,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   }
   // 21. Commuted pension.
   if (R.CommutedPensions && TransIn) {
-    const double v = GetTransferFromDBPCommuteValue(Y);
+    const double v = GetTransferFromDBPCommuteValue(Y, &R.Commutes);
     TPay* t = TransIn->PayByYear(Y);
     if (v <= 10) {
       if (t && t->Props() == "DBPCommute") TransIn->DeletePayByYear(Y);

@@ -345,12 +345,15 @@ void TPortfolio::SetWithdrawalsManualValues() {
   for (TPay* p : *Withdraw->Pays()) p->ManualVal = p->Props() == "AUTOWD" ? -1 : p->NomVal();
 }
 
-double TPortfolio::GetTransferFromDBPCommuteValue(std::int32_t Year) {
+double TPortfolio::GetTransferFromDBPCommuteValue(std::int32_t Year, const TFinItemList* Commutes) {
   if (!md) return 0;
-  TFinItemList commutes;
-  md->FindByClass(&commutes, {TDBPCommute::ClassInfo()}, false);
+  TFinItemList found;
+  if (!Commutes) {
+    md->FindByClass(&found, {TDBPCommute::ClassInfo()}, false);
+    Commutes = &found;
+  }
   double result = 0;
-  for (TFinItem* i : commutes) {
+  for (TFinItem* i : *Commutes) {
     const auto* c = ItemAs<TDBPCommute>(i);
     if (!c || YearOf(c->TransferDate) != Year) continue;
     if (c->PortID == ItemID()) result += c->PortValue;

@@ -48,6 +48,7 @@ struct TRpHeld {
       GMWPs, TFSAs;
   TRetPlanESPP* ESPP = nullptr;
   bool CommutedPensions = false;  // the model holds commuted pensions that may pay into a plan
+  TFinItemList Commutes;          // those pensions
 };
 
 TDateTime RpPurchaseDate(TFinItem* Item) {
@@ -103,9 +104,8 @@ void RpGather(TRetPlan& Plan, TRpHeld& H) {
   TPortfolio::FindGMWP(&Plan, H.GMWPs);
   H.ESPP = ItemAs<TRetPlanESPP>(Plan.FindESPP());
   if (TModelData* md = Plan.md) {
-    TFinItemList commuted;
-    md->FindByClass(&commuted, {ItemClassOf(icl::TDBPCommute)}, false);
-    H.CommutedPensions = !commuted.Empty();
+    md->FindByClass(&H.Commutes, {ItemClassOf(icl::TDBPCommute)}, false);
+    H.CommutedPensions = !H.Commutes.Empty();
   }
   // The tax-free accounts that take this plan's value.
   const std::string self = std::to_string(Plan.ItemID());
@@ -362,7 +362,7 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
       else if (Y == E) I *= f2;
       double Gs = I;
       // A pension commuted into the plan arrives as a transfer in of its own.
-      const double commuted = held.CommutedPensions ? GetTransferFromDBPCommuteValue(Y) : 0;
+      const double commuted = held.CommutedPensions ? GetTransferFromDBPCommuteValue(Y, &held.Commutes) : 0;
       if (TransIn) {
         if (commuted > 0) {
           TPay* tp = TransIn->PayByYearEx(Y);

@@ -36,12 +36,13 @@ constexpr std::int32_t kResidences = 880, kPersons = 9900, kEmployment = 9910, k
 
 }  // namespace
 
-void SetMortgageTerms(TFinItem* Mortgage, double Value, std::int32_t Amort, double Rate, std::uint8_t RepayType) {
+void SetMortgageTerms(TFinItem* Mortgage, double Value, std::int32_t Amort, double Rate, std::uint8_t RepayType,
+                      std::int32_t FirstYear) {
   auto* m = ItemAs<TMortgage>(Mortgage);
   auto terms = std::make_unique<TLoanProps>();
   terms->Hash = "H1";
   terms->LoanValue = Value;
-  terms->LoanStart = EncodeDate(2020, 1, 1);
+  terms->LoanStart = EncodeDate(FirstYear, 1, 1);
   terms->Amort = Amort;
   terms->IntRate = terms->RemIntRate = Rate;
   terms->RepayType = TRepayType(RepayType);

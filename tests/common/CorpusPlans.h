@@ -39,7 +39,8 @@ inline constexpr std::int32_t kRetired = 2037, kRRSPStart = 2035, kMortgageLastY
 
 // Gives a loaded mortgage one set of terms from 1 January 2020 (monthly payments, its prepayments
 // child tagged with the set), its value the amount lent.
-void SetMortgageTerms(zq::TFinItem* Mortgage, double Value, std::int32_t Amort, double Rate, std::uint8_t RepayType);
+void SetMortgageTerms(zq::TFinItem* Mortgage, double Value, std::int32_t Amort, double Rate, std::uint8_t RepayType,
+                      std::int32_t FirstYear = 2020);
 
 struct TKXCouple {
   zq::TParticipant* Paul = nullptr;

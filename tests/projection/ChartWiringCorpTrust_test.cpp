@@ -124,25 +124,11 @@ void Sold(Plan& P, TAsset* A, std::int32_t Year, double Price = -1) {
 }
 
 // A loan of Value from 1 January of First, blended monthly payments over Years at Rate percent.
-TMortgage* Lent(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value, double Years,
+TMortgage* Lent(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value, std::int32_t Years,
                 double Rate) {
   auto* m = ItemAs<TMortgage>(Added(P, Entry, Owner, First));
   if (!m) return nullptr;
-  auto terms = std::make_unique<TLoanProps>();
-  terms->Hash = "H1";
-  terms->LoanValue = Value;
-  terms->LoanStart = EncodeDate(First, 1, 1);
-  terms->Amort = Years;
-  terms->IntRate = terms->RemIntRate = Rate;
-  terms->RepayType = RepayBLND;
-  terms->Freq = terms->RemFreq = MF_M;
-  terms->ExpInflKoef = 1;
-  for (TFinItem* ch : m->Children)
-    if (ch->Entry()->fHint == "Prepayments") ch->SpecProps().SetValue("LOANHASH", "H1");
-  m->SetValue(Value);
-  m->ClearLoans();
-  m->AddLoan(std::move(terms));
-  m->AfterLoaded();
+  corpus::SetMortgageTerms(m, Value, Years, Rate, RepayBLND, First);
   Done(P, m);
   return m;
 }

@@ -57,10 +57,7 @@ TPayer* TakeablePayer(TFinItem* fi, std::int32_t Year, TParticipant* Party, TPay
   if (!Pay) return nullptr;
   for (int i = 0; i < Pay->Count(); ++i) {
     TPayer* payer = Pay->Get(i);
-    if (payer->Party != Party) continue;
-    const std::string props = payer->Props.str();
-    const std::size_t comma = props.find(',');
-    if (comma != std::string::npos && props.compare(comma + 1, std::string::npos, "948") == 0) return payer;
+    if (payer->Party == Party && IsAutoContribPayer(*payer)) return payer;
   }
   return nullptr;
 }

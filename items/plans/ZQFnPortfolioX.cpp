@@ -44,7 +44,7 @@ std::string PxSecondToken(const std::string& Text) {
 const TPayer* PxBankPayer(const TPay* Pay) {
   if (!Pay) return nullptr;
   for (int i = 0; i < Pay->Count(); ++i)
-    if (PxSecondToken(Pay->Get(i)->Props.str()) == "948") return Pay->Get(i);
+    if (IsAutoContribPayer(*Pay->Get(i))) return Pay->Get(i);
   return nullptr;
 }
 
@@ -63,6 +63,8 @@ void PxPut(TStringList& s, const std::string& Key, const std::string& Value) {
 }
 
 }  // namespace
+
+bool IsAutoContribPayer(const TPayer& Payer) { return PxSecondToken(Payer.Props.str()) == "948"; }
 
 // ---------------------------------------------------------------------------------------------
 // Creation and settings

@@ -27,7 +27,12 @@
 namespace zq {
 
 class TParticipant;
+class TPayer;
 class TPortAllocation;
+
+// Whether a transfer-in payer is an automatic contribution from a primary bank account (its text
+// "<bank ID>,948").
+bool IsAutoContribPayer(const TPayer& Payer);
 
 // The working record of one account's yearly projection, rebuilt before the first year.
 struct TPortRateRec {

@@ -17,13 +17,6 @@ namespace {
 
 constexpr std::uint8_t kCtFreqYearly = 0;
 
-std::string CtSecondToken(const std::string& Text) {
-  const std::size_t a = Text.find(',');
-  if (a == std::string::npos) return {};
-  const std::size_t b = Text.find(',', a + 1);
-  return Text.substr(a + 1, b == std::string::npos ? std::string::npos : b - a - 1);
-}
-
 // The primary bank account's item ID of the party as text; "0" when it has none.
 std::string CtBankID(TModelData* md, TParticipant* Party) {
   TFinItem* b = md && Party ? md->FindPrimaryAccount(Party) : nullptr;
@@ -66,7 +59,7 @@ double TPortfolioX::SetAutoContrib(double Value, double ACBValue, std::int32_t Y
   if (LimitPays) {
     for (int i = Q->Count() - 1; i >= 0; --i) {
       TPayer* payer = Q->Get(i);
-      if (payer->Party != Party || CtSecondToken(payer->Props.str()) != "948") continue;
+      if (payer->Party != Party || !IsAutoContribPayer(*payer)) continue;
       if (payer->Share * Q->NomVal() / 100 > Value) {
         Q->SetAbsNomVal(Party, Value);
         result = Q->ShareVal(Party) * Q->NomVal() / 100;

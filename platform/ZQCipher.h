@@ -3,6 +3,7 @@
 // PBKDF2-HMAC-SHA256, HMAC-SHA256, HKDF-SHA256 and AES-256-GCM. Byte strings are held in std::string.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 

@@ -15,8 +15,10 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <cwctype>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -146,6 +148,35 @@ int OnCancel(zip_t*, void* ud) { return static_cast<TProgressState*>(ud)->Cancel
 
 constexpr int kFastDeflateMaxLevel = 5;  // levels up to this one deflate with ISA-L
 
+// Blocks of a streamed file, read and encrypted by a thread of its own while the archive writer
+// copies the block before: two blocks go round between the two threads.
+struct TStreamAhead {
+  struct TBlock {
+    std::vector<std::uint8_t> Data;
+    std::size_t Len = 0;
+    bool Last = false;  // the file ends with this block
+    int Error = ZIP_ER_OK, SysError = 0;
+  };
+  std::array<TBlock, 2> Blocks;
+  std::mutex M;
+  std::condition_variable Cv;
+  std::deque<int> Ready, Free{0, 1};
+  bool Stop = false;
+  int Current = -1;  // the block the writer copies from
+  std::size_t At = 0;
+  std::thread Worker;
+
+  ~TStreamAhead() { Finish(); }
+  void Finish() {
+    {
+      std::lock_guard<std::mutex> lock(M);
+      Stop = true;
+    }
+    Cv.notify_all();
+    if (Worker.joinable()) Worker.join();
+  }
+};
+
 // A file made ready ahead of the archive writer, in a temporary file: its data deflated (or, for a
 // file stored as it is, copied) and, with a password, encrypted, with what the archive's directory
 // needs to know of it. libzip copies such data as it is: no second deflate, no second encryption.
@@ -163,6 +194,8 @@ struct TPrepared {
   std::size_t HeadSent = 0;
   std::uint64_t Read = 0;
   std::uint32_t ReadCrc = 0;
+  // A streamed file is read and encrypted a block ahead of the writer, by a thread of its own.
+  std::unique_ptr<TStreamAhead> Ahead;
   bool Changed = false;  // the writer found other bytes than those the header was made for
   std::uint64_t Size = 0, CompSize = 0;
   std::uint32_t Crc = 0;
@@ -357,6 +390,86 @@ void PrepareFile(TPrepared& d, int level, const std::string& password, std::atom
   d.Done = ok;
 }
 
+constexpr std::size_t kStreamBlock = 8u << 20;
+
+// The reading thread of a streamed file: each block read to its size (or the file's end) and
+// encrypted. The file must hold the bytes whose CRC its header was made with: anything else fails
+// the archive rather than leaving an entry that no reader would open. The thread ends after the
+// last block, after a block in error, or when told to stop.
+void StreamAhead(TPrepared& d) {
+  TStreamAhead& a = *d.Ahead;
+  for (;;) {
+    int b;
+    {
+      std::unique_lock<std::mutex> lock(a.M);
+      a.Cv.wait(lock, [&] { return a.Stop || !a.Free.empty(); });
+      if (a.Stop) return;
+      b = a.Free.front();
+      a.Free.pop_front();
+    }
+    TStreamAhead::TBlock& k = a.Blocks[std::size_t(b)];
+    k.Len = 0;
+    while (k.Len < k.Data.size() && !k.Last && k.Error == ZIP_ER_OK) {
+      ssize_t n;
+      if (!ReadSome(d.Fd, k.Data.data() + k.Len, k.Data.size() - k.Len, n)) {
+        k.Error = ZIP_ER_READ;
+        k.SysError = errno;
+      } else if (n == 0) {
+        k.Last = true;
+      } else {
+        k.Len += std::size_t(n);
+      }
+    }
+    if (k.Error == ZIP_ER_OK) {
+      d.ReadCrc = crc32_gzip_refl(d.ReadCrc, k.Data.data(), std::uint64_t(k.Len));
+      d.Read += k.Len;
+      if (d.Read > d.Size || (k.Last && (d.Read != d.Size || d.ReadCrc != d.Crc))) {
+        k.Error = ZIP_ER_CRC;
+        d.Changed = true;
+      } else {
+        d.Cipher->Encrypt(k.Data.data(), k.Len);
+      }
+    }
+    const bool end = k.Last || k.Error != ZIP_ER_OK;
+    {
+      std::lock_guard<std::mutex> lock(a.M);
+      a.Ready.push_back(b);
+    }
+    a.Cv.notify_all();
+    if (end) return;
+  }
+}
+
+// The writer's read of a streamed file: what is left of the current block, waiting for the next
+// one when it is used up.
+zip_int64_t ReadStreamed(TPrepared& d, unsigned char* out, zip_uint64_t len) {
+  TStreamAhead& a = *d.Ahead;
+  if (a.Current < 0) {
+    std::unique_lock<std::mutex> lock(a.M);
+    a.Cv.wait(lock, [&] { return !a.Ready.empty(); });
+    a.Current = a.Ready.front();
+    a.Ready.pop_front();
+    a.At = 0;
+  }
+  TStreamAhead::TBlock& k = a.Blocks[std::size_t(a.Current)];
+  if (k.Error != ZIP_ER_OK) {
+    zip_error_set(&d.Err, k.Error, k.SysError);
+    return -1;
+  }
+  const std::size_t n = std::min<std::size_t>(len, k.Len - a.At);
+  std::memcpy(out, k.Data.data() + a.At, n);
+  a.At += n;
+  if (a.At == k.Len && !k.Last) {
+    {
+      std::lock_guard<std::mutex> lock(a.M);
+      a.Free.push_back(a.Current);
+    }
+    a.Cv.notify_all();
+    a.Current = -1;
+  }
+  return zip_int64_t(n);
+}
+
 zip_int64_t PreparedSource(void* ud, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto* d = static_cast<TPrepared*>(ud);
   switch (cmd) {
@@ -378,6 +491,15 @@ zip_int64_t PreparedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
         d->HeadSent = 0;
         d->Read = 0;
         d->ReadCrc = 0;
+        d->Ahead.reset();
+        try {
+          d->Ahead = std::make_unique<TStreamAhead>();
+          for (auto& k : d->Ahead->Blocks) k.Data.resize(kStreamBlock);
+          d->Ahead->Worker = std::thread(StreamAhead, std::ref(*d));
+        } catch (const std::exception&) {
+          zip_error_set(&d->Err, ZIP_ER_INTERNAL, 0);
+          return -1;
+        }
       }
       return 0;
     case ZIP_SOURCE_READ: {
@@ -389,27 +511,21 @@ zip_int64_t PreparedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
         d->HeadSent += head;
         return zip_int64_t(head);
       }
+      if (d->Streamed) {
+        const zip_int64_t n = ReadStreamed(*d, out, len);
+        if (n == 0 && len > 0) d->Delivered = true;
+        return n;
+      }
       ssize_t n;
       if (!ReadSome(d->Fd, out, len, n)) {
         zip_error_set(&d->Err, ZIP_ER_READ, errno);
         return -1;
       }
-      if (d->Streamed) {
-        // The file must hold the bytes whose CRC its header was made with: anything else fails
-        // the archive rather than leaving an entry that no reader would open.
-        d->ReadCrc = crc32_gzip_refl(d->ReadCrc, out, std::uint64_t(n));
-        d->Read += std::uint64_t(n);
-        if (d->Read > d->Size || (n == 0 && len > 0 && (d->Read != d->Size || d->ReadCrc != d->Crc))) {
-          zip_error_set(&d->Err, ZIP_ER_CRC, 0);
-          d->Changed = true;
-          return -1;
-        }
-        d->Cipher->Encrypt(out, std::size_t(n));
-      }
       if (n == 0 && len > 0) d->Delivered = true;
       return n;
     }
     case ZIP_SOURCE_CLOSE:
+      d->Ahead.reset();  // the reading thread is stopped before its file is closed
       if (d->Fd >= 0) ::close(d->Fd);
       d->Fd = -1;
       return 0;
@@ -446,6 +562,7 @@ zip_int64_t PreparedSource(void* ud, void* data, zip_uint64_t len, zip_source_cm
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&d->Err, data, len);
     case ZIP_SOURCE_FREE:
+      d->Ahead.reset();
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
@@ -461,6 +578,7 @@ struct TPreparedFiles {
   std::vector<std::unique_ptr<TPrepared>> Items;
   ~TPreparedFiles() {
     for (const auto& d : Items) {
+      d->Ahead.reset();
       if (d->Fd >= 0) ::close(d->Fd);
       if (!d->Temp.empty()) ::unlink(d->Temp.c_str());
       zip_error_fini(&d->Err);

@@ -84,12 +84,13 @@ TEST(ZipCipher, KnownBytesAndPieces) {
   }
 }
 
-// Every entry encrypted, stored ones (several pieces long, and empty) and deflated ones, opened by
+// Every entry encrypted, stored ones (one larger than the rest together, which the writer encrypts
+// as it copies it, over more blocks than it holds at once; and empty) and deflated ones, opened by
 // three readers with the password, with their CRCs checked, and refused without it.
 TEST(Zip, EncryptedArchiveOpensWithIndependentReaders) {
   Tree t;
-  std::string stored;
-  for (std::uint32_t i = 0; stored.size() < 700000; ++i) stored += char(i * 2654435761u >> 21);
+  std::string stored((16u << 20) + 4321, '\0');
+  for (std::uint32_t i = 0; i < stored.size(); ++i) stored[i] = char(i * 2654435761u >> 21);
   zqtest::WriteFileBytes(t.root / "plan.kxb", stored);
   zqtest::WriteFileBytes(t.root / "empty.kxb", "");
   zqtest::WriteFileBytes(t.root / "empty.txt", "");
@@ -116,7 +117,8 @@ TEST(Zip, EncryptedArchiveOpensWithIndependentReaders) {
       "root = os.path.dirname(sys.argv[1])\n"
       "for i in z.infolist():\n"
       "  want = open(os.path.join(root, i.filename), 'rb').read()\n"
-      "  assert z.read(i, pwd=sys.argv[2].encode()) == want, i.filename\n"
+      "  if len(want) < 1000000:  # this reader decrypts in Python: the large one is left to the others\n"
+      "    assert z.read(i, pwd=sys.argv[2].encode()) == want, i.filename\n"
       "  assert i.compress_type == (0 if i.filename.endswith('.kxb') else 8), i.filename\n"
       "  assert i.compress_size == i.file_size + 12 or i.compress_type == 8, i.filename\n";
   zqtest::WriteFileBytes(t.dir.Path() / "check.py", py);

@@ -264,6 +264,15 @@ std::vector<TRow> Rows() {
          EXPECT_NEAR(moved("-509817", 2028, kMary), 600, 0.01);
          EXPECT_NEAR(moved("-509817", 2031, kMary), 400, 0.01);
          EXPECT_NEAR(moved("-509817", 2028, kPaul), 0, 0.01);
+         // From her 72nd year (2044) the plan pays her its minimum: with no contribution in the
+         // year or the two before, her taxable income.
+         for (std::int32_t y = 2044; y <= 2046; ++y) {
+           SCOPED_TRACE(y);
+           const double paid = t.Get("-509806", y, kMary);
+           EXPECT_GT(paid, 0);
+           EXPECT_NEAR(t.Get("-509808", y, kMary) + t.Get("-509809", y, kMary), paid, 0.01);
+           EXPECT_NEAR(t.Get("-509808", y, kPaul) + t.Get("-509809", y, kPaul), 0, 0.01);
+         }
        }},
       // Own contributions of 5 % of Paul's salary of 90,000 to his employer's plan: cash out,
       // deducted from total income and on the return's pension plan deduction line.

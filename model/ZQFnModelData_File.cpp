@@ -24,6 +24,9 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/more/ZQFnToDoData.h"
+#include "items/plans/ZQFnFHSA.h"
+#include "items/plans/ZQFnRRSP.h"
+#include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnMdMsg.h"
 #include "model/ZQFnModelData.h"
@@ -85,6 +88,11 @@ constexpr TOldAccounts kOldAccounts[] = {
     // annuity's return on its deposits as interest only: neither reached total income.
     {9115, "TI_PEN1"},    {9145, "TI_PEN1"},    {9175, "TI_PEN1"},          {9205, "TI_PEN1"},
     {9147, "TI_INT"},
+    // A disability savings plan's and a spousal plan's withdrawals taxed whole to the owner, their
+    // taxable parts posting nothing; a defined-contribution plan's contributions paid and deducted
+    // nowhere.
+    {-985005, "I,TI_XX"}, {-985007, ""},        {-985008, ""},              {-509806, "I,TI_XX"},
+    {-509817, "I,TI_XX"}, {-509808, ""},        {-509809, ""},              {-982005, ""},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'
@@ -105,6 +113,63 @@ TEntry* EntryOfOlderChart(TEntries& Chart, std::int32_t EntryID, TEntry* E, cons
   if (!E || E->EntryID != kOldSupplementEntry || (Parent && Parent->Entry() == E->Parent)) return E;
   TEntry* now = Chart.GetEntryByID(kSupplementEntry);
   return now ? now : E;
+}
+
+// The hints of a plan's contribution children: a plan holds those its contribution kinds need
+// (TRetPlan::ApplyConTypes), not every one its chart gives.
+bool IsContributionKindChild(const TEntry& E) {
+  return E.fHint == "ConOwnPcnt" || E.fHint == "ConOwn" || E.fHint == "ConEmpPcnt" || E.fHint == "ConEmp";
+}
+
+// A registered plan saved before its chart gave it some of its children (the contribution room,
+// the total contributions, the deduction panel, the taxable withdrawals) gets them on reading, as
+// a new plan of the chart is made with them, so that it computes as a new one does; a plan that
+// gains its deduction panel so gets its contributor's deduction item too. Nothing the plan holds
+// changes: the new children hold only what a new plan's hold.
+void AddMissingChildren(TModelData& md, TRetPlan& Plan, std::vector<TRetPlan*>& Grown) {
+  const TEntry* e = Plan.Entry();
+  if (!e) return;
+  TSharesList owners;
+  const TFinItem* ownership = nullptr;
+  for (const TFinItem* c : Plan.Children)
+    if (c->Entry() && c->Entry()->ItemClassNo == -1 && c->Pays() && !c->Pays()->Empty()) ownership = c;
+  if (ownership) {
+    const TPay* p = ownership->Pays()->Get(0);
+    for (int i = 0; i < p->Count(); ++i) owners.AddShare(p->Get(i)->Party, p->Get(i)->Share)->Enabled = p->Get(i)->Enabled;
+  } else if (Plan.ItemOwners) {
+    for (int i = 0; i < Plan.ItemOwners->Count(); ++i)
+      owners.AddShare(Plan.ItemOwners->Get(i)->Party, Plan.ItemOwners->Get(i)->Share);
+  }
+  bool added = false;
+  for (const auto& ce : e->Children) {
+    if (!ce->IsDefault() || IsContributionKindChild(*ce)) continue;
+    bool held = false;
+    for (const TFinItem* c : Plan.Children) held = held || c->Entry() == ce.get();
+    if (held) continue;
+    if (md.CreateFinItem(ce.get(), ce->Hint(), &Plan, &owners)) added = true;
+  }
+  if (!added) return;
+  Plan.AfterLoaded();
+  Grown.push_back(&Plan);
+}
+
+void AddPlansMissingChildren(TModelData& md) {
+  std::vector<TRetPlan*> grown;
+  std::vector<TFinItem*> walk;
+  for (int i = md.Count() - 1; i >= 0; --i) walk.push_back(md.Get(i));
+  while (!walk.empty()) {
+    TFinItem* fi = walk.back();
+    walk.pop_back();
+    if (auto* plan = ItemAs<TRetPlan>(fi)) AddMissingChildren(md, *plan, grown);
+    for (int i = fi->Children.Count() - 1; i >= 0; --i) walk.push_back(fi->Children.Get(i));
+  }
+  for (TRetPlan* plan : grown) {
+    if (auto* rrsp = ItemAs<TRRSP>(plan)) {
+      if (rrsp->RRSPDedPanel) EnsureDeductionItem(&md, TRRSPDeduction::ClassInfo(), rrsp->FindContributor());
+    } else if (ItemAs<TFHSA>(plan)) {
+      EnsureDeductionItem(&md, ItemClassOf(icl::TFHSADeduction), plan->FindOwner());
+    }
+  }
 }
 
 void TakeAccountsOverOlderChart(TFinItem& Item) {
@@ -981,6 +1046,8 @@ private:
     CheckCount(count, kMinItem, "items");
     for (std::int32_t i = 0; i < count; ++i)
       if (std::unique_ptr<TFinItem> item = ReadFinItemRecord(nullptr, 0)) md.Add(std::move(item));
+    // Once every item is read (the new children take item numbers after the file's last).
+    if (md.FEntries) AddPlansMissingChildren(md);
   }
 
   // Reads one item record with its children. A top-level item is handed back; a child is given

@@ -81,7 +81,8 @@ public:
   double CalcRetWD2(std::int32_t Year, double LastVal, double PlanVal);
   double CalcRepaymentsVal(std::int32_t Year, bool IncWD, bool IncWD2);
   bool CalcEstate();
-  void CalcExtraTax(std::int32_t Year, double LastVal, double PlanGrow);
+  // The registered-plan projection passes the year's growth, then the value the year starts with.
+  void CalcExtraTax(std::int32_t Year, double PlanGrow, double LastVal) override;
   void CalcCon(TIndDblList& idlContrib);
   void ApplyWDReceiver(TPay* PayWD, TPay* OwnPay);
   bool AddWDToTotal() const { return false; }

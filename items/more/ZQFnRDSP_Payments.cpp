@@ -82,17 +82,21 @@ double TRDSP::CorrectPayByAHAValue(std::int32_t Year, double LastVal, double Pay
   return std::min(PayVal, bound);
 }
 
-void TRDSP::CalcExtraTax(std::int32_t Year, double LastVal, double PlanGrow) {
+void TRDSP::CalcExtraTax(std::int32_t Year, double PlanGrow, double LastVal) {
   const double C = GetContribToDate(Year);
   const double div = C + GetLast10YearsGrandAndBond(Year) + TotalReturn;
   const double R = div != 0 ? C / div : 0;
   TotalReturn += PlanGrow;
+  // The contributions not yet paid out: once the payments have counted more than went in (the
+  // grants older than ten years no longer weigh against them), none, so that no payment is taxed
+  // on more than it pays.
+  auto unpaid = [&] { return std::max(0.0, C - TotalContrUsed); };
   TFinItem* taxInc = TaxablePart(false);
   if (TPay* t = taxInc->PayByYear(Year)) t->SetNomVal(0);
   if (const TPay* P = LifetimePayments()->PayByYear(Year)) {
     const double v = P->NomVal();
     TPay* t = more::PayOfYear(taxInc, Year);
-    t->SetNomVal(LastVal != 0 ? v - v * (C - TotalContrUsed) / LastVal : v);
+    t->SetNomVal(LastVal != 0 ? std::max(0.0, v - v * unpaid() / LastVal) : v);
     t->Clear();
     t->CopySharesFrom(P);
     TotalContrUsed += v * R;
@@ -103,7 +107,7 @@ void TRDSP::CalcExtraTax(std::int32_t Year, double LastVal, double PlanGrow) {
     const double v = Q->NomVal();
     const double L = LastVal - CalcRepaymentsVal(Year, false, true);
     TPay* t = more::PayOfYear(taxInc1, Year);
-    t->SetNomVal(L > 0 ? std::max(0.0, v - v * (C - TotalContrUsed) / L) : v);
+    t->SetNomVal(L > 0 ? std::max(0.0, v - v * unpaid() / L) : v);
     t->Clear();
     t->CopySharesFrom(Q);
     TotalContrUsed += R * v;

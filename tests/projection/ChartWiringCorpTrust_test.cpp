@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
@@ -341,6 +343,42 @@ std::vector<TRow> BaseRows(const TLines& L) {
                     EXPECT_GE(Moved("E1", Y), 50000 - 0.01);
                     Near(Moved(Income, Y), interest, 0.05);
                   }});
+  // A policy's premiums come from its premium schedule (the family's second schedule where it has
+  // one): the premiums child holds them and they are cash expenses.
+  for (const auto& [entry, premiums, schedule] :
+       {std::tuple{9540, 9542, 9547}, std::tuple{9560, 9562, 9567}, std::tuple{9580, 9582, 9587},
+        std::tuple{1464, 146402, 146402}})
+    rows.push_back({entry, "a policy's premiums are cash expenses", next(),
+                    [entry = entry, premiums = premiums, schedule = schedule](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                      TFinItem* policy = Added(P, entry, O, Y);
+                      // The insured: the plan's first person, the owner the beneficiary.
+                      if (auto* ins = ItemAs<TInsurance>(policy); ins && ins->Benefits)
+                        for (int i = 0; i < P.md().Participants.Count(); ++i)
+                          if (TParticipant* who = P.md().Participants.Get(i); who->ID > 1 && who->Status() == 1) {
+                            ins->Benefits->SpecProps().SetValue("Benef", "");
+                            ins->Benefits->ClearBenefsX();
+                            auto b = std::make_unique<TBenef>();
+                            b->Participant = who;
+                            b->AddShare(O, 100);
+                            ins->Benefits->Benefs()->Add(b.release());
+                            ins->Benefits->BenefsToStr();
+                            ins->Benefits->ClearActBenefsX();
+                            break;
+                          }
+                      // The premiums of the year, and the year's pay of the premiums child the
+                      // schedule fills; a policy's pays count once enabled, as the screen leaves them.
+                      PayIn(P, ChildOfEntry(policy, schedule), Y, 1000, O);
+                      if (premiums != schedule) PayIn(P, ChildOfEntry(policy, premiums), Y, 0, O);
+                      for (std::int32_t c : {premiums, schedule})
+                        if (TFinItem* child = ChildOfEntry(policy, c))
+                          for (TPay* p : *child->Pays()) p->SetEnabled(true);
+                      Done(P, policy);
+                      return policy;
+                    },
+                    [premiums = premiums](const TMoved& Moved, const TMoved&, TFinItem* Item, std::int32_t Y) {
+                      Near(PayOf(ChildOfEntry(Item, premiums), Y), 1000);
+                      EXPECT_GE(Moved("E1", Y), 1000 - 0.01);
+                    }});
   // (After the loans: nothing pays the line down.)
   rows.push_back({9500, "a line of credit's draws are cash and its balance a liability", 2086,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
@@ -409,11 +447,10 @@ struct TUnswept {
 constexpr const char* kCash = "the main bank account: the engine's own cash position";
 constexpr const char* kNoPays = "its root is an entry that keeps owners and no pays, and the account is its own "
                                 "ownership, so it holds no balance to add";
-constexpr const char* kSchedule = "its premiums come from the policy's premium schedule, which the rows do not set up";
 constexpr const char* kWhere = "where the party lives: no amount";
 const TUnswept kCorpUnswept[] = {
     {948, kCash}, {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
-    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule}, {880, kWhere},
+    {880, kWhere},
     {189, "the engine writes the corporation's value into it"},
     {8510, "settings the engine reads (the business limit and its sharing)"},
     {847, "the opening refundable dividend tax, which the corpus plan holds and the engine reads"},
@@ -431,7 +468,7 @@ const TUnswept kCorpUnswept[] = {
 const TUnswept kTrustUnswept[] = {
     {948, kCash}, {6242, "the second primary account: the engine's own cash, as the main one"},
     {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
-    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule}, {880, kWhere},
+    {880, kWhere},
     {5869, "a beneficiary: the engine's allocations"}, {5870, "a beneficiary: the engine's allocations"},
     {-8896, "the distributions: the engine's allocations"}, {5910, "the settlor: no amount"},
     {-8123, "the automatic distributions: settings the engine reads"},

@@ -60,9 +60,6 @@ struct Plan {
                                             fx.Chart.get());
     fx.Model->Load();
     CurrentModel = fx.Model.get();
-    // The corpus plans hold no capital-gains inclusion rate (their settings say 0): the plan takes
-    // the default a new plan starts with, so that a gain has a taxable part.
-    if (md().GetCGRATE(corpus::kFirst) == 0) md().SetCGRATE(CurYear, kDefaultCGRate);
   }
   TModelData& md() { return *fx.Model; }
   void Recalc() { md().CalcBalance(-1, true, false, true); }

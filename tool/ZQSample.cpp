@@ -10,6 +10,7 @@
 #include "foundation/ZQFnEntries.h"
 #include "foundation/ZQFnEntries_Default.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -213,6 +214,9 @@ void SaveNewModel(const TSampleProduct& s, TModels& models, TModelInfoRec& rec, 
       AddPerson<TTrust>(md, 300, 1, 170, s.Body, "", UNISEX, 2010, 2100);
   }
   for (int y = 2000; y <= 2100; ++y) md.InflRate().SetValueByYear(y, 0.02);
+  // A model made in memory holds its settings at 0 until they are set: the new plan starts with
+  // the capital-gains inclusion rate a plan read without one holds.
+  md.SetCGRATE(CurYear, kDefaultCGRate);
   const auto r = md.Save();
   if (r != TModelData::TSaveResult::Saved)
     throw ESampleError("The model file \"" + fileName + "\" could not be written");

@@ -16,6 +16,25 @@ namespace {
 
 bool IsCGCode(const std::string& c) { return c == "TI_CG" || c == "TI_CGL" || c == "TI_CGD"; }
 
+// The corporate and trust returns' lines of the gains by kind of property, each with the line of
+// the part of them realised before the inclusion-rate change (included at one half).
+struct THalfRateLine {
+  const char* Line;
+  const char* Half;
+};
+constexpr THalfRateLine kHalfRateLines[] = {
+    {"T6sA", "T6sA50"},       {"T6sB", "T6sB50"},       {"T6sC", "T6sC50"},     {"T6sD", "T6sD50"},
+    {"T6sE", "T6sE50"},       {"B6s654", "B6s65450"},   {"T1s1Pos", "T1s1Pos50"}, {"T1s2Pos", "T1s2Pos50"},
+    {"T1s3Pr", "T1s3Pr50"},   {"T1s4Pr", "T1s4Pr50"},   {"T1s5Pos", "T1s5Pos50"}, {"T1s6Pos", "T1s6Pos50"},
+    {"T1s7Pos", "T1s7Pos50"},
+};
+
+const char* HalfRateLineOf(const std::string& Line) {
+  for (const THalfRateLine& l : kHalfRateLines)
+    if (Line == l.Line) return l.Half;
+  return nullptr;
+}
+
 std::vector<std::string> AccountCodes(const std::string& Accounts) {
   std::vector<std::string> r;
   std::string rest = Accounts;
@@ -33,11 +52,23 @@ void ForEachDescendant(TFinItem* Item, const std::function<void(TFinItem*)>& F) 
   }
 }
 
+// The date the asset's holding ends: its end date, or the date of its disposition when that comes
+// first (an asset sold before its end date is held until the sale).
+TDateTime HoldingEnd(TAsset& A) {
+  TDateTime end = A.dtEnd();
+  if (!A.SpecProps().Values("DSP").empty()) {
+    TBenef d;
+    A.DecodeDisp(&d, -1);
+    if (d.DspType != DSPNONE && d.DspDate() > 0 && d.DspDate() < end) end = d.DspDate();
+  }
+  return end;
+}
+
 }  // namespace
 
 std::string TAsset::GetCGAccount(const std::string& aDefCGAccount) {
   const TDateTime conv = ConversionDate();
-  if (fdtEnd < CGRuleChangeDate || (conv != 0 && conv < CGRuleChangeDate)) return aDefCGAccount + "50";
+  if (HoldingEnd(*this) < CGRuleChangeDate || (conv != 0 && conv < CGRuleChangeDate)) return aDefCGAccount + "50";
   return aDefCGAccount;
 }
 
@@ -68,7 +99,7 @@ void TAsset::SetAccounts() {
     for (int n = 4; n >= 1 && k == 0; --n)
       if (!lSpecProps->Values("TC_CH" + std::to_string(n)).empty()) k = n;
 
-  const std::string g = fdtEnd <= CGRuleChangeDate ? "TI_CG50" : "TI_CG";
+  const std::string g = HoldingEnd(*this) <= CGRuleChangeDate ? "TI_CG50" : "TI_CG";
   if (k > 0) {
     const std::string d = "TC_CH" + std::to_string(k);
     for (TFinItem* c : {Donate, Bequest})
@@ -109,6 +140,20 @@ void TAsset::SetAccounts() {
         CG->EnableAccount(code, false);
         CG->EnableAccount(GetCGAccount(code), true);
       }
+  // A gain realised before the change also posts the half-rate line beside its line of the
+  // return, in the same form; the line itself keeps the whole gain, as the returns read it.
+  if (!CG50 && CG && CG->oEntry) {
+    const bool before = GetCGAccount("TI_CG") != "TI_CG";
+    std::string rest = CG->oEntry->Accounts;
+    while (!rest.empty()) {
+      std::string token = ExtractToken(rest, ",");
+      const std::string id = TEntries::ExtractAccount(token);
+      const char* half = id.empty() ? nullptr : HalfRateLineOf(id);
+      if (!half) continue;
+      token.replace(token.find(id), id.size(), half);
+      CG->EnableAccount(token, before);
+    }
+  }
 }
 
 void TAsset::SetApply50EstCGRateAccounts() {

@@ -412,7 +412,9 @@ bool TAsset::DoDispose(TBenef* Benef, double CalcValTd, double& AssetDspVal, TSh
             if (const TPayer* ke = klist.FindByPartyID(party->ID))
               g += StrToFloatDefDot(GetNthToken(std::string(ke->Props), "*", 2), 0);
           g = gain(party, g);
-          if (GC == CG && SP && HasAccount(S->Accounts(), "I")) SP->SetNomVal(MaxZero(SP->NomVal() - MaxZero(g)));
+          // As for one owner's part: the proceeds hold the gain only where the gain is not cash
+          // of its own.
+          if (GC == CG && SP && incomeCG) SP->SetNomVal(MaxZero(SP->NomVal() - MaxZero(g)));
           if (GC == DonCG && K) {
             TPayer* d = donors.AddShare(party, 0);
             d->Props = FloatToStrDot(RoundToDecimals(lastRC * sh / 100, 0)) + "*" +

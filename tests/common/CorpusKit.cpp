@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
@@ -80,6 +81,8 @@ TPortfolio* Account(PlanFixture& F, std::int32_t EntryID, TParty* Owner, double 
   a->ApplyRate();
   return a;
 }
+
+void NewPlanSettings(PlanFixture& F) { F.Model->SetCGRATE(CurYear, kDefaultCGRate); }
 
 void Resident(PlanFixture& F, TParty* Party, std::int32_t ProvinceEntry, std::int32_t Since) {
   constexpr std::int32_t kResidences = 880;

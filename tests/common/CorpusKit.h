@@ -17,6 +17,9 @@ namespace zqtest::corpus::kit {
 
 using TPayers = std::vector<std::pair<zq::TParty*, double>>;
 
+// The settings a new plan starts with, as a plan read from a file without them holds them: the
+// plan's capital-gains inclusion rate (a model made in memory has it at 0 until its maker sets it).
+void NewPlanSettings(PlanFixture& F);
 // An item of the entry owned by Owner from 1 January of FirstYear to the plan's last year, with
 // one child of each child entry dated alike, its settings decoded and its roles bound.
 zq::TFinItem* Loaded(PlanFixture& F, std::int32_t EntryID, zq::TParty* Owner, std::int32_t FirstYear);

@@ -119,6 +119,7 @@ TParticipant* Child(PlanFixture& F, std::int32_t ID, const char* Name, std::int3
 TKXCouple MakeKXCouple(PlanFixture& F) {
   TKXCouple c;
   TModelData& md = *F.Model;
+  kit::NewPlanSettings(F);
   F.RemoveBodies();
   md.Participants.Delete(md.Participants.IndexOf(F.Kid));
   F.Kid = nullptr;

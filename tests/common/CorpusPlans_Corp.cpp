@@ -110,6 +110,7 @@ void Valued(PlanFixture& F, TCorporation* Corp) {
 
 void MakeCorporations(PlanFixture& F) {
   TModelData& md = *F.Model;
+  NewPlanSettings(F);
   for (TParticipant* p : {static_cast<TParticipant*>(F.Trust), static_cast<TParticipant*>(F.JV),
                           static_cast<TParticipant*>(F.Kid)})
     md.Participants.Delete(md.Participants.IndexOf(p));

@@ -64,6 +64,7 @@ void Automatic(TTrustDistributions* Distributions) {
 
 void MakeFamilyTrust(PlanFixture& F) {
   TModelData& md = *F.Model;
+  NewPlanSettings(F);
   for (TParticipant* p : {static_cast<TParticipant*>(F.Corp), static_cast<TParticipant*>(F.JV),
                           static_cast<TParticipant*>(F.Kid)})
     md.Participants.Delete(md.Participants.IndexOf(p));

@@ -39,6 +39,7 @@ void SocialSecurity(PlanFixture& F, TParticipant* P, std::int32_t First, double 
 
 void MakeUSHousehold(PlanFixture& F) {
   TModelData& md = *F.Model;
+  NewPlanSettings(F);
   F.RemoveBodies();
   md.Participants.Delete(md.Participants.IndexOf(F.Kid));
   F.Kid = nullptr;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -19,12 +20,14 @@
 #include "foundation/ZQFnEntries.h"
 #include "foundation/ZQFnEntries_Default.h"
 #include "items/assets/ZQFnAsset.h"
+#include "items/assets/ZQFnAssetPreciable.h"
 #include "items/assets/ZQFnRentProp.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnBusiness.h"
+#include "items/loans/ZQFnInsurance.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
@@ -57,9 +60,6 @@ struct Plan {
                                             fx.Chart.get());
     fx.Model->Load();
     CurrentModel = fx.Model.get();
-    // The corpus plans hold no capital-gains inclusion rate (their settings say 0): the plan takes
-    // the default a new plan starts with, so that a gain has a taxable part.
-    if (md().GetCGRATE(corpus::kFirst) == 0) md().SetCGRATE(CurYear, kDefaultCGRate);
   }
   TModelData& md() { return *fx.Model; }
   void Recalc() { md().CalcBalance(-1, true, false, true); }
@@ -104,6 +104,9 @@ void PayIn(Plan& P, TFinItem* Item, std::int32_t Year, double Value, TParty* Own
 TAsset* Bought(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value) {
   auto* a = ItemAs<TAsset>(Added(P, Entry, Owner, First));
   if (!a || !a->BuySell) return nullptr;
+  // (A family's default growth, such as the cottage's, is 0.)
+  if (a->Rate)
+    for (TPay* p : *a->Rate->Pays()) p->SetNomVal(0);
   a->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(Value));
   a->SetValue(Value);
   a->BuySell->SetValue(Value);
@@ -112,16 +115,19 @@ TAsset* Bought(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, d
   return a;
 }
 
-// The asset sold on 30 June of the year at Price (-1: at its value).
-void Sold(Plan& P, TAsset* A, std::int32_t Year, double Price = -1) {
+// The asset sold on the date at Price (-1: at its value).
+void SoldOn(Plan& P, TAsset* A, TDateTime Date, double Price = -1) {
   if (!A) return;
   TBenef sale;
   sale.DspType = DSPSELL;
-  sale.SetDspDate(EncodeDate(Year, 6, 30));
+  sale.SetDspDate(Date);
   sale.DspVal = Price;
   A->EncodeDisp(&sale, -1, -1);
   Done(P, A);
 }
+
+// The asset sold on 30 June of the year at Price (-1: at its value).
+void Sold(Plan& P, TAsset* A, std::int32_t Year, double Price = -1) { SoldOn(P, A, EncodeDate(Year, 6, 30), Price); }
 
 // A loan of Value from 1 January of First, blended monthly payments over Years at Rate percent.
 TMortgage* Lent(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value, std::int32_t Years,
@@ -193,6 +199,7 @@ struct TLines {
   const char* Gains;
   const char* Rental;
   const char* Carrying = nullptr;  // the carrying charges an investment loan's interest adds to
+  const char* Gains50 = nullptr;   // the real estate gains realised before 25 June 2024
 };
 
 // The rows both products share (the families of the base chart).
@@ -240,6 +247,19 @@ std::vector<TRow> BaseRows(const TLines& L) {
                       Near(Moved("I1", Y), 80000, 0.01);
                       EXPECT_NEAR(Step("NW", Y), 0, 0.02 * 80000);
                     }});
+  rows.push_back({108021, "a rental's sale at its value: the price is the year's cash; the net worth stays where the rental's value was",
+                  next(),
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TAsset* rental = Bought(P, 1080, O, Y - 1, 300000);
+                    Sold(P, rental, Y);
+                    return rental;
+                  },
+                  [](const TMoved& Moved, const TMoved& Step, TFinItem* Item, std::int32_t Y) {
+                    Near(PayOf(ItemAs<TAsset>(Item)->Sell, Y), 300000, 0.01);
+                    Near(Moved("I1_SALES", Y), 300000, 0.01);
+                    Near(Moved("I1", Y), 300000, 0.01);
+                    EXPECT_NEAR(Step("NW", Y), 0, 0.02 * 300000);
+                  }});
   // A gain: bought for 80,000 the year before, sold for 100,000 (of today's dollars).
   for (const auto& [entry, gain] : {std::pair{1, 1005}, std::pair{9400, 9405}, std::pair{9420, 9425}, std::pair{9440, 9445}})
     rows.push_back({gain, "a sale's gain is the return's capital gain; its taxable part the return's income", next(),
@@ -251,8 +271,9 @@ std::vector<TRow> BaseRows(const TLines& L) {
                     [Income, Gains, gain = gain](const TMoved& Moved, const TMoved&, TFinItem* Item, std::int32_t Y) {
                       const double g = PayOf(ChildOfEntry(Item, gain), Y);
                       EXPECT_GT(g, 5000);
+                      // Nothing grows: the price typed is the price of the year.
                       const double price = PayOf(ItemAs<TAsset>(Item)->Sell, Y);
-                      EXPECT_GT(price, 80000 - 0.01);
+                      Near(price, 100000);
                       Near(Moved("I1_SALES", Y), price);
                       // The gains of the kind of property, then the taxable part at the year's
                       // inclusion rate (one half to two thirds).
@@ -263,6 +284,19 @@ std::vector<TRow> BaseRows(const TLines& L) {
                       EXPECT_GT(Moved(Income, Y), 0.49 * g);
                       EXPECT_LT(Moved(Income, Y), 0.67 * g);
                     }});
+  // The inclusion rate changed on 25 June 2024: a gain realised before is included at one half.
+  rows.push_back({9405, "a gain realised before 25 June 2024 is the return's gain at the half rate", 2024,
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TAsset* a = Bought(P, 9400, O, Y, 80000);
+                    SoldOn(P, a, EncodeDate(Y, 6, 1), 100000);
+                    return a;
+                  },
+                  [Income, Gains50 = L.Gains50](const TMoved& Moved, const TMoved&, TFinItem* Item, std::int32_t Y) {
+                    const double g = PayOf(ChildOfEntry(Item, 9405), Y);
+                    Near(g, 20000, 0.01);
+                    Near(Moved(Gains50, Y), g);
+                    Near(Moved(Income, Y), 0.5 * g, 0.02);
+                  }});
   rows.push_back({2232, "an investment account is an asset", next(),
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     auto* a = ItemAs<TPortfolio>(Added(P, 2232, O, Y));
@@ -306,6 +340,42 @@ std::vector<TRow> BaseRows(const TLines& L) {
                     EXPECT_GE(Moved("E1", Y), 50000 - 0.01);
                     Near(Moved(Income, Y), interest, 0.05);
                   }});
+  // A policy's premiums come from its premium schedule (the family's second schedule where it has
+  // one): the premiums child holds them and they are cash expenses.
+  for (const auto& [entry, premiums, schedule] :
+       {std::tuple{9540, 9542, 9547}, std::tuple{9560, 9562, 9567}, std::tuple{9580, 9582, 9587},
+        std::tuple{1464, 146402, 146402}})
+    rows.push_back({entry, "a policy's premiums are cash expenses", next(),
+                    [entry = entry, premiums = premiums, schedule = schedule](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                      TFinItem* policy = Added(P, entry, O, Y);
+                      // The insured: the plan's first person, the owner the beneficiary.
+                      if (auto* ins = ItemAs<TInsurance>(policy); ins && ins->Benefits)
+                        for (int i = 0; i < P.md().Participants.Count(); ++i)
+                          if (TParticipant* who = P.md().Participants.Get(i); who->ID > 1 && who->Status() == 1) {
+                            ins->Benefits->SpecProps().SetValue("Benef", "");
+                            ins->Benefits->ClearBenefsX();
+                            auto b = std::make_unique<TBenef>();
+                            b->Participant = who;
+                            b->AddShare(O, 100);
+                            ins->Benefits->Benefs()->Add(b.release());
+                            ins->Benefits->BenefsToStr();
+                            ins->Benefits->ClearActBenefsX();
+                            break;
+                          }
+                      // The premiums of the year, and the year's pay of the premiums child the
+                      // schedule fills; a policy's pays count once enabled, as the screen leaves them.
+                      PayIn(P, ChildOfEntry(policy, schedule), Y, 1000, O);
+                      if (premiums != schedule) PayIn(P, ChildOfEntry(policy, premiums), Y, 0, O);
+                      for (std::int32_t c : {premiums, schedule})
+                        if (TFinItem* child = ChildOfEntry(policy, c))
+                          for (TPay* p : *child->Pays()) p->SetEnabled(true);
+                      Done(P, policy);
+                      return policy;
+                    },
+                    [premiums = premiums](const TMoved& Moved, const TMoved&, TFinItem* Item, std::int32_t Y) {
+                      Near(PayOf(ChildOfEntry(Item, premiums), Y), 1000);
+                      EXPECT_GE(Moved("E1", Y), 1000 - 0.01);
+                    }});
   // (After the loans: nothing pays the line down.)
   rows.push_back({9500, "a line of credit's draws are cash and its balance a liability", 2086,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
@@ -322,7 +392,7 @@ std::vector<TRow> BaseRows(const TLines& L) {
 }
 
 std::vector<TRow> CorpRows() {
-  std::vector<TRow> rows = BaseRows({"T300", "T300", "T6sH", "T125s8141"});
+  std::vector<TRow> rows = BaseRows({"T300", "T300", "T6sH", "T125s8141", nullptr, "T6sB50"});
   rows.push_back({677, "the business's gross income is cash, the corporation's sales and its net income", 2060,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     TFinItem* b = Added(P, 677, O, Y);
@@ -350,7 +420,7 @@ std::vector<TRow> CorpRows() {
   return rows;
 }
 
-std::vector<TRow> TrustRows() { return BaseRows({"T20", nullptr, "T1s11", "T09", "T21"}); }
+std::vector<TRow> TrustRows() { return BaseRows({"T20", nullptr, "T1s11", "T09", "T21", "T1s5Pos50"}); }
 
 TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
   std::vector<TRow> rows = CorpRows();
@@ -374,11 +444,10 @@ struct TUnswept {
 constexpr const char* kCash = "the main bank account: the engine's own cash position";
 constexpr const char* kNoPays = "its root is an entry that keeps owners and no pays, and the account is its own "
                                 "ownership, so it holds no balance to add";
-constexpr const char* kSchedule = "its premiums come from the policy's premium schedule, which the rows do not set up";
 constexpr const char* kWhere = "where the party lives: no amount";
 const TUnswept kCorpUnswept[] = {
     {948, kCash}, {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
-    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule}, {880, kWhere},
+    {880, kWhere},
     {189, "the engine writes the corporation's value into it"},
     {8510, "settings the engine reads (the business limit and its sharing)"},
     {847, "the opening refundable dividend tax, which the corpus plan holds and the engine reads"},
@@ -396,7 +465,7 @@ const TUnswept kCorpUnswept[] = {
 const TUnswept kTrustUnswept[] = {
     {948, kCash}, {6242, "the second primary account: the engine's own cash, as the main one"},
     {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
-    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule}, {880, kWhere},
+    {880, kWhere},
     {5869, "a beneficiary: the engine's allocations"}, {5870, "a beneficiary: the engine's allocations"},
     {-8896, "the distributions: the engine's allocations"}, {5910, "the settlor: no amount"},
     {-8123, "the automatic distributions: settings the engine reads"},

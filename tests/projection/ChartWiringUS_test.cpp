@@ -7,18 +7,27 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnEntries.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
+#include "items/assets/ZQFnAsset.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnInsurance.h"
+#include "items/loans/ZQFnLoans.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -165,6 +174,152 @@ TEST(ChartWiringUS, EveryIncomeAndCashFlowOfTheChartsFamiliesReachesItsFigure) {
     }
   }
   EXPECT_GE(checked, 40) << ::testing::PrintToString(computedByTheFamily);
+}
+
+// ---- the children whose value their family computes from its settings ----
+
+TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
+  if (Item)
+    for (TFinItem* c : Item->Children)
+      if (c->Entry() && c->Entry()->EntryID == Entry) return c;
+  return nullptr;
+}
+
+double PayOf(const TFinItem* Item, std::int32_t Year) {
+  const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
+  return p ? p->Val() : 0;
+}
+
+// The family's item for Paul as the screen adds it, dated from 1 January of First to the plan's
+// last year and owned in each of those years.
+TFinItem* AddedFor(Household& H, std::int32_t Entry, TParty* Owner, std::int32_t First) {
+  bool found = false;
+  TFinItem* fi = H.md().AddEntry(nullptr, Entry, Owner->ID, found, false, true);
+  if (!fi) return nullptr;
+  fi->ShiftDate(EncodeDate(First, 1, 1), EncodeDate(corpus::kLast, 12, 31), nullptr, false);
+  if (TFinItem* own = fi->Ownership) {
+    own->ClearPays();
+    corpus::kit::OwnedYears(H.fx, own, Owner, First);
+  }
+  return fi;
+}
+
+void PayOnly(Household& H, TFinItem* Item, std::int32_t Year, double Value, TParty* Owner) {
+  if (!Item) return;
+  Item->ClearPays();
+  H.fx.AddPay(Item, Year, Value, {{Owner, 100}});
+}
+
+using TMoved = std::function<double(const char*, std::int32_t)>;
+
+struct TComputedRow {
+  std::int32_t Entry;
+  const char* Goes;
+  std::int32_t Year;
+  std::function<TFinItem*(Household&, TParty*, std::int32_t)> Add;
+  std::function<void(const TMoved& Moved, TFinItem* Item, std::int32_t Year)> Check;
+  TFinItem* Item = nullptr;
+};
+
+// A loan of 50,000 from 1 January of the year, blended monthly payments over five years at 5 %.
+TFinItem* LoanOf(Household& H, std::int32_t Entry, TParty* O, std::int32_t Y) {
+  auto* m = ItemAs<TMortgage>(AddedFor(H, Entry, O, Y));
+  if (!m) return nullptr;
+  corpus::SetMortgageTerms(m, 50000, 5, 5, RepayBLND, Y);
+  H.md().CallItemAfterEdit(m);
+  return m;
+}
+
+TEST(ChartWiringUS, EveryChildItsFamilyComputesReachesItsFigure) {
+  std::vector<TComputedRow> rows;
+  // (Six years apart: no loan is owed while another is.)
+  for (std::int32_t entry : {5000, 5020, 5080, 5100})
+    rows.push_back({entry, "a loan's proceeds are cash, its balance a liability, its payments cash expenses",
+                    2026 + 6 * std::int32_t(rows.size()),
+                    [entry](Household& H, TParty* O, std::int32_t Y) { return LoanOf(H, entry, O, Y); },
+                    [entry](const TMoved& Moved, TFinItem* Item, std::int32_t Y) {
+                      // The payments child holds the principal repaid, the interest child the
+                      // interest; together they are the year's blended payments.
+                      const double principal = PayOf(ChildOfEntry(Item, entry + 2), Y);
+                      const double interest = PayOf(ChildOfEntry(Item, entry + 3), Y);
+                      const double insurance = PayOf(ChildOfEntry(Item, entry + 5), Y);
+                      EXPECT_GT(principal, 5000);
+                      EXPECT_GT(interest, 1000);
+                      EXPECT_NEAR(PayOf(ChildOfEntry(Item, entry + 6), Y), 50000, 0.01);
+                      EXPECT_NEAR(Moved("I1", Y) - Moved("AUTOWD", Y), 50000, 0.01);
+                      EXPECT_NEAR(Moved("L", Y), PayOf(ChildOfEntry(Item, entry + 1), Y), 0.01);
+                      EXPECT_NEAR(Moved("E1", Y) - Moved("E1_IT", Y), principal + interest + insurance, 0.01);
+                    }});
+  rows.push_back({5040, "money lent is cash out; the borrower's payments are cash and the interest income", 2050,
+                  [](Household& H, TParty* O, std::int32_t Y) { return LoanOf(H, 5040, O, Y); },
+                  [](const TMoved& Moved, TFinItem* Item, std::int32_t Y) {
+                    const double interest = PayOf(ChildOfEntry(Item, 5043), Y);
+                    const double received = PayOf(ChildOfEntry(Item, 5042), Y);
+                    EXPECT_GT(interest, 1000);
+                    EXPECT_GT(received, 5000);
+                    EXPECT_NEAR(Moved("T1040s9", Y), interest, 0.01);
+                    EXPECT_NEAR(Moved("I1", Y) - Moved("AUTOWD", Y), received + interest, 0.01);
+                    EXPECT_NEAR(Moved("E1", Y) - Moved("E1_IT", Y), 50000, 0.01);
+                  }});
+  rows.push_back({1080, "a rental's rent is cash, its costs cash expenses; the rent less the costs is Schedule E income",
+                  2056,
+                  [](Household& H, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TFinItem* rental = AddedFor(H, 1080, O, Y);
+                    PayOnly(H, ChildOfEntry(rental, 108014), Y, 24000, O);
+                    PayOnly(H, ChildOfEntry(rental, 108026), Y, 6000, O);
+                    H.md().CallItemAfterEdit(rental);
+                    return rental;
+                  },
+                  [](const TMoved& Moved, TFinItem* Item, std::int32_t Y) {
+                    EXPECT_NEAR(PayOf(ChildOfEntry(Item, 108017), Y), 18000, 0.01);
+                    EXPECT_NEAR(Moved("T1s9", Y), 18000, 0.01);
+                    EXPECT_NEAR(Moved("T1040s9", Y), 18000, 0.01);
+                    EXPECT_NEAR(Moved("I1", Y) - Moved("AUTOWD", Y), 24000, 0.01);
+                    EXPECT_NEAR(Moved("E1", Y) - Moved("E1_IT", Y), 6000, 0.01);
+                  }});
+  rows.push_back({9500, "a line of credit's draws are cash and its balance a liability", 2066,
+                  [](Household& H, TParty* O, std::int32_t Y) -> TFinItem* {
+                    TFinItem* line = AddedFor(H, 9500, O, Y);
+                    PayOnly(H, ChildOfEntry(line, 9507), Y, 5000, O);
+                    H.md().CallItemAfterEdit(line);
+                    return line;
+                  },
+                  [](const TMoved& Moved, TFinItem*, std::int32_t Y) {
+                    EXPECT_NEAR(Moved("I1", Y) - Moved("AUTOWD", Y), 5000, 0.01);
+                    EXPECT_GT(Moved("L", Y), 5000 - 0.01);
+                  }});
+
+  Household base;
+  base.Recalc();
+  Household t;
+  TParty* paul = t.md().GetParticipantByID(kPaul);
+  ASSERT_NE(paul, nullptr);
+  const std::int32_t currentParty = CurrentPartyID;
+  struct Restore {
+    std::int32_t id;
+    ~Restore() { CurrentPartyID = id; }
+  } restore{currentParty};
+  CurrentPartyID = kPaul;
+  for (TComputedRow& r : rows) r.Item = r.Add(t, paul, r.Year);
+  t.Recalc();
+  TMoved moved = [&](const char* Account, std::int32_t Y) {
+    return t.Get(Account, Y, kPaul) - base.Get(Account, Y, kPaul);
+  };
+  for (const TComputedRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " in " + std::to_string(r.Year) + ": " + r.Goes);
+    ASSERT_NE(r.Item, nullptr) << "not added";
+    r.Check(moved, r.Item, r.Year);
+  }
+  // The investment account's automatic withdrawals are the solver's draws: in the household's own
+  // recalculation each year's draws stand under the child and are the year's automatic cash.
+  double drawn = 0;
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y)
+    for (std::int32_t id : {kPaul, kMary}) {
+      const double d = base.Get("-223211", y, id);
+      drawn += d;
+      EXPECT_NEAR(d, base.Get("AUTOWD", y, id), 0.01) << y << " " << id;
+    }
+  EXPECT_GT(drawn, 1000);
 }
 
 

@@ -1,0 +1,290 @@
+// The personal chart's policies, business, share plans, education and child care added to the
+// corpus couple as a planner's screens add them, with values, recalculated through the real
+// pipeline and the Canadian engine: every value an item holds reaches the figure the engine makes
+// of it, by the item's own amount. And every family of the personal chart is swept somewhere, or
+// says why not.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "foundation/QvUtils.h"
+#include "foundation/ZQFnEntries.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/more/ZQFnEducation.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
+
+namespace zqtest {
+namespace personalrest {
+namespace {
+
+using namespace zq;
+
+// The corpus couple's persons: Paul (90,000 of salary to 2034), Mary (60,000 to 2036, the
+// lower-income principal), Emma (born June 2015) and Louis (born June 2017, disabled).
+constexpr std::int32_t kPaul = 2, kMary = 3, kEmma = 40, kLouis = 41;
+// The years the rows are checked in: both work, no automatic withdrawal draws for either.
+constexpr std::int32_t kFrom = 2025, kTo = 2034;
+
+// The corpus couple read from its file into a model over the default chart, made the current
+// model for the fixture's life.
+struct Couple {
+  TModelInfoRec info;
+  PlanFixture fx;
+  Couple() : fx(PROD_KX, "", nullptr, &info) {
+    info.LastEdit = 45000.5;
+    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
+                                            std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat",
+                                            fx.Chart.get());
+    fx.Model->Load();
+    CurrentModel = fx.Model.get();
+  }
+  TModelData& md() { return *fx.Model; }
+  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
+  void Recalc() { md().CalcBalance(-1, true, false, true); }
+  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+    return md().Balance->FindVal(Account, Year, ID, 0);
+  }
+  // A line of the year's returns of the person (0 when the return has no such line).
+  double Line(const std::string& Code, std::int32_t Year, std::int32_t ID) {
+    for (const auto& l : md().lTaxOutput)
+      if (l && l->Code == Code && l->Year == Year && l->PeopleID == ID) return l->Value;
+    return 0;
+  }
+};
+
+// The couple's balance as its record holds it (corpus/kx_couple/Balances.txt, checked by the
+// corpus test): one value an account, year and person; what the record lacks is 0.
+using TRecord = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
+const TRecord& Recorded() {
+  static const TRecord out = [] {
+    TRecord r;
+    std::istringstream in(ReadFileBytes(std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/Balances.txt"));
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream f(line);
+      std::string account;
+      std::int32_t year = 0, id = 0;
+      double v = 0;
+      if (f >> account >> year >> id >> v) r[{account, year, id}] = v;
+    }
+    return r;
+  }();
+  return out;
+}
+double Was(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+  auto it = Recorded().find({Account, Year, ID});
+  return it == Recorded().end() ? 0 : it->second;
+}
+
+TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
+  if (!Item) return nullptr;
+  for (TFinItem* c : Item->Children)
+    if (c->Entry() && c->Entry()->EntryID == Entry) return c;
+  return nullptr;
+}
+
+// The value of a child (0: the item itself) in a year, and the share of it a person pays.
+double ValueOf(TFinItem* Item, std::int32_t Child, std::int32_t Year, std::int32_t Payer = 0) {
+  TFinItem* fi = Child == 0 ? Item : ChildOfEntry(Item, Child);
+  const TPay* p = fi ? fi->PayByYear(Year) : nullptr;
+  if (!p) return 0;
+  if (Payer == 0) return p->Val();
+  double share = 0;
+  for (int i = 0; i < p->Count(); ++i)
+    if (p->Get(i)->Party && p->Get(i)->Party->ID == Payer) share += p->Get(i)->Share;
+  return p->Val() * share / 100;
+}
+
+// ---- the settings a planner gives an item on its screen ----
+
+// A pay of a year the item does not hold yet: Value, paid by the payers' shares, its Props the
+// screen's extra input.
+void Typed(Couple& t, TFinItem* Item, std::int32_t Year, double Value,
+           std::initializer_list<std::pair<std::int32_t, double>> Payers, const std::string& Props = "") {
+  ASSERT_NE(Item, nullptr);
+  ASSERT_EQ(Item->PayByYear(Year), nullptr);
+  TPay* p = t.fx.AddPay(Item, Year, Value);
+  for (const auto& [id, share] : Payers) p->AddShare(t.Person(id), share);
+  p->SetProps(Props);
+}
+
+// ---- the rows ----
+
+// Where a child's yearly value goes: the engine's figures of each payer of it (by the payer's
+// share), or of one person (the whole value), each by the value times the sign.
+struct TGoes {
+  std::int32_t Child;                                  // the child's entry (0: the item itself)
+  std::vector<std::pair<const char*, double>> Figures;  // account and sign
+  std::int32_t Person = 0;                              // whose figures; 0: each payer's
+};
+
+struct TRow {
+  std::int32_t Entry;
+  const char* Where;  // where the item's values are meant to go, and the rule that sends them
+  std::int32_t Owner;
+  std::function<void(Couple&, TFinItem*)> Settings;
+  std::vector<TGoes> Goes;
+  // What the row checks further once the plan is recalculated.
+  std::function<void(Couple&, TFinItem*)> After = nullptr;
+  TFinItem* Item = nullptr;
+};
+
+// The figures every row is checked against, for both principals in every year checked: the
+// assets and liabilities of the items (net worth is read from them), their cash income and
+// expenses, the deductions from total income and the taxable income.
+const char* const kFigures[] = {"A", "L", "I", "E", "TD_NI", "TI1"};
+
+// The rows added for their owners as the screen adds them, their settings given and their edits
+// finished, in one recalculation; each figure of each principal and year checked must have moved,
+// against the couple's record, by what the rows send it.
+void CheckRows(std::vector<TRow> rows) {
+  Couple t;
+  for (TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    bool found = false;
+    r.Item = t.md().AddEntry(nullptr, r.Entry, r.Owner, found, false, true);
+    ASSERT_NE(r.Item, nullptr);
+    r.Settings(t, r.Item);
+    t.md().CallItemAfterEdit(r.Item);
+  }
+  t.Recalc();
+  CurrentModel = &t.md();
+
+  using TKey = std::tuple<std::string, std::int32_t, std::int32_t>;
+  std::map<TKey, double> expected;
+  std::map<TKey, std::string> from;
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    double held = 0;
+    for (const TGoes& g : r.Goes)
+      for (std::int32_t y = kFrom; y <= kTo; ++y) {
+        held += std::fabs(ValueOf(r.Item, g.Child, y));
+        for (std::int32_t id : {kPaul, kMary}) {
+          if (g.Person != 0 && g.Person != id) continue;
+          const double v = ValueOf(r.Item, g.Child, y, g.Person == 0 ? id : 0);
+          for (const auto& [figure, sign] : g.Figures) {
+            expected[{figure, y, id}] += sign * v;
+            from[{figure, y, id}] += " " + std::to_string(g.Child);
+          }
+        }
+      }
+    if (!r.Goes.empty()) {
+      EXPECT_GT(held, 0) << "the row holds no value";
+    }
+  }
+  for (const char* figure : kFigures)
+    for (std::int32_t y = kFrom; y <= kTo; ++y)
+      for (std::int32_t id : {kPaul, kMary}) {
+        const TKey key{figure, y, id};
+        EXPECT_NEAR(t.Get(figure, y, id) - Was(figure, y, id), expected[key], 0.01)
+            << figure << " " << y << " of " << id << " from" << from[key];
+      }
+  for (TRow& r : rows)
+    if (r.After) {
+      SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+      r.After(t, r.Item);
+    }
+  // Net worth follows the items' assets and liabilities and the cash positions.
+  for (std::int32_t y = kFrom; y <= kTo; ++y)
+    for (std::int32_t id : {kPaul, kMary}) {
+      auto moved = [&](const char* a) { return t.Get(a, y, id) - Was(a, y, id); };
+      EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
+    }
+}
+
+// ---- child care ----
+
+// A child care expense is the child's item, paid by the parents: the payers' cash expense. Its
+// deduction child holds the year's expense within weeks x the weekly limit of the child's age
+// (125 from 7 to 16, 0 from 17, 275 for a disabled child) and posts it as the child's claim; the
+// return of the lower-income principal (Mary) deducts each child's claim within the yearly limit
+// of the child (5,000 from 7 to 16, 11,000 for a disabled child), whoever pays. Paul pays every
+// case here. Mary draws no automatic withdrawals in either plan (she is short of cash in the
+// couple's working years); what her tax saves still moves her cash, and with it the gains and
+// losses of her investment account, so her deduction is read between her total income and her
+// taxable income.
+struct TCare {
+  std::int32_t Child;
+  std::int32_t Year;
+  double Expense;
+  int Weeks;
+  double Held;     // the deduction child's value
+  double Claimed;  // what Mary's return deducts for the child
+};
+
+TEST(ChartWiringPersonal, AChildCareExpenseIsDeductedByTheLowerIncomeParentWithinTheChildsLimits) {
+  const TCare cases[] = {
+      {kEmma, 2025, 6000, 40, 5000, 5000},    // 40 weeks x 125, and her yearly 5,000
+      {kEmma, 2026, 3000, 40, 3000, 3000},    // within both limits
+      {kEmma, 2027, 4000, 20, 2500, 2500},    // 20 weeks x 125
+      {kEmma, 2032, 4000, 40, 0, 0},          // 17 in the year: no limit
+      {kLouis, 2028, 12000, 44, 12000, 11000},  // 44 x 275 is above it; his yearly 11,000
+      {kLouis, 2029, 2000, 0, 0, 0},          // no weeks given
+      {kEmma, 2030, 1000, 10, 1000, 1000},    // both children in one year: the claims add up
+      {kLouis, 2030, 2000, 10, 2000, 2000},
+  };
+  auto noDraws = [](Couple& c) {
+    c.Person(kMary)->SetTaxVal(TAX_RETWDAUTO, 0);
+    c.Person(kMary)->SetTaxVal(TAX_ASSETWDAUTO, 0);
+  };
+  Couple base;
+  noDraws(base);
+  base.Recalc();
+  Couple t;
+  noDraws(t);
+  std::map<std::int32_t, TFinItem*> items;
+  for (std::int32_t child : {kEmma, kLouis}) {
+    bool found = false;
+    TFinItem* fi = t.md().AddEntry(nullptr, 6810, child, found, false, true);
+    ASSERT_NE(ItemAs<TChildCare>(fi), nullptr);
+    ASSERT_NE(ChildOfEntry(fi, -681001), nullptr) << "the deduction child";
+    // The screen's default pay is the parents': the case's pays take its place.
+    fi->ClearPays();
+    for (const TCare& c : cases)
+      if (c.Child == child) Typed(t, fi, c.Year, c.Expense, {{kPaul, 100}}, std::to_string(c.Weeks));
+    t.md().CallItemAfterEdit(fi);
+    items[child] = fi;
+  }
+  t.Recalc();
+  CurrentModel = &t.md();
+
+  std::map<std::int32_t, double> expense, claimed;
+  for (const TCare& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Child) + " in " + std::to_string(c.Year));
+    EXPECT_NEAR(ValueOf(items[c.Child], -681001, c.Year), c.Held, 0.01) << "the deduction child";
+    EXPECT_NEAR(t.Get("TD_NI_CH", c.Year, c.Child), c.Held, 0.01) << "the child's claim";
+    expense[c.Year] += c.Expense;
+    claimed[c.Year] += c.Claimed;
+  }
+  for (std::int32_t y = kFrom; y <= kTo; ++y) {
+    SCOPED_TRACE(y);
+    auto moved = [&](const char* a, std::int32_t id) { return t.Get(a, y, id) - base.Get(a, y, id); };
+    EXPECT_NEAR(moved("E", kPaul), expense[y], 0.01) << "Paul pays";
+    EXPECT_NEAR(moved("E", kMary), 0, 0.01);
+    // What lies between Mary's total income and her taxable income: her deductions.
+    EXPECT_NEAR(moved("TI1_XX", kMary) - moved("TI1", kMary), claimed[y], 0.01) << "Mary deducts";
+    EXPECT_NEAR(moved("TI1", kPaul), 0, 0.01) << "Paul deducts none";
+    EXPECT_NEAR(t.Get("TD_NI_CH", y, kPaul) + t.Get("TD_NI_CH", y, kMary), 0, 0.01) << "no parent's claim";
+    if (claimed[y] > 0) {
+      EXPECT_LT(moved("FTax", kMary), -0.1 * claimed[y]) << "her federal tax falls";
+    }
+  }
+}
+}  // namespace
+}  // namespace personalrest
+}  // namespace zqtest

@@ -59,12 +59,6 @@ struct Couple {
   double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
     return md().Balance->FindVal(Account, Year, ID, 0);
   }
-  // A line of the year's returns of the person (0 when the return has no such line).
-  double Line(const std::string& Code, std::int32_t Year, std::int32_t ID) {
-    for (const auto& l : md().lTaxOutput)
-      if (l && l->Code == Code && l->Year == Year && l->PeopleID == ID) return l->Value;
-    return 0;
-  }
 };
 
 // The couple's balance as its record holds it (corpus/kx_couple/Balances.txt, checked by the
@@ -146,8 +140,8 @@ struct TRow {
 
 // The figures every row is checked against, for both principals in every year checked: the
 // assets and liabilities of the items (net worth is read from them), their cash income and
-// expenses, the deductions from total income and the taxable income.
-const char* const kFigures[] = {"A", "L", "I", "E", "TD_NI", "TI1"};
+// expenses, and total income: the employment income and the other income of the return.
+const char* const kFigures[] = {"A", "L", "I", "E", "TI1_GE", "TI1_XX"};
 
 // The rows added for their owners as the screen adds them, their settings given and their edits
 // finished, in one recalculation; each figure of each principal and year checked must have moved,
@@ -285,6 +279,81 @@ TEST(ChartWiringPersonal, AChildCareExpenseIsDeductedByTheLowerIncomeParentWithi
     }
   }
 }
+// ---- the policies, the business, the share purchase plan and education ----
+
+// A yearly value the planner types into an item's child, paid by Paul, from 2025 to 2030.
+void TypedYears(Couple& t, TFinItem* Item, std::int32_t Child, double Value) {
+  TFinItem* c = ChildOfEntry(Item, Child);
+  ASSERT_NE(c, nullptr) << Child;
+  c->ClearPays();
+  for (std::int32_t y = 2025; y <= 2030; ++y) Typed(t, c, y, Value, {{kPaul, 100}});
+}
+
+// Paul's plan of a share purchase plan: 100 shares of 20 at the start, 5 % of his salary bought
+// each year at a discount of 10 %, his employer matching half of it, a dividend of 1 a share.
+void SharePlan(TFinItem* Item) {
+  auto& sp = Item->SpecProps();
+  for (const auto& [key, value] : {std::pair{"Number", "100"}, {"PricePerShare", "20"}, {"Discount", "10"},
+                                   {"CONTRIB", "5"}, {"MATCH", "50"}, {"DIVPS", "1"}})
+    sp.SetValue(key, value);
+  Item->DecodeSpecProps();
+}
+
+std::vector<TRow> Rows() {
+  return {
+      // A business: its net income (gross income less its expenses) is cash; its total income is
+      // the income the return taxes, the owner's total income and self-employed earnings. The
+      // screen recalculates the business after an edit of its gross income.
+      {615, "business: net income I; total income TI1_XX (and TI_BUS)", kPaul,
+       [](Couple& t, TFinItem* fi) {
+         TypedYears(t, fi, 61502, 30000);
+         TypedYears(t, fi, 61509, 5000);
+         fi->AfterChildEdit(ChildOfEntry(fi, 61502));
+       },
+       {{61504, {{"I", 1}}}, {61506, {{"TI1_XX", 1}}}},
+       [](Couple& t, TFinItem* fi) {
+         for (std::int32_t y : {2025, 2030}) {
+           EXPECT_NEAR(ValueOf(fi, 61504, y), 25000, 0.01) << y;
+           EXPECT_NEAR(ValueOf(fi, 61506, y), 25000, 0.01) << y;
+           EXPECT_NEAR(t.Get("TI_BUS", y, kPaul), 25000, 0.01) << "self-employed earnings " << y;
+           EXPECT_GT(t.Get("FTax", y, kPaul) - Was("FTax", y, kPaul), 0.15 * 25000) << y;
+         }
+       }},
+      // Health policies: the premiums the planner types are cash expenses; their benefits follow
+      // a claim (the needs analysis's disability, illness or care), none in a plan.
+      {1475, "disability policy: premiums E; no benefit without a claim", kPaul,
+       [](Couple& t, TFinItem* fi) { TypedYears(t, fi, 147502, 600); }, {{147502, {{"E", 1}}}, {147503, {{"I", 1}}}}},
+      {1477, "critical illness policy: premiums E", kPaul,
+       [](Couple& t, TFinItem* fi) { TypedYears(t, fi, 147702, 700); }, {{147702, {{"E", 1}}}, {147703, {{"I", 1}}}}},
+      {2062, "long-term care policy: premiums E", kPaul,
+       [](Couple& t, TFinItem* fi) { TypedYears(t, fi, 206202, 800); }, {{206202, {{"E", 1}}}, {206203, {{"I", 1}}}}},
+      // A share purchase plan: the shares held are an investable asset, the employee's
+      // contributions cash out, the dividends cash in and taxable (the plan's dividends, not
+      // foreign, are grossed up by 15 %), the discount and the employer's part an employment
+      // benefit.
+      {6210, "share purchase plan: shares A; contributions E; dividends I and TI1_XX; benefit TI1_GE", kPaul,
+       [](Couple&, TFinItem* fi) { SharePlan(fi); },
+       {{-621001, {{"A", 1}}},
+        {-621009, {{"E", 1}}},
+        {-621007, {{"I", 1}}},
+        {-621008, {{"TI1_XX", 1.15}}},
+        {-9317, {{"TI1_GE", 1}}}},
+       [](Couple&, TFinItem* fi) {
+         EXPECT_NEAR(ValueOf(fi, -621009, 2025), 4500, 0.01) << "5 % of 90,000";
+         EXPECT_NEAR(ValueOf(fi, -9317, 2025), 2750, 0.01) << "the discount on 4,500 and the match of 2,250";
+       }},
+      // Education: Emma's studies, paid by Paul, are his cash expense.
+      {6800, "Emma's education: the cost E of the payer", kEmma,
+       [](Couple& t, TFinItem* fi) {
+         fi->ClearPays();
+         Typed(t, fi, 2033, 8000, {{kPaul, 100}});
+       },
+       {{0, {{"E", 1}}}}},
+  };
+}
+
+TEST(ChartWiringPersonal, ThePoliciesBusinessSharePlanAndEducationSendTheirValuesWhereTheyBelong) { CheckRows(Rows()); }
+
 }  // namespace
 }  // namespace personalrest
 }  // namespace zqtest

@@ -85,6 +85,9 @@ constexpr TOldAccounts kOldAccounts[] = {
     // annuity's return on its deposits as interest only: neither reached total income.
     {9115, "TI_PEN1"},    {9145, "TI_PEN1"},    {9175, "TI_PEN1"},          {9205, "TI_PEN1"},
     {9147, "TI_INT"},
+    // A business's net income posted as taxable business income, which no return's total income
+    // read, and its total income nowhere.
+    {61504, "I,TI_BUS"},  {61506, ""},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

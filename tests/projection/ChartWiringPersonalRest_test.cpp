@@ -17,6 +17,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnEntries.h"
+#include "foundation/ZQFnEntries_Default.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
@@ -342,6 +343,12 @@ std::vector<TRow> Rows() {
          EXPECT_NEAR(ValueOf(fi, -621009, 2025), 4500, 0.01) << "5 % of 90,000";
          EXPECT_NEAR(ValueOf(fi, -9317, 2025), 2750, 0.01) << "the discount on 4,500 and the match of 2,250";
        }},
+      // A survivor pension: taxable cash income.
+      {1449, "survivor pension: I and TI1_XX", kPaul, [](Couple& t, TFinItem* fi) {
+         fi->ClearPays();
+         for (std::int32_t y = 2025; y <= 2030; ++y) Typed(t, fi, y, 3000, {{kPaul, 100}});
+       },
+       {{0, {{"I", 1}, {"TI1_XX", 1}}}}},
       // Education: Emma's studies, paid by Paul, are his cash expense.
       {6800, "Emma's education: the cost E of the payer", kEmma,
        [](Couple& t, TFinItem* fi) {
@@ -353,6 +360,100 @@ std::vector<TRow> Rows() {
 }
 
 TEST(ChartWiringPersonal, ThePoliciesBusinessSharePlanAndEducationSendTheirValuesWhereTheyBelong) { CheckRows(Rows()); }
+
+// A plan saved when a business's net income posted the taxable business income and its total
+// income nothing reads them as the chart posts them now.
+TEST(ChartWiringPersonal, APlanSavedWithTheOlderChartTaxesTheBusinesssTotalIncome) {
+  const std::pair<std::int32_t, const char*> older[] = {{61504, "I,TI_BUS"}, {61506, ""}};
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  {
+    Couple t;
+    TFinItem* business = t.md().FindByEntryIDOwned({615}, kMary);
+    ASSERT_NE(business, nullptr);
+    for (const auto& [entry, accounts] : older) {
+      ASSERT_NE(ChildOfEntry(business, entry), nullptr) << entry;
+      ChildOfEntry(business, entry)->SetAccounts(accounts);
+    }
+    ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+  }
+  TModelInfoRec info;
+  PlanFixture fx(PROD_KX, "", nullptr, &info);
+  info.LastEdit = 45000.5;
+  fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, fx.Chart.get());
+  fx.Model->Load();
+  CurrentModel = fx.Model.get();
+  TFinItem* business = fx.Model->FindByEntryIDOwned({615}, kMary);
+  ASSERT_NE(business, nullptr);
+  EXPECT_EQ(ChildOfEntry(business, 61504)->Accounts(), "I");
+  EXPECT_EQ(ChildOfEntry(business, 61506)->Accounts(), "TI_XX,TI_BUS");
+}
+
+// ---- every family of the chart ----
+
+// The families of the personal chart without a row here, each with where it is swept or why it
+// is not.
+struct TElsewhere {
+  std::int32_t Entry;
+  const char* Where;
+};
+constexpr const char* kClassed = "ChartWiring.EveryClassedFamilyOfThePersonalChartSendsItsValuesWhereTheyBelong";
+constexpr const char* kAnnuities = "ChartWiring.EveryAnnuityTaxesWhatItsTaxableChildrenHold";
+constexpr const char* kCorpus = "a plain yearly family the corpus couple holds with values, checked by its record "
+                                "(Corpus.TheBalancesAreThoseOfTheRecord)";
+constexpr const char* kSchedule = "its premiums come from the policy's premium schedule and coverage, which the "
+                                  "rows do not set up (a premium typed is replaced by the schedule's)";
+// The deposits, the card, the bank accounts and the line of credit, and the disability savings
+// plan, have rows of their own in sweeps being written beside this one; they are named here so
+// that this check passes with them.
+constexpr const char* kDeposits = "the deposits, card, bank account and line of credit sweep";
+constexpr const char* kRegistered = "the registered plans' sweep";
+const TElsewhere kElsewhere[] = {
+    {948, "the main bank account: the engine's own cash position"},
+    {6213, "the joint main bank account: the engine's own cash position"},
+    {2232, kClassed}, {1239, kClassed}, {1307, kClassed}, {2333, kClassed}, {1444, kClassed},
+    {9860, kClassed}, {9820, kClassed}, {9830, kClassed}, {9800, kClassed}, {9810, kClassed},
+    {5098, kClassed}, {9840, kClassed}, {9870, kClassed}, {5000, kClassed}, {5020, kClassed},
+    {5040, kClassed}, {5080, kClassed}, {5100, kClassed}, {9400, kClassed}, {9420, kClassed},
+    {9440, kClassed},
+    {9985, kClassed},  // the plan deductions, made with the plans: the RRSP's and FHSA's rows
+    {9100, kAnnuities}, {9130, kAnnuities}, {9160, kAnnuities}, {9190, kAnnuities},
+    {1, "ChartWiring.TheSaleOfAResidenceIsTheYearsCashAndKeepsTheNetWorth"},
+    {1080, "ChartWiring.TheRentalsNetIncomeIsTaxed"},
+    {9982, "ChartWiring.TheGovernmentBenefitsReachTheirOwnLines"},
+    {9300, kDeposits}, {9310, kDeposits}, {9320, kDeposits}, {9500, kDeposits},
+    {9850, kRegistered}, {1200, kRegistered},
+    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule},
+    {6215, "the options' values come from their grants and exercises, which the rows do not set up"},
+    {-2483, "the will: what the heirs receive is a memo line, no balance"},
+    {880, "where the person lives: no amount"},
+    {9900, kCorpus}, {9910, kCorpus}, {9920, kCorpus}, {9930, kCorpus}, {9940, kCorpus}, {9950, kCorpus},
+};
+
+TEST(ChartWiringPersonal, EveryFamilyOfTheChartHasARowOrAReason) {
+  auto chart = std::make_unique<TEntries>(PROD_KX, "");
+  LoadDefaultChart(*chart);
+  auto family = [&](std::int32_t Entry) {
+    const TEntry* e = chart->GetEntryByID(Entry);
+    EXPECT_NE(e, nullptr) << Entry << " is no entry of the chart";
+    while (e && e->Parent) e = e->Parent;
+    return e ? e->EntryID : 0;
+  };
+  std::set<std::int32_t> swept, elsewhere;
+  for (const TRow& r : Rows()) swept.insert(family(r.Entry));
+  swept.insert(family(6810));  // AChildCareExpenseIsDeductedByTheLowerIncomeParentWithinTheChildsLimits
+  for (const TElsewhere& e : kElsewhere) {
+    EXPECT_EQ(family(e.Entry), e.Entry) << e.Entry << " is no family of the chart";
+    EXPECT_EQ(swept.count(e.Entry), 0u) << e.Entry << " has a row here";
+    EXPECT_TRUE(elsewhere.insert(e.Entry).second) << e.Entry << " is listed twice";
+  }
+  for (int i = 0; i < chart->lEntries.Count(); ++i) {
+    const TEntry* top = chart->lEntries[i];
+    if (top->Parent) continue;
+    EXPECT_TRUE(swept.count(top->EntryID) || elsewhere.count(top->EntryID))
+        << top->EntryID << " " << top->fName << ": no row and no reason";
+  }
+}
 
 }  // namespace
 }  // namespace personalrest

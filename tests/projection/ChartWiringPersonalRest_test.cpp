@@ -120,12 +120,11 @@ void Typed(Couple& t, TFinItem* Item, std::int32_t Year, double Value,
 
 // ---- the rows ----
 
-// Where a child's yearly value goes: the engine's figures of each payer of it (by the payer's
-// share), or of one person (the whole value), each by the value times the sign.
+// Where a child's yearly value goes: the engine's figures of each payer of it, by the payer's
+// share of the value times the sign.
 struct TGoes {
   std::int32_t Child;                                  // the child's entry (0: the item itself)
   std::vector<std::pair<const char*, double>> Figures;  // account and sign
-  std::int32_t Person = 0;                              // whose figures; 0: each payer's
 };
 
 struct TRow {
@@ -170,8 +169,7 @@ void CheckRows(std::vector<TRow> rows) {
       for (std::int32_t y = kFrom; y <= kTo; ++y) {
         held += std::fabs(ValueOf(r.Item, g.Child, y));
         for (std::int32_t id : {kPaul, kMary}) {
-          if (g.Person != 0 && g.Person != id) continue;
-          const double v = ValueOf(r.Item, g.Child, y, g.Person == 0 ? id : 0);
+          const double v = ValueOf(r.Item, g.Child, y, id);
           for (const auto& [figure, sign] : g.Figures) {
             expected[{figure, y, id}] += sign * v;
             from[{figure, y, id}] += " " + std::to_string(g.Child);

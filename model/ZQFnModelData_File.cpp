@@ -93,6 +93,9 @@ constexpr TOldAccounts kOldAccounts[] = {
     // nowhere.
     {-985005, "I,TI_XX"}, {-985007, ""},        {-985008, ""},              {-509806, "I,TI_XX"},
     {-509817, "I,TI_XX"}, {-509808, ""},        {-509809, ""},              {-982005, ""},
+    // A business's net income posted as taxable business income, which no return's total income
+    // read, and its total income nowhere.
+    {61504, "I,TI_BUS"},  {61506, ""},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

@@ -121,7 +121,7 @@ bool PutUnderHeaderOfNewerChart(TModelData& md, TFinItem* Item) {
   auto* account = ItemAs<TBankAccount>(Item);
   auto* card = ItemAs<TCreditCard>(Item);
   if (!header || header->Parent || !(account || card) || !Item->Pays()) return false;
-  if (!header->EntryType || header->EntryType->StoreType != 1) return false;
+  if (!header->EntryType || header->EntryType->StoreType != 1 || md.LastItemID == INT32_MAX) return false;
   std::unique_ptr<TFinItem> owned = md.Extract(Item);
   if (!owned) return false;
   ++md.LastItemID;

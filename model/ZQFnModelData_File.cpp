@@ -23,6 +23,8 @@
 #include "foundation/ZQfnCryptUtils2.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/more/ZQFnToDoData.h"
 #include "items/plans/ZQFnFHSA.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -173,6 +175,53 @@ void AddPlansMissingChildren(TModelData& md) {
       EnsureDeductionItem(&md, ItemClassOf(icl::TFHSADeduction), plan->FindOwner());
     }
   }
+}
+
+// Older charts made the bank accounts and the credit card root entries that keep their owners and
+// no yearly pays, so such an item held no balance. Their entries are children of headers now: the
+// header keeps the owners, the account or card its balance of every year. A top-level record of
+// one is put under a new header of its entry's parent, which takes its owners; the item gets a pay
+// in every year of its life, paid by its owners in equal parts, and so does its interest child,
+// and its balances are computed again.
+bool PutUnderHeaderOfNewerChart(TModelData& md, TFinItem* Item) {
+  TEntry* e = Item->Entry();
+  TEntry* header = e ? e->Parent : nullptr;
+  auto* account = ItemAs<TBankAccount>(Item);
+  auto* card = ItemAs<TCreditCard>(Item);
+  if (!header || header->Parent || !(account || card) || !Item->Pays()) return false;
+  if (!header->EntryType || header->EntryType->StoreType != 1 || md.LastItemID == INT32_MAX) return false;
+  std::unique_ptr<TFinItem> owned = md.Extract(Item);
+  if (!owned) return false;
+  ++md.LastItemID;
+  std::unique_ptr<TFinItem> made = ItemClassForEntry(header)->Create(header, md.LastItemID, &md);
+  made->SetdtStart(Item->dtStart());
+  made->SetdtEnd(Item->dtEnd());
+  made->dtfYearEnd = Item->dtfYearEnd;
+  made->ItemOwners = std::move(Item->ItemOwners);
+  made->DecodeSpecProps();
+  made->AfterLoaded();
+  TFinItem* head = md.Add(std::move(made));
+  head->AdoptChild(std::move(owned));
+
+  std::vector<TParty*> payers;
+  if (head->ItemOwners)
+    for (int i = 0; i < head->ItemOwners->Count(); ++i)
+      if (TParty* p = head->ItemOwners->Get(i)->Party) payers.push_back(p);
+  auto payIn = [&payers](TFinItem* Of, std::int32_t Year) {
+    if (!Of->Pays() || Of->PayByYear(Year)) return;
+    auto pay = std::make_unique<TPay>(Year);
+    for (TParty* p : payers) pay->AddShare(p, 100.0 / double(payers.size()));
+    Of->AddPay(std::move(pay));
+  };
+  TFinItem* interest = account ? account->Income : nullptr;
+  const std::int32_t first = YearOf(Item->dtStart()), last = YearOf(Item->dtEnd());
+  for (std::int32_t y = first; y <= last && y - first < 1000; ++y) {
+    payIn(Item, y);
+    if (interest) payIn(interest, y);
+  }
+  if (account) account->CalcAll();
+  if (card) card->CalcAll();
+  return true;
 }
 
 void TakeAccountsOverOlderChart(TFinItem& Item) {
@@ -1049,6 +1098,10 @@ private:
     CheckCount(count, kMinItem, "items");
     for (std::int32_t i = 0; i < count; ++i)
       if (std::unique_ptr<TFinItem> item = ReadFinItemRecord(nullptr, 0)) md.Add(std::move(item));
+    // Once every record is read, so that a header's new item ID is no record's.
+    std::vector<TFinItem*> read;
+    for (int i = 0; i < md.Count(); ++i) read.push_back(md.Get(i));
+    for (TFinItem* item : read) PutUnderHeaderOfNewerChart(md, item);
     // Once every item is read (the new children take item numbers after the file's last).
     if (md.FEntries) AddPlansMissingChildren(md);
   }

@@ -290,8 +290,10 @@ private:
     // children) and the entries under a plain header (the yearly items: employment earnings under
     // "Employment", a province under "Residences"). The fixture's own entries (100 to 104) are not
     // the product's.
+    // The headers of the bank accounts and the card (9290 to 9292) are offered through their
+    // accounts, which make them, so that a seed makes the plan it made before they had headers.
     for (TEntry* e : P.F->Chart->lEntriesByID) {
-      if (!e || (e->EntryID >= 100 && e->EntryID <= 104)) continue;
+      if (!e || (e->EntryID >= 100 && e->EntryID <= 104) || (e->EntryID >= 9290 && e->EntryID <= 9292)) continue;
       if (!e->Parent || (!e->Parent->Parent && e->Parent->ItemClassNo == 0)) ids.push_back(e->EntryID);
     }
     std::sort(ids.begin(), ids.end());

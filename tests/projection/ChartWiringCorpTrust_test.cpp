@@ -442,12 +442,9 @@ struct TUnswept {
   const char* Why;
 };
 constexpr const char* kCash = "the main bank account: the engine's own cash position";
-constexpr const char* kNoPays = "its root is an entry that keeps owners and no pays, and the account is its own "
-                                "ownership, so it holds no balance to add";
 constexpr const char* kWhere = "where the party lives: no amount";
 const TUnswept kCorpUnswept[] = {
-    {948, kCash}, {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
-    {880, kWhere},
+    {948, kCash}, {880, kWhere},
     {189, "the engine writes the corporation's value into it"},
     {8510, "settings the engine reads (the business limit and its sharing)"},
     {847, "the opening refundable dividend tax, which the corpus plan holds and the engine reads"},
@@ -464,7 +461,6 @@ const TUnswept kCorpUnswept[] = {
 };
 const TUnswept kTrustUnswept[] = {
     {948, kCash}, {6242, "the second primary account: the engine's own cash, as the main one"},
-    {9300, kNoPays}, {9310, kNoPays}, {9320, kNoPays},
     {880, kWhere},
     {5869, "a beneficiary: the engine's allocations"}, {5870, "a beneficiary: the engine's allocations"},
     {-8896, "the distributions: the engine's allocations"}, {5910, "the settlor: no amount"},

@@ -19,6 +19,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
@@ -302,9 +303,12 @@ std::vector<TSweepRow> SweepYearlyFamilies(Couple& t, std::int32_t Owner, std::i
     const TEntry* top = chart->lEntries[i];
     if (top->ItemClassNo != 0) continue;
     for (const auto& c : top->Children)
-      // (A plan deduction computes its pays from the plans' contributions: the classed sweep.)
+      // (A plan deduction computes its pays from the plans' contributions: the classed sweep. A
+      // bank account or a card computes its balances from its settings: the accounts' sweep.)
       if (!c->Accounts.empty() && c->Accounts != "2136" && c->Accounts != "PF" &&
-          !ItemClassForEntry(c.get())->InheritsFrom(TRRSPDeduction::ClassInfo()))
+          !ItemClassForEntry(c.get())->InheritsFrom(TRRSPDeduction::ClassInfo()) &&
+          !ItemClassForEntry(c.get())->InheritsFrom(TBankAccount::ClassInfo()) &&
+          !ItemClassForEntry(c.get())->InheritsFrom(TCreditCard::ClassInfo()))
         rows.push_back({c->EntryID, c->Accounts, year++, nullptr, top->EntryID});
   }
   TParty* owner = t.md().GetParticipantByID(Owner);

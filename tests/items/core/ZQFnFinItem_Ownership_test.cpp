@@ -96,20 +96,20 @@ TEST(ItemOwnership, SaveOwnershipFlags) {
   EXPECT_EQ(Flags(deep->ItemOwners.get()), FlagList{});
 }
 
-// An item that is its own ownership (a bank account of the default chart: its own pays are not
-// kept in the model file) takes the owners it is given, so that the plan read again knows whose it
-// is and posts its children's values as the plan made did.
+// An item that is its own ownership (the will of the default chart: its own pays are not kept in
+// the model file) takes the owners it is given, so that the plan read again knows whose it is and
+// posts its children's values as the plan made did.
 TEST(ItemOwnership, AnItemThatIsItsOwnOwnershipKeepsTheOwnersItIsGiven) {
   PlanFixture fx;
-  TFinItem* savings = fx.Model->AddEntry(nullptr, 9300, fx.Mary->ID);
-  ASSERT_NE(savings, nullptr);
-  ASSERT_EQ(savings->Ownership, savings);
-  EXPECT_EQ(Flags(savings->ItemOwners.get()), (FlagList{{3, 2}}));
+  TFinItem* will = fx.Model->AddEntry(nullptr, -2483, fx.Mary->ID);
+  ASSERT_NE(will, nullptr);
+  ASSERT_EQ(will->Ownership, will);
+  EXPECT_EQ(Flags(will->ItemOwners.get()), (FlagList{{3, 2}}));
   TSharesList both;
   both.AddShare(fx.Paul, 50);
   both.AddShare(fx.Mary, 50);
-  savings->SaveOwnership(&both);
-  EXPECT_EQ(Flags(savings->ItemOwners.get()), (FlagList{{2, 4}, {3, 4}}));
+  will->SaveOwnership(&both);
+  EXPECT_EQ(Flags(will->ItemOwners.get()), (FlagList{{2, 4}, {3, 4}}));
 }
 
 TEST(ItemOwnership, HeaderGathersChildrenAndShowFor) {

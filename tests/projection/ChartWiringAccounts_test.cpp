@@ -1,0 +1,340 @@
+// The bank accounts, the credit card and the line of credit of every product's default chart, added
+// to the product's corpus plan as a planner's screen adds them, with their settings, recalculated
+// through the real pipeline and the product's engine: each balance, interest, payment and draw the
+// item computes reaches the figures it belongs to, by the item's own amount, and nothing else moves
+// them. A plan saved when the accounts and the card were root entries keeping no yearly pays reads
+// them with their balances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "foundation/ZQFnEntries.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnBankAccount.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusPlansMore.h"
+#include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
+
+namespace zqtest {
+namespace accounts {
+namespace {
+
+using namespace zq;
+
+constexpr std::int32_t kPaul = 2, kMary = 3;
+// The years checked: the couples both work, no automatic withdrawal draws for anyone.
+constexpr std::int32_t kFrom = 2025, kTo = 2034;
+
+std::string CorpusFile(const std::string& Folder) {
+  return std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
+}
+
+// A corpus plan read from its file into a model over the product's default chart, made the current
+// model for its life.
+struct Plan {
+  TModelInfoRec info;
+  PlanFixture fx;
+  Plan(TProduct Product, const std::string& File) : fx(Product, "", nullptr, &info) {
+    info.LastEdit = 45000.5;
+    fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, File, fx.Chart.get());
+    fx.Model->Load();
+    CurrentModel = fx.Model.get();
+  }
+  TModelData& md() { return *fx.Model; }
+  void Recalc() { md().CalcBalance(-1, true, false, true); }
+  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+    return md().Balance->FindVal(Account, Year, ID, 0);
+  }
+};
+
+TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
+  if (Item)
+    for (TFinItem* c : Item->Children)
+      if (c->Entry() && c->Entry()->EntryID == Entry) return c;
+  return nullptr;
+}
+
+// The value of the item's pay of the year (of its child of the entry, when Child is not 0).
+double ValueOf(TFinItem* Item, std::int32_t Child, std::int32_t Year) {
+  TFinItem* fi = Child != 0 ? ChildOfEntry(Item, Child) : Item;
+  const TPay* p = fi ? fi->PayByYear(Year) : nullptr;
+  return p ? p->Val() : 0;
+}
+
+// ---- the settings a planner gives an item on its screen ----
+
+// A deposit holding Balance today at the tiers of Rates ("" keeps the entry's own tiers).
+void Deposit(TFinItem* Item, double Balance, const char* Rates) {
+  auto* a = ItemAs<TBankAccount>(Item);
+  ASSERT_NE(a, nullptr);
+  a->SpecProps().SetValue("BAL", std::to_string(Balance));
+  if (*Rates) a->SpecProps().SetValue("INT", Rates);
+  a->CalcAll();
+}
+
+// A card carrying Balance from year to year, charged Rate percent a year on it.
+void CardCarried(TFinItem* Item, double Balance, double Rate) {
+  auto* c = ItemAs<TCreditCard>(Item);
+  ASSERT_NE(c, nullptr);
+  c->SpecProps().SetValue("PAYOPT", "0");
+  c->SpecProps().SetValue("PAID", "0");
+  c->SpecProps().SetValue("BAL", std::to_string(Balance));
+  c->SpecProps().SetValue("INT", std::to_string(Rate));
+  c->CalcAll();
+}
+
+// A card owing Balance today, paid Monthly a month at Rate percent a year until it is paid off.
+void CardPaidOff(TFinItem* Item, double Balance, double Monthly, double Rate) {
+  auto* c = ItemAs<TCreditCard>(Item);
+  ASSERT_NE(c, nullptr);
+  c->SpecProps().SetValue("PAYOPT", "1");
+  c->SpecProps().SetValue("CURBAL", std::to_string(Balance));
+  c->SpecProps().SetValue("MONTHPAY", std::to_string(Monthly));
+  c->SpecProps().SetValue("INT", std::to_string(Rate));
+  c->CalcAll();
+}
+
+// A line of credit of the owner's in every year of the plan, drawn Value in the year.
+void Drawn(Plan& P, TFinItem* Item, std::int32_t Year, double Value, std::int32_t Owner) {
+  TParty* owner = P.md().GetParticipantByID(Owner);
+  ASSERT_NE(Item->Ownership, nullptr);
+  Item->Ownership->ClearPays();
+  corpus::kit::OwnedYears(P.fx, Item->Ownership, owner, corpus::kFirst);
+  TFinItem* draws = ChildOfEntry(Item, 9507);
+  ASSERT_NE(draws, nullptr);
+  draws->ClearPays();
+  P.fx.AddPay(draws, Year, Value, {{owner, 100}});
+}
+
+// ---- the rows ----
+
+// Where a child's yearly value goes: figures of the item's owner, each moved by the value times
+// the factor.
+struct TGoes {
+  std::int32_t Child;  // the child's entry (0: the item itself)
+  std::vector<std::pair<const char*, double>> Figures;
+};
+
+struct TRow {
+  std::int32_t Entry;
+  const char* Where;
+  std::int32_t Owner;
+  std::function<void(Plan&, TFinItem*, std::int32_t Owner)> Settings;
+  std::vector<TGoes> Goes;  // none: the item's values go nowhere
+  TFinItem* Item = nullptr;
+};
+
+// A product's plan, the persons whose figures are checked and the figure of its return that takes
+// the interest received ("TI1" for the Canadian taxable income).
+struct TProductPlan {
+  TProduct Product;
+  const char* Folder;
+  std::vector<std::int32_t> Persons;
+  const char* Interest;
+};
+
+// The rows the products share. The card rows of the personal products; a corporation's or a
+// trust's card computes no balance (the card's projection is a person's), so there it goes nowhere.
+std::vector<TRow> Rows(const TProductPlan& P, std::int32_t Owner, std::int32_t Other) {
+  const char* in = P.Interest;
+  const bool personal = P.Product == PROD_KX || P.Product == PROD_KXUS;
+  std::vector<TRow> rows = {
+      {9300, "savings account: its balance an investable asset A, FA; its interest cash I and taxable", Other,
+       [](Plan&, TFinItem* fi, std::int32_t) { Deposit(fi, 20000, ""); },
+       {{0, {{"A", 1}, {"FA", 1}}}, {9301, {{"I", 1}, {in, 1}}}}},
+      {9310, "chequing account earning 1 %: its balance A, FA; its interest I and taxable", Owner,
+       [](Plan&, TFinItem* fi, std::int32_t) { Deposit(fi, 3000, "999999999,1"); },
+       {{0, {{"A", 1}, {"FA", 1}}}, {9311, {{"I", 1}, {in, 1}}}}},
+  };
+  if (personal) {
+    rows.push_back({9320, "card carried at 18 %: its balance a liability L; its interest a cash expense E", Owner,
+                    [](Plan&, TFinItem* fi, std::int32_t) { CardCarried(fi, 2000, 18); },
+                    {{0, {{"L", 1}, {"E", 0.18}}}}});
+    rows.push_back({9320, "card paid off at 200 a month: its balance L; its payments and pay-downs E", Owner,
+                    [](Plan&, TFinItem* fi, std::int32_t) { CardPaidOff(fi, 4000, 200, 12); },
+                    {{0, {{"L", 1}}}, {9321, {{"E", 1}}}, {9322, {{"E", 1}}}}});
+    rows.push_back({9500, "line of credit drawn 5,000: the draw cash I; the balance L; pay-downs, interest and fees E",
+                    Owner, [](Plan& p, TFinItem* fi, std::int32_t o) { Drawn(p, fi, 2027, 5000, o); },
+                    {{9501, {{"L", 1}}},
+                     {9507, {{"I", 1}}},
+                     {9502, {{"E", 1}}},
+                     {9504, {{"E", 1}}},
+                     {9506, {{"E", 1}}},
+                     {9510, {{"E", 1}}}}});
+  } else {
+    rows.push_back({9320, "a body's card: no balance, nothing moves", Owner,
+                    [](Plan&, TFinItem* fi, std::int32_t) { CardCarried(fi, 2000, 18); }, {}});
+  }
+  return rows;
+}
+
+void Sweep(const TProductPlan& P, std::int32_t Owner, std::int32_t Other) {
+  Plan base(P.Product, CorpusFile(P.Folder));
+  base.Recalc();
+  Plan t(P.Product, CorpusFile(P.Folder));
+  std::vector<TRow> rows = Rows(P, Owner, Other);
+  for (TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    bool found = false;
+    r.Item = t.md().AddEntry(nullptr, r.Entry, r.Owner, found, false, true);
+    ASSERT_NE(r.Item, nullptr);
+    r.Settings(t, r.Item, r.Owner);
+    t.md().CallItemAfterEdit(r.Item);
+  }
+  t.Recalc();
+  CurrentModel = &t.md();
+
+  using TKey = std::tuple<std::string, std::int32_t, std::int32_t>;
+  std::map<TKey, double> expected;
+  std::map<TKey, std::string> from;
+  std::vector<std::string> figures;
+  auto figure = [&figures](const char* F) {
+    for (const std::string& f : figures)
+      if (f == F) return;
+    figures.push_back(F);
+  };
+  for (const char* f : {"A", "FA", "L", "I", "E", P.Interest}) figure(f);
+  for (TRow& r : rows) {
+    SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
+    double held = 0;
+    for (const TGoes& g : r.Goes)
+      for (std::int32_t y = kFrom; y <= kTo; ++y) {
+        const double v = ValueOf(r.Item, g.Child, y);
+        held += std::fabs(v);
+        for (const auto& [f, factor] : g.Figures) {
+          expected[{f, y, r.Owner}] += factor * v;
+          from[{f, y, r.Owner}] += " " + std::to_string(r.Entry) + "/" + std::to_string(g.Child);
+        }
+      }
+    if (!r.Goes.empty()) {
+      EXPECT_GT(held, 0) << "the row holds no value";
+    }
+    // The item is its owner's (an account's or a card's header holds the owner).
+    const TSharesList* owners = TFinItem::FindItemOwners(r.Item);
+    ASSERT_TRUE(owners && owners->Count() == 1);
+    EXPECT_EQ(owners->Get(0)->Party->ID, r.Owner);
+    if (r.Goes.empty()) {
+      for (std::int32_t y = kFrom; y <= kTo; ++y) EXPECT_NEAR(ValueOf(r.Item, 0, y), 0, 0.001) << y;
+    }
+  }
+  for (const std::string& f : figures)
+    for (std::int32_t y = kFrom; y <= kTo; ++y)
+      for (std::int32_t id : P.Persons) {
+        const TKey key{f, y, id};
+        const double moved = t.Get(f, y, id) - base.Get(f, y, id);
+        EXPECT_NEAR(moved, expected[key], 0.01) << f << " " << y << " of " << id << " from" << from[key];
+      }
+  if (P.Product == PROD_KX || P.Product == PROD_KXUS)
+    for (std::int32_t y = kFrom; y <= kTo; ++y)
+      for (std::int32_t id : P.Persons) {
+        auto moved = [&](const char* a) { return t.Get(a, y, id) - base.Get(a, y, id); };
+        EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
+      }
+}
+
+// The personal products: the couple's net worth follows the items' assets and liabilities and the
+// cash positions.
+TEST(ChartWiringAccounts, TheCanadianCouplesAccountsCardsAndLineReachTheirFigures) {
+  // Paul's: Mary's cash runs short now and then in the years checked, and the solver's draws would
+  // move her figures by more than the rows do.
+  Sweep({PROD_KX, "kx_couple", {kPaul, kMary}, "TI1"}, kPaul, kPaul);
+}
+
+TEST(ChartWiringAccounts, TheUSHouseholdsAccountsCardsAndLineReachTheirFigures) {
+  // Every row is Paul's, and his figures are checked: the couple's joint return shows its total
+  // income for both, and Mary pays her part of the joint tax on his interest from her own account.
+  Sweep({PROD_KXUS, "us_household", {kPaul}, "T1040s9"}, kPaul, kPaul);
+}
+
+TEST(ChartWiringAccounts, ACorporationsAccountsReachTheirFigures) {
+  Sweep({PROD_RJ, "corporations", {corpus::kOpcoID}, "T125s8094"}, corpus::kOpcoID, corpus::kOpcoID);
+}
+
+TEST(ChartWiringAccounts, ATrustsAccountsReachTheirFigures) {
+  Sweep({PROD_GQ, "family_trust", {corpus::kTrustID}, "T8s7pr"}, corpus::kTrustID, corpus::kTrustID);
+}
+
+// ---- a plan saved with the older chart ----
+
+// Restores the entry's type on every path.
+struct TEntryTypeSwap {
+  TEntry* Entry;
+  TEntryType* Was;
+  TEntryType* Now;
+  TEntryTypeSwap(TEntry* E, TEntryType* T) : Entry(E), Was(E->EntryType), Now(T) { E->EntryType = T; }
+  ~TEntryTypeSwap() { Entry->EntryType = Was; }
+};
+
+// The couple's savings account, chequing account and card saved as older charts kept them (a
+// top-level item of the entry holding the owners and no yearly pays) read back under headers of
+// their owners, with the balances of the same items made today, and the couple's figures are
+// those of its record.
+TEST(ChartWiringAccounts, APlanSavedWithTheOlderChartHoldsItsDepositsAndCardsBalances) {
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  struct TWas {
+    std::int32_t Entry, Owner, ItemID;
+    std::map<std::int32_t, double> Balances;
+  };
+  std::vector<TWas> was = {{9300, kMary, 0, {}}, {9310, kPaul, 0, {}}, {9320, kPaul, 0, {}}};
+  Plan record(PROD_KX, CorpusFile("kx_couple"));
+  record.Recalc();
+  {
+    Plan t(PROD_KX, CorpusFile("kx_couple"));
+    TEntries* chart = t.md().Entries();
+    std::vector<std::unique_ptr<TEntryTypeSwap>> older;
+    for (TWas& w : was) {
+      TFinItem* item = t.md().FindByEntryIDOwned({w.Entry}, w.Owner);
+      ASSERT_NE(item, nullptr) << w.Entry;
+      TFinItem* header = item->Parent();
+      ASSERT_NE(header, nullptr);
+      w.ItemID = item->ItemID();
+      for (std::int32_t y = kFrom; y <= kTo; ++y) w.Balances[y] = ValueOf(item, 0, y);
+      EXPECT_GT(w.Balances[kFrom], 0) << w.Entry;
+      // (The header's type keeps the owners.)
+      older.push_back(std::make_unique<TEntryTypeSwap>(chart->GetEntryByID(w.Entry), header->Entry()->EntryType));
+      std::unique_ptr<TFinItem> top = header->ExtractChild(item);
+      top->ItemOwners = std::move(header->ItemOwners);
+      top->ClearPays();
+      t.md().Delete(t.md().IndexOf(header));
+      t.md().Add(std::move(top));
+    }
+    ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+  }
+  Plan again(PROD_KX, file);
+  for (const TWas& w : was) {
+    SCOPED_TRACE(w.Entry);
+    TFinItem* item = again.md().FindByEntryIDOwned({w.Entry}, w.Owner);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->ItemID(), w.ItemID);
+    ASSERT_NE(item->Parent(), nullptr);
+    EXPECT_EQ(item->Parent()->Entry(), item->Entry()->Parent);
+    const TSharesList* owners = TFinItem::FindItemOwners(item);
+    ASSERT_TRUE(owners && owners->Count() == 1);
+    EXPECT_EQ(owners->Get(0)->Party->ID, w.Owner);
+    EXPECT_EQ(again.md().FindByEntryIDOwned({w.Entry}, w.Owner == kPaul ? kMary : kPaul), nullptr);
+    for (const auto& [y, balance] : w.Balances) EXPECT_NEAR(ValueOf(item, 0, y), balance, 0.01) << y;
+  }
+  again.Recalc();
+  for (const char* f : {"A", "FA", "L", "I", "E", "TI1", "NW"})
+    for (std::int32_t y = kFrom; y <= kTo; ++y)
+      for (std::int32_t id : {kPaul, kMary})
+        EXPECT_NEAR(again.Get(f, y, id), record.Get(f, y, id), 0.01) << f << " " << y << " of " << id;
+}
+
+}  // namespace
+}  // namespace accounts
+}  // namespace zqtest

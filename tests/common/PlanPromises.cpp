@@ -333,7 +333,6 @@ std::string PlanStructure(const TModelData& md, bool Full) {
 }
 
 std::string ShortOfCash(const TModelData& md) {
-  if (md.Product() != PROD_KX && md.Product() != PROD_KXUS) return "";
   const TValues v = Values(*md.Balance);
   auto get = [&](const char* Account, std::int32_t Year, std::int32_t ID) {
     auto it = v.find({Account, Year, ID});

@@ -13,10 +13,12 @@
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/RRSPTestUtil.h"
 #include "tests/items/plans/SavingsPlanTestUtil.h"
 
 namespace {
@@ -29,13 +31,20 @@ constexpr std::int32_t kSettleYear = 2024;
 // Paul's plan with Cash of spare cash in 2024, and the items his automatic contributions and
 // pay-downs go to.
 struct SettlePlan {
-  explicit SettlePlan(double Cash) : fx(PROD_KX) {
+  explicit SettlePlan(double Cash) {
     zqtest::AddFullAccountEntries(*fx.Chart);
+    fx.Model->Balance->SetDataLastEdit(info.LastEdit);
     Balance().SummOrAdd("I1", kSettleYear, fx.Paul->ID, Cash + 1000);
     Balance().SummOrAdd("E1", kSettleYear, fx.Paul->ID, 1000);
     Balance().SummOrAdd("A1_PF", kSettleYear, fx.Paul->ID, 1);
   }
-  PlanFixture fx;
+  // The balance is stamped current, so that a savings plan's room is read from the balance.
+  TModelInfoRec info = [] {
+    TModelInfoRec r;
+    r.LastEdit = 45000.5;
+    return r;
+  }();
+  PlanFixture fx{PROD_KX, "", nullptr, &info};
   zqtest::TaxRunGuard tfsaLimit{zq::TFSALimit, 7000};
   TBalance& Balance() { return *fx.Model->Balance; }
   // A target of Paul's automatic contributions with its order and percentage.
@@ -62,6 +71,16 @@ struct SettlePlan {
     t->ApplyRate();
     return Mark(t, name, order, pct);
   }
+  // A retirement savings plan with room: its contribution of unused room.
+  TFinItem* Savings(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::rrsp::kDeduction)) zqtest::AddRRSPEntries(*fx.Chart);
+    auto* p = ItemAs<TRRSP>(zqtest::LoadedPlan(fx, zqtest::retplans::kRRSP, fx.Paul, {2024, 2025}));
+    p->RRSPType = RRSP_RRSP;
+    p->SetDefConNames();
+    fx.Model->Balance->FindOrAdd("RRSPLIMIT")->FindOrAdd(kSettleYear)->SetVal(fx.Paul->ID, 5000);
+    p->ApplyRate();
+    return Mark(p, name, order, pct);
+  }
   // A savings account: its transfer into the account, which posts nothing.
   TFinItem* Bank(const std::string& name, int order, double pct) {
     if (!fx.Entry(zqtest::deposits::kSavings)) zqtest::AddDepositEntries(*fx.Chart);
@@ -86,6 +105,7 @@ struct SettlePlan {
   void PostsExpense(TFinItem* fi) {
     TFinItem* c = nullptr;
     if (ItemAs<TTFSA>(fi)) c = zqtest::ChildByEntry(fi, zqtest::savings::Child(zqtest::savings::kTFSA, zqtest::savings::kContrib));
+    else if (ItemAs<TRRSP>(fi)) c = zqtest::ChildByEntry(fi, zqtest::retplans::Child(zqtest::retplans::kRRSP, zqtest::retplans::kContrib));
     else if (ItemAs<TLineOfCredit>(fi)) c = autopay::RoleChild(fi, TAutoPayChild::PayDowns);
     if (c) c->SetAccounts("E");
   }
@@ -157,6 +177,7 @@ TEST(SettleContributions, EveryKindOfAutomaticContributionAndPayDownIsTakenBack)
   const Row rows[] = {
       {"an investment account's transfer in", &SettlePlan::Account, true, 500, 200},
       {"a tax-free account's contribution of unused room", &SettlePlan::TaxFree, true, 500, 200},
+      {"a retirement savings plan's contribution of unused room", &SettlePlan::Savings, true, 500, 200},
       {"a bank account's transfer in, which posts nothing", &SettlePlan::Bank, false, 200, 500},
       {"a line of credit's pay-down", &SettlePlan::Line, true, 500, 200},
   };

@@ -362,7 +362,9 @@ std::string ShortOfCash(const TModelData& md) {
   md.ForEachItem([&](TFinItem* i) {
     if (ItemAs<TRetPlan>(i)) addPays(autopay::RoleChild(i, TAutoPayChild::ContribUnusedLimit), i, false, "the plan");
     if (ItemAs<TBankAccount>(i)) addPays(autopay::RoleChild(i, TAutoPayChild::TransferInto), i, false, "the bank account");
-    if (TFinItem* e = i->AutoPayDownEntry(); e && e != i) addPays(e, i, true, "the pay-down of");
+    // A liability's automatic pay-downs and a mortgage's automatic prepayments: the pays its
+    // pay-down children hold marked "AUTOPD".
+    if (i->Parent()) addPays(i, i->Parent(), true, "the pay-down of");
   });
   // A couple holding the joint main account, or a plan of a joint primary account, hold the cash
   // together while both live.

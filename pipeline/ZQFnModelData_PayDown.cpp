@@ -306,6 +306,10 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
           if (!(x > 0)) continue;
           const double cashBefore = cash(Participant);
           TakeBackAutoContrib(fi, x, iYear, Participant);
+          // The plan's projection made its contributor's deductions again: they are posted too.
+          if (auto* rrsp = ItemAs<TRRSP>(fi))
+            if (TFinItem* d = rrsp->GetRRSPDeductionEntry(); d && !Listed(deductions, d))
+              deductions.AddObject("", ItemObject(d));
           TStringList line;
           line.AddObject(contrib.Strings(i), contrib.Objects(i));
           ChangeBalanceValues(iYear, line, true, false, rj);

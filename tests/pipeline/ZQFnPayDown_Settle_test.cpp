@@ -78,8 +78,22 @@ struct SettlePlan {
     p->RRSPType = RRSP_RRSP;
     p->SetDefConNames();
     fx.Model->Balance->FindOrAdd("RRSPLIMIT")->FindOrAdd(kSettleYear)->SetVal(fx.Paul->ID, 5000);
+    // Paul deducts its contributions through his deduction item, which the charts post as the
+    // year's deductions from income.
+    if (!Deduction()) {
+      TFinItem* d = fx.NewItem(zqtest::rrsp::kDeduction);
+      d->ItemOwners = std::make_unique<TItemOwners>();
+      d->ItemOwners->AddShare(fx.Paul, 2);
+      zqtest::DateTree(d, EncodeDate(kSettleYear, 1, 1), EncodeDate(2060, 1, 1));
+      d->SetAccounts("TD_NI");
+    }
     p->ApplyRate();
     return Mark(p, name, order, pct);
+  }
+  TFinItem* Deduction() {
+    TFinItemList l;
+    fx.Model->FindByClassOwned(&l, {TRRSPDeduction::ClassInfo()}, fx.Paul->ID, false);
+    return l.Empty() ? nullptr : *l.begin();
   }
   // A savings account: its transfer into the account, which posts nothing.
   TFinItem* Bank(const std::string& name, int order, double pct) {
@@ -197,6 +211,12 @@ TEST(SettleContributions, EveryKindOfAutomaticContributionAndPayDownIsTakenBack)
     EXPECT_NEAR(t.Contributed(first), r.first, 0.01);
     EXPECT_NEAR(t.Contributed(last), r.last, 1);
     EXPECT_NEAR(t.Cash(), 0, 1);
+    // A savings plan's deduction follows its contributions: what the year deducts from income is
+    // what is left of the contribution after the cut, though this pass contributed nothing.
+    if (TFinItem* d = t.Deduction()) {
+      EXPECT_NEAR(d->NomValByYear(kSettleYear), r.last, 1);
+      EXPECT_NEAR(t.Balance().FindVal("TD_NI", kSettleYear, t.fx.Paul->ID, 0), r.last, 1);
+    }
   }
 }
 

@@ -9,6 +9,10 @@
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
+#include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnLineOfCredit.h"
+#include "items/loans/ZQFnLoans.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/corporate/ZQFnJointVenture.h"
@@ -43,43 +47,103 @@ constexpr int kSettleRounds = 4;
 
 bool Listed(const TStringList& l, TFinItem* fi) { return l.IndexOfObject(ItemObject(fi)) >= 0; }
 
-// What of the year's automatic contribution to one item of the contribution list the party may
-// take back: the party's automatic payer (bank ID, 948) of a full account's transfer in, while the
-// transfers in count in the year's non-registered portion ("NR_PT"), which the personal engines
-// take out of the year's cash. A payer without that mark (a planner's transfer) is never reached;
-// the other targets' automatic contributions are not taken back.
-TPayer* TakeablePayer(TFinItem* fi, std::int32_t Year, TParticipant* Party, TPay*& Pay) {
-  Pay = nullptr;
-  if (!Kind(fi, icl::TPortfolioX)) return nullptr;
-  TFinItem* in = autopay::RoleChild(fi, TAutoPayChild::TransIn);
-  if (!in || in->Accounts().find("NR_PT") == std::string::npos) return nullptr;
-  Pay = in->PayByYear(Year);
-  if (!Pay) return nullptr;
-  for (int i = 0; i < Pay->Count(); ++i) {
-    TPayer* payer = Pay->Get(i);
-    if (payer->Party == Party && IsAutoContribPayer(*payer)) return payer;
+// The pay of the year that holds what the party contributed automatically to one item of the
+// contribution list, and the child that holds it; nil when the item holds none the party may take
+// back:
+// - an investment account: the party's automatic payer (bank ID, 948) of a full account's
+//   transfer in, while the transfers in count in the year's non-registered portion ("NR_PT"),
+//   which the personal engines take out of the year's cash; a payer without that mark (a
+//   planner's transfer) is never reached;
+// - a tax-free or registered plan: its contribution of unused room, which only the automatic
+//   contributions write (the run clears it for a plan marked for them);
+// - a bank account: nothing; its transfer in posts nothing in the charts (a deposit keeps no
+//   balance), so it takes no cash from the year and would give none back;
+// - a liability: its pay-down pay of the year marked "AUTOPD".
+// The party's part of the pay is what it may take back.
+TPay* TakeablePay(TFinItem* fi, std::int32_t Year, TParticipant* Party, TFinItem*& Child) {
+  Child = nullptr;
+  if (Kind(fi, icl::TPortfolioX)) {
+    TFinItem* in = autopay::RoleChild(fi, TAutoPayChild::TransIn);
+    if (!in || in->Accounts().find("NR_PT") == std::string::npos) return nullptr;
+    TPay* q = in->PayByYear(Year);
+    if (!q) return nullptr;
+    for (int i = 0; i < q->Count(); ++i)
+      if (const TPayer* payer = q->Get(i); payer->Party == Party && IsAutoContribPayer(*payer)) {
+        Child = in;
+        return q;
+      }
+    return nullptr;
   }
-  return nullptr;
+  if (Kind(fi, icl::TTFSA) || Kind(fi, icl::TRRSP)) Child = autopay::RoleChild(fi, TAutoPayChild::ContribUnusedLimit);
+  else if (!Kind(fi, icl::TPortfolio) && !Kind(fi, icl::TBankAccount)) Child = fi->AutoPayDownEntry();
+  TPay* q = Child && Child != fi ? Child->PayByYear(Year) : nullptr;
+  if (q && Child == fi->AutoPayDownEntry() && q->Props() != "AUTOPD") q = nullptr;
+  if (q && !(q->PartyNomVal(Party->ID) > 0)) q = nullptr;
+  if (!q) Child = nullptr;
+  return q;
+}
+
+// A mortgage's automatic prepayments of the year, one set of terms after the other: the
+// prepayments child of each set holds its own, marked "AUTOPD". Visit gets the party's part of
+// each and may cut it; the current set of terms is the caller's again after.
+template <class F>
+void ForEachAutoPrepayment(TMortgage* m, std::int32_t Year, TParticipant* Party, F Visit) {
+  const std::int32_t current = m->CurrentIndex();
+  for (int i = m->Loans.Count() - 1; i >= 0; --i) {
+    m->SetCurrentIndex(i);
+    TPay* q = m->Prepayments ? m->Prepayments->PayByYear(Year) : nullptr;
+    if (q && q->Props() == "AUTOPD" && q->PartyNomVal(Party->ID) > 0) Visit(q);
+  }
+  m->SetCurrentIndex(current);
 }
 
 double TakeableAutoContrib(TFinItem* fi, std::int32_t Year, TParticipant* Party) {
-  TPay* q = nullptr;
-  const TPayer* payer = TakeablePayer(fi, Year, Party, q);
-  return payer ? MaxZero(payer->Share * q->NomVal() / 100) : 0;
+  if (auto* m = ItemAs<TMortgage>(fi)) {
+    double sum = 0;
+    ForEachAutoPrepayment(m, Year, Party, [&](TPay* q) { sum += q->PartyNomVal(Party->ID); });
+    return MaxZero(sum);
+  }
+  TFinItem* child = nullptr;
+  const TPay* q = TakeablePay(fi, Year, Party, child);
+  if (!q) return 0;
+  if (!Kind(fi, icl::TPortfolioX)) return MaxZero(q->PartyNomVal(Party->ID));
+  for (int i = 0; i < q->Count(); ++i)
+    if (const TPayer* payer = q->Get(i); payer->Party == Party && IsAutoContribPayer(*payer))
+      return MaxZero(payer->Share * q->NomVal() / 100);
+  return 0;
 }
 
-// Takes Amount (at most TakeableAutoContrib) of the year's automatic contribution back from the
-// account, with its part of the contributions' cost base, and recalculates the account; a
-// transfer in left at nothing goes.
+// Takes Amount (at most TakeableAutoContrib) of the year's automatic contribution or pay-down
+// back from the item and recalculates the item as its family does after its own automatic pays:
+// an investment account with its part of the contributions' cost base; a pay left at nothing
+// goes.
 void TakeBackAutoContrib(TFinItem* fi, double Amount, std::int32_t Year, TParticipant* Party) {
-  TPay* q = nullptr;
-  if (!TakeablePayer(fi, Year, Party, q)) return;
+  if (auto* m = ItemAs<TMortgage>(fi)) {
+    double need = Amount;
+    ForEachAutoPrepayment(m, Year, Party, [&](TPay* q) {
+      const double x = std::min(need, q->PartyNomVal(Party->ID));
+      if (!(x > 0)) return;
+      q->AddAbsNomVal(Party, -x);
+      need -= x;
+      if (std::abs(q->NomVal()) < kSettleTolerance) m->Prepayments->DeletePayByYear(Year);
+      m->CalcAll();
+    });
+    m->FinishEdit();
+    m->SetAutoPayDownConvertedPrepayments(Year);
+    return;
+  }
+  TFinItem* child = nullptr;
+  TPay* q = TakeablePay(fi, Year, Party, child);
+  if (!q) return;
   const double before = q->NomVal();
   q->AddAbsNomVal(Party, -Amount);
   if (auto* x = ItemAs<TPortfolioX>(fi); x && x->TransInACB && before > 0)
     x->TransInACB->PutVal(Year, x->TransInACB->GetVal(Year) * MaxZero(q->NomVal()) / before);
-  if (std::abs(q->NomVal()) < kSettleTolerance) autopay::RoleChild(fi, TAutoPayChild::TransIn)->DeletePayByYear(Year);
-  autopay::ApplyRate(fi);
+  if (std::abs(q->NomVal()) < kSettleTolerance) child->DeletePayByYear(Year);
+  if (auto* l = ItemAs<TLineOfCredit>(fi)) l->CalcAll(false);
+  else if (auto* c = ItemAs<TCreditCard>(fi)) c->CalcAll();
+  else if (auto* r = ItemAs<TRevMortgage>(fi)) r->ApplyRate();
+  else autopay::ApplyRate(fi);
 }
 
 }  // namespace
@@ -226,31 +290,35 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
     }
     // A year never contributes more than it has: when the cash of this pass is below what the
     // earlier passes of the year (or this one's fees) contributed, the automatic contributions
-    // are taken back by the shortfall, the last line first. What an item gives back can differ
-    // from its cut (the fees), so each cut is posted and the cash the party frees is measured in
-    // the balance; the planner's own transfers are never touched.
+    // and pay-downs are taken back by the shortfall, the last line first. What an item gives
+    // back can differ from its cut (the fees, a loan's interest), so each cut is posted and the
+    // cash the party frees is measured in the balance; the planner's own pays are never touched.
     double takenBack = 0;
     if (ExcludeAlreadyContributed && running < -kSettleTolerance) {
       const bool rj = FProduct == PROD_RJ;
       ChangeBalanceValues(iYear, contrib, true, false, rj);
       for (int round = 0; round < kSettleRounds && running < -kSettleTolerance; ++round) {
-        const double cashBefore = cash(Participant);
-        double need = -running, cut = 0;
-        for (int i = contrib.Count() - 1; i >= 0 && need > kSettleTolerance; --i) {
+        bool freedAny = false;
+        for (int i = contrib.Count() - 1; i >= 0 && running < -kSettleTolerance; --i) {
           if (i == overInd) continue;
           TFinItem* fi = LineItem(contrib, i);
-          const double x = std::min(need, TakeableAutoContrib(fi, iYear, Participant));
+          const double x = std::min(-running, TakeableAutoContrib(fi, iYear, Participant));
           if (!(x > 0)) continue;
+          const double cashBefore = cash(Participant);
           TakeBackAutoContrib(fi, x, iYear, Participant);
-          need -= x;
-          cut += x;
+          // The plan's projection made its contributor's deductions again: they are posted too.
+          if (auto* rrsp = ItemAs<TRRSP>(fi))
+            if (TFinItem* d = rrsp->GetRRSPDeductionEntry(); d && !Listed(deductions, d))
+              deductions.AddObject("", ItemObject(d));
+          TStringList line;
+          line.AddObject(contrib.Strings(i), contrib.Objects(i));
+          ChangeBalanceValues(iYear, line, true, false, rj);
+          const double freed = cash(Participant) - cashBefore;
+          running += freed;
+          takenBack += freed;
+          freedAny = freedAny || freed > kSettleTolerance;
         }
-        if (!(cut > 0)) break;
-        ChangeBalanceValues(iYear, contrib, true, false, rj);
-        const double freed = cash(Participant) - cashBefore;
-        running += freed;
-        takenBack += freed;
-        if (!(freed > kSettleTolerance)) break;
+        if (!freedAny) break;
       }
     }
     if (jointPA) AlreadyContributedInThisIteration -= takenBack;

@@ -14,7 +14,10 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "model/ZQFnAutoPayItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -330,12 +333,39 @@ std::string PlanStructure(const TModelData& md, bool Full) {
 }
 
 std::string ShortOfCash(const TModelData& md) {
-  if (md.Product() != PROD_KX && md.Product() != PROD_KXUS) return "";
   const TValues v = Values(*md.Balance);
   auto get = [&](const char* Account, std::int32_t Year, std::int32_t ID) {
     auto it = v.find({Account, Year, ID});
     return it == v.end() ? 0.0 : it->second;
   };
+  // The year's automatic contributions and pay-downs of each party: into the investment accounts
+  // (the party's "NR_PTAUTO"), into the unused room of the tax-free and registered plans, the
+  // transfers into the bank accounts and the automatic pay-downs of the liabilities.
+  std::map<std::pair<std::int32_t, std::int32_t>, std::pair<double, std::string>> made;
+  auto add = [&](std::int32_t y, std::int32_t id, double x, const std::string& what) {
+    if (!(x > 0.005)) return;
+    auto& m = made[{y, id}];
+    if (m.second.empty()) m.second = what;
+    m.first += x;
+  };
+  for (const auto& [k, x] : v)
+    if (std::get<0>(k) == "NR_PTAUTO") add(std::get<1>(k), std::get<2>(k), x, "an investment account");
+  auto addPays = [&](TFinItem* c, const TFinItem* owner, bool onlyAuto, const char* what) {
+    if (!c || !c->Pays()) return;
+    for (const TPay* q : *c->Pays()) {
+      if (onlyAuto && q->Props() != "AUTOPD") continue;
+      for (int i = 0; i < q->Count(); ++i)
+        if (const TPayer* payer = q->Get(i); payer->Party && payer->Share > 0)
+          add(q->Year(), payer->Party->ID, q->NomVal() * payer->Share / 100, what + (" " + owner->Name()));
+    }
+  };
+  md.ForEachItem([&](TFinItem* i) {
+    if (ItemAs<TRetPlan>(i)) addPays(autopay::RoleChild(i, TAutoPayChild::ContribUnusedLimit), i, false, "the plan");
+    if (ItemAs<TBankAccount>(i)) addPays(autopay::RoleChild(i, TAutoPayChild::TransferInto), i, false, "the bank account");
+    // A liability's automatic pay-downs and a mortgage's automatic prepayments: the pays its
+    // pay-down children hold marked "AUTOPD".
+    if (i->Parent()) addPays(i, i->Parent(), true, "the pay-down of");
+  });
   // A couple holding the joint main account, or a plan of a joint primary account, hold the cash
   // together while both live.
   bool joint = false;
@@ -345,9 +375,9 @@ std::string ShortOfCash(const TModelData& md) {
     if (const TParticipant* p = md.Participants.Get(i); p->fStatus == 1) couple.push_back(p);
   if (couple.size() != 2) couple.clear();
   // The year a party dies its cash goes to its estate: it is not checked then.
-  for (const auto& [k, auto_] : v) {
-    const auto& [acc, y, id] = k;
-    if (acc != "NR_PTAUTO" || !(auto_ > 0.005) || !v.count({"-2268", y, id})) continue;
+  for (const auto& [k, m] : made) {
+    const auto& [y, id] = k;
+    if (!v.count({"-2268", y, id})) continue;
     double cash = get("-2268", y, id);
     const TParticipant* p = md.GetParticipantByID(id);
     if (!p || y >= p->LifeExpYear()) continue;
@@ -356,8 +386,8 @@ std::string ShortOfCash(const TModelData& md) {
       if (y < other->LifeExpYear()) cash += get("-2268", y, other->ID);
     }
     if (cash < -0.01)
-      return "cash " + std::to_string(y) + " " + std::to_string(id) + ": " + Num(cash) + " beside an automatic contribution of " +
-             Num(auto_);
+      return "cash " + std::to_string(y) + " " + std::to_string(id) + ": " + Num(cash) +
+             " beside automatic contributions and pay-downs of " + Num(m.first) + " (" + m.second + ")";
   }
   return "";
 }

@@ -14,8 +14,8 @@
 //               and every number of their settings: a run writes only finite values.
 //   "identities" the balance's identities hold (BrokenIdentity): net worth is what is held less
 //               what is owed, and each party's cash moves by its cash flow.
-//   "settled"   no year of a personal plan ends short of cash beside an automatic contribution
-//               into an investment account (ShortOfCash).
+//   "settled"   no year of a plan ends short of cash beside an automatic contribution or
+//               pay-down of the year (ShortOfCash).
 //   "unchanged" the model's items, participants and settings are as they were before the
 //               recalculation, and the library's state is restored (PlanStructure(md, false)).
 //   "twice"     recalculating again gives the same balance, account for account, and leaves
@@ -79,12 +79,14 @@ std::string PlanStructure(const zq::TModelData& md, bool Full);
 //   after the other's estate is settled.
 std::string BrokenIdentity(const zq::TModelData& md, std::vector<std::string>* All = nullptr);
 
-// In a personal plan, a year that makes an automatic contribution into an investment account
-// ("NR_PTAUTO" of a party) ends with a cash position ("-2268") of at least minus a cent: a year
-// never contributes more than it has. A couple holding the joint main account, or the principals
-// of a joint-primary-account plan, hold the cash together while both live; a party's cash is not
-// checked in the year it dies, when its estate takes it. Empty when it holds, else the first year
-// and party where it does not.
+// In every product, a year that makes an automatic contribution or pay-down (into an
+// investment account, "NR_PTAUTO" of a party; into the unused room of a tax-free or registered
+// plan; a transfer into a bank account; an automatic pay-down of a liability or prepayment of a
+// mortgage, a pay "AUTOPD" of its child) ends with the payer's cash position ("-2268") of at
+// least minus a cent: a year never contributes more than it has. A couple holding the joint main
+// account, or the principals of a joint-primary-account plan, hold the cash together while both
+// live; a party's cash is not checked in the year it dies, when its estate takes it. Empty when
+// it holds, else the first year and party where it does not.
 std::string ShortOfCash(const zq::TModelData& md);
 
 // Checks every promise on the plan (it is recalculated, saved into a temporary folder and read

@@ -3,16 +3,23 @@
 // contributions back by the shortfall, the last line first, and leaves what a planner typed.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnLineOfCredit.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/AutoPayItems.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/items/plans/RRSPTestUtil.h"
+#include "tests/items/plans/SavingsPlanTestUtil.h"
 
 namespace {
 
@@ -21,24 +28,27 @@ using zqtest::PlanFixture;
 
 constexpr std::int32_t kSettleYear = 2024;
 
-// Paul's plan with Cash of spare cash in 2024 and two full investment accounts marked for his
-// automatic contributions, "first" taking half and "last" the rest.
+// Paul's plan with Cash of spare cash in 2024, and the items his automatic contributions and
+// pay-downs go to.
 struct SettlePlan {
-  explicit SettlePlan(double Cash) : fx(PROD_KX) {
+  explicit SettlePlan(double Cash) {
     zqtest::AddFullAccountEntries(*fx.Chart);
+    fx.Model->Balance->SetDataLastEdit(info.LastEdit);
     Balance().SummOrAdd("I1", kSettleYear, fx.Paul->ID, Cash + 1000);
     Balance().SummOrAdd("E1", kSettleYear, fx.Paul->ID, 1000);
     Balance().SummOrAdd("A1_PF", kSettleYear, fx.Paul->ID, 1);
-    first = Account("first", 1, 50);
-    last = Account("last", 2, 0);
   }
-  PlanFixture fx;
-  TFinItem* first = nullptr;
-  TFinItem* last = nullptr;
+  // The balance is stamped current, so that a savings plan's room is read from the balance.
+  TModelInfoRec info = [] {
+    TModelInfoRec r;
+    r.LastEdit = 45000.5;
+    return r;
+  }();
+  PlanFixture fx{PROD_KX, "", nullptr, &info};
+  zqtest::TaxRunGuard tfsaLimit{zq::TFSALimit, 7000};
   TBalance& Balance() { return *fx.Model->Balance; }
-  TFinItem* Account(const std::string& name, int order, double pct) {
-    TFinItem* fi = zqtest::LoadedItem(fx, zqtest::fullacc::kFullAccount, fx.Paul, EncodeDate(kSettleYear, 1, 1),
-                                      EncodeDate(2030, 12, 31));
+  // A target of Paul's automatic contributions with its order and percentage.
+  TFinItem* Mark(TFinItem* fi, const std::string& name, int order, double pct) {
     fi->FName = name;
     fi->SetContribChecked(fx.Paul->ID, true);
     fi->SetContribPercent(fx.Paul->ID, pct);
@@ -46,9 +56,81 @@ struct SettlePlan {
     autopay::ClearAutoContrib(fi);  // as a run starts: the transfers in count in the year's portion
     return fi;
   }
-  static double Contributed(TFinItem* Account) {
-    TFinItem* in = autopay::RoleChild(Account, TAutoPayChild::TransIn);
-    return in ? in->NomValByYear(kSettleYear) : 0;
+  TFinItem* Loaded(std::int32_t entry) {
+    return zqtest::LoadedItem(fx, entry, fx.Paul, EncodeDate(kSettleYear, 1, 1), EncodeDate(2030, 12, 31));
+  }
+  // A full investment account: its transfer in.
+  TFinItem* Account(const std::string& name, int order, double pct) {
+    return Mark(Loaded(zqtest::fullacc::kFullAccount), name, order, pct);
+  }
+  // A tax-free account with room: its contribution of unused room.
+  TFinItem* TaxFree(const std::string& name, int order, double pct) {
+    auto* t = ItemAs<TTFSA>(zqtest::SavingsPlan(fx, zqtest::savings::kTFSA, fx.Paul, {2024, 2025}));
+    fx.Paul->SetTaxVal(TAX_TFSAOVERRIDE, 1);
+    fx.Paul->SetTaxVal(TAX_UNUSEDTFSA, 50000);
+    t->ApplyRate();
+    return Mark(t, name, order, pct);
+  }
+  // A retirement savings plan with room: its contribution of unused room.
+  TFinItem* Savings(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::rrsp::kDeduction)) zqtest::AddRRSPEntries(*fx.Chart);
+    auto* p = ItemAs<TRRSP>(zqtest::LoadedPlan(fx, zqtest::retplans::kRRSP, fx.Paul, {2024, 2025}));
+    p->RRSPType = RRSP_RRSP;
+    p->SetDefConNames();
+    fx.Model->Balance->FindOrAdd("RRSPLIMIT")->FindOrAdd(kSettleYear)->SetVal(fx.Paul->ID, 5000);
+    // Paul deducts its contributions through his deduction item, which the charts post as the
+    // year's deductions from income.
+    if (!Deduction()) {
+      TFinItem* d = fx.NewItem(zqtest::rrsp::kDeduction);
+      d->ItemOwners = std::make_unique<TItemOwners>();
+      d->ItemOwners->AddShare(fx.Paul, 2);
+      zqtest::DateTree(d, EncodeDate(kSettleYear, 1, 1), EncodeDate(2060, 1, 1));
+      d->SetAccounts("TD_NI");
+    }
+    p->ApplyRate();
+    return Mark(p, name, order, pct);
+  }
+  TFinItem* Deduction() {
+    TFinItemList l;
+    fx.Model->FindByClassOwned(&l, {TRRSPDeduction::ClassInfo()}, fx.Paul->ID, false);
+    return l.Empty() ? nullptr : *l.begin();
+  }
+  // A savings account: its transfer into the account, which posts nothing.
+  TFinItem* Bank(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::deposits::kSavings)) zqtest::AddDepositEntries(*fx.Chart);
+    return Mark(Loaded(zqtest::deposits::kSavings), name, order, pct);
+  }
+  // A line of credit owing 10,000, paid down yearly: its automatic pay-down.
+  TFinItem* Line(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::lines::kLine)) zqtest::AddPolicyEntries(*fx.Chart);
+    auto* l = ItemAs<TLineOfCredit>(Loaded(zqtest::lines::kLine));
+    l->SpecProps().SetValue("BAL", "10000");
+    l->SpecProps().SetValue("PAYTYPE", "1");
+    l->PayDowns->SpecProps().SetValue("FREQ", "1");
+    for (int y = kSettleYear; y <= 2030; ++y) fx.AddPay(l->Ownership, y, 0, {{fx.Paul, 100}});
+    l->CalcAll(false);
+    fx.Paul->SetTaxVal(TAX_LIABAUTOPD, 1);
+    l->SetPartyAutoPayDown(fx.Paul->ID, true, order);
+    return Mark(l, name, order, pct);
+  }
+  // The child that carries the item's automatic contribution or pay-down out of the cash posts
+  // it as the year's expense, as the charts post a plan's contributions and a loan's pay-downs
+  // (the investment account's transfer in posts the year's non-registered portion already).
+  void PostsExpense(TFinItem* fi) {
+    TFinItem* c = nullptr;
+    if (ItemAs<TTFSA>(fi)) c = zqtest::ChildByEntry(fi, zqtest::savings::Child(zqtest::savings::kTFSA, zqtest::savings::kContrib));
+    else if (ItemAs<TRRSP>(fi)) c = zqtest::ChildByEntry(fi, zqtest::retplans::Child(zqtest::retplans::kRRSP, zqtest::retplans::kContrib));
+    else if (ItemAs<TLineOfCredit>(fi)) c = autopay::RoleChild(fi, TAutoPayChild::PayDowns);
+    if (c) c->SetAccounts("E");
+  }
+  // What the year put into the item automatically, by the child that holds it.
+  static double Contributed(TFinItem* fi) {
+    TAutoPayChild role = TAutoPayChild::TransIn;
+    if (ItemAs<TRetPlan>(fi)) role = TAutoPayChild::ContribUnusedLimit;
+    else if (ItemAs<TBankAccount>(fi)) role = TAutoPayChild::TransferInto;
+    else if (ItemAs<TLineOfCredit>(fi)) role = TAutoPayChild::PayDowns;
+    TFinItem* c = autopay::RoleChild(fi, role);
+    return c ? c->NomValByYear(kSettleYear) : 0;
   }
   // The year's cash not yet contributed, as a pass of the personal engine measures it.
   double Cash() {
@@ -79,16 +161,62 @@ TEST(SettleContributions, ALaterPassShortOfCashTakesTheContributionsBackLastFirs
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SettlePlan t(1000);
+    TFinItem* first = t.Account("first", 1, 50);
+    TFinItem* last = t.Account("last", 2, 0);
     t.Pass();
-    ASSERT_EQ(t.Contributed(t.first), 500);
-    ASSERT_EQ(t.Contributed(t.last), 500);
+    ASSERT_EQ(t.Contributed(first), 500);
+    ASSERT_EQ(t.Contributed(last), 500);
     ASSERT_NEAR(t.Cash(), 0, 0.01);
     t.Balance().SummOrAdd("E1", kSettleYear, t.fx.Paul->ID, r.spent);
     t.Pass();
-    EXPECT_NEAR(t.Contributed(t.first), r.first, 0.01);
-    EXPECT_NEAR(t.Contributed(t.last), r.last, 0.01);
+    EXPECT_NEAR(t.Contributed(first), r.first, 0.01);
+    EXPECT_NEAR(t.Contributed(last), r.last, 0.01);
     // The year ends with no less cash than nothing unless it had less than nothing to begin with.
     EXPECT_NEAR(t.Cash(), std::min(0.0, 1000 - r.spent), 0.01);
+  }
+}
+
+// Every kind of automatic contribution and pay-down the pass makes is settled: the last line of
+// the year, whatever its kind, gives back what the year is short before the investment account
+// before it does. A bank account's transfer in posts nothing (a deposit keeps no balance): it
+// takes no cash from the year and is left; the line before gives back.
+TEST(SettleContributions, EveryKindOfAutomaticContributionAndPayDownIsTakenBack) {
+  using TMake = TFinItem* (SettlePlan::*)(const std::string&, int, double);
+  struct Row {
+    const char* name;
+    TMake make;
+    bool posts;  // the child that takes the cash posts the year's expense
+    double first, last;
+  };
+  const Row rows[] = {
+      {"an investment account's transfer in", &SettlePlan::Account, true, 500, 200},
+      {"a tax-free account's contribution of unused room", &SettlePlan::TaxFree, true, 500, 200},
+      {"a retirement savings plan's contribution of unused room", &SettlePlan::Savings, true, 500, 200},
+      {"a bank account's transfer in, which posts nothing", &SettlePlan::Bank, false, 200, 500},
+      {"a line of credit's pay-down", &SettlePlan::Line, true, 500, 200},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SettlePlan t(1000);
+    TFinItem* first = t.Account("first", 1, 50);
+    TFinItem* last = (t.*r.make)("last", 2, 0);
+    if (r.posts) t.PostsExpense(last);
+    t.Pass();
+    ASSERT_NEAR(t.Contributed(first), 500, 0.01);
+    ASSERT_NEAR(t.Contributed(last), 500, 1);
+    ASSERT_NEAR(t.Cash(), r.posts ? 0 : 500, 1);
+    // Spent after the first pass: the year is 300 short.
+    t.Balance().SummOrAdd("E1", kSettleYear, t.fx.Paul->ID, t.Cash() + 300);
+    t.Pass();
+    EXPECT_NEAR(t.Contributed(first), r.first, 0.01);
+    EXPECT_NEAR(t.Contributed(last), r.last, 1);
+    EXPECT_NEAR(t.Cash(), 0, 1);
+    // A savings plan's deduction follows its contributions: what the year deducts from income is
+    // what is left of the contribution after the cut, though this pass contributed nothing.
+    if (TFinItem* d = t.Deduction()) {
+      EXPECT_NEAR(d->NomValByYear(kSettleYear), r.last, 1);
+      EXPECT_NEAR(t.Balance().FindVal("TD_NI", kSettleYear, t.fx.Paul->ID, 0), r.last, 1);
+    }
   }
 }
 
@@ -96,15 +224,17 @@ TEST(SettleContributions, ALaterPassShortOfCashTakesTheContributionsBackLastFirs
 // payer put into the same account in the year stays.
 TEST(SettleContributions, AnotherPayersTransferInIsNotTakenBack) {
   SettlePlan t(1000);
-  TFinItem* in = autopay::RoleChild(t.last, TAutoPayChild::TransIn);
+  TFinItem* first = t.Account("first", 1, 50);
+  TFinItem* last = t.Account("last", 2, 0);
+  TFinItem* in = autopay::RoleChild(last, TAutoPayChild::TransIn);
   ASSERT_NE(in, nullptr);
   t.fx.AddPay(in, kSettleYear, 400, {{t.fx.Mary, 100}});
   t.Pass();
-  ASSERT_NEAR(t.Contributed(t.last), 900, 0.01);
+  ASSERT_NEAR(t.Contributed(last), 900, 0.01);
   t.Balance().SummOrAdd("E1", kSettleYear, t.fx.Paul->ID, 1500);
   t.Pass();
-  EXPECT_NEAR(t.Contributed(t.first), 0, 0.01);
-  EXPECT_NEAR(t.Contributed(t.last), 400, 0.01);
+  EXPECT_NEAR(t.Contributed(first), 0, 0.01);
+  EXPECT_NEAR(t.Contributed(last), 400, 0.01);
   EXPECT_NEAR(in->PayByYear(kSettleYear)->PartyNomVal(t.fx.Mary->ID), 400, 0.01);
 }
 

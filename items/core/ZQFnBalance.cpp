@@ -383,13 +383,27 @@ void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
     Clear();
   }
   if (!Src) return;
-  // By position, each value copied before it is added, so that a year may append its own values.
   const std::uint32_t n = Src->fCount;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const TAccountVal v = Src->Data()[i];
-    Add(v.PeopleID, v.fVal);
+  if (!AssignAll) {
+    // By position, each value copied before it is added, so that a year may append its own values.
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const TAccountVal v = Src->Data()[i];
+      Add(v.PeopleID, v.fVal);
+    }
+    return;
   }
-  if (!AssignAll) return;
+  // This year was emptied above: the values are written in place, each as Add makes it, into
+  // the room Add would have grown to.
+  if (n > fCapacity) {
+    std::uint32_t cap = fCapacity;
+    while (cap < n) cap *= 2;
+    fHeap = std::make_unique<TAccountVal[]>(cap);
+    fCapacity = cap;
+  }
+  TAccountVal* to = Data();
+  const TAccountVal* from = Src->Data();
+  for (std::uint32_t i = 0; i < n; ++i) to[i] = TAccountVal(from[i].PeopleID, Held(from[i].fVal));
+  fCount = n;
   // This year's item values and sums were emptied above: the copies take every field.
   FinItemVals.assign(Src->FinItemVals);
   if (Src->FinItemSums) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -692,6 +693,29 @@ void TBalance::RemoveLine(int Index) {
 
 namespace {
 
+bool SameBits(double A, double B) { return std::memcmp(&A, &B, sizeof A) == 0; }
+
+// The values are held in one block each: lists whose blocks are the same bytes hold the same
+// values (the bytes between the fields compared too, so that lists made apart may read as
+// different, never lists that differ as the same).
+bool SameItemVals(const TFinItemVals& A, const TFinItemVals& B) {
+  if (A.size() != B.size()) return false;
+  return A.empty() || std::memcmp(A[0], B[0], A.size() * sizeof(TFinItemVal)) == 0;
+}
+
+// Whether the year Dst already holds, bit for bit, what a whole copy of Src would give it (the
+// copy holds each person value as an added one is held, and takes the item values and sums as
+// they are, no sums where Src has none).
+bool HoldsCopyOf(const TAccountDate& Dst, const TAccountDate& Src) {
+  if (Dst.Count() != Src.Count()) return false;
+  for (auto d = Dst.begin(), s = Src.begin(); s != Src.end(); ++d, ++s)
+    if ((*d)->PeopleID != (*s)->PeopleID || !SameBits((*d)->fVal, Held((*s)->fVal)) || !SameBits((*d)->fBkVal, -1))
+      return false;
+  if (!SameItemVals(Dst.FinItemVals, Src.FinItemVals)) return false;
+  if (!Src.FinItemSums || !Dst.FinItemSums) return !Src.FinItemSums && !Dst.FinItemSums;
+  return SameItemVals(*Dst.FinItemSums, *Src.FinItemSums);
+}
+
 void CopyPersonItems(const TPersonItems& src, TPersonItems& dst, TModelData* amd) {
   for (int i = 0; i < src.Count(); ++i) {
     const TFinItem* it = src.Objects(i);
@@ -777,6 +801,8 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
     for (std::size_t k = 0; k < src->fYears.size(); ++k) {
       TAccountDate* d = dst->fYears[k].get();
       const TAccountDate* sy = src->fYears[k].get();
+      // Most years of the solver's copies stand as they were copied the time before.
+      if (HoldsCopyOf(*d, *sy)) continue;
       d->Assign(sy, true);
       if (!sy->FinItemSums) d->FinItemSums.reset();
     }

@@ -64,6 +64,8 @@ struct TAccDif {
   std::vector<std::string> AccNames;
   std::int32_t OwnerPID = 0;  // the joint person of the items ("^" expressions post for it)
   double PayerShare = 100;    // the person's share of the items' pays ("~" expressions)
+  // The readings whose expressions the record holds already: a reading met again adds none.
+  std::vector<const TItemPosting*> Merged;
 };
 
 // Entry whose items pay salary from a linked corporation; its full-year values are corrected.
@@ -77,6 +79,17 @@ void AddAccExpr(TAccDif& D, const std::string& Expr, const std::string& Account)
   if (Expr.empty() || std::find(D.AccNames.begin(), D.AccNames.end(), Account) != D.AccNames.end()) return;
   D.AccExprs.push_back(Expr);
   D.AccNames.push_back(Account);
+}
+
+// Adds the reading's expressions to the record (each unless the record holds one of its account
+// already), once for each reading: a second time would add nothing.
+void MergePosting(TAccDif& D, const TItemPosting& Posting) {
+  if (std::find(D.Merged.begin(), D.Merged.end(), &Posting) != D.Merged.end()) return;
+  D.Merged.push_back(&Posting);
+  // The entry's own account is corrected by the record itself, not once more.
+  for (const auto& [e, acc] : Posting.Further) AddAccExpr(D, e, acc);
+  if (Posting.AutoWD) AddAccExpr(D, "AUTOWD", "AUTOWD");
+  if (Posting.GrossIncome) AddAccExpr(D, "TI1_NE", "TI1_NE");
 }
 
 std::vector<TParticipant*> Parties(TModelData* md) {
@@ -127,13 +140,17 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     md->FindByEntryID(&items, {entry->EntryID}, false);
     const std::string own = std::to_string(entry->EntryID);
     const bool full = entry->EntryID == kLinkedSalaryEntry && Year == CurYear;
+    const bool saleFields =
+        entry->EntryID == kSaleEstimateEntry || (entry->EntryID == kRedemptionEntry && Linked.CalcRedemption);
     // One record per person the entry's account is posted for: each allowed participant, and
     // the joint person of the items that post jointly (accounts beginning with "^", or naming
     // "^<entry ID>" as well).
+    // Until the sale records below, every record from the first on is one of this entry's own
+    // account, so that a person finds its record by the ID alone.
     const std::size_t first = difs.size();
     auto recordOf = [&](std::int32_t pid) -> TAccDif& {
       for (std::size_t i = first; i < difs.size(); ++i)
-        if (difs[i].PID == pid && difs[i].PPEntryID == entry->EntryID && difs[i].Account == own) return difs[i];
+        if (difs[i].PID == pid) return difs[i];
       TAccDif d;
       d.PID = pid;
       d.PPEntryID = entry->EntryID;
@@ -154,23 +171,27 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
       const double oldFull = full ? StrToFloatDefDot(fi->SpecProps().Values("OldFullVal"), 0) : 0;
       TPay* pay = fi->PayByYear(Year);
       bool jointOldFull = false;
-      // What the item's pay of the year says, read once for all its payers.
+      // What the item's pay of the year says, read once for all its payers: its sale fields
+      // only where the entry has sale records, its values once a payer is found.
       double field1 = 0, field2 = 0;
-      if (pay) {
+      if (pay && saleFields) {
         field1 = StrToFloatDefDot(GetNthToken(pay->Props(), ",", 1), 0);
         field2 = StrToFloatDefDot(GetNthToken(pay->Props(), ",", 2), 0);
       }
+      std::optional<double> payVal, payFullVal;
       for (std::size_t i = 0; i < allowed.size(); ++i) {
         TParticipant* p = allowed[i];
-        if (mode != TPostMode::JointOnly) recordOf(p->ID).OldFullVal += oldFull;
+        if (full && mode != TPostMode::JointOnly) recordOf(p->ID).OldFullVal += oldFull;
         const TPayer* share = pay ? pay->FindByPartyID(p->ID) : nullptr;
         if (!share) continue;
         const double k = share->Share / 100;
         fields[i].first += field1 * k;
         fields[i].second += field2 * k;
+        if (!payVal) payVal = pay->Val();
+        if (full && !payFullVal) payFullVal = pay->FullVal();
         auto add = [&](TAccDif& d) {
-          d.NewVal += pay->Val() * k;
-          if (full) d.NewFullVal += pay->FullVal() * k;
+          d.NewVal += *payVal * k;
+          if (full) d.NewFullVal += *payFullVal * k;
         };
         if (mode != TPostMode::Individual) {
           TAccDif& j = recordOf(joint);
@@ -184,10 +205,7 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
         if (mode != TPostMode::JointOnly) add(d);
         d.OwnerPID = joint;
         d.PayerShare = share->Share;
-        // The entry's own account is corrected by the record itself, not once more.
-        for (const auto& [e, acc] : posting.Further) AddAccExpr(d, e, acc);
-        if (posting.AutoWD) AddAccExpr(d, "AUTOWD", "AUTOWD");
-        if (posting.GrossIncome) AddAccExpr(d, "TI1_NE", "TI1_NE");
+        MergePosting(d, posting);
       }
     }
     // Sale records: their proceeds and adjusted cost go to accounts of their own.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -383,13 +384,27 @@ void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
     Clear();
   }
   if (!Src) return;
-  // By position, each value copied before it is added, so that a year may append its own values.
   const std::uint32_t n = Src->fCount;
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const TAccountVal v = Src->Data()[i];
-    Add(v.PeopleID, v.fVal);
+  if (!AssignAll) {
+    // By position, each value copied before it is added, so that a year may append its own values.
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const TAccountVal v = Src->Data()[i];
+      Add(v.PeopleID, v.fVal);
+    }
+    return;
   }
-  if (!AssignAll) return;
+  // This year was emptied above: the values are written in place, each as Add makes it, into
+  // the room Add would have grown to.
+  if (n > fCapacity) {
+    std::uint32_t cap = fCapacity;
+    while (cap < n) cap *= 2;
+    fHeap = std::make_unique<TAccountVal[]>(cap);
+    fCapacity = cap;
+  }
+  TAccountVal* to = Data();
+  const TAccountVal* from = Src->Data();
+  for (std::uint32_t i = 0; i < n; ++i) to[i] = TAccountVal(from[i].PeopleID, Held(from[i].fVal));
+  fCount = n;
   // This year's item values and sums were emptied above: the copies take every field.
   FinItemVals.assign(Src->FinItemVals);
   if (Src->FinItemSums) {
@@ -678,6 +693,29 @@ void TBalance::RemoveLine(int Index) {
 
 namespace {
 
+bool SameBits(double A, double B) { return std::memcmp(&A, &B, sizeof A) == 0; }
+
+// The values are held in one block each: lists whose blocks are the same bytes hold the same
+// values (the bytes between the fields compared too, so that lists made apart may read as
+// different, never lists that differ as the same).
+bool SameItemVals(const TFinItemVals& A, const TFinItemVals& B) {
+  if (A.size() != B.size()) return false;
+  return A.empty() || std::memcmp(A[0], B[0], A.size() * sizeof(TFinItemVal)) == 0;
+}
+
+// Whether the year Dst already holds, bit for bit, what a whole copy of Src would give it (the
+// copy holds each person value as an added one is held, and takes the item values and sums as
+// they are, no sums where Src has none).
+bool HoldsCopyOf(const TAccountDate& Dst, const TAccountDate& Src) {
+  if (Dst.Count() != Src.Count()) return false;
+  for (auto d = Dst.begin(), s = Src.begin(); s != Src.end(); ++d, ++s)
+    if ((*d)->PeopleID != (*s)->PeopleID || !SameBits((*d)->fVal, Held((*s)->fVal)) || !SameBits((*d)->fBkVal, -1))
+      return false;
+  if (!SameItemVals(Dst.FinItemVals, Src.FinItemVals)) return false;
+  if (!Src.FinItemSums || !Dst.FinItemSums) return !Src.FinItemSums && !Dst.FinItemSums;
+  return SameItemVals(*Dst.FinItemSums, *Src.FinItemSums);
+}
+
 void CopyPersonItems(const TPersonItems& src, TPersonItems& dst, TModelData* amd) {
   for (int i = 0; i < src.Count(); ++i) {
     const TFinItem* it = src.Objects(i);
@@ -763,6 +801,8 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
     for (std::size_t k = 0; k < src->fYears.size(); ++k) {
       TAccountDate* d = dst->fYears[k].get();
       const TAccountDate* sy = src->fYears[k].get();
+      // Most years of the solver's copies stand as they were copied the time before.
+      if (HoldsCopyOf(*d, *sy)) continue;
       d->Assign(sy, true);
       if (!sy->FinItemSums) d->FinItemSums.reset();
     }

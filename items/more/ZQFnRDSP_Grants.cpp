@@ -2,6 +2,7 @@
 // the family income.
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <optional>
 
@@ -164,8 +165,36 @@ double TRDSP::GetLast10YearsGrandAndBond(std::int32_t Year) const {
   return RdSumOfYears(GrantReceiv, BondReceiv, Year - 10, Year);
 }
 
+void TRDSP::HoldReceivedSums(std::vector<std::pair<std::int32_t, double>>& Out) const {
+  // The walk of RdSumOfYears from the disability's first year, its sum kept after each year.
+  Out.clear();
+  double s = 0;
+  auto a = RdFirstFrom(GrantReceiv, DisabilityStartYear);
+  auto b = RdFirstFrom(BondReceiv, DisabilityStartYear);
+  for (;;) {
+    const bool hasA = a != GrantReceiv.end();
+    const bool hasB = b != BondReceiv.end();
+    if (!hasA && !hasB) break;
+    const std::int32_t y = !hasB || (hasA && a->Ind < b->Ind) ? a->Ind : b->Ind;
+    const double va = hasA && a->Ind == y ? (a++)->Val : 0.0;
+    const double vb = hasB && b->Ind == y ? (b++)->Val : 0.0;
+    s += va + vb;
+    Out.emplace_back(y, s);
+  }
+}
+
+double TRDSP::ReceivedToYear(std::int32_t Year) const {
+  if (!fProjectionHold.Held) return RdSumOfYears(GrantReceiv, BondReceiv, DisabilityStartYear, Year);
+  if (DisabilityStartYear > Year) return 0;
+  const auto& to = fProjectionHold.ReceivedTo;
+  // The last year held that is Year or before; none: nothing was received (the sum's 0).
+  auto it = std::upper_bound(to.begin(), to.end(), Year,
+                             [](std::int32_t y, const std::pair<std::int32_t, double>& r) { return y < r.first; });
+  return it == to.begin() ? 0.0 : std::prev(it)->second;
+}
+
 bool TRDSP::IsPGAP(std::int32_t Year) {
-  const double received = RdSumOfYears(GrantReceiv, BondReceiv, DisabilityStartYear, Year);
+  const double received = ReceivedToYear(Year);
   return GetContribToDate(Year) < received;
 }
 

@@ -41,7 +41,12 @@ TEST(RDSPProjectionHold, AfterAProjectionEachHeldInputIsReadAsItStands) {
   // The annuities: one bought into the plan after the projection pays into the formula at once.
   const std::int32_t age = r->Beneficiary->AgeInYear(year);
   const double without = r->Rule80WDValue(age, 30000);
-  auto* annuity = ItemAs<TAnnuity>(f.NewItem(zqtest::annuities::kAnnuity, r));
+  if (!f.Entry(zqtest::annuities::kAnnuity)) zqtest::AddAnnuityEntries(*f.Chart);
+  TFinItem* bought = f.NewItem(zqtest::annuities::kAnnuity, r);
+  ASSERT_NE(bought, nullptr);
+  for (const auto& e : bought->Entry()->Children) f.NewItem(e.get(), bought);
+  bought->AfterLoaded();
+  auto* annuity = ItemAs<TAnnuity>(bought);
   ASSERT_NE(annuity, nullptr);
   ASSERT_NE(annuity->Income, nullptr);
   f.AddPay(annuity->Income, year, 6000, {{r->Beneficiary, 100}});

@@ -60,6 +60,23 @@ TDateTime EncodeDate(int year, int month, int day) {
   return d;
 }
 
+namespace {
+
+// A day decoded, kept by DecodeDate.
+struct TDecodedDay {
+  std::int64_t Day = INT64_MIN;
+  int Year = 0, Month = 0, DayOfMonth = 0;
+};
+
+// Decodes a day into its slot; out of line, so that a day found in its slot is read without the
+// calendar arithmetic's register saves.
+[[gnu::noinline]] void DecodeIntoSlot(std::int64_t z, TDecodedDay& slot) {
+  CivilFromDays(z, slot.Year, slot.Month, slot.DayOfMonth);
+  slot.Day = z;
+}
+
+}  // namespace
+
 void DecodeDate(TDateTime date, int& year, int& month, int& day) {
   // A date outside 1 January 1 to 31 December 9999 (or no number at all, as a damaged setting may
   // give) decodes as the nearest end of that range.
@@ -68,18 +85,11 @@ void DecodeDate(TDateTime date, int& year, int& month, int& day) {
   if (date > kLast) date = kLast;
   // A plan decodes the same few dates again and again (today, its items' starts and ends): the
   // last days decoded are kept, each in the slot of its day number, and each thread keeps its own.
-  struct TDecoded {
-    std::int64_t Day = INT64_MIN;
-    int Year = 0, Month = 0, DayOfMonth = 0;
-  };
   constexpr std::size_t kSlots = 64;
-  thread_local TDecoded decoded[kSlots];
+  thread_local TDecodedDay decoded[kSlots];
   const std::int64_t z = static_cast<std::int64_t>(std::trunc(date)) + kEpochOffset;
-  TDecoded& slot = decoded[static_cast<std::uint64_t>(z) % kSlots];
-  if (slot.Day != z) {
-    CivilFromDays(z, slot.Year, slot.Month, slot.DayOfMonth);
-    slot.Day = z;
-  }
+  TDecodedDay& slot = decoded[static_cast<std::uint64_t>(z) % kSlots];
+  if (slot.Day != z) DecodeIntoSlot(z, slot);
   year = slot.Year;
   month = slot.Month;
   day = slot.DayOfMonth;

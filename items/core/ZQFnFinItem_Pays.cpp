@@ -513,19 +513,26 @@ TDateTime TFinItem::ConvertToFinDateGQ(TDateTime dt, int endM) {
   return lastMoment + 1;
 }
 
+// The year end of almost every item is the calendar's, 31 December 2000 as it is kept: a date
+// converts to itself without decoding the year end (any other value is decoded as before).
+constexpr TDateTime kCalendarYearEnd2000 = 36891;  // EncodeDate(2000, 12, 31)
+
 TDateTime TFinItem::ToFinDate(TDateTime dt) {
+  if (dtfYearEnd == kCalendarYearEnd2000) return dt;
   int endM, endD;
   FinYearEnd(endM, endD);
   return ConvertToFinDate(dt, endM, endD);
 }
 
 TDateTime TFinItem::FromFinDate(TDateTime dt) {
+  if (dtfYearEnd == kCalendarYearEnd2000) return dt;
   int endM, endD;
   FinYearEnd(endM, endD);
   return ConvertFromFinDate(dt, endM, endD);
 }
 
 TDateTime TFinItem::FromFinDateX(TDateTime dt) {
+  if (dtfYearEnd == kCalendarYearEnd2000) return dt;
   int endM, endD;
   FinYearEnd(endM, endD);
   return ConvertFromFinDateX(dt, endM, endD);

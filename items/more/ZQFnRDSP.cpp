@@ -225,7 +225,20 @@ TFinItem* TRDSP::LifetimePayments() { return RetWD; }
 TFinItem* TRDSP::TaxablePart(bool Second) { return Second ? TaxInc1 : TaxInc; }
 TFinItem* TRDSP::EstateChild(bool LumpSum) { return LumpSum ? LumpSumm : SellEst; }
 TFinItem* TRDSP::TaxTransferChild() { return TaxTransfer; }
-void TRDSP::RunRetPlanProjection(TIndDblList& idlContrib) { TRetPlan::CalcWD(&idlContrib, nullptr, nullptr); }
+void TRDSP::RunRetPlanProjection(TIndDblList& idlContrib) {
+  struct THoldScope {
+    TProjectionHold& H;
+    ~THoldScope() {
+      H.Held = false;
+      H.Annuities.Clear();
+    }
+  } holdScope{fProjectionHold};
+  fProjectionHold.Annuities.Clear();
+  TPortfolio::FindAnnuities(this, fProjectionHold.Annuities, true);
+  HoldReceivedSums(fProjectionHold.ReceivedTo);
+  fProjectionHold.Held = true;
+  TRetPlan::CalcWD(&idlContrib, nullptr, nullptr);
+}
 void TRDSP::CalcRetPlanTotals() { TRetPlan::CalcTotals(); }
 
 // ---- the yearly projection ----

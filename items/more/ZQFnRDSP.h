@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "foundation/ZQFnDecl_Lists.h"
@@ -141,6 +142,20 @@ private:
     std::vector<std::optional<TRDSPThresholds>> Years;
   } fThresholdMemo;
   TRDSPThresholds ThresholdsOf(std::int32_t Year);
+  // While the registered-plan projection runs (RunRetPlanProjection), what its yearly steps ask
+  // again and again, taken once at its start: the plan's annuities (the list the projection
+  // itself walks; the tree does not change in between) and the grants and bonds received from
+  // the disability's first year to each year (the steps only read them; each sum added up in
+  // the order of the years, as a sum of the years one by one is).
+  struct TProjectionHold {
+    bool Held = false;
+    TFinItemList Annuities;
+    std::vector<std::pair<std::int32_t, double>> ReceivedTo;  // year, sum to it: ascending years
+  } fProjectionHold;
+  // The grants and bonds received from the disability's first year to Year.
+  double ReceivedToYear(std::int32_t Year) const;
+  // Those sums to each year that has a grant or bond record, into Out.
+  void HoldReceivedSums(std::vector<std::pair<std::int32_t, double>>& Out) const;
   bool BeneficiaryInfirm() const;
   double ContribValue(std::int32_t Year) const;  // prorated this year, nominal later
   // Whether the plan takes a contribution of the year: none for a past year, nor from the

@@ -2,7 +2,8 @@
 // the family income.
 #include <algorithm>
 #include <array>
-#include <map>
+#include <iterator>
+#include <vector>
 #include <optional>
 
 #include "foundation/ZQfnTaxConsts.h"
@@ -32,6 +33,65 @@ constexpr std::int32_t kBaseYear = 2024;
 
 // Unused grant room of a year by tier: matched at 300 %, 200 % and 100 %.
 using TRoom = std::array<double, 3>;
+
+// The unused room by year, as an ordered map of the years would hold it: the years held in place
+// from the first one set, each present or not, walked in order of the years present.
+class TRoomYears {
+public:
+  struct TSlot {
+    bool Has = false;
+    TRoom second{};
+  };
+  class iterator {
+  public:
+    iterator(TRoomYears* R, std::size_t I) : fR(R), fI(I) {}
+    TSlot* operator->() const { return &fR->fSlots[fI]; }
+    iterator& operator++() {
+      fI = fR->NextFrom(fI + 1);
+      return *this;
+    }
+    bool operator==(const iterator& o) const { return fI == o.fI; }
+    bool operator!=(const iterator& o) const { return fI != o.fI; }
+
+  private:
+    friend class TRoomYears;
+    TRoomYears* fR;
+    std::size_t fI;
+  };
+
+  TRoom& operator[](std::int32_t Year) {
+    if (fSlots.empty()) fBase = Year;
+    if (Year < fBase) {
+      fSlots.insert(fSlots.begin(), std::size_t(fBase - Year), TSlot{});
+      fBase = Year;
+    }
+    const std::size_t i = std::size_t(Year - fBase);
+    if (i >= fSlots.size()) fSlots.resize(i + 1);
+    fSlots[i].Has = true;
+    return fSlots[i].second;
+  }
+  // The first year present from Year on; the first year present after Year.
+  iterator lower_bound(std::int32_t Year) { return {this, NextFrom(IndexOf(Year))}; }
+  iterator upper_bound(std::int32_t Year) { return Year < fBase ? lower_bound(Year) : lower_bound(Year + 1); }
+  iterator find(std::int32_t Year) {
+    if (Year < fBase || std::size_t(Year - fBase) >= fSlots.size() || !fSlots[std::size_t(Year - fBase)].Has) return end();
+    return {this, std::size_t(Year - fBase)};
+  }
+  void erase(const iterator& It) { fSlots[It.fI].Has = false; }
+  iterator end() { return {this, fSlots.size()}; }
+
+private:
+  std::size_t IndexOf(std::int32_t Year) const {
+    if (fSlots.empty() || Year <= fBase) return 0;
+    return std::min(fSlots.size(), std::size_t(std::int64_t(Year) - fBase));
+  }
+  std::size_t NextFrom(std::size_t I) const {
+    while (I < fSlots.size() && !fSlots[I].Has) ++I;
+    return I;
+  }
+  std::int32_t fBase = 0;
+  std::vector<TSlot> fSlots;
+};
 
 // The sums below walk the keyed lists' records in key order instead of looking up every year
 // between the bounds: a year without a record adds nothing (the value of a missing year is 0, and
@@ -164,8 +224,36 @@ double TRDSP::GetLast10YearsGrandAndBond(std::int32_t Year) const {
   return RdSumOfYears(GrantReceiv, BondReceiv, Year - 10, Year);
 }
 
+void TRDSP::HoldReceivedSums(std::vector<std::pair<std::int32_t, double>>& Out) const {
+  // The walk of RdSumOfYears from the disability's first year, its sum kept after each year.
+  Out.clear();
+  double s = 0;
+  auto a = RdFirstFrom(GrantReceiv, DisabilityStartYear);
+  auto b = RdFirstFrom(BondReceiv, DisabilityStartYear);
+  for (;;) {
+    const bool hasA = a != GrantReceiv.end();
+    const bool hasB = b != BondReceiv.end();
+    if (!hasA && !hasB) break;
+    const std::int32_t y = !hasB || (hasA && a->Ind < b->Ind) ? a->Ind : b->Ind;
+    const double va = hasA && a->Ind == y ? (a++)->Val : 0.0;
+    const double vb = hasB && b->Ind == y ? (b++)->Val : 0.0;
+    s += va + vb;
+    Out.emplace_back(y, s);
+  }
+}
+
+double TRDSP::ReceivedToYear(std::int32_t Year) const {
+  if (!fProjectionHold.Held) return RdSumOfYears(GrantReceiv, BondReceiv, DisabilityStartYear, Year);
+  if (DisabilityStartYear > Year) return 0;
+  const auto& to = fProjectionHold.ReceivedTo;
+  // The last year held that is Year or before; none: nothing was received (the sum's 0).
+  auto it = std::upper_bound(to.begin(), to.end(), Year,
+                             [](std::int32_t y, const std::pair<std::int32_t, double>& r) { return y < r.first; });
+  return it == to.begin() ? 0.0 : std::prev(it)->second;
+}
+
 bool TRDSP::IsPGAP(std::int32_t Year) {
-  const double received = RdSumOfYears(GrantReceiv, BondReceiv, DisabilityStartYear, Year);
+  const double received = ReceivedToYear(Year);
   return GetContribToDate(Year) < received;
 }
 
@@ -236,7 +324,7 @@ void TRDSP::CalcCon(TIndDblList& idlContrib) {
 // ---- grant ----
 
 void TRDSP::CalcCDSG() {
-  std::map<std::int32_t, TRoom> room;
+  TRoomYears room;
   double remaining = kLifetimeGrantLimit;
   double maxGrant = 0, entitlement = 0;
   auto setEntitlement = [&](std::int32_t Y) {

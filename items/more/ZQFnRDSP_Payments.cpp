@@ -14,8 +14,10 @@ namespace zq {
 
 double TRDSP::Rule80WDValue(std::int32_t Age, double LastVal) {
   const std::int32_t Y = Beneficiary ? Beneficiary->YearAtAge(Age) : CurYear;
-  TFinItemList annuities;
-  TPortfolio::FindAnnuities(this, annuities, true);
+  // While the projection runs, the annuities it took at its start.
+  TFinItemList found;
+  if (!fProjectionHold.Held) TPortfolio::FindAnnuities(this, found, true);
+  const TFinItemList& annuities = fProjectionHold.Held ? fProjectionHold.Annuities : found;
   double S = 0, T = 0;
   for (TFinItem* a : annuities)
     if (auto* ann = ItemAs<TAnnuity>(a)) {

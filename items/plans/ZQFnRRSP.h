@@ -157,6 +157,17 @@ public:
 
   // Rebuilds the schedule (without editing) or fits the edited claims to what is available.
   void Calculate();
+
+private:
+  // While Calculate runs, the plans of its list whose deduction panel shows, taken once: the
+  // years' sums read the same list, and nothing in between changes a plan's panel.
+  struct TShownPlans {
+    const TFinItemList* List = nullptr;
+    std::vector<TRRSP*> Plans;
+  } fShownPlans;
+  // The contributions of the year over plans already known to count.
+  static double ContributionsOfShownPlans(const std::vector<TRRSP*>& Plans, TParticipant* Contributor,
+                                          std::int32_t Year);
 };
 
 // The contributor's deduction item of the class (the savings plans' or the first home account's),

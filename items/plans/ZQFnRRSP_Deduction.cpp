@@ -70,13 +70,29 @@ double TRRSPDeduction::GetUnusedDed(TParticipant* Participant) {
   return Participant ? Participant->GetTaxVal(TAX_UNDEDRRSP) : 0;
 }
 
+namespace {
+
+// Only plans whose deduction panel is shown count.
+TRRSP* ShownPlan(TFinItem* fi) {
+  auto* plan = ItemAs<TRRSP>(fi);
+  return plan && plan->RRSPDedPanel && plan->RRSPDedPanel->SpecProps().Values("Visible").empty() ? plan : nullptr;
+}
+
+}  // namespace
+
 double TRRSPDeduction::GetContributionsForYear(const TFinItemList& List, TParticipant* Contributor,
                                                std::int32_t Year) {
+  if (fShownPlans.List == &List) return ContributionsOfShownPlans(fShownPlans.Plans, Contributor, Year);
+  std::vector<TRRSP*> plans;
+  for (TFinItem* fi : List)
+    if (TRRSP* plan = ShownPlan(fi)) plans.push_back(plan);
+  return ContributionsOfShownPlans(plans, Contributor, Year);
+}
+
+double TRRSPDeduction::ContributionsOfShownPlans(const std::vector<TRRSP*>& Plans, TParticipant* Contributor,
+                                                 std::int32_t Year) {
   double sum = 0;
-  for (TFinItem* fi : List) {
-    auto* plan = ItemAs<TRRSP>(fi);
-    // Only plans whose deduction panel is shown count.
-    if (!plan || !plan->RRSPDedPanel || !plan->RRSPDedPanel->SpecProps().Values("Visible").empty()) continue;
+  for (TRRSP* plan : Plans) {
     if (const TPay* p = plan->RRSPContrib ? plan->RRSPContrib->PayByYear(Year) : nullptr) {
       double share = 0;
       for (int i = 0; i < p->Count(); ++i)
@@ -123,6 +139,18 @@ void TRRSPDeduction::Calculate() {
     ClearPays();
     return;
   }
+  // The plans that count are taken once for the years below, and let go on every way out.
+  struct TShownScope {
+    TShownPlans& S;
+    ~TShownScope() {
+      S.List = nullptr;
+      S.Plans.clear();
+    }
+  } shownScope{fShownPlans};
+  fShownPlans.Plans.clear();
+  for (TFinItem* fi : source)
+    if (TRRSP* plan = ShownPlan(fi)) fShownPlans.Plans.push_back(plan);
+  fShownPlans.List = &source;
   auto contributions = [&](std::int32_t y) { return RoundToDecimals(GetContributionsForYear(source, party, y), 0); };
   // 2. Without editing every year claims everything available.
   if (!EDITDED) {

@@ -99,15 +99,20 @@ void TYearGrow::Add(double aIntDiv, double aCG, double aFees, double aContribInt
 }
 
 void TYearGrow::AddToStr(std::int32_t aYear, double aContrib, std::string& GrowStr) const {
+  // Most of a year's parts are nothing, written "0" (as a number's text writes 0 and -0).
+  auto add = [&GrowStr](double v) {
+    if (v == 0) GrowStr += '0';
+    else GrowStr += FloatToStrDot(v);
+  };
   GrowStr += std::to_string(aYear);
   GrowStr += ':';
-  GrowStr += FloatToStrDot(IntDiv + ContribIntDiv);
+  add(IntDiv + ContribIntDiv);
   GrowStr += ',';
-  GrowStr += FloatToStrDot(CG + ContribCG);
+  add(CG + ContribCG);
   GrowStr += ',';
-  GrowStr += FloatToStrDot(Fees);
+  add(Fees);
   GrowStr += ',';
-  GrowStr += FloatToStrDot(aContrib);
+  add(aContrib);
   GrowStr += '|';
 }
 

@@ -125,6 +125,16 @@ void RpGather(TRetPlan& Plan, TRpHeld& H) {
       H.TFSAs.Add(it);
 }
 
+// Whether the contributions by date hold a date of the year (the list is kept in date order).
+bool RpHasKeyIn(const TIndDblList& Contribs, std::int32_t Year) {
+  if (Contribs.Empty()) return false;
+  const auto first = static_cast<std::int32_t>(EncodeDate(Year, 1, 1));
+  const auto last = static_cast<std::int32_t>(EncodeDate(Year, 12, 31));
+  auto it = std::lower_bound(Contribs.begin(), Contribs.end(), first,
+                             [](const TIndDblList::value_type& r, std::int32_t k) { return r.Ind < k; });
+  return it != Contribs.end() && it->Ind <= last;
+}
+
 }  // namespace
 
 void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* WDEnd) {
@@ -378,7 +388,8 @@ void TRetPlan::CalcWD(TIndDblList* Contribs, TIndDblList* WDStart, TIndDblList* 
       A += GetTransferIntoEntryValue(Y, false);
       // Contributions and what they earn in the year.
       double C = 0, G = 0;
-      if (Contribs) {
+      // A year without a contribution dated in it adds nothing: its months are not looked up.
+      if (Contribs && RpHasKeyIn(*Contribs, Y)) {
         std::int32_t m0 = Y == Y0 ? MonthOf(D) : 1;
         if (paDate != 0 && YearOf(paDate) == Y && hasAnnuities && PayAnnuityAsWD(Y, true)) m0 = MonthOf(paDate);
         const double hr = Holdings ? Holdings->NomValByYear(Y) : 0;

@@ -22,6 +22,7 @@
 #include "items/loans/ZQFnBankAccount.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusPlansMore.h"

@@ -401,11 +401,8 @@ constexpr const char* kCorpus = "a plain yearly family the corpus couple holds w
                                 "(Corpus.TheBalancesAreThoseOfTheRecord)";
 constexpr const char* kSchedule = "its premiums come from the policy's premium schedule and coverage, which the "
                                   "rows do not set up (a premium typed is replaced by the schedule's)";
-// The deposits, the card, the bank accounts and the line of credit, and the disability savings
-// plan, have rows of their own in sweeps being written beside this one; they are named here so
-// that this check passes with them.
-constexpr const char* kDeposits = "the deposits, card, bank account and line of credit sweep";
-constexpr const char* kRegistered = "the registered plans' sweep";
+constexpr const char* kDeposits = "ChartWiringAccounts.TheCanadianCouplesAccountsCardsAndLineReachTheirFigures";
+constexpr const char* kRegistered = "ChartWiringPlans.EveryRegisteredPlanTaxesWhatItsTaxChildrenHold";
 const TElsewhere kElsewhere[] = {
     {948, "the main bank account: the engine's own cash position"},
     {6213, "the joint main bank account: the engine's own cash position"},
@@ -419,7 +416,7 @@ const TElsewhere kElsewhere[] = {
     {1, "ChartWiring.TheSaleOfAResidenceIsTheYearsCashAndKeepsTheNetWorth"},
     {1080, "ChartWiring.TheRentalsNetIncomeIsTaxed"},
     {9982, "ChartWiring.TheGovernmentBenefitsReachTheirOwnLines"},
-    {9300, kDeposits}, {9310, kDeposits}, {9320, kDeposits}, {9500, kDeposits},
+    {9290, kDeposits}, {9291, kDeposits}, {9292, kDeposits}, {9500, kDeposits},
     {9850, kRegistered}, {1200, kRegistered},
     {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule},
     {6215, "the options' values come from their grants and exercises, which the rows do not set up"},

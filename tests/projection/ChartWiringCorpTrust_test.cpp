@@ -405,6 +405,30 @@ std::vector<TRow> CorpRows() {
                     Near(Moved("T125s8000", Y), 10000);
                     Near(Moved("T300", Y), 10000, 0.02);
                   }});
+  // A listed-personal-property loss is carried, and a later year's gain of such property draws on
+  // it: collectibles sold at a loss of 20,000, other collectibles sold two years later at a gain of
+  // 20,000 (between the loans' years and the line of credit's).
+  rows.push_back({9445, "a listed-personal-property loss is carried to the later years' gains of such property", 2084,
+                  [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+                    Sold(P, Bought(P, 9440, O, Y - 3, 100000), Y - 2, 80000);
+                    TAsset* gain = Bought(P, 9440, O, Y - 1, 80000);
+                    Sold(P, gain, Y, 100000);
+                    return gain;
+                  },
+                  [](const TMoved& Moved, const TMoved&, TFinItem* Item, std::int32_t Y) {
+                    Near(PayOf(ChildOfEntry(Item, 9445), Y), 20000, 0.01);
+                    // The loss year: no gain; the loss is the year's loss of the pool, and what
+                    // the pool leaves for later years the year after.
+                    Near(Moved("T6sH", Y - 2), 0);
+                    Near(Moved("T4s510", Y - 2), 20000, 0.01);
+                    Near(Moved("T4s580", Y - 1), 20000, 0.01);
+                    // The gain year: the loss used against the whole gain, nothing left to tax
+                    // and nothing left in the pool.
+                    Near(Moved("T6s655", Y), 20000, 0.01);
+                    Near(Moved("T6sH", Y), 0, 0.01);
+                    Near(Moved("T6sW", Y), 0, 0.01);
+                    Near(Moved("T4s580", Y), 0, 0.01);
+                  }});
   // (After the loans and the line of credit: nothing pays it down.)
   rows.push_back({6156, "a loan from a shareholder: its draws are cash and what it owes a liability", 2088,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {

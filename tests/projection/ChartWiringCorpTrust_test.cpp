@@ -391,6 +391,39 @@ std::vector<TRow> BaseRows(const TLines& L) {
   return rows;
 }
 
+// Collectibles sold at a loss of 20,000, other collectibles sold Gap years later at a gain of
+// 20,000: the loss is the pool's loss of its year, and the pool carries it to the gain while the
+// gain's year is less than seven years later.
+TRow PersonalPropertyLossCarried(std::int32_t Year, std::int32_t Gap) {
+  return {9445, "a listed-personal-property loss is carried to the later years' gains of such property", Year,
+          [Gap](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
+            Sold(P, Bought(P, 9440, O, Y - Gap - 1, 100000), Y - Gap, 80000);
+            TAsset* gain = Bought(P, 9440, O, Y - 1, 80000);
+            Sold(P, gain, Y, 100000);
+            return gain;
+          },
+          [Gap](const TMoved& Moved, const TMoved&, TFinItem* Item, std::int32_t Y) {
+            SCOPED_TRACE("the gain " + std::to_string(Gap) + " years after the loss");
+            Near(PayOf(ChildOfEntry(Item, 9445), Y), 20000, 0.01);
+            // The loss year: no gain; the loss is the year's loss of the pool, and what the pool
+            // leaves for later years the year after.
+            Near(Moved("T6sH", Y - Gap), 0);
+            Near(Moved("T4s510", Y - Gap), 20000, 0.01);
+            Near(Moved("T4s580", Y - Gap + 1), 20000, 0.01);
+            // The gain year: within the window the loss is used against the whole gain, nothing left
+            // to tax and nothing left in the pool; at the window's edge the gain is taxed in full.
+            const double used = Gap < 7 ? 20000 : 0;
+            Near(Moved("T6s655", Y), used, 0.01);
+            Near(Moved("T6sH", Y), 20000 - used, 0.01);
+            if (Gap < 7) {
+              Near(Moved("T6sW", Y), 0, 0.01);
+              Near(Moved("T4s580", Y), 0, 0.01);
+            } else {
+              EXPECT_GT(Moved("T6sW", Y), 0.49 * 20000);
+            }
+          }};
+}
+
 std::vector<TRow> CorpRows() {
   std::vector<TRow> rows = BaseRows({"T300", "T300", "T6sH", "T125s8141", nullptr, "T6sB50"});
   rows.push_back({677, "the business's gross income is cash, the corporation's sales and its net income", 2060,
@@ -405,6 +438,14 @@ std::vector<TRow> CorpRows() {
                     Near(Moved("T125s8000", Y), 10000);
                     Near(Moved("T300", Y), 10000, 0.02);
                   }});
+  // A listed-personal-property loss is carried, and a later year's gain of such property draws on
+  // it (between the loans' years and the line of credit's).
+  rows.push_back(PersonalPropertyLossCarried(2084, 2));
+  // No row checks a corporation's vehicle (9420) for an allowance or a recapture: it is a
+  // depreciating asset of its own, with no class and no allowance child in the chart, and nothing
+  // sends a standalone depreciating asset's allowance or recapture to a line of the corporate
+  // return (a rental's building sends them through the rental's own income). Its value and its
+  // sale's gain are swept with the other assets'.
   // (After the loans and the line of credit: nothing pays it down.)
   rows.push_back({6156, "a loan from a shareholder: its draws are cash and what it owes a liability", 2088,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
@@ -424,6 +465,12 @@ std::vector<TRow> TrustRows() { return BaseRows({"T20", nullptr, "T1s11", "T09",
 
 TEST(ChartWiringBodies, EveryFamilyOfTheCorporateChartMovesItsFigures) {
   std::vector<TRow> rows = CorpRows();
+  Sweep(PROD_RJ, "corporations", corpus::kOpcoID, rows);
+}
+
+// The pool's window: a loss six years before the gain is used; one seven years before is not.
+TEST(ChartWiringBodies, APersonalPropertyLossIsCarriedSixYears) {
+  std::vector<TRow> rows = {PersonalPropertyLossCarried(2040, 6), PersonalPropertyLossCarried(2070, 7)};
   Sweep(PROD_RJ, "corporations", corpus::kOpcoID, rows);
 }
 

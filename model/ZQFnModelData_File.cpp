@@ -25,6 +25,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnLineOfCredit.h"
 #include "items/more/ZQFnToDoData.h"
 #include "items/plans/ZQFnFHSA.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -222,6 +223,21 @@ bool PutUnderHeaderOfNewerChart(TModelData& md, TFinItem* Item) {
   if (account) account->CalcAll();
   if (card) card->CalcAll();
   return true;
+}
+
+// Older charts gave a line of credit's balance a pay in the line's first year only, so a draw of a
+// later year had no balance to go to and came as cash owed to no one. Where the chart gives the
+// balance a pay in every year, a line read with its balance's pays ending before the line's end
+// gets the later years' pays, as a line made today has them, and its projection is computed again.
+void FillLineOfCreditYearsOfNewerChart(TFinItem* Item) {
+  for (TFinItem* c : Item->Children) FillLineOfCreditYearsOfNewerChart(c);
+  auto* line = ItemAs<TLineOfCredit>(Item);
+  TFinItem* own = line ? line->Ownership : nullptr;
+  if (!own || !own->Pays() || own->Pays()->Empty() || !own->Entry() || !own->Entry()->DefPays) return;
+  const std::int32_t last = own->Pays()->Last()->Year(), end = YearOf(line->dtEnd());
+  if (last >= end || end - last > 1000) return;
+  own->ClonePay(own->Pays()->Count() - 1, end - last, 1, false, false);
+  line->CalcAll(false);
 }
 
 void TakeAccountsOverOlderChart(TFinItem& Item) {
@@ -1102,6 +1118,7 @@ private:
     std::vector<TFinItem*> read;
     for (int i = 0; i < md.Count(); ++i) read.push_back(md.Get(i));
     for (TFinItem* item : read) PutUnderHeaderOfNewerChart(md, item);
+    for (int i = 0; i < md.Count(); ++i) FillLineOfCreditYearsOfNewerChart(md.Get(i));
     // Once every item is read (the new children take item numbers after the file's last).
     if (md.FEntries) AddPlansMissingChildren(md);
   }

@@ -108,12 +108,11 @@ void CardPaidOff(TFinItem* Item, double Balance, double Monthly, double Rate) {
   c->CalcAll();
 }
 
-// A line of credit of the owner's in every year of the plan, drawn Value in the year.
+// A line of credit as its screen made it, drawn Value in the year: the balance must follow the draw
+// in whatever year of the line's life it falls.
 void Drawn(Plan& P, TFinItem* Item, std::int32_t Year, double Value, std::int32_t Owner) {
   TParty* owner = P.md().GetParticipantByID(Owner);
   ASSERT_NE(Item->Ownership, nullptr);
-  Item->Ownership->ClearPays();
-  corpus::kit::OwnedYears(P.fx, Item->Ownership, owner, corpus::kFirst);
   TFinItem* draws = ChildOfEntry(Item, 9507);
   ASSERT_NE(draws, nullptr);
   draws->ClearPays();
@@ -136,6 +135,7 @@ struct TRow {
   std::function<void(Plan&, TFinItem*, std::int32_t Owner)> Settings;
   std::vector<TGoes> Goes;  // none: the item's values go nowhere
   TFinItem* Item = nullptr;
+  std::function<void(TFinItem*)> Holds = nullptr;  // what the item must hold once recalculated
 };
 
 // A product's plan, the persons whose figures are checked and the figure of its return that takes
@@ -167,18 +167,27 @@ std::vector<TRow> Rows(const TProductPlan& P, std::int32_t Owner, std::int32_t O
     rows.push_back({9320, "card paid off at 200 a month: its balance L; its payments and pay-downs E", Owner,
                     [](Plan&, TFinItem* fi, std::int32_t) { CardPaidOff(fi, 4000, 200, 12); },
                     {{0, {{"L", 1}}}, {9321, {{"E", 1}}}, {9322, {{"E", 1}}}}});
-    rows.push_back({9500, "line of credit drawn 5,000: the draw cash I; the balance L; pay-downs, interest and fees E",
-                    Owner, [](Plan& p, TFinItem* fi, std::int32_t o) { Drawn(p, fi, 2027, 5000, o); },
-                    {{9501, {{"L", 1}}},
-                     {9507, {{"I", 1}}},
-                     {9502, {{"E", 1}}},
-                     {9504, {{"E", 1}}},
-                     {9506, {{"E", 1}}},
-                     {9510, {{"E", 1}}}}});
   } else {
     rows.push_back({9320, "a body's card: no balance, nothing moves", Owner,
                     [](Plan&, TFinItem* fi, std::int32_t) { CardCarried(fi, 2000, 18); }, {}});
   }
+  rows.push_back({9500, "line of credit drawn 5,000: the draw cash I; the balance L; pay-downs, interest and fees E",
+                  Owner, [](Plan& p, TFinItem* fi, std::int32_t o) { Drawn(p, fi, 2027, 5000, o); },
+                  {{9501, {{"L", 1}}},
+                   {9507, {{"I", 1}}},
+                   {9502, {{"E", 1}}},
+                   {9504, {{"E", 1}}},
+                   {9506, {{"E", 1}}},
+                   {9510, {{"E", 1}}}}});
+  // A draw is owed until it is repaid: in no year does the balance fall by more than the principal
+  // and the pay-downs of the year, so the draw of a later year is never cash without a liability.
+  rows.back().Holds = [](TFinItem* Line) {
+    for (std::int32_t y = kFrom; y <= kTo; ++y) {
+      const double owed = ValueOf(Line, 9501, y - 1) + ValueOf(Line, 9507, y) - ValueOf(Line, 9503, y) -
+                          ValueOf(Line, 9502, y);
+      EXPECT_GE(ValueOf(Line, 9501, y), owed - 0.01) << "the line's balance of " << y;
+    }
+  };
   return rows;
 }
 
@@ -223,6 +232,7 @@ void Sweep(const TProductPlan& P, std::int32_t Owner, std::int32_t Other) {
     if (!r.Goes.empty()) {
       EXPECT_GT(held, 0) << "the row holds no value";
     }
+    if (r.Holds) r.Holds(r.Item);
     // The item is its owner's (an account's or a card's header holds the owner).
     const TSharesList* owners = TFinItem::FindItemOwners(r.Item);
     ASSERT_TRUE(owners && owners->Count() == 1);
@@ -334,6 +344,40 @@ TEST(ChartWiringAccounts, APlanSavedWithTheOlderChartHoldsItsDepositsAndCardsBal
     for (std::int32_t y = kFrom; y <= kTo; ++y)
       for (std::int32_t id : {kPaul, kMary})
         EXPECT_NEAR(again.Get(f, y, id), record.Get(f, y, id), 0.01) << f << " " << y << " of " << id;
+}
+
+// A line of credit saved when its balance had a pay in the line's first year only reads with a
+// balance pay in every year of its life, so a draw of a later year is owed as in a line made today.
+TEST(ChartWiringAccounts, APlanSavedWithALineOfCreditOwnedInItsFirstYearOnlyOwesALaterDraw) {
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  std::int32_t first = 0, last = 0;
+  {
+    Plan t(PROD_KX, CorpusFile("kx_couple"));
+    TFinItem* line = t.md().FindByEntryIDOwned({9500}, kPaul);
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->Ownership && line->Ownership->Pays() && !line->Ownership->Pays()->Empty());
+    line->Ownership->ClearPays(1);
+    first = line->Ownership->Pays()->Get(0)->Year();
+    last = YearOf(line->dtEnd());
+    ASSERT_LT(first, 2027);
+    ASSERT_GT(last, kTo);
+    ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+  }
+  Plan again(PROD_KX, file);
+  TFinItem* line = again.md().FindByEntryIDOwned({9500}, kPaul);
+  ASSERT_NE(line, nullptr);
+  for (std::int32_t y = first; y <= last; ++y) EXPECT_NE(line->Ownership->PayByYear(y), nullptr) << y;
+  Plan record(PROD_KX, CorpusFile("kx_couple"));
+  record.Recalc();
+  Drawn(again, line, 2027, 5000, kPaul);
+  again.md().CallItemAfterEdit(line);
+  again.Recalc();
+  EXPECT_GT(ValueOf(line, 9501, 2027), 4000);
+  for (std::int32_t y = kFrom; y <= kTo; ++y) {
+    EXPECT_NEAR(again.Get("L", y, kPaul) - record.Get("L", y, kPaul), ValueOf(line, 9501, y), 0.01) << y;
+    EXPECT_NEAR(again.Get("I", y, kPaul) - record.Get("I", y, kPaul), ValueOf(line, 9507, y), 0.01) << y;
+  }
 }
 
 }  // namespace

@@ -863,6 +863,23 @@ void TBalance::SummOrAdd(const std::string& AccountIDs, std::int32_t Year, std::
   }
 }
 
+void TBalance::SummOrAdd(TPostTargets& Targets, const std::string& AccountIDs, std::int32_t Year,
+                         std::int32_t PeopleID, double Val) {
+  if (!Targets.Resolved) {
+    Targets.Accounts.clear();
+    std::string_view rest = AccountIDs;
+    while (!rest.empty()) {
+      const std::string_view token = ExtractTokenView(rest, ",");
+      if (token.empty()) continue;
+      if (token[0] == '-') Targets.Accounts.emplace_back(FindOrAdd(std::string(token.substr(1, 255))), true);
+      else Targets.Accounts.emplace_back(FindOrAdd(std::string(token)), false);
+    }
+    Targets.Resolved = true;
+  }
+  for (const auto& [account, negative] : Targets.Accounts)
+    account->FindOrAdd(Year)->SumVal(PeopleID, negative ? -Val : Val);
+}
+
 TAccountDate* TBalance::SummOrAddDate(std::string_view AccountID, std::int32_t Year,
                                       std::int32_t PeopleID, double Val) {
   if (AccountID.empty()) return nullptr;

@@ -547,6 +547,15 @@ public:
   // ---- posting ----
   // Adds Val to each account of the comma list ("-" before a name: -Val) for the person and year.
   void SummOrAdd(const std::string& AccountIDs, std::int32_t Year, std::int32_t PeopleID, double Val);
+  // The accounts of a comma list as SummOrAdd finds or adds them, in the list's order, each with
+  // its sign; resolved at the first posting and kept by the poster while no line is removed.
+  struct TPostTargets {
+    bool Resolved = false;
+    std::vector<std::pair<TAccount*, bool>> Accounts;  // the account, true for a "-" name
+  };
+  // SummOrAdd through Targets: the list's accounts are looked up by name only at the first call.
+  void SummOrAdd(TPostTargets& Targets, const std::string& AccountIDs, std::int32_t Year,
+                 std::int32_t PeopleID, double Val);
   TAccountDate* SummOrAddDate(std::string_view AccountID, std::int32_t Year, std::int32_t PeopleID,
                               double Val);
   static void SummAccounts(const TAccount* src, TAccount* dst);

@@ -127,6 +127,7 @@ struct TExpr {
   TItemAccRec Rec;
   bool HasCGR = false;
   bool SkipBeforeNow = false;  // accounts beginning with "-", a digit, "A", "F", "L", "I" or "E"
+  TBalance::TPostTargets Targets;  // Rec.AccID's accounts, found at the item's first posting
 };
 
 // The item whose ID and settings decode an expression: the nearest business ancestor for "Bn",
@@ -429,9 +430,9 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
           }
           const TSharesList* settlors =
               FProduct == PROD_GQ && r.UseSettlor ? SettlorsOf(FinItem, payer->Party) : nullptr;
-          if (r.UseOwner) b.SummOrAdd(r.AccID, year, joint, value);
+          if (r.UseOwner) b.SummOrAdd(e.Targets, r.AccID, year, joint, value);
           else if (settlors) PostToSettlors(b, *settlors, r.AccID, postYear, value);
-          else b.SummOrAdd(r.AccID, postYear, person, value);
+          else b.SummOrAdd(e.Targets, r.AccID, postYear, person, value);
           if (FProduct == PROD_GQ)
             AddToSettlorsIncomeExpenses(r.AccID, postYear, payer->Party, FinItem, value, 0);
         }

@@ -315,6 +315,7 @@ void TRJIPPContrib::AddDelChildren() {
       if (TFinItem* b = AddChildEntry(kIpPlanBenefitEntry)) {
         Benefit = b;
         SetBenefitDefaults(b);
+        typedwd::MarkDraws(b);
       }
   } else {
     DeleteChild(Benefit);

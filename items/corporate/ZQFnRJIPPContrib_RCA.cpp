@@ -113,7 +113,7 @@ void TRJRCAContrib::SetFeesEndDate(TDateTime) {
 
 void TRJRCAContrib::AddDelChildren() {
   if (BenefOption == 1) {
-    if (!WD) WD = AddChildEntry(kRcWithdrawalsEntry);
+    if (!WD) typedwd::MarkDraws(WD = AddChildEntry(kRcWithdrawalsEntry));
     if (!TaxAccount)
       if ((TaxAccount = AddChildEntry(kRcTaxAccountEntry))) TaxAccount->SetValue(0);
     if (!TaxAccountRefund) TaxAccountRefund = AddChildEntry(kRcRefundsEntry);

@@ -1190,6 +1190,7 @@ void TInsSBLoan::AfterLoaded() {
 void TInsSBLoan::AfterNewCreated(TSharesList* slOwners) {
   TInsBLoan::AfterNewCreated(slOwners);
   LoanOption = SLO_Guarantee;
+  typedwd::MarkDraws(Income);
 }
 
 double TInsSBLoan::GetGuaranteeFeePer(std::int32_t Year) const {

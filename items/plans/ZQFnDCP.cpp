@@ -356,6 +356,10 @@ void DrawLeft(TFinItem* Child, std::int32_t Year) {
   if (const TPay* p = Child->PayByYear(Year); p && p->Props() != "AUTO") Left(Child, Year);
 }
 
+void MarkDraws(TFinItem* Child) {
+  if (Child) Child->SpecProps().SetValue(kDrawsMarkedLine, "1");
+}
+
 void StartDraws(TFinItem* Child, std::int32_t From, std::int32_t To, bool Zero) {
   if (!Child || !Child->Pays()) return;
   const bool marked = Child->SpecProps().Values(kDrawsMarkedLine) == "1";

@@ -89,10 +89,13 @@ void DrawLeft(TFinItem* Child, std::int32_t Year);
 // the solver's pays of those years go to 0 (Zero) or are dropped. A child the solver has not
 // marked yet (a plan saved before its pays were marked, whose pays of the years are all the
 // solver's) is cleared over the years as before, every pay to 0 or dropped; its pays of the
-// years are then the solver's. Marks the child.
+// years are then the solver's. Marks the child. A child this program makes is marked as it is
+// made (MarkDraws).
 void StartDraws(TFinItem* Child, std::int32_t From, std::int32_t To, bool Zero);
 // The settings line of a child whose solver's pays are marked.
 inline constexpr const char* kDrawsMarkedLine = "AUTOMARKED";
+// Marks a child this program makes: its pays are the planner's until the solver makes its own.
+void MarkDraws(TFinItem* Child);
 }  // namespace typedwd
 
 // The retirement income fund: a registered plan that only pays out, with a yearly minimum, and

@@ -446,12 +446,14 @@ TEST(TypedWithdrawals, TheCorporationsSourcesKeepThePlannersPayApartFromTheLinke
     TRecalcCallsGuard recalcCalls{QuietRecalcCalls()};
     TCorporation* corp = rj.Corp;
     corp->UID = 5300;
-    TFinItem* loan = nullptr;
+    TInsSBLoan* loan = nullptr;
     TRJRCAContrib* rca = nullptr;
     TFinItem* drawn = nullptr;  // the child the draws go into
     if (source == kLoan) {
-      loan = OwnedItem(rj, ClassEntry(rj, 6200, icl::TInsSBLoan), corp);
+      loan = dynamic_cast<TInsSBLoan*>(OwnedItem(rj, ClassEntry(rj, 6200, icl::TInsSBLoan), corp));
+      ASSERT_NE(loan, nullptr);
       drawn = AddRoleChild(rj, loan, TAutoPayChild::Income);
+      ASSERT_EQ(drawn, loan->Income);
     } else {
       rca = dynamic_cast<TRJRCAContrib*>(OwnedItem(rj, ClassEntry(rj, 6400, icl::TRJRCAContrib), corp));
       ASSERT_NE(rca, nullptr);
@@ -463,6 +465,7 @@ TEST(TypedWithdrawals, TheCorporationsSourcesKeepThePlannersPayApartFromTheLinke
       ipp->SetExternalItemUID(7100);
     }
     ASSERT_NE(drawn, nullptr);
+    typedwd::MarkDraws(drawn);  // as the program makes the child
     TPay* typed = rj.AddPay(drawn, kYear, 3000, {{corp, 100}});
     typed->SetRuleNo(2);
     typed->SetRuleVal(1.5);
@@ -474,7 +477,7 @@ TEST(TypedWithdrawals, TheCorporationsSourcesKeepThePlannersPayApartFromTheLinke
       for (const auto& [year, x] : draws) {
         const TPay* p = drawn->PayByYear(year);
         found[year] = p ? p->NomVal() : 0;
-        if (loan) ItemAs<TInsSBLoan>(loan)->SetAutoWDValue(year, x);
+        if (loan) loan->SetAutoWDValue(year, x);
         else rca->SetAutoWDValue(year, x);
       }
     };

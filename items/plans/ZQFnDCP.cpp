@@ -323,6 +323,22 @@ bool Restore(TFinItem* Child, const char* Line) {
   return changed;
 }
 
+namespace {
+
+// Records the pay of the year as one the run made, which the next start of the draws drops.
+void NoteMade(TFinItem* Child, const TPay* Pay) {
+  std::vector<TKept> kept = Read(Child, kLine);
+  std::erase_if(kept, [&](const TKept& k) { return k.Year == Pay->Year(); });
+  TKept k;
+  k.Year = Pay->Year();
+  k.RuleNo = kMadeByTheRun;
+  k.Left = LeftText(Pay);
+  kept.push_back(std::move(k));
+  Write(Child, kept, kLine);
+}
+
+}  // namespace
+
 TPay* PayForDraw(TFinItem* Child, std::int32_t Year) {
   if (!Child || !Child->Pays()) return nullptr;
   if (TPay* p = Child->PayByYear(Year)) {
@@ -335,7 +351,7 @@ TPay* PayForDraw(TFinItem* Child, std::int32_t Year) {
     // The projection cut the pay before this draw: the typed form is the one it kept (unless the
     // draws keep one already); the draw goes on the cut value, and the next cut keeps the value
     // the draws left.
-    if (!Kept(Child, Year) && p->Props() != "AUTO") {
+    if (!Kept(Child, Year)) {
       std::vector<TKept> kept = Read(Child, kLine);
       TKept k = *cut;
       k.Left = LeftText(p);
@@ -347,14 +363,11 @@ TPay* PayForDraw(TFinItem* Child, std::int32_t Year) {
     return p;
   }
   TPay* p = Child->PayByYearEx(Year);
-  p->SetProps("AUTO");
+  if (p) NoteMade(Child, p);
   return p;
 }
 
-void DrawLeft(TFinItem* Child, std::int32_t Year) {
-  if (!Child) return;
-  if (const TPay* p = Child->PayByYear(Year); p && p->Props() != "AUTO") Left(Child, Year);
-}
+void DrawLeft(TFinItem* Child, std::int32_t Year) { Left(Child, Year); }
 
 void MarkDraws(TFinItem* Child) {
   if (Child) Child->SpecProps().SetValue(kDrawsMarkedLine, "1");
@@ -363,24 +376,26 @@ void MarkDraws(TFinItem* Child) {
 void StartDraws(TFinItem* Child, std::int32_t From, std::int32_t To, bool Zero) {
   if (!Child || !Child->Pays()) return;
   const bool marked = Child->SpecProps().Values(kDrawsMarkedLine) == "1";
-  // The projection's cuts were made after the draws: they are undone first.
+  // The projection's cuts were made after the draws: they are undone first. Putting the draws'
+  // record back drops the pays the last run made.
   Restore(Child, kCutLine);
-  if (marked) Restore(Child);
-  else Child->SpecProps().SetValue(kLine, "");
-  auto typed = [&](const TPay* p) { return marked && p && p->Props() != "AUTO"; };
-  if (Zero) {
-    // Every year of the span holds a pay of 0 as the run starts, as the owner's.
-    for (std::int32_t y = From; y <= To && y - From < 1000; ++y) {
-      if (typed(Child->PayByYear(y))) continue;
-      Child->SetNomValByYear(y, 0);
-      if (TPay* p = Child->PayByYear(y)) p->SetProps("AUTO");
-    }
+  if (marked) {
+    Restore(Child);
   } else {
+    Child->SpecProps().SetValue(kLine, "");
+    // An older plan's pays of the years are the solver's.
     for (int i = Child->Pays()->Count() - 1; i >= 0; --i) {
       const TPay* p = Child->Pays()->Get(i);
-      if (p->Year() >= From && p->Year() <= To && !typed(p)) Child->DeletePay(i);
+      if (p->Year() >= From && p->Year() <= To && !Zero) Child->DeletePay(i);
     }
   }
+  if (Zero)
+    // Every year of the span the planner left without a pay holds one of 0, as the owner's.
+    for (std::int32_t y = From; y <= To && y - From < 1000; ++y) {
+      if (marked && Child->PayByYear(y)) continue;
+      Child->SetNomValByYear(y, 0);
+      if (const TPay* p = Child->PayByYear(y)) NoteMade(Child, p);
+    }
   Child->SpecProps().SetValue(kDrawsMarkedLine, "1");
 }
 

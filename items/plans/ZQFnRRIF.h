@@ -79,14 +79,17 @@ bool Running(const TModelData* Model);
 
 // A linked plan's source that the automatic withdrawals of another plan draw on (a corporation's
 // guaranteed loan to its shareholder, its retirement compensation plan's payments): the draws
-// go into the child's pays. A pay the solver makes is its own ("AUTO"); a typed pay it adds to
-// or takes from is kept as typed first and holds the run's value.
-// The pay of the year a draw goes into, made (and marked the solver's) when there is none.
+// go into the child's pays. A pay the solver makes is its own (recorded as made by the run in
+// the child's record: the pays' texts belong to the items, a line of credit's draws hold the
+// expenses they finance there); a typed pay it adds to or takes from is kept as typed first and
+// holds the run's value.
+// The pay of the year a draw goes into, made (and recorded as the solver's) when there is none.
 TPay* PayForDraw(TFinItem* Child, std::int32_t Year);
-// Records what a draw left in a typed pay of the year (nothing for the solver's own pay).
+// Records what a draw left in the pay of the year.
 void DrawLeft(TFinItem* Child, std::int32_t Year);
 // Starts a run of the solver over the years From to To: the typed pays come back as typed and
-// the solver's pays of those years go to 0 (Zero) or are dropped. A child the solver has not
+// the solver's pays go; with Zero every year of the span without a typed pay holds a pay of 0
+// of the solver's. A child the solver has not
 // marked yet (a plan saved before its pays were marked, whose pays of the years are all the
 // solver's) is cleared over the years as before, every pay to 0 or dropped; its pays of the
 // years are then the solver's. Marks the child. A child this program makes is marked as it is

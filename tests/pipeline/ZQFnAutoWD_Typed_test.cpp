@@ -433,7 +433,8 @@ TEST(TypedWithdrawals, TheDisabilityPlansProjectionCutsATypedPaymentForTheRunOnl
 // solver's draws on them. A draw adds to the planner's pay of the year, or takes spare cash back
 // from it never below nothing, as this run's value; a year the planner left empty gets a pay of
 // the solver's own. The next linked run starts from the typed pay again and without the solver's
-// pays; a pay the planner changed after a run is the planner's new amount.
+// pays; a pay the planner changed after a run is the planner's new amount. No pay is marked
+// "AUTO" (a line's draws keep the expenses they finance in their text).
 TEST(TypedWithdrawals, TheCorporationsSourcesKeepThePlannersPayApartFromTheLinkedDraws) {
   constexpr std::int32_t kFrom = 2025, kTo = 2035, kYear = 2030, kEmpty = 2031;
   enum TSource { kLoan, kPension };
@@ -504,10 +505,9 @@ TEST(TypedWithdrawals, TheCorporationsSourcesKeepThePlannersPayApartFromTheLinke
     EXPECT_EQ(found[kYear], 3000);
     ASSERT_NE(drawn->PayByYear(kYear), nullptr);
     EXPECT_EQ(drawn->PayByYear(kYear)->NomVal(), 4000);
-    EXPECT_EQ(drawn->PayByYear(kYear)->Props(), "");
+    for (const TPay* p : *drawn->Pays()) EXPECT_EQ(p->Props(), "") << p->Year();
     ASSERT_NE(drawn->PayByYear(kEmpty), nullptr);
     EXPECT_EQ(drawn->PayByYear(kEmpty)->NomVal(), 2000);
-    EXPECT_EQ(drawn->PayByYear(kEmpty)->Props(), "AUTO");
     // Spare cash taken back, more than the pay holds: the run starts from the typed pay and
     // without the solver's, and the pay goes to nothing, not below.
     run({{kYear, -5000}, {kEmpty, 0}});

@@ -89,13 +89,12 @@ TPay* PayForDraw(TFinItem* Child, std::int32_t Year);
 void DrawLeft(TFinItem* Child, std::int32_t Year);
 // Starts a run of the solver over the years From to To: the typed pays come back as typed and
 // the solver's pays go; with Zero every year of the span without a typed pay holds a pay of 0
-// of the solver's. A child the solver has not
-// marked yet (a plan saved before its pays were marked, whose pays of the years are all the
-// solver's) is cleared over the years as before, every pay to 0 or dropped; its pays of the
-// years are then the solver's. Marks the child. A child this program makes is marked as it is
-// made (MarkDraws).
+// of the solver's. A child without the mark below (a plan saved before the solver's pays were
+// told apart, whose pays of the years are all the solver's) is cleared over the years as
+// before, every pay to 0 or dropped, and its pays of the years are then the solver's. Marks the
+// child. A child this program makes is marked as it is made (MarkDraws).
 void StartDraws(TFinItem* Child, std::int32_t From, std::int32_t To, bool Zero);
-// The settings line of a child whose solver's pays are marked.
+// The settings line of a child whose solver's pays are told apart from the typed ones.
 inline constexpr const char* kDrawsMarkedLine = "AUTOMARKED";
 // Marks a child this program makes: its pays are the planner's until the solver makes its own.
 void MarkDraws(TFinItem* Child);

@@ -11,6 +11,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnCorpDebt.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
 #include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRRIF.h"
@@ -338,8 +339,29 @@ std::vector<TFinItem*> TypedDrawChildren(TModelData& md) {
                           ItemClassOf(icl::TLineOfCredit), ItemClassOf(icl::TRevMortgage)},
                          true);
   std::vector<TFinItem*> out;
-  for (TFinItem* fi : sources)
+  for (TFinItem* fi : sources) {
+    // A corporation's guaranteed loan to its shareholder is drawn by the shareholder's plan: its
+    // typed draws come back as that plan's solver starts (typedwd::StartDraws), not as the
+    // corporation's own plan is recalculated, which keeps the draws of the solution.
+    if (Kind(fi, icl::TInsSBLoan)) continue;
     if (TFinItem* wd = TypedDrawChild(fi); wd && wd->Pays()) out.push_back(wd);
+  }
+  return out;
+}
+
+// The children a corporate pension plan's own projection cuts to what the plan holds: an
+// individual pension plan's benefits, a retirement compensation plan's withdrawals.
+std::vector<TFinItem*> CutChildren(TModelData& md) {
+  std::vector<TFinItem*> out;
+  if (md.Product() != PROD_RJ) return out;
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRJIPPContrib)}, true);
+  for (TFinItem* fi : plans) {
+    auto* plan = ItemAs<TRJIPPContrib>(fi);
+    if (!plan) continue;
+    if (plan->Benefit && plan->Benefit->Pays()) out.push_back(plan->Benefit);
+    if (auto* rca = ItemAs<TRJRCAContrib>(fi); rca && rca->WD && rca->WD->Pays()) out.push_back(rca->WD);
+  }
   return out;
 }
 
@@ -375,6 +397,8 @@ void RestoreTypedMinMax(TModelData& md) {
 bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   bool changed = false;
   RestoreTypedMinMax(md);
+  for (TFinItem* c : CutChildren(md))
+    if (typedwd::Restore(c, typedwd::kCutLine)) changed = true;
   for (TFinItem* wd : TypedDrawChildren(md)) {
     if (typedwd::Restore(wd)) changed = true;
     // The automatic pays of the other sources are the solver's clearing's to drop.
@@ -399,6 +423,7 @@ void NoteTypedWithdrawals(TModelData& md) noexcept {
   try {
     for (TFinItem* wd : TypedDrawChildren(md)) typedwd::Note(wd, true);
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
+    for (TFinItem* c : CutChildren(md)) typedwd::Note(c, true, false, typedwd::kCutLine);
   } catch (...) {
     // A run that ends by an exception has left its values in the pays all the same; the record of
     // the last projection of each plan stands.

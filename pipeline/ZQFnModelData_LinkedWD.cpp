@@ -4,6 +4,7 @@
 // as the source. Every run gives back what it changed on the plans and the library (marks,
 // re-entrancy records, temporary items, fee defaults, account codes) on every path.
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnTrustItems.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -182,7 +184,9 @@ void TModelData::PrepareCalculateDividendsAutoWDForKXSolution(
 
   if (CalcInsSBLoan) {
     if (auto* loan = dynamic_cast<TInsSBLoan*>(CalcInsSBLoan)) {
-      if (loan->Income) loan->Income->ClearPays(0);
+      // The run starts from the draws the planner typed; the solver's own go.
+      typedwd::StartDraws(loan->Income, std::numeric_limits<std::int32_t>::min(),
+                          std::numeric_limits<std::int32_t>::max(), false);
       loan->CalcAll(false);
     }
     const std::uint32_t mdUid = LwdModelUid(*this);
@@ -348,6 +352,10 @@ void TModelData::CalculateDividendsAutoWDForKXSolution(
   LwdRequireLinkedPlans(mdKX, Corporation);
   TModelData& P = *mdKX;
   linked::TRecordScope records({&P.DoingAutoWD, &P.DoingAutoWDFromLinkedSolution, &DoingAutoWD});
+  // The solver's span is a run of this plan's (typedwd): a typed draw is kept as it was first
+  // kept, and its recalculations inside the span neither put back nor record the projection's
+  // cuts (each draw records what it leaves).
+  const typedwd::TRunScope corporateRun(this);
   linked::TFinishScope finish([&] { FinishCalculateDividendsAutoWDForKXSolution(mdKX, lParties); });
   PrepareCalculateDividendsAutoWDForKXSolution(false, mdKX, lParties, Corporation, CalcSalary, CalcRCA, CalcDebt,
                                                CalcDiv, CalcInsSBLoan, AutoWDFromYear, AutoWDToYear, CalcFromYear,

@@ -13,6 +13,7 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnCorpPension.h"
 #include "items/loans/ZQFnAnnuity.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
@@ -222,8 +223,13 @@ void TRJIPPContrib::ApplyRate() {
       np->SetProps(FloatToStrDot(whole == 0 ? 0.0 : whole));
     }
     if (Benefit) {
-      if (TPay* bp = BenefOption == 0 ? Benefit->PayByYear(y) : nullptr; bp && bp->NomVal() > V)
+      // A benefit above what the plan holds pays what there is this run; a typed benefit is kept
+      // as typed first, so that the next recalculation starts from the planner's amount.
+      if (TPay* bp = BenefOption == 0 ? Benefit->PayByYear(y) : nullptr; bp && bp->NomVal() > V) {
+        typedwd::Keep(Benefit, bp, typedwd::kCutLine);
         bp->SetNomVal(std::max(0.0, V));
+        typedwd::Left(Benefit, y, typedwd::kCutLine);
+      }
       V -= IpPayValOf(Benefit, y);
     }
     V += G;
@@ -309,6 +315,7 @@ void TRJIPPContrib::AddDelChildren() {
       if (TFinItem* b = AddChildEntry(kIpPlanBenefitEntry)) {
         Benefit = b;
         SetBenefitDefaults(b);
+        typedwd::MarkDraws(b);
       }
   } else {
     DeleteChild(Benefit);

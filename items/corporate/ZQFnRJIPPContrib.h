@@ -126,8 +126,8 @@ public:
   void ClearAutoWD();
   void ClearAutoWDFromToYear(std::int32_t YearFrom, std::int32_t YearTo);
   void SetAutoWDValue(std::int32_t Year, double Value);
-
-private:
+  // The child the automatic withdrawals draw on; its typed payments are kept apart from the
+  // solver's (typedwd).
   TFinItem* AutoWDChild() const { return BenefOption != 0 ? WD : Benefit; }
 };
 

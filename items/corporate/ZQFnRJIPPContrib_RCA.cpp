@@ -9,6 +9,7 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/corporate/ZQFnCorpPension.h"
 #include "items/corporate/ZQFnRJIPPContrib.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
@@ -94,12 +95,15 @@ double TRJRCAContrib::ReduceWithdrawals(std::int32_t aYear, double aOwnVal) {
   if (!pay) return 0;
   const double rated = GetPayValRated(pay, true);
   if (rated <= aOwnVal) return rated;
-  // More than the plan holds: the withdrawal takes what there is.
+  // More than the plan holds: the withdrawal takes what there is this run; a typed withdrawal is
+  // kept as typed first, so that the next recalculation starts from the planner's amount.
   const double value = std::max(0.0, aOwnVal);
   double nominal = value;
   if (aYear == YearOf(WD->dtStart())) nominal = value * 12 / (13 - MonthOf(WD->dtStart()));
+  typedwd::Keep(WD, pay, typedwd::kCutLine);
   pay->SetNomVal(nominal);
   pay->SetNode(true);
+  typedwd::Left(WD, aYear, typedwd::kCutLine);
   return value;
 }
 
@@ -109,7 +113,7 @@ void TRJRCAContrib::SetFeesEndDate(TDateTime) {
 
 void TRJRCAContrib::AddDelChildren() {
   if (BenefOption == 1) {
-    if (!WD) WD = AddChildEntry(kRcWithdrawalsEntry);
+    if (!WD) typedwd::MarkDraws(WD = AddChildEntry(kRcWithdrawalsEntry));
     if (!TaxAccount)
       if ((TaxAccount = AddChildEntry(kRcTaxAccountEntry))) TaxAccount->SetValue(0);
     if (!TaxAccountRefund) TaxAccountRefund = AddChildEntry(kRcRefundsEntry);
@@ -209,8 +213,7 @@ void TRJRCAContrib::ClearAutoWD() {
   TFinItem* child = AutoWDChild();
   if (!child) return;
   if (AutoWD) {
-    for (std::int32_t y = AutoWDYearFrom; y <= AutoWDYearTo && y - AutoWDYearFrom < kRcMaxRangeYears; ++y)
-      child->SetNomValByYear(y, 0);
+    typedwd::StartDraws(child, AutoWDYearFrom, std::min(AutoWDYearTo, AutoWDYearFrom + kRcMaxRangeYears - 1), true);
     if (TPay* next = child->PayByYear(AutoWDYearTo + 1)) next->SetNode(true);
   }
   AutoWDYearFrom = AutoWDYearTo = 0;
@@ -221,21 +224,25 @@ void TRJRCAContrib::ClearAutoWD() {
 void TRJRCAContrib::ClearAutoWDFromToYear(std::int32_t YearFrom, std::int32_t YearTo) {
   TFinItem* child = AutoWDChild();
   if (!child) return;
-  for (std::int32_t y = YearFrom; y <= YearTo && y - YearFrom < kRcMaxRangeYears; ++y) child->SetNomValByYear(y, 0);
+  // The payments the planner typed come back as typed; the solver's go to 0.
+  typedwd::StartDraws(child, YearFrom, std::min(YearTo, YearFrom + kRcMaxRangeYears - 1), true);
 }
 
 void TRJRCAContrib::SetAutoWDValue(std::int32_t Year, double Value) {
   TFinItem* child = AutoWDChild();
   if (!child || Year < AutoWDYearFrom || Year > AutoWDYearTo) return;
   if (Year == YearOf(child->dtStart())) Value = Value * 12 / (13 - MonthOf(child->dtStart()));
-  child->AddNomValByYear(Year, Value);
-  if (TPay* p = child->PayByYear(Year)) {
+  // A typed payment of the year keeps its typed form apart (typedwd): the solver's draw is added
+  // to it as the run's value.
+  if (TPay* p = typedwd::PayForDraw(child, Year)) {
+    p->SetNomVal(p->NomVal() + Value);
     if (p->NomVal() < 0) p->SetNomVal(0);
     p->SetNode(true);
     if (TParticipant* party = md ? md->GetParticipantByID(GetPartyId()) : nullptr) {
       p->Clear();
       p->AddShare(party, 100);
     }
+    typedwd::DrawLeft(child, Year);
   }
   ApplyRate();
 }

@@ -18,6 +18,7 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioX.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "items/loans/ZQFnInsurance.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQClock.h"
@@ -1189,6 +1190,7 @@ void TInsSBLoan::AfterLoaded() {
 void TInsSBLoan::AfterNewCreated(TSharesList* slOwners) {
   TInsBLoan::AfterNewCreated(slOwners);
   LoanOption = SLO_Guarantee;
+  typedwd::MarkDraws(Income);
 }
 
 double TInsSBLoan::GetGuaranteeFeePer(std::int32_t Year) const {
@@ -1210,7 +1212,10 @@ void TInsSBLoan::CalcAll(bool fInit) {
 
 void TInsSBLoan::SetAutoWDValue(std::int32_t Year, double Value) {
   if (!Income) return;
-  TPay* p = Income->PayByYearEx(Year);
+  // A typed draw of the year keeps its typed form apart (typedwd): the solver's draw is added
+  // to it, or spare cash taken back from it, as the run's value.
+  TPay* p = typedwd::PayForDraw(Income, Year);
+  if (!p) return;
   p->SetNomVal(std::max(0.0, p->NomVal() + Value));
   p->SetNode(true);
   if (md)
@@ -1218,6 +1223,7 @@ void TInsSBLoan::SetAutoWDValue(std::int32_t Year, double Value) {
       p->Clear();
       p->AddShare(who, 100);
     }
+  typedwd::DrawLeft(Income, Year);
   CalcAll(false);
 }
 

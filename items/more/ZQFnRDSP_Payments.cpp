@@ -7,6 +7,7 @@
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/more/ZQFnMoreUtils.h"
 #include "items/more/ZQFnRDSP.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQException.h"
 
@@ -57,7 +58,13 @@ double TRDSP::CalcRetWD2(std::int32_t Year, double LastVal, double PlanVal) {
                        "0," + FloatToStrDot(cap) + "," + FloatToStrDot(PlanVal));
   TPay* p = RetWD2 ? RetWD2->PayByYear(Year) : nullptr;
   if (!p) return 0;
-  if (p->NomVal() > cap) p->SetNomVal(cap);
+  // A payment above what the plan may pay is cut to it for this projection; a typed payment is
+  // kept as typed first, so that the next recalculation starts from the planner's amount.
+  if (p->NomVal() > cap) {
+    typedwd::Keep(RetWD2, p);
+    p->SetNomVal(cap);
+    typedwd::Left(RetWD2, Year);
+  }
   return p->NomVal();
 }
 

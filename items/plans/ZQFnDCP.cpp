@@ -101,9 +101,9 @@ std::string PayersText(const TPay* Pay) {
 
 std::string LeftText(const TPay* Pay) { return Pay ? Exact(Pay->NomVal()) + "#" + PayersText(Pay) : "-"; }
 
-std::vector<TKept> Read(const TFinItem* Child) {
+std::vector<TKept> Read(const TFinItem* Child, const char* Line) {
   std::vector<TKept> out;
-  const std::string text = Child->SpecProps().Values(kLine);
+  const std::string text = Child->SpecProps().Values(Line);
   if (text.empty()) return out;
   for (const std::string& e : SplitFields(text, ';')) {
     const std::vector<std::string> f = SplitFields(e, '|');
@@ -123,7 +123,7 @@ std::vector<TKept> Read(const TFinItem* Child) {
   return out;
 }
 
-void Write(TFinItem* Child, std::vector<TKept> Kept) {
+void Write(TFinItem* Child, std::vector<TKept> Kept, const char* Line) {
   std::sort(Kept.begin(), Kept.end(), [](const TKept& a, const TKept& b) { return a.Year < b.Year; });
   std::string text;
   for (const TKept& k : Kept) {
@@ -132,7 +132,7 @@ void Write(TFinItem* Child, std::vector<TKept> Kept) {
             Exact(k.RuleVal) + "|" + std::to_string(k.GraphType) + "|" + std::to_string(k.Flags) + "|" +
             k.Payers + "|" + k.Left + "|" + Hex(k.Props);
   }
-  Child->SpecProps().SetValue(kLine, text);
+  Child->SpecProps().SetValue(Line, text);
 }
 
 // The payers of the kept text, each found among the plan's participants; a payer no longer in
@@ -168,9 +168,9 @@ void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
 
 }  // namespace
 
-bool Kept(const TFinItem* Child, std::int32_t Year) {
+bool Kept(const TFinItem* Child, std::int32_t Year, const char* Line) {
   if (!Child) return false;
-  for (const TKept& k : Read(Child))
+  for (const TKept& k : Read(Child, Line))
     if (k.Year == Year) return true;
   return false;
 }
@@ -203,9 +203,9 @@ bool Running(const TModelData* Model) {
   return Model && std::find(tRunning.begin(), tRunning.end(), Model) != tRunning.end();
 }
 
-void Keep(TFinItem* Child, const TPay* Pay) {
+void Keep(TFinItem* Child, const TPay* Pay, const char* Line) {
   if (!Child || !Pay || Pay->Props() == "AUTO") return;
-  std::vector<TKept> kept = Read(Child);
+  std::vector<TKept> kept = Read(Child, Line);
   const bool inRun = InRun(Child);
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     if (it->Year != Pay->Year()) continue;
@@ -226,25 +226,25 @@ void Keep(TFinItem* Child, const TPay* Pay) {
   k.Left = LeftText(Pay);
   k.Props = Pay->Props();
   kept.push_back(std::move(k));
-  Write(Child, kept);
+  Write(Child, kept, Line);
 }
 
-void Left(TFinItem* Child, std::int32_t Year) {
+void Left(TFinItem* Child, std::int32_t Year, const char* Line) {
   if (!Child) return;
-  std::vector<TKept> kept = Read(Child);
+  std::vector<TKept> kept = Read(Child, Line);
   for (TKept& k : kept)
     if (k.Year == Year) {
       std::string left = LeftText(Child->PayByYear(Year));
       if (left == k.Left) return;
       k.Left = std::move(left);
-      Write(Child, kept);
+      Write(Child, kept, Line);
       return;
     }
 }
 
-void Note(TFinItem* Child, bool EndOfRun, bool MarkMade) {
+void Note(TFinItem* Child, bool EndOfRun, bool MarkMade, const char* Line) {
   if (!Child) return;
-  std::vector<TKept> kept = Read(Child);
+  std::vector<TKept> kept = Read(Child, Line);
   if (MarkMade && Child->Pays()) {
     // Every typed pay was kept as the run started: a pay of a year not kept is the run's own.
     bool added = false;
@@ -257,7 +257,7 @@ void Note(TFinItem* Child, bool EndOfRun, bool MarkMade) {
         kept.push_back(std::move(k));
         added = true;
       }
-    if (added) Write(Child, kept);
+    if (added) Write(Child, kept, Line);
   }
   if (kept.empty()) return;
   const bool inRun = EndOfRun || InRun(Child);
@@ -285,14 +285,14 @@ void Note(TFinItem* Child, bool EndOfRun, bool MarkMade) {
       changed = true;
     }
   }
-  if (changed) Write(Child, kept);
+  if (changed) Write(Child, kept, Line);
 }
 
-bool Restore(TFinItem* Child) {
+bool Restore(TFinItem* Child, const char* Line) {
   if (!Child || !Child->Pays()) return false;
-  const std::vector<TKept> kept = Read(Child);
+  const std::vector<TKept> kept = Read(Child, Line);
   if (kept.empty()) {
-    if (!Child->SpecProps().Values(kLine).empty()) Child->SpecProps().SetValue(kLine, "");
+    if (!Child->SpecProps().Values(Line).empty()) Child->SpecProps().SetValue(Line, "");
     return false;
   }
   bool changed = false;
@@ -319,8 +319,84 @@ bool Restore(TFinItem* Child) {
     SetPayers(pay, k.Payers, Child->md);
     changed = true;
   }
-  Child->SpecProps().SetValue(kLine, "");
+  Child->SpecProps().SetValue(Line, "");
   return changed;
+}
+
+namespace {
+
+// Records the pay of the year as one the run made, which the next start of the draws drops.
+void NoteMade(TFinItem* Child, const TPay* Pay) {
+  std::vector<TKept> kept = Read(Child, kLine);
+  std::erase_if(kept, [&](const TKept& k) { return k.Year == Pay->Year(); });
+  TKept k;
+  k.Year = Pay->Year();
+  k.RuleNo = kMadeByTheRun;
+  k.Left = LeftText(Pay);
+  kept.push_back(std::move(k));
+  Write(Child, kept, kLine);
+}
+
+}  // namespace
+
+TPay* PayForDraw(TFinItem* Child, std::int32_t Year) {
+  if (!Child || !Child->Pays()) return nullptr;
+  if (TPay* p = Child->PayByYear(Year)) {
+    std::vector<TKept> cuts = Read(Child, kCutLine);
+    const auto cut = std::find_if(cuts.begin(), cuts.end(), [&](const TKept& k) { return k.Year == Year; });
+    if (cut == cuts.end()) {
+      Keep(Child, p);
+      return p;
+    }
+    // The projection cut the pay before this draw: the typed form is the one it kept (unless the
+    // draws keep one already); the draw goes on the cut value, and the next cut keeps the value
+    // the draws left.
+    if (!Kept(Child, Year)) {
+      std::vector<TKept> kept = Read(Child, kLine);
+      TKept k = *cut;
+      k.Left = LeftText(p);
+      kept.push_back(std::move(k));
+      Write(Child, kept, kLine);
+    }
+    cuts.erase(cut);
+    Write(Child, cuts, kCutLine);
+    return p;
+  }
+  TPay* p = Child->PayByYearEx(Year);
+  if (p) NoteMade(Child, p);
+  return p;
+}
+
+void DrawLeft(TFinItem* Child, std::int32_t Year) { Left(Child, Year); }
+
+void MarkDraws(TFinItem* Child) {
+  if (Child) Child->SpecProps().SetValue(kDrawsMarkedLine, "1");
+}
+
+void StartDraws(TFinItem* Child, std::int32_t From, std::int32_t To, bool Zero) {
+  if (!Child || !Child->Pays()) return;
+  const bool marked = Child->SpecProps().Values(kDrawsMarkedLine) == "1";
+  // The projection's cuts were made after the draws: they are undone first. Putting the draws'
+  // record back drops the pays the last run made.
+  Restore(Child, kCutLine);
+  if (marked) {
+    Restore(Child);
+  } else {
+    Child->SpecProps().SetValue(kLine, "");
+    // An older plan's pays of the years are the solver's.
+    for (int i = Child->Pays()->Count() - 1; i >= 0; --i) {
+      const TPay* p = Child->Pays()->Get(i);
+      if (p->Year() >= From && p->Year() <= To && !Zero) Child->DeletePay(i);
+    }
+  }
+  if (Zero)
+    // Every year of the span the planner left without a pay holds one of 0, as the owner's.
+    for (std::int32_t y = From; y <= To && y - From < 1000; ++y) {
+      if (marked && Child->PayByYear(y)) continue;
+      Child->SetNomValByYear(y, 0);
+      if (const TPay* p = Child->PayByYear(y)) NoteMade(Child, p);
+    }
+  Child->SpecProps().SetValue(kDrawsMarkedLine, "1");
 }
 
 }  // namespace typedwd

@@ -36,22 +36,27 @@ void ProjectIncomeFund(TRetPlan& Fund, bool RebuildBenefs);
 // run left) is the planner's new amount and is kept as it stands. Amounts and shares are written
 // exactly (shortest round-trip form), so that a pay put back is the typed pay to the last bit.
 namespace typedwd {
-// The settings line of the child that holds the kept pays.
+// The settings line of the child that holds the kept pays; each function takes another line
+// where a child keeps two records apart (kCutLine).
 inline constexpr const char* kLine = "TYPEDWD";
+// The line of a linked plan's source (below) where its own projection keeps a typed pay it cuts
+// to what the source holds: every recalculation of that plan puts these back as it starts,
+// while the draws of the other plan's solver stay until that solver starts again.
+inline constexpr const char* kCutLine = "TYPEDCUT";
 // Keeps Pay as typed before a run (or a projection) changes it; nothing for a pay of the automatic
 // withdrawals' own ("AUTO") or for a year already kept, unless the planner changed it since.
-void Keep(TFinItem* Child, const TPay* Pay);
+void Keep(TFinItem* Child, const TPay* Pay, const char* Line = kLine);
 // Records what the run or projection that has just changed the pay of the year left in it.
-void Left(TFinItem* Child, std::int32_t Year);
+void Left(TFinItem* Child, std::int32_t Year, const char* Line = kLine);
 // Within a run (or at its end, EndOfRun) records what the run left in every kept year (the
 // amount and payers, or no pay); outside a run drops the years the planner has changed since.
 // MarkMade (at the end of a run over a child whose typed pays were all kept as it started) also
 // records the pays the run made, which the next run starts without.
-void Note(TFinItem* Child, bool EndOfRun = false, bool MarkMade = false);
+void Note(TFinItem* Child, bool EndOfRun = false, bool MarkMade = false, const char* Line = kLine);
 // Puts the kept pays back as typed and empties the record; true when a pay changed.
-bool Restore(TFinItem* Child);
+bool Restore(TFinItem* Child, const char* Line = kLine);
 // Whether the child keeps the typed form of the year.
-bool Kept(const TFinItem* Child, std::int32_t Year);
+bool Kept(const TFinItem* Child, std::int32_t Year, const char* Line = kLine);
 // The span of a model's recalculation on this thread, from its first step to its last: the steps
 // before the run raises its own flag (the accounts projected for their allocations) belong to the
 // run, and a recalculation one of them starts (a disability savings plan's for its family income)
@@ -71,6 +76,28 @@ private:
 };
 // Whether a recalculation of the model is under way on this thread.
 bool Running(const TModelData* Model);
+
+// A linked plan's source that the automatic withdrawals of another plan draw on (a corporation's
+// guaranteed loan to its shareholder, its retirement compensation plan's payments): the draws
+// go into the child's pays. A pay the solver makes is its own (recorded as made by the run in
+// the child's record: the pays' texts belong to the items, a line of credit's draws hold the
+// expenses they finance there); a typed pay it adds to or takes from is kept as typed first and
+// holds the run's value.
+// The pay of the year a draw goes into, made (and recorded as the solver's) when there is none.
+TPay* PayForDraw(TFinItem* Child, std::int32_t Year);
+// Records what a draw left in the pay of the year.
+void DrawLeft(TFinItem* Child, std::int32_t Year);
+// Starts a run of the solver over the years From to To: the typed pays come back as typed and
+// the solver's pays go; with Zero every year of the span without a typed pay holds a pay of 0
+// of the solver's. A child without the mark below (a plan saved before the solver's pays were
+// told apart, whose pays of the years are all the solver's) is cleared over the years as
+// before, every pay to 0 or dropped, and its pays of the years are then the solver's. Marks the
+// child. A child this program makes is marked as it is made (MarkDraws).
+void StartDraws(TFinItem* Child, std::int32_t From, std::int32_t To, bool Zero);
+// The settings line of a child whose solver's pays are told apart from the typed ones.
+inline constexpr const char* kDrawsMarkedLine = "AUTOMARKED";
+// Marks a child this program makes: its pays are the planner's until the solver makes its own.
+void MarkDraws(TFinItem* Child);
 }  // namespace typedwd
 
 // The retirement income fund: a registered plan that only pays out, with a yearly minimum, and

@@ -13,7 +13,11 @@
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
+#include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "items/loans/ZQFnLineOfCredit.h"
+#include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRRIF.h"
@@ -21,10 +25,12 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoWDRun.h"
+#include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusTestKit.h"
+#include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
 
 namespace zqtest {
@@ -207,6 +213,12 @@ TEST(TypedWithdrawals, EverySourceFamilyKeepsThePlannersPayApartFromTheDraw) {
       {"bank account, spare cash", -1000, 2000},
       {"line of credit, spare cash", -1000, 2000},
       {"reverse mortgage, spare cash", -1000, 2000},
+      // Secured by a home with equity, which gives them room to draw.
+      {"line of credit on the home, topped up", 1000, 4000},
+      {"line of credit on the home, spare cash", -1000, 2000},
+      {"reverse mortgage on the home, topped up", 1000, 4000},
+      // Room for less than the need: the draw stops at the equity left.
+      {"reverse mortgage on the home, topped up to its equity", 500000, 3000 + 250000},
   };
   constexpr std::int32_t kYear = 2030;
   // Each row in a call of its own, so that a failed assertion leaves the other rows to run.
@@ -216,6 +228,16 @@ TEST(TypedWithdrawals, EverySourceFamilyKeepsThePlannersPayApartFromTheDraw) {
     const std::string name = row.Name;
     const TDateTime from = EncodeDate(2024, 1, 1), to = EncodeDate(2040, 12, 31);
     TFinItem* source = nullptr;
+    // The home that secures a line or a reverse mortgage: worth 300,000, a mortgage-free 250,000
+    // once the line's or the reverse mortgage's own balance of 50,000 is taken off.
+    TFinItem* home = nullptr;
+    if (name.find("on the home") != std::string::npos) {
+      TEntry* homeEntry = fx.AddEntry(310, 0, 2);
+      homeEntry->Groups.Include(EGRP_HOME);
+      home = OwnedItem(fx, homeEntry, fx.Paul);
+      home->Ownership = fx.NewItem(100, home);
+      fx.AddPay(home->Ownership, kYear, 300000, {{fx.Paul, 100}});
+    }
     if (name.rfind("bank", 0) == 0) {
       AddDepositEntries(*fx.Chart);
       auto* bank = ItemAs<TBankAccount>(LoadedItem(fx, deposits::kSavings, fx.Paul, from, to));
@@ -226,10 +248,15 @@ TEST(TypedWithdrawals, EverySourceFamilyKeepsThePlannersPayApartFromTheDraw) {
       source = bank;
     } else if (name.rfind("line", 0) == 0) {
       AddPolicyEntries(*fx.Chart);
-      source = LoadedItem(fx, lines::kLine, fx.Paul, from, to);
+      source = LoadedItem(fx, lines::kLine, fx.Paul, from, to, home);
+      source->SpecProps().SetValue("L", "1000000");
     } else {
       AddRevMortgageEntries(*fx.Chart);
-      source = LoadedItem(fx, revmort::kRevMortgage, fx.Paul, from, to);
+      source = LoadedItem(fx, revmort::kRevMortgage, fx.Paul, from, to, home);
+    }
+    if (home) {
+      if (!source->Ownership) source->Ownership = fx.NewItem(100, source);
+      fx.AddPay(source->Ownership, kYear, 50000, {{fx.Paul, 100}});
     }
     source->ItemRETAUTOWD = source->ItemASSETAUTOWD = true;
     TFinItem* wd = autowd::TypedDrawChild(source);
@@ -345,6 +372,233 @@ TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver)
   ASSERT_NE(r, nullptr);
   EXPECT_NE(r->RetWD2->PayByYear(kYear), nullptr);
   EXPECT_EQ(r->SpecProps().Values("MINMAX"), "1");
+}
+
+// The same plan with the solver off: a payment the planner typed above what the plan may pay is
+// cut by the plan's own projection to what it may pay, as the run's value of the year; the
+// planner's amount stays, and every run starts from it, saved and read as well.
+TEST(TypedWithdrawals, TheDisabilityPlansProjectionCutsATypedPaymentForTheRunOnly) {
+  constexpr std::int32_t kYear = 2045;
+  constexpr double kTyped = 1000000;
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  TModelInfoRec info;
+  info.LastEdit = 45000.5;
+  PlanFixture f(PROD_KX, file, nullptr, &info);
+  const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+  TParticipant* louis = c.Children[1];
+  louis->SetTaxVal(TAX_RETWDAUTO, 0);
+  auto plan = [&](TModelData& md) {
+    TFinItemList l;
+    md.FindByClassInherits(&l, {ItemClassOf(icl::TRDSP)}, false);
+    return l.Count() == 1 ? ItemAs<TRDSP>(l.Get(0)) : nullptr;
+  };
+  ASSERT_NE(plan(*f.Model), nullptr);
+  f.AddPay(plan(*f.Model)->RetWD2, kYear, kTyped, {{louis, 100}});
+  auto expectCutAndTyped = [&](TModelData& md, const char* When) {
+    SCOPED_TRACE(When);
+    TRDSP* r = plan(md);
+    ASSERT_NE(r, nullptr);
+    const TPay* p = r->RetWD2->PayByYear(kYear);
+    ASSERT_NE(p, nullptr);
+    // What the plan paid: less than typed, never more than it held.
+    EXPECT_LT(p->NomVal(), kTyped);
+    for (const TPay* o : *r->Ownership->Pays()) EXPECT_GE(o->Val(), -0.5) << o->Year();
+    autowd::RestoreTypedWithdrawals(md, false);
+    p = r->RetWD2->PayByYear(kYear);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), kTyped);
+    EXPECT_NE(p->Props(), "AUTO");
+  };
+  TCurrentModelGuard current(f.Model.get());
+  corpus::RecalcAsPlanner(*f.Model);
+  const TSnapshot first = Snapshot(*f.Model->Balance);
+  expectCutAndTyped(*f.Model, "the first run");
+  corpus::RecalcAsPlanner(*f.Model);
+  EXPECT_EQ(FirstDifference(first, Snapshot(*f.Model->Balance)), "");
+  expectCutAndTyped(*f.Model, "the second run");
+  corpus::RecalcAsPlanner(*f.Model);
+  ASSERT_EQ(f.Model->Save(file), TModelData::TSaveResult::Saved);
+  auto again = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, f.Chart.get());
+  TCurrentModelGuard currentAgain(again.get());
+  again->Load();
+  corpus::RecalcAsPlanner(*again);
+  EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
+  expectCutAndTyped(*again, "read again");
+}
+
+// The corporation's sources a shareholder's automatic withdrawals draw on, through the linked
+// run: its guaranteed loan to the shareholder (the loan's draws) and its retirement compensation
+// plan (the plan's withdrawals). The personal plan's engine stands behind the seam and makes the
+// solver's draws on them. A draw adds to the planner's pay of the year, or takes spare cash back
+// from it never below nothing, as this run's value; a year the planner left empty gets a pay of
+// the solver's own. The next linked run starts from the typed pay again and without the solver's
+// pays; a pay the planner changed after a run is the planner's new amount. No pay is marked
+// "AUTO" (a line's draws keep the expenses they finance in their text).
+TEST(TypedWithdrawals, TheCorporationsSourcesKeepThePlannersPayApartFromTheLinkedDraws) {
+  constexpr std::int32_t kFrom = 2025, kTo = 2035, kYear = 2030, kEmpty = 2031;
+  enum TSource { kLoan, kPension };
+  for (TSource source : {kLoan, kPension}) {
+    SCOPED_TRACE(source == kLoan ? "the guaranteed loan's draws" : "the compensation plan's withdrawals");
+    PlanFixture kx;
+    PlanFixture rj{PROD_RJ};
+    FakeEngine engine;
+    TEngineCallsGuard engineCalls{engine.Table()};
+    TRecalcCallsGuard recalcCalls{QuietRecalcCalls()};
+    TCorporation* corp = rj.Corp;
+    corp->UID = 5300;
+    TInsSBLoan* loan = nullptr;
+    TRJRCAContrib* rca = nullptr;
+    TFinItem* drawn = nullptr;  // the child the draws go into
+    if (source == kLoan) {
+      loan = dynamic_cast<TInsSBLoan*>(OwnedItem(rj, ClassEntry(rj, 6200, icl::TInsSBLoan), corp));
+      ASSERT_NE(loan, nullptr);
+      drawn = AddRoleChild(rj, loan, TAutoPayChild::Income);
+      ASSERT_EQ(drawn, loan->Income);
+    } else {
+      rca = dynamic_cast<TRJRCAContrib*>(OwnedItem(rj, ClassEntry(rj, 6400, icl::TRJRCAContrib), corp));
+      ASSERT_NE(rca, nullptr);
+      rca->SetUID(7100);
+      rca->BenefOption = 1;
+      rca->WD = drawn = rj.NewItem(100, rca);
+      auto* ipp = dynamic_cast<TIPPImp*>(OwnedItem(kx, ClassEntry(kx, 6401, icl::TIPPImp), kx.Paul));
+      ASSERT_NE(ipp, nullptr);
+      ipp->SetExternalItemUID(7100);
+    }
+    ASSERT_NE(drawn, nullptr);
+    typedwd::MarkDraws(drawn);  // as the program makes the child
+    TPay* typed = rj.AddPay(drawn, kYear, 3000, {{corp, 100}});
+    typed->SetRuleNo(2);
+    typed->SetRuleVal(1.5);
+    // The solver's draws of a run, made as the personal plan is projected; what each draw found.
+    std::map<std::int32_t, double> draws;
+    std::map<std::int32_t, double> found;
+    engine.Run = [&](TModelData* md, const std::string&) {
+      if (md != kx.Model.get()) return;
+      for (const auto& [year, x] : draws) {
+        const TPay* p = drawn->PayByYear(year);
+        found[year] = p ? p->NomVal() : 0;
+        if (loan) loan->SetAutoWDValue(year, x);
+        else rca->SetAutoWDValue(year, x);
+      }
+    };
+    TCurrentModelGuard current(kx.Model.get());
+    auto run = [&](std::map<std::int32_t, double> Draws) {
+      draws = std::move(Draws);
+      found.clear();
+      rj.Model->CalculateDividendsAutoWDForKXSolution(kx.Model.get(), {kx.Paul}, corp, false, rca != nullptr, false,
+                                                       false, false, loan, kFrom, kTo, kFrom, kTo);
+    };
+    auto expectTyped = [&](double Amount, const char* When) {
+      SCOPED_TRACE(When);
+      const TPay* p = drawn->PayByYear(kYear);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->NomVal(), Amount);
+      EXPECT_EQ(p->Props(), "");
+      EXPECT_EQ(p->RuleNo(), 2);
+      EXPECT_EQ(p->RuleVal(), 1.5);
+      ASSERT_EQ(p->Count(), 1);
+      EXPECT_EQ(p->Get(0)->Party, corp);
+    };
+    // Topped up; the empty year gets the solver's pay.
+    run({{kYear, 1000}, {kEmpty, 2000}});
+    EXPECT_EQ(found[kYear], 3000);
+    ASSERT_NE(drawn->PayByYear(kYear), nullptr);
+    EXPECT_EQ(drawn->PayByYear(kYear)->NomVal(), 4000);
+    for (const TPay* p : *drawn->Pays()) EXPECT_EQ(p->Props(), "") << p->Year();
+    ASSERT_NE(drawn->PayByYear(kEmpty), nullptr);
+    EXPECT_EQ(drawn->PayByYear(kEmpty)->NomVal(), 2000);
+    // Spare cash taken back, more than the pay holds: the run starts from the typed pay and
+    // without the solver's, and the pay goes to nothing, not below.
+    run({{kYear, -5000}, {kEmpty, 0}});
+    EXPECT_EQ(found[kYear], 3000);
+    EXPECT_EQ(found[kEmpty], 0);
+    ASSERT_NE(drawn->PayByYear(kYear), nullptr);
+    EXPECT_EQ(drawn->PayByYear(kYear)->NomVal(), 0);
+    EXPECT_NE(drawn->PayByYear(kYear)->Props(), "AUTO");
+    // No draw: the typed pay as the planner left it.
+    run({});
+    expectTyped(3000, "a run that draws nothing");
+    EXPECT_EQ(ItemPayValByYear(drawn, kEmpty), 0);
+    // Changed by the planner after a run that drew on it: the planner's new amount.
+    run({{kYear, 1000}});
+    drawn->PayByYear(kYear)->SetNomVal(2500);
+    run({});
+    expectTyped(2500, "changed by the planner");
+  }
+}
+
+// A plan saved before the solver's pays were marked holds them as plain pays: the next linked
+// run clears them as it always has (the guaranteed loan's draws every year, the compensation
+// plan's withdrawals over the years of the run), and from then on keeps the typed ones apart.
+TEST(TypedWithdrawals, AnOlderPlansLinkedDrawsAreClearedAsBefore) {
+  PlanFixture kx;
+  PlanFixture rj{PROD_RJ};
+  FakeEngine engine;
+  TEngineCallsGuard engineCalls{engine.Table()};
+  TRecalcCallsGuard recalcCalls{QuietRecalcCalls()};
+  TCorporation* corp = rj.Corp;
+  corp->UID = 5300;
+  TFinItem* loan = OwnedItem(rj, ClassEntry(rj, 6200, icl::TInsSBLoan), corp);
+  TFinItem* draws = AddRoleChild(rj, loan, TAutoPayChild::Income);
+  rj.AddPay(draws, 2030, 4000, {{corp, 100}});
+  TCurrentModelGuard current(kx.Model.get());
+  auto run = [&] {
+    rj.Model->CalculateDividendsAutoWDForKXSolution(kx.Model.get(), {kx.Paul}, corp, false, false, false, false,
+                                                     false, loan, 2025, 2035, 2025, 2035);
+  };
+  run();
+  EXPECT_EQ(draws->PayByYear(2030), nullptr);
+  rj.AddPay(draws, 2030, 3000, {{corp, 100}});
+  run();
+  ASSERT_NE(draws->PayByYear(2030), nullptr);
+  EXPECT_EQ(draws->PayByYear(2030)->NomVal(), 3000);
+}
+
+// The corporation's pension plans cut a payment above what the plan holds as they project: an
+// individual pension plan's benefit and a compensation plan's withdrawal. The cut is the run's
+// value; the corporation's next recalculation starts from the typed payment.
+TEST(TypedWithdrawals, ACorporatePensionPlansCutOfATypedPaymentIsTheRunsValue) {
+  constexpr std::int32_t kYear = 2030;
+  for (int option : {0, 1}) {
+    SCOPED_TRACE(option == 0 ? "benefit" : "withdrawal");
+    TModelInfoRec info;
+    info.Uid = 4242;
+    PlanFixture corp{PROD_RJ, "", nullptr, &info};
+    AddCorpPensionEntries(*corp.Chart);
+    const TDateTime start = EncodeDate(2025, 1, 1), end = EncodeDate(2040, 12, 31);
+    TFinItem* plan = corp.NewItem(corppension::kRCA);
+    plan->ItemOwners = std::make_unique<TItemOwners>();
+    plan->ItemOwners->AddShare(corp.Corp, 100);
+    plan->SetdtStart(start);
+    plan->SetdtEnd(end);
+    for (const auto& c : plan->Entry()->Children) {
+      if (c->EntryID == corppension::kIPPAnnuity) continue;
+      TFinItem* ch = corp.NewItem(c.get(), plan);
+      ch->SetdtStart(start);
+      ch->SetdtEnd(end);
+    }
+    plan->AfterLoaded();
+    auto* rca = ItemAs<TRJRCAContrib>(plan);
+    ASSERT_NE(rca, nullptr);
+    rca->BenefOption = option;
+    rca->fValue = 100000;
+    for (std::int32_t y = 2025; y <= 2040; ++y) corp.AddPay(rca->Ownership, y, 0, {{corp.Corp, 100}});
+    TFinItem* paid = option == 0 ? rca->Benefit : rca->WD;
+    ASSERT_NE(paid, nullptr);
+    corp.AddPay(paid, kYear, 1000000, {{corp.Corp, 100}});
+    TCurrentModelGuard current(corp.Model.get());
+    for (int pass = 0; pass < 2; ++pass) {
+      SCOPED_TRACE(pass);
+      // As a recalculation of the corporation: it starts from what was typed, then projects.
+      autowd::RestoreTypedWithdrawals(*corp.Model, false);
+      EXPECT_EQ(paid->PayByYear(kYear)->NomVal(), 1000000);
+      rca->ApplyRate();
+      EXPECT_LT(paid->PayByYear(kYear)->NomVal(), 1000000);
+      for (const TPay* o : *rca->Ownership->Pays()) EXPECT_GE(o->NomVal(), -0.5) << o->Year();
+      autowd::NoteTypedWithdrawals(*corp.Model);
+    }
+  }
 }
 
 }  // namespace

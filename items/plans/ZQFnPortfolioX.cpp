@@ -427,8 +427,13 @@ void TPortfolioX::BeforeClearAutoWD() {
     for (const TPay* a : *WithdrawAutoWD->Pays()) {
       TPay* w = Withdraw->PayByYear(a->Year());
       if (!w) continue;
+      const double before = w->NomVal();
       for (int i = 0; i < a->Count(); ++i)
         w->AddAbsNomVal(a->Get(i)->Party, -a->Get(i)->Share / 100 * a->NomVal());
+      // The year's withdrawal as the run started (the floor a run brings a cut withdrawal back
+      // to) held the draws of the run before too: they leave it with them, so that the run
+      // starts from the withdrawal typed, not from the draws of the run before.
+      if (w->ManualVal > 0) w->ManualVal = std::max(0.0, w->ManualVal - (before - w->NomVal()));
     }
   if (!Withdraw->Pays()) return;
   for (int i = Withdraw->Pays()->Count() - 1; i >= 0; --i) {

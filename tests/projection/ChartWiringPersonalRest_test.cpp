@@ -373,7 +373,12 @@ std::vector<TRow> Rows() {
          fi->ClearPays();
          Typed(t, fi, 2033, 8000, {{kPaul, 100}});
        },
-       {{0, {{"E", 1}}}}},
+       {{0, {{"E", 1}}}},
+       // The student is the child the item is made for.
+       [](Couple&, TFinItem* fi) {
+         EXPECT_EQ(fi->SpecProps().Values("OWN"), std::to_string(kEmma));
+         EXPECT_EQ(fi->SpecProps().Values("OWNER"), std::to_string(kEmma));
+       }},
   };
 }
 

@@ -349,7 +349,8 @@ std::vector<TRow> Rows() {
        },
        {{0, {{"I", 1}, {"TI1_XX", 1}}}}},
       // A defined-benefit employer pension: the pension Paul's plan pays him, entered by year
-      // from 2030 (his employer's early pension), is taxable cash income and pension income.
+      // from 2030 (his employer's early pension), is taxable cash income and pension income; the
+      // plan's value until then is his asset.
       {1200, "employer pension: the pension I, TI1_XX and pension income TI_PEN1", kPaul,
        [](Couple&, TFinItem* fi) {
          auto* plan = ItemAs<TDBP>(fi);
@@ -359,7 +360,7 @@ std::vector<TRow> Rows() {
          plan->WdStartDt = EncodeDate(2030, 1, 1);
          plan->EncodeSpecProps();
        },
-       {{-120001, {{"I", 1}, {"TI1_XX", 1}}}},
+       {{-120001, {{"I", 1}, {"TI1_XX", 1}}}, {-120005, {{"A", 1}}}},
        [](Couple& t, TFinItem* fi) {
          EXPECT_NEAR(ValueOf(fi, -120001, 2029), 0, 0.01);
          for (std::int32_t y : {2030, 2034}) {

@@ -99,6 +99,10 @@ constexpr TOldAccounts kOldAccounts[] = {
     // A business's net income posted as taxable business income, which no return's total income
     // read, and its total income nowhere.
     {61504, "I,TI_BUS"},  {61506, ""},
+    // A corporation's business posted its gross income as cash and sales, its fixed expenses, meals
+    // and variable expenses (yearly percentages) as expenses, and neither its net income nor its
+    // losses.
+    {67702, "I,T125s8000"}, {67704, ""}, {67705, ""}, {67709, "E"}, {67710, "E"}, {67711, "E"},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

@@ -43,9 +43,20 @@ void TEducationSimple::AfterLoaded() {
   CreditEQED = more::ChildByClass(this, -1);
 }
 
+namespace {
+// The first of the owners a new item is made for: the item saves them only after it is created, so
+// its own owners are read only when none is given.
+std::int32_t NewOwnerID(const TFinItem* Item, const TSharesList* slOwners) {
+  if (slOwners)
+    for (int i = 0; i < slOwners->Count(); ++i)
+      if (const TPayer* p = slOwners->Get(i); p && p->Party) return p->Party->ID;
+  return more::FirstOwnerID(Item);
+}
+}  // namespace
+
 void TEducationSimple::AfterNewCreated(TSharesList* slOwners) {
   TFinItem::AfterNewCreated(slOwners);
-  SpecProps().SetValue("OWNER", std::to_string(more::FirstOwnerID(this)));
+  SpecProps().SetValue("OWNER", std::to_string(NewOwnerID(this, slOwners)));
 }
 
 void TEducationSimple::CalcDeduction() {
@@ -265,7 +276,7 @@ void TEducation::AfterLoaded() {
 
 void TEducation::AfterNewCreated(TSharesList* slOwners) {
   TEducationSimple::AfterNewCreated(slOwners);
-  SpecProps().SetValue("OWN", std::to_string(more::FirstOwnerID(this)));
+  SpecProps().SetValue("OWN", std::to_string(NewOwnerID(this, slOwners)));
   const TPay* first = nullptr;
   const TPay* last = nullptr;
   if (Pays())

@@ -426,16 +426,17 @@ TRow PersonalPropertyLossCarried(std::int32_t Year, std::int32_t Gap) {
 
 std::vector<TRow> CorpRows() {
   std::vector<TRow> rows = BaseRows({"T300", "T300", "T6sH", "T125s8141", nullptr, "T6sB50"});
-  rows.push_back({677, "the business's gross income is cash, the corporation's sales and its net income", 2060,
+  rows.push_back({677, "the business's net income is cash, its total income the income statement's and its net income", 2060,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     TFinItem* b = Added(P, 677, O, Y);
                     PayIn(P, ChildOfEntry(b, 67702), Y, 10000, O);
+                    b->AfterChildEdit(ChildOfEntry(b, 67702));
                     Done(P, b);
                     return b;
                   },
                   [](const TMoved& Moved, const TMoved&, TFinItem*, std::int32_t Y) {
                     Near(Moved("I1", Y), 10000);
-                    Near(Moved("T125s8000", Y), 10000);
+                    Near(Moved("T125s8044", Y), 10000);
                     Near(Moved("T300", Y), 10000, 0.02);
                   }});
   // A listed-personal-property loss is carried, and a later year's gain of such property draws on

@@ -22,6 +22,7 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/more/ZQFnEducation.h"
+#include "items/plans/ZQFnDBP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -347,13 +348,38 @@ std::vector<TRow> Rows() {
          for (std::int32_t y = 2025; y <= 2030; ++y) Typed(t, fi, y, 3000, {{kPaul, 100}});
        },
        {{0, {{"I", 1}, {"TI1_XX", 1}}}}},
+      // A defined-benefit employer pension: the pension Paul's plan pays him, entered by year
+      // from 2030 (his employer's early pension), is taxable cash income and pension income; the
+      // plan's value until then is his asset.
+      {1200, "employer pension: the pension I, TI1_XX and pension income TI_PEN1", kPaul,
+       [](Couple&, TFinItem* fi) {
+         auto* plan = ItemAs<TDBP>(fi);
+         ASSERT_NE(plan, nullptr);
+         plan->isOverride = true;
+         plan->OverrideVals = {12000};
+         plan->WdStartDt = EncodeDate(2030, 1, 1);
+         plan->EncodeSpecProps();
+       },
+       {{-120001, {{"I", 1}, {"TI1_XX", 1}}}, {-120005, {{"A", 1}}}},
+       [](Couple& t, TFinItem* fi) {
+         EXPECT_NEAR(ValueOf(fi, -120001, 2029), 0, 0.01);
+         for (std::int32_t y : {2030, 2034}) {
+           EXPECT_NEAR(ValueOf(fi, -120001, y), 12000, 0.01) << y;
+           EXPECT_NEAR(t.Get("TI_PEN1", y, kPaul) - Was("TI_PEN1", y, kPaul), 12000, 0.01) << "pension income " << y;
+         }
+       }},
       // Education: Emma's studies, paid by Paul, are his cash expense.
       {6800, "Emma's education: the cost E of the payer", kEmma,
        [](Couple& t, TFinItem* fi) {
          fi->ClearPays();
          Typed(t, fi, 2033, 8000, {{kPaul, 100}});
        },
-       {{0, {{"E", 1}}}}},
+       {{0, {{"E", 1}}}},
+       // The student is the child the item is made for.
+       [](Couple&, TFinItem* fi) {
+         EXPECT_EQ(fi->SpecProps().Values("OWN"), std::to_string(kEmma));
+         EXPECT_EQ(fi->SpecProps().Values("OWNER"), std::to_string(kEmma));
+       }},
   };
 }
 
@@ -417,7 +443,7 @@ const TElsewhere kElsewhere[] = {
     {1080, "ChartWiring.TheRentalsNetIncomeIsTaxed"},
     {9982, "ChartWiring.TheGovernmentBenefitsReachTheirOwnLines"},
     {9290, kDeposits}, {9291, kDeposits}, {9292, kDeposits}, {9500, kDeposits},
-    {9850, kRegistered}, {1200, kRegistered},
+    {9850, kRegistered},
     {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule},
     {6215, "the options' values come from their grants and exercises, which the rows do not set up"},
     {-2483, "the will: what the heirs receive is a memo line, no balance"},

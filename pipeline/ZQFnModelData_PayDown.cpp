@@ -77,10 +77,18 @@ TPay* TakeablePay(TFinItem* fi, std::int32_t Year, TParticipant* Party, TFinItem
   if (Kind(fi, icl::TTFSA) || Kind(fi, icl::TRRSP)) Child = autopay::RoleChild(fi, TAutoPayChild::ContribUnusedLimit);
   else if (!Kind(fi, icl::TPortfolio) && !Kind(fi, icl::TBankAccount)) Child = fi->AutoPayDownEntry();
   TPay* q = Child && Child != fi ? Child->PayByYear(Year) : nullptr;
-  if (q && Child == fi->AutoPayDownEntry() && q->Props() != "AUTOPD") q = nullptr;
+  if (q && Child == fi->AutoPayDownEntry() && q->Props() != "AUTOPD" && !(AutoPayDownPart(Child, Year, Party->ID) > 0))
+    q = nullptr;
   if (q && !(q->PartyNomVal(Party->ID) > 0)) q = nullptr;
   if (!q) Child = nullptr;
   return q;
+}
+
+// What the party may take back of a liability's pay-down or prepayment pay: its part of a pay the
+// passes made, or only what they added onto a pay the planner typed.
+double TakeablePayDown(const TFinItem* Child, const TPay* q, TParty* Party) {
+  if (q->Props() == "AUTOPD") return MaxZero(q->PartyNomVal(Party->ID));
+  return MaxZero(std::min(q->PartyNomVal(Party->ID), AutoPayDownPart(Child, q->Year(), Party->ID)));
 }
 
 // A mortgage's automatic prepayments of the year, one set of terms after the other: the
@@ -92,7 +100,7 @@ void ForEachAutoPrepayment(TMortgage* m, std::int32_t Year, TParticipant* Party,
   for (int i = m->Loans.Count() - 1; i >= 0; --i) {
     m->SetCurrentIndex(i);
     TPay* q = m->Prepayments ? m->Prepayments->PayByYear(Year) : nullptr;
-    if (q && q->Props() == "AUTOPD" && q->PartyNomVal(Party->ID) > 0) Visit(q);
+    if (q && TakeablePayDown(m->Prepayments, q, Party) > 0) Visit(m->Prepayments, q);
   }
   m->SetCurrentIndex(current);
 }
@@ -100,12 +108,13 @@ void ForEachAutoPrepayment(TMortgage* m, std::int32_t Year, TParticipant* Party,
 double TakeableAutoContrib(TFinItem* fi, std::int32_t Year, TParticipant* Party) {
   if (auto* m = ItemAs<TMortgage>(fi)) {
     double sum = 0;
-    ForEachAutoPrepayment(m, Year, Party, [&](TPay* q) { sum += q->PartyNomVal(Party->ID); });
+    ForEachAutoPrepayment(m, Year, Party, [&](TFinItem* c, TPay* q) { sum += TakeablePayDown(c, q, Party); });
     return MaxZero(sum);
   }
   TFinItem* child = nullptr;
   const TPay* q = TakeablePay(fi, Year, Party, child);
   if (!q) return 0;
+  if (child == fi->AutoPayDownEntry()) return TakeablePayDown(child, q, Party);
   if (!Kind(fi, icl::TPortfolioX)) return MaxZero(q->PartyNomVal(Party->ID));
   for (int i = 0; i < q->Count(); ++i)
     if (const TPayer* payer = q->Get(i); payer->Party == Party && IsAutoContribPayer(*payer))
@@ -120,12 +129,14 @@ double TakeableAutoContrib(TFinItem* fi, std::int32_t Year, TParticipant* Party)
 void TakeBackAutoContrib(TFinItem* fi, double Amount, std::int32_t Year, TParticipant* Party) {
   if (auto* m = ItemAs<TMortgage>(fi)) {
     double need = Amount;
-    ForEachAutoPrepayment(m, Year, Party, [&](TPay* q) {
-      const double x = std::min(need, q->PartyNomVal(Party->ID));
+    ForEachAutoPrepayment(m, Year, Party, [&](TFinItem* c, TPay* q) {
+      const double x = std::min(need, TakeablePayDown(c, q, Party));
       if (!(x > 0)) return;
+      const bool typed = q->Props() != "AUTOPD";
       q->AddAbsNomVal(Party, -x);
       need -= x;
-      if (std::abs(q->NomVal()) < kSettleTolerance) m->Prepayments->DeletePayByYear(Year);
+      if (typed) AddAutoPayDownPart(c, Year, Party->ID, -x);
+      else if (std::abs(q->NomVal()) < kSettleTolerance) m->Prepayments->DeletePayByYear(Year);
       m->CalcAll();
     });
     m->FinishEdit();
@@ -136,10 +147,13 @@ void TakeBackAutoContrib(TFinItem* fi, double Amount, std::int32_t Year, TPartic
   TPay* q = TakeablePay(fi, Year, Party, child);
   if (!q) return;
   const double before = q->NomVal();
+  // A pay-down the planner typed gives back only what the passes added onto it, and stays.
+  const bool typedPayDown = child == fi->AutoPayDownEntry() && q->Props() != "AUTOPD";
   q->AddAbsNomVal(Party, -Amount);
+  if (typedPayDown) AddAutoPayDownPart(child, Year, Party->ID, -Amount);
   if (auto* x = ItemAs<TPortfolioX>(fi); x && x->TransInACB && before > 0)
     x->TransInACB->PutVal(Year, x->TransInACB->GetVal(Year) * MaxZero(q->NomVal()) / before);
-  if (std::abs(q->NomVal()) < kSettleTolerance) child->DeletePayByYear(Year);
+  if (!typedPayDown && std::abs(q->NomVal()) < kSettleTolerance) child->DeletePayByYear(Year);
   if (auto* l = ItemAs<TLineOfCredit>(fi)) l->CalcAll(false);
   else if (auto* c = ItemAs<TCreditCard>(fi)) c->CalcAll();
   else if (auto* r = ItemAs<TRevMortgage>(fi)) r->ApplyRate();

@@ -277,4 +277,16 @@ private:
   std::uint64_t fChanges = 0;
 };
 
+// The automatic part that the pay-down passes added onto a pay-down or prepayment the planner
+// typed, kept apart in the pay-down child's settings line "AUTOPDPART" ("year:party:amount;...").
+// The typed pay keeps its own form and is never marked "AUTOPD"; clearing the automatic pay-downs
+// takes exactly this part off it again.
+double AutoPayDownPart(const TFinItem* Child, std::int32_t Year, std::int32_t PartyID);
+// Whether the year holds an automatic part on a typed pay.
+bool HasAutoPayDownPart(const TFinItem* Child, std::int32_t Year);
+// Adds Amount (may be negative) to the party's recorded part of the year.
+void AddAutoPayDownPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID, double Amount);
+// Takes the recorded parts of the year (of every year for -1) off their pays and forgets them.
+void TakeOffAutoPayDownParts(TFinItem* Child, std::int32_t Year);
+
 }  // namespace zq

@@ -3,6 +3,8 @@
 // the creation of a financing loan, and the terms, dates and owners a loan takes from the item
 // it finances.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -204,20 +206,94 @@ void TFinItem::SetPartyAutoPayDown(std::int32_t PartyID, bool AutoPayDown, std::
   lSpecProps->SetValue("AUTOPD", text);
 }
 
+namespace {
+
+struct TAutoPart {
+  std::int32_t Year, PartyID;
+  double Amount;
+};
+
+std::vector<TAutoPart> ReadAutoParts(const TFinItem* Child) {
+  std::vector<TAutoPart> r;
+  if (!Child) return r;
+  for (const std::string& e : SplitFields(Child->SpecProps().Values("AUTOPDPART"), ';')) {
+    const std::vector<std::string> f = SplitFields(e, ':');
+    if (f.size() != 3) continue;
+    const double x = StrToFloatDefDot(f[2], 0);
+    if (std::isfinite(x)) r.push_back({StrToIntDef(f[0], 0), StrToIntDef(f[1], 0), x});
+  }
+  return r;
+}
+
+void WriteAutoParts(TFinItem* Child, const std::vector<TAutoPart>& Parts) {
+  std::string t;
+  for (const TAutoPart& p : Parts) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.17g", p.Amount);
+    t += std::to_string(p.Year) + ":" + std::to_string(p.PartyID) + ":" + b + ";";
+  }
+  Child->SpecProps().SetValue("AUTOPDPART", t);
+}
+
+}  // namespace
+
+double AutoPayDownPart(const TFinItem* Child, std::int32_t Year, std::int32_t PartyID) {
+  double x = 0;
+  for (const TAutoPart& p : ReadAutoParts(Child))
+    if (p.Year == Year && p.PartyID == PartyID) x += p.Amount;
+  return x;
+}
+
+bool HasAutoPayDownPart(const TFinItem* Child, std::int32_t Year) {
+  for (const TAutoPart& p : ReadAutoParts(Child))
+    if (p.Year == Year) return true;
+  return false;
+}
+
+void AddAutoPayDownPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID, double Amount) {
+  if (!Child || Amount == 0) return;
+  std::vector<TAutoPart> parts = ReadAutoParts(Child);
+  auto it = std::find_if(parts.begin(), parts.end(),
+                         [&](const TAutoPart& p) { return p.Year == Year && p.PartyID == PartyID; });
+  if (it == parts.end()) parts.push_back({Year, PartyID, Amount});
+  else it->Amount += Amount;
+  WriteAutoParts(Child, parts);
+}
+
+void TakeOffAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
+  if (!Child) return;
+  std::vector<TAutoPart> parts = ReadAutoParts(Child);
+  if (parts.empty()) return;
+  std::vector<TAutoPart> kept;
+  for (const TAutoPart& p : parts) {
+    if (Year != -1 && p.Year != Year) {
+      kept.push_back(p);
+      continue;
+    }
+    TPay* pay = Child->PayByYear(p.Year);
+    TParty* party = Child->md ? Child->md->GetParticipantByID(p.PartyID) : nullptr;
+    if (pay && party) pay->AddAbsNomVal(party, -p.Amount);
+  }
+  WriteAutoParts(Child, kept);
+}
+
 void TFinItem::ClearAutoPayDown() {
   TFinItem* e = AutoPayDownEntry();
   if (!e || !e->Pays()) return;
-  if (GetPartyAutoPayDown(-1)) {
-    e->ClearPays(0);
-    return;
+  // A pay-down the planner typed stays, with what the passes added onto it taken off; with a
+  // party paying down automatically every other pay is the run's.
+  TakeOffAutoPayDownParts(e, -1);
+  const bool automatic = GetPartyAutoPayDown(-1);
+  for (int i = e->Pays()->Count() - 1; i >= 0; --i) {
+    const std::string& props = e->Pays()->Get(i)->Props();
+    if (props == "AUTOPD" || (automatic && props == "ASSET")) e->DeletePay(i);
   }
-  for (int i = e->Pays()->Count() - 1; i >= 0; --i)
-    if (e->Pays()->Get(i)->Props() == "AUTOPD") e->DeletePay(i);
 }
 
 void TFinItem::ClearAutoPayDownForYear(std::int32_t Year) {
   TFinItem* e = AutoPayDownEntry();
   if (!e || !e->Pays()) return;
+  TakeOffAutoPayDownParts(e, Year);
   for (int i = e->Pays()->Count() - 1; i >= 0; --i) {
     const TPay* p = e->Pays()->Get(i);
     if (p->Year() == Year && p->Props() == "AUTOPD") e->DeletePay(i);

@@ -1008,6 +1008,10 @@ double TLineOfCredit::SetAutoPayDown(double Value, std::int32_t Year, TParty* Pa
   TPay* pd = PayDowns->PayByYear(Year);
   const double N0 = amountOf(pd, Party, true);
   const double V0 = amountOf(pd, Party, false);
+  // A pay-down the planner typed keeps its form; what this call adds is recorded apart.
+  const bool typed = pd && pd->Props() != "AUTOPD" && pd->Props() != "ASSET";
+  const std::string typedProps = typed ? pd->Props() : std::string();
+  const double P0 = amountOf(pd, partner, true);
   const TDateTime today = ToFinDate(Now());
   const bool yearly = FreqMonths(PayDowns) == 12;
   const auto interestOf = [&](const TParty* Who) { return Interest ? amountOf(Interest->PayByYear(Year), Who, false) : 0; };
@@ -1037,11 +1041,16 @@ double TLineOfCredit::SetAutoPayDown(double Value, std::int32_t Year, TParty* Pa
     pd->SetNomVal(total);
     for (const auto& [who, v] : amounts)
       if (total > 0) pd->AddShare(who, v / total * 100);
-    pd->SetProps("AUTOPD");
+    pd->SetProps(typed ? typedProps : "AUTOPD");
     CalcAll(false);
     x = std::max(0.0, Cents(before - interestOf(Party)));
     xp = partner ? std::max(0.0, Cents(beforeP - interestOf(partner))) : 0;
     if (x <= 10 && xp <= 10) break;
+  }
+  if (typed) {
+    const TPay* now = PayDowns->PayByYear(Year);
+    AddAutoPayDownPart(PayDowns, Year, Party->ID, amountOf(now, Party, true) - N0);
+    if (partner) AddAutoPayDownPart(PayDowns, Year, partner->ID, amountOf(now, partner, true) - P0);
   }
   UsedValue = amountOf(PayDowns->PayByYear(Year), Party, false) - V0;
   // The cash left after what this pay-down takes in the year.

@@ -3,6 +3,7 @@
 // keeps, and a loan that continues another item's loan.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
@@ -87,12 +88,20 @@ double TMortgage::SetAutoPayDown(double Value, std::int32_t Year, TParty* Party,
       if (!Prepayments) continue;
       const double balance = StrToFloatDefDot(GetNthToken(balances, ",", i + 1), 0);
       if (!(balance > 0)) continue;
+      // Another party's prepayment the planner typed keeps its form; what this call adds to it
+      // is recorded apart.
+      const TPay* had = Prepayments->PayByYear(Year);
+      const bool typed = had && had->Props() != "AUTOPD";
+      const double partBefore = LzPartyNomVal(Prepayments, Year, Party->ID);
       TPay* pay = Prepayments->PayByYearEx(Year);
       touchedBefore = pay->NomVal();
       pay->AddPartyAbsNomVal(Party, false, std::fmin(balance, V));
-      pay->SetProps("AUTOPD");
+      if (!typed) pay->SetProps("AUTOPD");
       pay->SetNode(true);
+      TFinItem* prepayments = Prepayments;
       CalcAll();
+      if (typed && prepayments == Prepayments)
+        AddAutoPayDownPart(Prepayments, Year, Party->ID, LzPartyNomVal(Prepayments, Year, Party->ID) - partBefore);
       touched = Prepayments ? Prepayments->PayByYear(Year) : nullptr;
       V -= LzPartyNomVal(Prepayments, Year, Party->ID);
       if (!(V > 0)) break;
@@ -390,16 +399,18 @@ void TMortgage::ClearAutoPayDown() {
   for (int i = 0; i < Loans.Count(); ++i) {
     SetCurrentIndex(i);
     if (!Prepayments || !Prepayments->Pays()) continue;
-    if (GetPartyAutoPayDown(-1)) {
-      Prepayments->ClearPays();
-      ClearConvertedPrepayments(-1);
-    } else {
-      for (int k = Prepayments->Pays()->Count() - 1; k >= 0; --k) {
-        const TPay* p = Prepayments->Pays()->Get(k);
-        if (p->Props() != "AUTOPD") continue;
-        ClearConvertedPrepayments(p->Year());
-        Prepayments->DeletePay(k);
-      }
+    // A prepayment the planner typed stays, with what the passes added onto it taken off; the
+    // prepayments the passes made go.
+    std::vector<std::int32_t> typedYears;
+    for (const TPay* p : *Prepayments->Pays())
+      if (p->Props() != "AUTOPD" && HasAutoPayDownPart(Prepayments, p->Year())) typedYears.push_back(p->Year());
+    TakeOffAutoPayDownParts(Prepayments, -1);
+    for (std::int32_t y : typedYears) SetAutoPayDownConvertedPrepayments(y);
+    for (int k = Prepayments->Pays()->Count() - 1; k >= 0; --k) {
+      const TPay* p = Prepayments->Pays()->Get(k);
+      if (p->Props() != "AUTOPD") continue;
+      ClearConvertedPrepayments(p->Year());
+      Prepayments->DeletePay(k);
     }
   }
   CalcAllWhenChanged();
@@ -411,6 +422,7 @@ void TMortgage::ClearAutoPayDownForYear(std::int32_t Year) {
   for (int i = 0; i < Loans.Count(); ++i) {
     SetCurrentIndex(i);
     if (!Prepayments || !Prepayments->Pays()) continue;
+    TakeOffAutoPayDownParts(Prepayments, Year);
     for (int k = Prepayments->Pays()->Count() - 1; k >= 0; --k) {
       const TPay* p = Prepayments->Pays()->Get(k);
       if (p->Props() == "AUTOPD" && p->Year() == Year) Prepayments->DeletePay(k);

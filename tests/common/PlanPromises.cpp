@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnBankAccount.h"
@@ -353,7 +354,14 @@ std::string ShortOfCash(const TModelData& md) {
   auto addPays = [&](TFinItem* c, const TFinItem* owner, bool onlyAuto, const char* what) {
     if (!c || !c->Pays()) return;
     for (const TPay* q : *c->Pays()) {
-      if (onlyAuto && q->Props() != "AUTOPD") continue;
+      // What the passes added onto a pay-down the planner typed is recorded apart.
+      if (onlyAuto && q->Props() != "AUTOPD") {
+        for (int i = 0; i < q->Count(); ++i)
+          if (const TPayer* payer = q->Get(i); payer->Party)
+            add(q->Year(), payer->Party->ID, AutoPayDownPart(c, q->Year(), payer->Party->ID),
+                what + (" " + owner->Name()));
+        continue;
+      }
       for (int i = 0; i < q->Count(); ++i)
         if (const TPayer* payer = q->Get(i); payer->Party && payer->Share > 0)
           add(q->Year(), payer->Party->ID, q->NomVal() * payer->Share / 100, what + (" " + owner->Name()));

@@ -3,15 +3,19 @@
 // contributions back by the shortfall, the last line first, and leaves what a planner typed.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLineOfCredit.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
@@ -20,6 +24,7 @@
 #include "tests/common/PlanFixture.h"
 #include "tests/items/plans/RRSPTestUtil.h"
 #include "tests/items/plans/SavingsPlanTestUtil.h"
+#include "tests/items/loans/LoanFixture.h"
 
 namespace {
 
@@ -31,7 +36,7 @@ constexpr std::int32_t kSettleYear = 2024;
 // Paul's plan with Cash of spare cash in 2024, and the items his automatic contributions and
 // pay-downs go to.
 struct SettlePlan {
-  explicit SettlePlan(double Cash) {
+  explicit SettlePlan(double Cash, const std::string& File = "") : fx{PROD_KX, File, nullptr, &info} {
     zqtest::AddFullAccountEntries(*fx.Chart);
     fx.Model->Balance->SetDataLastEdit(info.LastEdit);
     Balance().SummOrAdd("I1", kSettleYear, fx.Paul->ID, Cash + 1000);
@@ -44,7 +49,7 @@ struct SettlePlan {
     r.LastEdit = 45000.5;
     return r;
   }();
-  PlanFixture fx{PROD_KX, "", nullptr, &info};
+  PlanFixture fx;
   zqtest::TaxRunGuard tfsaLimit{zq::TFSALimit, 7000};
   TBalance& Balance() { return *fx.Model->Balance; }
   // A target of Paul's automatic contributions with its order and percentage.
@@ -112,6 +117,27 @@ struct SettlePlan {
     fx.Paul->SetTaxVal(TAX_LIABAUTOPD, 1);
     l->SetPartyAutoPayDown(fx.Paul->ID, true, order);
     return Mark(l, name, order, pct);
+  }
+  // A mortgage of 42,000 from 2024 repaid 1,000 a month without interest (30,000 owed at the end
+  // of 2024), owned by Paul: its automatic prepayments.
+  TFinItem* Mortgage(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::loans::kMortgage)) zqtest::AddLoanEntries(*fx.Chart);
+    auto* m = ItemAs<TMortgage>(fx.NewItem(zqtest::loans::kMortgage));
+    auto terms = zqtest::LoanTerms(42000, EncodeDate(kSettleYear, 1, 1), 3.5, 0, RepayEQU);
+    m->SetdtStart(terms->LoanStart);
+    m->SetValue(terms->LoanValue);
+    for (const auto& ce : fx.Entry(zqtest::loans::kMortgage)->Children) {
+      TFinItem* c = fx.NewItem(ce.get(), m);
+      c->FName = ce->fName;
+      c->SetdtStart(terms->LoanStart);
+      if (ce->fHint == "Prepayments") c->SpecProps().SetValue("LOANHASH", terms->Hash);
+    }
+    m->ClearLoans();
+    m->AddLoan(std::move(terms));
+    m->AfterLoaded();
+    for (int y = kSettleYear; y <= 2030; ++y) fx.AddPay(m->Ownership, y, 0, {{fx.Paul, 100}});
+    m->CalcAll();
+    return Mark(m, name, order, pct);
   }
   // The child that carries the item's automatic contribution or pay-down out of the cash posts
   // it as the year's expense, as the charts post a plan's contributions and a loan's pay-downs
@@ -236,6 +262,78 @@ TEST(SettleContributions, AnotherPayersTransferInIsNotTakenBack) {
   EXPECT_NEAR(t.Contributed(first), 0, 0.01);
   EXPECT_NEAR(t.Contributed(last), 400, 0.01);
   EXPECT_NEAR(in->PayByYear(kSettleYear)->PartyNomVal(t.fx.Mary->ID), 400, 0.01);
+}
+
+// A pay-down or prepayment the planner typed in a year the automatic pay-down also pays is the
+// planner's through every recalculation: the pass adds its part apart, the clearing that starts
+// the next run takes exactly that part off, and the typed pay stays typed (never marked as the
+// run's), saved and read again too. A typed pay of a year the pass does not reach stays as well.
+TEST(SettleContributions, ATypedPayDownOutlivesTheAutomaticPayDown) {
+  using TMake = TFinItem* (SettlePlan::*)(const std::string&, int, double);
+  struct Row {
+    const char* name;
+    TMake make;
+    bool mary;           // the typed pay is Mary's
+    std::int32_t year;   // of the typed pay
+  };
+  const Row rows[] = {
+      {"a line of credit: Paul's pay-down in the year he pays down automatically", &SettlePlan::Line, false, kSettleYear},
+      {"a line of credit: Paul's pay-down in a year of no automatic pay-down", &SettlePlan::Line, false, kSettleYear + 2},
+      {"a mortgage: Mary's prepayment in the year Paul prepays automatically", &SettlePlan::Mortgage, true, kSettleYear},
+  };
+  const std::string file = ::testing::TempDir() + "settle_typed_paydown.zqp";
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SettlePlan t(1000, file);
+    TFinItem* fi = (t.*r.make)("liability", 1, 0);
+    TFinItem* child = ItemAs<TMortgage>(fi) ? ItemAs<TMortgage>(fi)->Prepayments : fi->AutoPayDownEntry();
+    ASSERT_NE(child, nullptr);
+    TParticipant* who = r.mary ? t.fx.Mary : t.fx.Paul;
+    TPay* typed = t.fx.AddPay(child, r.year, 300, {{who, 100}});
+    typed->SetRuleNo(2);
+    typed->SetRuleVal(1.5);
+    fi->ClearAutoPayDown();
+    const std::int32_t id = fi->ItemID(), childID = child->ItemID();
+    // What the next run starts from: the typed pay as typed, nothing of the run's on it.
+    auto expectTyped = [&](TFinItem* c, const char* when) {
+      SCOPED_TRACE(when);
+      const TPay* p = c->PayByYear(r.year);
+      ASSERT_NE(p, nullptr);
+      EXPECT_NEAR(p->NomVal(), 300, 1e-9);
+      EXPECT_NEAR(p->PartyNomVal(who->ID), 300, 1e-9);
+      EXPECT_NE(p->Props(), "AUTOPD");
+      EXPECT_EQ(p->RuleNo(), 2);
+      EXPECT_EQ(p->RuleVal(), 1.5);
+      EXPECT_EQ(c->SpecProps().Values("AUTOPDPART"), "");
+    };
+    for (const char* run : {"the first run", "the second run"}) {
+      SCOPED_TRACE(run);
+      t.Pass();
+      const TPay* p = child->PayByYear(r.year);
+      ASSERT_NE(p, nullptr);
+      // The run's part is Paul's and apart; the typed amount is still the planner's.
+      const double part = AutoPayDownPart(child, r.year, t.fx.Paul->ID);
+      if (r.year == kSettleYear) EXPECT_GT(part, 100);
+      else EXPECT_EQ(part, 0);
+      EXPECT_NEAR(p->PartyNomVal(who->ID) - AutoPayDownPart(child, r.year, who->ID), 300, 0.01);
+      EXPECT_NE(p->Props(), "AUTOPD");
+      if (std::string(run) == "the second run") break;
+      fi->ClearAutoPayDown();
+      expectTyped(child, "cleared for the next run");
+    }
+    // Saved with the run's part on it and read again: the next run starts from the typed pay.
+    ASSERT_EQ(t.fx.Model->Save(file), TModelData::TSaveResult::Saved);
+    auto again = std::make_unique<TModelData>(PROD_KX, &t.info, nullptr, nullptr, nullptr, file, t.fx.Chart.get());
+    TCurrentModelGuard current(again.get());
+    again->Load();
+    TFinItem* fi2 = again->FindByID(id);
+    TFinItem* child2 = again->FindByID(childID);
+    ASSERT_NE(fi2, nullptr);
+    ASSERT_NE(child2, nullptr);
+    fi2->ClearAutoPayDown();
+    expectTyped(child2, "read again");
+  }
+  std::remove(file.c_str());
 }
 
 }  // namespace

@@ -194,8 +194,8 @@ TEST_F(FinancingCorporate, ClearingRemovesThePayDownPays) {
   debt = setUp(entry);
   debt->SpecProps().SetValue("AUTOPD", "3:1:1;");
   fx.Mary->SetTaxVal(TAX_LIABAUTOPD, 1);
-  debt->ClearAutoPayDown();  // pay-down on: every pay of the entry is generated
-  EXPECT_TRUE(entry->Pays()->Empty());
+  debt->ClearAutoPayDown();  // pay-down on: the planner's pays stay all the same
+  EXPECT_EQ(years(entry), (std::vector<int>{2025, 2027}));
 
   // Without a pay-down entry nothing happens.
   TFinItem* plain = fx.NewItem(100);

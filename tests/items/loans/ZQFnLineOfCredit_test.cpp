@@ -11,6 +11,7 @@
 #include "items/assets/ZQFnAsset.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioX.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -324,7 +325,9 @@ TEST_F(LineOfCredit, AnAutomaticPayDownKeepsTheOtherPartiesAmounts) {
   double used = 0;
   l->SetAutoPayDown(500, 2026, fx.Paul, used);
   const TPay* pd = l->PayDowns->PayByYear(2026);
-  EXPECT_EQ(pd->Props(), "AUTOPD");
+  // The planner's pay-down stays theirs: the automatic amount is recorded apart.
+  EXPECT_EQ(pd->Props(), "");
+  EXPECT_NEAR(AutoPayDownPart(l->PayDowns, 2026, fx.Paul->ID), 500, 1e-6);
   EXPECT_DOUBLE_EQ(pd->NomVal(), 2500);
   EXPECT_NEAR(pd->NomVal() * pd->ShareVal(fx.Mary) / 100, 1000, 1e-6);
   EXPECT_NEAR(used, 500, 1e-6);

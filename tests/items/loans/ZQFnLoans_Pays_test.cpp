@@ -177,12 +177,13 @@ TEST_F(LoanPays, PayDownPrepaysTheBalanceAndReturnsTheRest) {
   loan->ClearAutoPayDownForYear(2024);
   EXPECT_EQ(loan->Prepayments->PayByYear(2024), nullptr);
   EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);
-  // An owner who pays down automatically has every prepayment made by the pay-down.
+  // An owner who pays down automatically: the prepayment the planner entered stays too.
   loan->ItemOwners = std::make_unique<TItemOwners>();
   loan->ItemOwners->AddShare(fx.Paul, 2);
   loan->SetContribChecked(fx.Paul->ID, true);
   loan->ClearAutoPayDown();
-  EXPECT_FALSE(TFinItem::HasPays(loan->Prepayments));
+  EXPECT_EQ(loan->Prepayments->PayByYear(2025), manual);
+  EXPECT_DOUBLE_EQ(manual->NomVal(), 700);
 }
 
 TEST_F(LoanPays, EverySetGetsItsOwnPrepaymentsChild) {

@@ -79,75 +79,6 @@ using namespace zq;
 
 constexpr double kPersonYears = 4.0 * (zqtest::corpus::kLast - zqtest::corpus::kFirst + 1);
 
-// The couple grown to Items top-level items by the mix of a household: in every ten items a
-// mortgage of 2020 over 25 years at 4.5 %, a residence bought in 2020, a life insurance policy, a
-// savings account, a retirement savings plan (its minimum withdrawal from its owner's 65th year), a
-// full investment account, a yearly other income, a yearly living expense of both, a tax-free
-// savings account and a personal loan of 2020 over 10 years, owned by Paul and Mary ten items each
-// in turn; the accounts are not drawn by the automatic withdrawals (the couple draws from its own
-// two accounts as before).
-void GrowMixed(zqtest::PlanFixture& F, const zqtest::corpus::TKXCouple& Couple, int Items) {
-  namespace kit = zqtest::corpus::kit;
-  using zqtest::corpus::kFirst;
-  using zqtest::corpus::kLast;
-  constexpr std::int32_t kExpenses = 9940, kOtherIncome = 9950;
-  TModelData& md = *F.Model;
-  auto notDrawn = [](TPortfolio* a) {
-    a->ItemRETAUTOWD = a->ItemASSETAUTOWD = false;
-    a->SpecProps().SetValue("AUTOWDORD", "0");
-    return a;
-  };
-  auto loan = [&](std::int32_t Entry, TParticipant* Who, double Value, std::int32_t Amort, double Rate) {
-    auto* m = ItemAs<TMortgage>(kit::Loaded(F, Entry, Who, 2020));
-    zqtest::corpus::SetMortgageTerms(m, Value, Amort, Rate, RepayBLND);
-    if (m->Ownership) kit::OwnedYears(F, m->Ownership, Who, 2020);
-    m->CalcAll();
-  };
-  for (int i = md.Count() - Couple.Items; md.Count() < Items; ++i) {
-    TParticipant* who = i / 10 % 2 ? Couple.Mary : Couple.Paul;
-    const double small = 1000 + 10 * (i % 50);
-    switch (i % 10) {
-      case 0: loan(5000, who, 40 * small, 25, 4.5); break;
-      case 1: {
-        auto* home = ItemAs<TAsset>(kit::Loaded(F, 1, who, 2020));
-        const double value = 100 * small;
-        kit::OwnedYears(F, home->Ownership, who, 2020);
-        home->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(value));
-        home->SetValue(value);
-        home->BuySell->SetValue(value);
-        F.AddPay(home->BuySell, 2020, value, {{who, 100}});
-        home->ApplyRate();
-        break;
-      }
-      case 2: {
-        TFinItem* policy = kit::Loaded(F, 9540, who, kFirst);
-        if (policy->Ownership) kit::OwnedYears(F, policy->Ownership, who, kFirst);
-        break;
-      }
-      case 3: {
-        // As its screen adds it (its default tiers of interest), holding a balance.
-        if (auto* savings = ItemAs<TBankAccount>(md.AddEntry(nullptr, 9300, who->ID))) {
-          savings->SpecProps().SetValue("BAL", FloatToStrDot(3 * small));
-          savings->CalcAll();
-        }
-        break;
-      }
-      case 4: {
-        auto* rrsp = notDrawn(kit::Account(F, 1239, who, 10 * small, 0));
-        rrsp->WDSTART = 65;  // the owner's age
-        rrsp->SpecProps().SetValue("MINMAX", "0");
-        rrsp->ApplyRate();
-        break;
-      }
-      case 5: notDrawn(kit::Account(F, 2232, who, 5 * small, 0))->ApplyRate(); break;
-      case 6: kit::Yearly(F, kOtherIncome, who, kFirst, kLast, small / 2); break;
-      case 7: kit::Yearly(F, kExpenses, who, kFirst, kLast, small / 2, {{Couple.Paul, 50}, {Couple.Mary, 50}}); break;
-      case 8: notDrawn(kit::Account(F, 2333, who, 2 * small, 0))->ApplyRate(); break;
-      default: loan(5080, who, 5 * small, 10, 5); break;
-    }
-  }
-}
-
 struct GrownPlan {
   TModelInfoRec info;
   std::unique_ptr<zqtest::PlanFixture> fx;
@@ -156,7 +87,7 @@ struct GrownPlan {
     fx = std::make_unique<zqtest::PlanFixture>(PROD_KX, "", nullptr, &info);
     const auto couple = zqtest::corpus::MakeKXCouple(*fx);
     if (Mixed)
-      GrowMixed(*fx, couple, Items);
+      zqtest::corpus::GrowMixed(*fx, couple, Items);
     else
       zqtest::corpus::GrowKXCouple(*fx, couple, Items);
   }

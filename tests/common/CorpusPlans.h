@@ -71,6 +71,14 @@ TKXCouple MakeKXCouple(PlanFixture& F);
 // their entries' children (about ten an item). A plan grown in steps is the plan grown at once.
 inline constexpr int kGrownSizes[] = {100, 200, 400, 800};
 void GrowKXCouple(PlanFixture& F, const TKXCouple& Couple, int Items);
+// The couple grown to Items top-level items by the mix of a household: in every ten items a
+// mortgage of 2020 over 25 years at 4.5 %, a residence bought in 2020, a life insurance policy, a
+// savings account, a retirement savings plan (its minimum withdrawal from its owner's 65th year), a
+// full investment account, a yearly other income, a yearly living expense of both, a tax-free
+// savings account and a personal loan of 2020 over 10 years, owned by Paul and Mary ten items each
+// in turn; the accounts are not drawn by the automatic withdrawals (the couple draws from its own
+// two accounts as before).
+void GrowMixed(PlanFixture& F, const TKXCouple& Couple, int Items);
 
 // The recalculation a planner's screens run: forced, with the adjusting steps and the
 // automatic-withdrawal solver on, to the plan's last year.

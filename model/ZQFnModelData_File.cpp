@@ -238,8 +238,11 @@ void FillLineOfCreditYearsOfNewerChart(TFinItem* Item) {
   auto* line = ItemAs<TLineOfCredit>(Item);
   TFinItem* own = line ? line->Ownership : nullptr;
   if (!own || !own->Pays() || own->Pays()->Empty() || !own->Entry() || !own->Entry()->DefPays) return;
+  // Only the older form: the balance paid in the line's first year alone. A line saved with pays
+  // in more years was made with today's chart, and reads as it was saved.
+  if (own->Pays()->Count() != 1) return;
   const std::int32_t last = own->Pays()->Last()->Year(), end = YearOf(line->dtEnd());
-  if (last >= end || end - last > 1000) return;
+  if (last != YearOf(line->dtStart()) || last >= end || end - last > 1000) return;
   own->ClonePay(own->Pays()->Count() - 1, end - last, 1, false, false);
   line->CalcAll(false);
 }

@@ -195,6 +195,18 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+std::string FloatToStrExact(double value) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+double StrToFloatExact(std::string_view text) {
+  double v = 0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  return r.ec == std::errc() && std::isfinite(v) ? v : 0;
+}
+
 std::string IntToStr(std::int64_t value) {
   char buf[32];
   auto r = std::to_chars(buf, buf + sizeof buf, value);

@@ -105,6 +105,11 @@ double StrToFloat(std::string_view text);
 double StrToFloatDef(std::string_view text, double defaultValue, const TFormatSettings& settings);
 double StrToFloatDef(std::string_view text, double defaultValue);
 
+// The shortest text that reads back as exactly the same double, "." always: for records that must
+// give a value back to the last bit. Reads such a text; a text that is not one finite number gives 0.
+std::string FloatToStrExact(double value);
+double StrToFloatExact(std::string_view text);
+
 // Formats a number by a mask of up to three sections separated by ";": positive, negative, zero.
 // With one section it serves every value; with two the first serves positive values and zero. An
 // empty or missing negative or zero section is replaced by the first section; a negative value

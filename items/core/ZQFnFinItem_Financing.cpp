@@ -3,8 +3,6 @@
 // the creation of a financing loan, and the terms, dates and owners a loan takes from the item
 // it finances.
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -219,19 +217,15 @@ std::vector<TAutoPart> ReadAutoParts(const TFinItem* Child) {
   for (const std::string& e : SplitFields(Child->SpecProps().Values("AUTOPDPART"), ';')) {
     const std::vector<std::string> f = SplitFields(e, ':');
     if (f.size() != 3) continue;
-    const double x = StrToFloatDefDot(f[2], 0);
-    if (std::isfinite(x)) r.push_back({StrToIntDef(f[0], 0), StrToIntDef(f[1], 0), x});
+    r.push_back({StrToIntDef(f[0], 0), StrToIntDef(f[1], 0), StrToFloatExact(f[2])});
   }
   return r;
 }
 
 void WriteAutoParts(TFinItem* Child, const std::vector<TAutoPart>& Parts) {
   std::string t;
-  for (const TAutoPart& p : Parts) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.17g", p.Amount);
-    t += std::to_string(p.Year) + ":" + std::to_string(p.PartyID) + ":" + b + ";";
-  }
+  for (const TAutoPart& p : Parts)
+    t += std::to_string(p.Year) + ":" + std::to_string(p.PartyID) + ":" + FloatToStrExact(p.Amount) + ";";
   Child->SpecProps().SetValue("AUTOPDPART", t);
 }
 

@@ -15,6 +15,7 @@
 #include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQFormat.h"
 
 namespace zq {
 
@@ -70,18 +71,6 @@ std::string Unhex(std::string_view t) {
   return r;
 }
 
-std::string Exact(double v) {
-  char b[32];
-  const auto r = std::to_chars(b, b + sizeof b, v);
-  return std::string(b, r.ptr);
-}
-
-double ExactValue(std::string_view t) {
-  double v = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
-  return r.ec == std::errc() && std::isfinite(v) ? v : 0;
-}
-
 std::int64_t WholeValue(std::string_view t) {
   std::int64_t v = 0;
   std::from_chars(t.data(), t.data() + t.size(), v);
@@ -94,12 +83,12 @@ std::string PayersText(const TPay* Pay) {
     const TPayer* p = Pay->Get(i);
     if (!p->Party) continue;
     if (!r.empty()) r += ",";
-    r += std::to_string(p->Party->ID) + ":" + Exact(p->Share);
+    r += std::to_string(p->Party->ID) + ":" + FloatToStrExact(p->Share);
   }
   return r;
 }
 
-std::string LeftText(const TPay* Pay) { return Pay ? Exact(Pay->NomVal()) + "#" + PayersText(Pay) : "-"; }
+std::string LeftText(const TPay* Pay) { return Pay ? FloatToStrExact(Pay->NomVal()) + "#" + PayersText(Pay) : "-"; }
 
 std::vector<TKept> Read(const TFinItem* Child, const char* Line) {
   std::vector<TKept> out;
@@ -110,9 +99,9 @@ std::vector<TKept> Read(const TFinItem* Child, const char* Line) {
     if (f.size() != 9) continue;
     TKept k;
     k.Year = std::int32_t(WholeValue(f[0]));
-    k.NomVal = ExactValue(f[1]);
+    k.NomVal = StrToFloatExact(f[1]);
     k.RuleNo = std::int32_t(WholeValue(f[2]));
-    k.RuleVal = ExactValue(f[3]);
+    k.RuleVal = StrToFloatExact(f[3]);
     k.GraphType = std::int32_t(WholeValue(f[4]));
     k.Flags = std::uint16_t(WholeValue(f[5]));
     k.Payers = std::string(f[6]);
@@ -128,8 +117,8 @@ void Write(TFinItem* Child, std::vector<TKept> Kept, const char* Line) {
   std::string text;
   for (const TKept& k : Kept) {
     if (!text.empty()) text += ";";
-    text += std::to_string(k.Year) + "|" + Exact(k.NomVal) + "|" + std::to_string(k.RuleNo) + "|" +
-            Exact(k.RuleVal) + "|" + std::to_string(k.GraphType) + "|" + std::to_string(k.Flags) + "|" +
+    text += std::to_string(k.Year) + "|" + FloatToStrExact(k.NomVal) + "|" + std::to_string(k.RuleNo) + "|" +
+            FloatToStrExact(k.RuleVal) + "|" + std::to_string(k.GraphType) + "|" + std::to_string(k.Flags) + "|" +
             k.Payers + "|" + k.Left + "|" + Hex(k.Props);
   }
   Child->SpecProps().SetValue(Line, text);
@@ -144,7 +133,7 @@ void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
     const std::vector<std::string> f = SplitFields(e, ':');
     if (f.size() != 2) continue;
     TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
-    if (party) shares.emplace_back(party, ExactValue(f[1]));
+    if (party) shares.emplace_back(party, StrToFloatExact(f[1]));
   }
   // In the typed order; a payer the pay still holds keeps its own mark and text.
   struct TOld {

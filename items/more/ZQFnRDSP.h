@@ -78,8 +78,10 @@ public:
   std::int32_t CalcWDSTARTYear();
   std::int32_t CalcWDValAge(std::int32_t Year);
   double CalcWDMinRate(std::int32_t Age, std::int32_t Year, double LastVal);
-  double CalcWDMax(std::int32_t Age, std::int32_t Year, double LastVal, double GrowVal);
-  double CalcRetWD2(std::int32_t Year, double LastVal, double PlanVal);
+  // The registered-plan projection passes the year's growth, then the value the year starts with.
+  double CalcWDMax(std::int32_t Age, std::int32_t Year, double GrowVal, double LastVal) override;
+  // Passed the plan's value of the year, then the value the year starts with.
+  double CalcRetWD2(std::int32_t Year, double PlanVal, double LastVal) override;
   double CalcRepaymentsVal(std::int32_t Year, bool IncWD, bool IncWD2);
   bool CalcEstate();
   // The registered-plan projection passes the year's growth, then the value the year starts with.

@@ -32,7 +32,7 @@ double TRDSP::Rule80WDValue(std::int32_t Age, double LastVal) {
   return T + (LastVal - S) / (std::max(Age, 80) + 3 - Age);
 }
 
-double TRDSP::CalcWDMax(std::int32_t Age, std::int32_t, double LastVal, double) {
+double TRDSP::CalcWDMax(std::int32_t Age, std::int32_t, double, double LastVal) {
   const std::int32_t Y = Beneficiary ? Beneficiary->YearAtAge(Age) : CurYear;
   if (SDSP && Y >= CertYear) return -1;
   double M = Rule80WDValue(Age, LastVal);
@@ -46,7 +46,7 @@ double TRDSP::CalcWDMinRate(std::int32_t Age, std::int32_t, double LastVal) {
   return (Rule80WDValue(Age, LastVal) - (RetWD2 ? RetWD2->NomValByYear(Y) : 0)) / LastVal;
 }
 
-double TRDSP::CalcRetWD2(std::int32_t Year, double LastVal, double PlanVal) {
+double TRDSP::CalcRetWD2(std::int32_t Year, double PlanVal, double LastVal) {
   double cap = PlanVal;
   if (!SDSP) {
     const std::int32_t A = Beneficiary ? Beneficiary->AgeInYear(Year) : 0;

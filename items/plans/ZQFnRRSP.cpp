@@ -10,6 +10,7 @@
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
+#include "foundation/ZQFnEntries.h"
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnItemClasses.h"
@@ -270,8 +271,24 @@ void TRRSP::ApplyRate() {
   if (RRSPPA) RRSPPA->EnableAccount("P206", RRSPType == RRSP_LIRRSP);
 }
 
+void TRRSP::ApplySpousalAccounts() {
+  if (!RRSPTax) return;
+  // A spousal plan's withdrawals are its owner's cash only: the taxable income is what its tax
+  // children hold, each part with whoever is taxed on it. A plan whose entry taxes its withdrawals
+  // to the owner directly takes that wiring while it is spousal, and its entry's own once it is not.
+  const bool spousal = RRSPType == RRSP_SPS;
+  auto entryTaxes = [](const TFinItem* c) {
+    return c->Entry() && !TEntries::GetAccToken("TI_XX", c->Entry()->Accounts).empty();
+  };
+  for (TFinItem* c : {RetWD, DCPWD})
+    if (c) c->EnableEntryAccount("TI_XX", !spousal && entryTaxes(c));
+  for (TFinItem* c : {TaxInc, TaxInc1, RRSPTax})
+    if (c) c->EnableEntryAccount("TI_XX", spousal || entryTaxes(c));
+}
+
 void TRRSP::ApplyRRSPTax() {
   if (!RRSPTax) return;
+  ApplySpousalAccounts();
   RRSPTax->ClearPays();
   TParticipant* owner = FindOwner();
   TParticipant* contributor = FindContributor();

@@ -104,6 +104,8 @@ public:
   // The taxable withdrawals (RRSPTax) and, for a spousal plan, the attribution of the year's
   // withdrawals to the contributor (steps after the projection).
   void ApplyRRSPTax();
+  // Which of the withdrawals and the tax children post the taxable income, by the plan's type.
+  void ApplySpousalAccounts();
 
   // ---- the room (ZQFnRRSP_Room.cpp) ----
   // Rebuilds the RRSPLimit child from the balance's room and contributions unless it was built

@@ -1,26 +1,16 @@
 // The disability savings plan's projection takes its annuities and the grants and bonds received
 // to each year once, for the yearly steps that ask for them: when the projection ends they are let
 // go, so that what asks afterwards (a screen, the next projection) reads them as they stand.
-#include <gtest/gtest.h>
-
-#include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnAnnuity.h"
-#include "items/more/ZQFnRDSP.h"
-#include "model/ZQFnModelData.h"
 #include "tests/common/ChartFixture.h"
-#include "tests/common/CorpusPlans.h"
+#include "tests/items/more/ZQFnRDSP_CorpusPlan.h"
 
 namespace {
 
 using namespace zq;
 using zqtest::PlanFixture;
+using zqtest::rdsp::PlanOf;
 namespace corpus = zqtest::corpus;
-
-TRDSP* PlanOf(const corpus::TKXCouple& c) {
-  for (TFinItem* fi : c.Others)
-    if (auto* r = dynamic_cast<TRDSP*>(fi)) return r;
-  return nullptr;
-}
 
 TEST(RDSPProjectionHold, AfterAProjectionEachHeldInputIsReadAsItStands) {
   PlanFixture f;

@@ -1,26 +1,16 @@
 // The disability savings plan projected again: what one projection reads once (the contribution
 // frequency's settings) is let go when it ends, so that what reads them afterwards, and the next
 // projection, read them as they stand.
-#include <gtest/gtest.h>
-
 #include "items/core/ZQFnBalance.h"
-#include "items/core/ZQFnPay.h"
 #include "items/more/ZQFnMoreUtils.h"
-#include "items/more/ZQFnRDSP.h"
-#include "model/ZQFnModelData.h"
-#include "tests/common/CorpusPlans.h"
+#include "tests/items/more/ZQFnRDSP_CorpusPlan.h"
 
 namespace {
 
 using namespace zq;
 using zqtest::PlanFixture;
+using zqtest::rdsp::PlanOf;
 namespace corpus = zqtest::corpus;
-
-TRDSP* PlanOf(const corpus::TKXCouple& c) {
-  for (TFinItem* fi : c.Others)
-    if (auto* r = dynamic_cast<TRDSP*>(fi)) return r;
-  return nullptr;
-}
 
 // Louis's plan with a contribution in each year to his 49th, paid once a year in December.
 TRDSP* ContributingPlan(const corpus::TKXCouple& c) {

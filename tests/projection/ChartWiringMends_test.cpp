@@ -233,12 +233,12 @@ TFinItem* MarysPlan(Couple& t, int Type) {
 }
 
 // Within the contribution's year and the two after, what she takes out is Paul's income; later it
-// is hers. Set back to an ordinary plan, all of it is hers again. Either way it is her cash.
+// is hers. Of an ordinary plan all of it is hers, as the deduction is. Either way it is her cash.
 TEST(ChartWiringMends, APlanMadeSpousalByItsSettingTaxesAWithdrawalSoonAfterAContributionToTheContributor) {
   const TRecord was;
   struct TCase {
     int Type;
-    std::int32_t TaxedIn2028;  // who is taxed on the withdrawal of 2028
+    std::int32_t TaxedIn2028;  // who deducts the contribution and is taxed on the withdrawal of 2028
   };
   for (const TCase& c : {TCase{RRSP_SPS, kPaul}, TCase{RRSP_RRSP, kMary}}) {
     SCOPED_TRACE(c.Type);
@@ -252,6 +252,8 @@ TEST(ChartWiringMends, APlanMadeSpousalByItsSettingTaxesAWithdrawalSoonAfterACon
     t.Recalc();
     auto moved = [&](const char* a, std::int32_t y, std::int32_t id) { return t.Get(a, y, id) - was(a, y, id); };
     const std::int32_t other = c.TaxedIn2028 == kPaul ? kMary : kPaul;
+    EXPECT_NEAR(moved("TI1", 2027, c.TaxedIn2028), -1000, 0.01) << "the contributor's deduction";
+    EXPECT_NEAR(moved("TI1", 2027, other), 0, 0.01);
     EXPECT_NEAR(moved("TI1", 2028, c.TaxedIn2028), 600, 0.01);
     EXPECT_NEAR(moved("TI1", 2028, other), 0, 0.01);
     EXPECT_NEAR(moved("TI1", 2031, kPaul), 0, 0.01);

@@ -192,15 +192,16 @@ TEST(ChartWiringMends, TheDisabilityPlansContributionsAreTheirPayersCashExpenses
 
 // ---- a retirement savings plan made spousal by its setting ----
 
-// Mary's retirement savings plan of the ordinary entry, worth 10,000 from 2024, earning nothing,
-// not drawn by the automatic withdrawals, paying from her 72nd year, of the type the planner sets (2 spousal); Paul
-// contributes 1,000 in 2027 and she takes out 600 in 2028 and 400 in 2031.
+// Mary's retirement savings plan of the ordinary entry added as the screen adds it (paying from
+// her 72nd year), worth 10,000 from 2024, earning nothing, not drawn by the automatic withdrawals,
+// of the type the planner sets (2 spousal); Paul contributes 1,000 in 2027 and she takes out 600
+// in 2028 and 400 in 2031.
 TFinItem* MarysPlan(Couple& t, int Type) {
-  bool found = false;
-  TFinItem* item = t.md().AddEntry(nullptr, 1239, kMary, found, false, true);
+  TFinItem* item = t.md().AddEntry(nullptr, 1239, kMary);
   auto* plan = ItemAs<TRRSP>(item);
   EXPECT_NE(plan, nullptr);
   if (!plan) return nullptr;
+  plan->EncodeSpecProps();
   plan->SpecProps().SetValue("RRSPTYPE", std::to_string(Type));
   plan->DecodeSpecProps();
   if (plan->Ownership) {
@@ -212,7 +213,6 @@ TFinItem* MarysPlan(Couple& t, int Type) {
   plan->CURHOLD = "5|0||0";
   plan->Rate = 0;
   plan->ItemRETAUTOWD = plan->ItemASSETAUTOWD = false;
-  plan->WDSTART = 72;
   plan->YourConType = RETCON_ABS;
   plan->ApplyConTypes();
   EXPECT_NE(plan->YourConD, nullptr);

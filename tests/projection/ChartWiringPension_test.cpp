@@ -1,6 +1,6 @@
 // The corpus couple's defined-benefit plan through the real pipeline and the Canadian engine: the
 // pension, entered by year on a new plan or calculated from service and earnings once the planner
-// chooses it, is taxable cash income and pension income.
+// chooses it, is the plan's pension income.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -55,13 +55,14 @@ double PayOf(TFinItem* Item, std::int32_t Year) {
 
 // A new plan takes the pension entered by year, none until the planner enters one, so the couple's
 // plans pay nothing as the screen makes them. The calculated pension, once chosen, pays from the
-// pension's start; it is cash, total income and pension income, and the plan's value is paid out.
+// pension's start as the plan's pension income, and the plan's value is paid out.
 TEST(ChartWiringPension, ANewPlansPensionIsTheOneEnteredAndACalculatedOnePays) {
   Couple base;
   ASSERT_NE(base.Plan, nullptr);
   EXPECT_TRUE(base.Plan->isOverride);
   base.Recalc();
   Couple t;
+  ASSERT_NE(t.Plan, nullptr);
   t.Plan->isOverride = false;
   t.Edited();
   t.Recalc();

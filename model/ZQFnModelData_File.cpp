@@ -26,6 +26,7 @@
 #include "items/core/ZQFnPay.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLineOfCredit.h"
+#include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnToDoData.h"
 #include "items/plans/ZQFnFHSA.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -132,6 +133,23 @@ bool IsContributionKindChild(const TEntry& E) {
   return E.fHint == "ConOwnPcnt" || E.fHint == "ConOwn" || E.fHint == "ConEmpPcnt" || E.fHint == "ConEmp";
 }
 
+// The default children of Item's entry that Item lacks, made for the owners (a registered plan's
+// contribution-kind children left out when SkipContributionKinds); the children made.
+std::vector<TFinItem*> AddDefaultChildrenMissing(TModelData& md, TFinItem& Item, TSharesList& Owners,
+                                                 bool SkipContributionKinds) {
+  std::vector<TFinItem*> made;
+  const TEntry* e = Item.Entry();
+  if (!e) return made;
+  for (const auto& ce : e->Children) {
+    if (!ce->IsDefault() || (SkipContributionKinds && IsContributionKindChild(*ce))) continue;
+    bool held = false;
+    for (const TFinItem* c : Item.Children) held = held || c->Entry() == ce.get();
+    if (held) continue;
+    if (TFinItem* c = md.CreateFinItem(ce.get(), ce->Hint(), &Item, &Owners)) made.push_back(c);
+  }
+  return made;
+}
+
 // A registered plan saved before its chart gave it some of its children (the contribution room,
 // the total contributions, the deduction panel, the taxable withdrawals) gets them on reading, as
 // a new plan of the chart is made with them, so that it computes as a new one does; a plan that
@@ -151,17 +169,26 @@ void AddMissingChildren(TModelData& md, TRetPlan& Plan, std::vector<TRetPlan*>& 
     for (int i = 0; i < Plan.ItemOwners->Count(); ++i)
       owners.AddShare(Plan.ItemOwners->Get(i)->Party, Plan.ItemOwners->Get(i)->Share);
   }
-  bool added = false;
-  for (const auto& ce : e->Children) {
-    if (!ce->IsDefault() || IsContributionKindChild(*ce)) continue;
-    bool held = false;
-    for (const TFinItem* c : Plan.Children) held = held || c->Entry() == ce.get();
-    if (held) continue;
-    if (md.CreateFinItem(ce.get(), ce->Hint(), &Plan, &owners)) added = true;
-  }
-  if (!added) return;
+  if (AddDefaultChildrenMissing(md, Plan, owners, true).empty()) return;
   Plan.AfterLoaded();
   Grown.push_back(&Plan);
+}
+
+// An education or child care item saved before its chart gave it its tuition or deduction
+// children gets them on reading, owned as the item is, and its claims are computed into them as
+// an edit of the item computes them, so that it reaches the returns as a new item does.
+void AddEducationMissingChildren(TModelData& md, TEducationSimple& Item) {
+  TSharesList owners;
+  if (Item.ItemOwners)
+    for (int i = 0; i < Item.ItemOwners->Count(); ++i)
+      owners.AddShare(Item.ItemOwners->Get(i)->Party, Item.ItemOwners->Get(i)->Share);
+  const std::vector<TFinItem*> made = AddDefaultChildrenMissing(md, Item, owners, false);
+  if (made.empty()) return;
+  // A claim child holds only what the item's claims put in it, none for an item without its
+  // student or child.
+  for (TFinItem* c : made) c->ClearPays();
+  Item.AfterLoaded();
+  Item.CalcDeduction();
 }
 
 void AddPlansMissingChildren(TModelData& md) {
@@ -172,6 +199,7 @@ void AddPlansMissingChildren(TModelData& md) {
     TFinItem* fi = walk.back();
     walk.pop_back();
     if (auto* plan = ItemAs<TRetPlan>(fi)) AddMissingChildren(md, *plan, grown);
+    else if (auto* educ = ItemAs<TEducationSimple>(fi)) AddEducationMissingChildren(md, *educ);
     for (int i = fi->Children.Count() - 1; i >= 0; --i) walk.push_back(fi->Children.Get(i));
   }
   for (TRetPlan* plan : grown) {

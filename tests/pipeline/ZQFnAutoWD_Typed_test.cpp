@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <vector>
 #include <map>
@@ -58,9 +59,32 @@ std::string FirstDifference(const TSnapshot& A, const TSnapshot& B) {
   return "";
 }
 
-// Recalculates the plan as a planner would, twice; saves it to File, reads it again and
-// recalculates that. Every run gives the results of the first, and Check holds after each (with
-// the plan it ran on and when). Again is the plan read again.
+// A plan of the Canadian product that saves to a folder of its own.
+struct TSavedPlan {
+  TempDir Dir;
+  std::string File = Dir.Str() + "/FinItems.dat";
+  TModelInfoRec Info = [] {
+    TModelInfoRec i;
+    i.LastEdit = 45000.5;
+    return i;
+  }();
+  PlanFixture F{PROD_KX, File, nullptr, &Info};
+
+  // The plan saved and read again; nil when it did not save.
+  std::unique_ptr<TModelData> SavedAndRead() { return SavedAndRead(F, Info, File); }
+  static std::unique_ptr<TModelData> SavedAndRead(PlanFixture& P, TModelInfoRec& I, const std::string& Name) {
+    EXPECT_EQ(P.Model->Save(Name), TModelData::TSaveResult::Saved);
+    if (!std::filesystem::exists(Name)) return nullptr;
+    auto again = std::make_unique<TModelData>(P.Model->Product(), &I, nullptr, nullptr, nullptr, Name, P.Chart.get());
+    TCurrentModelGuard current(again.get());
+    again->Load();
+    return again;
+  }
+};
+
+// Recalculates the plan as a planner would, twice; saves it, reads it again and recalculates
+// that. Every run gives the results of the first, and Check holds after each (with the plan it
+// ran on and when). Again is the plan read again.
 void RecalcTwiceSavedAndRead(PlanFixture& F, TModelInfoRec& Info, const std::string& File,
                              const std::function<void(TModelData&, const char*)>& Check,
                              std::unique_ptr<TModelData>* Again = nullptr) {
@@ -72,14 +96,17 @@ void RecalcTwiceSavedAndRead(PlanFixture& F, TModelInfoRec& Info, const std::str
   corpus::RecalcAsPlanner(md);
   EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
   Check(md, "the second run");
-  ASSERT_EQ(md.Save(File), TModelData::TSaveResult::Saved);
-  auto again = std::make_unique<TModelData>(F.Model->Product(), &Info, nullptr, nullptr, nullptr, File, F.Chart.get());
+  std::unique_ptr<TModelData> again = TSavedPlan::SavedAndRead(F, Info, File);
+  ASSERT_NE(again, nullptr);
   TCurrentModelGuard currentAgain(again.get());
-  again->Load();
   corpus::RecalcAsPlanner(*again);
   EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
   Check(*again, "read again");
   if (Again) *Again = std::move(again);
+}
+void RecalcTwiceSavedAndRead(TSavedPlan& P, const std::function<void(TModelData&, const char*)>& Check,
+                             std::unique_ptr<TModelData>* Again = nullptr) {
+  RecalcTwiceSavedAndRead(P.F, P.Info, P.File, Check, Again);
 }
 
 struct TTyped {
@@ -338,11 +365,8 @@ TEST(TypedWithdrawals, EverySourceFamilyKeepsThePlannersPayApartFromTheDraw) {
 TEST(TypedWithdrawals, ALinesOwnCutOfATypedDrawOrPayDownIsTheRunsValue) {
   constexpr std::int32_t kDraw = 2030, kPayDown = 2032;
   constexpr double kLimit = 10000, kTypedDraw = 25000, kTypedPayDown = 40000;
-  TempDir dir;
-  const std::string file = dir.Str() + "/FinItems.dat";
-  TModelInfoRec info;
-  info.LastEdit = 45000.5;
-  PlanFixture f(PROD_KX, file, nullptr, &info);
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
   const corpus::TKXCouple c = corpus::MakeKXCouple(f);
   auto line = [](TModelData& md) -> TLineOfCredit* {
     TFinItemList l;
@@ -358,7 +382,7 @@ TEST(TypedWithdrawals, ALinesOwnCutOfATypedDrawOrPayDownIsTheRunsValue) {
   l->SpecProps().SetValue("L", FloatToStrDot(kLimit));
   f.AddPay(l->Income, kDraw, kTypedDraw, {{c.Paul, 100}});
   f.AddPay(l->PayDowns, kPayDown, kTypedPayDown, {{c.Paul, 100}});
-  RecalcTwiceSavedAndRead(f, info, file, [&](TModelData& md, const char* When) {
+  RecalcTwiceSavedAndRead(saved, [&](TModelData& md, const char* When) {
     SCOPED_TRACE(When);
     TLineOfCredit* r = line(md);
     ASSERT_NE(r, nullptr);
@@ -401,11 +425,8 @@ TEST(TypedWithdrawals, ATypedPayDownOutlivesTheAutomaticPayDownAndTheCutOfEveryR
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
-    TempDir dir;
-    const std::string file = dir.Str() + "/FinItems.dat";
-    TModelInfoRec info;
-    info.LastEdit = 45000.5;
-    PlanFixture f(PROD_KX, file, nullptr, &info);
+    TSavedPlan saved;
+    PlanFixture& f = saved.F;
     TFinItem* fi = nullptr;
     TFinItem* balances = nullptr;
     if (row.Line) {
@@ -494,10 +515,9 @@ TEST(TypedWithdrawals, ATypedPayDownOutlivesTheAutomaticPayDownAndTheCutOfEveryR
       EXPECT_NEAR(second, first, 0.01);
     }
     expectTyped(*f.Model, typed, "the second run");
-    ASSERT_EQ(f.Model->Save(file), TModelData::TSaveResult::Saved);
-    auto again = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, f.Chart.get());
+    std::unique_ptr<TModelData> again = saved.SavedAndRead();
+    ASSERT_NE(again, nullptr);
     TCurrentModelGuard currentAgain(again.get());
-    again->Load();
     EXPECT_NEAR(run(*again), second, 0.01);
     expectTyped(*again, typed, "read again");
     if (row.Year == 2040) {
@@ -517,11 +537,8 @@ TEST(TypedWithdrawals, ATypedPayDownOutlivesTheAutomaticPayDownAndTheCutOfEveryR
 // from them again, saved and read as well, and with the solver off they are what the plan pays.
 TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver) {
   constexpr std::int32_t kYear = 2045;
-  TempDir dir;
-  const std::string file = dir.Str() + "/FinItems.dat";
-  TModelInfoRec info;
-  info.LastEdit = 45000.5;
-  PlanFixture f(PROD_KX, file, nullptr, &info);
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
   const corpus::TKXCouple c = corpus::MakeKXCouple(f);
   TParticipant* louis = c.Children[1];
   louis->SetTaxVal(TAX_RETWDAUTO, 1);
@@ -548,7 +565,7 @@ TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver)
     EXPECT_EQ(r->SpecProps().Values("MINMAX"), "1");
   };
   std::unique_ptr<TModelData> again;
-  RecalcTwiceSavedAndRead(f, info, file, expectTyped, &again);
+  RecalcTwiceSavedAndRead(saved, expectTyped, &again);
   ASSERT_NE(again, nullptr);
   TCurrentModelGuard currentAgain(again.get());
   // The solver off: the typed payment and setting stand through the run.
@@ -566,11 +583,8 @@ TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver)
 TEST(TypedWithdrawals, TheDisabilityPlansProjectionCutsATypedPaymentForTheRunOnly) {
   constexpr std::int32_t kYear = 2045;
   constexpr double kTyped = 1000000;
-  TempDir dir;
-  const std::string file = dir.Str() + "/FinItems.dat";
-  TModelInfoRec info;
-  info.LastEdit = 45000.5;
-  PlanFixture f(PROD_KX, file, nullptr, &info);
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
   const corpus::TKXCouple c = corpus::MakeKXCouple(f);
   TParticipant* louis = c.Children[1];
   louis->SetTaxVal(TAX_RETWDAUTO, 0);
@@ -596,7 +610,7 @@ TEST(TypedWithdrawals, TheDisabilityPlansProjectionCutsATypedPaymentForTheRunOnl
     EXPECT_EQ(p->NomVal(), kTyped);
     EXPECT_NE(p->Props(), "AUTO");
   };
-  RecalcTwiceSavedAndRead(f, info, file, expectCutAndTyped);
+  RecalcTwiceSavedAndRead(saved, expectCutAndTyped);
 }
 
 // The corporation's sources a shareholder's automatic withdrawals draw on, through the linked

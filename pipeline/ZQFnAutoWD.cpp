@@ -13,6 +13,7 @@
 #include "items/corporate/ZQFnCorpDebt.h"
 #include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
+#include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "pipeline/ZQFnAutoPayCalls.h"
@@ -365,6 +366,23 @@ std::vector<TFinItem*> CutChildren(TModelData& md) {
   return out;
 }
 
+// The children the automatic pay-down pays into, of every liability: a line of credit's and a
+// reverse mortgage's pay-downs (which their projections also cut to what is owed), a card's, a
+// mortgage's prepayments.
+std::vector<TFinItem*> PayDownChildren(TModelData& md) {
+  TFinItemList l;
+  md.FindByClassInherits(&l,
+                         {ItemClassOf(icl::TLineOfCredit), ItemClassOf(icl::TRevMortgage),
+                          ItemClassOf(icl::TCreditCard), ItemClassOf(icl::TMortgage)},
+                         true);
+  std::vector<TFinItem*> out;
+  for (TFinItem* fi : l) {
+    auto* m = ItemAs<TMortgage>(fi);
+    if (TFinItem* c = m ? m->Prepayments : fi->AutoPayDownEntry(); c && c->Pays()) out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace
 
 TFinItem* TypedDrawChild(TFinItem* Source) {
@@ -399,6 +417,18 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   RestoreTypedMinMax(md);
   for (TFinItem* c : CutChildren(md))
     if (typedwd::Restore(c, typedwd::kCutLine)) changed = true;
+  // A pay-down the planner changed since the last run is the planner's: the run's parts on it are
+  // forgotten. One the last run cut comes back as typed, without what was added onto the cut.
+  for (TFinItem* c : PayDownChildren(md)) {
+    DropEditedAutoPayDownParts(c);
+    if (c->SpecProps().Values(typedwd::kCutLine).empty()) continue;
+    for (const TPay* p : *c->Pays())
+      if (typedwd::Kept(c, p->Year(), typedwd::kCutLine)) {
+        DropAutoPayDownParts(c, p->Year());
+        DropPayOffPart(c, p->Year());
+      }
+    if (typedwd::Restore(c, typedwd::kCutLine)) changed = true;
+  }
   for (TFinItem* wd : TypedDrawChildren(md)) {
     if (typedwd::Restore(wd)) changed = true;
     // The automatic pays of the other sources are the solver's clearing's to drop.
@@ -424,6 +454,10 @@ void NoteTypedWithdrawals(TModelData& md) noexcept {
     for (TFinItem* wd : TypedDrawChildren(md)) typedwd::Note(wd, true);
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
     for (TFinItem* c : CutChildren(md)) typedwd::Note(c, true, false, typedwd::kCutLine);
+    for (TFinItem* c : PayDownChildren(md)) {
+      typedwd::Note(c, true, false, typedwd::kCutLine);
+      NoteAutoPayDownParts(c);
+    }
   } catch (...) {
     // A run that ends by an exception has left its values in the pays all the same; the record of
     // the last projection of each plan stands.

@@ -288,5 +288,22 @@ bool HasAutoPayDownPart(const TFinItem* Child, std::int32_t Year);
 void AddAutoPayDownPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID, double Amount);
 // Takes the recorded parts of the year (of every year for -1) off their pays and forgets them.
 void TakeOffAutoPayDownParts(TFinItem* Child, std::int32_t Year);
+// A projection's cut of the year's pay by Cut: the recorded parts give first, off the pay and off
+// the record; returns what is left of the cut, which falls on what the planner typed.
+double CutAutoPayDownParts(TFinItem* Child, std::int32_t Year, double Cut);
+// Forgets the recorded parts of the year without touching the pay.
+void DropAutoPayDownParts(TFinItem* Child, std::int32_t Year);
+// Each part records what its pay holds as a recalculation ends ("year:party:amount:held"); as the
+// next one starts, a part whose pay holds something else was changed by the planner since: the
+// planner's amount stays as typed and the part is forgotten. The same for the final repayment.
+void NoteAutoPayDownParts(TFinItem* Child);
+void DropEditedAutoPayDownParts(TFinItem* Child);
+// The final repayment a projection adds onto a pay the planner typed in the year of the pay-off,
+// kept apart in the child's line "AUTOPAYOFF": recorded as it is added, taken off the pay again
+// as the projection starts over, or forgotten (the year's, or any for -1) when the pay is put back
+// as typed.
+void AddPayOffPart(TFinItem* Child, std::int32_t Year, double Amount);
+void TakeOffPayOffPart(TFinItem* Child);
+void DropPayOffPart(TFinItem* Child, std::int32_t Year);
 
 }  // namespace zq

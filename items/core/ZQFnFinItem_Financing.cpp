@@ -206,9 +206,12 @@ void TFinItem::SetPartyAutoPayDown(std::int32_t PartyID, bool AutoPayDown, std::
 
 namespace {
 
+// One recorded part: "year:party:amount" or, once the pay's value is noted, "year:party:amount:held"
+// with what the pay held then in exact number text ("-" for no pay).
 struct TAutoPart {
   std::int32_t Year, PartyID;
   double Amount;
+  std::string Held;
 };
 
 std::vector<TAutoPart> ReadAutoParts(const TFinItem* Child) {
@@ -216,17 +219,49 @@ std::vector<TAutoPart> ReadAutoParts(const TFinItem* Child) {
   if (!Child) return r;
   for (const std::string& e : SplitFields(Child->SpecProps().Values("AUTOPDPART"), ';')) {
     const std::vector<std::string> f = SplitFields(e, ':');
-    if (f.size() != 3) continue;
-    r.push_back({StrToIntDef(f[0], 0), StrToIntDef(f[1], 0), StrToFloatExact(f[2])});
+    if (f.size() != 3 && f.size() != 4) continue;
+    r.push_back({StrToIntDef(f[0], 0), StrToIntDef(f[1], 0), StrToFloatExact(f[2]), f.size() == 4 ? f[3] : ""});
   }
   return r;
 }
 
 void WriteAutoParts(TFinItem* Child, const std::vector<TAutoPart>& Parts) {
   std::string t;
-  for (const TAutoPart& p : Parts)
-    t += std::to_string(p.Year) + ":" + std::to_string(p.PartyID) + ":" + FloatToStrExact(p.Amount) + ";";
-  Child->SpecProps().SetValue("AUTOPDPART", t);
+  for (const TAutoPart& p : Parts) {
+    t += std::to_string(p.Year) + ":" + std::to_string(p.PartyID) + ":" + FloatToStrExact(p.Amount);
+    if (!p.Held.empty()) t += ":" + p.Held;
+    t += ";";
+  }
+  if (t != Child->SpecProps().Values("AUTOPDPART")) Child->SpecProps().SetValue("AUTOPDPART", t);
+}
+
+// What a pay holds, as the records keep it.
+std::string HeldText(const TPay* Pay) { return Pay ? FloatToStrExact(Pay->NomVal()) : "-"; }
+
+// Every part of the year records what the pay of the year holds now.
+void NoteHeld(const TFinItem* Child, std::vector<TAutoPart>& Parts, std::int32_t Year) {
+  const std::string held = HeldText(Child->PayByYear(Year));
+  for (TAutoPart& p : Parts)
+    if (p.Year == Year) p.Held = held;
+}
+
+// The final repayment a projection adds onto a pay the planner typed: "year|amount|held".
+constexpr const char* kPayOffLine = "AUTOPAYOFF";
+struct TPayOffPart {
+  std::int32_t Year = 0;
+  double Amount = 0;
+  std::string Held;
+};
+bool ReadPayOff(const TFinItem* Child, TPayOffPart& P) {
+  const std::vector<std::string> f = SplitFields(Child->SpecProps().Values(kPayOffLine), '|');
+  if (f.size() != 3) return false;
+  P = {StrToIntDef(f[0], 0), StrToFloatExact(f[1]), f[2]};
+  return P.Year != 0;
+}
+void WritePayOff(TFinItem* Child, const TPayOffPart* P) {
+  const std::string t =
+      P ? std::to_string(P->Year) + "|" + FloatToStrExact(P->Amount) + "|" + P->Held : std::string();
+  if (t != Child->SpecProps().Values(kPayOffLine)) Child->SpecProps().SetValue(kPayOffLine, t);
 }
 
 }  // namespace
@@ -249,8 +284,9 @@ void AddAutoPayDownPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   auto it = std::find_if(parts.begin(), parts.end(),
                          [&](const TAutoPart& p) { return p.Year == Year && p.PartyID == PartyID; });
-  if (it == parts.end()) parts.push_back({Year, PartyID, Amount});
+  if (it == parts.end()) parts.push_back({Year, PartyID, Amount, ""});
   else it->Amount += Amount;
+  NoteHeld(Child, parts, Year);
   WriteAutoParts(Child, parts);
 }
 
@@ -269,6 +305,80 @@ void TakeOffAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
     if (pay && party) pay->AddAbsNomVal(party, -p.Amount);
   }
   WriteAutoParts(Child, kept);
+}
+
+double CutAutoPayDownParts(TFinItem* Child, std::int32_t Year, double Cut) {
+  if (!Child || !(Cut > 0)) return Cut;
+  std::vector<TAutoPart> parts = ReadAutoParts(Child);
+  double total = 0;
+  for (const TAutoPart& p : parts)
+    if (p.Year == Year && p.Amount > 0) total += p.Amount;
+  TPay* pay = Child->PayByYear(Year);
+  if (!(total > 0) || !pay) return Cut;
+  const double taken = std::min(Cut, total);
+  std::vector<TAutoPart> kept;
+  for (TAutoPart& p : parts) {
+    if (p.Year == Year && p.Amount > 0) {
+      const double x = taken >= total ? p.Amount : p.Amount * taken / total;
+      if (TParty* party = Child->md ? Child->md->GetParticipantByID(p.PartyID) : nullptr)
+        pay->AddAbsNomVal(party, -x);
+      p.Amount -= x;
+      if (taken >= total) continue;
+    }
+    kept.push_back(p);
+  }
+  NoteHeld(Child, kept, Year);
+  WriteAutoParts(Child, kept);
+  return taken >= total ? Cut - total : 0;
+}
+
+void DropAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
+  if (!Child) return;
+  std::vector<TAutoPart> parts = ReadAutoParts(Child);
+  const auto n = std::erase_if(parts, [&](const TAutoPart& p) { return p.Year == Year; });
+  if (n > 0) WriteAutoParts(Child, parts);
+}
+
+void NoteAutoPayDownParts(TFinItem* Child) {
+  if (!Child) return;
+  std::vector<TAutoPart> parts = ReadAutoParts(Child);
+  for (TAutoPart& p : parts) p.Held = HeldText(Child->PayByYear(p.Year));
+  if (!parts.empty()) WriteAutoParts(Child, parts);
+  TPayOffPart off;
+  if (ReadPayOff(Child, off)) {
+    off.Held = HeldText(Child->PayByYear(off.Year));
+    WritePayOff(Child, &off);
+  }
+}
+
+void DropEditedAutoPayDownParts(TFinItem* Child) {
+  if (!Child) return;
+  std::vector<TAutoPart> parts = ReadAutoParts(Child);
+  // A part recorded by a program that did not note the pay is taken off as before.
+  const auto n = std::erase_if(
+      parts, [&](const TAutoPart& p) { return !p.Held.empty() && p.Held != HeldText(Child->PayByYear(p.Year)); });
+  if (n > 0) WriteAutoParts(Child, parts);
+  TPayOffPart off;
+  if (ReadPayOff(Child, off) && off.Held != HeldText(Child->PayByYear(off.Year))) WritePayOff(Child, nullptr);
+}
+
+void AddPayOffPart(TFinItem* Child, std::int32_t Year, double Amount) {
+  if (!Child) return;
+  TPayOffPart off{Year, Amount, HeldText(Child->PayByYear(Year))};
+  WritePayOff(Child, &off);
+}
+
+void TakeOffPayOffPart(TFinItem* Child) {
+  if (!Child) return;
+  TPayOffPart off;
+  if (ReadPayOff(Child, off))
+    if (TPay* pay = Child->PayByYear(off.Year)) pay->SetNomVal(pay->NomVal() - off.Amount);
+  WritePayOff(Child, nullptr);
+}
+
+void DropPayOffPart(TFinItem* Child, std::int32_t Year) {
+  TPayOffPart off;
+  if (Child && ReadPayOff(Child, off) && (Year == -1 || off.Year == Year)) WritePayOff(Child, nullptr);
 }
 
 void TFinItem::ClearAutoPayDown() {

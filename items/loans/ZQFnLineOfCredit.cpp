@@ -52,6 +52,47 @@ bool LcBool(const std::string& s) { return LcNum(s, 0) != 0; }
 std::string LcB(bool v) { return v ? "1" : "0"; }
 double Cents(double v) { return std::round(v * 100) / 100; }
 
+// A projection's cut of a draw the planner typed (typedwd): the typed form is kept and the cut is
+// the run's value of the year; the next recalculation starts from the typed amount again. A
+// guaranteed loan's draws come back as the linked run starts its draws: its cut is kept apart
+// from them ("TYPEDCUT") until a draw of that run takes the pay over. A draw for an expense the
+// parent finances is made again from the expense by every projection.
+void LcCutDraw(TFinItem* Draws, TPay* Pay, double To, bool Linked) {
+  const bool typed = Pay->Props().empty();
+  const std::int32_t y = Pay->Year();
+  const char* line = Linked && !typedwd::Kept(Draws, y) ? typedwd::kCutLine : typedwd::kLine;
+  if (typed) typedwd::Keep(Draws, Pay, line);
+  Pay->SetNomVal(To);
+  if (typed) typedwd::Left(Draws, y, line);
+}
+
+// The pay-down child and year an automatic pay-down is adding to on this thread: a cut of that
+// pay while it does is a cut of what it adds, which it measures when it is done.
+struct TLcPayingDown {
+  const TFinItem* Child = nullptr;
+  std::int32_t Year = 0;
+};
+thread_local TLcPayingDown tLcPayingDown;
+
+// A projection's cut of a pay-down to what the line owes: what the automatic pay-down added onto
+// a pay the planner typed gives first; what is left of the cut falls on the typed amount, as the
+// run's value of the year, with the typed form kept ("TYPEDCUT") for the next recalculation. The
+// run's own pay-downs are simply cut.
+void LcCutPayDown(TFinItem* PayDowns, TPay* Pay, double To) {
+  const bool payingDown = tLcPayingDown.Child == PayDowns && tLcPayingDown.Year == Pay->Year();
+  if (payingDown || Pay->Props() == "AUTOPD" || Pay->Props() == "ASSET") {
+    Pay->SetNomVal(To);
+    return;
+  }
+  const std::int32_t y = Pay->Year();
+  if (HasAutoPayDownPart(PayDowns, y) && Pay->NomVal() > To &&
+      !(CutAutoPayDownParts(PayDowns, y, Pay->NomVal() - To) > 0.005))
+    return;
+  typedwd::Keep(PayDowns, Pay, typedwd::kCutLine);
+  Pay->SetNomVal(To);
+  typedwd::Left(PayDowns, y, typedwd::kCutLine);
+}
+
 // Months of a period by a child's "FREQ": 0 monthly, 1 yearly, 2 half-yearly, 3 quarterly.
 std::int32_t FreqMonths(const TFinItem* Child) {
   if (!Child) return 12;
@@ -855,8 +896,8 @@ void TLineOfCredit::CalcAll(bool fInit) {
       PS += p;
       if (dp && std::fabs(std::round(dp->Val()) - d) > 1 &&
           !(dp->Props() == "AUTO" && md && md->DoingBalanceCalcAfterAutoWD))
-        dp->SetNomVal(d);
-      if (pp && std::fabs(std::round(pp->FullVal()) - p) > 1) pp->SetNomVal(p);
+        LcCutDraw(Income, dp, d, ItemAs<TInsSBLoan>(this) != nullptr);
+      if (pp && std::fabs(std::round(pp->FullVal()) - p) > 1) LcCutPayDown(PayDowns, pp, p);
       in.Year = y;
       in.Balance = B;
       in.Draw = d;
@@ -1016,6 +1057,11 @@ double TLineOfCredit::SetAutoPayDown(double Value, std::int32_t Year, TParty* Pa
   const bool yearly = FreqMonths(PayDowns) == 12;
   const auto interestOf = [&](const TParty* Who) { return Interest ? amountOf(Interest->PayByYear(Year), Who, false) : 0; };
   double x = 0, xp = 0, a = 0;
+  struct TPayingDown {
+    TLcPayingDown before = tLcPayingDown;
+    ~TPayingDown() { tLcPayingDown = before; }
+  } payingDown;
+  tLcPayingDown = {PayDowns, Year};
   for (int pass = 0; pass < 3; ++pass) {
     const double before = interestOf(Party), beforeP = interestOf(partner);
     pd = PayDowns->PayByYearEx(Year);
@@ -1221,6 +1267,9 @@ void TInsSBLoan::CalcAll(bool fInit) {
 
 void TInsSBLoan::SetAutoWDValue(std::int32_t Year, double Value) {
   if (!Income) return;
+  // A draw never passes the loan's limit: no more than the room left under it in the year, and
+  // none in a year the loan holds no balance of.
+  if (Value > 0) Value = Ownership && Ownership->PayByYear(Year) ? std::min(Value, CanDrawInYear(Year)) : 0;
   // A typed draw of the year keeps its typed form apart (typedwd): the solver's draw is added
   // to it, or spare cash taken back from it, as the run's value.
   TPay* p = typedwd::PayForDraw(Income, Year);

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "foundation/QvUtils.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 
@@ -26,6 +28,24 @@ const TPaysList* PropertyOwnership(const TFinItem* Loan) {
   const TFinItem* p = Loan->Parent();
   const TFinItem* own = p ? (p->Ownership ? p->Ownership : p) : nullptr;
   return own && own->Pays() && own->Pays()->Count() > 0 ? own->Pays() : nullptr;
+}
+
+// A repayment of the run's own: the automatic pay-down's, or the final repayment's.
+bool RmIsRunsRepay(const TPay* P) { return P->Props() == "AUTOPD" || P->Props() == "AUTOPAYDOWN"; }
+
+// The cut of a repayment to the balance: what the automatic pay-down added onto a repayment the
+// planner typed gives first; what is left of the cut falls on the typed amount, as the run's value
+// of the year, with the typed form kept ("TYPEDCUT") for the next recalculation.
+void RmCutRepay(TFinItem* Repay, TPay* P, double To) {
+  if (RmIsRunsRepay(P)) {
+    P->SetNomVal(To);
+    return;
+  }
+  const std::int32_t y = P->Year();
+  if (HasAutoPayDownPart(Repay, y) && !(CutAutoPayDownParts(Repay, y, P->NomVal() - To) > 0.005)) return;
+  typedwd::Keep(Repay, P, typedwd::kCutLine);
+  P->SetNomVal(To);
+  typedwd::Left(Repay, y, typedwd::kCutLine);
 }
 
 }  // namespace
@@ -129,8 +149,11 @@ void TRevMortgage::ClearAutoPayDownForYear(std::int32_t Year) {
 double TRevMortgage::SetAutoPayDown(double Value, std::int32_t Year, TParty* Party, double& UsedValue) {
   UsedValue = 0;
   const TPay* bal = PayByYear(Year);
-  if (!bal || !(bal->NomVal() > 1) || !(Value > 0) || !Repay || !Repay->Pays()) return Value;
+  if (!bal || !(bal->NomVal() > 1) || !(Value > 0) || !Repay || !Repay->Pays() || !Party) return Value;
   TPay* p = Repay->PayByYear(Year);
+  // A repayment the planner typed keeps its form: what this call adds is recorded apart, and the
+  // cut to the balance that follows takes it back first.
+  const bool typed = p && !RmIsRunsRepay(p);
   if (!p) {
     p = Repay->CreatePay(Year, 0, 0, "");
     if (!p) return Value;
@@ -139,8 +162,10 @@ double TRevMortgage::SetAutoPayDown(double Value, std::int32_t Year, TParty* Par
     p->SetNode(true);
   }
   const double old = p->NomVal();
-  p->SetProps("AUTOPD");
-  p->AddAbsNomVal(Party, std::min(bal->NomVal() + old, Value));
+  const double amount = std::min(bal->NomVal() + old, Value);
+  p->AddAbsNomVal(Party, amount);
+  if (typed) AddAutoPayDownPart(Repay, Year, Party->ID, amount);
+  else p->SetProps("AUTOPD");
   ApplyRate();
   p = Repay->PayByYear(Year);
   const double added = MaxZero((p ? p->NomVal() : old) - old);
@@ -183,7 +208,8 @@ void TRevMortgage::ApplyRate() {
     Withdraw->SpecProps().SetValue("Visible", isLumpSum ? "0" : "1");
     if (isLumpSum) Withdraw->ClearPays();
   }
-  // 3.
+  // 3. The final repayment of the last projection goes, also off a repayment the planner typed.
+  TakeOffPayOffPart(Repay);
   if (Repay && Repay->Pays())
     for (int i = Repay->Pays()->Count() - 1; i >= 0; --i) {
       const TPay* p = Repay->Pays()->Get(i);
@@ -225,7 +251,7 @@ void TRevMortgage::ApplyRate() {
         W += draw;
       }
       if (TPay* rp = Repay ? Repay->PayByYear(y) : nullptr) {
-        if (rp->NomVal() > B) rp->SetNomVal(B);
+        if (rp->NomVal() > B) RmCutRepay(Repay, rp, B);
         B -= rp->NomVal();
       }
       if (payInt && Interests) {
@@ -235,6 +261,17 @@ void TRevMortgage::ApplyRate() {
       bal->SetNomVal(B);
       if (y == endYear && Repay && Repay->Pays()) {
         TPay* rp = Repay->PayByYear(y);
+        if (rp && !RmIsRunsRepay(rp)) {
+          // A repayment the planner typed in the year of the pay-off keeps its form: the rest of
+          // the balance is added onto it and recorded apart.
+          if (B != 0) {
+            rp->SetNomVal(rp->NomVal() + B);
+            AddPayOffPart(Repay, y, B);
+          }
+          B = 0;
+          bal->SetNomVal(0);
+          continue;
+        }
         if (!rp) {
           rp = Repay->CreatePay(y, 0, 0, "");
           if (rp) rp->SetNomVal(0);

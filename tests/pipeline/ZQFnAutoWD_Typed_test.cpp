@@ -4,12 +4,15 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <vector>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
 
+#include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
@@ -17,6 +20,7 @@
 #include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLineOfCredit.h"
+#include "items/loans/ZQFnRevMortgage.h"
 #include "items/more/ZQFnDeductions.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnPortfolio.h"
@@ -53,6 +57,56 @@ std::string FirstDifference(const TSnapshot& A, const TSnapshot& B) {
   for (const auto& [k, w] : B)
     if (!A.count(k) && std::fabs(w) > 0.01) return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + ": none then " + std::to_string(w);
   return "";
+}
+
+// A plan of the Canadian product that saves to a folder of its own.
+struct TSavedPlan {
+  TempDir Dir;
+  std::string File = Dir.Str() + "/FinItems.dat";
+  TModelInfoRec Info = [] {
+    TModelInfoRec i;
+    i.LastEdit = 45000.5;
+    return i;
+  }();
+  PlanFixture F{PROD_KX, File, nullptr, &Info};
+
+  // The plan saved and read again; nil when it did not save.
+  std::unique_ptr<TModelData> SavedAndRead() { return SavedAndRead(F, Info, File); }
+  static std::unique_ptr<TModelData> SavedAndRead(PlanFixture& P, TModelInfoRec& I, const std::string& Name) {
+    EXPECT_EQ(P.Model->Save(Name), TModelData::TSaveResult::Saved);
+    if (!std::filesystem::exists(Name)) return nullptr;
+    auto again = std::make_unique<TModelData>(P.Model->Product(), &I, nullptr, nullptr, nullptr, Name, P.Chart.get());
+    TCurrentModelGuard current(again.get());
+    again->Load();
+    return again;
+  }
+};
+
+// Recalculates the plan as a planner would, twice; saves it, reads it again and recalculates
+// that. Every run gives the results of the first, and Check holds after each (with the plan it
+// ran on and when). Again is the plan read again.
+void RecalcTwiceSavedAndRead(PlanFixture& F, TModelInfoRec& Info, const std::string& File,
+                             const std::function<void(TModelData&, const char*)>& Check,
+                             std::unique_ptr<TModelData>* Again = nullptr) {
+  TModelData& md = *F.Model;
+  TCurrentModelGuard current(&md);
+  corpus::RecalcAsPlanner(md);
+  const TSnapshot first = Snapshot(*md.Balance);
+  Check(md, "the first run");
+  corpus::RecalcAsPlanner(md);
+  EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
+  Check(md, "the second run");
+  std::unique_ptr<TModelData> again = TSavedPlan::SavedAndRead(F, Info, File);
+  ASSERT_NE(again, nullptr);
+  TCurrentModelGuard currentAgain(again.get());
+  corpus::RecalcAsPlanner(*again);
+  EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
+  Check(*again, "read again");
+  if (Again) *Again = std::move(again);
+}
+void RecalcTwiceSavedAndRead(TSavedPlan& P, const std::function<void(TModelData&, const char*)>& Check,
+                             std::unique_ptr<TModelData>* Again = nullptr) {
+  RecalcTwiceSavedAndRead(P.F, P.Info, P.File, Check, Again);
 }
 
 struct TTyped {
@@ -142,24 +196,14 @@ TEST(TypedWithdrawals, ThePlannersAmountsOutliveEveryRecalculation) {
     TempDir dir;
     const std::string file = dir.Str() + "/FinItems.dat";
     TCouple t(file, &row);
-    TCurrentModelGuard current(t.f->Model.get());
-    TModelData& md = *t.f->Model;
-    corpus::RecalcAsPlanner(md);
-    const TSnapshot first = Snapshot(*md.Balance);
-    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "the first run");
-    corpus::RecalcAsPlanner(md);
-    EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
-    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "the second run");
-    // Saved and read again.
-    ASSERT_EQ(md.Save(file), TModelData::TSaveResult::Saved);
-    auto again = std::make_unique<TModelData>(PROD_KX, &t.info, nullptr, nullptr, nullptr, file, t.f->Chart.get());
+    std::unique_ptr<TModelData> again;
+    RecalcTwiceSavedAndRead(*t.f, t.info, file, [&](TModelData& md, const char* When) {
+      t.Bind(&md);
+      ASSERT_NE(t.Wd, nullptr);
+      ExpectTypedAndHeld(t.Tfsa, t.Wd, row, When);
+    }, &again);
+    ASSERT_NE(again, nullptr);
     TCurrentModelGuard currentAgain(again.get());
-    again->Load();
-    corpus::RecalcAsPlanner(*again);
-    EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
-    t.Bind(again.get());
-    ASSERT_NE(t.Wd, nullptr);
-    ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "read again");
     // The automatic withdrawals off: the typed amounts alone, as far as the account holds them.
     TParticipant* mary = again->GetParticipantByID(t.c.Mary->ID);
     mary->SetTaxVal(TAX_ASSETWDAUTO, 0);
@@ -315,17 +359,186 @@ TEST(TypedWithdrawals, EverySourceFamilyKeepsThePlannersPayApartFromTheDraw) {
   }
 }
 
+// Paul's line of credit of the corpus couple, with a limit of 10,000: a draw typed above the limit
+// and a pay-down typed above what the line owes are cut by the line's own projection. The cuts are
+// the run's values; the typed amounts are the planner's, and every run starts from them again.
+TEST(TypedWithdrawals, ALinesOwnCutOfATypedDrawOrPayDownIsTheRunsValue) {
+  constexpr std::int32_t kDraw = 2030, kPayDown = 2032;
+  constexpr double kLimit = 10000, kTypedDraw = 25000, kTypedPayDown = 40000;
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
+  const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+  auto line = [](TModelData& md) -> TLineOfCredit* {
+    TFinItemList l;
+    md.FindByClassInherits(&l, {ItemClassOf(icl::TLineOfCredit)}, false);
+    for (TFinItem* fi : l)
+      if (fi->ItemClass() == ItemClassOf(icl::TLineOfCredit)) return ItemAs<TLineOfCredit>(fi);
+    return nullptr;
+  };
+  TLineOfCredit* l = line(*f.Model);
+  ASSERT_NE(l, nullptr);
+  ASSERT_NE(l->Income, nullptr);
+  ASSERT_NE(l->PayDowns, nullptr);
+  l->SpecProps().SetValue("L", FloatToStrDot(kLimit));
+  f.AddPay(l->Income, kDraw, kTypedDraw, {{c.Paul, 100}});
+  f.AddPay(l->PayDowns, kPayDown, kTypedPayDown, {{c.Paul, 100}});
+  RecalcTwiceSavedAndRead(saved, [&](TModelData& md, const char* When) {
+    SCOPED_TRACE(When);
+    TLineOfCredit* r = line(md);
+    ASSERT_NE(r, nullptr);
+    // What the line drew and was paid: never past its limit, never more than it owed.
+    ASSERT_NE(r->Income->PayByYear(kDraw), nullptr);
+    EXPECT_LE(r->Income->PayByYear(kDraw)->NomVal(), kLimit);
+    ASSERT_NE(r->PayDowns->PayByYear(kPayDown), nullptr);
+    EXPECT_LE(r->PayDowns->PayByYear(kPayDown)->NomVal(), kLimit);
+    for (const TPay* o : *r->Ownership->Pays()) EXPECT_GE(o->Val(), -0.5) << o->Year();
+    // What the next run starts from.
+    autowd::RestoreTypedWithdrawals(md, false);
+    ASSERT_NE(r->Income->PayByYear(kDraw), nullptr);
+    EXPECT_EQ(r->Income->PayByYear(kDraw)->NomVal(), kTypedDraw);
+    ASSERT_NE(r->PayDowns->PayByYear(kPayDown), nullptr);
+    EXPECT_EQ(r->PayDowns->PayByYear(kPayDown)->NomVal(), kTypedPayDown);
+  });
+}
+
+// A pay-down the planner typed on a line of credit owing 50,000, or a repayment on a reverse
+// mortgage of 50,000 lent in 2025 and paid off in 2040, through recalculations as far as the
+// pay-down goes: each starts from what was typed, clears the last run's pay-downs, lets Paul pay
+// down automatically, and notes what it leaves. The automatic part stays apart from the typed
+// amount, and so does the reverse mortgage's final repayment; a pay above what is owed is cut for
+// the run only; a pay the planner changes after a run is the planner's new amount.
+TEST(TypedWithdrawals, ATypedPayDownOutlivesTheAutomaticPayDownAndTheCutOfEveryRun) {
+  struct TRow {
+    const char* Name;
+    bool Line;
+    std::int32_t Year;
+    double Typed, Auto;
+    double Edited;  // what the planner changes the pay to after the first run; 0: no change
+  } rows[] = {
+      {"line of credit: in the year of an automatic pay-down", true, 2027, 3000, 5000, 0},
+      {"line of credit: above what the line owes", true, 2027, 1e6, 0, 0},
+      {"line of credit: changed by the planner after a run", true, 2027, 3000, 5000, 6000},
+      {"reverse mortgage: in the year of an automatic pay-down", false, 2027, 3000, 5000, 0},
+      {"reverse mortgage: above what it owes", false, 2027, 1e6, 0, 0},
+      {"reverse mortgage: changed by the planner after a run", false, 2027, 3000, 5000, 6000},
+      {"reverse mortgage: in the year of the pay-off", false, 2040, 2000, 0, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TSavedPlan saved;
+    PlanFixture& f = saved.F;
+    TFinItem* fi = nullptr;
+    TFinItem* balances = nullptr;
+    if (row.Line) {
+      AddPolicyEntries(*f.Chart);
+      fi = LoadedItem(f, lines::kLine, f.Paul, EncodeDate(2024, 1, 1), EncodeDate(2040, 12, 31));
+      fi->SpecProps().SetValue("BAL", "50000");
+      fi->SpecProps().SetValue("PAYTYPE", "1");
+      fi->DecodeSpecProps();
+      balances = fi->Ownership;
+    } else {
+      AddRevMortgageEntries(*f.Chart);
+      TFinItem* property = f.NewItem(revmort::kProperty);
+      property->SetdtStart(EncodeDate(2024, 1, 1));
+      for (int y = 2024; y <= 2040; ++y) f.AddPay(property, y, 400000 + 100000 * (y - 2024), {{f.Paul, 100}});
+      fi = LoadedItem(f, revmort::kRevMortgage, nullptr, EncodeDate(2025, 7, 1), EncodeDate(2040, 12, 31), property);
+      auto* rm = ItemAs<TRevMortgage>(fi);
+      ASSERT_NE(rm, nullptr);
+      rm->isLumpSum = true;
+      rm->SpecProps().SetValue("PCNT", "10");
+      rm->SpecProps().SetValue("INT", "0");
+      balances = fi;
+    }
+    ASSERT_NE(balances, nullptr);
+    if (row.Line)
+      for (int y = 2024; y <= 2040; ++y) f.AddPay(balances, y, 0, {{f.Paul, 100}});
+    TFinItem* child = fi->AutoPayDownEntry();
+    ASSERT_NE(child, nullptr);
+    f.AddPay(child, row.Year, row.Typed, {{f.Paul, 100}});
+    const std::int32_t id = fi->ItemID();
+    const std::int32_t paul = f.Paul->ID;
+    auto project = [](TFinItem* Item) {
+      if (auto* l = ItemAs<TLineOfCredit>(Item)) l->CalcAll(false);
+      else if (auto* r = ItemAs<TRevMortgage>(Item)) r->ApplyRate();
+    };
+    project(fi);
+    TCurrentModelGuard current(f.Model.get());
+    // One run; what it leaves in the year's pay.
+    auto run = [&](TModelData& md) {
+      autowd::RestoreTypedWithdrawals(md, false);
+      fi = md.FindByID(id);
+      child = fi->AutoPayDownEntry();
+      balances = ItemAs<TLineOfCredit>(fi) ? fi->Ownership : fi;
+      struct TRunning {
+        bool& act;
+        ~TRunning() { act = false; }
+      } running{md.DoingBalanceCalc.Act};
+      running.act = true;
+      fi->ClearAutoPayDown();
+      double used = 0;
+      if (row.Auto > 0) fi->SetAutoPayDown(row.Auto, row.Year, md.GetParticipantByID(paul), used);
+      autowd::NoteTypedWithdrawals(md);
+      for (const TPay* o : *balances->Pays()) EXPECT_GE(o->NomVal(), -0.5) << o->Year();
+      const TPay* p = child->PayByYear(row.Year);
+      EXPECT_NE(p, nullptr);
+      if (p) {
+        EXPECT_TRUE(p->Props() != "AUTOPD" && p->Props() != "AUTOPAYDOWN") << p->Props();
+      }
+      return p ? p->NomVal() : -1;
+    };
+    // What the next run starts from: the typed amount, the run's automatic part apart from it.
+    auto expectTyped = [&](TModelData& md, double Typed, const char* When) {
+      SCOPED_TRACE(When);
+      autowd::RestoreTypedWithdrawals(md, false);
+      const TPay* p = child->PayByYear(row.Year);
+      ASSERT_NE(p, nullptr);
+      if (row.Year == 2040) return;  // holds the final repayment too: below
+      EXPECT_NEAR(p->NomVal() - AutoPayDownPart(child, row.Year, paul), Typed, 0.01);
+    };
+    const double first = run(*f.Model);
+    if (row.Auto > 0) {
+      EXPECT_NEAR(first, row.Typed + row.Auto, 0.01);
+    }
+    if (row.Typed > 50000) {
+      EXPECT_LE(first, 50000 + 0.01);
+    }
+    expectTyped(*f.Model, row.Typed, "the first run");
+    double typed = row.Typed;
+    if (row.Edited > 0) {
+      child->PayByYear(row.Year)->SetNomVal(row.Edited);
+      typed = row.Edited;
+    }
+    const double second = run(*f.Model);
+    if (row.Edited > 0) {
+      EXPECT_NEAR(second, row.Edited + row.Auto, 0.01);
+    } else {
+      EXPECT_NEAR(second, first, 0.01);
+    }
+    expectTyped(*f.Model, typed, "the second run");
+    std::unique_ptr<TModelData> again = saved.SavedAndRead();
+    ASSERT_NE(again, nullptr);
+    TCurrentModelGuard currentAgain(again.get());
+    EXPECT_NEAR(run(*again), second, 0.01);
+    expectTyped(*again, typed, "read again");
+    if (row.Year == 2040) {
+      // Paid off earlier: the repayment typed for 2040 is what the planner typed.
+      fi->SpecProps().SetValue("PAYOFF", "1");
+      fi->SpecProps().SetValue("PAYOFFDATE", FloatToStrDot(EncodeDate(2035, 6, 30)));
+      project(fi);
+      ASSERT_NE(child->PayByYear(2040), nullptr);
+      EXPECT_NEAR(child->PayByYear(2040)->NomVal(), row.Typed, 0.01);
+    }
+  }
+}
+
 // The son's disability savings plan on the corpus couple: the solver makes its payments (it drops
 // every payment of the plan as it starts) and empties its minimum-or-maximum setting for its
 // run. A payment the planner typed there, and the setting, are the planner's: each run starts
 // from them again, saved and read as well, and with the solver off they are what the plan pays.
 TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver) {
   constexpr std::int32_t kYear = 2045;
-  TempDir dir;
-  const std::string file = dir.Str() + "/FinItems.dat";
-  TModelInfoRec info;
-  info.LastEdit = 45000.5;
-  PlanFixture f(PROD_KX, file, nullptr, &info);
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
   const corpus::TKXCouple c = corpus::MakeKXCouple(f);
   TParticipant* louis = c.Children[1];
   louis->SetTaxVal(TAX_RETWDAUTO, 1);
@@ -351,20 +564,10 @@ TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver)
     EXPECT_EQ(p->NomVal(), 1000);
     EXPECT_EQ(r->SpecProps().Values("MINMAX"), "1");
   };
-  TCurrentModelGuard current(f.Model.get());
-  corpus::RecalcAsPlanner(*f.Model);
-  const TSnapshot first = Snapshot(*f.Model->Balance);
-  expectTyped(*f.Model, "the first run");
-  corpus::RecalcAsPlanner(*f.Model);
-  EXPECT_EQ(FirstDifference(first, Snapshot(*f.Model->Balance)), "");
-  expectTyped(*f.Model, "the second run");
-  ASSERT_EQ(f.Model->Save(file), TModelData::TSaveResult::Saved);
-  auto again = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, f.Chart.get());
+  std::unique_ptr<TModelData> again;
+  RecalcTwiceSavedAndRead(saved, expectTyped, &again);
+  ASSERT_NE(again, nullptr);
   TCurrentModelGuard currentAgain(again.get());
-  again->Load();
-  corpus::RecalcAsPlanner(*again);
-  EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
-  expectTyped(*again, "read again");
   // The solver off: the typed payment and setting stand through the run.
   again->GetParticipantByID(louis->ID)->SetTaxVal(TAX_RETWDAUTO, 0);
   corpus::RecalcAsPlanner(*again);
@@ -380,11 +583,8 @@ TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver)
 TEST(TypedWithdrawals, TheDisabilityPlansProjectionCutsATypedPaymentForTheRunOnly) {
   constexpr std::int32_t kYear = 2045;
   constexpr double kTyped = 1000000;
-  TempDir dir;
-  const std::string file = dir.Str() + "/FinItems.dat";
-  TModelInfoRec info;
-  info.LastEdit = 45000.5;
-  PlanFixture f(PROD_KX, file, nullptr, &info);
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
   const corpus::TKXCouple c = corpus::MakeKXCouple(f);
   TParticipant* louis = c.Children[1];
   louis->SetTaxVal(TAX_RETWDAUTO, 0);
@@ -410,21 +610,7 @@ TEST(TypedWithdrawals, TheDisabilityPlansProjectionCutsATypedPaymentForTheRunOnl
     EXPECT_EQ(p->NomVal(), kTyped);
     EXPECT_NE(p->Props(), "AUTO");
   };
-  TCurrentModelGuard current(f.Model.get());
-  corpus::RecalcAsPlanner(*f.Model);
-  const TSnapshot first = Snapshot(*f.Model->Balance);
-  expectCutAndTyped(*f.Model, "the first run");
-  corpus::RecalcAsPlanner(*f.Model);
-  EXPECT_EQ(FirstDifference(first, Snapshot(*f.Model->Balance)), "");
-  expectCutAndTyped(*f.Model, "the second run");
-  corpus::RecalcAsPlanner(*f.Model);
-  ASSERT_EQ(f.Model->Save(file), TModelData::TSaveResult::Saved);
-  auto again = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, f.Chart.get());
-  TCurrentModelGuard currentAgain(again.get());
-  again->Load();
-  corpus::RecalcAsPlanner(*again);
-  EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
-  expectCutAndTyped(*again, "read again");
+  RecalcTwiceSavedAndRead(saved, expectCutAndTyped);
 }
 
 // The corporation's sources a shareholder's automatic withdrawals draw on, through the linked
@@ -455,6 +641,10 @@ TEST(TypedWithdrawals, TheCorporationsSourcesKeepThePlannersPayApartFromTheLinke
       ASSERT_NE(loan, nullptr);
       drawn = AddRoleChild(rj, loan, TAutoPayChild::Income);
       ASSERT_EQ(drawn, loan->Income);
+      // The loan holds its balance over the years of the run, with room to draw: no limit.
+      loan->Ownership = loan;
+      for (std::int32_t y = kFrom; y <= kTo; ++y) rj.AddPay(loan, y, 0, {{corp, 100}});
+      loan->LimitDisabled = true;
     } else {
       rca = dynamic_cast<TRJRCAContrib*>(OwnedItem(rj, ClassEntry(rj, 6400, icl::TRJRCAContrib), corp));
       ASSERT_NE(rca, nullptr);

@@ -266,6 +266,30 @@ TEST_F(LineOfCredit, GuaranteeFeeByOption) {
   EXPECT_TRUE(sb->Empty() == false);  // it still has a balance
 }
 
+// The linked run's draws on a guaranteed loan: half the policy's cash value of 50,000 may be owed,
+// and the loan owes 10,000 already. A draw stops at the room left under the limit; a year the
+// loan holds no balance of (after its end) gets no draw; spare cash taken back is taken back.
+TEST_F(LineOfCredit, AGuaranteedLoansDrawNeverPassesItsLimit) {
+  TInsurance* policy = NewPolicy(100000, {policies::kCashVal});
+  for (int y = 2024; y <= 2031; ++y) fx.AddPay(policy->CashVal, y, 50000);
+  auto* sb = NewLine<TInsSBLoan>(policies::kGuaranteedLoan, policy, {{"BAL", "10000"}, {"PCNT", "50"}});
+  sb->CalcAll(false);
+  ASSERT_DOUBLE_EQ(sb->Limit(2027), 25000);
+  const auto drawn = [&](std::int32_t Year) {
+    const TPay* p = sb->Income->PayByYear(Year);
+    return p ? p->NomVal() : 0.0;
+  };
+  sb->SetAutoWDValue(2027, 40000);
+  EXPECT_DOUBLE_EQ(drawn(2027), 15000);
+  EXPECT_DOUBLE_EQ(sb->Ownership->PayByYear(2027)->NomVal(), 25000);
+  sb->SetAutoWDValue(2027, 1000);  // no room left
+  EXPECT_DOUBLE_EQ(drawn(2027), 15000);
+  sb->SetAutoWDValue(2027, -5000);
+  EXPECT_DOUBLE_EQ(drawn(2027), 10000);
+  sb->SetAutoWDValue(2031, 5000);
+  EXPECT_DOUBLE_EQ(drawn(2031), 0);
+}
+
 TEST_F(LineOfCredit, TheSaleOfTheLinkedAssetPaysTheLineOff) {
   const FxAssetChart chart = AddAssetEntries(*fx.Chart);
   TFinItem* home = fx.NewItem(chart.Home);

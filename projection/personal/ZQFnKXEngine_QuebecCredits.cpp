@@ -179,8 +179,9 @@ void TKXEngine::QuebecCreditsAndTax(bool Final) {
   put(395, donation);
 
   put(397, QCUnionDuesRate * R->UnionDues);
-  added(398, R->TuitionClaimed);
-  added(3981, R->TuitionTransferred, kCreditCode, "PQ_398.1");
+  // Tuition is claimed and transferred in dollars of fees; the Quebec credit is its rate of them.
+  added(398, QCTuitionRate * R->TuitionClaimed);
+  added(3981, QCTuitionRate * R->TuitionTransferred, kCreditCode, "PQ_398.1");
   put(399, line(3771) + line(389) + line(390) + line(391) + line(392) + line(395) + line(397) + line(398) +
                line(3981));
 

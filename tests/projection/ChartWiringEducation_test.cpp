@@ -103,10 +103,10 @@ TEST(ChartWiringEducation, TuitionIsTheStudentsClaimOnTheReturnsWhoeverPaysIt) {
       {"what her tax cannot absorb is carried to the next year", kOntario, kMary, 2027, 50000, kPaul, "", -680002, 0,
        kMary, -1, 1, 0, 0},
       // A Quebec resident's federal tax is abated by 16.5 %; the Quebec return takes the federal
-      // claim and transfer.
-      {"in Quebec, the transfer", kQuebec, kEmma, 2033, 8000, kPaul, "", -680001, 0, kPaul, 5000, 0.835, 0, 0},
+      // claim and transfer, and credits 8 % of them.
+      {"in Quebec, the transfer", kQuebec, kEmma, 2033, 8000, kPaul, "", -680001, 0, kPaul, 5000, 0.835, 0.08, 5000},
       {"in Quebec, the student's own claim", kQuebec, kMary, 2026, 4000, kPaul, "", -680002, 0, kMary, 4000, 0.835,
-       0, 0},
+       0.08, 4000},
       // Eight full-time months at 400: the province transfers the tuition and the education
       // amount at its lowest rate, the federal return the tuition alone.
       {"a province's education amount of the months of study goes with the tuition", kManitoba, kEmma, 2033, 1000,

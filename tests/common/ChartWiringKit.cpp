@@ -32,12 +32,6 @@ CorpusPlan::CorpusPlan(TProduct Product, const std::string& File) : fx(Product, 
   CurrentModel = fx.Model.get();
 }
 
-double CorpusPlan::Line(const std::string& Code, std::int32_t Year, std::int32_t ID) {
-  for (const auto& l : md().lTaxOutput)
-    if (l && l->Code == Code && l->Year == Year && l->PeopleID == ID) return l->Value;
-  return 0;
-}
-
 const TRecord& Recorded(const std::string& Folder) {
   static std::map<std::string, TRecord> records;
   auto [it, added] = records.try_emplace(Folder);

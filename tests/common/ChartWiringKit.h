@@ -35,8 +35,6 @@ struct CorpusPlan {
   double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
     return md().Balance->FindVal(Account, Year, ID, 0);
   }
-  // A line of the year's returns of the party (0 when the return has no such line).
-  double Line(const std::string& Code, std::int32_t Year, std::int32_t ID);
 };
 
 // A corpus plan's balance as its record holds it (corpus/<Folder>/Balances.txt: the plan

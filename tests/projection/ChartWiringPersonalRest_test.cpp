@@ -366,8 +366,8 @@ constexpr const char* kClassed = "ChartWiring.EveryClassedFamilyOfThePersonalCha
 constexpr const char* kAnnuities = "ChartWiring.EveryAnnuityTaxesWhatItsTaxableChildrenHold";
 constexpr const char* kCorpus = "a plain yearly family the corpus couple holds with values, checked by its record "
                                 "(Corpus.TheBalancesAreThoseOfTheRecord)";
-constexpr const char* kSchedule = "its premiums come from the policy's premium schedule and coverage, which the "
-                                  "rows do not set up (a premium typed is replaced by the schedule's)";
+constexpr const char* kPolicies =
+    "ChartWiringPolicies.EveryLifePolicyPaysItsPremiumsHoldsItsCashValueAndPaysItsBenefitAtTheDeath";
 constexpr const char* kDeposits = "ChartWiringAccounts.TheCanadianCouplesAccountsCardsAndLineReachTheirFigures";
 constexpr const char* kRegistered = "ChartWiringPlans.EveryRegisteredPlanTaxesWhatItsTaxChildrenHold";
 const TElsewhere kElsewhere[] = {
@@ -385,8 +385,8 @@ const TElsewhere kElsewhere[] = {
     {9982, "ChartWiring.TheGovernmentBenefitsReachTheirOwnLines"},
     {9290, kDeposits}, {9291, kDeposits}, {9292, kDeposits}, {9500, kDeposits},
     {9850, kRegistered},
-    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule},
-    {6215, "the options' values come from their grants and exercises, which the rows do not set up"},
+    {9540, kPolicies}, {9560, kPolicies}, {9580, kPolicies}, {1464, kPolicies},
+    {6215, "ChartWiringPolicies.AnOptionsBenefitIsTaxedLessItsDeductionAndItsSharesAreAnAssetSoldAtAGain"},
     {-2483, "the will: what the heirs receive is a memo line, no balance"},
     {880, "where the person lives: no amount"},
     {9900, kCorpus}, {9910, kCorpus}, {9920, kCorpus}, {9930, kCorpus}, {9940, kCorpus}, {9950, kCorpus},

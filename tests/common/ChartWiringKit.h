@@ -9,6 +9,7 @@
 
 #include "items/core/ZQFnBalance.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "tests/common/PlanFixture.h"
 
@@ -36,6 +37,19 @@ struct CorpusPlan {
     return md().Balance->FindVal(Account, Year, ID, 0);
   }
 };
+
+// The plan of the kind made and recalculated once, the current model again on every call: the base a
+// sweep's rows are measured against.
+template <class TPlan>
+TPlan& RecalculatedOnce() {
+  static TPlan* plan = [] {
+    auto* p = new TPlan;
+    p->Recalc();
+    return p;
+  }();
+  zq::CurrentModel = &plan->md();
+  return *plan;
+}
 
 // A corpus plan's balance as its record holds it (corpus/<Folder>/Balances.txt: the plan
 // recalculated as a planner's recalculation leaves it, checked by the corpus test): one value an

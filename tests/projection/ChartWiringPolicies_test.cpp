@@ -35,15 +35,7 @@ struct Couple : CorpusPlan {
 };
 
 // The couple recalculated as it is: the base every check is measured against.
-Couple& Base() {
-  static Couple* base = [] {
-    auto* c = new Couple;
-    c->Recalc();
-    return c;
-  }();
-  CurrentModel = &base->md();
-  return *base;
-}
+Couple& Base() { return RecalculatedOnce<Couple>(); }
 
 // ---- the life policies ----
 

@@ -45,15 +45,7 @@ using wiring::CorpusFile;
 using Couple = wiring::CorpusPlan;
 
 // The couple recalculated as it is: the base every row is measured against.
-Couple& Base() {
-  static Couple* base = [] {
-    auto* c = new Couple;
-    c->Recalc();
-    return c;
-  }();
-  CurrentModel = &base->md();
-  return *base;
-}
+Couple& Base() { return wiring::RecalculatedOnce<Couple>(); }
 
 // One pay a year of the owner's from First to Last.
 void Pays(PlanFixture& F, TFinItem* Item, std::int32_t First, std::int32_t Last, double Value, TParty* Owner) {

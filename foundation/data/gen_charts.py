@@ -73,8 +73,11 @@ def chart_lines(path, seen=()):
         for n, raw in enumerate(f, 1):
             where = '%s:%d' % (name, n)
             line = raw.rstrip('\n')
-            if '#' in line:
-                line = line.split('#', 1)[0]
+            # A "#" opens a comment at the start of a line or after white space; inside an account
+            # expression it is the operator that takes the value from the pay's properties.
+            m = re.search(r'(^|\s)#', line)
+            if m:
+                line = line[:m.start()]
             line = line.strip()
             if not line:
                 continue

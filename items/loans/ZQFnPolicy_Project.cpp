@@ -321,20 +321,6 @@ void TInsurance::ApplyRate() {
                            home->BuySell->SpecProps().Values("CG") == "NO";
     Expense->EnableAccount("TAs8d", homeGroup);
   }
-  // 6.
-  if (CashVal && CashVal->SpecProps().Values("INPTYPE") == "1") BuildCashValues(CY);
-  // 7.
-  ss.SetValue("CV", "");
-  if (CashVal && Ownership) {
-    Ownership->ShiftDate(dtStart(), dtEnd(), this, true);
-    for (int i = 0; Ownership->Pays() && i < Ownership->Pays()->Count(); ++i) {
-      TPay* o = Ownership->Pays()->Get(i);
-      o->SetNomVal(PpVal(CashVal, o->Year()));
-      const int n = o->Count();
-      for (int k = 0; k < n; ++k) o->Get(k)->Share = 100.0 / n;
-    }
-    ss.SetValue("CV", CashVal->SpecProps().Values("PrevYearEndCSV"));
-  }
   // 8. The premium period.
   if (Expense) {
     TDateTime S = dtUserStart != 0 ? dtUserStart : dtStart();
@@ -386,6 +372,21 @@ void TInsurance::ApplyRate() {
           p->GraphType = 3;
         }
       }
+  }
+  // 6. The cash value, from the premiums of this projection: the premium period above has
+  // copied the premium schedule into the premiums first.
+  if (CashVal && CashVal->SpecProps().Values("INPTYPE") == "1") BuildCashValues(CY);
+  // 7.
+  ss.SetValue("CV", "");
+  if (CashVal && Ownership) {
+    Ownership->ShiftDate(dtStart(), dtEnd(), this, true);
+    for (int i = 0; Ownership->Pays() && i < Ownership->Pays()->Count(); ++i) {
+      TPay* o = Ownership->Pays()->Get(i);
+      o->SetNomVal(PpVal(CashVal, o->Year()));
+      const int n = o->Count();
+      for (int k = 0; k < n; ++k) o->Get(k)->Share = 100.0 / n;
+    }
+    ss.SetValue("CV", CashVal->SpecProps().Values("PrevYearEndCSV"));
   }
   // 9.
   if (CSVPayment) CSVPayment->ClearPays();

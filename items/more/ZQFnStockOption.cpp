@@ -131,7 +131,13 @@ double TStockOption::CalcFuturePrice(double CurrentPrice, std::int32_t FutureYea
 void TStockOption::AfterNewCreated(TSharesList* slOwners) {
   TPCShares::AfterNewCreated(slOwners);
   if (!Ownership) return;
-  TParticipant* first = more::ParticipantOf(this, more::FirstOwnerID(this));
+  // The holder is the first of the owners the option is made for; the item keeps its owners only
+  // once the new item is saved, so its own list is the fallback.
+  std::int32_t firstID = 0;
+  for (int i = 0; slOwners && i < slOwners->Count() && firstID == 0; ++i)
+    if (const TPayer* o = slOwners->Get(i); o && o->Party) firstID = o->Party->ID;
+  if (firstID == 0) firstID = more::FirstOwnerID(this);
+  TParticipant* first = more::ParticipantOf(this, firstID);
   ClearBenefs(Ownership->lBenefs, Ownership);
   if (first) {
     auto b = std::make_unique<TBenef>();

@@ -23,6 +23,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusPlansMore.h"
@@ -39,41 +40,9 @@ constexpr std::int32_t kPaul = 2, kMary = 3;
 // The years checked: the couples both work, no automatic withdrawal draws for anyone.
 constexpr std::int32_t kFrom = 2025, kTo = 2034;
 
-std::string CorpusFile(const std::string& Folder) {
-  return std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
-}
-
-// A corpus plan read from its file into a model over the product's default chart, made the current
-// model for its life.
-struct Plan {
-  TModelInfoRec info;
-  PlanFixture fx;
-  Plan(TProduct Product, const std::string& File) : fx(Product, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, File, fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
-  }
-};
-
-TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
-  if (Item)
-    for (TFinItem* c : Item->Children)
-      if (c->Entry() && c->Entry()->EntryID == Entry) return c;
-  return nullptr;
-}
-
-// The value of the item's pay of the year (of its child of the entry, when Child is not 0).
-double ValueOf(TFinItem* Item, std::int32_t Child, std::int32_t Year) {
-  TFinItem* fi = Child != 0 ? ChildOfEntry(Item, Child) : Item;
-  const TPay* p = fi ? fi->PayByYear(Year) : nullptr;
-  return p ? p->Val() : 0;
-}
+using namespace wiring;
+// A corpus plan over its product's default chart.
+using Plan = CorpusPlan;
 
 // ---- the settings a planner gives an item on its screen ----
 

@@ -15,6 +15,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusPlansMore.h"
@@ -26,37 +27,16 @@ namespace {
 
 using namespace zq;
 
-std::string CorpusFile() { return std::string(ZQ_SOURCE_DIR) + "/corpus/corporations/FinItems.dat"; }
+using namespace wiring;
 
-// The corpus corporations read from File into a model over the corporate chart, the current model
-// for the plan's life.
-struct Corp {
-  TModelInfoRec info;
-  PlanFixture fx;
-  explicit Corp(const std::string& File = CorpusFile()) : fx(PROD_RJ, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_RJ, &info, nullptr, nullptr, nullptr, File, fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
+// The corpus corporations read from File into a model over the corporate chart; the opco's figures.
+struct Corp : CorpusPlan {
+  explicit Corp(const std::string& File = CorpusFile("corporations")) : CorpusPlan(PROD_RJ, File) {}
   TParty* Opco() { return md().GetParticipantByID(corpus::kOpcoID); }
   double Get(const std::string& Account, std::int32_t Year) {
     return md().Balance->FindVal(Account, Year, corpus::kOpcoID, 0);
   }
 };
-
-TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
-  if (Item)
-    for (TFinItem* c : Item->Children)
-      if (c->Entry() && c->Entry()->EntryID == Entry) return c;
-  return nullptr;
-}
-
-double PayOf(TFinItem* Item, std::int32_t Year) {
-  const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
-  return p ? p->Val() : 0;
-}
 
 // The opco's business of the year Year, as the screen adds it: the amounts typed on its children,
 // each edit recalculating the business, then the business's own edit.

@@ -28,6 +28,7 @@
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
@@ -43,93 +44,11 @@ constexpr std::int32_t kPaul = 2, kMary = 3;
 // The years the rows are checked in: both work, no automatic withdrawal draws for either.
 constexpr std::int32_t kFrom = 2025, kTo = 2034;
 
-// The corpus couple read from its file into a model over the default chart, made the current
-// model for the fixture's life.
-struct Couple {
-  TModelInfoRec info;
-  PlanFixture fx;
-  Couple() : fx(PROD_KX, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
-                                            std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat",
-                                            fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
-  }
-};
-
-// The couple's balance as its record holds it (corpus/kx_couple/Balances.txt: the couple
-// recalculated as a planner's recalculation leaves it, checked by the corpus test): one value an
-// account, year and person; what the record lacks is 0.
-using TRecord = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
-TRecord Recorded() {
-  TRecord out;
-  std::istringstream in(ReadFileBytes(std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/Balances.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string account;
-    std::int32_t year = 0, id = 0;
-    double v = 0;
-    if (f >> account >> year >> id >> v) out[{account, year, id}] = v;
-  }
-  return out;
-}
-double Was(const TRecord& R, const std::string& Account, std::int32_t Year, std::int32_t ID) {
-  auto it = R.find({Account, Year, ID});
-  return it == R.end() ? 0 : it->second;
-}
+using namespace wiring;
+// The corpus couple over the default chart.
+using Couple = CorpusPlan;
 
 // ---- the settings a planner gives an item on its screen ----
-
-// An account worth Value on 1 January 2024, earning nothing, its cash in the owner's main bank
-// account, not drawn by the automatic withdrawals.
-void Holds(Couple& t, TFinItem* Item, TParticipant* owner, double Value) {
-  auto* a = ItemAs<TPortfolio>(Item);
-  ASSERT_NE(a, nullptr);
-  if (a->Ownership) {
-    a->Ownership->ClearPays();
-    corpus::kit::OwnedYears(t.fx, a->Ownership, owner, corpus::kFirst, "5|0||0");
-  }
-  a->fValue = Value;
-  a->SetStatementDate(EncodeDate(corpus::kFirst, 1, 1));
-  a->CURHOLD = "5|0||0";
-  a->Rate = 0;
-  a->ItemRETAUTOWD = a->ItemASSETAUTOWD = false;
-}
-
-// The owner's own dollar contribution of the year to a registered plan.
-void Contributes(Couple& t, TFinItem* Item, std::int32_t Year, double Value) {
-  auto* plan = ItemAs<TRetPlan>(Item);
-  ASSERT_NE(plan, nullptr);
-  plan->YourConType = RETCON_ABS;
-  plan->ApplyConTypes();
-  ASSERT_NE(plan->YourConD, nullptr) << "the plan offers no own contributions";
-  plan->YourConD->ClearPays();
-  t.fx.AddPay(plan->YourConD, Year, Value, {{t.Person(kPaul), 100}});
-  plan->YourConD->SetdtStart(EncodeDate(Year, 1, 1));
-  plan->YourConD->SetdtEnd(EncodeDate(Year, 12, 31));
-}
-
-// The owner's contribution of the year to a registered plan as a percentage of the salary.
-void ContributesPercent(Couple& t, TFinItem* Item, std::int32_t Year, double Percent) {
-  auto* plan = ItemAs<TRetPlan>(Item);
-  ASSERT_NE(plan, nullptr);
-  plan->YourConType = RETCON_SALPCNT;
-  plan->ApplyConTypes();
-  ASSERT_NE(plan->YourCon, nullptr) << "the plan offers no percentage contributions";
-  plan->YourCon->ClearPays();
-  TPay* p = t.fx.AddPay(plan->YourCon, Year, Percent, {{t.Person(kPaul), 100}});
-  p->SetProps(FloatToStrDot(Percent) + "," + FloatToStrDot(Percent) + ",");
-  plan->YourCon->SetdtStart(EncodeDate(Year, 1, 1));
-  plan->YourCon->SetdtEnd(EncodeDate(Year, 12, 31));
-}
 
 // A withdrawal the planner types for the year, before the plan's withdrawals start.
 void Withdraws(Couple& t, TFinItem* Item, std::int32_t Year, double Value) {
@@ -190,17 +109,6 @@ struct TRow {
 // and expenses ("I", "E"), the deductions from total income and the taxable income.
 const char* const kFigures[] = {"A", "L", "I", "E", "TD_NI", "TI1"};
 
-double ValueOf(const TFinItem* Item, std::int32_t Child, std::int32_t Year) {
-  const TFinItem* fi = Item;
-  if (Child != 0) {
-    fi = nullptr;
-    for (const TFinItem* c : Item->Children)
-      if (c->Entry() && c->Entry()->EntryID == Child) fi = c;
-  }
-  const TPay* p = fi ? fi->PayByYear(Year) : nullptr;
-  return p ? p->Val() : 0;
-}
-
 std::vector<TRow> Rows() {
   constexpr double kPlanValue = 10000;
   return {
@@ -210,7 +118,7 @@ std::vector<TRow> Rows() {
       {1239, "RRSP: value A; contribution E and TD_NI (TI1 down); withdrawal I and TI1",
        [](Couple& t, TFinItem* fi, TParticipant* o) {
          Holds(t, fi, o, kPlanValue);
-         Contributes(t, fi, 2025, 1000);
+         Contributes(t, fi, 2025, 1000, t.Person(kPaul));
          Withdraws(t, fi, 2026, 500);
        },
        {{-123901, {{"A", 1}}},
@@ -219,21 +127,21 @@ std::vector<TRow> Rows() {
       {5098, "Mary's spousal RRSP: value her A; Paul contributes: his E and his TD_NI",
        [](Couple& t, TFinItem* fi, TParticipant* o) {
          Holds(t, fi, o, kPlanValue);
-         Contributes(t, fi, 2027, 1000);
+         Contributes(t, fi, 2027, 1000, t.Person(kPaul));
        },
        {{-509801, {{"A", 1}}, kMary}, {-509805, {{"E", 1}, {"TD_NI", 1}, {"TI1", -1}}}},
        kMary},
       {2333, "TFSA: value A; contribution E only; withdrawal I only",
        [](Couple& t, TFinItem* fi, TParticipant* o) {
          Holds(t, fi, o, kPlanValue);
-         Contributes(t, fi, 2028, 1000);
+         Contributes(t, fi, 2028, 1000, t.Person(kPaul));
          Withdraws(t, fi, 2029, 500);
        },
        {{-233301, {{"A", 1}}}, {-233305, {{"E", 1}}}, {-233312, {{"I", 1}}}}},
       {9840, "FHSA: value A; contribution E and TD_NI",
        [](Couple& t, TFinItem* fi, TParticipant* o) {
          Holds(t, fi, o, kPlanValue);
-         Contributes(t, fi, 2030, 1000);
+         Contributes(t, fi, 2030, 1000, t.Person(kPaul));
        },
        {{-984001, {{"A", 1}}}, {-984005, {{"E", 1}, {"TD_NI", 1}, {"TI1", -1}}}}},
       {1307, "RRIF: value A; its minimum withdrawals I and TI1",
@@ -250,7 +158,7 @@ std::vector<TRow> Rows() {
       {1239, "RRSP contribution of 5 % of the salary: 4,500, E and TD_NI",
        [](Couple& t, TFinItem* fi, TParticipant* o) {
          Holds(t, fi, o, kPlanValue);
-         ContributesPercent(t, fi, 2031, 5);
+         ContributesPercent(t, fi, 2031, 5, t.Person(kPaul));
        },
        {{-123901, {{"A", 1}}}, {-123905, {{"E", 1}, {"TD_NI", 1}, {"TI1", -1}}}},
        kPaul,

@@ -34,6 +34,7 @@
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusPlansMore.h"
@@ -45,64 +46,19 @@ namespace {
 
 using namespace zq;
 
-std::string CorpusFile(const std::string& Folder) {
-  return std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
-}
-
-// A corpus plan read from its file into a model over the product's default chart, made the current
-// model for the plan's life.
-struct Plan {
-  TModelInfoRec info;
-  PlanFixture fx;
-  Plan(TProduct Product, const std::string& Folder) : fx(Product, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, CorpusFile(Folder),
-                                            fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
-  }
-};
-
-double PayOf(const TFinItem* Item, std::int32_t Year) {
-  const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
-  return p ? p->Val() : 0;
-}
+using namespace wiring;
+// A corpus plan over its product's default chart.
+using Plan = CorpusPlan;
 
 // ---- items as the screens make them ----
-
-// The family's item for the owner, dated from 1 January of First to the plan's last year, children
-// alike, owned in each of those years.
-TFinItem* Added(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First) {
-  bool found = false;
-  TFinItem* fi = P.md().AddEntry(nullptr, Entry, Owner->ID, found, false, true);
-  if (!fi) return nullptr;
-  fi->ShiftDate(EncodeDate(First, 1, 1), EncodeDate(corpus::kLast, 12, 31), nullptr, false);
-  if (TFinItem* own = fi->Ownership) {
-    own->ClearPays();
-    corpus::kit::OwnedYears(P.fx, own, Owner, First);
-  }
-  return fi;
-}
 
 void Done(Plan& P, TFinItem* Item) {
   if (Item) P.md().CallItemAfterEdit(Item);
 }
 
-// One pay of the owner's in the year.
-void PayIn(Plan& P, TFinItem* Item, std::int32_t Year, double Value, TParty* Owner) {
-  if (!Item) return;
-  Item->ClearPays();
-  P.fx.AddPay(Item, Year, Value, {{Owner, 100}});
-}
-
 // A capital asset worth Value, bought in First for Value, nothing of it growing.
 TAsset* Bought(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value) {
-  auto* a = ItemAs<TAsset>(Added(P, Entry, Owner, First));
+  auto* a = ItemAs<TAsset>(AddedFor(P, Entry, Owner, First));
   if (!a || !a->BuySell) return nullptr;
   // (A family's default growth, such as the cottage's, is 0.)
   if (a->Rate)
@@ -110,7 +66,7 @@ TAsset* Bought(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, d
   a->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(Value));
   a->SetValue(Value);
   a->BuySell->SetValue(Value);
-  PayIn(P, a->BuySell, First, Value, Owner);
+  PayOnly(P, a->BuySell, First, Value, Owner);
   Done(P, a);
   return a;
 }
@@ -132,18 +88,11 @@ void Sold(Plan& P, TAsset* A, std::int32_t Year, double Price = -1) { SoldOn(P, 
 // A loan of Value from 1 January of First, blended monthly payments over Years at Rate percent.
 TMortgage* Lent(Plan& P, std::int32_t Entry, TParty* Owner, std::int32_t First, double Value, std::int32_t Years,
                 double Rate) {
-  auto* m = ItemAs<TMortgage>(Added(P, Entry, Owner, First));
+  auto* m = ItemAs<TMortgage>(AddedFor(P, Entry, Owner, First));
   if (!m) return nullptr;
   corpus::SetMortgageTerms(m, Value, Years, Rate, RepayBLND, First);
   Done(P, m);
   return m;
-}
-
-TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
-  if (Item)
-    for (TFinItem* c : Item->Children)
-      if (c->Entry() && c->Entry()->EntryID == Entry) return c;
-  return nullptr;
 }
 
 // ---- the sweep ----
@@ -164,9 +113,9 @@ struct TRow {
 };
 
 void Sweep(TProduct Product, const char* Folder, std::int32_t Owner, std::vector<TRow>& Rows) {
-  Plan base(Product, Folder);
+  Plan base(Product, CorpusFile(Folder));
   base.Recalc();
-  Plan t(Product, Folder);
+  Plan t(Product, CorpusFile(Folder));
   TParty* owner = t.md().GetParticipantByID(Owner);
   ASSERT_NE(owner, nullptr);
   for (TRow& r : Rows) r.Item = r.Add(t, owner, r.Year);
@@ -214,8 +163,8 @@ std::vector<TRow> BaseRows(const TLines& L) {
                   next(),
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
                     TAsset* rental = Bought(P, 1080, O, Y, 300000);
-                    PayIn(P, ChildOfEntry(rental, 108014), Y, 24000, O);
-                    PayIn(P, ChildOfEntry(rental, 108026), Y, 6000, O);
+                    PayOnly(P, ChildOfEntry(rental, 108014), Y, 24000, O);
+                    PayOnly(P, ChildOfEntry(rental, 108026), Y, 6000, O);
                     Done(P, rental);
                     return rental;
                   },
@@ -299,7 +248,7 @@ std::vector<TRow> BaseRows(const TLines& L) {
                   }});
   rows.push_back({2232, "an investment account is an asset", next(),
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
-                    auto* a = ItemAs<TPortfolio>(Added(P, 2232, O, Y));
+                    auto* a = ItemAs<TPortfolio>(AddedFor(P, 2232, O, Y));
                     if (!a) return nullptr;
                     const char* kBank = "5|0||0";
                     a->Ownership->ClearPays();
@@ -347,7 +296,7 @@ std::vector<TRow> BaseRows(const TLines& L) {
         std::tuple{1464, 146402, 146402}})
     rows.push_back({entry, "a policy's premiums are cash expenses", next(),
                     [entry = entry, premiums = premiums, schedule = schedule](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
-                      TFinItem* policy = Added(P, entry, O, Y);
+                      TFinItem* policy = AddedFor(P, entry, O, Y);
                       // The insured: the plan's first person, the owner the beneficiary.
                       if (auto* ins = ItemAs<TInsurance>(policy); ins && ins->Benefits)
                         for (int i = 0; i < P.md().Participants.Count(); ++i)
@@ -364,8 +313,8 @@ std::vector<TRow> BaseRows(const TLines& L) {
                           }
                       // The premiums of the year, and the year's pay of the premiums child the
                       // schedule fills; a policy's pays count once enabled, as the screen leaves them.
-                      PayIn(P, ChildOfEntry(policy, schedule), Y, 1000, O);
-                      if (premiums != schedule) PayIn(P, ChildOfEntry(policy, premiums), Y, 0, O);
+                      PayOnly(P, ChildOfEntry(policy, schedule), Y, 1000, O);
+                      if (premiums != schedule) PayOnly(P, ChildOfEntry(policy, premiums), Y, 0, O);
                       for (std::int32_t c : {premiums, schedule})
                         if (TFinItem* child = ChildOfEntry(policy, c))
                           for (TPay* p : *child->Pays()) p->SetEnabled(true);
@@ -379,8 +328,8 @@ std::vector<TRow> BaseRows(const TLines& L) {
   // (After the loans: nothing pays the line down.)
   rows.push_back({9500, "a line of credit's draws are cash and its balance a liability", 2086,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
-                    TFinItem* line = Added(P, 9500, O, Y);
-                    PayIn(P, ChildOfEntry(line, 9507), Y, 5000, O);
+                    TFinItem* line = AddedFor(P, 9500, O, Y);
+                    PayOnly(P, ChildOfEntry(line, 9507), Y, 5000, O);
                     Done(P, line);
                     return line;
                   },
@@ -428,8 +377,8 @@ std::vector<TRow> CorpRows() {
   std::vector<TRow> rows = BaseRows({"T300", "T300", "T6sH", "T125s8141", nullptr, "T6sB50"});
   rows.push_back({677, "the business's net income is cash, its total income the income statement's and its net income", 2060,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
-                    TFinItem* b = Added(P, 677, O, Y);
-                    PayIn(P, ChildOfEntry(b, 67702), Y, 10000, O);
+                    TFinItem* b = AddedFor(P, 677, O, Y);
+                    PayOnly(P, ChildOfEntry(b, 67702), Y, 10000, O);
                     b->AfterChildEdit(ChildOfEntry(b, 67702));
                     Done(P, b);
                     return b;
@@ -450,8 +399,8 @@ std::vector<TRow> CorpRows() {
   // (After the loans and the line of credit: nothing pays it down.)
   rows.push_back({6156, "a loan from a shareholder: its draws are cash and what it owes a liability", 2088,
                   [](Plan& P, TParty* O, std::int32_t Y) -> TFinItem* {
-                    TFinItem* loan = Added(P, 6156, O, Y);
-                    PayIn(P, ChildOfEntry(loan, 6163), Y, 5000, O);
+                    TFinItem* loan = AddedFor(P, 6156, O, Y);
+                    PayOnly(P, ChildOfEntry(loan, 6163), Y, 5000, O);
                     Done(P, loan);
                     return loan;
                   },
@@ -552,7 +501,7 @@ TEST(ChartWiringBodies, APlanSavedWithTheOlderChartPostsTheTrustsLines) {
   TempDir dir;
   const std::string file = dir.Str() + "/FinItems.dat";
   {
-    Plan t(PROD_GQ, "family_trust");
+    Plan t(PROD_GQ, CorpusFile("family_trust"));
     TParty* trust = t.md().GetParticipantByID(corpus::kTrustID);
     TMortgage* lent = Lent(t, 5040, trust, 2030, 10000, 5, 5);
     TAsset* rental = Bought(t, 1080, trust, 2030, 100000);

@@ -26,6 +26,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
@@ -42,69 +43,9 @@ constexpr std::int32_t kPaul = 2, kMary = 3, kEmma = 40, kLouis = 41;
 // The years the rows are checked in: both work, no automatic withdrawal draws for either.
 constexpr std::int32_t kFrom = 2025, kTo = 2034;
 
-// The corpus couple read from its file into a model over the default chart, made the current
-// model for the fixture's life.
-struct Couple {
-  TModelInfoRec info;
-  PlanFixture fx;
-  Couple() : fx(PROD_KX, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
-                                            std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat",
-                                            fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
-  }
-};
-
-// The couple's balance as its record holds it (corpus/kx_couple/Balances.txt, checked by the
-// corpus test): one value an account, year and person; what the record lacks is 0.
-using TRecord = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
-const TRecord& Recorded() {
-  static const TRecord out = [] {
-    TRecord r;
-    std::istringstream in(ReadFileBytes(std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/Balances.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream f(line);
-      std::string account;
-      std::int32_t year = 0, id = 0;
-      double v = 0;
-      if (f >> account >> year >> id >> v) r[{account, year, id}] = v;
-    }
-    return r;
-  }();
-  return out;
-}
-double Was(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-  auto it = Recorded().find({Account, Year, ID});
-  return it == Recorded().end() ? 0 : it->second;
-}
-
-TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
-  if (!Item) return nullptr;
-  for (TFinItem* c : Item->Children)
-    if (c->Entry() && c->Entry()->EntryID == Entry) return c;
-  return nullptr;
-}
-
-// The value of a child (0: the item itself) in a year, and the share of it a person pays.
-double ValueOf(TFinItem* Item, std::int32_t Child, std::int32_t Year, std::int32_t Payer = 0) {
-  TFinItem* fi = Child == 0 ? Item : ChildOfEntry(Item, Child);
-  const TPay* p = fi ? fi->PayByYear(Year) : nullptr;
-  if (!p) return 0;
-  if (Payer == 0) return p->Val();
-  double share = 0;
-  for (int i = 0; i < p->Count(); ++i)
-    if (p->Get(i)->Party && p->Get(i)->Party->ID == Payer) share += p->Get(i)->Share;
-  return p->Val() * share / 100;
-}
+using namespace wiring;
+// The corpus couple over the default chart.
+using Couple = CorpusPlan;
 
 // ---- the settings a planner gives an item on its screen ----
 
@@ -425,8 +366,8 @@ constexpr const char* kClassed = "ChartWiring.EveryClassedFamilyOfThePersonalCha
 constexpr const char* kAnnuities = "ChartWiring.EveryAnnuityTaxesWhatItsTaxableChildrenHold";
 constexpr const char* kCorpus = "a plain yearly family the corpus couple holds with values, checked by its record "
                                 "(Corpus.TheBalancesAreThoseOfTheRecord)";
-constexpr const char* kSchedule = "its premiums come from the policy's premium schedule and coverage, which the "
-                                  "rows do not set up (a premium typed is replaced by the schedule's)";
+constexpr const char* kPolicies =
+    "ChartWiringPolicies.EveryLifePolicyPaysItsPremiumsHoldsItsCashValueAndPaysItsBenefitAtTheDeath";
 constexpr const char* kDeposits = "ChartWiringAccounts.TheCanadianCouplesAccountsCardsAndLineReachTheirFigures";
 constexpr const char* kRegistered = "ChartWiringPlans.EveryRegisteredPlanTaxesWhatItsTaxChildrenHold";
 const TElsewhere kElsewhere[] = {
@@ -444,8 +385,8 @@ const TElsewhere kElsewhere[] = {
     {9982, "ChartWiring.TheGovernmentBenefitsReachTheirOwnLines"},
     {9290, kDeposits}, {9291, kDeposits}, {9292, kDeposits}, {9500, kDeposits},
     {9850, kRegistered},
-    {9540, kSchedule}, {9560, kSchedule}, {9580, kSchedule}, {1464, kSchedule},
-    {6215, "the options' values come from their grants and exercises, which the rows do not set up"},
+    {9540, kPolicies}, {9560, kPolicies}, {9580, kPolicies}, {1464, kPolicies},
+    {6215, "ChartWiringPolicies.AnOptionsBenefitIsTaxedLessItsDeductionAndItsSharesAreAnAssetSoldAtAGain"},
     {-2483, "the will: what the heirs receive is a memo line, no balance"},
     {880, "where the person lives: no amount"},
     {9900, kCorpus}, {9910, kCorpus}, {9920, kCorpus}, {9930, kCorpus}, {9940, kCorpus}, {9950, kCorpus},

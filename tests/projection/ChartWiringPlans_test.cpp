@@ -28,6 +28,7 @@
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
@@ -41,103 +42,11 @@ using namespace zq;
 
 constexpr std::int32_t kPaul = 2, kMary = 3, kLouis = 41;
 
-// The corpus couple read from its file (or from File) into a model over the default chart, made
-// the current model for the fixture's life.
-struct Couple {
-  TModelInfoRec info;
-  PlanFixture fx;
-  explicit Couple(const std::string& File = std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat")
-      : fx(PROD_KX, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, File, fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
-  }
-  // The top-level item of the entry that the person owns.
-  TFinItem* ItemOf(std::int32_t Entry, std::int32_t ID) { return md().FindByEntryIDOwned({Entry}, ID, false); }
-};
-
-// The couple's balance as its record holds it (corpus/kx_couple/Balances.txt); what the record
-// lacks is 0.
-using TRecord = std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double>;
-TRecord Recorded() {
-  TRecord out;
-  std::istringstream in(ReadFileBytes(std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/Balances.txt"));
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream f(line);
-    std::string account;
-    std::int32_t year = 0, id = 0;
-    double v = 0;
-    if (f >> account >> year >> id >> v) out[{account, year, id}] = v;
-  }
-  return out;
-}
-double Was(const TRecord& R, const std::string& Account, std::int32_t Year, std::int32_t ID) {
-  auto it = R.find({Account, Year, ID});
-  return it == R.end() ? 0 : it->second;
-}
-
-TFinItem* ChildOf(const TFinItem* Item, std::int32_t Entry) {
-  for (TFinItem* c : Item->Children)
-    if (c->Entry() && c->Entry()->EntryID == Entry) return c;
-  return nullptr;
-}
-double ValueOf(const TFinItem* Item, std::int32_t Child, std::int32_t Year) {
-  const TFinItem* c = ChildOf(Item, Child);
-  const TPay* p = c ? c->PayByYear(Year) : nullptr;
-  return p ? p->Val() : 0;
-}
+using namespace wiring;
+// The corpus couple (or the plan of another file) over the default chart.
+using Couple = CorpusPlan;
 
 // ---- the settings a planner gives a plan on its screen ----
-
-// A plan worth Value on 1 January 2024, earning nothing, not drawn by the automatic withdrawals.
-void Holds(Couple& t, TFinItem* Item, TParticipant* Owner, double Value) {
-  auto* a = ItemAs<TPortfolio>(Item);
-  ASSERT_NE(a, nullptr);
-  if (a->Ownership) {
-    a->Ownership->ClearPays();
-    corpus::kit::OwnedYears(t.fx, a->Ownership, Owner, corpus::kFirst, "5|0||0");
-  }
-  a->fValue = Value;
-  a->SetStatementDate(EncodeDate(corpus::kFirst, 1, 1));
-  a->CURHOLD = "5|0||0";
-  a->Rate = 0;
-  a->ItemRETAUTOWD = a->ItemASSETAUTOWD = false;
-}
-
-// Paul's own dollar contribution of the year.
-void Contributes(Couple& t, TFinItem* Item, std::int32_t Year, double Value) {
-  auto* plan = ItemAs<TRetPlan>(Item);
-  ASSERT_NE(plan, nullptr);
-  plan->YourConType = RETCON_ABS;
-  plan->ApplyConTypes();
-  ASSERT_NE(plan->YourConD, nullptr) << "the plan offers no own contributions";
-  plan->YourConD->ClearPays();
-  t.fx.AddPay(plan->YourConD, Year, Value, {{t.Person(kPaul), 100}});
-  plan->YourConD->SetdtStart(EncodeDate(Year, 1, 1));
-  plan->YourConD->SetdtEnd(EncodeDate(Year, 12, 31));
-}
-
-// Paul's own contribution of the year as a percentage of his salary.
-void ContributesPercent(Couple& t, TFinItem* Item, std::int32_t Year, double Percent) {
-  auto* plan = ItemAs<TRetPlan>(Item);
-  ASSERT_NE(plan, nullptr);
-  plan->YourConType = RETCON_SALPCNT;
-  plan->ApplyConTypes();
-  ASSERT_NE(plan->YourCon, nullptr) << "the plan offers no percentage contributions";
-  plan->YourCon->ClearPays();
-  TPay* p = t.fx.AddPay(plan->YourCon, Year, Percent, {{t.Person(kPaul), 100}});
-  p->SetProps(FloatToStrDot(Percent) + "," + FloatToStrDot(Percent) + ",");
-  plan->YourCon->SetdtStart(EncodeDate(Year, 1, 1));
-  plan->YourCon->SetdtEnd(EncodeDate(Year, 12, 31));
-}
 
 // Withdrawals the owner types, before the plan's own withdrawals start.
 void Withdraws(TFinItem* Item, TParticipant* Owner, std::vector<std::pair<std::int32_t, double>> Pays) {
@@ -216,7 +125,7 @@ std::vector<TRow> Rows() {
          ASSERT_GT(first, 0) << "the plan pays";
          EXPECT_LT(taxed, paid - 1) << "the contributions' part of the payments is not income";
          EXPECT_GT(taxed, 0) << "the grants' and growth's part is";
-         const double V = ChildOf(plan, -985001)->PayByYear(first - 1)->Val();
+         const double V = ChildOfEntry(plan, -985001)->PayByYear(first - 1)->Val();
          const double P = ValueOf(plan, -985005, first);
          EXPECT_NEAR(ValueOf(plan, -985007, first), P - P * plan->GetContribToDate(first) / V, 0.01);
        }},
@@ -250,7 +159,7 @@ std::vector<TRow> Rows() {
          TFinItem* plan = t.ItemOf(5098, kMary);
          ASSERT_NE(plan, nullptr);
          Holds(t, plan, t.Person(kMary), 10000);
-         Contributes(t, plan, 2027, 1000);
+         Contributes(t, plan, 2027, 1000, t.Person(kPaul));
          Withdraws(plan, t.Person(kMary), {{2028, 600}, {2031, 400}});
          t.md().CallItemAfterEdit(plan);
        },
@@ -282,7 +191,7 @@ std::vector<TRow> Rows() {
          TFinItem* plan = t.md().AddEntry(nullptr, 9820, kPaul, found, false, true);
          ASSERT_NE(plan, nullptr);
          Holds(t, plan, t.Person(kPaul), 10000);
-         ContributesPercent(t, plan, 2031, 5);
+         ContributesPercent(t, plan, 2031, 5, t.Person(kPaul));
          t.md().CallItemAfterEdit(plan);
        },
        [](Couple& t, const TRecord& R) {
@@ -323,7 +232,7 @@ TEST(ChartWiringPlans, APlanSavedWithoutItsNewerChildrenGetsThemOnReading) {
     TFinItem* plan = t.ItemOf(1239, kPaul);
     ASSERT_NE(plan, nullptr);
     for (std::int32_t e : newer) {
-      TFinItem* c = ChildOf(plan, e);
+      TFinItem* c = ChildOfEntry(plan, e);
       ASSERT_NE(c, nullptr) << e;
       plan->ExtractChild(c).reset();
     }
@@ -333,7 +242,7 @@ TEST(ChartWiringPlans, APlanSavedWithoutItsNewerChildrenGetsThemOnReading) {
     ASSERT_EQ(t.md().FindByEntryIDOwned({9988}, kPaul, false), nullptr);
     ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
   }
-  Couple t(file);
+  Couple t(PROD_KX, file);
   TFinItem* plan = t.ItemOf(1239, kPaul);
   ASSERT_NE(plan, nullptr);
   for (std::int32_t e : newer) {
@@ -362,7 +271,7 @@ TEST(ChartWiringPlans, APlanSavedWithoutItsNewerChildrenGetsThemOnReading) {
 
   // A contribution of 1,000 in 2027 is paid and deducted.
   const TRecord base = Recorded();
-  Contributes(t, plan, 2027, 1000);
+  Contributes(t, plan, 2027, 1000, t.Person(kPaul));
   t.md().CallItemAfterEdit(plan);
   t.Recalc();
   CurrentModel = &t.md();
@@ -372,7 +281,7 @@ TEST(ChartWiringPlans, APlanSavedWithoutItsNewerChildrenGetsThemOnReading) {
 
   // Read once more, the plan keeps one child of each entry.
   ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
-  Couple again(file);
+  Couple again(PROD_KX, file);
   TFinItem* plan2 = again.ItemOf(1239, kPaul);
   ASSERT_NE(plan2, nullptr);
   EXPECT_EQ(plan2->Children.Count(), plan->Children.Count());

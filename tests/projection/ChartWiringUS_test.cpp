@@ -26,6 +26,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
@@ -39,21 +40,10 @@ using namespace zq;
 
 constexpr std::int32_t kPaul = 2, kMary = 3;
 
-struct Household {
-  TModelInfoRec info;
-  PlanFixture fx;
-  explicit Household(const std::string& File = std::string(ZQ_SOURCE_DIR) + "/corpus/us_household/FinItems.dat")
-      : fx(PROD_KXUS, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_KXUS, &info, nullptr, nullptr, nullptr, File, fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
-  }
+using namespace wiring;
+// The corpus household (or the plan of another file) over the US chart.
+struct Household : CorpusPlan {
+  explicit Household(const std::string& File = CorpusFile("us_household")) : CorpusPlan(PROD_KXUS, File) {}
 };
 
 // Where the return takes an account's value: the line that shows it beside the total income
@@ -177,38 +167,6 @@ TEST(ChartWiringUS, EveryIncomeAndCashFlowOfTheChartsFamiliesReachesItsFigure) {
 }
 
 // ---- the children whose value their family computes from its settings ----
-
-TFinItem* ChildOfEntry(TFinItem* Item, std::int32_t Entry) {
-  if (Item)
-    for (TFinItem* c : Item->Children)
-      if (c->Entry() && c->Entry()->EntryID == Entry) return c;
-  return nullptr;
-}
-
-double PayOf(const TFinItem* Item, std::int32_t Year) {
-  const TPay* p = Item ? Item->PayByYear(Year) : nullptr;
-  return p ? p->Val() : 0;
-}
-
-// The family's item for Paul as the screen adds it, dated from 1 January of First to the plan's
-// last year and owned in each of those years.
-TFinItem* AddedFor(Household& H, std::int32_t Entry, TParty* Owner, std::int32_t First) {
-  bool found = false;
-  TFinItem* fi = H.md().AddEntry(nullptr, Entry, Owner->ID, found, false, true);
-  if (!fi) return nullptr;
-  fi->ShiftDate(EncodeDate(First, 1, 1), EncodeDate(corpus::kLast, 12, 31), nullptr, false);
-  if (TFinItem* own = fi->Ownership) {
-    own->ClearPays();
-    corpus::kit::OwnedYears(H.fx, own, Owner, First);
-  }
-  return fi;
-}
-
-void PayOnly(Household& H, TFinItem* Item, std::int32_t Year, double Value, TParty* Owner) {
-  if (!Item) return;
-  Item->ClearPays();
-  H.fx.AddPay(Item, Year, Value, {{Owner, 100}});
-}
 
 using TMoved = std::function<double(const char*, std::int32_t)>;
 

@@ -26,6 +26,7 @@
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusPlansMore.h"
@@ -39,47 +40,12 @@ using namespace zq;
 
 constexpr std::int32_t kPaul = 2, kMary = 3;
 
-// The corpus couple read from its file into a model over the default chart, made the current
-// model for the fixture's life.
-std::string CorpusFile(const std::string& Folder) {
-  return std::string(ZQ_SOURCE_DIR) + "/corpus/" + Folder + "/FinItems.dat";
-}
-
-struct Couple {
-  TModelInfoRec info;
-  PlanFixture fx;
-  explicit Couple(TProduct Product = PROD_KX, const std::string& file = CorpusFile("kx_couple"))
-      : fx(Product, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, file, fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
-  TFinItem* Owned(std::int32_t EntryID, std::int32_t ID) { return md().FindByEntryIDOwned({EntryID}, ID); }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
-  }
-  // A line of the year's returns of the person (0 when the return has no such line).
-  double Line(const std::string& Code, std::int32_t Year, std::int32_t ID) {
-    for (const auto& l : md().lTaxOutput)
-      if (l && l->Code == Code && l->Year == Year && l->PeopleID == ID) return l->Value;
-    return 0;
-  }
-};
+using wiring::CorpusFile;
+// The corpus couple (or another corpus plan) over its product's default chart.
+using Couple = wiring::CorpusPlan;
 
 // The couple recalculated as it is: the base every row is measured against.
-Couple& Base() {
-  static Couple* base = [] {
-    auto* c = new Couple;
-    c->Recalc();
-    return c;
-  }();
-  CurrentModel = &base->md();
-  return *base;
-}
+Couple& Base() { return wiring::RecalculatedOnce<Couple>(); }
 
 // One pay a year of the owner's from First to Last.
 void Pays(PlanFixture& F, TFinItem* Item, std::int32_t First, std::int32_t Last, double Value, TParty* Owner) {

@@ -56,8 +56,8 @@ bool Listed(const TStringList& l, TFinItem* fi) { return l.IndexOfObject(ItemObj
 //   planner's transfer) is never reached;
 // - a tax-free or registered plan: its contribution of unused room, which only the automatic
 //   contributions write (the run clears it for a plan marked for them);
-// - a bank account: the party's automatic part of the transfer in (BankTakeable), never what a
-//   planner typed there;
+// - a bank account: none here; the party's automatic part of its transfer in is taken back
+//   through BankTakeable, never what a planner typed there;
 // - a liability: its pay-down pay of the year marked "AUTOPD".
 // The party's part of the pay is what it may take back.
 TPay* TakeablePay(TFinItem* fi, std::int32_t Year, TParticipant* Party, TFinItem*& Child) {

@@ -220,7 +220,7 @@ TEST(SettleContributions, ALaterPassShortOfCashTakesTheContributionsBackLastFirs
 
 // Every kind of automatic contribution and pay-down the pass makes is settled: the last line of
 // the year, whatever its kind, gives back what the year is short before the investment account
-// before it does. A bank account's transfer in posts nothing (a deposit keeps no balance): it
+// before it does. A bank account's transfer in posts nothing (the charts give it no account): it
 // takes no cash from the year and is left; the line before gives back.
 TEST(SettleContributions, EveryKindOfAutomaticContributionAndPayDownIsTakenBack) {
   using TMake = TFinItem* (SettlePlan::*)(const std::string&, int, double);

@@ -56,8 +56,8 @@ bool Listed(const TStringList& l, TFinItem* fi) { return l.IndexOfObject(ItemObj
 //   planner's transfer) is never reached;
 // - a tax-free or registered plan: its contribution of unused room, which only the automatic
 //   contributions write (the run clears it for a plan marked for them);
-// - a bank account: nothing; its transfer in posts nothing in the charts (a deposit keeps no
-//   balance), so it takes no cash from the year and would give none back;
+// - a bank account: none here; the party's automatic part of its transfer in is taken back
+//   through BankTakeable, never what a planner typed there;
 // - a liability: its pay-down pay of the year marked "AUTOPD".
 // The party's part of the pay is what it may take back.
 TPay* TakeablePay(TFinItem* fi, std::int32_t Year, TParticipant* Party, TFinItem*& Child) {
@@ -84,6 +84,14 @@ TPay* TakeablePay(TFinItem* fi, std::int32_t Year, TParticipant* Party, TFinItem
   return q;
 }
 
+// What the party may take back of a bank account's transfer in: its automatic part, while the
+// transfer in posts (the charts give it no account, so it takes no cash from the year and would
+// give none back).
+double BankTakeable(TBankAccount* b, std::int32_t Year, const TParticipant* Party) {
+  if (!b->TransferInto || b->TransferInto->Accounts().empty()) return 0;
+  return b->AutoContribPart(Year, Party);
+}
+
 // What the party may take back of a liability's pay-down or prepayment pay: its part of a pay the
 // passes made, or only what they added onto a pay the planner typed.
 double TakeablePayDown(const TFinItem* Child, const TPay* q, TParty* Party) {
@@ -106,6 +114,7 @@ void ForEachAutoPrepayment(TMortgage* m, std::int32_t Year, TParticipant* Party,
 }
 
 double TakeableAutoContrib(TFinItem* fi, std::int32_t Year, TParticipant* Party) {
+  if (auto* b = ItemAs<TBankAccount>(fi)) return BankTakeable(b, Year, Party);
   if (auto* m = ItemAs<TMortgage>(fi)) {
     double sum = 0;
     ForEachAutoPrepayment(m, Year, Party, [&](TFinItem* c, TPay* q) { sum += TakeablePayDown(c, q, Party); });
@@ -127,6 +136,10 @@ double TakeableAutoContrib(TFinItem* fi, std::int32_t Year, TParticipant* Party)
 // an investment account with its part of the contributions' cost base; a pay left at nothing
 // goes.
 void TakeBackAutoContrib(TFinItem* fi, double Amount, std::int32_t Year, TParticipant* Party) {
+  if (auto* b = ItemAs<TBankAccount>(fi)) {
+    b->TakeBackAutoContrib(Year, Party, std::min(Amount, BankTakeable(b, Year, Party)));
+    return;
+  }
   if (auto* m = ItemAs<TMortgage>(fi)) {
     double need = Amount;
     ForEachAutoPrepayment(m, Year, Party, [&](TFinItem* c, TPay* q) {
@@ -293,7 +306,9 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
           }
         }
       } else if (Kind(fi, icl::TBankAccount)) {
-        used = autopay::BankSetAutoContrib(fi, share, iYear);
+        // The participant's part is recorded as theirs, apart from what a planner typed there.
+        auto* bank = ItemAs<TBankAccount>(fi);
+        used = bank ? bank->SetAutoContrib(iYear, share, Participant) : 0;
       } else {
         fi->SetAutoPayDown(share, iYear, Participant, used);
       }

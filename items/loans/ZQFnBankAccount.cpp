@@ -8,8 +8,10 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "platform/ZQFormat.h"
 
 namespace zq {
 
@@ -119,6 +121,7 @@ void TBankAccount::AfterNewCreated(TSharesList* slOwners) {
   ss.SetValue("BAL", "5000");
   for (TFinItem* c : {Withdrawals, PaidValues, TransferInto})
     if (c) c->ClearPays();
+  MarkAutoContrib();
   WDSTART = CalcWDStartDefValue(slOwners, 65);
   ss.SetValue("AUTOWDSTART", std::to_string(WDSTART));
   CalcAll();
@@ -192,7 +195,13 @@ void TBankAccount::CalcAll() {
         B += B * rate;
       }
       if (TPay* w = Withdrawals ? Withdrawals->PayByYear(y) : nullptr) {
-        if (w->NomVal() > B) w->SetNomVal(B);
+        if (w->NomVal() > B) {
+          // What the account cannot pay is cut for this run only: the planner's amount is kept
+          // and the next run starts from it again.
+          typedwd::Keep(Withdrawals, w);
+          w->SetNomVal(B);
+          typedwd::Left(Withdrawals, y);
+        }
         B = std::max(0.0, B - w->NomVal());
       }
       B = std::min(B, BalanceCapInYear(y, B));
@@ -222,19 +231,127 @@ void TBankAccount::SetAccounts() {
   if (Withdrawals) Withdrawals->SetAccounts("AUTOWD,BAINCWD,I,I1_BA,I1_BA_" + N);
 }
 
-double TBankAccount::SetAutoContrib(std::int32_t Year, double Value) {
+namespace {
+
+constexpr const char* kAutoContribPartLine = "AUTOCONTRIBPART";
+constexpr const char* kAutoContribTypedLine = "AUTOCONTRIBTYPED";
+constexpr const char* kAutoContribMarkedLine = "AUTOCONTRIBMARKED";
+// Written in letters: the line is the program's, never a number a planner sets.
+constexpr const char* kAutoContribMarked = "yes";
+constexpr const char* kAutoContribPay = "AUTOCONTRIB";
+
+struct TContribPart {
+  std::int32_t Year = 0, PartyID = 0;
+  double Amount = 0;
+};
+
+std::vector<TContribPart> ReadContribParts(const TFinItem* Child) {
+  std::vector<TContribPart> r;
+  for (const std::string& e : SplitFields(Child->SpecProps().Values(kAutoContribPartLine), ';')) {
+    const std::vector<std::string> f = SplitFields(e, ':');
+    if (f.size() != 3) continue;
+    r.push_back({StrToIntDef(f[0], 0), StrToIntDef(f[1], 0), StrToFloatExact(f[2])});
+  }
+  return r;
+}
+
+void WriteContribParts(TFinItem* Child, const std::vector<TContribPart>& Parts) {
+  std::string t;
+  for (const TContribPart& p : Parts)
+    if (p.Amount != 0)
+      t += std::to_string(p.Year) + ":" + std::to_string(p.PartyID) + ":" + FloatToStrExact(p.Amount) + ";";
+  Child->SpecProps().SetValue(kAutoContribPartLine, t);
+}
+
+void AddContribPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID, double Amount) {
+  std::vector<TContribPart> parts = ReadContribParts(Child);
+  auto it = std::find_if(parts.begin(), parts.end(),
+                         [&](const TContribPart& p) { return p.Year == Year && p.PartyID == PartyID; });
+  if (it == parts.end()) parts.push_back({Year, PartyID, Amount});
+  else it->Amount += Amount;
+  WriteContribParts(Child, parts);
+}
+
+// The typed amounts of the years whose typed pay holds a part of the run.
+std::vector<std::pair<std::int32_t, double>> ReadTypedContribs(const TFinItem* Child) {
+  std::vector<std::pair<std::int32_t, double>> r;
+  for (const std::string& e : SplitFields(Child->SpecProps().Values(kAutoContribTypedLine), ';')) {
+    const std::vector<std::string> f = SplitFields(e, ':');
+    if (f.size() == 2) r.emplace_back(StrToIntDef(f[0], 0), StrToFloatExact(f[1]));
+  }
+  return r;
+}
+
+void KeepTypedContrib(TFinItem* Child, const TPay* Pay) {
+  auto typed = ReadTypedContribs(Child);
+  for (const auto& [y, v] : typed)
+    if (y == Pay->Year()) return;
+  typed.emplace_back(Pay->Year(), Pay->NomVal());
+  std::string t;
+  for (const auto& [y, v] : typed) t += std::to_string(y) + ":" + FloatToStrExact(v) + ";";
+  Child->SpecProps().SetValue(kAutoContribTypedLine, t);
+}
+
+}  // namespace
+
+void TBankAccount::MarkAutoContrib() {
+  if (TransferInto) TransferInto->SpecProps().SetValue(kAutoContribMarkedLine, kAutoContribMarked);
+}
+
+double TBankAccount::SetAutoContrib(std::int32_t Year, double Value, TParty* Party) {
   if (!TransferInto) return 0;
-  TPay* p = PayOrClone(TransferInto, this, Year);
-  if (!p) return 0;
+  TPay* p = TransferInto->PayByYear(Year);
+  const bool typed = p && p->Props() != kAutoContribPay &&
+                     TransferInto->SpecProps().Values(kAutoContribMarkedLine) == kAutoContribMarked;
+  if (!p) {
+    p = PayOrClone(TransferInto, this, Year);
+    if (!p) return 0;
+    p->SetProps(kAutoContribPay);
+  }
+  if (typed) KeepTypedContrib(TransferInto, p);
   p->SetNomVal(p->NomVal() + Value);
+  AddContribPart(TransferInto, Year, Party ? Party->ID : 0, Value);
   CalcAll();
   return Value;
 }
 
 void TBankAccount::ClearAutoContrib() {
   if (!TransferInto) return;
-  TransferInto->ClearPays();
+  TFinItemSplecProps& ss = TransferInto->SpecProps();
+  if (ss.Values(kAutoContribMarkedLine) != kAutoContribMarked) {
+    // Saved before the run's pays were told apart: every pay is the run's.
+    TransferInto->ClearPays();
+    MarkAutoContrib();
+  } else if (TransferInto->Pays()) {
+    for (const auto& [y, v] : ReadTypedContribs(TransferInto))
+      if (TPay* p = TransferInto->PayByYear(y); p && p->Props() != kAutoContribPay) p->SetNomVal(v);
+    for (int i = TransferInto->Pays()->Count() - 1; i >= 0; --i)
+      if (TransferInto->Pays()->Get(i)->Props() == kAutoContribPay) TransferInto->DeletePay(i);
+  }
+  ss.SetValue(kAutoContribPartLine, "");
+  ss.SetValue(kAutoContribTypedLine, "");
   CalcAll();
+}
+
+double TBankAccount::AutoContribPart(std::int32_t Year, const TParty* Party) const {
+  if (!TransferInto) return 0;
+  double x = 0;
+  for (const TContribPart& p : ReadContribParts(TransferInto))
+    if (p.Year == Year && (!Party || p.PartyID == Party->ID)) x += p.Amount;
+  // Never more than the pay holds.
+  const TPay* q = TransferInto->PayByYear(Year);
+  return q ? std::max(0.0, std::min(x, q->NomVal())) : 0.0;
+}
+
+double TBankAccount::TakeBackAutoContrib(std::int32_t Year, const TParty* Party, double Amount) {
+  TPay* q = TransferInto ? TransferInto->PayByYear(Year) : nullptr;
+  const double x = std::min(Amount, AutoContribPart(Year, Party));
+  if (!q || !(x > 0)) return 0;
+  q->SetNomVal(q->NomVal() - x);
+  AddContribPart(TransferInto, Year, Party ? Party->ID : 0, -x);
+  if (q->Props() == kAutoContribPay && std::abs(q->NomVal()) < 0.005) TransferInto->DeletePayByYear(Year);
+  CalcAll();
+  return x;
 }
 
 void TBankAccount::SetPaidVal(std::int32_t Year, bool AddVal, double PayVal) {
@@ -325,6 +442,17 @@ double TCreditCard::SetAutoPayDown(double Value, std::int32_t Year, TParty* Part
   const TPay* bal = PayByYear(Year);
   if (!bal || !(bal->Val() > 1) || !PayDowns || !PayDowns->Pays()) return Value;
   TPay* p = PayDowns->PayByYear(Year);
+  if (p && p->Props() != "AUTOPD" && Party) {
+    // A pay-down the planner typed keeps its form and payers; the party's automatic part goes on
+    // top of it, recorded apart, and takes the place of the part an earlier pass put there.
+    const double old = AutoPayDownPart(PayDowns, Year, Party->ID);
+    const double part = std::max(0.0, std::min(bal->Val() + old, Value));
+    p->AddAbsNomVal(Party, part - old);
+    AddAutoPayDownPart(PayDowns, Year, Party->ID, part - old);
+    CalcAll();
+    UsedValue = part;
+    return Value - part;
+  }
   if (!p) {
     p = PayDowns->CreatePay(Year, 0, 0, "");
     if (!p) return Value;

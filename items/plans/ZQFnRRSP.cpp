@@ -364,7 +364,9 @@ double TRRSP::SetAutoContrib(std::int32_t Year, TParty* Party, bool, double Amou
   const double before = p->NomVal();
   TFinItem* fee = FindManagementFeeChild();
   const double feeBefore = fee ? fee->NomValByYear(Year) : 0;
-  p->SetNomVal(before + Amount);
+  // Each contributor's part is theirs (a spousal plan takes its owner's and the spouse's).
+  if (Party) p->AddAbsNomVal(Party, Amount);
+  else p->SetNomVal(before + Amount);
   if (std::fabs(Amount) > 100) ApplyRate();
   const double after = ContribUnusedLimit ? ContribUnusedLimit->NomValByYear(Year) : 0;
   const double feeAfter = fee ? fee->NomValByYear(Year) : 0;

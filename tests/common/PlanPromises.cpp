@@ -369,7 +369,13 @@ std::string ShortOfCash(const TModelData& md) {
   };
   md.ForEachItem([&](TFinItem* i) {
     if (ItemAs<TRetPlan>(i)) addPays(autopay::RoleChild(i, TAutoPayChild::ContribUnusedLimit), i, false, "the plan");
-    if (ItemAs<TBankAccount>(i)) addPays(autopay::RoleChild(i, TAutoPayChild::TransferInto), i, false, "the bank account");
+    // A bank account's transfer in: the parts the passes put in, recorded apart from what the
+    // planner typed there.
+    if (auto* b = ItemAs<TBankAccount>(i); b && b->TransferInto && b->TransferInto->Pays())
+      for (const TPay* q : *b->TransferInto->Pays())
+        for (int k = 0; k < md.Participants.Count(); ++k)
+          if (const TParticipant* p = md.Participants.Get(k))
+            add(q->Year(), p->ID, b->AutoContribPart(q->Year(), p), "the bank account " + b->Name());
     // A liability's automatic pay-downs and a mortgage's automatic prepayments: the pays its
     // pay-down children hold marked "AUTOPD".
     if (i->Parent()) addPays(i, i->Parent(), true, "the pay-down of");

@@ -118,6 +118,21 @@ struct SettlePlan {
     l->SetPartyAutoPayDown(fx.Paul->ID, true, order);
     return Mark(l, name, order, pct);
   }
+  // A credit card owing 5,000, paid 100 a month without interest (3,800 owed at the end of 2024),
+  // owned by Paul: its automatic pay-down.
+  TFinItem* Card(const std::string& name, int order, double pct) {
+    if (!fx.Entry(zqtest::deposits::kCard)) zqtest::AddDepositEntries(*fx.Chart);
+    auto* c = ItemAs<TCreditCard>(Loaded(zqtest::deposits::kCard));
+    for (int y = kSettleYear; y <= 2030; ++y) fx.AddPay(c, y, 0, {{fx.Paul, 100}});
+    c->SpecProps().SetValue("PAYOPT", "1");
+    c->SpecProps().SetValue("CURBAL", "5000");
+    c->SpecProps().SetValue("INT", "0");
+    c->SpecProps().SetValue("MONTHPAY", "100");
+    c->CalcAll();
+    fx.Paul->SetTaxVal(TAX_LIABAUTOPD, 1);
+    c->SetPartyAutoPayDown(fx.Paul->ID, true, order);
+    return Mark(c, name, order, pct);
+  }
   // A mortgage of 42,000 from 2024 repaid 1,000 a month without interest (30,000 owed at the end
   // of 2024), owned by Paul: its automatic prepayments.
   TFinItem* Mortgage(const std::string& name, int order, double pct) {
@@ -165,10 +180,11 @@ struct SettlePlan {
            Balance().FindVal("NR_PT", kSettleYear, id, 0);
   }
   // One contribution pass of the personal engine: the cash contributed before is out of the cash.
-  double Pass() {
+  // SpousalID: the spouse whose spousal plans take Paul's contributions too.
+  double Pass(std::int32_t SpousalID = -1) {
     double already = 0;
-    return fx.Model->CalcLiabilitiesAndTFSAAutoPD(kSettleYear, 0, fx.Paul, -1, 0, 0, 0, true, false, false, true,
-                                                  already);
+    return fx.Model->CalcLiabilitiesAndTFSAAutoPD(kSettleYear, 0, fx.Paul, SpousalID, 0, 0, 0, true, false, false,
+                                                  true, already);
   }
 };
 
@@ -204,7 +220,7 @@ TEST(SettleContributions, ALaterPassShortOfCashTakesTheContributionsBackLastFirs
 
 // Every kind of automatic contribution and pay-down the pass makes is settled: the last line of
 // the year, whatever its kind, gives back what the year is short before the investment account
-// before it does. A bank account's transfer in posts nothing (a deposit keeps no balance): it
+// before it does. A bank account's transfer in posts nothing (the charts give it no account): it
 // takes no cash from the year and is left; the line before gives back.
 TEST(SettleContributions, EveryKindOfAutomaticContributionAndPayDownIsTakenBack) {
   using TMake = TFinItem* (SettlePlan::*)(const std::string&, int, double);
@@ -280,6 +296,8 @@ TEST(SettleContributions, ATypedPayDownOutlivesTheAutomaticPayDown) {
       {"a line of credit: Paul's pay-down in the year he pays down automatically", &SettlePlan::Line, false, kSettleYear},
       {"a line of credit: Paul's pay-down in a year of no automatic pay-down", &SettlePlan::Line, false, kSettleYear + 2},
       {"a mortgage: Mary's prepayment in the year Paul prepays automatically", &SettlePlan::Mortgage, true, kSettleYear},
+      {"a credit card: Paul's pay-down in the year he pays down automatically", &SettlePlan::Card, false, kSettleYear},
+      {"a credit card: Mary's pay-down in the year Paul pays down automatically", &SettlePlan::Card, true, kSettleYear},
   };
   const std::string file = ::testing::TempDir() + "settle_typed_paydown.zqp";
   for (const Row& r : rows) {
@@ -334,6 +352,126 @@ TEST(SettleContributions, ATypedPayDownOutlivesTheAutomaticPayDown) {
     expectTyped(child2, "read again");
   }
   std::remove(file.c_str());
+}
+
+// A transfer the planner typed into a bank account stays the planner's: the pass puts Paul's
+// automatic part on top of it and records it apart, the settlement takes back only that part,
+// and the clearing that starts the next run gives the typed pay back as typed, saved and read
+// again too. A pay the run made alone goes; a typed pay of another year is never touched. A
+// transfer in saved before the two were told apart holds only the run's pays, which all go.
+TEST(SettleContributions, ABankAccountsTypedTransferInIsNeverTakenBackNorCleared) {
+  const std::string file = ::testing::TempDir() + "settle_typed_transfer.zqp";
+  SettlePlan t(1000, file);
+  TFinItem* first = t.Account("first", 1, 50);
+  auto* bank = ItemAs<TBankAccount>(t.Bank("last", 2, 0));
+  ASSERT_NE(bank, nullptr);
+  TFinItem* in = bank->TransferInto;
+  ASSERT_NE(in, nullptr);
+  in->SetAccounts("E");  // the transfer takes the cash it puts in
+  TPay* typed = t.fx.AddPay(in, kSettleYear, 400, {{t.fx.Paul, 100}});
+  typed->SetRuleNo(2);
+  typed->SetRuleVal(1.5);
+  t.fx.AddPay(in, kSettleYear + 2, 250, {{t.fx.Paul, 100}});
+  auto expectTyped = [&](TFinItem* c, const char* when) {
+    SCOPED_TRACE(when);
+    const TPay* p = c->PayByYear(kSettleYear);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), 400);
+    EXPECT_EQ(p->RuleNo(), 2);
+    EXPECT_EQ(p->RuleVal(), 1.5);
+    EXPECT_EQ(c->NomValByYear(kSettleYear + 2), 250);
+    EXPECT_EQ(c->PayByYear(kSettleYear + 1), nullptr);
+    EXPECT_EQ(c->SpecProps().Values("AUTOCONTRIBPART"), "");
+  };
+
+  // The run's part is Paul's and apart from the typed 400.
+  auto typedStays = [&] {
+    EXPECT_NEAR(t.Contributed(bank) - bank->AutoContribPart(kSettleYear, t.fx.Paul), 400, 1e-9);
+    EXPECT_EQ(bank->AutoContribPart(kSettleYear, t.fx.Mary), 0);
+    EXPECT_EQ(bank->AutoContribPart(kSettleYear + 2, t.fx.Paul), 0);
+    EXPECT_EQ(in->PayByYear(kSettleYear)->RuleNo(), 2);
+  };
+  t.Pass();
+  const double part = bank->AutoContribPart(kSettleYear, t.fx.Paul);
+  EXPECT_GT(part, 100);
+  typedStays();
+  // The typed 400 takes the year's cash too, so the next pass is short: the run's part of the
+  // transfer is taken back first, the line before it gives the rest.
+  t.Pass();
+  EXPECT_LT(bank->AutoContribPart(kSettleYear, t.fx.Paul), part);
+  EXPECT_NEAR(t.Cash(), 0, 0.01);
+  typedStays();
+  // Far short: every automatic part goes, the typed transfer stays whole.
+  t.Balance().SummOrAdd("E1", kSettleYear, t.fx.Paul->ID, 5000);
+  t.Pass();
+  EXPECT_NEAR(t.Contributed(bank), 400, 1e-9);
+  EXPECT_NEAR(t.Contributed(first), 0, 0.01);
+  EXPECT_EQ(bank->AutoContribPart(kSettleYear, t.fx.Paul), 0);
+  typedStays();
+
+  // A year the planner left empty gets a pay of the run's own.
+  bank->SetAutoContrib(kSettleYear + 1, 300, t.fx.Paul);
+  bank->SetAutoContrib(kSettleYear + 2, 50, t.fx.Paul);
+  EXPECT_EQ(in->NomValByYear(kSettleYear + 1), 300);
+  EXPECT_EQ(in->NomValByYear(kSettleYear + 2), 300);
+  // Saved with the run's parts on it and read again: the next run starts from the typed pays.
+  const std::int32_t childID = in->ItemID();
+  ASSERT_EQ(t.fx.Model->Save(file), TModelData::TSaveResult::Saved);
+  {
+    auto again = std::make_unique<TModelData>(PROD_KX, &t.info, nullptr, nullptr, nullptr, file, t.fx.Chart.get());
+    TCurrentModelGuard current(again.get());
+    again->Load();
+    TFinItem* in2 = again->FindByID(childID);
+    ASSERT_NE(in2, nullptr);
+    auto* bank2 = ItemAs<TBankAccount>(in2->Parent());
+    ASSERT_NE(bank2, nullptr);
+    EXPECT_EQ(bank2->AutoContribPart(kSettleYear + 2, t.fx.Paul), 50);
+    bank2->ClearAutoContrib();
+    expectTyped(in2, "read again");
+  }
+  bank->ClearAutoContrib();
+  expectTyped(in, "cleared for the next run");
+  std::remove(file.c_str());
+
+  // Saved before: every pay of the transfer in is the run's.
+  in->SpecProps().SetValue("AUTOCONTRIBMARKED", "");
+  bank->ClearAutoContrib();
+  EXPECT_EQ(in->Pays()->Count(), 0);
+  t.fx.AddPay(in, kSettleYear, 400, {{t.fx.Paul, 100}});
+  bank->ClearAutoContrib();
+  EXPECT_EQ(in->NomValByYear(kSettleYear), 400);
+}
+
+// Mary's spousal plan takes Paul's automatic contributions into unused room beside the part
+// another pass put there for Mary: Paul's part of the year's pay is recorded as his, and the
+// settlement of his year takes back his part alone.
+TEST(SettleContributions, ASpousalPlansContributorTakesBackOnlyTheirOwnPart) {
+  SettlePlan t(1000);
+  if (!t.fx.Entry(zqtest::rrsp::kDeduction)) zqtest::AddRRSPEntries(*t.fx.Chart);
+  auto* plan = ItemAs<TRRSP>(zqtest::LoadedPlan(t.fx, zqtest::retplans::kRRSP, t.fx.Mary, {2024, 2025}));
+  ASSERT_NE(plan, nullptr);
+  plan->RRSPType = RRSP_SPS;
+  plan->SetDefConNames();
+  for (TParticipant* p : {t.fx.Paul, t.fx.Mary})
+    t.Balance().FindOrAdd("RRSPLIMIT")->FindOrAdd(kSettleYear)->SetVal(p->ID, 5000);
+  plan->ApplyRate();
+  t.Mark(plan, "spousal", 1, 0);
+  TFinItem* room = autopay::RoleChild(plan, TAutoPayChild::ContribUnusedLimit);
+  ASSERT_NE(room, nullptr);
+  t.fx.AddPay(room, kSettleYear, 200, {{t.fx.Mary, 100}});
+  t.Pass(t.fx.Mary->ID);
+  const TPay* q = room->PayByYear(kSettleYear);
+  ASSERT_NE(q, nullptr);
+  const double paul = q->PartyNomVal(t.fx.Paul->ID);
+  EXPECT_GT(paul, 500);
+  EXPECT_NEAR(q->PartyNomVal(t.fx.Mary->ID), 200, 0.01);
+  // Spent after the pass: Paul's year is 300 short.
+  t.Balance().SummOrAdd("E1", kSettleYear, t.fx.Paul->ID, t.Cash() + 300);
+  t.Pass(t.fx.Mary->ID);
+  q = room->PayByYear(kSettleYear);
+  ASSERT_NE(q, nullptr);
+  EXPECT_NEAR(q->PartyNomVal(t.fx.Paul->ID), paul - 300, 1);
+  EXPECT_NEAR(q->PartyNomVal(t.fx.Mary->ID), 200, 0.01);
 }
 
 }  // namespace

@@ -8,10 +8,14 @@
 
 #include "items/core/ZQFnSettingNumbers.h"
 #include "items/loans/ZQFnBankAccount.h"
+#include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoWDRun.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartFixture.h"
+#include "tests/common/CorpusTestKit.h"
 #include "tests/common/PlanFixture.h"
+#include "tests/common/TestUtil.h"
 
 namespace {
 
@@ -183,6 +187,71 @@ TEST_F(DepositTest, AnAutomaticPayDownTakesAtMostTheBalance) {
   EXPECT_DOUBLE_EQ(used, 580);
   EXPECT_EQ(card->PayDowns->PayByYear(2024)->Props(), "AUTOPD");
   EXPECT_DOUBLE_EQ(Nom(card, 2024), 0);
+}
+
+// Withdrawals Mary typed on a savings account of 5,000 of the corpus couple, 3,000 a year for
+// 2026 to 2028: the account pays the first in full and cannot pay the rest, which are cut to what
+// it holds for the run only. Recalculated twice, saved and read again, the results are the same,
+// nothing is paid that the account did not hold, and the planner's amounts are as she typed them.
+TEST(BankAccountTypedWithdrawals, ACutOfATypedWithdrawalIsTheRunsValueOnly) {
+  zqtest::TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  TModelInfoRec info;
+  info.LastEdit = 45000.5;
+  zqtest::PlanFixture f(PROD_KX, file, nullptr, &info);
+  const zqtest::corpus::TKXCouple c = zqtest::corpus::MakeKXCouple(f);
+  auto* made = ItemAs<TBankAccount>(f.Model->AddEntry(nullptr, 9300, c.Mary->ID));
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made->Withdrawals, nullptr);
+  const std::int32_t id = made->ItemID();
+  made->SpecProps().SetValue("BAL", "5000");
+  for (std::int32_t y = 2026; y <= 2028; ++y) f.AddPay(made->Withdrawals, y, 3000, {{c.Mary, 100}});
+  made->CalcAll();
+  auto expectTypedAndHeld = [&](TModelData& md, const char* When) {
+    SCOPED_TRACE(When);
+    auto* bank = ItemAs<TBankAccount>(md.FindByID(id));
+    ASSERT_NE(bank, nullptr);
+    double paid = 0;
+    for (const TPay* p : *bank->Withdrawals->Pays()) paid += p->NomVal();
+    for (const TPay* p : *bank->Pays()) EXPECT_GE(p->NomVal(), -0.005) << p->Year();
+    EXPECT_LT(bank->Withdrawals->NomValByYear(2028), 3000);
+    // The account pays its 5,000 (its interest is paid out) and no more.
+    EXPECT_LE(paid, 5000 * 1.01);
+    EXPECT_GT(paid, 5000 - 0.01);
+    autowd::RestoreTypedWithdrawals(md, false);
+    for (std::int32_t y = 2026; y <= 2028; ++y) {
+      const TPay* p = bank->Withdrawals->PayByYear(y);
+      ASSERT_NE(p, nullptr) << y;
+      EXPECT_EQ(p->NomVal(), 3000) << y;
+      ASSERT_EQ(p->Count(), 1) << y;
+      EXPECT_EQ(p->Get(0)->Share, 100) << y;
+    }
+  };
+  auto firstDifference = [](const zqtest::corpus::TSnapshot& A, const zqtest::corpus::TSnapshot& B) {
+    for (const auto& [k, v] : A) {
+      auto it = B.find(k);
+      if (std::fabs(v - (it == B.end() ? 0 : it->second)) > 0.01) return zqtest::corpus::Where(k);
+    }
+    for (const auto& [k, w] : B)
+      if (!A.count(k) && std::fabs(w) > 0.01) return zqtest::corpus::Where(k);
+    return std::string();
+  };
+  TModelData& md = *f.Model;
+  TCurrentModelGuard current(&md);
+  zqtest::corpus::RecalcAsPlanner(md);
+  const zqtest::corpus::TSnapshot first = zqtest::corpus::Snapshot(*md.Balance);
+  expectTypedAndHeld(md, "the first run");
+  zqtest::corpus::RecalcAsPlanner(md);
+  EXPECT_EQ(firstDifference(first, zqtest::corpus::Snapshot(*md.Balance)), "");
+  expectTypedAndHeld(md, "the second run");
+  zqtest::corpus::RecalcAsPlanner(md);
+  ASSERT_EQ(md.Save(file), TModelData::TSaveResult::Saved);
+  auto again = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr, file, f.Chart.get());
+  TCurrentModelGuard currentAgain(again.get());
+  again->Load();
+  zqtest::corpus::RecalcAsPlanner(*again);
+  EXPECT_EQ(firstDifference(first, zqtest::corpus::Snapshot(*again->Balance)), "");
+  expectTypedAndHeld(*again, "read again");
 }
 
 }  // namespace

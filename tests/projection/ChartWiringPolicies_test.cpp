@@ -99,7 +99,9 @@ TEST(ChartWiringPolicies, EveryLifePolicyPaysItsPremiumsHoldsItsCashValueAndPays
       EXPECT_NEAR(moved("E", y, kMary), 0, 0.01);
       // What the policy adds to Paul's net worth beside his cash: its cash value, if it has one.
       const double value = c.CashValue ? ValueOf(ins->CashVal, 0, y) : 0;
-      if (c.CashValue) EXPECT_GT(value, 0) << "the cash value";
+      if (c.CashValue) {
+        EXPECT_GT(value, 0) << "the cash value";
+      }
       EXPECT_NEAR(moved("NW", y, kPaul) - moved("-2268", y, kPaul), value, 0.01) << "net worth";
       EXPECT_NEAR(moved("TI1", y, kPaul), 0, 0.01) << "no premium is deducted";
       // His coverage, for the needs analysis: all of it, and the part his partner receives.

@@ -136,9 +136,13 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   TFinItem* overWD = nullptr;
   for (int i = int(tfsas.size()) - 1; i >= 0; --i) {
     TFinItem* t = tfsas[std::size_t(i)];
-    if (autopay::HasESPP(t)) {
+    const bool over =
+        AddTFSAForRRIFOverWD && t->GetPartyId() == pid && t->SpecProps().Values("RRIFOverWD") == "1";
+    // An account the year's list does not take, and that cannot take the over-withdrawal, is
+    // left out without looking for a share purchase plan in it.
+    if ((!over && !takes(t)) || autopay::HasESPP(t)) {
       tfsas.erase(tfsas.begin() + i);
-    } else if (AddTFSAForRRIFOverWD && t->GetPartyId() == pid && t->SpecProps().Values("RRIFOverWD") == "1") {
+    } else if (over) {
       overWD = t;
     }
   }
@@ -154,8 +158,10 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
   FindByClassOwned(&l, Classes({icl::TBankAccount}), pid, false);
   append(Items(l));
   if (Participant->fStatus == PEOPLE_PRT) {
-    auto notFromTrust = [](std::vector<TFinItem*> v) {
-      std::erase_if(v, [](TFinItem* fi) { return fi->SpecProps().Values("TransferFromTrust") == "1"; });
+    // The accounts the year's list takes, less those that take a trust's transfer.
+    auto notFromTrust = [&](std::vector<TFinItem*> v) {
+      std::erase_if(v,
+                    [&](TFinItem* fi) { return !takes(fi) || fi->SpecProps().Values("TransferFromTrust") == "1"; });
       return v;
     };
     FindByClassOwnedAndJoint(&l, Classes({icl::TPortfolioX, icl::TPortfolioSeg}), pid);

@@ -2,11 +2,13 @@
 // participant's excess cash, what those items already received, and the average maximum
 // pensionable earnings over five years.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "items/plans/ZQFnRRSP.h"
@@ -129,41 +131,60 @@ void TModelData::PopulateContribAutoList(TParticipant* Participant, TStringList&
       append(Items(l));
     }
   }
-  std::vector<std::int32_t> owners{pid};
-  if (SpousalID != -1) owners.push_back(SpousalID);
-  FindByClassOwnedX(&l, Classes({icl::TTFSA}), owners, false);
-  std::vector<TFinItem*> tfsas = Items(l);
+  // The items of the classes that Keep accepts and one of the persons owns, in the order of the
+  // class lookup, as the lookup by owner and then Keep would give them. Keep, which reads the
+  // item's own settings (its marking first), is asked before the owners: most items of a class
+  // are not marked for the participant, and their owners are then never read.
+  auto ofClasses = [&](const TItemClassAr& Cls, std::initializer_list<std::int32_t> IDs, auto&& Keep) {
+    FindByClass(&l, Cls, false);
+    std::vector<TFinItem*> r;
+    for (TFinItem* fi : l)
+      if (Keep(fi) && std::any_of(IDs.begin(), IDs.end(), [&](std::int32_t id) {
+            return IsItemOwnedByParty(fi, id, false, false, false);
+          }))
+        r.push_back(fi);
+    return r;
+  };
+  const bool spouse = SpousalID != -1;
+  auto overWDOf = [&](TFinItem* t) {
+    return AddTFSAForRRIFOverWD && t->GetPartyId() == pid && t->SpecProps().Values("RRIFOverWD") == "1";
+  };
+  // The tax-free accounts: those the year's list takes and the one that can take the
+  // over-withdrawal; none that holds a share purchase plan.
+  auto tfsaKept = [&](TFinItem* t) { return overWDOf(t) || takes(t); };
+  std::vector<TFinItem*> tfsas = spouse ? ofClasses(Classes({icl::TTFSA}), {pid, SpousalID}, tfsaKept)
+                                        : ofClasses(Classes({icl::TTFSA}), {pid}, tfsaKept);
   TFinItem* overWD = nullptr;
   for (int i = int(tfsas.size()) - 1; i >= 0; --i) {
     TFinItem* t = tfsas[std::size_t(i)];
-    if (autopay::HasESPP(t)) {
-      tfsas.erase(tfsas.begin() + i);
-    } else if (AddTFSAForRRIFOverWD && t->GetPartyId() == pid && t->SpecProps().Values("RRIFOverWD") == "1") {
-      overWD = t;
-    }
+    if (autopay::HasESPP(t)) tfsas.erase(tfsas.begin() + i);
+    else if (overWDOf(t)) overWD = t;
   }
   append(tfsas);
-  l.Clear();
-  ListRRSPSelfAndSpousal(l, pid, SpousalID);
-  std::vector<TFinItem*> rrsps = Items(l);
-  std::erase_if(rrsps,
-                [&](TFinItem* r) { return !takes(r) || autopay::HasESPP(r) || RRSPTypeOf(r) == RRSP_LIRA; });
-  append(rrsps);
-  FindByClassOwned(&l, Classes({icl::TPortfolioITF}), pid, false);
-  append(Items(l));
-  FindByClassOwned(&l, Classes({icl::TBankAccount}), pid, false);
-  append(Items(l));
-  if (Participant->fStatus == PEOPLE_PRT) {
-    auto notFromTrust = [](std::vector<TFinItem*> v) {
-      std::erase_if(v, [](TFinItem* fi) { return fi->SpecProps().Values("TransferFromTrust") == "1"; });
-      return v;
+  // The participant's own retirement savings plans, then the spouse's spousal plans
+  // (ListRRSPSelfAndSpousal), less the locked-in ones and those holding a share purchase plan.
+  auto rrspOfType = [&](bool Spousal) {
+    return [&, Spousal](TFinItem* r) {
+      return Exactly(r, {icl::TRRSP}) && (RRSPTypeOf(r) == RRSP_SPS) == Spousal && takes(r);
     };
-    FindByClassOwnedAndJoint(&l, Classes({icl::TPortfolioX, icl::TPortfolioSeg}), pid);
-    append(notFromTrust(Items(l)));
-    if (SpousalID != -1) {
-      FindByClassOwned(&l, Classes({icl::TPortfolioX, icl::TPortfolioSeg}), SpousalID, false);
-      append(notFromTrust(Items(l)));
-    }
+  };
+  std::vector<TFinItem*> rrsps = ofClasses(Classes({icl::TRRSP}), {pid}, rrspOfType(false));
+  if (spouse)
+    for (TFinItem* r : ofClasses(Classes({icl::TRRSP}), {SpousalID}, rrspOfType(true))) rrsps.push_back(r);
+  std::erase_if(rrsps, [&](TFinItem* r) { return autopay::HasESPP(r) || RRSPTypeOf(r) == RRSP_LIRA; });
+  append(rrsps);
+  append(ofClasses(Classes({icl::TPortfolioITF}), {pid}, takes));
+  append(ofClasses(Classes({icl::TBankAccount}), {pid}, takes));
+  if (Participant->fStatus == PEOPLE_PRT) {
+    // The accounts the year's list takes, less those that take a trust's transfer; a principal's
+    // list takes the joint ones too (FindByClassOwnedAndJoint).
+    auto notFromTrust = [&](TFinItem* fi) {
+      return takes(fi) && fi->SpecProps().Values("TransferFromTrust") != "1";
+    };
+    const TItemClassAr open = Classes({icl::TPortfolioX, icl::TPortfolioSeg});
+    append(IsPrincipalParty(GetParticipantByID(pid)) ? ofClasses(open, {pid, -1}, notFromTrust)
+                                                     : ofClasses(open, {pid}, notFromTrust));
+    if (spouse) append(ofClasses(open, {SpousalID}, notFromTrust));
   }
   ssContribAuto.Sort();
   if (overWD) {

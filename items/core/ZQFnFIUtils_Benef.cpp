@@ -126,11 +126,27 @@ struct TTimelineRecords {
 
 }  // namespace
 
-void BuildBenefTimeline(std::vector<std::unique_ptr<TSharesList>>& Lists, const TPay* BasePay,
-                        const TBenefList* Benefs, const TDSPBenefList* DspList,
-                        std::int32_t FromYear, std::int32_t ToYear,
-                        const std::string& ManualOwners) {
-  std::vector<TTimelineKey> keys;
+namespace {
+
+// The events of a timeline in date order (on one day deaths before dispositions; events of one
+// key in the order found), with the records of the manual owner changes they refer to.
+struct TTimelineEvents {
+  std::vector<TTimelineKey> Keys;
+  TTimelineRecords Manual;
+  const TModelData* Model = nullptr;
+};
+
+// The model whose participants the manual owner changes name: the base pay's item's, else the
+// current one.
+const TModelData* TimelineModel(const TPay* BasePay) {
+  const TModelData* md = BasePay && BasePay->FinItem ? BasePay->FinItem->md : nullptr;
+  return md ? md : CurrentModel;
+}
+
+void CollectTimelineEvents(TTimelineEvents& E, const TModelData* md, const TBenefList* Benefs,
+                           const TDSPBenefList* DspList, const std::string& ManualOwners) {
+  std::vector<TTimelineKey>& keys = E.Keys;
+  E.Model = md;
   const bool noDisp = !DspList || DspList->Count() == 0;
   if (Benefs)
     for (const TBenef* B : *Benefs) {
@@ -144,18 +160,18 @@ void BuildBenefTimeline(std::vector<std::unique_ptr<TSharesList>>& Lists, const 
         keys.push_back({TimelineKey(D->DspDate(), 'S', D->DspType == DSPGIVE ? -1 : 0), D});
 
   // The manual owner changes, over the participants of the item's own model.
-  const TModelData* md = BasePay && BasePay->FinItem ? BasePay->FinItem->md : nullptr;
-  if (!md) md = CurrentModel;
-  TTimelineRecords manual;
   if (md) {
-    TFinItem::StrToBenefsX(md->Participants, ManualOwners, *manual.List);
-    for (const TBenef* M : *manual.List)
+    TFinItem::StrToBenefsX(md->Participants, ManualOwners, *E.Manual.List);
+    for (const TBenef* M : *E.Manual.List)
       if (M) keys.push_back({TimelineKey(M->DspDate(), 'S'), M});
   }
-
-  // Date order; on one day deaths before dispositions; events of one key in the order found.
   std::stable_sort(keys.begin(), keys.end(),
                    [](const TTimelineKey& a, const TTimelineKey& b) { return a.Key < b.Key; });
+}
+
+// The owners at the end of each year FromYear..ToYear, from the base pay's payers and the events.
+void WalkTimeline(std::vector<std::unique_ptr<TSharesList>>& Lists, const TPay* BasePay,
+                  const std::vector<TTimelineKey>& keys, std::int32_t FromYear, std::int32_t ToYear) {
   TSharesList current;
   if (BasePay) current.Assign(BasePay);
 
@@ -207,6 +223,17 @@ void BuildBenefTimeline(std::vector<std::unique_ptr<TSharesList>>& Lists, const 
   }
 }
 
+}  // namespace
+
+void BuildBenefTimeline(std::vector<std::unique_ptr<TSharesList>>& Lists, const TPay* BasePay,
+                        const TBenefList* Benefs, const TDSPBenefList* DspList,
+                        std::int32_t FromYear, std::int32_t ToYear,
+                        const std::string& ManualOwners) {
+  TTimelineEvents events;
+  CollectTimelineEvents(events, TimelineModel(BasePay), Benefs, DspList, ManualOwners);
+  WalkTimeline(Lists, BasePay, events.Keys, FromYear, ToYear);
+}
+
 void SetPayersFromBenefs(TFinItem* Item, const TBenefList* Benefs, const TDSPBenefList* DspList,
                          bool WholeRange) {
   if (!Item || !Item->Pays() || Item->Pays()->Count() < 2) return;
@@ -221,10 +248,18 @@ void SetPayersFromBenefs(TFinItem* Item, const TBenefList* Benefs, const TDSPBen
       if (idx < lists.size()) pays.Get(k)->TSharesList::Assign(lists[idx].get());
     }
   } else {
+    // The events are the same for every pay of the item (they are taken again only for a pay of
+    // another model); each pay's timeline starts from its own payers.
+    std::unique_ptr<TTimelineEvents> events;
     for (int k = 1; k < pays.Count(); ++k) {
       TPay* pay = pays.Get(k);
+      const TModelData* md = TimelineModel(pay);
+      if (!events || events->Model != md) {
+        events = std::make_unique<TTimelineEvents>();
+        CollectTimelineEvents(*events, md, Benefs, DspList, manual);
+      }
       lists.clear();
-      BuildBenefTimeline(lists, pay, Benefs, DspList, pay->Year() - 1, pay->Year(), manual);
+      WalkTimeline(lists, pay, events->Keys, pay->Year() - 1, pay->Year());
       if (!lists.empty()) pay->TSharesList::Assign(lists.front().get());
     }
   }

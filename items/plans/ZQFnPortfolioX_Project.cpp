@@ -297,7 +297,8 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
   R.WDRETIntDiv = s.Values("WDRETIntDiv") == "1";
   R.WDRETCG = s.Values("WDRETCG") == "1";
   R.WDRETCGTAX = trust && s.Values("WDRETCGTAX") == "1";
-  R.WDRETROC = HaveROCReturn() && s.Values("WDRETROC") == "1";
+  // The setting first: the allocations are read only for an account that asks for it.
+  R.WDRETROC = s.Values("WDRETROC") == "1" && HaveROCReturn();
   R.WDRETAN = s.Values("WDRETAN") == "1";
   if (R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN) R.WDYEAR = StrToIntDef(s.Values("WDYEAR"), 0);
   if (s.Values("EDCAUTOPD") != "1") ListPortfolioLinkedItems(*R.itmsWD, this);

@@ -417,12 +417,22 @@ void TRetPlan::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, b
 void TRetPlan::CalcRates(bool Force) {
   bool changed = Force;
   if (Ownership) {
+    // The kind of a reference is read from its text alone: the years of one reference, most
+    // often all of them, parse it once.
+    std::string kindOf;
+    bool kindRead = false;
+    TPortAllocType kind = PAT_Basic;
     for (int i = 0; i < Ownership->Pays()->Count(); ++i) {
       TPay* own = Ownership->Pays()->Get(i);
       const std::string& ref = own->Props();
       double IntR = 0, DivR = 0, FDivR = 0, CGR = 0, NAVR = 0, ROC = 0, Fees = 0;
       GetAllocRefReturns(ref, IntR, DivR, FDivR, CGR, NAVR, ROC, Fees, own->Year());
-      if (GetAllocRefType(ref) == PAT_Basic) NAVR = GetCGRateOverTime(own->Year(), ref, NAVR);
+      if (!kindRead || kindOf != ref) {
+        kind = GetAllocRefType(ref);
+        kindOf = ref;
+        kindRead = true;
+      }
+      if (kind == PAT_Basic) NAVR = GetCGRateOverTime(own->Year(), ref, NAVR);
       const double rates[3] = {CGR + NAVR + ROC, IntR, DivR + FDivR};
       TFinItem* kids[3] = {Holdings, Interest, Dividends};
       for (int k = 0; k < 3; ++k) {

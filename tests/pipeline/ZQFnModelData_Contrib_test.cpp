@@ -168,6 +168,31 @@ TEST(PopulateContribAutoList, TheOverWithdrawalAccountLeadsAndCountsOnce) {
   EXPECT_EQ(t.md().GetAlreadyContributedCash(l, t.fx.Paul, 2024, false), 700);
 }
 
+// In a year's list the over-withdrawal account leads though the year's list would not take it;
+// another tax-free account is listed only when marked.
+TEST(PopulateContribAutoList, AYearsListLeadsWithTheUnmarkedOverWithdrawalAccount) {
+  ContribPlan t;
+  TFinItem* overWD = t.Item(300, icl::TTFSA, t.fx.Paul, "over");
+  TFinItem* marked = t.Item(300, icl::TTFSA, t.fx.Paul, "marked");
+  TFinItem* unmarked = t.Item(300, icl::TTFSA, t.fx.Paul, "unmarked");
+  overWD->SpecProps().SetValue("RRIFOverWD", "1");
+  for (TFinItem* fi : {overWD, marked, unmarked}) fi->SetdtStart(EncodeDate(2024, 1, 1));
+  marked->SetContribChecked(t.fx.Paul->ID, true);
+  for (bool addOverWD : {true, false}) {
+    SCOPED_TRACE(addOverWD);
+    TStringList l;
+    bool hasLiab = false;
+    std::int32_t over = -1;
+    t.md().PopulateContribAutoList(t.fx.Paul, l, false, 2025, -1, addOverWD, hasLiab, over);
+    std::vector<TFinItem*> items;
+    for (int i = 0; i < l.Count(); ++i) items.push_back(ObjectItem(l.Objects(i)));
+    const std::vector<TFinItem*> expected =
+        addOverWD ? std::vector<TFinItem*>{overWD, marked} : std::vector<TFinItem*>{marked};
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(over, addOverWD ? 0 : -1);
+  }
+}
+
 TEST(GetAlreadyContributedCash, WhatEachKindOfItemReceived) {
   ContribPlan t;
   // Each item with the children it is read from: (role, pay value, props of the pay).

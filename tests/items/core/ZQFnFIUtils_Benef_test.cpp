@@ -227,6 +227,34 @@ TEST(BenefTimeline, PayersOfLaterPaysFollowTheTimeline) {
   EXPECT_EQ(Entries(*single->PayByYear(2031)), "2:50 3:50");
 }
 
+// Pay by pay, every pay's timeline holds the item's events: a death and a manual owner change
+// reach each later pay, not only the first that comes after them.
+TEST(BenefTimeline, PayByPayEveryLaterPaySeesTheDeathAndTheManualChange) {
+  PlanFixture fx;
+  fx.Paul->LifeExp = EncodeDate(2030, 3, 15);
+  auto heirs = std::make_unique<TBenef>();
+  heirs->Participant = fx.Paul;
+  heirs->AddShare(fx.Kid, 60);
+  heirs->AddShare(fx.Trust, 40);
+  TBenefList benefs;
+  benefs.Add(heirs.get());
+  TBenef change;
+  change.Participant = fx.Paul;
+  change.DspType = DSPCHNGOWNER;
+  change.SetDspDate(EncodeDate(2031, 6, 1));
+  change.AddShare(fx.Kid, 100);
+
+  TFinItem* item = fx.NewItem(100);
+  item->SpecProps().SetValue("BenefManOwn", change.Encode());
+  for (int y : {2028, 2029, 2031, 2032, 2033}) fx.AddPay(item, y, 100, {{fx.Paul, 50}, {fx.Mary, 50}});
+  SetPayersFromBenefs(item, &benefs, nullptr, false);
+  // Each pay from its own payers, as they stand at the end of the year before it.
+  EXPECT_EQ(Entries(*item->PayByYear(2029)), "2:50 3:50");
+  EXPECT_EQ(Entries(*item->PayByYear(2031)), "3:50 4:30 301:20");
+  EXPECT_EQ(Entries(*item->PayByYear(2032)), "4:100");
+  EXPECT_EQ(Entries(*item->PayByYear(2033)), "4:100");
+}
+
 // ---------------------------------------------------------------------------------------------
 // The transfer rule
 

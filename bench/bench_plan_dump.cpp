@@ -1,0 +1,64 @@
+// The household mix of bench_plan recalculated and written out exactly, to compare two builds
+// bit for bit: for each size given (default 100, 400 and 800 items) the plan is recalculated four
+// times without the solver ("solver" as first argument: with it), then every balance value and
+// every item's value and pays are printed with 17 significant digits.
+// With "callgrind" as first argument only the fourth recalculation of the first size is measured
+// (run under valgrind --tool=callgrind --collect-atstart=no) and nothing is printed.
+#include <valgrind/callgrind.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQLibraryInit.h"
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/PlanFixture.h"
+
+using namespace zq;
+
+int main(int argc, char** argv) {
+  LibraryInit library(ProgramUnits());
+  int a = 1;
+  bool cg = false, solver = false;
+  for (; a < argc; ++a) {
+    const std::string s = argv[a];
+    if (s == "callgrind") cg = true;
+    else if (s == "solver") solver = true;
+    else break;
+  }
+  std::vector<int> sizes;
+  for (; a < argc; ++a) sizes.push_back(std::atoi(argv[a]));
+  if (sizes.empty()) sizes = {100, 400, 800};
+  for (int n : sizes) {
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    zqtest::PlanFixture fx(PROD_KX, "", nullptr, &info);
+    zqtest::corpus::GrowMixed(fx, zqtest::corpus::MakeKXCouple(fx), n);
+    TModelData& md = *fx.Model;
+    for (int i = 0; i < 3; ++i) md.CalcBalance(-1, solver, false, true);
+    if (cg) CALLGRIND_START_INSTRUMENTATION;
+    md.CalcBalance(-1, solver, false, true);
+    if (cg) {
+      CALLGRIND_STOP_INSTRUMENTATION;
+      return 0;
+    }
+    std::printf("# items %d\n%s", n, zqtest::corpus::BalanceRecord(*md.Balance).c_str());
+    int k = 0;
+    md.ForEachItem([&](TFinItem* fi) {
+      std::printf("item %d %d %.17g\n", k++, fi->ItemID(), fi->Value());
+      if (fi->Pays())
+        for (const TPay* p : *fi->Pays())
+          std::printf(" pay %d %.17g %.17g %.17g %s\n", p->Year(), p->NomVal(), p->ManualVal, p->RuleVal(),
+                      p->Props().c_str());
+    });
+  }
+  return 0;
+}

@@ -347,6 +347,22 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
     const bool trustPass = FProduct == PROD_GQ && CalcByTaxableYears;
     std::int32_t cgrYear = -100000;
 
+    // The payers' parties met so far, each with what it is as a participant: an item's pays name
+    // the same one or two parties year after year, and the cast is looked up once for each.
+    struct TSeenParty {
+      const TParty* Party;
+      TParticipant* Part;
+    };
+    TSeenParty seen[4];
+    int seenCount = 0;
+    auto participantOf = [&](TParty* Party) {
+      for (int i = 0; i < seenCount; ++i)
+        if (seen[i].Party == Party) return seen[i].Part;
+      auto* part = dynamic_cast<TParticipant*>(Party);
+      if (seenCount < 4) seen[seenCount++] = {Party, part};
+      return part;
+    };
+
     const TPaysList& pays = *FinItem->Pays();
     const auto paysEnd = pays.end();
     for (auto at = pays.begin(); at != paysEnd; ++at) {
@@ -386,7 +402,7 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
 
       for (int k = 0; k < pay->Count(); ++k) {
         const TPayer* payer = pay->Get(k);
-        auto* part = dynamic_cast<TParticipant*>(payer->Party);
+        TParticipant* part = participantOf(payer->Party);
         std::int32_t postYear = year;
         if (part && mode != TPostMode::JointOnly && EndsBefore(part, year, iy.EndM, iy.EndD)) ++postYear;
         const double shareVal = base * payer->Share / 100;

@@ -385,8 +385,17 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
     const std::int32_t joint = JointPostingPerson(*owners);
     const std::string entryName = std::to_string(entry->EntryID);
     TAccount* entryAcc = b.Find(entryName);
-    if (entryAcc) entryAcc->AddAccounts(FinItem->Accounts());
-    else entryAcc = b.Add(entryName, FinItem->Accounts());
+    if (entryAcc) {
+      // A text the entry account's list begins with, up to a comma or the end, is listed whole
+      // already: merging it would add nothing. The items of an entry mostly share their text.
+      const std::string& text = FinItem->Accounts();
+      const std::string& listed = entryAcc->Accounts;
+      const bool held = listed.compare(0, text.size(), text) == 0 &&
+                        (listed.size() == text.size() || listed[text.size()] == ',');
+      if (!held) entryAcc->AddAccounts(text);
+    } else {
+      entryAcc = b.Add(entryName, FinItem->Accounts());
+    }
     const TPostMode mode = PostingModeOf(FinItem->Accounts(), entry->EntryID);
     std::vector<TExpr> exprs = DecodeExpressions(*this, FinItem, entryAcc, true);
     const TFPay entryMode = entry->FPay;

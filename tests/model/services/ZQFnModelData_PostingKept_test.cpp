@@ -84,4 +84,27 @@ TEST(BaseBalanceKeptDecoding, TheSameTextDecodesByThePlansProduct) {
   EXPECT_EQ(personal.Built("T1s8", 2024), 50);
 }
 
+TEST(BaseBalanceKeptDecoding, AnEntryAccountListsEachAccountOfItsItemsTextsOnce) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* listed;
+  } cases[] = {
+      {"I1,E1", "I1,E1", "I1,E1"},
+      {"I1,E1", "I1", "I1,E1"},
+      {"I1,E1", "I1,E1,A1", "I1,E1,A1"},
+      {"I1,E1X", "I1,E1", "I1,E1X,E1"},
+      {"I1,E1", "I1,E1X", "I1,E1,E1X"},
+      {"I1,E1", "E1,I1", "I1,E1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+    KeptPlan t;
+    t.Item(210, c.first);
+    t.Item(210, c.second);
+    t.md().CalcBaseBalance(-1, false);
+    EXPECT_EQ(t.md().Balance->Find("210")->Accounts, c.listed);
+  }
+}
+
 }  // namespace

@@ -123,16 +123,23 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   const std::vector<TParticipant*> allowed = Allowed();
   const TItemClass bankClass = ItemClassOf(icl::TBankAccount);
   const TItemClass deductionClass = ItemClassOf(icl::TRRSPDeduction);
-  auto classIs = [](const TEntry* e, TItemClass c) { return c && e->ItemClassNo == ItemClassIndex(c); };
+  // The classes' rows in the class table, found once for every entry of the walk.
+  const std::optional<int> bankRow = bankClass ? std::optional<int>(ItemClassIndex(bankClass)) : std::nullopt;
+  const std::optional<int> deductionRow =
+      deductionClass ? std::optional<int>(ItemClassIndex(deductionClass)) : std::nullopt;
+  auto classIs = [](const TEntry* e, std::optional<int> row) { return row && e->ItemClassNo == *row; };
   // The value of exactly that person (the joint person -1 is a person of its own here, not the
   // sum over all), as the year began: the year's clone is what the differences are posted on, so
   // the old values are the clone's. The balance itself holds the differences an earlier restore
   // of the year posted; measured against it, every second restore of a year would take back the
   // draws of the one before.
-  auto balanceVal = [this](const std::string& acc, std::int32_t pid) {
+  auto yearOf = [this](const std::string& acc) -> const TAccountDate* {
     const TBalance* from = YearClone ? YearClone.get() : md->Balance.get();
     const TAccount* a = from->Find(acc);
-    const TAccountDate* y = a ? a->Find(Year) : nullptr;
+    return a ? a->Find(Year) : nullptr;
+  };
+  auto balanceVal = [&yearOf](const std::string& acc, std::int32_t pid) {
+    const TAccountDate* y = yearOf(acc);
     return y ? y->FindVal(pid) : 0.0;
   };
   std::function<bool(TEntry*)> collect = [&](TEntry* entry) {
@@ -148,6 +155,9 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     // Until the sale records below, every record from the first on is one of this entry's own
     // account, so that a person finds its record by the ID alone.
     const std::size_t first = difs.size();
+    // The entry's own account of the year in the balance the old values are read from, found
+    // once: nothing posts to that balance while the records are collected.
+    std::optional<const TAccountDate*> ownYear;
     auto recordOf = [&](std::int32_t pid) -> TAccDif& {
       for (std::size_t i = first; i < difs.size(); ++i)
         if (difs[i].PID == pid) return difs[i];
@@ -155,7 +165,8 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
       d.PID = pid;
       d.PPEntryID = entry->EntryID;
       d.Account = own;
-      d.OldVal = balanceVal(own, pid);
+      if (!ownYear) ownYear = yearOf(own);
+      d.OldVal = *ownYear ? (*ownYear)->FindVal(pid) : 0.0;
       d.ApplyFullValForCurrentYear = full;
       difs.push_back(d);
       return difs.back();
@@ -241,7 +252,7 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;
-    if (classIs(entry, bankClass) || classIs(entry, deductionClass) || id == kLinkedSalaryEntry)
+    if (classIs(entry, bankRow) || classIs(entry, deductionRow) || id == kLinkedSalaryEntry)
       if (!collect(entry)) continue;
     descend(entry);
   }

@@ -1,7 +1,10 @@
 // Posting a financial item's yearly pays into the balance by the account expressions of its chart
 // entry, taking them out again, and the settlors' share of a trust item's income and expenses.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/QvUtils.h"
@@ -141,8 +144,44 @@ TFinItem* DecodingItem(TFinItem* Item, const std::string& Expr) {
   return Item;
 }
 
+// What an expression decodes to, kept for the expressions whose decoding reads nothing of the
+// item: none that names the item's "TaxProc" setting or an account of the item's own (the item's
+// ID after an "n" of the account). Such an expression's decoding reads its text, the chart's
+// product and the capital gains rate alone, and those are the key. A base balance decodes every
+// item's expressions again, and most items share their texts with many others.
+class TDecodedExprs {
+public:
+  static bool Keeps(const std::string& Expr) {
+    return Expr.find("TaxProc") == std::string::npos && TEntries::ExtractAccount(Expr).find('n') == std::string::npos;
+  }
+  const TItemAccRec* Find(const std::string& Expr, TProduct Product, double Rate) {
+    Key(Expr, Product, Rate);
+    const auto it = fKept.find(fKey);
+    return it == fKept.end() ? nullptr : &it->second;
+  }
+  // After a Find of the same expression, product and rate that found nothing.
+  void Keep(const TItemAccRec& Rec) {
+    if (fKept.size() >= kMostKept) fKept.clear();
+    fKept.emplace(fKey, Rec);
+  }
+
+private:
+  static constexpr std::size_t kMostKept = 4096;
+  void Key(const std::string& Expr, TProduct Product, double Rate) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &Rate, sizeof bits);
+    fKey.assign(Expr);
+    fKey.push_back('\0');
+    fKey.push_back(static_cast<char>(Product));
+    fKey.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+  }
+  std::string fKey;
+  std::unordered_map<std::string, TItemAccRec> fKept;
+};
+
 std::vector<TExpr> DecodeExpressions(TModelData& md, TFinItem* Item, TAccount* EntryAcc,
                                      bool CreateTmp) {
+  thread_local TDecodedExprs decoded;
   std::vector<TExpr> out;
   TEntries* chart = md.Entries() ? md.Entries() : CurEntries;
   if (!chart) return out;
@@ -155,9 +194,16 @@ std::vector<TExpr> DecodeExpressions(TModelData& md, TFinItem* Item, TAccount* E
     const std::string expr = list.substr(from, comma - from);
     from = comma + 1;
     if (expr.empty()) continue;
-    TFinItem* d = DecodingItem(Item, expr);
+    TFinItem* d = nullptr;
     TExpr e;
-    e.Rec = chart->DecodeItemAcc(expr, d->ItemID(), d->SpecProps(), cgr);
+    const bool keeps = TDecodedExprs::Keeps(expr);
+    if (const TItemAccRec* kept = keeps ? decoded.Find(expr, chart->Product(), cgr) : nullptr) {
+      e.Rec = *kept;
+    } else {
+      d = DecodingItem(Item, expr);
+      e.Rec = chart->DecodeItemAcc(expr, d->ItemID(), d->SpecProps(), cgr);
+      if (keeps) decoded.Keep(e.Rec);
+    }
     e.HasCGR = e.Rec.ItemAcc.find("CGR", 1) != std::string::npos;
     const char c = e.Rec.AccID.empty() ? ' ' : e.Rec.AccID[0];
     e.SkipBeforeNow = c == '-' || (c >= '0' && c <= '9') || c == 'A' || c == 'F' || c == 'L' ||
@@ -165,6 +211,7 @@ std::vector<TExpr> DecodeExpressions(TModelData& md, TFinItem* Item, TAccount* E
     // An account of the item's own (its ID after the "n"): made once in the chart and listed once
     // among the entry account's expressions, however often the item is posted.
     if (CreateTmp && e.Rec.AccID.find('n') != std::string::npos) {
+      if (!d) d = DecodingItem(Item, expr);
       if (!chart->lAcc.Find(e.Rec.AccID)) chart->lAcc.CreateTmpAccount(e.Rec.AccID, d->Name());
       if (EntryAcc && !TEntries::AccountIn(e.Rec.AccID, EntryAcc->Accounts))
         EntryAcc->Accounts += "," + e.Rec.ItemAcc;
@@ -338,14 +385,39 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
     const std::int32_t joint = JointPostingPerson(*owners);
     const std::string entryName = std::to_string(entry->EntryID);
     TAccount* entryAcc = b.Find(entryName);
-    if (entryAcc) entryAcc->AddAccounts(FinItem->Accounts());
-    else entryAcc = b.Add(entryName, FinItem->Accounts());
+    if (entryAcc) {
+      // A text the entry account's list begins with, up to a comma or the end, is listed whole
+      // already: merging it would add nothing. The items of an entry mostly share their text.
+      const std::string& text = FinItem->Accounts();
+      const std::string& listed = entryAcc->Accounts;
+      const bool held = listed.compare(0, text.size(), text) == 0 &&
+                        (listed.size() == text.size() || listed[text.size()] == ',');
+      if (!held) entryAcc->AddAccounts(text);
+    } else {
+      entryAcc = b.Add(entryName, FinItem->Accounts());
+    }
     const TPostMode mode = PostingModeOf(FinItem->Accounts(), entry->EntryID);
     std::vector<TExpr> exprs = DecodeExpressions(*this, FinItem, entryAcc, true);
     const TFPay entryMode = entry->FPay;
     const bool fullYearEntry = entryMode == FP_DIV || entryMode == FP_NULSTART;
     const bool trustPass = FProduct == PROD_GQ && CalcByTaxableYears;
     std::int32_t cgrYear = -100000;
+
+    // The payers' parties met so far, each with what it is as a participant: an item's pays name
+    // the same one or two parties year after year, and the cast is looked up once for each.
+    struct TSeenParty {
+      const TParty* Party;
+      TParticipant* Part;
+    };
+    TSeenParty seen[4];
+    int seenCount = 0;
+    auto participantOf = [&](TParty* Party) {
+      for (int i = 0; i < seenCount; ++i)
+        if (seen[i].Party == Party) return seen[i].Part;
+      auto* part = dynamic_cast<TParticipant*>(Party);
+      if (seenCount < 4) seen[seenCount++] = {Party, part};
+      return part;
+    };
 
     const TPaysList& pays = *FinItem->Pays();
     const auto paysEnd = pays.end();
@@ -386,7 +458,7 @@ void TModelData::AddToBalance(TFinItem* FinItem, std::int32_t LastYear, bool All
 
       for (int k = 0; k < pay->Count(); ++k) {
         const TPayer* payer = pay->Get(k);
-        auto* part = dynamic_cast<TParticipant*>(payer->Party);
+        TParticipant* part = participantOf(payer->Party);
         std::int32_t postYear = year;
         if (part && mode != TPostMode::JointOnly && EndsBefore(part, year, iy.EndM, iy.EndD)) ++postYear;
         const double shareVal = base * payer->Share / 100;

@@ -482,8 +482,9 @@ TEST(TypedTaxConstants, JurisdictionBlocksAreComplete) {
     EXPECT_EQ(n, c.count);
   }
   EXPECT_EQ(ONHealthPremiumBounds.size() + ONHealthPremiumRates.size() + ONHealthPremiumAmounts.size(), 20u);
-  EXPECT_EQ(kTypedTaxConstCount, 817);  // with the single person's working income benefit threshold and
-                                       // the Newfoundland and Labrador low-income threshold
+  EXPECT_EQ(kTypedTaxConstCount, 818);  // with the single person's working income benefit threshold,
+                                       // the Newfoundland and Labrador low-income threshold and the
+                                       // Quebec tuition credit rate
   // Every block starts with its basic personal amount (Prince Edward Island's is a run).
   std::string_view last;
   for (const TTaxConstInfo& k : TypedTaxConsts) {

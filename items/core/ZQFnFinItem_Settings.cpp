@@ -63,12 +63,21 @@ std::vector<std::string> DamagedSettings(const TStringList& Settings) {
   return names;
 }
 
+bool IdentifierSetting(std::string_view Name) {
+  // The identifiers are base-62 texts, which can spell what reads as a number ("047e22"); taken
+  // for damage they would be drawn again and every link to the item lost.
+  constexpr std::string_view kUid = "UID";
+  if (Name.size() >= kUid.size() && Name.substr(Name.size() - kUid.size()) == kUid) return true;
+  return Name == "UIL" || Name == "HASH" || Name == "BenInt" || Name == "CorpFlags";
+}
+
 bool TakeOutDamagedNumbers(TStringList& Settings) {
   static constexpr std::string_view kSeparators = ",|:;= \t";
   std::vector<std::string> report = DamagedSettings(Settings);
   const std::size_t reported = report.size();
   bool found = false;
   for (int k = 0; k < Settings.Count(); ++k) {
+    if (IdentifierSetting(Settings.Names(k))) continue;
     const std::string value = Settings.ValueFromIndex(k);
     // A number beyond the range has thirteen digits before its point or an exponent: a value
     // with neither (nearly every one) is passed over at once.

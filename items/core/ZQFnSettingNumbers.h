@@ -25,7 +25,12 @@ inline constexpr const char* kDamagedNumbersKey = "DamagedNumbers";
 // is never one.
 bool SettingNumberOutOfRange(std::string_view Field);
 
-// Takes every such number out of the settings (its field is left empty, its separators kept; a
+// Whether a setting holds identifiers (the item's "UID", the links "UIL", the settings named
+// "...UID" that point at other items or parties, the pay hash and the base-62 bit sets): their
+// texts are never numbers, whatever they spell.
+bool IdentifierSetting(std::string_view Name);
+
+// Takes every such number out of the settings but the identifier settings (its field is left empty, its separators kept; a
 // setting of nothing else goes) and adds the settings' names to the report; whether one was
 // found. The fields are the texts between ",", "|", ":", ";", "=" and blanks, so that a list of
 // numbers loses only the damaged one.

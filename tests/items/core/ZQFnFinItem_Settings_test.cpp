@@ -191,6 +191,41 @@ TEST(ItemSettings, ANumberNoPlannerEntersIsDamageReportedAndNotRead) {
   }
 }
 
+TEST(ItemSettings, AnIdentifierThatSpellsANumberIsNoDamage) {
+  // Base-62 identifiers can spell a number beyond the range of settings: the item keeps its UID
+  // and its links to other items and parties, and the report stays empty.
+  const struct {
+    const char* Name;
+    const char* Value;
+  } cases[] = {
+      {"UID", "047e22"},
+      {"ParticipantUID", "3e15"},
+      {"TrustUID", "1E13"},
+      {"UIL", ";|2|5|9e14|0|0"},
+      {"HASH", "7e99"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    PlanFixture fx;
+    TFinItem* item = fx.NewItem(100);
+    TFinItemSplecProps& s = item->SpecProps();
+    s.SetValue(c.Name, c.Value);
+    s.SetValue("MaxRate", "1e308");
+    item->DecodeSpecProps();
+    item->EncodeSpecProps();
+    item->DecodeSpecProps();
+    EXPECT_EQ(s.Values(c.Name), c.Value);
+    EXPECT_EQ(DamagedSettings(s), std::vector<std::string>{"MaxRate"}) << "a number is still damage";
+    if (std::string(c.Name) == "UID") {
+      EXPECT_EQ(item->UID(), std::uint32_t(StrToInt62(c.Value)));
+    }
+    if (std::string(c.Name) == "UIL") {
+      ASSERT_EQ(item->UidLinks->Count(), 1);
+      EXPECT_EQ(item->UidLinks->Get(0)->ItemUid(), std::uint32_t(StrToInt62("9e14")));
+    }
+  }
+}
+
 TEST(ItemSettings, UidLinksText) {
   PlanFixture fx;
   TFinItem* item = fx.NewItem(100);

@@ -96,6 +96,45 @@ TEST(ChartWiring, TheSaleOfAResidenceIsTheYearsCashAndKeepsTheNetWorth) {
   }
 }
 
+// A capital asset's gain on sale is taxed once, at the inclusion rate: the gain child posts one
+// kind of gain. A personal-use asset's loss counts for nothing.
+TEST(ChartWiring, AnAssetsGainOnSaleIsTaxedOnceAndAPersonalUseLossNotAtAll) {
+  Couple& base = Base();
+  constexpr std::int32_t kSale = 2030;
+  const struct {
+    std::int32_t Entry, Gain;
+    double Bought, Sold, Taxed;
+  } cases[] = {
+      {9400, 9405, 80000, 100000, 10000},  // a cottage
+      {9440, 9445, 20000, 30000, 5000},    // collectibles
+      {9400, 9405, 100000, 80000, 0},      // a cottage sold at a loss
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Entry) + " sold at " + std::to_string(c.Sold));
+    Couple t;
+    TParty* paul = t.Person(kPaul);
+    auto* a = ItemAs<TAsset>(wiring::AddedFor(t, c.Entry, paul, 2026));
+    ASSERT_NE(a, nullptr);
+    if (a->Rate)
+      for (TPay* p : *a->Rate->Pays()) p->SetNomVal(0);
+    a->BuySell->SpecProps().SetValue("BUY", FloatToStrDot(c.Bought));
+    a->SetValue(c.Bought);
+    a->BuySell->SetValue(c.Bought);
+    wiring::PayOnly(t, a->BuySell, 2026, c.Bought, paul);
+    t.md().CallItemAfterEdit(a);
+    TBenef sale;
+    sale.DspType = DSPSELL;
+    sale.SetDspDate(EncodeDate(kSale, 6, 30));
+    sale.DspVal = c.Sold;
+    a->EncodeDisp(&sale, -1, -1);
+    t.md().CallItemAfterEdit(a);
+    t.Recalc();
+    EXPECT_NEAR(t.Get("I1_SALES", kSale, kPaul), c.Sold, 0.01);
+    EXPECT_NEAR(t.Get(std::to_string(c.Gain), kSale, kPaul), std::max(0.0, c.Sold - c.Bought), 0.01);
+    EXPECT_NEAR(t.Get("TI1", kSale, kPaul) - base.Get("TI1", kSale, kPaul), c.Taxed, 0.01) << "taxable income";
+  }
+}
+
 // ---- the rental property and the government benefits ----
 
 // The couple with Paul's rental let for 24,000 a year from 2025 at 6,000 of operating expenses,

@@ -230,14 +230,18 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
   GetPrincParties(p1, p2);
   const bool princ = Participant->fStatus == PEOPLE_PRT;
   const bool jointPA = princ && JointPrimaryAccountPlan;
+  // The engines hold the principals' cash together in the joint main account only in a year whose
+  // pay of the account has both as payers (both alive and projected in the year); in another year
+  // each holds its own cash, and what it holds bounds what it may contribute.
+  TFinItem* ja = jointPA ? FindByEntryID({6213}) : nullptr;
+  const TPay* jaPay = ja && ja->Ownership ? ja->Ownership->PayByYear(iYear) : nullptr;
+  const bool heldJointly = !ja || (jaPay && jaPay->Count() > 1);
   double avail;
-  if (jointPA && (!p1 || !p2 || (p1->LifeExpYear() > iYear && p2->LifeExpYear() > iYear))) {
+  if (jointPA && heldJointly && (!p1 || !p2 || (p1->LifeExpYear() > iYear && p2->LifeExpYear() > iYear))) {
     double h = (p1 ? cash(p1) : 0) + (p2 ? cash(p2) : 0);
     if (ExcludeAlreadyContributed) h += AlreadyContributedInThisIteration;
     avail = h;
-    if (TFinItem* ja = FindByEntryID({6213}))
-      if (ja->Ownership)
-        if (TPay* p = ja->Ownership->PayByYear(iYear)) avail = std::min(avail, avail + p->NomVal());
+    if (jaPay) avail = std::min(avail, avail + jaPay->NomVal());
     if (h > 0) avail *= std::min(1.0, MaxZero(cash(Participant)) / MaxZero(h));
   } else {
     avail = cash(Participant);

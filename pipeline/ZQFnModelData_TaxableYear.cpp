@@ -41,13 +41,17 @@ private:
 
 // An item works out its fiscal year end from its owner the first time it is asked and keeps it.
 // Inside the pass by taxation years an estate answers with its taxation year, so an item first
-// asked there (one just read, say) would keep that year for the calendar calculations after the
-// pass. The items that had not worked out their year end before the pass work it out again after.
+// asked there (one just read, say) would post the pass by another year end than the same item
+// made on its screen, which got its year end when it was made, and would keep that year for the
+// calendar calculations after the pass. So every item that has not worked out its year end does
+// so before the pass, as it would outside it, and works it out again after the pass.
 class TTyFinYearEndGuard {
 public:
   explicit TTyFinYearEndGuard(const TModelData& Md) : fMd(Md) {
     Md.ForEachItem([this](TFinItem* i) {
-      if (i->dtfYearEnd == 0) fUnset.insert(i);
+      if (i->dtfYearEnd != 0) return;
+      fUnset.insert(i);
+      i->InitFinYearEnd();
     });
   }
   ~TTyFinYearEndGuard() {

@@ -54,6 +54,18 @@ double TRDSP::CalcRetWD2(std::int32_t Year, double PlanVal, double LastVal) {
     cap = A >= WDSTART ? rule80 : PlanVal;
     if (IsPGAP(Year)) cap = std::max(rule80, 0.1 * LastVal);
   }
+  // The payment and the grants and bonds it makes the plan repay (three times the payment, at
+  // most those of the last ten years, beside what is owed already) come out of what the plan holds
+  // in the year: a payment is never below nothing and never takes the plan below nothing.
+  if (SDSP) {
+    cap = std::min(cap, PlanVal);
+  } else {
+    const double grants = GetLast10YearsGrandAndBond(Year);
+    const double room = PlanVal - std::min(PreviousESDC, grants);
+    const double owed = std::max(0.0, grants - PreviousESDC);
+    cap = std::min(cap, std::max(std::min(room / 4, owed / 3), room - owed));
+  }
+  cap = std::max(0.0, cap);
   SpecProps().SetValue("MinMaxProps" + std::to_string(Year),
                        "0," + FloatToStrDot(cap) + "," + FloatToStrDot(PlanVal));
   TPay* p = RetWD2 ? RetWD2->PayByYear(Year) : nullptr;

@@ -399,7 +399,9 @@ std::string ShortOfCash(const TModelData& md) {
       const TParticipant* other = couple[0] == p ? couple[1] : couple[0];
       if (y < other->LifeExpYear()) cash += get("-2268", y, other->ID);
     }
-    if (cash < -0.01)
+    // Within 0.01 for every million the year contributed (0.01 below a million), as the
+    // identities are: the cash and the contributions settled against it are sums of their size.
+    if (cash < -0.01 * std::max(1.0, m.first / 1e6))
       return "cash " + std::to_string(y) + " " + std::to_string(id) + ": " + Num(cash) +
              " beside automatic contributions and pay-downs of " + Num(m.first) + " (" + m.second + ")";
   }

@@ -83,7 +83,8 @@ std::string BrokenIdentity(const zq::TModelData& md, std::vector<std::string>* A
 // investment account, "NR_PTAUTO" of a party; into the unused room of a tax-free or registered
 // plan; a transfer into a bank account; an automatic pay-down of a liability or prepayment of a
 // mortgage, a pay "AUTOPD" of its child) ends with the payer's cash position ("-2268") of at
-// least minus a cent: a year never contributes more than it has. A couple holding the joint main
+// least minus a cent for every million the year contributed (a cent below a million, as the
+// identities measure sums of their size): a year never contributes more than it has. A couple holding the joint main
 // account, or the principals of a joint-primary-account plan, hold the cash together while both
 // live; a party's cash is not checked in the year it dies, when its estate takes it. Empty when
 // it holds, else the first year and party where it does not.

@@ -112,9 +112,10 @@ TEST_F(TaxableYearTest, TheEstatesAccountsRunOnTheEstatesFiscalYearForThePassOnl
   EXPECT_EQ(fx.Trust->TaxableYearsCashOnHand.GetVal(2023), 2345);
 }
 
-// An item first asked its fiscal year end inside the pass hears the estate's taxation year (to
-// March); after the pass it works it out again and runs on the calendar year, as an item asked
-// before the pass does. An item just read from its file is such an item.
+// An item that has not worked out its fiscal year end before the pass (one just read from its
+// file) runs the pass on the year end it would have outside it, the calendar year, as the same
+// item made on its screen does, not on the estate's taxation year (to March); after the pass it
+// works it out again.
 TEST_F(TaxableYearTest, AnItemFirstAskedItsYearEndInThePassKeepsTheCalendarYearAfterIt) {
   askYearEnd = true;
   dist->ItemOwners->Get(0)->Share = 2;  // the trust as the item's owner
@@ -126,7 +127,8 @@ TEST_F(TaxableYearTest, AnItemFirstAskedItsYearEndInThePassKeepsTheCalendarYearA
       EXPECT_THROW(fx.Model->GQCalcTaxableYearBalanace(-1), std::runtime_error);
     else
       fx.Model->GQCalcTaxableYearBalanace(-1);
-    EXPECT_NE(inPass, TDateTime(CurDate));
+    EXPECT_EQ(inPass, TDateTime(CurDate));
+    EXPECT_EQ(dist->dtfYearEnd, 0);
     EXPECT_EQ(dist->ToFinDate(CurDate), TDateTime(CurDate));
   }
   // Worked out before the pass, the year end is kept through it.

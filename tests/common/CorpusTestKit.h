@@ -60,6 +60,19 @@ inline std::string Where(const TSnapshot::key_type& Key) {
   return std::get<0>(Key) + " " + std::to_string(std::get<1>(Key)) + " " + std::to_string(std::get<2>(Key));
 }
 
+// The first value of two balances that differs by more than a cent, as text; empty when none.
+inline std::string FirstDifference(const TSnapshot& A, const TSnapshot& B) {
+  for (const auto& [k, v] : A) {
+    auto it = B.find(k);
+    const double w = it == B.end() ? 0 : it->second;
+    if (std::fabs(v - w) > 0.01) return Where(k) + ": " + std::to_string(v) + " then " + std::to_string(w);
+  }
+  for (const auto& [k, w] : B)
+    if (!A.count(k) && std::fabs(w) > 0.01)
+      return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + ": none then " + std::to_string(w);
+  return "";
+}
+
 // Every value of the balance is a finite number.
 inline void ExpectFinite(const TSnapshot& S) {
   for (const auto& [key, v] : S) EXPECT_TRUE(std::isfinite(v)) << Where(key);

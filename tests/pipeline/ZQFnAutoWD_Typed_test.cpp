@@ -42,22 +42,9 @@ namespace {
 
 using namespace zq;
 
+using corpus::FirstDifference;
 using corpus::Snapshot;
 using corpus::TSnapshot;
-
-// The first value of two balances that differs by more than a cent, as text; empty when none.
-std::string FirstDifference(const TSnapshot& A, const TSnapshot& B) {
-  for (const auto& [k, v] : A) {
-    auto it = B.find(k);
-    const double w = it == B.end() ? 0 : it->second;
-    if (std::fabs(v - w) > 0.01)
-      return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + " " + std::to_string(std::get<2>(k)) + ": " +
-             std::to_string(v) + " then " + std::to_string(w);
-  }
-  for (const auto& [k, w] : B)
-    if (!A.count(k) && std::fabs(w) > 0.01) return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + ": none then " + std::to_string(w);
-  return "";
-}
 
 // A plan of the Canadian product that saves to a folder of its own.
 struct TSavedPlan {

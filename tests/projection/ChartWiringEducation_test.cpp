@@ -16,6 +16,7 @@
 #include "items/more/ZQFnEducation.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
@@ -30,16 +31,8 @@ constexpr std::int32_t kPaul = 2, kMary = 3, kEmma = 40;
 constexpr std::int32_t kOntario = 892, kManitoba = 887, kQuebec = 894;
 
 // The corpus couple read from its file, living in the province of the residence entry.
-struct Couple {
-  TModelInfoRec info;
-  PlanFixture fx;
-  explicit Couple(std::int32_t Province) : fx(PROD_KX, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
-                                            std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat",
-                                            fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
+struct Couple : wiring::CorpusPlan {
+  explicit Couple(std::int32_t Province) {
     // No automatic withdrawals, so that a tax saved moves nothing else of the year.
     for (std::int32_t id : {kPaul, kMary}) {
       Person(id)->SetTaxVal(TAX_RETWDAUTO, 0);
@@ -55,12 +48,6 @@ struct Couple {
     for (std::size_t i = 0; i < TModelData::kProvinceEntries.size(); ++i)
       if (TModelData::kProvinceEntries[i] == Province) row = std::uint8_t(i + 1);
     for (int i = 0; i < md().Participants.Count(); ++i) md().Participants.Get(i)->Province = row;
-  }
-  TModelData& md() { return *fx.Model; }
-  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
   }
 };
 

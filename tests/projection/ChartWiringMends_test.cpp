@@ -22,6 +22,7 @@
 #include "model/ZQFnModels.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/PlanFixture.h"
@@ -37,25 +38,10 @@ constexpr std::int32_t kPaul = 2, kMary = 3, kLouis = 41;
 
 // The corpus couple read from its file into a model over the default chart, made the current
 // model for the fixture's life.
-struct Couple {
-  TModelInfoRec info;
-  PlanFixture fx;
-  Couple() : fx(PROD_KX, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
-                                            std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat",
-                                            fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-  }
-  TModelData& md() { return *fx.Model; }
-  TParticipant* Person(std::int32_t ID) { return md().GetParticipantByID(ID); }
+struct Couple : wiring::CorpusPlan {
   void Recalc() {
-    md().CalcBalance(-1, true, false, true);
+    CorpusPlan::Recalc();
     CurrentModel = &md();
-  }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
   }
   TRDSP* LouisPlan() {
     for (int i = 0; i < md().Count(); ++i)
@@ -66,26 +52,10 @@ struct Couple {
 
 // The couple's balance as its record holds it (corpus/kx_couple/Balances.txt); what the record
 // lacks is 0.
-class TRecord {
-public:
-  TRecord() {
-    std::istringstream in(ReadFileBytes(std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/Balances.txt"));
-    std::string line;
-    while (std::getline(in, line)) {
-      std::istringstream f(line);
-      std::string account;
-      std::int32_t year = 0, id = 0;
-      double v = 0;
-      if (f >> account >> year >> id >> v) fValues[{account, year, id}] = v;
-    }
-  }
+struct TRecord {
   double operator()(const std::string& Account, std::int32_t Year, std::int32_t ID) const {
-    auto it = fValues.find({Account, Year, ID});
-    return it == fValues.end() ? 0 : it->second;
+    return wiring::Was(Account, Year, ID);
   }
-
-private:
-  std::map<std::tuple<std::string, std::int32_t, std::int32_t>, double> fValues;
 };
 
 TFinItem* ChildOf(const TFinItem* Item, std::int32_t Entry) {

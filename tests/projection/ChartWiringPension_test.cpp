@@ -13,6 +13,7 @@
 #include "items/plans/ZQFnDBP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "tests/common/ChartWiringKit.h"
 #include "tests/common/PlanFixture.h"
 
 namespace zqtest {
@@ -24,27 +25,11 @@ using namespace zq;
 // Paul: 90,000 of salary to 2034, his defined-benefit plan made as the screen makes it.
 constexpr std::int32_t kPaul = 2;
 
-struct Couple {
-  TModelInfoRec info;
-  PlanFixture fx;
-  TDBP* Plan = nullptr;
-  Couple() : fx(PROD_KX, "", nullptr, &info) {
-    info.LastEdit = 45000.5;
-    fx.Model = std::make_unique<TModelData>(PROD_KX, &info, nullptr, nullptr, nullptr,
-                                            std::string(ZQ_SOURCE_DIR) + "/corpus/kx_couple/FinItems.dat",
-                                            fx.Chart.get());
-    fx.Model->Load();
-    CurrentModel = fx.Model.get();
-    Plan = ItemAs<TDBP>(md().FindByEntryIDOwned({1200}, kPaul, false));
-  }
-  TModelData& md() { return *fx.Model; }
+struct Couple : wiring::CorpusPlan {
+  TDBP* Plan = ItemAs<TDBP>(md().FindByEntryIDOwned({1200}, kPaul, false));
   void Edited() {
     Plan->EncodeSpecProps();
     md().CallItemAfterEdit(Plan);
-  }
-  void Recalc() { md().CalcBalance(-1, true, false, true); }
-  double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
-    return md().Balance->FindVal(Account, Year, ID, 0);
   }
 };
 

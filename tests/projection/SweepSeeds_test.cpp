@@ -23,22 +23,9 @@ namespace {
 
 using namespace zq;
 
+using corpus::FirstDifference;
 using corpus::Snapshot;
 using corpus::TSnapshot;
-
-std::string FirstDifference(const TSnapshot& A, const TSnapshot& B) {
-  for (const auto& [k, v] : A) {
-    auto it = B.find(k);
-    const double w = it == B.end() ? 0 : it->second;
-    if (std::fabs(v - w) > 0.01)
-      return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + " " + std::to_string(std::get<2>(k)) + ": " +
-             std::to_string(v) + " then " + std::to_string(w);
-  }
-  for (const auto& [k, w] : B)
-    if (!A.count(k) && std::fabs(w) > 0.01)
-      return std::get<0>(k) + " " + std::to_string(std::get<1>(k)) + ": none then " + std::to_string(w);
-  return "";
-}
 
 // Louis's disability savings plan, his assistance payments typed far above what it holds in every
 // year from now on. Each year the plan pays what it holds at most, less the grants and bonds the

@@ -197,10 +197,12 @@ void TBankAccount::CalcAll() {
       if (TPay* w = Withdrawals ? Withdrawals->PayByYear(y) : nullptr) {
         if (w->NomVal() > B) {
           // What the account cannot pay is cut for this run only: the planner's amount is kept
-          // and the next run starts from it again.
-          typedwd::Keep(Withdrawals, w);
+          // and the next run starts from it again. A corporation's or a trust's account keeps the
+          // cut in the pay, as their runs have always read it.
+          const bool keep = md && md->IsPersonal();
+          if (keep) typedwd::Keep(Withdrawals, w);
           w->SetNomVal(B);
-          typedwd::Left(Withdrawals, y);
+          if (keep) typedwd::Left(Withdrawals, y);
         }
         B = std::max(0.0, B - w->NomVal());
       }

@@ -431,8 +431,9 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   }
   for (TFinItem* wd : TypedDrawChildren(md)) {
     if (typedwd::Restore(wd)) changed = true;
-    // The automatic pays of the other sources are the solver's clearing's to drop.
-    if (!DropAutomatic || !ItemAs<TDCP>(wd->Parent())) continue;
+    // The run before's automatic pays go before anything projects: the steps that open the run
+    // project the accounts, and a draw of the run before read there moves what they leave.
+    if (!DropAutomatic) continue;
     for (int i = wd->Pays()->Count() - 1; i >= 0; --i)
       if (wd->Pays()->Get(i)->Props() == "AUTO") {
         wd->DeletePay(i);

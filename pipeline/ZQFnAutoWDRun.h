@@ -44,9 +44,8 @@ TFinItem* TypedDrawChild(TFinItem* Source);
 // Puts back, before a recalculation projects anything, the withdrawals the planner typed on the
 // sources' typed draw children (TypedDrawChild): every run starts from them,
 // whatever the run before drew, cut or froze. A run that works the automatic withdrawals out
-// again (DropAutomatic) also starts without the automatic pays the run before made on the
-// registered plans, for every participant, the automatic withdrawals on or off. True when a pay
-// changed.
+// again (DropAutomatic) also starts without the automatic pays the run before made on those
+// children, for every participant, the automatic withdrawals on or off. True when a pay changed.
 // A disability savings plan's minimum-or-maximum setting ("MINMAX"), which the solver empties
 // for its run, is the planner's: a setting given is kept as typed in the plan's setting
 // kTypedMinMaxLine and put back as each run starts; a setting the planner gave since is kept

@@ -1,5 +1,6 @@
 // One source of the automatic withdrawals: its withdrawal child, start year, limits, the line of
 // credit's cash factor and the clearing of earlier automatic values.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -194,6 +195,12 @@ bool TAutoWD::ClearOld(bool Auto) {
       }
     }
   };
+  // The projection that ran before the solver cut the typed draws to what the account held with
+  // the last run's automatic pays still in it; those pays go here and the account is projected
+  // again, so it starts from the draws as typed, as a run without them starts.
+  if (fWD && fWD->Pays() && autowd::TypedDrawChild(fFI) == fWD &&
+      std::any_of(fWD->Pays()->begin(), fWD->Pays()->end(), [](const TPay* p) { return p->Props() == "AUTO"; }))
+    typedwd::Restore(fWD);
   walk(fWD, Kind(fFI, icl::TRDSP));
   walk(fPB, false);
   return changed;

@@ -518,6 +518,13 @@ TEST(TypedWithdrawals, ATypedPayDownOutlivesTheAutomaticPayDownAndTheCutOfEveryR
   }
 }
 
+// The model's one disability savings plan (nullptr when it holds none or several).
+TRDSP* OnlyDisabilityPlan(TModelData& md) {
+  TFinItemList l;
+  md.FindByClassInherits(&l, {ItemClassOf(icl::TRDSP)}, false);
+  return l.Count() == 1 ? ItemAs<TRDSP>(l.Get(0)) : nullptr;
+}
+
 // The son's disability savings plan on the corpus couple: the solver makes its payments (it drops
 // every payment of the plan as it starts) and empties its minimum-or-maximum setting for its
 // run. A payment the planner typed there, and the setting, are the planner's: each run starts
@@ -529,11 +536,7 @@ TEST(TypedWithdrawals, TheDisabilityPlansTypedPaymentAndSettingOutliveTheSolver)
   const corpus::TKXCouple c = corpus::MakeKXCouple(f);
   TParticipant* louis = c.Children[1];
   louis->SetTaxVal(TAX_RETWDAUTO, 1);
-  auto plan = [&](TModelData& md) {
-    TFinItemList l;
-    md.FindByClassInherits(&l, {ItemClassOf(icl::TRDSP)}, false);
-    return l.Count() == 1 ? ItemAs<TRDSP>(l.Get(0)) : nullptr;
-  };
+  const auto plan = OnlyDisabilityPlan;
   TRDSP* rdsp = plan(*f.Model);
   ASSERT_NE(rdsp, nullptr);
   TFinItem* dap = rdsp->RetWD2;  // the disability assistance payments
@@ -575,11 +578,7 @@ TEST(TypedWithdrawals, TheDisabilityPlansProjectionCutsATypedPaymentForTheRunOnl
   const corpus::TKXCouple c = corpus::MakeKXCouple(f);
   TParticipant* louis = c.Children[1];
   louis->SetTaxVal(TAX_RETWDAUTO, 0);
-  auto plan = [&](TModelData& md) {
-    TFinItemList l;
-    md.FindByClassInherits(&l, {ItemClassOf(icl::TRDSP)}, false);
-    return l.Count() == 1 ? ItemAs<TRDSP>(l.Get(0)) : nullptr;
-  };
+  const auto plan = OnlyDisabilityPlan;
   ASSERT_NE(plan(*f.Model), nullptr);
   f.AddPay(plan(*f.Model)->RetWD2, kYear, kTyped, {{louis, 100}});
   auto expectCutAndTyped = [&](TModelData& md, const char* When) {

@@ -13,6 +13,7 @@
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLineOfCredit.h"
 #include "items/loans/ZQFnLoans.h"
+#include "tests/common/TestUtil.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnCurrent.h"
@@ -299,7 +300,8 @@ TEST(SettleContributions, ATypedPayDownOutlivesTheAutomaticPayDown) {
       {"a credit card: Paul's pay-down in the year he pays down automatically", &SettlePlan::Card, false, kSettleYear},
       {"a credit card: Mary's pay-down in the year Paul pays down automatically", &SettlePlan::Card, true, kSettleYear},
   };
-  const std::string file = ::testing::TempDir() + "settle_typed_paydown.zqp";
+  const zqtest::TempDir dir;
+  const std::string file = dir.Str() + "/settle_typed_paydown.zqp";
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SettlePlan t(1000, file);
@@ -360,7 +362,8 @@ TEST(SettleContributions, ATypedPayDownOutlivesTheAutomaticPayDown) {
 // again too. A pay the run made alone goes; a typed pay of another year is never touched. A
 // transfer in saved before the two were told apart holds only the run's pays, which all go.
 TEST(SettleContributions, ABankAccountsTypedTransferInIsNeverTakenBackNorCleared) {
-  const std::string file = ::testing::TempDir() + "settle_typed_transfer.zqp";
+  const zqtest::TempDir dir;
+  const std::string file = dir.Str() + "/settle_typed_transfer.zqp";
   SettlePlan t(1000, file);
   TFinItem* first = t.Account("first", 1, 50);
   auto* bank = ItemAs<TBankAccount>(t.Bank("last", 2, 0));

@@ -437,6 +437,8 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
     if (typedwd::Restore(c, typedwd::kCutLine)) changed = true;
   }
   for (TFinItem* wd : TypedDrawChildren(md)) {
+    // The cuts of the run before are no part of this one.
+    if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
     if (typedwd::Restore(wd)) changed = true;
     // The run before's automatic pays go before anything projects: the steps that open the run
     // project the accounts, and a draw of the run before read there moves what they leave.
@@ -459,7 +461,10 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
 
 void NoteTypedWithdrawals(TModelData& md) noexcept {
   try {
-    for (TFinItem* wd : TypedDrawChildren(md)) typedwd::Note(wd, true);
+    for (TFinItem* wd : TypedDrawChildren(md)) {
+      if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
+      typedwd::Note(wd, true);
+    }
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
     for (TFinItem* c : CutChildren(md)) typedwd::Note(c, true, false, typedwd::kCutLine);
     for (TFinItem* c : PayDownChildren(md)) {

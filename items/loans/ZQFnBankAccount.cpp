@@ -182,6 +182,14 @@ void TBankAccount::CalcAll() {
     Income->SetdtEnd(dtEnd());
   }
   // 3.
+  // Within a run the withdrawals are cut anew by each projection, from what they held before the
+  // last one cut them (typedwd::kRunCutLine); the record of the cuts is the run's alone.
+  const bool inRun = typedwd::InRun(Withdrawals);
+  if (Withdrawals && !Withdrawals->SpecProps().Values(typedwd::kRunCutLine).empty()) {
+    if (!inRun) Withdrawals->SpecProps().SetValue(typedwd::kRunCutLine, "");
+    // What the run left in a typed pay is what it holds now.
+    else if (typedwd::Restore(Withdrawals, typedwd::kRunCutLine)) typedwd::Note(Withdrawals);
+  }
   double D = 0;
   if (Pays())
     for (TPay* p : *Pays()) {
@@ -197,12 +205,12 @@ void TBankAccount::CalcAll() {
       if (TPay* w = Withdrawals ? Withdrawals->PayByYear(y) : nullptr) {
         if (w->NomVal() > B) {
           // What the account cannot pay is cut for this run only: the planner's amount is kept
-          // and the next run starts from it again. A corporation's or a trust's account keeps the
-          // cut in the pay, as their runs have always read it.
-          const bool keep = md && md->IsPersonal();
-          if (keep) typedwd::Keep(Withdrawals, w);
+          // and the next run starts from it again.
+          typedwd::Keep(Withdrawals, w);
+          if (inRun) typedwd::Keep(Withdrawals, w, typedwd::kRunCutLine);
           w->SetNomVal(B);
-          if (keep) typedwd::Left(Withdrawals, y);
+          typedwd::Left(Withdrawals, y);
+          if (inRun) typedwd::Left(Withdrawals, y, typedwd::kRunCutLine);
         }
         B = std::max(0.0, B - w->NomVal());
       }

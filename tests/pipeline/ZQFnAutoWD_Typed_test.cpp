@@ -33,6 +33,7 @@
 #include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusPlansMore.h"
 #include "tests/common/CorpusTestKit.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
@@ -515,6 +516,96 @@ TEST(TypedWithdrawals, ATypedPayDownOutlivesTheAutomaticPayDownAndTheCutOfEveryR
       ASSERT_NE(child->PayByYear(2040), nullptr);
       EXPECT_NEAR(child->PayByYear(2040)->NomVal(), row.Typed, 0.01);
     }
+  }
+}
+
+// A savings account of 100,000 that grows nothing, held by a corporation or a trust of the corpus
+// plans, a source of its automatic withdrawals. The plan was recalculated before: the last run's
+// automatic withdrawal of 50,000 in 2028 is still in the account, and this run draws nothing on it
+// (nothing needs the cash). The planner typed withdrawals of 80,000 in 2030, which the account
+// holds once the last run's withdrawal is gone, and of 50,000 in 2032, of which it holds 20,000.
+// What the account pays is its value of the last projection of each run: 80,000, then the
+// 20,000 left; the typed amounts are the planner's, every run starts from them, and a run gives
+// the figures of the one before.
+TEST(TypedWithdrawals, ACorporationsOrATrustsBankAccountCutsATypedWithdrawalForTheRunOnly) {
+  constexpr double kBalance = 100000, kLastRunsDraw = 50000;
+  const struct TTypedWd {
+    std::int32_t Year;
+    double Typed, Paid;
+  } kTyped[] = {{2030, 80000, 80000}, {2032, 50000, 20000}};
+  const struct {
+    const char* Name;
+    TProduct Product;
+    std::function<void(PlanFixture&)> Make;
+    std::int32_t Owner;
+  } rows[] = {
+      // The holding corporation's: the operating corporation's equity is what its shares are
+      // worth, which the run after takes as their prices.
+      {"a corporation's savings account", PROD_RJ, corpus::MakeCorporations, corpus::kHoldcoID},
+      {"a trust's savings account", PROD_GQ, corpus::MakeFamilyTrust, corpus::kTrustID},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    const std::string file = dir.Str() + "/FinItems.dat";
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f{row.Product, file, nullptr, &info};
+    row.Make(f);
+    TModelData& md = *f.Model;
+    TCurrentModelGuard current(&md);
+    // Recalculated once: the shares held take their prices from a run of the plan's own.
+    corpus::RecalcAsPlanner(md);
+    auto* bank = ItemAs<TBankAccount>(md.AddEntry(nullptr, 9300, row.Owner));
+    ASSERT_NE(bank, nullptr);
+    ASSERT_NE(bank->Withdrawals, nullptr);
+    ASSERT_NE(bank->PaidValues, nullptr);
+    TParticipant* owner = md.GetParticipantByID(row.Owner);
+    bank->SpecProps().SetValue("BAL", FloatToStrDot(kBalance));
+    bank->SpecProps().SetValue("INT", "999999999,0");
+    bank->ItemASSETAUTOWD = true;
+    bank->SetPaidVal(2028, false, kLastRunsDraw);
+    for (const TTypedWd& t : kTyped) f.AddPay(bank->Withdrawals, t.Year, t.Typed, {{owner, 100}});
+    md.CallItemAfterEdit(bank);
+    const std::int32_t id = bank->ItemID();
+    auto check = [&](TModelData& m, bool Drawn, const char* When) {
+      SCOPED_TRACE(When);
+      auto* b = ItemAs<TBankAccount>(m.FindByID(id));
+      ASSERT_NE(b, nullptr);
+      // Nothing grows: what the account pays out, withdrawals and automatic withdrawals, is no more
+      // than it held, and it never holds less than nothing.
+      double out = 0;
+      for (const TPay* p : *b->Pays()) {
+        EXPECT_GE(p->NomVal(), -0.5) << p->Year();
+        out += ItemPayValByYear(b->Withdrawals, p->Year()) + ItemPayValByYear(b->PaidValues, p->Year());
+      }
+      EXPECT_LE(out, kBalance + 0.5);
+      for (const TTypedWd& t : kTyped) {
+        if (Drawn) {
+          EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, t.Year), t.Paid, 0.5) << t.Year;
+        }
+      }
+      // What the next run starts from.
+      autowd::RestoreTypedWithdrawals(m, false);
+      for (const TTypedWd& t : kTyped) {
+        const TPay* p = b->Withdrawals->PayByYear(t.Year);
+        ASSERT_NE(p, nullptr) << t.Year;
+        EXPECT_EQ(p->NomVal(), t.Typed) << t.Year;
+        EXPECT_NE(p->Props(), "AUTO") << t.Year;
+      }
+    };
+    std::unique_ptr<TModelData> again;
+    RecalcTwiceSavedAndRead(f, info, file, [&](TModelData& m, const char* When) { check(m, true, When); }, &again);
+    ASSERT_NE(again, nullptr);
+    TCurrentModelGuard currentAgain(again.get());
+    // The automatic withdrawals off: the typed amounts alone, as far as the account holds them.
+    again->GetParticipantByID(row.Owner)->SetTaxVal(TAX_ASSETWDAUTO, 0);
+    corpus::RecalcAsPlanner(*again);
+    const TSnapshot off = Snapshot(*again->Balance);
+    check(*again, true, "automatic withdrawals off");
+    corpus::RecalcAsPlanner(*again);
+    EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
+    check(*again, true, "automatic withdrawals off, twice");
   }
 }
 

@@ -389,6 +389,97 @@ TEST(TypedWithdrawals, ALinesOwnCutOfATypedDrawOrPayDownIsTheRunsValue) {
   });
 }
 
+// Paul's credit card on the corpus couple, owing 10,000 and charging no interest, and the
+// pay-downs the planner typed on it: one above what the card owes, which its own projection cuts
+// to what it owes (the card is paid off that year), and one of a year after, cut to nothing; or,
+// on a card whose balance is carried unchanged, one the card takes nothing of. The cuts are the
+// run's values of the year; the typed pay-downs are the planner's, every run starts from them
+// again (saved and read as well, and with the automatic pay-downs off), and a run gives the
+// figures of the one before.
+TEST(TypedWithdrawals, ACardsOwnCutOfATypedPayDownIsTheRunsValue) {
+  constexpr double kOwed = 10000;
+  struct TTypedPayDown {
+    std::int32_t Year;
+    double Typed;
+  };
+  const struct {
+    const char* Name;
+    bool PaidMonthly;
+    std::vector<TTypedPayDown> Typed;
+  } rows[] = {
+      {"above what the card owes, and after it is paid off", true, {{2024, 50000}, {2030, 1000}}},
+      {"on a card carried unchanged", false, {{2026, 3000}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TSavedPlan saved;
+    PlanFixture& f = saved.F;
+    const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+    TCurrentModelGuard current(f.Model.get());
+    auto* card = ItemAs<TCreditCard>(f.Model->AddEntry(nullptr, 9320, c.Paul->ID));
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->PayDowns, nullptr);
+    card->SpecProps().SetValue("PAYOPT", row.PaidMonthly ? "1" : "0");
+    card->SpecProps().SetValue("CURBAL", FloatToStrDot(kOwed));
+    card->SpecProps().SetValue("BAL", FloatToStrDot(kOwed));
+    card->SpecProps().SetValue("MONTHPAY", "500");
+    card->SpecProps().SetValue("INT", "0");
+    card->DecodeSpecProps();
+    for (const TTypedPayDown& t : row.Typed) f.AddPay(card->PayDowns, t.Year, t.Typed, {{c.Paul, 100}});
+    f.Model->CallItemAfterEdit(card);
+    const std::int32_t id = card->ItemID();
+    auto check = [&](TModelData& md, const char* When) {
+      SCOPED_TRACE(When);
+      auto* cc = ItemAs<TCreditCard>(md.FindByID(id));
+      ASSERT_NE(cc, nullptr);
+      ASSERT_NE(cc->PayDowns, nullptr);
+      // What the card was paid, monthly and paid down, is no more than it owed.
+      double paid = 0;
+      for (const TPay* p : *cc->Pays()) {
+        EXPECT_GE(p->NomVal(), -0.5) << p->Year();
+        paid += ItemPayValByYear(cc->PayDowns, p->Year());
+        if (cc->Payments) paid += ItemPayValByYear(cc->Payments, p->Year());
+      }
+      EXPECT_LE(paid, row.PaidMonthly ? kOwed + 0.5 : 0.5);
+      if (row.PaidMonthly) {
+        // Paid off in the first year: what it owed then, less that year's monthly payments.
+        const double first = ItemPayValByYear(cc->PayDowns, row.Typed[0].Year);
+        EXPECT_GT(first, 0);
+        EXPECT_LT(first, kOwed);
+      }
+      for (std::size_t i = row.PaidMonthly ? 1 : 0; i < row.Typed.size(); ++i)
+        EXPECT_EQ(ItemPayValByYear(cc->PayDowns, row.Typed[i].Year), 0) << row.Typed[i].Year;
+      // What the next run starts from, before it projects the card again.
+      typedwd::Restore(cc->PayDowns, typedwd::kCutLine);
+      for (const TTypedPayDown& t : row.Typed) {
+        const TPay* p = cc->PayDowns->PayByYear(t.Year);
+        ASSERT_NE(p, nullptr) << t.Year;
+        EXPECT_EQ(p->NomVal(), t.Typed) << t.Year;
+        EXPECT_EQ(p->Props(), "") << t.Year;
+        ASSERT_EQ(p->Count(), 1) << t.Year;
+        EXPECT_EQ(p->Get(0)->Share, 100) << t.Year;
+      }
+      cc->CalcAll();
+    };
+    std::unique_ptr<TModelData> again;
+    RecalcTwiceSavedAndRead(saved, check, &again);
+    ASSERT_NE(again, nullptr);
+    TCurrentModelGuard currentAgain(again.get());
+    // The automatic pay-downs and withdrawals off: the typed pay-downs alone.
+    for (TParticipant* p : {again->GetParticipantByID(c.Paul->ID), again->GetParticipantByID(c.Mary->ID)}) {
+      p->SetTaxVal(TAX_LIABAUTOPD, 0);
+      p->SetTaxVal(TAX_ASSETWDAUTO, 0);
+      p->SetTaxVal(TAX_RETWDAUTO, 0);
+    }
+    corpus::RecalcAsPlanner(*again);
+    const TSnapshot off = Snapshot(*again->Balance);
+    check(*again, "automatic pay-downs off");
+    corpus::RecalcAsPlanner(*again);
+    EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
+    check(*again, "automatic pay-downs off, twice");
+  }
+}
+
 // A pay-down the planner typed on a line of credit owing 50,000, or a repayment on a reverse
 // mortgage of 50,000 lent in 2025 and paid off in 2040, through recalculations as far as the
 // pay-down goes: each starts from what was typed, clears the last run's pay-downs, lets Paul pay

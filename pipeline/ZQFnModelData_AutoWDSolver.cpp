@@ -242,12 +242,25 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   };
   // Child entries that post to accounts (and the two of the linked draws that post none) are
   // collected; the walk goes on below a child while it had items.
+  // A bank account's children post what their items' accounts say (its withdrawals the cash the
+  // draws bring), whatever their entries give: they are collected too.
   std::function<void(TEntry*)> descend = [&](TEntry* entry) {
+    const bool bank = classIs(entry, bankRow);
     for (const auto& c : entry->Children)
-      if (!c->Accounts.empty() || c->EntryID == -8727 || c->EntryID == -8728)
+      if (bank || !c->Accounts.empty() || c->EntryID == -8727 || c->EntryID == -8728)
         if (collect(c.get())) descend(c.get());
   };
-  if (fRestoredEntries.empty()) fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
+  if (fRestoredEntries.empty()) {
+    fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
+    // Every bank account of the chart, whatever its entry: a draw on one, and what the draw leaves
+    // of the withdrawals typed on it in later years, reach the year's balance as the solver comes
+    // to the year.
+    if (const TEntries* chart = md->Entries(); chart && bankRow)
+      for (const TEntry* e : chart->lEntriesByID)
+        if (e && classIs(e, bankRow) &&
+            std::find(fRestoredEntries.begin(), fRestoredEntries.end(), e->EntryID) == fRestoredEntries.end())
+          fRestoredEntries.push_back(e->EntryID);
+  }
   for (std::int32_t id : fRestoredEntries) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;

@@ -480,6 +480,86 @@ TEST(TypedWithdrawals, ACardsOwnCutOfATypedPayDownIsTheRunsValue) {
   }
 }
 
+// Mary's savings account on the corpus couple, of 10,000 earning nothing, the first source of her
+// automatic withdrawals, and a withdrawal of 5,000 the planner typed on it for 2038. Her savings
+// run short from 2037: the solver draws the account empty that year, before her investment
+// account, and the typed withdrawal of 2038 finds nothing left. What the solver draws on the
+// account, and what its draw leaves of the later typed withdrawal, are what the solver counts as
+// it comes to each year: it draws the rest of each year's need from her other sources, neither
+// more (the account's draw counted again) nor less (a typed withdrawal counted that the account
+// no longer holds), so her cash stays at nothing while she has anything left to draw. The typed
+// withdrawal is the planner's through every run; with the automatic withdrawals off the account
+// pays it, and never more than it holds.
+TEST(TypedWithdrawals, ADrawThatEmptiesABankAccountIsWhatTheSolverCounts) {
+  constexpr std::int32_t kTypedYear = 2038;
+  constexpr double kBalance = 10000, kTyped = 5000;
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
+  const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+  TCurrentModelGuard current(f.Model.get());
+  TBankAccount* bank = nullptr;
+  for (TFinItem* fi : c.Others)
+    if (auto* b = ItemAs<TBankAccount>(fi); b && fi->Entry()->EntryID == 9300) bank = b;
+  ASSERT_NE(bank, nullptr);
+  ASSERT_EQ(bank->GetPartyId(), c.Mary->ID);
+  bank->SpecProps().SetValue("BAL", FloatToStrDot(kBalance));
+  bank->SpecProps().SetValue("INT", "999999999,0");
+  bank->SpecProps().SetValue("AUTOWDORD", "0");
+  bank->ItemRETAUTOWD = true;
+  f.AddPay(bank->Withdrawals, kTypedYear, kTyped, {{c.Mary, 100}});
+  bank->CalcAll();
+  const std::int32_t id = bank->ItemID(), mary = c.Mary->ID;
+  const std::int32_t investments = c.Investments->ItemID(), tfsa = c.Tfsa->ItemID();
+  auto check = [&](TModelData& md, bool Drawn, const char* When) {
+    SCOPED_TRACE(When);
+    auto* b = ItemAs<TBankAccount>(md.FindByID(id));
+    ASSERT_NE(b, nullptr);
+    double paid = 0;
+    for (const TPay* p : *b->Pays()) {
+      EXPECT_GE(p->NomVal(), -0.5) << p->Year();
+      paid += ItemPayValByYear(b->Withdrawals, p->Year());
+    }
+    EXPECT_LE(paid, kBalance + 0.5);
+    if (Drawn) {
+      // Emptied by the draw of 2037, which left nothing of the typed withdrawal.
+      EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, 2037), kBalance, 0.5);
+      EXPECT_EQ(ItemPayValByYear(b->Withdrawals, kTypedYear), 0);
+      // While she holds something to draw, the year's cash is what the solver leaves: nothing,
+      // within the least it draws.
+      for (std::int32_t y = 2037; y <= 2039; ++y) {
+        const double left = md.FindByID(investments)->ValueInYear(y - 1) + md.FindByID(tfsa)->ValueInYear(y - 1);
+        ASSERT_GT(left, 1000) << y;
+        EXPECT_NEAR(md.Balance->FindVal("-2268", y, mary, 0), 0, 50) << y;
+      }
+    } else {
+      EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, kTypedYear), kTyped, 0.5);
+    }
+    // What the next run starts from.
+    autowd::RestoreTypedWithdrawals(md, false);
+    const TPay* p = b->Withdrawals->PayByYear(kTypedYear);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), kTyped);
+    EXPECT_NE(p->Props(), "AUTO");
+    ASSERT_EQ(p->Count(), 1);
+    EXPECT_EQ(p->Get(0)->Share, 100);
+  };
+  std::unique_ptr<TModelData> again;
+  RecalcTwiceSavedAndRead(saved, [&](TModelData& md, const char* When) { check(md, true, When); }, &again);
+  ASSERT_NE(again, nullptr);
+  TCurrentModelGuard currentAgain(again.get());
+  // The automatic withdrawals off: the typed withdrawal alone, which the account holds.
+  for (std::int32_t who : {c.Paul->ID, mary}) {
+    again->GetParticipantByID(who)->SetTaxVal(TAX_ASSETWDAUTO, 0);
+    again->GetParticipantByID(who)->SetTaxVal(TAX_RETWDAUTO, 0);
+  }
+  corpus::RecalcAsPlanner(*again);
+  const TSnapshot off = Snapshot(*again->Balance);
+  check(*again, false, "automatic withdrawals off");
+  corpus::RecalcAsPlanner(*again);
+  EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
+  check(*again, false, "automatic withdrawals off, twice");
+}
+
 // A pay-down the planner typed on a line of credit owing 50,000, or a repayment on a reverse
 // mortgage of 50,000 lent in 2025 and paid off in 2040, through recalculations as far as the
 // pay-down goes: each starts from what was typed, clears the last run's pay-downs, lets Paul pay

@@ -68,6 +68,9 @@ struct TAccDif {
   std::vector<const TItemPosting*> Merged;
 };
 
+// Whether the entry is of the class of a bank account's withdrawals child.
+bool BankWithdrawals(const TEntry* Entry) { return Entry->ItemClassNo == -23; }
+
 // Entry whose items pay salary from a linked corporation; its full-year values are corrected.
 constexpr std::int32_t kLinkedSalaryEntry = 601;
 // Entries whose sale records carry the proceeds (field 1) and adjusted cost (field 2).
@@ -242,30 +245,31 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
   };
   // Child entries that post to accounts (and the two of the linked draws that post none) are
   // collected; the walk goes on below a child while it had items.
-  // A bank account's children post what their items' accounts say (its withdrawals the cash the
-  // draws bring), whatever their entries give: they are collected too.
   std::function<void(TEntry*)> descend = [&](TEntry* entry) {
-    const bool bank = classIs(entry, bankRow);
     for (const auto& c : entry->Children)
-      if (bank || !c->Accounts.empty() || c->EntryID == -8727 || c->EntryID == -8728)
+      if (!c->Accounts.empty() || c->EntryID == -8727 || c->EntryID == -8728)
         if (collect(c.get())) descend(c.get());
   };
   if (fRestoredEntries.empty()) {
     fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
-    // Every bank account of the chart, whatever its entry: a draw on one, and what the draw leaves
-    // of the withdrawals typed on it in later years, reach the year's balance as the solver comes
-    // to the year.
+    // The withdrawals of every bank account of the chart, whatever its entry: they post what their
+    // items' accounts say (the cash a draw brings), so that a draw on an account, and what it
+    // leaves of the withdrawals typed on it in later years, reach the year's balance as the solver
+    // comes to the year.
     if (const TEntries* chart = md->Entries(); chart && bankRow)
       for (const TEntry* e : chart->lEntriesByID)
-        if (e && classIs(e, bankRow) &&
-            std::find(fRestoredEntries.begin(), fRestoredEntries.end(), e->EntryID) == fRestoredEntries.end())
-          fRestoredEntries.push_back(e->EntryID);
+        if (e && classIs(e, bankRow))
+          for (const auto& c : e->Children)
+            if (BankWithdrawals(c.get()) && c->Accounts.empty() &&
+                std::find(fRestoredEntries.begin(), fRestoredEntries.end(), c->EntryID) == fRestoredEntries.end())
+              fRestoredEntries.push_back(c->EntryID);
   }
   for (std::int32_t id : fRestoredEntries) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;
-    if (classIs(entry, bankRow) || classIs(entry, deductionRow) || id == kLinkedSalaryEntry)
+    if (classIs(entry, bankRow) || classIs(entry, deductionRow) || id == kLinkedSalaryEntry ||
+        (BankWithdrawals(entry) && entry->Parent && classIs(entry->Parent, bankRow)))
       if (!collect(entry)) continue;
     descend(entry);
   }

@@ -545,7 +545,8 @@ void TCreditCard::CalcAll() {
   if (PayDowns && !PayDowns->SpecProps().Values(typedwd::kRunCutLine).empty()) {
     if (!typedwd::InRun(PayDowns)) PayDowns->SpecProps().SetValue(typedwd::kRunCutLine, "");
     // What the run left in a typed pay is what it holds now.
-    else if (typedwd::Restore(PayDowns, typedwd::kRunCutLine)) typedwd::Note(PayDowns, false, false, typedwd::kCutLine);
+    else if (typedwd::Restore(PayDowns, typedwd::kRunCutLine))
+      typedwd::Note(PayDowns, false, false, typedwd::kCutLine);
   }
   double AA = 0, PS = 0, S = 0, IS = 0;
   std::int32_t lastYear = 0;

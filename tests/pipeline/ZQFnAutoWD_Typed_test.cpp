@@ -739,7 +739,7 @@ TEST(TypedWithdrawals, ACorporationsOrATrustsBankAccountCutsATypedWithdrawalForT
     for (const TTypedWd& t : kTyped) f.AddPay(bank->Withdrawals, t.Year, t.Typed, {{owner, 100}});
     md.CallItemAfterEdit(bank);
     const std::int32_t id = bank->ItemID();
-    auto check = [&](TModelData& m, bool Drawn, const char* When) {
+    auto check = [&](TModelData& m, const char* When) {
       SCOPED_TRACE(When);
       auto* b = ItemAs<TBankAccount>(m.FindByID(id));
       ASSERT_NE(b, nullptr);
@@ -751,11 +751,7 @@ TEST(TypedWithdrawals, ACorporationsOrATrustsBankAccountCutsATypedWithdrawalForT
         out += ItemPayValByYear(b->Withdrawals, p->Year()) + ItemPayValByYear(b->PaidValues, p->Year());
       }
       EXPECT_LE(out, kBalance + 0.5);
-      for (const TTypedWd& t : kTyped) {
-        if (Drawn) {
-          EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, t.Year), t.Paid, 0.5) << t.Year;
-        }
-      }
+      for (const TTypedWd& t : kTyped) EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, t.Year), t.Paid, 0.5) << t.Year;
       // What the next run starts from.
       autowd::RestoreTypedWithdrawals(m, false);
       for (const TTypedWd& t : kTyped) {
@@ -766,17 +762,17 @@ TEST(TypedWithdrawals, ACorporationsOrATrustsBankAccountCutsATypedWithdrawalForT
       }
     };
     std::unique_ptr<TModelData> again;
-    RecalcTwiceSavedAndRead(f, info, file, [&](TModelData& m, const char* When) { check(m, true, When); }, &again);
+    RecalcTwiceSavedAndRead(f, info, file, check, &again);
     ASSERT_NE(again, nullptr);
     TCurrentModelGuard currentAgain(again.get());
     // The automatic withdrawals off: the typed amounts alone, as far as the account holds them.
     again->GetParticipantByID(row.Owner)->SetTaxVal(TAX_ASSETWDAUTO, 0);
     corpus::RecalcAsPlanner(*again);
     const TSnapshot off = Snapshot(*again->Balance);
-    check(*again, true, "automatic withdrawals off");
+    check(*again, "automatic withdrawals off");
     corpus::RecalcAsPlanner(*again);
     EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
-    check(*again, true, "automatic withdrawals off, twice");
+    check(*again, "automatic withdrawals off, twice");
   }
 }
 

@@ -14,6 +14,7 @@
 #include "items/corporate/ZQFnCorpDebt.h"
 #include "items/corporate/ZQFnRJIPPContrib.h"
 #include "items/corporate/ZQFnShareholderLoan.h"
+#include "items/loans/ZQFnBankAccount.h"
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnRESP.h"
 #include "items/plans/ZQFnRRIF.h"
@@ -427,16 +428,28 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   // A pay-down the planner changed since the last run is the planner's: the run's parts on it are
   // forgotten. One the last run cut comes back as typed, without what was added onto the cut.
   for (TFinItem* c : PayDownChildren(md)) {
+    if (!c->SpecProps().Values(typedwd::kRunCutLine).empty()) c->SpecProps().SetValue(typedwd::kRunCutLine, "");
     DropEditedAutoPayDownParts(c);
-    if (c->SpecProps().Values(typedwd::kCutLine).empty()) continue;
-    for (const TPay* p : *c->Pays())
-      if (typedwd::Kept(c, p->Year(), typedwd::kCutLine)) {
-        DropAutoPayDownParts(c, p->Year());
-        DropPayOffPart(c, p->Year());
-      }
-    if (typedwd::Restore(c, typedwd::kCutLine)) changed = true;
+    bool restored = false;
+    if (!c->SpecProps().Values(typedwd::kCutLine).empty()) {
+      for (const TPay* p : *c->Pays())
+        if (typedwd::Kept(c, p->Year(), typedwd::kCutLine)) {
+          DropAutoPayDownParts(c, p->Year());
+          DropPayOffPart(c, p->Year());
+        }
+      restored = typedwd::Restore(c, typedwd::kCutLine);
+      if (restored) changed = true;
+    }
+    // A card carried unchanged is projected by no step of the run: one that holds pay-downs is
+    // projected as the run starts, so that it takes none of them. A card paid monthly takes the
+    // pay-downs put back in the same way before any step reads them.
+    if (auto* card = ItemAs<TCreditCard>(c->Parent());
+        card && (restored || (!card->PaidMonthly() && c->Pays()->Count() > 0)))
+      card->CalcAll();
   }
   for (TFinItem* wd : TypedDrawChildren(md)) {
+    // The cuts of the run before are no part of this one.
+    if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
     if (typedwd::Restore(wd)) changed = true;
     // The run before's automatic pays go before anything projects: the steps that open the run
     // project the accounts, and a draw of the run before read there moves what they leave.
@@ -459,10 +472,14 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
 
 void NoteTypedWithdrawals(TModelData& md) noexcept {
   try {
-    for (TFinItem* wd : TypedDrawChildren(md)) typedwd::Note(wd, true);
+    for (TFinItem* wd : TypedDrawChildren(md)) {
+      if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
+      typedwd::Note(wd, true);
+    }
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
     for (TFinItem* c : CutChildren(md)) typedwd::Note(c, true, false, typedwd::kCutLine);
     for (TFinItem* c : PayDownChildren(md)) {
+      if (!c->SpecProps().Values(typedwd::kRunCutLine).empty()) c->SpecProps().SetValue(typedwd::kRunCutLine, "");
       typedwd::Note(c, true, false, typedwd::kCutLine);
       NoteAutoPayDownParts(c);
     }

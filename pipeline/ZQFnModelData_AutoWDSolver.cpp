@@ -68,6 +68,9 @@ struct TAccDif {
   std::vector<const TItemPosting*> Merged;
 };
 
+// Whether the entry is of the class of a bank account's withdrawals child.
+bool BankWithdrawals(const TEntry* Entry) { return Entry->ItemClassNo == -23; }
+
 // Entry whose items pay salary from a linked corporation; its full-year values are corrected.
 constexpr std::int32_t kLinkedSalaryEntry = 601;
 // Entries whose sale records carry the proceeds (field 1) and adjusted cost (field 2).
@@ -247,12 +250,26 @@ void TAutoWDRun::RestoreYearBalance(bool ResetBalance, bool CopyClone) {
       if (!c->Accounts.empty() || c->EntryID == -8727 || c->EntryID == -8728)
         if (collect(c.get())) descend(c.get());
   };
-  if (fRestoredEntries.empty()) fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
+  if (fRestoredEntries.empty()) {
+    fRestoredEntries = RestoredEntries(md->Product(), Linked.ImpAutoWD);
+    // The withdrawals of every bank account of the chart, whatever its entry: they post what their
+    // items' accounts say (the cash a draw brings), so that a draw on an account, and what it
+    // leaves of the withdrawals typed on it in later years, reach the year's balance as the solver
+    // comes to the year.
+    if (const TEntries* chart = md->Entries(); chart && bankRow)
+      for (const TEntry* e : chart->lEntriesByID)
+        if (e && classIs(e, bankRow))
+          for (const auto& c : e->Children)
+            if (BankWithdrawals(c.get()) && c->Accounts.empty() &&
+                std::find(fRestoredEntries.begin(), fRestoredEntries.end(), c->EntryID) == fRestoredEntries.end())
+              fRestoredEntries.push_back(c->EntryID);
+  }
   for (std::int32_t id : fRestoredEntries) {
     if (md->EntryIDsExists.GetVal(id) <= 0) continue;
     TEntry* entry = md->Entries() ? md->Entries()->GetEntryByID(id) : nullptr;
     if (!entry) continue;
-    if (classIs(entry, bankRow) || classIs(entry, deductionRow) || id == kLinkedSalaryEntry)
+    if (classIs(entry, bankRow) || classIs(entry, deductionRow) || id == kLinkedSalaryEntry ||
+        (BankWithdrawals(entry) && entry->Parent && classIs(entry->Parent, bankRow)))
       if (!collect(entry)) continue;
     descend(entry);
   }

@@ -182,6 +182,14 @@ void TBankAccount::CalcAll() {
     Income->SetdtEnd(dtEnd());
   }
   // 3.
+  // Within a run the withdrawals are cut anew by each projection, from what they held before the
+  // last one cut them (typedwd::kRunCutLine); the record of the cuts is the run's alone.
+  const bool inRun = typedwd::InRun(Withdrawals);
+  if (Withdrawals && !Withdrawals->SpecProps().Values(typedwd::kRunCutLine).empty()) {
+    if (!inRun) Withdrawals->SpecProps().SetValue(typedwd::kRunCutLine, "");
+    // What the run left in a typed pay is what it holds now.
+    else if (typedwd::Restore(Withdrawals, typedwd::kRunCutLine)) typedwd::Note(Withdrawals);
+  }
   double D = 0;
   if (Pays())
     for (TPay* p : *Pays()) {
@@ -197,12 +205,12 @@ void TBankAccount::CalcAll() {
       if (TPay* w = Withdrawals ? Withdrawals->PayByYear(y) : nullptr) {
         if (w->NomVal() > B) {
           // What the account cannot pay is cut for this run only: the planner's amount is kept
-          // and the next run starts from it again. A corporation's or a trust's account keeps the
-          // cut in the pay, as their runs have always read it.
-          const bool keep = md && md->IsPersonal();
-          if (keep) typedwd::Keep(Withdrawals, w);
+          // and the next run starts from it again.
+          typedwd::Keep(Withdrawals, w);
+          if (inRun) typedwd::Keep(Withdrawals, w, typedwd::kRunCutLine);
           w->SetNomVal(B);
-          if (keep) typedwd::Left(Withdrawals, y);
+          typedwd::Left(Withdrawals, y);
+          if (inRun) typedwd::Left(Withdrawals, y, typedwd::kRunCutLine);
         }
         B = std::max(0.0, B - w->NomVal());
       }
@@ -368,6 +376,55 @@ void TBankAccount::SetPaidVal(std::int32_t Year, bool AddVal, double PayVal) {
 // ---------------------------------------------------------------------------------------------
 // Credit card
 
+namespace {
+
+// Whether the pay-down is the run's own (an automatic pay-down's, an asset sale's), which a cut
+// simply cuts.
+bool CcRunsPayDown(const TPay* Pay) { return Pay->Props() == "AUTOPD" || Pay->Props() == "ASSET"; }
+
+// The card's cut of a pay-down to what it owes (To, 0 or more): what the automatic pay-down added
+// onto a pay the planner typed gives first; what is left of the cut falls on the typed amount, as
+// the run's value of the year, with the typed form kept ("TYPEDCUT") for the next recalculation,
+// which starts from it again.
+void CcCutPayDown(TFinItem* PayDowns, TPay* Pay, double To) {
+  if (CcRunsPayDown(Pay)) {
+    Pay->SetNomVal(To);
+    return;
+  }
+  const std::int32_t y = Pay->Year();
+  if (HasAutoPayDownPart(PayDowns, y) && !(CutAutoPayDownParts(PayDowns, y, Pay->NomVal() - To) > 0.005)) return;
+  const bool inRun = typedwd::InRun(PayDowns);
+  typedwd::Keep(PayDowns, Pay, typedwd::kCutLine);
+  if (inRun) typedwd::Keep(PayDowns, Pay, typedwd::kRunCutLine);
+  Pay->SetNomVal(To);
+  typedwd::Left(PayDowns, y, typedwd::kCutLine);
+  if (inRun) typedwd::Left(PayDowns, y, typedwd::kRunCutLine);
+}
+
+// The pay-down of a year the card takes none in (paid off before it, a balance carried unchanged,
+// a product that does not project the card) goes: a pay the planner typed is kept as typed
+// ("TYPEDCUT"), without what the automatic pay-down added onto it, and the next recalculation
+// starts from it again. A pay of nothing (the empty pay a new card's child is made with) simply
+// goes.
+void CcDropPayDown(TFinItem* PayDowns, int Index) {
+  TPay* pay = PayDowns->Pays()->Get(Index);
+  if (CcRunsPayDown(pay) || pay->NomVal() == 0) {
+    PayDowns->DeletePay(Index);
+    return;
+  }
+  const std::int32_t y = pay->Year();
+  CutAutoPayDownParts(PayDowns, y, pay->NomVal());
+  DropAutoPayDownParts(PayDowns, y);
+  const bool inRun = typedwd::InRun(PayDowns);
+  typedwd::Keep(PayDowns, pay, typedwd::kCutLine);
+  if (inRun) typedwd::Keep(PayDowns, pay, typedwd::kRunCutLine);
+  PayDowns->DeletePay(Index);
+  typedwd::Left(PayDowns, y, typedwd::kCutLine);
+  if (inRun) typedwd::Left(PayDowns, y, typedwd::kRunCutLine);
+}
+
+}  // namespace
+
 TCreditCard::TCreditCard(TItemCreateKey Key, TEntry* Entry, std::int32_t ItemID, TModelData* md)
     : TFinItem(Key, Entry, ItemID, md), SPBankAccount(std::make_unique<TSPBankAccount>(&SpecProps())) {}
 
@@ -470,6 +527,10 @@ double TCreditCard::SetAutoPayDown(double Value, std::int32_t Year, TParty* Part
   return Value - used;
 }
 
+bool TCreditCard::PaidMonthly() const {
+  return Personal(md) && BkNum(SpecProps().Values("PAYOPT"), 0) != 0;
+}
+
 void TCreditCard::CalcAll() {
   TFinItemSplecProps& ss = SpecProps();
   // 1.
@@ -479,6 +540,14 @@ void TCreditCard::CalcAll() {
   const bool personal = Personal(md);
   if (Pays())
     for (TPay* p : *Pays()) p->SetNomVal(0);
+  // Within a run every projection cuts the typed pay-downs anew, from what they held before the
+  // last one cut them (typedwd::kRunCutLine); the record of the cuts is the run's alone.
+  if (PayDowns && !PayDowns->SpecProps().Values(typedwd::kRunCutLine).empty()) {
+    if (!typedwd::InRun(PayDowns)) PayDowns->SpecProps().SetValue(typedwd::kRunCutLine, "");
+    // What the run left in a typed pay is what it holds now.
+    else if (typedwd::Restore(PayDowns, typedwd::kRunCutLine))
+      typedwd::Note(PayDowns, false, false, typedwd::kCutLine);
+  }
   double AA = 0, PS = 0, S = 0, IS = 0;
   std::int32_t lastYear = 0;
   bool ran = false;
@@ -512,7 +581,7 @@ void TCreditCard::CalcAll() {
         }
         if (m == 12 || !(B > 0)) {
           if (TPay* pd = PayDowns ? PayDowns->PayByYear(y) : nullptr) {
-            if (pd->NomVal() > B) pd->SetNomVal(std::max(0.0, B));
+            if (pd->NomVal() > B) CcCutPayDown(PayDowns, pd, std::max(0.0, B));
             B -= pd->NomVal();
             PS += pd->NomVal();
           }
@@ -549,13 +618,12 @@ void TCreditCard::CalcAll() {
       }
       if (Pays())
         for (TPay* p : *Pays()) p->SetNomVal(B);
-      if (PayDowns) PayDowns->ClearPays();
     }
   }
-  // 4.
+  // 3 and 4: a card carried unchanged takes no pay-down, and a card paid off none after.
   if (PayDowns && PayDowns->Pays())
     for (int i = PayDowns->Pays()->Count() - 1; i >= 0; --i)
-      if (!ran || PayDowns->Pays()->Get(i)->Year() > lastYear) PayDowns->DeletePay(i);
+      if (!ran || PayDowns->Pays()->Get(i)->Year() > lastYear) CcDropPayDown(PayDowns, i);
   ss.SetValue("RPT_R", "AA:" + FloatToStrDot(AA) + ",PS:" + FloatToStrDot(PS) + ",P:" +
                            FloatToStrDot(BkNum(ss.Values("MONTHPAY"), 0)) + ",S:" + FloatToStrDot(S) +
                            ",IS:" + FloatToStrDot(IS) + ",");

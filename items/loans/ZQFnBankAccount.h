@@ -99,6 +99,9 @@ public:
   double SetAutoPayDown(double Value, std::int32_t Year, TParty* Party, double& UsedValue) override;
   // The yearly balances: paid off month by month, or carried unchanged.
   void CalcAll();
+  // Whether the card is paid off month by month (a personal product's card set so), the only
+  // card that takes pay-downs.
+  bool PaidMonthly() const;
 };
 
 }  // namespace zq

@@ -169,13 +169,13 @@ namespace {
 // The models under recalculation on this thread, outermost first.
 thread_local std::vector<const TModelData*> tRunning;
 
+}  // namespace
+
 // Whether the plan is being recalculated: what changes a pay then is the run; at any other time
 // a pay that differs from what the last run left is the planner's.
 bool InRun(const TFinItem* Child) {
-  return Child->md && (Child->md->DoingBalanceCalc.Act || Running(Child->md));
+  return Child && Child->md && (Child->md->DoingBalanceCalc.Act || Running(Child->md));
 }
-
-}  // namespace
 
 TRunScope::TRunScope(const TModelData* Model)
     : fModel(Model), fOutermost(Model && !Running(Model)) {

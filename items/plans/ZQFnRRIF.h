@@ -43,6 +43,14 @@ inline constexpr const char* kLine = "TYPEDWD";
 // to what the source holds: every recalculation of that plan puts these back as it starts,
 // while the draws of the other plan's solver stay until that solver starts again.
 inline constexpr const char* kCutLine = "TYPEDCUT";
+// The line of a source whose own projection cuts a withdrawal to what the source holds, and
+// projects again many times within one run (a bank account): what the pay held before the last
+// projection's cut. Within a run each projection puts these back as it starts and cuts anew, so
+// that the cut of the year follows what the source holds at the last projection, not the least
+// it held at any; a pay another step changed since the cut (a draw of the solver, the planner)
+// goes on from its new amount. The record belongs to one run: it is emptied as a run starts and
+// ends and by a projection outside a run.
+inline constexpr const char* kRunCutLine = "RUNCUT";
 // Keeps Pay as typed before a run (or a projection) changes it; nothing for a pay of the automatic
 // withdrawals' own ("AUTO") or for a year already kept, unless the planner changed it since.
 void Keep(TFinItem* Child, const TPay* Pay, const char* Line = kLine);
@@ -76,6 +84,9 @@ private:
 };
 // Whether a recalculation of the model is under way on this thread.
 bool Running(const TModelData* Model);
+// Whether a change to the child's pays now is a run's (a recalculation of its model is under way,
+// or its model's run flag is raised).
+bool InRun(const TFinItem* Child);
 
 // A linked plan's source that the automatic withdrawals of another plan draw on (a corporation's
 // guaranteed loan to its shareholder, its retirement compensation plan's payments): the draws

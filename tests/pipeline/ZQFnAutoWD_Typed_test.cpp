@@ -33,6 +33,7 @@
 #include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusPlansMore.h"
 #include "tests/common/CorpusTestKit.h"
 #include "tests/common/RecalcFakes.h"
 #include "tests/common/TestUtil.h"
@@ -388,6 +389,177 @@ TEST(TypedWithdrawals, ALinesOwnCutOfATypedDrawOrPayDownIsTheRunsValue) {
   });
 }
 
+// Paul's credit card on the corpus couple, owing 10,000 and charging no interest, and the
+// pay-downs the planner typed on it: one above what the card owes, which its own projection cuts
+// to what it owes (the card is paid off that year), and one of a year after, cut to nothing; or,
+// on a card whose balance is carried unchanged, one the card takes nothing of. The cuts are the
+// run's values of the year; the typed pay-downs are the planner's, every run starts from them
+// again (saved and read as well, and with the automatic pay-downs off), and a run gives the
+// figures of the one before.
+TEST(TypedWithdrawals, ACardsOwnCutOfATypedPayDownIsTheRunsValue) {
+  constexpr double kOwed = 10000;
+  struct TTypedPayDown {
+    std::int32_t Year;
+    double Typed;
+  };
+  const struct {
+    const char* Name;
+    bool PaidMonthly;
+    std::vector<TTypedPayDown> Typed;
+  } rows[] = {
+      {"above what the card owes, and after it is paid off", true, {{2024, 50000}, {2030, 1000}}},
+      {"on a card carried unchanged", false, {{2026, 3000}}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TSavedPlan saved;
+    PlanFixture& f = saved.F;
+    const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+    TCurrentModelGuard current(f.Model.get());
+    auto* card = ItemAs<TCreditCard>(f.Model->AddEntry(nullptr, 9320, c.Paul->ID));
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(card->PayDowns, nullptr);
+    card->SpecProps().SetValue("PAYOPT", row.PaidMonthly ? "1" : "0");
+    card->SpecProps().SetValue("CURBAL", FloatToStrDot(kOwed));
+    card->SpecProps().SetValue("BAL", FloatToStrDot(kOwed));
+    card->SpecProps().SetValue("MONTHPAY", "500");
+    card->SpecProps().SetValue("INT", "0");
+    card->DecodeSpecProps();
+    for (const TTypedPayDown& t : row.Typed) f.AddPay(card->PayDowns, t.Year, t.Typed, {{c.Paul, 100}});
+    f.Model->CallItemAfterEdit(card);
+    const std::int32_t id = card->ItemID();
+    auto check = [&](TModelData& md, const char* When) {
+      SCOPED_TRACE(When);
+      auto* cc = ItemAs<TCreditCard>(md.FindByID(id));
+      ASSERT_NE(cc, nullptr);
+      ASSERT_NE(cc->PayDowns, nullptr);
+      // What the card was paid, monthly and paid down, is no more than it owed.
+      double paid = 0;
+      for (const TPay* p : *cc->Pays()) {
+        EXPECT_GE(p->NomVal(), -0.5) << p->Year();
+        paid += ItemPayValByYear(cc->PayDowns, p->Year());
+        if (cc->Payments) paid += ItemPayValByYear(cc->Payments, p->Year());
+      }
+      EXPECT_LE(paid, row.PaidMonthly ? kOwed + 0.5 : 0.5);
+      if (row.PaidMonthly) {
+        // Paid off in the first year: what it owed then, less that year's monthly payments.
+        const double first = ItemPayValByYear(cc->PayDowns, row.Typed[0].Year);
+        EXPECT_GT(first, 0);
+        EXPECT_LT(first, kOwed);
+      }
+      for (std::size_t i = row.PaidMonthly ? 1 : 0; i < row.Typed.size(); ++i)
+        EXPECT_EQ(ItemPayValByYear(cc->PayDowns, row.Typed[i].Year), 0) << row.Typed[i].Year;
+      // What the next run starts from, before it projects the card again.
+      typedwd::Restore(cc->PayDowns, typedwd::kCutLine);
+      for (const TTypedPayDown& t : row.Typed) {
+        const TPay* p = cc->PayDowns->PayByYear(t.Year);
+        ASSERT_NE(p, nullptr) << t.Year;
+        EXPECT_EQ(p->NomVal(), t.Typed) << t.Year;
+        EXPECT_EQ(p->Props(), "") << t.Year;
+        ASSERT_EQ(p->Count(), 1) << t.Year;
+        EXPECT_EQ(p->Get(0)->Share, 100) << t.Year;
+      }
+      cc->CalcAll();
+    };
+    std::unique_ptr<TModelData> again;
+    RecalcTwiceSavedAndRead(saved, check, &again);
+    ASSERT_NE(again, nullptr);
+    TCurrentModelGuard currentAgain(again.get());
+    // The automatic pay-downs and withdrawals off: the typed pay-downs alone.
+    for (TParticipant* p : {again->GetParticipantByID(c.Paul->ID), again->GetParticipantByID(c.Mary->ID)}) {
+      p->SetTaxVal(TAX_LIABAUTOPD, 0);
+      p->SetTaxVal(TAX_ASSETWDAUTO, 0);
+      p->SetTaxVal(TAX_RETWDAUTO, 0);
+    }
+    corpus::RecalcAsPlanner(*again);
+    const TSnapshot off = Snapshot(*again->Balance);
+    check(*again, "automatic pay-downs off");
+    corpus::RecalcAsPlanner(*again);
+    EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
+    check(*again, "automatic pay-downs off, twice");
+  }
+}
+
+// Mary's savings account on the corpus couple, of 10,000 earning nothing, the first source of her
+// automatic withdrawals, and a withdrawal of 5,000 the planner typed on it for 2038. Her savings
+// run short from 2037: the solver draws the account empty that year, before her investment
+// account, and the typed withdrawal of 2038 finds nothing left. What the solver draws on the
+// account, and what its draw leaves of the later typed withdrawal, are what the solver counts as
+// it comes to each year: it draws the rest of each year's need from her other sources, neither
+// more (the account's draw counted again) nor less (a typed withdrawal counted that the account
+// no longer holds), so her cash stays at nothing while she has anything left to draw. The typed
+// withdrawal is the planner's through every run; with the automatic withdrawals off the account
+// pays it, and never more than it holds.
+TEST(TypedWithdrawals, ADrawThatEmptiesABankAccountIsWhatTheSolverCounts) {
+  constexpr std::int32_t kTypedYear = 2038;
+  constexpr double kBalance = 10000, kTyped = 5000;
+  TSavedPlan saved;
+  PlanFixture& f = saved.F;
+  const corpus::TKXCouple c = corpus::MakeKXCouple(f);
+  TCurrentModelGuard current(f.Model.get());
+  TBankAccount* bank = nullptr;
+  for (TFinItem* fi : c.Others)
+    if (auto* b = ItemAs<TBankAccount>(fi); b && fi->Entry()->EntryID == 9300) bank = b;
+  ASSERT_NE(bank, nullptr);
+  ASSERT_EQ(bank->GetPartyId(), c.Mary->ID);
+  bank->SpecProps().SetValue("BAL", FloatToStrDot(kBalance));
+  bank->SpecProps().SetValue("INT", "999999999,0");
+  bank->SpecProps().SetValue("AUTOWDORD", "0");
+  bank->ItemRETAUTOWD = true;
+  f.AddPay(bank->Withdrawals, kTypedYear, kTyped, {{c.Mary, 100}});
+  bank->CalcAll();
+  const std::int32_t id = bank->ItemID(), mary = c.Mary->ID;
+  const std::int32_t investments = c.Investments->ItemID(), tfsa = c.Tfsa->ItemID();
+  auto check = [&](TModelData& md, bool Drawn, const char* When) {
+    SCOPED_TRACE(When);
+    auto* b = ItemAs<TBankAccount>(md.FindByID(id));
+    ASSERT_NE(b, nullptr);
+    double paid = 0;
+    for (const TPay* p : *b->Pays()) {
+      EXPECT_GE(p->NomVal(), -0.5) << p->Year();
+      paid += ItemPayValByYear(b->Withdrawals, p->Year());
+    }
+    EXPECT_LE(paid, kBalance + 0.5);
+    if (Drawn) {
+      // Emptied by the draw of 2037, which left nothing of the typed withdrawal.
+      EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, 2037), kBalance, 0.5);
+      EXPECT_EQ(ItemPayValByYear(b->Withdrawals, kTypedYear), 0);
+      // While she holds something to draw, the year's cash is what the solver leaves: nothing,
+      // within the least it draws.
+      for (std::int32_t y = 2037; y <= 2039; ++y) {
+        const double left = md.FindByID(investments)->ValueInYear(y - 1) + md.FindByID(tfsa)->ValueInYear(y - 1);
+        ASSERT_GT(left, 1000) << y;
+        EXPECT_NEAR(md.Balance->FindVal("-2268", y, mary, 0), 0, 50) << y;
+      }
+    } else {
+      EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, kTypedYear), kTyped, 0.5);
+    }
+    // What the next run starts from.
+    autowd::RestoreTypedWithdrawals(md, false);
+    const TPay* p = b->Withdrawals->PayByYear(kTypedYear);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), kTyped);
+    EXPECT_NE(p->Props(), "AUTO");
+    ASSERT_EQ(p->Count(), 1);
+    EXPECT_EQ(p->Get(0)->Share, 100);
+  };
+  std::unique_ptr<TModelData> again;
+  RecalcTwiceSavedAndRead(saved, [&](TModelData& md, const char* When) { check(md, true, When); }, &again);
+  ASSERT_NE(again, nullptr);
+  TCurrentModelGuard currentAgain(again.get());
+  // The automatic withdrawals off: the typed withdrawal alone, which the account holds.
+  for (std::int32_t who : {c.Paul->ID, mary}) {
+    again->GetParticipantByID(who)->SetTaxVal(TAX_ASSETWDAUTO, 0);
+    again->GetParticipantByID(who)->SetTaxVal(TAX_RETWDAUTO, 0);
+  }
+  corpus::RecalcAsPlanner(*again);
+  const TSnapshot off = Snapshot(*again->Balance);
+  check(*again, false, "automatic withdrawals off");
+  corpus::RecalcAsPlanner(*again);
+  EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
+  check(*again, false, "automatic withdrawals off, twice");
+}
+
 // A pay-down the planner typed on a line of credit owing 50,000, or a repayment on a reverse
 // mortgage of 50,000 lent in 2025 and paid off in 2040, through recalculations as far as the
 // pay-down goes: each starts from what was typed, clears the last run's pay-downs, lets Paul pay
@@ -515,6 +687,92 @@ TEST(TypedWithdrawals, ATypedPayDownOutlivesTheAutomaticPayDownAndTheCutOfEveryR
       ASSERT_NE(child->PayByYear(2040), nullptr);
       EXPECT_NEAR(child->PayByYear(2040)->NomVal(), row.Typed, 0.01);
     }
+  }
+}
+
+// A savings account of 100,000 that grows nothing, held by a corporation or a trust of the corpus
+// plans, a source of its automatic withdrawals. The plan was recalculated before: the last run's
+// automatic withdrawal of 50,000 in 2028 is still in the account, and this run draws nothing on it
+// (nothing needs the cash). The planner typed withdrawals of 80,000 in 2030, which the account
+// holds once the last run's withdrawal is gone, and of 50,000 in 2032, of which it holds 20,000.
+// What the account pays is its value of the last projection of each run: 80,000, then the
+// 20,000 left; the typed amounts are the planner's, every run starts from them, and a run gives
+// the figures of the one before.
+TEST(TypedWithdrawals, ACorporationsOrATrustsBankAccountCutsATypedWithdrawalForTheRunOnly) {
+  constexpr double kBalance = 100000, kLastRunsDraw = 50000;
+  const struct TTypedWd {
+    std::int32_t Year;
+    double Typed, Paid;
+  } kTyped[] = {{2030, 80000, 80000}, {2032, 50000, 20000}};
+  const struct {
+    const char* Name;
+    TProduct Product;
+    std::function<void(PlanFixture&)> Make;
+    std::int32_t Owner;
+  } rows[] = {
+      // The holding corporation's: the operating corporation's equity is what its shares are
+      // worth, which the run after takes as their prices.
+      {"a corporation's savings account", PROD_RJ, corpus::MakeCorporations, corpus::kHoldcoID},
+      {"a trust's savings account", PROD_GQ, corpus::MakeFamilyTrust, corpus::kTrustID},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Name);
+    TempDir dir;
+    const std::string file = dir.Str() + "/FinItems.dat";
+    TModelInfoRec info;
+    info.LastEdit = 45000.5;
+    PlanFixture f{row.Product, file, nullptr, &info};
+    row.Make(f);
+    TModelData& md = *f.Model;
+    TCurrentModelGuard current(&md);
+    // Recalculated once: the shares held take their prices from a run of the plan's own.
+    corpus::RecalcAsPlanner(md);
+    auto* bank = ItemAs<TBankAccount>(md.AddEntry(nullptr, 9300, row.Owner));
+    ASSERT_NE(bank, nullptr);
+    ASSERT_NE(bank->Withdrawals, nullptr);
+    ASSERT_NE(bank->PaidValues, nullptr);
+    TParticipant* owner = md.GetParticipantByID(row.Owner);
+    bank->SpecProps().SetValue("BAL", FloatToStrDot(kBalance));
+    bank->SpecProps().SetValue("INT", "999999999,0");
+    bank->ItemASSETAUTOWD = true;
+    bank->SetPaidVal(2028, false, kLastRunsDraw);
+    for (const TTypedWd& t : kTyped) f.AddPay(bank->Withdrawals, t.Year, t.Typed, {{owner, 100}});
+    md.CallItemAfterEdit(bank);
+    const std::int32_t id = bank->ItemID();
+    auto check = [&](TModelData& m, const char* When) {
+      SCOPED_TRACE(When);
+      auto* b = ItemAs<TBankAccount>(m.FindByID(id));
+      ASSERT_NE(b, nullptr);
+      // Nothing grows: what the account pays out, withdrawals and automatic withdrawals, is no more
+      // than it held, and it never holds less than nothing.
+      double out = 0;
+      for (const TPay* p : *b->Pays()) {
+        EXPECT_GE(p->NomVal(), -0.5) << p->Year();
+        out += ItemPayValByYear(b->Withdrawals, p->Year()) + ItemPayValByYear(b->PaidValues, p->Year());
+      }
+      EXPECT_LE(out, kBalance + 0.5);
+      for (const TTypedWd& t : kTyped) EXPECT_NEAR(ItemPayValByYear(b->Withdrawals, t.Year), t.Paid, 0.5) << t.Year;
+      // What the next run starts from.
+      autowd::RestoreTypedWithdrawals(m, false);
+      for (const TTypedWd& t : kTyped) {
+        const TPay* p = b->Withdrawals->PayByYear(t.Year);
+        ASSERT_NE(p, nullptr) << t.Year;
+        EXPECT_EQ(p->NomVal(), t.Typed) << t.Year;
+        EXPECT_NE(p->Props(), "AUTO") << t.Year;
+      }
+    };
+    std::unique_ptr<TModelData> again;
+    RecalcTwiceSavedAndRead(f, info, file, check, &again);
+    ASSERT_NE(again, nullptr);
+    TCurrentModelGuard currentAgain(again.get());
+    // The automatic withdrawals off: the typed amounts alone, as far as the account holds them.
+    again->GetParticipantByID(row.Owner)->SetTaxVal(TAX_ASSETWDAUTO, 0);
+    corpus::RecalcAsPlanner(*again);
+    const TSnapshot off = Snapshot(*again->Balance);
+    check(*again, "automatic withdrawals off");
+    corpus::RecalcAsPlanner(*again);
+    EXPECT_EQ(FirstDifference(off, Snapshot(*again->Balance)), "");
+    check(*again, "automatic withdrawals off, twice");
   }
 }
 

@@ -94,10 +94,11 @@ constexpr TOldAccounts kOldAccounts[] = {
     {9147, "TI_INT"},
     // A disability savings plan's and a spousal plan's withdrawals taxed whole to the owner, their
     // taxable parts posting nothing; a defined-contribution plan's contributions paid and deducted
-    // nowhere, a disability savings plan's paid nowhere.
+    // nowhere, a disability savings plan's paid nowhere, a defined-benefit plan member's paid and
+    // deducted nowhere.
     {-985005, "I,TI_XX"}, {-985007, ""},        {-985008, ""},              {-509806, "I,TI_XX"},
     {-509817, "I,TI_XX"}, {-509808, ""},        {-509809, ""},              {-982005, ""},
-    {-8684, ""},
+    {-8684, ""},          {-120002, ""},
     // A business's net income posted as taxable business income, which no return's total income
     // read, and its total income nowhere.
     {61504, "I,TI_BUS"},  {61506, ""},

@@ -22,8 +22,8 @@ namespace {
 
 using namespace zq;
 
-// Paul: 90,000 of salary to 2034, his defined-benefit plan made as the screen makes it.
-constexpr std::int32_t kPaul = 2;
+// Paul: 90,000 of salary to 2034, his defined-benefit plan made as the screen makes it; Mary.
+constexpr std::int32_t kPaul = 2, kMary = 3;
 
 struct Couple : wiring::CorpusPlan {
   TDBP* Plan = ItemAs<TDBP>(md().FindByEntryIDOwned({1200}, kPaul, false));
@@ -69,6 +69,55 @@ TEST(ChartWiringPension, ANewPlansPensionIsTheOneEnteredAndACalculatedOnePays) {
     EXPECT_NEAR(moved("TI_PEN1"), pension, 0.01) << "pension income";
     EXPECT_NEAR(t.Get("-120001", y, kPaul), pension, 0.01) << "posted";
     EXPECT_NEAR(PayOf(t.Plan->Ownership, y), 0, 0.01) << "the plan's value is paid out as the pension";
+  }
+}
+
+// Paul's contributions to his plan as the screen sets it (7 % of his salary up to the year's
+// maximum pensionable earnings, 8.5 % above) are his cash expense and his pension plan deduction,
+// counted once by each return: the federal return deducts them from total income ("TD_NI"), the
+// Quebec return on its line 205 ("NID_RPP"). Measured against the couple whose plan takes none (the
+// rates of a quick plan), in Ontario and in Quebec, both holding the sweeps' cash reserve.
+TEST(ChartWiringPension, AMembersContributionsAreHisCashExpenseAndHisDeductionOnBothReturns) {
+  constexpr std::int32_t kOntario = 892, kQuebec = 894;
+  for (std::int32_t province : {kOntario, kQuebec}) {
+    SCOPED_TRACE(province);
+    wiring::QuebecReturns before(kPaul);
+    Couple base;
+    base.HoldsReserve();
+    base.MovesTo(province);
+    ASSERT_NE(base.Plan, nullptr);
+    base.Plan->ConBSalRate = base.Plan->ConESalRate = 0;
+    base.Edited();
+    base.Recalc();
+    wiring::QuebecReturns after(kPaul);
+    Couple t;
+    t.HoldsReserve();
+    t.MovesTo(province);
+    ASSERT_NE(t.Plan, nullptr);
+    t.Recalc();
+    CurrentModel = &t.md();
+    for (std::int32_t y = 2025; y <= 2034; ++y) {
+      SCOPED_TRACE(y);
+      const double c = PayOf(t.Plan->Contrib, y);
+      EXPECT_NEAR(PayOf(base.Plan->Contrib, y), 0, 0.01);
+      auto moved = [&](const char* a) { return t.Get(a, y, kPaul) - base.Get(a, y, kPaul); };
+      EXPECT_GT(c, 6000) << "his contribution of 90,000";
+      EXPECT_NEAR(moved("E"), c, 0.01) << "paid from his cash";
+      EXPECT_LT(moved("E1_IT"), -0.2 * c) << "his income tax falls";
+      EXPECT_NEAR(moved("CF"), -c - moved("E1_IT"), 0.01) << "the year's cash: the contribution less the tax saved";
+      EXPECT_NEAR(moved("TD_NI"), c, 0.01) << "deducted from total income";
+      EXPECT_NEAR(moved("NID_RPP"), c, 0.01) << "the pension plan deduction";
+      EXPECT_NEAR(moved("TI1"), -c, 0.01) << "federal taxable income";
+      EXPECT_NEAR(t.Get("E", y, kMary) - base.Get("E", y, kMary), 0, 0.01) << "Mary's";
+      auto line = [&](std::int32_t Key) { return after.Line(y, Key) - before.Line(y, Key); };
+      if (province == kQuebec) {
+        EXPECT_NEAR(line(205), c, 0.01) << "Quebec's line 205";
+        EXPECT_NEAR(line(275), -c, 0.01) << "Quebec's net income";
+        EXPECT_NEAR(line(299), -c, 0.01) << "Quebec's taxable income";
+      } else {
+        EXPECT_EQ(after.Line(y, 205), 0) << "no Quebec return";
+      }
+    }
   }
 }
 

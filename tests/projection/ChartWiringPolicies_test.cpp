@@ -28,10 +28,14 @@ constexpr std::int32_t kPaul = 2, kMary = 3;
 // Paul's death year: his policies pay within the plan, and Mary lives on.
 constexpr std::int32_t kDeath = 2050;
 
-// The corpus couple, Paul's life expectancy 30 June 2050. It is set on the person alone: his items
-// keep their dates, so the household is projected through Mary's later years as before.
+// The corpus couple holding the sweeps' cash reserve (so that the premiums come out of Paul's cash
+// with no draw of the solver), Paul's life expectancy 30 June 2050. It is set on the person alone:
+// his items keep their dates, so the household is projected through Mary's later years as before.
 struct Couple : CorpusPlan {
-  Couple() { Person(kPaul)->LifeExp = EncodeDate(kDeath, 6, 30); }
+  Couple() {
+    HoldsReserve();
+    Person(kPaul)->LifeExp = EncodeDate(kDeath, 6, 30);
+  }
 };
 
 // The couple recalculated as it is: the base every check is measured against.

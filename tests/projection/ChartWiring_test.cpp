@@ -342,7 +342,8 @@ bool Has(const std::string& Accounts, const char* A) { return TEntries::AccountI
 // income ("I" in the child's expressions) moves the year's income "I1"; taxable income ("TI_XX",
 // "TI1_GE") the taxable income "TI1" (employment earnings less what their pension plan
 // contributions deduct); a cash expense ("E") the year's expenses before income tax and
-// contributions.
+// contributions (the government plans' and his defined-benefit plan's, "-120002", which his
+// salary sets).
 TEST(ChartWiring, EveryYearlyFamilyOfThePersonalChartMovesItsFigures) {
   Couple& base = Base();
   Couple t;
@@ -359,7 +360,7 @@ TEST(ChartWiring, EveryYearlyFamilyOfThePersonalChartMovesItsFigures) {
     EXPECT_NEAR(moved(std::to_string(r.Entry).c_str(), r.Year), 1000, 0.01);
     EXPECT_NEAR(moved("I1", r.Year), Has(r.Accounts, "I") ? 1000 : 0, 0.01);
     const double spent = moved("E1", r.Year) - moved("E1_IT", r.Year) - moved("E1_CA_CPP", r.Year) -
-                         moved("E1_CA_EMPI", r.Year);
+                         moved("E1_CA_EMPI", r.Year) - moved("-120002", r.Year);
     EXPECT_NEAR(spent, Has(r.Accounts, "E") ? 1000 : 0, 0.01);
     if (Has(r.Accounts, "TI1_GE")) {
       EXPECT_GT(moved("TI1", r.Year), 900);

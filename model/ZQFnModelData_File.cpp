@@ -106,6 +106,10 @@ constexpr TOldAccounts kOldAccounts[] = {
     // and variable expenses (yearly percentages) as expenses, and neither its net income nor its
     // losses.
     {67702, "I,T125s8000"}, {67704, ""}, {67705, ""}, {67709, "E"}, {67710, "E"}, {67711, "E"},
+    // A stock option's benefit posted apart from the returns' employment line, first without its
+    // security options deduction, then with it on a line of the previous year's return; a share
+    // purchase plan's benefit apart from the employment line.
+    {-621506, "TI1_GE"},  {-621506, "TI1_GE,#TD_TI:1,#P249:1"}, {-9317, "TI1_GE"},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

@@ -164,12 +164,12 @@ TEST(ChartWiringOlderPlans, AnEducationItemSavedWithoutItsTuitionChildrenReadsAn
       << "Paul's federal credit of the transfer";
 }
 
-// Paul's defined-benefit plan saved before the chart gave it its membership and pension payments
-// children, and while its member contributions posted nothing: read again, the plan has both
-// children, its contributions post as the chart's do, and a pension entered from 2030 is paid and
-// taxed.
+// Paul's defined-benefit plan saved before the chart gave it its membership, pension payments and
+// pension adjustment children, and while its member contributions posted nothing: read again, the
+// plan has the three children, its contributions post as the chart's do, and a pension entered
+// from 2030 is paid and taxed.
 TEST(ChartWiringOlderPlans, ADefinedBenefitPlanSavedWithoutItsNewerChildrenGetsThemAndPays) {
-  const std::int32_t newer[] = {-120005, -120006};
+  const std::int32_t newer[] = {-120005, -120006, -120007};
   TempDir dir;
   const std::string file = dir.Str() + "/FinItems.dat";
   {
@@ -196,6 +196,7 @@ TEST(ChartWiringOlderPlans, ADefinedBenefitPlanSavedWithoutItsNewerChildrenGetsT
   EXPECT_FALSE(plan->Contrib->Accounts().empty());
   ASSERT_NE(plan->Ownership, nullptr) << "the membership";
   ASSERT_NE(plan->RetWD, nullptr) << "the pension payments";
+  ASSERT_NE(plan->RRSPPA, nullptr) << "the pension adjustment";
   plan->isOverride = true;
   plan->OverrideVals = {12000};
   plan->WdStartDt = EncodeDate(2030, 1, 1);

@@ -1,6 +1,8 @@
 // The corpus couple's defined-benefit plan through the real pipeline and the Canadian engine: the
 // pension, entered by year on a new plan or calculated from service and earnings once the planner
-// chooses it, is the plan's pension income.
+// chooses it, is the plan's pension income; the member's contributions are his cash expense and
+// his deduction on the federal and the Quebec return; the pension adjustment is the retirement
+// savings plan room he loses the year after.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,6 +13,8 @@
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnPay.h"
 #include "items/plans/ZQFnDBP.h"
+#include "items/plans/ZQFnRetPlan.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "tests/common/ChartWiringKit.h"
@@ -118,6 +122,60 @@ TEST(ChartWiringPension, AMembersContributionsAreHisCashExpenseAndHisDeductionOn
         EXPECT_EQ(after.Line(y, 205), 0) << "no Quebec return";
       }
     }
+  }
+}
+
+// The pension adjustment Paul's membership earns each year he contributes (nine times the year's
+// benefit of 1 % of his salary up to the maximum pensionable earnings and 1.25 % above, less 600)
+// is his retirement savings plan room the year after: the room falls by it, and his plan's own
+// contribution, maximised to fill the room, with it, and so do his cash expense and his
+// deduction. Measured against the couple whose plan earns no adjustment (benefit rates of 0), both
+// holding the sweeps' cash reserve; the room of the plan's first year is the one the person's
+// tax values give, before any adjustment.
+TEST(ChartWiringPension, ThePlansPensionAdjustmentIsTheNextYearsRetirementSavingsRoomLost) {
+  auto maximised = [](Couple& c) {
+    c.HoldsReserve();
+    TFinItem* rrsp = c.md().FindByEntryIDOwned({1239}, kPaul, false);
+    ASSERT_NE(rrsp, nullptr);
+    wiring::Contributes(c, rrsp, 2026, 0, c.Person(kPaul));
+    auto* own = ItemAs<TRetPlanCon>(ItemAs<TRetPlan>(rrsp)->YourConD);
+    ASSERT_NE(own, nullptr);
+    own->isMaximized = true;
+    c.md().CallItemAfterEdit(rrsp);
+  };
+  Couple base;
+  maximised(base);
+  ASSERT_NE(base.Plan, nullptr);
+  base.Plan->BenBSalRate = base.Plan->BenESalRate = 0;
+  base.Edited();
+  base.Plan->ApplyRate();
+  // The stamp of a later edit, as the planner's next edit gives the plan: the savings plan builds
+  // its room again from the plans as they now stand.
+  base.info.LastEdit += 1;
+  base.Recalc();
+  Couple t;
+  maximised(t);
+  ASSERT_NE(t.Plan, nullptr);
+  ASSERT_NE(t.Plan->RRSPPA, nullptr) << "the pension adjustment";
+  t.info.LastEdit += 1;
+  t.Recalc();
+  CurrentModel = &t.md();
+  // 2024's adjustment, in the room of 2025: 9 x (1 % of 68,500 + 1.25 % of 21,500) - 600.
+  EXPECT_NEAR(PayOf(t.Plan->RRSPPA, 2025), 7983.75, 0.01);
+  EXPECT_EQ(PayOf(t.Plan->RRSPPA, 2024), 0);
+  EXPECT_EQ(PayOf(base.Plan->RRSPPA, 2025), 0);
+  auto moved = [&](const char* a, std::int32_t y) { return t.Get(a, y, kPaul) - base.Get(a, y, kPaul); };
+  EXPECT_NEAR(moved("RRSPLIMIT", 2024), 0, 0.01) << "the first year's room";
+  for (std::int32_t y = 2026; y <= 2034; ++y) {
+    SCOPED_TRACE(y);
+    const double pa = PayOf(t.Plan->RRSPPA, y);
+    EXPECT_GT(pa, 7000) << "the adjustment of the year before";
+    EXPECT_NEAR(t.Get("RRSPPA", y, kPaul), pa, 0.01);
+    EXPECT_NEAR(moved("RRSPLIMIT", y), -pa, 0.01) << "his room";
+    EXPECT_NEAR(moved("-123905", y), -pa, 0.01) << "the contribution that fills it";
+    EXPECT_NEAR(moved("E", y), -pa, 0.01) << "his cash expense";
+    EXPECT_NEAR(moved("TD_NI", y), -pa, 1) << "his deduction (in whole dollars)";
+    EXPECT_NEAR(moved("TI1", y), pa, 1);
   }
 }
 

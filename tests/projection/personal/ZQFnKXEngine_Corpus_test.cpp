@@ -321,6 +321,37 @@ TEST(KXCorpus, TheCoupleSavedAndReadAgainRecalculatesToTheSameBalance) {
   }
 }
 
+// Paul's life expectancy shortened on the person screen to 30 June 2050 ends what he owns (his
+// employer's pension) with his life, and the household's projection runs on through Mary's years
+// to the plan's last: the couple's persons of the years are theirs jointly, so they end with the
+// last of the two lives. Paul has no figures after his death; Mary's are projected.
+TEST(KXCorpus, APrincipalsShorterLifeOnThePersonScreenEndsHisItemsNotTheHouseholdsYears) {
+  constexpr std::int32_t kOntario = 892;
+  Couple t;
+  TParticipant* paul = t.md().GetParticipantByID(2);
+  ASSERT_NE(paul, nullptr);
+  const TDateTime lifeExp = paul->LifeExp;
+  paul->LifeExp = EncodeDate(2050, 6, 30);
+  EXPECT_EQ(t.md().OnParticipantEditingDonePart2(paul, TModelData::M_EDITING, false, true, lifeExp, paul->fBirthday,
+                                                 false, paul->RetAge, paul->fBirthday, lifeExp, false,
+                                                 paul->fInFirm, paul->fDisabled, kOntario, false),
+            TModelData::TSaveResult::Skipped);
+  TFinItem* pension = t.Owned(9920, 2);
+  ASSERT_NE(pension, nullptr);
+  EXPECT_EQ(YearOf(pension->dtEnd()), 2050) << "his pension";
+  t.Recalc();
+  const TAccount* persons = t.md().Balance->Find("2136");
+  ASSERT_NE(persons, nullptr);
+  ASSERT_GT(persons->Count(), 0);
+  EXPECT_EQ(persons->AccountDate(persons->Count() - 1)->Year, kLast) << "the household's years";
+  for (std::int32_t y : {2051, 2060, kLast}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(t.Get("I1", y, 2), 0) << "Paul's";
+    EXPECT_GT(t.Get("OAS", y, 3), 0) << "Mary's old age security";
+    EXPECT_GT(t.Get("I1", y, 3), 0) << "Mary's income";
+  }
+}
+
 // A year of the engine run alone starts from the balance as the year's items post it, with the
 // years before it as the full run left them (as the automatic-withdrawal solver runs a year: it
 // restores the year's balance before each run of it).

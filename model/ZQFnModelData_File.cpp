@@ -94,10 +94,11 @@ constexpr TOldAccounts kOldAccounts[] = {
     {9147, "TI_INT"},
     // A disability savings plan's and a spousal plan's withdrawals taxed whole to the owner, their
     // taxable parts posting nothing; a defined-contribution plan's contributions paid and deducted
-    // nowhere, a disability savings plan's paid nowhere.
+    // nowhere, a disability savings plan's paid nowhere, a defined-benefit plan member's paid and
+    // deducted nowhere.
     {-985005, "I,TI_XX"}, {-985007, ""},        {-985008, ""},              {-509806, "I,TI_XX"},
     {-509817, "I,TI_XX"}, {-509808, ""},        {-509809, ""},              {-982005, ""},
-    {-8684, ""},
+    {-8684, ""},          {-120002, ""},
     // A business's net income posted as taxable business income, which no return's total income
     // read, and its total income nowhere.
     {61504, "I,TI_BUS"},  {61506, ""},
@@ -105,6 +106,10 @@ constexpr TOldAccounts kOldAccounts[] = {
     // and variable expenses (yearly percentages) as expenses, and neither its net income nor its
     // losses.
     {67702, "I,T125s8000"}, {67704, ""}, {67705, ""}, {67709, "E"}, {67710, "E"}, {67711, "E"},
+    // A stock option's benefit posted apart from the returns' employment line, first without its
+    // security options deduction, then with it on a line of the previous year's return; a share
+    // purchase plan's benefit apart from the employment line.
+    {-621506, "TI1_GE"},  {-621506, "TI1_GE,#TD_TI:1,#P249:1"}, {-9317, "TI1_GE"},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

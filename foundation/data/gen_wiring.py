@@ -37,7 +37,7 @@ ENGINE = {'kx': 'projection/personal', 'us': 'projection/personal/us', 'corp': '
 SHARED = ['items', 'model', 'pipeline', 'foundation']
 ACC_RE = re.compile(r'^-?[A-Za-z0-9_]+$')
 # A balance value read by a literal name.
-LOOKUP_RE = re.compile(r"\b(?:FindVal|CurPartyBalanceValue|PartyBalanceValue|bal|bv|balance|v|BalVal|BV|SUMNamed)"
+LOOKUP_RE = re.compile(r"\b(?:FindVal|FindValX|FindValXX|CurPartyBalanceValue|PartyBalanceValue|bal|bv|balance|v|BalVal|BV|SUMNamed)"
                        r'\(\s*"([A-Za-z0-9_]+)"')
 # A literal handed to a posting call or made an item's accounts.
 WRITE_RE = re.compile(r'\b(?:SummOrAdd|SummOrAddDate|FindOrAdd|SetAccounts|EnableAccount|AddAccounts|'

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnBalance.h"
@@ -12,7 +13,9 @@
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
+#include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
+#include "projection/personal/ZQFnKXEngine.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/TestUtil.h"
@@ -30,6 +33,66 @@ CorpusPlan::CorpusPlan(TProduct Product, const std::string& File) : fx(Product, 
   fx.Model = std::make_unique<TModelData>(Product, &info, nullptr, nullptr, nullptr, File, fx.Chart.get());
   fx.Model->Load();
   CurrentModel = fx.Model.get();
+}
+
+void CorpusPlan::MovesTo(std::int32_t Province) {
+  constexpr std::int32_t kOntario = 892;
+  if (Province == kOntario) return;
+  TFinItemList homes;
+  md().FindByEntryID(&homes, {kOntario}, false);
+  EXPECT_FALSE(homes.Empty()) << "the residences";
+  for (TFinItem* r : homes) r->oEntry = fx.Entry(Province);
+  md().LoadResidences();
+  std::uint8_t row = 0;
+  for (std::size_t i = 0; i < TModelData::kProvinceEntries.size(); ++i)
+    if (TModelData::kProvinceEntries[i] == Province) row = std::uint8_t(i + 1);
+  for (int i = 0; i < md().Participants.Count(); ++i) md().Participants.Get(i)->Province = row;
+}
+
+void CorpusPlan::HoldsCash(std::int32_t ID, double Value) {
+  auto* bank = ItemAs<TPortfolio>(md().FindByEntryIDOwned({948}, ID));
+  ASSERT_NE(bank, nullptr) << "the main bank account of " << ID;
+  ASSERT_NE(bank->Ownership, nullptr);
+  TPay* today = bank->Ownership->PayByYear(corpus::kFirst);
+  ASSERT_NE(today, nullptr);
+  today->SetNomVal(Value);
+  bank->SetValue(Value);
+  bank->ACBValue = Value;
+  bank->SetStatementDate(EncodeDate(corpus::kFirst, 1, 1));
+}
+
+struct QuebecReturns::TGuard {
+  TEngineCallsGuard Calls;
+  explicit TGuard(TEngineCalls C) : Calls(std::move(C)) {}
+};
+
+QuebecReturns::QuebecReturns(std::int32_t PersonID) : fPerson(PersonID) {
+  TEngineCalls calls = TModelData::EngineCalls();
+  calls.KXCalcPfBalance = [this](TModelData* md, bool DoSpendAllCash, std::int32_t AutoWDCalcYear,
+                                 std::int32_t ExitYear, bool NeedEducCalc, bool NeedLiabCalc) {
+    TKXEngine engine(md);
+    // The returns of the year are final once the tax totals' pass comes.
+    engine.Run(DoSpendAllCash, AutoWDCalcYear, ExitYear, NeedEducCalc, NeedLiabCalc,
+               [this, AutoWDCalcYear](TKXEngine& E, TKXPass Pass) {
+                 if (Pass == kxpTaxTotals && AutoWDCalcYear == -1) {
+                   std::map<std::int32_t, double>& year = fLines[E.CurYear];
+                   year.clear();
+                   if (const auto it = E.QuebecLines.find(fPerson); it != E.QuebecLines.end())
+                     for (int i = 0; i < it->second.Count(); ++i) year[it->second.Items(i)->Ind] = it->second.Items(i)->Val;
+                 }
+                 return false;
+               });
+  };
+  fGuard = std::make_unique<TGuard>(std::move(calls));
+}
+
+QuebecReturns::~QuebecReturns() = default;
+
+double QuebecReturns::Line(std::int32_t Year, std::int32_t Key) const {
+  const auto y = fLines.find(Year);
+  if (y == fLines.end()) return 0;
+  const auto k = y->second.find(Key);
+  return k == y->second.end() ? 0 : k->second;
 }
 
 const TRecord& Recorded(const std::string& Folder) {

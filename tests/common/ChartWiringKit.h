@@ -1,9 +1,11 @@
 #pragma once
 // The pieces the wiring sweeps share: a corpus plan read from its file into a model over the
-// product's default chart, the recorded balances of a corpus plan, the values an item's children
+// product's default chart (moved to another province, or holding a cash reserve), the recorded
+// balances of a corpus plan, the Quebec returns of a recalculation, the values an item's children
 // hold, and the settings a planner's screens give items of the sweeps' families.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 
@@ -36,6 +38,48 @@ struct CorpusPlan {
   double Get(const std::string& Account, std::int32_t Year, std::int32_t ID) {
     return md().Balance->FindVal(Account, Year, ID, 0);
   }
+  // The household moved to the province of the residence entry (892 Ontario, 894 Quebec ...) for
+  // every year: its residence items and every participant's province.
+  void MovesTo(std::int32_t Province);
+  // Value of cash in the main bank account of the person on 1 January of the plan's first year,
+  // at its cost.
+  void HoldsCash(std::int32_t ID, double Value);
+  // The sweeps' cash reserve: kReserve in the main bank account of each principal today. The
+  // couple's salaries pay their defined-benefit plans' member contributions and leave them little
+  // cash a year (Mary none: the solver draws for her from 2025, for Paul from 2036), so that a
+  // row's expense would have the solver draw; with the reserve it draws nothing for either while
+  // they work and in Paul's first years out of work, and what a row adds or takes moves their
+  // figures by itself.
+  static constexpr double kReserve = 100000;
+  void HoldsReserve() {
+    HoldsCash(2, kReserve);
+    HoldsCash(3, kReserve);
+  }
+};
+
+// The corpus couple holding the sweeps' cash reserve: the base of the sweeps whose rows move the
+// principals' cash.
+struct ReservedCouple : CorpusPlan {
+  ReservedCouple() { HoldsReserve(); }
+};
+
+// The Quebec returns of the planner's recalculations made while it lives: for the person, the
+// lines of the return of each year, as the Canadian engine's last full projection of the year
+// computed them (the automatic-withdrawal solver's runs of single years left out).
+class QuebecReturns {
+public:
+  explicit QuebecReturns(std::int32_t PersonID);
+  ~QuebecReturns();
+  QuebecReturns(const QuebecReturns&) = delete;
+  QuebecReturns& operator=(const QuebecReturns&) = delete;
+  // The line of the year's return (0 when the year was not computed or has no such line).
+  double Line(std::int32_t Year, std::int32_t Key) const;
+
+private:
+  std::int32_t fPerson;
+  std::map<std::int32_t, std::map<std::int32_t, double>> fLines;
+  struct TGuard;
+  std::unique_ptr<TGuard> fGuard;
 };
 
 // The plan of the kind made and recalculated once, the current model again on every call: the base a

@@ -53,6 +53,13 @@ TFinItem* Yearly(PlanFixture& F, std::int32_t HeaderID, TParty* Owner, std::int3
   return fi;
 }
 
+void HeldJointly(TFinItem* Child, std::initializer_list<TParty*> Principals) {
+  TFinItem* header = Child ? Child->Parent() : nullptr;
+  if (!header || !header->ItemOwners) return;
+  header->ItemOwners->Clear();
+  for (TParty* p : Principals) header->ItemOwners->AddShare(p, kOwnerFlagJoint);
+}
+
 TPortfolio* Bank(PlanFixture& F, TParty* Owner, std::int32_t EntryID, double Opening, bool Source) {
   auto* bank = ItemAs<TPortfolio>(Loaded(F, EntryID, Owner, kFirst));
   if (!bank || !bank->Ownership) return bank;

@@ -3,6 +3,7 @@
 // entry of the default chart with its children, owned by a party and dated, its settings decoded
 // and its roles bound; plain yearly items; a party's main bank account; a party's residence.
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,10 @@ void OwnedYears(PlanFixture& F, zq::TFinItem* Ownership, zq::TParty* Owner, std:
 // (Owner alone when none are given). Returns the child.
 zq::TFinItem* Yearly(PlanFixture& F, std::int32_t HeaderID, zq::TParty* Owner, std::int32_t First, std::int32_t Last,
                      double Value, TPayers Payers = {});
+// The plain yearly item Child (as Yearly returns it) held by the principals jointly: its header's
+// owners replaced by each of them with the joint owner's flag. An item the household holds so ends
+// with the last of their lives, not with one of them.
+void HeldJointly(zq::TFinItem* Child, std::initializer_list<zq::TParty*> Principals);
 // The party's main bank account (EntryID 948 or a product's other primary account), holding
 // Opening on 1 January of the plan's first year and earning nothing; its ownership (the party's
 // cash position) holds a pay of the owner's every year. A Source account is a source of the

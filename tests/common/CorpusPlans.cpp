@@ -151,10 +151,11 @@ TKXCouple MakeKXCouple(PlanFixture& F) {
   }
   md.LoadResidences();
 
-  // The persons of each year, in equal shares.
+  // The persons of each year, in equal shares: the household's item, the couple's jointly, so that
+  // it runs to the end of the last of their lives whichever of them dies first.
   std::vector<std::pair<TParticipant*, double>> shares;
   for (TParticipant* p : persons) shares.emplace_back(p, 100.0 / double(persons.size()));
-  Yearly(F, kPersons, c.Paul, kFirst, kLast, 1, shares);
+  kit::HeldJointly(Yearly(F, kPersons, c.Paul, kFirst, kLast, 1, shares), {c.Paul, c.Mary});
 
   // Each principal's main bank account, empty at the start and earning nothing; its ownership
   // (the cash position) holds a pay of its owner's each year.

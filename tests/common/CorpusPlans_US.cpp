@@ -54,8 +54,8 @@ void MakeUSHousehold(PlanFixture& F) {
   }
   TParticipant* ava = Person(F, 40, 2, 4, "Ava", "Walker", 2010, kDependant);
 
-  // The persons of each year.
-  Yearly(F, kPersons, paul, kFirst, kLast, 1, {{paul, 40}, {mary, 40}, {ava, 20}});
+  // The persons of each year: the household's item, the couple's jointly.
+  HeldJointly(Yearly(F, kPersons, paul, kFirst, kLast, 1, {{paul, 40}, {mary, 40}, {ava, 20}}), {paul, mary});
   for (TParticipant* p : {paul, mary}) Bank(F, p);
 
   // Wages, then social security.

@@ -114,6 +114,7 @@ struct TProductPlan {
   const char* Folder;
   std::vector<std::int32_t> Persons;
   const char* Interest;
+  bool Reserve = false;  // the couple holds the sweeps' cash reserve
 };
 
 // The rows the products share. The card rows of the personal products; a corporation's or a
@@ -162,8 +163,10 @@ std::vector<TRow> Rows(const TProductPlan& P, std::int32_t Owner, std::int32_t O
 
 void Sweep(const TProductPlan& P, std::int32_t Owner, std::int32_t Other) {
   Plan base(P.Product, CorpusFile(P.Folder));
+  if (P.Reserve) base.HoldsReserve();
   base.Recalc();
   Plan t(P.Product, CorpusFile(P.Folder));
+  if (P.Reserve) t.HoldsReserve();
   std::vector<TRow> rows = Rows(P, Owner, Other);
   for (TRow& r : rows) {
     SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
@@ -228,9 +231,9 @@ void Sweep(const TProductPlan& P, std::int32_t Owner, std::int32_t Other) {
 // The personal products: the couple's net worth follows the items' assets and liabilities and the
 // cash positions.
 TEST(ChartWiringAccounts, TheCanadianCouplesAccountsCardsAndLineReachTheirFigures) {
-  // Paul's: Mary's cash runs short now and then in the years checked, and the solver's draws would
-  // move her figures by more than the rows do.
-  Sweep({PROD_KX, "kx_couple", {kPaul, kMary}, "TI1"}, kPaul, kPaul);
+  // Paul's, the couple holding the sweeps' cash reserve: without it the couple's cash runs short in
+  // the years checked, and the solver's draws would move their figures by more than the rows do.
+  Sweep({PROD_KX, "kx_couple", {kPaul, kMary}, "TI1", true}, kPaul, kPaul);
 }
 
 TEST(ChartWiringAccounts, TheUSHouseholdsAccountsCardsAndLineReachTheirFigures) {

@@ -213,11 +213,17 @@ std::vector<TRow> Rows() {
 
 // The rows added for their owners as the screen adds them, their settings given and
 // their edits finished, in one recalculation; each figure of each principal and year
-// checked must have moved, against the couple as it is, by what the rows send it: the items' own
+// checked must have moved, against the couple as it is (its record, or with Reserved the couple
+// holding the sweeps' cash reserve, recalculated), by what the rows send it: the items' own
 // values, over the years From to To. Each child's value also stands in the balance under its entry.
-void CheckRows(std::vector<TRow> rows, std::int32_t From = kFrom, std::int32_t To = kTo) {
-  const TRecord base = Recorded();
+void CheckRows(std::vector<TRow> rows, std::int32_t From = kFrom, std::int32_t To = kTo, bool Reserved = false) {
+  const TRecord record = Recorded();
+  ReservedCouple* reserved = Reserved ? &RecalculatedOnce<ReservedCouple>() : nullptr;
+  auto was = [&](const std::string& a, std::int32_t y, std::int32_t id) {
+    return reserved ? reserved->Get(a, y, id) : Was(record, a, y, id);
+  };
   Couple t;
+  if (Reserved) t.HoldsReserve();
   for (TRow& r : rows) {
     SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
     bool found = false;
@@ -258,13 +264,13 @@ void CheckRows(std::vector<TRow> rows, std::int32_t From = kFrom, std::int32_t T
   // of the entry).
   for (const auto& [key, value] : lines) {
     const auto& [line, y, id] = key;
-    EXPECT_NEAR(t.Get(line, y, id) - Was(base, line, y, id), value, 0.01) << line << " " << y << " of " << id;
+    EXPECT_NEAR(t.Get(line, y, id) - was(line, y, id), value, 0.01) << line << " " << y << " of " << id;
   }
   for (const char* figure : kFigures)
     for (std::int32_t y = From; y <= To; ++y)
       for (std::int32_t id : {kPaul, kMary}) {
         const TKey key{figure, y, id};
-        const double moved = t.Get(figure, y, id) - Was(base, figure, y, id);
+        const double moved = t.Get(figure, y, id) - was(figure, y, id);
         EXPECT_NEAR(moved, expected[key], 0.01) << figure << " " << y << " of " << id << " from" << from[key];
       }
   for (TRow& r : rows)
@@ -275,7 +281,7 @@ void CheckRows(std::vector<TRow> rows, std::int32_t From = kFrom, std::int32_t T
   // Net worth follows the items' assets and liabilities and the cash positions.
   for (std::int32_t y = From; y <= To; ++y)
     for (std::int32_t id : {kPaul, kMary}) {
-      auto moved = [&](const char* a) { return t.Get(a, y, id) - Was(base, a, y, id); };
+      auto moved = [&](const char* a) { return t.Get(a, y, id) - was(a, y, id); };
       EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
     }
 }
@@ -319,7 +325,8 @@ void DepositAnnuity(TFinItem* Item) {
 
 TEST(ChartWiring, EveryAnnuityTaxesWhatItsTaxableChildrenHold) {
   // Paul is 65 from 2035, his first two years out of work, before the couple retires and the
-  // automatic withdrawals draw.
+  // automatic withdrawals draw for him: the couple holds the sweeps' cash reserve (without it he
+  // runs short in 2036).
   const auto annuity = [](Couple& t, TFinItem* fi, TParticipant* o) { Annuity(t, fi, o, 100000, 8000, 25); };
   std::vector<TRow> rows = {
       // A prescribed annuity is taxed on the interest of its payments: before 65 as other
@@ -345,7 +352,7 @@ TEST(ChartWiring, EveryAnnuityTaxesWhatItsTaxableChildrenHold) {
        [](Couple&, TFinItem* fi, TParticipant*) { DepositAnnuity(fi); },
        {{9131, {{"A", 1}}}, {9146, {{"E", 1}}}, {9147, {{"TI1", 1}}}, {9148, {{"I", 1}}}}},
   };
-  CheckRows(rows, 2025, 2036);
+  CheckRows(rows, 2025, 2036, true);
 
   // A plan saved when the taxable income from 65 posted pension income only, and the deposit
   // fund's return interest only, reads them as the chart posts them now.

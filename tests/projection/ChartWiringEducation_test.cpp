@@ -38,16 +38,7 @@ struct Couple : wiring::CorpusPlan {
       Person(id)->SetTaxVal(TAX_RETWDAUTO, 0);
       Person(id)->SetTaxVal(TAX_ASSETWDAUTO, 0);
     }
-    if (Province == kOntario) return;
-    TFinItemList homes;
-    md().FindByEntryID(&homes, {kOntario}, false);
-    EXPECT_FALSE(homes.Empty()) << "the residences";
-    for (TFinItem* r : homes) r->oEntry = fx.Entry(Province);
-    md().LoadResidences();
-    std::uint8_t row = 0;
-    for (std::size_t i = 0; i < TModelData::kProvinceEntries.size(); ++i)
-      if (TModelData::kProvinceEntries[i] == Province) row = std::uint8_t(i + 1);
-    for (int i = 0; i < md().Participants.Count(); ++i) md().Participants.Get(i)->Province = row;
+    MovesTo(Province);
   }
 };
 

@@ -204,8 +204,11 @@ TFinItem* MarysPlan(Couple& t, int Type) {
 
 // Within the contribution's year and the two after, what she takes out is Paul's income; later it
 // is hers. Of an ordinary plan all of it is hers, as the deduction is. Either way it is her cash.
+// The couple holds the sweeps' cash reserve, so that what she takes out changes no draw of the
+// solver.
 TEST(ChartWiringMends, APlanMadeSpousalByItsSettingTaxesAWithdrawalSoonAfterAContributionToTheContributor) {
-  const TRecord was;
+  wiring::ReservedCouple& base = wiring::RecalculatedOnce<wiring::ReservedCouple>();
+  auto was = [&base](const char* a, std::int32_t y, std::int32_t id) { return base.Get(a, y, id); };
   struct TCase {
     int Type;
     std::int32_t TaxedIn2028;  // who deducts the contribution and is taxed on the withdrawal of 2028
@@ -213,6 +216,7 @@ TEST(ChartWiringMends, APlanMadeSpousalByItsSettingTaxesAWithdrawalSoonAfterACon
   for (const TCase& c : {TCase{RRSP_SPS, kPaul}, TCase{RRSP_RRSP, kMary}}) {
     SCOPED_TRACE(c.Type);
     Couple t;
+    t.HoldsReserve();
     // The plans the couple saved get the taxable withdrawals child on reading.
     TFinItem* pauls = t.md().FindByEntryIDOwned({1239}, kPaul, false);
     ASSERT_NE(pauls, nullptr);

@@ -164,10 +164,12 @@ TEST(ChartWiringOlderPlans, AnEducationItemSavedWithoutItsTuitionChildrenReadsAn
       << "Paul's federal credit of the transfer";
 }
 
-// Paul's defined-benefit plan saved before the chart gave it its membership and pension payments
-// children: read again, the plan has both, and a pension entered from 2030 is paid and taxed.
+// Paul's defined-benefit plan saved before the chart gave it its membership, pension payments and
+// pension adjustment children, and while its member contributions posted nothing: read again, the
+// plan has the three children, its contributions post as the chart's do, and a pension entered
+// from 2030 is paid and taxed.
 TEST(ChartWiringOlderPlans, ADefinedBenefitPlanSavedWithoutItsNewerChildrenGetsThemAndPays) {
-  const std::int32_t newer[] = {-120005, -120006};
+  const std::int32_t newer[] = {-120005, -120006, -120007};
   TempDir dir;
   const std::string file = dir.Str() + "/FinItems.dat";
   {
@@ -179,6 +181,8 @@ TEST(ChartWiringOlderPlans, ADefinedBenefitPlanSavedWithoutItsNewerChildrenGetsT
       ASSERT_EQ(c.size(), 1u) << e;
       plan->ExtractChild(c[0]).reset();
     }
+    ASSERT_NE(plan->Contrib, nullptr);
+    plan->Contrib->SetAccounts("");
     t.Save(file);
   }
   Couple base;
@@ -187,8 +191,12 @@ TEST(ChartWiringOlderPlans, ADefinedBenefitPlanSavedWithoutItsNewerChildrenGetsT
   auto* plan = ItemAs<TDBP>(t.ItemOf(1200, kPaul));
   ASSERT_NE(plan, nullptr);
   for (std::int32_t e : newer) EXPECT_EQ(ChildrenOf(plan, e).size(), 1u) << e;
+  ASSERT_NE(plan->Contrib, nullptr);
+  EXPECT_EQ(plan->Contrib->Accounts(), plan->Contrib->Entry()->Accounts) << "the contributions";
+  EXPECT_FALSE(plan->Contrib->Accounts().empty());
   ASSERT_NE(plan->Ownership, nullptr) << "the membership";
   ASSERT_NE(plan->RetWD, nullptr) << "the pension payments";
+  ASSERT_NE(plan->RRSPPA, nullptr) << "the pension adjustment";
   plan->isOverride = true;
   plan->OverrideVals = {12000};
   plan->WdStartDt = EncodeDate(2030, 1, 1);

@@ -85,11 +85,21 @@ struct TRow {
 // expenses, and total income: the employment income and the other income of the return.
 const char* const kFigures[] = {"A", "L", "I", "E", "TI1_GE", "TI1_XX"};
 
+// The couple holding the sweeps' cash reserve, recalculated once: its figure of the year.
+double Before(const std::string& Account, std::int32_t Year, std::int32_t ID) {
+  TModelData* now = CurrentModel;
+  const double v = RecalculatedOnce<ReservedCouple>().Get(Account, Year, ID);
+  CurrentModel = now;
+  return v;
+}
+
 // The rows added for their owners as the screen adds them, their settings given and their edits
 // finished, in one recalculation; each figure of each principal and year checked must have moved,
-// against the couple's record, by what the rows send it.
+// against the couple holding the sweeps' cash reserve, by what the rows send it.
 void CheckRows(std::vector<TRow> rows) {
+  RecalculatedOnce<ReservedCouple>();
   Couple t;
+  t.HoldsReserve();
   for (TRow& r : rows) {
     SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
     bool found = false;
@@ -126,7 +136,7 @@ void CheckRows(std::vector<TRow> rows) {
     for (std::int32_t y = kFrom; y <= kTo; ++y)
       for (std::int32_t id : {kPaul, kMary}) {
         const TKey key{figure, y, id};
-        EXPECT_NEAR(t.Get(figure, y, id) - Was(figure, y, id), expected[key], 0.01)
+        EXPECT_NEAR(t.Get(figure, y, id) - Before(figure, y, id), expected[key], 0.01)
             << figure << " " << y << " of " << id << " from" << from[key];
       }
   for (TRow& r : rows)
@@ -137,7 +147,7 @@ void CheckRows(std::vector<TRow> rows) {
   // Net worth follows the items' assets and liabilities and the cash positions.
   for (std::int32_t y = kFrom; y <= kTo; ++y)
     for (std::int32_t id : {kPaul, kMary}) {
-      auto moved = [&](const char* a) { return t.Get(a, y, id) - Was(a, y, id); };
+      auto moved = [&](const char* a) { return t.Get(a, y, id) - Before(a, y, id); };
       EXPECT_NEAR(moved("NW"), moved("A") - moved("L") + moved("-2268"), 0.01) << y << " of " << id;
     }
 }
@@ -149,10 +159,10 @@ void CheckRows(std::vector<TRow> rows) {
 // (125 from 7 to 16, 0 from 17, 275 for a disabled child) and posts it as the child's claim; the
 // return of the lower-income principal (Mary) deducts each child's claim within the yearly limit
 // of the child (5,000 from 7 to 16, 11,000 for a disabled child), whoever pays. Paul pays every
-// case here. Mary draws no automatic withdrawals in either plan (she is short of cash in the
-// couple's working years); what her tax saves still moves her cash, and with it the gains and
-// losses of her investment account, so her deduction is read between her total income and her
-// taxable income.
+// case here, from the cash reserve of the sweeps' couple. Mary draws no automatic withdrawals in
+// either plan (she is short of cash in the couple's working years); what her tax saves still moves
+// her cash, and with it the gains and losses of her investment account, so her deduction is read
+// between her total income and her taxable income.
 struct TCare {
   std::int32_t Child;
   std::int32_t Year;
@@ -177,10 +187,10 @@ TEST(ChartWiringPersonal, AChildCareExpenseIsDeductedByTheLowerIncomeParentWithi
     c.Person(kMary)->SetTaxVal(TAX_RETWDAUTO, 0);
     c.Person(kMary)->SetTaxVal(TAX_ASSETWDAUTO, 0);
   };
-  Couple base;
+  ReservedCouple base;
   noDraws(base);
   base.Recalc();
-  Couple t;
+  ReservedCouple t;
   noDraws(t);
   std::map<std::int32_t, TFinItem*> items;
   for (std::int32_t child : {kEmma, kLouis}) {
@@ -257,7 +267,7 @@ std::vector<TRow> Rows() {
            EXPECT_NEAR(ValueOf(fi, 61504, y), 25000, 0.01) << y;
            EXPECT_NEAR(ValueOf(fi, 61506, y), 25000, 0.01) << y;
            EXPECT_NEAR(t.Get("TI_BUS", y, kPaul), 25000, 0.01) << "self-employed earnings " << y;
-           EXPECT_GT(t.Get("FTax", y, kPaul) - Was("FTax", y, kPaul), 0.15 * 25000) << y;
+           EXPECT_GT(t.Get("FTax", y, kPaul) - Before("FTax", y, kPaul), 0.15 * 25000) << y;
          }
        }},
       // Health policies: the premiums the planner types are cash expenses; their benefits follow
@@ -291,8 +301,9 @@ std::vector<TRow> Rows() {
        {{0, {{"I", 1}, {"TI1_XX", 1}}}}},
       // A defined-benefit employer pension: the pension Paul's plan pays him, entered by year
       // from 2030 (his employer's early pension), is taxable cash income and pension income; the
-      // plan's value until then is his asset.
-      {1200, "employer pension: the pension I, TI1_XX and pension income TI_PEN1", kPaul,
+      // plan's value until then is his asset; the member's contributions the plan takes from his
+      // salary while he works are his cash expense.
+      {1200, "employer pension: the pension I, TI1_XX and pension income TI_PEN1; contributions E", kPaul,
        [](Couple&, TFinItem* fi) {
          auto* plan = ItemAs<TDBP>(fi);
          ASSERT_NE(plan, nullptr);
@@ -301,12 +312,12 @@ std::vector<TRow> Rows() {
          plan->WdStartDt = EncodeDate(2030, 1, 1);
          plan->EncodeSpecProps();
        },
-       {{-120001, {{"I", 1}, {"TI1_XX", 1}}}, {-120005, {{"A", 1}}}},
+       {{-120001, {{"I", 1}, {"TI1_XX", 1}}}, {-120005, {{"A", 1}}}, {-120002, {{"E", 1}}}},
        [](Couple& t, TFinItem* fi) {
          EXPECT_NEAR(ValueOf(fi, -120001, 2029), 0, 0.01);
          for (std::int32_t y : {2030, 2034}) {
            EXPECT_NEAR(ValueOf(fi, -120001, y), 12000, 0.01) << y;
-           EXPECT_NEAR(t.Get("TI_PEN1", y, kPaul) - Was("TI_PEN1", y, kPaul), 12000, 0.01) << "pension income " << y;
+           EXPECT_NEAR(t.Get("TI_PEN1", y, kPaul) - Before("TI_PEN1", y, kPaul), 12000, 0.01) << "pension income " << y;
          }
        }},
       // Education: Emma's studies, paid by Paul, are his cash expense.

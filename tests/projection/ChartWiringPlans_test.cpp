@@ -202,7 +202,7 @@ std::vector<TRow> Rows() {
          EXPECT_NEAR(moved("E", 2031), 4500, 0.01);
          EXPECT_NEAR(moved("TD_NI", 2031), 4500, 0.01);
          EXPECT_NEAR(moved("TI1", 2031), -4500, 0.01);
-         EXPECT_NEAR(t.Get("NID_RPP", 2031, kPaul), 4500, 0.01);
+         EXPECT_NEAR(moved("NID_RPP", 2031), 4500, 0.01);
          EXPECT_NEAR(moved("E", 2030), 0, 0.01);
        }},
   };

@@ -3,7 +3,8 @@
 // premiums are its payer's cash expenses, its cash value is the owner's asset, and its death benefit
 // is the cash of its beneficiaries in the year after the death (or the estate's in the year of it),
 // never taxed. An option's employment benefit is taxable income less the security options
-// deduction, the shares are an asset, and their sale is cash and a capital gain.
+// deduction (in Quebec employment income of the Quebec return, a quarter of it deducted), the
+// shares are an asset, and their sale is cash and a capital gain.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,10 +29,14 @@ constexpr std::int32_t kPaul = 2, kMary = 3;
 // Paul's death year: his policies pay within the plan, and Mary lives on.
 constexpr std::int32_t kDeath = 2050;
 
-// The corpus couple, Paul's life expectancy 30 June 2050. It is set on the person alone: his items
-// keep their dates, so the household is projected through Mary's later years as before.
+// The corpus couple holding the sweeps' cash reserve (so that the premiums come out of Paul's cash
+// with no draw of the solver), Paul's life expectancy 30 June 2050. It is set on the person alone:
+// his items keep their dates, so the household is projected through Mary's later years as before.
 struct Couple : CorpusPlan {
-  Couple() { Person(kPaul)->LifeExp = EncodeDate(kDeath, 6, 30); }
+  Couple() {
+    HoldsReserve();
+    Person(kPaul)->LifeExp = EncodeDate(kDeath, 6, 30);
+  }
 };
 
 // The couple recalculated as it is: the base every check is measured against.
@@ -182,9 +187,9 @@ TEST(ChartWiringPolicies, AnOptionsBenefitIsTaxedLessItsDeductionAndItsSharesAre
       const bool benefit = y == c.BenefitYear;
       EXPECT_NEAR(ValueOf(so->TaxBen, 0, y), benefit ? kBenefit : 0, 0.01) << "the benefit child";
       EXPECT_NEAR(moved("TI1_GE", y, kPaul), benefit ? kBenefit : 0, 0.01) << "employment income";
-      // The deduction: from net income, and the return's line of security options deductions.
+      // The deduction: from net income, and the returns' security options deduction.
       EXPECT_NEAR(moved("TD_TI", y, kPaul), benefit ? kDeduction : 0, 0.01) << "the deduction";
-      EXPECT_NEAR(moved("P249", y, kPaul), benefit ? kDeduction : 0, 0.01) << "its line";
+      EXPECT_NEAR(moved("861", y, kPaul), benefit ? kDeduction : 0, 0.01) << "its line";
       // Taxable income: the benefit less its deduction, and half the sale's gain.
       const double gain = y == 2028 ? kGain / 2 : 0;
       EXPECT_NEAR(moved("TI1", y, kPaul), (benefit ? kBenefit - kDeduction : 0) + gain, 0.01) << "taxable income";
@@ -192,6 +197,34 @@ TEST(ChartWiringPolicies, AnOptionsBenefitIsTaxedLessItsDeductionAndItsSharesAre
       EXPECT_NEAR(moved("TI_CGL", y, kPaul), y == 2028 ? kGain : 0, 0.01) << "the gain";
       for (const char* a : {"A", "I1", "TI1"}) EXPECT_NEAR(moved(a, y, kMary), 0, 0.01) << "Mary's " << a;
     }
+  }
+}
+
+// The couple in Quebec, Paul granted the listed options as above: the benefit of 2026 is his
+// employment income on both returns (Quebec's line 101), the federal return deducts half of it
+// from net income and Quebec's line 297 half of that (a quarter of the benefit).
+TEST(ChartWiringPolicies, InQuebecAnOptionsBenefitIsEmploymentIncomeAndAQuarterOfItIsDeducted) {
+  constexpr std::int32_t kQuebec = 894, kBenefitYear = 2026;
+  constexpr double kBenefit = 5000, kDeduction = 2500;
+  QuebecReturns before(kPaul);
+  Couple base;
+  base.MovesTo(kQuebec);
+  base.Recalc();
+  QuebecReturns after(kPaul);
+  Couple t;
+  t.MovesTo(kQuebec);
+  ASSERT_NE(Options(t, false), nullptr);
+  t.Recalc();
+  CurrentModel = &t.md();
+  for (std::int32_t y = 2025; y <= 2027; ++y) {
+    SCOPED_TRACE(y);
+    const bool benefit = y == kBenefitYear;
+    auto line = [&](std::int32_t Key) { return after.Line(y, Key) - before.Line(y, Key); };
+    EXPECT_NEAR(t.Get("TI1", y, kPaul) - base.Get("TI1", y, kPaul), benefit ? kBenefit - kDeduction : 0, 0.01)
+        << "federal taxable income";
+    EXPECT_NEAR(line(101), benefit ? kBenefit : 0, 0.01) << "Quebec's employment income";
+    EXPECT_NEAR(line(297), benefit ? kDeduction / 2 : 0, 0.01) << "Quebec's security options deduction";
+    EXPECT_NEAR(line(299), benefit ? kBenefit - kDeduction / 2 : 0, 0.01) << "Quebec's taxable income";
   }
 }
 

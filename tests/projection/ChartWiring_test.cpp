@@ -216,9 +216,10 @@ TEST(ChartWiring, TheGovernmentBenefitsReachTheirOwnLines) {
 // ---- plans saved with the older chart ----
 
 // A plan saved when the pension item's old age security and pension plan children and the
-// employment earnings had other entries, and a sale's proceeds and a rental's income other accounts, reads them as the chart
-// gives them now: the children keep their values under the entries the returns read, and the
-// sale and rental children post where the engine reads them.
+// employment earnings had other entries, and a sale's proceeds, a rental's income and an option's
+// and a share plan's benefits other accounts, reads them as the chart gives them now: the children
+// keep their values under the entries the returns read, and the sale, rental and benefit children
+// post where the engine reads them.
 TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
   TempDir dir;
   const std::string file = dir.Str() + "/FinItems.dat";
@@ -239,6 +240,13 @@ TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
     TFinItem* survivor = t.Owned(1449, kMary);
     ASSERT_TRUE(gis && survivor);
     survivor->SetAccounts("I,TI_XX,TI_PEN1");
+    // A stock option's benefit without its employment line and with its deduction on a line of the
+    // previous year's return; a share purchase plan's benefit without its employment line.
+    TFinItem* option = wiring::ChildOfEntry(t.Owned(6215, kPaul), -621506);
+    TFinItem* shares = wiring::ChildOfEntry(t.Owned(6210, kPaul), -9317);
+    ASSERT_TRUE(option && shares);
+    option->SetAccounts("TI1_GE,#TD_TI:1,#P249:1");
+    shares->SetAccounts("TI1_GE");
     ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
     // The record starts with its entry and the item's ID.
     std::string bytes = ReadFileBytes(file);
@@ -274,6 +282,11 @@ TEST(ChartWiring, APlanSavedWithTheOlderChartIsReadWithTheNewWiring) {
   TFinItem* survivor = again.Owned(1449, kMary);
   ASSERT_NE(survivor, nullptr);
   EXPECT_EQ(survivor->Accounts(), "I,TI_XX");
+  TFinItem* option = wiring::ChildOfEntry(again.Owned(6215, kPaul), -621506);
+  TFinItem* shares = wiring::ChildOfEntry(again.Owned(6210, kPaul), -9317);
+  ASSERT_TRUE(option && shares);
+  EXPECT_EQ(option->Accounts(), "TI1_GE,TI_EMP,#TD_TI:1,#861:1");
+  EXPECT_EQ(shares->Accounts(), "TI1_GE,TI_EMP");
   // The earnings are the salary, under the employment header, with their pays.
   TFinItem* salary = again.Owned(601, kPaul);
   ASSERT_NE(salary, nullptr);
@@ -342,7 +355,8 @@ bool Has(const std::string& Accounts, const char* A) { return TEntries::AccountI
 // income ("I" in the child's expressions) moves the year's income "I1"; taxable income ("TI_XX",
 // "TI1_GE") the taxable income "TI1" (employment earnings less what their pension plan
 // contributions deduct); a cash expense ("E") the year's expenses before income tax and
-// contributions.
+// contributions (the government plans' and his defined-benefit plan's, "-120002", which his
+// salary sets).
 TEST(ChartWiring, EveryYearlyFamilyOfThePersonalChartMovesItsFigures) {
   Couple& base = Base();
   Couple t;
@@ -359,7 +373,7 @@ TEST(ChartWiring, EveryYearlyFamilyOfThePersonalChartMovesItsFigures) {
     EXPECT_NEAR(moved(std::to_string(r.Entry).c_str(), r.Year), 1000, 0.01);
     EXPECT_NEAR(moved("I1", r.Year), Has(r.Accounts, "I") ? 1000 : 0, 0.01);
     const double spent = moved("E1", r.Year) - moved("E1_IT", r.Year) - moved("E1_CA_CPP", r.Year) -
-                         moved("E1_CA_EMPI", r.Year);
+                         moved("E1_CA_EMPI", r.Year) - moved("-120002", r.Year);
     EXPECT_NEAR(spent, Has(r.Accounts, "E") ? 1000 : 0, 0.01);
     if (Has(r.Accounts, "TI1_GE")) {
       EXPECT_GT(moved("TI1", r.Year), 900);

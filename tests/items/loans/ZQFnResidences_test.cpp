@@ -321,7 +321,7 @@ TEST(ResidenceItem, AResidenceAddedMovedOrDeletedCountsAtOnce) {
   ResidenceCouple fx;
   TModelData& md = *fx.f.Model;
   // Paul's tax in Ontario (the corpus couple's record) and, in 2031, in Alberta.
-  constexpr double kOntario2031 = 5210.17, kOntario2036 = 3036.385, kAlberta2031 = 3188.26;
+  constexpr double kOntario2031 = 4610.934, kOntario2036 = 4080.636, kAlberta2031 = 2533.362;
   bool found = false;
   TFinItem* alberta = md.AddEntry(nullptr, 885, fx.c.Paul->ID, found);
   ASSERT_NE(alberta, nullptr);

@@ -321,6 +321,37 @@ TEST(KXCorpus, TheCoupleSavedAndReadAgainRecalculatesToTheSameBalance) {
   }
 }
 
+// Paul's life expectancy shortened on the person screen to 30 June 2050 ends what he owns (his
+// employer's pension) with his life, and the household's projection runs on through Mary's years
+// to the plan's last: the couple's persons of the years are theirs jointly, so they end with the
+// last of the two lives. Paul has no figures after his death; Mary's are projected.
+TEST(KXCorpus, APrincipalsShorterLifeOnThePersonScreenEndsHisItemsNotTheHouseholdsYears) {
+  constexpr std::int32_t kOntario = 892;
+  Couple t;
+  TParticipant* paul = t.md().GetParticipantByID(2);
+  ASSERT_NE(paul, nullptr);
+  const TDateTime lifeExp = paul->LifeExp;
+  paul->LifeExp = EncodeDate(2050, 6, 30);
+  EXPECT_EQ(t.md().OnParticipantEditingDonePart2(paul, TModelData::M_EDITING, false, true, lifeExp, paul->fBirthday,
+                                                 false, paul->RetAge, paul->fBirthday, lifeExp, false,
+                                                 paul->fInFirm, paul->fDisabled, kOntario, false),
+            TModelData::TSaveResult::Skipped);
+  TFinItem* pension = t.Owned(9920, 2);
+  ASSERT_NE(pension, nullptr);
+  EXPECT_EQ(YearOf(pension->dtEnd()), 2050) << "his pension";
+  t.Recalc();
+  const TAccount* persons = t.md().Balance->Find("2136");
+  ASSERT_NE(persons, nullptr);
+  ASSERT_GT(persons->Count(), 0);
+  EXPECT_EQ(persons->AccountDate(persons->Count() - 1)->Year, kLast) << "the household's years";
+  for (std::int32_t y : {2051, 2060, kLast}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(t.Get("I1", y, 2), 0) << "Paul's";
+    EXPECT_GT(t.Get("OAS", y, 3), 0) << "Mary's old age security";
+    EXPECT_GT(t.Get("I1", y, 3), 0) << "Mary's income";
+  }
+}
+
 // A year of the engine run alone starts from the balance as the year's items post it, with the
 // years before it as the full run left them (as the automatic-withdrawal solver runs a year: it
 // restores the year's balance before each run of it).
@@ -334,6 +365,9 @@ TEST(KXCorpus, ASingleYearRecalculatedAloneReproducesThatYearOfTheFullRun) {
     t.md().CalcBaseBalance(-1, false);
     t.md().CalcPrePfBalance();
     for (std::int32_t y = kFirst; y < year; ++y) t.md().Balance->AssignYear(fullRun.get(), y);
+    // And what the year before posted into the year, as the solver's copy of the year holds it:
+    // the gain of the year before's sale from the main bank account, taxed in the year's return.
+    t.md().Balance->AssignYearForAccount(fullRun.get(), "TI1_CGPR", year);
     // The year's index among the projection years, through the seam as the solver calls it.
     TModelData::EngineCalls().KXCalcPfBalance(&t.md(), true, year - kFirst, -1, true, true);
     const TSnapshot again = Snapshot(*t.md().Balance);
@@ -379,9 +413,9 @@ struct Sources {
 };
 
 // The couple without Paul's CPP/QPP pension (its pays cleared): his retirement income is his
-// employer's pension and old age security, short of his half of the couple's spending from 2037,
-// when both are retired. The record's couple, whose salaries earn Paul the pension, is never short
-// of cash while his plan lasts.
+// employer's pension and old age security, short of his half of the couple's spending from 2035,
+// his first year out of work. The record's couple, whose salaries earn Paul the pension, draws far
+// less.
 void WithoutPaulsCPPPension(Couple& t) {
   auto* benefits = dynamic_cast<TOAS_CPP*>(t.Owned(1444, kPaul));
   ASSERT_NE(benefits, nullptr);
@@ -413,9 +447,10 @@ std::unique_ptr<Couple> KXCorpusSolver::on_, KXCorpusSolver::off_;
 
 // Every year in which a principal's sources still hold money at its end, the solver keeps the
 // principal's cash position at or above -500; without the solver the position falls below -500
-// in such years. Paul's retirement savings plan pays beyond its minimum from 2037, his first year
-// short of cash, and is spent in 2076; Mary draws on her investment account from 2024, and on it
-// and then her tax-free savings account until both are spent in 2039.
+// in such years. Paul's retirement savings plan pays beyond its minimum from 2035, his first year
+// short of cash, and is spent in 2050; Mary draws on her investment account from 2025 (her salary
+// pays her pension plan's member contributions), and on it and then her tax-free savings account
+// until both are spent in 2038.
 TEST_F(KXCorpusSolver, KeepsEachPrincipalsCashWhileItsSourcesLast) {
   for (std::int32_t id : {kPaul, kMary}) {
     SCOPED_TRACE(id);
@@ -439,7 +474,7 @@ TEST_F(KXCorpusSolver, KeepsEachPrincipalsCashWhileItsSourcesLast) {
 
 // Each principal draws from its sources in the order its settings give: a source pays beyond what
 // it must only in a year that ends with every source before it spent. Mary's tax-free savings
-// account (her second) first pays in 2039, when her investment account runs out.
+// account (her second) first pays in 2037, when her investment account runs out.
 TEST_F(KXCorpusSolver, DrawsEachPrincipalsSourcesInTheirOrder) {
   Couple& t = on;
   // Mary's first source is her investment account, Paul's his retirement savings plan.
@@ -448,8 +483,8 @@ TEST_F(KXCorpusSolver, DrawsEachPrincipalsSourcesInTheirOrder) {
   const Sources mary(t, kMary);
   ASSERT_GE(mary.items.size(), 2u);
   EXPECT_EQ(mary.items[1], t.Owned(2333, kMary));
-  for (std::int32_t y = kFirst + 1; y < 2039; ++y) EXPECT_LE(Sources::Drawn(mary.items[1], y), 1) << y;
-  EXPECT_GT(Sources::Drawn(mary.items[1], 2039), 1000);
+  for (std::int32_t y = kFirst + 1; y < 2037; ++y) EXPECT_LE(Sources::Drawn(mary.items[1], y), 1) << y;
+  EXPECT_GT(Sources::Drawn(mary.items[1], 2037), 1000);
   for (std::int32_t id : {kPaul, kMary}) {
     SCOPED_TRACE(id);
     const Sources s(t, id);
@@ -464,28 +499,30 @@ TEST_F(KXCorpusSolver, DrawsEachPrincipalsSourcesInTheirOrder) {
   }
 }
 
-// From 2037 both are retired and their expenses run 30,000 a year above their gross income. Paul's
-// first year of drawing, by hand: his cash position of 2036 is 4,244.90. In 2037 his income is the
-// pension of 24,000, old age security of 8,400 and the plan's minimum withdrawal of 5,774: 38,174,
-// taxed 430.44 (Ontario; no federal tax); his cash flow is -11,434.96 and his cash position would
-// fall to -7,190.06. The solver grosses the need up for the tax it estimates and draws 6,716 more
-// from the plan (a withdrawal of 12,490): taxable income 44,890, and the year's return, with the
-// same credits, comes to no tax. The cash flow becomes -11,434.96 + 6,716 + 430.44 = -4,288.52 and
-// the position 4,244.90 - 4,288.52 = -43.62. The solver stops there: it takes no need smaller than
-// 200 from a retirement plan. Without the solver the plan pays its minimum only and the position
-// falls below -500.
+// From 2037 both are retired and their expenses run 30,000 a year above their gross income; from
+// 2035 Paul is out of work while the couple still spends as it does while both work. Paul's first
+// year of drawing, by hand: his cash position of 2034 is 9,611.41. In 2035 his income is the
+// pension of 24,000, old age security of 8,400 and the plan's minimum withdrawal of 5,775: 38,175,
+// taxed 1,751.85 (federal; no Ontario tax); his cash flow is -28,770.37 and his cash position would
+// fall to -19,158.96. The solver grosses the need up for the tax it estimates and draws 20,843 more
+// from the plan (a withdrawal of 26,618): taxable income 59,018, taxed 4,285.56 (federal 3,037.70,
+// Ontario 1,247.87). His income now passes Mary's, so the couple's climate credit of 765, the
+// higher income's, is his. The cash flow becomes -28,770.37 + 20,843 - (4,285.56 - 1,751.85) + 765
+// = -9,696.08 and the position 9,611.41 - 9,696.08 = -84.67. The solver stops there: it takes no
+// need smaller than 200 from a retirement plan. Without the solver the plan pays its minimum only
+// and the position falls below -500.
 TEST_F(KXCorpusSolver, DrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
   auto withdrawn = [](Couple& t, std::int32_t Year) {
     auto* rrsp = dynamic_cast<TRetPlan*>(t.Owned(1239, kPaul));
     return rrsp && rrsp->RetWD ? rrsp->RetWD->NomValByYear(Year) : 0.0;
   };
-  const std::int32_t first = corpus::kRetired;
+  const std::int32_t first = corpus::kRRSPStart;
   // The years before are the same with and without the solver: Paul's cash holds out.
   EXPECT_NEAR(on.Get("-2268", first - 1, kPaul), off.Get("-2268", first - 1, kPaul), 0.01);
   EXPECT_GT(on.Get("-2268", first - 1, kPaul), 0);
   EXPECT_NEAR(withdrawn(on, first - 1), withdrawn(off, first - 1), 0.5);
   // The first year of drawing: what the plan pays beyond its minimum, less the tax on it, is
-  // what the cash flow gains.
+  // what the cash flow gains, with the refundable credits that come to him with it.
   EXPECT_LT(off.Get("-2268", first, kPaul), -500);
   EXPECT_GE(on.Get("-2268", first, kPaul), -500);
   EXPECT_LT(on.Get("-2268", first, kPaul), 0);
@@ -493,7 +530,9 @@ TEST_F(KXCorpusSolver, DrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
   EXPECT_GT(extra, 3000);
   EXPECT_NEAR(on.Get("TI1", first, kPaul) - off.Get("TI1", first, kPaul), extra, 0.5);
   EXPECT_NEAR(on.Get("CF", first, kPaul) - off.Get("CF", first, kPaul),
-              extra - (on.Get("E1_IT", first, kPaul) - off.Get("E1_IT", first, kPaul)), 0.01);
+              extra - (on.Get("E1_IT", first, kPaul) - off.Get("E1_IT", first, kPaul)) +
+                  (on.Get("I1_RFND", first, kPaul) - off.Get("I1_RFND", first, kPaul)),
+              0.01);
 }
 
 // The cash a principal has left over each year goes into an investment account that takes his

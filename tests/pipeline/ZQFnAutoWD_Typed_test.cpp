@@ -32,6 +32,7 @@
 #include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/AutoPayItems.h"
 #include "tests/common/ChartFixture.h"
+#include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusPlansMore.h"
 #include "tests/common/CorpusTestKit.h"
@@ -500,6 +501,9 @@ TEST(TypedWithdrawals, ADrawThatEmptiesABankAccountIsWhatTheSolverCounts) {
   TBankAccount* bank = nullptr;
   for (TFinItem* fi : c.Others)
     if (auto* b = ItemAs<TBankAccount>(fi); b && fi->Entry()->EntryID == 9300) bank = b;
+  // An other income of what her salary pays into her pension plan each year she works, so that
+  // she draws on her savings first in 2037, when she retires.
+  corpus::kit::Yearly(f, 9950, c.Mary, corpus::kFirst, corpus::kRetired - 1, 4200);
   ASSERT_NE(bank, nullptr);
   ASSERT_EQ(bank->GetPartyId(), c.Mary->ID);
   bank->SpecProps().SetValue("BAL", FloatToStrDot(kBalance));

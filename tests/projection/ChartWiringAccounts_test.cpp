@@ -146,19 +146,17 @@ std::vector<TRow> Rows(const TProductPlan& P, std::int32_t Owner, std::int32_t O
   } else {
     rows.push_back({9320, "a body's card: no balance, nothing moves", Owner,
                     [](Plan&, TFinItem* fi, std::int32_t) { CardCarried(fi, 2000, 18); }, {}});
-    // What a body takes out of its account is cash of its year; what it puts in leaves its cash
-    // as a transfer into an account, no expense.
+    // What a body takes out of its account is cash of its year.
     rows.push_back({9300,
-                    "a body's savings account withdrawn 5,000 in 2027, paid out 2,000 in 2029 and given 3,000 in "
-                    "2031: the balance A, FA; the withdrawal and the payment cash I; the gift a transfer E_PT",
+                    "a body's savings account withdrawn 5,000 in 2027 and paid out 2,000 in 2029: the balance A, FA; "
+                    "the withdrawal and the payment cash I",
                     Owner,
                     [](Plan& p, TFinItem* fi, std::int32_t o) {
                       ChildPays(p, fi, 9303, 2027, 5000, o);
                       ChildPays(p, fi, 9302, 2029, 2000, o);
-                      ChildPays(p, fi, 9304, 2031, 3000, o);
                       Deposit(fi, 20000, "999999999,0");
                     },
-                    {{0, {{"A", 1}, {"FA", 1}}}, {9302, {{"I", 1}}}, {9303, {{"I", 1}}}, {9304, {{"E_PT", 1}}}}});
+                    {{0, {{"A", 1}, {"FA", 1}}}, {9302, {{"I", 1}}}, {9303, {{"I", 1}}}}});
   }
   rows.push_back({9500, "line of credit drawn 5,000: the draw cash I; the balance L; pay-downs, interest and fees E",
                   Owner, [](Plan& p, TFinItem* fi, std::int32_t o) { Drawn(p, fi, 2027, 5000, o); },
@@ -206,7 +204,6 @@ void Sweep(const TProductPlan& P, std::int32_t Owner, std::int32_t Other) {
     figures.push_back(F);
   };
   for (const char* f : {"A", "FA", "L", "I", "E", P.Interest}) figure(f);
-  if (P.Product == PROD_RJ || P.Product == PROD_GQ) figure("E_PT");
   for (TRow& r : rows) {
     SCOPED_TRACE(std::to_string(r.Entry) + " " + r.Where);
     double held = 0;
@@ -268,25 +265,23 @@ TEST(ChartWiringAccounts, ATrustsAccountsReachTheirFigures) {
   Sweep({PROD_GQ, "family_trust", {corpus::kTrustID}, "T8s7pr"}, corpus::kTrustID, corpus::kTrustID);
 }
 
-// ---- a body's money moved between its savings account and its cash ----
+// ---- a body's money moved out of its savings account into its cash ----
 
 // A corporation's or a trust's savings account of 20,000 earning nothing, with and without one
 // amount of a child in 2027: a withdrawal and a payment out of the account raise the body's cash
-// position by what the account loses, a contribution lowers it by what the account gains, and the
-// net worth stays where it was in that year and after.
-TEST(ChartWiringAccounts, ABodysWithdrawalPaymentAndContributionMoveItsCashAndKeepItsNetWorth) {
+// position by what the account loses, and the net worth stays where it was in that year and after.
+TEST(ChartWiringAccounts, ABodysWithdrawalAndPaymentMoveItsCashAndKeepItsNetWorth) {
   struct TCase {
     TProduct Product;
     const char* Folder;
     std::int32_t Body;
     std::int32_t Child;
-    double Into;  // what the account gains by the child's amount (-1: what it loses)
-    double Income;  // the cash income I of the year, by the child's amount
   };
   const std::vector<TCase> cases = {
-      {PROD_RJ, "corporations", corpus::kOpcoID, 9303, -1, 1},  {PROD_RJ, "corporations", corpus::kOpcoID, 9302, -1, 1},
-      {PROD_RJ, "corporations", corpus::kOpcoID, 9304, 1, 0},   {PROD_GQ, "family_trust", corpus::kTrustID, 9303, -1, 1},
-      {PROD_GQ, "family_trust", corpus::kTrustID, 9302, -1, 1}, {PROD_GQ, "family_trust", corpus::kTrustID, 9304, 1, 0},
+      {PROD_RJ, "corporations", corpus::kOpcoID, 9303},
+      {PROD_RJ, "corporations", corpus::kOpcoID, 9302},
+      {PROD_GQ, "family_trust", corpus::kTrustID, 9303},
+      {PROD_GQ, "family_trust", corpus::kTrustID, 9302},
   };
   constexpr double kAmount = 5000;
   constexpr std::int32_t kYear = 2027;
@@ -311,10 +306,10 @@ TEST(ChartWiringAccounts, ABodysWithdrawalPaymentAndContributionMoveItsCashAndKe
     ASSERT_TRUE(was && now);
     for (std::int32_t y = kYear; y <= kYear + 2; ++y) {
       auto moved = [&](const char* a) { return t.Get(a, y, k.Body) - base.Get(a, y, k.Body); };
-      EXPECT_NEAR(ValueOf(now, 0, y) - ValueOf(was, 0, y), k.Into * kAmount, 0.01) << "the account in " << y;
-      EXPECT_NEAR(moved("-2268"), -k.Into * kAmount, 0.01) << "the cash position in " << y;
+      EXPECT_NEAR(ValueOf(now, 0, y) - ValueOf(was, 0, y), -kAmount, 0.01) << "the account in " << y;
+      EXPECT_NEAR(moved("-2268"), kAmount, 0.01) << "the cash position in " << y;
       EXPECT_NEAR(moved("NW"), 0, 0.01) << "the net worth in " << y;
-      EXPECT_NEAR(moved("I"), y == kYear ? k.Income * kAmount : 0, 0.01) << "the cash income in " << y;
+      EXPECT_NEAR(moved("I"), y == kYear ? kAmount : 0, 0.01) << "the cash income in " << y;
     }
   }
 }

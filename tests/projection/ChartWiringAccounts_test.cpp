@@ -88,6 +88,13 @@ void Drawn(Plan& P, TFinItem* Item, std::int32_t Year, double Value, std::int32_
   P.fx.AddPay(draws, Year, Value, {{owner, 100}});
 }
 
+// The account's child of the entry takes Value in the year, the owner's.
+void ChildPays(Plan& P, TFinItem* Item, std::int32_t Child, std::int32_t Year, double Value, std::int32_t Owner) {
+  TFinItem* c = ChildOfEntry(Item, Child);
+  ASSERT_NE(c, nullptr) << "the account has no child of entry " << Child;
+  P.fx.AddPay(c, Year, Value, {{P.md().GetParticipantByID(Owner), 100}});
+}
+
 // ---- the rows ----
 
 // Where a child's yearly value goes: figures of the item's owner, each moved by the value times
@@ -140,6 +147,17 @@ std::vector<TRow> Rows(const TProductPlan& P, std::int32_t Owner, std::int32_t O
   } else {
     rows.push_back({9320, "a body's card: no balance, nothing moves", Owner,
                     [](Plan&, TFinItem* fi, std::int32_t) { CardCarried(fi, 2000, 18); }, {}});
+    // What a body takes out of its account is cash of its year.
+    rows.push_back({9300,
+                    "a body's savings account withdrawn 5,000 in 2027 and paid out 2,000 in 2029: the balance A, FA; "
+                    "the withdrawal and the payment cash I",
+                    Owner,
+                    [](Plan& p, TFinItem* fi, std::int32_t o) {
+                      ChildPays(p, fi, 9303, 2027, 5000, o);
+                      ChildPays(p, fi, 9302, 2029, 2000, o);
+                      Deposit(fi, 20000, "999999999,0");
+                    },
+                    {{0, {{"A", 1}, {"FA", 1}}}, {9302, {{"I", 1}}}, {9303, {{"I", 1}}}}});
   }
   rows.push_back({9500, "line of credit drawn 5,000: the draw cash I; the balance L; pay-downs, interest and fees E",
                   Owner, [](Plan& p, TFinItem* fi, std::int32_t o) { Drawn(p, fi, 2027, 5000, o); },
@@ -248,6 +266,55 @@ TEST(ChartWiringAccounts, ACorporationsAccountsReachTheirFigures) {
 
 TEST(ChartWiringAccounts, ATrustsAccountsReachTheirFigures) {
   Sweep({PROD_GQ, "family_trust", {corpus::kTrustID}, "T8s7pr"}, corpus::kTrustID, corpus::kTrustID);
+}
+
+// ---- a body's money moved out of its savings account into its cash ----
+
+// A corporation's or a trust's savings account of 20,000 earning nothing, with and without one
+// amount of a child in 2027: a withdrawal and a payment out of the account raise the body's cash
+// position by what the account loses, and the net worth stays where it was in that year and after.
+TEST(ChartWiringAccounts, ABodysWithdrawalAndPaymentMoveItsCashAndKeepItsNetWorth) {
+  struct TCase {
+    TProduct Product;
+    const char* Folder;
+    std::int32_t Body;
+    std::int32_t Child;
+  };
+  const std::vector<TCase> cases = {
+      {PROD_RJ, "corporations", corpus::kOpcoID, 9303},
+      {PROD_RJ, "corporations", corpus::kOpcoID, 9302},
+      {PROD_GQ, "family_trust", corpus::kTrustID, 9303},
+      {PROD_GQ, "family_trust", corpus::kTrustID, 9302},
+  };
+  constexpr double kAmount = 5000;
+  constexpr std::int32_t kYear = 2027;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(std::string(k.Folder) + " child " + std::to_string(k.Child));
+    auto account = [&](Plan& P, bool WithPay) {
+      bool found = false;
+      TFinItem* fi = P.md().AddEntry(nullptr, 9300, k.Body, found, false, true);
+      EXPECT_NE(fi, nullptr);
+      if (!fi) return fi;
+      if (WithPay) ChildPays(P, fi, k.Child, kYear, kAmount, k.Body);
+      Deposit(fi, 20000, "999999999,0");
+      P.md().CallItemAfterEdit(fi);
+      P.Recalc();
+      CurrentModel = &P.md();
+      return fi;
+    };
+    Plan base(k.Product, CorpusFile(k.Folder));
+    TFinItem* was = account(base, false);
+    Plan t(k.Product, CorpusFile(k.Folder));
+    TFinItem* now = account(t, true);
+    ASSERT_TRUE(was && now);
+    for (std::int32_t y = kYear; y <= kYear + 2; ++y) {
+      auto moved = [&](const char* a) { return t.Get(a, y, k.Body) - base.Get(a, y, k.Body); };
+      EXPECT_NEAR(ValueOf(now, 0, y) - ValueOf(was, 0, y), -kAmount, 0.01) << "the account in " << y;
+      EXPECT_NEAR(moved("-2268"), kAmount, 0.01) << "the cash position in " << y;
+      EXPECT_NEAR(moved("NW"), 0, 0.01) << "the net worth in " << y;
+      EXPECT_NEAR(moved("I"), y == kYear ? kAmount : 0, 0.01) << "the cash income in " << y;
+    }
+  }
 }
 
 // ---- a plan saved with the older chart ----

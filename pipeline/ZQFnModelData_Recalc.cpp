@@ -147,12 +147,15 @@ void TModelData::CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave
     autowd::RestoreTypedWithdrawals(*this, fAdjust && IsPersonal());
     // A bank account's yearly balances are its projection from the opening balance the planner
     // typed; an edit of the account does not project it, and an account without a contributions
-    // child is not projected again when the run clears the automatic contributions. Each run
-    // projects every account first, so that no year is read from balances of an earlier opening
-    // balance (what a step of the run projects later would otherwise differ from what it read).
-    TFinItemList banks;
-    FindByClass(&banks, TItemClassAr{ItemClassOf(icl::TBankAccount)}, false);
-    for (TFinItem* fi : banks) autopay::CalcAll(fi);
+    // child (a chequing account) is not projected again when the run clears the automatic
+    // contributions. A corporation's or a trust's run projects every account first, so that no
+    // year is read from balances of an earlier opening balance, which a step late in the run
+    // (the funding of a dividend or a distribution) would project anew for the next run.
+    if (FProduct == PROD_RJ || FProduct == PROD_GQ) {
+      TFinItemList banks;
+      FindByClass(&banks, TItemClassAr{ItemClassOf(icl::TBankAccount)}, false);
+      for (TFinItem* fi : banks) autopay::CalcAll(fi);
+    }
   }
   struct TNoteTyped {
     TModelData& md;

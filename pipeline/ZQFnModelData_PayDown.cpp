@@ -242,7 +242,16 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
     if (ExcludeAlreadyContributed) h += AlreadyContributedInThisIteration;
     avail = h;
     if (jaPay) avail = std::min(avail, avail + jaPay->NomVal());
-    if (h > 0) avail *= std::min(1.0, MaxZero(cash(Participant)) / MaxZero(h));
+    if (avail < 0 && ExcludeAlreadyContributed) {
+      // The couple is short in a pass after the first: what the earlier passes contributed is
+      // given back, and the shortfall this pass has not covered yet (the partner before may have
+      // given back a part) is the participant's to give back, whatever the participant's own part
+      // of the year's cash: a share of that part would hide the shortfall from a participant
+      // whose own cash is below nothing.
+      avail = std::min(0.0, avail - AlreadyContributedInThisIteration);
+    } else if (h > 0) {
+      avail *= std::min(1.0, MaxZero(cash(Participant)) / MaxZero(h));
+    }
   } else {
     avail = cash(Participant);
     avail = std::min(avail, avail + ValPF - EstVal);

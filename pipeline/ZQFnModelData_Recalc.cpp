@@ -12,8 +12,10 @@
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "portfolio/ZQPTTools_RefMemo.h"
+#include "model/ZQFnAutoPayItems.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
@@ -132,14 +134,44 @@ void TModelData::CalcBalanceOnce(std::int32_t LastYear, bool fAdjust, bool fSave
   // back what this run has already cut nor records what it leaves.
   const typedwd::TRunScope runScope(this);
   const bool outermost = !DoingBalanceCalc.Act && runScope.Outermost();
-  if (outermost) autowd::RestoreTypedWithdrawals(*this, fAdjust && IsPersonal());
+  // A disability savings plan's record of its assistance payments' cuts within a run is the
+  // run's alone: it is dropped as a run starts and as it ends.
+  auto dropRunCuts = [](TModelData& md) {
+    TFinItemList plans;
+    md.FindByClassInherits(&plans, {ItemClassOf(icl::TRDSP)}, true);
+    for (TFinItem* fi : plans)
+      if (auto* plan = ItemAs<TRDSP>(fi)) plan->DropRunCuts();
+  };
+  if (outermost) {
+    dropRunCuts(*this);
+    autowd::RestoreTypedWithdrawals(*this, fAdjust && IsPersonal());
+    // A bank account's yearly balances are its projection from the opening balance the planner
+    // typed; an edit of the account does not project it, and an account without a contributions
+    // child (a chequing account) is not projected again when the run clears the automatic
+    // contributions. A corporation's or a trust's run projects every account first, so that no
+    // year is read from balances of an earlier opening balance, which a step late in the run
+    // (the funding of a dividend or a distribution) would project anew for the next run.
+    if (FProduct == PROD_RJ || FProduct == PROD_GQ) {
+      TFinItemList banks;
+      FindByClass(&banks, TItemClassAr{ItemClassOf(icl::TBankAccount)}, false);
+      for (TFinItem* fi : banks) autopay::CalcAll(fi);
+    }
+  }
   struct TNoteTyped {
     TModelData& md;
     bool on;
+    void (*dropRunCuts)(TModelData&);
     ~TNoteTyped() {
-      if (on) autowd::NoteTypedWithdrawals(md);
+      if (!on) return;
+      try {
+        dropRunCuts(md);
+      } catch (...) {
+        // The walk of the plans keeps a list: nothing here throws but the allocator, and a record
+        // left is dropped by the next run as it starts.
+      }
+      autowd::NoteTypedWithdrawals(md);
     }
-  } noteTyped{*this, outermost};
+  } noteTyped{*this, outermost, dropRunCuts};
   // The walks of the item trees read lists kept for the run, and what the allocation references
   // answer is kept for it.
   TLookupScope lookups(*this);

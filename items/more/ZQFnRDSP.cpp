@@ -8,6 +8,7 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/more/ZQFnMoreUtils.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -243,6 +244,8 @@ void TRDSP::CalcRetPlanTotals() { TRetPlan::CalcTotals(); }
 
 // ---- the yearly projection ----
 
+bool TRDSP::RunsNow() const { return md && (md->DoingBalanceCalc.Act || typedwd::Running(md)); }
+
 void TRDSP::ApplyRate() {
   if (!Beneficiary) {
     // A plan without a beneficiary projects nothing and sells nothing into an estate: its
@@ -298,6 +301,17 @@ void TRDSP::ApplyRate() {
   }
   // 7. The family income, then contributions, grants and bonds by date for the projection.
   if (ESDC) ESDC->ClearPays();
+  // Within a run each projection cuts the assistance payments anew, from what they held before
+  // the last projection cut them: the cut of a year follows what the plan holds at the last
+  // projection (the family income the run has made so far sets its grants), not the least it
+  // held at any, nor what the run before left in the family income. A pay another step changed
+  // since the cut goes on from its new amount.
+  if (!fRunCuts.empty()) {
+    if (RunsNow() && RetWD2)
+      for (const auto& [y, c] : fRunCuts)
+        if (TPay* p = RetWD2->PayByYear(y); p && p->NomVal() == c.Left) p->SetNomVal(c.Before);
+    fRunCuts.clear();
+  }
   PopulateNetFamilyIncome();
   TIndDblList idlContrib;
   CalcCon(idlContrib);

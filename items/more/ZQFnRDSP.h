@@ -12,6 +12,7 @@
 // projection), ZQFnRDSP_Grants.cpp (thresholds, contributions, grants, bonds, family income),
 // ZQFnRDSP_Payments.cpp (payment limits, repayments, taxable parts, estate).
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -118,12 +119,22 @@ public:
   // Value handler of the current year's contribution pay.
   double ConValFrequency(bool FromNow, TPay* Pay) const;
   void FixWDPayers();
+  // Whether a recalculation of the plan's model is under way: a cut then is the run's.
+  bool RunsNow() const;
+  // Forgets the run's cuts of the assistance payments (as a run starts and as it ends).
+  void DropRunCuts() { fRunCuts.clear(); }
 
   // The income thresholds of a year: fixed from 2008 to 2015 (2008's before), from 2016 the base
   // amounts indexed by the government series of the model (deflated by it before 2024).
   static TRDSPThresholds Thresholds(TModelData* md, std::int32_t Year);
 
 private:
+  // Within a run, what each assistance payment the last projection cut held before the cut, and
+  // what the cut left in it: the next projection of the run cuts anew from the amount before.
+  struct TRunCut {
+    double Before = 0, Left = 0;
+  };
+  std::map<std::int32_t, TRunCut> fRunCuts;
   // While a projection runs (ApplyRate), the contribution frequency's two settings read once at
   // its start: nothing the projection does writes them, and the frequency's handler is asked for
   // the current year's contribution in every year of the projection.

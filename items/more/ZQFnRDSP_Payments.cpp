@@ -74,6 +74,7 @@ double TRDSP::CalcRetWD2(std::int32_t Year, double PlanVal, double LastVal) {
   // kept as typed first, so that the next recalculation starts from the planner's amount.
   if (p->NomVal() > cap) {
     typedwd::Keep(RetWD2, p);
+    if (RunsNow()) fRunCuts[Year] = {p->NomVal(), cap};
     p->SetNomVal(cap);
     typedwd::Left(RetWD2, Year);
   }

@@ -28,6 +28,15 @@ namespace zq {
 
 namespace {
 
+// The part of a year's flow W into a cash account, ending the year at End, that its units take: a
+// withdrawal sells no more than the account holds besides the flow, what it takes beyond that being
+// borrowed (the overdraft is a debt and realises nothing), and a deposit first repays what the
+// account owes and buys units with the rest only.
+double UnitsOfFlow(double W, double End) {
+  if (W < 0) return -std::min(-W, std::max(0.0, End - W));
+  return std::max(0.0, std::min(W, End));
+}
+
 void CashAddIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
   if (Date) Date->Add(PeopleID, Value);
 }
@@ -205,6 +214,7 @@ void TKXEngine::NetCashForPerson() {
   }
   double W = F - R->NonRegPortion;
   if (R->InheritedAmount > 0) W -= R->InheritedToPortfolio;
+  if (!joint) W = UnitsOfFlow(W, R->PortfolioGrowthBase);
   if (shares && W != 0) {
     // A sale's realised gain is taxed in the next year's return.
     const double gain = shares->AdjustShares(CurYear, W, false, false, -1, false);
@@ -215,7 +225,7 @@ void TKXEngine::NetCashForPerson() {
 void TKXEngine::JointPortfolioCash() {
   auto* joint = ItemAs<TPortfolioBaseShares>(JointPortfolio);
   if (!JointPortfolio || !JointPortfolioPay) return;
-  const double J = JointPortfolioPay->NomVal() - JointPayStart;
+  const double J = UnitsOfFlow(JointPortfolioPay->NomVal() - JointPayStart, JointPortfolioPay->NomVal());
   const double gain = joint && J != 0 ? joint->AdjustShares(CurYear, J, false, false, -1, false) : 0;
   double inherited = 0, inheritedACB = 0;
   for (int i = 0; i < YearPersons->Count(); ++i) {

@@ -535,6 +535,38 @@ TEST_F(KXCorpusSolver, DrawsFromTheRetirementSavingsPlanWhenTheCashRunsShort) {
               0.01);
 }
 
+// A year whose cash flow takes more than a principal's main bank account holds overdraws it: the
+// account pays out what it holds, at its cost, and the rest is a debt the position owes (the
+// liability "LPF"), no sale. Nothing of it is a capital gain of the next year, and the deposit that
+// later repays it buys nothing. Without the solver Paul's position falls from 9,611.41 to
+// -19,158.96 in 2035 (the year of the test above); with it, to -84.67. The couple's accounts
+// hold their cash at cost, so no year of either plan realises a gain.
+TEST_F(KXCorpusSolver, AnOverdrawnMainAccountBorrowsAndRealisesNoGain) {
+  const std::int32_t first = corpus::kRRSPStart;
+  EXPECT_NEAR(off.Get("-2268", first - 1, kPaul), 9611.41, 0.01);
+  EXPECT_NEAR(off.Get("-2268", first, kPaul), -19158.96, 0.01);
+  EXPECT_NEAR(on.Get("-2268", first, kPaul), -84.67, 0.01);
+  for (Couple* t : {&on, &off}) {
+    SCOPED_TRACE(t == &on ? "with the solver" : "without the solver");
+    for (std::int32_t id : {kPaul, kMary}) {
+      SCOPED_TRACE(id);
+      int overdrawn = 0, repaid = 0;
+      for (std::int32_t y = kFirst; y <= kLast; ++y) {
+        const double cash = t->Get("-2268", y, id);
+        if (cash < 0) ++overdrawn;
+        EXPECT_NEAR(t->Get("LPF", y, id), std::max(0.0, -cash), 0.01) << y;
+        EXPECT_NEAR(t->Get("TI1_CGPR", y, id), 0, 0.005) << y;
+        EXPECT_NEAR(t->Get("TI1_CGL", y, id), 0, 0.005) << y;
+        // The first year an overdraft is repaid, the account's cost is the cash it holds.
+        if (y > kFirst && cash > 0 && t->Get("-2268", y - 1, id) < 0 && repaid++ == 0) {
+          EXPECT_NEAR(t->Get("PT_ACBALL", y, id), cash, 0.01) << y;
+        }
+      }
+      EXPECT_GT(overdrawn, 0);
+    }
+  }
+}
+
 // The cash a principal has left over each year goes into an investment account that takes his
 // automatic contributions, once, and leaves his cash position: while he works (no draw on any
 // account), his net worth is the plan's without the contributions and the account holds what his

@@ -2,13 +2,15 @@
 // Investment accounts: the account bases (TPortfolioBase with the statement date, exchange rate,
 // cost base and additional fees; TPortfolioBaseShares with the fund sub-class share records), the
 // automatic-transfer-in child (TPortTransIn), the investment account (TPortfolio) with the joint
-// account (TJointPortfolio); the full account is in items/plans/ZQFnPortfolioX.h and the education
-// savings plan in items/plans/ZQFnRESP.h.
+// account (TJointPortfolio), and the part of a year's cash flow an account's units take; the full
+// account is in items/plans/ZQFnPortfolioX.h and the education savings plan in
+// items/plans/ZQFnRESP.h.
 //
 // Ownership: an account owns its share records, its fee and cost lists, its working allocation,
 // its bank-account settings holder and the cache of its transfer-out children (a list of borrowed
 // pointers). Every role field borrows one of the account's own children or is nil; a missing role
 // child is tolerated everywhere and the steps that need it are skipped.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -523,6 +525,15 @@ public:
 inline bool IsBankingAccount(const TFinItem* Item) {
   const auto* p = ItemAs<TPortfolio>(Item);
   return p && p->IsBankingAccount;
+}
+
+// The part of a year's flow W into a cash account, ending the year at End, that its units take: a
+// withdrawal sells no more than the account holds besides the flow, what it takes beyond that being
+// borrowed (the overdraft is a debt and realises nothing), and a deposit first repays what the
+// account owes and buys units with the rest only.
+inline double UnitsOfFlow(double W, double End) {
+  if (W < 0) return -std::min(-W, std::max(0.0, End - W));
+  return std::max(0.0, std::min(W, End));
 }
 
 }  // namespace zq

@@ -28,15 +28,6 @@ namespace zq {
 
 namespace {
 
-// The part of a year's flow W into a cash account, ending the year at End, that its units take: a
-// withdrawal sells no more than the account holds besides the flow, what it takes beyond that being
-// borrowed (the overdraft is a debt and realises nothing), and a deposit first repays what the
-// account owes and buys units with the rest only.
-double UnitsOfFlow(double W, double End) {
-  if (W < 0) return -std::min(-W, std::max(0.0, End - W));
-  return std::max(0.0, std::min(W, End));
-}
-
 void CashAddIn(TAccountDate* Date, std::int32_t PeopleID, double Value) {
   if (Date) Date->Add(PeopleID, Value);
 }

@@ -141,9 +141,11 @@ void CorpAfterCashDividends(TCorpRunContext& c, bool FirstRun) {
   if (pf && pf->Ownership)
     if (TPay* own = pf->Ownership->PayByYear(year)) own->SetNomVal(r.S.POWNext);
 
-  // The realised gains of the deposit or withdrawal (the first run only tries).
+  // The realised gains of the deposit or withdrawal (the first run only tries): what the flow takes
+  // beyond the cash held is an overdraft, which sells nothing, and a deposit buys units only with
+  // what is left after repaying one.
   if (pf) {
-    const double g = pf->AdjustShares(year, CpYearFlow(c) - pt, FirstRun, false, -1, false);
+    const double g = pf->AdjustShares(year, UnitsOfFlow(CpYearFlow(c) - pt, r.S.POWNext), FirstRun, false, -1, false);
     if (!FirstRun) c.md->Balance->FindOrAdd("CGNextYear")->FindOrAdd(year + 1)->SetVal(c.PartyID, g);
   }
   CpAddPortfolioToAssets(c);

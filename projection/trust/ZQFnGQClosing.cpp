@@ -85,7 +85,10 @@ void GqPortfolioAndNetWorth(TrustRunContext& c, bool FirstRun) {
   TPortfolio* pf = v.Portfolio;
   const std::int32_t year = c.YearCalc;
   if (pf) {
-    const double N = r.L(anI1) - r.L(anE1) - GqTransfersIntoAccounts(r);
+    // The year's flow moves the units by what the account holds: what it takes beyond that is an
+    // overdraft, which sells nothing, and a deposit buys units only with what is left after
+    // repaying one.
+    const double N = UnitsOfFlow(r.L(anI1) - r.L(anE1) - GqTransfersIntoAccounts(r), v.S.POWNext);
     const double g = pf->AdjustShares(year, N, FirstRun, false, -1, false);
     if (FirstRun) c.md->Balance->FindOrAdd("CGNextYear")->FindOrAdd(year + 1)->SetVal(c.PartyID, g);
     pf->DecodeDistr(&c.ScratchBenef);

@@ -158,7 +158,10 @@ void TKXUSEngine::PassCashFlow() {
         if (D2 > 0) r.PortfolioGrowthBase -= D2;
       }
       Set(anPOWNXT, r.PortfolioGrowthBase);
-      if (cash != 0) pf->AdjustShares(CurYear, cash, false, false, -1, false);
+      // An own account's units move by what it holds: an overdraft sells nothing, and a deposit
+      // buys units only with what is left after repaying one.
+      const double units = r.JointPortfolio && JointPortfolioPay ? cash : UnitsOfFlow(cash, r.PortfolioGrowthBase);
+      if (units != 0) pf->AdjustShares(CurYear, units, false, false, -1, false);
     } else {
       Set(anPOWNXT, r.PortfolioGrowthBase);
     }
@@ -168,7 +171,7 @@ void TKXUSEngine::PassCashFlow() {
 void TKXUSEngine::PassJointDistribution() {
   auto* jp = ItemAs<TPortfolioBaseShares>(JointPortfolio);
   if (!jp || !JointPortfolioPay) return;
-  const double delta = JointPortfolioPay->NomVal() - J0;
+  const double delta = UnitsOfFlow(JointPortfolioPay->NomVal() - J0, JointPortfolioPay->NomVal());
   const double gain = delta != 0 ? jp->AdjustShares(CurYear, delta, false, false, -1, false) : 0;
   for (std::int32_t id : Persons()) {
     SelectPerson(id);

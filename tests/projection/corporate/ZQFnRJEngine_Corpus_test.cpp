@@ -2,10 +2,13 @@
 // pipeline and the corporate engine with the adjusting steps on, to 2090.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "items/core/ZQFnBalance.h"
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "model/ZQFnModelData.h"
+#include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlansMore.h"
 #include "tests/common/PlanPromises.h"
 #include "tests/common/CorpusTestKit.h"
@@ -125,6 +128,27 @@ TEST(CorpCorpus, HoldcosNetWorthHoldsItsOpcoSharesAndTheDividendsOpcoOwesIt) {
                 t.Get("-2268", y, corpus::kHoldcoID) + t.Get("A", y, corpus::kHoldcoID) + opcoNW + owed -
                     t.Get("L1", y, corpus::kHoldcoID),
                 0.01);
+  }
+}
+
+// A year whose cash flow takes more than a corporation's main bank account holds overdraws it: the
+// account pays out what it holds, at its cost, and the rest is what the corporation owes on it (its
+// cash position below 0), no sale. Nothing of it is a capital gain of the next year, and the deposit
+// that repays it buys units with what is left over only. Opco's sales of 2030 are a loss of
+// 2,000,000, beyond the 1,475,772.34 it holds: it owes 224,227.66 at the end of 2030 and repays it
+// in 2031. Opco holds its cash at cost, so its cost base is the cash it holds, every year.
+TEST(CorpCorpus, AnOverdrawnMainAccountBorrowsAndRealisesNoGain) {
+  Corporations t;
+  constexpr std::int32_t sales = 9971, loss = 2030, id = corpus::kOpcoID;
+  corpus::kit::Yearly(t.fx, sales, t.md().GetParticipantByID(id), loss, loss, -2000000);
+  t.Recalc();
+  EXPECT_NEAR(t.Get("-2268", loss - 1, id), 1475772.34, 0.01);
+  EXPECT_NEAR(t.Get("-2268", loss, id), -224227.66, 0.01);
+  EXPECT_GT(t.Get("-2268", loss + 1, id), 0);
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_NEAR(t.Get("CGNextYear", y, id), 0, 0.005);
+    EXPECT_NEAR(t.Get("PT_ACBALL", y, id), std::max(0.0, t.Get("-2268", y, id)), 0.01);
   }
 }
 

@@ -2,6 +2,7 @@
 // pipeline and the trust engine with the adjusting steps on, to 2090.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "foundation/ZQFnParty_Corp.h"
@@ -10,6 +11,7 @@
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
+#include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlansMore.h"
 #include "tests/common/PlanPromises.h"
 #include "tests/common/CorpusTestKit.h"
@@ -108,6 +110,30 @@ TEST(TrustCorpus, TypedCashDistributionAmountsCountForNothingInEitherRecalculati
       EXPECT_NEAR(cash->NomValByYear(y), 40000, 0.01);
     }
   }
+}
+
+// A year whose cash flow takes more than the trust's main bank account holds overdraws it: the
+// account pays out what it holds and the rest is what the trust owes on it (its cash position below
+// 0), no sale. Nothing of it is a capital gain of the next year, and the deposits that repay it buy
+// nothing. Trustee fees of 200,000 more in 2030 take its 85,000 to -77,500; its distributions are
+// owed, not paid, while its income repays the overdraft. Its opening cash has no cost, so the
+// account's cost base is never more than the cash it holds.
+TEST(TrustCorpus, AnOverdrawnMainAccountBorrowsAndRealisesNoGain) {
+  FamilyTrust t;
+  constexpr std::int32_t fees = 608, year = 2030, id = corpus::kTrustID;
+  corpus::kit::Yearly(t.fx, fees, t.md().GetParticipantByID(id), year, year, 200000);
+  t.Recalc();
+  EXPECT_NEAR(t.Get("-2268", year - 1, id), 85000, 0.01);
+  EXPECT_NEAR(t.Get("-2268", year, id), -77500, 0.01);
+  int overdrawn = 0;
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    SCOPED_TRACE(y);
+    const double cash = t.Get("-2268", y, id);
+    if (cash < 0) ++overdrawn;
+    EXPECT_NEAR(t.Get("CGNextYear", y, id), 0, 0.005);
+    EXPECT_LE(t.Get("PT_ACBALL", y, id), std::max(0.0, cash) + 0.01);
+  }
+  EXPECT_GT(overdrawn, 1);
 }
 
 TEST(TrustCorpus, TheFamilyTrustSavedAndReadAgainRecalculatesToTheSameBalance) {

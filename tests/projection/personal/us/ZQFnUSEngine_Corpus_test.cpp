@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
@@ -62,6 +63,33 @@ TEST(USCorpus, TheHouseholdRecalculatesTo2090AndItsBalanceHolds) {
 
 TEST(USCorpus, TheHouseholdSavedAndReadAgainRecalculatesToTheSameBalance) {
   corpus::ExpectSavedAndReadAgainRecalculatesAlike("us_household", PROD_KXUS);
+}
+
+// A year whose cash flow takes more than a principal's main bank account holds overdraws it: the
+// account pays out what it holds and the rest is his cash position below 0, no sale. Nothing of it
+// is a capital gain of the next year, and a deposit that only repays part of it buys nothing. Paul's
+// account holds 30,886.48 at the end of 2035 and pays 39,190.62 in 2036; the cash that reaches it in
+// 2090 leaves it at -61,651.64, still overdrawn, and so with no cost. Mary's is overdrawn from 2050.
+TEST(USCorpus, AnOverdrawnMainAccountBorrowsAndRealisesNoGain) {
+  Household t;
+  t.Recalc();
+  EXPECT_NEAR(t.Get("-2268", 2035, kPaul), 30886.48, 0.01);
+  EXPECT_NEAR(t.Get("-2268", 2036, kPaul), -8304.14, 0.01);
+  EXPECT_GT(t.Get("CF", corpus::kLast, kPaul), 0);
+  EXPECT_NEAR(t.Get("-2268", corpus::kLast, kPaul), -61651.64, 0.01);
+  for (std::int32_t id : {kPaul, kMary}) {
+    SCOPED_TRACE(id);
+    int overdrawn = 0;
+    for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+      if (t.Get("-2268", y, id) < 0) ++overdrawn;
+      EXPECT_NEAR(t.Get("TI1_CGPR", y, id), 0, 0.005) << y;
+    }
+    EXPECT_GT(overdrawn, 0);
+    auto* bank = dynamic_cast<TPortfolio*>(t.md().FindByEntryIDOwned({948}, id));
+    ASSERT_NE(bank, nullptr);
+    std::string detail;
+    EXPECT_NEAR(bank->GetACB(detail), 0, 0.01);
+  }
 }
 
 // A year run alone starts from the balance as the year's items post it, with the years before it

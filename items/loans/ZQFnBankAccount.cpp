@@ -239,6 +239,10 @@ void TBankAccount::SetAccounts() {
   TFinItem::SetAccounts(acc);
   if (Income && Income != this) Income->SetAccounts("I,I1_BA,I1_BA_" + N + ",TI_XX,TI_BA,BAINC");
   if (Withdrawals) Withdrawals->SetAccounts("AUTOWD,BAINCWD,I,I1_BA,I1_BA_" + N);
+  // What is put into the account, typed or by the run, is its payer's cash: it counts in the
+  // year's non-registered portion ("NR_PT"), which the projection takes out of the cash once and
+  // a later pass of the same year no longer offers.
+  if (TransferInto) TransferInto->SetAccounts("NR_PT");
 }
 
 namespace {

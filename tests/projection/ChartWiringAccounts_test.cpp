@@ -317,6 +317,56 @@ TEST(ChartWiringAccounts, ABodysWithdrawalAndPaymentMoveItsCashAndKeepItsNetWort
   }
 }
 
+// ---- a contribution into a savings account ----
+
+// A savings account of 20,000 earning nothing, with and without a contribution of 5,000 typed for
+// 2027, its owner's, in every product's corpus plan: the contribution leaves the owner's cash
+// position by what the account gains, that year and after, and the net worth stays.
+TEST(ChartWiringAccounts, ATypedContributionLeavesTheCashAndKeepsTheNetWorth) {
+  struct TCase {
+    TProduct Product;
+    const char* Folder;
+    std::int32_t Owner;
+    bool Reserve;  // the couple holds the sweeps' cash reserve, so that the solver draws nothing
+  };
+  const std::vector<TCase> cases = {
+      {PROD_KX, "kx_couple", kPaul, true},
+      {PROD_KXUS, "us_household", kPaul, false},
+      {PROD_RJ, "corporations", corpus::kOpcoID, false},
+      {PROD_GQ, "family_trust", corpus::kTrustID, false},
+  };
+  constexpr double kAmount = 5000;
+  constexpr std::int32_t kYear = 2027;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Folder);
+    auto account = [&](Plan& P, bool WithPay) {
+      if (k.Reserve) P.HoldsReserve();
+      bool found = false;
+      TFinItem* fi = P.md().AddEntry(nullptr, 9300, k.Owner, found, false, true);
+      EXPECT_NE(fi, nullptr);
+      if (!fi) return fi;
+      if (WithPay) ChildPays(P, fi, 9304, kYear, kAmount, k.Owner);
+      Deposit(fi, 20000, "999999999,0");
+      P.md().CallItemAfterEdit(fi);
+      P.Recalc();
+      CurrentModel = &P.md();
+      return fi;
+    };
+    Plan base(k.Product, CorpusFile(k.Folder));
+    TFinItem* was = account(base, false);
+    Plan t(k.Product, CorpusFile(k.Folder));
+    TFinItem* now = account(t, true);
+    ASSERT_TRUE(was && now);
+    for (std::int32_t y = kYear - 1; y <= kYear + 2; ++y) {
+      const double into = y < kYear ? 0 : kAmount;
+      auto moved = [&](const char* a) { return t.Get(a, y, k.Owner) - base.Get(a, y, k.Owner); };
+      EXPECT_NEAR(ValueOf(now, 0, y) - ValueOf(was, 0, y), into, 0.01) << "the account in " << y;
+      EXPECT_NEAR(moved("-2268"), -into, 0.01) << "the cash position in " << y;
+      EXPECT_NEAR(moved("NW"), 0, 0.01) << "the net worth in " << y;
+    }
+  }
+}
+
 // ---- a plan saved with the older chart ----
 
 // Restores the entry's type on every path.

@@ -85,11 +85,25 @@ TPay* TakeablePay(TFinItem* fi, std::int32_t Year, TParticipant* Party, TFinItem
 }
 
 // What the party may take back of a bank account's transfer in: its automatic part, while the
-// transfer in posts (the charts give it no account, so it takes no cash from the year and would
-// give none back).
+// transfer in posts (a transfer in without an account takes no cash from the year and would give
+// none back).
 double BankTakeable(TBankAccount* b, std::int32_t Year, const TParticipant* Party) {
   if (!b->TransferInto || b->TransferInto->Accounts().empty()) return 0;
   return b->AutoContribPart(Year, Party);
+}
+
+// What a corporation or a trust typed into its bank accounts in the year out of its cash (a
+// transfer in that posts: its transfer into an account). The engines take it out of the year's
+// cash apart from the flow its spare cash is measured on, so its automatic contributions and
+// pay-downs must leave it there.
+double BodysTypedBankTransfers(TModelData& md, std::int32_t Year, const TParticipant* Party) {
+  TFinItemList l;
+  md.FindByClass(&l, Classes({icl::TBankAccount}), false);
+  double sum = 0;
+  for (TFinItem* fi : Items(l))
+    if (auto* b = ItemAs<TBankAccount>(fi); b && b->TransferInto && !b->TransferInto->Accounts().empty())
+      sum += b->TypedContrib(Year, Party);
+  return sum;
 }
 
 // What the party may take back of a liability's pay-down or prepayment pay: its part of a pay the
@@ -255,6 +269,7 @@ double TModelData::CalcLiabilitiesAndTFSAAutoPD(std::int32_t iYear, std::int32_t
   } else {
     avail = cash(Participant);
     avail = std::min(avail, avail + ValPF - EstVal);
+    if (FProduct == PROD_RJ || FProduct == PROD_GQ) avail -= BodysTypedBankTransfers(*this, iYear, Participant);
   }
   if (Participant->fRelStatus == 161)
     if (const TJVOwnership* jv = TJVOwnership::FindFor(this, Participant)) avail -= jv->PaidToPartners(iYear);

@@ -239,6 +239,10 @@ void TBankAccount::SetAccounts() {
   TFinItem::SetAccounts(acc);
   if (Income && Income != this) Income->SetAccounts("I,I1_BA,I1_BA_" + N + ",TI_XX,TI_BA,BAINC");
   if (Withdrawals) Withdrawals->SetAccounts("AUTOWD,BAINCWD,I,I1_BA,I1_BA_" + N);
+  // What is put into the account, typed or by the run, is its payer's cash: it counts in the
+  // year's non-registered portion ("NR_PT"), which the projection takes out of the cash once and
+  // a later pass of the same year no longer offers.
+  if (TransferInto) TransferInto->SetAccounts("NR_PT");
 }
 
 namespace {
@@ -317,9 +321,12 @@ double TBankAccount::SetAutoContrib(std::int32_t Year, double Value, TParty* Par
     p = PayOrClone(TransferInto, this, Year);
     if (!p) return 0;
     p->SetProps(kAutoContribPay);
+    // A pay of the run's own is the cash of whoever contributes it, its sole payer.
+    if (Party) p->Clear();
   }
   if (typed) KeepTypedContrib(TransferInto, p);
-  p->SetNomVal(p->NomVal() + Value);
+  if (Party && p->Props() == kAutoContribPay) p->AddAbsNomVal(Party, Value);
+  else p->SetNomVal(p->NomVal() + Value);
   AddContribPart(TransferInto, Year, Party ? Party->ID : 0, Value);
   CalcAll();
   return Value;
@@ -353,15 +360,28 @@ double TBankAccount::AutoContribPart(std::int32_t Year, const TParty* Party) con
   return q ? std::max(0.0, std::min(x, q->NomVal())) : 0.0;
 }
 
-double TBankAccount::TakeBackAutoContrib(std::int32_t Year, const TParty* Party, double Amount) {
+double TBankAccount::TakeBackAutoContrib(std::int32_t Year, TParty* Party, double Amount) {
   TPay* q = TransferInto ? TransferInto->PayByYear(Year) : nullptr;
   const double x = std::min(Amount, AutoContribPart(Year, Party));
   if (!q || !(x > 0)) return 0;
-  q->SetNomVal(q->NomVal() - x);
+  // Taken back as it was put in: a pay of the run's own by its party's amount.
+  if (Party && q->Props() == kAutoContribPay) q->AddAbsNomVal(Party, -x);
+  else q->SetNomVal(q->NomVal() - x);
   AddContribPart(TransferInto, Year, Party ? Party->ID : 0, -x);
   if (q->Props() == kAutoContribPay && std::abs(q->NomVal()) < 0.005) TransferInto->DeletePayByYear(Year);
   CalcAll();
   return x;
+}
+
+double TBankAccount::TypedContrib(std::int32_t Year, const TParty* Party) const {
+  const TPay* p = TransferInto ? TransferInto->PayByYear(Year) : nullptr;
+  if (!p || !Party || p->Props() == kAutoContribPay || p->NomVal() == 0 ||
+      TransferInto->SpecProps().Values(kAutoContribMarkedLine) != kAutoContribMarked)
+    return 0;
+  double typed = p->NomVal();
+  for (const auto& [y, v] : ReadTypedContribs(TransferInto))
+    if (y == Year) typed = v;
+  return p->PartyNomVal(Party->ID) * typed / p->NomVal();
 }
 
 void TBankAccount::SetPaidVal(std::int32_t Year, bool AddVal, double PayVal) {

@@ -54,11 +54,11 @@ public:
   double GetIntRate(double Balance) const;
 
   // The automatic contributions of a run into the transfer in. A year the planner left empty
-  // gets a pay of the run's own (marked "AUTOCONTRIB"); on a pay the planner typed the run adds
-  // its amount and records it apart, with the typed amount, in the child's settings lines
-  // "AUTOCONTRIBPART" ("year:party:amount;...") and "AUTOCONTRIBTYPED" ("year:amount;..."), so
-  // that the typed pay is never the run's. Party is whose spare cash the contribution is (nil:
-  // none named).
+  // gets a pay of the run's own (marked "AUTOCONTRIB"), whose payers are the parties whose parts
+  // it holds, each by its amount; on a pay the planner typed the run adds its amount and records
+  // it apart, with the typed amount, in the child's settings lines "AUTOCONTRIBPART"
+  // ("year:party:amount;...") and "AUTOCONTRIBTYPED" ("year:amount;..."), so that the typed pay
+  // is never the run's. Party is whose spare cash the contribution is (nil: none named).
   double SetAutoContrib(std::int32_t Year, double Value, TParty* Party = nullptr);
   // Takes the run's contributions off again: the pays the run made go, a typed pay gets its typed
   // amount back. A transfer in saved before the two were told apart (no "AUTOCONTRIBMARKED"
@@ -68,7 +68,10 @@ public:
   double AutoContribPart(std::int32_t Year, const TParty* Party) const;
   // Takes at most Amount of the party's automatic part of the year back (a pay the run made and
   // left at nothing goes) and recalculates; returns what was taken.
-  double TakeBackAutoContrib(std::int32_t Year, const TParty* Party, double Amount);
+  double TakeBackAutoContrib(std::int32_t Year, TParty* Party, double Amount);
+  // The party's part of what the planner typed into the account in the year, without the run's
+  // part on the typed pay; 0 for a pay of the run's own.
+  double TypedContrib(std::int32_t Year, const TParty* Party) const;
   // Marks the transfer in as one whose run's pays are told apart from the typed ones.
   void MarkAutoContrib();
   void SetPaidVal(std::int32_t Year, bool AddVal, double PayVal);

@@ -101,7 +101,8 @@ struct SettlePlan {
     fx.Model->FindByClassOwned(&l, {TRRSPDeduction::ClassInfo()}, fx.Paul->ID, false);
     return l.Empty() ? nullptr : *l.begin();
   }
-  // A savings account: its transfer into the account, which posts nothing.
+  // A savings account: its transfer into the account, which counts in the year's non-registered
+  // portion as the investment account's does.
   TFinItem* Bank(const std::string& name, int order, double pct) {
     if (!fx.Entry(zqtest::deposits::kSavings)) zqtest::AddDepositEntries(*fx.Chart);
     return Mark(Loaded(zqtest::deposits::kSavings), name, order, pct);
@@ -157,7 +158,7 @@ struct SettlePlan {
   }
   // The child that carries the item's automatic contribution or pay-down out of the cash posts
   // it as the year's expense, as the charts post a plan's contributions and a loan's pay-downs
-  // (the investment account's transfer in posts the year's non-registered portion already).
+  // (the investment and bank accounts' transfers in post the year's non-registered portion already).
   void PostsExpense(TFinItem* fi) {
     TFinItem* c = nullptr;
     if (ItemAs<TTFSA>(fi)) c = zqtest::ChildByEntry(fi, zqtest::savings::Child(zqtest::savings::kTFSA, zqtest::savings::kContrib));
@@ -221,33 +222,31 @@ TEST(SettleContributions, ALaterPassShortOfCashTakesTheContributionsBackLastFirs
 
 // Every kind of automatic contribution and pay-down the pass makes is settled: the last line of
 // the year, whatever its kind, gives back what the year is short before the investment account
-// before it does. A bank account's transfer in posts nothing (the charts give it no account): it
-// takes no cash from the year and is left; the line before gives back.
+// before it does.
 TEST(SettleContributions, EveryKindOfAutomaticContributionAndPayDownIsTakenBack) {
   using TMake = TFinItem* (SettlePlan::*)(const std::string&, int, double);
   struct Row {
     const char* name;
     TMake make;
-    bool posts;  // the child that takes the cash posts the year's expense
     double first, last;
   };
   const Row rows[] = {
-      {"an investment account's transfer in", &SettlePlan::Account, true, 500, 200},
-      {"a tax-free account's contribution of unused room", &SettlePlan::TaxFree, true, 500, 200},
-      {"a retirement savings plan's contribution of unused room", &SettlePlan::Savings, true, 500, 200},
-      {"a bank account's transfer in, which posts nothing", &SettlePlan::Bank, false, 200, 500},
-      {"a line of credit's pay-down", &SettlePlan::Line, true, 500, 200},
+      {"an investment account's transfer in", &SettlePlan::Account, 500, 200},
+      {"a tax-free account's contribution of unused room", &SettlePlan::TaxFree, 500, 200},
+      {"a retirement savings plan's contribution of unused room", &SettlePlan::Savings, 500, 200},
+      {"a bank account's transfer in", &SettlePlan::Bank, 500, 200},
+      {"a line of credit's pay-down", &SettlePlan::Line, 500, 200},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SettlePlan t(1000);
     TFinItem* first = t.Account("first", 1, 50);
     TFinItem* last = (t.*r.make)("last", 2, 0);
-    if (r.posts) t.PostsExpense(last);
+    t.PostsExpense(last);
     t.Pass();
     ASSERT_NEAR(t.Contributed(first), 500, 0.01);
     ASSERT_NEAR(t.Contributed(last), 500, 1);
-    ASSERT_NEAR(t.Cash(), r.posts ? 0 : 500, 1);
+    ASSERT_NEAR(t.Cash(), 0, 1);
     // Spent after the first pass: the year is 300 short.
     t.Balance().SummOrAdd("E1", kSettleYear, t.fx.Paul->ID, t.Cash() + 300);
     t.Pass();
@@ -370,7 +369,6 @@ TEST(SettleContributions, ABankAccountsTypedTransferInIsNeverTakenBackNorCleared
   ASSERT_NE(bank, nullptr);
   TFinItem* in = bank->TransferInto;
   ASSERT_NE(in, nullptr);
-  in->SetAccounts("E");  // the transfer takes the cash it puts in
   TPay* typed = t.fx.AddPay(in, kSettleYear, 400, {{t.fx.Paul, 100}});
   typed->SetRuleNo(2);
   typed->SetRuleVal(1.5);
@@ -443,6 +441,33 @@ TEST(SettleContributions, ABankAccountsTypedTransferInIsNeverTakenBackNorCleared
   t.fx.AddPay(in, kSettleYear, 400, {{t.fx.Paul, 100}});
   bank->ClearAutoContrib();
   EXPECT_EQ(in->NomValByYear(kSettleYear), 400);
+}
+
+// The run's own pay of a transfer into a bank account is the cash of whoever contributes it,
+// whatever the payers of the account's balance: Paul's contribution into an account whose
+// balance he and Mary hold half each is his alone, in the pay and in the year's non-registered
+// portion, and what a short later pass takes back is his alone too.
+TEST(SettleContributions, ATransferIntoABankAccountIsItsContributorsAlone) {
+  SettlePlan t(1000);
+  auto* bank = ItemAs<TBankAccount>(t.Bank("shared", 1, 0));
+  ASSERT_NE(bank, nullptr);
+  for (int y = kSettleYear; y <= 2030; ++y) t.fx.AddPay(bank, y, 0, {{t.fx.Paul, 50}, {t.fx.Mary, 50}});
+  bank->CalcAll();
+  const std::int32_t paul = t.fx.Paul->ID, mary = t.fx.Mary->ID;
+  auto expectPauls = [&](double Amount) {
+    const TPay* q = bank->TransferInto->PayByYear(kSettleYear);
+    ASSERT_NE(q, nullptr);
+    EXPECT_NEAR(q->NomVal(), Amount, 0.01);
+    EXPECT_NEAR(q->PartyNomVal(paul), Amount, 0.01);
+    EXPECT_NEAR(bank->AutoContribPart(kSettleYear, t.fx.Paul), Amount, 0.01);
+    EXPECT_NEAR(t.Balance().FindVal("NR_PT", kSettleYear, mary, 0), 0, 0.01);
+    EXPECT_NEAR(t.Cash(), 0, 0.01);
+  };
+  t.Pass();
+  expectPauls(1000);
+  t.Balance().SummOrAdd("E1", kSettleYear, paul, 300);
+  t.Pass();
+  expectPauls(700);
 }
 
 // Mary's spousal plan takes Paul's automatic contributions into unused room beside the part

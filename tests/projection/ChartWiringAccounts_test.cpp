@@ -317,6 +317,125 @@ TEST(ChartWiringAccounts, ABodysWithdrawalAndPaymentMoveItsCashAndKeepItsNetWort
   }
 }
 
+// ---- a contribution into a savings account ----
+
+// A savings account of 20,000 earning nothing, with and without a contribution of 5,000 typed for
+// 2027, its owner's, in every product's corpus plan: the contribution leaves the owner's cash
+// position by what the account gains, that year and after, and the net worth stays.
+TEST(ChartWiringAccounts, ATypedContributionLeavesTheCashAndKeepsTheNetWorth) {
+  struct TCase {
+    TProduct Product;
+    const char* Folder;
+    std::int32_t Owner;
+    bool Reserve;  // the couple holds the sweeps' cash reserve, so that the solver draws nothing
+  };
+  const std::vector<TCase> cases = {
+      {PROD_KX, "kx_couple", kPaul, true},
+      {PROD_KXUS, "us_household", kPaul, false},
+      {PROD_RJ, "corporations", corpus::kOpcoID, false},
+      {PROD_GQ, "family_trust", corpus::kTrustID, false},
+  };
+  constexpr double kAmount = 5000;
+  constexpr std::int32_t kYear = 2027;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Folder);
+    auto account = [&](Plan& P, bool WithPay) {
+      if (k.Reserve) P.HoldsReserve();
+      bool found = false;
+      TFinItem* fi = P.md().AddEntry(nullptr, 9300, k.Owner, found, false, true);
+      EXPECT_NE(fi, nullptr);
+      if (!fi) return fi;
+      if (WithPay) ChildPays(P, fi, 9304, kYear, kAmount, k.Owner);
+      Deposit(fi, 20000, "999999999,0");
+      P.md().CallItemAfterEdit(fi);
+      P.Recalc();
+      CurrentModel = &P.md();
+      return fi;
+    };
+    Plan base(k.Product, CorpusFile(k.Folder));
+    TFinItem* was = account(base, false);
+    Plan t(k.Product, CorpusFile(k.Folder));
+    TFinItem* now = account(t, true);
+    ASSERT_TRUE(was && now);
+    for (std::int32_t y = kYear - 1; y <= kYear + 2; ++y) {
+      const double into = y < kYear ? 0 : kAmount;
+      auto moved = [&](const char* a) { return t.Get(a, y, k.Owner) - base.Get(a, y, k.Owner); };
+      EXPECT_NEAR(ValueOf(now, 0, y) - ValueOf(was, 0, y), into, 0.01) << "the account in " << y;
+      EXPECT_NEAR(moved("-2268"), -into, 0.01) << "the cash position in " << y;
+      EXPECT_NEAR(moved("NW"), 0, 0.01) << "the net worth in " << y;
+    }
+  }
+}
+
+// The owner's spare cash contributed automatically into a savings account of 20,000 earning
+// nothing, the only line of the owner's contributions, beside a contribution of 5,000 typed for
+// 2027, against the same account unmarked and without the typed one: what the account gains, the
+// typed amount and the run's, leaves the owner's cash position, and the net worth stays; the run
+// puts in what the year leaves beyond the typed amount, so that the cash falls in a year only by
+// what the typed amount takes beyond the year's spare cash. (The trust's income is distributed:
+// its spare cash is a withdrawal of 30,000 from the account in 2027.)
+TEST(ChartWiringAccounts, AnAutomaticContributionLeavesTheCashOnce) {
+  struct TCase {
+    TProduct Product;
+    const char* Folder;
+    std::int32_t Owner;
+    bool Reserve;
+    double Withdrawn;
+  };
+  const std::vector<TCase> cases = {
+      {PROD_KX, "kx_couple", kPaul, true, 0},
+      {PROD_KXUS, "us_household", kPaul, false, 0},
+      {PROD_RJ, "corporations", corpus::kOpcoID, false, 0},
+      {PROD_GQ, "family_trust", corpus::kTrustID, false, 30000},
+  };
+  constexpr double kTyped = 5000;
+  constexpr std::int32_t kYear = 2027;
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Folder);
+    auto account = [&](Plan& P, bool Contributes) {
+      if (k.Reserve) P.HoldsReserve();
+      bool found = false;
+      TFinItem* fi = P.md().AddEntry(nullptr, 9300, k.Owner, found, false, true);
+      EXPECT_NE(fi, nullptr);
+      if (!fi) return fi;
+      if (k.Withdrawn > 0) ChildPays(P, fi, 9303, kYear, k.Withdrawn, k.Owner);
+      if (Contributes) {
+        ChildPays(P, fi, 9304, kYear, kTyped, k.Owner);
+        fi->SetContribChecked(k.Owner, true);
+        fi->SetContribPercent(k.Owner, 0);
+      }
+      Deposit(fi, 20000, "999999999,0");
+      P.md().CallItemAfterEdit(fi);
+      P.Recalc();
+      CurrentModel = &P.md();
+      return fi;
+    };
+    Plan base(k.Product, CorpusFile(k.Folder));
+    TFinItem* was = account(base, false);
+    Plan t(k.Product, CorpusFile(k.Folder));
+    TFinItem* now = account(t, true);
+    ASSERT_TRUE(was && now);
+    auto* bank = ItemAs<TBankAccount>(now);
+    ASSERT_NE(bank, nullptr);
+    TParticipant* owner = t.Person(k.Owner);
+    // What the run put in up to the year, from the plan's first year.
+    double automatic = 0;
+    for (std::int32_t y = kFrom - 5; y < kFrom; ++y) automatic += bank->AutoContribPart(y, owner);
+    for (std::int32_t y = kFrom; y <= kTo; ++y) {
+      automatic += bank->AutoContribPart(y, owner);
+      const double typed = y == kYear ? kTyped : 0;
+      const double into = ValueOf(now, 0, y) - ValueOf(was, 0, y);
+      auto moved = [&](const char* a) { return t.Get(a, y, k.Owner) - base.Get(a, y, k.Owner); };
+      auto change = [&](Plan& P) { return P.Get("-2268", y, k.Owner) - P.Get("-2268", y - 1, k.Owner); };
+      EXPECT_NEAR(into, automatic + (y < kYear ? 0 : kTyped), 0.01) << "the account in " << y;
+      EXPECT_NEAR(moved("-2268"), -into, 0.01) << "the cash position in " << y;
+      EXPECT_NEAR(moved("NW"), 0, 0.01) << "the net worth in " << y;
+      EXPECT_NEAR(change(t), std::min(0.0, change(base) - typed), 0.01) << "the cash of " << y;
+    }
+    EXPECT_GT(automatic, 1000) << "the run contributed";
+  }
+}
+
 // ---- a plan saved with the older chart ----
 
 // Restores the entry's type on every path.

@@ -1,6 +1,7 @@
 // The investment account of every product's default chart, added to the product's corpus plan as
 // a planner's screen adds it and recalculated through the real pipeline and the product's engine:
-// what the planner types as a withdrawal leaves the account and reaches its owner's cash.
+// what the planner types as a withdrawal leaves the account and reaches its owner's cash, once;
+// the automatic withdrawals, which the account's withdrawals hold too, count once as well.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -91,6 +92,31 @@ TEST(ChartWiringInvestment, ATypedInvestmentWithdrawalReachesTheCashAndKeepsTheN
       EXPECT_NEAR(moved("I"), y == kYear ? kAmount : 0, 0.01) << "the cash income in " << y;
       EXPECT_NEAR(moved("I1_PF_W"), y == kYear ? kAmount : 0, 0.01) << "the withdrawals in " << y;
     }
+  }
+}
+
+// The corpus plans were saved when the withdrawals posted nothing and the automatic withdrawals
+// posted their cash: read with today's wiring, the account's withdrawals (which hold its
+// automatic ones) are the cash of the draws, counted once, and the cash income is the record's.
+TEST(ChartWiringInvestment, APlanSavedWithTheOlderChartCountsTheAutomaticWithdrawalsOnce) {
+  const std::vector<TCase> cases = {{PROD_KX, "kx_couple", kMary, false}, {PROD_KXUS, "us_household", kMary, false}};
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.Folder);
+    CorpusPlan t(k.Product, CorpusFile(k.Folder));
+    TFinItem* account = t.md().FindByEntryIDOwned({2232}, k.Owner);
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(ChildOfEntry(account, -223204)->Accounts(), "I,I1_PF_W");
+    t.Recalc();
+    const TRecord& record = Recorded(k.Folder);
+    double drawn = 0;
+    for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+      const double d = ValueOf(account, -223211, y);
+      drawn += d;
+      EXPECT_NEAR(ValueOf(account, -223204, y), d, 0.01) << "the withdrawals in " << y;
+      EXPECT_NEAR(t.Get("I1_PF_W", y, k.Owner), d, 0.01) << y;
+      EXPECT_NEAR(t.Get("I", y, k.Owner), Was(record, "I", y, k.Owner), 0.01) << "the cash income in " << y;
+    }
+    EXPECT_GT(drawn, 10000);
   }
 }
 

@@ -110,6 +110,10 @@ constexpr TOldAccounts kOldAccounts[] = {
     // security options deduction, then with it on a line of the previous year's return; a share
     // purchase plan's benefit apart from the employment line.
     {-621506, "TI1_GE"},  {-621506, "TI1_GE,#TD_TI:1,#P249:1"}, {-9317, "TI1_GE"},
+    // An investment account's withdrawals (which hold its automatic withdrawals too) posted
+    // nothing, so that a withdrawal typed left the account and reached no cash, and its automatic
+    // withdrawals posted their cash themselves.
+    {-223204, ""},        {-223211, "I"},       {-223211, "I,AUTOWD"},
 };
 
 // Older charts numbered the income supplement 1446, the number of the government benefits'

@@ -434,12 +434,9 @@ void TPortfolioX::BeforeClearAutoWD() {
       // to) held the draws of the run before too: they leave it with them, so that the run
       // starts from the withdrawal typed, not from the draws of the run before.
       if (w->ManualVal > 0) w->ManualVal = std::max(0.0, w->ManualVal - (before - w->NomVal()));
+      // A pay the draws leaving it empties goes; a pay typed with nothing stays as it was typed.
+      if (before > 0 && w->NomVal() <= 0 && !(w->ManualVal > 0)) Withdraw->DeletePayByYear(a->Year());
     }
-  if (!Withdraw->Pays()) return;
-  for (int i = Withdraw->Pays()->Count() - 1; i >= 0; --i) {
-    const TPay* w = Withdraw->Pays()->Get(i);
-    if (w->NomVal() <= 0 && !(w->ManualVal > 0)) Withdraw->DeletePay(i);
-  }
 }
 
 void TPortfolioX::SetAdditionalAutoWDPay(TPay* WDPay) {

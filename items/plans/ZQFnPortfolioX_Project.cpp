@@ -315,8 +315,15 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
   // 9.
   if (Withdraw) {
     if (R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN || !R.itmsWD->Empty()) Withdraw->ClearPays();
-    if (R.itmsWD->Empty() && WithdrawAutoWD && WithdrawAutoWD->Pays() && !WithdrawAutoWD->Pays()->Empty())
-      Withdraw->ClearPaysFromYear(WithdrawAutoWD->Pays()->Get(0)->Year());
+    // From the year of the first automatic draw on, the withdrawals hold the draws an earlier
+    // projection added to them; the years before hold what was typed alone. A pay of the
+    // automatic withdrawals that draws nothing (the one an account is made with) is no draw.
+    if (R.itmsWD->Empty() && WithdrawAutoWD && WithdrawAutoWD->Pays())
+      for (const TPay* a : *WithdrawAutoWD->Pays())
+        if (a->Val() > 0) {
+          Withdraw->ClearPaysFromYear(a->Year());
+          break;
+        }
     if (!R.itmsWD->Empty()) {
       TSharesList parties;
       if (TSharesList* o = FindItemOwners(this)) parties.Assign(o);

@@ -1,7 +1,7 @@
 // A non-registered investment account added to the corpus couple as a planner's screen adds it and
 // recalculated through the real pipeline and the personal engine: what it earns in a year (its
 // interest, the gains a sale of its units realises) is its owner's taxable income of the year, and
-// stays in the account; only a withdrawal reaches the cash.
+// stays in the account: the cash pays only its tax.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -95,6 +95,7 @@ TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheOwnersTaxableIncome) {
           EXPECT_NEAR(interest, opening * 0.04, 0.01);
           EXPECT_NEAR(ValueOf(now, -223201, y), opening + interest, 0.01) << "the interest stays invested";
           EXPECT_NEAR(moved("TI_INT"), interest, 0.01) << "the return's interest";
+          EXPECT_NEAR(gain, 0, 0.01);
           taxable = interest;
           break;
         case Gain: {
@@ -102,6 +103,7 @@ TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheOwnersTaxableIncome) {
           const double before = opening * 1.05;
           const double realised = y == kSale ? kSold * (before - kValue) / before : 0;
           EXPECT_NEAR(gain, realised, 0.01);
+          EXPECT_NEAR(interest, 0, 0.01);
           EXPECT_NEAR(ValueOf(was, -223202, y), 0, 0.01) << "a sale at the cost realises nothing";
           EXPECT_NEAR(moved("TI_CG"), realised, 0.01) << "the capital gain";
           // A party's gains of a year up to the rule amount (250,000) are taxed at one half.
@@ -110,12 +112,14 @@ TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheOwnersTaxableIncome) {
           break;
         }
       }
-      if (r.Kind != Interest) EXPECT_NEAR(interest, 0, 0.01);
-      if (r.Kind != Gain) EXPECT_NEAR(gain, 0, 0.01);
-      if (r.Kind != Gain || y == kSale) EXPECT_GT(taxable, 100) << "the row earns nothing";
+      if (r.Kind != Gain || y == kSale) {
+        EXPECT_GT(taxable, 100) << "the row earns nothing";
+        EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
+      }
       EXPECT_NEAR(moved("TI1"), taxable, 0.01) << "the taxable income";
       EXPECT_NEAR(moved("I"), 0, 0.01) << "what the account earns is no cash income";
       EXPECT_NEAR(moved("I1_PF_W"), 0, 0.01) << "nor a withdrawal";
+      EXPECT_NEAR(moved("CF"), -moved("E1_IT"), 0.01) << "the cash pays the tax, and nothing more";
     }
   }
 }

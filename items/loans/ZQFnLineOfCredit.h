@@ -85,8 +85,8 @@ public:
   std::int32_t DeferralPeriod = 6;
   bool InterestsDeductible = false;
   bool CapitalizeInterests = false;
-  bool ItemASSETAUTOWD = false;
-  bool ItemRETAUTOWD = false;
+  // "ASSETAUTOWD" and "RETAUTOWD" are the item's own switches (TFinItem::ItemASSETAUTOWD and
+  // ItemRETAUTOWD), which the withdrawal solver reads.
   std::int32_t WDSTART = 0;
 
   // ---- overrides ----

@@ -260,5 +260,37 @@ TEST(LoanRuns, APayOffOfALineOnASoldAsset) {
   }
 }
 
+// A plan saved by a program whose record of a final repayment kept no more than the year, the
+// amount added and what the pay then held ("year|amount|held"): a reverse mortgage of 50,000 lent
+// in 2025 and paid off in 2040, with a repayment of 2,000 typed for 2040, as that program left it
+// (the rest of the balance, 48,000, added onto the typed repayment). The next projection takes
+// the part off and adds it again, as before: the repayment pays the balance, and is the planner's
+// 2,000 without the part.
+TEST(LoanRuns, AFinalRepaymentRecordedByAnOlderProgramIsTakenOffAsBefore) {
+  PlanFixture f;
+  TCurrentModelGuard current(f.Model.get());
+  AddRevMortgageEntries(*f.Chart);
+  TFinItem* property = f.NewItem(revmort::kProperty);
+  property->SetdtStart(EncodeDate(2024, 1, 1));
+  for (int y = 2024; y <= 2040; ++y) f.AddPay(property, y, 500000, {{f.Paul, 100}});
+  auto* rm = ItemAs<TRevMortgage>(
+      LoadedItem(f, revmort::kRevMortgage, nullptr, EncodeDate(2025, 7, 1), EncodeDate(2040, 12, 31), property));
+  ASSERT_NE(rm, nullptr);
+  ASSERT_NE(rm->Repay, nullptr);
+  rm->SpecProps().SetValue("PCNT", "10");
+  rm->SpecProps().SetValue("INT", "0");
+  rm->DecodeSpecProps();
+  f.AddPay(rm->Repay, 2040, 50000, {{f.Paul, 100}});
+  rm->Repay->SpecProps().SetValue("AUTOPAYOFF", "2040|48000|50000");
+  rm->ApplyRate();
+  const TPay* p = rm->Repay->PayByYear(2040);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->NomVal(), 50000);
+  EXPECT_EQ(p->NomVal() - PayOffPart(rm->Repay, 2040), 2000);
+  EXPECT_EQ(p->Props(), "");
+  EXPECT_NEAR(ItemPayValByYear(rm, 2039), 50000, 0.01);
+  EXPECT_NEAR(ItemPayValByYear(rm, 2040), 0, 0.01);
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -260,13 +260,14 @@ TEST(LoanRuns, APayOffOfALineOnASoldAsset) {
   }
 }
 
-// A plan saved by a program whose record of a final repayment kept no more than the year, the
-// amount added and what the pay then held ("year|amount|held"): a reverse mortgage of 50,000 lent
-// in 2025 and paid off in 2040, with a repayment of 2,000 typed for 2040, as that program left it
-// (the rest of the balance, 48,000, added onto the typed repayment). The next projection takes
-// the part off and adds it again, as before: the repayment pays the balance, and is the planner's
-// 2,000 without the part.
-TEST(LoanRuns, AFinalRepaymentRecordedByAnOlderProgramIsTakenOffAsBefore) {
+// A reverse mortgage of 50,000 lent in 2025 and paid off in 2040, with a repayment of 2,000 typed
+// for 2040, as a program whose record of the final repayment kept no more than the year, the
+// amount added and what the pay then held ("year|amount|held") saved it: the rest of the balance,
+// 48,000, added onto the typed repayment. The next projection takes the part off and adds it
+// again, as before: the repayment pays the balance, and is the planner's 2,000 without the part.
+// Then the planner changes the repayment (outside a run) to 7,000: the projection adds the rest
+// of the balance onto the planner's new amount.
+TEST(LoanRuns, AFinalRepaymentComesOffTheTypedRepaymentAsRecordedOrAsThePlannerChangedIt) {
   PlanFixture f;
   TCurrentModelGuard current(f.Model.get());
   AddRevMortgageEntries(*f.Chart);
@@ -282,14 +283,18 @@ TEST(LoanRuns, AFinalRepaymentRecordedByAnOlderProgramIsTakenOffAsBefore) {
   rm->DecodeSpecProps();
   f.AddPay(rm->Repay, 2040, 50000, {{f.Paul, 100}});
   rm->Repay->SpecProps().SetValue("AUTOPAYOFF", "2040|48000|50000");
-  rm->ApplyRate();
-  const TPay* p = rm->Repay->PayByYear(2040);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(p->NomVal(), 50000);
-  EXPECT_EQ(p->NomVal() - PayOffPart(rm->Repay, 2040), 2000);
-  EXPECT_EQ(p->Props(), "");
-  EXPECT_NEAR(ItemPayValByYear(rm, 2039), 50000, 0.01);
-  EXPECT_NEAR(ItemPayValByYear(rm, 2040), 0, 0.01);
+  for (const double typed : {2000.0, 7000.0}) {
+    SCOPED_TRACE(typed);
+    if (typed != 2000) rm->Repay->PayByYear(2040)->SetNomVal(typed);
+    rm->ApplyRate();
+    const TPay* p = rm->Repay->PayByYear(2040);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->NomVal(), 50000);
+    EXPECT_EQ(p->NomVal() - PayOffPart(rm->Repay, 2040), typed);
+    EXPECT_EQ(p->Props(), "");
+    EXPECT_NEAR(ItemPayValByYear(rm, 2039), 50000, 0.01);
+    EXPECT_NEAR(ItemPayValByYear(rm, 2040), 0, 0.01);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {
@@ -135,6 +136,51 @@ void TRRIF::BeforeDelete() {
   TRetPlan::BeforeDelete();
 }
 
-void TRRIF::ApplyRate() { ProjectIncomeFund(*this, false); }
+void TRRIF::ApplyRate() {
+  const typedwd::TProjectedPays typed(RetWD);
+  ProjectIncomeFund(*this, false);
+}
+
+namespace typedwd {
+
+TProjectedPays::TProjectedPays(TFinItem* Child) : fChild(Child && Child->Pays() ? Child : nullptr) {
+  if (!fChild) return;
+  fBefore.reserve(std::size_t(fChild->Pays()->Count()));
+  for (const TPay* p : *fChild->Pays()) fBefore.push_back(p->Clone());
+}
+
+TProjectedPays::~TProjectedPays() {
+  if (!fChild) return;
+  try {
+    std::vector<const TPay*> before;
+    before.reserve(fBefore.size());
+    for (const auto& p : fBefore) before.push_back(p.get());
+    Projected(fChild, before);
+  } catch (...) {
+    // Only the allocator throws here: the pays hold the projection's values without their
+    // record, as a plan saved before the typed pays were kept apart holds them.
+  }
+}
+
+}  // namespace typedwd
+
+TFinItem* ProjectedWithdrawals(TFinItem* Plan) {
+  if (ItemAs<TRRSP>(Plan) || ItemAs<TRRIF>(Plan)) return static_cast<TRetPlan*>(Plan)->RetWD;
+  // The locked-in funds; of the plans built on them, the defined-contribution plan's projection
+  // and the savings accounts' are their own.
+  if (ItemAs<TLRIF>(Plan) && !ItemAs<TDCP>(Plan)) return static_cast<TRetPlan*>(Plan)->RetWD;
+  return nullptr;
+}
+
+std::vector<TFinItem*> ProjectedWithdrawals(TModelData& md) {
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRRSP), ItemClassOf(icl::TRRIF), ItemClassOf(icl::TLRIF)}, true);
+  std::vector<TFinItem*> out;
+  for (TFinItem* fi : plans)
+    if (TFinItem* wd = ProjectedWithdrawals(fi); wd && wd->Pays() &&
+                                                  std::find(out.begin(), out.end(), wd) == out.end())
+      out.push_back(wd);
+  return out;
+}
 
 }  // namespace zq

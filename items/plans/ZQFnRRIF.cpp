@@ -162,6 +162,53 @@ TProjectedPays::~TProjectedPays() {
   }
 }
 
+TInnerRunPays::TInnerRunPays(TModelData* Model) : fModel(Model && Running(Model) ? Model : nullptr) {
+  if (!fModel) return;
+  for (TFinItem* wd : ProjectedWithdrawals(*fModel)) {
+    TSaved& s = fSaved.emplace_back();
+    s.Child = wd;
+    s.Record = wd->SpecProps().Values(kLine);
+    for (const TPay* p : *wd->Pays()) {
+      s.Pays.push_back(p->Clone());
+      s.ManualVals.push_back(p->ManualVal);
+    }
+    PutBack(wd);
+  }
+}
+
+TInnerRunPays::~TInnerRunPays() {
+  if (!fModel) return;
+  try {
+    // The children are looked up again: what the recalculation freed is left alone.
+    const std::vector<TFinItem*> now = ProjectedWithdrawals(*fModel);
+    for (TSaved& s : fSaved) {
+      if (std::find(now.begin(), now.end(), s.Child) == now.end()) continue;
+      TFinItem* wd = s.Child;
+      for (int i = wd->Pays()->Count() - 1; i >= 0; --i) {
+        const std::int32_t y = wd->Pays()->Get(i)->Year();
+        if (std::none_of(s.Pays.begin(), s.Pays.end(), [&](const auto& p) { return p->Year() == y; }))
+          wd->DeletePay(i);
+      }
+      // The pays the run holds stay the same objects (a projection's handler of the current year
+      // stays on its pay).
+      for (std::size_t i = 0; i < s.Pays.size(); ++i) {
+        TPay* p = wd->PayByYear(s.Pays[i]->Year());
+        if (!p) {
+          p = s.Pays[i].get();
+          wd->AddPay(std::move(s.Pays[i]));
+        } else {
+          p->Assign(s.Pays[i].get());
+        }
+        p->ManualVal = s.ManualVals[i];
+      }
+      if (wd->SpecProps().Values(kLine) != s.Record) wd->SpecProps().SetValue(kLine, s.Record);
+    }
+  } catch (...) {
+    // Only the allocator throws here: the run goes on from what the recalculation left, as
+    // before such recalculations were told apart.
+  }
+}
+
 }  // namespace typedwd
 
 TFinItem* ProjectedWithdrawals(TFinItem* Plan) {

@@ -112,6 +112,29 @@ private:
   const TModelData* fModel;
   bool fOutermost;
 };
+// A recalculation started inside a run (a disability savings plan's, for the family income) over
+// the withdrawals the plans' projections set (ProjectedWithdrawals): it starts from the typed
+// pays, as the run did as it started (PutBack), and as it ends (on every path) the pays hold
+// again what the run had made of them, their record and manual values included, so that the run
+// goes on from them whether or not such a recalculation ran. Nothing outside a run, where the
+// recalculation is a run of its own.
+class TInnerRunPays {
+public:
+  explicit TInnerRunPays(TModelData* Model);
+  ~TInnerRunPays();
+  TInnerRunPays(const TInnerRunPays&) = delete;
+  TInnerRunPays& operator=(const TInnerRunPays&) = delete;
+
+private:
+  struct TSaved {
+    TFinItem* Child = nullptr;
+    std::string Record;
+    std::vector<std::unique_ptr<TPay>> Pays;
+    std::vector<double> ManualVals;
+  };
+  TModelData* fModel;
+  std::vector<TSaved> fSaved;
+};
 // Whether a recalculation of the model is under way on this thread.
 bool Running(const TModelData* Model);
 // Whether a change to the child's pays now is a run's (a recalculation of its model is under way,

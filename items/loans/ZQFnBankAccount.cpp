@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnFIUtils.h"
@@ -286,24 +287,93 @@ void AddContribPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID, do
   WriteContribParts(Child, parts);
 }
 
-// The typed amounts of the years whose typed pay holds a part of the run.
-std::vector<std::pair<std::int32_t, double>> ReadTypedContribs(const TFinItem* Child) {
-  std::vector<std::pair<std::int32_t, double>> r;
+// The typed form of a year whose typed pay holds a part of the run: its amount and its payers
+// in their order ("year:amount:id,share,id,share;..."). A record that names no payers
+// ("year:amount", as the program wrote it while the run's part went on the typed payers) leaves
+// the pay's payers as they are: they are still the typed ones.
+struct TTypedContrib {
+  std::int32_t Year = 0;
+  double Amount = 0;
+  bool HasPayers = false;
+  std::vector<std::pair<std::int32_t, double>> Payers;  // party ID (0: none), share
+};
+
+std::vector<TTypedContrib> ReadTypedContribs(const TFinItem* Child) {
+  std::vector<TTypedContrib> r;
   for (const std::string& e : SplitFields(Child->SpecProps().Values(kAutoContribTypedLine), ';')) {
     const std::vector<std::string> f = SplitFields(e, ':');
-    if (f.size() == 2) r.emplace_back(StrToIntDef(f[0], 0), StrToFloatExact(f[1]));
+    if (f.size() != 2 && f.size() != 3) continue;
+    TTypedContrib t{StrToIntDef(f[0], 0), StrToFloatExact(f[1]), f.size() == 3, {}};
+    if (t.HasPayers) {
+      const std::vector<std::string> ps = f[2].empty() ? std::vector<std::string>() : SplitFields(f[2], ',');
+      for (std::size_t i = 0; i + 1 < ps.size(); i += 2)
+        t.Payers.emplace_back(StrToIntDef(ps[i], 0), StrToFloatExact(ps[i + 1]));
+    }
+    r.push_back(std::move(t));
   }
   return r;
 }
 
-void KeepTypedContrib(TFinItem* Child, const TPay* Pay) {
-  auto typed = ReadTypedContribs(Child);
-  for (const auto& [y, v] : typed)
-    if (y == Pay->Year()) return;
-  typed.emplace_back(Pay->Year(), Pay->NomVal());
+void WriteTypedContribs(TFinItem* Child, const std::vector<TTypedContrib>& Typed) {
   std::string t;
-  for (const auto& [y, v] : typed) t += std::to_string(y) + ":" + FloatToStrExact(v) + ";";
+  for (const TTypedContrib& c : Typed) {
+    t += std::to_string(c.Year) + ":" + FloatToStrExact(c.Amount);
+    if (c.HasPayers) {
+      t += ":";
+      for (std::size_t i = 0; i < c.Payers.size(); ++i) {
+        if (i) t += ",";
+        t += std::to_string(c.Payers[i].first);
+        t += ",";
+        t += FloatToStrExact(c.Payers[i].second);
+      }
+    }
+    t += ";";
+  }
   Child->SpecProps().SetValue(kAutoContribTypedLine, t);
+}
+
+std::vector<std::pair<std::int32_t, double>> PayersOf(const TPay* Pay) {
+  std::vector<std::pair<std::int32_t, double>> r;
+  for (int i = 0; i < Pay->Count(); ++i)
+    r.emplace_back(Pay->Get(i)->Party ? Pay->Get(i)->Party->ID : 0, Pay->Get(i)->Share);
+  return r;
+}
+
+// Keeps the typed form of the pay before the run first adds onto it.
+void KeepTypedContrib(TFinItem* Child, const TPay* Pay) {
+  std::vector<TTypedContrib> typed = ReadTypedContribs(Child);
+  for (TTypedContrib& c : typed)
+    if (c.Year == Pay->Year()) {
+      if (c.HasPayers) return;
+      c.HasPayers = true;
+      c.Payers = PayersOf(Pay);
+      WriteTypedContribs(Child, typed);
+      return;
+    }
+  typed.push_back({Pay->Year(), Pay->NomVal(), true, PayersOf(Pay)});
+  WriteTypedContribs(Child, typed);
+}
+
+// Gives the typed pay its typed form again. The run only adds payers after the typed ones: they
+// go and the typed ones get their shares back, their marks untouched. A pay whose first payers are
+// no longer the typed ones gets the typed payers anew.
+void RestoreTypedContrib(TFinItem* Child, TPay* Pay, const TTypedContrib& Typed) {
+  Pay->SetNomVal(Typed.Amount);
+  if (!Typed.HasPayers) return;
+  const std::size_t n = Typed.Payers.size();
+  bool same = std::size_t(Pay->Count()) >= n;
+  for (std::size_t i = 0; same && i < n; ++i) {
+    const TParty* party = Pay->Get(int(i))->Party;
+    same = (party ? party->ID : 0) == Typed.Payers[i].first;
+  }
+  if (same) {
+    while (std::size_t(Pay->Count()) > n) Pay->Delete(Pay->Count() - 1);
+    for (std::size_t i = 0; i < n; ++i) Pay->Get(int(i))->Share = Typed.Payers[i].second;
+    return;
+  }
+  Pay->TSharesList::Clear();
+  for (const auto& [id, share] : Typed.Payers)
+    if (TParty* party = Child->md ? Child->md->GetParticipantByID(id) : nullptr) Pay->AddShare(party, share);
 }
 
 }  // namespace
@@ -325,7 +395,9 @@ double TBankAccount::SetAutoContrib(std::int32_t Year, double Value, TParty* Par
     if (Party) p->Clear();
   }
   if (typed) KeepTypedContrib(TransferInto, p);
-  if (Party && p->Props() == kAutoContribPay) p->AddAbsNomVal(Party, Value);
+  // The run's part is its party's cash, on a pay of its own as on the typed one: it goes to the
+  // party's amount, and the typed payers keep theirs.
+  if (Party) p->AddAbsNomVal(Party, Value);
   else p->SetNomVal(p->NomVal() + Value);
   AddContribPart(TransferInto, Year, Party ? Party->ID : 0, Value);
   CalcAll();
@@ -340,8 +412,9 @@ void TBankAccount::ClearAutoContrib() {
     TransferInto->ClearPays();
     MarkAutoContrib();
   } else if (TransferInto->Pays()) {
-    for (const auto& [y, v] : ReadTypedContribs(TransferInto))
-      if (TPay* p = TransferInto->PayByYear(y); p && p->Props() != kAutoContribPay) p->SetNomVal(v);
+    for (const TTypedContrib& c : ReadTypedContribs(TransferInto))
+      if (TPay* p = TransferInto->PayByYear(c.Year); p && p->Props() != kAutoContribPay)
+        RestoreTypedContrib(TransferInto, p, c);
     for (int i = TransferInto->Pays()->Count() - 1; i >= 0; --i)
       if (TransferInto->Pays()->Get(i)->Props() == kAutoContribPay) TransferInto->DeletePay(i);
   }
@@ -355,20 +428,37 @@ double TBankAccount::AutoContribPart(std::int32_t Year, const TParty* Party) con
   double x = 0;
   for (const TContribPart& p : ReadContribParts(TransferInto))
     if (p.Year == Year && (!Party || p.PartyID == Party->ID)) x += p.Amount;
-  // Never more than the pay holds.
+  // Never more than the pay holds of the party.
   const TPay* q = TransferInto->PayByYear(Year);
-  return q ? std::max(0.0, std::min(x, q->NomVal())) : 0.0;
+  return q ? std::max(0.0, std::min(x, Party ? q->PartyNomVal(Party->ID) : q->NomVal())) : 0.0;
 }
 
 double TBankAccount::TakeBackAutoContrib(std::int32_t Year, TParty* Party, double Amount) {
   TPay* q = TransferInto ? TransferInto->PayByYear(Year) : nullptr;
   const double x = std::min(Amount, AutoContribPart(Year, Party));
   if (!q || !(x > 0)) return 0;
-  // Taken back as it was put in: a pay of the run's own by its party's amount.
-  if (Party && q->Props() == kAutoContribPay) q->AddAbsNomVal(Party, -x);
+  // Taken back as it was put in: off its party's amount.
+  if (Party) q->AddAbsNomVal(Party, -x);
   else q->SetNomVal(q->NomVal() - x);
   AddContribPart(TransferInto, Year, Party ? Party->ID : 0, -x);
-  if (q->Props() == kAutoContribPay && std::abs(q->NomVal()) < 0.005) TransferInto->DeletePayByYear(Year);
+  if (q->Props() == kAutoContribPay) {
+    if (std::abs(q->NomVal()) < 0.005) TransferInto->DeletePayByYear(Year);
+  } else {
+    // A typed pay the run's parts have all left is the typed pay again, to the last bit.
+    std::vector<TContribPart> parts = ReadContribParts(TransferInto);
+    double left = 0;
+    for (const TContribPart& p : parts)
+      if (p.Year == Year) left += p.Amount;
+    if (std::abs(left) < 0.005) {
+      std::vector<TTypedContrib> typed = ReadTypedContribs(TransferInto);
+      for (const TTypedContrib& c : typed)
+        if (c.Year == Year) RestoreTypedContrib(TransferInto, q, c);
+      std::erase_if(typed, [&](const TTypedContrib& c) { return c.Year == Year; });
+      WriteTypedContribs(TransferInto, typed);
+      std::erase_if(parts, [&](const TContribPart& p) { return p.Year == Year; });
+      WriteContribParts(TransferInto, parts);
+    }
+  }
   CalcAll();
   return x;
 }
@@ -378,10 +468,15 @@ double TBankAccount::TypedContrib(std::int32_t Year, const TParty* Party) const 
   if (!p || !Party || p->Props() == kAutoContribPay || p->NomVal() == 0 ||
       TransferInto->SpecProps().Values(kAutoContribMarkedLine) != kAutoContribMarked)
     return 0;
-  double typed = p->NomVal();
-  for (const auto& [y, v] : ReadTypedContribs(TransferInto))
-    if (y == Year) typed = v;
-  return p->PartyNomVal(Party->ID) * typed / p->NomVal();
+  for (const TTypedContrib& c : ReadTypedContribs(TransferInto)) {
+    if (c.Year != Year) continue;
+    if (!c.HasPayers) return p->PartyNomVal(Party->ID) * c.Amount / p->NomVal();
+    double share = 0;
+    for (const auto& [id, s] : c.Payers)
+      if (id == Party->ID) share += s;
+    return c.Amount * share / 100;
+  }
+  return p->PartyNomVal(Party->ID);
 }
 
 void TBankAccount::SetPaidVal(std::int32_t Year, bool AddVal, double PayVal) {

@@ -54,20 +54,26 @@ public:
   double GetIntRate(double Balance) const;
 
   // The automatic contributions of a run into the transfer in. A year the planner left empty
-  // gets a pay of the run's own (marked "AUTOCONTRIB"), whose payers are the parties whose parts
-  // it holds, each by its amount; on a pay the planner typed the run adds its amount and records
-  // it apart, with the typed amount, in the child's settings lines "AUTOCONTRIBPART"
-  // ("year:party:amount;...") and "AUTOCONTRIBTYPED" ("year:amount;..."), so that the typed pay
-  // is never the run's. Party is whose spare cash the contribution is (nil: none named).
+  // gets a pay of the run's own (marked "AUTOCONTRIB"). Either way the run's amount is its
+  // party's cash: it goes to the party's amount of the pay, so that a pay holds each party's
+  // parts by their amounts, and on a pay the planner typed the typed payers keep what they typed.
+  // The run's parts of a typed pay are recorded apart, with the typed form, in the child's
+  // settings lines "AUTOCONTRIBPART" ("year:party:amount;...") and "AUTOCONTRIBTYPED"
+  // ("year:amount:party,share,...;..."), so that the typed pay is never the run's. Party is whose
+  // spare cash the contribution is (nil: none named, added over the pay's payers).
   double SetAutoContrib(std::int32_t Year, double Value, TParty* Party = nullptr);
   // Takes the run's contributions off again: the pays the run made go, a typed pay gets its typed
-  // amount back. A transfer in saved before the two were told apart (no "AUTOCONTRIBMARKED"
-  // line) holds only the run's pays: they all go, once.
+  // amount and payers back. A typed form recorded without payers (a plan saved while the run's
+  // part went on the typed payers) gives the amount back and leaves the payers, still the typed
+  // ones. A transfer in saved before the two were told apart (no "AUTOCONTRIBMARKED" line) holds
+  // only the run's pays: they all go, once.
   void ClearAutoContrib();
-  // The party's automatic part of the year's transfer in (of every party for nil).
+  // The party's automatic part of the year's transfer in (of every party for nil), never more
+  // than the pay holds of the party.
   double AutoContribPart(std::int32_t Year, const TParty* Party) const;
-  // Takes at most Amount of the party's automatic part of the year back (a pay the run made and
-  // left at nothing goes) and recalculates; returns what was taken.
+  // Takes at most Amount of the party's automatic part of the year back, off the party's amount,
+  // and recalculates; returns what was taken. A pay the run made and left at nothing goes; a
+  // typed pay the run's parts have all left gets its typed form back.
   double TakeBackAutoContrib(std::int32_t Year, TParty* Party, double Amount);
   // The party's part of what the planner typed into the account in the year, without the run's
   // part on the typed pay; 0 for a pay of the run's own.

@@ -443,31 +443,60 @@ TEST(SettleContributions, ABankAccountsTypedTransferInIsNeverTakenBackNorCleared
   EXPECT_EQ(in->NomValByYear(kSettleYear), 400);
 }
 
-// The run's own pay of a transfer into a bank account is the cash of whoever contributes it,
-// whatever the payers of the account's balance: Paul's contribution into an account whose
-// balance he and Mary hold half each is his alone, in the pay and in the year's non-registered
-// portion, and what a short later pass takes back is his alone too.
+// What the run puts into a bank account is the cash of whoever contributes it, whatever the
+// payers of the account's balance or of a transfer the planner typed there: Paul's contribution
+// into an account whose balance he and Mary hold half each is his alone, in the pay and in the
+// year's non-registered portion, beside what Mary typed into it, and what a short later pass
+// takes back is his alone too. Once it has all gone the year's pay is the planner's again, as
+// typed, or goes when the run made it.
 TEST(SettleContributions, ATransferIntoABankAccountIsItsContributorsAlone) {
-  SettlePlan t(1000);
-  auto* bank = ItemAs<TBankAccount>(t.Bank("shared", 1, 0));
-  ASSERT_NE(bank, nullptr);
-  for (int y = kSettleYear; y <= 2030; ++y) t.fx.AddPay(bank, y, 0, {{t.fx.Paul, 50}, {t.fx.Mary, 50}});
-  bank->CalcAll();
-  const std::int32_t paul = t.fx.Paul->ID, mary = t.fx.Mary->ID;
-  auto expectPauls = [&](double Amount) {
-    const TPay* q = bank->TransferInto->PayByYear(kSettleYear);
-    ASSERT_NE(q, nullptr);
-    EXPECT_NEAR(q->NomVal(), Amount, 0.01);
-    EXPECT_NEAR(q->PartyNomVal(paul), Amount, 0.01);
-    EXPECT_NEAR(bank->AutoContribPart(kSettleYear, t.fx.Paul), Amount, 0.01);
-    EXPECT_NEAR(t.Balance().FindVal("NR_PT", kSettleYear, mary, 0), 0, 0.01);
-    EXPECT_NEAR(t.Cash(), 0, 0.01);
+  struct Row {
+    const char* name;
+    double marys;  // what Mary typed into the account in the year, hers alone (0: nothing)
   };
-  t.Pass();
-  expectPauls(1000);
-  t.Balance().SummOrAdd("E1", kSettleYear, paul, 300);
-  t.Pass();
-  expectPauls(700);
+  const Row rows[] = {
+      {"a pay of the run's own", 0},
+      {"onto what Mary typed", 400},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SettlePlan t(1000);
+    auto* bank = ItemAs<TBankAccount>(t.Bank("shared", 1, 0));
+    ASSERT_NE(bank, nullptr);
+    for (int y = kSettleYear; y <= 2030; ++y) t.fx.AddPay(bank, y, 0, {{t.fx.Paul, 50}, {t.fx.Mary, 50}});
+    if (r.marys > 0) t.fx.AddPay(bank->TransferInto, kSettleYear, r.marys, {{t.fx.Mary, 100}});
+    bank->CalcAll();
+    const std::int32_t paul = t.fx.Paul->ID, mary = t.fx.Mary->ID;
+    auto expectPauls = [&](double Amount) {
+      const TPay* q = bank->TransferInto->PayByYear(kSettleYear);
+      ASSERT_NE(q, nullptr);
+      EXPECT_NEAR(q->NomVal(), r.marys + Amount, 0.01);
+      EXPECT_NEAR(q->PartyNomVal(paul), Amount, 0.01);
+      EXPECT_NEAR(q->PartyNomVal(mary), r.marys, 0.01);
+      EXPECT_NEAR(bank->AutoContribPart(kSettleYear, t.fx.Paul), Amount, 0.01);
+      EXPECT_NEAR(t.Balance().FindVal("NR_PT", kSettleYear, mary, 0), r.marys, 0.01);
+      EXPECT_NEAR(t.Cash(), 0, 0.01);
+    };
+    t.Pass();
+    expectPauls(1000);
+    t.Balance().SummOrAdd("E1", kSettleYear, paul, 300);
+    t.Pass();
+    expectPauls(700);
+    t.Balance().SummOrAdd("E1", kSettleYear, paul, 5000);
+    t.Pass();
+    const TPay* q = bank->TransferInto->PayByYear(kSettleYear);
+    if (r.marys == 0) {
+      EXPECT_EQ(q, nullptr);
+      continue;
+    }
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->NomVal(), r.marys);
+    ASSERT_EQ(q->Count(), 1);
+    EXPECT_EQ(q->Get(0)->Party, t.fx.Mary);
+    EXPECT_EQ(q->Get(0)->Share, 100);
+    EXPECT_EQ(bank->TransferInto->SpecProps().Values("AUTOCONTRIBPART"), "");
+    EXPECT_EQ(bank->TransferInto->SpecProps().Values("AUTOCONTRIBTYPED"), "");
+  }
 }
 
 // Mary's spousal plan takes Paul's automatic contributions into unused room beside the part

@@ -200,6 +200,43 @@ TEST(TypedPlanWithdrawals, ThePlannersAmountStaysWhatTheProjectionPays) {
   }
 }
 
+// Other steps of a run move what the plan holds between its projections (the automatic withdrawals
+// draw on the year before in one pass and clear the draw in the next): each projection sets the
+// typed withdrawal anew from what the plan holds then, so that the run ends with what its last
+// projection set, not the least cut nor the greatest minimum any projection of the run left. The
+// next run starts from the typed amount and pays as the first one did.
+TEST(TypedPlanWithdrawals, EachProjectionOfARunSetsTheTypedWithdrawalAnew) {
+  const struct {
+    const TRow& Row;
+    double FirstDraw, LastDraw;  // the withdrawal of the year before at the first and last projection
+  } cases[] = {
+      {kRows[1], 30000, 0},  // cut to what the plan holds, which is more at the end
+      {kRows[2], 0, 30000},  // raised to the minimum, which is lower at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row.Name);
+    TCouple t(c.Row);
+    TModelData& md = *t.F.Model;
+    TCurrentModelGuard current(&md);
+    corpus::RecalcAsPlanner(md);
+    const TSnapshot first = Snapshot(*md.Balance);
+    TRetPlan* fund = PlanIn(md, t.PlanID);
+    ASSERT_NE(fund, nullptr);
+    {
+      const typedwd::TRunScope run(&md);
+      autowd::RestoreTypedWithdrawals(md, false);
+      for (double draw : {c.FirstDraw, c.LastDraw}) {
+        fund->RetWD->PayByYearEx(c.Row.Year - 1)->SetNomVal(draw);
+        fund->ApplyRate();
+      }
+      autowd::NoteTypedWithdrawals(md);
+    }
+    ExpectPaidAndTyped(md, t, c.Row, "the run's last projection");
+    corpus::RecalcAsPlanner(md);
+    EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
+  }
+}
+
 // A planner's change after a run is the planner's new amount: one the plan pays as typed, and one
 // above what it holds, which the projection of the edit already cuts to what it holds.
 TEST(TypedPlanWithdrawals, APlannersChangeAfterARunIsTheNewTypedAmount) {

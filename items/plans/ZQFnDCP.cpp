@@ -320,7 +320,8 @@ void ProjectedInRun(TFinItem* Child, const std::vector<const TPay*>& Before) {
       k.Left = LeftText(p);
       changes.push_back(std::move(k));
     }
-  if (!changes.empty() || !Child->SpecProps().Values(kRunCutLine).empty()) Write(Child, std::move(changes), kRunCutLine);
+  if (!changes.empty() || !Child->SpecProps().Values(kRunCutLine).empty())
+    Write(Child, std::move(changes), kRunCutLine);
 }
 
 bool UndoLastProjection(TFinItem* Child) {

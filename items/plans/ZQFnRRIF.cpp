@@ -213,7 +213,8 @@ TInnerRunPays::~TInnerRunPays() {
         p->ManualVal = s.ManualVals[i];
       }
       if (wd->SpecProps().Values(kLine) != s.Record) wd->SpecProps().SetValue(kLine, s.Record);
-      if (wd->SpecProps().Values(kRunCutLine) != s.LastProjection) wd->SpecProps().SetValue(kRunCutLine, s.LastProjection);
+      if (wd->SpecProps().Values(kRunCutLine) != s.LastProjection)
+        wd->SpecProps().SetValue(kRunCutLine, s.LastProjection);
     }
   } catch (...) {
     // Only the allocator throws here: the run goes on from what the recalculation left, as

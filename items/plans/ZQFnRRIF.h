@@ -48,11 +48,11 @@ inline constexpr const char* kCutLine = "TYPEDCUT";
 // The line of a source whose own projection cuts a withdrawal to what the source holds, and
 // projects again many times within one run (a bank account; a registered plan's withdrawals,
 // which its projection also raises to the minimum and holds to the maximum): what the pay held
-// before the last projection's cut. Within a run each projection puts these back as it starts and cuts anew, so
-// that the cut of the year follows what the source holds at the last projection, not the least
-// it held at any; a pay another step changed since the cut (a draw of the solver, the planner)
-// goes on from its new amount. The record belongs to one run: it is emptied as a run starts and
-// ends and by a projection outside a run.
+// before the last projection's cut. Within a run each projection puts these back as it starts
+// and cuts anew, so that the cut of the year follows what the source holds at the last
+// projection, not the least it held at any; a pay another step changed since the cut (a draw of
+// the solver, the planner) goes on from its new amount. The record belongs to one run: it is
+// emptied as a run starts and ends and by a projection outside a run.
 inline constexpr const char* kRunCutLine = "RUNCUT";
 // Keeps Pay as typed before a run (or a projection) changes it; nothing for a pay of the automatic
 // withdrawals' own ("AUTO") or for a year already kept, unless the planner changed it since.

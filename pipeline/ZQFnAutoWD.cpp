@@ -484,9 +484,12 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   }
   // A retirement savings plan's and an income fund's withdrawals: the plan's projection sets each
   // year's on the typed pays (the minimum, the maximum, what the plan holds), the meltdown and the
-  // solver add to them or clear them. Each typed pay is kept as the run starts.
-  for (TFinItem* wd : ProjectedWithdrawals(md))
+  // solver add to them or clear them. Each typed pay is kept as the run starts; what the last
+  // projection of the run before changed is no part of this one.
+  for (TFinItem* wd : ProjectedWithdrawals(md)) {
+    if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
     if (typedwd::PutBack(wd)) changed = true;
+  }
   return changed;
 }
 
@@ -497,7 +500,10 @@ void NoteTypedWithdrawals(TModelData& md) noexcept {
       typedwd::Note(wd, true);
     }
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
-    for (TFinItem* wd : ProjectedWithdrawals(md)) typedwd::Note(wd, true, true);
+    for (TFinItem* wd : ProjectedWithdrawals(md)) {
+      if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
+      typedwd::Note(wd, true, true);
+    }
     for (TFinItem* c : CutChildren(md)) typedwd::Note(c, true, false, typedwd::kCutLine);
     for (TFinItem* c : PayDownChildren(md)) {
       if (!c->SpecProps().Values(typedwd::kRunCutLine).empty()) c->SpecProps().SetValue(typedwd::kRunCutLine, "");

@@ -234,6 +234,13 @@ TKept KeptForm(const TPay* Pay) {
   return k;
 }
 
+// Whether a projection left the pay as it was (its amount, growth rule and payers).
+bool SameProjected(const TPay* a, const TPay* b) {
+  if (!a || !b) return a == b;
+  return a->NomVal() == b->NomVal() && a->RuleNo() == b->RuleNo() && a->RuleVal() == b->RuleVal() &&
+         PayersText(a) == PayersText(b);
+}
+
 }  // namespace
 
 void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const char* Line) {
@@ -241,11 +248,7 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
   std::vector<TKept> kept = Read(Child, Line);
   const bool inRun = InRun(Child);
   bool changed = false;
-  auto same = [](const TPay* a, const TPay* b) {
-    if (!a || !b) return a == b;
-    return a->NomVal() == b->NomVal() && a->RuleNo() == b->RuleNo() && a->RuleVal() == b->RuleVal() &&
-           PayersText(a) == PayersText(b);
-  };
+  const auto same = SameProjected;
   // Whether the record of the year changed.
   auto visit = [&](std::int32_t Year, const TPay* Was) {
     const TPay* now = Child->PayByYear(Year);
@@ -289,6 +292,77 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
         visit(p->Year(), nullptr))
       changed = true;
   if (changed) Write(Child, std::move(kept), Line);
+}
+
+void ProjectedInRun(TFinItem* Child, const std::vector<const TPay*>& Before) {
+  if (!Child || !Child->Pays()) return;
+  // A year of two pays is told apart by neither record: what the projection left in it stands.
+  std::vector<std::int32_t> years, twice;
+  for (const TPay* p : *Child->Pays()) years.push_back(p->Year());
+  std::sort(years.begin(), years.end());
+  for (std::size_t i = 1; i < years.size(); ++i)
+    if (years[i] == years[i - 1] && (twice.empty() || twice.back() != years[i])) twice.push_back(years[i]);
+  const auto once = [&](std::int32_t Year) { return !std::binary_search(twice.begin(), twice.end(), Year); };
+  std::vector<TKept> changes;
+  for (const TPay* b : Before) {
+    if (!b || !once(b->Year())) continue;
+    const TPay* now = Child->PayByYear(b->Year());
+    if (SameProjected(b, now)) continue;
+    changes.push_back(KeptForm(b));
+    changes.back().Left = LeftText(now);
+  }
+  for (const TPay* p : *Child->Pays())
+    if (once(p->Year()) &&
+        std::none_of(Before.begin(), Before.end(), [&](const TPay* b) { return b && b->Year() == p->Year(); })) {
+      TKept k;
+      k.Year = p->Year();
+      k.RuleNo = kMadeByTheRun;
+      k.Left = LeftText(p);
+      changes.push_back(std::move(k));
+    }
+  if (!changes.empty() || !Child->SpecProps().Values(kRunCutLine).empty())
+    Write(Child, std::move(changes), kRunCutLine);
+}
+
+bool UndoLastProjection(TFinItem* Child) {
+  if (!Child || !Child->Pays() || Child->SpecProps().Values(kRunCutLine).empty()) return false;
+  const std::vector<TKept> changes = Read(Child, kRunCutLine);
+  Child->SpecProps().SetValue(kRunCutLine, "");
+  bool changed = false;
+  for (const TKept& k : changes) {
+    TPay* pay = Child->PayByYear(k.Year);
+    // Another step changed the pay since (a draw of the solver, the meltdown): it goes on from there.
+    if (LeftText(pay) != k.Left) continue;
+    if (k.RuleNo == kMadeByTheRun) {
+      // The pay stays the same object (a projection's handler of the current year stays on it),
+      // as the projection made it: nothing, with its payers.
+      if (!pay) continue;
+      const TPay made(k.Year);
+      pay->SetProps(made.Props());
+      pay->SetNomVal(made.NomVal());
+      pay->SetRuleNo(made.RuleNo());
+      pay->SetRuleVal(made.RuleVal());
+      pay->GraphType = made.GraphType;
+      pay->Flags = made.Flags;
+      changed = true;
+      continue;
+    }
+    if (!pay) {
+      auto p = std::make_unique<TPay>(k.Year);
+      pay = p.get();
+      Child->AddPay(std::move(p));
+      SetPayers(pay, k.Payers, Child->md);
+    }
+    // The payers the projection gave stay: it gives them again.
+    pay->SetProps(k.Props);
+    pay->SetNomVal(k.NomVal);
+    pay->SetRuleNo(k.RuleNo);
+    pay->SetRuleVal(k.RuleVal);
+    pay->GraphType = k.GraphType;
+    pay->Flags = TPayFlagSet::FromBits(k.Flags);
+    changed = true;
+  }
+  return changed;
 }
 
 void Left(TFinItem* Child, std::int32_t Year, const char* Line) {

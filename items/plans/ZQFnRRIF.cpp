@@ -145,6 +145,13 @@ namespace typedwd {
 
 TProjectedPays::TProjectedPays(TFinItem* Child) : fChild(Child && Child->Pays() ? Child : nullptr) {
   if (!fChild) return;
+  fInRun = InRun(fChild);
+  if (!fInRun) {
+    if (!fChild->SpecProps().Values(kRunCutLine).empty()) fChild->SpecProps().SetValue(kRunCutLine, "");
+  } else if (UndoLastProjection(fChild)) {
+    // The typed record follows what the pays hold again.
+    Note(fChild);
+  }
   fBefore.reserve(std::size_t(fChild->Pays()->Count()));
   for (const TPay* p : *fChild->Pays()) fBefore.push_back(p->Clone());
 }
@@ -156,6 +163,7 @@ TProjectedPays::~TProjectedPays() {
     before.reserve(fBefore.size());
     for (const auto& p : fBefore) before.push_back(p.get());
     Projected(fChild, before);
+    if (fInRun) ProjectedInRun(fChild, before);
   } catch (...) {
     // Only the allocator throws here: the pays hold the projection's values without their
     // record, as a plan saved before the typed pays were kept apart holds them.
@@ -168,6 +176,9 @@ TInnerRunPays::TInnerRunPays(TModelData* Model) : fModel(Model && Running(Model)
     TSaved& s = fSaved.emplace_back();
     s.Child = wd;
     s.Record = wd->SpecProps().Values(kLine);
+    s.LastProjection = wd->SpecProps().Values(kRunCutLine);
+    // The recalculation's first projection starts from the typed pays, not from the run's last.
+    if (!s.LastProjection.empty()) wd->SpecProps().SetValue(kRunCutLine, "");
     for (const TPay* p : *wd->Pays()) {
       s.Pays.push_back(p->Clone());
       s.ManualVals.push_back(p->ManualVal);
@@ -202,6 +213,8 @@ TInnerRunPays::~TInnerRunPays() {
         p->ManualVal = s.ManualVals[i];
       }
       if (wd->SpecProps().Values(kLine) != s.Record) wd->SpecProps().SetValue(kLine, s.Record);
+      if (wd->SpecProps().Values(kRunCutLine) != s.LastProjection)
+        wd->SpecProps().SetValue(kRunCutLine, s.LastProjection);
     }
   } catch (...) {
     // Only the allocator throws here: the run goes on from what the recalculation left, as

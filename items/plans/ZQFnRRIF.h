@@ -46,12 +46,13 @@ inline constexpr const char* kLine = "TYPEDWD";
 // while the draws of the other plan's solver stay until that solver starts again.
 inline constexpr const char* kCutLine = "TYPEDCUT";
 // The line of a source whose own projection cuts a withdrawal to what the source holds, and
-// projects again many times within one run (a bank account): what the pay held before the last
-// projection's cut. Within a run each projection puts these back as it starts and cuts anew, so
-// that the cut of the year follows what the source holds at the last projection, not the least
-// it held at any; a pay another step changed since the cut (a draw of the solver, the planner)
-// goes on from its new amount. The record belongs to one run: it is emptied as a run starts and
-// ends and by a projection outside a run.
+// projects again many times within one run (a bank account; a registered plan's withdrawals,
+// which its projection also raises to the minimum and holds to the maximum): what the pay held
+// before the last projection's cut. Within a run each projection puts these back as it starts
+// and cuts anew, so that the cut of the year follows what the source holds at the last
+// projection, not the least it held at any; a pay another step changed since the cut (a draw of
+// the solver, the planner) goes on from its new amount. The record belongs to one run: it is
+// emptied as a run starts and ends and by a projection outside a run.
 inline constexpr const char* kRunCutLine = "RUNCUT";
 // Keeps Pay as typed before a run (or a projection) changes it; nothing for a pay of the automatic
 // withdrawals' own ("AUTO") or for a year already kept, unless the planner changed it since.
@@ -69,6 +70,17 @@ void Note(TFinItem* Child, bool EndOfRun = false, bool MarkMade = false, const c
 // typed anew), and what the projection left in it is recorded; within a run a pay it made is
 // the run's. A pay it left as it was keeps its record as it stands.
 void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const char* Line = kLine);
+// Within a run, records in the child's line kRunCutLine what the projection that has just run
+// changed, Before holding the child's pays as it started: each pay it changed in the form it
+// started from and what it left, each pay it made; the record of the projection before goes.
+void ProjectedInRun(TFinItem* Child, const std::vector<const TPay*>& Before);
+// Within a run, as a projection starts: puts back what the last projection changed (the
+// record of ProjectedInRun), so that this one raises, holds and cuts each pay anew from what the
+// plan holds now and the pays end the run as its last projection set them. A pay the last
+// projection made holds nothing again, the same object with its payers; a pay another step
+// changed since (a draw of the solver, the meltdown) goes on from its new amount. Empties the
+// record; true when a pay changed.
+bool UndoLastProjection(TFinItem* Child);
 // Puts the kept pays back as typed as a run starts, as Restore does, except that a pay keeps the
 // payers it holds (a plan whose projection gives each year's pay the plan's owners of the year,
 // and the pays outside its years those its dates give them) and the record stays for the run;
@@ -83,7 +95,9 @@ bool Kept(const TFinItem* Child, std::int32_t Year, const char* Line = kLine);
 // minimum, holds it to the maximum, cuts it to what the plan holds, makes the pay of a year the
 // planner left empty. As the span ends, each pay the projection changed is kept as typed and
 // what the projection left recorded (Projected), so that the pays hold the projection's values
-// and the next run starts from the typed ones. Nothing for a nil child.
+// and the next run starts from the typed ones. Within a run the span starts from the pays as
+// they were before the last projection changed them (UndoLastProjection) and records what this
+// one changes (ProjectedInRun); outside a run it drops that record. Nothing for a nil child.
 class TProjectedPays {
 public:
   explicit TProjectedPays(TFinItem* Child);
@@ -93,6 +107,7 @@ public:
 
 private:
   TFinItem* fChild;
+  bool fInRun = false;
   std::vector<std::unique_ptr<TPay>> fBefore;  // the child's pays as the span started
 };
 // The span of a model's recalculation on this thread, from its first step to its last: the steps
@@ -115,7 +130,7 @@ private:
 // A recalculation started inside a run (a disability savings plan's, for the family income) over
 // the withdrawals the plans' projections set (ProjectedWithdrawals): it starts from the typed
 // pays, as the run did as it started (PutBack), and as it ends (on every path) the pays hold
-// again what the run had made of them, their record and manual values included, so that the run
+// again what the run had made of them, their records and manual values included, so that the run
 // goes on from them whether or not such a recalculation ran. Nothing outside a run, where the
 // recalculation is a run of its own.
 class TInnerRunPays {
@@ -129,6 +144,7 @@ private:
   struct TSaved {
     TFinItem* Child = nullptr;
     std::string Record;
+    std::string LastProjection;  // the line kRunCutLine
     std::vector<std::unique_ptr<TPay>> Pays;
     std::vector<double> ManualVals;
   };

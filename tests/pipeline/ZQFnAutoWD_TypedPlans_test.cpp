@@ -1,6 +1,7 @@
-// The withdrawals a planner types on a retirement income fund and on a retirement savings plan
-// after its conversion, which the plan's own projection raises to the year's minimum, cuts to
-// what the plan holds or the automatic withdrawals draw anew: on the corpus couple (whose son's
+// The withdrawals a planner types on a retirement income fund, a life income fund and a
+// retirement savings plan after its conversion, which the plan's own projection raises to the
+// year's minimum, holds to its maximum, cuts to what the plan holds or the automatic withdrawals
+// draw anew: on the corpus couple (whose son's
 // disability savings plan recalculates the family's incomes inside the first run of a plan read
 // from its file), through the real pipeline and engine.
 #include <gtest/gtest.h>
@@ -33,16 +34,17 @@ using corpus::FirstDifference;
 using corpus::Snapshot;
 using corpus::TSnapshot;
 
-constexpr double kFundValue = 60000;  // Mary's retirement income fund, which earns nothing
+constexpr double kFundValue = 60000;  // Mary's retirement income fund or life income fund, which earns nothing
 constexpr double kRrspValue = 150000;  // Paul's retirement savings plan (the corpus couple's)
 
-enum TPlan { kFund, kRrsp };
+enum TPlan { kFund, kLif, kRrsp };
 // What the plan pays in the year typed.
 enum TPaid {
   kAsTyped,     // the typed amount
   kAllItHolds,  // what the plan held as the year started, leaving it empty
   kMinimum,     // the year's minimum, above the typed amount
   kMinimumOnly, // the year's minimum, below the typed amount (the plan is set to pay its minimum)
+  kMaximum,     // the year's maximum, below the typed amount
   kSolvers,     // what the automatic withdrawals draw
 };
 
@@ -61,12 +63,14 @@ const TRow kRows[] = {
     {"a fund's withdrawal typed above what it holds", kFund, "-1", false, 2034, 1000000, kAllItHolds},
     {"a fund's withdrawal typed below the minimum", kFund, "-1", false, 2034, 10, kMinimum},
     {"a fund set to pay its minimum", kFund, "0", false, 2034, 20000, kMinimumOnly},
+    {"a life income fund's withdrawal typed above its maximum", kLif, "-1", false, 2034, 1000000, kMaximum},
     {"a savings plan's withdrawal after conversion typed above what it holds", kRrsp, "-1", false, 2037, 1000000,
      kAllItHolds},
     {"a savings plan drawn by the automatic withdrawals", kRrsp, "0", true, 2037, 50000, kSolvers},
 };
 
-// The corpus couple, with Mary's retirement income fund (withdrawals from 2032, her 60th year).
+// The corpus couple, with Mary's retirement income fund or life income fund (withdrawals from
+// 2032, her 60th year).
 struct TCouple {
   TempDir Dir;
   std::string File = Dir.Str() + "/FinItems.dat";
@@ -85,6 +89,11 @@ struct TCouple {
       auto* fund = ItemAs<TRRIF>(corpus::kit::Account(F, 1307, C.Mary, kFundValue, 0));
       fund->WDSTART = 60;
       plan = fund;
+    } else if (Row.Plan == kLif) {
+      auto* fund = ItemAs<TLRIF>(corpus::kit::Account(F, 9800, C.Mary, kFundValue, 0));
+      fund->PlanTYPE = 0;  // a life income fund
+      fund->WDSTART = 60;
+      plan = fund;
     } else {
       plan = ItemAs<TRRSP>(C.Rrsp);
     }
@@ -94,7 +103,7 @@ struct TCouple {
     }
     plan->SpecProps().SetValue("MINMAX", Row.MinMax);
     TFinItem* wd = static_cast<TRetPlan*>(plan)->RetWD;
-    TParticipant* owner = Row.Plan == kFund ? C.Mary : C.Paul;
+    TParticipant* owner = Row.Plan == kRrsp ? C.Paul : C.Mary;
     if (TPay* p = wd->PayByYear(Row.Year)) {
       p->SetNomVal(Row.Typed);
     } else {
@@ -129,7 +138,7 @@ void ExpectPaidAndTyped(TModelData& md, TCouple& T, const TRow& Row, const char*
   SCOPED_TRACE(When);
   TRetPlan* plan = PlanIn(md, T.PlanID);
   ASSERT_NE(plan, nullptr);
-  const double start = Row.Plan == kFund ? kFundValue : kRrspValue;
+  const double start = Row.Plan == kRrsp ? kRrspValue : kFundValue;
   double paid = 0;
   for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
     paid += Paid(plan->RetWD, y);
@@ -142,6 +151,7 @@ void ExpectPaidAndTyped(TModelData& md, TCouple& T, const TRow& Row, const char*
   const TPay* wd = plan->RetWD->PayByYear(Row.Year);
   ASSERT_NE(wd, nullptr);
   const double min = StrToFloatDefDot(GetNthToken(wd->Props(), ",", 1), -1);
+  const double max = StrToFloatDefDot(GetNthToken(wd->Props(), ",", 2), -1);
   const double held = ItemPayValByYear(plan->Ownership, Row.Year - 1);
   switch (Row.Paid) {
     case kAsTyped: EXPECT_EQ(wd->NomVal(), Row.Typed); break;
@@ -159,6 +169,11 @@ void ExpectPaidAndTyped(TModelData& md, TCouple& T, const TRow& Row, const char*
       } else {
         EXPECT_LT(wd->NomVal(), Row.Typed);
       }
+      break;
+    case kMaximum:
+      EXPECT_GT(max, 0);
+      EXPECT_NEAR(wd->Val(), max, 0.5);
+      EXPECT_LT(wd->NomVal(), Row.Typed);
       break;
     case kSolvers: EXPECT_NE(wd->NomVal(), Row.Typed); break;
   }
@@ -197,6 +212,44 @@ TEST(TypedPlanWithdrawals, ThePlannersAmountStaysWhatTheProjectionPays) {
     corpus::RecalcAsPlanner(*again);
     EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
     ExpectPaidAndTyped(*again, t, row, "saved and read again");
+  }
+}
+
+// Other steps of a run move what the plan holds between its projections (the automatic withdrawals
+// draw on the year before in one pass and clear the draw in the next): each projection sets the
+// typed withdrawal anew from what the plan holds then, so that the run ends with what its last
+// projection set, not the least cut or maximum nor the greatest minimum any projection left. The
+// next run starts from the typed amount and pays as the first one did.
+TEST(TypedPlanWithdrawals, EachProjectionOfARunSetsTheTypedWithdrawalAnew) {
+  const struct {
+    const TRow& Row;
+    double FirstDraw, LastDraw;  // the withdrawal of the year before at the first and last projection
+  } cases[] = {
+      {kRows[1], 30000, 0},  // cut to what the plan holds, which is more at the end
+      {kRows[2], 0, 30000},  // raised to the minimum, which is lower at the end
+      {kRows[4], 30000, 0},  // held to the maximum, which is higher at the end
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row.Name);
+    TCouple t(c.Row);
+    TModelData& md = *t.F.Model;
+    TCurrentModelGuard current(&md);
+    corpus::RecalcAsPlanner(md);
+    const TSnapshot first = Snapshot(*md.Balance);
+    TRetPlan* fund = PlanIn(md, t.PlanID);
+    ASSERT_NE(fund, nullptr);
+    {
+      const typedwd::TRunScope run(&md);
+      autowd::RestoreTypedWithdrawals(md, false);
+      for (double draw : {c.FirstDraw, c.LastDraw}) {
+        fund->RetWD->PayByYearEx(c.Row.Year - 1)->SetNomVal(draw);
+        fund->ApplyRate();
+      }
+      autowd::NoteTypedWithdrawals(md);
+    }
+    ExpectPaidAndTyped(md, t, c.Row, "the run's last projection");
+    corpus::RecalcAsPlanner(md);
+    EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
   }
 }
 

@@ -3,6 +3,7 @@
 // the creation of a financing loan, and the terms, dates and owners a loan takes from the item
 // it finances.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +246,203 @@ void NoteHeld(const TFinItem* Child, std::vector<TAutoPart>& Parts, std::int32_t
     if (p.Year == Year) p.Held = held;
 }
 
+// A pay of the run's own, which takes no recorded part: an automatic pay-down's, an asset sale's,
+// a final repayment's.
+bool IsRunsPayDown(const TPay* Pay) {
+  const std::string& props = Pay->Props();
+  return props == "AUTOPD" || props == "ASSET" || props == "AUTOPAYDOWN";
+}
+
+// The typed form of a pay-down in the pay-down child's line "AUTOPDTYPED": "year:amount:payers;"
+// with the payers in their order, "id,share,on,props" each, joined by "/" (on: 1 for a payer
+// enabled, props in hex). As the run's pay-downs are cleared every typed pay without a part is
+// kept so; the run's first part on a pay finds the form it had, and the recorded parts taken off
+// give that form back to the last bit. A year whose record is missing (a plan saved before the
+// form was kept) or whose pay no longer holds the form and its parts has the parts taken off its
+// payers' amounts.
+constexpr const char* kTypedLine = "AUTOPDTYPED";
+
+struct TTypedPayer {
+  std::int32_t PartyID = 0;
+  double Share = 0;
+  bool Enabled = true;
+  std::string Props;
+};
+
+struct TTypedPayDown {
+  std::int32_t Year = 0;
+  double Amount = 0;
+  std::vector<TTypedPayer> Payers;
+};
+
+std::string HexOf(const std::string& T) {
+  static const char d[] = "0123456789abcdef";
+  std::string r;
+  for (unsigned char c : T) {
+    r += d[c >> 4];
+    r += d[c & 15];
+  }
+  return r;
+}
+
+std::string UnhexOf(const std::string& T) {
+  auto v = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+  std::string r;
+  for (std::size_t i = 0; i + 1 < T.size(); i += 2) r += char(v(T[i]) * 16 + v(T[i + 1]));
+  return r;
+}
+
+std::vector<TTypedPayDown> ReadTyped(const TFinItem* Child) {
+  std::vector<TTypedPayDown> r;
+  const std::string text = Child->SpecProps().Values(kTypedLine);
+  if (text.empty()) return r;
+  for (const std::string& e : SplitFields(text, ';')) {
+    const std::vector<std::string> f = SplitFields(e, ':');
+    if (f.size() != 3) continue;
+    TTypedPayDown t{StrToIntDef(f[0], 0), StrToFloatExact(f[1]), {}};
+    bool whole = t.Year != 0;
+    if (!f[2].empty())
+      for (const std::string& q : SplitFields(f[2], '/')) {
+        const std::vector<std::string> g = SplitFields(q, ',');
+        if (g.size() != 4) {
+          whole = false;
+          break;
+        }
+        t.Payers.push_back({StrToIntDef(g[0], 0), StrToFloatExact(g[1]), g[2] == "1", UnhexOf(g[3])});
+      }
+    if (whole) r.push_back(std::move(t));
+  }
+  return r;
+}
+
+void WriteTyped(TFinItem* Child, const std::vector<TTypedPayDown>& Typed) {
+  std::string t;
+  for (const TTypedPayDown& k : Typed) {
+    t += std::to_string(k.Year) + ":" + FloatToStrExact(k.Amount) + ":";
+    for (std::size_t i = 0; i < k.Payers.size(); ++i) {
+      const TTypedPayer& q = k.Payers[i];
+      if (i) t += "/";
+      t += std::to_string(q.PartyID) + "," + FloatToStrExact(q.Share) + "," + (q.Enabled ? "1" : "0") + "," +
+           HexOf(q.Props);
+    }
+    t += ";";
+  }
+  if (t != Child->SpecProps().Values(kTypedLine)) Child->SpecProps().SetValue(kTypedLine, t);
+}
+
+// The pay's form; false for a pay with a payer that is no participant of the plan (nothing kept).
+bool FormOf(const TPay* Pay, TTypedPayDown& Form) {
+  Form = {Pay->Year(), Pay->NomVal(), {}};
+  for (int i = 0; i < Pay->Count(); ++i) {
+    const TPayer* p = Pay->Get(i);
+    if (!p->Party || p->HasTempParty()) return false;
+    Form.Payers.push_back({p->Party->ID, p->Share, p->Enabled, p->Props.str()});
+  }
+  return true;
+}
+
+// Whether the pay holds the typed form and the year's recorded parts, and nothing else.
+bool HoldsForm(const TPay* Pay, const TTypedPayDown& Form, const std::vector<TAutoPart>& Parts) {
+  double parts = 0;
+  for (const TAutoPart& p : Parts)
+    if (p.Year == Form.Year) parts += p.Amount;
+  return std::abs(Pay->NomVal() - parts - Form.Amount) < 0.005;
+}
+
+// Gives the pay its typed form again: the amount, and the payers in their order with their
+// shares and marks. The run only adds payers after the typed ones: while the pay's first payers
+// are still the typed ones they stay and those after them go; else the typed payers are made anew.
+void GiveForm(TFinItem* Child, TPay* Pay, const TTypedPayDown& Form) {
+  Pay->SetNomVal(Form.Amount);
+  const std::size_t n = Form.Payers.size();
+  bool same = std::size_t(Pay->Count()) >= n;
+  for (std::size_t i = 0; same && i < n; ++i) {
+    const TParty* party = Pay->Get(int(i))->Party;
+    same = party && party->ID == Form.Payers[i].PartyID;
+  }
+  const auto give = [](TPayer* P, const TTypedPayer& Q) {
+    P->Share = Q.Share;
+    P->Enabled = Q.Enabled;
+    if (P->Props.str() != Q.Props) P->Props = Q.Props;
+  };
+  if (same) {
+    while (std::size_t(Pay->Count()) > n) Pay->Delete(Pay->Count() - 1);
+    for (std::size_t i = 0; i < n; ++i) give(Pay->Get(int(i)), Form.Payers[i]);
+    return;
+  }
+  Pay->TSharesList::Clear();
+  for (const TTypedPayer& q : Form.Payers) {
+    TParty* party = Child->md ? Child->md->GetParticipantByID(q.PartyID) : nullptr;
+    if (!party) continue;
+    std::unique_ptr<TPayer> p = Pay->NewPayer();
+    p->Party = party;
+    give(p.get(), q);
+    Pay->Add(std::move(p));
+  }
+}
+
+// Gives the typed pay of the year its form back when it holds the form and its recorded parts
+// only; true when it did.
+bool GiveTypedForm(TFinItem* Child, std::int32_t Year, const std::vector<TAutoPart>& Parts) {
+  TPay* pay = Child->PayByYear(Year);
+  if (!pay || IsRunsPayDown(pay)) return false;
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if (k.Year == Year) {
+      if (!HoldsForm(pay, k, Parts)) return false;
+      GiveForm(Child, pay, k);
+      return true;
+    }
+  return false;
+}
+
+// Keeps the form of every typed pay of the year (of every year for -1) that holds no recorded
+// part: the form the run's first part finds. A year with parts keeps the form it had.
+void KeepTypedForms(TFinItem* Child, std::int32_t Year, const std::vector<TAutoPart>& Parts) {
+  if (!Child->Pays()) return;
+  std::vector<TTypedPayDown> typed = ReadTyped(Child);
+  const std::size_t before = typed.size();
+  bool changed = false;
+  const auto hasPart = [&](std::int32_t y) {
+    return std::any_of(Parts.begin(), Parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
+  };
+  // A form of a year of no pay, and of no part, is no longer anyone's.
+  std::erase_if(typed, [&](const TTypedPayDown& k) {
+    return (Year == -1 || k.Year == Year) && !hasPart(k.Year) && !Child->PayByYear(k.Year);
+  });
+  changed = typed.size() != before;
+  for (const TPay* pay : *Child->Pays()) {
+    if ((Year != -1 && pay->Year() != Year) || IsRunsPayDown(pay) || hasPart(pay->Year())) continue;
+    TTypedPayDown form;
+    const bool kept = FormOf(pay, form);
+    auto it = std::find_if(typed.begin(), typed.end(), [&](const TTypedPayDown& k) { return k.Year == pay->Year(); });
+    if (it == typed.end()) {
+      if (!kept) continue;
+      typed.push_back(std::move(form));
+      changed = true;
+    } else if (!kept) {
+      typed.erase(it);
+      changed = true;
+    } else if (FloatToStrExact(it->Amount) != FloatToStrExact(form.Amount) || it->Payers.size() != form.Payers.size() ||
+               !std::equal(it->Payers.begin(), it->Payers.end(), form.Payers.begin(),
+                           [](const TTypedPayer& a, const TTypedPayer& b) {
+                             return a.PartyID == b.PartyID && a.Share == b.Share && a.Enabled == b.Enabled &&
+                                    a.Props == b.Props;
+                           })) {
+      *it = std::move(form);
+      changed = true;
+    }
+  }
+  if (changed) WriteTyped(Child, typed);
+}
+
+// Forgets the kept forms of the years for which Drop answers true.
+template <class F>
+void DropTyped(TFinItem* Child, F Drop) {
+  if (Child->SpecProps().Values(kTypedLine).empty()) return;
+  std::vector<TTypedPayDown> typed = ReadTyped(Child);
+  if (std::erase_if(typed, [&](const TTypedPayDown& k) { return Drop(k.Year); }) > 0) WriteTyped(Child, typed);
+}
+
 // The final repayment a projection adds onto a pay the planner typed: "year|amount|held".
 constexpr const char* kPayOffLine = "AUTOPAYOFF";
 struct TPayOffPart {
@@ -286,25 +484,36 @@ void AddAutoPayDownPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID
                          [&](const TAutoPart& p) { return p.Year == Year && p.PartyID == PartyID; });
   if (it == parts.end()) parts.push_back({Year, PartyID, Amount, ""});
   else it->Amount += Amount;
+  // A typed pay the run's parts have all left (taken back) is the typed pay again, to the last bit.
+  if (Amount < 0 && std::all_of(parts.begin(), parts.end(), [&](const TAutoPart& p) {
+        return p.Year != Year || std::abs(p.Amount) < 0.005;
+      }) && GiveTypedForm(Child, Year, parts))
+    std::erase_if(parts, [&](const TAutoPart& p) { return p.Year == Year; });
   NoteHeld(Child, parts, Year);
   WriteAutoParts(Child, parts);
 }
 
 void TakeOffAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
   if (!Child) return;
-  std::vector<TAutoPart> parts = ReadAutoParts(Child);
-  if (parts.empty()) return;
+  const std::vector<TAutoPart> parts = ReadAutoParts(Child);
   std::vector<TAutoPart> kept;
+  std::vector<std::int32_t> given;  // the years given their typed form back
   for (const TAutoPart& p : parts) {
     if (Year != -1 && p.Year != Year) {
       kept.push_back(p);
+      continue;
+    }
+    if (std::find(given.begin(), given.end(), p.Year) != given.end()) continue;
+    if (GiveTypedForm(Child, p.Year, parts)) {
+      given.push_back(p.Year);
       continue;
     }
     TPay* pay = Child->PayByYear(p.Year);
     TParty* party = Child->md ? Child->md->GetParticipantByID(p.PartyID) : nullptr;
     if (pay && party) pay->AddAbsNomVal(party, -p.Amount);
   }
-  WriteAutoParts(Child, kept);
+  if (!parts.empty()) WriteAutoParts(Child, kept);
+  KeepTypedForms(Child, Year, kept);
 }
 
 double CutAutoPayDownParts(TFinItem* Child, std::int32_t Year, double Cut) {
@@ -316,6 +525,12 @@ double CutAutoPayDownParts(TFinItem* Child, std::int32_t Year, double Cut) {
   TPay* pay = Child->PayByYear(Year);
   if (!(total > 0) || !pay) return Cut;
   const double taken = std::min(Cut, total);
+  // Cut by all its parts, a typed pay is the typed pay again, to the last bit.
+  if (taken >= total && GiveTypedForm(Child, Year, parts)) {
+    std::erase_if(parts, [&](const TAutoPart& p) { return p.Year == Year; });
+    WriteAutoParts(Child, parts);
+    return Cut - total;
+  }
   std::vector<TAutoPart> kept;
   for (TAutoPart& p : parts) {
     if (p.Year == Year && p.Amount > 0) {
@@ -337,6 +552,7 @@ void DropAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   const auto n = std::erase_if(parts, [&](const TAutoPart& p) { return p.Year == Year; });
   if (n > 0) WriteAutoParts(Child, parts);
+  DropTyped(Child, [&](std::int32_t y) { return y == Year; });
 }
 
 void NoteAutoPayDownParts(TFinItem* Child) {
@@ -344,6 +560,10 @@ void NoteAutoPayDownParts(TFinItem* Child) {
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   for (TAutoPart& p : parts) p.Held = HeldText(Child->PayByYear(p.Year));
   if (!parts.empty()) WriteAutoParts(Child, parts);
+  // The forms of the typed pays the run added nothing onto are no longer needed.
+  DropTyped(Child, [&](std::int32_t y) {
+    return std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
+  });
   TPayOffPart off;
   if (ReadPayOff(Child, off)) {
     off.Held = HeldText(Child->PayByYear(off.Year));
@@ -355,9 +575,15 @@ void DropEditedAutoPayDownParts(TFinItem* Child) {
   if (!Child) return;
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   // A part recorded by a program that did not note the pay is taken off as before.
-  const auto n = std::erase_if(
-      parts, [&](const TAutoPart& p) { return !p.Held.empty() && p.Held != HeldText(Child->PayByYear(p.Year)); });
+  std::vector<std::int32_t> edited;
+  const auto n = std::erase_if(parts, [&](const TAutoPart& p) {
+    const bool changed = !p.Held.empty() && p.Held != HeldText(Child->PayByYear(p.Year));
+    if (changed) edited.push_back(p.Year);
+    return changed;
+  });
   if (n > 0) WriteAutoParts(Child, parts);
+  // The planner's pay is typed anew: its form of before goes with the parts.
+  DropTyped(Child, [&](std::int32_t y) { return std::find(edited.begin(), edited.end(), y) != edited.end(); });
   TPayOffPart off;
   if (ReadPayOff(Child, off) && off.Held != HeldText(Child->PayByYear(off.Year))) WritePayOff(Child, nullptr);
 }

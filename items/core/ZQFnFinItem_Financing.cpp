@@ -15,6 +15,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -395,39 +396,42 @@ bool GiveTypedForm(TFinItem* Child, std::int32_t Year, const std::vector<TAutoPa
   return false;
 }
 
+bool SameForm(const TTypedPayDown& A, const TTypedPayDown& B) {
+  return FloatToStrExact(A.Amount) == FloatToStrExact(B.Amount) && A.Payers.size() == B.Payers.size() &&
+         std::equal(A.Payers.begin(), A.Payers.end(), B.Payers.begin(), [](const TTypedPayer& a, const TTypedPayer& b) {
+           return a.PartyID == b.PartyID && a.Share == b.Share && a.Enabled == b.Enabled && a.Props == b.Props;
+         });
+}
+
 // Keeps the form of every typed pay of the year (of every year for -1) that holds no recorded
-// part: the form the run's first part finds. A year with parts keeps the form it had.
+// part: the form the run's first part finds. Within a run the first form kept is the typed one
+// (a pass that paid down nothing may leave a payer of nothing on the pay); outside a run the
+// pay is the planner's as it stands. A year with parts keeps the form it had.
 void KeepTypedForms(TFinItem* Child, std::int32_t Year, const std::vector<TAutoPart>& Parts) {
   if (!Child->Pays()) return;
   std::vector<TTypedPayDown> typed = ReadTyped(Child);
-  const std::size_t before = typed.size();
-  bool changed = false;
+  const bool inRun = typedwd::InRun(Child);
   const auto hasPart = [&](std::int32_t y) {
     return std::any_of(Parts.begin(), Parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
   };
   // A form of a year of no pay, and of no part, is no longer anyone's.
-  std::erase_if(typed, [&](const TTypedPayDown& k) {
-    return (Year == -1 || k.Year == Year) && !hasPart(k.Year) && !Child->PayByYear(k.Year);
-  });
-  changed = typed.size() != before;
+  bool changed = std::erase_if(typed, [&](const TTypedPayDown& k) {
+                   return (Year == -1 || k.Year == Year) && !hasPart(k.Year) && !Child->PayByYear(k.Year);
+                 }) > 0;
   for (const TPay* pay : *Child->Pays()) {
     if ((Year != -1 && pay->Year() != Year) || IsRunsPayDown(pay) || hasPart(pay->Year())) continue;
-    TTypedPayDown form;
-    const bool kept = FormOf(pay, form);
     auto it = std::find_if(typed.begin(), typed.end(), [&](const TTypedPayDown& k) { return k.Year == pay->Year(); });
+    if (it != typed.end() && inRun) continue;
+    TTypedPayDown form;
+    const bool whole = FormOf(pay, form);
     if (it == typed.end()) {
-      if (!kept) continue;
+      if (!whole) continue;
       typed.push_back(std::move(form));
       changed = true;
-    } else if (!kept) {
+    } else if (!whole) {
       typed.erase(it);
       changed = true;
-    } else if (FloatToStrExact(it->Amount) != FloatToStrExact(form.Amount) || it->Payers.size() != form.Payers.size() ||
-               !std::equal(it->Payers.begin(), it->Payers.end(), form.Payers.begin(),
-                           [](const TTypedPayer& a, const TTypedPayer& b) {
-                             return a.PartyID == b.PartyID && a.Share == b.Share && a.Enabled == b.Enabled &&
-                                    a.Props == b.Props;
-                           })) {
+    } else if (!SameForm(*it, form)) {
       *it = std::move(form);
       changed = true;
     }
@@ -513,6 +517,11 @@ void TakeOffAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
     if (pay && party) pay->AddAbsNomVal(party, -p.Amount);
   }
   if (!parts.empty()) WriteAutoParts(Child, kept);
+  // A typed pay without parts that still holds its typed amount gets its payers back as typed too.
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if ((Year == -1 || k.Year == Year) && std::find(given.begin(), given.end(), k.Year) == given.end() &&
+        std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == k.Year; }))
+      GiveTypedForm(Child, k.Year, kept);
   KeepTypedForms(Child, Year, kept);
 }
 
@@ -560,10 +569,15 @@ void NoteAutoPayDownParts(TFinItem* Child) {
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   for (TAutoPart& p : parts) p.Held = HeldText(Child->PayByYear(p.Year));
   if (!parts.empty()) WriteAutoParts(Child, parts);
-  // The forms of the typed pays the run added nothing onto are no longer needed.
-  DropTyped(Child, [&](std::int32_t y) {
+  // The typed pays the run added nothing onto need their forms no longer: one that holds its
+  // typed amount gets its payers back as typed (a pass that paid down nothing may have left a
+  // payer of nothing on it), unless the record of its cut holds what the run left.
+  const auto noPart = [&](std::int32_t y) {
     return std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
-  });
+  };
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if (noPart(k.Year) && !typedwd::Kept(Child, k.Year, typedwd::kCutLine)) GiveTypedForm(Child, k.Year, parts);
+  DropTyped(Child, noPart);
   TPayOffPart off;
   if (ReadPayOff(Child, off)) {
     off.Held = HeldText(Child->PayByYear(off.Year));
@@ -582,8 +596,12 @@ void DropEditedAutoPayDownParts(TFinItem* Child) {
     return changed;
   });
   if (n > 0) WriteAutoParts(Child, parts);
-  // The planner's pay is typed anew: its form of before goes with the parts.
-  DropTyped(Child, [&](std::int32_t y) { return std::find(edited.begin(), edited.end(), y) != edited.end(); });
+  // The planner's pay is typed anew: its form of before goes with the parts, and so does a form
+  // kept outside a run for a pay without parts.
+  DropTyped(Child, [&](std::int32_t y) {
+    return std::find(edited.begin(), edited.end(), y) != edited.end() ||
+           std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
+  });
   TPayOffPart off;
   if (ReadPayOff(Child, off) && off.Held != HeldText(Child->PayByYear(off.Year))) WritePayOff(Child, nullptr);
 }

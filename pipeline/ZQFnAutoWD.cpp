@@ -265,22 +265,37 @@ void TAutoWD::PayOff() {
   if (!Kind(asset, icl::TAsset)) return;
   TFinItem* sell = Child(asset, TAutoPayChild::Sell);
   if (!sell || !sell->Pays() || sell->Pays()->Count() == 0) return;
-  const std::int32_t year = sell->Pays()->Get(0)->Year();
+  // A sale switched off, or of nothing, sells nothing: the line is not paid off.
+  const TPay* sale = sell->Pays()->Get(0);
+  if (!sale->Enabled() || !(sale->NomVal() > 0)) return;
+  const std::int32_t year = sale->Year();
   const TPay* balance = fFI->Ownership->PayByYear(year);
-  if (!balance) return;
+  // What the line still owes at the end of the year of the sale, after its own projection (which
+  // pays it off there when it reads the sale itself): a line that owes nothing is paid nothing.
+  const double owed = balance ? balance->NomVal() : 0;
+  if (!(owed > 0)) return;
   TFinItem* payDowns = Child(fFI, TAutoPayChild::PayDowns);
   if (!payDowns) return;
   TPay* pay = payDowns->PayByYear(year);
+  const auto runs = [](const TPay* P) { return P->Props() == "AUTO" || P->Props() == "AUTOPD" || P->Props() == "ASSET"; };
+  if (pay && !runs(pay)) {
+    // A pay-down the planner typed keeps its form: the rest owed is added onto it and recorded
+    // apart, and the next projection takes it off again.
+    AddPayOffPart(payDowns, year, owed);
+    return;
+  }
   if (!pay) {
     auto p = std::make_unique<TPay>(year);
     p->GraphType = 1;
     p->SetNode(true);
     pay = p.get();
     payDowns->AddPay(std::move(p));
+    pay->SetNomVal(0);
+    pay->CopySharesFrom(balance);
+    pay->SetProps("AUTO");
   }
-  pay->SetNomVal(balance->NomVal());
-  pay->CopySharesFrom(balance);
-  pay->SetProps("AUTO");
+  // The run's own pay-down of the year pays the rest owed as well.
+  pay->SetNomVal(pay->NomVal() + owed);
 }
 
 void TAutoWD::Recalc() {
@@ -467,6 +482,11 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
     if (typedwd::Restore(wd)) changed = true;
     for (const TPay* p : *wd->Pays()) typedwd::Keep(wd, p);
   }
+  // A retirement savings plan's and an income fund's withdrawals: the plan's projection sets each
+  // year's on the typed pays (the minimum, the maximum, what the plan holds), the meltdown and the
+  // solver add to them or clear them. Each typed pay is kept as the run starts.
+  for (TFinItem* wd : ProjectedWithdrawals(md))
+    if (typedwd::PutBack(wd)) changed = true;
   return changed;
 }
 
@@ -477,6 +497,7 @@ void NoteTypedWithdrawals(TModelData& md) noexcept {
       typedwd::Note(wd, true);
     }
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
+    for (TFinItem* wd : ProjectedWithdrawals(md)) typedwd::Note(wd, true, true);
     for (TFinItem* c : CutChildren(md)) typedwd::Note(c, true, false, typedwd::kCutLine);
     for (TFinItem* c : PayDownChildren(md)) {
       if (!c->SpecProps().Values(typedwd::kRunCutLine).empty()) c->SpecProps().SetValue(typedwd::kRunCutLine, "");

@@ -45,7 +45,9 @@ TFinItem* TypedDrawChild(TFinItem* Source);
 // sources' typed draw children (TypedDrawChild): every run starts from them,
 // whatever the run before drew, cut or froze. A run that works the automatic withdrawals out
 // again (DropAutomatic) also starts without the automatic pays the run before made on those
-// children, for every participant, the automatic withdrawals on or off. True when a pay changed.
+// children, for every participant, the automatic withdrawals on or off. The withdrawals a
+// retirement savings plan's or an income fund's projection sets (ProjectedWithdrawals) come back
+// as typed too, each keeping its payers (typedwd::PutBack). True when a pay changed.
 // A disability savings plan's minimum-or-maximum setting ("MINMAX"), which the solver empties
 // for its run, is the planner's: a setting given is kept as typed in the plan's setting
 // kTypedMinMaxLine and put back as each run starts; a setting the planner gave since is kept
@@ -54,7 +56,8 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic);
 inline constexpr const char* kTypedMinMaxLine = "MINMAXTYPED";
 // Puts the disability savings plans' typed "MINMAX" back (RestoreTypedWithdrawals does it first).
 void RestoreTypedMinMax(TModelData& md);
-// Records in the same children what the run left in each year they keep, as the run ends.
+// Records in the same children what the run left in each year they keep, as the run ends (and
+// marks the pays the run made in the plans' projected withdrawals as the run's).
 void NoteTypedWithdrawals(TModelData& md) noexcept;
 
 // Entry of each participant's cash position of the year (negative: a shortfall).

@@ -298,12 +298,24 @@ void DropAutoPayDownParts(TFinItem* Child, std::int32_t Year);
 // planner's amount stays as typed and the part is forgotten. The same for the final repayment.
 void NoteAutoPayDownParts(TFinItem* Child);
 void DropEditedAutoPayDownParts(TFinItem* Child);
-// The final repayment a projection adds onto a pay the planner typed in the year of the pay-off,
-// kept apart in the child's line "AUTOPAYOFF": recorded as it is added, taken off the pay again
-// as the projection starts over, or forgotten (the year's, or any for -1) when the pay is put back
-// as typed.
+// The final repayment or the pay-off a projection adds onto a pay the planner typed in the year of
+// the pay-off, kept apart in the child's line "AUTOPAYOFF" (a record a year): added onto the pay
+// of the year (which must exist) and recorded, taken off the pay again as the projection starts
+// over (the pay goes back to exactly what it held before), or forgotten (the year's, or any for
+// -1) when the pay is put back as typed. Each record notes what its pay holds after the
+// projection's last change: outside a run a pay that holds something else was changed by the
+// planner, whose amount stands as the part is taken off.
 void AddPayOffPart(TFinItem* Child, std::int32_t Year, double Amount);
-void TakeOffPayOffPart(TFinItem* Child);
+void TakeOffPayOffPart(TFinItem* Child, bool InRun = true);
 void DropPayOffPart(TFinItem* Child, std::int32_t Year);
+// The part of the year (0 for none), and whether the year holds one (of 0 too: the pay-down
+// the planner typed pays the whole balance).
+double PayOffPart(const TFinItem* Child, std::int32_t Year);
+bool HasPayOffPart(const TFinItem* Child, std::int32_t Year);
+// A projection's cut of the year's pay by Cut: the part gives first, off the pay and off the
+// record; returns what is left of the cut.
+double CutPayOffPart(TFinItem* Child, std::int32_t Year, double Cut);
+// Notes what the pay of the year holds now, after another change of the projection.
+void NotePayOffPart(TFinItem* Child, std::int32_t Year);
 
 }  // namespace zq

@@ -447,22 +447,35 @@ void DropTyped(TFinItem* Child, F Drop) {
   if (std::erase_if(typed, [&](const TTypedPayDown& k) { return Drop(k.Year); }) > 0) WriteTyped(Child, typed);
 }
 
-// The final repayment a projection adds onto a pay the planner typed: "year|amount|held".
+// The final repayment or pay-off a projection adds onto a pay the planner typed, one record a
+// year, the records joined by ";": "year|amount|held|before", with what the pay held before the
+// part was added (exact number text), which it is put back to; a record of an older program,
+// "year|amount|held", has the amount taken off instead.
 constexpr const char* kPayOffLine = "AUTOPAYOFF";
 struct TPayOffPart {
   std::int32_t Year = 0;
   double Amount = 0;
   std::string Held;
+  std::string Before;  // empty when not recorded
 };
-bool ReadPayOff(const TFinItem* Child, TPayOffPart& P) {
-  const std::vector<std::string> f = SplitFields(Child->SpecProps().Values(kPayOffLine), '|');
-  if (f.size() != 3) return false;
-  P = {StrToIntDef(f[0], 0), StrToFloatExact(f[1]), f[2]};
-  return P.Year != 0;
+std::vector<TPayOffPart> ReadPayOffs(const TFinItem* Child) {
+  std::vector<TPayOffPart> r;
+  if (!Child) return r;
+  for (const std::string& e : SplitFields(Child->SpecProps().Values(kPayOffLine), ';')) {
+    const std::vector<std::string> f = SplitFields(e, '|');
+    if (f.size() != 3 && f.size() != 4) continue;
+    TPayOffPart p{StrToIntDef(f[0], 0), StrToFloatExact(f[1]), f[2], f.size() == 4 ? f[3] : ""};
+    if (p.Year != 0) r.push_back(std::move(p));
+  }
+  return r;
 }
-void WritePayOff(TFinItem* Child, const TPayOffPart* P) {
-  const std::string t =
-      P ? std::to_string(P->Year) + "|" + FloatToStrExact(P->Amount) + "|" + P->Held : std::string();
+void WritePayOffs(TFinItem* Child, const std::vector<TPayOffPart>& Parts) {
+  std::string t;
+  for (const TPayOffPart& p : Parts) {
+    if (!t.empty()) t += ";";
+    t += std::to_string(p.Year) + "|" + FloatToStrExact(p.Amount) + "|" + p.Held;
+    if (!p.Before.empty()) t += "|" + p.Before;
+  }
   if (t != Child->SpecProps().Values(kPayOffLine)) Child->SpecProps().SetValue(kPayOffLine, t);
 }
 
@@ -578,11 +591,15 @@ void NoteAutoPayDownParts(TFinItem* Child) {
   for (const TTypedPayDown& k : ReadTyped(Child))
     if (noPart(k.Year) && !typedwd::Kept(Child, k.Year, typedwd::kCutLine)) GiveTypedForm(Child, k.Year, parts);
   DropTyped(Child, noPart);
-  TPayOffPart off;
-  if (ReadPayOff(Child, off)) {
-    off.Held = HeldText(Child->PayByYear(off.Year));
-    WritePayOff(Child, &off);
+  std::vector<TPayOffPart> offs = ReadPayOffs(Child);
+  for (TPayOffPart& off : offs) {
+    const TPay* pay = Child->PayByYear(off.Year);
+    const std::string held = HeldText(pay);
+    // A step of the run changed the pay after the projection: the part is still in it.
+    if (held != off.Held && pay && !off.Before.empty()) off.Before = FloatToStrExact(pay->NomVal() - off.Amount);
+    off.Held = held;
   }
+  if (!offs.empty()) WritePayOffs(Child, offs);
 }
 
 void DropEditedAutoPayDownParts(TFinItem* Child) {
@@ -602,27 +619,83 @@ void DropEditedAutoPayDownParts(TFinItem* Child) {
     return std::find(edited.begin(), edited.end(), y) != edited.end() ||
            std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
   });
-  TPayOffPart off;
-  if (ReadPayOff(Child, off) && off.Held != HeldText(Child->PayByYear(off.Year))) WritePayOff(Child, nullptr);
+  std::vector<TPayOffPart> offs = ReadPayOffs(Child);
+  const auto m = std::erase_if(offs, [&](const TPayOffPart& p) { return p.Held != HeldText(Child->PayByYear(p.Year)); });
+  if (m > 0) WritePayOffs(Child, offs);
+}
+
+double PayOffPart(const TFinItem* Child, std::int32_t Year) {
+  for (const TPayOffPart& p : ReadPayOffs(Child))
+    if (p.Year == Year) return p.Amount;
+  return 0;
+}
+
+bool HasPayOffPart(const TFinItem* Child, std::int32_t Year) {
+  const std::vector<TPayOffPart> offs = ReadPayOffs(Child);
+  return std::any_of(offs.begin(), offs.end(), [&](const TPayOffPart& p) { return p.Year == Year; });
 }
 
 void AddPayOffPart(TFinItem* Child, std::int32_t Year, double Amount) {
-  if (!Child) return;
-  TPayOffPart off{Year, Amount, HeldText(Child->PayByYear(Year))};
-  WritePayOff(Child, &off);
+  TPay* pay = Child ? Child->PayByYear(Year) : nullptr;
+  if (!pay) return;
+  std::vector<TPayOffPart> offs = ReadPayOffs(Child);
+  auto it = std::find_if(offs.begin(), offs.end(), [&](const TPayOffPart& p) { return p.Year == Year; });
+  if (it == offs.end()) {
+    const auto at = std::find_if(offs.begin(), offs.end(), [&](const TPayOffPart& p) { return p.Year > Year; });
+    it = offs.insert(at, TPayOffPart{Year, 0, "", HeldText(pay)});
+  }
+  pay->SetNomVal(pay->NomVal() + Amount);
+  it->Amount += Amount;
+  it->Held = HeldText(pay);
+  WritePayOffs(Child, offs);
 }
 
-void TakeOffPayOffPart(TFinItem* Child) {
+double CutPayOffPart(TFinItem* Child, std::int32_t Year, double Cut) {
+  if (!Child || !(Cut > 0)) return Cut;
+  std::vector<TPayOffPart> offs = ReadPayOffs(Child);
+  auto it = std::find_if(offs.begin(), offs.end(), [&](const TPayOffPart& p) { return p.Year == Year; });
+  TPay* pay = Child->PayByYear(Year);
+  if (it == offs.end() || !pay || !(it->Amount > 0)) return Cut;
+  const double taken = std::min(Cut, it->Amount);
+  if (taken >= it->Amount && !it->Before.empty()) pay->SetNomVal(StrToFloatExact(it->Before));
+  else pay->SetNomVal(pay->NomVal() - taken);
+  it->Amount = taken >= it->Amount ? 0 : it->Amount - taken;
+  it->Held = HeldText(pay);
+  WritePayOffs(Child, offs);
+  return Cut - taken;
+}
+
+void NotePayOffPart(TFinItem* Child, std::int32_t Year) {
   if (!Child) return;
-  TPayOffPart off;
-  if (ReadPayOff(Child, off))
-    if (TPay* pay = Child->PayByYear(off.Year)) pay->SetNomVal(pay->NomVal() - off.Amount);
-  WritePayOff(Child, nullptr);
+  std::vector<TPayOffPart> offs = ReadPayOffs(Child);
+  for (TPayOffPart& p : offs)
+    if (p.Year == Year) {
+      p.Held = HeldText(Child->PayByYear(Year));
+      // Nothing of the part left: what the pay holds is what it goes back to.
+      if (p.Amount == 0 && p.Held != "-") p.Before = p.Held;
+      WritePayOffs(Child, offs);
+      return;
+    }
+}
+
+void TakeOffPayOffPart(TFinItem* Child, bool InRun) {
+  if (!Child) return;
+  for (const TPayOffPart& p : ReadPayOffs(Child)) {
+    TPay* pay = Child->PayByYear(p.Year);
+    if (!pay) continue;
+    // A pay as the projection left it goes back to what it held before; within a run a pay another
+    // step has changed since loses the part; outside a run it is the planner's and stands.
+    if (p.Held == HeldText(pay)) pay->SetNomVal(p.Before.empty() ? pay->NomVal() - p.Amount : StrToFloatExact(p.Before));
+    else if (InRun) pay->SetNomVal(pay->NomVal() - p.Amount);
+  }
+  WritePayOffs(Child, {});
 }
 
 void DropPayOffPart(TFinItem* Child, std::int32_t Year) {
-  TPayOffPart off;
-  if (Child && ReadPayOff(Child, off) && (Year == -1 || off.Year == Year)) WritePayOff(Child, nullptr);
+  if (!Child) return;
+  std::vector<TPayOffPart> offs = ReadPayOffs(Child);
+  const auto n = std::erase_if(offs, [&](const TPayOffPart& p) { return Year == -1 || p.Year == Year; });
+  if (n > 0) WritePayOffs(Child, offs);
 }
 
 void TFinItem::ClearAutoPayDown() {

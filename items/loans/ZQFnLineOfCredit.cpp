@@ -57,13 +57,33 @@ double Cents(double v) { return std::round(v * 100) / 100; }
 // guaranteed loan's draws come back as the linked run starts its draws: its cut is kept apart
 // from them ("TYPEDCUT") until a draw of that run takes the pay over. A draw for an expense the
 // parent finances is made again from the expense by every projection.
+const char* LcDrawLine(const TFinItem* Draws, std::int32_t Year, bool Linked) {
+  return Linked && !typedwd::Kept(Draws, Year) ? typedwd::kCutLine : typedwd::kLine;
+}
 void LcCutDraw(TFinItem* Draws, TPay* Pay, double To, bool Linked) {
   const bool typed = Pay->Props().empty();
   const std::int32_t y = Pay->Year();
-  const char* line = Linked && !typedwd::Kept(Draws, y) ? typedwd::kCutLine : typedwd::kLine;
+  const char* line = LcDrawLine(Draws, y, Linked);
   if (typed) typedwd::Keep(Draws, Pay, line);
   Pay->SetNomVal(To);
   if (typed) typedwd::Left(Draws, y, line);
+}
+// A draw of a year the line is paid off in or after goes for the run only, in the same way: a draw
+// the planner typed is kept as typed, and the next recalculation starts from it again.
+void LcDropDraw(TFinItem* Draws, int Index, bool Linked) {
+  const TPay* pay = Draws->Pays()->Get(Index);
+  const bool typed = pay->Props().empty();
+  const std::int32_t y = pay->Year();
+  const char* line = LcDrawLine(Draws, y, Linked);
+  if (typed) typedwd::Keep(Draws, pay, line);
+  Draws->DeletePay(Index);
+  if (typed) typedwd::Left(Draws, y, line);
+}
+
+// Whether a pay-down is the run's own: an automatic pay-down's ("AUTOPD"), a pay-off's ("ASSET")
+// or the withdrawal solver's ("AUTO").
+bool LcRunsPayDown(const TPay* Pay) {
+  return Pay->Props() == "AUTOPD" || Pay->Props() == "ASSET" || Pay->Props() == "AUTO";
 }
 
 // The pay-down child and year an automatic pay-down is adding to on this thread: a cut of that
@@ -74,23 +94,51 @@ struct TLcPayingDown {
 };
 thread_local TLcPayingDown tLcPayingDown;
 
-// A projection's cut of a pay-down to what the line owes: what the automatic pay-down added onto
-// a pay the planner typed gives first; what is left of the cut falls on the typed amount, as the
-// run's value of the year, with the typed form kept ("TYPEDCUT") for the next recalculation. The
-// run's own pay-downs are simply cut.
+// A projection's cut of a pay-down to what the line owes: the pay-off added onto a pay the planner
+// typed gives first, then what the automatic pay-down added onto it; what is left of the cut falls
+// on the typed amount, as the run's value of the year, with the typed form kept ("TYPEDCUT") for
+// the next recalculation. The run's own pay-downs are simply cut.
 void LcCutPayDown(TFinItem* PayDowns, TPay* Pay, double To) {
   const bool payingDown = tLcPayingDown.Child == PayDowns && tLcPayingDown.Year == Pay->Year();
-  if (payingDown || Pay->Props() == "AUTOPD" || Pay->Props() == "ASSET") {
+  if (payingDown || LcRunsPayDown(Pay)) {
     Pay->SetNomVal(To);
     return;
   }
   const std::int32_t y = Pay->Year();
-  if (HasAutoPayDownPart(PayDowns, y) && Pay->NomVal() > To &&
-      !(CutAutoPayDownParts(PayDowns, y, Pay->NomVal() - To) > 0.005))
+  if (Pay->NomVal() > To && HasPayOffPart(PayDowns, y) && !(CutPayOffPart(PayDowns, y, Pay->NomVal() - To) > 0.005))
     return;
-  typedwd::Keep(PayDowns, Pay, typedwd::kCutLine);
-  Pay->SetNomVal(To);
-  typedwd::Left(PayDowns, y, typedwd::kCutLine);
+  if (!(HasAutoPayDownPart(PayDowns, y) && Pay->NomVal() > To &&
+        !(CutAutoPayDownParts(PayDowns, y, Pay->NomVal() - To) > 0.005))) {
+    typedwd::Keep(PayDowns, Pay, typedwd::kCutLine);
+    Pay->SetNomVal(To);
+    typedwd::Left(PayDowns, y, typedwd::kCutLine);
+  }
+  NotePayOffPart(PayDowns, y);
+}
+
+// The pay-off of the balance in a year (the whole balance: Amount is at least what the line owes,
+// which the year's cut brings it down to). A year without a pay-down of the planner's gets the
+// run's own pay-off ("ASSET"), with the payers given; onto one the planner typed the pay-off is
+// added and recorded apart, the typed pay keeping its form (a pay switched off is switched on for
+// the run, its typed form kept as "TYPEDCUT"), so that the next projection takes the pay-off off
+// again and the next recalculation starts from the typed amount.
+void LcPayOff(TFinItem* PayDowns, std::int32_t Year, double Amount, const TSharesList* Payers) {
+  TPay* pd = PayDowns->PayByYear(Year);
+  if (pd && !LcRunsPayDown(pd)) {
+    if (!pd->Enabled()) {
+      typedwd::Keep(PayDowns, pd, typedwd::kCutLine);
+      pd->SetEnabled(true);
+      typedwd::Left(PayDowns, Year, typedwd::kCutLine);
+    }
+    AddPayOffPart(PayDowns, Year, Amount);
+    return;
+  }
+  pd = PayDowns->PayByYearEx(Year);
+  pd->SetNomVal(Amount);
+  pd->SetEnabled(true);
+  pd->SetNode(true);
+  pd->SetProps("ASSET");
+  if (Payers) pd->CopySharesFrom(Payers);
 }
 
 // Months of a period by a child's "FREQ": 0 monthly, 1 yearly, 2 half-yearly, 3 quarterly.
@@ -671,6 +719,13 @@ void TLineOfCredit::FollowParentOwnership(bool AutoWD) {
 
 void TLineOfCredit::FindPayOff(TPayOff& R) {
   R = TPayOff{};
+  // The pay-offs of the last projection go: the run's own pay-downs, and what was added onto the
+  // pay-downs the planner typed (outside a run, one the planner has changed since stands).
+  if (PayDowns && PayDowns->Pays()) {
+    TakeOffPayOffPart(PayDowns, typedwd::InRun(PayDowns));
+    for (int i = PayDowns->Pays()->Count() - 1; i >= 0; --i)
+      if (PayDowns->Pays()->Get(i)->Props() == "ASSET") PayDowns->DeletePay(i);
+  }
   TFinItem* linked = (LinkedResidenceID > 0 && md) ? md->FindByID(LinkedResidenceID, true) : nullptr;
   if (!LcIsA(linked, icl::TAsset)) linked = LcIsA(Parent(), icl::TAsset) ? Parent() : nullptr;
   auto* asset = ItemAs<TAsset>(linked);
@@ -684,8 +739,6 @@ void TLineOfCredit::FindPayOff(TPayOff& R) {
     SetdtEnd(asset->dtEnd());
     if (asset->dtStart() > dtStart()) SetdtStart(asset->dtStart());
   }
-  for (int i = PayDowns && PayDowns->Pays() ? PayDowns->Pays()->Count() - 1 : -1; i >= 0; --i)
-    if (PayDowns->Pays()->Get(i)->Props() == "ASSET") PayDowns->DeletePay(i);
   const TPay* payers = nullptr;
   if (asset) {
     if (!asset->Sell || !asset->Sell->Pays() || asset->Sell->Pays()->Count() == 0) {
@@ -712,18 +765,19 @@ void TLineOfCredit::FindPayOff(TPayOff& R) {
     if (w != -1 && (R.Year == -1 || w < R.Year)) R.Year = w;
   }
   if (R.Year == -1) return;
+  // No draw from the year of the pay-off on, for this run.
+  const bool linkedDraws = ItemAs<TInsSBLoan>(this) != nullptr;
   for (int i = Income && Income->Pays() ? Income->Pays()->Count() - 1 : -1; i >= 0; --i)
-    if (Income->Pays()->Get(i)->Year() >= R.Year) Income->DeletePay(i);
+    if (Income->Pays()->Get(i)->Year() >= R.Year) LcDropDraw(Income, i, linkedDraws);
   double A = 1e9;
   if (md && md->Product() == PROD_RJ && !SpecProps().Values("WINDUPPAYOFF").empty()) A = SettingNum("WINDUPPAYOFF", 0);
   if (!R.PayOff || !PayDowns) return;
-  TPay* pd = PayDowns->PayByYearEx(R.Year);
-  pd->SetNomVal(A);
-  pd->SetEnabled(true);
-  pd->SetNode(true);
-  pd->SetProps("ASSET");
-  if (payers) pd->CopySharesFrom(payers);
-  else if (owners) pd->CopySharesFrom(owners);
+  LcPayOff(PayDowns, R.Year, A, payers ? payers : owners);
+}
+
+bool TLineOfCredit::PaysOffInYear(std::int32_t Year) const {
+  const TPay* pd = PayDowns ? PayDowns->PayByYear(Year) : nullptr;
+  return pd && (pd->Props() == "ASSET" || HasPayOffPart(PayDowns, Year));
 }
 
 void TLineOfCredit::FitBeneficiariesAndDates() {
@@ -877,12 +931,7 @@ void TLineOfCredit::CalcAll(bool fInit) {
         TFinItem* aown = account->GetOwnership();
         const TPay* ap = aown ? aown->PayByYear(y) : nullptr;
         if (ap && !(ap->Val() > 0) && YearOf(account->dtEnd()) < y) {
-          TPay* pd = PayDowns->PayByYearEx(y);
-          pd->SetNomVal(B);
-          pd->SetEnabled(true);
-          pd->SetNode(true);
-          pd->SetProps("ASSET");
-          pd->CopySharesFrom(ap);
+          LcPayOff(PayDowns, y, B, ap);
         }
       }
       TPay* dp = Income ? Income->PayByYear(y) : nullptr;

@@ -85,8 +85,8 @@ public:
   std::int32_t DeferralPeriod = 6;
   bool InterestsDeductible = false;
   bool CapitalizeInterests = false;
-  bool ItemASSETAUTOWD = false;
-  bool ItemRETAUTOWD = false;
+  // "ASSETAUTOWD" and "RETAUTOWD" are the item's own switches (TFinItem::ItemASSETAUTOWD and
+  // ItemRETAUTOWD), which the withdrawal solver reads.
   std::int32_t WDSTART = 0;
 
   // ---- overrides ----
@@ -142,6 +142,9 @@ public:
   void PopulateCashFlow(TIntDblDictionary& cf, TIntDblDictionary& add, double& aInitialPaymentVal,
                         bool aForIRR) override;
   double PaidByEstateValue() const { return 0; }
+  // Whether the year's pay-down pays the line off: the run's own pay-off, or one added onto a
+  // pay-down the planner typed (recorded apart, "AUTOPAYOFF").
+  bool PaysOffInYear(std::int32_t Year) const;
 
   // The estate list of the balance: "yyyy.mm" (or "-yyyy.mm" for heirs) = percentage, with the
   // party as object.

@@ -48,6 +48,46 @@ void RmCutRepay(TFinItem* Repay, TPay* P, double To) {
   typedwd::Left(Repay, y, typedwd::kCutLine);
 }
 
+// A draw of the run's own: the automatic withdrawals'.
+bool RmIsRunsDraw(const TPay* P) { return P->Props() == "AUTO"; }
+
+// A projection's change of a draw the planner typed (raised to the year's least draw, cut to the
+// credit left, or dropped): the typed form is kept (typedwd) and the change is the run's value of
+// the year; the next recalculation starts from the typed amount again. Within a run each
+// projection starts from what the draws held before the last one changed them
+// (typedwd::kRunCutLine) and changes them anew, so that a cut follows the draws of the run's last
+// projection, not the most the run's earlier trials drew.
+void RmSetDraw(TFinItem* Withdraw, TPay* P, double To, bool InRun) {
+  if (To == P->NomVal()) return;
+  const bool typed = !RmIsRunsDraw(P);
+  if (typed) {
+    typedwd::Keep(Withdraw, P);
+    if (InRun) typedwd::Keep(Withdraw, P, typedwd::kRunCutLine);
+  }
+  P->SetNomVal(To);
+  if (typed) {
+    typedwd::Left(Withdraw, P->Year());
+    if (InRun) typedwd::Left(Withdraw, P->Year(), typedwd::kRunCutLine);
+  }
+}
+
+// A draw of a year outside the loan's draws (before its start, from the year it is paid off), of
+// nothing, or of a loan paid out in a lump sum: dropped for the run only, as above.
+void RmDropDraw(TFinItem* Withdraw, int Index, bool InRun) {
+  const TPay* p = Withdraw->Pays()->Get(Index);
+  const std::int32_t y = p->Year();
+  const bool typed = !RmIsRunsDraw(p);
+  if (typed) {
+    typedwd::Keep(Withdraw, p);
+    if (InRun) typedwd::Keep(Withdraw, p, typedwd::kRunCutLine);
+  }
+  Withdraw->DeletePay(Index);
+  if (typed) {
+    typedwd::Left(Withdraw, y);
+    if (InRun) typedwd::Left(Withdraw, y, typedwd::kRunCutLine);
+  }
+}
+
 }  // namespace
 
 void TRevMortgage::DecodeSpecProps() {
@@ -192,6 +232,14 @@ void TRevMortgage::ApplyRate() {
   }
   const bool payInt = ss.Values("PAYINT") == "1";
   const std::int32_t endYear = YearOf(E);
+  // Within a run the draws start from what they held before the last projection changed them;
+  // the record of those changes is the run's alone.
+  const bool inRun = typedwd::InRun(Withdraw);
+  if (Withdraw && !Withdraw->SpecProps().Values(typedwd::kRunCutLine).empty()) {
+    if (!inRun) Withdraw->SpecProps().SetValue(typedwd::kRunCutLine, "");
+    // What the run left in a typed draw is what it holds now.
+    else if (typedwd::Restore(Withdraw, typedwd::kRunCutLine)) typedwd::Note(Withdraw);
+  }
   // 2.
   SetValue(GetPropertyValue(RmNum(ss.Values("PCNT"), 0) / 100, dtStart()));
   int sy, sm, sd;
@@ -204,12 +252,10 @@ void TRevMortgage::ApplyRate() {
   }
   for (TFinItem* c : {Withdraw, Repay})
     if (c) c->SetdtStart(dtStart());
-  if (Withdraw) {
-    Withdraw->SpecProps().SetValue("Visible", isLumpSum ? "0" : "1");
-    if (isLumpSum) Withdraw->ClearPays();
-  }
-  // 3. The final repayment of the last projection goes, also off a repayment the planner typed.
-  TakeOffPayOffPart(Repay);
+  if (Withdraw) Withdraw->SpecProps().SetValue("Visible", isLumpSum ? "0" : "1");
+  // 3. The final repayment of the last projection goes, also off a repayment the planner typed
+  // (one the planner has changed since, outside a run, stands).
+  TakeOffPayOffPart(Repay, typedwd::InRun(Repay));
   if (Repay && Repay->Pays())
     for (int i = Repay->Pays()->Count() - 1; i >= 0; --i) {
       const TPay* p = Repay->Pays()->Get(i);
@@ -218,7 +264,7 @@ void TRevMortgage::ApplyRate() {
   if (Withdraw && Withdraw->Pays())
     for (int i = Withdraw->Pays()->Count() - 1; i >= 0; --i) {
       const TPay* p = Withdraw->Pays()->Get(i);
-      if (p->Year() < sy || p->NomVal() == 0 || !(p->Year() < endYear)) Withdraw->DeletePay(i);
+      if (isLumpSum || p->Year() < sy || p->NomVal() == 0 || !(p->Year() < endYear)) RmDropDraw(Withdraw, i, inRun);
     }
   for (TFinItem* c : {Fee, PaidByEstate, Interests, Income})
     if (c) c->ClearPays();
@@ -245,7 +291,7 @@ void TRevMortgage::ApplyRate() {
       if (TPay* w = Withdraw ? Withdraw->PayByYear(y) : nullptr) {
         double draw = std::max(w->NomVal(), firstDraw ? MinDrawAnnualFirstYear : MinDrawAnnual);
         draw = std::max(0.0, std::min(draw, Value() - W));
-        w->SetNomVal(draw);
+        RmSetDraw(Withdraw, w, draw, inRun);
         firstDraw = false;
         B += draw;
         W += draw;
@@ -264,10 +310,7 @@ void TRevMortgage::ApplyRate() {
         if (rp && !RmIsRunsRepay(rp)) {
           // A repayment the planner typed in the year of the pay-off keeps its form: the rest of
           // the balance is added onto it and recorded apart.
-          if (B != 0) {
-            rp->SetNomVal(rp->NomVal() + B);
-            AddPayOffPart(Repay, y, B);
-          }
+          if (B != 0) AddPayOffPart(Repay, y, B);
           B = 0;
           bal->SetNomVal(0);
           continue;

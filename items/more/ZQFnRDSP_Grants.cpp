@@ -10,6 +10,7 @@
 #include "items/more/ZQFnMoreUtils.h"
 #include "items/more/ZQFnRDSP.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -497,6 +498,9 @@ void TRDSP::PopulateNetFamilyIncome() {
       explicit TActGuard(TDoingRec& rec) : r(rec), was(rec.Act) { r.Act = true; }
       ~TActGuard() { r.Act = was; }
     } guard(md->DoingBalanceCalcForRDSP);
+    // Within a run it starts from the registered plans' typed withdrawals, and the run goes on
+    // from what it had made of them.
+    const typedwd::TInnerRunPays typed(md);
     md->CalcBalance(-1, false, false, false, GetLastCDSGYear() - 1, false, false);
     LastCalc = lastEdit;
   }

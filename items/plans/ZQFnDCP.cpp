@@ -218,6 +218,79 @@ void Keep(TFinItem* Child, const TPay* Pay, const char* Line) {
   Write(Child, kept, Line);
 }
 
+namespace {
+
+TKept KeptForm(const TPay* Pay) {
+  TKept k;
+  k.Year = Pay->Year();
+  k.NomVal = Pay->NomVal();
+  k.RuleNo = Pay->RuleNo();
+  k.RuleVal = Pay->RuleVal();
+  k.GraphType = Pay->GraphType;
+  k.Flags = Pay->Flags.ToBits();
+  k.Payers = PayersText(Pay);
+  k.Left = LeftText(Pay);
+  k.Props = Pay->Props();
+  return k;
+}
+
+}  // namespace
+
+void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const char* Line) {
+  if (!Child || !Child->Pays()) return;
+  std::vector<TKept> kept = Read(Child, Line);
+  const bool inRun = InRun(Child);
+  bool changed = false;
+  auto same = [](const TPay* a, const TPay* b) {
+    if (!a || !b) return a == b;
+    return a->NomVal() == b->NomVal() && a->RuleNo() == b->RuleNo() && a->RuleVal() == b->RuleVal() &&
+           PayersText(a) == PayersText(b);
+  };
+  // Whether the record of the year changed.
+  auto visit = [&](std::int32_t Year, const TPay* Was) {
+    const TPay* now = Child->PayByYear(Year);
+    if (same(Was, now)) return false;
+    const std::string left = LeftText(now);
+    const auto it = std::find_if(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == Year; });
+    if (it != kept.end()) {
+      // The record stands as long as the pay was what the record says was left in it (within a
+      // run the first form kept is the typed one); else the planner changed the pay since, and
+      // the form the projection started from is the planner's.
+      if (inRun || it->Left == LeftText(Was)) {
+        if (it->Left == left) return false;
+        it->Left = left;
+      } else if (Was && Was->Props() != "AUTO") {
+        *it = KeptForm(Was);
+        it->Left = left;
+      } else {
+        kept.erase(it);
+      }
+      return true;
+    }
+    if (Was && Was->Props() != "AUTO") {
+      kept.push_back(KeptForm(Was));
+      kept.back().Left = left;
+      return true;
+    }
+    if (!Was && inRun && now->Props() != "AUTO") {
+      TKept k;
+      k.Year = Year;
+      k.RuleNo = kMadeByTheRun;
+      k.Left = left;
+      kept.push_back(std::move(k));
+      return true;
+    }
+    return false;
+  };
+  for (const TPay* b : Before)
+    if (b && visit(b->Year(), b)) changed = true;
+  for (const TPay* p : *Child->Pays())
+    if (std::none_of(Before.begin(), Before.end(), [&](const TPay* b) { return b && b->Year() == p->Year(); }) &&
+        visit(p->Year(), nullptr))
+      changed = true;
+  if (changed) Write(Child, std::move(kept), Line);
+}
+
 void Left(TFinItem* Child, std::int32_t Year, const char* Line) {
   if (!Child) return;
   std::vector<TKept> kept = Read(Child, Line);
@@ -309,6 +382,65 @@ bool Restore(TFinItem* Child, const char* Line) {
     changed = true;
   }
   Child->SpecProps().SetValue(Line, "");
+  return changed;
+}
+
+bool PutBack(TFinItem* Child, const char* Line) {
+  if (!Child || !Child->Pays()) return false;
+  std::vector<TKept> kept = Read(Child, Line);
+  bool changed = false, rewrite = false;
+  for (auto it = kept.begin(); it != kept.end();) {
+    TPay* pay = Child->PayByYear(it->Year);
+    if (LeftText(pay) != it->Left) {
+      // The planner's since the run: typed anew; a pay the planner took out is kept no longer.
+      if (pay && pay->Props() != "AUTO") {
+        *it++ = KeptForm(pay);
+      } else {
+        it = kept.erase(it);
+      }
+      rewrite = true;
+      continue;
+    }
+    if (it->RuleNo == kMadeByTheRun) {
+      if (pay) {
+        Child->DeletePayByYear(it->Year);
+        changed = true;
+      }
+      it = kept.erase(it);
+      rewrite = true;
+      continue;
+    }
+    if (!pay) {
+      auto p = std::make_unique<TPay>(it->Year);
+      pay = p.get();
+      Child->AddPay(std::move(p));
+      SetPayers(pay, it->Payers, Child->md);
+      changed = true;
+    }
+    if (pay->NomVal() != it->NomVal || pay->RuleNo() != it->RuleNo || pay->RuleVal() != it->RuleVal ||
+        pay->GraphType != it->GraphType || pay->Flags.ToBits() != it->Flags || pay->Props() != it->Props) {
+      pay->SetProps(it->Props);
+      pay->SetNomVal(it->NomVal);
+      pay->SetRuleNo(it->RuleNo);
+      pay->SetRuleVal(it->RuleVal);
+      pay->GraphType = it->GraphType;
+      pay->Flags = TPayFlagSet::FromBits(it->Flags);
+      changed = true;
+    }
+    if (std::string left = LeftText(pay); left != it->Left) {
+      it->Left = std::move(left);
+      rewrite = true;
+    }
+    ++it;
+  }
+  // A pay not kept is the planner's as it stands.
+  for (const TPay* p : *Child->Pays())
+    if (p->Props() != "AUTO" &&
+        std::none_of(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == p->Year(); })) {
+      kept.push_back(KeptForm(p));
+      rewrite = true;
+    }
+  if (rewrite) Write(Child, std::move(kept), Line);
   return changed;
 }
 

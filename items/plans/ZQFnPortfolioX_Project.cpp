@@ -489,8 +489,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       setNv(nv() + std::max(0.0, PjVal(m->Income, Y)));
     } else if (auto* loc = ItemAs<TLineOfCredit>(c)) {
       setNv(nv() + std::max(0.0, PjVal(loc->Income, Y)));
-      const TPay* pd = loc->PayDowns ? loc->PayDowns->PayByYear(Y) : nullptr;
-      if ((nv() <= 0 && PjVal(loc->Ownership, Y) > 0) || (nv() > 0 && pd && pd->Props() == "ASSET"))
+      if ((nv() <= 0 && PjVal(loc->Ownership, Y) > 0) || (nv() > 0 && loc->PaysOffInYear(Y)))
         loc->CalcAll(false);
     }
   }

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnFIUtils.h"
 #include "items/core/ZQFnItemClasses.h"
+#include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {
@@ -135,6 +136,98 @@ void TRRIF::BeforeDelete() {
   TRetPlan::BeforeDelete();
 }
 
-void TRRIF::ApplyRate() { ProjectIncomeFund(*this, false); }
+void TRRIF::ApplyRate() {
+  const typedwd::TProjectedPays typed(RetWD);
+  ProjectIncomeFund(*this, false);
+}
+
+namespace typedwd {
+
+TProjectedPays::TProjectedPays(TFinItem* Child) : fChild(Child && Child->Pays() ? Child : nullptr) {
+  if (!fChild) return;
+  fBefore.reserve(std::size_t(fChild->Pays()->Count()));
+  for (const TPay* p : *fChild->Pays()) fBefore.push_back(p->Clone());
+}
+
+TProjectedPays::~TProjectedPays() {
+  if (!fChild) return;
+  try {
+    std::vector<const TPay*> before;
+    before.reserve(fBefore.size());
+    for (const auto& p : fBefore) before.push_back(p.get());
+    Projected(fChild, before);
+  } catch (...) {
+    // Only the allocator throws here: the pays hold the projection's values without their
+    // record, as a plan saved before the typed pays were kept apart holds them.
+  }
+}
+
+TInnerRunPays::TInnerRunPays(TModelData* Model) : fModel(Model && Running(Model) ? Model : nullptr) {
+  if (!fModel) return;
+  for (TFinItem* wd : ProjectedWithdrawals(*fModel)) {
+    TSaved& s = fSaved.emplace_back();
+    s.Child = wd;
+    s.Record = wd->SpecProps().Values(kLine);
+    for (const TPay* p : *wd->Pays()) {
+      s.Pays.push_back(p->Clone());
+      s.ManualVals.push_back(p->ManualVal);
+    }
+    PutBack(wd);
+  }
+}
+
+TInnerRunPays::~TInnerRunPays() {
+  if (!fModel) return;
+  try {
+    // The children are looked up again: what the recalculation freed is left alone.
+    const std::vector<TFinItem*> now = ProjectedWithdrawals(*fModel);
+    for (TSaved& s : fSaved) {
+      if (std::find(now.begin(), now.end(), s.Child) == now.end()) continue;
+      TFinItem* wd = s.Child;
+      for (int i = wd->Pays()->Count() - 1; i >= 0; --i) {
+        const std::int32_t y = wd->Pays()->Get(i)->Year();
+        if (std::none_of(s.Pays.begin(), s.Pays.end(), [&](const auto& p) { return p->Year() == y; }))
+          wd->DeletePay(i);
+      }
+      // The pays the run holds stay the same objects (a projection's handler of the current year
+      // stays on its pay).
+      for (std::size_t i = 0; i < s.Pays.size(); ++i) {
+        TPay* p = wd->PayByYear(s.Pays[i]->Year());
+        if (!p) {
+          p = s.Pays[i].get();
+          wd->AddPay(std::move(s.Pays[i]));
+        } else {
+          p->Assign(s.Pays[i].get());
+        }
+        p->ManualVal = s.ManualVals[i];
+      }
+      if (wd->SpecProps().Values(kLine) != s.Record) wd->SpecProps().SetValue(kLine, s.Record);
+    }
+  } catch (...) {
+    // Only the allocator throws here: the run goes on from what the recalculation left, as
+    // before such recalculations were told apart.
+  }
+}
+
+}  // namespace typedwd
+
+TFinItem* ProjectedWithdrawals(TFinItem* Plan) {
+  if (ItemAs<TRRSP>(Plan) || ItemAs<TRRIF>(Plan)) return static_cast<TRetPlan*>(Plan)->RetWD;
+  // The locked-in funds; of the plans built on them, the defined-contribution plan's projection
+  // and the savings accounts' are their own.
+  if (ItemAs<TLRIF>(Plan) && !ItemAs<TDCP>(Plan)) return static_cast<TRetPlan*>(Plan)->RetWD;
+  return nullptr;
+}
+
+std::vector<TFinItem*> ProjectedWithdrawals(TModelData& md) {
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TRRSP), ItemClassOf(icl::TRRIF), ItemClassOf(icl::TLRIF)}, true);
+  std::vector<TFinItem*> out;
+  for (TFinItem* fi : plans)
+    if (TFinItem* wd = ProjectedWithdrawals(fi); wd && wd->Pays() &&
+                                                  std::find(out.begin(), out.end(), wd) == out.end())
+      out.push_back(wd);
+  return out;
+}
 
 }  // namespace zq

@@ -10,7 +10,9 @@
 // The locked-in funds' rate tables (minimum by age from 50, and the four maximum schedules) are
 // the tax constants MinWithdrawalFactors and LIFMaxFactorsA to D, beside RRIFMinFactors.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "items/plans/ZQFnRetPlan.h"
 
@@ -61,10 +63,38 @@ void Left(TFinItem* Child, std::int32_t Year, const char* Line = kLine);
 // MarkMade (at the end of a run over a child whose typed pays were all kept as it started) also
 // records the pays the run made, which the next run starts without.
 void Note(TFinItem* Child, bool EndOfRun = false, bool MarkMade = false, const char* Line = kLine);
+// Records what a projection that has just run changed, Before holding the child's pays as it
+// started: a pay it changed is kept as typed first, in the form it started from (within a run
+// the run's first form stands; outside a run a pay the planner changed since the last record is
+// typed anew), and what the projection left in it is recorded; within a run a pay it made is
+// the run's. A pay it left as it was keeps its record as it stands.
+void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const char* Line = kLine);
+// Puts the kept pays back as typed as a run starts, as Restore does, except that a pay keeps the
+// payers it holds (a plan whose projection gives each year's pay the plan's owners of the year,
+// and the pays outside its years those its dates give them) and the record stays for the run;
+// every pay not kept is kept as typed, as it stands. True when a pay changed.
+bool PutBack(TFinItem* Child, const char* Line = kLine);
 // Puts the kept pays back as typed and empties the record; true when a pay changed.
 bool Restore(TFinItem* Child, const char* Line = kLine);
 // Whether the child keeps the typed form of the year.
 bool Kept(const TFinItem* Child, std::int32_t Year, const char* Line = kLine);
+// The span of one projection of a plan whose projection sets the withdrawal of each year on the
+// pays the planner typed (ProjectedWithdrawals, below): it raises a typed pay to the year's
+// minimum, holds it to the maximum, cuts it to what the plan holds, makes the pay of a year the
+// planner left empty. As the span ends, each pay the projection changed is kept as typed and
+// what the projection left recorded (Projected), so that the pays hold the projection's values
+// and the next run starts from the typed ones. Nothing for a nil child.
+class TProjectedPays {
+public:
+  explicit TProjectedPays(TFinItem* Child);
+  ~TProjectedPays();
+  TProjectedPays(const TProjectedPays&) = delete;
+  TProjectedPays& operator=(const TProjectedPays&) = delete;
+
+private:
+  TFinItem* fChild;
+  std::vector<std::unique_ptr<TPay>> fBefore;  // the child's pays as the span started
+};
 // The span of a model's recalculation on this thread, from its first step to its last: the steps
 // before the run raises its own flag (the accounts projected for their allocations) belong to the
 // run, and a recalculation one of them starts (a disability savings plan's for its family income)
@@ -81,6 +111,29 @@ public:
 private:
   const TModelData* fModel;
   bool fOutermost;
+};
+// A recalculation started inside a run (a disability savings plan's, for the family income) over
+// the withdrawals the plans' projections set (ProjectedWithdrawals): it starts from the typed
+// pays, as the run did as it started (PutBack), and as it ends (on every path) the pays hold
+// again what the run had made of them, their record and manual values included, so that the run
+// goes on from them whether or not such a recalculation ran. Nothing outside a run, where the
+// recalculation is a run of its own.
+class TInnerRunPays {
+public:
+  explicit TInnerRunPays(TModelData* Model);
+  ~TInnerRunPays();
+  TInnerRunPays(const TInnerRunPays&) = delete;
+  TInnerRunPays& operator=(const TInnerRunPays&) = delete;
+
+private:
+  struct TSaved {
+    TFinItem* Child = nullptr;
+    std::string Record;
+    std::vector<std::unique_ptr<TPay>> Pays;
+    std::vector<double> ManualVals;
+  };
+  TModelData* fModel;
+  std::vector<TSaved> fSaved;
 };
 // Whether a recalculation of the model is under way on this thread.
 bool Running(const TModelData* Model);
@@ -110,6 +163,14 @@ inline constexpr const char* kDrawsMarkedLine = "AUTOMARKED";
 // Marks a child this program makes: its pays are the planner's until the solver makes its own.
 void MarkDraws(TFinItem* Child);
 }  // namespace typedwd
+
+// The withdrawals child (RetWD) of a plan whose own projection sets each year's withdrawal on the
+// pays the planner typed: a retirement savings plan's (after its conversion), a retirement income
+// fund's and a locked-in fund's; nil for any other item (the tax-free and first home accounts
+// write theirs afresh at each projection, and a disability savings plan's are its own).
+TFinItem* ProjectedWithdrawals(TFinItem* Plan);
+// Those children of every plan of the model, excluded plans included.
+std::vector<TFinItem*> ProjectedWithdrawals(TModelData& md);
 
 // The retirement income fund: a registered plan that only pays out, with a yearly minimum, and
 // that may take part in the over-withdrawal strategy of its owners.

@@ -235,6 +235,7 @@ double TLRIF::CalcWDMax(std::int32_t a, std::int32_t y, double g, double v) {
 // Yearly projection
 
 void TLRIF::ApplyRate() {
+  const typedwd::TProjectedPays typed(RetWD);
   SetWDFirstYearFrequency();
   // A prescribed fund grows as an investment account.
   if (PlanTYPE >= 2) return TPortfolio::ApplyRate();

@@ -255,6 +255,8 @@ void TRRSP::ShiftDate(TDateTime AStart, TDateTime AEnd, TFinItem* CausedBy, bool
 }
 
 void TRRSP::ApplyRate() {
+  // The withdrawals after conversion the projection sets hold its values; the typed ones are kept.
+  const typedwd::TProjectedPays typed(RetWD);
   // 1. The conversion type; 2. the plan projection order with this plan's contribution step.
   SetDefaultConvertToType();
   TDCP::ApplyRate();

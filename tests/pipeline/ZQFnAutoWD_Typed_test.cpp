@@ -37,6 +37,7 @@
 #include "tests/common/CorpusPlansMore.h"
 #include "tests/common/CorpusTestKit.h"
 #include "tests/common/RecalcFakes.h"
+#include "tests/common/SavedRuns.h"
 #include "tests/common/TestUtil.h"
 
 namespace zqtest {
@@ -47,56 +48,6 @@ using namespace zq;
 using corpus::FirstDifference;
 using corpus::Snapshot;
 using corpus::TSnapshot;
-
-// A plan of the Canadian product that saves to a folder of its own.
-struct TSavedPlan {
-  TempDir Dir;
-  std::string File = Dir.Str() + "/FinItems.dat";
-  TModelInfoRec Info = [] {
-    TModelInfoRec i;
-    i.LastEdit = 45000.5;
-    return i;
-  }();
-  PlanFixture F{PROD_KX, File, nullptr, &Info};
-
-  // The plan saved and read again; nil when it did not save.
-  std::unique_ptr<TModelData> SavedAndRead() { return SavedAndRead(F, Info, File); }
-  static std::unique_ptr<TModelData> SavedAndRead(PlanFixture& P, TModelInfoRec& I, const std::string& Name) {
-    EXPECT_EQ(P.Model->Save(Name), TModelData::TSaveResult::Saved);
-    if (!std::filesystem::exists(Name)) return nullptr;
-    auto again = std::make_unique<TModelData>(P.Model->Product(), &I, nullptr, nullptr, nullptr, Name, P.Chart.get());
-    TCurrentModelGuard current(again.get());
-    again->Load();
-    return again;
-  }
-};
-
-// Recalculates the plan as a planner would, twice; saves it, reads it again and recalculates
-// that. Every run gives the results of the first, and Check holds after each (with the plan it
-// ran on and when). Again is the plan read again.
-void RecalcTwiceSavedAndRead(PlanFixture& F, TModelInfoRec& Info, const std::string& File,
-                             const std::function<void(TModelData&, const char*)>& Check,
-                             std::unique_ptr<TModelData>* Again = nullptr) {
-  TModelData& md = *F.Model;
-  TCurrentModelGuard current(&md);
-  corpus::RecalcAsPlanner(md);
-  const TSnapshot first = Snapshot(*md.Balance);
-  Check(md, "the first run");
-  corpus::RecalcAsPlanner(md);
-  EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
-  Check(md, "the second run");
-  std::unique_ptr<TModelData> again = TSavedPlan::SavedAndRead(F, Info, File);
-  ASSERT_NE(again, nullptr);
-  TCurrentModelGuard currentAgain(again.get());
-  corpus::RecalcAsPlanner(*again);
-  EXPECT_EQ(FirstDifference(first, Snapshot(*again->Balance)), "");
-  Check(*again, "read again");
-  if (Again) *Again = std::move(again);
-}
-void RecalcTwiceSavedAndRead(TSavedPlan& P, const std::function<void(TModelData&, const char*)>& Check,
-                             std::unique_ptr<TModelData>* Again = nullptr) {
-  RecalcTwiceSavedAndRead(P.F, P.Info, P.File, Check, Again);
-}
 
 struct TTyped {
   std::int32_t First, Last;

@@ -256,7 +256,9 @@ bool IsRunsPayDown(const TPay* Pay) {
 
 // The typed form of a pay-down in the pay-down child's line "AUTOPDTYPED": "year:amount:payers;"
 // with the payers in their order, "id,share,on,props" each, joined by "/" (on: 1 for a payer
-// enabled, props in hex). As the run's pay-downs are cleared every typed pay without a part is
+// enabled, props in hex), and ":left" after them once a run has ended with parts on the pay: the
+// payers and shares it left there (PayersText), so that the next run tells a planner's change of
+// the payers alone. As the run's pay-downs are cleared every typed pay without a part is
 // kept so; the run's first part on a pay finds the form it had, and the recorded parts taken off
 // give that form back to the last bit. A year whose record is missing (a plan saved before the
 // form was kept) or whose pay no longer holds the form and its parts has the parts taken off its
@@ -274,6 +276,7 @@ struct TTypedPayDown {
   std::int32_t Year = 0;
   double Amount = 0;
   std::vector<TTypedPayer> Payers;
+  std::string Left;  // the payers the last run left on the pay, as PayersText writes them
 };
 
 std::string HexOf(const std::string& T) {
@@ -299,8 +302,8 @@ std::vector<TTypedPayDown> ReadTyped(const TFinItem* Child) {
   if (text.empty()) return r;
   for (const std::string& e : SplitFields(text, ';')) {
     const std::vector<std::string> f = SplitFields(e, ':');
-    if (f.size() != 3) continue;
-    TTypedPayDown t{StrToIntDef(f[0], 0), StrToFloatExact(f[1]), {}};
+    if (f.size() != 3 && f.size() != 4) continue;
+    TTypedPayDown t{StrToIntDef(f[0], 0), StrToFloatExact(f[1]), {}, f.size() == 4 ? f[3] : ""};
     bool whole = t.Year != 0;
     if (!f[2].empty())
       for (const std::string& q : SplitFields(f[2], '/')) {
@@ -326,14 +329,27 @@ void WriteTyped(TFinItem* Child, const std::vector<TTypedPayDown>& Typed) {
       t += std::to_string(q.PartyID) + "," + FloatToStrExact(q.Share) + "," + (q.Enabled ? "1" : "0") + "," +
            HexOf(q.Props);
     }
+    if (!k.Left.empty()) t += ":" + k.Left;
     t += ";";
   }
   if (t != Child->SpecProps().Values(kTypedLine)) Child->SpecProps().SetValue(kTypedLine, t);
 }
 
+// The pay's payers and their shares, "id,share" joined by "/" ("-" for no pay, "+" for none).
+std::string PayersText(const TPay* Pay) {
+  if (!Pay) return "-";
+  std::string t;
+  for (int i = 0; i < Pay->Count(); ++i) {
+    const TPayer* p = Pay->Get(i);
+    if (i) t += "/";
+    t += std::to_string(p->Party ? p->Party->ID : 0) + "," + FloatToStrExact(p->Share);
+  }
+  return t.empty() ? "+" : t;
+}
+
 // The pay's form; false for a pay with a payer that is no participant of the plan (nothing kept).
 bool FormOf(const TPay* Pay, TTypedPayDown& Form) {
-  Form = {Pay->Year(), Pay->NomVal(), {}};
+  Form = {Pay->Year(), Pay->NomVal(), {}, ""};
   for (int i = 0; i < Pay->Count(); ++i) {
     const TPayer* p = Pay->Get(i);
     if (!p->Party || p->HasTempParty()) return false;
@@ -591,6 +607,14 @@ void NoteAutoPayDownParts(TFinItem* Child) {
   for (const TTypedPayDown& k : ReadTyped(Child))
     if (noPart(k.Year) && !typedwd::Kept(Child, k.Year, typedwd::kCutLine)) GiveTypedForm(Child, k.Year, parts);
   DropTyped(Child, noPart);
+  std::vector<TTypedPayDown> typed = ReadTyped(Child);
+  bool left = false;
+  for (TTypedPayDown& k : typed)
+    if (std::string t = PayersText(Child->PayByYear(k.Year)); t != k.Left) {
+      k.Left = std::move(t);
+      left = true;
+    }
+  if (left) WriteTyped(Child, typed);
   std::vector<TPayOffPart> offs = ReadPayOffs(Child);
   for (TPayOffPart& off : offs) {
     const TPay* pay = Child->PayByYear(off.Year);
@@ -606,9 +630,13 @@ void DropEditedAutoPayDownParts(TFinItem* Child) {
   if (!Child) return;
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   // A part recorded by a program that did not note the pay is taken off as before.
+  // A pay whose payers alone the planner changed is the planner's too.
   std::vector<std::int32_t> edited;
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if (!k.Left.empty() && k.Left != PayersText(Child->PayByYear(k.Year))) edited.push_back(k.Year);
   const auto n = std::erase_if(parts, [&](const TAutoPart& p) {
-    const bool changed = !p.Held.empty() && p.Held != HeldText(Child->PayByYear(p.Year));
+    const bool changed = (!p.Held.empty() && p.Held != HeldText(Child->PayByYear(p.Year))) ||
+                         std::find(edited.begin(), edited.end(), p.Year) != edited.end();
     if (changed) edited.push_back(p.Year);
     return changed;
   });

@@ -207,4 +207,34 @@ TEST(PayDownPayers, ATypedPayDownGetsItsPayersBackExactlyWhenTheRunsPartGoes) {
   }
 }
 
+// A planner who changes only the payers of a pay-down holding the run's part (the amount as it
+// stands) has typed that pay-down: the next run takes it as typed, and clearing the run's part
+// gives back the planner's new payers, not the form before.
+TEST(PayDownPayers, APlannersChangeOfThePayersAloneIsThePlanners) {
+  for (const std::int32_t entry : {kCard, kLine}) {
+    SCOPED_TRACE(entry == kCard ? "a card" : "a line of credit");
+    CorpusPlan t;
+    TFinItem* fi = Liability(t, entry, {{kMary, 100, ""}});
+    ASSERT_NE(fi, nullptr);
+    TFinItem* child = fi->AutoPayDownEntry();
+    TPay* q = child->PayByYear(kYear);
+    ASSERT_NE(q, nullptr);
+    ASSERT_GT(AutoPayDownPart(child, kYear, kPaul), 100);
+    const double amount = q->NomVal();
+    q->TSharesList::Clear();
+    q->AddShare(t.Person(kPaul), 50);
+    q->AddShare(t.Person(kMary), 50);
+    t.Recalc();
+    fi->ClearAutoPayDown();
+    q = child->PayByYear(kYear);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->NomVal(), amount);
+    ASSERT_EQ(q->Count(), 2);
+    EXPECT_EQ(q->Get(0)->Party->ID, kPaul);
+    EXPECT_EQ(q->Get(0)->Share, 50);
+    EXPECT_EQ(q->Get(1)->Party->ID, kMary);
+    EXPECT_EQ(q->Get(1)->Share, 50);
+  }
+}
+
 }  // namespace paydown_payers

@@ -285,9 +285,21 @@ void FillLineOfCreditYearsOfNewerChart(TFinItem* Item) {
   line->CalcAll(false);
 }
 
+// The children of an investment account that its projection gives a line of its own besides the
+// chart's (the gains "#NRCG:3", the interest "#NRINC:3"): saved when the chart gave them none, they
+// hold only that line, or nothing while the returns are withdrawn.
+constexpr std::int32_t kOwnLineChildren[] = {-223202, -223203};
+
 void TakeAccountsOverOlderChart(TFinItem& Item) {
   const TEntry* e = Item.Entry();
   if (!e) return;
+  if (std::find(std::begin(kOwnLineChildren), std::end(kOwnLineChildren), e->EntryID) != std::end(kOwnLineChildren)) {
+    // The chart's lines come first, and the projection's own line stays after them.
+    const std::string held = Item.Accounts();
+    if (!e->Accounts.empty() && (held.empty() || held[0] == '#'))
+      Item.TFinItem::SetAccounts(held.empty() ? e->Accounts : e->Accounts + "," + held);
+    return;
+  }
   for (const TOldAccounts& o : kOldAccounts)
     if (o.EntryID == e->EntryID && Item.Accounts() == o.Accounts && e->Accounts != o.Accounts) {
       Item.TFinItem::SetAccounts(e->Accounts);

@@ -432,6 +432,9 @@ public:
   std::vector<std::unique_ptr<TKXPersonRec>> PersonRecords;
   // The plan's joint portfolio (entry 6213); nil when absent or once the joint holding ended.
   TFinItem* JointPortfolio = nullptr;
+  // The same item for the whole run, also after the joint holding ended: its ownership pay of
+  // every year is bound to the holders of the year (BindJointPortfolioOfYear).
+  TFinItem* JointPortfolioItem = nullptr;
   TPay* JointPortfolioPay = nullptr;  // its ownership pay of the year
   std::int32_t LivingPrincipals = 0;  // principals alive in the year
   std::unique_ptr<TPersonItems> DonatedShares;  // donations of shares from a default portfolio

@@ -178,7 +178,7 @@ void TKXEngine::SetUp() {
     Model->Balance->InitCEICredit(zq::CurYear, 0);
   }
   const bool reinitShares = AutoWDYearArg == 0 || AutoWDYearArg == -1;
-  JointPortfolio = Model->FindByEntryID({6213});
+  JointPortfolio = JointPortfolioItem = Model->FindByEntryID({6213});
   if (JointPortfolio && reinitShares)
     if (auto* s = ItemAs<TPortfolioBaseShares>(JointPortfolio)) s->InitShares();
 
@@ -345,6 +345,27 @@ void TKXEngine::BindJointPortfolioOfYear() {
   LivingPrincipals = 0;
   for (TParticipant* p : principals)
     if (p->LifeExpYear() >= CurYear) ++LivingPrincipals;
+  // The ownership pay of the year names the principals who hold the account in the year, and
+  // holds its value from the pay before. It is bound so in every year of the run, the years after
+  // the joint holding ended too (a pay they hold; none is made for them), as a run of that year
+  // alone binds it: the passes of the year and the next run read the year's holders from it, and
+  // find the same ones whichever run wrote them.
+  TFinItem* own = JointPortfolioItem ? JointPortfolioItem->Ownership : nullptr;
+  TPay* pay = !own ? nullptr : JointPortfolio ? own->PayByYearEx(CurYear) : own->PayByYear(CurYear);
+  if (pay) {
+    pay->Clear();
+    // The value the year starts from: the pay before it; the account's value in the first year
+    // (and when no pay lies before it).
+    double nom = JointPortfolioItem->fValue;
+    if (YearIndex > 0) {
+      const TPaysList* pays = own->Pays();
+      const int k = pays ? pays->IndexOf(pay) : -1;
+      if (k > 0) nom = pays->Get(k - 1)->NomVal();
+    }
+    pay->SetNomVal(nom);
+    for (TParticipant* p : principals)
+      if (p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
+  }
   if (!JointPortfolio) {
     for (TParticipant* p : principals) {
       auto [r, credit] = ownCredit(p);
@@ -353,22 +374,7 @@ void TKXEngine::BindJointPortfolioOfYear() {
     return;
   }
   const auto* joint = ItemAs<TPortfolio>(JointPortfolio);
-  TFinItem* own = JointPortfolio->Ownership;
-  JointPortfolioPay = own ? own->PayByYearEx(CurYear) : nullptr;
-  if (JointPortfolioPay) {
-    JointPortfolioPay->Clear();
-    // The value the year starts from: the pay before it; the account's value in the first year
-    // (and when no pay lies before it).
-    double nom = JointPortfolio->fValue;
-    if (YearIndex > 0) {
-      const TPaysList* pays = own->Pays();
-      const int k = pays ? pays->IndexOf(JointPortfolioPay) : -1;
-      if (k > 0) nom = pays->Get(k - 1)->NomVal();
-    }
-    JointPortfolioPay->SetNomVal(nom);
-  }
-  for (TParticipant* p : principals)
-    if (p->LifeExpYear() > CurYear && JointPortfolioPay) JointPortfolioPay->AddShare(p, 50);
+  JointPortfolioPay = pay;
   if (JointPortfolioPay && JointPortfolioPay->Count() > 1) return;
   // At most one holder left: the joint holding ends for the rest of the run.
   const double jointCredit = joint ? joint->MaxCredit : 0;

@@ -91,7 +91,7 @@ void TKXUSEngine::SetUp() {
   USMapYearAccounts(AutoWDCalcYear == -1);
   Model->ClearTaxOutput();
   if (AutoWDCalcYear == -1) b.InitCGCredit(FirstYear, 0);
-  JointPortfolio = Model->FindByEntryID({6213});
+  JointPortfolio = JointPortfolioItem = Model->FindByEntryID({6213});
   const bool initShares = AutoWDCalcYear == 0 || AutoWDCalcYear == -1;
   if (JointPortfolio && initShares)
     if (auto* jp = ItemAs<TPortfolioBaseShares>(JointPortfolio)) jp->InitShares();

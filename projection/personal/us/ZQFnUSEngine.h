@@ -85,6 +85,9 @@ public:
   TFinItemList WorkList;
   std::unique_ptr<TPersonItems> DonatedShares, LSExpenses;
   TFinItem* JointPortfolio = nullptr;
+  // The same item for the whole run, also after the joint holding ended: its ownership pay of
+  // every year is bound to the holders of the year (JointPortfolioOfYear).
+  TFinItem* JointPortfolioItem = nullptr;
   TPay* JointPortfolioPay = nullptr;
   TModelData::TBalancePtr SavedBalance;  // the model's own balance while a clone stands in
   bool RedoYear = false, RedoRepeating = false;

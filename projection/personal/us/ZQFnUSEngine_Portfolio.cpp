@@ -25,28 +25,36 @@ TPortfolio* TKXUSEngine::CurPortfolio() const {
 }
 
 void TKXUSEngine::JointPortfolioOfYear() {
-  if (!JointPortfolio) return;
-  auto* jp = ItemAs<TPortfolio>(JointPortfolio);
+  // The ownership pay of the year names the principals who hold the account in the year, and
+  // holds its value from the pay before. It is bound so in every year of the run, the years after
+  // the joint holding ended too (a pay they hold; none is made for them), as a run of that year
+  // alone binds it: the passes of the year and the next run read the year's holders from it, and
+  // find the same ones whichever run wrote them.
+  auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
   TFinItem* own = jp ? jp->GetOwnership() : nullptr;
   if (!own) {
     JointPortfolio = nullptr;
     return;
   }
-  JointPortfolioPay = own->PayByYearEx(CurYear);
-  JointPortfolioPay->Clear();
-  double nom = 0;
-  if (YearIndex == 0) {
-    nom = JointPortfolio->Value();
-  } else if (TPaysList* pays = own->Pays()) {
-    for (int i = 1; i < pays->Count(); ++i)
-      if (pays->Get(i) == JointPortfolioPay) nom = pays->Get(i - 1)->Val();
+  TPay* pay = JointPortfolio ? own->PayByYearEx(CurYear) : own->PayByYear(CurYear);
+  if (pay) {
+    pay->Clear();
+    double nom = 0;
+    if (YearIndex == 0) {
+      nom = JointPortfolioItem->Value();
+    } else if (TPaysList* pays = own->Pays()) {
+      for (int i = 1; i < pays->Count(); ++i)
+        if (pays->Get(i) == pay) nom = pays->Get(i - 1)->Val();
+    }
+    pay->SetNomVal(nom);
+    for (std::int32_t id : Persons()) {
+      TParticipant* p = Model->GetParticipantByID(id);
+      if (p && p->fStatus == 1 && p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
+    }
   }
-  JointPortfolioPay->SetNomVal(nom);
-  for (std::int32_t id : Persons()) {
-    TParticipant* p = Model->GetParticipantByID(id);
-    if (p && p->fStatus == 1 && p->LifeExpYear() > CurYear) JointPortfolioPay->AddShare(p, 50);
-  }
-  if (JointPortfolioPay->Count() <= 1) {
+  if (!JointPortfolio) return;
+  JointPortfolioPay = pay;
+  if (!pay || pay->Count() <= 1) {
     JointPortfolio = nullptr;
     for (std::int32_t id : Persons()) {
       TParticipant* p = Model->GetParticipantByID(id);

@@ -435,6 +435,9 @@ TEST(KXDriver, TheJointHoldingEndsInTheYearOnlyOnePrincipalOutlives) {
   TPortfolio* mary = r.Portfolio(948, r.fx.Mary);
   paul->MaxCredit = 4000;
   mary->MaxCredit = 6000;
+  // A pay of a later year that still names both (the plan's, or one an earlier run left): the run
+  // gives it the holders of its year.
+  r.fx.AddPay(joint->Ownership, 2032, 0, {{r.fx.Paul, 50}, {r.fx.Mary, 50}});
   std::vector<std::string> seen;
   r.rec.Extra[kxpHousehold] = [&](TKXEngine& e) {
     if (e.CurYear > 2031) return;
@@ -452,6 +455,11 @@ TEST(KXDriver, TheJointHoldingEndsInTheYearOnlyOnePrincipalOutlives) {
   EXPECT_EQ(seen[7], "2031 own 1 10000 - 1");     // her own account took the joint limit
   EXPECT_EQ(mary->MaxCredit, 10000);
   EXPECT_DOUBLE_EQ(joint->Ownership->PayByYear(2024)->NomVal(), 800);
+  const TPay* later = joint->Ownership->PayByYear(2032);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(later->Count(), 1);
+  EXPECT_EQ(later->ShareVal(r.fx.Mary->ID), 50);
+  EXPECT_EQ(joint->Ownership->PayByYear(2033), nullptr);  // no pay is made for a year after
 }
 
 TEST(KXDriver, TwoForcedRecalculationsPostTheSameInterestCharge) {

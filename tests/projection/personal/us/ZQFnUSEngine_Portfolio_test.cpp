@@ -155,9 +155,12 @@ TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
   t.fx.Paul->LifeExp = EncodeDate(2025, 6, 1);
   t.Years(2024, 2025, {t.fx.Paul, t.fx.Mary});
   t.Years(2026, 2027, {t.fx.Mary});
-  t.Run();
   TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
   ASSERT_NE(own, nullptr);
+  // A pay of a later year that still names both (the plan's, or one an earlier run left): the run
+  // gives it the holders of its year.
+  t.fx.AddPay(own, 2027, 0, {{t.fx.Paul, 50}, {t.fx.Mary, 50}});
+  t.Run();
   const TPay* p2024 = own->PayByYear(2024);
   ASSERT_NE(p2024, nullptr);
   EXPECT_EQ(p2024->ShareVal(t.fx.Paul->ID), 50);
@@ -166,6 +169,10 @@ TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
   ASSERT_NE(p2025, nullptr);
   EXPECT_EQ(p2025->Count(), 1);
   EXPECT_EQ(own->PayByYear(2026), nullptr);
+  const TPay* p2027 = own->PayByYear(2027);
+  ASSERT_NE(p2027, nullptr);
+  EXPECT_EQ(p2027->Count(), 1);
+  EXPECT_EQ(p2027->ShareVal(t.fx.Mary->ID), 50);
   EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2024") >= 0, true);
   EXPECT_EQ(joint->SpecProps().IndexOfName("ACBDtl2025"), -1);
 }

@@ -1,0 +1,141 @@
+// A non-registered investment account added to the corpus couple as a planner's screen adds it and
+// recalculated through the real pipeline and the personal engine: what it earns in a year (its
+// interest, the gains a sale of its units realises) is its owner's taxable income of the year, and
+// stays in the account: the cash pays only its tax.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "foundation/ZQfnTaxConsts.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnPortfolio.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/ChartWiringKit.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/PlanFixture.h"
+
+namespace zqtest {
+namespace investmentincome {
+namespace {
+
+using namespace zq;
+using namespace wiring;
+
+constexpr std::int32_t kMary = 3;
+constexpr double kValue = 50000;
+// The allocations: a bank-kind holding earning nothing, or 4 % interest; a basic allocation
+// (interest, dividends, foreign dividends, growth, deviation, fees) of 5 % growth that no turnover
+// realises.
+constexpr const char* kNothing = "5|0||0";
+constexpr const char* kInterest = "5|0||4";
+constexpr const char* kGrowth = "1|0|0|0,0,0,5,0,0,0";
+
+// Mary's investment account of 50,000 bought at that cost on 1 January of the plan's first year,
+// of the allocation, not drawn by the automatic withdrawals; with a withdrawal typed, Amount in
+// Year. The couple holds the sweeps' cash reserve, so that the solver draws nothing.
+TFinItem* Account(CorpusPlan& P, const char* Alloc, std::int32_t Year, double Amount) {
+  P.HoldsReserve();
+  bool found = false;
+  TFinItem* fi = P.md().AddEntry(nullptr, 2232, kMary, found, false, true);
+  auto* a = ItemAs<TPortfolio>(fi);
+  EXPECT_NE(a, nullptr);
+  if (!a) return nullptr;
+  TParty* owner = P.Person(kMary);
+  a->Ownership->ClearPays();
+  corpus::kit::OwnedYears(P.fx, a->Ownership, owner, corpus::kFirst, Alloc);
+  a->fValue = kValue;
+  a->ACBValue = kValue;
+  a->SetStatementDate(EncodeDate(corpus::kFirst, 1, 1));
+  a->CURHOLD = Alloc;
+  a->Rate = -1;  // the returns of the allocation
+  a->ItemRETAUTOWD = a->ItemASSETAUTOWD = false;
+  if (Amount != 0) P.fx.AddPay(ChildOfEntry(fi, -223204), Year, Amount, {{owner, 100}});
+  P.md().CallItemAfterEdit(fi);
+  P.Recalc();
+  CurrentModel = &P.md();
+  return fi;
+}
+
+TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheOwnersTaxableIncome) {
+  constexpr std::int32_t kSale = 2030;
+  constexpr double kSold = 20000;
+  enum TKind { Interest, Gain };
+  struct TRow {
+    const char* Name;
+    const char* Alloc;
+    double Sold;  // the withdrawal of 2030, in the plan measured against as well
+    TKind Kind;
+  };
+  const std::vector<TRow> rows = {
+      {"interest: taxable income and the return's interest", kInterest, 0, Interest},
+      {"a sale's gain over the average cost: taxable at one half; the growth kept is not",
+       kGrowth, kSold, Gain},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.Name);
+    CorpusPlan base, t;
+    TFinItem* was = Account(base, kNothing, kSale, r.Sold);
+    TFinItem* now = Account(t, r.Alloc, kSale, r.Sold);
+    ASSERT_TRUE(was && now);
+    for (std::int32_t y = kSale - 1; y <= kSale + 1; ++y) {
+      SCOPED_TRACE(y);
+      auto moved = [&](const char* a) { return t.Get(a, y, kMary) - base.Get(a, y, kMary); };
+      const double interest = ValueOf(now, -223203, y);
+      const double gain = ValueOf(now, -223202, y);
+      const double opening = ValueOf(now, -223201, y - 1);
+      double taxable = 0;
+      switch (r.Kind) {
+        case Interest:
+          EXPECT_NEAR(interest, opening * 0.04, 0.01);
+          EXPECT_NEAR(ValueOf(now, -223201, y), opening + interest, 0.01) << "the interest stays invested";
+          EXPECT_NEAR(moved("TI_INT"), interest, 0.01) << "the return's interest";
+          EXPECT_NEAR(gain, 0, 0.01);
+          taxable = interest;
+          break;
+        case Gain: {
+          // The units sold carry their share of the cost: the gain is the part of the sale above it.
+          const double before = opening * 1.05;
+          const double realised = y == kSale ? kSold * (before - kValue) / before : 0;
+          EXPECT_NEAR(gain, realised, 0.01);
+          EXPECT_NEAR(interest, 0, 0.01);
+          EXPECT_NEAR(ValueOf(was, -223202, y), 0, 0.01) << "a sale at the cost realises nothing";
+          EXPECT_NEAR(moved("TI_CG"), realised, 0.01) << "the capital gain";
+          // A party's gains of a year up to the rule amount (250,000) are taxed at one half.
+          EXPECT_LT(realised, CGRuleAmount);
+          taxable = realised / 2;
+          break;
+        }
+      }
+      if (r.Kind != Gain || y == kSale) {
+        EXPECT_GT(taxable, 100) << "the row earns nothing";
+        EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
+      }
+      EXPECT_NEAR(moved("TI1"), taxable, 0.01) << "the taxable income";
+      EXPECT_NEAR(moved("I"), 0, 0.01) << "what the account earns is no cash income";
+      EXPECT_NEAR(moved("I1_PF_W"), 0, 0.01) << "nor a withdrawal";
+      EXPECT_NEAR(moved("CF"), -moved("E1_IT"), 0.01) << "the cash pays the tax, and nothing more";
+    }
+  }
+}
+
+// The corpus couple's plan was saved when the account's interest and gains children posted only
+// the account's own lines: read again, they post the taxable lines too, before their own.
+TEST(ChartWiringInvestmentIncome, APlanSavedBeforeTheIncomeWasTaxedReadsWithTheTaxableLines) {
+  CorpusPlan t;
+  TFinItem* account = t.md().FindByEntryIDOwned({2232}, kMary);
+  ASSERT_NE(account, nullptr);
+  EXPECT_EQ(ChildOfEntry(account, -223202)->Accounts(), "TI_CG,#NRCG:3");
+  EXPECT_EQ(ChildOfEntry(account, -223203)->Accounts(), "TI_XX,TI_INT,#NRINC:3");
+  t.Recalc();
+  EXPECT_EQ(ChildOfEntry(account, -223203)->Accounts(), "TI_XX,TI_INT,#NRINC:3") << "the projection keeps them";
+}
+
+}  // namespace
+}  // namespace investmentincome
+}  // namespace zqtest

@@ -280,7 +280,10 @@ private:
 // The automatic part that the pay-down passes added onto a pay-down or prepayment the planner
 // typed, kept apart in the pay-down child's settings line "AUTOPDPART" ("year:party:amount;...").
 // The typed pay keeps its own form and is never marked "AUTOPD"; clearing the automatic pay-downs
-// takes exactly this part off it again.
+// takes exactly this part off it again. The typed form (amount, payers in their order with their
+// shares and marks) is kept in the line "AUTOPDTYPED" as the run's pay-downs are cleared, and a
+// pay the parts all leave gets it back to the last bit; a plan saved before the form was kept has
+// its parts taken off the payers' amounts.
 double AutoPayDownPart(const TFinItem* Child, std::int32_t Year, std::int32_t PartyID);
 // Whether the year holds an automatic part on a typed pay.
 bool HasAutoPayDownPart(const TFinItem* Child, std::int32_t Year);

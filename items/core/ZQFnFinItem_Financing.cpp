@@ -3,6 +3,7 @@
 // the creation of a financing loan, and the terms, dates and owners a loan takes from the item
 // it finances.
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "items/core/ZQFnOwned.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnLoans.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -245,6 +247,222 @@ void NoteHeld(const TFinItem* Child, std::vector<TAutoPart>& Parts, std::int32_t
     if (p.Year == Year) p.Held = held;
 }
 
+// A pay of the run's own, which takes no recorded part: an automatic pay-down's, an asset sale's,
+// a final repayment's.
+bool IsRunsPayDown(const TPay* Pay) {
+  const std::string& props = Pay->Props();
+  return props == "AUTOPD" || props == "ASSET" || props == "AUTOPAYDOWN";
+}
+
+// The typed form of a pay-down in the pay-down child's line "AUTOPDTYPED": "year:amount:payers;"
+// with the payers in their order, "id,share,on,props" each, joined by "/" (on: 1 for a payer
+// enabled, props in hex), and ":left" after them once a run has ended with parts on the pay: the
+// payers and shares it left there (PayersText), so that the next run tells a planner's change of
+// the payers alone. As the run's pay-downs are cleared every typed pay without a part is
+// kept so; the run's first part on a pay finds the form it had, and the recorded parts taken off
+// give that form back to the last bit. A year whose record is missing (a plan saved before the
+// form was kept) or whose pay no longer holds the form and its parts has the parts taken off its
+// payers' amounts.
+constexpr const char* kTypedLine = "AUTOPDTYPED";
+
+struct TTypedPayer {
+  std::int32_t PartyID = 0;
+  double Share = 0;
+  bool Enabled = true;
+  std::string Props;
+};
+
+struct TTypedPayDown {
+  std::int32_t Year = 0;
+  double Amount = 0;
+  std::vector<TTypedPayer> Payers;
+  std::string Left;  // the payers the last run left on the pay, as PayersText writes them
+};
+
+std::string HexOf(const std::string& T) {
+  static const char d[] = "0123456789abcdef";
+  std::string r;
+  for (unsigned char c : T) {
+    r += d[c >> 4];
+    r += d[c & 15];
+  }
+  return r;
+}
+
+std::string UnhexOf(const std::string& T) {
+  auto v = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+  std::string r;
+  for (std::size_t i = 0; i + 1 < T.size(); i += 2) r += char(v(T[i]) * 16 + v(T[i + 1]));
+  return r;
+}
+
+std::vector<TTypedPayDown> ReadTyped(const TFinItem* Child) {
+  std::vector<TTypedPayDown> r;
+  const std::string text = Child->SpecProps().Values(kTypedLine);
+  if (text.empty()) return r;
+  for (const std::string& e : SplitFields(text, ';')) {
+    const std::vector<std::string> f = SplitFields(e, ':');
+    if (f.size() != 3 && f.size() != 4) continue;
+    TTypedPayDown t{StrToIntDef(f[0], 0), StrToFloatExact(f[1]), {}, f.size() == 4 ? f[3] : ""};
+    bool whole = t.Year != 0;
+    if (!f[2].empty())
+      for (const std::string& q : SplitFields(f[2], '/')) {
+        const std::vector<std::string> g = SplitFields(q, ',');
+        if (g.size() != 4) {
+          whole = false;
+          break;
+        }
+        t.Payers.push_back({StrToIntDef(g[0], 0), StrToFloatExact(g[1]), g[2] == "1", UnhexOf(g[3])});
+      }
+    if (whole) r.push_back(std::move(t));
+  }
+  return r;
+}
+
+void WriteTyped(TFinItem* Child, const std::vector<TTypedPayDown>& Typed) {
+  std::string t;
+  for (const TTypedPayDown& k : Typed) {
+    t += std::to_string(k.Year) + ":" + FloatToStrExact(k.Amount) + ":";
+    for (std::size_t i = 0; i < k.Payers.size(); ++i) {
+      const TTypedPayer& q = k.Payers[i];
+      if (i) t += "/";
+      t += std::to_string(q.PartyID) + "," + FloatToStrExact(q.Share) + "," + (q.Enabled ? "1" : "0") + "," +
+           HexOf(q.Props);
+    }
+    if (!k.Left.empty()) t += ":" + k.Left;
+    t += ";";
+  }
+  if (t != Child->SpecProps().Values(kTypedLine)) Child->SpecProps().SetValue(kTypedLine, t);
+}
+
+// The pay's payers and their shares, "id,share" joined by "/" ("-" for no pay, "+" for none).
+std::string PayersText(const TPay* Pay) {
+  if (!Pay) return "-";
+  std::string t;
+  for (int i = 0; i < Pay->Count(); ++i) {
+    const TPayer* p = Pay->Get(i);
+    if (i) t += "/";
+    t += std::to_string(p->Party ? p->Party->ID : 0) + "," + FloatToStrExact(p->Share);
+  }
+  return t.empty() ? "+" : t;
+}
+
+// The pay's form; false for a pay with a payer that is no participant of the plan (nothing kept).
+bool FormOf(const TPay* Pay, TTypedPayDown& Form) {
+  Form = {Pay->Year(), Pay->NomVal(), {}, ""};
+  for (int i = 0; i < Pay->Count(); ++i) {
+    const TPayer* p = Pay->Get(i);
+    if (!p->Party || p->HasTempParty()) return false;
+    Form.Payers.push_back({p->Party->ID, p->Share, p->Enabled, p->Props.str()});
+  }
+  return true;
+}
+
+// Whether the pay holds the typed form and the year's recorded parts, and nothing else.
+bool HoldsForm(const TPay* Pay, const TTypedPayDown& Form, const std::vector<TAutoPart>& Parts) {
+  double parts = 0;
+  for (const TAutoPart& p : Parts)
+    if (p.Year == Form.Year) parts += p.Amount;
+  return std::abs(Pay->NomVal() - parts - Form.Amount) < 0.005;
+}
+
+// Gives the pay its typed form again: the amount, and the payers in their order with their
+// shares and marks. The run only adds payers after the typed ones: while the pay's first payers
+// are still the typed ones they stay and those after them go; else the typed payers are made anew.
+void GiveForm(TFinItem* Child, TPay* Pay, const TTypedPayDown& Form) {
+  Pay->SetNomVal(Form.Amount);
+  const std::size_t n = Form.Payers.size();
+  bool same = std::size_t(Pay->Count()) >= n;
+  for (std::size_t i = 0; same && i < n; ++i) {
+    const TParty* party = Pay->Get(int(i))->Party;
+    same = party && party->ID == Form.Payers[i].PartyID;
+  }
+  const auto give = [](TPayer* P, const TTypedPayer& Q) {
+    P->Share = Q.Share;
+    P->Enabled = Q.Enabled;
+    if (P->Props.str() != Q.Props) P->Props = Q.Props;
+  };
+  if (same) {
+    while (std::size_t(Pay->Count()) > n) Pay->Delete(Pay->Count() - 1);
+    for (std::size_t i = 0; i < n; ++i) give(Pay->Get(int(i)), Form.Payers[i]);
+    return;
+  }
+  Pay->TSharesList::Clear();
+  for (const TTypedPayer& q : Form.Payers) {
+    TParty* party = Child->md ? Child->md->GetParticipantByID(q.PartyID) : nullptr;
+    if (!party) continue;
+    std::unique_ptr<TPayer> p = Pay->NewPayer();
+    p->Party = party;
+    give(p.get(), q);
+    Pay->Add(std::move(p));
+  }
+}
+
+// Gives the typed pay of the year its form back when it holds the form and its recorded parts
+// only; true when it did.
+bool GiveTypedForm(TFinItem* Child, std::int32_t Year, const std::vector<TAutoPart>& Parts) {
+  TPay* pay = Child->PayByYear(Year);
+  if (!pay || IsRunsPayDown(pay)) return false;
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if (k.Year == Year) {
+      if (!HoldsForm(pay, k, Parts)) return false;
+      GiveForm(Child, pay, k);
+      return true;
+    }
+  return false;
+}
+
+bool SameForm(const TTypedPayDown& A, const TTypedPayDown& B) {
+  return FloatToStrExact(A.Amount) == FloatToStrExact(B.Amount) && A.Payers.size() == B.Payers.size() &&
+         std::equal(A.Payers.begin(), A.Payers.end(), B.Payers.begin(), [](const TTypedPayer& a, const TTypedPayer& b) {
+           return a.PartyID == b.PartyID && a.Share == b.Share && a.Enabled == b.Enabled && a.Props == b.Props;
+         });
+}
+
+// Keeps the form of every typed pay of the year (of every year for -1) that holds no recorded
+// part: the form the run's first part finds. Within a run the first form kept is the typed one
+// (a pass that paid down nothing may leave a payer of nothing on the pay); outside a run the
+// pay is the planner's as it stands. A year with parts keeps the form it had.
+void KeepTypedForms(TFinItem* Child, std::int32_t Year, const std::vector<TAutoPart>& Parts) {
+  if (!Child->Pays()) return;
+  std::vector<TTypedPayDown> typed = ReadTyped(Child);
+  const bool inRun = typedwd::InRun(Child);
+  const auto hasPart = [&](std::int32_t y) {
+    return std::any_of(Parts.begin(), Parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
+  };
+  // A form of a year of no pay, and of no part, is no longer anyone's.
+  bool changed = std::erase_if(typed, [&](const TTypedPayDown& k) {
+                   return (Year == -1 || k.Year == Year) && !hasPart(k.Year) && !Child->PayByYear(k.Year);
+                 }) > 0;
+  for (const TPay* pay : *Child->Pays()) {
+    if ((Year != -1 && pay->Year() != Year) || IsRunsPayDown(pay) || hasPart(pay->Year())) continue;
+    auto it = std::find_if(typed.begin(), typed.end(), [&](const TTypedPayDown& k) { return k.Year == pay->Year(); });
+    if (it != typed.end() && inRun) continue;
+    TTypedPayDown form;
+    const bool whole = FormOf(pay, form);
+    if (it == typed.end()) {
+      if (!whole) continue;
+      typed.push_back(std::move(form));
+      changed = true;
+    } else if (!whole) {
+      typed.erase(it);
+      changed = true;
+    } else if (!SameForm(*it, form)) {
+      *it = std::move(form);
+      changed = true;
+    }
+  }
+  if (changed) WriteTyped(Child, typed);
+}
+
+// Forgets the kept forms of the years for which Drop answers true.
+template <class F>
+void DropTyped(TFinItem* Child, F Drop) {
+  if (Child->SpecProps().Values(kTypedLine).empty()) return;
+  std::vector<TTypedPayDown> typed = ReadTyped(Child);
+  if (std::erase_if(typed, [&](const TTypedPayDown& k) { return Drop(k.Year); }) > 0) WriteTyped(Child, typed);
+}
+
 // The final repayment or pay-off a projection adds onto a pay the planner typed, one record a
 // year, the records joined by ";": "year|amount|held|before", with what the pay held before the
 // part was added (exact number text), which it is put back to; a record of an older program,
@@ -299,25 +517,41 @@ void AddAutoPayDownPart(TFinItem* Child, std::int32_t Year, std::int32_t PartyID
                          [&](const TAutoPart& p) { return p.Year == Year && p.PartyID == PartyID; });
   if (it == parts.end()) parts.push_back({Year, PartyID, Amount, ""});
   else it->Amount += Amount;
+  // A typed pay the run's parts have all left (taken back) is the typed pay again, to the last bit.
+  if (Amount < 0 && std::all_of(parts.begin(), parts.end(), [&](const TAutoPart& p) {
+        return p.Year != Year || std::abs(p.Amount) < 0.005;
+      }) && GiveTypedForm(Child, Year, parts))
+    std::erase_if(parts, [&](const TAutoPart& p) { return p.Year == Year; });
   NoteHeld(Child, parts, Year);
   WriteAutoParts(Child, parts);
 }
 
 void TakeOffAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
   if (!Child) return;
-  std::vector<TAutoPart> parts = ReadAutoParts(Child);
-  if (parts.empty()) return;
+  const std::vector<TAutoPart> parts = ReadAutoParts(Child);
   std::vector<TAutoPart> kept;
+  std::vector<std::int32_t> given;  // the years given their typed form back
   for (const TAutoPart& p : parts) {
     if (Year != -1 && p.Year != Year) {
       kept.push_back(p);
+      continue;
+    }
+    if (std::find(given.begin(), given.end(), p.Year) != given.end()) continue;
+    if (GiveTypedForm(Child, p.Year, parts)) {
+      given.push_back(p.Year);
       continue;
     }
     TPay* pay = Child->PayByYear(p.Year);
     TParty* party = Child->md ? Child->md->GetParticipantByID(p.PartyID) : nullptr;
     if (pay && party) pay->AddAbsNomVal(party, -p.Amount);
   }
-  WriteAutoParts(Child, kept);
+  if (!parts.empty()) WriteAutoParts(Child, kept);
+  // A typed pay without parts that still holds its typed amount gets its payers back as typed too.
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if ((Year == -1 || k.Year == Year) && std::find(given.begin(), given.end(), k.Year) == given.end() &&
+        std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == k.Year; }))
+      GiveTypedForm(Child, k.Year, kept);
+  KeepTypedForms(Child, Year, kept);
 }
 
 double CutAutoPayDownParts(TFinItem* Child, std::int32_t Year, double Cut) {
@@ -329,6 +563,12 @@ double CutAutoPayDownParts(TFinItem* Child, std::int32_t Year, double Cut) {
   TPay* pay = Child->PayByYear(Year);
   if (!(total > 0) || !pay) return Cut;
   const double taken = std::min(Cut, total);
+  // Cut by all its parts, a typed pay is the typed pay again, to the last bit.
+  if (taken >= total && GiveTypedForm(Child, Year, parts)) {
+    std::erase_if(parts, [&](const TAutoPart& p) { return p.Year == Year; });
+    WriteAutoParts(Child, parts);
+    return Cut - total;
+  }
   std::vector<TAutoPart> kept;
   for (TAutoPart& p : parts) {
     if (p.Year == Year && p.Amount > 0) {
@@ -350,6 +590,7 @@ void DropAutoPayDownParts(TFinItem* Child, std::int32_t Year) {
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   const auto n = std::erase_if(parts, [&](const TAutoPart& p) { return p.Year == Year; });
   if (n > 0) WriteAutoParts(Child, parts);
+  DropTyped(Child, [&](std::int32_t y) { return y == Year; });
 }
 
 void NoteAutoPayDownParts(TFinItem* Child) {
@@ -357,6 +598,23 @@ void NoteAutoPayDownParts(TFinItem* Child) {
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   for (TAutoPart& p : parts) p.Held = HeldText(Child->PayByYear(p.Year));
   if (!parts.empty()) WriteAutoParts(Child, parts);
+  // The typed pays the run added nothing onto need their forms no longer: one that holds its
+  // typed amount gets its payers back as typed (a pass that paid down nothing may have left a
+  // payer of nothing on it), unless the record of its cut holds what the run left.
+  const auto noPart = [&](std::int32_t y) {
+    return std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
+  };
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if (noPart(k.Year) && !typedwd::Kept(Child, k.Year, typedwd::kCutLine)) GiveTypedForm(Child, k.Year, parts);
+  DropTyped(Child, noPart);
+  std::vector<TTypedPayDown> typed = ReadTyped(Child);
+  bool left = false;
+  for (TTypedPayDown& k : typed)
+    if (std::string t = PayersText(Child->PayByYear(k.Year)); t != k.Left) {
+      k.Left = std::move(t);
+      left = true;
+    }
+  if (left) WriteTyped(Child, typed);
   std::vector<TPayOffPart> offs = ReadPayOffs(Child);
   for (TPayOffPart& off : offs) {
     const TPay* pay = Child->PayByYear(off.Year);
@@ -372,9 +630,23 @@ void DropEditedAutoPayDownParts(TFinItem* Child) {
   if (!Child) return;
   std::vector<TAutoPart> parts = ReadAutoParts(Child);
   // A part recorded by a program that did not note the pay is taken off as before.
-  const auto n = std::erase_if(
-      parts, [&](const TAutoPart& p) { return !p.Held.empty() && p.Held != HeldText(Child->PayByYear(p.Year)); });
+  // A pay whose payers alone the planner changed is the planner's too.
+  std::vector<std::int32_t> edited;
+  for (const TTypedPayDown& k : ReadTyped(Child))
+    if (!k.Left.empty() && k.Left != PayersText(Child->PayByYear(k.Year))) edited.push_back(k.Year);
+  const auto n = std::erase_if(parts, [&](const TAutoPart& p) {
+    const bool changed = (!p.Held.empty() && p.Held != HeldText(Child->PayByYear(p.Year))) ||
+                         std::find(edited.begin(), edited.end(), p.Year) != edited.end();
+    if (changed) edited.push_back(p.Year);
+    return changed;
+  });
   if (n > 0) WriteAutoParts(Child, parts);
+  // The planner's pay is typed anew: its form of before goes with the parts, and so does a form
+  // kept outside a run for a pay without parts.
+  DropTyped(Child, [&](std::int32_t y) {
+    return std::find(edited.begin(), edited.end(), y) != edited.end() ||
+           std::none_of(parts.begin(), parts.end(), [&](const TAutoPart& p) { return p.Year == y; });
+  });
   std::vector<TPayOffPart> offs = ReadPayOffs(Child);
   const auto m = std::erase_if(offs, [&](const TPayOffPart& p) { return p.Held != HeldText(Child->PayByYear(p.Year)); });
   if (m > 0) WritePayOffs(Child, offs);

@@ -55,10 +55,14 @@ void TKXUSEngine::JointPortfolioOfYear() {
   if (!JointPortfolio) return;
   JointPortfolioPay = pay;
   if (!pay || pay->Count() <= 1) {
+    // The joint holding ends for the rest of the run: every principal's record leaves it, those of
+    // the principals the year does not project too, so that a principal projected again in a later
+    // year keeps the cash of the year in the own account rather than in the pay of this year.
     JointPortfolio = nullptr;
-    for (std::int32_t id : Persons()) {
-      TParticipant* p = Model->GetParticipantByID(id);
-      if (p && p->fStatus == 1) USGetPersonRecord(id)->JointPortfolio = nullptr;
+    JointPortfolioPay = nullptr;
+    for (const auto& rec : PersonRecords) {
+      const TParticipant* p = Model->GetParticipantByID(rec->PartyID);
+      if (p && p->fStatus == 1) rec->JointPortfolio = nullptr;
     }
   }
 }

@@ -230,3 +230,42 @@ TEST(USEngineCash, GuaranteedDepositsNeverExceedTheAccountAndTheCash) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+
+// A joint holding that ends in a year projecting one principal only ends for the other too: in
+// the later year the other is projected again, the year's cash flow, a surplus or a shortfall,
+// moves the other's own account, and the joint pay of the year the holding ended keeps its value.
+TEST(USEnginePortfolio, AnEndedJointHoldingLeavesAPrincipalNotProjectedThatYear) {
+  for (double cash : {1000.0, -1000.0}) {
+    SCOPED_TRACE(cash);
+    zqtest::USPlan t;
+    AddAccount(t, 0, "");
+    zqtest::AddAccountEntries(*t.fx.Chart);
+    TFinItem* joint = t.fx.NewItem(6213);
+    joint->ItemOwners = std::make_unique<TItemOwners>();
+    joint->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+    joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
+    for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
+    joint->AfterLoaded();
+    joint->SetValue(50000);
+    TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+    ASSERT_NE(own, nullptr);
+    t.Years(2024, 2024, {t.fx.Paul, t.fx.Mary});
+    t.Years(2025, 2025, {t.fx.Mary});
+    t.Years(2026, 2026, {t.fx.Paul});
+    t.Put("I", 2026, t.fx.Paul, cash);
+    t.Run();
+    EXPECT_NEAR(t.Get("CF", 2026, t.fx.Paul), cash, 1e-9);
+    EXPECT_NEAR(t.Get("POWNXT", 2026, t.fx.Paul), cash, 1e-9);
+    EXPECT_NEAR(t.Get("A1", 2026, t.fx.Paul), cash, 1e-9);
+    const TPay* p2025 = own->PayByYear(2025);
+    ASSERT_NE(p2025, nullptr);
+    EXPECT_EQ(p2025->Count(), 1);
+    EXPECT_NEAR(p2025->NomVal(), 50000, 1e-9);
+  }
+}
+
+}  // namespace

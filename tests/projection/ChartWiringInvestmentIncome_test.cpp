@@ -42,9 +42,9 @@ constexpr const char* kForeignDividends = "1|0|0|0,0,2,0,0,0,0";
 
 // Mary's investment account of 50,000 bought at that cost on 1 January of the plan's first year,
 // of the allocation, not drawn by the automatic withdrawals; with a withdrawal typed, Amount in
-// Year. The couple holds the sweeps' cash reserve, so that the solver draws nothing.
-TFinItem* Account(CorpusPlan& P, const char* Alloc, std::int32_t Year, double Amount) {
-  P.HoldsReserve();
+// Year. The corpus couple holds the sweeps' cash reserve, so that the solver draws nothing.
+TFinItem* Account(CorpusPlan& P, const char* Alloc, std::int32_t Year, double Amount, bool Reserve = true) {
+  if (Reserve) P.HoldsReserve();
   bool found = false;
   TFinItem* fi = P.md().AddEntry(nullptr, 2232, kMary, found, false, true);
   auto* a = ItemAs<TPortfolio>(fi);
@@ -201,6 +201,34 @@ TEST(ChartWiringInvestmentIncome, AnAccountSavedWithoutItsDividendsReadsWithThem
     EXPECT_NEAR(ValueOf(account, -223212, y), ValueOf(made, -223212, y), 0.01);
     for (const char* a : {"TI_D_G", "TI1", "E1_IT", "CF"})
       EXPECT_NEAR(again.Get(a, y, kMary), today.Get(a, y, kMary), 0.01) << a;
+  }
+}
+
+// The US household's return takes what the account earns whole: its interest as interest, its
+// dividends as dividends, the gains a sale realises as capital gains, each in the total income.
+TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsInTheUSReturnsTotalIncome) {
+  constexpr std::int32_t kSale = 2030;
+  struct TRow {
+    const char* Alloc;
+    double Sold;
+    std::int32_t Child;
+    const char* Account;
+  };
+  const std::vector<TRow> rows = {
+      {kInterest, 0, -223203, "TI_INT"}, {kDividends, 0, -223212, "TI_D"}, {kGrowth, 20000, -223202, "TI_CG"}};
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.Account);
+    CorpusPlan base(PROD_KXUS, CorpusFile("us_household")), t(PROD_KXUS, CorpusFile("us_household"));
+    TFinItem* was = Account(base, kNothing, kSale, r.Sold, false);
+    TFinItem* now = Account(t, r.Alloc, kSale, r.Sold, false);
+    ASSERT_TRUE(was && now);
+    const double earned = ValueOf(now, r.Child, kSale);
+    EXPECT_GT(earned, 1000);
+    EXPECT_NEAR(ValueOf(was, r.Child, kSale), 0, 0.01);
+    auto moved = [&](const char* a) { return t.Get(a, kSale, kMary) - base.Get(a, kSale, kMary); };
+    EXPECT_NEAR(moved(r.Account), earned, 0.01);
+    EXPECT_NEAR(moved("T1040s9"), earned, 0.01) << "the total income";
+    EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
   }
 }
 

@@ -43,14 +43,15 @@ constexpr const char* kForeignDividends = "1|0|0|0,0,2,0,0,0,0";
 // Mary's investment account of 50,000 bought at that cost on 1 January of the plan's first year,
 // of the allocation, not drawn by the automatic withdrawals; with a withdrawal typed, Amount in
 // Year. The corpus couple holds the sweeps' cash reserve, so that the solver draws nothing.
-TFinItem* Account(CorpusPlan& P, const char* Alloc, std::int32_t Year, double Amount, bool Reserve = true) {
+TFinItem* Account(CorpusPlan& P, const char* Alloc, std::int32_t Year, double Amount, bool Reserve = true,
+                  std::int32_t Owner = kMary) {
   if (Reserve) P.HoldsReserve();
   bool found = false;
-  TFinItem* fi = P.md().AddEntry(nullptr, 2232, kMary, found, false, true);
+  TFinItem* fi = P.md().AddEntry(nullptr, 2232, Owner, found, false, true);
   auto* a = ItemAs<TPortfolio>(fi);
   EXPECT_NE(a, nullptr);
   if (!a) return nullptr;
-  TParty* owner = P.Person(kMary);
+  TParty* owner = P.Person(Owner);
   a->Ownership->ClearPays();
   corpus::kit::OwnedYears(P.fx, a->Ownership, owner, corpus::kFirst, Alloc);
   a->fValue = kValue;
@@ -229,6 +230,59 @@ TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsInTheUSReturnsTotalIncome
     EXPECT_NEAR(moved(r.Account), earned, 0.01);
     EXPECT_NEAR(moved("T1040s9"), earned, 0.01) << "the total income";
     EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
+  }
+}
+
+// A corporation's and a trust's account: what it earns is their investment income, on the lines
+// their own portfolios' income takes. Interest is interest of the income statement and of the
+// aggregate investment income, or of the trust's schedule 8; a corporation's dividends are
+// dividends received, deducted from its taxable income and subject to the refundable tax, a
+// trust's taxable dividends, grossed up; the gains a sale realises are capital gains on shares,
+// taxable at the year's inclusion rate.
+TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheCorporationsAndTheTrustsIncome) {
+  constexpr std::int32_t kSale = 2030;
+  constexpr double kRate = -1;  // the year's inclusion rate of capital gains
+  struct TLine {
+    const char* Name;
+    double Factor;  // of what the account earned
+  };
+  struct TRow {
+    TProduct Product;
+    const char* Folder;
+    std::int32_t Owner;
+    const char* Alloc;
+    double Sold;
+    std::int32_t Child;
+    std::vector<TLine> Lines;
+    bool Taxed;  // the year's income tax rises (a trust pays its interest out to its beneficiaries)
+  };
+  const std::vector<TRow> rows = {
+      {PROD_RJ, "corporations", corpus::kOpcoID, kInterest, 0, -223203,
+       {{"T125s8094", 1}, {"T7s032", 1}, {"T300", 1}, {"T360", 1}, {"I", 0}}, true},
+      {PROD_RJ, "corporations", corpus::kOpcoID, kDividends, 0, -223212,
+       {{"T125s8096", 1}, {"T3s240", 1}, {"T3s242", 1}, {"T300", 1}, {"T320", 1}, {"T360", 0}, {"I", 0}}, false},
+      {PROD_RJ, "corporations", corpus::kOpcoID, kGrowth, 20000, -223202,
+       {{"T125s8211", 1}, {"T6sA", 1}, {"T6sW", kRate}, {"T7s002", kRate}, {"T360", kRate}}, true},
+      {PROD_GQ, "family_trust", corpus::kTrustID, kInterest, 0, -223203,
+       {{"T8s7", 1}, {"T05", 1}, {"T20", 1}, {"I", 0}}, false},
+      {PROD_GQ, "family_trust", corpus::kTrustID, kDividends, 0, -223212,
+       {{"T03", 1}, {"T49", DivGrossUpEligible - 1}, {"T20", 1}, {"I", 0}}, true},
+      {PROD_GQ, "family_trust", corpus::kTrustID, kGrowth, 20000, -223202,
+       {{"T1s3", 1}, {"T1s21", kRate}, {"T01", kRate}}, true},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(std::string(r.Folder) + " " + r.Alloc);
+    CorpusPlan base(r.Product, CorpusFile(r.Folder)), t(r.Product, CorpusFile(r.Folder));
+    TFinItem* was = Account(base, kNothing, kSale, r.Sold, false, r.Owner);
+    TFinItem* now = Account(t, r.Alloc, kSale, r.Sold, false, r.Owner);
+    ASSERT_TRUE(was && now);
+    const double earned = ValueOf(now, r.Child, kSale);
+    EXPECT_GT(earned, 1000);
+    EXPECT_NEAR(ValueOf(was, r.Child, kSale), 0, 0.01);
+    auto moved = [&](const char* a) { return t.Get(a, kSale, r.Owner) - base.Get(a, kSale, r.Owner); };
+    for (const TLine& l : r.Lines)
+      EXPECT_NEAR(moved(l.Name), earned * (l.Factor == kRate ? t.md().GetCGRATE(kSale) : l.Factor), 0.01) << l.Name;
+    if (r.Taxed) EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
   }
 }
 

@@ -160,11 +160,6 @@ std::vector<TFinItem*> AddDefaultChildrenMissing(TModelData& md, TFinItem& Item,
   return made;
 }
 
-// A registered plan saved before its chart gave it some of its children (the contribution room,
-// the total contributions, the deduction panel, the taxable withdrawals) gets them on reading, as
-// a new plan of the chart is made with them, so that it computes as a new one does; a plan that
-// gains its deduction panel so gets its contributor's deduction item too. Nothing the plan holds
-// changes: the new children hold only what a new plan's hold.
 // The owners of an account: the payers of its ownership child's first pay, else the item's owners.
 void AccountOwners(const TFinItem& Account, TSharesList& Owners) {
   const TFinItem* ownership = nullptr;
@@ -179,6 +174,11 @@ void AccountOwners(const TFinItem& Account, TSharesList& Owners) {
   }
 }
 
+// A registered plan saved before its chart gave it some of its children (the contribution room,
+// the total contributions, the deduction panel, the taxable withdrawals) gets them on reading, as
+// a new plan of the chart is made with them, so that it computes as a new one does; a plan that
+// gains its deduction panel so gets its contributor's deduction item too. Nothing the plan holds
+// changes: the new children hold only what a new plan's hold.
 void AddMissingChildren(TModelData& md, TRetPlan& Plan, std::vector<TRetPlan*>& Grown) {
   if (!Plan.Entry()) return;
   TSharesList owners;

@@ -29,6 +29,7 @@
 #include "items/more/ZQFnEducation.h"
 #include "items/more/ZQFnToDoData.h"
 #include "items/plans/ZQFnFHSA.h"
+#include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRRSP.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/ZQFnCurrent.h"
@@ -159,28 +160,48 @@ std::vector<TFinItem*> AddDefaultChildrenMissing(TModelData& md, TFinItem& Item,
   return made;
 }
 
+// The owners of an account: the payers of its ownership child's first pay, else the item's owners.
+void AccountOwners(const TFinItem& Account, TSharesList& Owners) {
+  const TFinItem* ownership = nullptr;
+  for (const TFinItem* c : Account.Children)
+    if (c->Entry() && c->Entry()->ItemClassNo == -1 && c->Pays() && !c->Pays()->Empty()) ownership = c;
+  if (ownership) {
+    const TPay* p = ownership->Pays()->Get(0);
+    for (int i = 0; i < p->Count(); ++i) Owners.AddShare(p->Get(i)->Party, p->Get(i)->Share)->Enabled = p->Get(i)->Enabled;
+  } else if (Account.ItemOwners) {
+    for (int i = 0; i < Account.ItemOwners->Count(); ++i)
+      Owners.AddShare(Account.ItemOwners->Get(i)->Party, Account.ItemOwners->Get(i)->Share);
+  }
+}
+
 // A registered plan saved before its chart gave it some of its children (the contribution room,
 // the total contributions, the deduction panel, the taxable withdrawals) gets them on reading, as
 // a new plan of the chart is made with them, so that it computes as a new one does; a plan that
 // gains its deduction panel so gets its contributor's deduction item too. Nothing the plan holds
 // changes: the new children hold only what a new plan's hold.
 void AddMissingChildren(TModelData& md, TRetPlan& Plan, std::vector<TRetPlan*>& Grown) {
-  const TEntry* e = Plan.Entry();
-  if (!e) return;
+  if (!Plan.Entry()) return;
   TSharesList owners;
-  const TFinItem* ownership = nullptr;
-  for (const TFinItem* c : Plan.Children)
-    if (c->Entry() && c->Entry()->ItemClassNo == -1 && c->Pays() && !c->Pays()->Empty()) ownership = c;
-  if (ownership) {
-    const TPay* p = ownership->Pays()->Get(0);
-    for (int i = 0; i < p->Count(); ++i) owners.AddShare(p->Get(i)->Party, p->Get(i)->Share)->Enabled = p->Get(i)->Enabled;
-  } else if (Plan.ItemOwners) {
-    for (int i = 0; i < Plan.ItemOwners->Count(); ++i)
-      owners.AddShare(Plan.ItemOwners->Get(i)->Party, Plan.ItemOwners->Get(i)->Share);
-  }
+  AccountOwners(Plan, owners);
   if (AddDefaultChildrenMissing(md, Plan, owners, true).empty()) return;
   Plan.AfterLoaded();
   Grown.push_back(&Plan);
+}
+
+// A non-registered investment account saved before its chart gave it its dividends and the child
+// of the gains realised before the 2024 rate change gets them on reading, owned as the account is:
+// they hold only what the account's projection puts in them, so that its dividends reach the
+// returns as a new account's do.
+constexpr std::int32_t kInvestmentAccountEntry = 2232;
+
+void AddInvestmentAccountMissingChildren(TModelData& md, TPortfolioX& Account) {
+  if (!Account.Entry() || Account.Entry()->EntryID != kInvestmentAccountEntry) return;
+  TSharesList owners;
+  AccountOwners(Account, owners);
+  const std::vector<TFinItem*> made = AddDefaultChildrenMissing(md, Account, owners, false);
+  if (made.empty()) return;
+  for (TFinItem* c : made) c->ClearPays();
+  Account.AfterLoaded();
 }
 
 // An education or child care item saved before its chart gave it its tuition or deduction
@@ -209,6 +230,7 @@ void AddPlansMissingChildren(TModelData& md) {
     walk.pop_back();
     if (auto* plan = ItemAs<TRetPlan>(fi)) AddMissingChildren(md, *plan, grown);
     else if (auto* educ = ItemAs<TEducationSimple>(fi)) AddEducationMissingChildren(md, *educ);
+    else if (auto* account = ItemAs<TPortfolioX>(fi)) AddInvestmentAccountMissingChildren(md, *account);
     for (int i = fi->Children.Count() - 1; i >= 0; --i) walk.push_back(fi->Children.Get(i));
   }
   for (TRetPlan* plan : grown) {

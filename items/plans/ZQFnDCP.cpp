@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -235,17 +236,38 @@ TKept KeptForm(const TPay* Pay) {
 }
 
 // Whether a projection left the pay as it was (its amount, growth rule and payers).
+// Whether two shares write the same text (every value its own; NaNs of one sign alike).
+bool SameShare(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Whether two pays have the same payers text (PayersText), without writing it.
+bool SamePayers(const TPay* a, const TPay* b) {
+  int i = 0, j = 0;
+  for (;;) {
+    while (i < a->Count() && !a->Get(i)->Party) ++i;
+    while (j < b->Count() && !b->Get(j)->Party) ++j;
+    if (i == a->Count() || j == b->Count()) return i == a->Count() && j == b->Count();
+    const TPayer* x = a->Get(i++);
+    const TPayer* y = b->Get(j++);
+    if (x->Party->ID != y->Party->ID || !SameShare(x->Share, y->Share)) return false;
+  }
+}
+
 bool SameProjected(const TPay* a, const TPay* b) {
   if (!a || !b) return a == b;
   return a->NomVal() == b->NomVal() && a->RuleNo() == b->RuleNo() && a->RuleVal() == b->RuleVal() &&
-         PayersText(a) == PayersText(b);
+         SamePayers(a, b);
 }
 
 }  // namespace
 
 void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const char* Line) {
   if (!Child || !Child->Pays()) return;
-  std::vector<TKept> kept = Read(Child, Line);
+  // The record is read once a year is found that the projection changed.
+  std::vector<TKept> kept;
+  bool read = false;
   const bool inRun = InRun(Child);
   bool changed = false;
   const auto same = SameProjected;
@@ -253,6 +275,10 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
   auto visit = [&](std::int32_t Year, const TPay* Was) {
     const TPay* now = Child->PayByYear(Year);
     if (same(Was, now)) return false;
+    if (!read) {
+      kept = Read(Child, Line);
+      read = true;
+    }
     const std::string left = LeftText(now);
     const auto it = std::find_if(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == Year; });
     if (it != kept.end()) {

@@ -282,7 +282,9 @@ TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheCorporationsAndTheTrus
     auto moved = [&](const char* a) { return t.Get(a, kSale, r.Owner) - base.Get(a, kSale, r.Owner); };
     for (const TLine& l : r.Lines)
       EXPECT_NEAR(moved(l.Name), earned * (l.Factor == kRate ? t.md().GetCGRATE(kSale) : l.Factor), 0.01) << l.Name;
-    if (r.Taxed) EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
+    if (r.Taxed) {
+      EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
+    }
   }
 }
 

@@ -495,85 +495,9 @@ TAccountDate* TAccount::AccountDate(int Index) const {
   return fYears[std::size_t(Index)].get();
 }
 
-namespace {
-
-// The years that accounts of this thread gave up, for the years made next: a balance made again
-// (the base balance, the solver's copies) makes as many years as it gave up, and a year taken
-// again keeps the blocks of its values and item values, so that neither the year nor its values
-// are allocated anew. Under the address sanitizer a year is freed as it is given up, so that a
-// year used after its account gave it up is still reported.
-// Whether this thread's list is gone (its accounts freed as the thread or the program ends then
-// free their years).
-thread_local bool tSpareYearsGone = false;
-
-class TSpareYears {
-public:
-  static constexpr std::size_t kMost = std::size_t(1) << 16;
-  TSpareYears() = default;
-  TSpareYears(const TSpareYears&) = delete;
-  TSpareYears& operator=(const TSpareYears&) = delete;
-  ~TSpareYears() {
-    tSpareYearsGone = true;
-    fYears.clear();
-  }
-  std::unique_ptr<TAccountDate> Take() {
-    if (tSpareYearsGone || fYears.empty()) return nullptr;
-    std::unique_ptr<TAccountDate> y = std::move(fYears.back());
-    fYears.pop_back();
-    return y;
-  }
-  void Give(std::unique_ptr<TAccountDate>& Year) {
-#if defined(__SANITIZE_ADDRESS__)
-    Year.reset();
-#else
-    if (!tSpareYearsGone && fYears.size() < kMost && Year)
-      fYears.push_back(std::move(Year));
-    else
-      Year.reset();
-#endif
-  }
-
-private:
-  std::vector<std::unique_ptr<TAccountDate>> fYears;
-};
-
-thread_local TSpareYears tSpareYears;
-
-}  // namespace
-
-void TAccountDate::Renew(std::int32_t aYear, TDateTime adtPay) {
-  fCount = 0;
-  fCapacity = kInlineVals;
-  fHeap.reset();
-  fWritten = Stamp();
-  fCopyOf = nullptr;
-  fCopiedAt = 0;
-  Year = aYear;
-  dtPay = adtPay;
-  FinItemVals.clear();
-  FinItemSums.fP.reset();
-}
-
-std::unique_ptr<TAccountDate> TAccount::MakeYear(std::int32_t Year, TDateTime Date) {
-  if (std::unique_ptr<TAccountDate> y = tSpareYears.Take()) {
-    y->Renew(Year, Date);
-    return y;
-  }
-  return std::unique_ptr<TAccountDate>(new TAccountDate(Year, Date));
-}
-
 std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) const {
   // EncodeDate raises the platform's date error for a year outside 1..9999.
-  const TDateTime date = EncodeDate(Year, 12, 31);
-  return MakeYear(YearOf(date), date);
-}
-
-void TAccount::Clear() {
-  fYearCache.fill(TYearSlot{});
-  fYearIndex.clear();
-  // The last year first, so that the years made next take them again in their order.
-  for (auto y = fYears.rbegin(); y != fYears.rend(); ++y) tSpareYears.Give(*y);
-  fYears.clear();
+  return std::make_unique<TAccountDate>(EncodeDate(Year, 12, 31));
 }
 
 bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
@@ -662,7 +586,7 @@ void TAccount::Assign(const TAccount* Src, bool AssignAll, std::int32_t YearTo) 
       d = EncodeDate(y, 12, 31);
     lastYear = y;
     lastDate = d;
-    std::unique_ptr<TAccountDate> copy = MakeYear(y, d);
+    auto copy = std::unique_ptr<TAccountDate>(new TAccountDate(y, d));
     TAccountDate* r = copy.get();
     fYearIndex.push_back(TYearSlot{y, r});
     fYears.push_back(std::move(copy));

@@ -347,10 +347,6 @@ private:
   }
   // Whether this year holds, bit for bit, what a whole copy of Src would give it.
   bool HoldsCopyOf(const TAccountDate& Src) const;
-  // Makes a year given up by its account what a new one of that year and date is (the blocks of
-  // its values kept for the values to come).
-  friend class TAccount;
-  void Renew(std::int32_t aYear, TDateTime adtPay);
 
 };
 
@@ -358,7 +354,6 @@ private:
 class TAccount {
 public:
   TAccount() = default;
-  ~TAccount() { Clear(); }
   TAccount(const TAccount&) = delete;
   TAccount& operator=(const TAccount&) = delete;
   // Accounts are kept in large blocks of their own, as the years are (see ZQFnBalance.cpp).
@@ -394,7 +389,11 @@ public:
   // The account ID used for the online-service export: "IA" for "FA1", else ID.
   static std::string GetZOLTID(const std::string& ID);
   // Frees all years; Accounts remains.
-  void Clear();
+  void Clear() {
+    fYearCache.fill(TYearSlot{});
+    fYearIndex.clear();
+    fYears.clear();
+  }
   // Removes that person's values in every year; item values remain.
   void ClearX(std::int32_t PeopleID);
 
@@ -407,8 +406,6 @@ public:
 private:
   friend class TBalance;  // CopyFrom reuses the years in place
   std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
-  // A year of that year and date: one given up before on this thread, made as a new one, or new.
-  static std::unique_ptr<TAccountDate> MakeYear(std::int32_t Year, TDateTime Date);
   TAccountDate* InsertYear(int Index, std::int32_t Year);
   // The record of Year when the year cache holds it; nil otherwise.
   TAccountDate* Cached(std::int32_t Year) const {

@@ -476,7 +476,7 @@ bool TAccountDate::HoldsCopyOf(const TAccountDate& Src) const {
 void TAccountDate::CopyOf(const TAccountDate& Src, std::uint64_t CopyStamp) {
   // A copy made or found before stands while neither year was changed since: a change takes the
   // stamp that stands, and every stamp after the copy's is later than it.
-  if (fCopyOf == &Src && fWritten <= fCopiedAt && Src.fWritten <= fCopiedAt) return;
+  if (StillCopyOf(Src)) return;
   if (!HoldsCopyOf(Src)) CopyWhole(Src);
   fCopyOf = &Src;
   fCopiedAt = CopyStamp;
@@ -824,6 +824,7 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
   for (int k = 0; k < kCrdUseTypeCount; ++k)
     CopyPersonItems(Src.CrdUses[std::size_t(k)], CrdUses[std::size_t(k)], amd);
   for (const TFinItem* it : Src.CorpShares) CorpShares.Add(it && amd ? amd->FindByID(it->FItemID) : nullptr);
+  constexpr std::size_t kFirstAhead = 4;
   // The copy's stamp: every year changed since an earlier copy was changed later than that copy.
   const std::uint64_t stamp = TAccountDate::NewCopyStamp();
   // The accounts: kept when the names are Src's, line for line; a new list otherwise.
@@ -836,6 +837,21 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
   for (std::size_t i = 0; i < fLines.size(); ++i) {
     TAccount* dst = fLines[i].Account.get();
     const TAccount* src = Src.fLines[i].Account.get();
+    // The next accounts' records, and the first years of the next, are fetched meanwhile.
+    if (i + 2 < fLines.size()) {
+      __builtin_prefetch(fLines[i + 2].Account.get());
+      __builtin_prefetch(Src.fLines[i + 2].Account.get());
+    }
+    if (i + 1 < fLines.size()) {
+      const TAccount* nd = fLines[i + 1].Account.get();
+      const TAccount* ns = Src.fLines[i + 1].Account.get();
+      __builtin_prefetch(nd->fYearIndex.data());
+      __builtin_prefetch(ns->fYearIndex.data());
+      for (std::size_t k = 0; k < kFirstAhead && k < nd->fYearIndex.size() && k < ns->fYearIndex.size(); ++k) {
+        __builtin_prefetch(nd->fYearIndex[k].Date);
+        __builtin_prefetch(ns->fYearIndex[k].Date);
+      }
+    }
     // The years are kept when they are Src's, year for year (each dated 31 December of its
     // year, as every account year is): each takes a whole copy of its source year.
     bool sameYears = dst->fYears.size() == src->fYears.size();
@@ -846,11 +862,18 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
       continue;
     }
     dst->Accounts = src->Accounts;
-    for (std::size_t k = 0; k < src->fYears.size(); ++k) {
-      TAccountDate* d = dst->fYears[k].get();
-      const TAccountDate* sy = src->fYears[k].get();
-      // Most years of the solver's copies stand as they were copied the time before.
-      d->CopyOf(*sy, stamp);
+    // Most years of the solver's copies stand as they were copied the time before: what tells is
+    // in each year's first line, fetched some years ahead of its turn.
+    const TAccount::TYearSlot* dy = dst->fYearIndex.data();
+    const TAccount::TYearSlot* sy = src->fYearIndex.data();
+    const std::size_t n = src->fYearIndex.size();
+    constexpr std::size_t kAhead = 6;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) {
+        __builtin_prefetch(dy[k + kAhead].Date);
+        __builtin_prefetch(sy[k + kAhead].Date);
+      }
+      if (!dy[k].Date->StillCopyOf(*sy[k].Date)) dy[k].Date->CopyOf(*sy[k].Date, stamp);
     }
   }
   adCGCredit = std::make_unique<TAccountDate>(TDateTime(CurDate));

@@ -312,6 +312,10 @@ public:
   // has none), unless it is known to hold that already: the last copy made between the two, or
   // found, stands unchanged on both sides since. Stamp must be the copy's (NewCopyStamp).
   void CopyOf(const TAccountDate& Src, std::uint64_t CopyStamp);
+  // Whether the last copy between the two, or found, stands unchanged on both sides since.
+  bool StillCopyOf(const TAccountDate& Src) const {
+    return fCopyOf == &Src && fWritten <= fCopiedAt && Src.fWritten <= fCopiedAt;
+  }
   // Assign(Src, true), no sums left where Src has none.
   void CopyWhole(const TAccountDate& Src);
 

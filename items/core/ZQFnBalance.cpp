@@ -495,9 +495,67 @@ TAccountDate* TAccount::AccountDate(int Index) const {
   return fYears[std::size_t(Index)].get();
 }
 
-std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) const {
+void TAccountDate::Renew(std::int32_t aYear, TDateTime adtPay) {
+  fCount = 0;
+  fCapacity = kInlineVals;
+  fHeap.reset();
+  fWritten = Stamp();
+  fCopyOf = nullptr;
+  fCopiedAt = 0;
+  Year = aYear;
+  dtPay = adtPay;
+  FinItemVals.clear();
+  FinItemSums.fP.reset();
+}
+
+std::unique_ptr<TAccountDate> TAccount::TakeYear(std::int32_t Year, TDateTime Date) {
+  const std::int64_t at = std::int64_t(Year) - fSpareFirst;
+  if (at >= 0 && at < std::int64_t(fSpareYears.size()))
+    if (std::unique_ptr<TAccountDate>& kept = fSpareYears[std::size_t(at)]) {
+      std::unique_ptr<TAccountDate> y = std::move(kept);
+      y->Renew(Year, Date);
+      return y;
+    }
+  return std::unique_ptr<TAccountDate>(new TAccountDate(Year, Date));
+}
+
+std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) {
   // EncodeDate raises the platform's date error for a year outside 1..9999.
-  return std::make_unique<TAccountDate>(EncodeDate(Year, 12, 31));
+  const TDateTime date = EncodeDate(Year, 12, 31);
+  return TakeYear(YearOf(date), date);
+}
+
+void TAccount::Clear() {
+  fYearCache.fill(TYearSlot{});
+  fYearIndex.clear();
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer the records are freed, so that a year used after its account gave
+  // it up is reported.
+  fYears.clear();
+#else
+  if (fYears.empty()) return;
+  // The span of the years kept starts at the first year kept or given up now (a year given up is
+  // never kept already: it was taken out as the account added it again).
+  std::int32_t first = fYears.front()->Year;
+  const bool anyKept = std::any_of(fSpareYears.begin(), fSpareYears.end(), [](const auto& k) { return bool(k); });
+  if (!anyKept) fSpareYears.clear();
+  if (anyKept) first = std::min(first, fSpareFirst);
+  if (anyKept && first < fSpareFirst) {
+    // The years kept move up by the years the span now starts earlier; those beyond it are freed.
+    const std::size_t shift = std::size_t(fSpareFirst - first);
+    std::vector<std::unique_ptr<TAccountDate>> moved(std::min(shift + fSpareYears.size(), std::size_t(kSpareSpan)));
+    for (std::size_t i = 0; i + shift < moved.size(); ++i) moved[i + shift] = std::move(fSpareYears[i]);
+    fSpareYears.swap(moved);
+  }
+  fSpareFirst = first;
+  for (auto& y : fYears) {
+    const std::int64_t at = std::int64_t(y->Year) - first;
+    if (at >= kSpareSpan) continue;  // freed with fYears below
+    if (std::size_t(at) >= fSpareYears.size()) fSpareYears.resize(std::size_t(at) + 1);
+    fSpareYears[std::size_t(at)] = std::move(y);
+  }
+  fYears.clear();
+#endif
 }
 
 bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
@@ -586,7 +644,7 @@ void TAccount::Assign(const TAccount* Src, bool AssignAll, std::int32_t YearTo) 
       d = EncodeDate(y, 12, 31);
     lastYear = y;
     lastDate = d;
-    auto copy = std::unique_ptr<TAccountDate>(new TAccountDate(y, d));
+    std::unique_ptr<TAccountDate> copy = TakeYear(y, d);
     TAccountDate* r = copy.get();
     fYearIndex.push_back(TYearSlot{y, r});
     fYears.push_back(std::move(copy));
@@ -707,7 +765,10 @@ TBalance::TBalance(TModelData* amd)
   for (auto& l : CrdUses) l.md = amd;
 }
 
-TBalance::~TBalance() { Clear(); }
+TBalance::~TBalance() {
+  fAccountDictionary.Clear();
+  while (!fLines.empty()) fLines.pop_back();
+}
 
 const std::string& TBalance::Strings(int Index) const {
   if (Index < 0 || Index >= Count())
@@ -723,11 +784,29 @@ TAccount* TBalance::GetAccount(int Index) const {
 
 void TBalance::Clear() {
   fAccountDictionary.Clear();
-  while (!fLines.empty()) fLines.pop_back();
+  while (!fLines.empty()) {
+#if !defined(__SANITIZE_ADDRESS__)
+    // Kept aside by name, emptied (one account of a name listed twice); under the address
+    // sanitizer freed, so that an account used after the balance gave it up is reported.
+    Line& l = fLines.back();
+    if (!fSpareAccounts.contains(l.Name)) {
+      l.Account->Clear();
+      l.Account->Accounts.clear();
+      fSpareAccounts.emplace(std::move(l.Name), std::move(l.Account));
+    }
+#endif
+    fLines.pop_back();
+  }
 }
 
 TAccount* TBalance::Add(const std::string& AccountName, const std::string& Accounts) {
-  auto a = std::make_unique<TAccount>();
+  std::unique_ptr<TAccount> a;
+  if (!fSpareAccounts.empty())
+    if (auto kept = fSpareAccounts.find(AccountName); kept != fSpareAccounts.end()) {
+      a = std::move(kept->second);
+      fSpareAccounts.erase(kept);
+    }
+  if (!a) a = std::make_unique<TAccount>();
   a->Accounts = Accounts;
   TAccount* r = a.get();
   fLines.push_back(Line{AccountName, std::move(a)});

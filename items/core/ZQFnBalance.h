@@ -351,6 +351,10 @@ private:
   }
   // Whether this year holds, bit for bit, what a whole copy of Src would give it.
   bool HoldsCopyOf(const TAccountDate& Src) const;
+  // Makes a year its account gave up what a new year of that year and date is (the blocks of
+  // its values kept for the values to come).
+  friend class TAccount;
+  void Renew(std::int32_t aYear, TDateTime adtPay);
 
 };
 
@@ -392,12 +396,11 @@ public:
   TColor GetColor() const;
   // The account ID used for the online-service export: "IA" for "FA1", else ID.
   static std::string GetZOLTID(const std::string& ID);
-  // Frees all years; Accounts remains.
-  void Clear() {
-    fYearCache.fill(TYearSlot{});
-    fYearIndex.clear();
-    fYears.clear();
-  }
+  // Frees all years; Accounts remains. The years' records are kept aside in the account and each
+  // is made a new year as the account adds its year again: a balance made again (the base
+  // balance, an account projected again) makes the same years of the same accounts, which so
+  // find their records, and the blocks of their values, where they were.
+  void Clear();
   // Removes that person's values in every year; item values remain.
   void ClearX(std::int32_t PeopleID);
 
@@ -409,7 +412,7 @@ public:
 
 private:
   friend class TBalance;  // CopyFrom reuses the years in place
-  std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
+  std::unique_ptr<TAccountDate> NewYear(std::int32_t Year);
   TAccountDate* InsertYear(int Index, std::int32_t Year);
   // The record of Year when the year cache holds it; nil otherwise.
   TAccountDate* Cached(std::int32_t Year) const {
@@ -431,6 +434,14 @@ private:
   // account of up to kYearCacheSize consecutive years is held whole.
   static constexpr std::uint32_t kYearCacheSize = 128;
   std::array<TYearSlot, kYearCacheSize> fYearCache{};
+  // The years Clear gave up, each at its year less fSpareFirst (nil where none is kept): a year
+  // the account adds again takes the record of that year, made as a new one, with the blocks its
+  // values had (see Clear). At most kSpareSpan years from the first are kept.
+  static constexpr std::int32_t kSpareSpan = 256;
+  std::int32_t fSpareFirst = 0;
+  std::vector<std::unique_ptr<TAccountDate>> fSpareYears;
+  // The record for a new year of that year and date: the year given up before, or a new one.
+  std::unique_ptr<TAccountDate> TakeYear(std::int32_t Year, TDateTime Date);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -714,6 +725,9 @@ private:
 
   std::vector<Line> fLines;
   TAccountNameIndex fAccountDictionary;
+  // The accounts Clear gave up, emptied, by name: an account added again under its name takes
+  // its account, and the records of its years, back (see TAccount::Clear).
+  std::unordered_map<std::string, std::unique_ptr<TAccount>> fSpareAccounts;
   std::unordered_map<std::int32_t, std::unique_ptr<TCGManager>> fCGManagersList;
   TDateTime fDataLastEdit = 0;
 };

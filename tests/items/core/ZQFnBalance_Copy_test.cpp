@@ -22,7 +22,7 @@ std::string Bits(const TBalance& b) {
   std::string s;
   char buf[160];
   for (int i = 0; i < b.Count(); ++i) {
-    s += "A " + b.Strings(i) + "\n";
+    s += "A " + b.Strings(i) + " [" + b.GetAccount(i)->Accounts + "]\n";
     for (const auto& y : *b.GetAccount(i)) {
       std::snprintf(buf, sizeof buf, " Y %d\n", y->Year);
       s += buf;
@@ -172,5 +172,75 @@ TEST(BalanceCopy, EachPartOfAYearChangedOnEitherSideIsCopiedAgain) {
       a.CopyFrom(b, md);
       EXPECT_EQ(Bits(a), Bits(*b.Clone(md, true, -1)));
     }
+  }
+}
+
+// A balance emptied and made again holds what a new balance made the same way holds, whatever it
+// held before (its accounts and years are taken again by name and year), and a copy of it made
+// before is made its copy again.
+TEST(BalanceCopy, ABalanceMadeAgainIsWhatANewOneIs) {
+  zqtest::PlanFixture fx;
+  TModelData* md = fx.Model.get();
+  using TMake = std::function<void(TBalance&)>;
+  const std::vector<std::pair<const char*, TMake>> again = {
+      {"the same", [&](TBalance& b) { Fill(b, md); }},
+      {"other accounts, in another order",
+       [&](TBalance& b) {
+         b.Add("C", "C_X")->FindOrAdd(2031)->SumVal(1, 3);
+         TAccountDate* y = b.Add("B", "")->FindOrAdd(2032);
+         y->SumVal(2, 4);
+         y->AddFinItem(2, 7, 501, false, 2);
+       }},
+      {"earlier, later and far years",
+       [&](TBalance& b) {
+         TAccount* a = b.Add("A", "A_Y");
+         for (std::int32_t yr : {2032, 2020, 2031, 2330, 1990}) a->FindOrAdd(yr)->SumVal(1, yr);
+       }},
+      {"more persons than a year holds in place, then fewer",
+       [&](TBalance& b) {
+         TAccount* a = b.Add("B", "");
+         for (std::int32_t p = 1; p <= 9; ++p) a->FindOrAdd(2031)->SumVal(p, p);
+         a->FindOrAdd(2030)->SumVal(3, 1);
+       }},
+      {"years made again without values",
+       [&](TBalance& b) {
+         for (const char* name : {"A", "B"}) {
+           TAccount* a = b.Add(name, "");
+           for (std::int32_t yr : {2030, 2031, 2032}) a->FindOrAdd(yr);
+         }
+       }},
+      {"a name listed twice",
+       [&](TBalance& b) {
+         b.Add("A", "")->FindOrAdd(2030)->SumVal(1, 1);
+         b.Add("A", "A_2")->FindOrAdd(2030)->SumVal(2, 2);
+       }},
+      {"an account emptied and made again",
+       [&](TBalance& b) {
+         Fill(b, md);
+         TAccount* a = b.Find("A");
+         a->Clear();
+         a->FindOrAdd(2031)->SumVal(4, 4);
+         a->FindOrAdd(2029)->SumVal(4, 5);
+       }},
+  };
+  for (const auto& [what, make] : again) {
+    SCOPED_TRACE(what);
+    TBalance b(md), copy(md), fresh(md);
+    Fill(b, md);
+    b.Find("B")->Find(2030)->SumFinVals(1, md);
+    copy.CopyFrom(b, md);
+    copy.CopyFrom(b, md);
+    b.Clear();
+    make(b);
+    make(fresh);
+    EXPECT_EQ(Bits(b), Bits(fresh));
+    copy.CopyFrom(b, md);
+    EXPECT_EQ(Bits(copy), Bits(fresh));
+    // Emptied and made again once more, as the solver makes the base balance three times.
+    b.Clear();
+    make(b);
+    EXPECT_EQ(Bits(b), Bits(fresh));
+    copy.CopyFrom(b, md);
+    EXPECT_EQ(Bits(copy), Bits(fresh));
   }
 }

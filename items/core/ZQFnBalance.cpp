@@ -527,16 +527,17 @@ std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) {
 
 void TAccount::Clear() {
   fYearCache.fill(TYearSlot{});
-  fYearIndex.clear();
 #if defined(__SANITIZE_ADDRESS__)
+  fYearIndex.clear();
   // Under the address sanitizer the records are freed, so that a year used after its account gave
   // it up is reported.
   fYears.clear();
 #else
   if (fYears.empty()) return;
   // The span of the years kept starts at the first year kept or given up now (a year given up is
-  // never kept already: it was taken out as the account added it again).
-  std::int32_t first = fYears.front()->Year;
+  // never kept already: it was taken out as the account added it again). The years are read
+  // from the index, beside each other, not from the records.
+  std::int32_t first = fYearIndex.front().Year;
   const bool anyKept = std::any_of(fSpareYears.begin(), fSpareYears.end(), [](const auto& k) { return bool(k); });
   if (!anyKept) fSpareYears.clear();
   if (anyKept) first = std::min(first, fSpareFirst);
@@ -548,13 +549,14 @@ void TAccount::Clear() {
     fSpareYears.swap(moved);
   }
   fSpareFirst = first;
-  for (auto& y : fYears) {
-    const std::int64_t at = std::int64_t(y->Year) - first;
+  for (std::size_t k = 0; k < fYears.size(); ++k) {
+    const std::int64_t at = std::int64_t(fYearIndex[k].Year) - first;
     if (at >= kSpareSpan) continue;  // freed with fYears below
     if (std::size_t(at) >= fSpareYears.size()) fSpareYears.resize(std::size_t(at) + 1);
-    fSpareYears[std::size_t(at)] = std::move(y);
+    fSpareYears[std::size_t(at)] = std::move(fYears[k]);
   }
   fYears.clear();
+  fYearIndex.clear();
 #endif
 }
 

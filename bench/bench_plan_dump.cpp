@@ -1,9 +1,10 @@
 // The household mix of bench_plan recalculated and written out exactly, to compare two builds
 // bit for bit: for each size given (default 100, 400 and 800 items) the plan is recalculated four
-// times without the solver ("solver" as first argument: with it), then every balance value and
-// every item's value and pays are printed with 17 significant digits.
+// times without the solver ("solver" as first argument: with it), and after the third and the
+// fourth every account, year, person value, item value (person, item, owner) and item sum, and
+// every item's value and pays, are printed, the numbers as hexadecimal floats.
 // With "callgrind" as first argument only the fourth recalculation of the first size is measured
-// (run under valgrind --tool=callgrind --collect-atstart=no) and nothing is printed.
+// (run under valgrind --tool=callgrind --instr-atstart=no) and nothing is printed.
 #include <valgrind/callgrind.h>
 
 #include <cstdio>
@@ -23,6 +24,37 @@
 #include "tests/common/PlanFixture.h"
 
 using namespace zq;
+
+namespace {
+
+void PrintBalance(const TBalance& b) {
+  for (int i = 0; i < b.Count(); ++i) {
+    std::printf("A %s\n", b.Strings(i).c_str());
+    for (const auto& y : *b.GetAccount(i)) {
+      std::printf(" Y %d\n", y->Year);
+      for (const TAccountVal* v : *y) std::printf("  P %d %a\n", v->PeopleID, v->fVal);
+      for (const TFinItemVal* v : y->FinItemVals)
+        std::printf("  I %d %d %d %a\n", v->PeopleID, v->FinItemID, v->OwnerID, v->fVal);
+      if (y->FinItemSums) {
+        std::printf("  sums\n");
+        for (const TFinItemVal* v : *y->FinItemSums)
+          std::printf("  S %d %d %d %a\n", v->PeopleID, v->FinItemID, v->OwnerID, v->fVal);
+      }
+    }
+  }
+}
+
+void PrintItems(TModelData& md) {
+  int k = 0;
+  md.ForEachItem([&](TFinItem* fi) {
+    std::printf("item %d %d %a\n", k++, fi->ItemID(), fi->Value());
+    if (fi->Pays())
+      for (const TPay* p : *fi->Pays())
+        std::printf(" pay %d %a %a %a %s\n", p->Year(), p->NomVal(), p->ManualVal, p->RuleVal(), p->Props().c_str());
+  });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   LibraryInit library(ProgramUnits());
@@ -44,21 +76,18 @@ int main(int argc, char** argv) {
     zqtest::corpus::GrowMixed(fx, zqtest::corpus::MakeKXCouple(fx), n);
     TModelData& md = *fx.Model;
     for (int i = 0; i < 3; ++i) md.CalcBalance(-1, solver, false, true);
-    if (cg) CALLGRIND_START_INSTRUMENTATION;
-    md.CalcBalance(-1, solver, false, true);
     if (cg) {
+      CALLGRIND_START_INSTRUMENTATION;
+      md.CalcBalance(-1, solver, false, true);
       CALLGRIND_STOP_INSTRUMENTATION;
       return 0;
     }
-    std::printf("# items %d\n%s", n, zqtest::corpus::BalanceRecord(*md.Balance).c_str());
-    int k = 0;
-    md.ForEachItem([&](TFinItem* fi) {
-      std::printf("item %d %d %.17g\n", k++, fi->ItemID(), fi->Value());
-      if (fi->Pays())
-        for (const TPay* p : *fi->Pays())
-          std::printf(" pay %d %.17g %.17g %.17g %s\n", p->Year(), p->NomVal(), p->ManualVal, p->RuleVal(),
-                      p->Props().c_str());
-    });
+    for (int pass = 3; pass <= 4; ++pass) {
+      if (pass == 4) md.CalcBalance(-1, solver, false, true);
+      std::printf("# items %d, after recalculation %d\n", n, pass);
+      PrintBalance(*md.Balance);
+      PrintItems(md);
+    }
   }
   return 0;
 }

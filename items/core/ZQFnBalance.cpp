@@ -98,7 +98,7 @@ void TFinItemVals::BuildIndex() const {
   for (std::size_t i = 0; i < fVals.size(); ++i) IndexAt(std::uint32_t(i));
 }
 
-TFinItemVal* TFinItemVals::Find(std::int32_t PeopleID, std::int32_t FinItemID) const {
+TFinItemVal* TFinItemVals::FindAt(std::int32_t PeopleID, std::int32_t FinItemID) const {
   if (fVals.size() < kIndexFrom) {
     for (const TFinItemVal& v : fVals)
       if (v.PeopleID == PeopleID && v.FinItemID == FinItemID) return const_cast<TFinItemVal*>(&v);
@@ -250,20 +250,41 @@ void TAccount::operator delete(void* P, std::size_t Size) noexcept {
   BlockPool<TAccount>().Free(P);
 }
 
+std::atomic<std::uint64_t> TAccountDate::sStamp{1};
+
 TAccountDate::TAccountDate(TDateTime adtPay) : Year(YearOf(adtPay)), dtPay(adtPay) {}
 
 TAccountDate::TAccountDate(std::int32_t aYear, TDateTime adtPay) : Year(aYear), dtPay(adtPay) {}
 
-TAccountVal* TAccountDate::AccountVal(int Index) const {
+const TAccountVal* TAccountDate::AccountVal(int Index) const {
   if (Index < 0 || Index >= Count())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
   return Data() + Index;
 }
 
-TFinItemVal* TAccountDate::FinItemVal(int Index) const {
+const TFinItemVal* TAccountDate::FinItemVal(int Index) const {
   if (Index < 0 || Index >= FICount())
     throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
   return FinItemVals[std::size_t(Index)];
+}
+
+const TFinItemVal* TAccountDate::AppendFinItem(const TFinItemVal& V) {
+  Touch();
+  return FinItemVals.push_back(V);
+}
+
+void TAccountDate::SetFinItemValAt(int Index, double Val) {
+  if (Index < 0 || Index >= FICount())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  Touch();
+  FinItemVals.At(std::size_t(Index))->fVal = Val;
+}
+
+void TAccountDate::EraseFinItemVal(int Index) {
+  if (Index < 0 || Index >= FICount())
+    throw EListError("List index out of bounds (" + std::to_string(Index) + ")");
+  Touch();
+  FinItemVals.erase(std::size_t(Index));
 }
 
 double TAccountDate::TotalVal() const {
@@ -286,7 +307,12 @@ inline double Held(double Val) {
 
 }  // namespace
 
-TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
+const TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
+  Touch();
+  return AddVal(PeopleID, Val);
+}
+
+TAccountVal* TAccountDate::AddVal(std::int32_t PeopleID, double Val) {
   Val = Held(Val);
   if (fCount == fCapacity) {
     const std::uint32_t cap = fCapacity * 2;
@@ -300,11 +326,12 @@ TAccountVal* TAccountDate::Add(std::int32_t PeopleID, double Val) {
   return v;
 }
 
-TFinItemVal* TAccountDate::AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID,
-                                      bool SumVal, std::int32_t OwnerID) {
+const TFinItemVal* TAccountDate::AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID,
+                                            bool SumVal, std::int32_t OwnerID) {
   if (StochasticRun) return nullptr;
+  Touch();
   Val = Held(Val);
-  if (TFinItemVal* r = FinItemVals.Find(PeopleID, FinItemID)) {
+  if (TFinItemVal* r = FinItemVals.FindAt(PeopleID, FinItemID)) {
     r->fVal = Held(SumVal ? r->fVal + Val : Val);
     return r;
   }
@@ -336,52 +363,65 @@ double TAccountDate::FindVal(std::span<const std::int32_t> PeopleIDs) const {
   return s;
 }
 
-TAccountVal* TAccountDate::SumVal(std::int32_t PeopleID, double Val) {
-  if (TAccountVal* v = Find(PeopleID)) {
+const TAccountVal* TAccountDate::SumVal(std::int32_t PeopleID, double Val) {
+  Touch();
+  if (TAccountVal* v = FindIn(PeopleID)) {
     v->fVal = Held(v->fVal + Val);
     return v;
   }
-  return Add(PeopleID, Val);
+  return AddVal(PeopleID, Val);
 }
 
-TAccountVal* TAccountDate::SetVal(std::int32_t PeopleID, double Val) {
-  if (TAccountVal* v = Find(PeopleID)) {
+const TAccountVal* TAccountDate::SetVal(std::int32_t PeopleID, double Val) {
+  Touch();
+  if (TAccountVal* v = FindIn(PeopleID)) {
     v->fVal = Held(Val);
     return v;
   }
-  return Add(PeopleID, Val);
+  return AddVal(PeopleID, Val);
+}
+
+bool TAccountDate::PutVal(std::int32_t PeopleID, double Val) {
+  TAccountVal* v = FindIn(PeopleID);
+  if (!v) return false;
+  Touch();
+  v->fVal = Val;
+  return true;
 }
 
 void TAccountDate::SumFinVals(std::int32_t PeopleID, TModelData* md) {
+  Touch();
   if (!FinItemSums)
-    FinItemSums = std::make_unique<TFinItemVals>();
+    FinItemSums.fP = std::make_unique<TFinItemVals>();
   else
-    FinItemSums->clear();
+    FinItemSums.fP->clear();
+  TFinItemVals& sums = *FinItemSums.fP;
   for (const TFinItemVal* r : FinItemVals) {
     if (PeopleID != -1) {
-      if (r->PeopleID == PeopleID) FinItemSums->push_back(TFinItemVal(r->PeopleID, r->fVal, r->FinItemID));
+      if (r->PeopleID == PeopleID) sums.push_back(TFinItemVal(r->PeopleID, r->fVal, r->FinItemID));
       continue;
     }
     const TParticipant* p = md ? md->GetParticipantByID(r->PeopleID) : nullptr;
     if (!p || p->Status() != PEOPLE_PRT) continue;
     TFinItemVal* same = nullptr;
-    for (TFinItemVal* s : *FinItemSums)
-      if (s->FinItemID == r->FinItemID) {
-        same = s;
+    for (std::size_t i = 0; i < sums.size(); ++i)
+      if (sums.At(i)->FinItemID == r->FinItemID) {
+        same = sums.At(i);
         break;
       }
     if (same)
       same->fVal += r->fVal;
     else
-      FinItemSums->push_back(TFinItemVal(r->PeopleID, r->fVal, r->FinItemID));
+      sums.push_back(TFinItemVal(r->PeopleID, r->fVal, r->FinItemID));
   }
 }
 
 void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
+  Touch();
   if (AssignAll) {
     FinItemVals.clear();
-    ClearFinItemSums();
-    Clear();
+    if (FinItemSums) FinItemSums.fP->clear();
+    fCount = 0;
   }
   if (!Src) return;
   const std::uint32_t n = Src->fCount;
@@ -389,7 +429,7 @@ void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
     // By position, each value copied before it is added, so that a year may append its own values.
     for (std::uint32_t i = 0; i < n; ++i) {
       const TAccountVal v = Src->Data()[i];
-      Add(v.PeopleID, v.fVal);
+      AddVal(v.PeopleID, v.fVal);
     }
     return;
   }
@@ -408,9 +448,38 @@ void TAccountDate::Assign(const TAccountDate* Src, bool AssignAll) {
   // This year's item values and sums were emptied above: the copies take every field.
   FinItemVals.assign(Src->FinItemVals);
   if (Src->FinItemSums) {
-    if (!FinItemSums) FinItemSums = std::make_unique<TFinItemVals>();
-    FinItemSums->assign(*Src->FinItemSums);
+    if (!FinItemSums) FinItemSums.fP = std::make_unique<TFinItemVals>();
+    FinItemSums.fP->assign(*Src->FinItemSums);
   }
+}
+
+void TAccountDate::CopyWhole(const TAccountDate& Src) {
+  Assign(&Src, true);
+  if (!Src.FinItemSums) FinItemSums.fP.reset();
+}
+
+bool TAccountDate::HoldsCopyOf(const TAccountDate& Src) const {
+  // The copy holds each person value as an added one is held, and takes the item values and sums
+  // as they are, no sums where Src has none.
+  if (fCount != Src.fCount) return false;
+  const TAccountVal* d = Data();
+  const TAccountVal* s = Src.Data();
+  for (std::uint32_t i = 0; i < fCount; ++i) {
+    const double h = Held(s[i].fVal);
+    if (d[i].PeopleID != s[i].PeopleID || std::memcmp(&d[i].fVal, &h, sizeof h) != 0) return false;
+  }
+  if (!TFinItemVals::SameBytes(FinItemVals, Src.FinItemVals)) return false;
+  if (!Src.FinItemSums || !FinItemSums) return !Src.FinItemSums && !FinItemSums;
+  return TFinItemVals::SameBytes(*FinItemSums.fP, *Src.FinItemSums);
+}
+
+void TAccountDate::CopyOf(const TAccountDate& Src, std::uint64_t CopyStamp) {
+  // A copy made or found before stands while neither year was changed since: a change takes the
+  // stamp that stands, and every stamp after the copy's is later than it.
+  if (StillCopyOf(Src)) return;
+  if (!HoldsCopyOf(Src)) CopyWhole(Src);
+  fCopyOf = &Src;
+  fCopiedAt = CopyStamp;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -426,9 +495,69 @@ TAccountDate* TAccount::AccountDate(int Index) const {
   return fYears[std::size_t(Index)].get();
 }
 
-std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) const {
+void TAccountDate::Renew(std::int32_t aYear, TDateTime adtPay) {
+  fCount = 0;
+  fCapacity = kInlineVals;
+  fHeap.reset();
+  fWritten = Stamp();
+  fCopyOf = nullptr;
+  fCopiedAt = 0;
+  Year = aYear;
+  dtPay = adtPay;
+  FinItemVals.clear();
+  FinItemSums.fP.reset();
+}
+
+std::unique_ptr<TAccountDate> TAccount::TakeYear(std::int32_t Year, TDateTime Date) {
+  const std::int64_t at = std::int64_t(Year) - fSpareFirst;
+  if (at >= 0 && at < std::int64_t(fSpareYears.size()))
+    if (std::unique_ptr<TAccountDate>& kept = fSpareYears[std::size_t(at)]) {
+      std::unique_ptr<TAccountDate> y = std::move(kept);
+      y->Renew(Year, Date);
+      return y;
+    }
+  return std::unique_ptr<TAccountDate>(new TAccountDate(Year, Date));
+}
+
+std::unique_ptr<TAccountDate> TAccount::NewYear(std::int32_t Year) {
   // EncodeDate raises the platform's date error for a year outside 1..9999.
-  return std::make_unique<TAccountDate>(EncodeDate(Year, 12, 31));
+  const TDateTime date = EncodeDate(Year, 12, 31);
+  return TakeYear(YearOf(date), date);
+}
+
+void TAccount::Clear() {
+  fYearCache.fill(TYearSlot{});
+#if defined(__SANITIZE_ADDRESS__)
+  fYearIndex.clear();
+  // Under the address sanitizer the records are freed, so that a year used after its account gave
+  // it up is reported.
+  fYears.clear();
+#else
+  if (fYears.empty()) return;
+  // The span of the years kept starts at the first year kept or given up now (a year given up is
+  // never kept already: it was taken out as the account added it again). The years are read
+  // from the index, beside each other, not from the records.
+  std::int32_t first = fYearIndex.front().Year;
+  const bool anyKept = std::any_of(fSpareYears.begin(), fSpareYears.end(), [](const auto& k) { return bool(k); });
+  if (!anyKept) fSpareYears.clear();
+  if (anyKept) first = std::min(first, fSpareFirst);
+  if (anyKept && first < fSpareFirst) {
+    // The years kept move up by the years the span now starts earlier; those beyond it are freed.
+    const std::size_t shift = std::size_t(fSpareFirst - first);
+    std::vector<std::unique_ptr<TAccountDate>> moved(std::min(shift + fSpareYears.size(), std::size_t(kSpareSpan)));
+    for (std::size_t i = 0; i + shift < moved.size(); ++i) moved[i + shift] = std::move(fSpareYears[i]);
+    fSpareYears.swap(moved);
+  }
+  fSpareFirst = first;
+  for (std::size_t k = 0; k < fYears.size(); ++k) {
+    const std::int64_t at = std::int64_t(fYearIndex[k].Year) - first;
+    if (at >= kSpareSpan) continue;  // freed with fYears below
+    if (std::size_t(at) >= fSpareYears.size()) fSpareYears.resize(std::size_t(at) + 1);
+    fSpareYears[std::size_t(at)] = std::move(fYears[k]);
+  }
+  fYears.clear();
+  fYearIndex.clear();
+#endif
 }
 
 bool TAccount::FindYearIndex(std::int32_t Year, int Hi, int& Index) const {
@@ -517,7 +646,7 @@ void TAccount::Assign(const TAccount* Src, bool AssignAll, std::int32_t YearTo) 
       d = EncodeDate(y, 12, 31);
     lastYear = y;
     lastDate = d;
-    auto copy = std::unique_ptr<TAccountDate>(new TAccountDate(y, d));
+    std::unique_ptr<TAccountDate> copy = TakeYear(y, d);
     TAccountDate* r = copy.get();
     fYearIndex.push_back(TYearSlot{y, r});
     fYears.push_back(std::move(copy));
@@ -638,7 +767,10 @@ TBalance::TBalance(TModelData* amd)
   for (auto& l : CrdUses) l.md = amd;
 }
 
-TBalance::~TBalance() { Clear(); }
+TBalance::~TBalance() {
+  fAccountDictionary.Clear();
+  while (!fLines.empty()) fLines.pop_back();
+}
 
 const std::string& TBalance::Strings(int Index) const {
   if (Index < 0 || Index >= Count())
@@ -654,11 +786,29 @@ TAccount* TBalance::GetAccount(int Index) const {
 
 void TBalance::Clear() {
   fAccountDictionary.Clear();
-  while (!fLines.empty()) fLines.pop_back();
+  while (!fLines.empty()) {
+#if !defined(__SANITIZE_ADDRESS__)
+    // Kept aside by name, emptied (one account of a name listed twice); under the address
+    // sanitizer freed, so that an account used after the balance gave it up is reported.
+    Line& l = fLines.back();
+    if (!fSpareAccounts.contains(l.Name)) {
+      l.Account->Clear();
+      l.Account->Accounts.clear();
+      fSpareAccounts.emplace(std::move(l.Name), std::move(l.Account));
+    }
+#endif
+    fLines.pop_back();
+  }
 }
 
 TAccount* TBalance::Add(const std::string& AccountName, const std::string& Accounts) {
-  auto a = std::make_unique<TAccount>();
+  std::unique_ptr<TAccount> a;
+  if (!fSpareAccounts.empty())
+    if (auto kept = fSpareAccounts.find(AccountName); kept != fSpareAccounts.end()) {
+      a = std::move(kept->second);
+      fSpareAccounts.erase(kept);
+    }
+  if (!a) a = std::make_unique<TAccount>();
   a->Accounts = Accounts;
   TAccount* r = a.get();
   fLines.push_back(Line{AccountName, std::move(a)});
@@ -692,29 +842,6 @@ void TBalance::RemoveLine(int Index) {
 }
 
 namespace {
-
-bool SameBits(double A, double B) { return std::memcmp(&A, &B, sizeof A) == 0; }
-
-// The values are held in one block each: lists whose blocks are the same bytes hold the same
-// values (the bytes between the fields compared too, so that lists made apart may read as
-// different, never lists that differ as the same).
-bool SameItemVals(const TFinItemVals& A, const TFinItemVals& B) {
-  if (A.size() != B.size()) return false;
-  return A.empty() || std::memcmp(A[0], B[0], A.size() * sizeof(TFinItemVal)) == 0;
-}
-
-// Whether the year Dst already holds, bit for bit, what a whole copy of Src would give it (the
-// copy holds each person value as an added one is held, and takes the item values and sums as
-// they are, no sums where Src has none).
-bool HoldsCopyOf(const TAccountDate& Dst, const TAccountDate& Src) {
-  if (Dst.Count() != Src.Count()) return false;
-  for (auto d = Dst.begin(), s = Src.begin(); s != Src.end(); ++d, ++s)
-    if ((*d)->PeopleID != (*s)->PeopleID || !SameBits((*d)->fVal, Held((*s)->fVal)) || !SameBits((*d)->fBkVal, -1))
-      return false;
-  if (!SameItemVals(Dst.FinItemVals, Src.FinItemVals)) return false;
-  if (!Src.FinItemSums || !Dst.FinItemSums) return !Src.FinItemSums && !Dst.FinItemSums;
-  return SameItemVals(*Dst.FinItemSums, *Src.FinItemSums);
-}
 
 void CopyPersonItems(const TPersonItems& src, TPersonItems& dst, TModelData* amd) {
   for (int i = 0; i < src.Count(); ++i) {
@@ -778,6 +905,9 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
   for (int k = 0; k < kCrdUseTypeCount; ++k)
     CopyPersonItems(Src.CrdUses[std::size_t(k)], CrdUses[std::size_t(k)], amd);
   for (const TFinItem* it : Src.CorpShares) CorpShares.Add(it && amd ? amd->FindByID(it->FItemID) : nullptr);
+  constexpr std::size_t kFirstAhead = 4;
+  // The copy's stamp: every year changed since an earlier copy was changed later than that copy.
+  const std::uint64_t stamp = TAccountDate::NewCopyStamp();
   // The accounts: kept when the names are Src's, line for line; a new list otherwise.
   bool sameNames = fLines.size() == Src.fLines.size();
   for (std::size_t i = 0; sameNames && i < fLines.size(); ++i) sameNames = fLines[i].Name == Src.fLines[i].Name;
@@ -788,6 +918,21 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
   for (std::size_t i = 0; i < fLines.size(); ++i) {
     TAccount* dst = fLines[i].Account.get();
     const TAccount* src = Src.fLines[i].Account.get();
+    // The next accounts' records, and the first years of the next, are fetched meanwhile.
+    if (i + 2 < fLines.size()) {
+      __builtin_prefetch(fLines[i + 2].Account.get());
+      __builtin_prefetch(Src.fLines[i + 2].Account.get());
+    }
+    if (i + 1 < fLines.size()) {
+      const TAccount* nd = fLines[i + 1].Account.get();
+      const TAccount* ns = Src.fLines[i + 1].Account.get();
+      __builtin_prefetch(nd->fYearIndex.data());
+      __builtin_prefetch(ns->fYearIndex.data());
+      for (std::size_t k = 0; k < kFirstAhead && k < nd->fYearIndex.size() && k < ns->fYearIndex.size(); ++k) {
+        __builtin_prefetch(nd->fYearIndex[k].Date);
+        __builtin_prefetch(ns->fYearIndex[k].Date);
+      }
+    }
     // The years are kept when they are Src's, year for year (each dated 31 December of its
     // year, as every account year is): each takes a whole copy of its source year.
     bool sameYears = dst->fYears.size() == src->fYears.size();
@@ -798,19 +943,26 @@ void TBalance::CopyFrom(const TBalance& Src, TModelData* amd) {
       continue;
     }
     dst->Accounts = src->Accounts;
-    for (std::size_t k = 0; k < src->fYears.size(); ++k) {
-      TAccountDate* d = dst->fYears[k].get();
-      const TAccountDate* sy = src->fYears[k].get();
-      // Most years of the solver's copies stand as they were copied the time before.
-      if (HoldsCopyOf(*d, *sy)) continue;
-      d->Assign(sy, true);
-      if (!sy->FinItemSums) d->FinItemSums.reset();
+    // Most years of the solver's copies stand as they were copied the time before: what tells is
+    // in each year's first line, fetched some years ahead of its turn.
+    const TAccount::TYearSlot* dy = dst->fYearIndex.data();
+    const TAccount::TYearSlot* sy = src->fYearIndex.data();
+    const std::size_t n = src->fYearIndex.size();
+    constexpr std::size_t kAhead = 6;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + kAhead < n) {
+        __builtin_prefetch(dy[k + kAhead].Date);
+        __builtin_prefetch(sy[k + kAhead].Date);
+      }
+      if (!dy[k].Date->StillCopyOf(*sy[k].Date)) dy[k].Date->CopyOf(*sy[k].Date, stamp);
     }
   }
   adCGCredit = std::make_unique<TAccountDate>(TDateTime(CurDate));
   adGEICredit = std::make_unique<TAccountDate>(TDateTime(CurDate));
   for (const auto& v : *Src.adCGCredit) adCGCredit->Add(v->PeopleID, v->fVal);
   for (const auto& v : *Src.adGEICredit) adGEICredit->Add(v->PeopleID, v->fVal);
+  // A change from here on is later than the copy.
+  TAccountDate::NewCopyStamp();
 }
 
 void TBalance::AssignYear(TBalance* Source, std::int32_t Year) {
@@ -836,8 +988,7 @@ void TBalance::ResetYearValues(const TBalance* SrBalance, std::int32_t Year) {
       if (!sy) continue;
       // The record is replaced: the old one is freed, a new one takes a full copy.
       if (TAccountDate* old = dst->Find(Year)) {
-        old->FinItemSums.reset();
-        old->Assign(sy, true);
+        old->CopyWhole(*sy);
       } else {
         dst->Add(Year)->Assign(sy, true);
       }

@@ -14,6 +14,7 @@
 // (the binary file and the text dump).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -91,14 +92,14 @@ inline constexpr double kDefaultCGRate = 0.6667;
 // Values
 
 // The value of one person in one account year.
+// A year hands its values out for reading only: every change goes through the year, so that the
+// year knows when it last changed (see TAccountDate::Written).
 struct TAccountVal {
   TAccountVal() = default;
   TAccountVal(std::int32_t aPeopleID, double aVal) : fVal(aVal), PeopleID(aPeopleID) {}
   double fVal = 0;
-  double fBkVal = -1;  // kept, never read by the store
   std::int32_t PeopleID = 0;
   double Val() const { return fVal; }
-  void SetVal(double v) { fVal = v; }
 };
 
 // The value of one financial item for one person in one account year.
@@ -110,7 +111,6 @@ struct TFinItemVal {
   std::int32_t PeopleID = 0;
   std::int32_t FinItemID = 0;
   double Val() const { return fVal; }
-  void SetVal(double v) { fVal = v; }
 };
 
 // Walks values held in place, giving a pointer to each (as a list of owned objects would).
@@ -139,22 +139,28 @@ private:
 // of its positions, built on the first search and kept while values are only added.
 class TFinItemVals {
 public:
-  using iterator = TValPtrIter<TFinItemVal>;
+  using iterator = TValPtrIter<const TFinItemVal>;
   TFinItemVals() = default;
   TFinItemVals(const TFinItemVals&) = delete;
   TFinItemVals& operator=(const TFinItemVals&) = delete;
 
   std::size_t size() const { return fVals.size(); }
   bool empty() const { return fVals.empty(); }
-  TFinItemVal* operator[](std::size_t Index) const { return const_cast<TFinItemVal*>(&fVals[Index]); }
-  iterator begin() const { return iterator(const_cast<TFinItemVal*>(fVals.data())); }
-  iterator end() const { return iterator(const_cast<TFinItemVal*>(fVals.data() + fVals.size())); }
-  TFinItemVal* back() const { return (*this)[fVals.size() - 1]; }
+  const TFinItemVal* operator[](std::size_t Index) const { return &fVals[Index]; }
+  iterator begin() const { return iterator(fVals.data()); }
+  iterator end() const { return iterator(fVals.data() + fVals.size()); }
+  const TFinItemVal* back() const { return (*this)[fVals.size() - 1]; }
+  // The first value of that person and item in the list; nil when none.
+  const TFinItemVal* Find(std::int32_t PeopleID, std::int32_t FinItemID) const { return FindAt(PeopleID, FinItemID); }
+
+private:
+  // The values are changed by their year alone, which marks itself written.
+  friend class TAccountDate;
+  TFinItemVal* At(std::size_t Index) { return &fVals[Index]; }
   TFinItemVal* push_back(const TFinItemVal& V);
-  iterator erase(iterator It) {
+  void erase(std::size_t Index) {
     fIndexed = false;
-    const auto at = fVals.begin() + (It.get() - fVals.data());
-    return iterator(fVals.data() + (fVals.erase(at) - fVals.begin()));
+    fVals.erase(fVals.begin() + std::ptrdiff_t(Index));
   }
   // Empties the list and keeps its block for the values added next.
   void clear() {
@@ -166,10 +172,14 @@ public:
     fIndexed = false;
     fVals = Src.fVals;
   }
-  // The first value of that person and item in the list; nil when none.
-  TFinItemVal* Find(std::int32_t PeopleID, std::int32_t FinItemID) const;
+  TFinItemVal* FindAt(std::int32_t PeopleID, std::int32_t FinItemID) const;
+  // Whether the two lists hold the same bytes (the bytes between the fields too, so that lists
+  // made apart may read as different, never lists that differ as the same).
+  static bool SameBytes(const TFinItemVals& A, const TFinItemVals& B) {
+    if (A.fVals.size() != B.fVals.size()) return false;
+    return A.fVals.empty() || std::memcmp(A.fVals.data(), B.fVals.data(), A.fVals.size() * sizeof(TFinItemVal)) == 0;
+  }
 
-private:
   // Lists shorter than this are searched value by value.
   static constexpr std::size_t kIndexFrom = 16;
   static std::size_t Slot(std::int32_t PeopleID, std::int32_t FinItemID, std::size_t Mask) {
@@ -188,18 +198,39 @@ private:
   mutable bool fIndexed = false;
 };
 
+// The item sums of a year, absent until the year makes them: read through it, made, emptied and
+// dropped by the year alone.
+class TFinItemSums {
+public:
+  explicit operator bool() const { return bool(fP); }
+  const TFinItemVals& operator*() const { return *fP; }
+  const TFinItemVals* operator->() const { return fP.get(); }
+  const TFinItemVals* get() const { return fP.get(); }
+
+private:
+  friend class TAccountDate;
+  std::unique_ptr<TFinItemVals> fP;
+};
+
 // One year of one account: person values in insertion order, item values, and item sums (absent
 // until SumFinVals or Assign makes them). The first person values are held inside the record
 // itself and only a year with more persons moves them to a block of its own, so that a lookup
 // reads a year and its values from one place: a pointer to a person value stays valid until the
 // next value is added to the same year.
+//
+// The values are read through the year and changed only through it: each change marks the year
+// with the balance store's count of copies made so far (Written), so that a balance copied again
+// over its earlier copy passes over the years that neither side changed since (CopiedFrom).
 class TAccountDate {
   // Person values held inside the record; a plan's accounts rarely have more persons a year.
   static constexpr std::uint32_t kInlineVals = 5;
-  // First, and 128 bytes together, so that a lookup of a year held in place reads the record's
+  // First, and 112 bytes together, so that a lookup of a year held in place reads the record's
   // first two cache lines only (the records are kept 64-byte aligned).
   std::uint32_t fCount = 0;
   std::uint32_t fCapacity = kInlineVals;  // above kInlineVals: the values are in fHeap
+  std::uint64_t fWritten = Stamp();        // the stamp at the year's last change
+  const TAccountDate* fCopyOf = nullptr;   // the year this one was last found or made a copy of
+  std::uint64_t fCopiedAt = 0;             // the stamp of that copy
   TAccountVal fInline[kInlineVals];
   std::unique_ptr<TAccountVal[]> fHeap;  // the values once they outgrow fInline
 
@@ -216,26 +247,92 @@ public:
 
   std::int32_t Year = 0;
   TDateTime dtPay = 0;
+  // Read here, changed through the year's own calls only.
   TFinItemVals FinItemVals;
-  std::unique_ptr<TFinItemVals> FinItemSums;
+  TFinItemSums FinItemSums;
 
   int Count() const { return static_cast<int>(fCount); }
-  TAccountVal* AccountVal(int Index) const;
-  TFinItemVal* FinItemVal(int Index) const;
+  const TAccountVal* AccountVal(int Index) const;
+  const TFinItemVal* FinItemVal(int Index) const;
   int FICount() const { return static_cast<int>(FinItemVals.size()); }
   // The sum of the year's person values (0 without values).
   double TotalVal() const;
 
   // Appends a person value without looking for one of the same person.
-  TAccountVal* Add(std::int32_t PeopleID, double Val);
+  const TAccountVal* Add(std::int32_t PeopleID, double Val);
   // Records an item value: an existing (person, item) record takes Val (SumVal: adds it) and keeps
   // its OwnerID; else a new record is appended. Nil, and nothing recorded, while StochasticRun is on.
-  TFinItemVal* AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID, bool SumVal,
-                          std::int32_t OwnerID);
+  const TFinItemVal* AddFinItem(std::int32_t PeopleID, double Val, std::int32_t FinItemID, bool SumVal,
+                                std::int32_t OwnerID);
+  // Appends an item value without looking for one of the same person and item.
+  const TFinItemVal* AppendFinItem(const TFinItemVal& V);
+  // The item value at Index takes Val as it is; EraseFinItemVal takes it out of the list.
+  void SetFinItemValAt(int Index, double Val);
+  void EraseFinItemVal(int Index);
   // The value of the first item value with both IDs; 0 when none.
   double GetPeopleFinItemVal(std::int32_t PeopleID, std::int32_t FinItemID) const;
   // The first person value of that person; nil when none.
-  TAccountVal* Find(std::int32_t PeopleID) const {
+  const TAccountVal* Find(std::int32_t PeopleID) const { return FindIn(PeopleID); }
+  double FindVal(std::int32_t PeopleID) const;
+  // The sum of the single-person FindVal over the IDs in order (an ID listed twice counts twice).
+  double FindVal(std::span<const std::int32_t> PeopleIDs) const;
+  // Adds Val to the person's value, creating the value when absent.
+  const TAccountVal* SumVal(std::int32_t PeopleID, double Val);
+  // Sets the person's value, creating it when absent.
+  const TAccountVal* SetVal(std::int32_t PeopleID, double Val);
+  // The person's value, when present, takes Val as it is (no edge for a value beyond the range);
+  // false when the year holds no value of that person.
+  bool PutVal(std::int32_t PeopleID, double Val);
+  // Frees the person values; item values and sums remain.
+  void Clear() {
+    Touch();
+    fCount = 0;
+  }
+  void ClearFinItemVals() {
+    Touch();
+    FinItemVals.clear();
+  }
+  // An absent sums list stays absent.
+  void ClearFinItemSums() {
+    Touch();
+    if (FinItemSums) FinItemSums.fP->clear();
+  }
+  // The sums made absent.
+  void DropFinItemSums() {
+    Touch();
+    FinItemSums.fP.reset();
+  }
+  // Rebuilds FinItemSums from the item values: of one person, or with -1 of the model's
+  // principals merged by item.
+  void SumFinVals(std::int32_t PeopleID, TModelData* md);
+  // Copies another year: person values appended; with AssignAll this year is emptied first and
+  // gets the item values and sums too.
+  void Assign(const TAccountDate* Src, bool AssignAll);
+  // Makes this year what a new year given Src by Assign(Src, true) would hold (no sums where Src
+  // has none), unless it is known to hold that already: the last copy made between the two, or
+  // found, stands unchanged on both sides since. Stamp must be the copy's (NewCopyStamp).
+  void CopyOf(const TAccountDate& Src, std::uint64_t CopyStamp);
+  // Whether the last copy between the two, or found, stands unchanged on both sides since.
+  bool StillCopyOf(const TAccountDate& Src) const {
+    return fCopyOf == &Src && fWritten <= fCopiedAt && Src.fWritten <= fCopiedAt;
+  }
+  // Assign(Src, true), no sums left where Src has none.
+  void CopyWhole(const TAccountDate& Src);
+
+  // The stamp of the year's last change. Each change takes the stamp that stands (Stamp); a copy
+  // takes a new one as it starts and another as it ends (NewCopyStamp), so that a change after
+  // the copy is seen later than the copy, and one before it no later.
+  std::uint64_t Written() const { return fWritten; }
+  static std::uint64_t Stamp() { return sStamp.load(std::memory_order_relaxed); }
+  static std::uint64_t NewCopyStamp() { return sStamp.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+  TValPtrIter<const TAccountVal> begin() const { return TValPtrIter<const TAccountVal>(Data()); }
+  TValPtrIter<const TAccountVal> end() const { return TValPtrIter<const TAccountVal>(Data() + fCount); }
+
+private:
+  static std::atomic<std::uint64_t> sStamp;
+  void Touch() { fWritten = Stamp(); }
+  TAccountVal* FindIn(std::int32_t PeopleID) const {
     if (fCapacity > kInlineVals) return FindInHeap(PeopleID);
     // Every slot held in the record is compared, from the last to the first, without a branch on
     // the comparison or on the count: the slots' addresses do not wait for the record's first
@@ -247,35 +344,18 @@ public:
     for (std::uint32_t i = kInlineVals; i-- > 0;) r = i < n && v[i].PeopleID == PeopleID ? v + i : r;
     return r;
   }
-  double FindVal(std::int32_t PeopleID) const;
-  // The sum of the single-person FindVal over the IDs in order (an ID listed twice counts twice).
-  double FindVal(std::span<const std::int32_t> PeopleIDs) const;
-  // Adds Val to the person's value, creating the value when absent.
-  TAccountVal* SumVal(std::int32_t PeopleID, double Val);
-  // Sets the person's value, creating it when absent.
-  TAccountVal* SetVal(std::int32_t PeopleID, double Val);
-  // Frees the person values; item values and sums remain.
-  void Clear() { fCount = 0; }
-  void ClearFinItemVals() { FinItemVals.clear(); }
-  // An absent sums list stays absent.
-  void ClearFinItemSums() {
-    if (FinItemSums) FinItemSums->clear();
-  }
-  // Rebuilds FinItemSums from the item values: of one person, or with -1 of the model's
-  // principals merged by item.
-  void SumFinVals(std::int32_t PeopleID, TModelData* md);
-  // Copies another year: person values appended; with AssignAll this year is emptied first and
-  // gets the item values and sums too.
-  void Assign(const TAccountDate* Src, bool AssignAll);
-
-  TValPtrIter<TAccountVal> begin() const { return TValPtrIter<TAccountVal>(Data()); }
-  TValPtrIter<TAccountVal> end() const { return TValPtrIter<TAccountVal>(Data() + fCount); }
-
-private:
+  TAccountVal* AddVal(std::int32_t PeopleID, double Val);
   TAccountVal* FindInHeap(std::int32_t PeopleID) const;
   TAccountVal* Data() const {
     return fHeap ? fHeap.get() : const_cast<TAccountVal*>(fInline);
   }
+  // Whether this year holds, bit for bit, what a whole copy of Src would give it.
+  bool HoldsCopyOf(const TAccountDate& Src) const;
+  // Makes a year its account gave up what a new year of that year and date is (the blocks of
+  // its values kept for the values to come).
+  friend class TAccount;
+  void Renew(std::int32_t aYear, TDateTime adtPay);
+
 };
 
 // One named account: its years in ascending order, each year at most once.
@@ -316,12 +396,11 @@ public:
   TColor GetColor() const;
   // The account ID used for the online-service export: "IA" for "FA1", else ID.
   static std::string GetZOLTID(const std::string& ID);
-  // Frees all years; Accounts remains.
-  void Clear() {
-    fYearCache.fill(TYearSlot{});
-    fYearIndex.clear();
-    fYears.clear();
-  }
+  // Frees all years; Accounts remains. The years' records are kept aside in the account and each
+  // is made a new year as the account adds its year again: a balance made again (the base
+  // balance, an account projected again) makes the same years of the same accounts, which so
+  // find their records, and the blocks of their values, where they were.
+  void Clear();
   // Removes that person's values in every year; item values remain.
   void ClearX(std::int32_t PeopleID);
 
@@ -333,7 +412,7 @@ public:
 
 private:
   friend class TBalance;  // CopyFrom reuses the years in place
-  std::unique_ptr<TAccountDate> NewYear(std::int32_t Year) const;
+  std::unique_ptr<TAccountDate> NewYear(std::int32_t Year);
   TAccountDate* InsertYear(int Index, std::int32_t Year);
   // The record of Year when the year cache holds it; nil otherwise.
   TAccountDate* Cached(std::int32_t Year) const {
@@ -355,6 +434,14 @@ private:
   // account of up to kYearCacheSize consecutive years is held whole.
   static constexpr std::uint32_t kYearCacheSize = 128;
   std::array<TYearSlot, kYearCacheSize> fYearCache{};
+  // The years Clear gave up, each at its year less fSpareFirst (nil where none is kept): a year
+  // the account adds again takes the record of that year, made as a new one, with the blocks its
+  // values had (see Clear). At most kSpareSpan years from the first are kept.
+  static constexpr std::int32_t kSpareSpan = 256;
+  std::int32_t fSpareFirst = 0;
+  std::vector<std::unique_ptr<TAccountDate>> fSpareYears;
+  // The record for a new year of that year and date: the year given up before, or a new one.
+  std::unique_ptr<TAccountDate> TakeYear(std::int32_t Year, TDateTime Date);
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -391,7 +478,7 @@ public:
   void AddSecDonCG(std::int32_t aYear, double aCGVal);
   void AddSharesCG(std::int32_t aYear, double aCGVal, double aCG50Val, double aCGValNotLCGEDed,
                    double aLCGEMax50, double aLCGEMax, double aLCGEVal, double aCEIAmount,
-                   TAccountVal* aAVCEICredit, TAccountDate* aADCEILeft, std::int32_t aPartyID);
+                   const TAccountVal* aAVCEICredit, TAccountDate* aADCEILeft, std::int32_t aPartyID);
   // Draws on the selected pools, latest record first; aReduceAmountMaxBeforeInclRate caps what is
   // taken before the inclusion rate (-1: no cap).
   void Reduce(double aReduceAmount, TCGTypeSet aInclTypes, bool aApplyInclRate,
@@ -638,6 +725,9 @@ private:
 
   std::vector<Line> fLines;
   TAccountNameIndex fAccountDictionary;
+  // The accounts Clear gave up, emptied, by name: an account added again under its name takes
+  // its account, and the records of its years, back (see TAccount::Clear).
+  std::unordered_map<std::string, std::unique_ptr<TAccount>> fSpareAccounts;
   std::unordered_map<std::int32_t, std::unique_ptr<TCGManager>> fCGManagersList;
   TDateTime fDataLastEdit = 0;
 };

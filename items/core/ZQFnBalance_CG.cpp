@@ -51,7 +51,7 @@ void TCGManager::AddSecDonCG(std::int32_t aYear, double aCGVal) {
 
 void TCGManager::AddSharesCG(std::int32_t aYear, double aCGVal, double aCG50Val,
                              double aCGValNotLCGEDed, double aLCGEMax50, double aLCGEMax,
-                             double aLCGEVal, double aCEIAmount, TAccountVal* aAVCEICredit,
+                             double aLCGEVal, double aCEIAmount, const TAccountVal* aAVCEICredit,
                              TAccountDate* aADCEILeft, std::int32_t aPartyID) {
   const double CG = aCGVal, G50 = aCG50Val, M50 = aLCGEMax50, M = aLCGEMax, CA = aCEIAmount;
   double N = aCGValNotLCGEDed, L = aLCGEVal;

@@ -573,8 +573,8 @@ void TModelData::DelFromBalance(TFinItem* FinItem, std::int32_t LastYear, bool A
             if (fv.FinItemID != FinItem->ItemID() || fv.PeopleID != person) continue;
             // What is left of the item's value after the removal stays recorded.
             const double left = fv.fVal + shareVal;
-            if (std::fabs(left) < 1e-9) d->FinItemVals.erase(d->FinItemVals.begin() + std::ptrdiff_t(i));
-            else d->FinItemVals[i]->fVal = left;
+            if (std::fabs(left) < 1e-9) d->EraseFinItemVal(int(i));
+            else d->SetFinItemValAt(int(i), left);
             break;
           }
         };

@@ -277,7 +277,7 @@ void TModelData::CalcProjectedTaxLiability(TModelData* mdTemp, const TFinItemLis
     const double cei = shares && shares->CGCEI ? shares->CGCEI->PayValByYearParty(aYear, aPartyID, true) : 0;
     cg.Clear(cg.CGRule250Amount());
     if (kind == T_CGSH) {
-      TAccountVal* credit = mdTemp->Balance->adGEICredit ? mdTemp->Balance->adGEICredit->Find(aPartyID) : nullptr;
+      const TAccountVal* credit = mdTemp->Balance->adGEICredit ? mdTemp->Balance->adGEICredit->Find(aPartyID) : nullptr;
       cg.AddSharesCG(aYear, g, 0, nd, 0, lcge, lcge, cei, credit, nullptr, aPartyID);
     } else {
       cg.AddCG(aYear, g, 0, kind, 0);

@@ -233,14 +233,14 @@ void TKXEngine::ApplyIncomePercentItems(const std::string& AccountName, double B
   const bool firstYear = CurYear == zq::CurYear;
   double fullSum = 0, proratedSum = 0;
   for (int i = 0; i < d->FICount(); ++i) {
-    TFinItemVal* v = d->FinItemVal(i);
+    const TFinItemVal* v = d->FinItemVal(i);
     if (v->PeopleID != pid) continue;
     TFinItem* item = Model->FindByID(v->FinItemID);
     if (!item) continue;
     const double percent = item->PayNomValByYearParty(CurYear, pid);
     const double full = Basis * percent / 100;
     const double prorated = firstYear ? full * (13 - int(zq::CurMonth)) / 12 : full;
-    v->SetVal(prorated);
+    d->SetFinItemValAt(i, prorated);
     fullSum += full;
     proratedSum += prorated;
   }

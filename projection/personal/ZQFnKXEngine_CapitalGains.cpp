@@ -46,13 +46,13 @@ void TKXEngine::CapitalGainsForPerson() {
   // The pools of the year.
   TCGManager* cg = bal.GetPartyCGManager(id);
   cg->Clear(-1);
-  TAccountVal* credit = bal.adCGCredit ? bal.adCGCredit->Find(id) : nullptr;
+  const TAccountVal* credit = bal.adCGCredit ? bal.adCGCredit->Find(id) : nullptr;
   double creditLeft = credit ? credit->fVal : 0;
   const TTaxYear tax = TaxYear();
   const double limit50 = CGDeductionLimit;
   const double limit = tax(LCGELimit);
   const double limit2024 = TTaxYear{Model, 2024}(LCGELimit);
-  TAccountVal* geiCredit = bal.adGEICredit ? bal.adGEICredit->Find(id) : nullptr;
+  const TAccountVal* geiCredit = bal.adGEICredit ? bal.adGEICredit->Find(id) : nullptr;
   cg->AddSharesCG(CurYear, read(kaTI_CGSHD), read(kaTI_CGSHD50), read(kaTI_CGSHDD), limit50, limit,
                   creditLeft, read(kaTI_CGCEI), geiCredit, bal.FindOrAdd("GEILeft")->FindOrAdd(CurYear), id);
   cg->AddCG(CurYear, read(kaTI_CGD), read(kaTI_CGD50), T_CGD, 0);
@@ -127,7 +127,7 @@ void TKXEngine::CapitalGainsForPerson() {
     raise2024();
   }
   if (credit) {
-    credit->fVal = creditLeft;
+    bal.adCGCredit->PutVal(id, creditLeft);
     SetCurPartyBalanceValue("CGExemp", creditLeft);
   }
 

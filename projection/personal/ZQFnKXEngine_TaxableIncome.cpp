@@ -158,8 +158,8 @@ void TKXEngine::TaxableIncomeForPerson() {
     CGDeductionWork->SumVal(CurPersonID, -r1);
     R->CapitalGainsDeduction -= r1;
     if (b.adCGCredit)
-      if (TAccountVal* v = b.adCGCredit->Find(CurPersonID)) {
-        v->fVal += r2;
+      if (const TAccountVal* v = b.adCGCredit->Find(CurPersonID)) {
+        b.adCGCredit->PutVal(CurPersonID, v->fVal + r2);
         SetCurPartyBalanceValue("CGExemp", v->fVal);
       }
     b.FindOrAdd("CGDADec")->FindOrAdd(CurYear)->SumVal(CurPersonID, -r2);
@@ -167,13 +167,13 @@ void TKXEngine::TaxableIncomeForPerson() {
 
   // Non-capital losses within the room of the year; the rest carried while losses still carry.
   if (TAccountDate* bl = AD(kaTD_BL))
-    if (TAccountVal* v = bl->Find(CurPersonID)) {
+    if (const TAccountVal* v = bl->Find(CurPersonID)) {
       const double room = R->NetIncome - CurPartyValueIn(AD(kaTD_TI)) - CurPartyValueIn(CGDeductionWork.get());
       if (v->fVal > 0 && v->fVal > room) {
         const double excess = room > 0 ? v->fVal - room : v->fVal;
         if (CurYear < std::int32_t(zq::CurYear) + kLossCarryYears && Acc(kaTD_BL))
           Acc(kaTD_BL)->FindOrAdd(CurYear + 1)->SumVal(CurPersonID, excess);
-        v->fVal -= excess;
+        bl->PutVal(CurPersonID, v->fVal - excess);
       }
     }
 

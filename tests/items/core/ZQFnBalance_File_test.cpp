@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "foundation/ZQFnBufFile.h"
 #include "items/core/ZQFnBalance.h"
@@ -96,7 +97,7 @@ TEST_F(BalanceFile, SavesAndLoadsEqualAndKeepsOneCGExempB) {
   const TAccountDate* y = r.FindAccountDate("-5419", 2030);
   ASSERT_NE(y, nullptr);
   EXPECT_EQ(y->FinItemVal(0)->OwnerID, -1);
-  EXPECT_EQ(y->FinItemSums, nullptr);
+  EXPECT_FALSE(y->FinItemSums);
 
   // Each further save and load cycle gives the same file: no second "CGExempB" appears.
   const std::string f2 = PathOf("Bal2.dat"), f3 = PathOf("Bal3.dat");
@@ -113,8 +114,15 @@ TEST_F(BalanceFile, SavesAndLoadsEqualAndKeepsOneCGExempB) {
   // exemption credit the preparation writes into "CGExempB".
   b.FindOrAdd("CGExempB")->FindOrAdd(2024)->SetVal(2, 1250000);
   b.FindOrAdd("CGExempB")->FindOrAdd(2024)->SetVal(3, 1250000);
-  for (const auto& yy : *b.Find("-5419"))
-    for (const auto& it : yy->FinItemVals) it->OwnerID = -1;
+  for (const auto& yy : *b.Find("-5419")) {
+    std::vector<TFinItemVal> unknown;
+    for (const TFinItemVal* it : yy->FinItemVals) unknown.push_back(*it);
+    yy->ClearFinItemVals();
+    for (TFinItemVal v : unknown) {
+      v.OwnerID = -1;
+      yy->AppendFinItem(v);
+    }
+  }
   EXPECT_EQ(Summary(r), Summary(b));
 }
 
@@ -122,7 +130,7 @@ TEST_F(BalanceFile, ItemValuesRepeatingAPairKeepTheLaterValue) {
   TBalance b(fx.Model.get());
   TAccountDate* y = b.FindOrAdd("A")->FindOrAdd(2030);
   y->AddFinItem(2, 1, 9, false, -1);
-  y->FinItemVals.push_back(TFinItemVal(2, 5, 9));
+  y->AppendFinItem(TFinItemVal(2, 5, 9));
   b.Add(std::string(300, 'N'), "");
   b.Save(PathOf("B.dat"));
   TBalance r(fx.Model.get());

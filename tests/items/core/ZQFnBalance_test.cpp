@@ -116,7 +116,7 @@ TEST(BalanceStore, ItemSumsOfOnePersonAndOfThePrincipals) {
   y.AddFinItem(3, 50, 7, false, -1);   // Mary
   y.AddFinItem(4, 1000, 7, false, -1); // the child: not a principal
   y.AddFinItem(3, 20, 8, false, -1);
-  EXPECT_EQ(y.FinItemSums, nullptr);
+  EXPECT_FALSE(y.FinItemSums);
   y.SumFinVals(-1, fx.Model.get());
   ASSERT_EQ(y.FinItemSums->size(), 2u);
   EXPECT_EQ((*y.FinItemSums)[0]->FinItemID, 7);
@@ -296,11 +296,11 @@ TEST(BalanceStore, LongListsOfItemValuesFindTheFirstOfAPersonAndItem) {
   EXPECT_EQ(y.GetPeopleFinItemVal(0, 139), 3);
   // A second value of a pair (as a damaged file may hold) is found after the first; an erased
   // value is no longer found, the others still are.
-  y.FinItemVals.push_back(TFinItemVal(0, 50, 139));
+  y.AppendFinItem(TFinItemVal(0, 50, 139));
   EXPECT_EQ(y.GetPeopleFinItemVal(0, 139), 3);
-  y.FinItemVals.erase(y.FinItemVals.begin() + 39);
+  y.EraseFinItemVal(39);
   EXPECT_EQ(y.GetPeopleFinItemVal(0, 139), 50);
-  y.FinItemVals.erase(y.FinItemVals.begin());
+  y.EraseFinItemVal(0);
   EXPECT_EQ(y.GetPeopleFinItemVal(0, 100), 0);
   EXPECT_EQ(y.GetPeopleFinItemVal(2, 138), 3);
   TAccountDate copy(EncodeDate(2030, 12, 31));
@@ -314,7 +314,7 @@ TEST(BalanceStore, LongListsOfItemValuesFindTheFirstOfAPersonAndItem) {
   copy.Assign(&other, true);
   EXPECT_EQ(copy.GetPeopleFinItemVal(2, 138), 0);
   EXPECT_EQ(copy.GetPeopleFinItemVal(5, 519), 29);
-  copy.FinItemVals.clear();
+  copy.ClearFinItemVals();
   for (std::int32_t i = 0; i < 20; ++i) copy.AddFinItem(1, 7, 100 + i, false, -1);
   EXPECT_EQ(copy.GetPeopleFinItemVal(5, 519), 0);
   EXPECT_EQ(copy.GetPeopleFinItemVal(1, 119), 7);
@@ -618,7 +618,7 @@ TEST_F(BalanceQueries, BreakdownLines) {
   out.Clear();
   b.ExploreAccount("FA1", 2030, -1, out);
   EXPECT_EQ(Lines(out), "I~" + std::to_string(fx.Account->FItemID) + "~300;");
-  ASSERT_NE(y->FinItemSums, nullptr);
+  ASSERT_TRUE(y->FinItemSums);
   EXPECT_EQ(y->FinItemSums->size(), 2u);
   // ExploreEntry rebuilds the sums even when it adds no line.
   out.Clear();

@@ -113,6 +113,21 @@ std::vector<TKept> Read(const TFinItem* Child, const char* Line) {
   return out;
 }
 
+// The form a pay holds, as its record keeps it.
+TKept KeptForm(const TPay* Pay) {
+  TKept k;
+  k.Year = Pay->Year();
+  k.NomVal = Pay->NomVal();
+  k.RuleNo = Pay->RuleNo();
+  k.RuleVal = Pay->RuleVal();
+  k.GraphType = Pay->GraphType;
+  k.Flags = Pay->Flags.ToBits();
+  k.Payers = PayersText(Pay);
+  k.Left = LeftText(Pay);
+  k.Props = Pay->Props();
+  return k;
+}
+
 void Write(TFinItem* Child, std::vector<TKept> Kept, const char* Line) {
   std::sort(Kept.begin(), Kept.end(), [](const TKept& a, const TKept& b) { return a.Year < b.Year; });
   std::string text;
@@ -205,37 +220,12 @@ void Keep(TFinItem* Child, const TPay* Pay, const char* Line) {
     kept.erase(it);
     break;
   }
-  TKept k;
-  k.Year = Pay->Year();
-  k.NomVal = Pay->NomVal();
-  k.RuleNo = Pay->RuleNo();
-  k.RuleVal = Pay->RuleVal();
-  k.GraphType = Pay->GraphType;
-  k.Flags = Pay->Flags.ToBits();
-  k.Payers = PayersText(Pay);
-  k.Left = LeftText(Pay);
-  k.Props = Pay->Props();
-  kept.push_back(std::move(k));
+  kept.push_back(KeptForm(Pay));
   Write(Child, kept, Line);
 }
 
 namespace {
 
-TKept KeptForm(const TPay* Pay) {
-  TKept k;
-  k.Year = Pay->Year();
-  k.NomVal = Pay->NomVal();
-  k.RuleNo = Pay->RuleNo();
-  k.RuleVal = Pay->RuleVal();
-  k.GraphType = Pay->GraphType;
-  k.Flags = Pay->Flags.ToBits();
-  k.Payers = PayersText(Pay);
-  k.Left = LeftText(Pay);
-  k.Props = Pay->Props();
-  return k;
-}
-
-// Whether a projection left the pay as it was (its amount, growth rule and payers).
 // Whether two shares write the same text (every value its own; NaNs of one sign alike).
 bool SameShare(double a, double b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
@@ -255,6 +245,7 @@ bool SamePayers(const TPay* a, const TPay* b) {
   }
 }
 
+// Whether a projection left the pay as it was (its amount, growth rule and payers).
 bool SameProjected(const TPay* a, const TPay* b) {
   if (!a || !b) return a == b;
   return a->NomVal() == b->NomVal() && a->RuleNo() == b->RuleNo() && a->RuleVal() == b->RuleVal() &&

@@ -128,6 +128,16 @@ TKept KeptForm(const TPay* Pay) {
   return k;
 }
 
+// Gives a pay the form a record keeps (its payers apart).
+void PutForm(TPay* Pay, const TKept& K) {
+  Pay->SetProps(K.Props);
+  Pay->SetNomVal(K.NomVal);
+  Pay->SetRuleNo(K.RuleNo);
+  Pay->SetRuleVal(K.RuleVal);
+  Pay->GraphType = K.GraphType;
+  Pay->Flags = TPayFlagSet::FromBits(K.Flags);
+}
+
 void Write(TFinItem* Child, std::vector<TKept> Kept, const char* Line) {
   std::sort(Kept.begin(), Kept.end(), [](const TKept& a, const TKept& b) { return a.Year < b.Year; });
   std::string text;
@@ -355,12 +365,7 @@ bool UndoLastProjection(TFinItem* Child) {
       // as the projection made it: nothing, with its payers.
       if (!pay) continue;
       const TPay made(k.Year);
-      pay->SetProps(made.Props());
-      pay->SetNomVal(made.NomVal());
-      pay->SetRuleNo(made.RuleNo());
-      pay->SetRuleVal(made.RuleVal());
-      pay->GraphType = made.GraphType;
-      pay->Flags = made.Flags;
+      PutForm(pay, KeptForm(&made));
       changed = true;
       continue;
     }
@@ -371,12 +376,7 @@ bool UndoLastProjection(TFinItem* Child) {
       SetPayers(pay, k.Payers, Child->md);
     }
     // The payers the projection gave stay: it gives them again.
-    pay->SetProps(k.Props);
-    pay->SetNomVal(k.NomVal);
-    pay->SetRuleNo(k.RuleNo);
-    pay->SetRuleVal(k.RuleVal);
-    pay->GraphType = k.GraphType;
-    pay->Flags = TPayFlagSet::FromBits(k.Flags);
+    PutForm(pay, k);
     changed = true;
   }
   return changed;
@@ -463,12 +463,7 @@ bool Restore(TFinItem* Child, const char* Line) {
       pay = p.get();
       Child->AddPay(std::move(p));
     }
-    pay->SetProps(k.Props);
-    pay->SetNomVal(k.NomVal);
-    pay->SetRuleNo(k.RuleNo);
-    pay->SetRuleVal(k.RuleVal);
-    pay->GraphType = k.GraphType;
-    pay->Flags = TPayFlagSet::FromBits(k.Flags);
+    PutForm(pay, k);
     SetPayers(pay, k.Payers, Child->md);
     changed = true;
   }

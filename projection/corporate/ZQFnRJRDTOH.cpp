@@ -54,8 +54,11 @@ void RJRefundableDividendTaxOnHandPart1(TModelData& md, TTaxDataList* lst, std::
   w.Add("CRDT_E", {TXS_RIGHT, TXS_COL1, TXS_COL2}, "", e);
   const double f = w.YearValue("T525");
   w.Add("C525", {TXS_COL2}, "525", f);
-  // The refunds of the year before reduce the pools unclipped: a negative opening amount adds.
-  const double g = w.PrevYearValue(first ? "B570" : "T784CC");
+  // The refunds of the year before reduce the pools unclipped: a negative opening amount adds. The
+  // eligible pool gives up all of last year's refund that it paid: its own part and the part of
+  // the non-eligible dividends' refund it paid once the non-eligible pool ran out, that is the
+  // whole refund less the non-eligible pool's part.
+  const double g = first ? w.PrevYearValue("B570") : w.PrevYearValue("T784") - w.PrevYearValue("T784FF");
   w.Add("C570", {TXS_COL2}, "570", g);
   const double h = w.YearValue("T450");
   w.Add("CRDT_H", {TXS_COL2}, "", h);

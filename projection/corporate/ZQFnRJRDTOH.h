@@ -16,8 +16,9 @@ double RJDividendRefundRate(const TModelData& md);
 
 // The non-eligible (line 545) and eligible (line 530) refundable dividend tax on hand at the end
 // of Year. In the party's first projection year the opening amounts come from "B520", "B535",
-// "B570" and "B575" of the year before, later from the previous year's T530, T545, T784CC and
-// T784FF.
+// "B570" and "B575" of the year before, later from the previous year's T530, T545, the refund
+// T784 and its non-eligible part T784FF: the non-eligible pool gives up T784FF, the eligible pool
+// the rest of the refund (T784CC and what it paid of the non-eligible dividends' refund).
 void RJRefundableDividendTaxOnHandPart1(TModelData& md, TTaxDataList* lst, std::int32_t PartyID, std::int32_t Year,
                                         double& Val545, double& Val530);
 // The dividend refund: its eligible part (CC), its non-eligible part (FF) and the total (JJ).

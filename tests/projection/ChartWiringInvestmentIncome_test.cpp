@@ -4,6 +4,7 @@
 // the year, and stays in the account: the cash pays only its tax.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "foundation/ZQfnTaxConsts.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
+#include "items/corporate/ZQFnCDiv.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "items/plans/ZQFnPortfolioX.h"
 #include "model/ZQFnCurrent.h"
@@ -19,6 +21,7 @@
 #include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusPlansMore.h"
 #include "tests/common/PlanFixture.h"
 #include "tests/common/TestUtil.h"
 
@@ -284,6 +287,51 @@ TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheCorporationsAndTheTrus
       EXPECT_NEAR(moved(l.Name), earned * (l.Factor == kRate ? t.md().GetCGRATE(kSale) : l.Factor), 0.01) << l.Name;
     if (r.Taxed) {
       EXPECT_GT(moved("E1_IT"), 0) << "the income is taxed";
+    }
+  }
+}
+
+// The dividends Opco's account receives carry the refundable tax on them (38.33 %, on its eligible
+// pool); Opco gets it back, on top of its opening non-eligible pool, as the non-eligible dividends
+// it pays (120,000 a year, freeing up to 46,000) exhaust that pool: all it holds of this year and
+// of the years before, once. Until it pays, the tax stays on hand; what the dividends move of its
+// tax over the years is what it still holds.
+TEST(ChartWiringInvestmentIncome, ACorporationGetsItsDividendsTaxBackOnceAsItPaysDividends) {
+  constexpr std::int32_t kNever = 9999;
+  struct TRow {
+    const char* Name;
+    std::int32_t Pays;  // the first year Opco pays its dividends
+  };
+  const TRow rows[] = {
+      {"paying every year: each year's tax back in the year", corpus::kFirst},
+      {"paying from 2030: the tax of the years before held until then", 2030},
+      {"paying none: nothing back", kNever},
+  };
+  for (const TRow& r : rows) {
+    SCOPED_TRACE(r.Name);
+    CorpusPlan base(PROD_RJ, CorpusFile("corporations")), t(PROD_RJ, CorpusFile("corporations"));
+    for (CorpusPlan* p : {&base, &t}) {
+      auto* d = ItemAs<TCDiv>(p->Owned(-1047, corpus::kOpcoID));
+      ASSERT_NE(d, nullptr);
+      for (std::int32_t y = corpus::kFirst; y < std::min(r.Pays, corpus::kLast + 1); ++y)
+        d->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, y)->SetValue(0);
+      d->FinishEdit();
+    }
+    ASSERT_TRUE(Account(base, kNothing, 0, 0, false, corpus::kOpcoID));
+    ASSERT_TRUE(Account(t, kDividends, 0, 0, false, corpus::kOpcoID));
+    double held = 0;  // the tax on the dividends not yet refunded
+    for (std::int32_t y = corpus::kFirst; y <= 2036; ++y) {
+      SCOPED_TRACE(y);
+      auto moved = [&](const char* a) { return t.Get(a, y, corpus::kOpcoID) - base.Get(a, y, corpus::kOpcoID); };
+      const double tax = moved("T712");
+      EXPECT_GT(tax, 500) << "the refundable tax on the dividends";
+      held += tax;
+      EXPECT_NEAR(moved("T530"), held, 0.01) << "on hand";
+      const double refund = y >= r.Pays ? held : 0;
+      EXPECT_NEAR(moved("T784"), refund, 0.01) << "the dividend refund";
+      EXPECT_NEAR(moved("E1_IT"), tax - refund, 0.01) << "the year's tax";
+      EXPECT_NEAR(moved("CF"), -moved("E1_IT"), 0.01) << "the dividends stay invested";
+      held -= refund;
     }
   }
 }

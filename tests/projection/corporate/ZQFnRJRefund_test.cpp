@@ -70,14 +70,16 @@ TEST(RJRefundableDividendTaxOnHand, OpeningAmountsOfTheFirstYearAndTheWorkingLin
 
 TEST(RJRefundableDividendTaxOnHand, LaterYearsOpenWithLastYearsLinesAndSmallLimitsClip) {
   RefundPlan p(2025);
-  p.Seed({{"T530", 100}, {"T545", 50}, {"T784CC", 10}, {"T784FF", 5}, {"B520", 999}}, 2024);
+  // Last year's refund of 25: 5 from the non-eligible pool, 10 of the eligible dividends and 10
+  // of the non-eligible dividends from the eligible pool, which gives up both.
+  p.Seed({{"T530", 100}, {"T545", 50}, {"T784CC", 10}, {"T784FF", 5}, {"T784", 25}, {"B520", 999}}, 2024);
   // L = 20 - 60 < O: P is 0 and Q is E - (O - L), not below 0.
   p.Seed({{"T3s2G", 40}, {"T3s265NC", 20}, {"T3s275", 80}, {"T3s335", 100}}, 2025);
   double v545 = 0, v530 = 0;
   RJRefundableDividendTaxOnHandPart1(*p.Model, nullptr, p.Corp->ID, 2025, v545, v530);
   EXPECT_DOUBLE_EQ(v545, 50 - 5);
   const double q = std::max(0.0, 60 - (kRate * 100 - 20));
-  EXPECT_DOUBLE_EQ(v530, 100 + q - 10);
+  EXPECT_DOUBLE_EQ(v530, 100 + q - 20);
 }
 
 TEST(RJRefundableDividendTaxOnHand, RefundPartsAndTotal) {

@@ -336,6 +336,42 @@ TEST(ChartWiringInvestmentIncome, ACorporationGetsItsDividendsTaxBackOnceAsItPay
   }
 }
 
+// The family trust distributes all its income, its account's interest with it, though the interest
+// stays in the account: it pays the distribution from its cash while it has cash and owes the
+// rest by promissory note once its cash is spent (from 2050 with the account). It keeps what the
+// account earns and pays or owes as much to its beneficiaries: its net worth is that of the trust
+// without the interest, its cash falls by what it pays, and its tax does not move.
+TEST(ChartWiringInvestmentIncome, ATrustPaysTheIncomeItsAccountKeepsFromItsCashOrOwesIt) {
+  CorpusPlan base(PROD_GQ, CorpusFile("family_trust")), t(PROD_GQ, CorpusFile("family_trust"));
+  TFinItem* was = Account(base, kNothing, 0, 0, false, corpus::kTrustID);
+  TFinItem* now = Account(t, "5|0||2", 0, 0, false, corpus::kTrustID);
+  ASSERT_TRUE(was && now);
+  EXPECT_NEAR(ValueOf(now, -223203, corpus::kFirst), 1000, 0.01);
+  double owed = 0, paid = 0;  // what the trust owes its beneficiaries by note and has paid them in cash, moved
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    SCOPED_TRACE(y);
+    auto moved = [&](const char* a) { return t.Get(a, y, corpus::kTrustID) - base.Get(a, y, corpus::kTrustID); };
+    const double interest = ValueOf(now, -223203, y);
+    const double value = ValueOf(now, -223201, y);
+    const double opening = y == corpus::kFirst ? kValue : ValueOf(now, -223201, y - 1);
+    EXPECT_NEAR(value, opening + interest, 0.01) << "the interest stays in the account";
+    EXPECT_NEAR(moved("T20"), interest, 0.01) << "the trust's income";
+    const double cash = moved("E1_D_CP"), notes = moved("L1_PN") - owed;
+    EXPECT_NEAR(cash + notes, interest, 0.01) << "distributed: paid in cash or by note";
+    if (y < 2045) EXPECT_NEAR(cash, interest, 0.01) << "in cash while the trust has cash";
+    EXPECT_NEAR(moved("E1_D_PNCP"), 0, 0.01);
+    EXPECT_NEAR(moved("I1"), 0, 0.01) << "the interest is no cash the trust receives";
+    EXPECT_NEAR(moved("CF"), -cash, 0.01) << "the cash pays what it distributes in cash";
+    EXPECT_NEAR(moved("NW"), 0, 0.01) << "the interest kept is paid or owed";
+    EXPECT_NEAR(moved("A1"), value - ValueOf(was, -223201, y) - (paid + cash), 0.01) << "its cash falls by what it paid";
+    EXPECT_GE(t.Get("A1", y, corpus::kTrustID), value - 0.01) << "its cash stays at 0 or above";
+    EXPECT_NEAR(moved("E1_IT"), 0, 0.01) << "the income is its beneficiaries'";
+    owed += notes;
+    paid += cash;
+  }
+  EXPECT_GT(owed, 100000) << "the trust's cash ran out";
+}
+
 }  // namespace
 }  // namespace investmentincome
 }  // namespace zqtest

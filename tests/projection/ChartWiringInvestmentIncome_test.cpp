@@ -291,11 +291,11 @@ TEST(ChartWiringInvestmentIncome, WhatTheAccountEarnsIsTheCorporationsAndTheTrus
   }
 }
 
-// The dividends Opco's account receives carry the refundable tax on them (38.33 %, on its eligible
-// pool); Opco gets it back, on top of its opening non-eligible pool, as the non-eligible dividends
-// it pays (120,000 a year, freeing up to 46,000) exhaust that pool: all it holds of this year and
-// of the years before, once. Until it pays, the tax stays on hand; what the dividends move of its
-// tax over the years is what it still holds.
+// The dividends Opco's account receives carry the refundable tax on them (38.33 %), which goes to
+// its eligible pool. The non-eligible dividends Opco pays (120,000 a year, enough to free some
+// 46,000) draw on its non-eligible pool first and then on the eligible one, so that Opco gets back,
+// once, all the tax its eligible pool holds, of the year and of the years before; while it pays
+// none, the tax stays on hand. What the dividends move of its tax is what it still holds.
 TEST(ChartWiringInvestmentIncome, ACorporationGetsItsDividendsTaxBackOnceAsItPaysDividends) {
   constexpr std::int32_t kNever = 9999;
   struct TRow {

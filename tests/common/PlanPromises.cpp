@@ -196,11 +196,17 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   for (const auto& [k, x] : v)
     if (std::get<0>(k) == "NW" && (firstYear == 0 || std::get<1>(k) < firstYear)) firstYear = std::get<1>(k);
   // The personal engines project the years of the persons of the year (account "2136"); the
-  // cash of a year follows the year before only when both are projected.
+  // cash of a year follows the year before only when both are projected. A person the year does
+  // not project moves no cash in it: what its items post for it that year (its part of a
+  // contribution, "NR_PT", among them) stays outside the projection.
   std::map<std::int32_t, bool> projected;
+  std::map<std::pair<std::int32_t, std::int32_t>, bool> persons;
   if (personal)
     for (const auto& [k, x] : v)
-      if (std::get<0>(k) == "2136") projected[std::get<1>(k)] = true;
+      if (std::get<0>(k) == "2136") {
+        projected[std::get<1>(k)] = true;
+        persons[{std::get<1>(k), std::get<2>(k)}] = true;
+      }
   // The corporate and trust engines project a body in the years it is among the bodies of the
   // year (account "PF") and carry its value from its last projected year to its next one: its
   // cash follows the year before only when the body is projected in both.
@@ -218,6 +224,7 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   // cash as its transfers do.
   const bool trust = md.Product() == PROD_GQ;
   auto flow = [&](std::int32_t y, std::int32_t id) {
+    if (personal && !persons.count({y, id})) return 0.0;
     return get("CF", y, id) + (personal ? -(get("NR_PT", y, id) - get("E1_PT", y, id))
                                         : -get("E_PT", y, id) - (trust ? get("NR_PT", y, id) : 0));
   };

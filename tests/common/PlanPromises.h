@@ -73,7 +73,9 @@ std::string PlanStructure(const zq::TModelData& md, bool Full);
 //   must both be years the engine projects, those of the persons of the year, account "2136").
 //   The engines' own moves besides the cash flow count with it: a personal plan's non-registered
 //   portion ("NR_PT") goes from the cash into its account unless it is the year's expense
-//   ("E1_PT"), and a body's transfers into accounts ("E_PT") leave its cash. A couple holding the
+//   ("E1_PT"), and a body's transfers into accounts ("E_PT") leave its cash; a person the year
+//   does not project (not among its persons of the year) moves no cash, so that nothing its items
+//   post for it that year counts in a flow. A couple holding the
 //   joint main account (TJointPortfolio) share their cash, each holding a part: while both live,
 //   the couple's cash moves by the sum of their cash flows; the survivor's alone from the year
 //   after the other's estate is settled.

@@ -1,6 +1,6 @@
 // A person the year does not project (left out of the persons of the year): what the person typed
-// into a joint savings account leaves no one's cash, and the person's cash is kept for the next
-// year the person is projected.
+// into a joint savings account leaves no one's cash, and the person's cash waits for the next year
+// that projects the person: the cash of the last year projected, or the account's value today.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,6 +76,45 @@ TEST(KXYearPersons, AJointSavingsContributionLeavesTheCashOfThePayersProjected) 
       if (!k.MaryProjected) EXPECT_EQ(t.Get("-2268", y, t.fx.Mary), 0);
     }
   }
+}
+
+// Mary is left out of the persons of 2027 alone, holding the couple's joint main account with
+// Paul or her own: the cash she held at the end of 2026 waits for 2028, the next year that projects
+// her, which starts from it, and from then on each year's cash flow moves her cash (the joint
+// holding ended in 2027 for her too). Paul's cash follows his own cash flow throughout.
+TEST(KXYearPersons, ACashWaitsForTheNextYearThatProjectsItsPerson) {
+  for (bool joint : {true, false}) {
+    SCOPED_TRACE(joint ? "the joint main account" : "each one's own");
+    SkippedCouple t(0, joint);
+    t.YearPersons(2027, {t.fx.Paul});
+    t.Recalc();
+    EXPECT_EQ(random::BrokenIdentity(t.md()), "");
+    TParticipant* paul = t.fx.Paul;
+    TParticipant* mary = t.fx.Mary;
+    ASSERT_GT(t.Get("-2268", 2026, mary), 1000);
+    EXPECT_EQ(t.Get("CF", 2027, mary), 0);
+    EXPECT_NEAR(t.Get("-2268", 2027, paul), t.Get("-2268", 2026, paul) + t.Get("CF", 2027, paul), 0.01);
+    EXPECT_NEAR(t.Get("-2268", 2028, mary), t.Get("-2268", 2026, mary) + t.Get("CF", 2028, mary), 0.01);
+    for (std::int32_t y = 2028; y <= 2030; ++y) {
+      SCOPED_TRACE(y);
+      ASSERT_GT(t.Get("CF", y, mary), 1000);
+      if (y > 2028) EXPECT_NEAR(t.Get("-2268", y, mary) - t.Get("-2268", y - 1, mary), t.Get("CF", y, mary), 0.01);
+      EXPECT_NEAR(t.Get("-2268", y, paul) - t.Get("-2268", y - 1, paul), t.Get("CF", y, paul), 0.01);
+      EXPECT_NEAR(t.Get("NW", y, mary), t.Get("A1", y, mary) - t.Get("L", y, mary), 0.01);
+    }
+  }
+}
+
+// Mary's own main bank account holds 50,000 today; the persons of 2024 leave her out. Her first
+// year projected, 2025, starts from what the account holds today.
+TEST(KXYearPersons, AFirstYearProjectedLaterStartsFromTheAccountToday) {
+  SkippedCouple t(0, false);
+  t.Banks[1]->fValue = 50000;
+  t.YearPersons(2024, {t.fx.Paul});
+  t.Recalc();
+  EXPECT_EQ(t.Get("-2268", 2024, t.fx.Mary), 0);
+  ASSERT_GT(t.Get("CF", 2025, t.fx.Mary), 1000);
+  EXPECT_NEAR(t.Get("-2268", 2025, t.fx.Mary), 50000 + t.Get("CF", 2025, t.fx.Mary), 0.01);
 }
 
 }  // namespace

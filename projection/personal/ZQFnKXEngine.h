@@ -518,6 +518,10 @@ public:
   // ---- balance, account-date and tax-line operations (ZQFnKXEngine_Balance.cpp) ----
   // The person's value in the date; 0 for a nil date or no value.
   static double PartyValueIn(const TAccountDate* Date, std::int32_t PeopleID);
+  // The portfolio value ("-2321") the person left at the end of the last year before the current
+  // one that projected the person: the years between, which did not project the person, leave it
+  // as it was. False when no earlier year of the run projected the person.
+  bool LastProjectedValue(std::int32_t PeopleID, double& Value) const;
   double CurPartyValueIn(const TAccountDate* Date) const;
   double CurPartyAccountValue(const TAccount* Account, std::int32_t Year) const;
   double CurPartyBalanceValue(const std::string& AccountName, bool Skip) const;

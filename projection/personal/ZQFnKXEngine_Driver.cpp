@@ -382,7 +382,13 @@ void TKXEngine::BindJointPortfolioOfYear() {
   for (TParticipant* p : principals) {
     auto [r, credit] = ownCredit(p);
     r->CreditLimitShare = r->JointPortfolio && LivingPrincipals == 2 ? jointCredit / 2 : credit;
-    r->JointPortfolio = nullptr;
+  }
+  // Every principal's record leaves it, those of the principals the year does not project too, so
+  // that a principal projected again in a later year keeps that year's cash in the own account
+  // rather than in the joint pay of this year.
+  for (const auto& r : PersonRecords) {
+    const TParticipant* p = Model->GetParticipantByID(r->PartyID);
+    if (p && p->fStatus == 1) r->JointPortfolio = nullptr;
   }
 }
 

@@ -62,6 +62,18 @@ double TKXEngine::UntaxedWillShare(bool AllLists) const {
   return untaxed;
 }
 
+bool TKXEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
+  const TAccount* last = Acc(kaPF2321);
+  if (!last) return false;
+  for (int k = std::min(YearIndex, last->Count()) - 1; k >= 0; --k) {
+    const TAccountDate* d = last->AccountDate(k);
+    if (!d || d->Year >= CurYear || !d->Find(PeopleID)) continue;
+    Value = d->FindVal(PeopleID);
+    return true;
+  }
+  return false;
+}
+
 void TKXEngine::PortfolioOpeningTransfers() {
   const std::int32_t id = CurPersonID;
   auto set = [this, id](TKXAcc Slot, double v) { SetPartyValueIn(AD(Slot), id, v); };
@@ -128,10 +140,14 @@ void TKXEngine::PortfolioYearForPerson() {
         Model->Balance->SummOrAdd("E1_DW", CurYear, id, -WorkValue);
         AddPartyValueIn(AD(kaE1), id, -WorkValue);
       }
-      const TAccount* last = Acc(kaPF2321);
-      rec->PortfolioValue = WorkValue;
-      if (last && YearIndex - 1 < last->Count())
-        rec->PortfolioValue += PartyValueIn(last->AccountDate(YearIndex - 1), id);
+      // The value the person's last year projected left; the account's value today when no
+      // earlier year projected the person (the cash waited in it).
+      double opening = 0;
+      if (!LastProjectedValue(id, opening)) {
+        opening = rec->PortfolioItem->fValue;
+        if (pf->ConvertOnImport) opening = pf->ConvertValueFromUS(alloc, opening);
+      }
+      rec->PortfolioValue = WorkValue + opening;
     } else {
       if (rec->JointPortfolio)
         rec->PortfolioValue = rec->JointPortfolio->Ownership

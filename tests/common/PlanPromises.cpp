@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -195,12 +197,27 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   std::int32_t firstYear = 0;
   for (const auto& [k, x] : v)
     if (std::get<0>(k) == "NW" && (firstYear == 0 || std::get<1>(k) < firstYear)) firstYear = std::get<1>(k);
-  // The personal engines project the years of the persons of the year (account "2136"); the
-  // cash of a year follows the year before only when both are projected.
-  std::map<std::int32_t, bool> projected;
+  // The personal engines project each person in the years the person is among the persons of the
+  // year (account "2136"): the cash of such a year follows the cash of the last year before it
+  // that projected the person, and is not checked in the first. A person the year does not
+  // project moves no cash in it: what its items post for it that year (its part of a
+  // contribution, "NR_PT", among them) stays outside the projection, and its cash waits for the
+  // next year that projects it.
+  std::map<std::int32_t, std::set<std::int32_t>> personYears;
   if (personal)
     for (const auto& [k, x] : v)
-      if (std::get<0>(k) == "2136") projected[std::get<1>(k)] = true;
+      if (std::get<0>(k) == "2136") personYears[std::get<2>(k)].insert(std::get<1>(k));
+  auto projects = [&](std::int32_t y, std::int32_t id) {
+    auto it = personYears.find(id);
+    return it != personYears.end() && it->second.count(y) > 0;
+  };
+  auto yearBefore = [&](std::int32_t y, std::int32_t id) -> std::int32_t {
+    if (!personal) return y - 1;
+    auto it = personYears.find(id);
+    if (it == personYears.end()) return 0;
+    auto at = it->second.lower_bound(y);
+    return at == it->second.begin() ? 0 : *std::prev(at);
+  };
   // The corporate and trust engines project a body in the years it is among the bodies of the
   // year (account "PF") and carry its value from its last projected year to its next one: its
   // cash follows the year before only when the body is projected in both.
@@ -218,16 +235,19 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   // cash as its transfers do.
   const bool trust = md.Product() == PROD_GQ;
   auto flow = [&](std::int32_t y, std::int32_t id) {
+    if (personal && !projects(y, id)) return 0.0;
     return get("CF", y, id) + (personal ? -(get("NR_PT", y, id) - get("E1_PT", y, id))
                                         : -get("E_PT", y, id) - (trust ? get("NR_PT", y, id) : 0));
   };
   auto check = [&](std::int32_t y, const std::vector<std::int32_t>& ids) {
     double now = 0, before = 0, cf = 0, size = 0;
     for (std::int32_t id : ids) {
+      const std::int32_t b = yearBefore(y, id);
+      if (b < firstYear) return false;
       now += get("-2268", y, id);
-      before += get("-2268", y - 1, id);
+      before += get("-2268", b, id);
       cf += flow(y, id);
-      size = std::max({size, std::fabs(get("-2268", y, id)), std::fabs(get("-2268", y - 1, id)), std::fabs(get("CF", y, id))});
+      size = std::max({size, std::fabs(get("-2268", y, id)), std::fabs(get("-2268", b, id)), std::fabs(get("CF", y, id))});
     }
     if (same(now - before, cf, size)) return false;
     std::string who;
@@ -239,7 +259,7 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
   for (const auto& [k, x] : v) {
     const auto& [acc, y, id] = k;
     if ((acc != "CF" && acc != "-2268") || y <= firstYear || !seen.emplace(std::pair{id, y}, true).second) continue;
-    if (personal && (!projected.count(y) || !projected.count(y - 1))) continue;
+    if (personal && !projects(y, id)) continue;
     if (!personal && (!bodyYears.count({y, id}) || !bodyYears.count({y - 1, id}))) continue;
     const TParticipant* p = md.GetParticipantByID(id);
     if (!p || y >= p->LifeExpYear()) continue;
@@ -251,12 +271,15 @@ std::string BrokenIdentity(const TModelData& md, std::vector<std::string>* All) 
       if (check(y, {id})) return first;
       continue;
     }
-    // The couple's sum, once a year (from its first member); the survivor alone from the year
-    // after the year the other's estate is settled.
+    // The couple's sum of the members the year projects, once a year (from the first of them);
+    // the survivor alone from the year after the year the other's estate is settled.
     const TParticipant* other = couple[0] == p ? couple[1] : couple[0];
     if (y < other->LifeExpYear()) {
-      if (p != couple[0]) continue;
-      if (check(y, {couple[0]->ID, couple[1]->ID})) return first;
+      std::vector<std::int32_t> ids;
+      for (const TParticipant* m : couple)
+        if (!personal || projects(y, m->ID)) ids.push_back(m->ID);
+      if (ids.empty() || ids[0] != id) continue;
+      if (check(y, ids)) return first;
     } else if (y > other->LifeExpYear()) {
       if (check(y, {id})) return first;
     }

@@ -69,14 +69,17 @@ std::string PlanStructure(const zq::TModelData& md, bool Full);
 // - from the balance's second year, each party's cash (the main bank account, "-2268") moves by
 //   its cash flow "CF" in every year before the last of its life, the year its estate is settled
 //   (a party without a main bank account of the year, as a relative outside the household may be,
-//   keeps no cash: it is not checked that year; in a personal plan, a year and the year before
-//   must both be years the engine projects, those of the persons of the year, account "2136").
+//   keeps no cash: it is not checked that year). In a personal plan a person is checked in the
+//   years that project the person (the person is among the persons of the year, account "2136"),
+//   from the cash of the last year before that projected the person (not in the first): a year
+//   that does not project a person moves none of its cash, so that nothing its items post for it
+//   that year counts in a flow, and its cash waits for the next year that projects it.
 //   The engines' own moves besides the cash flow count with it: a personal plan's non-registered
 //   portion ("NR_PT") goes from the cash into its account unless it is the year's expense
 //   ("E1_PT"), and a body's transfers into accounts ("E_PT") leave its cash. A couple holding the
 //   joint main account (TJointPortfolio) share their cash, each holding a part: while both live,
-//   the couple's cash moves by the sum of their cash flows; the survivor's alone from the year
-//   after the other's estate is settled.
+//   the cash of the members the year projects moves by the sum of their cash flows; the
+//   survivor's alone from the year after the other's estate is settled.
 std::string BrokenIdentity(const zq::TModelData& md, std::vector<std::string>* All = nullptr);
 
 // In every product, a year that makes an automatic contribution or pay-down (into an

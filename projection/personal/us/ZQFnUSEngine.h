@@ -183,6 +183,10 @@ private:
   bool LiabPassesRun() const { return AutoWDCalcYear == -1 || NeedLiabCalc; }
 
   TPortfolio* CurPortfolio() const;
+  // The value of the main account ("POWNXT") the person left at the end of the last year before
+  // the current one that projected the person: the years between, which did not project the
+  // person, leave it as it was. False when no earlier year of the run projected the person.
+  bool LastProjectedValue(std::int32_t PeopleID, double& Value) const;
   double J0 = 0;  // the joint pay's value before the non-registered part
   std::vector<std::int32_t> EducationChildren;
   double AlreadyContributed = 0;

@@ -67,6 +67,18 @@ void TKXUSEngine::JointPortfolioOfYear() {
   }
 }
 
+bool TKXUSEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
+  const TAccount* pown = Acc[anPOWNXT];
+  if (!pown) return false;
+  for (int k = std::min(YearIndex, pown->Count()) - 1; k >= 0; --k) {
+    const TAccountDate* d = pown->AccountDate(k);
+    if (!d || d->Year >= CurYear || !d->Find(PeopleID)) continue;
+    Value = d->FindVal(PeopleID);
+    return true;
+  }
+  return false;
+}
+
 void TKXUSEngine::PassPortfolios() {
   for (std::int32_t id : Persons()) {
     SelectPerson(id);
@@ -79,10 +91,12 @@ void TKXUSEngine::PassPortfolios() {
     // 3. the value at the start of the year
     if (YearIndex > 0) {
       const double inh = CV(anINH);
-      const TAccount* pown = Acc[anPOWNXT];
-      r.PortfolioValue = inh;
-      if (pown && YearIndex - 1 < pown->Count())
-        r.PortfolioValue += pown->AccountDate(YearIndex - 1)->FindVal(CurPersonID);
+      // The value the person's last year projected left; the account's value today when no
+      // earlier year projected the person (the cash waited in it).
+      double opening = 0;
+      if (!LastProjectedValue(CurPersonID, opening))
+        opening = pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value();
+      r.PortfolioValue = inh + opening;
       if (inh != 0) pf->AdjustShares(CurYear, inh, false, false, -1, false);
     } else {
       r.PortfolioValue = pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value();

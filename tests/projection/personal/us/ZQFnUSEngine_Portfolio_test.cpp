@@ -237,7 +237,8 @@ using namespace zq;
 
 // A joint holding that ends in a year projecting one principal only ends for the other too: in
 // the later year the other is projected again, the year's cash flow, a surplus or a shortfall,
-// moves the other's own account, and the joint pay of the year the holding ended keeps its value.
+// moves the other's own account, which starts from the other's part of 2024, the last year that
+// projected him; the joint pay of the year the holding ended keeps its value.
 TEST(USEnginePortfolio, AnEndedJointHoldingLeavesAPrincipalNotProjectedThatYear) {
   for (double cash : {1000.0, -1000.0}) {
     SCOPED_TRACE(cash);
@@ -258,13 +259,43 @@ TEST(USEnginePortfolio, AnEndedJointHoldingLeavesAPrincipalNotProjectedThatYear)
     t.Years(2026, 2026, {t.fx.Paul});
     t.Put("I", 2026, t.fx.Paul, cash);
     t.Run();
+    EXPECT_NEAR(t.Get("POWNXT", 2024, t.fx.Paul), 25000, 1e-9);
     EXPECT_NEAR(t.Get("CF", 2026, t.fx.Paul), cash, 1e-9);
-    EXPECT_NEAR(t.Get("POWNXT", 2026, t.fx.Paul), cash, 1e-9);
-    EXPECT_NEAR(t.Get("A1", 2026, t.fx.Paul), cash, 1e-9);
+    EXPECT_NEAR(t.Get("POWNXT", 2026, t.fx.Paul), 25000 + cash, 1e-9);
+    EXPECT_NEAR(t.Get("A1", 2026, t.fx.Paul), 25000 + cash, 1e-9);
     const TPay* p2025 = own->PayByYear(2025);
     ASSERT_NE(p2025, nullptr);
     EXPECT_EQ(p2025->Count(), 1);
     EXPECT_NEAR(p2025->NomVal(), 50000, 1e-9);
+  }
+}
+
+// Paul's own account holds 10,000 today and earns nothing; he earns 1,000 in 2024, 5,000 in 2025
+// and 2,000 in 2026. A year that does not project him leaves his account as it was: left out of
+// 2025 alone, 2026 starts from what 2024 left (the 5,000 of 2025 never reach it); left out of 2024
+// alone, 2025 starts from the account's value today.
+TEST(USEnginePortfolio, AnAccountWaitsForTheNextYearThatProjectsItsOwner) {
+  struct TCase {
+    const char* Name;
+    bool In2024, In2025;
+    double End2026;
+  };
+  for (const TCase& k : {TCase{"left out of 2025", true, false, 10000 + 1000 + 2000},
+                         TCase{"left out of 2024", false, true, 10000 + 5000 + 2000}}) {
+    SCOPED_TRACE(k.Name);
+    zqtest::USPlan t;
+    AddAccount(t, 10000, "");
+    t.Years(2024, 2024, {t.fx.Mary});
+    t.Years(2025, 2025, {t.fx.Mary});
+    t.Years(2026, 2026, {t.fx.Paul, t.fx.Mary});
+    if (k.In2024) t.Years(2024, 2024, {t.fx.Paul});
+    if (k.In2025) t.Years(2025, 2025, {t.fx.Paul});
+    t.Put("I", 2024, t.fx.Paul, 1000);
+    t.Put("I", 2025, t.fx.Paul, 5000);
+    t.Put("I", 2026, t.fx.Paul, 2000);
+    t.Run();
+    EXPECT_NEAR(t.Get("POWNXT", 2026, t.fx.Paul), k.End2026, 1e-9);
+    EXPECT_NEAR(t.Get("A1", 2026, t.fx.Paul), k.End2026, 1e-9);
   }
 }
 

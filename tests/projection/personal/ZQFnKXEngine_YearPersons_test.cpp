@@ -1,0 +1,121 @@
+// A person the year does not project (left out of the persons of the year): what the person typed
+// into a joint savings account leaves no one's cash, and the person's cash waits for the next year
+// that projects the person: the cash of the last year projected, or the account's value today.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "tests/common/ChartWiringKit.h"
+#include "tests/common/PlanPromises.h"
+#include "tests/projection/personal/KXCouplePlan.h"
+
+namespace zqtest {
+namespace {
+
+using namespace zq;
+
+struct SkippedCouple : KXCouplePlan {
+  using KXCouplePlan::KXCouplePlan;
+  void Recalc() {
+    md().CalcBalance(-1, true, false, true);
+    CurrentModel = &md();
+  }
+  // The persons of the year: the principals given, in equal shares.
+  void YearPersons(std::int32_t Year, std::initializer_list<TParticipant*> Who) {
+    TPay* pay = PersonsItem->PayByYear(Year);
+    ASSERT_NE(pay, nullptr);
+    pay->Clear();
+    for (TParticipant* p : Who) pay->AddShare(p, 100.0 / double(Who.size()));
+  }
+  double Couples(const char* Account, std::int32_t Year) { return Get(Account, Year, fx.Paul) + Get(Account, Year, fx.Mary); }
+};
+
+// The couple's joint savings account takes 10,000 a year from 2026 to 2028, typed half each. A
+// principal the persons of the years leave out (Mary, in every year) is not projected: the half
+// she typed leaves no one's cash, Paul's half leaves his, and the couple's cash moves by his cash
+// flow less his half alone. With both projected, each half leaves its payer's cash.
+TEST(KXYearPersons, AJointSavingsContributionLeavesTheCashOfThePayersProjected) {
+  struct TCase {
+    const char* Name;
+    bool MaryProjected;
+  };
+  for (const TCase& k : {TCase{"both projected", true}, TCase{"Mary never projected", false}}) {
+    SCOPED_TRACE(k.Name);
+    SkippedCouple t;
+    if (!k.MaryProjected)
+      for (std::int32_t y = KXCouplePlan::kFirst; y <= KXCouplePlan::kLast; ++y) t.YearPersons(y, {t.fx.Paul});
+    bool found = false;
+    TFinItem* savings = t.md().AddEntry(nullptr, 9300, -1, found, false, true);
+    ASSERT_NE(savings, nullptr);
+    TFinItem* into = wiring::ChildOfEntry(savings, 9304);
+    ASSERT_NE(into, nullptr);
+    for (std::int32_t y = 2026; y <= 2028; ++y) t.fx.AddPay(into, y, 10000, {{t.fx.Paul, 50}, {t.fx.Mary, 50}});
+    t.md().CallItemAfterEdit(savings);
+    t.Recalc();
+    EXPECT_EQ(random::BrokenIdentity(t.md()), "");
+    for (std::int32_t y = 2026; y <= 2029; ++y) {
+      SCOPED_TRACE(y);
+      const double half = y <= 2028 ? 5000 : 0;
+      const std::vector<TParticipant*> payers =
+          k.MaryProjected ? std::vector<TParticipant*>{t.fx.Paul, t.fx.Mary} : std::vector<TParticipant*>{t.fx.Paul};
+      double cash = 0, flow = 0;
+      for (TParticipant* p : payers) {
+        cash += t.Get("-2268", y, p) - t.Get("-2268", y - 1, p);
+        flow += t.Get("CF", y, p) - half;
+        // The payer's half of the account grows by the payer's half of the contribution.
+        EXPECT_NEAR(t.Get("9300", y, p) - t.Get("9300", y - 1, p), half, 0.01);
+      }
+      EXPECT_NEAR(cash, flow, 0.01);
+      if (!k.MaryProjected) EXPECT_EQ(t.Get("-2268", y, t.fx.Mary), 0);
+    }
+  }
+}
+
+// Mary is left out of the persons of 2027 alone, holding the couple's joint main account with
+// Paul or her own: the cash she held at the end of 2026 waits for 2028, the next year that projects
+// her, which starts from it, and from then on each year's cash flow moves her cash (the joint
+// holding ended in 2027 for her too). Paul's cash follows his own cash flow throughout.
+TEST(KXYearPersons, ACashWaitsForTheNextYearThatProjectsItsPerson) {
+  for (bool joint : {true, false}) {
+    SCOPED_TRACE(joint ? "the joint main account" : "each one's own");
+    SkippedCouple t(0, joint);
+    t.YearPersons(2027, {t.fx.Paul});
+    t.Recalc();
+    EXPECT_EQ(random::BrokenIdentity(t.md()), "");
+    TParticipant* paul = t.fx.Paul;
+    TParticipant* mary = t.fx.Mary;
+    ASSERT_GT(t.Get("-2268", 2026, mary), 1000);
+    EXPECT_EQ(t.Get("CF", 2027, mary), 0);
+    EXPECT_NEAR(t.Get("-2268", 2027, paul), t.Get("-2268", 2026, paul) + t.Get("CF", 2027, paul), 0.01);
+    EXPECT_NEAR(t.Get("-2268", 2028, mary), t.Get("-2268", 2026, mary) + t.Get("CF", 2028, mary), 0.01);
+    for (std::int32_t y = 2028; y <= 2030; ++y) {
+      SCOPED_TRACE(y);
+      ASSERT_GT(t.Get("CF", y, mary), 1000);
+      if (y > 2028) EXPECT_NEAR(t.Get("-2268", y, mary) - t.Get("-2268", y - 1, mary), t.Get("CF", y, mary), 0.01);
+      EXPECT_NEAR(t.Get("-2268", y, paul) - t.Get("-2268", y - 1, paul), t.Get("CF", y, paul), 0.01);
+      EXPECT_NEAR(t.Get("NW", y, mary), t.Get("A1", y, mary) - t.Get("L", y, mary), 0.01);
+    }
+  }
+}
+
+// Mary's own main bank account holds 50,000 today; the persons of 2024 leave her out. Her first
+// year projected, 2025, starts from what the account holds today.
+TEST(KXYearPersons, AFirstYearProjectedLaterStartsFromTheAccountToday) {
+  SkippedCouple t(0, false);
+  t.Banks[1]->fValue = 50000;
+  t.YearPersons(2024, {t.fx.Paul});
+  t.Recalc();
+  EXPECT_EQ(t.Get("-2268", 2024, t.fx.Mary), 0);
+  ASSERT_GT(t.Get("CF", 2025, t.fx.Mary), 1000);
+  EXPECT_NEAR(t.Get("-2268", 2025, t.fx.Mary), 50000 + t.Get("CF", 2025, t.fx.Mary), 0.01);
+}
+
+}  // namespace
+}  // namespace zqtest

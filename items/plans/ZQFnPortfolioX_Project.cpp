@@ -190,9 +190,15 @@ void TPortfolioX::NoteWithdrawals() noexcept {
   try {
     if (!Withdraw) return;
     typedwd::Note(Withdraw, true);
-    if (!Withdraw->SpecProps().Values(typedwd::kLine).empty() &&
-        Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) != "1")
+    auto& s = Withdraw->SpecProps();
+    if (s.Values(typedwd::kDrawsMarkedLine) != "1") {
+      const std::string record = s.Values(typedwd::kLine);
+      if (record.empty()) return;
+      // The mark first, as every later projection finds the lines (the record is written anew).
+      s.SetValue(typedwd::kLine, "");
       typedwd::MarkDraws(Withdraw);
+      s.SetValue(typedwd::kLine, record);
+    }
   } catch (...) {
     // Only the allocator throws here: the pays hold the projection's values without their record.
   }

@@ -75,6 +75,9 @@ struct TPortRateRec {
   // run starts from the amounts typed, and what a projection cuts, adds or makes is its own.
   bool TypedWD = false;
   std::int32_t WDKeptYear = -1;  // the year whose withdrawal this projection has kept as typed
+  // A projection has started from the withdrawals since the plan was read: they hold no draws
+  // but those a projection made, which the next one puts back.
+  bool WDPrepared = false;
   // Some withdrawal of the returns is on for the year.
   bool WithdrawsReturns(std::int32_t Year) const {
     return (WDRETIntDiv || WDRETCG || WDRETROC || WDRETAN) && Year >= WDYEAR;

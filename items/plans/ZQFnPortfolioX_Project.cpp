@@ -137,6 +137,7 @@ void TPortfolioX::PrepareWithdrawals(std::int32_t DrawsFrom) {
   R.TypedWD = false;
   R.WDKeptYear = -1;
   if (!Withdraw || !Withdraw->Pays()) return;
+  R.WDPrepared = true;
   if (Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") {
     // What the last projection cut, added or made goes; a pay the planner changed since stays.
     typedwd::Restore(Withdraw);
@@ -190,7 +191,7 @@ void TPortfolioX::NoteWithdrawals() noexcept {
   try {
     if (!Withdraw) return;
     typedwd::Note(Withdraw, true);
-    auto& s = Withdraw->SpecProps();
+      auto& s = Withdraw->SpecProps();
     if (s.Values(typedwd::kDrawsMarkedLine) != "1") {
       const std::string record = s.Values(typedwd::kLine);
       if (record.empty()) return;

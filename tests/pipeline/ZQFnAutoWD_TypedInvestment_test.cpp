@@ -131,5 +131,32 @@ TEST(TypedInvestmentWithdrawals, ThePlannersAmountStaysBesideTheAutomaticDraws) 
   }
 }
 
+// A plan saved before the typed withdrawals were kept apart from the draws: its account's
+// withdrawals hold, from the first draw on, the draws of its last run as pays of their own, and no
+// record of them. Read again, it runs as it ran, the draws counted once.
+TEST(TypedInvestmentWithdrawals, APlanSavedWithTheDrawsInTheWithdrawalsRunsAsItRan) {
+  TempDir dir;
+  CorpusPlan t(PROD_KX, CorpusFile("kx_couple"));
+  TCurrentModelGuard current(&t.md());
+  corpus::RecalcAsPlanner(t.md());
+  const corpus::TSnapshot first = corpus::Snapshot(*t.md().Balance);
+  TFinItem* wd = ChildOfEntry(MarysAccount(t.md()), kWithdrawals);
+  ASSERT_NE(wd, nullptr);
+  wd->SpecProps().SetValue(typedwd::kLine, "");
+  wd->SpecProps().SetValue(typedwd::kDrawsMarkedLine, "");
+  std::unique_ptr<TModelData> again = TSavedPlan::SavedAndRead(t.fx, t.info, dir.Str() + "/FinItems.dat");
+  ASSERT_NE(again, nullptr);
+  TCurrentModelGuard currentAgain(again.get());
+  TPortfolioX* a = MarysAccount(*again);
+  ASSERT_NE(a, nullptr);
+  EXPECT_GT(ValueOf(a, kWithdrawals, 2030), 0) << "the saved withdrawals hold the draws";
+  // An edit of the account projects it before any run.
+  a->ApplyRate();
+  corpus::RecalcAsPlanner(*again);
+  EXPECT_EQ(corpus::FirstDifference(first, corpus::Snapshot(*again->Balance)), "");
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y)
+    EXPECT_NEAR(ValueOf(a, kWithdrawals, y), ValueOf(a, kDraws, y), 0.01) << y;
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -10,6 +10,7 @@
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
 #include "platform/ZQFormat.h"
@@ -423,6 +424,11 @@ double TPortfolioX::CheckTranfterInFromSelfKindEntry(TPay* TransPay, TFinItem* T
 void TPortfolioX::BeforeClearAutoWD() {
   AutoWDList->Clear();
   if (!Withdraw) return;
+  // Withdrawals kept apart from the draws hold what the last projection made of them until the
+  // next one, which starts from the typed pays without the draws of the run before. Only those of
+  // a plan saved before they were kept apart, not projected since it was read, hold the draws of
+  // the run before as pays of their own.
+  if (RateRec.WDPrepared || Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") return;
   if (WithdrawAutoWD && WithdrawAutoWD->Pays())
     for (const TPay* a : *WithdrawAutoWD->Pays()) {
       TPay* w = Withdraw->PayByYear(a->Year());

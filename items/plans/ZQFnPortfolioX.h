@@ -71,6 +71,13 @@ struct TPortRateRec {
   // pay's payers for the rest of that year, and puts the owners' split back when it ends, so that a
   // recalculation starts from the split the owners entered and not from the last run's mix.
   std::map<std::int32_t, std::unique_ptr<TSharesList>> OwnersSplit;
+  // The withdrawals keep the planner's pays apart from what the projection makes of them: each
+  // run starts from the amounts typed, and what a projection cuts, adds or makes is its own.
+  bool TypedWD = false;
+  std::int32_t WDKeptYear = -1;  // the year whose withdrawal this projection has kept as typed
+  // A projection has started from the withdrawals since the plan was read: they hold no draws
+  // but those a projection made, which the next one puts back.
+  bool WDPrepared = false;
   // Some withdrawal of the returns is on for the year.
   bool WithdrawsReturns(std::int32_t Year) const {
     return (WDRETIntDiv || WDRETCG || WDRETROC || WDRETAN) && Year >= WDYEAR;
@@ -166,6 +173,9 @@ public:
   // The order of a year: the set's, except that an account that takes its transfers in from
   // another (its RateRec.TransIID) listed after it has that one moved to its place.
   static std::vector<TPortfolioX*> YearOrder(const std::vector<TPortfolioX*>& Set);
+  // As a projection ends (on every path): records what it left in the withdrawals it changed or
+  // made, so that the next one starts from the typed pays.
+  void NoteWithdrawals() noexcept;
 
   // ---- automatic contributions and withdrawal links (ZQFnPortfolioX_Contrib.cpp) ----
   // Sets or adds a party's automatic contribution of a year from its primary bank account; the
@@ -232,6 +242,20 @@ protected:
   static TPay* PayOfYearOrNew(TFinItem* Item, const TPay* Pay);
   // The part of the year projected for an amount of the year (the proration factors that apply).
   double Prorated(std::int32_t Y, double Amount) const;
+  // The withdrawals as the projection starts (before any step of the year changes them): the
+  // pays as the planner typed them, what the last projection cut, added or made being its own.
+  // A child not marked yet (one no projection has changed, or one read from a plan saved before
+  // the typed pays were told apart) may hold, from DrawsFrom on (-1 for none), the automatic
+  // draws the last projection added as pays of their own: a pay of a year that holds the year's
+  // draw goes, as it went at every projection then, any other pay is the planner's. The child is
+  // marked once a projection changes or makes a pay in it.
+  void PrepareWithdrawals(std::int32_t DrawsFrom);
+  // The withdrawal of the year, kept as typed before the projection changes it; nil when none.
+  TPay* WithdrawalToChange(std::int32_t Y);
+  // A withdrawal of the year the projection makes where there is none (the run's, which the next
+  // projection starts without): Like's payers, or with Copy a copy of Like without its text; that
+  // NomVal.
+  TPay* NewWithdrawal(std::int32_t Y, const TPay* Like, bool Copy, double NomVal);
   // Whether the account's owners are the account's party -1 (held jointly).
   bool IsJoint() { return GetPartyId() == -1; }
 

@@ -18,6 +18,7 @@
 #include "items/loans/ZQFnLoans.h"
 #include "items/plans/ZQFnPortfolioFees.h"
 #include "items/plans/ZQFnPortfolioX.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnTFSA.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -97,6 +98,7 @@ struct TPjRunLists {
   std::vector<TPortfolioX*>& Set;
   ~TPjRunLists() {
     for (TPortfolioX* a : Set) {
+      a->NoteWithdrawals();
       for (const auto& [year, split] : a->RateRec.OwnersSplit)
         if (TPay* p = a->Ownership ? a->Ownership->PayByYear(year) : nullptr) p->TSharesList::Assign(split.get());
       a->RateRec.OwnersSplit.clear();
@@ -128,6 +130,79 @@ void TPortfolioX::AddGain(std::int32_t Y, const TPay* P, double Gain) {
   TPay* h = Holdings->PayByYear(Y);
   if (!h) h = PjAddPayLike(Holdings, Y, P, 0);
   h->SetNomVal(h->NomVal() + Gain);
+}
+
+void TPortfolioX::PrepareWithdrawals(std::int32_t DrawsFrom) {
+  TPortRateRec& R = RateRec;
+  R.TypedWD = false;
+  R.WDKeptYear = -1;
+  if (!Withdraw || !Withdraw->Pays()) return;
+  R.WDPrepared = true;
+  if (Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") {
+    // What the last projection cut, added or made goes; a pay the planner changed since stays.
+    typedwd::Restore(Withdraw);
+  } else {
+    if (DrawsFrom >= 0) {
+      TPaysList& pays = *Withdraw->Pays();
+      for (int i = pays.Count() - 1; i >= 0; --i) {
+        const TPay* w = pays.Get(i);
+        if (w->Year() < DrawsFrom) break;
+        const TPay* a = WithdrawAutoWD ? WithdrawAutoWD->PayByYear(w->Year()) : nullptr;
+        if (std::fabs(w->Val() - (a ? a->Val() : 0)) < 0.5) Withdraw->DeletePay(i);
+      }
+    }
+    // Marked once a projection makes or changes a pay (NoteWithdrawals): until then every pay
+    // is as typed, and the plan saves as before.
+    if (!Withdraw->SpecProps().Values(typedwd::kLine).empty()) Withdraw->SpecProps().SetValue(typedwd::kLine, "");
+  }
+  R.TypedWD = true;
+}
+
+TPay* TPortfolioX::WithdrawalToChange(std::int32_t Y) {
+  TPay* w = Withdraw ? Withdraw->PayByYear(Y) : nullptr;
+  if (w && RateRec.TypedWD && RateRec.WDKeptYear != Y) {
+    typedwd::Keep(Withdraw, w);
+    RateRec.WDKeptYear = Y;
+  }
+  return w;
+}
+
+TPay* TPortfolioX::NewWithdrawal(std::int32_t Y, const TPay* Like, bool Copy, double NomVal) {
+  if (!Withdraw) return nullptr;
+  if (!RateRec.TypedWD) return Copy ? PjAddCopy(Withdraw, Like, NomVal) : PjAddPayLike(Withdraw, Y, Like, NomVal);
+  // Recorded as made by the run: the next projection starts without it.
+  TPay* p = typedwd::PayForDraw(Withdraw, Y);
+  if (!p) return nullptr;
+  RateRec.WDKeptYear = Y;
+  if (Copy && Like) {
+    p->Assign(Like);
+    p->SetProps("");
+  } else if (Like) {
+    for (int i = 0; i < Like->Count(); ++i) p->AddShare(Like->Get(i)->Party, Like->Get(i)->Share);
+  }
+  p->SetNomVal(NomVal);
+  return p;
+}
+
+void TPortfolioX::NoteWithdrawals() noexcept {
+  if (!RateRec.TypedWD) return;
+  RateRec.TypedWD = false;
+  RateRec.WDKeptYear = -1;
+  try {
+    if (!Withdraw) return;
+    typedwd::Note(Withdraw, true);
+      auto& s = Withdraw->SpecProps();
+    if (s.Values(typedwd::kDrawsMarkedLine) != "1") {
+      const std::string record = s.Values(typedwd::kLine);
+      if (record.empty()) return;
+      // The mark first, as every later projection finds the lines (the record is written anew).
+      s.SetValue(typedwd::kLine, "");
+      typedwd::MarkDraws(Withdraw);
+      s.SetValue(typedwd::kLine, record);
+    }
+  } catch (...) {
+    // Only the allocator throws here: the pays hold the projection's values without their record.
+  }
 }
 
 double TPortfolioX::Prorated(std::int32_t Y, double Amount) const {
@@ -306,24 +381,30 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
     R.WDRETIntDiv = R.WDRETCG = R.WDRETROC = R.WDRETAN = true;
     R.WDYEAR = YearOf(CurDate);
   }
+  std::int32_t drawsFrom = -1;
   if (R.AutoWD) {
     R.itmsWD->Clear();
     ListPortfolioLinkedItems(*R.itmsWD, this);
-    if (Withdraw && R.AutoWDStartYear >= 0) Withdraw->ClearPaysFromYear(R.AutoWDStartYear);
+    if (R.AutoWDStartYear >= 0) drawsFrom = R.AutoWDStartYear;
   }
+  // The automatic draws go into the withdrawals beside what the planner typed there: the year of
+  // the first one (a pay of the automatic withdrawals that draws nothing, the one an account is
+  // made with, is no draw).
+  if (R.itmsWD->Empty() && WithdrawAutoWD && WithdrawAutoWD->Pays())
+    for (const TPay* a : *WithdrawAutoWD->Pays())
+      if (a->Val() > 0) {
+        if (drawsFrom < 0 || a->Year() < drawsFrom) drawsFrom = a->Year();
+        break;
+      }
+  PrepareWithdrawals(drawsFrom);
   if (LiquidateInYear >= 0 && LiquidateInYear >= YearOf(CurDate) && Withdraw) Withdraw->DeletePayByYear(LiquidateInYear);
   // 9.
   if (Withdraw) {
-    if (R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN || !R.itmsWD->Empty()) Withdraw->ClearPays();
-    // From the year of the first automatic draw on, the withdrawals hold the draws an earlier
-    // projection added to them; the years before hold what was typed alone. A pay of the
-    // automatic withdrawals that draws nothing (the one an account is made with) is no draw.
-    if (R.itmsWD->Empty() && WithdrawAutoWD && WithdrawAutoWD->Pays())
-      for (const TPay* a : *WithdrawAutoWD->Pays())
-        if (a->Val() > 0) {
-          Withdraw->ClearPaysFromYear(a->Year());
-          break;
-        }
+    if (R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN || !R.itmsWD->Empty()) {
+      // The withdrawals are the returns' and the linked items' alone, made afresh.
+      Withdraw->ClearPays();
+      R.TypedWD = false;
+    }
     if (!R.itmsWD->Empty()) {
       TSharesList parties;
       if (TSharesList* o = FindItemOwners(this)) parties.Assign(o);
@@ -544,8 +625,8 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
     }
     A.retWD = std::max(0.0, sum);
     if (A.retWD > 0 && Withdraw) {
-      TPay* w = Withdraw->PayByYear(Y);
-      if (!w) w = PjAddPayLike(Withdraw, Y, nullptr, 0);
+      TPay* w = WithdrawalToChange(Y);
+      if (!w) w = NewWithdrawal(Y, nullptr, false, 0);
       w->AddNomValAdjusted(A.retWD, P);
       w->SetNode(true);
       w->SetProps("WDRate");
@@ -553,9 +634,9 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   }
   // 13. Deferred-tax liquidation.
   if (md && md->DoingDeferredTaxesCalc.Act && md->DoingDeferredTaxesCalc.Year == Y && Withdraw) {
-    TPay* w = Withdraw->PayByYear(Y);
+    TPay* w = WithdrawalToChange(Y);
     if (!w) {
-      w = PjAddPayLike(Withdraw, Y, P, 0);
+      w = NewWithdrawal(Y, P, false, 0);
       w->SetProps("DTAUTOWD");
     }
     w->SetNomVal(nv() + A.annInt);
@@ -563,13 +644,14 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   // 14. Corporate wind-up.
   if (PjCorporate(md) && Withdraw) {
     if (TPay* w = Withdraw->PayByYear(Y); w && w->Props() == "WUAutoWD") {
+      WithdrawalToChange(Y);
       w->SetNomVal(0);
       w->SetProps("");
     }
     auto* corp = P->Count() > 0 ? dynamic_cast<TCorporation*>(P->Get(0)->Party) : nullptr;
     if (corp && corp->WindUp && corp->WindUpYear() == Y) {
-      TPay* w = Withdraw->PayByYear(Y);
-      if (!w) w = PjAddCopy(Withdraw, P, 0);
+      TPay* w = WithdrawalToChange(Y);
+      if (!w) w = NewWithdrawal(Y, P, true, 0);
       w->SetNomVal(nv() + A.annInt);
       w->SetProps("WUAutoWD");
     }
@@ -577,12 +659,18 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   // 15. Withdrawals.
   const bool doingAutoWD = md && md->DoingAutoWD.Act;
   if (TPay* W = Withdraw ? Withdraw->PayByYear(Y) : nullptr; W && W->Props() != "AUTOWD" && !R.AutoWDByPartnership) {
-    if (md && md->DoingBalanceCalc.Act && W->NomVal() < W->ManualVal) W->SetNomVal(W->ManualVal);
+    // A withdrawal kept apart from what the projections make of it starts each projection as
+    // typed; one that is not is brought back to its amount as the run started.
+    if (md && md->DoingBalanceCalc.Act && !R.TypedWD && W->NomVal() < W->ManualVal) W->SetNomVal(W->ManualVal);
     double c = std::min(W->Val(), nv() + A.annInt);
     const auto* tin = TransInItem();
     if (R.ContribChecked || (tin && tin->isAutoContrib))
       c = std::min(std::max(c, A.retWD), nv() + A.annInt - AutoWDList->GetVal(Y));
-    if (W->Val() != c) W->SetVal(c);
+    if (W->Val() != c) {
+      // A withdrawal above what the account holds is cut for this run only.
+      WithdrawalToChange(Y);
+      W->SetVal(c);
+    }
     if (!R.itmsWD->Empty()) {
       double remaining = c;
       for (TFinItem* fi : *R.itmsWD) {
@@ -591,6 +679,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
         if (!D) continue;
         if (PjFirstToken(D->Props()) == 2) {
           c = nv() + A.annInt - AutoWDList->GetVal(Y);
+          WithdrawalToChange(Y);
           W->SetVal(c);
           D->SetVal(c);
         }
@@ -621,7 +710,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   if (Withdraw && !Withdraw->PayByYear(Y) && PaidValues) {
     const TPay* z = PaidValues->PayByYear(Y);
     if (z && (z->Val() > 0 || (doingAutoWD && z->ManualVal > 0))) {
-      TPay* w = PjAddCopy(Withdraw, P, 0);
+      TPay* w = NewWithdrawal(Y, P, true, 0);
       w->SetNode(true);
     }
   }
@@ -637,6 +726,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
         if (PjCorporate(md) && doingAutoWD && md->DoingAutoWD.Year > Z->Year() && Z->NomVal() < Z->ManualVal)
           Z->SetNomVal(Z->ManualVal);
         if (Z->NomVal() > nv() + in) Z->SetNomVal(std::max(0.0, nv() + in));
+        WithdrawalToChange(Y);
         const double former = W->NomVal();
         W->SetNomVal(Z->Val());
         const double gain = Sell(Y, W->Val());
@@ -647,9 +737,10 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
     }
   // 18. Automatic withdrawal.
   if (WithdrawAutoWD && PjVal(WithdrawAutoWD, Y) > 0 && R.fIsAutoWDItem && Withdraw && AutoWDVal > 0) {
+    // The draw comes on top of what the planner typed for the year, the projection's own.
     const TPay* a = WithdrawAutoWD->PayByYear(Y);
-    TPay* w = Withdraw->PayByYear(Y);
-    if (!w) w = PjAddPayLike(Withdraw, Y, nullptr, 0);
+    TPay* w = WithdrawalToChange(Y);
+    if (!w) w = NewWithdrawal(Y, nullptr, false, 0);
     w->AddNomValAdjusted(AutoWDVal, a);
     w->SetNode(true);
     P->DeductPayNomVal(a, AutoWDVal, true);
@@ -658,11 +749,11 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   }
   // 19. Liquidation.
   if (Y == LiquidateInYear && Withdraw) {
-    TPay* w = Withdraw->PayByYear(Y);
+    TPay* w = WithdrawalToChange(Y);
     if (w) {
       w->AddNomValAdjusted(nv(), P);
     } else {
-      w = PjAddCopy(Withdraw, P, nv());
+      w = NewWithdrawal(Y, P, true, nv());
       w->SetNode(true);
     }
     setNv(0);

@@ -190,9 +190,10 @@ public:
   // ---- estate and the deferred-tax sale (ZQFnPortfolioX_Estate.cpp) ----
   void CalcUSEstate(std::int32_t Year);
   void CalcSellToEstate(std::int32_t Year);
-  // Saves every withdrawal into its props ("DTAUTOWD:" value ":" former props).
+  // Keeps every withdrawal, and the withdrawals' settings, as the sale finds them.
   void BeforeSellAsset();
-  // Gives the saved withdrawals back, frees the liquidations and projects the account.
+  // Gives the kept withdrawals back as they were (amount, payers and text), so that the
+  // liquidation of the sale before is gone, and projects the account.
   void SellAsset(std::int32_t SellYear);
 
   // ---- overrides ----
@@ -256,6 +257,10 @@ protected:
   // projection starts without): Like's payers, or with Copy a copy of Like without its text; that
   // NomVal.
   TPay* NewWithdrawal(std::int32_t Y, const TPay* Like, bool Copy, double NomVal);
+  // The linked items' withdrawals gathered into the account's, as the projection's own: a
+  // withdrawal the planner typed in a year of theirs is kept as typed first, and a pay they make
+  // is the run's.
+  void CollectLinkedWithdrawals();
   // Whether the account's owners are the account's party -1 (held jointly).
   bool IsJoint() { return GetPartyId() == -1; }
 
@@ -263,6 +268,11 @@ private:
   void BindXRole(TFinItem* Child);
   void PruneSurvivorBenefs(TSharesList* slOwners, bool KeepOwnersWithoutJoint);
   TPortYearAmounts fYear;  // the amounts of the year being projected
+  // The withdrawals and their settings as the deferred-tax sale found them (BeforeSellAsset):
+  // every yearly sale starts from them, and what one sale wrote stays out of the next.
+  std::vector<std::unique_ptr<TPay>> fSaleWithdrawals;
+  std::string fSaleWithdrawalsProps;
+  bool fSaleSaved = false;
 };
 
 // The segregated fund: one fixed allocation, beneficiaries paid directly (no probate), an end

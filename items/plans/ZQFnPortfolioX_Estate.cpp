@@ -212,26 +212,29 @@ void TPortfolioX::CalcSellToEstate(std::int32_t Year) {
 // The deferred-tax sale
 
 void TPortfolioX::BeforeSellAsset() {
+  fSaleWithdrawals.clear();
+  fSaleSaved = false;
   if (!Withdraw || !Withdraw->Pays()) return;
-  for (TPay* w : *Withdraw->Pays()) w->SetProps("DTAUTOWD:" + FloatToStrDot(w->NomVal()) + ":" + w->Props());
+  // Kept beside the pays, not in their texts: the texts are the planner's and the projection reads
+  // them.
+  for (const TPay* w : *Withdraw->Pays()) fSaleWithdrawals.push_back(w->Clone());
+  fSaleWithdrawalsProps = Withdraw->SpecProps().Text();
+  fSaleSaved = true;
 }
 
 void TPortfolioX::SellAsset(std::int32_t) {
   if (!Withdraw || !Withdraw->Pays()) return;
-  TPaysList& pays = *Withdraw->Pays();
-  for (int i = pays.Count() - 1; i >= 0; --i) {
-    TPay* w = pays.Get(i);
-    const std::string& props = w->Props();
-    if (props.rfind("DTAUTOWD", 0) != 0) continue;
-    if (props == "DTAUTOWD") {
-      Withdraw->DeletePay(i);
-      continue;
-    }
-    const std::size_t a = props.find(':');
-    const std::size_t b = a == std::string::npos ? std::string::npos : props.find(':', a + 1);
-    const std::string saved = a == std::string::npos ? std::string() : props.substr(a + 1, b == std::string::npos ? b : b - a - 1);
-    const double v = StrToFloatDefDot(saved, w->NomVal());
-    if (std::isfinite(v)) w->SetNomVal(v);
+  if (fSaleSaved) {
+    Withdraw->ClearPays();
+    for (const auto& w : fSaleWithdrawals) Withdraw->AddPay(w->Clone());
+    // The records of the typed withdrawals as the sale found them, so that the projection starts
+    // from the typed pays and not from what the sale of the year before left.
+    Withdraw->SpecProps().SetText(fSaleWithdrawalsProps);
+  } else {
+    // Without the kept form: the liquidations the sale wrote go.
+    TPaysList& pays = *Withdraw->Pays();
+    for (int i = pays.Count() - 1; i >= 0; --i)
+      if (pays.Get(i)->Props() == "DTAUTOWD") Withdraw->DeletePay(i);
   }
   ApplyRate();
 }

@@ -184,6 +184,35 @@ TPay* TPortfolioX::NewWithdrawal(std::int32_t Y, const TPay* Like, bool Copy, do
   return p;
 }
 
+void TPortfolioX::CollectLinkedWithdrawals() {
+  TSharesList parties;
+  if (TSharesList* o = FindItemOwners(this)) parties.Assign(o);
+  std::vector<std::unique_ptr<TPay>> before;
+  if (RateRec.TypedWD)
+    for (const TPay* p : *Withdraw->Pays()) before.push_back(p->Clone());
+  CollectPortfolioLinkedPays(*RateRec.itmsWD, Withdraw, parties, false);
+  if (!RateRec.TypedWD) return;
+  std::vector<std::int32_t> years;
+  for (const TPay* p : *Withdraw->Pays()) years.push_back(p->Year());
+  for (std::int32_t y : years) {
+    const auto was = std::find_if(before.begin(), before.end(), [&](const auto& b) { return b->Year() == y; });
+    if (was != before.end()) {
+      const TPay* now = Withdraw->PayByYear(y);
+      if (now->NomVal() == (*was)->NomVal() && now->Count() == (*was)->Count()) continue;
+      // The planner's pay as typed, the linked items' part the run's.
+      typedwd::Keep(Withdraw, was->get());
+    } else {
+      auto made = Withdraw->PayByYear(y)->Clone();
+      Withdraw->DeletePayByYear(y);
+      TPay* p = typedwd::PayForDraw(Withdraw, y);
+      if (!p) continue;
+      p->Assign(made.get());
+    }
+    // What the gathering left is the start of the year's steps: they change it as the run's.
+    typedwd::Left(Withdraw, y);
+  }
+}
+
 void TPortfolioX::NoteWithdrawals() noexcept {
   if (!RateRec.TypedWD) return;
   RateRec.TypedWD = false;
@@ -396,20 +425,27 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
         if (drawsFrom < 0 || a->Year() < drawsFrom) drawsFrom = a->Year();
         break;
       }
+  // A child not marked yet holds, beside the planner's pays, what the last projection made of the
+  // returns' withdrawals, the linked items and the liquidation: it made them afresh every time.
+  const bool marked = Withdraw && Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1";
   PrepareWithdrawals(drawsFrom);
-  if (LiquidateInYear >= 0 && LiquidateInYear >= YearOf(CurDate) && Withdraw) Withdraw->DeletePayByYear(LiquidateInYear);
+  if (!md || !md->DoingDeferredTaxesCalc.Act) {
+    fSaleWithdrawals.clear();
+    fSaleSaved = false;
+  }
   // 9.
   if (Withdraw) {
-    if (R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN || !R.itmsWD->Empty()) {
-      // The withdrawals are the returns' and the linked items' alone, made afresh.
-      Withdraw->ClearPays();
-      R.TypedWD = false;
+    const bool liquidates = LiquidateInYear >= 0 && LiquidateInYear >= YearOf(CurDate);
+    const bool rebuilt = R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN || !R.itmsWD->Empty();
+    if (!marked && (rebuilt || liquidates)) {
+      if (rebuilt)
+        Withdraw->ClearPays();
+      else
+        Withdraw->DeletePayByYear(LiquidateInYear);
+      // From here on the pays are the planner's, and what a projection makes of them its own.
+      typedwd::MarkDraws(Withdraw);
     }
-    if (!R.itmsWD->Empty()) {
-      TSharesList parties;
-      if (TSharesList* o = FindItemOwners(this)) parties.Assign(o);
-      CollectPortfolioLinkedPays(*R.itmsWD, Withdraw, parties, false);
-    }
+    if (!R.itmsWD->Empty()) CollectLinkedWithdrawals();
   }
   // 10.
   GrowByYears.clear();
@@ -658,6 +694,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   }
   // 15. Withdrawals.
   const bool doingAutoWD = md && md->DoingAutoWD.Act;
+  double sold = 0;  // what this step sold of the withdrawal
   if (TPay* W = Withdraw ? Withdraw->PayByYear(Y) : nullptr; W && W->Props() != "AUTOWD" && !R.AutoWDByPartnership) {
     // A withdrawal kept apart from what the projections make of it starts each projection as
     // typed; one that is not is brought back to its amount as the run started.
@@ -701,8 +738,14 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
         remaining -= d;
       }
       AddGain(Y, P, Sell(Y, remaining));
+      sold = c;
     } else if (!R.WithdrawsReturns(Y)) {
       AddGain(Y, P, Sell(Y, c));
+      sold = c;
+    } else if (c > A.retWD) {
+      // The returns withdrawn are paid out as they come; what the planner typed beside them is sold.
+      sold = c - A.retWD;
+      AddGain(Y, P, Sell(Y, sold));
     }
     P->DeductPayNomVal(W, c, true);
   }
@@ -749,6 +792,8 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   }
   // 19. Liquidation.
   if (Y == LiquidateInYear && Withdraw) {
+    // What the account still holds joins the year's withdrawal; the part step 15 paid and sold
+    // (the planner's withdrawal of the year) is counted within it once.
     TPay* w = WithdrawalToChange(Y);
     if (w) {
       w->AddNomValAdjusted(nv(), P);
@@ -757,7 +802,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       w->SetNode(true);
     }
     setNv(0);
-    const double gain = Sell(Y, w->Val());
+    const double gain = Sell(Y, w->Val() - sold);
     if (TPay* h = Holdings ? Holdings->PayByYear(Y) : nullptr) h->AddNomValAdjusted(gain, w);
   }
   // 20. Transfers to the other full accounts of the year.

@@ -147,6 +147,28 @@ void TPortfolioX::AfterLoaded() {
   GQSettlorElig = GQSettlorOtherInc = GQSettlorCG = GQSettlorIncome = nullptr;
   WithdrawAutoWD = ACB = CG50 = TransferFromTrust = nullptr;
   for (TFinItem* c : Children) BindXRole(c);
+  ForgetSavedRunWithdrawals();
+}
+
+void TPortfolioX::ForgetSavedRunWithdrawals() {
+  if (!Withdraw || !Withdraw->Pays() || Withdraw->Pays()->Empty()) return;
+  if (Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") return;
+  const TStringList& s = *lSpecProps;
+  bool rebuilt = s.Values("WDRETIntDiv") == "1" || s.Values("WDRETCG") == "1" || s.Values("WDRETROC") == "1" ||
+                 s.Values("WDRETAN") == "1" || s.Values("HasLinkedItems") == "1" || !s.Values("WDIID").empty();
+  // An account of a partnership withdraws all its returns.
+  if (md && md->Product() == PROD_RJ && Ownership && Ownership->Pays() && !Ownership->Pays()->Empty()) {
+    const TPay* first = Ownership->Pays()->Get(0);
+    if (auto* p = first->Count() > 0 ? dynamic_cast<TParticipant*>(first->Get(0)->Party) : nullptr)
+      rebuilt = rebuilt || p->RelStatus() == 161;
+  }
+  // Until the withdrawals told the planner's pays apart, every projection made those of an account
+  // that withdraws its returns or its linked items' afresh, and the liquidation's: the pays such a
+  // plan was saved with are its last run's.
+  if (rebuilt)
+    Withdraw->ClearPays();
+  else if (LiquidateInYear >= 0 && LiquidateInYear >= YearOf(CurDate))
+    Withdraw->DeletePayByYear(LiquidateInYear);
 }
 
 void TPortfolioX::AfterNewCreated(TSharesList* slOwners) {

@@ -261,6 +261,10 @@ protected:
   // withdrawal the planner typed in a year of theirs is kept as typed first, and a pay they make
   // is the run's.
   void CollectLinkedWithdrawals();
+  // As the plan is read: a withdrawals child saved before the planner's pays were told apart from
+  // the run's loses the pays its last run made afresh (those of the returns withdrawn, of the
+  // linked items, of the liquidation), the planner's staying.
+  void ForgetSavedRunWithdrawals();
   // Whether the account's owners are the account's party -1 (held jointly).
   bool IsJoint() { return GetPartyId() == -1; }
 

@@ -425,26 +425,20 @@ bool TPortfolioX::PrepareProjection(std::int32_t& FirstYear, std::int32_t& LastY
         if (drawsFrom < 0 || a->Year() < drawsFrom) drawsFrom = a->Year();
         break;
       }
-  // A child not marked yet holds, beside the planner's pays, what the last projection made of the
-  // returns' withdrawals, the linked items and the liquidation: it made them afresh every time.
-  const bool marked = Withdraw && Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1";
+  // The withdrawals the returns, the linked items and the liquidation make are the run's, beside
+  // the planner's pays (an older plan's made pays went as it was read).
   PrepareWithdrawals(drawsFrom);
-  if (!md || !md->DoingDeferredTaxesCalc.Act) {
+  // A recalculation outside the deferred-tax sale ends what the sale kept.
+  if (md && md->DoingBalanceCalc.Act && !md->DoingDeferredTaxesCalc.Act) {
     fSaleWithdrawals.clear();
     fSaleSaved = false;
   }
   // 9.
-  if (Withdraw) {
-    const bool liquidates = LiquidateInYear >= 0 && LiquidateInYear >= YearOf(CurDate);
-    const bool rebuilt = R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN || !R.itmsWD->Empty();
-    if (!marked && (rebuilt || liquidates)) {
-      if (rebuilt)
-        Withdraw->ClearPays();
-      else
-        Withdraw->DeletePayByYear(LiquidateInYear);
-      // From here on the pays are the planner's, and what a projection makes of them its own.
-      typedwd::MarkDraws(Withdraw);
-    }
+  if (Withdraw && (R.WDRETIntDiv || R.WDRETCG || R.WDRETROC || R.WDRETAN || !R.itmsWD->Empty() ||
+                   LiquidateInYear >= 0)) {
+    // The child's pays are the planner's from here on, whether or not this projection makes any,
+    // so that the plan is read again as it was saved.
+    if (Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) != "1") typedwd::MarkDraws(Withdraw);
     if (!R.itmsWD->Empty()) CollectLinkedWithdrawals();
   }
   // 10.
@@ -779,7 +773,9 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       }
     }
   // 18. Automatic withdrawal.
-  if (WithdrawAutoWD && PjVal(WithdrawAutoWD, Y) > 0 && R.fIsAutoWDItem && Withdraw && AutoWDVal > 0) {
+  // The year of the deferred-tax sale pays the whole account out (step 13): its draw is within it.
+  const bool saleYear = md && md->DoingDeferredTaxesCalc.Act && md->DoingDeferredTaxesCalc.Year == Y;
+  if (WithdrawAutoWD && PjVal(WithdrawAutoWD, Y) > 0 && R.fIsAutoWDItem && Withdraw && AutoWDVal > 0 && !saleYear) {
     // The draw comes on top of what the planner typed for the year, the projection's own.
     const TPay* a = WithdrawAutoWD->PayByYear(Y);
     TPay* w = WithdrawalToChange(Y);

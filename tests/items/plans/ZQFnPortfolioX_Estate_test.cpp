@@ -163,21 +163,19 @@ TEST_F(FullEstate, TheDeferredTaxSaleGivesTheSavedWithdrawalsBackEveryYear) {
   fx.AddPay(a->Withdraw, 2025, 700, {{fx.Corp, 100}})->SetProps("AUTOWD");
   fx.AddPay(a->Withdraw, 2026, 300, {{fx.Corp, 100}});
   a->BeforeSellAsset();
-  EXPECT_EQ(a->Withdraw->PayByYear(2025)->Props(), "DTAUTOWD:700:AUTOWD");
+  EXPECT_EQ(a->Withdraw->PayByYear(2025)->Props(), "AUTOWD") << "the texts stay the pays' own";
   fx.AddPay(a->Withdraw, 2024, 5000, {{fx.Corp, 100}})->SetProps("DTAUTOWD");  // a liquidation
   for (int year : {2024, 2025}) {
     SCOPED_TRACE(year);
     a->Withdraw->PayByYear(2025)->SetNomVal(1);
+    a->Withdraw->PayByYear(2026)->SetProps("DTAUTOWD");
     a->SellAsset(year);
     EXPECT_EQ(a->Withdraw->PayByYear(2024), nullptr) << "the liquidation went";
     EXPECT_DOUBLE_EQ(Nom(a->Withdraw, 2025), 700);
+    EXPECT_EQ(a->Withdraw->PayByYear(2025)->Props(), "AUTOWD");
     EXPECT_DOUBLE_EQ(Nom(a->Withdraw, 2026), 300);
-    EXPECT_EQ(a->Withdraw->PayByYear(2026)->Props(), "DTAUTOWD:300:");
+    EXPECT_EQ(a->Withdraw->PayByYear(2026)->Props(), "");
   }
-  // A damaged saved text gives nothing back and loses no pay.
-  a->Withdraw->PayByYear(2026)->SetProps("DTAUTOWD:x1:");
-  a->SellAsset(2026);
-  EXPECT_DOUBLE_EQ(Nom(a->Withdraw, 2026), 300);
 }
 
 // ---- the segregated fund ----

@@ -154,8 +154,11 @@ void TPortfolioX::ForgetSavedRunWithdrawals() {
   if (!Withdraw || !Withdraw->Pays() || Withdraw->Pays()->Empty()) return;
   if (Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") return;
   const TStringList& s = *lSpecProps;
+  // The linked items are gathered unless the account says not to (the automatic withdrawals
+  // gather them all the same: such an account's pays are left as they are).
+  const bool linked = s.Values("EDCAUTOPD") != "1" && (s.Values("HasLinkedItems") == "1" || !s.Values("WDIID").empty());
   bool rebuilt = s.Values("WDRETIntDiv") == "1" || s.Values("WDRETCG") == "1" || s.Values("WDRETROC") == "1" ||
-                 s.Values("WDRETAN") == "1" || s.Values("HasLinkedItems") == "1" || !s.Values("WDIID").empty();
+                 s.Values("WDRETAN") == "1" || linked;
   // An account of a partnership withdraws all its returns.
   if (md && md->Product() == PROD_RJ && Ownership && Ownership->Pays() && !Ownership->Pays()->Empty()) {
     const TPay* first = Ownership->Pays()->Get(0);

@@ -87,8 +87,11 @@ void ExpectTypedAndDrawn(TModelData& md, const TRow& Row, bool Drawn, const char
     if (!Drawn) EXPECT_EQ(draw, 0) << y;
     if (liquidated && y >= Row.Year) {
       // All the account held, the typed amount and the draws within it, and nothing after.
-      if (y == Row.Year) EXPECT_NEAR(w, ValueOf(a, kOwnership, y - 1), 0.5) << "the liquidation";
-      if (y > Row.Year) EXPECT_EQ(w, 0) << y;
+      if (y == Row.Year) {
+        EXPECT_NEAR(w, ValueOf(a, kOwnership, y - 1), 0.5) << "the liquidation";
+      } else {
+        EXPECT_EQ(w, 0) << y;
+      }
       EXPECT_NEAR(ValueOf(a, kOwnership, y), 0, 0.5) << y;
     } else if (Row.Cut && y == Row.Year) {
       EXPECT_LT(w, typed + draw) << "cut to what the account holds in " << y;
@@ -97,13 +100,17 @@ void ExpectTypedAndDrawn(TModelData& md, const TRow& Row, bool Drawn, const char
     }
   }
   EXPECT_LE(paid, kHeld + 0.5);
-  if (liquidated) EXPECT_NEAR(paid, kHeld, 0.5) << "the account pays out what it held, once";
+  if (liquidated) {
+    EXPECT_NEAR(paid, kHeld, 0.5) << "the account pays out what it held, once";
+  }
   if (Row.Cut && Row.Year < 2037) {
     // All the account held that year, and nothing left after it.
     EXPECT_NEAR(ValueOf(a, kWithdrawals, Row.Year), ValueOf(a, kOwnership, Row.Year - 1), 0.5);
     EXPECT_NEAR(ValueOf(a, kOwnership, Row.Year), 0, 0.5);
   }
-  if (Drawn && !Row.Cut && Row.Beside != TBeside::Liquidated && Row.Beside != TBeside::Donation) EXPECT_GT(ValueOf(a, kDraws, Row.Year), 0) << "the solver draws in the typed year";
+  if (Drawn && !Row.Cut && Row.Beside != TBeside::Liquidated && Row.Beside != TBeside::Donation) {
+    EXPECT_GT(ValueOf(a, kDraws, Row.Year), 0) << "the solver draws in the typed year";
+  }
   if (Row.RetirementStart) EXPECT_EQ(a->RateRec.AutoWDStartYear, 2032);
   // The planner's pay, as the next run starts from it; the run's pays are left as they are.
   std::vector<std::unique_ptr<TPay>> run;

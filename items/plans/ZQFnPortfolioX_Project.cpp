@@ -625,8 +625,10 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       w->SetNode(true);
     }
   }
-  // 17. Pay-down of loans from paid values.
-  if (!WithdrawAutoWD && PaidValues && Withdraw)
+  // 17. Pay-down of loans from paid values: what a corporation or a trust draws on the account to
+  // pay out leaves it here, whether or not the account also has a child of the solver's draws. A
+  // withdrawal of the paid values ("AUTOWD") holds nothing besides them.
+  if (PaidValues && Withdraw)
     if (TPay* W = Withdraw->PayByYear(Y)) {
       TPay* Z = PaidValues->PayByYear(Y);
       const double paid = Z ? Z->Val() : 0;
@@ -637,7 +639,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
         if (PjCorporate(md) && doingAutoWD && md->DoingAutoWD.Year > Z->Year() && Z->NomVal() < Z->ManualVal)
           Z->SetNomVal(Z->ManualVal);
         if (Z->NomVal() > nv() + in) Z->SetNomVal(std::max(0.0, nv() + in));
-        const double former = W->NomVal();
+        const double former = W->Props() == "AUTOWD" ? 0 : W->NomVal();
         W->SetNomVal(Z->Val());
         const double gain = Sell(Y, W->Val());
         if (TPay* h = Holdings ? Holdings->PayByYear(Y) : nullptr) h->AddNomValAdjusted(gain, W);

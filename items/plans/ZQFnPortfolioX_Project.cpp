@@ -625,11 +625,12 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       w->SetNode(true);
     }
   }
-  // 17. Pay-down of loans from paid values: what a corporation or a trust draws on the account to
-  // pay out leaves it here, whether or not the account also has a child of the solver's draws. A
-  // withdrawal of the paid values ("AUTOWD") holds nothing besides them.
+  // 17. Pay-down of loans from paid values. What a corporation or a trust draws on the account to
+  // pay out (the paid values, their withdrawal marked "AUTOWD", holding nothing besides them)
+  // leaves it here, whether or not the account also has a child of the solver's draws; such an
+  // account takes no other paid values.
   if (PaidValues && Withdraw)
-    if (TPay* W = Withdraw->PayByYear(Y)) {
+    if (TPay* W = Withdraw->PayByYear(Y); W && (!WithdrawAutoWD || W->Props() == "AUTOWD")) {
       TPay* Z = PaidValues->PayByYear(Y);
       const double paid = Z ? Z->Val() : 0;
       const bool skip = !(W->Props() == "AUTOWD" || R.AutoWDByPartnership) &&

@@ -170,5 +170,48 @@ TEST(ChartWiringInvestmentDraws, WhatTheBodyDrawsLeavesTheAccountAndReachesItsCa
   }
 }
 
+// The trust's account saved before the chart gave the account the child of what is paid out of it:
+// read again, it has the child, owned as the account is and holding nothing, and draws as the same
+// account made today.
+TEST(ChartWiringInvestmentDraws, AnAccountSavedWithoutItsPaidOutChildReadsWithItAndDraws) {
+  const TRow& r = Rows().front();
+  TempDir dir;
+  const std::string file = dir.Str() + "/FinItems.dat";
+  CorpusPlan today(r.Product, CorpusFile(r.Folder));
+  TFinItem* made = Account(today, r.Body, true);
+  ASSERT_NE(made, nullptr);
+  const std::int32_t id = made->ItemID();
+  {
+    CorpusPlan t(r.Product, CorpusFile(r.Folder));
+    TFinItem* older = Account(t, r.Body, true);
+    ASSERT_NE(older, nullptr);
+    TFinItem* c = ChildOfEntry(older, kPaidOut);
+    ASSERT_NE(c, nullptr);
+    std::unique_ptr<TFinItem> gone = older->ExtractChild(c);
+    older->AfterLoaded();
+    ASSERT_EQ(t.md().Save(file), TModelData::TSaveResult::Saved);
+  }
+  CorpusPlan again(r.Product, file);
+  TFinItem* account = again.md().FindByID(id);
+  ASSERT_NE(account, nullptr);
+  TFinItem* paid = ChildOfEntry(account, kPaidOut);
+  ASSERT_NE(paid, nullptr);
+  EXPECT_EQ(ItemAs<TPortfolio>(account)->PaidValues, paid);
+  EXPECT_TRUE(paid->Pays()->Empty()) << "it holds only what the run puts in it";
+  today.Recalc();
+  again.Recalc();
+  CurrentModel = &again.md();
+  double drawn = 0;
+  for (std::int32_t y = r.From; y <= r.To; ++y) {
+    SCOPED_TRACE(y);
+    drawn += ValueOf(account, kPaidOut, y);
+    for (std::int32_t child : {kPaidOut, kOwnership, kWithdrawals})
+      EXPECT_NEAR(ValueOf(account, child, y), ValueOf(made, child, y), 0.01) << child;
+    for (const char* a : {"-2268", "I", "NW"})
+      EXPECT_NEAR(again.Get(a, y, r.Body), today.Get(a, y, r.Body), 0.01) << a;
+  }
+  EXPECT_GT(drawn, 10000);
+}
+
 }  // namespace
 }  // namespace zqtest::investmentdraws

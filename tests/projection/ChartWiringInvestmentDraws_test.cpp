@@ -88,16 +88,18 @@ struct TPassCount {
   TEngineCalls Calls() {
     TEngineCalls e = DefaultEngineCalls();
     e.RJCalcPfBalance = [this](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
-      CorpProjection(*md, ExitYear, AutoWDCalcYear, [this](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
-        See(c.PartyID, c.YearCalc, FirstRun, Pass);
-        CalcCorporationYear(c, FirstRun, Pass, Changed);
-      });
+      CorpProjection(*md, ExitYear, AutoWDCalcYear,
+                     [this](TCorpRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+                       See(c.PartyID, c.YearCalc, FirstRun, Pass);
+                       CalcCorporationYear(c, FirstRun, Pass, Changed);
+                     });
     };
     e.GQCalcPfBalance = [this](TModelData* md, std::int32_t ExitYear, std::int32_t AutoWDCalcYear) {
-      TrustProjection(*md, ExitYear, AutoWDCalcYear, [this](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
-        See(c.PartyID, c.YearCalc, FirstRun, Pass);
-        CalcTrustYear(c, FirstRun, Pass, Changed);
-      });
+      TrustProjection(*md, ExitYear, AutoWDCalcYear,
+                      [this](TrustRunContext& c, bool FirstRun, std::int32_t Pass, bool& Changed) {
+                        See(c.PartyID, c.YearCalc, FirstRun, Pass);
+                        CalcTrustYear(c, FirstRun, Pass, Changed);
+                      });
     };
     return e;
   }
@@ -109,26 +111,26 @@ struct TRow {
   const char* Folder;
   std::int32_t Body;
   double CashDividends;  // typed a year, 0 for none
-  const char* PaidOut;   // the line of what the body pays out
-  int PassLimit;
+  int PassLimit;         // the engine's passes of a year at most
   std::int32_t From, To;  // the years checked
 };
 
 const std::vector<TRow>& Rows() {
   static const std::vector<TRow> rows = {
       // The trust distributes its income, more than its main account holds once that is spent.
-      {"trust", PROD_GQ, "family_trust", corpus::kTrustID, 0, "E1_D_CP", TrustRunContext::PassLimit, 2055, 2080},
+      {"trust", PROD_GQ, "family_trust", corpus::kTrustID, 0, TrustRunContext::PassLimit, 2055, 2080},
       // The holding corporation has no cash of its own.
-      {"holding corporation", PROD_RJ, "corporations", corpus::kHoldcoID, 30000, "E1_D_CP", 5, corpus::kFirst,
+      {"holding corporation", PROD_RJ, "corporations", corpus::kHoldcoID, 30000, 5, corpus::kFirst,
        2034},
   };
   return rows;
 }
 
 // The account a source against the same account not one: each year the account loses what the body
-// draws on it; the withdrawal is the draw, once; the body's cash income
-// rises by the draw, and what the body pays out by the same amount; its main account is not
-// overdrawn, and its net worth stays where it was (what is paid out was owed anyway).
+// draws on it; the withdrawal is the draw, once; the body's cash income rises by the draw, and what
+// it pays out (the cash dividends or distributions) by the same amount; its main account moves by
+// its cash flow and is not overdrawn, and its net worth stays where it was (what is paid out was
+// owed anyway).
 TEST(ChartWiringInvestmentDraws, WhatTheBodyDrawsLeavesTheAccountAndReachesItsCashOnce) {
   for (const TRow& r : Rows()) {
     SCOPED_TRACE(r.Name);
@@ -154,14 +156,13 @@ TEST(ChartWiringInvestmentDraws, WhatTheBodyDrawsLeavesTheAccountAndReachesItsCa
       drawn += draw;
       EXPECT_NEAR(ValueOf(was, kPaidOut, y), 0, 0.01);
       const double opening = y == corpus::kFirst ? kValue : ValueOf(now, kOwnership, y - 1);
-      EXPECT_NEAR(ValueOf(now, kOwnership, y), opening - draw, 0.01)
-          << "the account loses the draw";
+      EXPECT_NEAR(ValueOf(now, kOwnership, y), opening - draw, 0.01) << "the account loses the draw";
       EXPECT_GE(ValueOf(now, kOwnership, y), -0.01);
       EXPECT_NEAR(ValueOf(now, kWithdrawals, y), draw, 0.01) << "the withdrawal is the draw";
       EXPECT_NEAR(moved("I"), draw, 0.01) << "the cash income";
       EXPECT_NEAR(t.Get("-2268", y, r.Body) - t.Get("-2268", y - 1, r.Body), t.Get("CF", y, r.Body), 0.01)
           << "the main account moves by the cash flow";
-      EXPECT_NEAR(moved(r.PaidOut), draw, 0.01) << "what the body pays out";
+      EXPECT_NEAR(moved("E1_D_CP"), draw, 0.01) << "what the body pays out";
       EXPECT_GE(t.Get("-2268", y, r.Body), -0.01) << "the main account";
       EXPECT_NEAR(moved("NW"), 0, 0.01) << "the net worth";
       EXPECT_LT(count.Passes[y], r.PassLimit) << "the passes";

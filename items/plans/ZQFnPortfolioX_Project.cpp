@@ -714,9 +714,12 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       w->SetNode(true);
     }
   }
-  // 17. Pay-down of loans from paid values.
-  if (!WithdrawAutoWD && PaidValues && Withdraw)
-    if (TPay* W = Withdraw->PayByYear(Y)) {
+  // 17. Pay-down of loans from paid values. What a corporation or a trust draws on the account to
+  // pay out (the paid values, their withdrawal marked "AUTOWD", holding nothing besides them)
+  // leaves it here, whether or not the account also has a child of the solver's draws; such an
+  // account takes no other paid values.
+  if (PaidValues && Withdraw)
+    if (TPay* W = Withdraw->PayByYear(Y); W && (!WithdrawAutoWD || W->Props() == "AUTOWD")) {
       TPay* Z = PaidValues->PayByYear(Y);
       const double paid = Z ? Z->Val() : 0;
       const bool skip = !(W->Props() == "AUTOWD" || R.AutoWDByPartnership) &&
@@ -727,7 +730,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
           Z->SetNomVal(Z->ManualVal);
         if (Z->NomVal() > nv() + in) Z->SetNomVal(std::max(0.0, nv() + in));
         WithdrawalToChange(Y);
-        const double former = W->NomVal();
+        const double former = W->Props() == "AUTOWD" ? 0 : W->NomVal();
         W->SetNomVal(Z->Val());
         const double gain = Sell(Y, W->Val());
         if (TPay* h = Holdings ? Holdings->PayByYear(Y) : nullptr) h->AddNomValAdjusted(gain, W);

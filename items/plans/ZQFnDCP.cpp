@@ -43,20 +43,6 @@ namespace {
 // The rule number of a kept year whose pay the run made, which the next run starts without.
 constexpr std::int32_t kMadeByTheRun = -999;
 
-// One kept year: "year|amount|rule|rule value|graph type|flags|payers|what the run left|text", the
-// payers "ID:share,...", what the run left "amount#payers" ("-" when it left no pay) and the pay's
-// text in hexadecimal.
-struct TKept {
-  std::int32_t Year = 0;
-  double NomVal = 0;
-  std::int32_t RuleNo = 0;
-  double RuleVal = 0;
-  std::int32_t GraphType = 0;
-  std::uint16_t Flags = 0;
-  std::string Payers;
-  std::string Left;
-  std::string Props;
-};
 
 // A pay's text as letters only ("a" to "p" a half byte): the settings reader takes a field of
 // digits for a number and refuses one beyond the range of amounts, so the text holds no digit.
@@ -95,72 +81,183 @@ void AppendNumber(std::string& s, double V) {
   s.append(buf, r.ptr);
 }
 
-// The payers "ID:share,..." of the pay.
-void AppendPayers(std::string& s, const TPay* Pay) {
-  bool first = true;
-  for (int i = 0; i < Pay->Count(); ++i) {
-    const TPayer* p = Pay->Get(i);
-    if (!p->Party) continue;
-    if (!first) s += ',';
-    first = false;
-    AppendNumber(s, std::int64_t(p->Party->ID));
-    s += ':';
-    AppendNumber(s, p->Share);
+// Whether two shares write the same text (every value its own; NaNs of one sign alike).
+bool SameShare(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A number of a record's text read back: the whole text, nothing before or after it.
+template <class T>
+bool ReadNumber(std::string_view Text, T& V) {
+  const auto r = std::from_chars(Text.data(), Text.data() + Text.size(), V);
+  return r.ec == std::errc() && r.ptr == Text.data() + Text.size();
+}
+
+// A pay's payers as a record keeps them, "ID:share,..." in its text: the party's ID and the share
+// of each payer that has a party, in the pay's order. A text these values would not write again
+// (not this program's) is kept as it was read; it matches no pay's payers, as its text equals no
+// pay's.
+class TPayersForm {
+public:
+  struct TShare {
+    std::int32_t ID = 0;
+    double Share = 0;
+  };
+
+  static TPayersForm Of(const TPay* Pay) {
+    TPayersForm f;
+    for (int i = 0; i < Pay->Count(); ++i)
+      if (const TPayer* p = Pay->Get(i); p->Party) f.Add({p->Party->ID, p->Share});
+    return f;
   }
-}
-
-std::string PayersText(const TPay* Pay) {
-  std::string r;
-  AppendPayers(r, Pay);
-  return r;
-}
-
-std::string LeftText(const TPay* Pay) {
-  if (!Pay) return "-";
-  std::string r;
-  AppendNumber(r, Pay->NomVal());
-  r += '#';
-  AppendPayers(r, Pay);
-  return r;
-}
-
-// Whether Text is the text one more number of a record takes, read from the front of Rest, which
-// then goes past it.
-bool Takes(std::string_view& Rest, std::string_view Text) {
-  if (Rest.substr(0, Text.size()) != Text) return false;
-  Rest.remove_prefix(Text.size());
-  return true;
-}
-bool TakesNumber(std::string_view& Rest, double V) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, V);
-  return Takes(Rest, std::string_view(buf, std::size_t(r.ptr - buf)));
-}
-bool TakesNumber(std::string_view& Rest, std::int64_t V) {
-  char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, V);
-  return Takes(Rest, std::string_view(buf, std::size_t(r.ptr - buf)));
-}
-
-// Whether a payers text is the one the pay writes (PayersText), without writing it.
-bool IsPayersText(std::string_view Text, const TPay* Pay) {
-  bool first = true;
-  for (int i = 0; i < Pay->Count(); ++i) {
-    const TPayer* p = Pay->Get(i);
-    if (!p->Party) continue;
-    if (!first && !Takes(Text, ",")) return false;
-    first = false;
-    if (!TakesNumber(Text, std::int64_t(p->Party->ID)) || !Takes(Text, ":") || !TakesNumber(Text, p->Share))
-      return false;
+  static TPayersForm Read(std::string_view Text) {
+    TPayersForm f;
+    bool read = true;
+    for (std::string_view rest = Text; read && !rest.empty();) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view e = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      const std::size_t colon = e.find(':');
+      std::int64_t id = 0;
+      TShare s;
+      read = colon != std::string_view::npos && ReadNumber(e.substr(0, colon), id) &&
+             ReadNumber(e.substr(colon + 1), s.Share) && id == std::int32_t(id) &&
+             (comma == std::string_view::npos || !rest.empty());
+      s.ID = std::int32_t(id);
+      if (read) f.Add(s);
+    }
+    if (read) {
+      std::string again;
+      f.Append(again);
+      read = again == Text;
+    }
+    if (!read) {
+      f = TPayersForm();
+      f.fRaw = true;
+      f.fText.assign(Text);
+    }
+    return f;
   }
-  return Text.empty();
-}
 
-// Whether the text of what a run left is the one the pay writes (LeftText), without writing it.
-bool IsLeftText(std::string_view Text, const TPay* Pay) {
-  if (!Pay) return Text == "-";
-  return TakesNumber(Text, Pay->NomVal()) && Takes(Text, "#") && IsPayersText(Text, Pay);
-}
+  // Whether the pay's payers write this text.
+  bool Matches(const TPay* Pay) const {
+    if (fRaw) return false;
+    const TShare* s = begin();
+    const TShare* e = end();
+    for (int i = 0; i < Pay->Count(); ++i) {
+      const TPayer* p = Pay->Get(i);
+      if (!p->Party) continue;
+      if (s == e || s->ID != p->Party->ID || !SameShare(s->Share, p->Share)) return false;
+      ++s;
+    }
+    return s == e;
+  }
+  void Append(std::string& Out) const {
+    if (fRaw) {
+      Out += fText;
+      return;
+    }
+    for (const TShare* s = begin(); s != end(); ++s) {
+      if (s != begin()) Out += ',';
+      AppendNumber(Out, std::int64_t(s->ID));
+      Out += ':';
+      AppendNumber(Out, s->Share);
+    }
+  }
+  bool Raw() const { return fRaw; }
+  const std::string& RawText() const { return fText; }
+  const TShare* begin() const { return fMore.empty() ? fIn.data() : fMore.data(); }
+  const TShare* end() const { return fMore.empty() ? fIn.data() + fN : fMore.data() + fMore.size(); }
+
+private:
+  void Add(TShare s) {
+    if (fMore.empty() && fN < fIn.size()) {
+      fIn[fN++] = s;
+      return;
+    }
+    if (fMore.empty()) fMore.assign(fIn.begin(), fIn.begin() + fN);
+    fMore.push_back(s);
+  }
+
+  std::uint8_t fN = 0;
+  bool fRaw = false;
+  std::array<TShare, 2> fIn{};
+  std::vector<TShare> fMore;  // all the shares, where there are more than fIn holds
+  std::string fText;          // raw: the text read
+};
+
+// What a run left in a pay as a record keeps it, "amount#payers" in its text, "-" for no pay. A
+// text these values would not write again is kept as it was read and matches no pay.
+class TLeftForm {
+public:
+  static TLeftForm Of(const TPay* Pay) {
+    TLeftForm f;
+    if (!Pay) {
+      f.fKind = kNoPay;
+      return f;
+    }
+    f.fKind = kPay;
+    f.fNomVal = Pay->NomVal();
+    f.fPayers = TPayersForm::Of(Pay);
+    return f;
+  }
+  static TLeftForm Read(std::string_view Text) {
+    TLeftForm f;
+    if (Text == "-") {
+      f.fKind = kNoPay;
+      return f;
+    }
+    const std::size_t hash = Text.find('#');
+    if (hash != std::string_view::npos && ReadNumber(Text.substr(0, hash), f.fNomVal)) {
+      f.fPayers = TPayersForm::Read(Text.substr(hash + 1));
+      f.fKind = kPay;
+      std::string again;
+      f.Append(again);
+      if (!f.fPayers.Raw() && again == Text) return f;
+    }
+    f = TLeftForm();
+    f.fText.assign(Text);
+    return f;
+  }
+
+  // Whether what the run left writes this text: no pay, or the pay's amount and payers.
+  bool Matches(const TPay* Pay) const {
+    if (fKind != kPay) return fKind == kNoPay && !Pay;
+    return Pay && SameShare(fNomVal, Pay->NomVal()) && fPayers.Matches(Pay);
+  }
+  void Append(std::string& Out) const {
+    if (fKind == kNoPay) {
+      Out += '-';
+    } else if (fKind == kPay) {
+      AppendNumber(Out, fNomVal);
+      Out += '#';
+      fPayers.Append(Out);
+    } else {
+      Out += fText;
+    }
+  }
+
+private:
+  enum : std::uint8_t { kNoPay, kPay, kRaw } fKind = kRaw;  // a form never given is the text ""
+  double fNomVal = 0;
+  TPayersForm fPayers;
+  std::string fText;  // raw: the text read
+};
+
+// One kept year: "year|amount|rule|rule value|graph type|flags|payers|what the run left|text", the
+// pay's text in hexadecimal.
+struct TKept {
+  std::int32_t Year = 0;
+  double NomVal = 0;
+  std::int32_t RuleNo = 0;
+  double RuleVal = 0;
+  std::int32_t GraphType = 0;
+  std::uint16_t Flags = 0;
+  TPayersForm Payers;
+  TLeftForm Left;
+  std::string Props;
+};
 
 // The record a line's text holds: its years apart at ";", each year's nine fields apart at "|";
 // a year of other fields, or year 0, is no part of it.
@@ -188,8 +285,8 @@ std::vector<TKept> Parse(std::string_view text) {
         k.RuleVal = StrToFloatExact(f[3]);
         k.GraphType = std::int32_t(WholeValue(f[4]));
         k.Flags = std::uint16_t(WholeValue(f[5]));
-        k.Payers.assign(f[6]);
-        k.Left.assign(f[7]);
+        k.Payers = TPayersForm::Read(f[6]);
+        k.Left = TLeftForm::Read(f[7]);
         k.Props = Unhex(f[8]);
         out.push_back(std::move(k));
       }
@@ -204,7 +301,7 @@ std::vector<TKept> Parse(std::string_view text) {
 std::string Format(const std::vector<TKept>& Kept) {
   std::string text;
   std::size_t size = 0;
-  for (const TKept& k : Kept) size += 80 + k.Payers.size() + k.Left.size() + 2 * k.Props.size();
+  for (const TKept& k : Kept) size += 128 + 2 * k.Props.size();
   text.reserve(size);
   for (const TKept& k : Kept) {
     if (!text.empty()) text += ';';
@@ -220,9 +317,9 @@ std::string Format(const std::vector<TKept>& Kept) {
     text += '|';
     AppendNumber(text, std::int64_t(k.Flags));
     text += '|';
-    text += k.Payers;
+    k.Payers.Append(text);
     text += '|';
-    text += k.Left;
+    k.Left.Append(text);
     text += '|';
     AppendHex(text, k.Props);
   }
@@ -483,8 +580,8 @@ TKept KeptForm(const TPay* Pay) {
   k.RuleVal = Pay->RuleVal();
   k.GraphType = Pay->GraphType;
   k.Flags = Pay->Flags.ToBits();
-  k.Payers = PayersText(Pay);
-  k.Left = LeftText(Pay);
+  k.Payers = TPayersForm::Of(Pay);
+  k.Left = TLeftForm::Of(Pay);
   k.Props = Pay->Props();
   return k;
 }
@@ -502,20 +599,27 @@ void PutForm(TPay* Pay, const TKept& K) {
 // Whether the pay holds the form a record keeps, its payers included.
 bool HoldsForm(const TPay* Pay, const TKept& K) {
   return Pay->NomVal() == K.NomVal && Pay->RuleNo() == K.RuleNo && Pay->RuleVal() == K.RuleVal &&
-         Pay->GraphType == K.GraphType && Pay->Flags.ToBits() == K.Flags && IsPayersText(K.Payers, Pay) &&
+         Pay->GraphType == K.GraphType && Pay->Flags.ToBits() == K.Flags && K.Payers.Matches(Pay) &&
          Pay->Props() == K.Props;
 }
 
 // The payers of the kept text, each found among the plan's participants; a payer no longer in
 // the plan is left out.
-void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
+void SetPayers(TPay* Pay, const TPayersForm& Payers, TModelData* md) {
   std::vector<std::pair<TParty*, double>> shares;
-  for (const std::string& e : SplitFields(Text, ',')) {
-    if (e.empty()) continue;
-    const std::vector<std::string> f = SplitFields(e, ':');
-    if (f.size() != 2) continue;
-    TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
-    if (party) shares.emplace_back(party, StrToFloatExact(f[1]));
+  if (Payers.Raw()) {
+    for (const std::string& e : SplitFields(Payers.RawText(), ',')) {
+      if (e.empty()) continue;
+      const std::vector<std::string> f = SplitFields(e, ':');
+      if (f.size() != 2) continue;
+      TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
+      if (party) shares.emplace_back(party, StrToFloatExact(f[1]));
+    }
+  } else {
+    // As the text reads: a share that is not a number reads as 0.
+    for (const TPayersForm::TShare& s : Payers)
+      if (TParty* party = md ? md->GetParticipantByID(s.ID) : nullptr)
+        shares.emplace_back(party, std::isfinite(s.Share) ? s.Share : 0.0);
   }
   // In the typed order; a payer the pay still holds keeps its own mark and text.
   struct TOld {
@@ -617,7 +721,7 @@ void Keep(TFinItem* Child, const TPay* Pay, const char* Line) {
     if (it->Year != Pay->Year()) continue;
     // Within a run the first form kept is the typed one; outside a run a pay the planner has
     // changed since the run is typed anew.
-    if (inRun || IsLeftText(it->Left, Pay)) return;
+    if (inRun || it->Left.Matches(Pay)) return;
     kept.erase(it);
     break;
   }
@@ -627,13 +731,7 @@ void Keep(TFinItem* Child, const TPay* Pay, const char* Line) {
 
 namespace {
 
-// Whether two shares write the same text (every value its own; NaNs of one sign alike).
-bool SameShare(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// Whether two pays have the same payers text (PayersText), without writing it.
+// Whether two pays have the same payers in a record (TPayersForm).
 bool SamePayers(const TPay* a, const TPay* b) {
   int i = 0, j = 0;
   for (;;) {
@@ -683,12 +781,12 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
       // The record stands as long as the pay was what the record says was left in it (within a
       // run the first form kept is the typed one); else the planner changed the pay since, and
       // the form the projection started from is the planner's.
-      if (inRun || IsLeftText(it->Left, Was)) {
-        if (IsLeftText(it->Left, now)) return false;
-        it->Left = LeftText(now);
+      if (inRun || it->Left.Matches(Was)) {
+        if (it->Left.Matches(now)) return false;
+        it->Left = TLeftForm::Of(now);
       } else if (Was && Was->Props() != "AUTO") {
         *it = KeptForm(Was);
-        it->Left = LeftText(now);
+        it->Left = TLeftForm::Of(now);
       } else {
         kept.erase(it);
       }
@@ -696,14 +794,14 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
     }
     if (Was && Was->Props() != "AUTO") {
       kept.push_back(KeptForm(Was));
-      kept.back().Left = LeftText(now);
+      kept.back().Left = TLeftForm::Of(now);
       return true;
     }
     if (!Was && inRun && now->Props() != "AUTO") {
       TKept k;
       k.Year = Year;
       k.RuleNo = kMadeByTheRun;
-      k.Left = LeftText(now);
+      k.Left = TLeftForm::Of(now);
       kept.push_back(std::move(k));
       return true;
     }
@@ -732,7 +830,7 @@ void ProjectedInRun(TFinItem* Child, const std::vector<const TPay*>& Before) {
     const TPay* now = Child->PayByYear(b->Year());
     if (SameProjected(b, now)) continue;
     changes.push_back(KeptForm(b));
-    changes.back().Left = LeftText(now);
+    changes.back().Left = TLeftForm::Of(now);
   }
   const std::vector<std::int32_t> before = YearsOf(Before);
   for (const TPay* p : *Child->Pays())
@@ -740,7 +838,7 @@ void ProjectedInRun(TFinItem* Child, const std::vector<const TPay*>& Before) {
       TKept k;
       k.Year = p->Year();
       k.RuleNo = kMadeByTheRun;
-      k.Left = LeftText(p);
+      k.Left = TLeftForm::Of(p);
       changes.push_back(std::move(k));
     }
   TRecord r(Child, kRunCutLine);
@@ -759,7 +857,7 @@ bool UndoLastProjection(TFinItem* Child) {
   for (const TKept& k : changes) {
     TPay* pay = Child->PayByYear(k.Year);
     // Another step changed the pay since (a draw of the solver, the meltdown): it goes on from there.
-    if (!IsLeftText(k.Left, pay)) continue;
+    if (!k.Left.Matches(pay)) continue;
     if (k.RuleNo == kMadeByTheRun) {
       // The pay stays the same object (a projection's handler of the current year stays on it),
       // as the projection made it: nothing, with its payers.
@@ -788,8 +886,8 @@ void Left(TFinItem* Child, std::int32_t Year, const char* Line) {
   TKept* k = KeptOf(r.Kept(), Year);
   if (!k) return;
   const TPay* pay = Child->PayByYear(Year);
-  if (IsLeftText(k->Left, pay)) return;
-  k->Left = LeftText(pay);
+  if (k->Left.Matches(pay)) return;
+  k->Left = TLeftForm::Of(pay);
   r.Store();
 }
 
@@ -809,7 +907,7 @@ void Note(TFinItem* Child, bool EndOfRun, bool MarkMade, const char* Line) {
         TKept k;
         k.Year = p->Year();
         k.RuleNo = kMadeByTheRun;
-        k.Left = LeftText(p);
+        k.Left = TLeftForm::Of(p);
         kept.push_back(std::move(k));
         years.insert(std::upper_bound(years.begin(), years.end(), p->Year()), p->Year());
         added = true;
@@ -827,9 +925,9 @@ void Note(TFinItem* Child, bool EndOfRun, bool MarkMade, const char* Line) {
     if (EndOfRun && pay && k.RuleNo != kMadeByTheRun && HoldsForm(pay, k)) {
       // At the end of a run a pay the run left as typed needs no record.
       goes = true;
-    } else if (IsLeftText(k.Left, pay)) {
+    } else if (k.Left.Matches(pay)) {
     } else if (inRun) {
-      k.Left = LeftText(pay);
+      k.Left = TLeftForm::Of(pay);
       changed = true;
     } else {
       // Changed outside a run: the planner's, no longer the run's.
@@ -858,7 +956,7 @@ bool Restore(TFinItem* Child, const char* Line) {
   for (const TKept& k : kept) {
     TPay* pay = Child->PayByYear(k.Year);
     // What the planner changed since the run is the planner's.
-    if (!IsLeftText(k.Left, pay)) continue;
+    if (!k.Left.Matches(pay)) continue;
     if (k.RuleNo == kMadeByTheRun) {
       if (pay) Child->DeletePayByYear(k.Year);
       changed = true;
@@ -888,7 +986,7 @@ bool PutBack(TFinItem* Child, const char* Line) {
     TKept& k = kept[i];
     TPay* pay = Child->PayByYear(k.Year);
     bool goes = false;
-    if (!IsLeftText(k.Left, pay)) {
+    if (!k.Left.Matches(pay)) {
       // The planner's since the run: typed anew; a pay the planner took out is kept no longer.
       if (pay && pay->Props() != "AUTO") {
         k = KeptForm(pay);
@@ -921,8 +1019,8 @@ bool PutBack(TFinItem* Child, const char* Line) {
         pay->Flags = TPayFlagSet::FromBits(k.Flags);
         changed = true;
       }
-      if (!IsLeftText(k.Left, pay)) {
-        k.Left = LeftText(pay);
+      if (!k.Left.Matches(pay)) {
+        k.Left = TLeftForm::Of(pay);
         rewrite = true;
       }
     }
@@ -956,7 +1054,7 @@ void NoteMade(TFinItem* Child, const TPay* Pay) {
   TKept k;
   k.Year = Pay->Year();
   k.RuleNo = kMadeByTheRun;
-  k.Left = LeftText(Pay);
+  k.Left = TLeftForm::Of(Pay);
   kept.push_back(std::move(k));
   r.Store();
 }
@@ -979,7 +1077,7 @@ TPay* PayForDraw(TFinItem* Child, std::int32_t Year) {
     TRecord typed(Child, kLine);
     if (!KeptOf(typed.Kept(), Year)) {
       TKept k = *at;
-      k.Left = LeftText(p);
+      k.Left = TLeftForm::Of(p);
       typed.Kept().push_back(std::move(k));
       typed.Store();
     }

@@ -132,8 +132,8 @@ private:
 // where it is, in its place among the child's lines. The functions of this namespace read and
 // write those records; Text gives one as its text. A line another step writes while the run
 // keeps it is read again (the text is the newer record), and the record of a child freed during
-// the run is not written. What the plan file stores is the text each record's last change wrote
-// before the records were kept as values.
+// the run is not written. The text written is the one the line would hold had the run written
+// each change of the record as text.
 class TRunScope {
 public:
   explicit TRunScope(const TModelData* Model);

@@ -73,7 +73,7 @@ TEST(KXYearPersons, AJointSavingsContributionLeavesTheCashOfThePayersProjected) 
         EXPECT_NEAR(t.Get("9300", y, p) - t.Get("9300", y - 1, p), half, 0.01);
       }
       EXPECT_NEAR(cash, flow, 0.01);
-      if (!k.MaryProjected) EXPECT_EQ(t.Get("-2268", y, t.fx.Mary), 0);
+      if (!k.MaryProjected) { EXPECT_EQ(t.Get("-2268", y, t.fx.Mary), 0); }
     }
   }
 }
@@ -98,7 +98,7 @@ TEST(KXYearPersons, ACashWaitsForTheNextYearThatProjectsItsPerson) {
     for (std::int32_t y = 2028; y <= 2030; ++y) {
       SCOPED_TRACE(y);
       ASSERT_GT(t.Get("CF", y, mary), 1000);
-      if (y > 2028) EXPECT_NEAR(t.Get("-2268", y, mary) - t.Get("-2268", y - 1, mary), t.Get("CF", y, mary), 0.01);
+      if (y > 2028) { EXPECT_NEAR(t.Get("-2268", y, mary) - t.Get("-2268", y - 1, mary), t.Get("CF", y, mary), 0.01); }
       EXPECT_NEAR(t.Get("-2268", y, paul) - t.Get("-2268", y - 1, paul), t.Get("CF", y, paul), 0.01);
       EXPECT_NEAR(t.Get("NW", y, mary), t.Get("A1", y, mary) - t.Get("L", y, mary), 0.01);
     }

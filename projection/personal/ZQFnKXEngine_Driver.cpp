@@ -362,9 +362,16 @@ void TKXEngine::BindJointPortfolioOfYear() {
       const int k = pays ? pays->IndexOf(pay) : -1;
       if (k > 0) nom = pays->Get(k - 1)->NomVal();
     }
-    pay->SetNomVal(nom);
     for (TParticipant* p : principals)
       if (p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
+    // A holding that lasts through the first year takes in each holder's own main account's
+    // value today, as it takes in the holders' cash flows: the own accounts hold nothing of their
+    // own while it lasts.
+    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1)
+      for (TParticipant* p : principals)
+        if (pay->ShareVal(p->ID) > 0)
+          if (const TFinItem* item = GetPersonRecord(p->ID, true)->PortfolioItem) nom += item->fValue;
+    pay->SetNomVal(nom);
   }
   if (!JointPortfolio) {
     for (TParticipant* p : principals) {

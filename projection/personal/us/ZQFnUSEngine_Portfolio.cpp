@@ -46,11 +46,18 @@ void TKXUSEngine::JointPortfolioOfYear() {
       for (int i = 1; i < pays->Count(); ++i)
         if (pays->Get(i) == pay) nom = pays->Get(i - 1)->Val();
     }
-    pay->SetNomVal(nom);
     for (std::int32_t id : Persons()) {
       TParticipant* p = Model->GetParticipantByID(id);
       if (p && p->fStatus == 1 && p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
     }
+    // A holding that lasts through the first year takes in each holder's own main account's
+    // value today, as it takes in the holders' cash flows: the own accounts hold nothing of their
+    // own while it lasts.
+    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1)
+      for (std::int32_t id : Persons())
+        if (pay->ShareVal(id) > 0)
+          if (const auto* item = ItemAs<TPortfolio>(USGetPersonRecord(id)->PortfolioItem)) nom += item->Value();
+    pay->SetNomVal(nom);
   }
   if (!JointPortfolio) return;
   JointPortfolioPay = pay;
@@ -65,6 +72,30 @@ void TKXUSEngine::JointPortfolioOfYear() {
       if (p && p->fStatus == 1) rec->JointPortfolio = nullptr;
     }
   }
+}
+
+double TKXUSEngine::JointShareToday(std::int32_t PeopleID) const {
+  auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
+  if (!jp || !DrivingAccount || DrivingAccount->Count() == 0) return 0;
+  const TParticipant* who = Model->GetParticipantByID(PeopleID);
+  const TAccountDate* first = DrivingAccount->AccountDate(0);
+  if (!who || who->fStatus != 1 || !first || who->LifeExpYear() < first->Year) return 0;
+  int holders = 0;
+  for (const TAccountVal* v : *first)
+    if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
+      if (p->fStatus == 1 && p->LifeExpYear() > first->Year) ++holders;
+  if (jp->GetOwnership() && holders > 1) return 0;
+  int principals = 0;
+  for (int i = 0; i < Model->Participants.Count(); ++i)
+    if (const TParticipant* p = Model->Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)
+      ++principals;
+  return principals > 0 ? jp->Value() / principals : 0;
+}
+
+double TKXUSEngine::OpenJointShareToday(TPortfolio& Pf) {
+  const double share = JointShareToday(CurPersonID);
+  if (share != 0) Pf.AdjustShares(CurYear, share, false, false, -1, false);
+  return share;
 }
 
 bool TKXUSEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
@@ -93,13 +124,20 @@ void TKXUSEngine::PassPortfolios() {
       const double inh = CV(anINH);
       // The value the person's last year projected left; the account's value today when no
       // earlier year projected the person (the cash waited in it).
+      // With the person's part of the joint account's value today where the joint holding ended
+      // in the first year.
       double opening = 0;
       if (!LastProjectedValue(CurPersonID, opening))
-        opening = pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value();
+        opening = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +
+                  OpenJointShareToday(*pf);
       r.PortfolioValue = inh + opening;
       if (inh != 0) pf->AdjustShares(CurYear, inh, false, false, -1, false);
+    } else if (joint) {
+      // The person's part of the joint account, which took in the own account's value today.
+      r.PortfolioValue = JointPortfolioPay->PartyNomVal(CurPersonID);
     } else {
-      r.PortfolioValue = pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value();
+      r.PortfolioValue = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +
+                         OpenJointShareToday(*pf);
     }
     // 4. the returns of the year
     double ir = 0, dr = 0, fdr = 0, cgr = 0, nav = 0, roc = 0, fees = 0;

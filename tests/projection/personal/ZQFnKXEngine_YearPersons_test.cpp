@@ -12,6 +12,7 @@
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
 #include "tests/common/ChartWiringKit.h"
 #include "tests/common/PlanPromises.h"
 #include "tests/projection/personal/KXCouplePlan.h"
@@ -115,6 +116,41 @@ TEST(KXYearPersons, AFirstYearProjectedLaterStartsFromTheAccountToday) {
   EXPECT_EQ(t.Get("-2268", 2024, t.fx.Mary), 0);
   ASSERT_GT(t.Get("CF", 2025, t.fx.Mary), 1000);
   EXPECT_NEAR(t.Get("-2268", 2025, t.fx.Mary), 50000 + t.Get("CF", 2025, t.fx.Mary), 0.01);
+}
+
+// The couple's joint main account holds 100,000 today. Where the joint holding ends in the first
+// year, each principal opens with half of it: with both projected and Mary dying in 2024, the
+// household's cash and net worth of 2024 hold all of it; with Mary left out of 2024, Paul's 2024
+// holds his half and hers waits for 2025, her first year. Where the holding lasts, each principal's
+// own main account's value today (30,000 of Paul's) joins it: the household's 2024 holds both.
+TEST(KXYearPersons, TheJointMainAccountTodayOpensThePrincipalsCash) {
+  struct TCase {
+    const char* Name;
+    bool MaryIn2024, MaryDies2024;
+    double PaulsOwn;
+  };
+  for (const TCase& k : {TCase{"Mary dies in 2024", true, true, 0}, TCase{"Mary left out of 2024", false, false, 0},
+                         TCase{"the holding lasts, Paul's own account", true, false, 30000}}) {
+    SCOPED_TRACE(k.Name);
+    SkippedCouple t;
+    TParticipant* paul = t.fx.Paul;
+    TParticipant* mary = t.fx.Mary;
+    t.Joint->fValue = 100000;
+    t.Banks[0]->fValue = k.PaulsOwn;
+    if (k.MaryDies2024) mary->LifeExp = EncodeDate(2024, 6, 1);
+    if (!k.MaryIn2024) t.YearPersons(2024, {paul});
+    t.Recalc();
+    EXPECT_EQ(random::BrokenIdentity(t.md()), "");
+    const double today = 100000 + k.PaulsOwn;
+    const double first = k.MaryIn2024 ? today : 50000;
+    const double flow = t.Couples("CF", 2024);
+    EXPECT_NEAR(t.Couples("-2268", 2024), first + flow, 0.01);
+    EXPECT_NEAR(t.Couples("NW", 2024), first + flow, 0.01);
+    if (!k.MaryIn2024) {
+      EXPECT_EQ(t.Get("-2268", 2024, mary), 0);
+      EXPECT_NEAR(t.Get("-2268", 2025, mary), 50000 + t.Get("CF", 2025, mary), 0.01);
+    }
+  }
 }
 
 }  // namespace

@@ -183,6 +183,9 @@ void TKXEngine::SetUp() {
     if (auto* s = ItemAs<TPortfolioBaseShares>(JointPortfolio)) s->InitShares();
 
   SetUpPersonRecords();
+  // A run of one later year finds the joint holding as the full run left it: ended for good in
+  // an earlier year, it is not taken up again.
+  if (JointPortfolio && AutoWDYearArg > 0 && JointHoldingEndIndex() < AutoWDYearArg) EndJointHolding();
 
   RedoRepeating = false;
   YearIndex = AutoWDYearArg == -1 ? 0 : AutoWDYearArg;
@@ -390,6 +393,11 @@ void TKXEngine::BindJointPortfolioOfYear() {
     auto [r, credit] = ownCredit(p);
     r->CreditLimitShare = r->JointPortfolio && LivingPrincipals == 2 ? jointCredit / 2 : credit;
   }
+  EndJointHolding();
+}
+
+void TKXEngine::EndJointHolding() {
+  JointPortfolio = nullptr;
   // Every principal's record leaves it, those of the principals the year does not project too, so
   // that a principal projected again in a later year keeps that year's cash in the own account
   // rather than in the joint pay of this year.

@@ -74,16 +74,27 @@ bool TKXEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
   return false;
 }
 
+int TKXEngine::JointHoldingEndIndex() const {
+  const int n = DrivingAccount ? DrivingAccount->Count() : 0;
+  if (!JointPortfolioItem || !JointPortfolioItem->Ownership) return 0;
+  for (int k = 0; k < n; ++k) {
+    const TAccountDate* d = DrivingAccount->AccountDate(k);
+    int holders = 0;
+    if (d)
+      for (const TAccountVal* v : *d)
+        if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
+          if (p->fStatus == 1 && p->LifeExpYear() > d->Year) ++holders;
+    if (holders <= 1) return k;
+  }
+  return n;
+}
+
 double TKXEngine::JointShareToday(std::int32_t PeopleID) const {
   if (!JointPortfolioItem || !DrivingAccount || DrivingAccount->Count() == 0) return 0;
   const TParticipant* who = Model->GetParticipantByID(PeopleID);
   const TAccountDate* first = DrivingAccount->AccountDate(0);
   if (!who || who->fStatus != 1 || !first || who->LifeExpYear() < first->Year) return 0;
-  int holders = 0;
-  for (const TAccountVal* v : *first)
-    if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
-      if (p->fStatus == 1 && p->LifeExpYear() > first->Year) ++holders;
-  if (JointPortfolioItem->Ownership && holders > 1) return 0;
+  if (JointHoldingEndIndex() > 0) return 0;
   int principals = 0;
   for (int i = 0; i < Model->Participants.Count(); ++i)
     if (const TParticipant* p = Model->Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)

@@ -62,16 +62,36 @@ void TKXUSEngine::JointPortfolioOfYear() {
   if (!JointPortfolio) return;
   JointPortfolioPay = pay;
   if (!pay || pay->Count() <= 1) {
-    // The joint holding ends for the rest of the run: every principal's record leaves it, those of
-    // the principals the year does not project too, so that a principal projected again in a later
-    // year keeps the cash of the year in the own account rather than in the pay of this year.
-    JointPortfolio = nullptr;
-    JointPortfolioPay = nullptr;
-    for (const auto& rec : PersonRecords) {
-      const TParticipant* p = Model->GetParticipantByID(rec->PartyID);
-      if (p && p->fStatus == 1) rec->JointPortfolio = nullptr;
-    }
+    EndJointHolding();
   }
+}
+
+void TKXUSEngine::EndJointHolding() {
+  // Every principal's record leaves it, those of the principals the year does not project too, so
+  // that a principal projected again in a later year keeps the cash of the year in the own account
+  // rather than in the pay of this year.
+  JointPortfolio = nullptr;
+  JointPortfolioPay = nullptr;
+  for (const auto& rec : PersonRecords) {
+    const TParticipant* p = Model->GetParticipantByID(rec->PartyID);
+    if (p && p->fStatus == 1) rec->JointPortfolio = nullptr;
+  }
+}
+
+int TKXUSEngine::JointHoldingEndIndex() const {
+  const int n = DrivingAccount ? DrivingAccount->Count() : 0;
+  auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
+  if (!jp || !jp->GetOwnership()) return 0;
+  for (int k = 0; k < n; ++k) {
+    const TAccountDate* d = DrivingAccount->AccountDate(k);
+    int holders = 0;
+    if (d)
+      for (const TAccountVal* v : *d)
+        if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
+          if (p->fStatus == 1 && p->LifeExpYear() > d->Year) ++holders;
+    if (holders <= 1) return k;
+  }
+  return n;
 }
 
 double TKXUSEngine::JointShareToday(std::int32_t PeopleID) const {
@@ -80,11 +100,7 @@ double TKXUSEngine::JointShareToday(std::int32_t PeopleID) const {
   const TParticipant* who = Model->GetParticipantByID(PeopleID);
   const TAccountDate* first = DrivingAccount->AccountDate(0);
   if (!who || who->fStatus != 1 || !first || who->LifeExpYear() < first->Year) return 0;
-  int holders = 0;
-  for (const TAccountVal* v : *first)
-    if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
-      if (p->fStatus == 1 && p->LifeExpYear() > first->Year) ++holders;
-  if (jp->GetOwnership() && holders > 1) return 0;
+  if (JointHoldingEndIndex() > 0) return 0;
   int principals = 0;
   for (int i = 0; i < Model->Participants.Count(); ++i)
     if (const TParticipant* p = Model->Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)

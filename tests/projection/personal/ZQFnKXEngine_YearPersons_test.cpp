@@ -12,6 +12,7 @@
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnEngineSeam.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/ChartWiringKit.h"
 #include "tests/common/PlanPromises.h"
@@ -151,6 +152,32 @@ TEST(KXYearPersons, TheJointMainAccountTodayOpensThePrincipalsCash) {
       EXPECT_NEAR(t.Get("-2268", 2025, mary), 50000 + t.Get("CF", 2025, mary), 0.01);
     }
   }
+}
+
+// The joint holding ends in 2026, which leaves Mary out: a run of 2028 alone (as the solver runs a
+// year) finds it ended as the full run left it, and gives each principal's cash, the household's
+// net worth and the joint pay of 2028 the full run gave them.
+TEST(KXYearPersons, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
+  SkippedCouple t;
+  t.Joint->fValue = 100000;
+  t.YearPersons(2026, {t.fx.Paul});
+  t.Recalc();
+  const auto results = [&t] {
+    std::vector<double> r;
+    for (const char* a : {"-2268", "CF", "NW", "A1"})
+      for (const TParticipant* p : {t.fx.Paul, t.fx.Mary}) r.push_back(t.Get(a, 2028, p));
+    const TPay* pay = t.Joint->Ownership ? t.Joint->Ownership->PayByYear(2028) : nullptr;
+    r.push_back(pay ? pay->Count() : -1);
+    r.push_back(pay ? pay->NomVal() : 0);
+    return r;
+  };
+  const std::vector<double> full = results();
+  ASSERT_GT(full[0], 1000);
+  ASSERT_GT(full[1], 1000);
+  TModelData::EngineCalls().KXCalcPfBalance(&t.md(), true, 2028 - KXCouplePlan::kFirst, -1, true, true);
+  const std::vector<double> alone = results();
+  ASSERT_EQ(alone.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) EXPECT_NEAR(alone[i], full[i], 1e-6) << i;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnFIUtils.h"
@@ -341,6 +342,47 @@ TEST(USEnginePortfolio, TheJointAccountTodayOpensThePrincipalsCash) {
       EXPECT_NEAR(t.Get("POWNXT", 2025, mary), 25000, 1e-6);
     }
   }
+}
+
+// The joint holding ends in 2025, which projects Paul alone: a run of 2027 alone (as the solver
+// runs a year) finds it ended as the full run left it, and gives each principal's account and
+// assets of 2027 and the joint pay of 2027 the full run gave them.
+TEST(USEnginePortfolio, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
+  zqtest::USPlan t;
+  TParticipant* paul = t.fx.Paul;
+  TParticipant* mary = t.fx.Mary;
+  AddAccount(t, 0, "");
+  AddAccount(t, 0, "", mary);
+  zqtest::AddAccountEntries(*t.fx.Chart);
+  TFinItem* joint = t.fx.NewItem(6213);
+  joint->ItemOwners = std::make_unique<TItemOwners>();
+  joint->ItemOwners->AddShare(paul, kOwnerFlagOwner);
+  joint->ItemOwners->AddShare(mary, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
+  joint->AfterLoaded();
+  joint->SetValue(50000);
+  TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+  ASSERT_NE(own, nullptr);
+  t.Years(2024, 2024, {paul, mary});
+  t.Years(2025, 2025, {paul});
+  t.Years(2026, 2027, {paul, mary});
+  t.Put("I", 2027, paul, 1000);
+  t.Put("I", 2027, mary, 3000);
+  t.Run();
+  const auto results = [&] {
+    std::vector<double> r;
+    for (const char* a : {"POWNXT", "A1"})
+      for (const TParticipant* p : {paul, mary}) r.push_back(t.Get(a, 2027, p));
+    const TPay* pay = own->PayByYear(2027);
+    r.push_back(pay ? pay->Count() : -1);
+    r.push_back(pay ? pay->NomVal() : 0);
+    return r;
+  };
+  const std::vector<double> full = results();
+  EXPECT_NEAR(full[0], 25000 + 1000, 1e-6);
+  EXPECT_NEAR(full[1], 25000 + 3000, 1e-6);
+  t.Run(3);
+  EXPECT_EQ(results(), full);
 }
 
 }  // namespace

@@ -368,12 +368,17 @@ void TKXEngine::BindJointPortfolioOfYear() {
     for (TParticipant* p : principals)
       if (p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
     // A holding that lasts through the first year takes in each holder's own main account's
-    // value today, as it takes in the holders' cash flows: the own accounts hold nothing of their
-    // own while it lasts.
-    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1)
+    // value today at its cost, as it takes in the holders' cash flows: the own accounts hold
+    // nothing of their own while it lasts.
+    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1) {
+      double owns = 0;
       for (TParticipant* p : principals)
         if (pay->ShareVal(p->ID) > 0)
-          if (const TFinItem* item = GetPersonRecord(p->ID, true)->PortfolioItem) nom += item->fValue;
+          if (const TFinItem* item = GetPersonRecord(p->ID, true)->PortfolioItem) owns += item->fValue;
+      if (auto* shares = ItemAs<TPortfolioBaseShares>(JointPortfolio); shares && owns != 0)
+        shares->AdjustShares(CurYear, owns, false, false, -1, false);
+      nom += owns;
+    }
     pay->SetNomVal(nom);
   }
   if (!JointPortfolio) {

@@ -51,12 +51,17 @@ void TKXUSEngine::JointPortfolioOfYear() {
       if (p && p->fStatus == 1 && p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
     }
     // A holding that lasts through the first year takes in each holder's own main account's
-    // value today, as it takes in the holders' cash flows: the own accounts hold nothing of their
-    // own while it lasts.
-    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1)
+    // value today at its cost, as it takes in the holders' cash flows: the own accounts hold
+    // nothing of their own while it lasts.
+    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1) {
+      double owns = 0;
       for (std::int32_t id : Persons())
         if (pay->ShareVal(id) > 0)
-          if (const auto* item = ItemAs<TPortfolio>(USGetPersonRecord(id)->PortfolioItem)) nom += item->Value();
+          if (const auto* item = ItemAs<TPortfolio>(USGetPersonRecord(id)->PortfolioItem)) owns += item->Value();
+      if (auto* shares = ItemAs<TPortfolioBaseShares>(JointPortfolio); shares && owns != 0)
+        shares->AdjustShares(CurYear, owns, false, false, -1, false);
+      nom += owns;
+    }
     pay->SetNomVal(nom);
   }
   if (!JointPortfolio) return;

@@ -144,9 +144,8 @@ void TKXUSEngine::PassPortfolios() {
     if (YearIndex > 0) {
       const double inh = CV(anINH);
       // The value the person's last year projected left; the account's value today when no
-      // earlier year projected the person (the cash waited in it).
-      // With the person's part of the joint account's value today where the joint holding ended
-      // in the first year.
+      // earlier year projected the person (the cash waited in it), with the person's part of the
+      // joint account's value today where the joint holding ended in the first year.
       double opening = 0;
       if (!LastProjectedValue(CurPersonID, opening))
         opening = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +

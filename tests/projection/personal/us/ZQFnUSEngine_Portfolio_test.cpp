@@ -301,6 +301,19 @@ TEST(USEnginePortfolio, AnAccountWaitsForTheNextYearThatProjectsItsOwner) {
   }
 }
 
+// The couple's joint account (6213) of the value, held by Paul and Mary.
+TFinItem* AddJointAccount(zqtest::USPlan& t, double Value) {
+  zqtest::AddAccountEntries(*t.fx.Chart);
+  TFinItem* joint = t.fx.NewItem(6213);
+  joint->ItemOwners = std::make_unique<TItemOwners>();
+  joint->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
+  joint->AfterLoaded();
+  joint->SetValue(Value);
+  return joint;
+}
+
 // The joint account holds 50,000 today, Paul's and Mary's own accounts 0 (or Paul's 20,000).
 // Where the joint holding ends in the first year each principal opens with half of it, moved into
 // the own account at its cost (Mary's death-year sale realises no gain on it): with Mary dying in
@@ -320,14 +333,7 @@ TEST(USEnginePortfolio, TheJointAccountTodayOpensThePrincipalsCash) {
     TParticipant* mary = t.fx.Mary;
     AddAccount(t, k.PaulsOwn, "");
     AddAccount(t, 0, "", mary);
-    zqtest::AddAccountEntries(*t.fx.Chart);
-    TFinItem* joint = t.fx.NewItem(6213);
-    joint->ItemOwners = std::make_unique<TItemOwners>();
-    joint->ItemOwners->AddShare(paul, kOwnerFlagOwner);
-    joint->ItemOwners->AddShare(mary, kOwnerFlagOwner);
-    for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
-    joint->AfterLoaded();
-    joint->SetValue(50000);
+    AddJointAccount(t, 50000);
     if (k.MaryDies2024) mary->LifeExp = EncodeDate(2024, 6, 1);
     t.Years(2024, 2024, {paul});
     if (k.MaryIn2024) t.Years(2024, 2024, {mary});
@@ -353,14 +359,7 @@ TEST(USEnginePortfolio, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
   TParticipant* mary = t.fx.Mary;
   AddAccount(t, 0, "");
   AddAccount(t, 0, "", mary);
-  zqtest::AddAccountEntries(*t.fx.Chart);
-  TFinItem* joint = t.fx.NewItem(6213);
-  joint->ItemOwners = std::make_unique<TItemOwners>();
-  joint->ItemOwners->AddShare(paul, kOwnerFlagOwner);
-  joint->ItemOwners->AddShare(mary, kOwnerFlagOwner);
-  for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
-  joint->AfterLoaded();
-  joint->SetValue(50000);
+  TFinItem* joint = AddJointAccount(t, 50000);
   TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
   ASSERT_NE(own, nullptr);
   t.Years(2024, 2024, {paul, mary});

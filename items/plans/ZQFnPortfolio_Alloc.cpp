@@ -245,6 +245,9 @@ void TPortfolio::SetPaidVal(std::int32_t Year, bool Add, double Value) {
   }
   if (!Withdraw || !paid) return;
   TPay* w = Withdraw->PayByYear(Year);
+  // A withdrawal of the year other than the draws' own ("AUTOWD") is the planner's: it stays as
+  // typed, and the account's projection takes the draw on top of it.
+  if (w && w->Props() != "AUTOWD") return;
   if (!w)
     if (const TPay* own = Ownership ? Ownership->PayByYear(Year) : nullptr) {
       Withdraw->AddPay(own->Clone());

@@ -717,10 +717,8 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
   // 17. Pay-down of loans from paid values. What a corporation or a trust draws on the account to
   // pay out (the paid values, their withdrawal marked "AUTOWD", holding nothing besides them)
   // leaves it here, whether or not the account also has a child of the solver's draws; such an
-  // account takes no other paid values. On a withdrawal the planner typed for the year the draw
-  // comes on top of it.
-  // A corporation's or a trust's source of automatic withdrawals: the withdrawals other than the
-  // draws' own are the ones the planner typed.
+  // account takes no other paid values. On a source of the body's automatic withdrawals a
+  // withdrawal other than the draws' own is the planner's, and the draw comes on top of it.
   auto bodyDrawsOnTyped = [&](const TPay* W) {
     if (!(PjCorporate(md) || PjTrust(md)) || !R.TypedWD || !ItemASSETAUTOWD || W->Props() == "AUTOWD") return false;
     const TParticipant* owner = md->GetParticipantByID(GetPartyId());

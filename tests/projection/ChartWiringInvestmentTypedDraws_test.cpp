@@ -107,7 +107,7 @@ void ExpectThePlannersPay(TFinItem* Withdrawals, const TRow& Row) {
   EXPECT_TRUE(p && p->NomVal() == Row.Amount && p->Count() == 1 && p->Get(0)->Party->ID == Row.Body)
       << "the typed pay of " << Row.Year;
   for (const TPay* q : *Withdrawals->Pays())
-    if (q->Year() != Row.Year && q->Props() != "AUTOWD") EXPECT_EQ(q->NomVal(), 0) << q->Year();
+    if (q->Year() != Row.Year && q->Props() != "AUTOWD") { EXPECT_EQ(q->NomVal(), 0) << q->Year(); }
   Withdrawals->ClearPays();
   for (auto& q : run) Withdrawals->AddPay(std::move(q));
   Withdrawals->SpecProps().SetValue(typedwd::kLine, record);
@@ -146,7 +146,7 @@ void ExpectTypedAndDrawn(TModelData& md, CorpusPlan& Base, const TRow& Row, cons
     auto moved = [&](const char* acc) { return get(md, acc, y) - get(Base.md(), acc, y); };
     EXPECT_NEAR(moved("I"), w - baseW, 0.01) << "the cash income";
     // Once the typed amount empties the account, the base pays out what this plan drew before.
-    if (!Row.Cut || y < Row.Year) EXPECT_NEAR(moved("E1_D_CP"), draw, 0.01) << "what the body pays out";
+    if (!Row.Cut || y < Row.Year) { EXPECT_NEAR(moved("E1_D_CP"), draw, 0.01) << "what the body pays out"; }
     EXPECT_NEAR(moved("NW"), 0, 0.01) << "the net worth";
     EXPECT_NEAR(get(md, "-2268", y) - get(md, "-2268", y - 1), get(md, "CF", y), 0.01) << "the main account";
     EXPECT_GE(get(md, "-2268", y), -0.01);

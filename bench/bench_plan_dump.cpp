@@ -2,7 +2,7 @@
 // bit for bit: for each size given (default 100, 400 and 800 items) the plan is recalculated four
 // times without the solver ("solver" as first argument: with it), and after the third and the
 // fourth every account, year, person value, item value (person, item, owner) and item sum, and
-// every item's value and pays, are printed, the numbers as hexadecimal floats.
+// every item's value, pays and settings lines, are printed, the numbers as hexadecimal floats.
 // With "callgrind" as first argument only the fourth recalculation of the first size is measured
 // (run under valgrind --tool=callgrind --instr-atstart=no) and nothing is printed.
 #include <valgrind/callgrind.h>
@@ -51,6 +51,9 @@ void PrintItems(TModelData& md) {
     if (fi->Pays())
       for (const TPay* p : *fi->Pays())
         std::printf(" pay %d %a %a %a %s\n", p->Year(), p->NomVal(), p->ManualVal, p->RuleVal(), p->Props().c_str());
+    // The settings, each line in its place: the typed records the run wrote among them.
+    const TFinItemSplecProps& s = fi->SpecProps();
+    for (int i = 0; i < s.Count(); ++i) std::printf(" set %s\n", s.Strings(i).c_str());
   });
 }
 

@@ -188,10 +188,11 @@ void AddMissingChildren(TModelData& md, TRetPlan& Plan, std::vector<TRetPlan*>& 
   Grown.push_back(&Plan);
 }
 
-// A non-registered investment account saved before its chart gave it its dividends and the child
-// of the gains realised before the 2024 rate change gets them on reading, owned as the account is:
-// they hold only what the account's projection puts in them, so that its dividends reach the
-// returns as a new account's do.
+// A non-registered investment account saved before its chart gave it its dividends, the child of
+// the gains realised before the 2024 rate change and the child of what a corporation or a trust
+// pays out of it gets them on reading, owned as the account is: they hold only what the account's
+// projection and the bodies' runs put in them, so that its dividends reach the returns and a
+// body's draws leave it as a new account's do.
 constexpr std::int32_t kInvestmentAccountEntry = 2232;
 
 void AddInvestmentAccountMissingChildren(TModelData& md, TPortfolioX& Account) {

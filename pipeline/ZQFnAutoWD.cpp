@@ -443,10 +443,10 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   // A pay-down the planner changed since the last run is the planner's: the run's parts on it are
   // forgotten. One the last run cut comes back as typed, without what was added onto the cut.
   for (TFinItem* c : PayDownChildren(md)) {
-    if (!c->SpecProps().Values(typedwd::kRunCutLine).empty()) c->SpecProps().SetValue(typedwd::kRunCutLine, "");
+    typedwd::Drop(c, typedwd::kRunCutLine);
     DropEditedAutoPayDownParts(c);
     bool restored = false;
-    if (!c->SpecProps().Values(typedwd::kCutLine).empty()) {
+    if (typedwd::Holds(c, typedwd::kCutLine)) {
       for (const TPay* p : *c->Pays())
         if (typedwd::Kept(c, p->Year(), typedwd::kCutLine)) {
           DropAutoPayDownParts(c, p->Year());
@@ -464,7 +464,7 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   }
   for (TFinItem* wd : TypedDrawChildren(md)) {
     // The cuts of the run before are no part of this one.
-    if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
+    typedwd::Drop(wd, typedwd::kRunCutLine);
     if (typedwd::Restore(wd)) changed = true;
     // The run before's automatic pays go before anything projects: the steps that open the run
     // project the accounts, and a draw of the run before read there moves what they leave.
@@ -487,7 +487,7 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
   // solver add to them or clear them. Each typed pay is kept as the run starts; what the last
   // projection of the run before changed is no part of this one.
   for (TFinItem* wd : ProjectedWithdrawals(md)) {
-    if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
+    typedwd::Drop(wd, typedwd::kRunCutLine);
     if (typedwd::PutBack(wd)) changed = true;
   }
   return changed;
@@ -496,17 +496,17 @@ bool RestoreTypedWithdrawals(TModelData& md, bool DropAutomatic) {
 void NoteTypedWithdrawals(TModelData& md) noexcept {
   try {
     for (TFinItem* wd : TypedDrawChildren(md)) {
-      if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
+      typedwd::Drop(wd, typedwd::kRunCutLine);
       typedwd::Note(wd, true);
     }
     for (TFinItem* wd : EducationWithdrawals(md)) typedwd::Note(wd, true, true);
     for (TFinItem* wd : ProjectedWithdrawals(md)) {
-      if (!wd->SpecProps().Values(typedwd::kRunCutLine).empty()) wd->SpecProps().SetValue(typedwd::kRunCutLine, "");
+      typedwd::Drop(wd, typedwd::kRunCutLine);
       typedwd::Note(wd, true, true);
     }
     for (TFinItem* c : CutChildren(md)) typedwd::Note(c, true, false, typedwd::kCutLine);
     for (TFinItem* c : PayDownChildren(md)) {
-      if (!c->SpecProps().Values(typedwd::kRunCutLine).empty()) c->SpecProps().SetValue(typedwd::kRunCutLine, "");
+      typedwd::Drop(c, typedwd::kRunCutLine);
       typedwd::Note(c, true, false, typedwd::kCutLine);
       NoteAutoPayDownParts(c);
     }

@@ -14,6 +14,7 @@
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/loans/ZQFnGovPension.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "items/plans/ZQFnRetPlan.h"
 #include "model/services/ZQFnPostingModes.h"
 #include "pipeline/ZQFnAutoPayUtil.h"
@@ -703,7 +704,9 @@ void TAutoWDRun::Run(std::int32_t LastYear, bool fSave) {
     }
   md->SpecProps.SetValue("AutoWD", md->AutoWDSettingsToStr());
   if (fSave && (!RetSources.empty() || !AssetSources.empty() || !ClearedItems.empty())) {
-    // A save that did not happen is reported, not taken as done.
+    // A save that did not happen is reported, not taken as done. The file holds the withdrawal
+    // records the run keeps as values as their text.
+    typedwd::WriteBack(md);
     const TModelData::TSaveResult r = md->Save();
     md->AutoWDSaveMissed = r == TModelData::TSaveResult::Busy || r == TModelData::TSaveResult::NotLoaded;
   }

@@ -433,10 +433,19 @@ void TModelData::ClearAutoPays(bool ClearAutoContrib, bool ClearAutoWD) {
     else c->ClearPays(0);
   };
   auto ownerOn = [&](TFinItem* fi) { return SwitchOn(GetParticipantByID(fi->GetPartyId()), TAX_ASSETWDAUTO); };
+  // An investment account's withdrawals hold the body's draws in the pays marked "AUTOWD", the
+  // run's, which go; every other pay is what the planner typed, or what the account's projection
+  // made or changed of it, which the projection puts back as typed itself as it starts again.
+  auto clearDraws = [&](TFinItem* c) {
+    if (!c || !c->Pays()) return;
+    for (int i = c->Pays()->Count() - 1; i >= 0; --i)
+      if (const TPay* p = c->Pays()->Get(i); p->Props() == "AUTOWD" && (!fromYear || p->Year() >= DoingAutoWD.Year))
+        c->DeletePay(i);
+  };
   FindByClass(&l, Classes({icl::TPortfolioX}), false);
   for (TFinItem* fi : Items(l)) {
     if (!fi->ItemASSETAUTOWD || !ownerOn(fi)) continue;
-    clear(autopay::RoleChild(fi, TAutoPayChild::Withdraw));
+    clearDraws(autopay::RoleChild(fi, TAutoPayChild::Withdraw));
     clear(autopay::RoleChild(fi, TAutoPayChild::PaidValues));
     autopay::ApplyRate(fi);
   }

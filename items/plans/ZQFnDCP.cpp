@@ -2,10 +2,15 @@
 // formula on entered incomes, the last contribution year, the meltdown over both withdrawal
 // children and the saved withdrawals.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/QvUtils.h"
@@ -38,36 +43,21 @@ namespace {
 // The rule number of a kept year whose pay the run made, which the next run starts without.
 constexpr std::int32_t kMadeByTheRun = -999;
 
-// One kept year: "year|amount|rule|rule value|graph type|flags|payers|what the run left|text", the
-// payers "ID:share,...", what the run left "amount#payers" ("-" when it left no pay) and the pay's
-// text in hexadecimal.
-struct TKept {
-  std::int32_t Year = 0;
-  double NomVal = 0;
-  std::int32_t RuleNo = 0;
-  double RuleVal = 0;
-  std::int32_t GraphType = 0;
-  std::uint16_t Flags = 0;
-  std::string Payers;
-  std::string Left;
-  std::string Props;
-};
 
 // A pay's text as letters only ("a" to "p" a half byte): the settings reader takes a field of
 // digits for a number and refuses one beyond the range of amounts, so the text holds no digit.
-std::string Hex(const std::string& t) {
+void AppendHex(std::string& r, const std::string& t) {
   static const char* d = "abcdefghijklmnop";
-  std::string r;
   for (unsigned char c : t) {
     r += d[c >> 4];
     r += d[c & 15];
   }
-  return r;
 }
 
 std::string Unhex(std::string_view t) {
   auto v = [](char c) { return (c - 'a') & 15; };
   std::string r;
+  r.reserve(t.size() / 2);
   for (std::size_t i = 0; i + 1 < t.size(); i += 2) r += char(v(t[i]) * 16 + v(t[i + 1]));
   return r;
 }
@@ -78,40 +68,508 @@ std::int64_t WholeValue(std::string_view t) {
   return v;
 }
 
-std::string PayersText(const TPay* Pay) {
-  std::string r;
-  for (int i = 0; i < Pay->Count(); ++i) {
-    const TPayer* p = Pay->Get(i);
-    if (!p->Party) continue;
-    if (!r.empty()) r += ",";
-    r += std::to_string(p->Party->ID) + ":" + FloatToStrExact(p->Share);
-  }
-  return r;
+// A number as the records write it: a whole number in decimals, an amount in the shortest form
+// that reads back as the same value (FloatToStrExact).
+void AppendNumber(std::string& s, std::int64_t V) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, V);
+  s.append(buf, r.ptr);
+}
+void AppendNumber(std::string& s, double V) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, V);
+  s.append(buf, r.ptr);
 }
 
-std::string LeftText(const TPay* Pay) { return Pay ? FloatToStrExact(Pay->NomVal()) + "#" + PayersText(Pay) : "-"; }
+// Whether two shares write the same text (every value its own; NaNs of one sign alike).
+bool SameShare(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
-std::vector<TKept> Read(const TFinItem* Child, const char* Line) {
+// A number of a record's text read back: the whole text, nothing before or after it.
+template <class T>
+bool ReadNumber(std::string_view Text, T& V) {
+  const auto r = std::from_chars(Text.data(), Text.data() + Text.size(), V);
+  return r.ec == std::errc() && r.ptr == Text.data() + Text.size();
+}
+
+// A pay's payers as a record keeps them, "ID:share,..." in its text: the party's ID and the share
+// of each payer that has a party, in the pay's order. A text these values would not write again
+// (not this program's) is kept as it was read; it matches no pay's payers, as its text equals no
+// pay's.
+class TPayersForm {
+public:
+  struct TShare {
+    std::int32_t ID = 0;
+    double Share = 0;
+  };
+
+  static TPayersForm Of(const TPay* Pay) {
+    TPayersForm f;
+    for (int i = 0; i < Pay->Count(); ++i)
+      if (const TPayer* p = Pay->Get(i); p->Party) f.Add({p->Party->ID, p->Share});
+    return f;
+  }
+  static TPayersForm Read(std::string_view Text) {
+    TPayersForm f;
+    bool read = true;
+    for (std::string_view rest = Text; read && !rest.empty();) {
+      const std::size_t comma = rest.find(',');
+      const std::string_view e = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      const std::size_t colon = e.find(':');
+      std::int64_t id = 0;
+      TShare s;
+      read = colon != std::string_view::npos && ReadNumber(e.substr(0, colon), id) &&
+             ReadNumber(e.substr(colon + 1), s.Share) && id == std::int32_t(id) &&
+             (comma == std::string_view::npos || !rest.empty());
+      s.ID = std::int32_t(id);
+      if (read) f.Add(s);
+    }
+    if (read) {
+      std::string again;
+      f.Append(again);
+      read = again == Text;
+    }
+    if (!read) {
+      f = TPayersForm();
+      f.fRaw = true;
+      f.fText.assign(Text);
+    }
+    return f;
+  }
+
+  // Whether the pay's payers write this text.
+  bool Matches(const TPay* Pay) const {
+    if (fRaw) return false;
+    const TShare* s = begin();
+    const TShare* e = end();
+    for (int i = 0; i < Pay->Count(); ++i) {
+      const TPayer* p = Pay->Get(i);
+      if (!p->Party) continue;
+      if (s == e || s->ID != p->Party->ID || !SameShare(s->Share, p->Share)) return false;
+      ++s;
+    }
+    return s == e;
+  }
+  void Append(std::string& Out) const {
+    if (fRaw) {
+      Out += fText;
+      return;
+    }
+    for (const TShare* s = begin(); s != end(); ++s) {
+      if (s != begin()) Out += ',';
+      AppendNumber(Out, std::int64_t(s->ID));
+      Out += ':';
+      AppendNumber(Out, s->Share);
+    }
+  }
+  bool Raw() const { return fRaw; }
+  const std::string& RawText() const { return fText; }
+  const TShare* begin() const { return fMore.empty() ? fIn.data() : fMore.data(); }
+  const TShare* end() const { return fMore.empty() ? fIn.data() + fN : fMore.data() + fMore.size(); }
+
+private:
+  void Add(TShare s) {
+    if (fMore.empty() && fN < fIn.size()) {
+      fIn[fN++] = s;
+      return;
+    }
+    if (fMore.empty()) fMore.assign(fIn.begin(), fIn.begin() + fN);
+    fMore.push_back(s);
+  }
+
+  std::uint8_t fN = 0;
+  bool fRaw = false;
+  std::array<TShare, 2> fIn{};
+  std::vector<TShare> fMore;  // all the shares, where there are more than fIn holds
+  std::string fText;          // raw: the text read
+};
+
+// What a run left in a pay as a record keeps it, "amount#payers" in its text, "-" for no pay. A
+// text these values would not write again is kept as it was read and matches no pay.
+class TLeftForm {
+public:
+  static TLeftForm Of(const TPay* Pay) {
+    TLeftForm f;
+    if (!Pay) {
+      f.fKind = kNoPay;
+      return f;
+    }
+    f.fKind = kPay;
+    f.fNomVal = Pay->NomVal();
+    f.fPayers = TPayersForm::Of(Pay);
+    return f;
+  }
+  static TLeftForm Read(std::string_view Text) {
+    TLeftForm f;
+    if (Text == "-") {
+      f.fKind = kNoPay;
+      return f;
+    }
+    const std::size_t hash = Text.find('#');
+    if (hash != std::string_view::npos && ReadNumber(Text.substr(0, hash), f.fNomVal)) {
+      f.fPayers = TPayersForm::Read(Text.substr(hash + 1));
+      f.fKind = kPay;
+      std::string again;
+      f.Append(again);
+      if (!f.fPayers.Raw() && again == Text) return f;
+    }
+    f = TLeftForm();
+    f.fText.assign(Text);
+    return f;
+  }
+
+  // Whether what the run left writes this text: no pay, or the pay's amount and payers.
+  bool Matches(const TPay* Pay) const {
+    if (fKind != kPay) return fKind == kNoPay && !Pay;
+    return Pay && SameShare(fNomVal, Pay->NomVal()) && fPayers.Matches(Pay);
+  }
+  void Append(std::string& Out) const {
+    if (fKind == kNoPay) {
+      Out += '-';
+    } else if (fKind == kPay) {
+      AppendNumber(Out, fNomVal);
+      Out += '#';
+      fPayers.Append(Out);
+    } else {
+      Out += fText;
+    }
+  }
+
+private:
+  enum : std::uint8_t { kNoPay, kPay, kRaw } fKind = kRaw;  // a form never given is the text ""
+  double fNomVal = 0;
+  TPayersForm fPayers;
+  std::string fText;  // raw: the text read
+};
+
+// One kept year: "year|amount|rule|rule value|graph type|flags|payers|what the run left|text", the
+// pay's text in hexadecimal.
+struct TKept {
+  std::int32_t Year = 0;
+  double NomVal = 0;
+  std::int32_t RuleNo = 0;
+  double RuleVal = 0;
+  std::int32_t GraphType = 0;
+  std::uint16_t Flags = 0;
+  TPayersForm Payers;
+  TLeftForm Left;
+  std::string Props;
+};
+
+// The record a line's text holds: its years apart at ";", each year's nine fields apart at "|";
+// a year of other fields, or year 0, is no part of it.
+std::vector<TKept> Parse(std::string_view text) {
   std::vector<TKept> out;
-  const std::string text = Child->SpecProps().Values(Line);
   if (text.empty()) return out;
-  for (const std::string& e : SplitFields(text, ';')) {
-    const std::vector<std::string> f = SplitFields(e, '|');
-    if (f.size() != 9) continue;
-    TKept k;
-    k.Year = std::int32_t(WholeValue(f[0]));
-    k.NomVal = StrToFloatExact(f[1]);
-    k.RuleNo = std::int32_t(WholeValue(f[2]));
-    k.RuleVal = StrToFloatExact(f[3]);
-    k.GraphType = std::int32_t(WholeValue(f[4]));
-    k.Flags = std::uint16_t(WholeValue(f[5]));
-    k.Payers = std::string(f[6]);
-    k.Left = std::string(f[7]);
-    k.Props = Unhex(f[8]);
-    if (k.Year != 0) out.push_back(std::move(k));
+  std::string_view f[9];
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(';', start);
+    std::string_view e = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    std::size_t n = 0;
+    for (;;) {
+      const std::size_t bar = e.find('|');
+      if (n < 9) f[n] = e.substr(0, bar);
+      ++n;
+      if (bar == std::string_view::npos) break;
+      e.remove_prefix(bar + 1);
+    }
+    if (n == 9) {
+      TKept k;
+      k.Year = std::int32_t(WholeValue(f[0]));
+      if (k.Year != 0) {
+        k.NomVal = StrToFloatExact(f[1]);
+        k.RuleNo = std::int32_t(WholeValue(f[2]));
+        k.RuleVal = StrToFloatExact(f[3]);
+        k.GraphType = std::int32_t(WholeValue(f[4]));
+        k.Flags = std::uint16_t(WholeValue(f[5]));
+        k.Payers = TPayersForm::Read(f[6]);
+        k.Left = TLeftForm::Read(f[7]);
+        k.Props = Unhex(f[8]);
+        out.push_back(std::move(k));
+      }
+    }
+    if (end == std::string_view::npos) break;
+    start = end + 1;
   }
   return out;
 }
+
+// The text of a record whose years are in order.
+std::string Format(const std::vector<TKept>& Kept) {
+  std::string text;
+  std::size_t size = 0;
+  for (const TKept& k : Kept) size += 128 + 2 * k.Props.size();
+  text.reserve(size);
+  for (const TKept& k : Kept) {
+    if (!text.empty()) text += ';';
+    AppendNumber(text, std::int64_t(k.Year));
+    text += '|';
+    AppendNumber(text, k.NomVal);
+    text += '|';
+    AppendNumber(text, std::int64_t(k.RuleNo));
+    text += '|';
+    AppendNumber(text, k.RuleVal);
+    text += '|';
+    AppendNumber(text, std::int64_t(k.GraphType));
+    text += '|';
+    AppendNumber(text, std::int64_t(k.Flags));
+    text += '|';
+    k.Payers.Append(text);
+    text += '|';
+    k.Left.Append(text);
+    text += '|';
+    AppendHex(text, k.Props);
+  }
+  return text;
+}
+
+// In the order of the years. A record whose years already rise one after another stays as it
+// is, as the sort leaves it.
+void SortByYear(std::vector<TKept>& Kept) {
+  const auto before = [](const TKept& a, const TKept& b) { return a.Year < b.Year; };
+  if (std::adjacent_find(Kept.begin(), Kept.end(), [](const TKept& a, const TKept& b) { return a.Year >= b.Year; }) ==
+      Kept.end())
+    return;
+  std::sort(Kept.begin(), Kept.end(), before);
+}
+
+// Whether the record of the year, written and read again, holds other values: a year 0, which
+// the reading leaves out, or an amount or rule value that is not a number, which it reads as 0.
+bool ChangedByText(const TKept& k) { return k.Year == 0 || !std::isfinite(k.NomVal) || !std::isfinite(k.RuleVal); }
+
+// ---- The records a run keeps as values
+//
+// From the first step of a model's outermost run to its last, the records of its registered
+// plans' withdrawal children (the children the plans' own projections record into at every
+// projection) are kept as values: each line is read from the child's settings text the first
+// time the run reads it and written back as text once, as the run ends (TRunScope, on every path)
+// or before the run saves the plan (WriteBack). While the run keeps a record, the child's line
+// holds nothing when the record is empty and the run's mark otherwise, so that the line is
+// there or not, and in its place among the child's lines, as the record's text would be. A line
+// whose text is no longer what the run left in it (written by another step) is read again: the
+// text is the newer record. The record of a child freed during the run is not written.
+// The records written as the last run ended stay, so that the next run of the model reads a line
+// whose text is still the one written from them without reading the text again (the record is
+// what the text reads as).
+
+const char* const kRunLines[] = {kLine, kCutLine, kRunCutLine};
+
+int LineIndex(const char* Line) {
+  for (int i = 0; i < 3; ++i)
+    if (Line == kRunLines[i] || (Line && std::strcmp(Line, kRunLines[i]) == 0)) return i;
+  return -1;
+}
+
+struct TRunRecord {
+  const TModelData* Model = nullptr;
+  TFinItem* Child = nullptr;
+  std::uint32_t Uid = 0;
+  std::int32_t ItemID = 0;
+  const char* Line = nullptr;
+  std::uint64_t Run = 0;  // the run that read it last
+  std::string Base;       // what the child's line holds now
+  bool Written = true;    // whether Base is the record's text; else the record is in Kept alone
+  // Not written: the record's text where it is not that of Kept (a year Kept no longer holds,
+  // an amount that was not a number).
+  std::optional<std::string> Text;
+  std::vector<TKept> Kept;  // written: what Base reads as
+};
+
+struct TRun {
+  const TModelData* Model = nullptr;
+  std::uint64_t Serial = 0;
+  std::string Mark;  // what a line holds while the run keeps a record that is not empty
+  std::vector<TRunRecord*> Records;  // those it read, in the order it first read them
+};
+
+// The runs of the models under recalculation on this thread, outermost first.
+thread_local std::vector<std::unique_ptr<TRun>> tRuns;
+thread_local std::uint64_t tRunSerial = 0;
+// The records of the runs under way and of the last run that ended, by child and line.
+thread_local std::unordered_map<const TFinItem*, std::array<std::unique_ptr<TRunRecord>, 3>> tRecords;
+
+TRun* RunOf(const TModelData* Model) {
+  for (const auto& r : tRuns)
+    if (r->Model == Model) return r.get();
+  return nullptr;
+}
+
+// Whether a run keeps the child's records as values: the withdrawals child of a registered plan
+// whose projection records into it (ProjectedWithdrawals) or a defined-contribution plan's
+// withdrawals before conversion.
+bool KeptByRun(const TFinItem* Child) {
+  TFinItem* plan = Child->Parent();
+  if (!plan || !Child->Pays()) return false;
+  if (ProjectedWithdrawals(plan) == Child) return true;
+  const auto* dcp = ItemAs<TDCP>(plan);
+  return dcp && dcp->DCPWD == Child;
+}
+
+// Those children of the model.
+std::unordered_set<const TFinItem*> RunChildren(TModelData& md) {
+  std::unordered_set<const TFinItem*> out;
+  for (TFinItem* wd : ProjectedWithdrawals(md)) out.insert(wd);
+  TFinItemList plans;
+  md.FindByClassInherits(&plans, {ItemClassOf(icl::TDCP)}, true);
+  for (TFinItem* fi : plans)
+    if (const auto* dcp = ItemAs<TDCP>(fi); dcp && dcp->DCPWD && dcp->DCPWD->Pays()) out.insert(dcp->DCPWD);
+  return out;
+}
+
+// The child's line as its settings text holds it.
+std::string_view LineText(const TFinItem* Child, const char* Line) {
+  const TFinItemSplecProps& s = Child->SpecProps();
+  const int i = s.IndexOfName(Line);
+  return i < 0 ? std::string_view() : std::string_view(s.Strings(i)).substr(std::strlen(Line) + 1);
+}
+
+// The run's record of the child's line; nil where the text is the record.
+TRunRecord* RunRecord(const TFinItem* Child, const char* Line) {
+  if (tRuns.empty() || !Child || !Child->md) return nullptr;
+  TRun* run = RunOf(Child->md);
+  const int line = LineIndex(Line);
+  if (!run || line < 0 || !KeptByRun(Child)) return nullptr;
+  std::unique_ptr<TRunRecord>& slot = tRecords[Child][std::size_t(line)];
+  const std::string_view text = LineText(Child, kRunLines[line]);
+  if (!slot) slot = std::make_unique<TRunRecord>();
+  TRunRecord& r = *slot;
+  // A record written is what its text reads as, whichever child's line holds it; one the run
+  // keeps is the child's while its line holds what the run left in it.
+  const bool same = text == r.Base && (r.Written || (r.Run == run->Serial && r.Model == Child->md &&
+                                                      r.Uid == Child->UID() && r.ItemID == Child->ItemID()));
+  if (!same) {
+    // First read, or the line was written since: the text is the record.
+    r.Base.assign(text);
+    r.Written = true;
+    r.Text.reset();
+    r.Kept = Parse(r.Base);
+  }
+  if (r.Run != run->Serial) {
+    r.Run = run->Serial;
+    run->Records.push_back(&r);
+  }
+  r.Model = Child->md;
+  r.Child = const_cast<TFinItem*>(Child);
+  r.Uid = Child->UID();
+  r.ItemID = Child->ItemID();
+  r.Line = kRunLines[line];
+  return &r;
+}
+
+// Gives the child's line the text.
+void SetBase(TRunRecord& r, const std::string& Text) {
+  if (r.Base == Text) return;
+  r.Child->SpecProps().SetValue(r.Line, Text);
+  r.Base = Text;
+}
+
+// The record's text.
+std::string RecordText(const TRunRecord& r) {
+  if (r.Written) return r.Base;
+  return r.Text ? *r.Text : Format(r.Kept);
+}
+
+// Writes each record of the run not written yet into its child's line, where the child is still
+// one of the model's and its line holds what the run left in it.
+void WriteRecords(TRun& run) {
+  bool any = false;
+  for (const TRunRecord* p : run.Records) any = any || !p->Written;
+  if (!any) return;
+  const std::unordered_set<const TFinItem*> live = RunChildren(*const_cast<TModelData*>(run.Model));
+  for (TRunRecord* p : run.Records) {
+    TRunRecord& r = *p;
+    if (r.Written || !live.count(r.Child) || r.Child->UID() != r.Uid || r.Child->ItemID() != r.ItemID ||
+        LineText(r.Child, r.Line) != r.Base)
+      continue;
+    SetBase(r, RecordText(r));
+    r.Written = true;
+    r.Text.reset();
+  }
+}
+
+// The record of one line of a child: the run's values where the run keeps the child's records,
+// else read from the text as it is first asked for. Store records what Kept holds then.
+class TRecord {
+public:
+  TRecord(const TFinItem* Child, const char* Line)
+      : fChild(const_cast<TFinItem*>(Child)), fLine(Line), fRun(RunRecord(Child, Line)) {}
+
+  std::vector<TKept>& Kept() {
+    if (fRun) return fRun->Kept;
+    if (!fRead) {
+      fOwn = Parse(fChild->SpecProps().Values(fLine));
+      fRead = true;
+    }
+    return fOwn;
+  }
+  // Whether the line holds anything (a record that may read as empty included).
+  bool Holds() const { return fRun ? !fRun->Base.empty() : !fChild->SpecProps().Values(fLine).empty(); }
+
+  // The record as Kept holds it, its years in order.
+  void Store() {
+    std::vector<TKept>& kept = Kept();
+    SortByYear(kept);
+    if (!fRun) {
+      fChild->SpecProps().SetValue(fLine, Format(kept));
+      return;
+    }
+    TRunRecord& r = *fRun;
+    r.Text.reset();
+    if (std::any_of(kept.begin(), kept.end(), ChangedByText)) {
+      // What the text holds, and what reading it gives.
+      r.Text = Format(kept);
+      std::erase_if(kept, [](const TKept& k) { return k.Year == 0; });
+      for (TKept& k : kept) {
+        if (!std::isfinite(k.NomVal)) k.NomVal = 0;
+        if (!std::isfinite(k.RuleVal)) k.RuleVal = 0;
+      }
+    }
+    r.Written = false;
+    const bool holds = r.Text ? !r.Text->empty() : !kept.empty();
+    SetBase(r, holds ? RunOf(fChild->md)->Mark : std::string());
+  }
+  // Kept holds K, without reading the line first.
+  void Assign(std::vector<TKept> K) {
+    if (fRun) {
+      fRun->Kept = std::move(K);
+    } else {
+      fOwn = std::move(K);
+      fRead = true;
+    }
+  }
+  // Empties the line.
+  void Drop() {
+    if (fRun) {
+      fRun->Kept.clear();
+    } else {
+      fOwn.clear();
+      fRead = true;
+    }
+    Store();
+  }
+  void SetText(const std::string& Text) {
+    if (!fRun) {
+      fChild->SpecProps().SetValue(fLine, Text);
+      return;
+    }
+    TRunRecord& r = *fRun;
+    r.Kept = Parse(Text);
+    r.Text = Text;
+    r.Written = false;
+    SetBase(r, Text.empty() ? std::string() : RunOf(fChild->md)->Mark);
+  }
+  std::string Text() const { return fRun ? RecordText(*fRun) : fChild->SpecProps().Values(fLine); }
+
+private:
+  TFinItem* fChild;
+  const char* fLine;
+  TRunRecord* fRun;
+  bool fRead = false;
+  std::vector<TKept> fOwn;
+};
 
 // The form a pay holds, as its record keeps it.
 TKept KeptForm(const TPay* Pay) {
@@ -122,8 +580,8 @@ TKept KeptForm(const TPay* Pay) {
   k.RuleVal = Pay->RuleVal();
   k.GraphType = Pay->GraphType;
   k.Flags = Pay->Flags.ToBits();
-  k.Payers = PayersText(Pay);
-  k.Left = LeftText(Pay);
+  k.Payers = TPayersForm::Of(Pay);
+  k.Left = TLeftForm::Of(Pay);
   k.Props = Pay->Props();
   return k;
 }
@@ -138,28 +596,30 @@ void PutForm(TPay* Pay, const TKept& K) {
   Pay->Flags = TPayFlagSet::FromBits(K.Flags);
 }
 
-void Write(TFinItem* Child, std::vector<TKept> Kept, const char* Line) {
-  std::sort(Kept.begin(), Kept.end(), [](const TKept& a, const TKept& b) { return a.Year < b.Year; });
-  std::string text;
-  for (const TKept& k : Kept) {
-    if (!text.empty()) text += ";";
-    text += std::to_string(k.Year) + "|" + FloatToStrExact(k.NomVal) + "|" + std::to_string(k.RuleNo) + "|" +
-            FloatToStrExact(k.RuleVal) + "|" + std::to_string(k.GraphType) + "|" + std::to_string(k.Flags) + "|" +
-            k.Payers + "|" + k.Left + "|" + Hex(k.Props);
-  }
-  Child->SpecProps().SetValue(Line, text);
+// Whether the pay holds the form a record keeps, its payers included.
+bool HoldsForm(const TPay* Pay, const TKept& K) {
+  return Pay->NomVal() == K.NomVal && Pay->RuleNo() == K.RuleNo && Pay->RuleVal() == K.RuleVal &&
+         Pay->GraphType == K.GraphType && Pay->Flags.ToBits() == K.Flags && K.Payers.Matches(Pay) &&
+         Pay->Props() == K.Props;
 }
 
 // The payers of the kept text, each found among the plan's participants; a payer no longer in
 // the plan is left out.
-void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
+void SetPayers(TPay* Pay, const TPayersForm& Payers, TModelData* md) {
   std::vector<std::pair<TParty*, double>> shares;
-  for (const std::string& e : SplitFields(Text, ',')) {
-    if (e.empty()) continue;
-    const std::vector<std::string> f = SplitFields(e, ':');
-    if (f.size() != 2) continue;
-    TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
-    if (party) shares.emplace_back(party, StrToFloatExact(f[1]));
+  if (Payers.Raw()) {
+    for (const std::string& e : SplitFields(Payers.RawText(), ',')) {
+      if (e.empty()) continue;
+      const std::vector<std::string> f = SplitFields(e, ':');
+      if (f.size() != 2) continue;
+      TParty* party = md ? md->GetParticipantByID(std::int32_t(WholeValue(f[0]))) : nullptr;
+      if (party) shares.emplace_back(party, StrToFloatExact(f[1]));
+    }
+  } else {
+    // As the text reads: a share that is not a number reads as 0.
+    for (const TPayersForm::TShare& s : Payers)
+      if (TParty* party = md ? md->GetParticipantByID(s.ID) : nullptr)
+        shares.emplace_back(party, std::isfinite(s.Share) ? s.Share : 0.0);
   }
   // In the typed order; a payer the pay still holds keeps its own mark and text.
   struct TOld {
@@ -181,21 +641,32 @@ void SetPayers(TPay* Pay, const std::string& Text, TModelData* md) {
   }
 }
 
+TKept* KeptOf(std::vector<TKept>& Kept, std::int32_t Year) {
+  const auto it = std::find_if(Kept.begin(), Kept.end(), [&](const TKept& k) { return k.Year == Year; });
+  return it == Kept.end() ? nullptr : &*it;
+}
+
 }  // namespace
 
 bool Kept(const TFinItem* Child, std::int32_t Year, const char* Line) {
   if (!Child) return false;
-  for (const TKept& k : Read(Child, Line))
-    if (k.Year == Year) return true;
-  return false;
+  TRecord r(Child, Line);
+  return KeptOf(r.Kept(), Year) != nullptr;
 }
 
-namespace {
+bool Holds(const TFinItem* Child, const char* Line) { return Child && TRecord(Child, Line).Holds(); }
 
-// The models under recalculation on this thread, outermost first.
-thread_local std::vector<const TModelData*> tRunning;
+void Drop(TFinItem* Child, const char* Line) {
+  if (!Child) return;
+  TRecord r(Child, Line);
+  if (r.Holds()) r.Drop();
+}
 
-}  // namespace
+std::string Text(const TFinItem* Child, const char* Line) { return Child ? TRecord(Child, Line).Text() : std::string(); }
+
+void SetText(TFinItem* Child, const char* Line, const std::string& Text) {
+  if (Child) TRecord(Child, Line).SetText(Text);
+}
 
 // Whether the plan is being recalculated: what changes a pay then is the run; at any other time
 // a pay that differs from what the last run left is the planner's.
@@ -203,46 +674,64 @@ bool InRun(const TFinItem* Child) {
   return Child && Child->md && (Child->md->DoingBalanceCalc.Act || Running(Child->md));
 }
 
-TRunScope::TRunScope(const TModelData* Model)
-    : fModel(Model), fOutermost(Model && !Running(Model)) {
-  if (fOutermost) tRunning.push_back(Model);
+TRunScope::TRunScope(const TModelData* Model) : fModel(Model), fOutermost(Model && !Running(Model)) {
+  if (!fOutermost) return;
+  auto run = std::make_unique<TRun>();
+  run->Model = Model;
+  run->Serial = ++tRunSerial;
+  run->Mark = "~" + std::to_string(run->Serial);
+  tRuns.push_back(std::move(run));
 }
 
 TRunScope::~TRunScope() {
   if (!fOutermost) return;
-  const auto it = std::find(tRunning.begin(), tRunning.end(), fModel);
-  if (it != tRunning.end()) tRunning.erase(it);
+  const auto it = std::find_if(tRuns.begin(), tRuns.end(), [&](const auto& r) { return r->Model == fModel; });
+  if (it == tRuns.end()) return;
+  const std::unique_ptr<TRun> run = std::move(*it);
+  tRuns.erase(it);
+  try {
+    WriteRecords(*run);
+  } catch (...) {
+    // Only the allocator throws here: a record not written leaves the run's mark in its line,
+    // which reads as no record, as a plan saved before the typed pays were kept apart holds.
+  }
+  // What stays for the next run: the records this run wrote, and those of the runs still under way.
+  for (auto at = tRecords.begin(); at != tRecords.end();) {
+    bool any = false;
+    for (std::unique_ptr<TRunRecord>& r : at->second) {
+      if (r && (r->Run == run->Serial ? !r->Written : !Running(r->Model))) r.reset();
+      any = any || r;
+    }
+    at = any ? std::next(at) : tRecords.erase(at);
+  }
 }
 
-bool Running(const TModelData* Model) {
-  return Model && std::find(tRunning.begin(), tRunning.end(), Model) != tRunning.end();
+void WriteBack(const TModelData* Model) {
+  if (TRun* run = RunOf(Model)) WriteRecords(*run);
 }
+
+bool Running(const TModelData* Model) { return Model && RunOf(Model) != nullptr; }
 
 void Keep(TFinItem* Child, const TPay* Pay, const char* Line) {
   if (!Child || !Pay || Pay->Props() == "AUTO") return;
-  std::vector<TKept> kept = Read(Child, Line);
+  TRecord r(Child, Line);
+  std::vector<TKept>& kept = r.Kept();
   const bool inRun = InRun(Child);
   for (auto it = kept.begin(); it != kept.end(); ++it) {
     if (it->Year != Pay->Year()) continue;
     // Within a run the first form kept is the typed one; outside a run a pay the planner has
     // changed since the run is typed anew.
-    if (inRun || it->Left == LeftText(Pay)) return;
+    if (inRun || it->Left.Matches(Pay)) return;
     kept.erase(it);
     break;
   }
   kept.push_back(KeptForm(Pay));
-  Write(Child, kept, Line);
+  r.Store();
 }
 
 namespace {
 
-// Whether two shares write the same text (every value its own; NaNs of one sign alike).
-bool SameShare(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-// Whether two pays have the same payers text (PayersText), without writing it.
+// Whether two pays have the same payers in a record (TPayersForm).
 bool SamePayers(const TPay* a, const TPay* b) {
   int i = 0, j = 0;
   for (;;) {
@@ -262,13 +751,22 @@ bool SameProjected(const TPay* a, const TPay* b) {
          SamePayers(a, b);
 }
 
+// The years of the pays in Before, in order, for looking one up.
+std::vector<std::int32_t> YearsOf(const std::vector<const TPay*>& Before) {
+  std::vector<std::int32_t> years;
+  years.reserve(Before.size());
+  for (const TPay* b : Before)
+    if (b) years.push_back(b->Year());
+  std::sort(years.begin(), years.end());
+  return years;
+}
+
 }  // namespace
 
 void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const char* Line) {
   if (!Child || !Child->Pays()) return;
   // The record is read once a year is found that the projection changed.
-  std::vector<TKept> kept;
-  bool read = false;
+  std::optional<TRecord> record;
   const bool inRun = InRun(Child);
   bool changed = false;
   const auto same = SameProjected;
@@ -276,22 +774,19 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
   auto visit = [&](std::int32_t Year, const TPay* Was) {
     const TPay* now = Child->PayByYear(Year);
     if (same(Was, now)) return false;
-    if (!read) {
-      kept = Read(Child, Line);
-      read = true;
-    }
-    const std::string left = LeftText(now);
+    if (!record) record.emplace(Child, Line);
+    std::vector<TKept>& kept = record->Kept();
     const auto it = std::find_if(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == Year; });
     if (it != kept.end()) {
       // The record stands as long as the pay was what the record says was left in it (within a
       // run the first form kept is the typed one); else the planner changed the pay since, and
       // the form the projection started from is the planner's.
-      if (inRun || it->Left == LeftText(Was)) {
-        if (it->Left == left) return false;
-        it->Left = left;
+      if (inRun || it->Left.Matches(Was)) {
+        if (it->Left.Matches(now)) return false;
+        it->Left = TLeftForm::Of(now);
       } else if (Was && Was->Props() != "AUTO") {
         *it = KeptForm(Was);
-        it->Left = left;
+        it->Left = TLeftForm::Of(now);
       } else {
         kept.erase(it);
       }
@@ -299,14 +794,14 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
     }
     if (Was && Was->Props() != "AUTO") {
       kept.push_back(KeptForm(Was));
-      kept.back().Left = left;
+      kept.back().Left = TLeftForm::Of(now);
       return true;
     }
     if (!Was && inRun && now->Props() != "AUTO") {
       TKept k;
       k.Year = Year;
       k.RuleNo = kMadeByTheRun;
-      k.Left = left;
+      k.Left = TLeftForm::Of(now);
       kept.push_back(std::move(k));
       return true;
     }
@@ -314,11 +809,10 @@ void Projected(TFinItem* Child, const std::vector<const TPay*>& Before, const ch
   };
   for (const TPay* b : Before)
     if (b && visit(b->Year(), b)) changed = true;
+  const std::vector<std::int32_t> before = YearsOf(Before);
   for (const TPay* p : *Child->Pays())
-    if (std::none_of(Before.begin(), Before.end(), [&](const TPay* b) { return b && b->Year() == p->Year(); }) &&
-        visit(p->Year(), nullptr))
-      changed = true;
-  if (changed) Write(Child, std::move(kept), Line);
+    if (!std::binary_search(before.begin(), before.end(), p->Year()) && visit(p->Year(), nullptr)) changed = true;
+  if (changed) record->Store();
 }
 
 void ProjectedInRun(TFinItem* Child, const std::vector<const TPay*>& Before) {
@@ -336,30 +830,34 @@ void ProjectedInRun(TFinItem* Child, const std::vector<const TPay*>& Before) {
     const TPay* now = Child->PayByYear(b->Year());
     if (SameProjected(b, now)) continue;
     changes.push_back(KeptForm(b));
-    changes.back().Left = LeftText(now);
+    changes.back().Left = TLeftForm::Of(now);
   }
+  const std::vector<std::int32_t> before = YearsOf(Before);
   for (const TPay* p : *Child->Pays())
-    if (once(p->Year()) &&
-        std::none_of(Before.begin(), Before.end(), [&](const TPay* b) { return b && b->Year() == p->Year(); })) {
+    if (once(p->Year()) && !std::binary_search(before.begin(), before.end(), p->Year())) {
       TKept k;
       k.Year = p->Year();
       k.RuleNo = kMadeByTheRun;
-      k.Left = LeftText(p);
+      k.Left = TLeftForm::Of(p);
       changes.push_back(std::move(k));
     }
-  if (!changes.empty() || !Child->SpecProps().Values(kRunCutLine).empty())
-    Write(Child, std::move(changes), kRunCutLine);
+  TRecord r(Child, kRunCutLine);
+  if (changes.empty() && !r.Holds()) return;
+  r.Assign(std::move(changes));
+  r.Store();
 }
 
 bool UndoLastProjection(TFinItem* Child) {
-  if (!Child || !Child->Pays() || Child->SpecProps().Values(kRunCutLine).empty()) return false;
-  const std::vector<TKept> changes = Read(Child, kRunCutLine);
-  Child->SpecProps().SetValue(kRunCutLine, "");
+  if (!Child || !Child->Pays()) return false;
+  TRecord r(Child, kRunCutLine);
+  if (!r.Holds()) return false;
+  const std::vector<TKept> changes = std::move(r.Kept());
+  r.Drop();
   bool changed = false;
   for (const TKept& k : changes) {
     TPay* pay = Child->PayByYear(k.Year);
     // Another step changed the pay since (a draw of the solver, the meltdown): it goes on from there.
-    if (LeftText(pay) != k.Left) continue;
+    if (!k.Left.Matches(pay)) continue;
     if (k.RuleNo == kMadeByTheRun) {
       // The pay stays the same object (a projection's handler of the current year stays on it),
       // as the projection made it: nothing, with its payers.
@@ -384,75 +882,81 @@ bool UndoLastProjection(TFinItem* Child) {
 
 void Left(TFinItem* Child, std::int32_t Year, const char* Line) {
   if (!Child) return;
-  std::vector<TKept> kept = Read(Child, Line);
-  for (TKept& k : kept)
-    if (k.Year == Year) {
-      std::string left = LeftText(Child->PayByYear(Year));
-      if (left == k.Left) return;
-      k.Left = std::move(left);
-      Write(Child, kept, Line);
-      return;
-    }
+  TRecord r(Child, Line);
+  TKept* k = KeptOf(r.Kept(), Year);
+  if (!k) return;
+  const TPay* pay = Child->PayByYear(Year);
+  if (k->Left.Matches(pay)) return;
+  k->Left = TLeftForm::Of(pay);
+  r.Store();
 }
 
 void Note(TFinItem* Child, bool EndOfRun, bool MarkMade, const char* Line) {
   if (!Child) return;
-  std::vector<TKept> kept = Read(Child, Line);
+  TRecord r(Child, Line);
+  std::vector<TKept>& kept = r.Kept();
+  bool added = false;
   if (MarkMade && Child->Pays()) {
     // Every typed pay was kept as the run started: a pay of a year not kept is the run's own.
-    bool added = false;
+    std::vector<std::int32_t> years;
+    years.reserve(kept.size());
+    for (const TKept& k : kept) years.push_back(k.Year);
+    std::sort(years.begin(), years.end());
     for (const TPay* p : *Child->Pays())
-      if (std::none_of(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == p->Year(); })) {
+      if (!std::binary_search(years.begin(), years.end(), p->Year())) {
         TKept k;
         k.Year = p->Year();
         k.RuleNo = kMadeByTheRun;
-        k.Left = LeftText(p);
+        k.Left = TLeftForm::Of(p);
         kept.push_back(std::move(k));
+        years.insert(std::upper_bound(years.begin(), years.end(), p->Year()), p->Year());
         added = true;
       }
-    if (added) Write(Child, kept, Line);
   }
   if (kept.empty()) return;
   const bool inRun = EndOfRun || InRun(Child);
   bool changed = false;
-  for (auto it = kept.begin(); it != kept.end();) {
-    const TPay* pay = Child->PayByYear(it->Year);
-    // At the end of a run a pay the run left as typed needs no record.
-    if (EndOfRun && pay && it->RuleNo != kMadeByTheRun && pay->NomVal() == it->NomVal &&
-        pay->RuleNo() == it->RuleNo && pay->RuleVal() == it->RuleVal && pay->GraphType == it->GraphType &&
-        pay->Flags.ToBits() == it->Flags && PayersText(pay) == it->Payers && pay->Props() == it->Props) {
-      it = kept.erase(it);
+  // The years that stay move up, in their order, over those that go.
+  std::size_t stay = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    TKept& k = kept[i];
+    const TPay* pay = Child->PayByYear(k.Year);
+    bool goes = false;
+    if (EndOfRun && pay && k.RuleNo != kMadeByTheRun && HoldsForm(pay, k)) {
+      // At the end of a run a pay the run left as typed needs no record.
+      goes = true;
+    } else if (k.Left.Matches(pay)) {
+    } else if (inRun) {
+      k.Left = TLeftForm::Of(pay);
+      changed = true;
+    } else {
+      // Changed outside a run: the planner's, no longer the run's.
+      goes = true;
+    }
+    if (goes) {
       changed = true;
       continue;
     }
-    std::string left = LeftText(pay);
-    if (left == it->Left) {
-      ++it;
-    } else if (inRun) {
-      it->Left = std::move(left);
-      changed = true;
-      ++it;
-    } else {
-      // Changed outside a run: the planner's, no longer the run's.
-      it = kept.erase(it);
-      changed = true;
-    }
+    if (stay != i) kept[stay] = std::move(k);
+    ++stay;
   }
-  if (changed) Write(Child, kept, Line);
+  kept.erase(kept.begin() + std::ptrdiff_t(stay), kept.end());
+  if (added || changed) r.Store();
 }
 
 bool Restore(TFinItem* Child, const char* Line) {
   if (!Child || !Child->Pays()) return false;
-  const std::vector<TKept> kept = Read(Child, Line);
-  if (kept.empty()) {
-    if (!Child->SpecProps().Values(Line).empty()) Child->SpecProps().SetValue(Line, "");
+  TRecord r(Child, Line);
+  if (r.Kept().empty()) {
+    if (r.Holds()) r.Drop();
     return false;
   }
+  const std::vector<TKept> kept = std::move(r.Kept());
   bool changed = false;
   for (const TKept& k : kept) {
     TPay* pay = Child->PayByYear(k.Year);
     // What the planner changed since the run is the planner's.
-    if (LeftText(pay) != k.Left) continue;
+    if (!k.Left.Matches(pay)) continue;
     if (k.RuleNo == kMadeByTheRun) {
       if (pay) Child->DeletePayByYear(k.Year);
       changed = true;
@@ -467,66 +971,76 @@ bool Restore(TFinItem* Child, const char* Line) {
     SetPayers(pay, k.Payers, Child->md);
     changed = true;
   }
-  Child->SpecProps().SetValue(Line, "");
+  r.Drop();
   return changed;
 }
 
 bool PutBack(TFinItem* Child, const char* Line) {
   if (!Child || !Child->Pays()) return false;
-  std::vector<TKept> kept = Read(Child, Line);
+  TRecord r(Child, Line);
+  std::vector<TKept>& kept = r.Kept();
   bool changed = false, rewrite = false;
-  for (auto it = kept.begin(); it != kept.end();) {
-    TPay* pay = Child->PayByYear(it->Year);
-    if (LeftText(pay) != it->Left) {
+  // The years that stay move up, in their order, over those that go.
+  std::size_t stay = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    TKept& k = kept[i];
+    TPay* pay = Child->PayByYear(k.Year);
+    bool goes = false;
+    if (!k.Left.Matches(pay)) {
       // The planner's since the run: typed anew; a pay the planner took out is kept no longer.
       if (pay && pay->Props() != "AUTO") {
-        *it++ = KeptForm(pay);
+        k = KeptForm(pay);
       } else {
-        it = kept.erase(it);
+        goes = true;
       }
       rewrite = true;
-      continue;
-    }
-    if (it->RuleNo == kMadeByTheRun) {
+    } else if (k.RuleNo == kMadeByTheRun) {
       if (pay) {
-        Child->DeletePayByYear(it->Year);
+        Child->DeletePayByYear(k.Year);
         changed = true;
       }
-      it = kept.erase(it);
+      goes = true;
       rewrite = true;
-      continue;
+    } else {
+      if (!pay) {
+        auto p = std::make_unique<TPay>(k.Year);
+        pay = p.get();
+        Child->AddPay(std::move(p));
+        SetPayers(pay, k.Payers, Child->md);
+        changed = true;
+      }
+      if (pay->NomVal() != k.NomVal || pay->RuleNo() != k.RuleNo || pay->RuleVal() != k.RuleVal ||
+          pay->GraphType != k.GraphType || pay->Flags.ToBits() != k.Flags || pay->Props() != k.Props) {
+        pay->SetProps(k.Props);
+        pay->SetNomVal(k.NomVal);
+        pay->SetRuleNo(k.RuleNo);
+        pay->SetRuleVal(k.RuleVal);
+        pay->GraphType = k.GraphType;
+        pay->Flags = TPayFlagSet::FromBits(k.Flags);
+        changed = true;
+      }
+      if (!k.Left.Matches(pay)) {
+        k.Left = TLeftForm::Of(pay);
+        rewrite = true;
+      }
     }
-    if (!pay) {
-      auto p = std::make_unique<TPay>(it->Year);
-      pay = p.get();
-      Child->AddPay(std::move(p));
-      SetPayers(pay, it->Payers, Child->md);
-      changed = true;
-    }
-    if (pay->NomVal() != it->NomVal || pay->RuleNo() != it->RuleNo || pay->RuleVal() != it->RuleVal ||
-        pay->GraphType != it->GraphType || pay->Flags.ToBits() != it->Flags || pay->Props() != it->Props) {
-      pay->SetProps(it->Props);
-      pay->SetNomVal(it->NomVal);
-      pay->SetRuleNo(it->RuleNo);
-      pay->SetRuleVal(it->RuleVal);
-      pay->GraphType = it->GraphType;
-      pay->Flags = TPayFlagSet::FromBits(it->Flags);
-      changed = true;
-    }
-    if (std::string left = LeftText(pay); left != it->Left) {
-      it->Left = std::move(left);
-      rewrite = true;
-    }
-    ++it;
+    if (goes) continue;
+    if (stay != i) kept[stay] = std::move(k);
+    ++stay;
   }
+  kept.erase(kept.begin() + std::ptrdiff_t(stay), kept.end());
   // A pay not kept is the planner's as it stands.
+  std::vector<std::int32_t> years;
+  years.reserve(kept.size());
+  for (const TKept& k : kept) years.push_back(k.Year);
+  std::sort(years.begin(), years.end());
   for (const TPay* p : *Child->Pays())
-    if (p->Props() != "AUTO" &&
-        std::none_of(kept.begin(), kept.end(), [&](const TKept& k) { return k.Year == p->Year(); })) {
+    if (p->Props() != "AUTO" && !std::binary_search(years.begin(), years.end(), p->Year())) {
       kept.push_back(KeptForm(p));
+      years.insert(std::upper_bound(years.begin(), years.end(), p->Year()), p->Year());
       rewrite = true;
     }
-  if (rewrite) Write(Child, std::move(kept), Line);
+  if (rewrite) r.Store();
   return changed;
 }
 
@@ -534,14 +1048,15 @@ namespace {
 
 // Records the pay of the year as one the run made, which the next start of the draws drops.
 void NoteMade(TFinItem* Child, const TPay* Pay) {
-  std::vector<TKept> kept = Read(Child, kLine);
+  TRecord r(Child, kLine);
+  std::vector<TKept>& kept = r.Kept();
   std::erase_if(kept, [&](const TKept& k) { return k.Year == Pay->Year(); });
   TKept k;
   k.Year = Pay->Year();
   k.RuleNo = kMadeByTheRun;
-  k.Left = LeftText(Pay);
+  k.Left = TLeftForm::Of(Pay);
   kept.push_back(std::move(k));
-  Write(Child, kept, kLine);
+  r.Store();
 }
 
 }  // namespace
@@ -549,24 +1064,25 @@ void NoteMade(TFinItem* Child, const TPay* Pay) {
 TPay* PayForDraw(TFinItem* Child, std::int32_t Year) {
   if (!Child || !Child->Pays()) return nullptr;
   if (TPay* p = Child->PayByYear(Year)) {
-    std::vector<TKept> cuts = Read(Child, kCutLine);
-    const auto cut = std::find_if(cuts.begin(), cuts.end(), [&](const TKept& k) { return k.Year == Year; });
-    if (cut == cuts.end()) {
+    TRecord cuts(Child, kCutLine);
+    std::vector<TKept>& cut = cuts.Kept();
+    const auto at = std::find_if(cut.begin(), cut.end(), [&](const TKept& k) { return k.Year == Year; });
+    if (at == cut.end()) {
       Keep(Child, p);
       return p;
     }
     // The projection cut the pay before this draw: the typed form is the one it kept (unless the
     // draws keep one already); the draw goes on the cut value, and the next cut keeps the value
     // the draws left.
-    if (!Kept(Child, Year)) {
-      std::vector<TKept> kept = Read(Child, kLine);
-      TKept k = *cut;
-      k.Left = LeftText(p);
-      kept.push_back(std::move(k));
-      Write(Child, kept, kLine);
+    TRecord typed(Child, kLine);
+    if (!KeptOf(typed.Kept(), Year)) {
+      TKept k = *at;
+      k.Left = TLeftForm::Of(p);
+      typed.Kept().push_back(std::move(k));
+      typed.Store();
     }
-    cuts.erase(cut);
-    Write(Child, cuts, kCutLine);
+    cut.erase(at);
+    cuts.Store();
     return p;
   }
   TPay* p = Child->PayByYearEx(Year);
@@ -589,7 +1105,7 @@ void StartDraws(TFinItem* Child, std::int32_t From, std::int32_t To, bool Zero) 
   if (marked) {
     Restore(Child);
   } else {
-    Child->SpecProps().SetValue(kLine, "");
+    TRecord(Child, kLine).Drop();
     // An older plan's pays of the years are the solver's.
     for (int i = Child->Pays()->Count() - 1; i >= 0; --i) {
       const TPay* p = Child->Pays()->Get(i);

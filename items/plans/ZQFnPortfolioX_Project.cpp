@@ -751,9 +751,18 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
       w->SetNode(true);
     }
   }
-  // 17. Pay-down of loans from paid values.
-  if (!WithdrawAutoWD && PaidValues && Withdraw)
-    if (TPay* W = Withdraw->PayByYear(Y)) {
+  // 17. Pay-down of loans from paid values. What a corporation or a trust draws on the account to
+  // pay out (the paid values, their withdrawal marked "AUTOWD", holding nothing besides them)
+  // leaves it here, whether or not the account also has a child of the solver's draws; such an
+  // account takes no other paid values. On a source of the body's automatic withdrawals a
+  // withdrawal other than the draws' own is the planner's, and the draw comes on top of it.
+  auto bodyDrawsOnTyped = [&](const TPay* W) {
+    if (!(PjCorporate(md) || PjTrust(md)) || !R.TypedWD || !ItemASSETAUTOWD || W->Props() == "AUTOWD") return false;
+    const TParticipant* owner = md->GetParticipantByID(GetPartyId());
+    return owner && owner->TaxVal(TAX_ASSETWDAUTO) > 0;
+  };
+  if (PaidValues && Withdraw)
+    if (TPay* W = Withdraw->PayByYear(Y); W && (!WithdrawAutoWD || W->Props() == "AUTOWD" || bodyDrawsOnTyped(W))) {
       TPay* Z = PaidValues->PayByYear(Y);
       const double paid = Z ? Z->Val() : 0;
       const bool skip = !(W->Props() == "AUTOWD" || R.AutoWDByPartnership) &&
@@ -764,7 +773,7 @@ void TPortfolioX::ProjectYear(std::int32_t Y, const std::vector<TPortfolioX*>& O
           Z->SetNomVal(Z->ManualVal);
         if (Z->NomVal() > nv() + in) Z->SetNomVal(std::max(0.0, nv() + in));
         WithdrawalToChange(Y);
-        const double former = W->NomVal();
+        const double former = W->Props() == "AUTOWD" ? 0 : W->NomVal();
         W->SetNomVal(Z->Val());
         const double gain = Sell(Y, W->Val());
         if (TPay* h = Holdings ? Holdings->PayByYear(Y) : nullptr) h->AddNomValAdjusted(gain, W);

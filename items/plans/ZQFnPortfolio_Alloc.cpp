@@ -9,6 +9,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty_Corp.h"
+#include "items/core/ZQFnItemClasses.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "model/ZQFnModelData.h"
 #include "platform/ZQDateTime.h"
@@ -245,6 +246,13 @@ void TPortfolio::SetPaidVal(std::int32_t Year, bool Add, double Value) {
   }
   if (!Withdraw || !paid) return;
   TPay* w = Withdraw->PayByYear(Year);
+  // On an investment account that is a source of its owner's automatic withdrawals a withdrawal
+  // of the year other than the draws' own ("AUTOWD") is the planner's: it stays as typed, and the
+  // account's projection takes the draw on top of it.
+  if (w && w->Props() != "AUTOWD" && ItemClass() && ItemClass()->InheritsFrom(ItemClassOf(icl::TPortfolioX)) &&
+      ItemASSETAUTOWD && md)
+    if (const TParticipant* owner = md->Participants.FindByID(GetPartyId()); owner && owner->TaxVal(TAX_ASSETWDAUTO) > 0)
+      return;
   if (!w)
     if (const TPay* own = Ownership ? Ownership->PayByYear(Year) : nullptr) {
       Withdraw->AddPay(own->Clone());

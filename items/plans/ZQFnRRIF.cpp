@@ -147,7 +147,7 @@ TProjectedPays::TProjectedPays(TFinItem* Child) : fChild(Child && Child->Pays() 
   if (!fChild) return;
   fInRun = InRun(fChild);
   if (!fInRun) {
-    if (!fChild->SpecProps().Values(kRunCutLine).empty()) fChild->SpecProps().SetValue(kRunCutLine, "");
+    Drop(fChild, kRunCutLine);
   } else if (UndoLastProjection(fChild)) {
     // The typed record follows what the pays hold again.
     Note(fChild);
@@ -175,10 +175,10 @@ TInnerRunPays::TInnerRunPays(TModelData* Model) : fModel(Model && Running(Model)
   for (TFinItem* wd : ProjectedWithdrawals(*fModel)) {
     TSaved& s = fSaved.emplace_back();
     s.Child = wd;
-    s.Record = wd->SpecProps().Values(kLine);
-    s.LastProjection = wd->SpecProps().Values(kRunCutLine);
+    s.Record = Text(wd, kLine);
+    s.LastProjection = Text(wd, kRunCutLine);
     // The recalculation's first projection starts from the typed pays, not from the run's last.
-    if (!s.LastProjection.empty()) wd->SpecProps().SetValue(kRunCutLine, "");
+    Drop(wd, kRunCutLine);
     for (const TPay* p : *wd->Pays()) {
       s.Pays.push_back(p->Clone());
       s.ManualVals.push_back(p->ManualVal);
@@ -212,9 +212,8 @@ TInnerRunPays::~TInnerRunPays() {
         }
         p->ManualVal = s.ManualVals[i];
       }
-      if (wd->SpecProps().Values(kLine) != s.Record) wd->SpecProps().SetValue(kLine, s.Record);
-      if (wd->SpecProps().Values(kRunCutLine) != s.LastProjection)
-        wd->SpecProps().SetValue(kRunCutLine, s.LastProjection);
+      if (Text(wd, kLine) != s.Record) SetText(wd, kLine, s.Record);
+      if (Text(wd, kRunCutLine) != s.LastProjection) SetText(wd, kRunCutLine, s.LastProjection);
     }
   } catch (...) {
     // Only the allocator throws here: the run goes on from what the recalculation left, as

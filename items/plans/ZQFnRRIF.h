@@ -90,6 +90,15 @@ bool PutBack(TFinItem* Child, const char* Line = kLine);
 bool Restore(TFinItem* Child, const char* Line = kLine);
 // Whether the child keeps the typed form of the year.
 bool Kept(const TFinItem* Child, std::int32_t Year, const char* Line = kLine);
+// Whether the child's line holds a record (its text is not empty).
+bool Holds(const TFinItem* Child, const char* Line);
+// Empties the child's line.
+void Drop(TFinItem* Child, const char* Line);
+// The child's line as its settings text holds it, or will hold it once the run writes its
+// records back (TRunScope, below).
+std::string Text(const TFinItem* Child, const char* Line);
+// Gives the child's line that text.
+void SetText(TFinItem* Child, const char* Line, const std::string& Text);
 // The span of one projection of a plan whose projection sets the withdrawal of each year on the
 // pays the planner typed (ProjectedWithdrawals, below): it raises a typed pay to the year's
 // minimum, holds it to the maximum, cuts it to what the plan holds, makes the pay of a year the
@@ -115,6 +124,16 @@ private:
 // run, and a recalculation one of them starts (a disability savings plan's for its family income)
 // is a run inside it, which neither puts the kept pays back nor records what it leaves. The first
 // scope of a model is its outermost run.
+// The outermost run keeps the records of the withdrawals children that the plans' projections
+// record into at every projection (a registered plan's, ProjectedWithdrawals below, and a
+// defined-contribution plan's before its conversion) as values while it runs: each line is read
+// from the child's settings text once and written back as text once, as the scope ends, on every
+// path; meanwhile the line holds a mark of the run where the record is not empty and is absent
+// where it is, in its place among the child's lines. The functions of this namespace read and
+// write those records; Text gives one as its text. A line another step writes while the run
+// keeps it is read again (the text is the newer record), and the record of a child freed during
+// the run is not written. The text written is the one the line would hold had the run written
+// each change of the record as text.
 class TRunScope {
 public:
   explicit TRunScope(const TModelData* Model);
@@ -143,8 +162,8 @@ public:
 private:
   struct TSaved {
     TFinItem* Child = nullptr;
-    std::string Record;
-    std::string LastProjection;  // the line kRunCutLine
+    std::string Record;          // the text of the line kLine
+    std::string LastProjection;  // the text of the line kRunCutLine
     std::vector<std::unique_ptr<TPay>> Pays;
     std::vector<double> ManualVals;
   };
@@ -153,6 +172,10 @@ private:
 };
 // Whether a recalculation of the model is under way on this thread.
 bool Running(const TModelData* Model);
+// Writes the records the model's run keeps as values into the children's settings text, as a
+// save of the plan within the run needs them; the run goes on keeping them. Nothing outside a
+// run.
+void WriteBack(const TModelData* Model);
 // Whether a change to the child's pays now is a run's (a recalculation of its model is under way,
 // or its model's run flag is raised).
 bool InRun(const TFinItem* Child);

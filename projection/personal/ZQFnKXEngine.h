@@ -522,6 +522,17 @@ public:
   // one that projected the person: the years between, which did not project the person, leave it
   // as it was. False when no earlier year of the run projected the person.
   bool LastProjectedValue(std::int32_t PeopleID, double& Value) const;
+  // The index of the projection year in which the joint holding of the main account ends for
+  // good: the first whose persons hold at most one principal living past it (every year's when the
+  // account has no ownership to hold); the count of the years when it lasts through them. A full
+  // run and a run of one year alone read it alike.
+  int JointHoldingEndIndex() const;
+  // The person's part of the joint main account's value today where the joint holding ends in
+  // the run's first year: the principals alive in that year share it equally, those the year
+  // leaves out too. 0 for anyone else, and where the holding lasts past the first year.
+  double JointShareToday(std::int32_t PeopleID) const;
+  // The current person's part of it, moved into the person's own account at its cost.
+  double OpenJointShareToday();
   double CurPartyValueIn(const TAccountDate* Date) const;
   double CurPartyAccountValue(const TAccount* Account, std::int32_t Year) const;
   double CurPartyBalanceValue(const std::string& AccountName, bool Skip) const;
@@ -574,6 +585,8 @@ public:
   // The repeat of a redone year: the model's own balance back, the gift records posted.
   void StartRepeat();
   void BindJointPortfolioOfYear();
+  // The joint holding ends for the rest of the run, for every principal's record.
+  void EndJointHolding();
   // Whether a person dying this year leaves a charitable gift by will (the scan's outcome).
   bool DeathYearNeedsRedo();
   void BindYear();

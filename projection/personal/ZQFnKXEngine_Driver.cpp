@@ -183,6 +183,9 @@ void TKXEngine::SetUp() {
     if (auto* s = ItemAs<TPortfolioBaseShares>(JointPortfolio)) s->InitShares();
 
   SetUpPersonRecords();
+  // A run of one later year finds the joint holding as the full run left it: ended for good in
+  // an earlier year, it is not taken up again.
+  if (JointPortfolio && AutoWDYearArg > 0 && JointHoldingEndIndex() < AutoWDYearArg) EndJointHolding();
 
   RedoRepeating = false;
   YearIndex = AutoWDYearArg == -1 ? 0 : AutoWDYearArg;
@@ -362,9 +365,21 @@ void TKXEngine::BindJointPortfolioOfYear() {
       const int k = pays ? pays->IndexOf(pay) : -1;
       if (k > 0) nom = pays->Get(k - 1)->NomVal();
     }
-    pay->SetNomVal(nom);
     for (TParticipant* p : principals)
       if (p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
+    // A holding that lasts through the first year takes in each holder's own main account's
+    // value today at its cost, as it takes in the holders' cash flows: the own accounts hold
+    // nothing of their own while it lasts.
+    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1) {
+      double owns = 0;
+      for (TParticipant* p : principals)
+        if (pay->ShareVal(p->ID) > 0)
+          if (const TFinItem* item = GetPersonRecord(p->ID, true)->PortfolioItem) owns += item->fValue;
+      if (auto* shares = ItemAs<TPortfolioBaseShares>(JointPortfolio); shares && owns != 0)
+        shares->AdjustShares(CurYear, owns, false, false, -1, false);
+      nom += owns;
+    }
+    pay->SetNomVal(nom);
   }
   if (!JointPortfolio) {
     for (TParticipant* p : principals) {
@@ -383,6 +398,11 @@ void TKXEngine::BindJointPortfolioOfYear() {
     auto [r, credit] = ownCredit(p);
     r->CreditLimitShare = r->JointPortfolio && LivingPrincipals == 2 ? jointCredit / 2 : credit;
   }
+  EndJointHolding();
+}
+
+void TKXEngine::EndJointHolding() {
+  JointPortfolio = nullptr;
   // Every principal's record leaves it, those of the principals the year does not project too, so
   // that a principal projected again in a later year keeps that year's cash in the own account
   // rather than in the joint pay of this year.

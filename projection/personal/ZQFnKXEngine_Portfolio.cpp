@@ -74,6 +74,42 @@ bool TKXEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
   return false;
 }
 
+int TKXEngine::JointHoldingEndIndex() const {
+  const int n = DrivingAccount ? DrivingAccount->Count() : 0;
+  if (!JointPortfolioItem || !JointPortfolioItem->Ownership) return 0;
+  for (int k = 0; k < n; ++k) {
+    const TAccountDate* d = DrivingAccount->AccountDate(k);
+    int holders = 0;
+    if (d)
+      for (const TAccountVal* v : *d)
+        if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
+          if (p->fStatus == 1 && p->LifeExpYear() > d->Year) ++holders;
+    if (holders <= 1) return k;
+  }
+  return n;
+}
+
+double TKXEngine::JointShareToday(std::int32_t PeopleID) const {
+  if (!JointPortfolioItem || !DrivingAccount || DrivingAccount->Count() == 0) return 0;
+  const TParticipant* who = Model->GetParticipantByID(PeopleID);
+  const TAccountDate* first = DrivingAccount->AccountDate(0);
+  if (!who || who->fStatus != 1 || !first || who->LifeExpYear() < first->Year) return 0;
+  if (JointHoldingEndIndex() > 0) return 0;
+  int principals = 0;
+  for (int i = 0; i < Model->Participants.Count(); ++i)
+    if (const TParticipant* p = Model->Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)
+      ++principals;
+  return principals > 0 ? JointPortfolioItem->fValue / principals : 0;
+}
+
+double TKXEngine::OpenJointShareToday() {
+  const double share = JointShareToday(CurPersonID);
+  if (share != 0)
+    if (auto* shares = ItemAs<TPortfolioBaseShares>(CurPersonRec->PortfolioItem))
+      shares->AdjustShares(CurYear, share, false, false, -1, false);
+  return share;
+}
+
 void TKXEngine::PortfolioOpeningTransfers() {
   const std::int32_t id = CurPersonID;
   auto set = [this, id](TKXAcc Slot, double v) { SetPartyValueIn(AD(Slot), id, v); };
@@ -141,10 +177,11 @@ void TKXEngine::PortfolioYearForPerson() {
         AddPartyValueIn(AD(kaE1), id, -WorkValue);
       }
       // The value the person's last year projected left; the account's value today when no
-      // earlier year projected the person (the cash waited in it).
+      // earlier year projected the person (the cash waited in it), with the person's part of the
+      // joint main account's value today where the joint holding ended in the first year.
       double opening = 0;
       if (!LastProjectedValue(id, opening)) {
-        opening = rec->PortfolioItem->fValue;
+        opening = rec->PortfolioItem->fValue + OpenJointShareToday();
         if (pf->ConvertOnImport) opening = pf->ConvertValueFromUS(alloc, opening);
       }
       rec->PortfolioValue = WorkValue + opening;
@@ -154,7 +191,7 @@ void TKXEngine::PortfolioYearForPerson() {
                                   ? rec->JointPortfolio->Ownership->PayValByYearParty(CurYear, id, true)
                                   : 0;
       else
-        rec->PortfolioValue = rec->PortfolioItem->fValue;
+        rec->PortfolioValue = rec->PortfolioItem->fValue + OpenJointShareToday();
       if (pf->ConvertOnImport) rec->PortfolioValue = pf->ConvertValueFromUS(alloc, rec->PortfolioValue);
     }
     const double V = rec->PortfolioValue;

@@ -84,7 +84,7 @@ void ExpectTypedAndDrawn(TModelData& md, const TRow& Row, bool Drawn, const char
     paid += w;
     EXPECT_GE(ValueOf(a, kOwnership, y), -0.5) << y;
     EXPECT_NEAR(md.Balance->FindVal("I1_PF_W", y, kMary, 0), w, 0.01) << "the cash of the withdrawals in " << y;
-    if (!Drawn) EXPECT_EQ(draw, 0) << y;
+    if (!Drawn) { EXPECT_EQ(draw, 0) << y; }
     if (liquidated && y >= Row.Year) {
       // All the account held, the typed amount and the draws within it, and nothing after.
       if (y == Row.Year) {
@@ -111,7 +111,7 @@ void ExpectTypedAndDrawn(TModelData& md, const TRow& Row, bool Drawn, const char
   if (Drawn && !Row.Cut && Row.Beside != TBeside::Liquidated && Row.Beside != TBeside::Donation) {
     EXPECT_GT(ValueOf(a, kDraws, Row.Year), 0) << "the solver draws in the typed year";
   }
-  if (Row.RetirementStart) EXPECT_EQ(a->RateRec.AutoWDStartYear, 2032);
+  if (Row.RetirementStart) { EXPECT_EQ(a->RateRec.AutoWDStartYear, 2032); }
   // The planner's pay, as the next run starts from it; the run's pays are left as they are.
   std::vector<std::unique_ptr<TPay>> run;
   for (const TPay* q : *wd->Pays()) run.push_back(q->Clone());

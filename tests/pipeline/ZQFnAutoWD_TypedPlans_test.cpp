@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModels.h"
 #include "pipeline/ZQFnAutoWDRun.h"
+#include "pipeline/ZQFnEngineSeam.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
 #include "tests/common/CorpusTestKit.h"
@@ -122,13 +124,28 @@ double Paid(const TFinItem* Child, std::int32_t Year) {
   return p && p->Enabled() ? p->Val() : 0;
 }
 
-// The plan saved and read again into a model of its own.
-std::unique_ptr<TModelData> SavedAndRead(TModelData& md, TCouple& T, const std::string& Name) {
-  EXPECT_EQ(md.Save(Name), TModelData::TSaveResult::Saved);
+// The plan's file read into a model of its own.
+std::unique_ptr<TModelData> Read(TModelData& md, TCouple& T, const std::string& Name) {
   auto again = std::make_unique<TModelData>(md.Product(), &T.Info, nullptr, nullptr, nullptr, Name, T.F.Chart.get());
   TCurrentModelGuard current(again.get());
   again->Load();
   return again;
+}
+
+// The plan saved and read again into a model of its own.
+std::unique_ptr<TModelData> SavedAndRead(TModelData& md, TCouple& T, const std::string& Name) {
+  EXPECT_EQ(md.Save(Name), TModelData::TSaveResult::Saved);
+  return Read(md, T, Name);
+}
+
+// What the next run of a plan read from its file starts from in the year.
+double TypedInFile(TModelData& md, TCouple& T, const std::string& Name, std::int32_t Year) {
+  std::unique_ptr<TModelData> next = Read(md, T, Name);
+  TCurrentModelGuard current(next.get());
+  autowd::RestoreTypedWithdrawals(*next, false);
+  TRetPlan* typed = PlanIn(*next, T.PlanID);
+  const TPay* p = typed ? typed->RetWD->PayByYear(Year) : nullptr;
+  return p ? p->NomVal() : -1;
 }
 
 // What a run leaves in the plan: it never pays out more than it held (nothing grows and nothing
@@ -301,7 +318,7 @@ TEST(TypedPlanWithdrawals, TheDisabilityPlansRecalculationInsideARunLeavesTheRun
   const typedwd::TRunScope run(&md);
   autowd::RestoreTypedWithdrawals(md, false);
   ASSERT_EQ(fund->RetWD->PayByYear(row.Year)->NomVal(), row.Typed);
-  const std::string record = fund->RetWD->SpecProps().Values(typedwd::kLine);
+  const std::string record = typedwd::Text(fund->RetWD, typedwd::kLine);
   EXPECT_NE(record, "");
   // Mary's fund is melted down to 2040 from now on: the recalculation's first step zeroes the
   // fund's withdrawals and spreads its value over the years to 2040.
@@ -314,7 +331,114 @@ TEST(TypedPlanWithdrawals, TheDisabilityPlansRecalculationInsideARunLeavesTheRun
   rdsp->PopulateNetFamilyIncome();
   EXPECT_EQ(rdsp->LastCalc, t.Info.LastEdit);  // the family's incomes were recalculated
   EXPECT_EQ(fund->RetWD->PayByYear(row.Year)->NomVal(), row.Typed);
-  EXPECT_EQ(fund->RetWD->SpecProps().Values(typedwd::kLine), record);
+  EXPECT_EQ(typedwd::Text(fund->RetWD, typedwd::kLine), record);
+}
+
+// A run keeps the plans' records as values and writes each back as text as it ends: the child's
+// settings, every line in its place, and its pays are those of the same steps taken where each
+// record is written as text at every change (the run's flag raised without the run's scope). The
+// steps: the run's start, a projection, the record emptied and another line written to the
+// child, a projection from another draw of the year before that records the cut anew, the run's
+// end.
+TEST(TypedPlanWithdrawals, ARunWritesItsRecordsAsARunWritingThemAsTextDoes) {
+  const struct {
+    const TRow& Row;
+    double FirstDraw, LastDraw;
+  } cases[] = {{kRows[1], 30000, 0}, {kRows[2], 0, 30000}, {kRows[4], 30000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row.Name);
+    TCouple asValues(c.Row), asText(c.Row);
+    for (TCouple* t : {&asValues, &asText}) {
+      TModelData& md = *t->F.Model;
+      TCurrentModelGuard current(&md);
+      corpus::RecalcAsPlanner(md);
+      TRetPlan* fund = PlanIn(md, t->PlanID);
+      ASSERT_NE(fund, nullptr);
+      TFinItem* wd = fund->RetWD;
+      std::unique_ptr<typedwd::TRunScope> run;
+      if (t == &asValues) run = std::make_unique<typedwd::TRunScope>(&md);
+      TCurrentGuard<bool> calc(md.DoingBalanceCalc.Act, true);
+      autowd::RestoreTypedWithdrawals(md, false);
+      wd->PayByYearEx(c.Row.Year - 1)->SetNomVal(c.FirstDraw);
+      fund->ApplyRate();
+      typedwd::Drop(wd, typedwd::kLine);
+      wd->SpecProps().SetValue(typedwd::kDrawsMarkedLine, "1");
+      wd->PayByYearEx(c.Row.Year - 1)->SetNomVal(c.LastDraw);
+      fund->ApplyRate();
+      EXPECT_NE(typedwd::Text(wd, typedwd::kLine), "");
+      autowd::NoteTypedWithdrawals(md);
+    }
+    const TFinItem* a = PlanIn(*asValues.F.Model, asValues.PlanID)->RetWD;
+    const TFinItem* b = PlanIn(*asText.F.Model, asText.PlanID)->RetWD;
+    EXPECT_EQ(a->SpecProps().Text(), b->SpecProps().Text());
+    ASSERT_EQ(a->Pays()->Count(), b->Pays()->Count());
+    for (int i = 0; i < a->Pays()->Count(); ++i) {
+      EXPECT_EQ(a->Pays()->Get(i)->Year(), b->Pays()->Get(i)->Year());
+      EXPECT_EQ(a->Pays()->Get(i)->NomVal(), b->Pays()->Get(i)->NomVal()) << a->Pays()->Get(i)->Year();
+    }
+  }
+}
+
+// A run that an engine ends by raising: that of the recalculation a disability savings plan
+// starts inside the first run of the plan (the registered plans' pays and records go back to the
+// run's, as typed then), or the run's own, after the fund's projection held the typed
+// withdrawal to its maximum (the records are written back as the run ends all the same). Either
+// way a save of the plan keeps the typed amount, and the next run starts from it and pays as a
+// run of the same plan that never failed.
+TEST(TypedPlanWithdrawals, ARunEndedByAnExceptionWritesItsRecordsBack) {
+  const TRow& row = kRows[4];
+  for (const bool inner : {true, false}) {
+    SCOPED_TRACE(inner ? "the disability savings plan's recalculation raises" : "the run's engine raises");
+    TCouple t(row);
+    TModelData& md = *t.F.Model;
+    TCurrentModelGuard current(&md);
+    {
+      TEngineCalls calls = TModelData::EngineCalls();
+      calls.KXCalcPfBalance = [inner, engine = calls.KXCalcPfBalance](TModelData* m, bool a, std::int32_t b,
+                                                                      std::int32_t c, bool d, bool e) {
+        engine(m, a, b, c, d, e);
+        if (m->DoingBalanceCalcForRDSP.Act == inner) throw std::runtime_error("the engine failed");
+      };
+      TEngineCallsGuard failing(calls);
+      EXPECT_THROW(corpus::RecalcAsPlanner(md), std::runtime_error);
+    }
+    EXPECT_FALSE(typedwd::Running(&md));
+    TRetPlan* fund = PlanIn(md, t.PlanID);
+    ASSERT_NE(fund, nullptr);
+    const double left = fund->RetWD->PayByYear(row.Year)->NomVal();
+    if (inner) {
+      EXPECT_EQ(left, row.Typed);
+    } else {
+      EXPECT_LT(left, row.Typed);  // the run's maximum
+      EXPECT_NE(fund->RetWD->SpecProps().Values(typedwd::kLine), "");
+    }
+    EXPECT_EQ(md.Save(t.Dir.Str() + "/Failed.dat"), TModelData::TSaveResult::Saved);
+    EXPECT_EQ(TypedInFile(md, t, t.Dir.Str() + "/Failed.dat", row.Year), row.Typed);
+
+    TCouple never(row);
+    {
+      TCurrentModelGuard currentNever(never.F.Model.get());
+      corpus::RecalcAsPlanner(*never.F.Model);
+    }
+    corpus::RecalcAsPlanner(md);
+    EXPECT_EQ(FirstDifference(Snapshot(*never.F.Model->Balance), Snapshot(*md.Balance)), "");
+    ExpectPaidAndTyped(md, t, row, "the run after the one that failed");
+  }
+}
+
+// The automatic withdrawals save the plan before the run ends: the file holds the records as
+// their text, and a plan read from it starts from the typed amount.
+TEST(TypedPlanWithdrawals, ASaveWithinARunHoldsTheRecordsAsText) {
+  const TRow& row = kRows[6];
+  TCouple t(row);
+  TModelData& md = *t.F.Model;
+  TCurrentModelGuard current(&md);
+  md.CalcBalance(-1, true, true, true);
+  EXPECT_FALSE(md.AutoWDSaveMissed);
+  TRetPlan* plan = PlanIn(md, t.PlanID);
+  ASSERT_NE(plan, nullptr);
+  EXPECT_NE(plan->RetWD->PayByYear(row.Year)->NomVal(), row.Typed);  // the solver's draw
+  EXPECT_EQ(TypedInFile(md, t, t.File, row.Year), row.Typed);
 }
 
 }  // namespace typedplans

@@ -164,6 +164,7 @@ TEST(CalcBalance, CorporateAndTrustPlansRunAFullYearPassFirst) {
     TCurDateGuard date(today);
     NoteDate(t.engine);
     TFinItem* withdrawals = t.AddAutoWDAccount();
+    t.fx.AddPay(withdrawals, 2025, 700, {{t.fx.Paul, 100}})->SetProps("AUTOWD");
     t.md().CalcBalance(-1, false, false, true, 2030);
     const std::string name = p == PROD_RJ ? "RJ 2030,-1" : "GQ 2030,-1";
     EXPECT_EQ(std::count(t.engine.Calls.begin(), t.engine.Calls.end(), name), 2);
@@ -173,8 +174,11 @@ TEST(CalcBalance, CorporateAndTrustPlansRunAFullYearPassFirst) {
     EXPECT_EQ(t.md().Balance->FindVal("PASS", 2024, 0, 0), 0);
     EXPECT_EQ(CurDate, today);
     EXPECT_FALSE(FullYearPass);
-    // The trust keeps its automatic withdrawals through both passes; the corporation loses them.
-    EXPECT_EQ(withdrawals->Pays()->Count(), p == PROD_RJ ? 0 : 1);
+    // The trust keeps its automatic withdrawals through both passes; the corporation loses them,
+    // and keeps the withdrawal typed beside them.
+    EXPECT_EQ(withdrawals->Pays()->Count(), p == PROD_RJ ? 1 : 2);
+    const TPay* typed = withdrawals->PayByYear(2024);
+    EXPECT_TRUE(typed && typed->NomVal() == 500);
   }
 }
 

@@ -358,7 +358,7 @@ TEST(ChartWiringInvestmentIncome, ATrustPaysTheIncomeItsAccountKeepsFromItsCashO
     EXPECT_NEAR(moved("T20"), interest, 0.01) << "the trust's income";
     const double cash = moved("E1_D_CP"), notes = moved("L1_PN") - owed;
     EXPECT_NEAR(cash + notes, interest, 0.01) << "distributed: paid in cash or by note";
-    if (y < 2045) EXPECT_NEAR(cash, interest, 0.01) << "in cash while the trust has cash";
+    if (y < 2045) { EXPECT_NEAR(cash, interest, 0.01) << "in cash while the trust has cash"; }
     EXPECT_NEAR(moved("E1_D_PNCP"), 0, 0.01);
     EXPECT_NEAR(moved("I1"), 0, 0.01) << "the interest is no cash the trust receives";
     EXPECT_NEAR(moved("CF"), -cash, 0.01) << "the cash pays what it distributes in cash";

@@ -128,6 +128,9 @@ void TKXUSEngine::SetUp() {
         }
     }
   }
+  // A run of one later year finds the joint holding as the full run left it: ended for good in
+  // an earlier year, it is not taken up again.
+  if (JointPortfolio && AutoWDCalcYear > 0 && JointHoldingEndIndex() < AutoWDCalcYear) EndJointHolding();
   RedoRepeating = false;
   YearIndex = AutoWDCalcYear == -1 ? 0 : AutoWDCalcYear;
   AD.fill(nullptr);

@@ -187,6 +187,19 @@ private:
   // the current one that projected the person: the years between, which did not project the
   // person, leave it as it was. False when no earlier year of the run projected the person.
   bool LastProjectedValue(std::int32_t PeopleID, double& Value) const;
+  // The index of the projection year in which the joint holding ends for good: the first whose
+  // persons hold at most one principal living past it (every year's when the account has no
+  // ownership to hold); the count of the years when it lasts through them. A full run and a run
+  // of one year alone read it alike.
+  int JointHoldingEndIndex() const;
+  // The joint holding ends for the rest of the run, for every principal's record.
+  void EndJointHolding();
+  // The person's part of the joint account's value today where the joint holding ends in the
+  // run's first year: the principals alive in that year share it equally, those the year leaves
+  // out too. 0 for anyone else, and where the holding lasts past the first year.
+  double JointShareToday(std::int32_t PeopleID) const;
+  // The current person's part of it, moved into the person's own account at its cost.
+  double OpenJointShareToday(TPortfolio& Pf);
   double J0 = 0;  // the joint pay's value before the non-registered part
   std::vector<std::int32_t> EducationChildren;
   double AlreadyContributed = 0;

@@ -46,25 +46,77 @@ void TKXUSEngine::JointPortfolioOfYear() {
       for (int i = 1; i < pays->Count(); ++i)
         if (pays->Get(i) == pay) nom = pays->Get(i - 1)->Val();
     }
-    pay->SetNomVal(nom);
     for (std::int32_t id : Persons()) {
       TParticipant* p = Model->GetParticipantByID(id);
       if (p && p->fStatus == 1 && p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
     }
+    // A holding that lasts through the first year takes in each holder's own main account's
+    // value today at its cost, as it takes in the holders' cash flows: the own accounts hold
+    // nothing of their own while it lasts.
+    if (YearIndex == 0 && JointPortfolio && pay->Count() > 1) {
+      double owns = 0;
+      for (std::int32_t id : Persons())
+        if (pay->ShareVal(id) > 0)
+          if (const auto* item = ItemAs<TPortfolio>(USGetPersonRecord(id)->PortfolioItem)) owns += item->Value();
+      if (auto* shares = ItemAs<TPortfolioBaseShares>(JointPortfolio); shares && owns != 0)
+        shares->AdjustShares(CurYear, owns, false, false, -1, false);
+      nom += owns;
+    }
+    pay->SetNomVal(nom);
   }
   if (!JointPortfolio) return;
   JointPortfolioPay = pay;
   if (!pay || pay->Count() <= 1) {
-    // The joint holding ends for the rest of the run: every principal's record leaves it, those of
-    // the principals the year does not project too, so that a principal projected again in a later
-    // year keeps the cash of the year in the own account rather than in the pay of this year.
-    JointPortfolio = nullptr;
-    JointPortfolioPay = nullptr;
-    for (const auto& rec : PersonRecords) {
-      const TParticipant* p = Model->GetParticipantByID(rec->PartyID);
-      if (p && p->fStatus == 1) rec->JointPortfolio = nullptr;
-    }
+    EndJointHolding();
   }
+}
+
+void TKXUSEngine::EndJointHolding() {
+  // Every principal's record leaves it, those of the principals the year does not project too, so
+  // that a principal projected again in a later year keeps the cash of the year in the own account
+  // rather than in the pay of this year.
+  JointPortfolio = nullptr;
+  JointPortfolioPay = nullptr;
+  for (const auto& rec : PersonRecords) {
+    const TParticipant* p = Model->GetParticipantByID(rec->PartyID);
+    if (p && p->fStatus == 1) rec->JointPortfolio = nullptr;
+  }
+}
+
+int TKXUSEngine::JointHoldingEndIndex() const {
+  const int n = DrivingAccount ? DrivingAccount->Count() : 0;
+  auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
+  if (!jp || !jp->GetOwnership()) return 0;
+  for (int k = 0; k < n; ++k) {
+    const TAccountDate* d = DrivingAccount->AccountDate(k);
+    int holders = 0;
+    if (d)
+      for (const TAccountVal* v : *d)
+        if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
+          if (p->fStatus == 1 && p->LifeExpYear() > d->Year) ++holders;
+    if (holders <= 1) return k;
+  }
+  return n;
+}
+
+double TKXUSEngine::JointShareToday(std::int32_t PeopleID) const {
+  auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
+  if (!jp || !DrivingAccount || DrivingAccount->Count() == 0) return 0;
+  const TParticipant* who = Model->GetParticipantByID(PeopleID);
+  const TAccountDate* first = DrivingAccount->AccountDate(0);
+  if (!who || who->fStatus != 1 || !first || who->LifeExpYear() < first->Year) return 0;
+  if (JointHoldingEndIndex() > 0) return 0;
+  int principals = 0;
+  for (int i = 0; i < Model->Participants.Count(); ++i)
+    if (const TParticipant* p = Model->Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)
+      ++principals;
+  return principals > 0 ? jp->Value() / principals : 0;
+}
+
+double TKXUSEngine::OpenJointShareToday(TPortfolio& Pf) {
+  const double share = JointShareToday(CurPersonID);
+  if (share != 0) Pf.AdjustShares(CurYear, share, false, false, -1, false);
+  return share;
 }
 
 bool TKXUSEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
@@ -92,14 +144,20 @@ void TKXUSEngine::PassPortfolios() {
     if (YearIndex > 0) {
       const double inh = CV(anINH);
       // The value the person's last year projected left; the account's value today when no
-      // earlier year projected the person (the cash waited in it).
+      // earlier year projected the person (the cash waited in it), with the person's part of the
+      // joint account's value today where the joint holding ended in the first year.
       double opening = 0;
       if (!LastProjectedValue(CurPersonID, opening))
-        opening = pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value();
+        opening = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +
+                  OpenJointShareToday(*pf);
       r.PortfolioValue = inh + opening;
       if (inh != 0) pf->AdjustShares(CurYear, inh, false, false, -1, false);
+    } else if (joint) {
+      // The person's part of the joint account, which took in the own account's value today.
+      r.PortfolioValue = JointPortfolioPay->PartyNomVal(CurPersonID);
     } else {
-      r.PortfolioValue = pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value();
+      r.PortfolioValue = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +
+                         OpenJointShareToday(*pf);
     }
     // 4. the returns of the year
     double ir = 0, dr = 0, fdr = 0, cgr = 0, nav = 0, roc = 0, fees = 0;

@@ -12,6 +12,8 @@
 #include "items/core/ZQFnPay.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnEngineSeam.h"
+#include "platform/ZQDateTime.h"
 #include "tests/common/ChartWiringKit.h"
 #include "tests/common/PlanPromises.h"
 #include "tests/projection/personal/KXCouplePlan.h"
@@ -73,7 +75,7 @@ TEST(KXYearPersons, AJointSavingsContributionLeavesTheCashOfThePayersProjected) 
         EXPECT_NEAR(t.Get("9300", y, p) - t.Get("9300", y - 1, p), half, 0.01);
       }
       EXPECT_NEAR(cash, flow, 0.01);
-      if (!k.MaryProjected) EXPECT_EQ(t.Get("-2268", y, t.fx.Mary), 0);
+      if (!k.MaryProjected) { EXPECT_EQ(t.Get("-2268", y, t.fx.Mary), 0); }
     }
   }
 }
@@ -98,7 +100,7 @@ TEST(KXYearPersons, ACashWaitsForTheNextYearThatProjectsItsPerson) {
     for (std::int32_t y = 2028; y <= 2030; ++y) {
       SCOPED_TRACE(y);
       ASSERT_GT(t.Get("CF", y, mary), 1000);
-      if (y > 2028) EXPECT_NEAR(t.Get("-2268", y, mary) - t.Get("-2268", y - 1, mary), t.Get("CF", y, mary), 0.01);
+      if (y > 2028) { EXPECT_NEAR(t.Get("-2268", y, mary) - t.Get("-2268", y - 1, mary), t.Get("CF", y, mary), 0.01); }
       EXPECT_NEAR(t.Get("-2268", y, paul) - t.Get("-2268", y - 1, paul), t.Get("CF", y, paul), 0.01);
       EXPECT_NEAR(t.Get("NW", y, mary), t.Get("A1", y, mary) - t.Get("L", y, mary), 0.01);
     }
@@ -115,6 +117,67 @@ TEST(KXYearPersons, AFirstYearProjectedLaterStartsFromTheAccountToday) {
   EXPECT_EQ(t.Get("-2268", 2024, t.fx.Mary), 0);
   ASSERT_GT(t.Get("CF", 2025, t.fx.Mary), 1000);
   EXPECT_NEAR(t.Get("-2268", 2025, t.fx.Mary), 50000 + t.Get("CF", 2025, t.fx.Mary), 0.01);
+}
+
+// The couple's joint main account holds 100,000 today. Where the joint holding ends in the first
+// year, each principal opens with half of it: with both projected and Mary dying in 2024, the
+// household's cash and net worth of 2024 hold all of it; with Mary left out of 2024, Paul's 2024
+// holds his half and hers waits for 2025, her first year. Where the holding lasts, each principal's
+// own main account's value today (30,000 of Paul's) joins it: the household's 2024 holds both.
+TEST(KXYearPersons, TheJointMainAccountTodayOpensThePrincipalsCash) {
+  struct TCase {
+    const char* Name;
+    bool MaryIn2024, MaryDies2024;
+    double PaulsOwn;
+  };
+  for (const TCase& k : {TCase{"Mary dies in 2024", true, true, 0}, TCase{"Mary left out of 2024", false, false, 0},
+                         TCase{"the holding lasts, Paul's own account", true, false, 30000}}) {
+    SCOPED_TRACE(k.Name);
+    SkippedCouple t;
+    TParticipant* paul = t.fx.Paul;
+    TParticipant* mary = t.fx.Mary;
+    t.Joint->fValue = 100000;
+    t.Banks[0]->fValue = k.PaulsOwn;
+    if (k.MaryDies2024) mary->LifeExp = EncodeDate(2024, 6, 1);
+    if (!k.MaryIn2024) t.YearPersons(2024, {paul});
+    t.Recalc();
+    EXPECT_EQ(random::BrokenIdentity(t.md()), "");
+    const double today = 100000 + k.PaulsOwn;
+    const double first = k.MaryIn2024 ? today : 50000;
+    const double flow = t.Couples("CF", 2024);
+    EXPECT_NEAR(t.Couples("-2268", 2024), first + flow, 0.01);
+    EXPECT_NEAR(t.Couples("NW", 2024), first + flow, 0.01);
+    if (!k.MaryIn2024) {
+      EXPECT_EQ(t.Get("-2268", 2024, mary), 0);
+      EXPECT_NEAR(t.Get("-2268", 2025, mary), 50000 + t.Get("CF", 2025, mary), 0.01);
+    }
+  }
+}
+
+// The joint holding ends in 2026, which leaves Mary out: a run of 2028 alone (as the solver runs a
+// year) finds it ended as the full run left it, and gives each principal's cash, the household's
+// net worth and the joint pay of 2028 the full run gave them.
+TEST(KXYearPersons, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
+  SkippedCouple t;
+  t.Joint->fValue = 100000;
+  t.YearPersons(2026, {t.fx.Paul});
+  t.Recalc();
+  const auto results = [&t] {
+    std::vector<double> r;
+    for (const char* a : {"-2268", "CF", "NW", "A1"})
+      for (const TParticipant* p : {t.fx.Paul, t.fx.Mary}) r.push_back(t.Get(a, 2028, p));
+    const TPay* pay = t.Joint->Ownership ? t.Joint->Ownership->PayByYear(2028) : nullptr;
+    r.push_back(pay ? pay->Count() : -1);
+    r.push_back(pay ? pay->NomVal() : 0);
+    return r;
+  };
+  const std::vector<double> full = results();
+  ASSERT_GT(full[0], 1000);
+  ASSERT_GT(full[1], 1000);
+  TModelData::EngineCalls().KXCalcPfBalance(&t.md(), true, 2028 - KXCouplePlan::kFirst, -1, true, true);
+  const std::vector<double> alone = results();
+  ASSERT_EQ(alone.size(), full.size());
+  for (size_t i = 0; i < full.size(); ++i) EXPECT_NEAR(alone[i], full[i], 1e-6) << i;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnDecl.h"
 #include "items/core/ZQFnFIUtils.h"
@@ -18,19 +19,20 @@ namespace {
 
 using namespace zq;
 
-// Paul's projected account (2240) of the value, with the allocation reference, as the balance's
-// portfolio of Paul.
-TPortfolio* AddAccount(zqtest::USPlan& t, double Value, const std::string& Ref) {
+// The owner's (Paul's unless named) projected account (2240) of the value, with the allocation
+// reference, as the balance's portfolio of the owner.
+TPortfolio* AddAccount(zqtest::USPlan& t, double Value, const std::string& Ref, TParticipant* Owner = nullptr) {
+  if (!Owner) Owner = t.fx.Paul;
   zqtest::AddProjectedAccountEntries(*t.fx.Chart);
   TFinItem* item = t.fx.NewItem(2240);
   item->ItemOwners = std::make_unique<TItemOwners>();
-  item->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  item->ItemOwners->AddShare(Owner, kOwnerFlagOwner);
   for (const auto& c : t.fx.Entry(2240)->Children) t.fx.NewItem(c.get(), item);
   item->AfterLoaded();
   auto* pf = ItemAs<TPortfolio>(item);
   pf->SetValue(Value);
   pf->CURHOLD = Ref;
-  t.bal().Portfolios.AddObject(std::to_string(t.fx.Paul->ID), item);
+  t.bal().Portfolios.AddObject(std::to_string(Owner->ID), item);
   return pf;
 }
 
@@ -297,6 +299,89 @@ TEST(USEnginePortfolio, AnAccountWaitsForTheNextYearThatProjectsItsOwner) {
     EXPECT_NEAR(t.Get("POWNXT", 2026, t.fx.Paul), k.End2026, 1e-9);
     EXPECT_NEAR(t.Get("A1", 2026, t.fx.Paul), k.End2026, 1e-9);
   }
+}
+
+// The couple's joint account (6213) of the value, held by Paul and Mary.
+TFinItem* AddJointAccount(zqtest::USPlan& t, double Value) {
+  zqtest::AddAccountEntries(*t.fx.Chart);
+  TFinItem* joint = t.fx.NewItem(6213);
+  joint->ItemOwners = std::make_unique<TItemOwners>();
+  joint->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
+  joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
+  for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
+  joint->AfterLoaded();
+  joint->SetValue(Value);
+  return joint;
+}
+
+// The joint account holds 50,000 today, Paul's and Mary's own accounts 0 (or Paul's 20,000).
+// Where the joint holding ends in the first year each principal opens with half of it, moved into
+// the own account at its cost (Mary's death-year sale realises no gain on it): with Mary dying in
+// 2024 both hold it in 2024; with Mary left out of 2024, Paul's 2024 holds his half and hers waits
+// for 2025. Where the holding lasts, Paul's own account's value today joins it.
+TEST(USEnginePortfolio, TheJointAccountTodayOpensThePrincipalsCash) {
+  struct TCase {
+    const char* Name;
+    bool MaryIn2024, MaryDies2024;
+    double PaulsOwn;
+  };
+  for (const TCase& k : {TCase{"Mary dies in 2024", true, true, 0}, TCase{"Mary left out of 2024", false, false, 0},
+                         TCase{"the holding lasts, Paul's own account", true, false, 20000}}) {
+    SCOPED_TRACE(k.Name);
+    zqtest::USPlan t;
+    TParticipant* paul = t.fx.Paul;
+    TParticipant* mary = t.fx.Mary;
+    AddAccount(t, k.PaulsOwn, "");
+    AddAccount(t, 0, "", mary);
+    AddJointAccount(t, 50000);
+    if (k.MaryDies2024) mary->LifeExp = EncodeDate(2024, 6, 1);
+    t.Years(2024, 2024, {paul});
+    if (k.MaryIn2024) t.Years(2024, 2024, {mary});
+    t.Years(2025, 2025, {paul});
+    if (!k.MaryDies2024) t.Years(2025, 2025, {mary});
+    t.Run();
+    const double first = k.MaryIn2024 ? 50000 + k.PaulsOwn : 25000;
+    EXPECT_NEAR(t.Get("POWNXT", 2024, paul) + t.Get("POWNXT", 2024, mary), first, 1e-6);
+    EXPECT_NEAR(t.Get("A1", 2024, paul) + t.Get("A1", 2024, mary), first, 1e-6);
+    if (!k.MaryIn2024) {
+      EXPECT_NEAR(t.Get("POWNXT", 2024, paul), 25000, 1e-6);
+      EXPECT_NEAR(t.Get("POWNXT", 2025, mary), 25000, 1e-6);
+    }
+  }
+}
+
+// The joint holding ends in 2025, which projects Paul alone: a run of 2027 alone (as the solver
+// runs a year) finds it ended as the full run left it, and gives each principal's account and
+// assets of 2027 and the joint pay of 2027 the full run gave them.
+TEST(USEnginePortfolio, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
+  zqtest::USPlan t;
+  TParticipant* paul = t.fx.Paul;
+  TParticipant* mary = t.fx.Mary;
+  AddAccount(t, 0, "");
+  AddAccount(t, 0, "", mary);
+  TFinItem* joint = AddJointAccount(t, 50000);
+  TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+  ASSERT_NE(own, nullptr);
+  t.Years(2024, 2024, {paul, mary});
+  t.Years(2025, 2025, {paul});
+  t.Years(2026, 2027, {paul, mary});
+  t.Put("I", 2027, paul, 1000);
+  t.Put("I", 2027, mary, 3000);
+  t.Run();
+  const auto results = [&] {
+    std::vector<double> r;
+    for (const char* a : {"POWNXT", "A1"})
+      for (const TParticipant* p : {paul, mary}) r.push_back(t.Get(a, 2027, p));
+    const TPay* pay = own->PayByYear(2027);
+    r.push_back(pay ? pay->Count() : -1);
+    r.push_back(pay ? pay->NomVal() : 0);
+    return r;
+  };
+  const std::vector<double> full = results();
+  EXPECT_NEAR(full[0], 25000 + 1000, 1e-6);
+  EXPECT_NEAR(full[1], 25000 + 3000, 1e-6);
+  t.Run(3);
+  EXPECT_EQ(results(), full);
 }
 
 }  // namespace

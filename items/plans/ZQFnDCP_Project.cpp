@@ -3,6 +3,8 @@
 // runs of value and withdrawals, the pre-conversion withdrawals cut to what was paid, transfers,
 // estate and totals, the pension adjustment and whether contributions follow the salary.
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -48,6 +50,15 @@ void TDCP::BeginProjection(TProjection& P) {
   // The withdrawals before conversion end with the year withdrawals start; the plan takes them
   //    at the end of each year.
   if (DCPWD) {
+    // Within a run each projection cuts the withdrawals anew (SettleDCPWD) from what they held
+    // before the last one cut them, so that a cut follows what the plan holds at the run's last
+    // projection, not the least it held at any; the record of the cuts is the run's alone.
+    if (!typedwd::InRun(DCPWD)) {
+      typedwd::Drop(DCPWD, typedwd::kRunCutLine);
+    } else if (typedwd::UndoLastProjection(DCPWD)) {
+      // What the run left in a typed pay is what it holds now.
+      typedwd::Note(DCPWD);
+    }
     RestoreManualWDPays();
     std::int32_t endYear = YearOf(dtEnd());
     if (P.S0 > 0) endYear = std::min(endYear, P.S0);
@@ -109,6 +120,21 @@ void TDCP::SettleDCPWD(TProjection& P) {
   // cut changes is kept as typed first: the cut is this run's value of the year.
   const bool wdRet = lSpecProps->Values("WDRET") == "1";
   const std::int32_t wdYear = StrToIntDef(lSpecProps->Values("WDYEAR"), CurYear);
+  // Within a run, the pays as they were before the cut, for the next projection to start from
+  // (typedwd::ProjectedInRun); taken only when the cut changes a year.
+  std::vector<std::unique_ptr<TPay>> before;
+  bool cuts = false;
+  if (typedwd::InRun(DCPWD)) {
+    for (int i = 0; i < P.WDEnd.Count() && !cuts; ++i) {
+      const std::int32_t y = P.WDEnd.Items(i)->Ind;
+      const TPay* p = DCPWD->PayByYear(y);
+      cuts = (p && p->Val() > P.WDEnd.Items(i)->Val) || (wdRet && y >= wdYear);
+    }
+    if (cuts) {
+      before.reserve(std::size_t(DCPWD->Pays()->Count()));
+      for (const TPay* p : *DCPWD->Pays()) before.push_back(p->Clone());
+    }
+  }
   for (int i = 0; i < P.WDEnd.Count(); ++i) {
     const std::int32_t y = P.WDEnd.Items(i)->Ind;
     const double paid = P.WDEnd.Items(i)->Val;
@@ -135,6 +161,12 @@ void TDCP::SettleDCPWD(TProjection& P) {
   }
   MarkPayNodes(DCPWD);
   typedwd::Note(DCPWD);
+  if (cuts) {
+    std::vector<const TPay*> was;
+    was.reserve(before.size());
+    for (const auto& p : before) was.push_back(p.get());
+    typedwd::ProjectedInRun(DCPWD, was);
+  }
 }
 
 void TDCP::FinishProjection(TProjection&) {

@@ -158,6 +158,47 @@ TEST(TypedWithdrawals, ThePlannersAmountsOutliveEveryRecalculation) {
   }
 }
 
+// Within a run the account's projection runs many times, and other steps move what it holds
+// between them: each projection cuts the withdrawal typed above the balance anew from what the
+// account holds then, so that the run ends with the cut of its last projection, not the least
+// any projection left. The next run starts from the typed amount and pays as the first one did.
+TEST(TypedWithdrawals, EachProjectionOfARunCutsTheTypedWithdrawalAnew) {
+  const TRow& row = kRows[1];  // 30,000 typed in 2030 on the account's 20,000
+  const std::int32_t year = row.Typed[0].First;
+  TempDir dir;
+  TCouple t(dir.Str() + "/FinItems.dat", &row);
+  TModelData& md = *t.f->Model;
+  TCurrentModelGuard current(&md);
+  corpus::RecalcAsPlanner(md);
+  const TSnapshot first = Snapshot(*md.Balance);
+  t.Bind(&md);
+  ASSERT_NE(t.Wd, nullptr);
+  ASSERT_NEAR(t.Wd->PayByYear(year)->Val(), 20000, 0.5);
+  {
+    const typedwd::TRunScope run(&md);
+    autowd::RestoreTypedWithdrawals(md, false);
+    ASSERT_EQ(t.Wd->PayByYear(year)->NomVal(), row.Typed[0].Amount);
+    // The year before draws 10,000 at the first projection and nothing at the last.
+    const struct {
+      double DrawBefore, Cut;
+    } passes[] = {{10000, 10000}, {0, 20000}, {0, 20000}};
+    for (const auto& pass : passes) {
+      SCOPED_TRACE(pass.DrawBefore);
+      TPay* before = t.Wd->PayByYearEx(year - 1);
+      before->SetNomVal(pass.DrawBefore);
+      if (before->Count() == 0) before->AddShare(t.c.Mary, 100);
+      t.Tfsa->ApplyRate();
+      EXPECT_NEAR(t.Wd->PayByYear(year)->Val(), pass.Cut, 0.5);
+    }
+    autowd::NoteTypedWithdrawals(md);
+  }
+  EXPECT_FALSE(typedwd::Holds(t.Wd, typedwd::kRunCutLine));
+  t.Wd->DeletePayByYear(year - 1);
+  ExpectTypedAndHeld(t.Tfsa, t.Wd, row, "the run's last projection");
+  corpus::RecalcAsPlanner(md);
+  EXPECT_EQ(FirstDifference(first, Snapshot(*md.Balance)), "");
+}
+
 // The kept form goes through the item's settings, which refuse numbers beyond the range of
 // amounts: a pay's text whose bytes would spell such a number ("N1" is 4e31) comes back whole.
 TEST(TypedWithdrawals, AKeptPaysTextComesBackWhateverItSpells) {

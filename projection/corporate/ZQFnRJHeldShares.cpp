@@ -1,6 +1,7 @@
 // The last step of the corporate year engine for a corporation: every holding of its own shares
 // gets its automatic operations renewed, the year's value per share, its automatically priced
-// operations of the year at that value and a fresh year record; in the year after a wind-up the
+// operations of the year at that value, a fresh year record and, for shares that count as common,
+// its value of the year at that value per share; in the year after a wind-up the
 // corporation's refundable tax and pools pass to its main common shareholder.
 #include <memory>
 #include <string>

@@ -34,6 +34,7 @@
 #include "items/plans/ZQFnRRSP.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "model/ZQFnModels.h"
 #include "portfolio/ZQPTTools_AllocYear.h"
 #include "portfolio/ZQPTTools_Refs.h"
 #include "projection/corporate/ZQFnRJEngine.h"
@@ -73,6 +74,18 @@ void CorpPrepareShareDetails(TCorpRunContext& c) {
   for (TFinItem* fi : c.lCCShares) {
     auto* h = ItemAs<TCCShares>(fi);
     if (!h || !h->FindCorpShare() || !h->FindCorporation()) continue;
+    // The values per share of the years the run values are the run's own (the held corporation's
+    // last step writes them): every run projects the holding from the same values, not from the
+    // ones a run before left.
+    if (const TCorpShare* cs = h->FindCorpShare(); cs->CrpShr && cs->CrpShr->IsAsCommon()) {
+      const TModelInfoRec* info = c.md->PModelInfo();
+      for (int i = h->ValuePerShare.Count() - 1; i >= 0 && h->ValuePerShare.Items(i)->Ind >= c.FirstYear; --i)
+        h->ValuePerShare.Delete(i);
+      if (!info || info->Needs == NEEDS_NONE)
+        for (int i = h->ValuePerShareMain.Count() - 1; i >= 0 && h->ValuePerShareMain.Items(i)->Ind >= c.FirstYear;
+             --i)
+          h->ValuePerShareMain.Delete(i);
+    }
     c.aCCShareDtl.push_back(std::make_unique<TCCShareDtl>(h));
     TCCShareDtl& d = *c.aCCShareDtl.back();
     if (!d.Corp) continue;

@@ -1,11 +1,14 @@
 // The last step of the corporate year engine for a corporation: every holding of its own shares
 // gets its automatic operations renewed, the year's value per share, its automatically priced
-// operations of the year at that value and a fresh year record; in the year after a wind-up the
+// operations of the year at that value, a fresh year record and, for shares that count as common,
+// its value of the year at that value per share; in the year after a wind-up the
 // corporation's refundable tax and pools pass to its main common shareholder.
 #include <memory>
+#include <string>
 
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnPay.h"
 #include "items/corporate/ZQFnCCShares.h"
 #include "items/corporate/ZQFnCorpShare.h"
@@ -64,6 +67,21 @@ void HeldYearRecord(TCorpRunContext& c, TCCShareDtl& D) {
   h.CalcYearTotals(ops, prev, rec, D.CurPrice);
 }
 
+// The holding's value of the year at the value per share just given to it: its ownership pay
+// and each holder's part of it in the balance. The projection of the holding before the run could
+// only price the year at the value per share of a run before, or at its cost without one.
+void HeldValueOfYear(TCorpRunContext& c, TCCShareDtl& D, double g) {
+  TCCShares& h = *D.CCShs;
+  const TPCSharesYear* rec = D.GetYearTTL(c.YearCalc);
+  TPay* o = h.Ownership ? h.Ownership->PayByYear(c.YearCalc) : nullptr;
+  if (!rec || !o) return;
+  o->SetNomVal(rec->Number * g);
+  if (!h.Ownership->Entry() || !c.md->Balance) return;
+  TAccountDate* d = c.md->Balance->FindOrAdd(std::to_string(h.Ownership->Entry()->EntryID))->FindOrAdd(c.YearCalc);
+  for (int k = 0; k < o->Count(); ++k)
+    if (const TPayer* p = o->Get(k); p && p->Party) d->SetVal(p->Party->ID, o->NomVal() * p->Share / 100);
+}
+
 void HeldShares(TCorpRunContext& c, TCCShareDtl& D, double g) {
   TCCShares& h = *D.CCShs;
   for (int i = int(D.aBuySell.size()) - 1; i >= 0; --i)
@@ -79,6 +97,7 @@ void HeldShares(TCorpRunContext& c, TCCShareDtl& D, double g) {
     HeldAutoPrice(h, D.aBuySell, c.YearCalc, g);
   }
   HeldYearRecord(c, D);
+  if (D.CorpShare && D.CorpShare->CrpShr && D.CorpShare->CrpShr->IsAsCommon()) HeldValueOfYear(c, D, g);
 }
 
 // The usable sum of one of the participant's pools.

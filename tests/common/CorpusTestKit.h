@@ -78,17 +78,13 @@ inline void ExpectFinite(const TSnapshot& S) {
   for (const auto& [key, v] : S) EXPECT_TRUE(std::isfinite(v)) << Where(key);
 }
 
-// The plan saved, read again and recalculated gives the same balance, account for account. A plan
-// whose holdings of shares take their automatic prices from the values per share of the run before
-// (Settled) is recalculated once first, so that the run compared starts from prices of its own.
-inline void ExpectSavedAndReadAgainRecalculatesAlike(const std::string& Folder, zq::TProduct Product,
-                                                     bool Settled = false) {
+// The plan saved, read again and recalculated gives the same balance, account for account.
+inline void ExpectSavedAndReadAgainRecalculatesAlike(const std::string& Folder, zq::TProduct Product) {
   TempDir dir;
   const std::string copy = dir.Str() + "/FinItems.dat";
   TSnapshot first;
   {
     TStoredPlan t(CorpusFile(Folder), Product);
-    if (Settled) t.Recalc();
     t.Recalc();
     first = Snapshot(*t.md().Balance);
     ASSERT_EQ(t.md().Save(copy), zq::TModelData::TSaveResult::Saved);

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "items/core/ZQFnFinItem.h"
@@ -160,25 +159,6 @@ void ExpectTypedAndDrawn(TModelData& md, CorpusPlan& Base, const TRow& Row, cons
   ExpectThePlannersPay(wd, Row);
 }
 
-// The figures the runs compare: the whole balance of the trust's plan; of the corporations' plan
-// the holding corporation's cash lines and its account, since the value of its shares of the
-// operating corporation moves from a plan's first recalculation to its second whatever this
-// account does.
-corpus::TSnapshot Figures(TModelData& md, const TRow& Row) {
-  corpus::TSnapshot s = corpus::Snapshot(*md.Balance);
-  if (Row.Product == PROD_GQ) return s;
-  corpus::TSnapshot own;
-  for (const auto& [key, v] : s)
-    if (std::get<2>(key) == Row.Body)
-      for (const char* acc : {"I", "E1_D_CP", "-2268", "CF", "I1_PF_W"})
-        if (std::get<0>(key) == acc) own[key] = v;
-  TFinItem* a = AccountIn(md, Row.Body);
-  for (std::int32_t y = corpus::kFirst; a && y <= corpus::kLast; ++y)
-    for (std::int32_t child : {kOwnership, kWithdrawals, kPaidOut})
-      own[{std::to_string(child), y, Row.Body}] = ValueOf(a, child, y);
-  return own;
-}
-
 // Recalculated twice, then saved, read again and recalculated, the base recalculated beside each
 // run: every run gives the figures of the first.
 TEST(ChartWiringInvestmentTypedDraws, TheTypedWithdrawalStaysThePlannersAndTheDrawComesOnTop) {
@@ -202,7 +182,7 @@ TEST(ChartWiringInvestmentTypedDraws, TheTypedWithdrawalStaysThePlannersAndTheDr
       CurrentModel = &md;
       corpus::RecalcAsPlanner(md);
       ExpectTypedAndDrawn(md, base, r, When);
-      return Figures(md, r);
+      return corpus::Snapshot(*md.Balance);
     };
     const corpus::TSnapshot first = run(t.md(), "the first run");
     EXPECT_EQ(corpus::FirstDifference(first, run(t.md(), "the second run")), "");

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnPay.h"
 #include "items/corporate/ZQFnCDiv.h"
 #include "items/corporate/ZQFnPCShares.h"
 #include "model/ZQFnModelData.h"
@@ -153,8 +154,34 @@ TEST(CorpCorpus, AnOverdrawnMainAccountBorrowsAndRealisesNoGain) {
 }
 
 TEST(CorpCorpus, TheCorporationsSavedAndReadAgainRecalculateToTheSameBalance) {
-  // Holdco's holding of Opco's shares is priced at Opco's value per share of the run before.
-  corpus::ExpectSavedAndReadAgainRecalculatesAlike("corporations", PROD_RJ, true);
+  corpus::ExpectSavedAndReadAgainRecalculatesAlike("corporations", PROD_RJ);
+}
+
+// Holdco's holding of Opco's shares is worth Opco's value of the year from the plan's first
+// recalculation on: its ownership line and pay are what the engine values the shares at, never the
+// cost the holding was projected at before Opco was valued, nor a value per share a run before
+// left; a second recalculation leaves the balance and the model as the first did.
+TEST(CorpCorpus, TheHoldingsSharesAreWorthTheHeldCorporationsValueFromTheFirstRecalculation) {
+  Corporations t;
+  const std::int32_t id = corpus::kHoldcoID;
+  t.Recalc();
+  const corpus::TSnapshot first = corpus::Snapshot(*t.md().Balance);
+  const std::string model = random::PlanStructure(t.md(), true);
+  TPCShares* h = t.Holding(id);
+  ASSERT_NE(h, nullptr);
+  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y) {
+    SCOPED_TRACE(y);
+    const double value = t.Get("TsCVAL_BV_A", y, id);
+    EXPECT_GT(value, 1000) << "above the shares' cost";
+    EXPECT_NEAR(t.Get("9611", y, id), value, 0.01);
+    EXPECT_NEAR(t.Shares(y, id), value, 0.01);
+    const TPay* pay = h->Ownership->PayByYear(y);
+    ASSERT_NE(pay, nullptr);
+    EXPECT_NEAR(pay->NomVal(), value, 0.01);
+  }
+  t.Recalc();
+  EXPECT_EQ(corpus::FirstDifference(first, corpus::Snapshot(*t.md().Balance)), "");
+  EXPECT_EQ(random::PlanStructure(t.md(), true), model);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Refs.h"
 #include "projection/personal/ZQFnKXEngine.h"
+#include "projection/personal/ZQFnPersonYears.h"
 
 namespace zq {
 
@@ -63,43 +64,17 @@ double TKXEngine::UntaxedWillShare(bool AllLists) const {
 }
 
 bool TKXEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
-  const TAccount* last = Acc(kaPF2321);
-  if (!last) return false;
-  for (int k = std::min(YearIndex, last->Count()) - 1; k >= 0; --k) {
-    const TAccountDate* d = last->AccountDate(k);
-    if (!d || d->Year >= CurYear || !d->Find(PeopleID)) continue;
-    Value = d->FindVal(PeopleID);
-    return true;
-  }
-  return false;
+  return LastValueOfPerson(Acc(kaPF2321), YearIndex, CurYear, PeopleID, Value);
 }
 
 int TKXEngine::JointHoldingEndIndex() const {
-  const int n = DrivingAccount ? DrivingAccount->Count() : 0;
   if (!JointPortfolioItem || !JointPortfolioItem->Ownership) return 0;
-  for (int k = 0; k < n; ++k) {
-    const TAccountDate* d = DrivingAccount->AccountDate(k);
-    int holders = 0;
-    if (d)
-      for (const TAccountVal* v : *d)
-        if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
-          if (p->fStatus == 1 && p->LifeExpYear() > d->Year) ++holders;
-    if (holders <= 1) return k;
-  }
-  return n;
+  return JointHoldingEnd(*Model, DrivingAccount);
 }
 
 double TKXEngine::JointShareToday(std::int32_t PeopleID) const {
-  if (!JointPortfolioItem || !DrivingAccount || DrivingAccount->Count() == 0) return 0;
-  const TParticipant* who = Model->GetParticipantByID(PeopleID);
-  const TAccountDate* first = DrivingAccount->AccountDate(0);
-  if (!who || who->fStatus != 1 || !first || who->LifeExpYear() < first->Year) return 0;
-  if (JointHoldingEndIndex() > 0) return 0;
-  int principals = 0;
-  for (int i = 0; i < Model->Participants.Count(); ++i)
-    if (const TParticipant* p = Model->Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)
-      ++principals;
-  return principals > 0 ? JointPortfolioItem->fValue / principals : 0;
+  if (!JointPortfolioItem) return 0;
+  return JointShareOfToday(*Model, DrivingAccount, JointHoldingEndIndex(), PeopleID, JointPortfolioItem->fValue);
 }
 
 double TKXEngine::OpenJointShareToday() {

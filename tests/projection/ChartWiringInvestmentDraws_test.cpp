@@ -25,6 +25,7 @@
 #include "projection/corporate/ZQFnRJRunContext.h"
 #include "projection/trust/ZQFnGQEngine.h"
 #include "projection/trust/ZQFnGQRunContext.h"
+#include "tests/common/BodyInvestmentKit.h"
 #include "tests/common/ChartWiringKit.h"
 #include "tests/common/CorpusKit.h"
 #include "tests/common/CorpusPlans.h"
@@ -37,44 +38,7 @@ namespace {
 using namespace zq;
 using namespace wiring;
 
-constexpr std::int32_t kAccount = 2232, kOwnership = -223201, kWithdrawals = -223204,
-                       kPaidOut = -223214, kCashDividends = -7313;
-constexpr double kValue = 200000;
-// An allocation of the bank kind earning nothing.
-constexpr const char* kNothing = "5|0||0";
-
-// The body's investment account worth 200,000 on 1 January of the plan's first year, earning
-// nothing; a Source is the first of the body's automatic-withdrawal sources after its main
-// account, as the screen's withdrawal order sets it.
-TFinItem* Account(CorpusPlan& P, std::int32_t Owner, bool Source) {
-  bool found = false;
-  TFinItem* fi = P.md().AddEntry(nullptr, kAccount, Owner, found, false, true);
-  auto* a = ItemAs<TPortfolio>(fi);
-  EXPECT_NE(a, nullptr);
-  if (!a) return nullptr;
-  a->Ownership->ClearPays();
-  corpus::kit::OwnedYears(P.fx, a->Ownership, P.Person(Owner), corpus::kFirst, kNothing);
-  a->fValue = kValue;
-  a->ACBValue = kValue;
-  a->SetStatementDate(EncodeDate(corpus::kFirst, 1, 1));
-  a->CURHOLD = kNothing;
-  a->Rate = -1;  // the returns of the allocation
-  a->ItemRETAUTOWD = false;
-  a->ItemASSETAUTOWD = Source;
-  if (Source) a->SpecProps().SetValue("AUTOWDORD", "1");
-  P.md().CallItemAfterEdit(fi);
-  return fi;
-}
-
-// Cash dividends of Value a year the corporation declares on its common shares, typed.
-void PaysCashDividends(CorpusPlan& P, std::int32_t Corp, double Value) {
-  auto* d = ItemAs<TCDiv>(corpus::kit::Loaded(P.fx, kCashDividends, P.Person(Corp), corpus::kFirst));
-  ASSERT_NE(d, nullptr);
-  d->InpType = CDivINP_MAN;
-  for (std::int32_t y = corpus::kFirst; y <= corpus::kLast; ++y)
-    d->PayByShareYearX(SHRTYPE_COMMON, SHRCLS_A, y)->SetValue(Value);
-  d->FinishEdit();
-}
+using namespace bodyinvestment;
 
 // The passes each year of the body took, through the real engine behind the seam.
 struct TPassCount {

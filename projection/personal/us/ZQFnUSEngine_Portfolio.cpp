@@ -16,6 +16,7 @@
 #include "platform/ZQDateTime.h"
 #include "portfolio/ZQPTTools_Refs.h"
 #include "projection/personal/us/ZQFnUSDonatedShares.h"
+#include "projection/personal/ZQFnPersonYears.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
 
 namespace zq {
@@ -84,33 +85,15 @@ void TKXUSEngine::EndJointHolding() {
 }
 
 int TKXUSEngine::JointHoldingEndIndex() const {
-  const int n = DrivingAccount ? DrivingAccount->Count() : 0;
   auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
   if (!jp || !jp->GetOwnership()) return 0;
-  for (int k = 0; k < n; ++k) {
-    const TAccountDate* d = DrivingAccount->AccountDate(k);
-    int holders = 0;
-    if (d)
-      for (const TAccountVal* v : *d)
-        if (const TParticipant* p = Model->GetParticipantByID(v->PeopleID))
-          if (p->fStatus == 1 && p->LifeExpYear() > d->Year) ++holders;
-    if (holders <= 1) return k;
-  }
-  return n;
+  return JointHoldingEnd(*Model, DrivingAccount);
 }
 
 double TKXUSEngine::JointShareToday(std::int32_t PeopleID) const {
   auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
-  if (!jp || !DrivingAccount || DrivingAccount->Count() == 0) return 0;
-  const TParticipant* who = Model->GetParticipantByID(PeopleID);
-  const TAccountDate* first = DrivingAccount->AccountDate(0);
-  if (!who || who->fStatus != 1 || !first || who->LifeExpYear() < first->Year) return 0;
-  if (JointHoldingEndIndex() > 0) return 0;
-  int principals = 0;
-  for (int i = 0; i < Model->Participants.Count(); ++i)
-    if (const TParticipant* p = Model->Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)
-      ++principals;
-  return principals > 0 ? jp->Value() / principals : 0;
+  if (!jp) return 0;
+  return JointShareOfToday(*Model, DrivingAccount, JointHoldingEndIndex(), PeopleID, jp->Value());
 }
 
 double TKXUSEngine::OpenJointShareToday(TPortfolio& Pf) {
@@ -120,15 +103,7 @@ double TKXUSEngine::OpenJointShareToday(TPortfolio& Pf) {
 }
 
 bool TKXUSEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
-  const TAccount* pown = Acc[anPOWNXT];
-  if (!pown) return false;
-  for (int k = std::min(YearIndex, pown->Count()) - 1; k >= 0; --k) {
-    const TAccountDate* d = pown->AccountDate(k);
-    if (!d || d->Year >= CurYear || !d->Find(PeopleID)) continue;
-    Value = d->FindVal(PeopleID);
-    return true;
-  }
-  return false;
+  return LastValueOfPerson(Acc[anPOWNXT], YearIndex, CurYear, PeopleID, Value);
 }
 
 void TKXUSEngine::PassPortfolios() {

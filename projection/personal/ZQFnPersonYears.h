@@ -1,0 +1,26 @@
+#pragma once
+// What the personal engines (the Canadian and the US one) share about the persons of the years:
+// the years that project a person, and the couple's joint main account across them.
+#include <cstdint>
+
+namespace zq {
+
+class TAccount;
+class TModelData;
+
+// The person's value in Account (one date a year) at the end of the last year before Year among
+// its first YearIndex dates that holds the person: the years between, which did not project the
+// person, leave it as it was. False when none does.
+bool LastValueOfPerson(const TAccount* Account, int YearIndex, std::int32_t Year, std::int32_t PeopleID,
+                       double& Value);
+// The index of the first year of DrivingAccount (the persons of the years) that holds at most one
+// principal living through it: where a couple's joint holding ends. The count of its years when
+// every year holds two.
+int JointHoldingEnd(const TModelData& Model, const TAccount* DrivingAccount);
+// The person's part of a joint main account worth JointValue today when the joint holding ends in
+// the first year (EndIndex, the index of the year it ends, is 0): an equal part among the
+// principals living in it; 0 for anyone else, or when the holding lasts past the first year.
+double JointShareOfToday(const TModelData& Model, const TAccount* DrivingAccount, int EndIndex, std::int32_t PeopleID,
+                         double JointValue);
+
+}  // namespace zq

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "foundation/QvUtils.h"
@@ -262,7 +263,7 @@ struct TInputsText {
   }
   void Text(const std::string& T) {
     Put(T.size());
-    S += T;
+    if (!T.empty()) S += T;
   }
   void List(const TIndDblList& L) {
     Put(L.Count());
@@ -286,22 +287,39 @@ struct TInputsText {
     Put(pays ? pays->Count() : -1);
     if (pays)
       for (const TPay* p : *pays) {
-        Put(p->iYear);
-        Put(p->fRuleNo);
-        Put(p->fNomVal);
-        Put(p->fRuleVal);
-        Put(p->GraphType);
-        Put(p->Flags);
-        Put(p->ManualVal);
+        // The pay's numbers in one record without gaps, then its texts and payers.
+        struct TPayRec {
+          double NomVal, RuleVal, ManualVal;
+          std::int32_t Year, RuleNo, GraphType, Payers;
+          std::uint16_t Flags;
+          std::uint8_t Handler, Unused[5];
+        } rec{};
+        static_assert(sizeof rec == 3 * 8 + 4 * 4 + 2 + 6);
+        rec.NomVal = p->fNomVal;
+        rec.RuleVal = p->fRuleVal;
+        rec.ManualVal = p->ManualVal;
+        rec.Year = p->iYear;
+        rec.RuleNo = p->fRuleNo;
+        rec.GraphType = p->GraphType;
+        rec.Payers = p->Count();
+        static_assert(sizeof p->Flags == sizeof rec.Flags);
+        std::memcpy(&rec.Flags, &p->Flags, sizeof rec.Flags);
+        rec.Handler = p->fValRatedHandler != nullptr;
+        Put(rec);
         Text(p->Props());
         Text(p->ManualProps);
-        Put(p->fValRatedHandler != nullptr);
-        Put(p->Count());
         for (int k = 0; k < p->Count(); ++k) {
           const TPayer* y = p->Get(k);
-          Put(y->Party ? y->Party->ID : INT32_MIN);
-          Put(y->Share);
-          Put(y->Enabled);
+          struct TPayerRec {
+            double Share;
+            std::int32_t Party;
+            std::uint8_t Enabled, Unused[3];
+          } pr{};
+          static_assert(sizeof pr == 8 + 4 + 4);
+          pr.Share = y->Share;
+          pr.Party = y->Party ? y->Party->ID : INT32_MIN;
+          pr.Enabled = y->Enabled;
+          Put(pr);
           Text(y->Props);
         }
       }

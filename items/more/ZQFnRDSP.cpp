@@ -3,7 +3,7 @@
 #include "items/more/ZQFnRDSP.h"
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <string>
 

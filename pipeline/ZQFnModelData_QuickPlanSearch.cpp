@@ -78,16 +78,27 @@ void TModelData::RecalcRDSPs(const std::vector<TFinItem*>& RDSPs, std::int32_t a
   for (TFinItem* fi : RDSPs) {
     auto* plan = dynamic_cast<TRDSP*>(fi);
     if (!plan || !plan->Beneficiary || plan->Beneficiary->AgeInYear(aYear) >= 50) continue;
+    struct TCalcYear {
+      TRDSP* P;
+      ~TCalcYear() { P->BalCalcYear = -1; }
+    } back{plan};
+    plan->BalCalcYear = aYear;
+    // The year after a projection that changed nothing it reads, with the plan still holding all
+    // it read then: this year's would write the same again.
+    TRDSP::TYearMemo& memo = plan->YearMemo;
+    std::string inputs = plan->YearInputs();
+    const bool consecutive = memo.Year + 1 == aYear;
+    memo.Year = aYear;
+    if (!inputs.empty() && memo.Stands && consecutive && inputs == memo.Inputs) continue;
+    memo.Stands = false;
+    memo.Inputs.clear();
     TIndDblList before;
     if (plan->TotalValue && plan->TotalValue->Pays())
       for (TPay* p : *plan->TotalValue->Pays()) before.FindOrAdd(p->Year())->Val = p->NomVal();
-    {
-      struct TCalcYear {
-        TRDSP* P;
-        ~TCalcYear() { P->BalCalcYear = -1; }
-      } back{plan};
-      plan->BalCalcYear = aYear;
-      plan->ApplyRate();
+    plan->ApplyRate();
+    if (!inputs.empty()) {
+      memo.Inputs = plan->YearInputs();
+      memo.Stands = memo.Inputs == inputs;
     }
     bool moved = false;
     if (plan->TotalValue && plan->TotalValue->Pays())

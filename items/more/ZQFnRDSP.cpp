@@ -3,12 +3,19 @@
 #include "items/more/ZQFnRDSP.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "foundation/QvUtils.h"
 #include "items/core/ZQFnPayRoutines.h"
 #include "items/more/ZQFnMoreUtils.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/plans/ZQFnDBP.h"
 #include "items/plans/ZQFnRRIF.h"
+#include "items/plans/ZQFnTFSA.h"
+#include "foundation/ZQFnParty_Codes.h"
+#include "foundation/ZQFnParty_Person.h"
 #include "model/ZQFnModelData.h"
 #include "model/ZQFnModels.h"
 #include "platform/ZQDateTime.h"
@@ -87,6 +94,7 @@ void TRDSP::AfterLoaded() {
   ESDC = more::ChildByClass(this, -49);
   BalCalcYear = -1;
   LastCalc = 0;
+  YearMemo = {};
   if (TPay* p = ContribPnl ? ContribPnl->PayByYear(CurYear) : nullptr)
     p->SetValRatedHandler([this](bool FromNow, TPay* Pay) { return ConValFrequency(FromNow, Pay); });
 }
@@ -241,6 +249,189 @@ void TRDSP::RunRetPlanProjection(TIndDblList& idlContrib) {
   TRetPlan::CalcWD(&idlContrib, nullptr, nullptr);
 }
 void TRDSP::CalcRetPlanTotals() { TRetPlan::CalcTotals(); }
+
+// ---- the year loop's projections ----
+
+namespace {
+
+// The bytes of what a projection reads, in one string to compare.
+struct TInputsText {
+  std::string S;
+  template <class T>
+  void Put(const T& V) {
+    S.append(reinterpret_cast<const char*>(&V), sizeof V);
+  }
+  void Text(const std::string& T) {
+    Put(T.size());
+    if (!T.empty()) S += T;
+  }
+  void List(const TIndDblList& L) {
+    Put(L.Count());
+    for (const auto& r : L) {
+      Put(r.Ind);
+      Put(r.Val);
+    }
+  }
+  // An item and everything below it: its dates, value, settings lines and pays with their payers.
+  void Item(const TFinItem* Fi) {
+      Put(Fi->ItemID());
+    Put(Fi->fdtStart);
+    Put(Fi->fdtEnd);
+    Put(Fi->fValue);
+    Put(Fi->fInflApplied);
+    Put(Fi->isExclude());
+    const TFinItemSplecProps& ss = Fi->SpecProps();
+    Put(ss.Count());
+    for (int i = 0; i < ss.Count(); ++i) Text(ss.Strings(i));
+    const TPaysList* pays = Fi->Pays();
+    Put(pays ? pays->Count() : -1);
+    if (pays)
+      for (const TPay* p : *pays) {
+        // The pay's numbers in one record without gaps, then its texts and payers.
+        struct TPayRec {
+          double NomVal, RuleVal, ManualVal;
+          std::int32_t Year, RuleNo, GraphType, Payers;
+          std::uint16_t Flags;
+          std::uint8_t Handler, Unused[5];
+        } rec{};
+        static_assert(sizeof rec == 3 * 8 + 4 * 4 + 2 + 6);
+        rec.NomVal = p->fNomVal;
+        rec.RuleVal = p->fRuleVal;
+        rec.ManualVal = p->ManualVal;
+        rec.Year = p->iYear;
+        rec.RuleNo = p->fRuleNo;
+        rec.GraphType = p->GraphType;
+        rec.Payers = p->Count();
+        static_assert(sizeof p->Flags == sizeof rec.Flags);
+        std::memcpy(&rec.Flags, &p->Flags, sizeof rec.Flags);
+        rec.Handler = p->fValRatedHandler != nullptr;
+        Put(rec);
+        Text(p->Props());
+        Text(p->ManualProps);
+        for (int k = 0; k < p->Count(); ++k) {
+          const TPayer* y = p->Get(k);
+          struct TPayerRec {
+            double Share;
+            std::int32_t Party;
+            std::uint8_t Enabled, Unused[3];
+          } pr{};
+          static_assert(sizeof pr == 8 + 4 + 4);
+          pr.Share = y->Share;
+          pr.Party = y->Party ? y->Party->ID : INT32_MIN;
+          pr.Enabled = y->Enabled;
+          Put(pr);
+          Text(y->Props);
+        }
+      }
+    Put(Fi->Children.Count());
+    for (const TFinItem* c : Fi->Children) Item(c);
+  }
+};
+
+}  // namespace
+
+bool TRDSP::ProjectsOnlyItself() {
+  if (!md) return false;
+  TFinItemList held;
+  TPortfolio::FindAnnuities(this, held, true);
+  TPortfolio::FindALDA(this, held);
+  TRetPlan::FindMortgage(this, held);
+  TRetPlan::FindInvMort(this, held);
+  TRetPlan::FindPCShares(this, held);
+  TRetPlan::FindPCDebt(this, held);
+  TRetPlan::FindLLP(this, held);
+  TPortfolio::FindGMWP(this, held);
+  if (!held.Empty() || FindESPP()) return false;
+  // A transfer record of another account reads and writes that account's pays.
+  auto linked = [](const TFinItem* c) {
+    if (c && c->Pays())
+      for (const TPay* p : *c->Pays())
+        if (p->Props().find("TFSE") != std::string::npos || p->Props() == "DBPCommute") return true;
+    return false;
+  };
+  if (linked(TransIn)) return false;
+  for (const TFinItem* c : *TransOut())
+    if (linked(c)) return false;
+  // A commuted pension paid into the plan.
+  TFinItemList commutes;
+  md->FindByClass(&commutes, {ItemClassOf(icl::TDBPCommute)}, false);
+  for (const TFinItem* i : commutes)
+    if (const auto* c = ItemAs<TDBPCommute>(i); c && (c->PortID == ItemID() || c->LIRAID == ItemID())) return false;
+  const std::string self = std::to_string(ItemID());
+  if (const std::vector<TFinItem*>* taking = md->TFSAsTakingFrom(self)) {
+    for (const TFinItem* it : *taking)
+      if (it != this) return false;
+    return true;
+  }
+  for (int k = 0; k < md->Count(); ++k)
+    if (TFinItem* it = md->Get(k); it && it != this && it->ItemClass() &&
+                                  it->ItemClass()->InheritsFrom(ItemClassOf(icl::TTFSA)) &&
+                                  it->SpecProps().Values("TransIntoFrom") == self)
+      return false;
+  return true;
+}
+
+std::string TRDSP::YearInputs() {
+  if (!Beneficiary || !md || !md->Balance || BalCalcYear == -1 || !RunsNow() || !ProjectsOnlyItself()) return {};
+  TInputsText t;
+  t.S.reserve(YearMemo.Inputs.size());
+  // The date and the run's state the projection asks.
+  t.Put(CurDate);
+  t.Put(CurYear);
+  t.Put(CurMonth);
+  t.Put(md->DoingBalanceCalc.Act);
+  t.Put(md->DoingAutoWD.Act);
+  t.Put(md->DoingAutoWD.Year);
+  t.Put(md->ClearingAutoCalculatedPays);
+  t.Put(typedwd::Running(md));
+  // The people: the beneficiary's, the parents' and the holders' dates and statuses.
+  t.Put(md->Participants.Count());
+  for (int i = 0; i < md->Participants.Count(); ++i) {
+    const TParticipant* p = md->Participants.Get(i);
+    t.Put(p->ID);
+    t.Put(p->Status());
+    t.Put(p->Birthday());
+    t.Put(p->LifeExp);
+    t.Put(p->Disabled());
+    t.Put(p->InFirm());
+    t.Put(p->TaxVal(TAX_ASSETWDAUTO));
+  }
+  // The family income as the projection fills it: the balance's from the current year to the
+  // year computed, the plan's own beyond.
+  TIndDblList income = FamilyNetInc;
+  for (std::int32_t y = CurYear; y <= BalCalcYear; ++y) income.PutVal(y, FamilyIncomeOf(y));
+  t.List(income);
+  // The plan's own fields.
+  t.Put(Beneficiary->ID);
+  t.Put(DisabilityStartYear);
+  t.Put(SDSP);
+  t.Put(CertYear);
+  t.Put(PreviousESDC);
+  t.Put(WDSTART);
+  t.Put(PreviousYearEndValue);
+  t.Put(PreviousYearGrow);
+  t.Put(AnnuityWithdraw);
+  t.Put(Rate);
+  t.Put(ItemASSETAUTOWD);
+  t.Put(ItemRETAUTOWD);
+  t.Put(TotalContrUsed);
+  t.Put(TotalReturn);
+  for (const TIndDblList* l : {&AnnEntitl, &ManAnnEntitl, &UnusedEntitl, &ExpiredEntitl, &GrantAvail, &ManGrantAvail,
+                               &ManGrantReceiv, &GrantReceiv, &RemGrant, &PastContrib, &NoReturnFiled, &BondAnnEntitl,
+                               &ManBondAnnEntitl, &BondUnusedEntitl, &BondExpiredEntitl, &BondAvail, &ManBondAvail,
+                               &ManBondReceiv, &BondReceiv, &RemBond})
+    t.List(*l);
+  t.Put(fRunCuts.size());
+  for (const auto& [y, c] : fRunCuts) {
+    t.Put(y);
+    t.Put(c.Before);
+    t.Put(c.Left);
+  }
+  t.Text(ContrPpl->AsString());
+  // The plan and every item below it.
+  t.Item(this);
+  return std::move(t.S);
+}
 
 // ---- the yearly projection ----
 

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -124,6 +125,24 @@ public:
   // Forgets the run's cuts of the assistance payments (as a run starts and as it ends).
   void DropRunCuts() { fRunCuts.clear(); }
 
+  // ---- the year loop's projections ----
+  // What the projection reads when the year loop projects the plan at BalCalcYear, written out
+  // exactly: the settings, dates, values and pays of the plan and of every item below it, its own
+  // fields, its beneficiary's family income as the projection would fill it, the people's dates
+  // and statuses, the current date and the run's state it asks. Empty when the projection also
+  // reads or writes other items (held annuities, loans, shares or guaranteed products, transfers
+  // to or from another account, tax-free accounts taking its value, commuted pensions) or when no
+  // run is under way: then the plan is always projected.
+  std::string YearInputs();
+  // Within a run, the year loop's last projection of the plan: its year, what the plan held after
+  // it (YearInputs), and whether it changed nothing it read. The projection of the next year then
+  // reads what the last one read while the plan still holds the same: it would write the same.
+  struct TYearMemo {
+    bool Stands = false;
+    std::int32_t Year = 0;
+    std::string Inputs;
+  } YearMemo;
+
   // The income thresholds of a year: fixed from 2008 to 2015 (2008's before), from 2016 the base
   // amounts indexed by the government series of the model (deflated by it before 2024).
   static TRDSPThresholds Thresholds(TModelData* md, std::int32_t Year);
@@ -170,6 +189,10 @@ private:
   // Those sums to each year that has a grant or bond record, into Out.
   void HoldReceivedSums(std::vector<std::pair<std::int32_t, double>>& Out) const;
   bool BeneficiaryInfirm() const;
+  // The family income of a year as PopulateNetFamilyIncome reads it from the model's balance.
+  double FamilyIncomeOf(std::int32_t Year) const;
+  // Whether the projection reads or writes no item but the plan's own (YearInputs).
+  bool ProjectsOnlyItself();
   double ContribValue(std::int32_t Year) const;  // prorated this year, nominal later
   // Whether the plan takes a contribution of the year: none for a past year, nor from the
   // beneficiary's 60th year on (a plan without a beneficiary keeps what is typed).

@@ -504,19 +504,21 @@ void TRDSP::PopulateNetFamilyIncome() {
     md->CalcBalance(-1, false, false, false, GetLastCDSGYear() - 1, false, false);
     LastCalc = lastEdit;
   }
-  for (std::int32_t y = CurYear; y <= lastYear; ++y) {
-    double inc = 0;
-    if (Beneficiary->AgeInYear(y) < 17) {
-      for (int i = 0; i < md->Participants.Count(); ++i)
-        if (const TParticipant* p = md->Participants.Get(i); p->Status() == 1) inc += md->Balance->FindVal("TI1_NI", y, p->ID, 0);
-    } else {
-      inc = md->Balance->FindVal("TI1_NI", y, Beneficiary->ID, 0);
-      TParticipant* partner =
-          Beneficiary->Status() == 1 ? md->GetPartnerByTaxStatus(Beneficiary->ID, y, {1, 2}) : nullptr;
-      if (partner) inc += md->Balance->FindVal("TI1_NI", y, partner->ID, 0);
-    }
-    FamilyNetInc.PutVal(y, inc);
+  for (std::int32_t y = CurYear; y <= lastYear; ++y) FamilyNetInc.PutVal(y, FamilyIncomeOf(y));
+}
+
+double TRDSP::FamilyIncomeOf(std::int32_t Year) const {
+  double inc = 0;
+  if (Beneficiary->AgeInYear(Year) < 17) {
+    for (int i = 0; i < md->Participants.Count(); ++i)
+      if (const TParticipant* p = md->Participants.Get(i); p->Status() == 1) inc += md->Balance->FindVal("TI1_NI", Year, p->ID, 0);
+  } else {
+    inc = md->Balance->FindVal("TI1_NI", Year, Beneficiary->ID, 0);
+    TParticipant* partner =
+        Beneficiary->Status() == 1 ? md->GetPartnerByTaxStatus(Beneficiary->ID, Year, {1, 2}) : nullptr;
+    if (partner) inc += md->Balance->FindVal("TI1_NI", Year, partner->ID, 0);
   }
+  return inc;
 }
 
 }  // namespace zq

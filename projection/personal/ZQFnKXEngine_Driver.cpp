@@ -16,6 +16,7 @@
 #include "items/loans/ZQFnEstate.h"
 #include "items/loans/ZQFnLSExp.h"
 #include "items/loans/ZQFnTaxShelter.h"
+#include "items/more/ZQFnRDSP.h"
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnCurrent.h"
@@ -276,6 +277,9 @@ void TKXEngine::SetUpPersonRecords() {
 // The year loop
 
 void TKXEngine::RunYears(const TKXPassStandIn& StandIn) {
+  // A disability savings plan's projection of a year stands for the next only within this loop.
+  for (TFinItem* fi : Model->Balance->RDSPs)
+    if (auto* plan = dynamic_cast<TRDSP*>(fi)) plan->YearMemo = {};
   while (DrivingAccount && YearIndex < DrivingAccount->Count()) {
     if (StopBeforeYear()) break;
     if (RedoYear) {

@@ -16,6 +16,7 @@
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -129,13 +130,17 @@ TPay* TyYearPay(TFinItem* Child, std::int32_t Year) { return Child ? Child->PayB
 void TyBook(TFinItem* Source, TParticipant* Estate, std::int32_t Year, double Amount) {
   TFinItem* paid = nullptr;
   if (auto* p = TyIsAccount(Source) ? ItemAs<TPortfolio>(Source) : nullptr) {
-    if (TPay* w = TyYearPay(p->Withdraw, Year)) {
-      w->Clear();
-      w->AddShare(Estate, 100);
-      w->SetNode(true);
-      w->SetProps("AUTOWD");
-      w->SetNomVal(w->NomVal() + Amount);
-    }
+    // A withdrawal the planner typed for the year stays as typed: the account's projection takes
+    // the paid values on top of it, as the run's. Otherwise the year's withdrawal is the draws'.
+    const TPay* typed = p->Withdraw ? p->Withdraw->PayByYear(Year) : nullptr;
+    if (!typed || typed->Props() == "AUTOWD")
+      if (TPay* w = TyYearPay(p->Withdraw, Year)) {
+        w->Clear();
+        w->AddShare(Estate, 100);
+        w->SetNode(true);
+        w->SetProps("AUTOWD");
+        w->SetNomVal(w->NomVal() + Amount);
+      }
     paid = p->PaidValues;
   } else if (auto* b = ItemAs<TBankAccount>(Source)) {
     paid = b->PaidValues;
@@ -242,9 +247,21 @@ void TModelData::GQCalcTaxableYearBalanace(std::int32_t ExitYear) {
       available.Sources.push_back(s);
       auto* acc = TyIsAccount(s) ? ItemAs<TPortfolio>(s) : nullptr;
       auto* bank = acc ? nullptr : ItemAs<TBankAccount>(s);
+      // What the projection withdrew from an account, less what the planner typed, is what the
+      // run drew on it: the part the taxation years' distributions may take. The typed pays come
+      // back as typed and the run's pays go.
+      TIndDblList projected;
+      if (acc && acc->Withdraw) {
+        for (std::int32_t y = f; y <= startYear + 4; ++y) projected.PutVal(y, acc->Withdraw->NomValByYear(y));
+        if (acc->Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") typedwd::Restore(acc->Withdraw);
+      }
+      auto typedIn = [&](std::int32_t y) {
+        const TPay* w = acc->Withdraw->PayByYear(y);
+        return w && w->Props() != "AUTOWD" ? w->NomVal() : 0.0;
+      };
       for (std::int32_t y = f; y <= startYear + 4; ++y) {
         if (acc) {
-          const double w = acc->Withdraw ? acc->Withdraw->NomValByYear(y) : 0;
+          const double w = acc->Withdraw ? std::max(0.0, projected.GetVal(y) - typedIn(y)) : 0;
           s->AdditionalDoubleList->PutVal(y, w);
           wdSum.PutVal(y, wdSum.GetVal(y) + w);
         } else if (bank) {
@@ -252,7 +269,9 @@ void TModelData::GQCalcTaxableYearBalanace(std::int32_t ExitYear) {
         }
       }
       if (acc) {
-        if (acc->Withdraw) acc->Withdraw->ClearPays();
+        if (TFinItem* wd = acc->Withdraw; wd && wd->Pays())
+          for (int k = wd->Pays()->Count() - 1; k >= 0; --k)
+            if (wd->Pays()->Get(k)->Props() == "AUTOWD") wd->DeletePay(k);
         if (acc->PaidValues) acc->PaidValues->ClearPays();
       } else if (bank && bank->PaidValues) {
         bank->PaidValues->ClearPays();

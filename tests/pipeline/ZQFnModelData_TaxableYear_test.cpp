@@ -42,6 +42,7 @@ protected:
                      std::to_string(account->StatementDate() == TFinItem::ConvertToFinDateGQ(CurDate, 3)));
       // The projection's withdrawals from the account.
       account->Withdraw->SetNomValByYear(2023, withdrawn);
+      if (TPay* w = account->Withdraw->PayByYear(2023)) w->SetProps("AUTOWD");
       md->Balance->Add("TI1", "")->FindOrAdd(2023)->SetVal(fx.Trust->ID, 77);
       if (askYearEnd) inPass = dist->ToFinDate(CurDate);
       monthInPass = fx.Trust->FinYearEndMonth(2022);

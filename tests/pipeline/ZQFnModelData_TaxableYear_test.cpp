@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "items/plans/ZQFnPortfolio.h"
+#include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
 #include "pipeline/ZQFnEngineSeam.h"
@@ -195,6 +198,36 @@ TEST_F(TaxableYearTest, WithdrawalsFundEachTaxationYearsCashDistributions) {
   fx.Model->GQCalcTaxableYearBalanace(-1);
   EXPECT_EQ(account->PaidValues->NomValByYear(2022), 0);
   EXPECT_EQ(account->PaidValues->NomValByYear(2023), 0);
+}
+
+// A withdrawal the planner typed in a year the pass books stays as typed: the paid values of the
+// year hold the pass's amount, which the account's projection takes on top of the typed one.
+TEST_F(TaxableYearTest, AWithdrawalThePlannerTypedStaysAsTypedUnderThePassesAmount) {
+  for (int i = 0; i < 12; ++i) {
+    const TDateTime d = IncMonth(EncodeDate(2022, 3, 31), i);
+    cash->SinglePayments.PutVal(MonthEnd(YearOf(d), MonthOf(d)), 1000);
+  }
+  withdrawn = 20000;
+  fx.AddPay(account->Withdraw, 2022, 1000, {{fx.Trust, 100}});
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    fx.Model->GQCalcTaxableYearBalanace(-1);
+    EXPECT_DOUBLE_EQ(account->PaidValues->NomValByYear(2022), 7000);
+    const TPay* w = account->Withdraw->PayByYear(2022);
+    ASSERT_NE(w, nullptr);
+    EXPECT_NE(w->Props(), "AUTOWD");
+    // As the next run starts from it: the typed amount alone.
+    std::vector<std::unique_ptr<TPay>> pays;
+    for (const TPay* p : *account->Withdraw->Pays()) pays.push_back(p->Clone());
+    const std::string record = account->Withdraw->SpecProps().Values(typedwd::kLine);
+    typedwd::Restore(account->Withdraw);
+    const TPay* typed = account->Withdraw->PayByYear(2022);
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->NomVal(), 1000);
+    account->Withdraw->ClearPays();
+    for (auto& p : pays) account->Withdraw->AddPay(std::move(p));
+    account->Withdraw->SpecProps().SetValue(typedwd::kLine, record);
+  }
 }
 
 TEST_F(TaxableYearTest, APlanWithoutAnEstateOnlyClearsItsAutomaticPays) {

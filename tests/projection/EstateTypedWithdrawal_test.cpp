@@ -1,8 +1,8 @@
 // A withdrawal the planner types on a graduated-rate estate's investment account that is a source
 // of the estate's automatic withdrawals, through the real pipeline: the pass by the estate's
-// taxation years books the cash distributions' withdrawals on the account on top of the typed
-// amount, as the run's; the typed amount stays the planner's at every recalculation, a save and a
-// read, and is paid once.
+// taxation years leaves it as typed, and what the run draws on the account comes on top of it;
+// the typed amount stays the planner's at every recalculation, a save and a read, and is paid
+// once.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -102,6 +102,16 @@ double TKXUSEngine::OpenJointShareToday(TPortfolio& Pf) {
   return share;
 }
 
+void TKXUSEngine::OpenFromJointPart(TPortfolio& Pf, double Opening, std::int32_t FromYear) {
+  // The value left by a year the person held the joint account in is the person's part of it:
+  // the own account holds it at that part's cost.
+  auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
+  TFinItem* own = jp ? jp->GetOwnership() : nullptr;
+  const TPay* pay = own ? own->PayByYear(FromYear) : nullptr;
+  if (!pay || pay->Count() <= 1 || pay->ShareVal(CurPersonID) <= 0) return;
+  HoldAtCost(Pf, Opening, SharesCost(*jp) * pay->ShareVal(CurPersonID) / 100);
+}
+
 bool TKXUSEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
   return LastValueOfPerson(Acc[anPOWNXT], YearIndex, CurYear, PeopleID, Value);
 }
@@ -122,9 +132,12 @@ void TKXUSEngine::PassPortfolios() {
       // earlier year projected the person (the cash waited in it), with the person's part of the
       // joint account's value today where the joint holding ended in the first year.
       double opening = 0;
-      if (!LastProjectedValue(CurPersonID, opening))
+      std::int32_t from = 0;
+      if (!LastValueOfPerson(Acc[anPOWNXT], YearIndex, CurYear, CurPersonID, opening, &from))
         opening = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +
                   OpenJointShareToday(*pf);
+      else if (!joint)
+        OpenFromJointPart(*pf, opening, from);
       r.PortfolioValue = inh + opening;
       if (inh != 0) pf->AdjustShares(CurYear, inh, false, false, -1, false);
     } else if (joint) {

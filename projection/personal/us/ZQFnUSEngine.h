@@ -187,9 +187,6 @@ private:
   // the current one that projected the person: the years between, which did not project the
   // person, leave it as it was. False when no earlier year of the run projected the person.
   bool LastProjectedValue(std::int32_t PeopleID, double& Value) const;
-  // Makes the own account opened from the person's part of the joint account of FromYear hold it
-  // at that part's cost.
-  void OpenFromJointPart(TPortfolio& Pf, double Opening, std::int32_t FromYear);
   // The index of the projection year in which the joint holding ends for good: the first whose
   // persons hold at most one principal living past it (every year's when the account has no
   // ownership to hold); the count of the years when it lasts through them. A full run and a run

@@ -21,6 +21,21 @@
 
 namespace zq {
 
+namespace {
+
+// The value left by a year the person held the joint account in is the person's part of it: the
+// own account opened from it holds it at that part's cost.
+void OpenFromJointPart(TFinItem* JointItem, TPortfolio& Pf, std::int32_t PeopleID, double Opening,
+                       std::int32_t FromYear) {
+  auto* jp = ItemAs<TPortfolio>(JointItem);
+  TFinItem* own = jp ? jp->GetOwnership() : nullptr;
+  const TPay* pay = own ? own->PayByYear(FromYear) : nullptr;
+  if (!pay || pay->Count() <= 1 || pay->ShareVal(PeopleID) <= 0) return;
+  HoldAtCost(Pf, Opening, SharesCost(*jp) * pay->ShareVal(PeopleID) / 100);
+}
+
+}  // namespace
+
 TPortfolio* TKXUSEngine::CurPortfolio() const {
   return CurPersonRec ? ItemAs<TPortfolio>(CurPersonRec->PortfolioItem) : nullptr;
 }
@@ -102,16 +117,6 @@ double TKXUSEngine::OpenJointShareToday(TPortfolio& Pf) {
   return share;
 }
 
-void TKXUSEngine::OpenFromJointPart(TPortfolio& Pf, double Opening, std::int32_t FromYear) {
-  // The value left by a year the person held the joint account in is the person's part of it:
-  // the own account holds it at that part's cost.
-  auto* jp = ItemAs<TPortfolio>(JointPortfolioItem);
-  TFinItem* own = jp ? jp->GetOwnership() : nullptr;
-  const TPay* pay = own ? own->PayByYear(FromYear) : nullptr;
-  if (!pay || pay->Count() <= 1 || pay->ShareVal(CurPersonID) <= 0) return;
-  HoldAtCost(Pf, Opening, SharesCost(*jp) * pay->ShareVal(CurPersonID) / 100);
-}
-
 bool TKXUSEngine::LastProjectedValue(std::int32_t PeopleID, double& Value) const {
   return LastValueOfPerson(Acc[anPOWNXT], YearIndex, CurYear, PeopleID, Value);
 }
@@ -137,7 +142,7 @@ void TKXUSEngine::PassPortfolios() {
         opening = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +
                   OpenJointShareToday(*pf);
       else if (!joint)
-        OpenFromJointPart(*pf, opening, from);
+        OpenFromJointPart(JointPortfolioItem, *pf, CurPersonID, opening, from);
       r.PortfolioValue = inh + opening;
       if (inh != 0) pf->AdjustShares(CurYear, inh, false, false, -1, false);
     } else if (joint) {

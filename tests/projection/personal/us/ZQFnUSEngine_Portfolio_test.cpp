@@ -407,8 +407,10 @@ TEST(USEnginePortfolio, AnOwnAccountOpenedFromTheJointPartHoldsItsCost) {
   joint->CURHOLD = ref;
   joint->GetOwnership()->SpecProps().SetValue("TURNA", "8:25000~15:25000");
   pauls->GetOwnership()->SpecProps().SetValue("TURNA", "8:10000~15:10000");
-  t.fx.AddPay(pauls->GetOwnership(), 2024, 20000, {{paul, 100}})->SetProps(ref);
-  t.fx.AddPay(marys->GetOwnership(), 2024, 0, {{mary, 100}})->SetProps(ref);
+  for (int y = 2024; y <= 2026; ++y) {
+    t.fx.AddPay(pauls->GetOwnership(), y, 20000, {{paul, 100}})->SetProps(ref);
+    t.fx.AddPay(marys->GetOwnership(), y, 0, {{mary, 100}})->SetProps(ref);
+  }
   mary->LifeExp = EncodeDate(2025, 6, 1);
   t.Years(2024, 2025, {paul, mary});
   t.Years(2026, 2026, {paul});

@@ -4,17 +4,19 @@
 
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 
 namespace zq {
 
 bool LastValueOfPerson(const TAccount* Account, int YearIndex, std::int32_t Year, std::int32_t PeopleID,
-                       double& Value) {
+                       double& Value, std::int32_t* FromYear) {
   if (!Account) return false;
   for (int k = std::min(YearIndex, Account->Count()) - 1; k >= 0; --k) {
     const TAccountDate* d = Account->AccountDate(k);
     if (!d || d->Year >= Year || !d->Find(PeopleID)) continue;
     Value = d->FindVal(PeopleID);
+    if (FromYear) *FromYear = d->Year;
     return true;
   }
   return false;
@@ -46,6 +48,21 @@ double JointShareOfToday(const TModelData& Model, const TAccount* DrivingAccount
     if (const TParticipant* p = Model.Participants.Get(i); p && p->fStatus == 1 && p->LifeExpYear() >= first->Year)
       ++principals;
   return principals > 0 ? JointValue / principals : 0;
+}
+
+void HoldAtCost(TPortfolioBaseShares& Own, double Value, double Cost) {
+  for (int i = 0; i < Own.Shares.Count(); ++i) {
+    TPortSubclsShares* r = Own.Shares.Get(i);
+    if (r->fSharesNumber <= 0.0001) r->fSharesNumber = 100;
+    r->PricePerShare = Value * r->Share / r->fSharesNumber;
+    r->SharesACB = std::max(0.0, Cost * r->Share);
+  }
+}
+
+double SharesCost(const TPortfolioBaseShares& Account) {
+  double cost = 0;
+  for (int i = 0; i < Account.Shares.Count(); ++i) cost += Account.Shares.Get(i)->SharesACB;
+  return cost;
 }
 
 }  // namespace zq

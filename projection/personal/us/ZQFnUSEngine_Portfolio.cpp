@@ -21,6 +21,21 @@
 
 namespace zq {
 
+namespace {
+
+// The value left by a year the person held the joint account in is the person's part of it: the
+// own account opened from it holds it at that part's cost.
+void OpenFromJointPart(TFinItem* JointItem, TPortfolio& Pf, std::int32_t PeopleID, double Opening,
+                       std::int32_t FromYear) {
+  auto* jp = ItemAs<TPortfolio>(JointItem);
+  TFinItem* own = jp ? jp->GetOwnership() : nullptr;
+  const TPay* pay = own ? own->PayByYear(FromYear) : nullptr;
+  if (!pay || pay->Count() <= 1 || pay->ShareVal(PeopleID) <= 0) return;
+  HoldAtCost(Pf, Opening, SharesCost(*jp) * pay->ShareVal(PeopleID) / 100);
+}
+
+}  // namespace
+
 TPortfolio* TKXUSEngine::CurPortfolio() const {
   return CurPersonRec ? ItemAs<TPortfolio>(CurPersonRec->PortfolioItem) : nullptr;
 }
@@ -122,9 +137,12 @@ void TKXUSEngine::PassPortfolios() {
       // earlier year projected the person (the cash waited in it), with the person's part of the
       // joint account's value today where the joint holding ended in the first year.
       double opening = 0;
-      if (!LastProjectedValue(CurPersonID, opening))
+      std::int32_t from = 0;
+      if (!LastValueOfPerson(Acc[anPOWNXT], YearIndex, CurYear, CurPersonID, opening, &from))
         opening = (pf->ConvertOnImport ? pf->ConvertValueFromUS(pf->CURHOLD, pf->Value()) : pf->Value()) +
                   OpenJointShareToday(*pf);
+      else if (!joint)
+        OpenFromJointPart(JointPortfolioItem, *pf, CurPersonID, opening, from);
       r.PortfolioValue = inh + opening;
       if (inh != 0) pf->AdjustShares(CurYear, inh, false, false, -1, false);
     } else if (joint) {

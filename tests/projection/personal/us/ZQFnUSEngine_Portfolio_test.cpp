@@ -11,6 +11,7 @@
 #include "items/plans/ZQFnGMWP.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "platform/ZQDateTime.h"
+#include "projection/personal/ZQFnPersonYears.h"
 #include "projection/personal/us/ZQFnUSEngine.h"
 #include "tests/common/ChartFixture.h"
 #include "tests/projection/personal/us/USPlan.h"
@@ -382,6 +383,45 @@ TEST(USEnginePortfolio, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
   EXPECT_NEAR(full[1], 25000 + 3000, 1e-6);
   t.Run(3);
   EXPECT_EQ(results(), full);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace zq;
+
+// The joint account holds 50,000 at a cost of 50,000, Paul's own account 20,000 at 20,000 and
+// Mary's nothing; nothing grows. The holding lasts through 2024 (35,000 each, at a cost of 35,000)
+// and ends in 2025, when Mary dies and sells everything: each own account opens from its holder's
+// part at that part's cost, so neither Mary's sale nor Paul's year realises a gain.
+TEST(USEnginePortfolio, AnOwnAccountOpenedFromTheJointPartHoldsItsCost) {
+  zqtest::USLibClasses libs(0);
+  zqtest::USPlan t;
+  TParticipant* paul = t.fx.Paul;
+  TParticipant* mary = t.fx.Mary;
+  const std::string ref = "3|0|0|8:50~15:50";
+  TPortfolio* pauls = AddAccount(t, 20000, ref);
+  TPortfolio* marys = AddAccount(t, 0, ref, mary);
+  auto* joint = ItemAs<TPortfolio>(AddJointAccount(t, 50000));
+  joint->CURHOLD = ref;
+  joint->GetOwnership()->SpecProps().SetValue("TURNA", "8:25000~15:25000");
+  pauls->GetOwnership()->SpecProps().SetValue("TURNA", "8:10000~15:10000");
+  for (int y = 2024; y <= 2026; ++y) {
+    t.fx.AddPay(pauls->GetOwnership(), y, 20000, {{paul, 100}})->SetProps(ref);
+    t.fx.AddPay(marys->GetOwnership(), y, 0, {{mary, 100}})->SetProps(ref);
+  }
+  mary->LifeExp = EncodeDate(2025, 6, 1);
+  t.Years(2024, 2025, {paul, mary});
+  t.Years(2026, 2026, {paul});
+  t.Run();
+  for (const TParticipant* p : {paul, mary}) {
+    SCOPED_TRACE(p == paul ? "Paul" : "Mary");
+    EXPECT_NEAR(t.Get("POWNXT", 2024, p), 35000, 1e-6);
+    EXPECT_NEAR(t.Get("POWNXT", 2025, p), 35000, 1e-6);
+    for (int y = 2024; y <= 2026; ++y) EXPECT_NEAR(t.Get("I1_PF_I_C", y, p), 0, 1e-6) << y;
+  }
+  EXPECT_NEAR(SharesCost(*pauls), 35000, 1e-6);
 }
 
 }  // namespace

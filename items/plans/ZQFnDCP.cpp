@@ -1011,12 +1011,7 @@ bool PutBack(TFinItem* Child, const char* Line) {
       }
       if (pay->NomVal() != k.NomVal || pay->RuleNo() != k.RuleNo || pay->RuleVal() != k.RuleVal ||
           pay->GraphType != k.GraphType || pay->Flags.ToBits() != k.Flags || pay->Props() != k.Props) {
-        pay->SetProps(k.Props);
-        pay->SetNomVal(k.NomVal);
-        pay->SetRuleNo(k.RuleNo);
-        pay->SetRuleVal(k.RuleVal);
-        pay->GraphType = k.GraphType;
-        pay->Flags = TPayFlagSet::FromBits(k.Flags);
+        PutForm(pay, k);
         changed = true;
       }
       if (!k.Left.Matches(pay)) {

@@ -143,10 +143,8 @@ namespace {
 
 using namespace zq;
 
-// The joint account held by both principals: half each while both live; in the year one of them
-// dies the holding ends and stays ended.
-TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
-  zqtest::USPlan t;
+// The couple's joint account (6213) of the value, held by Paul and Mary.
+TFinItem* AddJointAccount(zqtest::USPlan& t, double Value) {
   zqtest::AddAccountEntries(*t.fx.Chart);
   TFinItem* joint = t.fx.NewItem(6213);
   joint->ItemOwners = std::make_unique<TItemOwners>();
@@ -154,7 +152,15 @@ TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
   joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
   for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
   joint->AfterLoaded();
-  joint->SetValue(50000);
+  joint->SetValue(Value);
+  return joint;
+}
+
+// The joint account held by both principals: half each while both live; in the year one of them
+// dies the holding ends and stays ended.
+TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
+  zqtest::USPlan t;
+  TFinItem* joint = AddJointAccount(t, 50000);
   t.fx.Paul->LifeExp = EncodeDate(2025, 6, 1);
   t.Years(2024, 2025, {t.fx.Paul, t.fx.Mary});
   t.Years(2026, 2027, {t.fx.Mary});
@@ -302,18 +308,6 @@ TEST(USEnginePortfolio, AnAccountWaitsForTheNextYearThatProjectsItsOwner) {
   }
 }
 
-// The couple's joint account (6213) of the value, held by Paul and Mary.
-TFinItem* AddJointAccount(zqtest::USPlan& t, double Value) {
-  zqtest::AddAccountEntries(*t.fx.Chart);
-  TFinItem* joint = t.fx.NewItem(6213);
-  joint->ItemOwners = std::make_unique<TItemOwners>();
-  joint->ItemOwners->AddShare(t.fx.Paul, kOwnerFlagOwner);
-  joint->ItemOwners->AddShare(t.fx.Mary, kOwnerFlagOwner);
-  for (const auto& c : t.fx.Entry(6213)->Children) t.fx.NewItem(c.get(), joint);
-  joint->AfterLoaded();
-  joint->SetValue(Value);
-  return joint;
-}
 
 // The joint account holds 50,000 today, Paul's and Mary's own accounts 0 (or Paul's 20,000).
 // Where the joint holding ends in the first year each principal opens with half of it, moved into

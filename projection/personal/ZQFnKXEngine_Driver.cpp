@@ -28,6 +28,7 @@
 #include "platform/ZQFormat.h"
 #include "portfolio/ZQPTTools_AllocYear.h"
 #include "projection/personal/ZQFnKXEngine.h"
+#include "projection/personal/ZQFnPersonYears.h"
 
 namespace zq {
 
@@ -361,14 +362,12 @@ void TKXEngine::BindJointPortfolioOfYear() {
   TPay* pay = !own ? nullptr : JointPortfolio ? own->PayByYearEx(CurYear) : own->PayByYear(CurYear);
   if (pay) {
     pay->Clear();
-    // The value the year starts from: the pay before it; the account's value in the first year
-    // (and when no pay lies before it).
+    // The value the year starts from: the pay of the last year the run projected (not that of
+    // the calendar year before, which a year the persons of the years leave out never wrote); the
+    // account's value in the first year (and when no projected year before it holds a pay).
     double nom = JointPortfolioItem->fValue;
-    if (YearIndex > 0) {
-      const TPaysList* pays = own->Pays();
-      const int k = pays ? pays->IndexOf(pay) : -1;
-      if (k > 0) nom = pays->Get(k - 1)->NomVal();
-    }
+    if (YearIndex > 0)
+      if (const TPay* before = JointPayBefore(own, DrivingAccount, YearIndex)) nom = before->NomVal();
     for (TParticipant* p : principals)
       if (p->LifeExpYear() > CurYear) pay->AddShare(p, 50);
     // A holding that lasts through the first year takes in each holder's own main account's

@@ -4,6 +4,8 @@
 
 #include "foundation/ZQFnParty.h"
 #include "items/core/ZQFnBalance.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
 #include "items/plans/ZQFnPortfolio.h"
 #include "model/ZQFnModelData.h"
 
@@ -34,6 +36,14 @@ int JointHoldingEnd(const TModelData& Model, const TAccount* DrivingAccount) {
     if (holders <= 1) return k;
   }
   return n;
+}
+
+const TPay* JointPayBefore(const TFinItem* Ownership, const TAccount* DrivingAccount, int YearIndex) {
+  if (!Ownership || !DrivingAccount) return nullptr;
+  for (int k = std::min(YearIndex, DrivingAccount->Count()) - 1; k >= 0; --k)
+    if (const TAccountDate* d = DrivingAccount->AccountDate(k))
+      if (const TPay* pay = Ownership->PayByYear(d->Year)) return pay;
+  return nullptr;
 }
 
 double JointShareOfToday(const TModelData& Model, const TAccount* DrivingAccount, int EndIndex, std::int32_t PeopleID,

@@ -6,7 +6,9 @@
 namespace zq {
 
 class TAccount;
+class TFinItem;
 class TModelData;
+class TPay;
 class TPortfolioBaseShares;
 
 // The person's value in Account (one date a year) at the end of the last year before Year among
@@ -19,6 +21,12 @@ bool LastValueOfPerson(const TAccount* Account, int YearIndex, std::int32_t Year
 // principal living through it: where a couple's joint holding ends. The count of its years when
 // every year holds two.
 int JointHoldingEnd(const TModelData& Model, const TAccount* DrivingAccount);
+// The pay of the joint main account's ownership (Ownership) that the year of index YearIndex of
+// DrivingAccount starts from: the pay of the latest year before it that the run projected and that
+// holds one. The pays of the years between, which no year projects, hold nothing a run wrote: the
+// account's value waits in the pay of the last year projected, as a person's cash does. Nil in
+// the first year, and when no earlier projected year holds a pay.
+const TPay* JointPayBefore(const TFinItem* Ownership, const TAccount* DrivingAccount, int YearIndex);
 // The person's part of a joint main account worth JointValue today when the joint holding ends in
 // the first year (EndIndex, the index of the year it ends, is 0): an equal part among the
 // principals living in it; 0 for anyone else, or when the holding lasts past the first year.

@@ -55,12 +55,14 @@ void TKXUSEngine::JointPortfolioOfYear() {
   TPay* pay = JointPortfolio ? own->PayByYearEx(CurYear) : own->PayByYear(CurYear);
   if (pay) {
     pay->Clear();
+    // The value the year starts from: the account's value in the first year, later the pay of the
+    // last year the run projected (not that of the calendar year before, which a year the persons
+    // of the years leave out never wrote).
     double nom = 0;
     if (YearIndex == 0) {
       nom = JointPortfolioItem->Value();
-    } else if (TPaysList* pays = own->Pays()) {
-      for (int i = 1; i < pays->Count(); ++i)
-        if (pays->Get(i) == pay) nom = pays->Get(i - 1)->Val();
+    } else if (const TPay* before = JointPayBefore(own, DrivingAccount, YearIndex)) {
+      nom = before->Val();
     }
     for (std::int32_t id : Persons()) {
       TParticipant* p = Model->GetParticipantByID(id);

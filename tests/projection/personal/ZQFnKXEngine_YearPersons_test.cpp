@@ -180,5 +180,28 @@ TEST(KXYearPersons, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
   for (size_t i = 0; i < full.size(); ++i) EXPECT_NEAR(alone[i], full[i], 1e-6) << i;
 }
 
+// The couple's joint main account holds 100,000 today, and the persons of the years hold no year
+// from 2025 to 2027 (the plan projects 2024 and 2028 on), while the account's ownership holds a
+// pay of every year, as a plan's holds one for each year of its holders' lives: 2028 starts from
+// what the joint pay of 2024 left, not from the pays of the years no year projects, so that the
+// couple's cash of 2028 is that of 2024 moved by the cash flow of 2028.
+TEST(KXYearPersons, TheJointMainAccountWaitsForTheNextYearThatProjectsTheCouple) {
+  SkippedCouple t;
+  t.Joint->fValue = 100000;
+  TFinItem* own = t.Joint->Ownership;
+  ASSERT_NE(own, nullptr);
+  for (std::int32_t y = KXCouplePlan::kFirst; y <= KXCouplePlan::kLast; ++y)
+    if (!own->PayByYear(y)) t.fx.AddPay(own, y, 0, {{t.fx.Paul, 50}, {t.fx.Mary, 50}});
+  for (std::int32_t y = 2025; y <= 2027; ++y) t.PersonsItem->DeletePayByYear(y);
+  t.Recalc();
+  ASSERT_EQ(t.B().FindAccountDate("2136", 2026), nullptr);
+  ASSERT_NE(t.B().FindAccountDate("2136", 2028), nullptr);
+  EXPECT_EQ(random::BrokenIdentity(t.md()), "");
+  ASSERT_GT(t.Couples("-2268", 2024), 100000);
+  ASSERT_GT(t.Couples("CF", 2028), 1000);
+  EXPECT_NEAR(t.Couples("-2268", 2028), t.Couples("-2268", 2024) + t.Couples("CF", 2028), 0.01);
+  EXPECT_NEAR(t.Couples("NW", 2028), t.Couples("A1", 2028) - t.Couples("L", 2028), 0.01);
+}
+
 }  // namespace
 }  // namespace zqtest

@@ -419,3 +419,41 @@ TEST(USEnginePortfolio, AnOwnAccountOpenedFromTheJointPartHoldsItsCost) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zq;
+
+// The joint account holds 50,000 today and its ownership a pay of every year, as a plan's holds
+// one for each year of its holders' lives. The persons of the years project 2024 and 2027 only:
+// 2027 starts from what the joint pay of 2024 left, not from the pays of 2025 and 2026, which no
+// year projects; with 1,000 of Paul's and 3,000 of Mary's cash flow in 2027 the couple holds
+// 54,000. A run of 2027 alone (as the solver runs a year) finds the same.
+TEST(USEnginePortfolio, TheJointAccountWaitsForTheNextYearThatProjectsTheCouple) {
+  zqtest::USPlan t;
+  TParticipant* paul = t.fx.Paul;
+  TParticipant* mary = t.fx.Mary;
+  AddAccount(t, 0, "");
+  AddAccount(t, 0, "", mary);
+  TFinItem* joint = AddJointAccount(t, 50000);
+  TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+  ASSERT_NE(own, nullptr);
+  for (std::int32_t y = 2024; y <= 2027; ++y) t.fx.AddPay(own, y, 0, {{paul, 50}, {mary, 50}});
+  t.Years(2024, 2024, {paul, mary});
+  t.Years(2027, 2027, {paul, mary});
+  t.Put("I", 2027, paul, 1000);
+  t.Put("I", 2027, mary, 3000);
+  for (std::int32_t run : {-1, 1}) {
+    SCOPED_TRACE(run == -1 ? "the full run" : "a run of 2027 alone");
+    t.Run(run);
+    EXPECT_NEAR(t.Get("POWNXT", 2024, paul) + t.Get("POWNXT", 2024, mary), 50000, 1e-6);
+    EXPECT_NEAR(t.Get("POWNXT", 2027, paul) + t.Get("POWNXT", 2027, mary), 54000, 1e-6);
+    EXPECT_NEAR(t.Get("A1", 2027, paul) + t.Get("A1", 2027, mary), 54000, 1e-6);
+    const TPay* p2027 = own->PayByYear(2027);
+    ASSERT_NE(p2027, nullptr);
+    EXPECT_EQ(p2027->Count(), 2);
+    EXPECT_NEAR(p2027->NomVal(), 54000, 1e-6);
+  }
+}
+
+}  // namespace

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -140,7 +142,7 @@ void TPortfolioX::PrepareWithdrawals(std::int32_t DrawsFrom) {
   R.WDPrepared = true;
   if (Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") {
     // What the last projection cut, added or made goes; a pay the planner changed since stays.
-    typedwd::Restore(Withdraw);
+    RestoreTypedWithdrawals();
   } else {
     if (DrawsFrom >= 0) {
       TPaysList& pays = *Withdraw->Pays();
@@ -156,6 +158,24 @@ void TPortfolioX::PrepareWithdrawals(std::int32_t DrawsFrom) {
     if (!Withdraw->SpecProps().Values(typedwd::kLine).empty()) Withdraw->SpecProps().SetValue(typedwd::kLine, "");
   }
   R.TypedWD = true;
+}
+
+bool TPortfolioX::RestoreTypedWithdrawals() {
+  if (!Withdraw || !Withdraw->Pays()) return false;
+  std::vector<std::pair<std::int32_t, bool>> counted;
+  counted.reserve(std::size_t(Withdraw->Pays()->Count()));
+  for (const TPay* p : *Withdraw->Pays()) counted.emplace_back(p->Year(), p->Enabled());
+  if (!typedwd::Restore(Withdraw)) return false;
+  // The years the dates count, as the child's pays are given them when its dates move.
+  const std::int32_t first = YearOf(Withdraw->dtStart()), last = YearOf(Withdraw->dtEnd());
+  const bool body = PjCorporate(md) || PjTrust(md);
+  for (TPay* p : *Withdraw->Pays()) {
+    const std::int32_t y = p->Year();
+    const auto was = std::find_if(counted.begin(), counted.end(), [&](const auto& c) { return c.first == y; });
+    const bool enabled = was != counted.end() ? was->second : (first <= y && y <= last) || (body && y < CurYear);
+    if (p->Enabled() != enabled) p->SetEnabled(enabled);
+  }
+  return true;
 }
 
 TPay* TPortfolioX::WithdrawalToChange(std::int32_t Y) {

@@ -1,0 +1,112 @@
+// A withdrawal the planner typed on a trust's or a corporation's investment account, above what
+// the account holds, so that a run cuts it and keeps the typed form for the next run; the planner
+// then moves the account's start past the typed year. Through the real pipeline and the body's
+// engine, the next runs give the figures of the same plan never recalculated before: the year
+// before the account opens withdraws nothing and pays nothing into the body's cash, and the typed
+// amount stays the planner's.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/ZQFnParty_Corp.h"
+#include "items/core/ZQFnFinItem.h"
+#include "items/core/ZQFnPay.h"
+#include "items/plans/ZQFnRRIF.h"
+#include "model/ZQFnCurrent.h"
+#include "model/ZQFnModelData.h"
+#include "platform/ZQDateTime.h"
+#include "tests/common/BodyInvestmentKit.h"
+#include "tests/common/ChartWiringKit.h"
+#include "tests/common/CorpusKit.h"
+#include "tests/common/CorpusPlans.h"
+#include "tests/common/CorpusPlansMore.h"
+#include "tests/common/CorpusTestKit.h"
+
+namespace zqtest::typedwddates {
+namespace {
+
+using namespace zq;
+using namespace wiring;
+using namespace bodyinvestment;
+
+constexpr double kTyped = 5e7;  // far above the account's 200,000
+
+struct TRow {
+  const char* Name;
+  TProduct Product;
+  const char* Folder;
+  std::int32_t Body;
+  bool Estate;         // the trust a graduated-rate estate, whose pass by taxation years moves
+                       // its accounts' dates and back at every run
+  std::int32_t Year;   // of the typed withdrawal
+  std::int32_t Opens;  // the account's new start
+};
+
+const TRow kRows[] = {
+    {"trust", PROD_GQ, "family_trust", corpus::kTrustID, false, 2030, 2035},
+    {"holding corporation", PROD_RJ, "corporations", corpus::kHoldcoID, false, 2030, 2035},
+    {"estate", PROD_GQ, "family_trust", corpus::kTrustID, true, 2026, 2028},
+};
+
+TFinItem* AccountIn(TModelData& md, std::int32_t Body) { return md.FindByEntryIDOwned({kAccount}, Body); }
+
+// False when the plan could not be made.
+bool MakePlan(CorpusPlan& P, const TRow& Row) {
+  if (Row.Estate) {
+    auto* t = dynamic_cast<TTrust*>(P.Person(Row.Body));
+    EXPECT_NE(t, nullptr);
+    if (!t) return false;
+    t->SetTrClass(TRCLS_TESTAMENTARY);
+    t->SetBirthday(EncodeDate(CurYear - 1, 6, 15));
+    EXPECT_TRUE(t->IsGraduatedRateEstate());
+  }
+  TFinItem* a = Account(P, Row.Body, false);
+  TFinItem* wd = a ? ChildOfEntry(a, kWithdrawals) : nullptr;
+  EXPECT_NE(wd, nullptr);
+  if (!wd) return false;
+  wd->DeletePayByYear(Row.Year);
+  P.fx.AddPay(wd, Row.Year, kTyped, {{P.Person(Row.Body), 100}});
+  return true;
+}
+
+// The planner's screen moves the account's start; its end stays.
+void OpensIn(CorpusPlan& P, const TRow& Row) {
+  TFinItem* a = AccountIn(P.md(), Row.Body);
+  ASSERT_NE(a, nullptr);
+  a->ShiftDate(EncodeDate(Row.Opens, 1, 1), a->dtEnd(), nullptr, false);
+  P.md().CallItemAfterEdit(a);
+}
+
+TEST(TypedWithdrawalDates, AYearTheAccountNoLongerCoversWithdrawsNothingWhateverTheRunBeforeKept) {
+  for (const TRow& r : kRows) {
+    SCOPED_TRACE(r.Name);
+    CorpusPlan base(r.Product, CorpusFile(r.Folder)), t(r.Product, CorpusFile(r.Folder));
+    if (!MakePlan(base, r) || !MakePlan(t, r)) continue;
+    // The run cuts the typed amount to what the account holds and keeps the typed form.
+    CurrentModel = &t.md();
+    corpus::RecalcAsPlanner(t.md());
+    TFinItem* a = AccountIn(t.md(), r.Body);
+    TFinItem* wd = ChildOfEntry(a, kWithdrawals);
+    const double cut = ValueOf(a, kWithdrawals, r.Year);
+    EXPECT_GT(cut, 0);
+    EXPECT_LT(cut, kTyped);
+    EXPECT_TRUE(typedwd::Kept(wd, r.Year)) << "the typed form kept for the next run";
+    OpensIn(t, r);
+    OpensIn(base, r);
+    for (const char* when : {"the first run after the move", "the second"}) {
+      SCOPED_TRACE(when);
+      CurrentModel = &base.md();
+      corpus::RecalcAsPlanner(base.md());
+      CurrentModel = &t.md();
+      corpus::RecalcAsPlanner(t.md());
+      EXPECT_EQ(ValueOf(a, kWithdrawals, r.Year), 0);
+      EXPECT_EQ(corpus::FirstDifference(corpus::Snapshot(*base.md().Balance), corpus::Snapshot(*t.md().Balance)), "");
+      const TPay* p = wd->PayByYear(r.Year);
+      EXPECT_TRUE(p && p->NomVal() == kTyped) << "the planner's amount";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zqtest::typedwddates

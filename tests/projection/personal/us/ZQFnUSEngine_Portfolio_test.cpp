@@ -156,6 +156,14 @@ TFinItem* AddJointAccount(zqtest::USPlan& t, double Value) {
   return joint;
 }
 
+// Each principal's own main account (Paul's holding PaulsOwn, Mary's nothing) and the couple's
+// joint account of 50,000: the joint account's ownership.
+TFinItem* AddCouplesAccounts(zqtest::USPlan& t, double PaulsOwn = 0) {
+  AddAccount(t, PaulsOwn, "");
+  AddAccount(t, 0, "", t.fx.Mary);
+  return ItemAs<TPortfolio>(AddJointAccount(t, 50000))->GetOwnership();
+}
+
 // The joint account held by both principals: half each while both live; in the year one of them
 // dies the holding ends and stays ended.
 TEST(USEnginePortfolio, TheJointHoldingEndsInTheYearOfADeath) {
@@ -326,9 +334,7 @@ TEST(USEnginePortfolio, TheJointAccountTodayOpensThePrincipalsCash) {
     zqtest::USPlan t;
     TParticipant* paul = t.fx.Paul;
     TParticipant* mary = t.fx.Mary;
-    AddAccount(t, k.PaulsOwn, "");
-    AddAccount(t, 0, "", mary);
-    AddJointAccount(t, 50000);
+    AddCouplesAccounts(t, k.PaulsOwn);
     if (k.MaryDies2024) mary->LifeExp = EncodeDate(2024, 6, 1);
     t.Years(2024, 2024, {paul});
     if (k.MaryIn2024) t.Years(2024, 2024, {mary});
@@ -352,10 +358,7 @@ TEST(USEnginePortfolio, AOneYearRunKeepsTheJointHoldingTheFullRunEnded) {
   zqtest::USPlan t;
   TParticipant* paul = t.fx.Paul;
   TParticipant* mary = t.fx.Mary;
-  AddAccount(t, 0, "");
-  AddAccount(t, 0, "", mary);
-  TFinItem* joint = AddJointAccount(t, 50000);
-  TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+  TFinItem* own = AddCouplesAccounts(t);
   ASSERT_NE(own, nullptr);
   t.Years(2024, 2024, {paul, mary});
   t.Years(2025, 2025, {paul});
@@ -433,10 +436,7 @@ TEST(USEnginePortfolio, TheJointAccountWaitsForTheNextYearThatProjectsTheCouple)
   zqtest::USPlan t;
   TParticipant* paul = t.fx.Paul;
   TParticipant* mary = t.fx.Mary;
-  AddAccount(t, 0, "");
-  AddAccount(t, 0, "", mary);
-  TFinItem* joint = AddJointAccount(t, 50000);
-  TFinItem* own = ItemAs<TPortfolio>(joint)->GetOwnership();
+  TFinItem* own = AddCouplesAccounts(t);
   ASSERT_NE(own, nullptr);
   for (std::int32_t y = 2024; y <= 2027; ++y) t.fx.AddPay(own, y, 0, {{paul, 50}, {mary, 50}});
   t.Years(2024, 2024, {paul, mary});

@@ -596,11 +596,14 @@ bool EnabledByDates(const TFinItem* Child, std::int32_t Year) {
   return (YearOf(Child->dtStart()) <= Year && Year <= YearOf(Child->dtEnd())) || (body && Year < CurYear);
 }
 
+bool KeptEnabled(const TKept& K) { return (K.Flags & kEnabledBit) != 0; }
+
 // The flag a pay put back from its record takes: the one it holds where the record kept that
 // one; where the flag changed since (the dates moved, or a step of the run switched the pay on
-// or off), the one the dates give its year.
+// or off), the one the dates give its year. A pay made again where the run left none takes the
+// flag kept with it.
 bool EnabledPutBack(const TFinItem* Child, const TPay* Pay, const TKept& K) {
-  const bool kept = (K.Flags & kEnabledBit) != 0;
+  const bool kept = KeptEnabled(K);
   return Pay->Enabled() == kept ? kept : EnabledByDates(Child, Pay->Year());
 }
 
@@ -897,7 +900,7 @@ bool UndoLastProjection(TFinItem* Child) {
       SetPayers(pay, k.Payers, Child->md);
     }
     // The payers the projection gave stay: it gives them again.
-    PutForm(pay, k, made ? EnabledByDates(Child, k.Year) : EnabledPutBack(Child, pay, k));
+    PutForm(pay, k, made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k));
     changed = true;
   }
   return changed;
@@ -991,7 +994,7 @@ bool Restore(TFinItem* Child, const char* Line) {
       pay = p.get();
       Child->AddPay(std::move(p));
     }
-    PutForm(pay, k, made ? EnabledByDates(Child, k.Year) : EnabledPutBack(Child, pay, k));
+    PutForm(pay, k, made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k));
     SetPayers(pay, k.Payers, Child->md);
     changed = true;
   }
@@ -1034,7 +1037,7 @@ bool PutBack(TFinItem* Child, const char* Line) {
         SetPayers(pay, k.Payers, Child->md);
         changed = true;
       }
-      const bool enabled = made ? EnabledByDates(Child, k.Year) : EnabledPutBack(Child, pay, k);
+      const bool enabled = made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k);
       if (pay->NomVal() != k.NomVal || pay->RuleNo() != k.RuleNo || pay->RuleVal() != k.RuleVal ||
           pay->GraphType != k.GraphType || (pay->Flags.ToBits() & ~kEnabledBit) != (k.Flags & ~kEnabledBit) ||
           pay->Enabled() != enabled || pay->Props() != k.Props) {

@@ -586,21 +586,45 @@ TKept KeptForm(const TPay* Pay) {
   return k;
 }
 
-// Gives a pay the form a record keeps (its payers apart).
-void PutForm(TPay* Pay, const TKept& K) {
+// Whether a pay counts in a year is no part of what the planner typed but of the item's dates,
+// which give each pay its flag as they move (its years from start to end; a corporation's or a
+// trust's years before this one as well).
+constexpr std::uint16_t kEnabledBit = TPayFlagSet{PAY_ENABLED}.ToBits();
+
+bool EnabledByDates(const TFinItem* Child, std::int32_t Year) {
+  const bool body = Child->md && (Child->md->Product() == PROD_RJ || Child->md->Product() == PROD_GQ);
+  return (YearOf(Child->dtStart()) <= Year && Year <= YearOf(Child->dtEnd())) || (body && Year < CurYear);
+}
+
+bool KeptEnabled(const TKept& K) { return (K.Flags & kEnabledBit) != 0; }
+
+// The flag a pay put back from its record takes: the one it holds where the record kept that
+// one; where the flag changed since (the dates moved, or a step of the run switched the pay on
+// or off), the one the dates give its year. A pay made again where the run left none takes the
+// flag kept with it.
+bool EnabledPutBack(const TFinItem* Child, const TPay* Pay, const TKept& K) {
+  const bool kept = KeptEnabled(K);
+  return Pay->Enabled() == kept ? kept : EnabledByDates(Child, Pay->Year());
+}
+
+// Gives a pay the form a record keeps (its payers apart), the flag Enabled.
+void PutForm(TPay* Pay, const TKept& K, bool Enabled) {
+  const bool was = Pay->Enabled();
   Pay->SetProps(K.Props);
   Pay->SetNomVal(K.NomVal);
   Pay->SetRuleNo(K.RuleNo);
   Pay->SetRuleVal(K.RuleVal);
   Pay->GraphType = K.GraphType;
-  Pay->Flags = TPayFlagSet::FromBits(K.Flags);
+  Pay->Flags = TPayFlagSet::FromBits(std::uint16_t((K.Flags & ~kEnabledBit) | (was ? kEnabledBit : 0)));
+  if (Enabled != was) Pay->SetEnabled(Enabled);
 }
 
-// Whether the pay holds the form a record keeps, its payers included.
-bool HoldsForm(const TPay* Pay, const TKept& K) {
+// Whether the pay holds the form a record keeps, its payers included, and the flag it would be
+// put back with.
+bool HoldsForm(const TFinItem* Child, const TPay* Pay, const TKept& K) {
   return Pay->NomVal() == K.NomVal && Pay->RuleNo() == K.RuleNo && Pay->RuleVal() == K.RuleVal &&
-         Pay->GraphType == K.GraphType && Pay->Flags.ToBits() == K.Flags && K.Payers.Matches(Pay) &&
-         Pay->Props() == K.Props;
+         Pay->GraphType == K.GraphType && (Pay->Flags.ToBits() & ~kEnabledBit) == (K.Flags & ~kEnabledBit) &&
+         Pay->Enabled() == EnabledPutBack(Child, Pay, K) && K.Payers.Matches(Pay) && Pay->Props() == K.Props;
 }
 
 // The payers of the kept text, each found among the plan's participants; a payer no longer in
@@ -863,18 +887,20 @@ bool UndoLastProjection(TFinItem* Child) {
       // as the projection made it: nothing, with its payers.
       if (!pay) continue;
       const TPay made(k.Year);
-      PutForm(pay, KeptForm(&made));
+      const TKept form = KeptForm(&made);
+      PutForm(pay, form, EnabledPutBack(Child, pay, form));
       changed = true;
       continue;
     }
-    if (!pay) {
+    const bool made = !pay;
+    if (made) {
       auto p = std::make_unique<TPay>(k.Year);
       pay = p.get();
       Child->AddPay(std::move(p));
       SetPayers(pay, k.Payers, Child->md);
     }
     // The payers the projection gave stay: it gives them again.
-    PutForm(pay, k);
+    PutForm(pay, k, made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k));
     changed = true;
   }
   return changed;
@@ -922,7 +948,7 @@ void Note(TFinItem* Child, bool EndOfRun, bool MarkMade, const char* Line) {
     TKept& k = kept[i];
     const TPay* pay = Child->PayByYear(k.Year);
     bool goes = false;
-    if (EndOfRun && pay && k.RuleNo != kMadeByTheRun && HoldsForm(pay, k)) {
+    if (EndOfRun && pay && k.RuleNo != kMadeByTheRun && HoldsForm(Child, pay, k)) {
       // At the end of a run a pay the run left as typed needs no record.
       goes = true;
     } else if (k.Left.Matches(pay)) {
@@ -962,12 +988,13 @@ bool Restore(TFinItem* Child, const char* Line) {
       changed = true;
       continue;
     }
-    if (!pay) {
+    const bool made = !pay;
+    if (made) {
       auto p = std::make_unique<TPay>(k.Year);
       pay = p.get();
       Child->AddPay(std::move(p));
     }
-    PutForm(pay, k);
+    PutForm(pay, k, made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k));
     SetPayers(pay, k.Payers, Child->md);
     changed = true;
   }
@@ -1002,16 +1029,19 @@ bool PutBack(TFinItem* Child, const char* Line) {
       goes = true;
       rewrite = true;
     } else {
-      if (!pay) {
+      const bool made = !pay;
+      if (made) {
         auto p = std::make_unique<TPay>(k.Year);
         pay = p.get();
         Child->AddPay(std::move(p));
         SetPayers(pay, k.Payers, Child->md);
         changed = true;
       }
+      const bool enabled = made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k);
       if (pay->NomVal() != k.NomVal || pay->RuleNo() != k.RuleNo || pay->RuleVal() != k.RuleVal ||
-          pay->GraphType != k.GraphType || pay->Flags.ToBits() != k.Flags || pay->Props() != k.Props) {
-        PutForm(pay, k);
+          pay->GraphType != k.GraphType || (pay->Flags.ToBits() & ~kEnabledBit) != (k.Flags & ~kEnabledBit) ||
+          pay->Enabled() != enabled || pay->Props() != k.Props) {
+        PutForm(pay, k, enabled);
         changed = true;
       }
       if (!k.Left.Matches(pay)) {

@@ -177,10 +177,8 @@ public:
   // made, so that the next one starts from the typed pays.
   void NoteWithdrawals() noexcept;
   // Puts the withdrawals back as the planner typed them (typedwd::Restore): what the last
-  // projection cut, added or made goes. Whether a year's withdrawal counts is not part of what
-  // was typed but of the account's dates, which give every pay its flag as they move: a pay put
-  // back keeps the flag it holds, and one put back where the run had none takes the flag the
-  // dates give its year. True when a pay changed.
+  // projection cut, added or made goes, and each pay counts in the years the account's dates
+  // give it. True when a pay changed.
   bool RestoreTypedWithdrawals();
 
   // ---- automatic contributions and withdrawal links (ZQFnPortfolioX_Contrib.cpp) ----

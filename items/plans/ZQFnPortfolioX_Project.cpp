@@ -6,8 +6,6 @@
 #include <climits>
 #include <cmath>
 #include <unordered_map>
-#include <utility>
-#include <vector>
 
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
@@ -160,23 +158,7 @@ void TPortfolioX::PrepareWithdrawals(std::int32_t DrawsFrom) {
   R.TypedWD = true;
 }
 
-bool TPortfolioX::RestoreTypedWithdrawals() {
-  if (!Withdraw || !Withdraw->Pays()) return false;
-  std::vector<std::pair<std::int32_t, bool>> counted;
-  counted.reserve(std::size_t(Withdraw->Pays()->Count()));
-  for (const TPay* p : *Withdraw->Pays()) counted.emplace_back(p->Year(), p->Enabled());
-  if (!typedwd::Restore(Withdraw)) return false;
-  // The years the dates count, as the child's pays are given them when its dates move.
-  const std::int32_t first = YearOf(Withdraw->dtStart()), last = YearOf(Withdraw->dtEnd());
-  const bool body = PjCorporate(md) || PjTrust(md);
-  for (TPay* p : *Withdraw->Pays()) {
-    const std::int32_t y = p->Year();
-    const auto was = std::find_if(counted.begin(), counted.end(), [&](const auto& c) { return c.first == y; });
-    const bool enabled = was != counted.end() ? was->second : (first <= y && y <= last) || (body && y < CurYear);
-    if (p->Enabled() != enabled) p->SetEnabled(enabled);
-  }
-  return true;
-}
+bool TPortfolioX::RestoreTypedWithdrawals() { return Withdraw && typedwd::Restore(Withdraw); }
 
 TPay* TPortfolioX::WithdrawalToChange(std::int32_t Y) {
   TPay* w = Withdraw ? Withdraw->PayByYear(Y) : nullptr;

@@ -1,6 +1,6 @@
-// A withdrawal the planner typed on a trust's or a corporation's investment account, above what
-// the account holds, so that a run cuts it and keeps the typed form for the next run; the planner
-// then moves the account's start past the typed year. Through the real pipeline and the body's
+// A withdrawal the planner typed on a trust's or a corporation's investment account, or on a bank
+// account, above what the account holds, so that a run cuts it and keeps the typed form for the
+// next run; the planner then moves the account's start past the typed year. Through the real pipeline and the body's
 // engine, the next runs give the figures of the same plan never recalculated before: the year
 // before the account opens withdraws nothing and pays nothing into the body's cash, and the typed
 // amount stays the planner's.
@@ -12,9 +12,11 @@
 #include "foundation/ZQFnParty_Corp.h"
 #include "items/core/ZQFnFinItem.h"
 #include "items/core/ZQFnPay.h"
+#include "items/core/ZQFnPayRoutines.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
+#include "pipeline/ZQFnAutoWDRun.h"
 #include "platform/ZQDateTime.h"
 #include "tests/common/BodyInvestmentKit.h"
 #include "tests/common/ChartWiringKit.h"
@@ -105,6 +107,73 @@ TEST(TypedWithdrawalDates, AYearTheAccountNoLongerCoversWithdrawsNothingWhatever
       const TPay* p = wd->PayByYear(r.Year);
       EXPECT_TRUE(p && p->NomVal() == kTyped) << "the planner's amount";
     }
+  }
+}
+
+// The same through a bank account, which cuts a typed withdrawal to what it holds at each
+// projection and keeps the typed form: the couple's own savings account, or one a trust or a
+// corporation holds, worth 10,000.
+struct TBankRow {
+  const char* Name;
+  TProduct Product;
+  const char* Folder;
+  std::int32_t Owner;
+  bool Added;  // a new account of the owner's; else the one the plan holds
+  std::int32_t Year, Opens;
+};
+
+constexpr std::int32_t kSavings = 9300, kMary = 3;
+
+const TBankRow kBanks[] = {
+    {"the couple's savings account", PROD_KX, "kx_couple", kMary, false, 2030, 2035},
+    {"a trust's savings account", PROD_GQ, "family_trust", corpus::kTrustID, true, 2030, 2035},
+    {"a corporation's savings account", PROD_RJ, "corporations", corpus::kHoldcoID, true, 2030, 2035},
+};
+
+TFinItem* BankIn(CorpusPlan& P, const TBankRow& Row) { return P.Owned(kSavings, Row.Owner); }
+
+bool MakeBankPlan(CorpusPlan& P, const TBankRow& Row) {
+  TFinItem* bank = Row.Added ? P.md().AddEntry(nullptr, kSavings, Row.Owner) : BankIn(P, Row);
+  TFinItem* wd = bank ? autowd::TypedDrawChild(bank) : nullptr;
+  EXPECT_NE(wd, nullptr);
+  if (!wd) return false;
+  bank->SpecProps().SetValue("BAL", "10000");
+  bank->SpecProps().SetValue("INT", "999999999,0");
+  wd->DeletePayByYear(Row.Year);
+  P.fx.AddPay(wd, Row.Year, kTyped, {{P.Person(Row.Owner), 100}});
+  P.md().CallItemAfterEdit(bank);
+  return true;
+}
+
+TEST(TypedWithdrawalDates, AYearTheBankAccountNoLongerCoversPaysNothingWhateverTheRunBeforeKept) {
+  for (const TBankRow& r : kBanks) {
+    SCOPED_TRACE(r.Name);
+    CorpusPlan base(r.Product, CorpusFile(r.Folder)), t(r.Product, CorpusFile(r.Folder));
+    if (!MakeBankPlan(base, r) || !MakeBankPlan(t, r)) continue;
+    CurrentModel = &t.md();
+    corpus::RecalcAsPlanner(t.md());
+    TFinItem* bank = BankIn(t, r);
+    TFinItem* wd = autowd::TypedDrawChild(bank);
+    EXPECT_EQ(ItemPayValByYear(wd, r.Year), 10000) << "cut to what the account holds";
+    EXPECT_TRUE(typedwd::Kept(wd, r.Year)) << "the typed form kept for the next run";
+    for (CorpusPlan* p : {&base, &t}) {
+      TFinItem* b = BankIn(*p, r);
+      b->ShiftDate(EncodeDate(r.Opens, 1, 1), b->dtEnd(), nullptr, false);
+      p->md().CallItemAfterEdit(b);
+    }
+    for (const char* when : {"the first run after the move", "the second"}) {
+      SCOPED_TRACE(when);
+      CurrentModel = &base.md();
+      corpus::RecalcAsPlanner(base.md());
+      CurrentModel = &t.md();
+      corpus::RecalcAsPlanner(t.md());
+      EXPECT_EQ(ItemPayValByYear(wd, r.Year), 0);
+      EXPECT_EQ(corpus::FirstDifference(corpus::Snapshot(*base.md().Balance), corpus::Snapshot(*t.md().Balance)), "");
+    }
+    // What the next run starts from: the planner's amount.
+    autowd::RestoreTypedWithdrawals(t.md(), false);
+    const TPay* p = wd->PayByYear(r.Year);
+    EXPECT_TRUE(p && p->NomVal() == kTyped) << "the planner's amount";
   }
 }
 

@@ -86,7 +86,10 @@ bool UndoLastProjection(TFinItem* Child);
 // and the pays outside its years those its dates give them) and the record stays for the run;
 // every pay not kept is kept as typed, as it stands. True when a pay changed.
 bool PutBack(TFinItem* Child, const char* Line = kLine);
-// Puts the kept pays back as typed and empties the record; true when a pay changed.
+// Puts the kept pays back as typed and empties the record; true when a pay changed. Whether a
+// pay counts in its year is no part of the typed form: a pay put back (here, by PutBack and by
+// UndoLastProjection) keeps the flag it holds where the record kept that one, and takes the flag
+// the child's dates give its year where the dates moved since or a step switched it.
 bool Restore(TFinItem* Child, const char* Line = kLine);
 // Whether the child keeps the typed form of the year.
 bool Kept(const TFinItem* Child, std::int32_t Year, const char* Line = kLine);

@@ -410,8 +410,9 @@ std::int32_t TFinItem::GetPartyId() {
   for (int i = 0; i < owners->Count(); ++i) {
     const TPayer* o = owners->Get(i);
     const int flag = int(std::lround(o->Share));
+    if (flag != 4 && flag != 2) continue;
     const auto* p = dynamic_cast<const TParticipant*>(o->Party);
-    if ((flag == 4 || flag == 2) && p && p->fStatus == PEOPLE_PRT) {
+    if (p && p->fStatus == PEOPLE_PRT) {
       if (any) return -1;
       found = p->ID;
       any = true;

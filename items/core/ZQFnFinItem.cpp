@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/QvUtils.h"
+#include "foundation/ZQFnParty_As.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/corporate/ZQFnJQShares.h"
 #include "items/more/ZQFnRDSP.h"
@@ -411,7 +412,7 @@ std::int32_t TFinItem::GetPartyId() {
     const TPayer* o = owners->Get(i);
     const int flag = int(std::lround(o->Share));
     if (flag != 4 && flag != 2) continue;
-    const auto* p = dynamic_cast<const TParticipant*>(o->Party);
+    const TParticipant* p = AsParticipant(o->Party);
     if (p && p->fStatus == PEOPLE_PRT) {
       if (any) return -1;
       found = p->ID;

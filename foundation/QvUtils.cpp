@@ -1,6 +1,7 @@
 #include "foundation/QvUtils.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -77,8 +78,20 @@ double RoundHalfEven(double x) {
   return r;
 }
 
+// 10 to the power of Decimals, as std::pow gives it: the powers of the usual numbers of decimals
+// are taken once, from std::pow itself.
+double PowerOfTen(int Decimals) {
+  static const std::array<double, 23> kPowers = [] {
+    std::array<double, 23> t{};
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = std::pow(10.0, int(i));
+    return t;
+  }();
+  return Decimals >= 0 && std::size_t(Decimals) < kPowers.size() ? kPowers[std::size_t(Decimals)]
+                                                                  : std::pow(10.0, Decimals);
+}
+
 double RoundWith(double Value, int Decimals, double (*roundFraction)(double)) {
-  const double p = std::pow(10.0, Decimals);
+  const double p = PowerOfTen(Decimals);
   const double a = Value * p;
   const double f = a - std::trunc(a);
   const double r = roundFraction(f);

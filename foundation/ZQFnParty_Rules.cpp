@@ -2,6 +2,7 @@
 // taxes), the person rules built on them, attitude scores and the link queries.
 #include <cmath>
 #include <cstdio>
+#include <string_view>
 
 #include "foundation/ZQFnDecl_Attitudes.h"
 #include "foundation/ZQFnParty.h"
@@ -27,7 +28,20 @@ int TParticipant::TaxStatusYear() const {
 void TParticipant::SetTaxStatusYear(int Year) { SetTaxVal(TAX_TAXSTATUSYEAR, Year); }
 
 double TParticipant::GetTaxVal(TTaxVals Index) const {
-  return StrToFloatDefDot(GetNthToken(TaxVals, ",", int(Index) + 1), 0);
+  // Token Index + 1 as GetNthToken cuts it (a text that ends before it gives none), read in place.
+  std::string_view rest = TaxVals, token;
+  int n = int(Index) + 1;
+  for (; n > 0 && !rest.empty(); --n) {
+    const std::size_t p = rest.find(',');
+    if (p == std::string_view::npos) {
+      token = rest;
+      rest = {};
+    } else {
+      token = rest.substr(0, p);
+      rest.remove_prefix(p + 1);
+    }
+  }
+  return StrToFloatDefDot(n == 0 ? token : std::string_view(), 0);
 }
 
 void TParticipant::SetTaxVal(TTaxVals Index, double Value) {

@@ -273,6 +273,18 @@ double TSharesList::FixSharesExcept(std::span<double> Shares, int ShareToSkip, i
 double TSharesList::Validate(int PayerToChange, int FracLength) {
   if (PayerToChange < -1 || PayerToChange >= Count())
     throw ERangeError("Share index out of range (" + std::to_string(PayerToChange) + ")");
+  // Shares within 0..100 that add up to 100, summed in the order FixShares sums them, are left as
+  // they are: what FixShares would make of them is not written back.
+  {
+    bool inRange = true;
+    double sum = 0;
+    for (const auto& p : fItems) {
+      const double v = p->Share;
+      sum += v;
+      inRange = inRange && !(v < 0 || v > 100);
+    }
+    if (inRange && sum == 100) return sum;
+  }
   // The shares worked on: in place for the few payers a pay has, in a block of their own beyond.
   constexpr std::size_t kInPlace = 8;
   std::array<double, kInPlace> inPlace;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "foundation/QvUtils.h"
+#include "foundation/ZQFnParty_As.h"
 #include "items/core/ZQFnOwned.h"
 #include "items/corporate/ZQFnJQShares.h"
 #include "items/more/ZQFnRDSP.h"
@@ -410,8 +411,9 @@ std::int32_t TFinItem::GetPartyId() {
   for (int i = 0; i < owners->Count(); ++i) {
     const TPayer* o = owners->Get(i);
     const int flag = int(std::lround(o->Share));
-    const auto* p = dynamic_cast<const TParticipant*>(o->Party);
-    if ((flag == 4 || flag == 2) && p && p->fStatus == PEOPLE_PRT) {
+    if (flag != 4 && flag != 2) continue;
+    const TParticipant* p = AsParticipant(o->Party);
+    if (p && p->fStatus == PEOPLE_PRT) {
       if (any) return -1;
       found = p->ID;
       any = true;

@@ -141,6 +141,16 @@ double TPay::GetValRated(bool FromNow) const {
   if (mode == FP_ENTRY) mode = fi->Entry() ? fi->Entry()->FPay : FP_ALL;
   const TProduct prod = fi->md ? fi->md->Product() : PROD_KX;
   const bool personal = prod == PROD_KX || prod == PROD_KXUS;
+  const int Y = iYear;
+  double r = base;
+  // A pay paid in full every year reads no date: the dates are decoded only for the ways of
+  // paying that look at the item's start, end or today.
+  const bool dated = mode == FP_DIV || mode == FP_END || mode == FP_NULSTART || mode == FP_NULEND ||
+                     mode == FP_DIV_NULSTART;
+  if (!dated) {
+    if (!FromNow && fi->SpecProps().Values("Backward") == "1") r = N;
+    return r;
+  }
   const TDateTime T = fi->ToFinDate(CurDate);
   // Each date decoded once: year and month come from the same decoding.
   int tY, tM, sY, sM, eY, eM, dayOf;
@@ -150,8 +160,6 @@ double TPay::GetValRated(bool FromNow) const {
   DecodeDate(S, sY, sM, dayOf);
   const TDateTime E = fi->ToFinDate(fi->dtEnd());
   DecodeDate(E, eY, eM, dayOf);
-  const int Y = iYear;
-  double r = base;
 
   switch (mode) {
     case FP_DIV:

@@ -123,17 +123,39 @@ namespace {
 // Appends the bytes of what CalcAll may read or write, field by field; two keys are equal only
 // when every field is (a double compared by its bits).
 struct TLzKey {
+  explicit TLzKey(std::string& Key) : K(Key) {}
+  TLzKey(const TLzKey&) = delete;
+  TLzKey& operator=(const TLzKey&) = delete;
+
   std::string& K;
+  // The bytes gather here and go to the key a block at a time (a key is thousands of small
+  // fields); Flush puts the rest in.
+  char fBuf[2048];
+  std::size_t fUsed = 0;
+
+  void Flush() {
+    K.append(fBuf, fUsed);
+    fUsed = 0;
+  }
+  void Bytes(const void* P, std::size_t N) {
+    if (fUsed + N > sizeof fBuf) {
+      Flush();
+      if (N > sizeof fBuf) {
+        K.append(static_cast<const char*>(P), N);
+        return;
+      }
+    }
+    std::memcpy(fBuf + fUsed, P, N);
+    fUsed += N;
+  }
   template <class T>
   void Raw(const T& V) {
-    char b[sizeof V];
-    std::memcpy(b, &V, sizeof V);
-    K.append(b, sizeof V);
+    Bytes(&V, sizeof V);
   }
   void Ptr(const void* P) { Raw(reinterpret_cast<std::uintptr_t>(P)); }
   void Str(const std::string& S) {
     Raw(S.size());
-    K.append(S);
+    Bytes(S.data(), S.size());
   }
   void Payer(const TPayer& P) {
     Ptr(P.Party);
@@ -367,6 +389,7 @@ void TMortgage::MakeCalcKey(std::string& Key) const {
   // The owned item's fields.
   k.Raw(fProvince);
   for (const TFinItem* c : {BuySell, BuyTrans, Beneficiaries, Beneficiaries1, JTWROS, JTWROS1, EstCG, EstUS}) k.Ptr(c);
+  k.Flush();
 }
 
 std::string TMortgage::CalcKey() {

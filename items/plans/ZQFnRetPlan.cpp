@@ -7,6 +7,7 @@
 #include "foundation/QvUtils.h"
 #include "foundation/ZQFnDecl.h"
 #include "foundation/ZQFnParty.h"
+#include "foundation/ZQFnParty_As.h"
 #include "items/loans/ZQFnAnnuity.h"
 #include "items/loans/ZQFnResidences.h"
 #include "items/plans/ZQFnESPP.h"
@@ -514,7 +515,7 @@ TParticipant* TRetPlan::FindOwner() {
   if (!Ownership || Ownership->Pays()->Empty()) return nullptr;
   TPay* p = Ownership->Pays()->Get(0);
   if (p->Count() == 0) return nullptr;
-  return dynamic_cast<TParticipant*>(p->Get(0)->Party);
+  return AsParticipant(p->Get(0)->Party);
 }
 
 TParticipant* TRetPlan::FindContributor() { return FindOwner(); }

@@ -100,6 +100,9 @@ TEST_F(Plan, ValidateNeverKeepsSharesOutside0To100) {
       {"sums to 100 through shares outside the range", 150, -50, -1, 100, 0, 200},
       {"above 100", 150, 0, -1, 100, 0, 150},
       {"the changed payer fills up", 70, 50, 1, 70, 30, 120},
+      {"below 100, scaled up", 30, 20, -1, 60, 40, 50},
+      {"sums to 100 with more decimals than asked: kept as they are", 33.125, 66.875, -1, 33.125, 66.875, 100},
+      {"sums to 100, the changed payer keeps its share", 25, 75, 0, 25, 75, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

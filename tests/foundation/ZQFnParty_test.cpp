@@ -455,6 +455,27 @@ TEST(TRelations, RecordsListAndImportData) {
   EXPECT_EQ(d.AsString(), "4,2");
 }
 
+// Each number of the text is the token at its place between the commas: an empty token, a token
+// that is no number and a place past the text's end read as 0; the first and last places count.
+TEST(TParticipantValues, ATaxValueIsTheTokenAtItsPlace) {
+  struct Case {
+    const char* text;
+    int index;
+    double expected;
+  } cases[] = {
+      {"", 0, 0},           {"7", 0, 7},           {"7", 1, 0},         {"1,2,3", 0, 1},
+      {"1,2,3", 2, 3},      {"1,2,3", 3, 0},       {"1,,3", 1, 0},      {"1,,3", 2, 3},
+      {"1,2,", 2, 0},       {"1,2,", 3, 0},        {",5", 1, 5},        {"x,5", 0, 0},
+      {"1.5,-2.25", 1, -2.25}, {",,,,,,,,,,,,,,,,,,,,,,,,,26", 25, 26},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.index));
+    TParticipant p;
+    p.TaxVals = c.text;
+    EXPECT_EQ(p.GetTaxVal(TTaxVals(c.index)), c.expected);
+  }
+}
+
 TEST(TParticipantValues, TaxValuesTaxStatusLifeValuesAttitudes) {
   TParticipant p;
   EXPECT_EQ(p.TaxVals, ",,,,,,,,,,,,,,,1,1,1,,1");

@@ -53,6 +53,10 @@ TEST(PayGetValRated, ProrationModes) {
       {"FP_NULEND past year from now", PROD_KX, FP_NULEND, 200, D(2020, 1, 1), D(2030, 12, 31), 2022, true, true, false, 0},
       {"FP_ALL keeps the value", PROD_KX, FP_ALL, 200, D(2024, 4, 1), D(2024, 6, 30), 2024, true, false, false, 1200},
       {"FP_ALL disabled", PROD_KX, FP_ALL, 200, D(2024, 4, 1), D(2024, 6, 30), 2024, false, false, false, 0},
+      {"FP_ALL disabled, Backward", PROD_KX, FP_ALL, 200, D(2024, 4, 1), D(2024, 6, 30), 2024, false, false, true, 1200},
+      {"FP_ALL disabled, Backward, from now", PROD_KX, FP_ALL, 200, D(2024, 4, 1), D(2024, 6, 30), 2024, false, true, true, 0},
+      {"FP_DIV_QUARTER keeps the value of a part year", PROD_KX, FP_DIV_QUARTER, 200, D(2024, 4, 1), D(2024, 6, 30), 2024, true, false, false, 1200},
+      {"FP_DIV_QUARTER past year from now", PROD_RJ, FP_DIV_QUARTER, 200, D(2020, 1, 1), D(2030, 12, 31), 2023, true, true, false, 1200},
   };
   for (const RateCase& c : cases) {
     SCOPED_TRACE(c.What);

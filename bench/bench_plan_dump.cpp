@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/PlanDump.h"
 #include "foundation/ZQLibraryInit.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
@@ -24,40 +25,6 @@
 #include "tests/common/PlanFixture.h"
 
 using namespace zq;
-
-namespace {
-
-void PrintBalance(const TBalance& b) {
-  for (int i = 0; i < b.Count(); ++i) {
-    std::printf("A %s\n", b.Strings(i).c_str());
-    for (const auto& y : *b.GetAccount(i)) {
-      std::printf(" Y %d\n", y->Year);
-      for (const TAccountVal* v : *y) std::printf("  P %d %a\n", v->PeopleID, v->fVal);
-      for (const TFinItemVal* v : y->FinItemVals)
-        std::printf("  I %d %d %d %a\n", v->PeopleID, v->FinItemID, v->OwnerID, v->fVal);
-      if (y->FinItemSums) {
-        std::printf("  sums\n");
-        for (const TFinItemVal* v : *y->FinItemSums)
-          std::printf("  S %d %d %d %a\n", v->PeopleID, v->FinItemID, v->OwnerID, v->fVal);
-      }
-    }
-  }
-}
-
-void PrintItems(TModelData& md) {
-  int k = 0;
-  md.ForEachItem([&](TFinItem* fi) {
-    std::printf("item %d %d %a\n", k++, fi->ItemID(), fi->Value());
-    if (fi->Pays())
-      for (const TPay* p : *fi->Pays())
-        std::printf(" pay %d %a %a %a %s\n", p->Year(), p->NomVal(), p->ManualVal, p->RuleVal(), p->Props().c_str());
-    // The settings, each line in its place: the typed records the run wrote among them.
-    const TFinItemSplecProps& s = fi->SpecProps();
-    for (int i = 0; i < s.Count(); ++i) std::printf(" set %s\n", s.Strings(i).c_str());
-  });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   LibraryInit library(ProgramUnits());
@@ -88,8 +55,9 @@ int main(int argc, char** argv) {
     for (int pass = 3; pass <= 4; ++pass) {
       if (pass == 4) md.CalcBalance(-1, solver, false, true);
       std::printf("# items %d, after recalculation %d\n", n, pass);
-      PrintBalance(*md.Balance);
-      PrintItems(md);
+      zqbench::PrintBalance(*md.Balance, true);
+      // The settings, each line in its place: the typed records the run wrote among them.
+      zqbench::PrintItems(md, true);
     }
   }
   return 0;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/PlanDump.h"
 #include "foundation/ZQLibraryInit.h"
 #include "items/core/ZQFnBalance.h"
 #include "items/core/ZQFnFinItem.h"
@@ -20,28 +21,6 @@
 #include "tests/common/TestUtil.h"
 
 using namespace zq;
-
-namespace {
-
-void PrintPlan(TModelData& md) {
-  const TBalance& b = *md.Balance;
-  for (int i = 0; i < b.Count(); ++i) {
-    std::printf("A %s\n", b.Strings(i).c_str());
-    for (const auto& y : *b.GetAccount(i)) {
-      std::printf(" Y %d\n", y->Year);
-      for (const TAccountVal* v : *y) std::printf("  P %d %a\n", v->PeopleID, v->fVal);
-    }
-  }
-  int k = 0;
-  md.ForEachItem([&](TFinItem* fi) {
-    std::printf("item %d %d %a\n", k++, fi->ItemID(), fi->Value());
-    if (fi->Pays())
-      for (const TPay* p : *fi->Pays())
-        std::printf(" pay %d %a %a %a %s\n", p->Year(), p->NomVal(), p->ManualVal, p->RuleVal(), p->Props().c_str());
-  });
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace zqtest::random;
@@ -66,7 +45,8 @@ int main(int argc, char** argv) {
       for (int pass = 1; pass <= 2; ++pass) {
         plan->md().CalcBalance(-1, true, false, true);
         std::printf("# after recalculation %d\n", pass);
-        PrintPlan(plan->md());
+        zqbench::PrintBalance(*plan->md().Balance, false);
+        zqbench::PrintItems(plan->md(), false);
       }
     } catch (const std::exception& e) {
       std::printf("# raised: %s\n", e.what());

@@ -72,12 +72,21 @@ bool MakePlan(CorpusPlan& P, const TRow& Row) {
   return true;
 }
 
-// The planner's screen moves the account's start; its end stays.
-void OpensIn(CorpusPlan& P, const TRow& Row) {
-  TFinItem* a = AccountIn(P.md(), Row.Body);
-  ASSERT_NE(a, nullptr);
-  a->ShiftDate(EncodeDate(Row.Opens, 1, 1), a->dtEnd(), nullptr, false);
-  P.md().CallItemAfterEdit(a);
+// The planner's screen moves the item's start to the first of Year; its end stays.
+void Opens(CorpusPlan& P, TFinItem* Item, std::int32_t Year) {
+  ASSERT_NE(Item, nullptr);
+  Item->ShiftDate(EncodeDate(Year, 1, 1), Item->dtEnd(), nullptr, false);
+  P.md().CallItemAfterEdit(Item);
+}
+
+// The plan never run and the plan run before, recalculated each as its planner would; the two
+// balances are the same.
+void RunBothAlike(CorpusPlan& Base, CorpusPlan& T) {
+  CurrentModel = &Base.md();
+  corpus::RecalcAsPlanner(Base.md());
+  CurrentModel = &T.md();
+  corpus::RecalcAsPlanner(T.md());
+  EXPECT_EQ(corpus::FirstDifference(corpus::Snapshot(*Base.md().Balance), corpus::Snapshot(*T.md().Balance)), "");
 }
 
 TEST(TypedWithdrawalDates, AYearTheAccountNoLongerCoversWithdrawsNothingWhateverTheRunBeforeKept) {
@@ -94,16 +103,12 @@ TEST(TypedWithdrawalDates, AYearTheAccountNoLongerCoversWithdrawsNothingWhatever
     EXPECT_GT(cut, 0);
     EXPECT_LT(cut, kTyped);
     EXPECT_TRUE(typedwd::Kept(wd, r.Year)) << "the typed form kept for the next run";
-    OpensIn(t, r);
-    OpensIn(base, r);
+    Opens(t, a, r.Opens);
+    Opens(base, AccountIn(base.md(), r.Body), r.Opens);
     for (const char* when : {"the first run after the move", "the second"}) {
       SCOPED_TRACE(when);
-      CurrentModel = &base.md();
-      corpus::RecalcAsPlanner(base.md());
-      CurrentModel = &t.md();
-      corpus::RecalcAsPlanner(t.md());
+      RunBothAlike(base, t);
       EXPECT_EQ(ValueOf(a, kWithdrawals, r.Year), 0);
-      EXPECT_EQ(corpus::FirstDifference(corpus::Snapshot(*base.md().Balance), corpus::Snapshot(*t.md().Balance)), "");
       const TPay* p = wd->PayByYear(r.Year);
       EXPECT_TRUE(p && p->NomVal() == kTyped) << "the planner's amount";
     }
@@ -156,19 +161,11 @@ TEST(TypedWithdrawalDates, AYearTheBankAccountNoLongerCoversPaysNothingWhateverT
     TFinItem* wd = autowd::TypedDrawChild(bank);
     EXPECT_EQ(ItemPayValByYear(wd, r.Year), 10000) << "cut to what the account holds";
     EXPECT_TRUE(typedwd::Kept(wd, r.Year)) << "the typed form kept for the next run";
-    for (CorpusPlan* p : {&base, &t}) {
-      TFinItem* b = BankIn(*p, r);
-      b->ShiftDate(EncodeDate(r.Opens, 1, 1), b->dtEnd(), nullptr, false);
-      p->md().CallItemAfterEdit(b);
-    }
+    for (CorpusPlan* p : {&base, &t}) Opens(*p, BankIn(*p, r), r.Opens);
     for (const char* when : {"the first run after the move", "the second"}) {
       SCOPED_TRACE(when);
-      CurrentModel = &base.md();
-      corpus::RecalcAsPlanner(base.md());
-      CurrentModel = &t.md();
-      corpus::RecalcAsPlanner(t.md());
+      RunBothAlike(base, t);
       EXPECT_EQ(ItemPayValByYear(wd, r.Year), 0);
-      EXPECT_EQ(corpus::FirstDifference(corpus::Snapshot(*base.md().Balance), corpus::Snapshot(*t.md().Balance)), "");
     }
     // What the next run starts from: the planner's amount.
     autowd::RestoreTypedWithdrawals(t.md(), false);

@@ -16,7 +16,6 @@
 #include "items/loans/ZQFnBankAccount.h"
 #include "items/more/ZQFnTrustItems.h"
 #include "items/plans/ZQFnPortfolio.h"
-#include "items/plans/ZQFnPortfolioX.h"
 #include "items/plans/ZQFnRRIF.h"
 #include "model/ZQFnCurrent.h"
 #include "model/ZQFnModelData.h"
@@ -254,8 +253,7 @@ void TModelData::GQCalcTaxableYearBalanace(std::int32_t ExitYear) {
       TIndDblList projected;
       if (acc && acc->Withdraw) {
         for (std::int32_t y = f; y <= startYear + 4; ++y) projected.PutVal(y, acc->Withdraw->NomValByYear(y));
-        if (acc->Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1")
-          if (auto* x = ItemAs<TPortfolioX>(acc)) x->RestoreTypedWithdrawals();
+        if (acc->Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") typedwd::Restore(acc->Withdraw);
       }
       auto typedIn = [&](std::int32_t y) {
         const TPay* w = acc->Withdraw->PayByYear(y);

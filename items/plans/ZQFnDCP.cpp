@@ -600,11 +600,19 @@ bool KeptEnabled(const TKept& K) { return (K.Flags & kEnabledBit) != 0; }
 
 // The flag a pay put back from its record takes: the one it holds where the record kept that
 // one; where the flag changed since (the dates moved, or a step of the run switched the pay on
-// or off), the one the dates give its year. A pay made again where the run left none takes the
-// flag kept with it.
-bool EnabledPutBack(const TFinItem* Child, const TPay* Pay, const TKept& K) {
+// or off), the one the dates give its year. A pay made again where the run left none (Made)
+// takes the flag kept with it.
+bool EnabledPutBack(const TFinItem* Child, const TPay* Pay, const TKept& K, bool Made = false) {
   const bool kept = KeptEnabled(K);
-  return Pay->Enabled() == kept ? kept : EnabledByDates(Child, Pay->Year());
+  return Made || Pay->Enabled() == kept ? kept : EnabledByDates(Child, Pay->Year());
+}
+
+// A pay of the year made again where the run left none.
+TPay* MadeAgain(TFinItem* Child, std::int32_t Year) {
+  auto p = std::make_unique<TPay>(Year);
+  TPay* pay = p.get();
+  Child->AddPay(std::move(p));
+  return pay;
 }
 
 // Gives a pay the form a record keeps (its payers apart), the flag Enabled.
@@ -619,12 +627,17 @@ void PutForm(TPay* Pay, const TKept& K, bool Enabled) {
   if (Enabled != was) Pay->SetEnabled(Enabled);
 }
 
+// Whether the pay holds the form a record keeps (its payers apart) with the flag Enabled.
+bool HoldsFormOf(const TPay* Pay, const TKept& K, bool Enabled) {
+  return Pay->NomVal() == K.NomVal && Pay->RuleNo() == K.RuleNo && Pay->RuleVal() == K.RuleVal &&
+         Pay->GraphType == K.GraphType && (Pay->Flags.ToBits() & ~kEnabledBit) == (K.Flags & ~kEnabledBit) &&
+         Pay->Enabled() == Enabled && Pay->Props() == K.Props;
+}
+
 // Whether the pay holds the form a record keeps, its payers included, and the flag it would be
 // put back with.
 bool HoldsForm(const TFinItem* Child, const TPay* Pay, const TKept& K) {
-  return Pay->NomVal() == K.NomVal && Pay->RuleNo() == K.RuleNo && Pay->RuleVal() == K.RuleVal &&
-         Pay->GraphType == K.GraphType && (Pay->Flags.ToBits() & ~kEnabledBit) == (K.Flags & ~kEnabledBit) &&
-         Pay->Enabled() == EnabledPutBack(Child, Pay, K) && K.Payers.Matches(Pay) && Pay->Props() == K.Props;
+  return HoldsFormOf(Pay, K, EnabledPutBack(Child, Pay, K)) && K.Payers.Matches(Pay);
 }
 
 // The payers of the kept text, each found among the plan's participants; a payer no longer in
@@ -894,13 +907,11 @@ bool UndoLastProjection(TFinItem* Child) {
     }
     const bool made = !pay;
     if (made) {
-      auto p = std::make_unique<TPay>(k.Year);
-      pay = p.get();
-      Child->AddPay(std::move(p));
+      pay = MadeAgain(Child, k.Year);
       SetPayers(pay, k.Payers, Child->md);
     }
     // The payers the projection gave stay: it gives them again.
-    PutForm(pay, k, made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k));
+    PutForm(pay, k, EnabledPutBack(Child, pay, k, made));
     changed = true;
   }
   return changed;
@@ -989,12 +1000,8 @@ bool Restore(TFinItem* Child, const char* Line) {
       continue;
     }
     const bool made = !pay;
-    if (made) {
-      auto p = std::make_unique<TPay>(k.Year);
-      pay = p.get();
-      Child->AddPay(std::move(p));
-    }
-    PutForm(pay, k, made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k));
+    if (made) pay = MadeAgain(Child, k.Year);
+    PutForm(pay, k, EnabledPutBack(Child, pay, k, made));
     SetPayers(pay, k.Payers, Child->md);
     changed = true;
   }
@@ -1031,16 +1038,12 @@ bool PutBack(TFinItem* Child, const char* Line) {
     } else {
       const bool made = !pay;
       if (made) {
-        auto p = std::make_unique<TPay>(k.Year);
-        pay = p.get();
-        Child->AddPay(std::move(p));
+        pay = MadeAgain(Child, k.Year);
         SetPayers(pay, k.Payers, Child->md);
         changed = true;
       }
-      const bool enabled = made ? KeptEnabled(k) : EnabledPutBack(Child, pay, k);
-      if (pay->NomVal() != k.NomVal || pay->RuleNo() != k.RuleNo || pay->RuleVal() != k.RuleVal ||
-          pay->GraphType != k.GraphType || (pay->Flags.ToBits() & ~kEnabledBit) != (k.Flags & ~kEnabledBit) ||
-          pay->Enabled() != enabled || pay->Props() != k.Props) {
+      const bool enabled = EnabledPutBack(Child, pay, k, made);
+      if (!HoldsFormOf(pay, k, enabled)) {
         PutForm(pay, k, enabled);
         changed = true;
       }

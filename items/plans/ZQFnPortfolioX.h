@@ -176,10 +176,6 @@ public:
   // As a projection ends (on every path): records what it left in the withdrawals it changed or
   // made, so that the next one starts from the typed pays.
   void NoteWithdrawals() noexcept;
-  // Puts the withdrawals back as the planner typed them (typedwd::Restore): what the last
-  // projection cut, added or made goes, and each pay counts in the years the account's dates
-  // give it. True when a pay changed.
-  bool RestoreTypedWithdrawals();
 
   // ---- automatic contributions and withdrawal links (ZQFnPortfolioX_Contrib.cpp) ----
   // Sets or adds a party's automatic contribution of a year from its primary bank account; the

@@ -140,7 +140,7 @@ void TPortfolioX::PrepareWithdrawals(std::int32_t DrawsFrom) {
   R.WDPrepared = true;
   if (Withdraw->SpecProps().Values(typedwd::kDrawsMarkedLine) == "1") {
     // What the last projection cut, added or made goes; a pay the planner changed since stays.
-    RestoreTypedWithdrawals();
+    typedwd::Restore(Withdraw);
   } else {
     if (DrawsFrom >= 0) {
       TPaysList& pays = *Withdraw->Pays();
@@ -157,8 +157,6 @@ void TPortfolioX::PrepareWithdrawals(std::int32_t DrawsFrom) {
   }
   R.TypedWD = true;
 }
-
-bool TPortfolioX::RestoreTypedWithdrawals() { return Withdraw && typedwd::Restore(Withdraw); }
 
 TPay* TPortfolioX::WithdrawalToChange(std::int32_t Y) {
   TPay* w = Withdraw ? Withdraw->PayByYear(Y) : nullptr;

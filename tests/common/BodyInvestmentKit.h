@@ -24,6 +24,9 @@ inline constexpr double kValue = 200000;
 // An allocation of the bank kind earning nothing.
 inline constexpr const char* kNothing = "5|0||0";
 
+// The body's investment account in the plan.
+inline zq::TFinItem* AccountIn(zq::TModelData& md, std::int32_t Body) { return md.FindByEntryIDOwned({kAccount}, Body); }
+
 // The body's investment account worth 200,000 on 1 January of the plan's first year, earning
 // nothing; a Source is the first of the body's automatic-withdrawal sources after its main
 // account, as the screen's withdrawal order sets it.

@@ -60,8 +60,6 @@ const std::vector<TRow>& Rows() {
   return rows;
 }
 
-TFinItem* AccountIn(TModelData& md, std::int32_t Body) { return md.FindByEntryIDOwned({kAccount}, Body); }
-
 // The pays of the account's withdrawals as the next run starts from them, the run's left as they
 // are: the typed pay of the year as typed, no other pay holding anything.
 void ExpectThePlannersPay(TFinItem* Withdrawals, const TRow& Row) {

@@ -51,8 +51,6 @@ const TRow kRows[] = {
     {"estate", PROD_GQ, "family_trust", corpus::kTrustID, true, 2026, 2028},
 };
 
-TFinItem* AccountIn(TModelData& md, std::int32_t Body) { return md.FindByEntryIDOwned({kAccount}, Body); }
-
 // False when the plan could not be made.
 bool MakePlan(CorpusPlan& P, const TRow& Row) {
   if (Row.Estate) {
